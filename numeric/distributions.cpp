@@ -87,9 +87,9 @@ double SolvePositive(double p, double q, double start, Eval eval) {
     if (v < 0) {
         wlo = w;
         for (;;) {
-            w += step;
+            if (w >= 709.78) return MissingValue;  // beyond the largest double
+            w = std::min(w + step, 709.78);
             step *= 2.0;
-            if (w > 710.0) return MissingValue;
             v = g(w, &slope);
             if (std::isnan(v)) return MissingValue;
             if (v >= 0) break;
@@ -99,9 +99,9 @@ double SolvePositive(double p, double q, double start, Eval eval) {
     } else if (v > 0) {
         whi = w;
         for (;;) {
-            w -= step;
+            if (w <= -744.4) return 0.0;
+            w = std::max(w - step, -744.4);
             step *= 2.0;
-            if (w < -745.0) return 0.0;
             v = g(w, &slope);
             if (std::isnan(v)) return MissingValue;
             if (v <= 0) break;
@@ -134,14 +134,24 @@ double SolvePositive(double p, double q, double start, Eval eval) {
 
 // Lower and upper tails of the Student t's |T| (two-tailed) at t >= 0.
 void TTwoTailed(double t, double nu, double* lower, double* upper) {
-    const double t2 = t * t;
-    if (!std::isfinite(t2)) {
-        *lower = 1.0;
-        *upper = 0.0;
-        return;
+    double x, y;
+    if (t > 1e150) {
+        const double logX = std::log(nu) - 2.0 * std::log(t);
+        if (logX < -700.0) {
+            // x = ν/(ν + t²) underflows: the leading term of the series, whose relative
+            // correction is of order x.
+            const double a = 0.5 * nu;
+            *upper = std::exp(a * logX - std::log(a) - LogBeta(a, 0.5));
+            *lower = 1.0;
+            return;
+        }
+        x = (nu / t) / t;  // t² would overflow
+        y = 1.0;
+    } else {
+        const double t2 = t * t, s = nu + t2;
+        x = nu / s;
+        y = t2 / s;
     }
-    const double s = nu + t2;
-    const double x = nu / s, y = t2 / s;
     *upper = IncompleteBetaXY(0.5 * nu, 0.5, x, y, false);
     *lower = IncompleteBetaXY(0.5 * nu, 0.5, x, y, true);
 }

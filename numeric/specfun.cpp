@@ -81,15 +81,10 @@ double LogGammaPositive(double x) {
 
 // sin(π x) with exact argument reduction.
 double SinPi(double x) {
-    double r = std::fmod(x, 2.0);  // exact
-    if (r < 0) r += 2.0;
-    double sign = 1.0;
-    if (r >= 1.0) {
-        r -= 1.0;
-        sign = -1.0;
-    }
+    double r = x - 2.0 * std::nearbyint(0.5 * x);  // exact, in [-1, 1]
     if (r > 0.5) r = 1.0 - r;
-    return sign * std::sin(kPi * r);
+    else if (r < -0.5) r = -1.0 - r;
+    return std::sin(kPi * r);
 }
 
 bool IsIntegral(double x) { return std::floor(x) == x; }
@@ -135,11 +130,9 @@ double StirlingError(double z) {
 
 // k log(k/mu) + mu - k, the deviance term of the Poisson kernel.
 static double Deviance(double k, double mu) {
-    if (std::fabs(k - mu) < 0.1 * (k + mu)) {
-        const double t = (k - mu) / mu;
-        return mu * (Log1pMinusX(t) + t * std::log1p(t));
-    }
-    return k * (std::log(k) - std::log(mu)) + mu - k;
+    const double t = (k - mu) / mu;
+    if (t >= -0.5 && t <= 3.0) return mu * (Log1pMinusX(t) + t * std::log1p(t));
+    return k * std::log(k / mu) + mu - k;
 }
 
 double LogPoissonKernel(double k, double mu) {
@@ -250,9 +243,33 @@ static double BetaContinuedFraction(double a, double b, double x) {
     return h;
 }
 
+// I_z(p, q) by the series z^p (1-z)^q / (p B(p, q)) Σ (p+q)_n / (p+1)_n z^n, whose
+// terms are all positive.
+static double BetaPowerSeries(double p, double q, double z, double w) {
+    double term = 1.0, sum = 1.0;
+    for (int n = 0; n < 1000000; ++n) {
+        const double ratio = (p + q + n) * z / (p + 1.0 + n);
+        term *= ratio;
+        sum += term;
+        if (ratio < 1.0 && term < 1e-17 * sum) break;
+    }
+    return std::exp(LogBetaPrefix(p, q, z, w)) * sum / p;
+}
+
 double IncompleteBetaXY(double a, double b, double x, double y, bool complement) {
     if (x <= 0.0) return complement ? 1.0 : 0.0;
     if (y <= 0.0) return complement ? 0.0 : 1.0;
+    // Near either end the power series of that end converges in a few dozen terms and is
+    // more accurate than the continued fraction (which loses digits when one parameter
+    // is large and the other small).
+    if (x < 0.1 && x * (a + b) < 40.0) {
+        const double lower = BetaPowerSeries(a, b, x, y);
+        return complement ? 1.0 - lower : lower;
+    }
+    if (y < 0.1 && y * (a + b) < 40.0) {
+        const double upper = BetaPowerSeries(b, a, y, x);
+        return complement ? upper : 1.0 - upper;
+    }
     if (x > (a + 1.0) / (a + b + 2.0)) {
         std::swap(a, b);
         std::swap(x, y);
