@@ -47,7 +47,9 @@ FactorResult FactorPacked(double* S, long n, double tolerance, const double* ref
             r.logDet += std::log(d);
             ++r.rank;
         } else {
-            for (long j = 0; j <= i; ++j) ri[j] = 0.0;
+            // The pivot is zeroed; the row's left part stays, so that L L' = S still holds
+            // for an exactly dependent row, and the column below becomes 0.
+            ri[i] = 0.0;
             if (DeficientPivotIndex == 0) DeficientPivotIndex = i + 1;
         }
     }

@@ -21,8 +21,8 @@ inline constexpr double kStrictRankFactor = 1000.0;
 // Cholesky factorisation of the packed symmetric S (order n) in place; returns the rank.
 // Pivot i is regular when it is positive and larger than MachineEpsilon (x 1000 in the
 // strict modes) times diagonal element i of the reference (packed, order n) or, without
-// one, of S itself. Deficient pivots get a zero row and column in the factor and count
-// out of the rank; inverses are then generalised inverses of the regular part. A
+// one, of S itself. Deficient pivots are zeroed, which leaves a zero column in the factor,
+// and count out of the rank; inverses are then generalised inverses of the regular part. A
 // missing pivot stops the factorisation at once with rank 0; S is left as far as it got
 // and the log determinant is missing. logDet (may be null) receives the sum of the logs
 // of the regular pivots, the log determinant when the rank is n. With the factor of a

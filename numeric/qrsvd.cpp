@@ -66,6 +66,11 @@ int DecomposeSVD(double* A, long m, long n, double* s, double* V, double* work) 
             for (long j = 0; j < n; ++j) s[j] = MissingValue;
             return 1;
         }
+    // Columns shrunk to rounding noise of the whole matrix take no part in rotations and
+    // count as zero singular values.
+    double frob = 0.0;
+    for (long i = 0; i < m * n; ++i) frob += A[i] * A[i];
+    const double negligible = kDoubleEpsilon * kDoubleEpsilon * frob;
     bool converged = false;
     for (int sweep = 0; sweep < 80 && !converged; ++sweep) {
         converged = true;
@@ -76,6 +81,7 @@ int DecomposeSVD(double* A, long m, long n, double* s, double* V, double* work) 
                 const double alpha = VecDot(ap, ap, m);
                 const double beta = VecDot(aq, aq, m);
                 const double gamma = VecDot(ap, aq, m);
+                if (alpha <= negligible || beta <= negligible) continue;
                 if (gamma == 0.0 || std::fabs(gamma) <= kDoubleEpsilon * std::sqrt(alpha * beta)) continue;
                 converged = false;
                 const double zeta = (beta - alpha) / (2.0 * gamma);
@@ -96,7 +102,10 @@ int DecomposeSVD(double* A, long m, long n, double* s, double* V, double* work) 
                 }
             }
     }
-    for (long j = 0; j < n; ++j) s[j] = std::sqrt(VecDot(A + j * m, A + j * m, m));
+    for (long j = 0; j < n; ++j) {
+        const double norm2 = VecDot(A + j * m, A + j * m, m);
+        s[j] = norm2 <= negligible ? 0.0 : std::sqrt(norm2);
+    }
     // Largest first: a selection sort that moves the columns of U and V along.
     for (long i = 0; i < n; ++i) {
         long k = i;
