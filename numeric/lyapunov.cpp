@@ -112,14 +112,17 @@ long SolveLyapunovSchur(const double* A, const double* SW, const double* F, cons
     };
     if (n <= 0) return 0;
     if (GeneralizedSchur(A, n, work, kLyapunovUnitThreshold) < 0) return fail();
-    const long k = work.flaggedCount, p = n - k;
-    if (k > 0 && p > 0) {
+    if (work.flaggedCount > 0 && work.flaggedCount < n) {
+        long selected = 0;
         work.info = QzReorder(work.flagged.data(), work.s.data(), work.t.data(), work.q.data(),
                               work.z.data(), n, work.alphar.data(), work.alphai.data(),
-                              work.beta.data(), nullptr);
+                              work.beta.data(), &selected);
         if (work.info != 0) return fail();
-        for (long i = 0; i < n; ++i) work.flagged[i] = i < k ? 1 : 0;
+        work.flaggedCount = selected;
+        work.stationaryCount = n - selected;
+        for (long i = 0; i < n; ++i) work.flagged[i] = i < selected ? 1 : 0;
     }
+    const long k = work.flaggedCount, p = n - k;
     // With B = I, T = Q'Z is orthogonal and triangular, so diagonal with entries +-1, and
     // Z'A Z = T S: the rows of S whose T diagonal is negative change sign.
     std::vector<double> schur(work.s);

@@ -46,10 +46,13 @@ int ReorderGeneralizedSchur(double* output, long n, QzWork& work) {
             for (long i = 0; i < n; ++i) output[i + j * n] = i == j ? 1.0 : 0.0;
         return 0;
     }
+    long selected = 0;
     work.info = QzReorder(work.flagged.data(), work.s.data(), work.t.data(), work.q.data(),
                           work.z.data(), n, work.alphar.data(), work.alphai.data(),
-                          work.beta.data(), nullptr);
+                          work.beta.data(), &selected);
     if (work.info != 0) return work.info;
+    work.flaggedCount = selected;
+    work.stationaryCount = n - selected;
     // After the reordering the flagged roots occupy the leading positions.
     for (long i = 0; i < n; ++i) work.flagged[i] = i < work.flaggedCount ? 1 : 0;
     const long c = work.stationaryCount;
