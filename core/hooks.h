@@ -1,0 +1,39 @@
+// Calls from the runtime core up into the subsystems built on it.
+//
+// The core links nothing above it. Where it must reach the interpreter, the evaluator or
+// the windows, it calls through this table, which those subsystems fill at start-up. Every
+// entry has a harmless default, so the core runs and is tested on its own.
+#pragma once
+#include <cstdint>
+
+struct CoreHooks {
+    // Writes text to the current output. Default: standard output.
+    void (*outputText)(const char* text);
+    // Prints where in compiled code the running statement is ("The Error Occurred At",
+    // "Called From"). Default: nothing (no compiled code runs).
+    void (*printErrorLocation)();
+    // Resets the interpreter after an error: pending compiles and input state.
+    void (*resetInterpreter)();
+    // Empties the source stack above its base.
+    void (*abandonSources)();
+    // Marks the echoed input with "<<<<" and drops the rest of the input line.
+    void (*markSyntaxEcho)();
+    // Progress display: reset, and one step of a long job (done of total).
+    void (*progressReset)();
+    void (*progressStep)(std::int64_t done, std::int64_t total);
+    // Polls the user break; may raise 1506.
+    void (*checkBreak)();
+    // Ends an error on the interpreter thread. Default: throws VoskInterrupt{code}.
+    [[noreturn]] void (*interrupt)(int code);
+    // True on the thread that runs the interpreter. Default: true on every thread until
+    // SetInterpreterThread has been called.
+    bool (*isInterpreterThread)();
+};
+
+CoreHooks& Hooks();
+// Puts every entry back to its default.
+void ResetCoreHooks();
+
+// Names the calling thread as the interpreter thread for the default isInterpreterThread.
+void SetInterpreterThread();
+void ClearInterpreterThread();

@@ -1,0 +1,77 @@
+#include "core/objects.h"
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/text.h"
+#include "sources/himemory/memhandle.h"
+
+EObject::EObject(PoolCode pool) {
+    SetPool(pool);
+}
+
+void EObject::SetPool(PoolCode pool) {
+    level_ = MemTempLevel();
+    pool_ = pool == kPoolCurrentTemp ? level_ : pool;
+}
+
+const char* EObject::Name() const {
+    NameToText16(text_, name_);
+    return text_;
+}
+
+void EObject::SetName(const char* text) {
+    NameCopyPad16(name_, text ? text : "");
+}
+
+void* EObject::Allocate(std::int64_t count, std::int64_t size) const {
+    return MemAlloc(pool_, count, size);
+}
+
+void EObject::Release(void* block) const {
+    if (block && (pool_ == kPoolPermanent || pool_ == kPoolLocked)) MemFreePerm(block);
+}
+
+void* EObject::Resize(void* block, std::int64_t oldCount, std::int64_t newCount, std::int64_t size) const {
+    return ObjResizeBlock(pool_, oldCount, newCount, size, block);
+}
+
+void* EPermObject::operator new(std::size_t bytes) {
+    return MemAllocPerm(1, static_cast<std::int64_t>(bytes));
+}
+void EPermObject::operator delete(void* p) noexcept {
+    MemFreePerm(p);
+}
+
+void* ETempObject::operator new(std::size_t bytes) {
+    return MemAllocTemp(1, static_cast<std::int64_t>(bytes));
+}
+
+void* ELockedObject::operator new(std::size_t bytes) {
+    return NewLockedBlock(static_cast<std::int64_t>(bytes));
+}
+void ELockedObject::operator delete(void* p) noexcept {
+    MemFreePerm(p);
+}
+
+namespace {
+
+std::mutex factoriesMutex;
+std::unordered_map<int, ObjectFactory>& Factories() {
+    static std::unordered_map<int, ObjectFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void RegisterObjectFactory(int typeCode, ObjectFactory factory) {
+    std::lock_guard<std::mutex> lock(factoriesMutex);
+    Factories()[typeCode] = factory;
+}
+
+ObjectFactory FindObjectFactory(int typeCode) {
+    std::lock_guard<std::mutex> lock(factoriesMutex);
+    auto it = Factories().find(typeCode);
+    return it == Factories().end() ? nullptr : it->second;
+}
