@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstddef>
 
+#include "core/missing.h"
+
 using dcomplex = std::complex<double>;
 
 extern "C" {
@@ -33,7 +35,13 @@ void dorgqr_(const int* m, const int* n, const int* k, double* a, const int* lda
 
 namespace {
 
-constexpr int kTooLarge = -1000;
+constexpr int kTooLarge = kLapackTooLarge;
+
+bool AllValid(const double* x, long count) {
+    for (long i = 0; i < count; ++i)
+        if (!IsValidValue(x[i])) return false;
+    return true;
+}
 
 bool Fits(long v) { return v >= 0 && v <= INT_MAX / 8; }
 
@@ -48,6 +56,7 @@ int QzDecompose(double* S, double* T, double* Q, double* Z, long n, double* alph
                 double* alphai, double* beta) {
     if (!Fits(n)) return kTooLarge;
     if (n == 0) return 0;
+    if (!AllValid(S, n * n) || !AllValid(T, n * n) || !AllValid(Q, n * n)) return kLapackMissingInput;
     const int nn = static_cast<int>(n), ilo = 1, ld = nn;
     int info = 0;
     dgghrd_("V", "I", &nn, &ilo, &nn, S, &ld, T, &ld, Q, &ld, Z, &ld, &info, 1, 1);
@@ -105,6 +114,7 @@ int ComplexSVD(dcomplex* A, long m, long n, double* s, dcomplex* U, dcomplex* VH
     if (!Fits(m) || !Fits(n) || !Fits(m * n)) return kTooLarge;
     const long k = std::min(m, n);
     if (k == 0) return 0;
+    if (!AllValid(reinterpret_cast<const double*>(A), 2 * m * n)) return kLapackMissingInput;
     const int mm = static_cast<int>(m), nn = static_cast<int>(n), kk = static_cast<int>(k);
     int info = 0, lwork = -1;
     dcomplex query = 0.0;
@@ -121,6 +131,7 @@ int ComplexSVD(dcomplex* A, long m, long n, double* s, dcomplex* U, dcomplex* VH
 int HouseholderQR(const double* A, long m, long n, double* Q, double* R, std::vector<double>& work) {
     if (!Fits(m) || !Fits(n) || !Fits(m * n) || m < n) return kTooLarge;
     if (n == 0) return 0;
+    if (!AllValid(A, m * n)) return kLapackMissingInput;
     const int mm = static_cast<int>(m), nn = static_cast<int>(n);
     std::copy(A, A + m * n, Q);
     int info = 0, lwork = -1;

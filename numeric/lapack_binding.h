@@ -1,8 +1,11 @@
 // The system's only door to LAPACK: thin wrappers over the Fortran routines, with every
 // workspace sized by LAPACK's own query. Matrices are column-major with leading
 // dimension equal to their row count. Each wrapper returns LAPACK's INFO (0 success,
-// negative for a bad argument, positive for a failure of the algorithm), or -1000 when a
-// dimension does not fit LAPACK's integers.
+// negative for a bad argument, positive for a failure of the algorithm), -1000 when a
+// dimension does not fit LAPACK's integers, or -2000 when an input holds a missing value
+// (a NaN or an infinity; LAPACK is then not called and the outputs are left as they were).
+inline constexpr int kLapackTooLarge = -1000;
+inline constexpr int kLapackMissingInput = -2000;
 #pragma once
 #include <complex>
 #include <vector>

@@ -7,7 +7,7 @@
 // rather than the hardware epsilon: the complex element routines and the rank tests
 // are tuned to that value, and 10000 * MachineEpsilon is the 1e-8 cut of the complex
 // argument.
-inline double MachineEpsilon = 1e-12;
+inline constexpr double MachineEpsilon = 1e-12;
 
 // The hardware's epsilon, for convergence tests of iterative algorithms.
 inline constexpr double kDoubleEpsilon = DBL_EPSILON;

@@ -4,7 +4,8 @@
 
 // Householder QR of a copy of the n x n A through LAPACK: Q orthogonal, R upper
 // triangular with zeros below the diagonal, A = Q R. work is grown to LAPACK's workspace
-// size and can be reused. Returns 0, or LAPACK's error code (Q and R then missing).
+// size and can be reused. Returns 0, or the binding's error code (see lapack_binding.h; a missing
+// value in A is one), in which case Q and R are set to missing values.
 int DecomposeQR(const double* A, long n, double* Q, double* R, std::vector<double>& work);
 
 // Singular value decomposition A = U diag(s) V' by one-sided Jacobi rotations. A is m x n

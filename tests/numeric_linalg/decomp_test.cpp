@@ -30,6 +30,10 @@ TEST(QR, RandomSquareMatricesReconstruct) {
     }
     Mat Q(0, 0), R(0, 0);
     EXPECT_EQ(DecomposeQR(nullptr, 0, Q.data(), R.data(), work), 0);
+    const double bad[4] = {1, 2, MissingValue, 4};
+    double q[4], r[4];
+    EXPECT_EQ(DecomposeQR(bad, 2, q, r, work), kLapackMissingInput);
+    for (double v : q) EXPECT_FALSE(IsValidValue(v));
 }
 
 namespace {
@@ -208,6 +212,15 @@ TEST(ComplexEigen, RotationHasEigenvaluesPlusMinusI) {
     EXPECT_NEAR(w[0].real(), 0.0, 1e-14);
 }
 
+TEST(ComplexEigen, DefectiveAndZeroMatricesGiveNumbers) {
+    std::vector<Complex> w;
+    ComplexEigen({1, 0, 1, 1}, 2, w, 1e-7);  // Jordan block: a double root 1
+    EXPECT_NEAR(std::abs(w[0] - 1.0), 0, 1e-7);
+    EXPECT_NEAR(std::abs(w[1] - 1.0), 0, 1e-7);
+    ComplexEigen({0, 0, 0, 0, 0, 0, 0, 0, 0}, 3, w, 1e-15);
+    for (const Complex& z : w) EXPECT_EQ(z, Complex(0, 0));
+}
+
 TEST(ComplexEigen, RandomRealAndComplexMatrices) {
     ref::Rng rng;
     for (long n : {1L, 3L, 8L, 20L}) {
@@ -275,6 +288,13 @@ TEST(ComplexLinearAlgebra, ComplexSvdReconstructs) {
                 EXPECT_LT(std::abs(x - A[i + j * m]), 1e-13);
             }
     }
+}
+
+TEST(ComplexLinearAlgebra, ComplexSvdRefusesMissingValues) {
+    std::vector<Complex> A = {{1, 0}, {0, MissingValue}};
+    double s[1];
+    Complex U[2], VH[1];
+    EXPECT_EQ(ComplexSVD(A.data(), 2, 1, s, U, VH), kLapackMissingInput);
 }
 
 TEST(ComplexElements, ArgumentLogAndPower) {

@@ -101,6 +101,25 @@ TEST(GeneralizedSchur, RandomMatrixReconstructsAndRootsAreEigenvalues) {
     }
 }
 
+TEST(GeneralizedSchur, SwapMovesARootAndKeepsTheForm) {
+    Mat A(3, 3);
+    const double d[3] = {0.2, -0.7, 1.4};
+    for (long i = 0; i < 3; ++i) {
+        A(i, i) = d[i];
+        for (long j = i + 1; j < 3; ++j) A(i, j) = 0.3 * (i + j);
+    }
+    QzWork w;
+    ASSERT_GE(GeneralizedSchur(A.data(), 3, w), 0);
+    const double last = w.alphar[2] / w.beta[2];
+    long first = 3, to = 1;
+    ASSERT_EQ(QzSwap(w.s.data(), w.t.data(), w.q.data(), w.z.data(), 3, &first, &to), 0);
+    EXPECT_EQ(to, 1);
+    const Mat Q = FromVec(w.q, 3), Z = FromVec(w.z, 3), S = FromVec(w.s, 3), T = FromVec(w.t, 3);
+    EXPECT_TRUE(Near(ref::Mul(ref::Mul(Q, S), ref::T(Z)), A, 1e-13));
+    EXPECT_TRUE(Near(ref::Mul(ref::Mul(Q, T), ref::T(Z)), ref::Identity(3), 1e-13));
+    EXPECT_NEAR(S(0, 0) / T(0, 0), last, 1e-13);
+}
+
 TEST(Lyapunov, ScalarCases) {
     QzWork w;
     double A = 0.5, SW = 1.0, P = 0, Pinf = 0, mean = 0, Z = 1.0;
@@ -205,6 +224,14 @@ TEST(Lyapunov, UnitAndExplosiveRootsAreSplitOff) {
     for (long i = 0; i < n; ++i) mr.v[i] = mv.v[i] - am.v[i] - zv.v[i];
     EXPECT_TRUE(Near(ref::Mul(Ps, mr), Mat(n, 1), 1e-11));
     EXPECT_TRUE(Near(ref::Mul(Pi, mv), Mat(n, 1), 1e-12));
+}
+
+TEST(GeneralizedSchur, MissingValueIsReportedNotDecomposed) {
+    Mat A = ref::Identity(3);
+    A(1, 2) = MissingValue;
+    QzWork w;
+    EXPECT_EQ(GeneralizedSchur(A.data(), 3, w), -1);
+    EXPECT_EQ(w.info, kLapackMissingInput);
 }
 
 TEST(Lyapunov, MissingInputGivesMissingOutputs) {
