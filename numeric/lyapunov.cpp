@@ -147,7 +147,7 @@ long SolveLyapunovSchur(const double* A, const double* SW, const double* F, cons
         for (long j = 0; j < p; ++j)
             for (long i = 0; i < p; ++i) s22[i + j * p] = i > j + 1 ? 0.0 : schur[(k + i) + (k + j) * n];
         if (!SolveSteinQuasiTriangular(s22.data(), q2full.data(), x.data(), p)) return fail();
-        FullToPacked(x.data(), xp.data(), p);
+        FullToPacked(x.data(), xp.data(), p, p, 0);
         PackedASAt(xp.data(), U2, P, nullptr, n, p);
     }
     if (Pinf) {

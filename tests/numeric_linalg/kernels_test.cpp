@@ -254,8 +254,11 @@ TEST(MatrixKernels, PackedProductsMatchNaiveReference) {
         PackedToFull(Sp.data(), unpacked.data(), n);
         EXPECT_TRUE(Near(unpacked, Sf));
         std::vector<double> back(Sp.size());
-        FullToPacked(Sf.data(), back.data(), n);
+        FullToPacked(Sf.data(), back.data(), n, n, 0);
         EXPECT_EQ(back, Sp);
+        std::vector<double> both(static_cast<size_t>(n * n));
+        UnpackSymmetricToFull(Sp.data(), both.data(), n);
+        EXPECT_EQ(both, Sf.v);
         PackedIdentity(back.data(), n);
         EXPECT_EQ(back, ref::ToPacked(ref::Identity(n)));
     }
@@ -270,4 +273,63 @@ TEST(MatrixKernels, PackedIndexAndLeadingBlockQuadraticForm) {
     const double S[6] = {2, 1, 3, 100, 100, 100};
     const double x[2] = {1, -1};
     EXPECT_DOUBLE_EQ(QuadFormPacked(S, x, 2), 2 - 2 + 3);
+}
+
+TEST(MatrixKernels, FullToPackedTakesADiagonalBlock) {
+    // 3 x 3 array, block of order 2 starting at row and column 1.
+    const double full[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    double S[3];
+    FullToPacked(full, S, 2, 3, 1);
+    EXPECT_EQ(S[0], 5.0);
+    EXPECT_EQ(S[1], 6.0);
+    EXPECT_EQ(S[2], 9.0);
+}
+
+TEST(Sweep, AllPivotsInvertAndRegressorPivotsRegress) {
+    ref::Rng rng;
+    const Mat S = rng.Spd(4);
+    Mat A = S;
+    for (long k = 0; k < 4; ++k) EXPECT_EQ(SweepPivot(A.data(), 4, k), 0);
+    EXPECT_TRUE(Near(ref::Mul(S, A), ref::Identity(4), 1e-12));
+    // y = 2 + 3x exactly (plus one residual): sweep the two regressor pivots.
+    const double x[4] = {0, 1, 2, 3}, y[4] = {2, 5, 8.5, 11};
+    Mat Z(4, 3);
+    for (int t = 0; t < 4; ++t) {
+        Z(t, 0) = 1;
+        Z(t, 1) = x[t];
+        Z(t, 2) = y[t];
+    }
+    Mat C = ref::Mul(ref::T(Z), Z);
+    SweepPivot(C.data(), 3, 0);
+    SweepPivot(C.data(), 3, 1);
+    // Least squares by hand: slope = Sxy / Sxx, intercept = ybar - slope xbar.
+    const double xb = 1.5, yb = 26.5 / 4;
+    double sxy = 0, sxx = 0;
+    for (int t = 0; t < 4; ++t) {
+        sxy += (x[t] - xb) * (y[t] - yb);
+        sxx += (x[t] - xb) * (x[t] - xb);
+    }
+    const double b1 = sxy / sxx, b0 = yb - b1 * xb;
+    double rss = 0;
+    for (int t = 0; t < 4; ++t) rss += (y[t] - b0 - b1 * x[t]) * (y[t] - b0 - b1 * x[t]);
+    EXPECT_NEAR(C(0, 2), b0, 1e-12);
+    EXPECT_NEAR(C(1, 2), b1, 1e-12);
+    EXPECT_NEAR(C(2, 2), rss, 1e-12);
+}
+
+TEST(Sweep, TinyPivotDropsRowAndColumnAndOutOfRangeDoesNothing) {
+    double A[4] = {1e-21, 2, 3, 4};
+    EXPECT_EQ(SweepPivot(A, 2, 0), 1);
+    EXPECT_EQ(A[0], 0.0);
+    EXPECT_EQ(A[1], 0.0);
+    EXPECT_EQ(A[2], 0.0);
+    EXPECT_EQ(A[3], 4.0);
+    double B[4] = {-1, 2, 3, 4};
+    EXPECT_EQ(SweepPivot(B, 2, 0), 1);
+    EXPECT_EQ(B[3], 4.0);
+    double C[4] = {1, 2, 3, 4};
+    EXPECT_EQ(SweepPivot(C, 2, 2), 0);
+    EXPECT_EQ(SweepPivot(C, 2, -1), 0);
+    EXPECT_EQ(C[0], 1.0);
+    EXPECT_EQ(C[3], 4.0);
 }
