@@ -147,3 +147,45 @@ TEST(LogLikelihood, BadVariancesGiveMissing) {
     EXPECT_FALSE(IsValidValue(LogTDensity(&s1, u, 1, 1.5)));  // (nu - 2)/nu < 0
     EXPECT_FALSE(IsValidValue(LogGedDensity(&s1, u, 1, 0.0)));
 }
+
+TEST(LogLikelihood, BivariateTAgainstStandardForm) {
+    // For nu >= 0 the scale S is the covariance: the standard t with shape g S, g = (nu-2)/nu.
+    const double S[3] = {2, 0.5, 1}, u[2] = {0.7, -1.2};
+    for (double nu : {3.0, 5.0, 30.0}) {
+        SCOPED_TRACE(nu);
+        const double g = (nu - 2) / nu;
+        const double a = g * 2, b = g * 0.5, d = g * 1, det = a * d - b * b;
+        const double q = (d * u[0] * u[0] - 2 * b * u[0] * u[1] + a * u[1] * u[1]) / det;
+        const double want = std::lgamma((nu + 2) / 2) - std::lgamma(nu / 2) - std::log(nu * M_PI) -
+                            0.5 * std::log(det) - (nu + 2) / 2 * std::log1p(q / nu);
+        EXPECT_NEAR(LogTDensity(S, u, 2, nu), want, 1e-13);
+        // A negative nu takes S itself as the shape.
+        const double q1 = (1 * u[0] * u[0] - 2 * 0.5 * u[0] * u[1] + 2 * u[1] * u[1]) / 1.75;
+        const double want1 = std::lgamma((nu + 2) / 2) - std::lgamma(nu / 2) - std::log(nu * M_PI) -
+                             0.5 * std::log(1.75) - (nu + 2) / 2 * std::log1p(q1 / nu);
+        EXPECT_NEAR(LogTDensity(S, u, 2, -nu), want1, 1e-13);
+    }
+}
+
+TEST(LogLikelihood, BivariateGedIsADensityWithCovarianceH) {
+    // Integrated on a grid: total mass 1 and second moments equal to H.
+    const double H[3] = {1.5, 0.4, 0.8};
+    for (double shape : {0.7, 1.5}) {
+        SCOPED_TRACE(shape);
+        const double step = 0.05, limit = 14;
+        double mass = 0, m11 = 0, m12 = 0, m22 = 0;
+        for (double x = -limit; x <= limit; x += step)
+            for (double y = -limit; y <= limit; y += step) {
+                const double u[2] = {x, y};
+                const double f = std::exp(LogGedDensity(H, u, 2, shape)) * step * step;
+                mass += f;
+                m11 += x * x * f;
+                m12 += x * y * f;
+                m22 += y * y * f;
+            }
+        EXPECT_NEAR(mass, 1.0, 1e-4);
+        EXPECT_NEAR(m11, H[0], 1e-3);
+        EXPECT_NEAR(m12, H[1], 1e-3);
+        EXPECT_NEAR(m22, H[2], 1e-3);
+    }
+}
