@@ -82,6 +82,27 @@ Complex ComplexLog(Complex z) {
     return Complex(std::log(std::abs(z)), ComplexArgument(z));
 }
 
+Complex ComplexExp(Complex z) {
+    const double m = std::exp(z.real());
+    if (z.imag() == 0.0) return Complex(m, 0.0);
+    return Complex(m * std::cos(z.imag()), m * std::sin(z.imag()));
+}
+
+Complex ComplexSqrt(Complex z) {
+    const double a = z.real(), b = z.imag();
+    if (!(b * b > (a * a + b * b) * MachineEpsilon)) return a >= 0.0 ? Complex(std::sqrt(a), 0.0) : Complex(0.0, std::sqrt(-a));
+    const double size = std::abs(z);
+    if (a >= 0.0) {
+        const double c = std::sqrt((size + a) / 2.0);
+        return Complex(c, b / (2.0 * c));
+    }
+    // The same root without the cancellation in |z| + a for a negative real part.
+    const double d = std::sqrt((size - a) / 2.0);
+    return Complex(std::fabs(b) / (2.0 * d), std::copysign(d, b));
+}
+
+Complex ComplexConjugate(Complex z) { return Complex(z.real(), -z.imag()); }
+
 Complex ComplexPower(Complex a, Complex b) {
     if (a.imag() == 0.0 && b.imag() == 0.0) {
         const double r = std::pow(a.real(), b.real());

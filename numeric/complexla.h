@@ -16,6 +16,13 @@ int ComplexInvertInPlace(Complex* A, long n, long* intWork, Complex* work);
 double ComplexArgument(Complex z);
 // (log |z|, argument); for a real z, (log re, 0) when re > 0 and 0 + 0i otherwise.
 Complex ComplexLog(Complex z);
+// exp(a) (cos b, sin b) for z = a + bi; exactly (exp(a), 0) when b is 0.
+Complex ComplexExp(Complex z);
+// The principal square root: when b^2 > (a^2 + b^2) MachineEpsilon the complex root,
+// otherwise z counts as real: (sqrt(a), 0) for a >= 0 and (0, sqrt(-a)) for a < 0.
+Complex ComplexSqrt(Complex z);
+// (a, -b).
+Complex ComplexConjugate(Complex z);
 // a^b: pow(a.re, b.re) + 0i when both are real (missing where that is undefined, as for a
 // negative base and a fractional power); otherwise 0 + 0i for a = 0 and exp(b log a) with
 // the principal logarithm.

@@ -311,4 +311,15 @@ TEST(ComplexElements, ArgumentLogAndPower) {
     EXPECT_NEAR(std::abs(ComplexPower({0, 1}, {2, 0}) - Complex(-1, 0)), 0, 1e-15);
     EXPECT_NEAR(std::abs(ComplexPower({-1, 0}, {0.5, 1e-300}) - Complex(0, 1)), 0, 1e-15);
     EXPECT_FALSE(IsValidValue(ComplexPower({-8, 0}, {1.0 / 3, 0}).real()));
+    EXPECT_EQ(ComplexExp({1, 0}), Complex(std::exp(1.0), 0));
+    EXPECT_NEAR(std::abs(ComplexExp({0, M_PI}) - Complex(-1, 0)), 0, 1e-15);
+    EXPECT_EQ(ComplexConjugate({1, 2}), Complex(1, -2));
+    EXPECT_EQ(ComplexSqrt({4, 0}), Complex(2, 0));
+    EXPECT_EQ(ComplexSqrt({-4, 0}), Complex(0, 2));
+    EXPECT_EQ(ComplexSqrt({-4, 1e-7}), Complex(0, 2));  // imaginary part below the cut
+    for (Complex z : {Complex(3, 4), Complex(-3, 4), Complex(-3, -4), Complex(-1e6, 10), Complex(0, -2)}) {
+        const Complex r = ComplexSqrt(z);
+        EXPECT_GE(r.real(), 0.0);
+        EXPECT_LT(std::abs(r * r - z), 1e-14 * std::abs(z));
+    }
 }
