@@ -255,8 +255,7 @@ TEST(ComplexLinearAlgebra, InverseConjugateTransposeAndSingularity) {
             for (long l = 0; l < n; ++l) s += A[i + l * n] * inv[l + j * n];
             EXPECT_LT(std::abs(s - (i == j ? 1.0 : 0.0)), 1e-12);
         }
-    std::vector<Complex> sing = {{1, 1}, {2, 2}, {2, 0}, {4, 0}};  // second column 2x the first? no: rows
-    sing = {{1, 1}, {2, 2}, {1, 0}, {2, 0}};  // row 2 = 2 * row 1
+    std::vector<Complex> sing = {{1, 1}, {2, 2}, {1, 0}, {2, 0}};  // row 2 = 2 * row 1
     EXPECT_GT(ComplexInvertInPlace(sing.data(), 2, nullptr, nullptr), 0);
     std::vector<Complex> missing = {{1, 0}, {MissingValue, 0}, {0, 0}, {1, 0}};
     EXPECT_GT(ComplexInvertInPlace(missing.data(), 2, nullptr, nullptr), 0);

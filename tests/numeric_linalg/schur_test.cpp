@@ -143,7 +143,7 @@ TEST(Lyapunov, StationarySystemSatisfiesTheEquation) {
         SCOPED_TRACE(n);
         const long m = 2;
         Mat A = rng.Random(n, n);
-        for (double& x : A.v) x *= 0.8 / std::sqrt(static_cast<double>(n));  // spectral radius < 1
+        for (double& x : A.v) x *= 0.9 / static_cast<double>(n);  // row sums below 1: stationary
         const Mat F = rng.Random(n, m);
         const Mat SWf = rng.Spd(m);
         const auto SW = ref::ToPacked(SWf);
@@ -168,11 +168,10 @@ TEST(Lyapunov, UnitAndExplosiveRootsAreSplitOff) {
     const long n = 5;
     // A = V diag(1, 1.5, 0.5, -0.3, 0.2) V^-1 with a well-conditioned V.
     Mat V = rng.Random(n, n);
-    for (long i = 0; i < n; ++i) V(i, i) += 3.0;
+    for (long i = 0; i < n; ++i) V(i, i) += 5.0;  // strictly diagonally dominant
     Mat Vinv = V;
     {
-        // Invert V by solving V x = e_j with naive elimination via the LU of the library's
-        // independent reference: here simply Gauss-Jordan on a copy.
+        // V^-1 by plain Gauss-Jordan without pivoting (V is diagonally dominant).
         std::vector<double> a = V.v, inv(n * n, 0.0);
         for (long i = 0; i < n; ++i) inv[i + i * n] = 1.0;
         for (long k = 0; k < n; ++k) {
@@ -212,8 +211,9 @@ TEST(Lyapunov, UnitAndExplosiveRootsAreSplitOff) {
     Mat Ps = ref::Identity(n);
     for (long i = 0; i < n * n; ++i) Ps.v[i] -= Pi.v[i];
     const Mat Pf = ref::FromPacked(P, n, true);
-    Mat resid = ref::Add(Pf, ref::Mul(ref::Mul(A, Pf), ref::T(A)));
-    for (long i = 0; i < n * n; ++i) resid.v[i] = Pf.v[i] - ref::Mul(ref::Mul(A, Pf), ref::T(A)).v[i] - SWf.v[i];
+    const Mat apa = ref::Mul(ref::Mul(A, Pf), ref::T(A));
+    Mat resid(n, n);
+    for (long i = 0; i < n * n; ++i) resid.v[i] = Pf.v[i] - apa.v[i] - SWf.v[i];
     EXPECT_TRUE(Near(ref::Mul(ref::Mul(Ps, resid), Ps), Mat(n, n), 1e-11));
     EXPECT_TRUE(Near(ref::Mul(Pf, Pi), Mat(n, n), 1e-12));
     Mat mv(n, 1), zv(n, 1);
