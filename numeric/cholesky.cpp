@@ -1,0 +1,264 @@
+#include "numeric/cholesky.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/missing.h"
+#include "numeric/matops.h"
+#include "numeric/vecops.h"
+
+namespace {
+
+struct FactorResult {
+    long rank = 0;
+    double logDet = 0.0;
+    bool missing = false;  // stopped at a missing value
+};
+
+// Row-oriented Cholesky of packed S: row i of L needs only rows 0..i, all contiguous.
+FactorResult FactorPacked(double* S, long n, double tolerance, const double* reference) {
+    FactorResult r;
+    DeficientPivotIndex = 0;
+    for (long i = 0; i < n; ++i) {
+        double* ri = S + PackedIndex(i, 0);
+        for (long j = 0; j <= i; ++j)
+            if (!IsValidValue(ri[j])) {
+                r.missing = true;
+                r.rank = 0;
+                DeficientPivotIndex = i + 1;
+                return r;
+            }
+        for (long j = 0; j < i; ++j) {
+            const double* rj = S + PackedIndex(j, 0);
+            const double ljj = rj[j];
+            ri[j] = ljj > 0.0 ? (ri[j] - VecDot(ri, rj, j)) / ljj : 0.0;
+        }
+        const double own = ri[i];
+        const double d = own - VecDot(ri, ri, i);
+        if (!IsValidValue(d)) {
+            r.missing = true;
+            r.rank = 0;
+            DeficientPivotIndex = i + 1;
+            return r;
+        }
+        const double base = reference ? reference[PackedIndex(i, i)] : own;
+        if (d > 0.0 && d > tolerance * std::fabs(base)) {
+            ri[i] = std::sqrt(d);
+            r.logDet += std::log(d);
+            ++r.rank;
+        } else {
+            // The pivot is zeroed; the row's left part stays, so that L L' = S still holds
+            // for an exactly dependent row, and the column below becomes 0.
+            ri[i] = 0.0;
+            if (DeficientPivotIndex == 0) DeficientPivotIndex = i + 1;
+        }
+    }
+    return r;
+}
+
+// S^-1 = Linv' Linv = sum over k of r_k r_k', r_k row k of Linv.
+void FullInverseFromInverseFactor(double* S, long n) {
+    std::vector<double> out(static_cast<size_t>(PackedSize(n)), 0.0);
+    for (long k = 0; k < n; ++k) PackedAddOuter(out.data(), S + PackedIndex(k, 0), k + 1);
+    VecCopy(out.data(), S, PackedSize(n));
+}
+
+double Tolerance(int mode) {
+    return (mode == kCholInverseStrict || mode == kCholFactorStrict) ? kStrictRankFactor * MachineEpsilon
+                                                                      : MachineEpsilon;
+}
+
+}  // namespace
+
+void InvertPackedLower(double* L, long n) {
+    if (n <= 0) return;
+    std::vector<double> acc(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) {
+        double* ri = L + PackedIndex(i, 0);
+        const double inv = ri[i] != 0.0 ? 1.0 / ri[i] : 0.0;
+        // row i of the inverse = -inv * sum over k < i of L(i, k) * (row k of the inverse)
+        for (long j = 0; j < i; ++j) acc[j] = 0.0;
+        for (long k = 0; k < i; ++k) VecAxpy(acc.data(), L + PackedIndex(k, 0), k + 1, ri[k]);
+        for (long j = 0; j < i; ++j) ri[j] = -inv * acc[j];
+        ri[i] = inv;
+    }
+}
+
+long FactorInvertPacked(double* S, long n, int mode, double* logDet, const double* reference) {
+    if (n <= 0) {
+        DeficientPivotIndex = 0;
+        if (logDet) *logDet = 0.0;
+        return 0;
+    }
+    const FactorResult r = FactorPacked(S, n, Tolerance(mode), reference);
+    if (logDet) *logDet = r.missing ? MissingValue : r.logDet;
+    if (r.missing) return 0;
+    if (mode == kCholInvertFactor || mode == kCholInverse || mode == kCholInverseStrict)
+        InvertPackedLower(S, n);
+    if (mode == kCholInverse || mode == kCholInverseStrict) FullInverseFromInverseFactor(S, n);
+    return r.rank;
+}
+
+long InvertPackedSemidefinite(double* S, long n, double* T, const double* reference, int* flags) {
+    if (n <= 0) {
+        DeficientPivotIndex = 0;
+        return 0;
+    }
+    const FactorResult r = FactorPacked(S, n, Tolerance(kCholFactorStrict), reference);
+    if (r.missing) {
+        for (long i = 0; i < n * n; ++i) T[i] = MissingValue;
+        if (flags)
+            for (long i = 0; i < n; ++i) flags[i] = 0;
+        return 0;
+    }
+    std::vector<char> regular(static_cast<size_t>(n));
+    for (long i = 0; i < n; ++i) {
+        double& d = S[PackedIndex(i, i)];
+        regular[i] = d > 0.0;
+        if (!regular[i]) d = 1.0;
+        if (flags) flags[i] = regular[i] ? 1 : 0;
+    }
+    InvertPackedLower(S, n);
+    for (long i = 0; i < n * n; ++i) T[i] = 0.0;
+    long top = 0, bottom = n - 1;
+    for (long i = 0; i < n; ++i) {
+        const long row = regular[i] ? top++ : bottom--;
+        const double* ri = S + PackedIndex(i, 0);
+        for (long c = 0; c <= i; ++c) T[row + c * n] = ri[c];
+    }
+    return r.rank;
+}
+
+long FactorPackedInOrder(const double* S, long n, double* out, const long* order) {
+    if (n <= 0) return 0;
+    std::vector<char> seen(static_cast<size_t>(n), 0);
+    for (long i = 0; i < n; ++i) {
+        const long o = order[i];
+        if (o < 1 || o > n || seen[o - 1]) return -1;
+        seen[o - 1] = 1;
+    }
+    std::vector<double> p(static_cast<size_t>(PackedSize(n)));
+    for (long i = 0; i < n; ++i)
+        for (long j = 0; j <= i; ++j) {
+            const long a = order[i] - 1, b = order[j] - 1;
+            p[PackedIndex(i, j)] = a >= b ? S[PackedIndex(a, b)] : S[PackedIndex(b, a)];
+        }
+    const long rank = FactorInvertPacked(p.data(), n, kCholFactor, nullptr, nullptr);
+    for (long i = 0; i < n * n; ++i) out[i] = 0.0;
+    for (long i = 0; i < n; ++i)
+        for (long j = 0; j <= i; ++j) out[(order[i] - 1) + (order[j] - 1) * n] = p[PackedIndex(i, j)];
+    return rank;
+}
+
+int LongRunFactor(const double* S, const double* A, double* out, long n) {
+    if (n <= 0) return 0;
+    const size_t nn = static_cast<size_t>(n * n);
+    std::vector<double> ainv(A, A + nn);
+    const int status = InvertGaussJordan(ainv.data(), n, nullptr, nullptr, nullptr);
+    if (status != 0) {
+        for (size_t i = 0; i < nn; ++i) out[i] = MissingValue;
+        return status;
+    }
+    std::vector<double> m(static_cast<size_t>(PackedSize(n))), full(nn);
+    PackedASAt(S, ainv.data(), m.data(), nullptr, n, n);
+    FactorInvertPacked(m.data(), n, kCholFactor, nullptr, nullptr);
+    UnpackLowerTriangle(m.data(), full.data(), n);
+    MulMatMat(A, full.data(), out, n, n, n);
+    return 0;
+}
+
+int InvertGaussJordan(double* A, long n, long* intWork, double* work, double* determinant) {
+    if (n <= 0) {
+        if (determinant) *determinant = 1.0;
+        return 0;
+    }
+    std::vector<long> ownPivots;
+    std::vector<double> ownRow;
+    if (!intWork) {
+        ownPivots.resize(static_cast<size_t>(n));
+        intWork = ownPivots.data();
+    }
+    if (!work) {
+        ownRow.resize(static_cast<size_t>(2 * n));
+        work = ownRow.data();
+    }
+    auto at = [A, n](long i, long j) -> double& { return A[i + j * n]; };
+    double det = 1.0;
+    for (long k = 0; k < n; ++k) {
+        long p = k;
+        double big = std::fabs(at(k, k));
+        for (long i = k + 1; i < n; ++i)
+            if (std::fabs(at(i, k)) > big) {
+                big = std::fabs(at(i, k));
+                p = i;
+            }
+        const double pivot = at(p, k);
+        if (!IsValidValue(pivot) || !IsValidValue(big)) {
+            if (determinant) *determinant = MissingValue;
+            return static_cast<int>(k + 1);
+        }
+        if (std::fabs(pivot) < 1e-11) {
+            if (determinant) *determinant = 0.0;
+            return static_cast<int>(k + 1);
+        }
+        intWork[k] = p;
+        if (p != k) {
+            for (long j = 0; j < n; ++j) std::swap(at(k, j), at(p, j));
+            det = -det;
+        }
+        det *= pivot;
+        // Row k becomes row k / pivot with the inverse's column k built in place.
+        at(k, k) = 1.0;
+        for (long j = 0; j < n; ++j) work[j] = at(k, j) / pivot;
+        for (long j = 0; j < n; ++j) at(k, j) = work[j];
+        // Column k (the old multipliers) is updated last, after every other column used it.
+        const double* colk = A + k * n;
+        for (long j = 0; j < n; ++j) {
+            if (j == k) continue;
+            double* col = A + j * n;
+            const double wj = work[j];
+            for (long i = 0; i < n; ++i)
+                if (i != k) col[i] -= colk[i] * wj;
+        }
+        double* ck = A + k * n;
+        for (long i = 0; i < n; ++i)
+            if (i != k) ck[i] = -ck[i] * work[k];
+    }
+    for (long k = n - 1; k >= 0; --k) {
+        const long p = intWork[k];
+        if (p != k)
+            for (long i = 0; i < n; ++i) std::swap(at(i, k), at(i, p));
+    }
+    if (determinant) *determinant = det;
+    return 0;
+}
+
+int LogDetAndQuadForm(double* S, const double* u, long n, double* q, double* logDet) {
+    auto fail = [&] {
+        *q = MissingValue;
+        *logDet = MissingValue;
+        return 0;
+    };
+    if (n == 1) {
+        const double s = S[0];
+        if (!IsValidValue(s) || s <= 0.0) return fail();
+        *q = u[0] * u[0] / s;
+        *logDet = std::log(s);
+        return 1;
+    }
+    if (n <= 0) {
+        *q = 0.0;
+        *logDet = 0.0;
+        return 1;
+    }
+    double ld = 0.0;
+    if (FactorInvertPacked(S, n, kCholInvertFactor, &ld, nullptr) < n) return fail();
+    double sum = 0.0;
+    for (long i = 0; i < n; ++i) {
+        const double z = VecDot(S + PackedIndex(i, 0), u, i + 1);
+        sum += z * z;
+    }
+    *q = sum;
+    *logDet = ld;
+    return 1;
+}
