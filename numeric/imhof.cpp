@@ -6,47 +6,12 @@
 #include <vector>
 
 #include "core/missing.h"
+#include "numeric/eigen.h"
 #include "numeric/specfun.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846264338327950288;
-
-// Eigenvalues of a symmetric matrix by cyclic Jacobi rotations (robust, and accurate
-// to the last digits for the small orders these forms have).
-std::vector<double> SymmetricEigenvalues(std::vector<double> a, std::int64_t n) {
-    auto at = [&](std::int64_t i, std::int64_t j) -> double& { return a[i * n + j]; };
-    for (int sweep = 0; sweep < 100; ++sweep) {
-        double off = 0.0, diag = 0.0;
-        for (std::int64_t i = 0; i < n; ++i) {
-            diag += at(i, i) * at(i, i);
-            for (std::int64_t j = i + 1; j < n; ++j) off += at(i, j) * at(i, j);
-        }
-        if (off <= 1e-34 * diag || off == 0.0) break;
-        for (std::int64_t p = 0; p < n; ++p) {
-            for (std::int64_t q = p + 1; q < n; ++q) {
-                const double apq = at(p, q);
-                if (apq == 0.0) continue;
-                const double theta = (at(q, q) - at(p, p)) / (2.0 * apq);
-                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
-                for (std::int64_t k = 0; k < n; ++k) {
-                    const double akp = at(k, p), akq = at(k, q);
-                    at(k, p) = c * akp - s * akq;
-                    at(k, q) = s * akp + c * akq;
-                }
-                for (std::int64_t k = 0; k < n; ++k) {
-                    const double apk = at(p, k), aqk = at(q, k);
-                    at(p, k) = c * apk - s * aqk;
-                    at(q, k) = s * apk + c * aqk;
-                }
-            }
-        }
-    }
-    std::vector<double> values(n);
-    for (std::int64_t i = 0; i < n; ++i) values[i] = at(i, i);
-    return values;
-}
 
 // Composite Simpson's rule over [0, limit] with doubling: f0 is the integrand's limit at 0.
 // Returns h Σ w_i f_i (weights 1 4 2 ... 4 1, without the factor 1/3).
@@ -123,16 +88,13 @@ double QuadFormDiagonalDistribution(const double* values, std::int64_t count, do
 
 double QuadFormDistribution(const double* packedA, std::int64_t order, double x) {
     if (packedA == nullptr || order < 1 || !IsValidValue(x)) return MissingValue;
-    const std::int64_t n = order;
-    std::vector<double> full(n * n);
-    for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = 0; j <= i; ++j) {
-            const double v = packedA[i * (i + 1) / 2 + j];
-            if (!IsValidValue(v)) return MissingValue;
-            full[i * n + j] = full[j * n + i] = v;
-        }
-    }
-    const std::vector<double> eig = SymmetricEigenvalues(std::move(full), n);
+    const long n = static_cast<long>(order);
+    for (std::int64_t i = 0; i < n * (n + 1) / 2; ++i)
+        if (!IsValidValue(packedA[i])) return MissingValue;
+    std::vector<double> vectors(static_cast<std::size_t>(n * n)), eig(static_cast<std::size_t>(n)),
+        work(static_cast<std::size_t>(n));
+    TridiagonalizeSymmetric(packedA, n, vectors.data(), eig.data(), work.data());
+    if (EigenTridiagonalQL(n, vectors.data(), eig.data(), work.data()) != 0) return MissingValue;
     return QuadFormDiagonalDistribution(eig.data(), n, x);
 }
 

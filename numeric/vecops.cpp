@@ -4,11 +4,6 @@
 
 #include "core/missing.h"
 
-void VecCopy(const double* source, double* destination, long n) {
-    if (n > 0 && source != destination)
-        std::memmove(destination, source, static_cast<size_t>(n) * sizeof(double));
-}
-
 void VecAdd(const double* x, const double* y, double* z, long n) {
     for (long i = 0; i < n; ++i) z[i] = x[i] + y[i];
 }

@@ -6,9 +6,10 @@
 #pragma once
 #include <complex>
 
+#include "sources/himemory/memhandle.h"  // VecCopy
+
 using Complex = std::complex<double>;
 
-void VecCopy(const double* source, double* destination, long n);
 void VecAdd(const double* x, const double* y, double* z, long n);  // z = x + y
 void VecSub(const double* x, const double* y, double* z, long n);  // z = x - y
 void VecMul(const double* x, const double* y, double* z, long n);  // z = x * y
