@@ -140,7 +140,7 @@ TEST(Paths, AbbreviatePath) {
     EXPECT_STREQ(AbbreviatePath((longDir + "file.prg").c_str(), buffer), "/.../file.prg");
     EXPECT_STREQ(AbbreviatePath(("C:\\" + std::string(80, 'd') + "\\file.prg").c_str(), buffer), "C:\\...\\file.prg");
     const std::string name65 = std::string(65, 'n');
-    EXPECT_STREQ(AbbreviatePath(("C:\\x\\" + name65).c_str(), buffer), name65.c_str());  // the name alone
+    EXPECT_STREQ(AbbreviatePath(("C:\\xxxxxxxxxx\\" + name65).c_str(), buffer), name65.c_str());  // the name alone
     const std::string name75 = std::string(40, 'a') + std::string(35, 'b');
     EXPECT_EQ(std::string(AbbreviatePath(("/x/" + name75).c_str(), buffer)),
               std::string(33, 'a') + "..." + std::string(34, 'b'));
