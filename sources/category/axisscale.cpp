@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "core/missing.h"
 #include "sources/category/numformat.h"
@@ -35,9 +36,10 @@ struct Candidate {
 bool Fit(double low, double high, double unit, Candidate& c) {
     const double lo = low / unit, hi = high / unit;
     if (!(std::fabs(lo) < kMaxTicks && std::fabs(hi) < kMaxTicks)) return false;
-    // A slack of a billionth of a unit keeps an end that lies on a tick on that tick.
-    const double first = std::floor(lo + 1e-9);
-    const double last = std::ceil(hi - 1e-9);
+    // A slack of a billionth of the range keeps an end that lies on a tick on that tick.
+    const double slack = 1e-9 * (high - low) / unit;
+    const double first = std::floor(lo + slack);
+    const double last = std::ceil(hi - slack);
     c.unit = unit;
     c.first = static_cast<std::int64_t>(first);
     c.intervals = static_cast<std::int64_t>(last - first);
@@ -90,43 +92,54 @@ bool ChooseAxisScale(double low, double high, int fewest, int most, AxisScale& s
     if (most > 1000) most = 1000;
     if (fewest > most) fewest = most;
     const double range = high - low;
+    Candidate best_dummy{};
     if (!std::isfinite(range) || range <= 0.0) {
         Fallback(scale);
         return false;
     }
+    // The candidates: every tick unit from the one that gives about `most` intervals up to
+    // the one that covers the range at once, tried from the largest unit (fewest intervals)
+    // down, so that of two equally tight scales the one with fewer intervals is kept.
+    std::vector<Candidate> ladder;
+    double unit = NiceUnitAtLeast(range / (most + 1)) / 10.0;
+    const double top = NiceUnitAtLeast(range) * 100.0;
+    for (int guard = 0; guard < 64 && unit <= top; ++guard) {
+        Candidate c;
+        if ((!integerOnly || unit >= 1.0) && Fit(low, high, unit, c)) ladder.push_back(c);
+        unit = NiceUnitAtLeast(unit * 1.5);
+    }
+    if (ladder.empty() && integerOnly && Fit(low, high, NiceUnitAtLeast(std::fmax(1.0, range / most)), best_dummy))
+        ladder.push_back(best_dummy);
     bool found = false;
     Candidate best{};
     double bestScore = -1.0;
-    Candidate widest{};
-    bool haveWidest = false;
-    for (int m = fewest; m <= most; ++m) {
-        double unit = NiceUnitAtLeast(range / m);
-        if (integerOnly && unit < 1.0) unit = 1.0;
-        Candidate c;
-        if (!Fit(low, high, unit, c)) continue;
-        if (!haveWidest || c.unit > widest.unit) {
-            widest = c;
-            haveWidest = true;
-        }
-        if (c.intervals < fewest || c.intervals > most) continue;
-        const double score = range / (static_cast<double>(c.intervals) * c.unit);
-        if (score > bestScore) {
-            best = c;
+    for (auto it = ladder.rbegin(); it != ladder.rend(); ++it) {
+        if (it->intervals < fewest || it->intervals > most) continue;
+        const double score = range / (static_cast<double>(it->intervals) * it->unit);
+        if (score > bestScore + 1e-12) {
+            best = *it;
             bestScore = score;
             found = true;
         }
     }
     if (!found) {
-        if (!haveWidest) {
-            Fallback(scale);
-            return false;
-        }
-        // No count in the bounds came out exactly: widen the unit until the ticks fit.
-        Candidate c = widest;
-        for (int guard = 0; guard < 64 && c.intervals > most; ++guard) {
-            if (!Fit(low, high, NiceUnitAtLeast(c.unit * 1.5), c)) break;
-        }
-        best = c;
+        // No unit gives a count within the bounds: the most intervals not above `most`.
+        for (auto it = ladder.rbegin(); it != ladder.rend(); ++it)
+            if (it->intervals <= most && (!found || it->intervals > best.intervals)) {
+                best = *it;
+                found = true;
+            }
+    }
+    if (!found && !ladder.empty()) {
+        // Not even that (a range across a tick needs two): the fewest intervals there are.
+        best = ladder.back();
+        for (const Candidate& c : ladder)
+            if (c.intervals < best.intervals) best = c;
+        found = true;
+    }
+    if (!found) {
+        Fallback(scale);
+        return false;
     }
     Store(best, scale);
     return true;

@@ -13,11 +13,12 @@ constexpr int kMaxDecimals = 12;
 constexpr int kMaxPicturePlaces = 200;
 
 // The decimals a value needs: the smallest k (at most 12) at which x * 10^k is a whole
-// number to within 5e-9 of its size.
+// number to within 5e-9 of its size (so about nine significant digits are kept, and a
+// tiny value is not taken for zero).
 int DecimalsNeeded(double x) {
     double scaled = std::fabs(x);
     for (int k = 0; k <= kMaxDecimals; ++k) {
-        if (std::fabs(scaled - std::nearbyint(scaled)) <= 5e-9 * std::fmax(1.0, scaled)) return k;
+        if (std::fabs(scaled - std::nearbyint(scaled)) <= 5e-9 * scaled) return k;
         scaled *= 10.0;
     }
     return kMaxDecimals;
