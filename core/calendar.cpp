@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/dates.h"
+#include "sources/formatio/printf.h"
 
 CalendarInfo WorkspaceCalendar;
 
@@ -98,15 +99,15 @@ const char* DescribeFrequency(const CalendarInfo& c, char* buffer, std::size_t c
     const FrequencyRow& row = FrequencyTable[FrequencyCode(c)];
     char name[64];
     if (row.takesNumber)
-        std::snprintf(name, sizeof name, row.label, static_cast<long>(c.frequency));
+        BufPrintf(name, sizeof name, row.label, static_cast<long>(c.frequency));
     else
-        std::snprintf(name, sizeof name, "%s", row.label);
+        BufPrintf(name, sizeof name, "%s", row.label);
     if (!plainOnly && c.panelKind == kPanelIndividuals)
-        std::snprintf(buffer, capacity, "Panel(%ld) of %s", static_cast<long>(c.entriesPerIndividual), name);
+        BufPrintf(buffer, capacity, "Panel(%ld) of %s", static_cast<long>(c.entriesPerIndividual), name);
     else if (!plainOnly && c.panelKind == kPanelPerDay)
-        std::snprintf(buffer, capacity, "%ld/Day of %s", static_cast<long>(c.entriesPerIndividual), name);
+        BufPrintf(buffer, capacity, "%ld/Day of %s", static_cast<long>(c.entriesPerIndividual), name);
     else
-        std::snprintf(buffer, capacity, "%s", name);
+        BufPrintf(buffer, capacity, "%s", name);
     return buffer;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/dates.h"
 #include "core/entryrange.h"
+#include "sources/formatio/printf.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ void DatePart(Entry reduced, const CalendarInfo& c, char* out, std::size_t capac
     switch (c.type) {
     case kCalPeriodsPerYear:
     case kCalEveryNYears:
-        std::snprintf(out, capacity, "%4ld:%02ld", static_cast<long>(d.year), static_cast<long>(d.period));
+        BufPrintf(out, capacity, "%4ld:%02ld", static_cast<long>(d.year), static_cast<long>(d.period));
         break;
     case kCalDaysPerWeek:
     case kCalEveryNDays:
-        std::snprintf(out, capacity, "%4ld:%02ld:%02ld", static_cast<long>(d.year), static_cast<long>(d.period),
+        BufPrintf(out, capacity, "%4ld:%02ld:%02ld", static_cast<long>(d.year), static_cast<long>(d.period),
                       static_cast<long>(d.day));
         break;
-    default: std::snprintf(out, capacity, "%10ld", static_cast<long>(d.dayNumber)); break;
+    default: BufPrintf(out, capacity, "%10ld", static_cast<long>(d.dayNumber)); break;
     }
 }
 
@@ -85,7 +86,7 @@ bool ReadWholeWord(const char* s, const char* stop, std::int64_t& value) {
 const char* FormatEntryDate(Entry entry, const CalendarInfo& c, char* buffer, std::size_t capacity, int flag) {
     if (!buffer || capacity == 0) return "";
     if (flag == 0) {
-        std::snprintf(buffer, capacity, "%10ld", static_cast<long>(entry));
+        BufPrintf(buffer, capacity, "%10ld", static_cast<long>(entry));
         return SkipBlanks(buffer);
     }
     const PanelSplit split = ReducePanelEntry(entry, c);
@@ -93,14 +94,14 @@ const char* FormatEntryDate(Entry entry, const CalendarInfo& c, char* buffer, st
     if (c.panelKind == kPanelIndividuals) {
         if (IsDated(c)) {
             DatePart(split.reduced, c, date, sizeof date);
-            std::snprintf(buffer, capacity, "%6ld//%s", static_cast<long>(split.individual), SkipBlanks(date));
+            BufPrintf(buffer, capacity, "%6ld//%s", static_cast<long>(split.individual), SkipBlanks(date));
         } else {
-            std::snprintf(buffer, capacity, "%6ld//%0*ld", static_cast<long>(split.individual),
+            BufPrintf(buffer, capacity, "%6ld//%0*ld", static_cast<long>(split.individual),
                           static_cast<int>(c.labelWidth), static_cast<long>(split.reduced));
         }
     } else if (c.panelKind == kPanelPerDay) {
         DatePart(split.reduced, c, date, sizeof date);
-        std::snprintf(buffer, capacity, "%s//%0*ld", SkipBlanks(date), static_cast<int>(c.labelWidth),
+        BufPrintf(buffer, capacity, "%s//%0*ld", SkipBlanks(date), static_cast<int>(c.labelWidth),
                       static_cast<long>(split.individual));
     } else {
         DatePart(entry, c, buffer, capacity);
@@ -111,7 +112,7 @@ const char* FormatEntryDate(Entry entry, const CalendarInfo& c, char* buffer, st
 const char* FormatDateText(int formFlag, const CalendarInfo& c, char* buffer, std::size_t capacity) {
     if (!buffer || capacity == 0) return "";
     if (formFlag == 0 || !IsDated(c)) {
-        std::snprintf(buffer, capacity, "%10ld", static_cast<long>(c.base));
+        BufPrintf(buffer, capacity, "%10ld", static_cast<long>(c.base));
         return SkipBlanks(buffer);
     }
     DatePart(1, c, buffer, capacity);
@@ -168,6 +169,6 @@ bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capaci
     DescribeFrequency(c, frequency, sizeof frequency);
     const char* a = FormatEntryDate(start, c, first, 1);
     const char* b = FormatEntryDate(end, c, last, 1);
-    std::snprintf(buffer, capacity, "%s Data From %s To %s", frequency, a, b);
+    BufPrintf(buffer, capacity, "%s Data From %s To %s", frequency, a, b);
     return true;
 }

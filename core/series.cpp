@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "core/missing.h"
 #include "core/seriestable.h"
+#include "sources/formatio/printf.h"
 
 thread_local Entry CurrentEntry = 1;
 thread_local std::int32_t PanelLagGuard = 0;
@@ -112,7 +113,7 @@ void SERIES::Release() {
 const char* SERIES::LabelText(char* buffer, std::size_t capacity) const {
     if (!buffer || capacity == 0) return "";
     const char* text = number == kSeriesGarchV ? "%GARCHV" : number == kSeriesMvgAvge ? "%MVGAVGE" : Name();
-    std::snprintf(buffer, capacity, "%s", text);
+    BufPrintf(buffer, capacity, "%s", text);
     return buffer;
 }
 

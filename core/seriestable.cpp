@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/text.h"
+#include "sources/formatio/printf.h"
 
 thread_local Entry SeriesWalkPosition = 0;
 thread_local Entry SeriesWalkRemaining = 0;
@@ -48,7 +49,7 @@ SERIES* NewSeries(Entry number) {
     auto* s = new SERIES_PERM();
     s->number = number;
     char label[32];
-    std::snprintf(label, sizeof label, "No Label(%ld)", static_cast<long>(number));
+    BufPrintf(label, sizeof label, "No Label(%ld)", static_cast<long>(number));
     s->SetNameExact(label);
     return s;
 }
@@ -156,7 +157,7 @@ Entry CreateSeries(std::int64_t count, int elementType) {
             auto* c = new ComplexSeries();
             c->number = first + i;
             char label[32];
-            std::snprintf(label, sizeof label, "No Label(%ld)", static_cast<long>(c->number));
+            BufPrintf(label, sizeof label, "No Label(%ld)", static_cast<long>(c->number));
             c->SetNameExact(label);
             complexTable.push_back(c);
         }
