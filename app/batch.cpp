@@ -1,46 +1,24 @@
 #include "app/batch.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 #include "core/errors.h"
-#include "core/hooks.h"
+#include "core/files.h"
 #include "core/msgfile.h"
+#include "core/units.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
+#include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
 
-std::FILE* outputFile = nullptr;
-
-void WriteOutput(const char* text) {
-    if (outputFile) std::fputs(text, outputFile);
-}
-
 std::string DirectoryPart(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool DirectoryExists(const std::string& dir) {
-    if (dir.empty()) return true;
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Why a file could not be opened, in the words the program uses.
-std::string FileErrorText(const std::string& path, int error) {
-    if (error == EACCES || error == EBUSY || error == ETXTBSY) return "File is already in use by this or another process";
-    if (error == ENOENT && !DirectoryExists(DirectoryPart(path))) return "Directory/Folder doesn't exist";
-    char text[64];
-    std::snprintf(text, sizeof text, "File can't be opened--error number %d", error);
-    return text;
 }
 
 }  // namespace
@@ -55,25 +33,34 @@ std::string BatchOutputName(const std::string& program) {
 
 int RunProgramFile(const std::string& program) {
     MemInitialize();
-    auto input = std::make_unique<FileSource>();
-    if (!input->Open(program)) {
-        std::fprintf(stderr, "vosk: %s: %s\n", program.c_str(), FileErrorText(program, errno).c_str());
+    CreateStandardUnits();
+
+    // INPUT reads the program; the run reads INPUT.
+    UNIT* input = CreateNamedUnit("INPUT", program.c_str(), 0);
+    input->SetQuiet(true);
+    if (!input->Open()) {
+        std::fprintf(stderr, "vosk: %s: %s\n", program.c_str(), LastFileErrorText());
+        DestroyAllUnits();
         return 2;
     }
+    // OUTPUT writes the program's output file, which starts anew.
     const std::string outputName = BatchOutputName(program);
-    outputFile = std::fopen(outputName.c_str(), "w");
-    if (!outputFile) {
-        std::fprintf(stderr, "vosk: %s: %s\n", outputName.c_str(), FileErrorText(outputName, errno).c_str());
+    UNIT* output = CreateNamedUnit("OUTPUT", outputName.c_str(), kUnitWrite | kUnitTruncate);
+    output->SetQuiet(true);
+    if (!output->Open()) {
+        std::fprintf(stderr, "vosk: %s: %s\n", outputName.c_str(), LastFileErrorText());
+        DestroyAllUnits();
         return 2;
     }
-    Hooks().outputText = WriteOutput;
+    ResolveUnits(true);
+
     OpenMessageFile();
     InitializeInterpreter();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();
     stack.Clear();
-    stack.Push(std::move(input), kSourceEcho | kSourceListing);
+    stack.Push(std::make_unique<UnitSource>(*input), kSourceEcho | kSourceListing);
     stack.SetBase(1);
     BatchMode.store(1);
     int failed = 0;
@@ -85,11 +72,9 @@ int RunProgramFile(const std::string& program) {
         failed = e.code ? e.code : 1;
     }
     stack.Clear();
-    std::fflush(outputFile);
-    const bool writeFailed = std::ferror(outputFile) != 0;
-    std::fclose(outputFile);
-    outputFile = nullptr;
-    ResetCoreHooks();
+    FlushOutputLine();
+    const bool writeFailed = output->FinalTarget()->file && std::ferror(output->FinalTarget()->file) != 0;
+    DestroyAllUnits();
     if (writeFailed) {
         std::fprintf(stderr, "vosk: %s: writing the output failed\n", outputName.c_str());
         return 2;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/hooks.h"
+#include "sources/formatio/printf.h"
 
 namespace {
 
@@ -318,8 +318,6 @@ void ClearInstructionCounters() {
 void ListInstructionCounters() {
     for (const InstructionEntry& e : Get().entries) {
         if (e.flags & (kInstrAlias | kInstrByCodeOnly)) continue;
-        char line[64];
-        std::snprintf(line, sizeof line, "%s,%ld\n", e.key, static_cast<long>(e.useCount));
-        Hooks().outputText(line);
+        OutputPrintf("%s,%ld\n", e.key, static_cast<long>(e.useCount));
     }
 }

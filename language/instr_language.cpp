@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/text.h"
+#include "sources/formatio/printf.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/symbols.h"
@@ -64,7 +65,7 @@ void InstrSourceFile() {
 }
 
 void InstrHalt() {
-    Hooks().outputText("Normal Completion\n");
+    OutputText("Normal Completion\n");
     QuitFlag.store(1);
 }
 
@@ -80,7 +81,7 @@ void MarkSyntaxEcho() {
     std::string text = line.substr(0, std::min(source->Column(), line.size()));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
     text += " <<<<\n";
-    Hooks().outputText(text.c_str());
+    OutputText(text.c_str());
 }
 
 void AbandonSources() {

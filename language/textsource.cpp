@@ -3,14 +3,15 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/hooks.h"
+#include "core/units.h"
+#include "sources/formatio/printf.h"
 
 namespace {
 
 void DefaultEchoLine(const char* line) {
     std::string text(line);
     text += '\n';
-    Hooks().outputText(text.c_str());
+    OutputText(text.c_str());
 }
 
 EchoLineFn echoLine = DefaultEchoLine;
@@ -345,4 +346,13 @@ StringSource::StringSource(std::string text, std::string name) : text_(std::move
 int StringSource::RawChar() {
     if (next_ >= text_.size()) return -1;
     return static_cast<unsigned char>(text_[next_++]);
+}
+
+const char* UnitSource::Name() const {
+    const UNIT* target = unit_->FinalTarget();
+    return target->HasFileName() ? target->FileName() : target->Name();
+}
+
+int UnitSource::RawChar() {
+    return UnitSourceNextChar(*unit_);
 }

@@ -145,6 +145,23 @@ private:
     std::size_t next_ = 0;
 };
 
+class UNIT;
+
+// A source over an I/O unit (its final target), read through UnitSourceNextChar, which
+// counts the unit's lines and polls the break at each line end.
+class UnitSource : public TextSource {
+public:
+    explicit UnitSource(UNIT& unit) : unit_(&unit) {}
+    UNIT& Unit() const { return *unit_; }
+    const char* Name() const override;
+
+protected:
+    int RawChar() override;
+
+private:
+    UNIT* unit_;
+};
+
 // Writes one echoed input line (without its line end). Default: the current output.
 using EchoLineFn = void (*)(const char* line);
 void SetEchoLinePrinter(EchoLineFn fn);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/hooks.h"
+#include "sources/formatio/printf.h"
 #include "core/missing.h"
 #include "language/symbols.h"
 
@@ -64,9 +64,7 @@ const ReservedVariable kReserved[] = {
 constexpr int kReservedCount = static_cast<int>(sizeof kReserved / sizeof kReserved[0]);
 
 void ProgramError(const char* name) {
-    char line[96];
-    std::snprintf(line, sizeof line, "Program Error - %.40s not Defined\n", name ? name : "");
-    Hooks().outputText(line);
+    OutputPrintf("Program Error - %s not Defined\n", name ? name : "");
 }
 
 ScalarValue* ScalarOf(const char* name) {
