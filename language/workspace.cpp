@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seriestable.h"
 #include "language/execute.h"
 #include "language/symbols.h"
 #include "language/variables.h"
@@ -33,6 +34,9 @@ void FreePermanent(int) {
 }
 
 void RecreateTables(int) {
+    // The series of the old tables went with the permanent memory.
+    ResetSeriesTable();
+    ResetComplexSeriesTable();
     RecreateGlobalSymbols();
     InstallReservedVariables();
 }
