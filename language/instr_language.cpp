@@ -19,6 +19,7 @@
 namespace {
 
 std::string defaultDirectory;
+constexpr int kMaxSourceDepth = 64;
 
 bool IsFile(const std::string& path) {
     struct stat st;
@@ -58,6 +59,11 @@ void InstrSourceFile() {
     }
     if (name.empty()) {
         RaiseSyntaxError(303, "SOURCE file");
+        return;
+    }
+    // A file that sources itself would otherwise nest until no file can be opened.
+    if (TheSourceStack().Depth() >= kMaxSourceDepth) {
+        RaiseError(311, static_cast<long>(kMaxSourceDepth));
         return;
     }
     const std::string path = ResolveSourceFile(name, source);
