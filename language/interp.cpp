@@ -1,5 +1,6 @@
 #include "language/interp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -54,7 +55,7 @@ void ClearParsedInstruction(int code, const InstructionEntry* entry, const char*
     current.code = code;
     current.entry = entry;
     std::memset(current.word, 0, sizeof current.word);
-    if (word) std::strncpy(current.word, word, 16);
+    if (word) std::memcpy(current.word, word, std::min<std::size_t>(std::strlen(word), sizeof current.word - 1));
     std::memset(current.options, 0, sizeof current.options);
     std::memset(current.parameters, 0, sizeof current.parameters);
     current.parameterCount = 0;

@@ -130,6 +130,25 @@ TEST_F(Interpreter, InteractiveErrorDropsTheLineAndGoesOn) {
     EXPECT_EQ(InterpreterMode.load(), kModeImmediate);
 }
 
+TEST_F(Interpreter, WhatIsNoNameIsError301WithItsText) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"123 x\n", "## 301. No instruction matches 123\n"},
+        {"# 1 2\n", "## 301. No instruction matches #\n"},
+        {"=(1)\n", "## 301. No instruction matches =\n"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", "## 301. No instruction matches ABCDEFGHIJKLMNOP\n"},
+    };
+    for (const Case& c : cases) {
+        output.clear();
+        Run(c.text, true);
+        EXPECT_EQ(output, c.message) << c.text;
+        EXPECT_EQ(RunErrorNumber.load(), 301) << c.text;
+    }
+}
+
 TEST_F(Interpreter, BatchErrorStopsTheRun) {
     RegisterInstructionHandler(kInstrDisplay, EchoHandler);
     Run("DIS 1\nZZZ\nDIS 3\n", true);
