@@ -7,4 +7,3 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_TESTS=OFF -DVOSK_
 cmake --build build
 build/app/vosk --version
 build/app/vosk /RUN examples/hello.vkp
-cat examples/hello.OUT
