@@ -11,6 +11,7 @@
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
+#include "numeric/startup.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 
@@ -55,6 +56,7 @@ int RunProgramFile(const std::string& program) {
     ResolveUnits(true);
 
     OpenMessageFile();
+    InitializeNumerics();
     InitializeInterpreter();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/missing.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ SERIES* NoSeriesSymbol(const char*) {
 }
 void NoDeclare(const char*, SERIES*) {}
 
+double NoEigenModulus(const double*, std::int64_t) {
+    return MissingValue;
+}
+
 CoreHooks Defaults() {
     CoreHooks h;
     h.outputText = DefaultOutputText;
@@ -49,6 +54,7 @@ CoreHooks Defaults() {
     h.notifyWindows = NoWindows;
     h.findSeriesSymbol = NoSeriesSymbol;
     h.declareSeries = NoDeclare;
+    h.eigenModulusSquared = NoEigenModulus;
     return h;
 }
 

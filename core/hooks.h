@@ -41,6 +41,9 @@ struct CoreHooks {
     SERIES* (*findSeriesSymbol)(const char* name);
     // Declares a new series under its name in the symbol table. Default: nothing.
     void (*declareSeries)(const char* name, SERIES* series);
+    // The largest squared modulus of the eigenvalues of an n x n column-major real matrix,
+    // from the numeric library. Default: a missing value.
+    double (*eigenModulusSquared)(const double* matrix, std::int64_t n);
 };
 
 CoreHooks& Hooks();

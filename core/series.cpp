@@ -228,3 +228,51 @@ void ComplexSeries::Clear() {
     for (Entry e = storage_.first(); storage_.contains(e); ++e) storage_[e] = std::complex<double>();
     writtenFirst = writtenLast = 0;
 }
+
+Entry SeriesNumberOf(const SERIES* series) {
+    return series ? series->number : kEmpty;
+}
+
+SERIES* NewSeriesObject(PoolCode pool) {
+    SERIES* s = NewInPool<SERIES, SERIES_TEMP, SERIES_PERM, SERIES_LOCKED>(pool);
+    if (s) s->number = kEmpty;
+    return s;
+}
+
+void ReleaseSeriesObject(SERIES* series) {
+    if (!series) return;
+    series->FreeStorage();
+    series->writtenFirst = series->writtenLast = 0;
+    if (series->Pool() < 0) delete series;
+}
+
+void SetSeriesValues(SERIES* series, const double* values, Entry start, Entry end) {
+    if (!series) return;
+    series->FreeStorage();
+    series->writtenFirst = series->writtenLast = 0;
+    if (!values || end < start || start < 1) return;
+    if (!series->GrowStorage(start, end)) return;
+    EntryArray<double> data = series->Storage();
+    for (Entry e = start; e <= end; ++e) data[e] = values[e - start];
+    series->writtenFirst = start;
+    series->writtenLast = end;
+}
+
+void CopySeriesValues(SERIES* target, const SERIES* source) {
+    if (!target || target == source) return;
+    if (!source || !source->HasWritten() || !source->HasStorage()) {
+        SetSeriesValues(target, nullptr, 0, 0);
+        return;
+    }
+    const Entry first = source->writtenFirst, last = source->writtenLast;
+    target->FreeStorage();
+    target->writtenFirst = target->writtenLast = 0;
+    if (!target->GrowStorage(first, last)) return;
+    EntryArray<double> data = target->Storage();
+    for (Entry e = first; e <= last; ++e) {
+        const double* v = source->Storage().at(e);
+        data[e] = v ? *v : MissingValue;
+    }
+    target->writtenFirst = first;
+    target->writtenLast = last;
+}

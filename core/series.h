@@ -7,6 +7,7 @@
 
 #include "core/entryarray.h"
 #include "core/objects.h"
+#include "core/typeinfo.h"
 
 struct EntryRange;
 
@@ -79,14 +80,22 @@ private:
     EntryArray<double> storage_;
 };
 
-class SERIES_PERM final : public SERIES, public EPermObject {
-public:
-    SERIES_PERM() : SERIES(kPool) {}
-};
-class SERIES_TEMP final : public SERIES, public ETempObject {
-public:
-    SERIES_TEMP() : SERIES(kPool) {}
-};
+VOSK_POOL_VARIANTS(SERIES);
+
+// Series outside the series table (elements of arrays of series, the own series of
+// equations and formulas). They have no number (kEmpty) and do not count towards the
+// workspace's written entries.
+// The series' number (kSeriesConstant for the constant series); kEmpty for a null series.
+Entry SeriesNumberOf(const SERIES* series);
+// A new empty real series in the pool; null after a returned error.
+SERIES* NewSeriesObject(PoolCode pool);
+// Frees a series made by NewSeriesObject: its storage, and the object when permanent.
+void ReleaseSeriesObject(SERIES* series);
+// Replaces the contents by values[0 .. end - start] at entries start .. end; with null
+// values the series becomes empty.
+void SetSeriesValues(SERIES* series, const double* values, Entry start, Entry end);
+// Empties the target and copies the source's written values into it.
+void CopySeriesValues(SERIES* target, const SERIES* source);
 
 // Makes the series' storage cover the range, new entries missing. Errors: 506 for a null,
 // freed or constant series (label, purpose, start, end); 514 for an empty range ("Empty",

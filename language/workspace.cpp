@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/seriestable.h"
+#include "core/workspace.h"
 #include "language/execute.h"
 #include "language/symbols.h"
 #include "language/variables.h"
-#include "sources/himemory/himemory.h"
 
 namespace {
 
@@ -29,14 +28,13 @@ void UnwindSources(int flag) {
     if (flag == 0) TheSourceStack().UnwindToBase();
 }
 
-void FreePermanent(int) {
-    MemFreePermAll();
+// Frees the unlocked permanent memory and resets the runtime core: the series tables, the
+// calendar, the sample, the equation table and the rest of its state.
+void ResetCore(int) {
+    CoreResetWorkspace();
 }
 
 void RecreateTables(int) {
-    // The series of the old tables went with the permanent memory.
-    ResetSeriesTable();
-    ResetComplexSeriesTable();
     RecreateGlobalSymbols();
     InstallReservedVariables();
 }
@@ -50,7 +48,7 @@ void RegisterOwnSteps() {
     if (done) return;
     done = true;
     RegisterWorkspaceReset(kResetSources, UnwindSources);
-    RegisterWorkspaceReset(kResetFreeMemory, FreePermanent);
+    RegisterWorkspaceReset(kResetFreeMemory, ResetCore);
     RegisterWorkspaceReset(kResetTables, RecreateTables);
     RegisterWorkspaceReset(kResetPendingSource, SourcePending);
 }

@@ -361,56 +361,7 @@ void UnpackLowerTriangle(const double* L, double* full, long n) {
         for (long i = 0; i < n; ++i) full[i + j * n] = Low(L, i, j);
 }
 
-void PackedToFull(const double* S, double* full, long n) {
-    for (long j = 0; j < n; ++j)
-        for (long i = 0; i < n; ++i) full[i + j * n] = Sym(S, i, j);
-}
-
-void FullToPacked(const double* full, double* S, long rows, long stride, long first) {
-    for (long i = 0; i < rows; ++i)
-        for (long j = 0; j <= i; ++j) S[PackedIndex(i, j)] = full[(first + i) + (first + j) * stride];
-}
-
 void UnpackSymmetricToFull(const double* S, double* full, long n) { PackedToFull(S, full, n); }
-
-void TransposeCopy(const double* A, double* B, long rows, long columns) {
-    for (long j = 0; j < columns; ++j)
-        for (long i = 0; i < rows; ++i) B[j + i * columns] = A[i + j * rows];
-}
-
-void PackedIdentity(double* S, long n) {
-    for (long i = 0; i < n; ++i) {
-        double* row = S + PackedIndex(i, 0);
-        for (long j = 0; j < i; ++j) row[j] = 0.0;
-        row[i] = 1.0;
-    }
-}
-
-int SweepPivot(double* A, long n, long k) {
-    if (k < 0 || k >= n) return 0;
-    auto a = [A, n](long i, long j) -> double& { return A[i + j * n]; };
-    const double d = a(k, k);
-    if (!(d > 1e-20)) {
-        for (long i = 0; i < n; ++i) a(i, k) = a(k, i) = 0.0;
-        return 1;
-    }
-    const double e = 1.0 / d;
-    for (long j = 0; j < n; ++j) {
-        if (j == k) continue;
-        const double akj = a(k, j);
-        double* col = A + j * n;
-        const double* colk = A + k * n;
-        for (long i = 0; i < n; ++i)
-            if (i != k) col[i] -= colk[i] * akj * e;
-    }
-    for (long i = 0; i < n; ++i)
-        if (i != k) {
-            a(i, k) *= -e;
-            a(k, i) *= e;
-        }
-    a(k, k) = e;
-    return 0;
-}
 
 void ComplexMatMul(const Complex* A, const Complex* B, Complex* out, long inner, long columns,
                    long rows) {

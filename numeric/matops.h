@@ -6,6 +6,7 @@
 // inputs unless a routine says so. Dimensions of 0 give empty results (scalar results
 // 0). Missing values are not tested for: they propagate through the arithmetic.
 #pragma once
+#include "core/linalg_small.h"
 #include "numeric/machine.h"
 #include "numeric/vecops.h"
 
@@ -84,27 +85,10 @@ void PackedLowerCongruence(const double* L, const double* M, double* out, long n
 
 // The full column-major n x n matrix of packed lower L, zeros above the diagonal.
 void UnpackLowerTriangle(const double* L, double* full, long n);
-// The full column-major n x n matrix of packed symmetric S.
-void PackedToFull(const double* S, double* full, long n);
-// Packs the lower triangle of the rows x rows diagonal block starting at row and column
-// first of a full column-major array whose columns are stride doubles apart (the whole of
-// an n x n array: FullToPacked(full, S, n, n, 0)).
-void FullToPacked(const double* full, double* S, long rows, long stride, long first);
+// PackedToFull, FullToPacked, TransposeCopy, PackedIdentity and SweepPivot come from
+// the runtime core.
 // Both triangles of the full n x n array from packed S (the same as PackedToFull).
 void UnpackSymmetricToFull(const double* S, double* full, long n);
-// B = A' for A rows x columns (B columns x rows).
-void TransposeCopy(const double* A, double* B, long rows, long columns);
-// S = I, packed of order n.
-void PackedIdentity(double* S, long n);
-
-// Sweeps the full n x n column-major A in place on the 0-based pivot k. With d = a_kk:
-// when d > 1e-20, a_kk = 1/d, the rest of column k is multiplied by -1/d, the rest of row
-// k by 1/d, and every other element becomes a_ij - a_ik a_kj / d; returns 0. A pivot at
-// or below 1e-20 zeroes row and column k and leaves the rest; returns 1. A pivot outside
-// 0..n-1 changes nothing (returns 0). Sweeping the regressor pivots of a cross-product
-// matrix [X'X X'y; y'X y'y] leaves (X'X)^-1, the coefficients in column y and the
-// residual sum of squares at (y, y).
-int SweepPivot(double* A, long n, long k);
 
 // out = A B for complex A rows x inner and B inner x columns (out rows x columns).
 void ComplexMatMul(const Complex* A, const Complex* B, Complex* out, long inner, long columns,

@@ -1,0 +1,132 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/equation.h"
+#include "core/matrix.h"
+#include "core/model.h"
+#include "core/parmset.h"
+#include "core/seriestable.h"
+#include "core/termacc.h"
+#include "core/workspace.h"
+#include "support.h"
+
+using namespace objtest;
+
+namespace {
+
+std::vector<std::string> calls;
+
+void ResetSeries() {
+    calls.push_back("series");
+}
+void ResetCalendar() {
+    calls.push_back("calendar");
+}
+void ResetSample() {
+    calls.push_back("sample");
+}
+void LaterSubsystem() {
+    calls.push_back("later");
+}
+void SecondAtSameOrder() {
+    calls.push_back("later2");
+}
+void BeforeMemory() {
+    calls.push_back("before");
+}
+
+class Workspace : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        RegisterCoreReset(WorkspaceResetOrder::kLaterSubsystems, LaterSubsystem);
+        RegisterCoreReset(WorkspaceResetOrder::kSample, ResetSample);
+        RegisterCoreReset(WorkspaceResetOrder::kSeriesTable, ResetSeries);
+        RegisterCoreReset(WorkspaceResetOrder::kLaterSubsystems, SecondAtSameOrder);
+        RegisterCoreReset(WorkspaceResetOrder::kCalendar, ResetCalendar);
+        RegisterCoreReset(WorkspaceResetOrder::kBeforeMemory, BeforeMemory);
+        RegisterCoreReset(WorkspaceResetOrder::kSeriesTable, ResetSeries);  // kept once
+        CoreResetWorkspace();
+        calls.clear();
+    }
+    void TearDown() override {
+        for (CoreResetFn fn : {LaterSubsystem, ResetSample, ResetSeries, SecondAtSameOrder, ResetCalendar,
+                                    BeforeMemory})
+            UnregisterCoreReset(fn);
+        ObjectsTest::TearDown();
+    }
+};
+
+TEST_F(Workspace, ResetFreesUnlockedObjectsAndKeepsLockedOnes) {
+    std::int64_t baseline = 0, total = 0;
+    MemStatistics(baseline, total);
+
+    CreateSeries(2);
+    ASSERT_EQ(SeriesTableSize(), 3);
+    MATRIX* locked = NewArray(kTypeRectReal, kPoolLocked);
+    double* kept = static_cast<double*>(DimensionArray(locked, 2, 2));
+    for (int k = 0; k < 4; ++k) kept[k] = k + 0.25;
+    void* lockedBlock = NewLockedBlock(64);
+    std::memset(lockedBlock, 0x5A, 64);
+
+    for (int k = 0; k < 20; ++k) {
+        MATRIX* a = NewArray(kTypeRectReal, kPoolPermanent);
+        DimensionArray(a, 50, 50);
+        MODEL* m = NewMODEL(kPoolPermanent);
+        MODEL::SetMember(m, -1, EquationByNumber(k + 1));
+    }
+    EXPECT_EQ(EquationTableSize(), 20);
+    PARMSET* oldDefault = DefaultParameterSet();
+    oldDefault->Codes();
+    TermAccumulatorAdd(TermRef::Series(MakeSeries(4)), 1, 2.0);
+    PushErrorCleanUp(+[](void*) {}, nullptr);
+    InstrAll(true, 500);
+    EXPECT_EQ(LastRegressionMinCapacity, 500);
+    std::int64_t grown = 0;
+    MemStatistics(grown, total);
+    EXPECT_GT(grown, baseline + 20 * 50 * 50 * 8);
+
+    CoreResetWorkspace();
+
+    std::int64_t after = 0;
+    MemStatistics(after, total);
+    EXPECT_LT(after, baseline + 4096);  // only a new empty default parameter set was made
+    ASSERT_EQ(SeriesTableSize(), 1);
+    EXPECT_STREQ(ConstantSeries()->Name(), "Constant");
+    EXPECT_EQ(EquationTableSize(), 0);
+    EXPECT_EQ(TermAccumulatorCount(), 0);
+    EXPECT_EQ(TermAccumulatorDependent(), nullptr);
+    EXPECT_EQ(ErrorCleanUpDepth(), 0);
+    EXPECT_EQ(LastRegressionMinCapacity, 0);
+    PARMSET* fresh = DefaultParameterSet();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->entries, nullptr);
+    EXPECT_EQ(fresh->codes, nullptr);
+    EXPECT_EQ(fresh->kind, 1);
+    // Locked memory survives.
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(static_cast<double*>(locked->data)[k], k + 0.25);
+    for (int k = 0; k < 64; ++k) ASSERT_EQ(static_cast<unsigned char*>(lockedBlock)[k], 0x5A);
+    // The tables are usable again.
+    EXPECT_EQ(EquationByNumber(1)->number, 1);
+    delete locked;
+    MemFreePerm(lockedBlock);
+}
+
+TEST_F(Workspace, RegisteredResetsRunInOrder) {
+    CoreResetWorkspace();
+    const std::vector<std::string> want = {"before", "series", "calendar", "sample", "later", "later2"};
+    EXPECT_EQ(calls, want);
+}
+
+TEST_F(Workspace, AllInstructionSetsTheMinimumCapacity) {
+    InstrAll(true, 0);
+    EXPECT_EQ(LastRegressionMinCapacity, 0);
+    InstrAll(true, 1200);
+    EXPECT_EQ(LastRegressionMinCapacity, 1200);
+    EXPECT_EQ(RaisedBy([] { InstrAll(true, -5); }), 1501);
+    EXPECT_EQ(RaisedBy([] { InstrAll(false, 0); }), 1501);
+    EXPECT_EQ(LastRegressionMinCapacity, 1200);
+}
+
+}  // namespace
