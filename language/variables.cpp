@@ -3,9 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
-#include "sources/formatio/printf.h"
+#include "core/equation.h"
+#include "core/frml.h"
+#include "core/list_hash.h"
+#include "core/matrix.h"
 #include "core/missing.h"
+#include "core/model.h"
+#include "core/parmset.h"
+#include "core/series.h"
 #include "language/symbols.h"
+#include "sources/formatio/printf.h"
 
 ScalarValue::ScalarValue(PoolCode pool, ::TypeCode type) : EObject(pool) {
     SetTypeCode(type);
@@ -73,7 +80,72 @@ ScalarValue* ScalarOf(const char* name) {
     return static_cast<ScalarValue*>(e->value);
 }
 
+MATRIX* ArrayOf(const char* name) {
+    SymbolEntry* e = LookupSymbol(name);
+    if (!e || !e->value || !IsArrayKind(KindOf(e->type))) return nullptr;
+    return static_cast<MATRIX*>(e->value);
+}
+
 }  // namespace
+
+EObject* CreateObjectOfType(TypeCode type, PoolCode pool) {
+    const int kind = KindOf(type);
+    switch (kind) {
+    case kKindScalar:
+        switch (type) {
+        case kTypeInteger:
+        case kTypeReal:
+        case kTypeComplex:
+        case kTypeLabel:
+        case kTypeString: return NewInPool<ScalarValue, ScalarValue_TEMP, ScalarValue_PERM, ScalarValue_LOCKED>(pool, type);
+        case kTypeEquation: return NewEQUATION(pool);
+        case kTypeModel: return NewMODEL(pool);
+        case kTypeParmset: return NewPARMSET(pool);
+        default:
+            if (ObjectFactory make = FindObjectFactory(type)) return make(type, pool);
+            return nullptr;
+        }
+    case kKindVector:
+    case kKindRectangular:
+    case kKindSymmetric:
+    case kKindPacked:
+    case kKindMatrix: return NewArray(type, pool);
+    case kKindSeries: {
+        SERIES* s = NewSeriesObject(pool);
+        if (s && ElementOf(type) == kTypeComplex) {
+            s->elementType = kElementComplex;
+            s->elementSize = 16;
+        }
+        return s;
+    }
+    case kKindFormula: return NewFRML(pool);
+    case kKindList: return NewLIST(ElementOf(type), pool);
+    case kKindHash: return NewHASH(ElementOf(type), pool);
+    default: return nullptr;
+    }
+}
+
+bool SetMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, const double* data) {
+    MATRIX* a = ArrayOf(name);
+    if (!a) {
+        ProgramError(name);
+        return false;
+    }
+    return MATRIX::DimensionAndCopy(a, rows, columns, data) != nullptr || rows == 0 || columns == 0;
+}
+
+bool SetShapedMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, const double* data) {
+    return SetMatrixVariable(name, rows, columns, data);
+}
+
+bool BindMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, double* data, PoolCode dataPool) {
+    MATRIX* a = ArrayOf(name);
+    if (!a) {
+        ProgramError(name);
+        return false;
+    }
+    return MATRIX::DimensionAndAlias(a, rows, columns, data, dataPool) != nullptr || rows == 0 || columns == 0;
+}
 
 const ReservedVariable* ReservedVariableTable() {
     return kReserved;
@@ -85,12 +157,12 @@ int ReservedVariableCount() {
 
 void InstallReservedVariables() {
     for (const ReservedVariable& r : kReserved) {
+        // Scalars start at 0 and arrays empty; series get their values from the
+        // instructions that set them.
         EObject* value = nullptr;
-        if (r.type == kTypeInteger || r.type == kTypeReal) {
-            auto* v = new ScalarValuePerm(r.type);
-            v->SetName(r.name);
-            if (r.type == kTypeReal) v->real = 0.0;
-            value = v;
+        if (r.type == kTypeInteger || r.type == kTypeReal || IsArrayKind(KindOf(r.type))) {
+            value = CreateObjectOfType(r.type, kPoolPermanent);
+            if (value) value->SetName(r.name);
         }
         DeclareSymbol(r.name, kSymbolReserved, r.type, value, kScopeSystem);
     }

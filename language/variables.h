@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/objects.h"
+#include "core/typeinfo.h"
 #include "language/types.h"
 
 // What an INTEGER variable holds when it is given a value that is no integer (missing).
@@ -24,10 +25,14 @@ public:
     char text[256] = {};
 };
 
-class ScalarValuePerm final : public ScalarValue, public EPermObject {
-public:
-    explicit ScalarValuePerm(::TypeCode type) : ScalarValue(kPool, type) {}
-};
+VOSK_POOL_VARIANTS(ScalarValue);
+using ScalarValuePerm = ScalarValue_PERM;
+
+// A new data object of a type in a pool (kPoolLocked, kPoolPermanent, or 0 for the calling
+// thread's current temporary level): a scalar value, an empty array, series, list, hash,
+// equation, formula, model, parameter set, or a report through its registered factory.
+// Null for a type that has no objects.
+EObject* CreateObjectOfType(TypeCode type, PoolCode pool);
 
 struct ReservedVariable {
     const char* name;
@@ -49,6 +54,19 @@ bool SetScalarVariable(const char* name, double value);
 inline bool SetScalarVariable(const char* name, int value) {
     return SetScalarVariable(name, static_cast<std::int64_t>(value));
 }
+// Dimensions the named array variable (a reserved or global one) and copies its storage's
+// worth of values from data: rows x columns for a rectangular array, n for a vector, and
+// the n(n+1)/2 packed values of the lower triangle, by rows, for a symmetric array of
+// order rows. An unknown name, or one that is no array, prints "Program Error - %s not
+// Defined" and returns false.
+bool SetMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, const double* data);
+// The same, for results computed in the shape of the variable (packed for symmetric ones).
+bool SetShapedMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, const double* data);
+// Dimensions the named array variable over the caller's data without copying, so that
+// later changes of the data show in the variable. Data in a pool that does not outlive
+// the variable is copied instead.
+bool BindMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, double* data, PoolCode dataPool);
+
 // The value of a scalar INTEGER or REAL variable as a real (tests and messages); missing
 // when the name is no such variable.
 double ScalarVariableValue(const char* name);

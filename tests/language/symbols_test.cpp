@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/matrix.h"
 #include "core/missing.h"
 #include "core/msgfile.h"
 #include "language/symbols.h"
@@ -146,6 +147,65 @@ TEST_F(Symbols, ScalarSettersConvertToTheVariablesType) {
     captured.clear();
     EXPECT_FALSE(SetScalarVariable("%BETA", 1.0));
     EXPECT_EQ(captured, "Program Error - %BETA not Defined\n");
+}
+
+TEST_F(Symbols, MatrixSettersCopyOrShare) {
+    ResetWorkspace(1);
+    // A symmetric variable takes the packed lower triangle of its order.
+    const double packed[6] = {4, 2, 3, 1, 0, 5};
+    ASSERT_TRUE(SetShapedMatrixVariable("%XX", 3, 3, packed));
+    auto* xx = static_cast<MATRIX*>(GlobalSymbols().Find("%XX")->value);
+    EXPECT_EQ(xx->rows, 3);
+    EXPECT_EQ(xx->columns, 3);
+    EXPECT_EQ(*static_cast<double*>(MATRIX::SymmetricElement(xx, 1, 3)), 1.0);
+    EXPECT_EQ(*static_cast<double*>(MATRIX::SymmetricElement(xx, 3, 3)), 5.0);
+    const double means[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(SetShapedMatrixVariable("%MEANV", 4, 1, means));
+    auto* meanv = static_cast<MATRIX*>(GlobalSymbols().Find("%MEANV")->value);
+    EXPECT_EQ(meanv->rows, 4);
+    EXPECT_EQ(meanv->columns, 1);
+
+    // A copied variable keeps its values when the source changes; a bound one follows it.
+    double beta[2] = {0.5, -1.5};
+    ASSERT_TRUE(SetMatrixVariable("%BETA", 2, 1, beta));
+    double* cmom = static_cast<double*>(MemAllocPerm(3, sizeof(double)));
+    cmom[0] = 1, cmom[1] = 2, cmom[2] = 3;
+    ASSERT_TRUE(BindMatrixVariable("%CMOM", 2, 2, cmom, kPoolPermanent));
+    beta[0] = 99;
+    cmom[2] = 77;
+    EXPECT_EQ(*static_cast<double*>(MATRIX::VectorElement(static_cast<MATRIX*>(GlobalSymbols().Find("%BETA")->value), 1)), 0.5);
+    EXPECT_EQ(*static_cast<double*>(MATRIX::SymmetricElement(static_cast<MATRIX*>(GlobalSymbols().Find("%CMOM")->value), 2, 2)), 77);
+
+    captured.clear();
+    EXPECT_FALSE(SetMatrixVariable("%NOBS", 1, 1, beta));  // a scalar is no array
+    EXPECT_EQ(captured, "Program Error - %NOBS not Defined\n");
+    ResetWorkspace(1);  // frees the bound data with the rest of the permanent memory
+}
+
+TEST(CreateObjectOfType, MakesTheObjectOfEachKind) {
+    MemResetTemp();
+    struct Case {
+        TypeCode type;
+        bool made;
+    };
+    const Case cases[] = {
+        {kTypeInteger, true},   {kTypeReal, true},      {kTypeString, true},       {kTypeVectorReal, true},
+        {kTypeSymmetricReal, true}, {kTypeSeriesReal, true}, {kTypeEquation, true}, {kTypeModel, true},
+        {kTypeParmset, true},   {kTypeFrml, true},      {kTypeUndefined, false},   {kTypeIntegerMarker, false},
+    };
+    for (const Case& c : cases) {
+        for (PoolCode pool : {kPoolPermanent, kPoolCurrentTemp}) {
+            EObject* o = CreateObjectOfType(c.type, pool);
+            EXPECT_EQ(o != nullptr, c.made) << c.type;
+            if (o) {
+                EXPECT_EQ(o->IsTemporary(), pool == kPoolCurrentTemp) << c.type;
+            }
+        }
+    }
+    auto* v = static_cast<MATRIX*>(CreateObjectOfType(kTypeVectorReal, kPoolCurrentTemp));
+    EXPECT_FALSE(v->IsDimensioned());
+    EXPECT_EQ(v->shape, kShapeVector);
+    MemResetTemp();
 }
 
 std::string order;
