@@ -7,6 +7,7 @@
 
 #include "core/hooks.h"
 #include "core/msgfile.h"
+#include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 
 std::atomic<int> ErrorMode{kErrorModeNormal};
@@ -113,7 +114,9 @@ void Raise(int number, FmtArgs args, bool syntax) {
 void DefaultErrorLinePrinter(const char* line) {
     char out[kMessageBytes + 8];
     std::snprintf(out, sizeof out, "## %s\n", line);
-    Hooks().outputText(out);
+    // The message starts a line of its own on the current output.
+    FlushOutputLine();
+    OutputText(out);
 }
 
 std::size_t FormatNumberedMessage(char* out, std::size_t capacity, int number, FmtArgs args) {

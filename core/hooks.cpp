@@ -24,6 +24,15 @@ bool DefaultIsInterpreterThread() {
            std::this_thread::get_id() == interpreterThreadId;
 }
 
+bool NoEvaluator(const void*, std::int64_t, double*) {
+    return false;
+}
+void NoWindows(int, std::int64_t) {}
+SERIES* NoSeriesSymbol(const char*) {
+    return nullptr;
+}
+void NoDeclare(const char*, SERIES*) {}
+
 CoreHooks Defaults() {
     CoreHooks h;
     h.outputText = DefaultOutputText;
@@ -36,6 +45,10 @@ CoreHooks Defaults() {
     h.checkBreak = Nothing;
     h.interrupt = ThrowInterrupt;
     h.isInterpreterThread = DefaultIsInterpreterThread;
+    h.evaluate = NoEvaluator;
+    h.notifyWindows = NoWindows;
+    h.findSeriesSymbol = NoSeriesSymbol;
+    h.declareSeries = NoDeclare;
     return h;
 }
 

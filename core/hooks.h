@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+class SERIES;
+
 struct CoreHooks {
     // Writes text to the current output. Default: standard output.
     void (*outputText)(const char* text);
@@ -28,6 +30,17 @@ struct CoreHooks {
     // True on the thread that runs the interpreter. Default: true on every thread until
     // SetInterpreterThread has been called.
     bool (*isInterpreterThread)();
+    // Evaluates compiled code at an entry (CurrentEntry already set); false when it yields
+    // no value. Default: no evaluator, always false.
+    bool (*evaluate)(const void* code, std::int64_t entry, double* value);
+    // Tells the open windows of a change (516: a series was released, argument its number).
+    // Default: nothing.
+    void (*notifyWindows)(int message, std::int64_t argument);
+    // The symbol table's series of a name, or null when the name is not declared (may raise
+    // 101 when it names another kind). Default: null.
+    SERIES* (*findSeriesSymbol)(const char* name);
+    // Declares a new series under its name in the symbol table. Default: nothing.
+    void (*declareSeries)(const char* name, SERIES* series);
 };
 
 CoreHooks& Hooks();

@@ -17,7 +17,6 @@ const char* MessageText(int number);
 std::size_t MessageCount();
 
 // Formats a message text with typed arguments into out (at most capacity-1 bytes and a
-// terminating zero). Understands the flags -+ 0#, widths and precisions (also *), the
-// length modifiers h l ll L z, and the conversions d i u x X o c s f F e E g G %.
-// Returns the length written.
+// terminating zero) through FormatCore, leniently: a conversion that does not match its
+// argument prints what it can. Returns the length written.
 std::size_t FormatMessageArgs(char* out, std::size_t capacity, const char* text, FmtArgs args);

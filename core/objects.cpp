@@ -25,6 +25,15 @@ void EObject::SetName(const char* text) {
     NameCopyPad16(name_, text ? text : "");
 }
 
+void EObject::SetNameExact(const char* text) {
+    int n = 0;
+    while (text && n < 16 && text[n]) {
+        name_[n] = text[n];
+        ++n;
+    }
+    while (n < 16) name_[n++] = ' ';
+}
+
 void* EObject::Allocate(std::int64_t count, std::int64_t size) const {
     return MemAlloc(pool_, count, size);
 }

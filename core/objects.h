@@ -23,6 +23,9 @@ public:
     // The 16-character blank-padded field.
     const char* NameField() const { return name_; }
     void SetName(const char* text);
+    // Sets the field to the text as it is (no upper-casing), for system labels such as
+    // "No Label(3)" and "Constant".
+    void SetNameExact(const char* text);
 
     PoolCode Pool() const { return pool_; }
     int Level() const { return level_; }

@@ -6,3 +6,4 @@ bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_TESTS=OFF -DVOSK_BENCH=OFF
 cmake --build build
 build/app/vosk --version
+build/app/vosk /RUN examples/hello.vkp

@@ -1,0 +1,83 @@
+#include "app/batch.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/msgfile.h"
+#include "core/units.h"
+#include "language/execute.h"
+#include "language/interp.h"
+#include "language/textsource.h"
+#include "language/workspace.h"
+#include "sources/formatio/printf.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+std::string DirectoryPart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string BatchOutputName(const std::string& program) {
+    const auto slash = program.rfind('/');
+    const auto dot = program.rfind('.');
+    std::string base = program;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+    return base + ".OUT";
+}
+
+int RunProgramFile(const std::string& program) {
+    MemInitialize();
+    CreateStandardUnits();
+
+    // INPUT reads the program; the run reads INPUT.
+    UNIT* input = CreateNamedUnit("INPUT", program.c_str(), 0);
+    input->SetQuiet(true);
+    if (!input->Open()) {
+        std::fprintf(stderr, "vosk: %s: %s\n", program.c_str(), LastFileErrorText());
+        DestroyAllUnits();
+        return 2;
+    }
+    // OUTPUT writes the program's output file, which starts anew.
+    const std::string outputName = BatchOutputName(program);
+    UNIT* output = CreateNamedUnit("OUTPUT", outputName.c_str(), kUnitWrite | kUnitTruncate);
+    output->SetQuiet(true);
+    if (!output->Open()) {
+        std::fprintf(stderr, "vosk: %s: %s\n", outputName.c_str(), LastFileErrorText());
+        DestroyAllUnits();
+        return 2;
+    }
+    ResolveUnits(true);
+
+    OpenMessageFile();
+    InitializeInterpreter();
+    SetDefaultDirectory(DirectoryPart(program).c_str());
+
+    EExecute& stack = TheSourceStack();
+    stack.Clear();
+    stack.Push(std::make_unique<UnitSource>(*input), kSourceEcho | kSourceListing);
+    stack.SetBase(1);
+    BatchMode.store(1);
+    int failed = 0;
+    try {
+        ResetWorkspace(0);
+        InterpreterLoop();
+        failed = RunErrorNumber.load();
+    } catch (const VoskInterrupt& e) {
+        failed = e.code ? e.code : 1;
+    }
+    stack.Clear();
+    FlushOutputLine();
+    const bool writeFailed = output->FinalTarget()->file && std::ferror(output->FinalTarget()->file) != 0;
+    DestroyAllUnits();
+    if (writeFailed) {
+        std::fprintf(stderr, "vosk: %s: writing the output failed\n", outputName.c_str());
+        return 2;
+    }
+    return failed ? 1 : 0;
+}

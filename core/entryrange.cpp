@@ -1,0 +1,305 @@
+#include "core/entryrange.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/missing.h"
+
+SmplRangeRecord SMPLRange;
+std::atomic<int> SmplInForce{0};
+std::atomic<Entry> DefaultLength{kNotGiven};
+
+namespace {
+
+// Adds a lag to an entry without overflow (entries and lags from user input may be huge).
+Entry ShiftEntry(Entry e, Entry lag) {
+    Entry out;
+    if (__builtin_add_overflow(e, lag, &out))
+        return lag > 0 ? std::numeric_limits<Entry>::max() / 2 : std::numeric_limits<Entry>::min() / 2;
+    return out;
+}
+
+bool IsMarker(Entry e) {
+    return e == kNotGiven || e == kEmpty;
+}
+
+// Gives ends not given their defaults; false after a returned error.
+bool EnsureEnds(EntryRange& range) {
+    if (range.start == kNotGiven || range.end == kNotGiven) return ApplyRangeDefaults(range);
+    return true;
+}
+
+bool HasEntries(const EntryRange& range) {
+    return !IsMarker(range.start) && !IsMarker(range.end) && range.end >= range.start;
+}
+
+// Puts CurrentEntry back however the loop that moved it ends.
+class CurrentEntryScope {
+public:
+    CurrentEntryScope() : saved_(CurrentEntry) {}
+    ~CurrentEntryScope() { CurrentEntry = saved_; }
+    CurrentEntryScope(const CurrentEntryScope&) = delete;
+    CurrentEntryScope& operator=(const CurrentEntryScope&) = delete;
+
+private:
+    Entry saved_;
+};
+
+const char* LabelOf(const EObject* s) {
+    return s ? s->Name() : "(none)";
+}
+
+bool ExcludeEntry(EntryRange& range, Entry e) {
+    if (!range.mask.contains(e) && !AllocRangeMask(range)) return false;
+    range.mask[e] = 0;
+    return true;
+}
+
+}  // namespace
+
+void ResetSampleState() {
+    SMPLRange = SmplRangeRecord{};
+    SmplInForce = 0;
+    DefaultLength = kNotGiven;
+}
+
+bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag) {
+    if (!series || series->freed) {
+        RaiseError(506, LabelOf(series), "Using", range.start, range.end);
+        return false;
+    }
+    if (series->constant || series->number == kSeriesConstant) return true;
+    Entry first, last;
+    SeriesDefinedRange(series, first, last);
+    if (first == kEmpty) {
+        range.start = range.end = kEmpty;
+        return true;
+    }
+    if (range.start == kEmpty || range.end == kEmpty || SmplInForce) return true;
+    const Entry lo = ShiftEntry(first, lag), hi = ShiftEntry(last, lag);
+    if (range.start == kNotGiven) {
+        range.start = lo;
+        range.startDefaulted = range.resolveAgainstSeries = true;
+    } else if (range.startDefaulted) {
+        range.start = std::max(range.start, lo);
+    }
+    if (range.end == kNotGiven) {
+        range.end = hi;
+        range.endDefaulted = range.resolveAgainstSeries = true;
+    } else if (range.endDefaulted) {
+        range.end = std::min(range.end, hi);
+    }
+    return true;
+}
+
+bool ApplyRangeDefaults(EntryRange& range) {
+    const bool smpl = SmplInForce != 0;
+    if (range.start == kNotGiven) {
+        range.start = (smpl && SMPLRange.start != kNotGiven) ? SMPLRange.start : 1;
+        range.startDefaulted = true;
+    }
+    if (range.end == kNotGiven) {
+        const Entry end = (smpl && SMPLRange.end != kNotGiven) ? SMPLRange.end : DefaultLength.load();
+        if (end == kNotGiven) {
+            RaiseError(513);
+            return false;
+        }
+        range.end = end;
+        range.endDefaulted = true;
+    }
+    if (!IsMarker(range.end)) {
+        Entry unset = kNotGiven;
+        DefaultLength.compare_exchange_strong(unset, range.end);
+    }
+    return true;
+}
+
+void ApplyRangeDefaultsPair(Entry& start, Entry& end) {
+    const bool smpl = SmplInForce != 0;
+    if (start == kNotGiven) start = (smpl && SMPLRange.start != kNotGiven) ? SMPLRange.start : 1;
+    if (end == kNotGiven) end = (smpl && SMPLRange.end != kNotGiven) ? SMPLRange.end : DefaultLength.load();
+}
+
+bool ApplyComplexRangeDefaults(EntryRange& range, const ComplexSeries* series) {
+    if (!series || series->freed) {
+        RaiseError(506, LabelOf(series), "Using", range.start, range.end);
+        return false;
+    }
+    const bool written = series->writtenFirst != 0 || series->writtenLast != 0;
+    if (range.start == kNotGiven) {
+        range.start = written ? series->writtenFirst : kEmpty;
+        range.startDefaulted = true;
+    }
+    if (range.end == kNotGiven) {
+        range.end = written ? series->writtenLast : kEmpty;
+        range.endDefaulted = true;
+    }
+    return true;
+}
+
+bool AllocRangeMask(EntryRange& range) {
+    if (!EnsureEnds(range)) return false;
+    if (IsMarker(range.start) || IsMarker(range.end)) return true;
+    if (range.end < range.start) {
+        RaiseError(511, range.start, range.end);
+        return false;
+    }
+    if (range.mask.contains(range.start) && range.mask.contains(range.end)) return true;
+    const Entry first = range.mask.empty() ? range.start : std::min(range.start, range.mask.first());
+    const Entry last = range.mask.empty() ? range.end : std::max(range.end, range.mask.last());
+    EntryArray<std::int32_t> mask = NewTempEntryArray<std::int32_t>(first, last);
+    if (mask.empty()) return false;
+    for (Entry e = first; e <= last; ++e) {
+        const std::int32_t* old = range.mask.at(e);
+        mask[e] = old ? *old : 1;
+    }
+    range.mask = mask;
+    return true;
+}
+
+bool RangeEntryUsable(const EntryRange& range, Entry entry) {
+    const std::int32_t* m = range.mask.at(entry);
+    return !m || *m != 0;
+}
+
+Entry CountRangeEntries(const EntryRange& range) {
+    if (!HasEntries(range)) return 0;
+    if (range.mask.empty()) return range.end - range.start + 1;
+    Entry n = 0;
+    for (Entry e = range.start; e <= range.end; ++e) n += RangeEntryUsable(range, e) ? 1 : 0;
+    return n;
+}
+
+bool ResolveRangeNonEmpty(EntryRange& range) {
+    if (!ApplyRangeDefaults(range)) return false;
+    if (IsMarker(range.start) || IsMarker(range.end)) {
+        RaiseError(510, range.start);
+        return false;
+    }
+    if (range.end < range.start) {
+        if (!range.startDefaulted && !range.endDefaulted)
+            RaiseError(511, range.start, range.end);
+        else
+            RaiseError(510, range.start);
+        return false;
+    }
+    if (CountRangeEntries(range) == 0) {
+        RaiseError(510, range.start);
+        return false;
+    }
+    return true;
+}
+
+bool BuildSmplMask(EntryRange& range, const void* code) {
+    if (!code) {
+        if (SmplInForce && SMPLRange.skipList) return ApplySkipList(range, SMPLRange.skipList);
+        return true;
+    }
+    if (!EnsureEnds(range)) return false;
+    if (!HasEntries(range)) return true;
+    if (!AllocRangeMask(range)) return false;
+    CurrentEntryScope scope;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        CurrentEntry = t;
+        double v = MissingValue;
+        const bool ok = Hooks().evaluate(code, t, &v);
+        if (!ok || !IsValidValue(v) || v == 0) range.mask[t] = 0;
+    }
+    return true;
+}
+
+bool MaskMissingEntries(EntryRange& range, const SERIES* series, Entry lag) {
+    if (!series || series->freed) {
+        RaiseError(506, LabelOf(series), "Using", range.start, range.end);
+        return false;
+    }
+    if (series->constant || series->number == kSeriesConstant) return true;
+    if (!EnsureEnds(range)) return false;
+    if (!HasEntries(range)) return true;
+    for (Entry t = range.start; t <= range.end; ++t)
+        if (series->IsMissingAt(t, lag) && !ExcludeEntry(range, t)) return false;
+    return true;
+}
+
+EntryArray<double> EvaluateOverRange(EntryRange& range, const void* code, int check) {
+    if (!code) return {};
+    if (!EnsureEnds(range)) return {};
+    if (!HasEntries(range)) return {};
+    EntryArray<double> values = NewTempEntryArray<double>(range.start, range.end);
+    if (values.empty()) return {};
+    CurrentEntryScope scope;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        CurrentEntry = t;
+        double v = MissingValue;
+        const bool ok = Hooks().evaluate(code, t, &v);
+        if (!ok && t == range.start) return {};
+        if (!ok) v = MissingValue;
+        values[t] = v;
+        bool fails = false;
+        switch (check) {
+        case kCheckMissing: fails = !IsValidValue(v); break;
+        case kCheckNegative: fails = !IsValidValue(v) || v < 0; break;
+        case kCheckNotPositive: fails = !IsValidValue(v) || v <= 0; break;
+        default: break;
+        }
+        if (fails && !ExcludeEntry(range, t)) return {};
+    }
+    return values;
+}
+
+Entry* MaskToSkipList(const EntryRange& range) {
+    if (range.mask.empty() || !HasEntries(range)) return nullptr;
+    const Entry lo = std::max(range.start, range.mask.first());
+    const Entry hi = std::min(range.end, range.mask.last());
+    // First pass counts the words, the second writes them.
+    std::int64_t words = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        Entry* list = nullptr;
+        if (pass == 1) {
+            if (words == 0) return nullptr;
+            list = static_cast<Entry*>(MemAllocPerm(words + 1, sizeof(Entry)));
+            if (!list) return nullptr;
+        }
+        std::int64_t n = 0;
+        for (Entry e = lo; e <= hi; ++e) {
+            if (range.mask[e] != 0) continue;
+            Entry m = e;
+            while (m + 1 <= hi && range.mask[m + 1] == 0) ++m;
+            if (list) list[n] = e;
+            ++n;
+            if (m > e) {
+                if (list) list[n] = -m;
+                ++n;
+            }
+            e = m;
+        }
+        if (list) {
+            list[n] = 0;
+            return list;
+        }
+        words = n;
+    }
+    return nullptr;
+}
+
+bool ApplySkipList(EntryRange& range, const Entry* skipList) {
+    if (!skipList) return true;
+    if (!EnsureEnds(range)) return false;
+    if (!HasEntries(range)) return true;
+    Entry previous = 0;
+    for (const Entry* p = skipList; *p != 0; ++p) {
+        if (*p > 0) {
+            if (*p >= range.start && *p <= range.end && !ExcludeEntry(range, *p)) return false;
+            previous = *p;
+            continue;
+        }
+        const Entry m = *p == std::numeric_limits<Entry>::min() ? std::numeric_limits<Entry>::max() : -*p;
+        const Entry from = std::max(previous + 1, range.start), to = std::min(m, range.end);
+        for (Entry e = from; e <= to; ++e)
+            if (!ExcludeEntry(range, e)) return false;
+        previous = m;
+    }
+    return true;
+}

@@ -1,0 +1,330 @@
+#include "core/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/shipped.h"
+
+namespace {
+
+constexpr const char* kInUseText = "File is already in use by this or another process";
+constexpr const char* kNoFolderText = "Directory/Folder doesn't exist";
+
+thread_local char lastFileError[300] = "";
+
+std::mutex folderMutex;
+std::string programFolder;  // empty: not set, take the executable's folder
+std::string dataFolder;
+
+void CopyBounded(char* out, const char* text, std::size_t length) {
+    if (length > kPathChars) length = kPathChars;
+    std::memmove(out, text, length);
+    out[length] = '\0';
+}
+
+// Where the file-name part of a path starts: after the last separator, or after a drive
+// colon ("C:name") when no separator follows it.
+std::size_t NameStart(const char* path) {
+    std::size_t start = 0;
+    if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') start = 2;
+    std::size_t cut = start;
+    for (std::size_t i = start; path[i]; ++i)
+        if (IsPathSeparator(path[i])) cut = i + 1;
+    return cut;
+}
+
+std::string WithFinalSlash(const char* directory) {
+    std::string d = NativePath(directory ? directory : "");
+    if (!d.empty() && d.back() != '/') d += '/';
+    return d;
+}
+
+bool FolderExists(const std::string& folder) {
+    struct stat st;
+    return folder.empty() || (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A file of the same name in another case in its folder, or empty.
+std::string CaseInsensitiveMatch(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string name = path.substr(folder.size());
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return {};
+    std::string found;
+    while (const dirent* e = ::readdir(dir)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = folder + e->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+int OpenFlags(int flags) {
+    if (flags & kFileAppend) return O_RDWR | O_CREAT | O_APPEND;
+    if (flags & kFileWrite) return O_RDWR | O_CREAT;
+    if (flags & kFileUpdate) return O_RDWR;
+    return O_RDONLY;
+}
+
+}  // namespace
+
+const char* FileModeString(int flags) {
+    static const char* const text[] = {"r", "rb", "r+", "r+b", "w+", "w+b", "a+", "a+b"};
+    int k = 0;
+    if (flags & kFileAppend)
+        k = 6;
+    else if (flags & kFileWrite)
+        k = 4;
+    else if (flags & kFileUpdate)
+        k = 2;
+    return text[k + ((flags & kFileBinary) ? 1 : 0)];
+}
+
+const char* LastFileErrorText() {
+    return lastFileError;
+}
+
+void SetLastFileErrorText(const char* text) {
+    std::snprintf(lastFileError, sizeof lastFileError, "%s", text ? text : "");
+}
+
+void SetFileErrorFromErrno(int error, const char* path) {
+    switch (error) {
+    case EACCES:
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+    case EPERM: SetLastFileErrorText(kInUseText); return;
+    case ENOTDIR: SetLastFileErrorText(kNoFolderText); return;
+    case ENOENT:
+        if (!FolderExists(FolderOf(NativePath(path ? path : "")))) {
+            SetLastFileErrorText(kNoFolderText);
+            return;
+        }
+        break;
+    default: break;
+    }
+    std::snprintf(lastFileError, sizeof lastFileError, "File can't be opened--error number %d", error);
+}
+
+std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
+    if (!path || !*path) {
+        SetFileErrorFromErrno(ENOENT, "");
+        return nullptr;
+    }
+    std::string name = ResolveDataPath(path);
+    const int oflags = OpenFlags(flags) | O_CLOEXEC;
+    int fd = ::open(name.c_str(), oflags, 0666);
+    if (fd < 0 && errno == ENOENT && !(oflags & O_CREAT)) {
+        const std::string other = CaseInsensitiveMatch(name);
+        if (!other.empty()) {
+            name = other;
+            fd = ::open(name.c_str(), oflags, 0666);
+        }
+    }
+    if (fd < 0) {
+        SetFileErrorFromErrno(errno, name.c_str());
+        return nullptr;
+    }
+    // Writers keep the file to themselves unless they share it; readers let others read.
+    const bool writes = (flags & (kFileAppend | kFileWrite | kFileUpdate)) != 0;
+    int lock = 0;
+    if (flags & kFileShareWrite)
+        lock = writes ? LOCK_SH : 0;
+    else
+        lock = writes ? LOCK_EX : LOCK_SH;
+    if (lock && ::flock(fd, lock | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        SetFileErrorFromErrno(e == EWOULDBLOCK ? EWOULDBLOCK : e, name.c_str());
+        return nullptr;
+    }
+    // A new file is emptied only once it is ours.
+    if ((flags & kFileWrite) && !(flags & kFileAppend) && ::ftruncate(fd, 0) != 0) {
+        const int e = errno;
+        ::close(fd);
+        SetFileErrorFromErrno(e, name.c_str());
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, FileModeString(flags));
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        SetFileErrorFromErrno(e, name.c_str());
+        return nullptr;
+    }
+    lastFileError[0] = '\0';
+    return f;
+}
+
+void CloseFile(std::FILE* file) {
+    if (file) std::fclose(file);
+}
+
+void SplitPath(char* path, char* directory) {
+    if (!path) return;
+    const std::size_t cut = NameStart(path);
+    if (directory) CopyBounded(directory, path, cut);
+    const std::size_t rest = std::strlen(path + cut);
+    std::memmove(path, path + cut, rest + 1);
+    path[kPathChars] = '\0';
+}
+
+void PathBaseName(const char* path, char* out) {
+    if (!out) return;
+    if (!path) {
+        out[0] = '\0';
+        return;
+    }
+    const char* name = path + NameStart(path);
+    const char* dot = std::strrchr(name, '.');
+    CopyBounded(out, name, dot ? static_cast<std::size_t>(dot - name) : std::strlen(name));
+}
+
+const char* PathExtension(const char* path, char* out) {
+    const char* ext = "";
+    if (path) {
+        const char* name = path + NameStart(path);
+        if (const char* dot = std::strrchr(name, '.')) ext = dot + 1;
+    }
+    if (out) CopyBounded(out, ext, std::strlen(ext));
+    return ext;
+}
+
+void PathReplaceExtension(const char* path, char* result, const char* extension) {
+    if (!result) return;
+    char work[kPathChars + 1];
+    CopyBounded(work, path ? path : "", path ? std::strlen(path) : 0);
+    char* name = work + NameStart(work);
+    if (char* dot = std::strrchr(name, '.')) *dot = '\0';
+    if (extension && *extension == '.') ++extension;
+    std::string text = work;
+    if (extension && *extension) {
+        text += '.';
+        text += extension;
+    }
+    CopyBounded(result, text.data(), text.size());
+}
+
+char* AbbreviatePath(const char* path, char* buffer) {
+    if (!buffer) return buffer;
+    const char* p = path ? path : "";
+    const std::size_t length = std::strlen(p);
+    if (length <= 70) {
+        std::memcpy(buffer, p, length + 1);
+        return buffer;
+    }
+    const std::size_t cut = NameStart(p);
+    const char* name = p + cut;
+    const std::size_t nameLength = std::strlen(name);
+    // The separator the path itself uses.
+    char sep = '/';
+    for (std::size_t i = cut; i > 0; --i)
+        if (IsPathSeparator(p[i - 1])) {
+            sep = p[i - 1];
+            break;
+        }
+    const std::size_t drive = (cut >= 2 && p[1] == ':') ? 2 : 0;
+    if (nameLength > 70) {
+        std::string s(name, 33);
+        s += "...";
+        s.append(name + nameLength - 34, 34);
+        std::memcpy(buffer, s.c_str(), s.size() + 1);
+        return buffer;
+    }
+    std::string s(p, drive);
+    s += sep;
+    s += "...";
+    s += sep;
+    s += name;
+    if (s.size() > 70) s = name;
+    std::memcpy(buffer, s.c_str(), s.size() + 1);
+    return buffer;
+}
+
+std::string NativePath(const char* path) {
+    std::string s = path ? path : "";
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+bool FileExists(const char* path) {
+    struct stat st;
+    return path && *path && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ProgramDirectory() {
+    std::lock_guard lock(folderMutex);
+    return programFolder.empty() ? ModuleDirectory() : programFolder;
+}
+
+void SetProgramDirectory(const char* directory) {
+    std::lock_guard lock(folderMutex);
+    programFolder = WithFinalSlash(directory);
+}
+
+std::string CurrentDataDirectory() {
+    std::lock_guard lock(folderMutex);
+    return dataFolder;
+}
+
+void SetCurrentDataDirectory(const char* directory) {
+    std::lock_guard lock(folderMutex);
+    dataFolder = WithFinalSlash(directory);
+}
+
+std::string ResolveDataPath(const char* path) {
+    std::string p = NativePath(path);
+    if (p.empty() || p[0] == '/') return p;
+    const std::string folder = CurrentDataDirectory();
+    return folder.empty() ? p : folder + p;
+}
+
+bool FindOnSearchPath(const char* name, char* result) {
+    if (!name || !*name || !result) return false;
+    auto give = [&](const std::string& full) {
+        CopyBounded(result, full.data(), full.size());
+        return true;
+    };
+    const std::string n = NativePath(name);
+    if (FileExists(n.c_str())) {
+        if (n[0] == '/') return give(n);
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) return give(std::string(cwd) + "/" + n);
+        return give(n);
+    }
+    if (n[0] == '/') return false;
+    const std::string inProgram = ProgramDirectory() + n;
+    if (FileExists(inProgram.c_str())) return give(inProgram);
+    const char* env = std::getenv("PATH");
+    std::string list = env ? env : "";
+    std::size_t pos = 0;
+    while (pos <= list.size()) {
+        std::size_t end = list.find(':', pos);
+        if (end == std::string::npos) end = list.size();
+        std::string folder = list.substr(pos, end - pos);
+        pos = end + 1;
+        if (folder.empty()) continue;
+        if (folder.back() != '/') folder += '/';
+        const std::string full = folder + n;
+        if (FileExists(full.c_str())) return give(full);
+    }
+    return false;
+}

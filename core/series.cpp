@@ -1,0 +1,229 @@
+#include "core/series.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/calendar.h"
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/missing.h"
+#include "core/seriestable.h"
+
+thread_local Entry CurrentEntry = 1;
+thread_local std::int32_t PanelLagGuard = 0;
+std::atomic<std::int64_t> WrittenEntryTotal{0};
+
+namespace {
+
+void ClearPanelGuard() {
+    PanelLagGuard = 0;
+}
+
+// The guard goes off whenever the interpreter is reset after an error or break.
+const bool guardRegistered = [] {
+    RegisterInterpreterReset(ClearPanelGuard);
+    return true;
+}();
+
+const char* LabelOf(const SERIES* s) {
+    return s ? s->Name() : "(none)";
+}
+
+std::int64_t WrittenCount(const SERIES& s) {
+    return s.HasWritten() ? s.writtenLast - s.writtenFirst + 1 : 0;
+}
+
+void AdjustTotal(const SERIES& s, std::int64_t delta) {
+    if (s.elementType == kElementReal && delta != 0) WrittenEntryTotal += delta;
+}
+
+// The ends of a range to make storage for: ends not given take their defaults.
+bool StorageEnds(const EntryRange& range, Entry& start, Entry& end) {
+    start = range.start;
+    end = range.end;
+    if (start == kNotGiven || end == kNotGiven) {
+        EntryRange r;
+        r.start = start;
+        r.end = end;
+        if (!ApplyRangeDefaults(r)) return false;
+        start = r.start;
+        end = r.end;
+    }
+    return true;
+}
+
+}  // namespace
+
+SERIES::SERIES(PoolCode pool) : EObject(pool) {
+    (void)guardRegistered;
+}
+
+bool SERIES::GrowStorage(Entry first, Entry last) {
+    if (storage_.contains(first) && storage_.contains(last)) return true;
+    const Entry newFirst = storage_.empty() ? first : std::min(first, storage_.first());
+    const Entry newLast = storage_.empty() ? last : std::max(last, storage_.last());
+    auto* block = static_cast<double*>(Allocate(newLast - newFirst + 1, sizeof(double)));
+    if (!block) return false;
+    EntryArray<double> grown(block, newFirst, newLast);
+    for (Entry e = newFirst; e <= newLast; ++e) {
+        const double* old = storage_.at(e);
+        grown[e] = old ? *old : MissingValue;
+    }
+    FreeStorage();
+    storage_ = grown;
+    return true;
+}
+
+void SERIES::FreeStorage() {
+    if (storage_.storage()) EObject::Release(storage_.storage());
+    storage_ = EntryArray<double>();
+}
+
+bool SERIES::IsMissingAt(Entry entry, Entry lag) const {
+    if (constant || number == kSeriesConstant) return false;
+    const Entry a = entry - lag;
+    if (!SameIndividual(entry, a)) return true;
+    const double* p;
+    if (elementCallback)
+        p = elementCallback(callbackArgument, a);
+    else
+        p = (HasWritten() && a >= writtenFirst && a <= writtenLast) ? storage_.at(a) : nullptr;
+    return !p || !IsValidValue(*p);
+}
+
+void SERIES::Clear() {
+    for (Entry e = storage_.first(); storage_.contains(e); ++e) storage_[e] = MissingValue;
+    AdjustTotal(*this, -WrittenCount(*this));
+    writtenFirst = writtenLast = 0;
+}
+
+void SERIES::Release() {
+    if (freed || constant || number == kSeriesConstant) return;
+    FreeStorage();
+    AdjustTotal(*this, -WrittenCount(*this));
+    writtenFirst = writtenLast = 0;
+    freed = true;
+    SeriesTableForget(this);
+    Hooks().notifyWindows(516, number);
+}
+
+const char* SERIES::LabelText(char* buffer, std::size_t capacity) const {
+    if (!buffer || capacity == 0) return "";
+    const char* text = number == kSeriesGarchV ? "%GARCHV" : number == kSeriesMvgAvge ? "%MVGAVGE" : Name();
+    std::snprintf(buffer, capacity, "%s", text);
+    return buffer;
+}
+
+bool SeriesEnsureRange(SERIES* series, const EntryRange& range, const char* purpose) {
+    if (!purpose) purpose = "Using";
+    if (!series || series->freed || series->constant || series->number == kSeriesConstant) {
+        RaiseError(506, LabelOf(series), purpose, range.start, range.end);
+        return false;
+    }
+    Entry start, end;
+    if (!StorageEnds(range, start, end)) return false;
+    if (start == kEmpty || end == kEmpty || end < start) {
+        RaiseError(514, "Empty", series->Name());
+        return false;
+    }
+    if (start < 1) {
+        RaiseError(505, purpose, start, end, series->Name());
+        return false;
+    }
+    Entry unset = kNotGiven;
+    DefaultLength.compare_exchange_strong(unset, end);
+    return series->GrowStorage(start, end);
+}
+
+EntryArray<double> PrepareSeriesForWriting(SERIES* series, const EntryRange& range) {
+    if (!series) return {};
+    if (!SeriesEnsureRange(series, range, "Writing")) return {};
+    Entry start, end;
+    if (!StorageEnds(range, start, end)) return {};
+    const std::int64_t before = WrittenCount(*series);
+    if (series->HasWritten()) {
+        series->writtenFirst = std::min(series->writtenFirst, start);
+        series->writtenLast = std::max(series->writtenLast, end);
+    } else {
+        series->writtenFirst = start;
+        series->writtenLast = end;
+    }
+    AdjustTotal(*series, WrittenCount(*series) - before);
+    return series->Storage();
+}
+
+void SeriesDefinedRange(const SERIES* series, Entry& first, Entry& last) {
+    first = last = kEmpty;
+    if (!series || series->freed || !series->HasWritten()) return;
+    if (series->elementCallback) {
+        first = series->writtenFirst;
+        last = series->writtenLast;
+        return;
+    }
+    const EntryArray<double>& data = series->Storage();
+    if (data.empty()) return;
+    const Entry lo = std::max(series->writtenFirst, data.first());
+    const Entry hi = std::min(series->writtenLast, data.last());
+    Entry f = lo;
+    while (f <= hi && !IsValidValue(data[f])) ++f;
+    if (f > hi) return;
+    Entry l = hi;
+    while (l > f && !IsValidValue(data[l])) --l;
+    first = f;
+    last = l;
+}
+
+bool SameIndividual(Entry t, Entry a) {
+    if (!IsPanel(WorkspaceCalendar)) return true;
+    const std::int64_t p = PanelSize(WorkspaceCalendar);
+    return FloorDiv(t - 1, p) == FloorDiv(a - 1, p);
+}
+
+double* SeriesEntryAddress(const SERIES* series, Entry entry) {
+    if (!series) {
+        RaiseError(615);
+        return nullptr;
+    }
+    if (series->constant || series->number == kSeriesConstant) {
+        thread_local double one;
+        one = 1.0;
+        return &one;
+    }
+    if (PanelLagGuard && !SameIndividual(CurrentEntry, entry)) return nullptr;
+    if (series->elementCallback) return series->elementCallback(series->callbackArgument, entry);
+    if (series->freed || !series->HasWritten() || entry < series->writtenFirst || entry > series->writtenLast)
+        return nullptr;
+    return series->Storage().at(entry);
+}
+
+bool ComplexSeries::EnsureRange(Entry first, Entry last) {
+    if (first == kEmpty || last == kEmpty || last < first) {
+        RaiseError(514, "Empty", Name());
+        return false;
+    }
+    if (first < 1) {
+        RaiseError(505, "Using", first, last, Name());
+        return false;
+    }
+    if (storage_.contains(first) && storage_.contains(last)) return true;
+    const Entry newFirst = storage_.empty() ? first : std::min(first, storage_.first());
+    const Entry newLast = storage_.empty() ? last : std::max(last, storage_.last());
+    auto* block = static_cast<std::complex<double>*>(
+        Allocate(newLast - newFirst + 1, static_cast<std::int64_t>(sizeof(std::complex<double>))));
+    if (!block) return false;
+    EntryArray<std::complex<double>> grown(block, newFirst, newLast);
+    for (Entry e = newFirst; e <= newLast; ++e) {
+        const std::complex<double>* old = storage_.at(e);
+        new (&grown[e]) std::complex<double>(old ? *old : std::complex<double>());
+    }
+    if (storage_.storage()) EObject::Release(storage_.storage());
+    storage_ = grown;
+    return true;
+}
+
+void ComplexSeries::Clear() {
+    for (Entry e = storage_.first(); storage_.contains(e); ++e) storage_[e] = std::complex<double>();
+    writtenFirst = writtenLast = 0;
+}

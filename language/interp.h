@@ -1,0 +1,73 @@
+// The interpreter: its state, the loop, instruction recognition and the dispatcher.
+//
+// Each statement: the thread's temporary memory is freed, blank and comment lines are
+// skipped, the instruction is recognised by its name and its handler is called through
+// the dispatcher, which polls the break flag first. An error prints its message and ends
+// the instruction; the loop then drops the rest of the input line, and a batch run stops.
+//
+// Handlers are registered by the subsystems that own them, by instruction code. A
+// recognised instruction whose handler is not registered gives error 302, so that every
+// later handler is added without touching the loop.
+#pragma once
+#include <atomic>
+
+#include "language/instable.h"
+#include "language/parsed.h"
+
+class TextSource;
+
+// InterpreterMode: 1 immediate (each instruction runs as it is read), 2 compiling a block,
+// 3 running compiled code.
+inline constexpr int kModeImmediate = 1;
+inline constexpr int kModeCompiling = 2;
+inline constexpr int kModeRunning = 3;
+extern std::atomic<int> InterpreterMode;
+// Set to end the loop (end of the input, HALT, an error in a batch run).
+extern std::atomic<int> QuitFlag;
+// While above 0 the loop waits in rounds of 100 ms before running a statement.
+extern std::atomic<int> GuiWaitCount;
+// 1 while a program runs in batch: the first error stops the run.
+extern std::atomic<int> BatchMode;
+// The number of the error that ended the last run (0 after a normal end).
+extern std::atomic<int> RunErrorNumber;
+
+using InstructionHandler = void (*)();
+// Registers the handler of an instruction code (a later registration replaces an earlier).
+void RegisterInstructionHandler(int code, InstructionHandler handler);
+// A check run before the handler (for instance a state the instruction needs).
+void RegisterInstructionPrecheck(int code, InstructionHandler check);
+InstructionHandler FindInstructionHandler(int code);
+
+// Steps of the loop that later parts of the language fill: the statement step while
+// compiling (mode 2) and running compiled code (mode 3), parsing an instruction's options
+// and parameters before its handler runs, discarding blocks being compiled after an error.
+struct LanguageHooks {
+    void (*compileStatement)();
+    void (*runCompiledCode)();
+    void (*parseInstruction)(InstructionEntry& entry, TextSource& source);
+    void (*discardCompiles)();
+};
+LanguageHooks& Language();
+
+// Reads the instruction name at the source (after blanks), fills the parsed
+// instruction's code and word, and returns its entry; "@" is EXECUTE, "?" DISPLAY.
+// An unknown name is syntax error 301.
+InstructionEntry& ReadInstructionName(TextSource& source);
+// The recogniser of END (the word END already read): END(SYS...) gives instruction 170,
+// END(RES...) instruction 40; another word is error 203, "(" without a word error 206,
+// END alone outside a compiled block error 121. Returns the code to dispatch.
+int CheckBlockEnd(TextSource& source);
+// Polls the break, counts the use and calls the handler of the code (error 302 when none).
+void InstructionDispatcher(InstructionEntry& entry);
+
+// Runs one statement in the current mode.
+void RunOneStatement();
+// Runs statements until QuitFlag is set, catching errors.
+void InterpreterLoop();
+
+// Registers the language's own handlers (SOURCE, HALT, END(RESET)) and the error hooks.
+void InitializeInterpreter();
+
+// The folder SOURCE looks in for a relative file name not found otherwise (the folder of
+// the program file in a batch run).
+void SetDefaultDirectory(const char* directory);

@@ -1,0 +1,44 @@
+// The parsed form of the current instruction, read by its handler.
+//
+// Option slots follow the instruction's option descriptors; parameter slots are numbered
+// from 1. Every slot is three 8-byte words, the layout handlers read positionally:
+//   option:    value (switch 0/1, choice number, integer, or a pointer), the type code of
+//              an expression value, and a flag set when the option was written;
+//   parameter: value, a second word, and the type code (0 = not given or "*").
+#pragma once
+#include <cstdint>
+
+struct InstructionEntry;
+
+using Word = std::int64_t;
+
+struct Slot {
+    Word value;
+    Word second;
+    Word typeOrFlag;
+};
+static_assert(sizeof(Slot) == 24, "slots are three words");
+
+inline constexpr int kMaxOptionSlots = 64;
+inline constexpr int kMaxParameterSlots = 256;
+inline constexpr Word kIntegerNotGiven = -32766;
+
+struct ParsedInstruction {
+    int code = 0;
+    const InstructionEntry* entry = nullptr;
+    char word[17] = {};  // the instruction's name as written, upper case
+    Slot options[kMaxOptionSlots] = {};
+    Slot parameters[kMaxParameterSlots + 1] = {};  // [0] unused
+    int parameterCount = 0;
+
+    bool OptionGiven(int k) const { return options[k].typeOrFlag != 0; }
+    Word Option(int k) const { return options[k].value; }
+    bool Switch(int k) const { return options[k].value != 0; }
+    const Slot& Parameter(int i) const { return parameters[i]; }
+    bool ParameterGiven(int i) const { return i >= 1 && i <= parameterCount && parameters[i].typeOrFlag != 0; }
+};
+
+// The instruction being run.
+ParsedInstruction& CurrentInstruction();
+// Empties the slots for a new instruction.
+void ClearParsedInstruction(int code, const InstructionEntry* entry, const char* word);

@@ -1,0 +1,159 @@
+#include "language/symbols.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/text.h"
+#include "language/interp.h"
+
+namespace {
+
+EHashTable* globalTable = nullptr;
+EHashTable* localTable = nullptr;
+DocumentNoticeFn documentNotice = nullptr;
+
+void Pad(char* field, const char* name) {
+    NameCopyPad16(field, name ? name : "");
+}
+
+}  // namespace
+
+int SymbolHash(const char* name, int slots) {
+    if (slots <= 0 || !name) return 0;
+    unsigned sum = 0;
+    for (int i = 0; i < kNameLength && name[i] && name[i] != ' '; ++i)
+        sum += static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(name[i])));
+    return static_cast<int>(sum % static_cast<unsigned>(slots));
+}
+
+EHashTable::EHashTable(int slots) : slots_(static_cast<std::size_t>(slots > 0 ? slots : kDefaultSlots), nullptr) {}
+
+EHashTable::~EHashTable() {
+    Clear();
+}
+
+int EHashTable::SlotOf(const char* name) const {
+    return SymbolHash(name, SlotCount());
+}
+
+SymbolEntry* EHashTable::Find(const char* name) const {
+    char field[16];
+    Pad(field, name);
+    if (field[0] == ' ') return nullptr;
+    for (SymbolEntry* e = slots_[static_cast<std::size_t>(SymbolHash(field, SlotCount()))]; e; e = e->next)
+        if (NameEqual16(e->name, field)) return e;
+    return nullptr;
+}
+
+SymbolEntry* EHashTable::FindOrAdd(const char* name) {
+    if (SymbolEntry* e = Find(name)) return e;
+    char field[16];
+    Pad(field, name);
+    if (field[0] == ' ') return nullptr;
+    auto* e = new SymbolEntry;
+    std::memcpy(e->name, field, 16);
+    SymbolEntry*& head = slots_[static_cast<std::size_t>(SymbolHash(field, SlotCount()))];
+    e->next = head;
+    head = e;
+    ++count_;
+    return e;
+}
+
+bool EHashTable::Remove(const char* name) {
+    char field[16];
+    Pad(field, name);
+    SymbolEntry** link = &slots_[static_cast<std::size_t>(SymbolHash(field, SlotCount()))];
+    for (; *link; link = &(*link)->next) {
+        if (NameEqual16((*link)->name, field)) {
+            SymbolEntry* gone = *link;
+            *link = gone->next;
+            delete gone;
+            --count_;
+            return true;
+        }
+    }
+    return false;
+}
+
+void EHashTable::Clear() {
+    for (SymbolEntry*& head : slots_) {
+        while (head) {
+            SymbolEntry* next = head->next;
+            delete head;
+            head = next;
+        }
+    }
+    count_ = 0;
+}
+
+EHashTable& GlobalSymbols() {
+    if (!globalTable) globalTable = new EHashTable;
+    return *globalTable;
+}
+
+void RecreateGlobalSymbols() {
+    delete globalTable;
+    globalTable = new EHashTable;
+}
+
+EHashTable* LocalSymbols() {
+    return localTable;
+}
+
+void SetLocalSymbols(EHashTable* table) {
+    localTable = table;
+}
+
+void SetDocumentNotice(DocumentNoticeFn fn) {
+    documentNotice = fn;
+}
+
+SymbolEntry* DeclareSymbol(const char* name, int kind, TypeCode type, EObject* object, int scope) {
+    EHashTable* table = &GlobalSymbols();
+    if (scope == kScopeLocal && localTable) table = localTable;
+    if (scope == kScopeGlobal && documentNotice) documentNotice(517);
+    SymbolEntry* e = table->FindOrAdd(name);
+    if (!e) return nullptr;
+    e->kind = kind;
+    e->type = type;
+    e->value = object;
+    e->system = scope == kScopeSystem;
+    return e;
+}
+
+bool DeleteSymbol(const char* name) {
+    return GlobalSymbols().Remove(name);
+}
+
+SymbolEntry* LookupSymbol(const char* name) {
+    if (localTable && InterpreterMode == kModeCompiling)
+        if (SymbolEntry* e = localTable->Find(name)) return e;
+    return GlobalSymbols().Find(name);
+}
+
+EObject* FindSymbolOfType(const char* name, TypeCode type) {
+    SymbolEntry* e = LookupSymbol(name);
+    if (!e || !e->value) return nullptr;
+    if (e->type != type) {
+        char text[17], have[128], want[128];
+        NameToText16(text, e->name);
+        FormatSymbolKind(*e, have, sizeof have);
+        FormatTypeName(type, want, sizeof want);
+        RaiseError(125, text, have, want);
+        return nullptr;
+    }
+    return e->value;
+}
+
+void FormatSymbolKind(const SymbolEntry& entry, char* out, std::size_t capacity) {
+    switch (entry.kind) {
+    case kSymbolProcedure:
+    case kSymbolPendingProcedure:
+    case kSymbolMissingProcedure: std::snprintf(out, capacity, "PROCEDURE"); return;
+    case kSymbolFunction: std::snprintf(out, capacity, "FUNCTION"); return;
+    case kSymbolUserFunction: std::snprintf(out, capacity, "User Function"); return;
+    default: FormatTypeName(entry.type, out, capacity); return;
+    }
+}

@@ -1,0 +1,358 @@
+#include "language/textsource.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/units.h"
+#include "sources/formatio/printf.h"
+
+namespace {
+
+void DefaultEchoLine(const char* line) {
+    std::string text(line);
+    text += '\n';
+    OutputText(text.c_str());
+}
+
+EchoLineFn echoLine = DefaultEchoLine;
+bool inputEcho = true;
+
+bool IsBlank(int c) {
+    return c == ' ' || c == '\t' || c == 0xA0;
+}
+
+bool IsNameStart(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '%';
+}
+bool IsNameChar(int c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '_';
+}
+
+}  // namespace
+
+void SetEchoLinePrinter(EchoLineFn fn) {
+    echoLine = fn ? fn : DefaultEchoLine;
+}
+void SetInputEcho(bool on) {
+    inputEcho = on;
+}
+bool InputEcho() {
+    return inputEcho;
+}
+
+TextSource::TextSource() = default;
+TextSource::~TextSource() = default;
+
+int TextSource::RawNext() {
+    if (rawHeld_ != -2) {
+        const int c = rawHeld_;
+        rawHeld_ = -2;
+        return c;
+    }
+    return RawChar();
+}
+
+bool TextSource::ReadPhysicalLine(std::string& out) {
+    out.clear();
+    int c = RawNext();
+    if (c < 0) return false;
+    while (c >= 0 && c != '\n' && c != '\r') {
+        if (out.size() < static_cast<std::size_t>(kMaxLineLength)) out += c == 0 ? ' ' : static_cast<char>(c);
+        c = RawNext();
+    }
+    if (c == '\r') {
+        const int next = RawNext();
+        if (next != '\n') rawHeld_ = next;
+    }
+    ++lineNumber_;
+    if (echo_ && inputEcho) echoLine(out.c_str());
+    return true;
+}
+
+void TextSource::StripComments(std::string& text) {
+    std::string kept;
+    kept.reserve(text.size());
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inComment_) {
+            if (c == '*' && i + 1 < text.size() && text[i + 1] == '/') {
+                inComment_ = false;
+                ++i;
+            }
+            continue;
+        }
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            inComment_ = true;
+            kept += ' ';
+            ++i;
+            continue;
+        }
+        kept += c;
+    }
+    text.swap(kept);
+}
+
+bool TextSource::EndsWithContinuation(const std::string& text, std::size_t& dollar) {
+    char quote = 0;
+    std::size_t lastNonBlank = std::string::npos;
+    bool lastOutsideQuotes = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsBlank(static_cast<unsigned char>(c))) continue;
+        const bool outside = quote == 0;
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        }
+        lastNonBlank = i;
+        lastOutsideQuotes = outside;
+    }
+    if (lastNonBlank == std::string::npos || text[lastNonBlank] != '$' || !lastOutsideQuotes) return false;
+    dollar = lastNonBlank;
+    return true;
+}
+
+bool TextSource::FillLine() {
+    std::string text;
+    if (!ReadPhysicalLine(text)) return false;
+    for (;;) {
+        if (statementRules_) StripComments(text);
+        std::size_t dollar = 0;
+        if (!continuation_ || !EndsWithContinuation(text, dollar)) break;
+        text.resize(dollar);
+        text += ' ';
+        std::string next;
+        if (!ReadPhysicalLine(next)) break;
+        if (text.size() + next.size() > kMaxStatementLength) next.resize(kMaxStatementLength - std::min(kMaxStatementLength, text.size()));
+        text += next;
+    }
+    line_.swap(text);
+    pos_ = 0;
+    quote_ = 0;
+    lineLoaded_ = true;
+    return true;
+}
+
+int TextSource::GetChar() {
+    if (!pushBack_.empty()) {
+        const int c = pushBack_.back();
+        pushBack_.pop_back();
+        lastChar_ = c;
+        return c;
+    }
+    if (atEnd_) {
+        lastChar_ = -1;
+        return -1;
+    }
+    if (!lineLoaded_ && !FillLine()) {
+        atEnd_ = true;
+        lastChar_ = -1;
+        return -1;
+    }
+    if (pos_ >= line_.size()) {
+        lineLoaded_ = false;
+        quote_ = 0;
+        lastChar_ = '\n';
+        return '\n';
+    }
+    int c = static_cast<unsigned char>(line_[pos_++]);
+    if (quote_) {
+        if (c == quote_) quote_ = 0;
+    } else if (c == '\'' || c == '"') {
+        quote_ = static_cast<char>(c);
+    } else if (statementRules_ && c == ';') {
+        lastChar_ = '\n';
+        return '\n';
+    } else if (upperCase_) {
+        c = std::toupper(c);
+    }
+    lastChar_ = c;
+    return c;
+}
+
+void TextSource::PushChar(int c) {
+    if (c < 0) return;
+    if (c == '\n' && pushBack_.empty() && !lineLoaded_ && pos_ >= line_.size()) {
+        // The line end just handed out: hand it out again from the line itself.
+        lineLoaded_ = true;
+        return;
+    }
+    pushBack_.push_back(static_cast<std::uint16_t>(c));
+}
+
+void TextSource::PushBackText(const char* text) {
+    if (!text) return;
+    for (std::size_t n = std::strlen(text); n > 0; --n) pushBack_.push_back(static_cast<unsigned char>(text[n - 1]));
+}
+
+int TextSource::PeekChar() {
+    const int saved = lastChar_;
+    const int c = GetChar();
+    if (c >= 0) {
+        PushChar(c);
+    } else {
+        atEnd_ = true;
+    }
+    lastChar_ = saved;
+    return c;
+}
+
+int TextSource::NextNonBlank() {
+    for (;;) {
+        const int c = GetChar();
+        if (!IsBlank(c)) {
+            if (c >= 0) PushChar(c);
+            return c;
+        }
+    }
+}
+
+int TextSource::ReadName(char* out) {
+    out[0] = '\0';
+    int c = PeekChar();
+    if (!IsNameStart(c)) return 0;
+    int n = 0;
+    for (;;) {
+        c = GetChar();
+        if (!IsNameChar(c)) {
+            PushChar(c);
+            break;
+        }
+        if (n < 16) out[n++] = static_cast<char>(std::toupper(c));
+    }
+    out[n] = '\0';
+    return n;
+}
+
+int TextSource::ReadWord(char* out) {
+    char name[17];
+    const int n = ReadName(name);
+    std::memcpy(out, name, 3);
+    out[n < 3 ? n : 3] = '\0';
+    return n;
+}
+
+int TextSource::ReadChars(char* out, int n) {
+    std::vector<int> got;
+    for (int i = 0; i < n; ++i) {
+        const int c = GetChar();
+        if (c < 0) break;
+        got.push_back(c);
+        if (c == '\n') break;
+    }
+    int k = 0;
+    for (int c : got)
+        if (c != '\n') out[k++] = static_cast<char>(c);
+    out[k] = '\0';
+    for (auto it = got.rbegin(); it != got.rend(); ++it) PushChar(*it);
+    return k;
+}
+
+int TextSource::ReadField(char* out, int n) {
+    NextNonBlank();
+    int k = 0;
+    for (;;) {
+        const int c = GetChar();
+        if (c < 0 || c == '\n') {
+            PushChar(c);
+            break;
+        }
+        if (k < n) out[k++] = static_cast<char>(c);
+    }
+    while (k > 0 && IsBlank(static_cast<unsigned char>(out[k - 1]))) --k;
+    out[k] = '\0';
+    return k;
+}
+
+int TextSource::ReadToken(char* out, int n) {
+    NextNonBlank();
+    int k = 0;
+    for (;;) {
+        const int c = GetChar();
+        if (c < 0 || c == '\n' || IsBlank(c)) {
+            PushChar(c);
+            break;
+        }
+        if (k < n) out[k++] = static_cast<char>(c);
+    }
+    out[k] = '\0';
+    return k;
+}
+
+void TextSource::SkipWord() {
+    for (;;) {
+        const int c = GetChar();
+        if (c < 0 || c == '\n' || IsBlank(c)) {
+            PushChar(c);
+            return;
+        }
+    }
+}
+
+void TextSource::SkipLine() {
+    pushBack_.clear();
+    if (lineLoaded_) {
+        lineLoaded_ = false;
+        pos_ = line_.size();
+    }
+    quote_ = 0;
+    lastChar_ = '\n';
+}
+
+void TextSource::SkipToSeparator() {
+    if (pushBack_.empty() && (lastChar_ == '\n' || lastChar_ < 0)) return;
+    for (;;) {
+        const int c = GetChar();
+        if (c < 0 || c == '\n') return;
+    }
+}
+
+void TextSource::Reset() {
+    pushBack_.clear();
+    line_.clear();
+    pos_ = 0;
+    lineLoaded_ = false;
+    quote_ = 0;
+    inComment_ = false;
+    lastChar_ = '\n';
+    atEnd_ = false;
+}
+
+FileSource::~FileSource() {
+    if (file_) std::fclose(file_);
+}
+
+bool FileSource::Open(const std::string& path) {
+    if (file_) std::fclose(file_);
+    path_ = path;
+    file_ = std::fopen(path.c_str(), "rb");
+    return file_ != nullptr;
+}
+
+int FileSource::RawChar() {
+    if (!file_) return -1;
+    const int c = std::fgetc(file_);
+    return c == EOF ? -1 : c;
+}
+
+StringSource::StringSource(std::string text, std::string name) : text_(std::move(text)), name_(std::move(name)) {}
+
+int StringSource::RawChar() {
+    if (next_ >= text_.size()) return -1;
+    return static_cast<unsigned char>(text_[next_++]);
+}
+
+const char* UnitSource::Name() const {
+    const UNIT* target = unit_->FinalTarget();
+    return target->HasFileName() ? target->FileName() : target->Name();
+}
+
+int UnitSource::RawChar() {
+    return UnitSourceNextChar(*unit_);
+}

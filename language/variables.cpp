@@ -1,0 +1,139 @@
+#include "language/variables.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "sources/formatio/printf.h"
+#include "core/missing.h"
+#include "language/symbols.h"
+
+ScalarValue::ScalarValue(PoolCode pool, ::TypeCode type) : EObject(pool) {
+    SetTypeCode(type);
+}
+
+namespace {
+
+constexpr TypeCode I = kTypeInteger;
+constexpr TypeCode R = kTypeReal;
+
+// Types stated by the routines that set them; the others follow from the values stored.
+const ReservedVariable kReserved[] = {
+    {"%BETA", kTypeVectorReal},       {"%BETASYS", kTypeVectorReal},   {"%CDSTAT", R},
+    {"%CMOM", kTypeSymmetricReal},    {"%COEFF", kTypeRectReal},       {"%CONVCRIT", R},
+    {"%CONVERGED", I},                {"%CVCRIT", R},                  {"%DOFORPASS", I},
+    {"%DURBIN", R},                   {"%EBW", R},                     {"%EDF", R},
+    {"%ERRCODE", I},                  {"%ESALPHA", R},                 {"%ESDELTA", R},
+    {"%ESGAMMA", R},                  {"%FUNCVAL", R},                 {"%FRACT01", R},
+    {"%FRACT05", R},                  {"%FRACT10", R},                 {"%FRACT25", R},
+    {"%FRACT50", R},                  {"%FRACT75", R},                 {"%FRACT90", R},
+    {"%FRACT95", R},                  {"%FRACT99", R},                 {"%FSTAT", R},
+    {"%FSIGNIF", R},                  {"%GARCHV", kTypeSeriesReal},    {"%INTERACTIVE", I},
+    {"%ITERS", I},                    {"%JBSTAT", R},                  {"%JBSIGNIF", R},
+    {"%JSTAT", R},                    {"%JSIGNIF", R},                 {"%NDFJ", I},
+    {"%LOGDET", R},                   {"%KAPPA", R},                   {"%SCALETAP", R},
+    {"%KURTOSIS", R},                 {"%SKEWNESS", R},                {"%LAGRANGE", kTypeVectorReal},
+    {"%LOGL", R},                     {"%MAXENT", I},                  {"%MINENT", I},
+    {"%MAXIMUM", R},                  {"%MINIMUM", R},                 {"%MEAN", R},
+    {"%VARIANCE", R},                 {"%MEANV", kTypeVectorReal},     {"%MEDIAN", R},
+    {"%MENUCHOICE", I},               {"%MENUSTATUS", I},              {"%MVGAVGE", kTypeSeriesReal},
+    {"%NA", R},                       {"%NARMA", I},                   {"%NDFQ", I},
+    {"%NCMOM", I},                    {"%NCORRECT", I},                {"%NDF", I},
+    {"%NDFTEST", I},                  {"%NDFINDIV", I},                {"%NDFTIME", I},
+    {"%NINSTR", I},                   {"%NMISS", I},                   {"%NOBS", I},
+    {"%NREG", I},                     {"%NFREE", I},                   {"%NREGMEAN", I},
+    {"%NREGSYSTEM", I},               {"%NVAR", I},                    {"%NGROUP", I},
+    {"%NULL", kTypeUndefined},        {"%PI", R},                      {"%PRIOR", kTypeRectReal},
+    {"%PRJCDF", R},                   {"%PRJDENSITY", R},              {"%PRJFIT", R},
+    {"%PRJSTDERR", R},                {"%QSTAT", R},                   {"%QSIGNIF", R},
+    {"%RBARSQ", R},                   {"%RSQUARED", R},                {"%TRSQ", R},
+    {"%TRSQUARED", R},                {"%REPORTROW", I},               {"%REPORTCOL", I},
+    {"%REPORTTAGROW", I},             {"%REPORTTAGCOL", I},            {"%RESIDS", kTypeSeriesReal},
+    {"%RHO", R},                      {"%RSS", R},                     {"%SSERROR", R},
+    {"%SEESQ", R},                    {"%SIGMASQ", R},                 {"%SIGMA", kTypeSymmetricReal},
+    {"%SIGNIF", R},                   {"%SSINDIV", R},                 {"%SSTIME", R},
+    {"%STDERRS", kTypeVectorReal},    {"%TSTATS", kTypeVectorReal},    {"%SUMLC", R},
+    {"%VARLC", R},                    {"%THEIL", kTypeVectorRectReal}, {"%UZWZU", R},
+    {"%VARLAGSUMS", kTypeRectReal},   {"%VECMPI", kTypeRectReal},      {"%VECMALPHA", kTypeRectReal},
+    {"%VINDIV", R},                   {"%VRANDOM", R},                 {"%VTIME", R},
+    {"%WMATRIX", kTypeSymmetricReal}, {"%X", kTypeRectReal},           {"%XX", kTypeSymmetricReal},
+    {"%XXSYS", kTypeSymmetricReal},   {"%Z", kTypeRectComplex},        {"CONSTANT", kTypeSeriesReal},
+    {"I", I},                         {"J", I},                        {"T", I},
+    {"TO", kTypeUndefined},
+};
+
+constexpr int kReservedCount = static_cast<int>(sizeof kReserved / sizeof kReserved[0]);
+
+void ProgramError(const char* name) {
+    OutputPrintf("Program Error - %s not Defined\n", name ? name : "");
+}
+
+ScalarValue* ScalarOf(const char* name) {
+    SymbolEntry* e = LookupSymbol(name);
+    if (!e || !e->value || (e->type != kTypeInteger && e->type != kTypeReal)) return nullptr;
+    return static_cast<ScalarValue*>(e->value);
+}
+
+}  // namespace
+
+const ReservedVariable* ReservedVariableTable() {
+    return kReserved;
+}
+
+int ReservedVariableCount() {
+    return kReservedCount;
+}
+
+void InstallReservedVariables() {
+    for (const ReservedVariable& r : kReserved) {
+        EObject* value = nullptr;
+        if (r.type == kTypeInteger || r.type == kTypeReal) {
+            auto* v = new ScalarValuePerm(r.type);
+            v->SetName(r.name);
+            if (r.type == kTypeReal) v->real = 0.0;
+            value = v;
+        }
+        DeclareSymbol(r.name, kSymbolReserved, r.type, value, kScopeSystem);
+    }
+    if (ScalarValue* na = ScalarOf("%NA")) na->real = MissingValue;
+    if (ScalarValue* pi = ScalarOf("%PI")) pi->real = 3.14159265358979323846;
+}
+
+bool SetScalarVariable(const char* name, std::int64_t value) {
+    ScalarValue* v = ScalarOf(name);
+    if (!v) {
+        ProgramError(name);
+        return false;
+    }
+    if (v->TypeCode() == kTypeInteger) {
+        v->integer = value;
+    } else {
+        v->real = static_cast<double>(value);
+    }
+    return true;
+}
+
+bool SetScalarVariable(const char* name, double value) {
+    ScalarValue* v = ScalarOf(name);
+    if (!v) {
+        ProgramError(name);
+        return false;
+    }
+    if (v->TypeCode() == kTypeReal) {
+        v->real = value;
+    } else if (!IsValidValue(value) || std::isnan(value) || std::fabs(value) > 9.2e18) {
+        // An integer variable cannot hold a missing or huge value: keep the integer
+        // code for "not available".
+        v->integer = kIntegerMissing;
+    } else {
+        v->integer = static_cast<std::int64_t>(std::llround(value));
+    }
+    return true;
+}
+
+double ScalarVariableValue(const char* name) {
+    SymbolEntry* e = LookupSymbol(name);
+    if (!e || !e->value) return MissingValue;
+    if (e->type == kTypeInteger) return static_cast<double>(static_cast<ScalarValue*>(e->value)->integer);
+    if (e->type == kTypeReal) return static_cast<ScalarValue*>(e->value)->real;
+    return MissingValue;
+}

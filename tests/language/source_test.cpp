@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "language/textsource.h"
+
+namespace {
+
+// The statements a source hands out, each up to its line end.
+std::vector<std::string> Statements(TextSource& s) {
+    std::vector<std::string> out;
+    std::string current;
+    for (;;) {
+        const int c = s.GetChar();
+        if (c < 0) break;
+        if (c == '\n') {
+            out.push_back(current);
+            current.clear();
+        } else {
+            current += static_cast<char>(c);
+        }
+    }
+    if (!current.empty()) out.push_back(current);
+    return out;
+}
+
+TEST(TextSource, LexicalRules) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> statements;
+    };
+    const Case cases[] = {
+        {"continuation", "DISPLAY 1 $\n 2\nX\n", {"DISPLAY 1   2", "X"}},
+        {"continuation with trailing blanks", "A $   \nB\n", {"A  B"}},
+        {"dollar inside quotes does not join", "A '$'\nB\n", {"A '$'", "B"}},
+        {"dollar before a quote joins", "A 'x' $\nB\n", {"A 'x'  B"}},
+        {"separator", "A ; B\n", {"A ", " B"}},
+        {"separator in quotes", "A ';' \"x;y\"\n", {"A ';' \"x;y\""}},
+        {"block comment in a line", "A /* c */ B\n", {"A   B"}},
+        {"block comment over lines", "A /* one\ntwo\nthree */ B\nC\n", {"A  ", "", " B", "C"}},
+        {"comment markers in quotes", "A '/* x */'\n", {"A '/* x */'"}},
+        {"CRLF and CR end lines", "A\r\nB\rC", {"A", "B", "C"}},
+        {"last line without its end", "A\nB", {"A", "B"}},
+        {"empty text", "", {}},
+    };
+    for (const Case& c : cases) {
+        StringSource s(c.text);
+        EXPECT_EQ(Statements(s), c.statements) << c.name;
+        EXPECT_TRUE(s.AtEnd()) << c.name;
+        EXPECT_EQ(s.GetChar(), -1) << c.name;
+    }
+}
+
+TEST(TextSource, LongLinesKeep255Characters) {
+    const std::string text = std::string(300, 'x') + "\nNEXT\n";
+    StringSource s(text);
+    const auto got = Statements(s);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], std::string(255, 'x'));
+    EXPECT_EQ(got[1], "NEXT");
+    EXPECT_EQ(s.LineNumber(), 2);
+}
+
+TEST(TextSource, WithoutStatementRulesTextIsKept) {
+    StringSource s("A ; B /* c */\n");
+    s.SetStatementRules(false);
+    s.SetContinuation(false);
+    EXPECT_EQ(Statements(s), std::vector<std::string>{"A ; B /* c */"});
+}
+
+TEST(TextSource, ReadingHelpers) {
+    StringSource s("  display(opt) 'a b' rest  \nnext line\n");
+    EXPECT_EQ(s.NextNonBlank(), 'd');
+    char name[17];
+    EXPECT_EQ(s.ReadName(name), 7);
+    EXPECT_STREQ(name, "DISPLAY");
+    char peek[8];
+    EXPECT_EQ(s.ReadChars(peek, 5), 5);
+    EXPECT_STREQ(peek, "(opt)");
+    EXPECT_EQ(s.GetChar(), '(');  // still unread after the peek
+    s.SkipWord();
+    char token[32];
+    EXPECT_EQ(s.ReadToken(token, 31), 2);
+    EXPECT_STREQ(token, "'a");
+    char field[64];
+    EXPECT_EQ(s.ReadField(field, 63), 7);
+    EXPECT_STREQ(field, "b' rest");
+    EXPECT_EQ(s.GetChar(), '\n');
+    EXPECT_EQ(s.ReadName(name), 4);
+    EXPECT_STREQ(name, "NEXT");
+}
+
+TEST(TextSource, NamesKeepSixteenCharacters) {
+    StringSource s("abcdefghijklmnopqrstu+1\n");
+    char name[17];
+    EXPECT_EQ(s.ReadName(name), 16);
+    EXPECT_STREQ(name, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(s.GetChar(), '+');
+    StringSource digits("12X\n");
+    EXPECT_EQ(digits.ReadName(name), 0);
+    EXPECT_EQ(digits.GetChar(), '1');
+    StringSource word("DOFOR\n");
+    char key[4];
+    EXPECT_EQ(word.ReadWord(key), 5);
+    EXPECT_STREQ(key, "DOF");
+}
+
+TEST(TextSource, PushBackIsReadFirstLastPushedFirst) {
+    StringSource s("C\n");
+    s.PushBackText("AB");
+    s.PushChar('Z');
+    EXPECT_EQ(s.GetChar(), 'Z');
+    EXPECT_EQ(s.GetChar(), 'A');
+    EXPECT_EQ(s.GetChar(), 'B');
+    EXPECT_EQ(s.GetChar(), 'C');
+    // A line end handed back is read again, and the next line is not read early.
+    EXPECT_EQ(s.GetChar(), '\n');
+    s.PushChar('\n');
+    EXPECT_EQ(s.GetChar(), '\n');
+    EXPECT_EQ(s.GetChar(), -1);
+}
+
+TEST(TextSource, SkipLineDropsStatementsAfterASeparator) {
+    StringSource s("A ; B ; C\nD\n");
+    EXPECT_EQ(s.GetChar(), 'A');
+    s.SkipLine();
+    EXPECT_EQ(s.GetChar(), 'D');
+    // At the start of a line SkipLine drops nothing of the next one.
+    StringSource t("A\nB\n");
+    EXPECT_EQ(t.GetChar(), 'A');
+    EXPECT_EQ(t.GetChar(), '\n');
+    t.SkipLine();
+    EXPECT_EQ(t.GetChar(), 'B');
+}
+
+TEST(TextSource, EchoesEachLineRead) {
+    static std::vector<std::string> echoed;
+    echoed.clear();
+    SetEchoLinePrinter([](const char* line) { echoed.push_back(line); });
+    StringSource s("A $\nB ; C\n");
+    s.SetEcho(true);
+    Statements(s);
+    SetEchoLinePrinter(nullptr);
+    EXPECT_EQ(echoed, (std::vector<std::string>{"A $", "B ; C"}));
+}
+
+TEST(FileSource, ReadsAFileAndReportsAMissingOne) {
+    FileSource missing;
+    EXPECT_FALSE(missing.Open("/nonexistent/dir/file.src"));
+    EXPECT_EQ(missing.GetChar(), -1);
+    const std::string path = ::testing::TempDir() + "filesource_test.src";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ONE\r\nTWO $\r\n THREE", f);
+    std::fclose(f);
+    FileSource s;
+    ASSERT_TRUE(s.Open(path));
+    EXPECT_EQ(Statements(s), (std::vector<std::string>{"ONE", "TWO   THREE"}));
+    std::remove(path.c_str());
+}
+
+}  // namespace
