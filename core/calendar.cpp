@@ -32,6 +32,7 @@ int PanelLabelWidth(std::int64_t n) {
 }
 
 PanelSplit ReducePanelEntry(Entry entry, const CalendarInfo& c) {
+    entry = ClampEntry(entry);
     if (c.panelKind == kPanelIndividuals) {
         const std::int64_t n = PanelSize(c);
         return {FloorDiv(entry - 1, n) + 1, FloorMod(entry - 1, n) + 1};
@@ -50,6 +51,10 @@ void SplitPanelEntry(Entry entry, const CalendarInfo& c, CalendarDate& date, std
 }
 
 Entry JoinPanelEntry(std::int64_t individual, Entry reduced, const CalendarInfo& c) {
+    // Panels are far smaller than this; the bounds only keep the products in range.
+    constexpr std::int64_t kBound = std::int64_t{1} << 30;
+    individual = std::clamp(individual, -kBound, kBound);
+    reduced = std::clamp(reduced, -kBound, kBound);
     if (c.panelKind == kPanelIndividuals) return (individual - 1) * PanelSize(c) + reduced;
     if (c.panelKind == kPanelPerDay) return (reduced - 1) * PanelSize(c) + individual;
     return reduced;

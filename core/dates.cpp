@@ -210,7 +210,7 @@ int EntryToDate(Entry entry, const CalendarInfo& c, CalendarDate& date) {
 }
 
 std::int64_t EntryPeriodOfYear(Entry entry, const CalendarInfo& c) {
-    if (c.panelKind != kPanelNone) return FloorMod(entry - 1, PanelSize(c)) + 1;
+    if (c.panelKind != kPanelNone) return FloorMod(ClampEntry(entry) - 1, PanelSize(c)) + 1;
     if (!IsDated(c)) return entry;
     CalendarDate d;
     EntryToDate(entry, c, d);
@@ -405,7 +405,7 @@ Entry MapEntryToCalendar(Entry entry, const CalendarInfo& from, const CalendarIn
         return entry;
     }
     const PanelSplit split = ReducePanelEntry(entry, from);
-    Entry mapped = split.reduced;
+    Entry mapped = std::clamp<Entry>(split.reduced, -kEntryBound, kEntryBound);
     if (IsDated(from) && IsDated(to)) {
         CalendarDate date;
         EntryToDate(split.reduced, from, date);

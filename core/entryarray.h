@@ -58,6 +58,20 @@ EntryArray<T> NewTempEntryArray(Entry first, Entry last) {
     return NewEntryArray<T>(kPoolCurrentTemp, first, last);
 }
 
+// Entries beyond this bound never name real data; arithmetic on entries from user input
+// clamps them first, so it cannot overflow.
+inline constexpr Entry kEntryLimit = Entry{1} << 62;
+constexpr Entry ClampEntry(Entry e) {
+    return e < -kEntryLimit ? -kEntryLimit : e > kEntryLimit ? kEntryLimit : e;
+}
+// Entry plus or minus a lag, clamped.
+constexpr Entry AddEntries(Entry a, Entry b) {
+    return ClampEntry(ClampEntry(a) + ClampEntry(b));
+}
+constexpr Entry SubtractEntries(Entry a, Entry b) {
+    return ClampEntry(ClampEntry(a) - ClampEntry(b));
+}
+
 // Division and remainder rounding toward minus infinity, for entries before the start.
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;

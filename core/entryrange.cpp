@@ -13,14 +13,6 @@ std::atomic<Entry> DefaultLength{kNotGiven};
 
 namespace {
 
-// Adds a lag to an entry without overflow (entries and lags from user input may be huge).
-Entry ShiftEntry(Entry e, Entry lag) {
-    Entry out;
-    if (__builtin_add_overflow(e, lag, &out))
-        return lag > 0 ? std::numeric_limits<Entry>::max() / 2 : std::numeric_limits<Entry>::min() / 2;
-    return out;
-}
-
 bool IsMarker(Entry e) {
     return e == kNotGiven || e == kEmpty;
 }
@@ -78,7 +70,7 @@ bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag) {
         return true;
     }
     if (range.start == kEmpty || range.end == kEmpty || SmplInForce) return true;
-    const Entry lo = ShiftEntry(first, lag), hi = ShiftEntry(last, lag);
+    const Entry lo = AddEntries(first, lag), hi = AddEntries(last, lag);
     if (range.start == kNotGiven) {
         range.start = lo;
         range.startDefaulted = range.resolveAgainstSeries = true;

@@ -83,7 +83,7 @@ void SERIES::FreeStorage() {
 
 bool SERIES::IsMissingAt(Entry entry, Entry lag) const {
     if (constant || number == kSeriesConstant) return false;
-    const Entry a = entry - lag;
+    const Entry a = SubtractEntries(entry, lag);
     if (!SameIndividual(entry, a)) return true;
     const double* p;
     if (elementCallback)
@@ -178,7 +178,7 @@ void SeriesDefinedRange(const SERIES* series, Entry& first, Entry& last) {
 bool SameIndividual(Entry t, Entry a) {
     if (!IsPanel(WorkspaceCalendar)) return true;
     const std::int64_t p = PanelSize(WorkspaceCalendar);
-    return FloorDiv(t - 1, p) == FloorDiv(a - 1, p);
+    return FloorDiv(ClampEntry(t) - 1, p) == FloorDiv(ClampEntry(a) - 1, p);
 }
 
 double* SeriesEntryAddress(const SERIES* series, Entry entry) {
