@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/missing.h"
 
 namespace {
 
@@ -16,6 +17,18 @@ void DefaultOutputText(const char* text) {
 }
 void Nothing() {}
 void NoProgress(std::int64_t, std::int64_t) {}
+std::int64_t NoSeriesNumber(const SERIES*) {
+    return -32765;
+}
+SERIES* NoNewSeries(int) {
+    return nullptr;
+}
+void NoReleaseSeries(SERIES*) {}
+void NoSetSeries(SERIES*, const double*, std::int64_t, std::int64_t) {}
+void NoCopySeries(SERIES*, const SERIES*) {}
+double NoEigenModulus(const double*, std::int64_t) {
+    return MissingValue;
+}
 [[noreturn]] void ThrowInterrupt(int code) {
     throw VoskInterrupt{code};
 }
@@ -49,6 +62,12 @@ CoreHooks Defaults() {
     h.notifyWindows = NoWindows;
     h.findSeriesSymbol = NoSeriesSymbol;
     h.declareSeries = NoDeclare;
+    h.seriesNumber = NoSeriesNumber;
+    h.newSeriesObject = NoNewSeries;
+    h.releaseSeriesObject = NoReleaseSeries;
+    h.setSeriesValues = NoSetSeries;
+    h.copySeriesValues = NoCopySeries;
+    h.eigenModulusSquared = NoEigenModulus;
     return h;
 }
 

@@ -41,6 +41,25 @@ struct CoreHooks {
     SERIES* (*findSeriesSymbol)(const char* name);
     // Declares a new series under its name in the symbol table. Default: nothing.
     void (*declareSeries)(const char* name, SERIES* series);
+
+    // Series services used by the data objects (arrays of series, equations, formulas,
+    // models); the series table fills them. Defaults: no series services.
+    // The series' number (0 the constant series, -32762 the moving-average work series);
+    // default -32765 (no number).
+    std::int64_t (*seriesNumber)(const SERIES* series);
+    // A new empty real series outside the series table, in the pool (an element of an
+    // array of series, the own series of an equation or formula). Default: null.
+    SERIES* (*newSeriesObject)(int pool);
+    // Frees a series made by newSeriesObject (storage and object). Default: nothing.
+    void (*releaseSeriesObject)(SERIES* series);
+    // Replaces the series' contents by values[0 .. end - start] at entries start .. end;
+    // with null values the series becomes an empty real series. Default: nothing.
+    void (*setSeriesValues)(SERIES* series, const double* values, std::int64_t start, std::int64_t end);
+    // Empties the target and copies the source's defined range into it. Default: nothing.
+    void (*copySeriesValues)(SERIES* target, const SERIES* source);
+    // The largest squared modulus of the eigenvalues of an n x n column-major real
+    // matrix (the numeric library). Default: a missing value.
+    double (*eigenModulusSquared)(const double* matrix, std::int64_t n);
 };
 
 CoreHooks& Hooks();
