@@ -141,8 +141,11 @@ TEST_F(Scalars, UnaryOperators) {
         CodeBuilder b;
         b.Real(c.a).Op(c.opcode).Op(kEnd);
         ASSERT_EQ(Eval(b), TypeCodes::kReal);
-        if (IsValidValue(c.expected)) EXPECT_EQ(ResultEntry().Real(), c.expected);
-        else EXPECT_FALSE(IsValidValue(ResultEntry().Real()));
+        if (IsValidValue(c.expected)) {
+            EXPECT_EQ(ResultEntry().Real(), c.expected);
+        } else {
+            EXPECT_FALSE(IsValidValue(ResultEntry().Real()));
+        }
     }
     CodeBuilder n;
     n.Integer(0).Op(kNotInt).Op(kEnd);
