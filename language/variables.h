@@ -22,7 +22,10 @@ public:
     std::int64_t integer = 0;
     double real = 0.0;
     std::complex<double> complex{};
-    char text[256] = {};
+    // A STRING or LABEL value as a text record: one word of header, then the text of at
+    // most 255 characters and its zero, the layout array elements and the evaluator use.
+    alignas(8) char record[kStringRecordBytes] = {};
+    char* Text() { return record + kStringRecordText; }
 };
 
 VOSK_POOL_VARIANTS(ScalarValue);

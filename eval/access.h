@@ -1,0 +1,20 @@
+// Operations of the evaluator on arrays, series, formulas, lists and hashes (internal to
+// the evaluator).
+#pragma once
+#include <cstdint>
+
+#include "eval/evaluator.h"
+
+// Opcode 10: the array object as RECTANGULAR[its element type] in the entry.
+void OpPushArray(ValueStackEntry& entry, Word object);
+// Opcode 11: stores the top entry into element (row, column), zero-based, of the array in
+// the entry below it (the caller pops the top).
+void OpStoreElement(Word row, Word column);
+// Opcode 571: series, entry -> reference to the entry's value.
+void OpSeriesEntry();
+// Opcode 572: formula, entry -> the formula's value at the entry.
+void OpFormulaCall();
+// The other conversions and element accesses (546-548, 551, 553-562, 568-570, 573, 574).
+void OpAccess(std::int32_t opcode);
+// A RECTANGULAR[REAL] result that is a transposed view becomes a plain temporary array.
+void MaterializeTransposed(ValueStackEntry& entry);

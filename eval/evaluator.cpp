@@ -1,0 +1,873 @@
+#include "eval/evaluator.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/typeinfo.h"
+#include "eval/access.h"
+#include "eval/conversions.h"
+#include "eval/opcodes.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+// Entry 0 is the empty position; the entries in use are 1 to kValueStackSize.
+ValueStackEntry stack[kValueStackSize + 1];
+ValueStackEntry* top = &stack[0];
+const Word* codePointer = nullptr;
+Word* localFrame = nullptr;
+int nesting = 0;
+CallFunctionFn callFunction = nullptr;
+
+ValueStackEntry* const kStackLast = &stack[kValueStackSize];
+
+[[noreturn]] void StackFull() {
+    RaiseErrorHere(618, static_cast<long>(kValueStackSize), "stack entries");
+}
+
+inline ValueStackEntry& Push() {
+    if (top >= kStackLast) StackFull();
+    ++top;
+    *top = ValueStackEntry{};
+    return *top;
+}
+
+inline void Pop(int n = 1) {
+    top -= n;
+}
+
+inline bool IsBlankTail(unsigned char c) {
+    return c == ' ' || c == '\t' || c == 0xA0 || c == 0xFE;
+}
+
+// Joins b to a in a new 256-byte buffer: a's trailing blanks are dropped except one.
+char* JoinStrings(const char* a, const char* b) {
+    char* out = static_cast<char*>(MemAllocTemp(kStringCapacity + 1, 1));
+    std::size_t n = 0;
+    if (a) {
+        n = std::strlen(a);
+        if (n > kStringCapacity) n = kStringCapacity;
+        std::memcpy(out, a, n);
+    }
+    std::size_t end = n;
+    while (end > 0 && IsBlankTail(static_cast<unsigned char>(out[end - 1]))) --end;
+    if (end < n) out[end++] = ' ';
+    n = end;
+    if (b)
+        for (; *b && n < kStringCapacity; ++b) out[n++] = *b;
+    out[n] = '\0';
+    return out;
+}
+
+// Byte order with signed characters (those above 127 order before the ASCII ones).
+int CompareStrings(const char* a, const char* b) {
+    if (!a) a = "";
+    if (!b) b = "";
+    for (;; ++a, ++b) {
+        const int ca = static_cast<signed char>(*a);
+        const int cb = static_cast<signed char>(*b);
+        if (ca != cb || ca == 0) return ca - cb;
+    }
+}
+
+inline double Flag(bool b) {
+    return b ? 1.0 : 0.0;
+}
+
+// The REAL comparisons with the missing-value rules.
+double RealEqual(double a, double b) {
+    const bool va = IsValidValue(a), vb = IsValidValue(b);
+    if (va && vb) return Flag(a == b);
+    return Flag(!va && !vb);
+}
+double RealOrder(double a, double b, bool ge, bool orEqualWhenBothMissing) {
+    const bool va = IsValidValue(a), vb = IsValidValue(b);
+    if (va && vb) return Flag(ge ? a >= b : a <= b);
+    if (!va && !vb && orEqualWhenBothMissing) return 1.0;
+    return MissingValue;
+}
+double RealStrict(double a, double b, bool gt) {
+    if (IsValidValue(a) && IsValidValue(b)) return Flag(gt ? a > b : a < b);
+    return MissingValue;
+}
+double RealAnd(double a, double b) {
+    const bool va = IsValidValue(a), vb = IsValidValue(b);
+    if (va) {
+        if (a == 0.0) return 0.0;
+        return vb ? Flag(b != 0.0) : MissingValue;
+    }
+    return vb && b == 0.0 ? 0.0 : MissingValue;
+}
+
+inline double RealArith(double a, double b, int op) {
+    if (!IsValidValue(a) || !IsValidValue(b)) return MissingValue;
+    switch (op) {
+    case 0: return a + b;
+    case 1: return a - b;
+    case 2: return a * b;
+    default: return b == 0.0 ? MissingValue : a / b;
+    }
+}
+
+// Wrapping integer arithmetic (two's complement, no trap for any operands).
+inline std::int64_t IntAdd(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+inline std::int64_t IntSub(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+inline std::int64_t IntMul(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+std::int64_t IntDiv(std::int64_t a, std::int64_t b) {
+    if (b == 0) {
+        ReportWarning(1511);
+        return 0;
+    }
+    if (b == -1) return IntSub(0, a);  // the most negative value divided by -1 wraps to itself
+    return a / b;
+}
+inline std::int64_t IntArith(std::int64_t a, std::int64_t b, int op) {
+    switch (op) {
+    case 0: return IntAdd(a, b);
+    case 1: return IntSub(a, b);
+    case 2: return IntMul(a, b);
+    default: return IntDiv(a, b);
+    }
+}
+
+std::complex<double> ComplexDivide(std::complex<double> a, std::complex<double> b) {
+    const double d = b.real() * b.real() + b.imag() * b.imag();
+    if (d == 0.0) return {0.0, 0.0};
+    return {(a.real() * b.real() + a.imag() * b.imag()) / d, (a.imag() * b.real() - a.real() * b.imag()) / d};
+}
+inline std::complex<double> ComplexArith(std::complex<double> a, std::complex<double> b, int op) {
+    switch (op) {
+    case 0: return a + b;
+    case 1: return a - b;
+    case 2: return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+    default: return ComplexDivide(a, b);
+    }
+}
+
+std::complex<double> ComplexPower(std::complex<double> a, std::complex<double> b) {
+    if (a == std::complex<double>(0.0, 0.0)) {
+        return b == std::complex<double>(0.0, 0.0) ? std::complex<double>(1.0, 0.0) : std::complex<double>(0.0, 0.0);
+    }
+    return std::pow(a, b);
+}
+
+std::int64_t IntegerFromDouble(double x) {
+    if (!(x == x)) return 0;
+    if (x >= 9.2233720368547758e18) return INT64_MAX;
+    if (x <= -9.2233720368547758e18) return INT64_MIN;
+    return static_cast<std::int64_t>(x);
+}
+
+// The address of an assignment's reference; 613 when it holds none.
+template <class T>
+T* Target(const ValueStackEntry& ref) {
+    T* p = ref.Pointer<T>();
+    if (!p || ref.type == 0) RaiseErrorHere(613);
+    return p;
+}
+
+// A lazily evaluated call in progress.
+struct LazyRecord {
+    int kind;
+    const Word* returnTo;
+    std::int64_t* index;
+    std::int64_t next;
+    std::int64_t end;
+    const Word* body;
+};
+
+
+// Runs the code from the current code pointer until opcode 0 (or the early end of a series
+// access without a series). Returns the result type.
+Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
+    const Word* const base = code->Words();
+    LazyRecord lazy[kLazyDepth];
+    int lazyDepth = -1;
+    for (;;) {
+        const Word w = *codePointer++;
+        const std::uint32_t opcode = static_cast<std::uint32_t>(w & 0xFFFFFFFF);
+        if (opcode >= static_cast<std::uint32_t>(op::kOpcodeCount)) continue;
+        ValueStackEntry& t = *top;
+        switch (opcode) {
+        case op::kEnd:
+            return top->type;
+        case op::kNop:
+        case op::kNop15:
+        case op::kNop20:
+        case op::kNop23:
+        case op::kNop25:
+        case 290:  // a built-in that leaves its argument as its value
+        case op::kAssignVectorToList:
+        case op::kAssignListToVector:
+        case op::kEqArrayReal:
+        case op::kGeArrayReal:
+        case op::kLeArrayReal:
+            break;
+        case op::kReset:
+            top = entryTop;
+            break;
+        case op::kPushReal: {
+            ValueStackEntry& e = Push();
+            e.type = kTypeReal;
+            e.value = *codePointer++;
+            break;
+        }
+        case op::kPushInteger: {
+            ValueStackEntry& e = Push();
+            e.type = kTypeInteger;
+            e.value = *codePointer++;
+            break;
+        }
+        case op::kPushString: {
+            const Word n = *codePointer++;
+            if (n < 0 || n > kStringCapacity + 1) RaiseErrorHere(618, static_cast<long>(kStringCapacity), "characters in a text");
+            const char* bytes = reinterpret_cast<const char*>(codePointer);
+            char* text = static_cast<char*>(MemAllocTemp(n + 1, 1));
+            std::memcpy(text, bytes, static_cast<std::size_t>(n));
+            text[n] = '\0';
+            codePointer += (n + 7) / 8;
+            ValueStackEntry& e = Push();
+            e.type = kTypeString;
+            e.SetPointer(text);
+            break;
+        }
+        case op::kPushTyped: {
+            ValueStackEntry& e = Push();
+            e.value = *codePointer++;
+            e.type = *codePointer++;
+            break;
+        }
+        case op::kPushLocal: {
+            const Word slot = *codePointer;
+            codePointer += 2;
+            ValueStackEntry& e = Push();
+            if (localFrame) {
+                e.value = localFrame[slot + 1];
+                e.type = localFrame[slot + 2];
+            }
+            break;
+        }
+        case op::kPushLocalAddress: {
+            const Word index = *codePointer++;
+            const Word type = *codePointer++;
+            ValueStackEntry& e = Push();
+            e.SetPointer(localFrame ? localFrame + index : nullptr);
+            e.type = localFrame ? type : 0;
+            break;
+        }
+        case op::kSetTop: {
+            const Word type = *codePointer++;
+            if (entryTop >= kStackLast) StackFull();
+            top = entryTop + 1;
+            top->type = type;
+            break;
+        }
+        case op::kPushArray: {
+            const Word object = *codePointer++;
+            OpPushArray(Push(), object);
+            break;
+        }
+        case op::kStoreElement: {
+            const Word row = *codePointer++;
+            const Word column = *codePointer++;
+            OpStoreElement(row, column);
+            Pop();
+            break;
+        }
+        case op::kPushEntry: {
+            ValueStackEntry& e = Push();
+            e.type = kTypeInteger;
+            e.value = CurrentEntry;
+            break;
+        }
+        case op::kBeginWalk: {
+            const Word target = *codePointer++;
+            BeginAggregateIteration(t.Pointer<MATRIX>(), static_cast<int>(target));
+            t.type = kTypeWalk;
+            break;
+        }
+        case op::kLabelUpper: {
+            char* c = t.LabelChars();
+            bool ended = false;
+            for (int i = 0; i < 16; ++i) {
+                if (c[i] == '\0') ended = true;
+                if (ended) c[i] = ' ';
+                else if (c[i] >= 'a' && c[i] <= 'z') c[i] = static_cast<char>(c[i] - 'a' + 'A');
+            }
+            break;
+        }
+        case op::kNullCheck:
+            if (t.value == 0) {
+                const std::int32_t next = PeekOpcode();
+                if (next != op::kEnd && next != op::kDefined) RaiseErrorHere(615);
+            }
+            break;
+        case op::kPop:
+            Pop();
+            break;
+        case op::kDuplicateBelow: {
+            if (top >= kStackLast) StackFull();
+            top[1] = top[0];
+            top[0] = top[-1];
+            ++top;
+            break;
+        }
+        case op::kReturnCode: {
+            const Word length = code->length;
+            Word* copy = static_cast<Word*>(MemAllocTemp(length, sizeof(Word)));
+            std::memcpy(copy, base, static_cast<std::size_t>(length) * sizeof(Word));
+            copy[ExpressionCode::kHeaderWords] = op::kNop20;
+            ValueStackEntry& e = Push();
+            e.type = kTypeFormulaAny;
+            e.SetPointer(copy);
+            return kTypeFormulaAny;
+        }
+        case op::kPushData: {
+            const Word n = *codePointer;
+            ValueStackEntry& e = Push();
+            e.SetPointer(codePointer + 1);
+            codePointer += n > 0 ? n : 1;
+            break;
+        }
+        case op::kCallFunction: {
+            const Word function = *codePointer++;
+            if (!callFunction) RaiseErrorHere(302, "FUNCTION");
+            callFunction(function);
+            break;
+        }
+        case op::kIf: {
+            const Word whenFalse = top[0].value;
+            const Word whenTrue = top[-1].value;
+            const double condition = top[-2].Real();
+            Pop(3);
+            if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(618, static_cast<long>(kLazyDepth), "nested %IF or %DO");
+            lazy[++lazyDepth] = LazyRecord{op::kIf, codePointer, nullptr, 0, 0, nullptr};
+            const bool taken = IsValidValue(condition) && condition != 0.0;
+            codePointer = base + (taken ? whenTrue : whenFalse);
+            break;
+        }
+        case op::kDo: {
+            const Word body = top[0].value;
+            const std::int64_t end = top[-1].value;
+            const std::int64_t start = top[-2].value;
+            std::int64_t* index = top[-3].Pointer<std::int64_t>();
+            if (!index) RaiseErrorHere(613);
+            Pop(3);
+            if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(618, static_cast<long>(kLazyDepth), "nested %IF or %DO");
+            lazy[++lazyDepth] = LazyRecord{op::kDo, codePointer, index, start, end, base + body};
+            // The first round: nothing to drop yet.
+            LazyRecord& r = lazy[lazyDepth];
+            if (r.next <= r.end) {
+                *r.index = r.next++;
+                codePointer = r.body;
+            } else {
+                codePointer = r.returnTo;
+                --lazyDepth;
+            }
+            break;
+        }
+        case op::kEndLazy: {
+            if (lazyDepth < 0) break;
+            LazyRecord& r = lazy[lazyDepth];
+            if (r.kind == op::kIf) {
+                codePointer = r.returnTo;
+                --lazyDepth;
+                break;
+            }
+            Pop();
+            if (r.next <= r.end) {
+                Hooks().checkBreak();
+                *r.index = r.next;
+                r.next = IntAdd(r.next, 1);
+                if (r.next == INT64_MIN) r.end = INT64_MIN;  // the index reached the largest value
+                codePointer = r.body;
+            } else {
+                codePointer = r.returnTo;
+                --lazyDepth;
+            }
+            break;
+        }
+        case op::kSequence: {
+            const Word n = *codePointer++;
+            const ValueStackEntry last = *top;
+            Pop(static_cast<int>(n));
+            *top = last;
+            break;
+        }
+
+        // Arithmetic.
+        case op::kAddInt: case op::kSubInt: case op::kMulInt: case op::kDivInt: {
+            const int which = opcode == op::kAddInt ? 0 : opcode == op::kSubInt ? 1 : opcode == op::kMulInt ? 2 : 3;
+            top[-1].value = IntArith(top[-1].value, t.value, which);
+            top[-1].type = kTypeInteger;
+            Pop();
+            break;
+        }
+        case op::kAddReal: case op::kSubReal: case op::kMulReal: case op::kDivReal: {
+            const int which = opcode == op::kAddReal ? 0 : opcode == op::kSubReal ? 1 : opcode == op::kMulReal ? 2 : 3;
+            top[-1].SetReal(RealArith(top[-1].Real(), t.Real(), which));
+            top[-1].type = kTypeReal;
+            Pop();
+            break;
+        }
+        case op::kAddComplex: case op::kSubComplex: case op::kMulComplex: case op::kDivComplex: {
+            const int which = opcode == op::kAddComplex ? 0 : opcode == op::kSubComplex ? 1 : opcode == op::kMulComplex ? 2 : 3;
+            top[-1].SetComplex(ComplexArith(top[-1].Complex(), t.Complex(), which));
+            top[-1].type = kTypeComplex;
+            Pop();
+            break;
+        }
+        case op::kMulRealComplex: {
+            const double a = top[-1].Real();
+            const std::complex<double> b = t.Complex();
+            top[-1].SetComplex({a * b.real(), a * b.imag()});
+            top[-1].type = kTypeComplex;
+            Pop();
+            break;
+        }
+        case op::kMulComplexReal: {
+            const std::complex<double> a = top[-1].Complex();
+            const double b = t.Real();
+            top[-1].SetComplex({a.real() * b, a.imag() * b});
+            top[-1].type = kTypeComplex;
+            Pop();
+            break;
+        }
+        case op::kJoinStringInt: {
+            char digits[24];
+            std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(t.value));
+            top[-1].SetPointer(JoinStrings(top[-1].Pointer<const char>(), digits));
+            top[-1].type = kTypeString;
+            Pop();
+            break;
+        }
+        case op::kJoinString:
+            top[-1].SetPointer(JoinStrings(top[-1].Pointer<const char>(), t.Pointer<const char>()));
+            top[-1].type = kTypeString;
+            Pop();
+            break;
+        case op::kPowInt: {
+            const double p = std::pow(static_cast<double>(top[-1].value), static_cast<double>(t.value));
+            Pop();
+            if (PeekOpcode() == op::kIntegerToReal) {
+                ++codePointer;
+                top->SetReal(p);
+                top->type = kTypeReal;
+            } else {
+                const double nudged = p > 0 ? p + 1e-12 : p < 0 ? p - 1e-12 : p;
+                top->value = IntegerFromDouble(std::trunc(nudged));
+                top->type = kTypeInteger;
+            }
+            break;
+        }
+        case op::kPowReal: {
+            const double a = top[-1].Real();
+            top[-1].SetReal(IsValidValue(a) ? std::pow(a, t.Real()) : MissingValue);
+            top[-1].type = kTypeReal;
+            Pop();
+            break;
+        }
+        case op::kPowComplex:
+            top[-1].SetComplex(ComplexPower(top[-1].Complex(), t.Complex()));
+            top[-1].type = kTypeComplex;
+            Pop();
+            break;
+        case op::kNegInt:
+            t.value = IntSub(0, t.value);
+            break;
+        case op::kNegReal:
+            if (IsValidValue(t.Real())) t.SetReal(-t.Real());
+            break;
+        case op::kNegComplex:
+            t.SetComplex(-t.Complex());
+            break;
+        case op::kLag:
+            t.value = IntSub(CurrentEntry, t.value);
+            t.type = kTypeInteger;
+            break;
+
+        // Comparisons and logic.
+        case op::kEqInt: case op::kNeInt: case op::kGtInt: case op::kGeInt: case op::kLtInt: case op::kLeInt:
+        case op::kAndInt: case op::kOrInt: case op::kXorInt: {
+            const std::int64_t a = top[-1].value, b = t.value;
+            bool r = false;
+            switch (opcode) {
+            case op::kEqInt: r = a == b; break;
+            case op::kNeInt: r = a != b; break;
+            case op::kGtInt: r = a > b; break;
+            case op::kGeInt: r = a >= b; break;
+            case op::kLtInt: r = a < b; break;
+            case op::kLeInt: r = a <= b; break;
+            case op::kAndInt: r = a != 0 && b != 0; break;
+            case op::kOrInt: r = a != 0 || b != 0; break;
+            default: r = (a != 0) != (b != 0); break;
+            }
+            top[-1].value = r ? 1 : 0;
+            top[-1].type = kTypeInteger;
+            Pop();
+            break;
+        }
+        case op::kEqReal: case op::kNeReal: case op::kGtReal: case op::kGeReal: case op::kLtReal: case op::kLeReal:
+        case op::kAndReal: case op::kOrReal: case op::kXorReal: {
+            const double a = top[-1].Real(), b = t.Real();
+            double r = 0.0;
+            switch (opcode) {
+            case op::kEqReal: r = RealEqual(a, b); break;
+            case op::kNeReal: r = 1.0 - RealEqual(a, b); break;
+            case op::kGtReal: r = RealStrict(a, b, true); break;
+            case op::kLtReal: r = RealStrict(a, b, false); break;
+            case op::kGeReal: r = RealOrder(a, b, true, true); break;
+            case op::kLeReal: r = RealOrder(a, b, false, true); break;
+            case op::kAndReal: r = RealAnd(a, b); break;
+            case op::kOrReal:
+                r = IsValidValue(a) && IsValidValue(b) ? Flag(a != 0.0 || b != 0.0) : MissingValue;
+                break;
+            default:
+                r = IsValidValue(a) && IsValidValue(b) ? Flag((a != 0.0) != (b != 0.0)) : MissingValue;
+                break;
+            }
+            top[-1].SetReal(r);
+            top[-1].type = kTypeReal;
+            Pop();
+            break;
+        }
+        case op::kEqComplex: case op::kNeComplex: {
+            const bool equal = top[-1].Complex() == t.Complex();
+            top[-1].value = (opcode == op::kEqComplex) == equal ? 1 : 0;
+            top[-1].type = kTypeInteger;
+            Pop();
+            break;
+        }
+        case op::kEqString: case op::kNeString: case op::kGtString: case op::kGeString: case op::kLtString:
+        case op::kLeString: {
+            const int c = CompareStrings(top[-1].Pointer<const char>(), t.Pointer<const char>());
+            bool r = false;
+            switch (opcode) {
+            case op::kEqString: r = c == 0; break;
+            case op::kNeString: r = c != 0; break;
+            case op::kGtString: r = c > 0; break;
+            case op::kGeString: r = c >= 0; break;
+            case op::kLtString: r = c < 0; break;
+            default: r = c <= 0; break;
+            }
+            top[-1].value = r ? 1 : 0;
+            top[-1].type = kTypeInteger;
+            Pop();
+            break;
+        }
+        case op::kNotInt:
+            t.value = t.value == 0 ? 1 : 0;
+            break;
+        case op::kNotReal:
+            if (IsValidValue(t.Real())) t.SetReal(Flag(t.Real() == 0.0));
+            break;
+
+        // Assignments to scalars: the left entry holds the variable's address.
+        case op::kAssignInt: {
+            std::int64_t* p = Target<std::int64_t>(top[-1]);
+            *p = t.value;
+            top[-1].value = t.value;
+            top[-1].type = kTypeInteger;
+            t.SetPointer(p);
+            Pop();
+            break;
+        }
+        case op::kAssignReal: {
+            double* p = Target<double>(top[-1]);
+            *p = t.Real();
+            top[-1].value = t.value;
+            top[-1].type = kTypeReal;
+            t.SetPointer(p);
+            Pop();
+            break;
+        }
+        case op::kAssignComplex: {
+            double* p = Target<double>(top[-1]);
+            const std::complex<double> z = t.Complex();
+            p[0] = z.real();
+            p[1] = z.imag();
+            top[-1].SetComplex(z);
+            top[-1].type = kTypeComplex;
+            t.SetPointer(p);
+            Pop();
+            break;
+        }
+        case op::kAssignLabel: {
+            char* p = Target<char>(top[-1]);
+            std::memcpy(p, t.LabelChars(), 16);
+            std::memcpy(top[-1].LabelChars(), p, 16);
+            top[-1].type = kTypeLabel;
+            Pop();
+            break;
+        }
+        case op::kAssignString: {
+            StringStorage* s = Target<StringStorage>(top[-1]);
+            const char* text = t.Pointer<const char>();
+            std::size_t n = text ? std::strlen(text) : 0;
+            if (n > kStringCapacity) n = kStringCapacity;
+            if (text && text != s->text) std::memmove(s->text, text, n);
+            s->text[n] = '\0';
+            top[-1].SetPointer(s->text);
+            top[-1].type = kTypeString;
+            Pop();
+            break;
+        }
+        case op::kAddAssignInt: case op::kSubAssignInt: case op::kMulAssignInt: case op::kDivAssignInt: {
+            const int which = opcode == op::kAddAssignInt ? 0 : opcode == op::kSubAssignInt ? 1 : opcode == op::kMulAssignInt ? 2 : 3;
+            std::int64_t* p = Target<std::int64_t>(top[-1]);
+            *p = IntArith(*p, t.value, which);
+            top[-1].value = *p;
+            top[-1].type = kTypeInteger;
+            Pop();
+            break;
+        }
+        case op::kAddAssignReal: case op::kSubAssignReal: case op::kMulAssignReal: case op::kDivAssignReal: {
+            const int which = opcode == op::kAddAssignReal ? 0 : opcode == op::kSubAssignReal ? 1 : opcode == op::kMulAssignReal ? 2 : 3;
+            double* p = Target<double>(top[-1]);
+            *p = RealArith(*p, t.Real(), which);
+            top[-1].SetReal(*p);
+            top[-1].type = kTypeReal;
+            t.SetPointer(p);
+            Pop();
+            break;
+        }
+        case op::kAddAssignComplex: case op::kSubAssignComplex: case op::kMulAssignComplex: case op::kDivAssignComplex: {
+            const int which = opcode == op::kAddAssignComplex ? 0 : opcode == op::kSubAssignComplex ? 1 : opcode == op::kMulAssignComplex ? 2 : 3;
+            double* p = Target<double>(top[-1]);
+            const std::complex<double> z = ComplexArith({p[0], p[1]}, t.Complex(), which);
+            p[0] = z.real();
+            p[1] = z.imag();
+            top[-1].SetComplex(z);
+            top[-1].type = kTypeComplex;
+            t.SetPointer(p);
+            Pop();
+            break;
+        }
+
+        // Conversions of scalars.
+        case op::kToInteger:
+            t.type = kTypeInteger;
+            break;
+        case op::kIntegerToReal:
+            t.SetReal(static_cast<double>(t.value));
+            t.type = kTypeReal;
+            break;
+        case op::kIntegerToComplex:
+            t.SetComplex({static_cast<double>(t.value), 0.0});
+            t.type = kTypeComplex;
+            break;
+        case op::kRealToComplex:
+            t.SetComplex({t.Real(), 0.0});
+            t.type = kTypeComplex;
+            break;
+        case op::kLabelToString:
+            ConvertStackValue(kTypeString, 0);
+            t.type = kTypeString;
+            break;
+        case op::kStringToLabel:
+            ConvertStackValue(kTypeLabel, 0);
+            t.type = kTypeLabel;
+            break;
+        case op::kLoadInteger:
+            if (t.type == 0 || t.value == 0) {
+                t.type = 0;
+                t.value = 0;
+            } else {
+                t.value = *t.Pointer<std::int64_t>();
+                t.type = kTypeInteger;
+            }
+            break;
+        case op::kLoadReal:
+            if (t.type == 0 || t.value == 0) {
+                t.type = 0;
+                t.SetReal(MissingValue);
+            } else {
+                t.SetReal(*t.Pointer<double>());
+                t.type = kTypeReal;
+            }
+            break;
+        case op::kLoadComplex:
+            if (t.type == 0 || t.value == 0) {
+                t.type = 0;
+                t.SetComplex({0.0, 0.0});
+            } else {
+                const double* p = t.Pointer<double>();
+                t.SetComplex({p[0], p[1]});
+                t.type = kTypeComplex;
+            }
+            break;
+        case op::kLoadLabel:
+            if (t.type == 0 || t.value == 0) {
+                t.type = 0;
+                t.value = 0;
+                t.second = 0;
+            } else {
+                char chars[16];
+                std::memcpy(chars, t.Pointer<const char>(), 16);
+                std::memcpy(t.LabelChars(), chars, 16);
+                t.type = kTypeLabel;
+            }
+            break;
+        case op::kLoadString:
+            if (t.type == 0 || t.value == 0) {
+                t.type = 0;
+                t.value = 0;
+            } else {
+                t.SetPointer(CopyStringValue(t.Pointer<const StringStorage>()->text));
+                t.type = kTypeString;
+            }
+            break;
+        case op::kSeriesEntry:
+            if (top[-1].type == 0) {
+                // No series: the whole evaluation gives no value.
+                Pop();
+                top->type = 0;
+                return 0;
+            }
+            OpSeriesEntry();
+            break;
+        case op::kFormulaCall:
+            OpFormulaCall();
+            break;
+        default:
+            OpAccess(static_cast<std::int32_t>(opcode));
+            break;
+        }
+    }
+}
+
+void ResetAfterError() {
+    ResetEvaluator();
+}
+
+bool EvaluateAtEntryHook(const void* code, std::int64_t entry, double* value) {
+    return EvaluateRealAtEntry(const_cast<ExpressionCode*>(static_cast<const ExpressionCode*>(code)), entry, value);
+}
+
+}  // namespace
+
+ValueStackEntry* ValueStackTop() {
+    return top;
+}
+
+void SetValueStackTop(ValueStackEntry* t) {
+    top = t;
+}
+
+ValueStackEntry* ValueStackEmpty() {
+    return &stack[0];
+}
+
+int ValueStackDepth() {
+    return static_cast<int>(top - &stack[0]);
+}
+
+ValueStackEntry& PushValue() {
+    return Push();
+}
+
+void ResetEvaluator() {
+    top = &stack[0];
+    codePointer = nullptr;
+    nesting = 0;
+}
+
+ValueStackEntry& ResultEntry() {
+    if (top >= kStackLast) StackFull();
+    return top[1];
+}
+
+const Word*& CodePointer() {
+    return codePointer;
+}
+
+std::int32_t PeekOpcode() {
+    return codePointer ? static_cast<std::int32_t>(*codePointer & 0xFFFFFFFF) : op::kEnd;
+}
+
+Word*& LocalFrame() {
+    return localFrame;
+}
+
+void SetUserFunctionCaller(CallFunctionFn fn) {
+    callFunction = fn;
+}
+
+Word* EvaluateExpression(Word* resultType, ExpressionCode* code) {
+    // The depth is counted up here and down on a normal return only: an error resets it
+    // with the rest of the evaluator.
+    if (nesting >= kNestingDepth) RaiseErrorHere(618, static_cast<long>(kNestingDepth), "nested evaluations");
+    ++nesting;
+    const Word* const savedCode = codePointer;
+    ValueStackEntry* const entryTop = top;
+    const bool ownLevel = code->kind == kCodeOwnTempLevel;
+    if (ownLevel) MemPushTemp();
+    codePointer = code->CodeWords();
+    Word type = Run(code, entryTop);
+    if (ownLevel) MemPopTemp();
+    // The result goes one above the entry position.
+    if (top != entryTop + 1) {
+        if (entryTop >= kStackLast) StackFull();
+        entryTop[1] = *top;
+    }
+    if (type == kTypeRectReal) MaterializeTransposed(entryTop[1]);
+    *resultType = type;
+    top = entryTop;
+    codePointer = savedCode;
+    --nesting;
+    return resultType;
+}
+
+bool EvaluateRealAtEntry(ExpressionCode* code, std::int64_t entry, double* value) {
+    const std::int64_t saved = CurrentEntry;
+    CurrentEntry = entry;
+    struct Restore {
+        std::int64_t saved;
+        ~Restore() { CurrentEntry = saved; }
+    } restore{saved};
+    Word type = 0;
+    EvaluateExpression(&type, code);
+    const ValueStackEntry& r = ResultEntry();
+    if (type == kTypeReal) {
+        *value = r.Real();
+        return true;
+    }
+    if (type == kTypeInteger) {
+        *value = static_cast<double>(r.value);
+        return true;
+    }
+    *value = MissingValue;
+    return false;
+}
+
+void InitializeEvaluator() {
+    static bool registered = false;
+    if (!registered) {
+        RegisterInterpreterReset(ResetAfterError);
+        registered = true;
+    }
+    Hooks().evaluate = EvaluateAtEntryHook;
+    ResetEvaluator();
+}
+
+char* NewTempString(const char* text, std::size_t length) {
+    if (length > kStringCapacity) length = kStringCapacity;
+    char* out = static_cast<char*>(MemAllocTemp(kStringCapacity + 1, 1));
+    if (text && length) std::memcpy(out, text, length);
+    out[length] = '\0';
+    return out;
+}
+
+char* CopyStringValue(const char* text) {
+    return NewTempString(text, text ? std::strlen(text) : 0);
+}

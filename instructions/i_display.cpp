@@ -1,0 +1,167 @@
+// DISPLAY and WRITE: free-form lines of values, and values written in the free data format.
+#include <algorithm>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/units.h"
+#include "eval/compile.h"
+#include "eval/display.h"
+#include "eval/evaluator.h"
+#include "eval/write.h"
+#include "instructions/output_instructions.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/parsed.h"
+#include "language/textsource.h"
+#include "language/types.h"
+#include "sources/formatio/printf.h"
+
+namespace {
+
+// DISPLAY's options, in slot order.
+enum { kOptStore, kOptUnit, kOptHold, kOptDelimiter };
+const OptionDescriptor kDisplayOptions[] = {
+    {"STORE", OptionKind::Object, kTypeString, nullptr, 0},
+    {"UNIT", OptionKind::Text, 0, nullptr, 0},
+    {"HOLD", OptionKind::Switch, 0, nullptr, 0},
+    {"DELIMITED", OptionKind::Choice, 0, "NONE TAB COMMA SEMICOLON", 1},
+};
+
+// WRITE's options, in slot order.
+enum { kWriteUnit, kWriteFormat, kWriteSkip };
+const OptionDescriptor kWriteOptions[] = {
+    {"UNIT", OptionKind::Text, 0, nullptr, 0},
+    {"FORMAT", OptionKind::Text, 0, nullptr, 0},
+    {"SKIP", OptionKind::Switch, 0, nullptr, 1},
+};
+
+UNIT* displayUnit = nullptr;
+
+void WriteToDisplayUnit(const char* line) {
+    if (displayUnit) UnitPrintf(displayUnit, "%s\n", line);
+}
+
+// The unit named by a text option (its first 16 characters, trailing blanks removed), or
+// OUTPUT; opened for writing.
+UNIT* OpenOutputUnit(const ParsedInstruction& p, int slot) {
+    char name[17] = "OUTPUT";
+    if (p.OptionGiven(slot) && p.Option(slot)) {
+        const char* text = reinterpret_cast<const char*>(p.Option(slot));
+        std::size_t n = std::min<std::size_t>(std::strlen(text), 16);
+        while (n > 0 && text[n - 1] == ' ') --n;
+        if (n > 0) {
+            std::memcpy(name, text, n);
+            name[n] = '\0';
+        }
+    }
+    return OpenUnit(name, kOpenWriteText);
+}
+
+bool EndsStatement(int c) {
+    return c < 0 || c == '\n' || c == ';';
+}
+
+bool EndsPicture(int c) {
+    return c < 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';';
+}
+
+ExpressionCode* CompileField(int wantedType, TextSource& source) {
+    ExpressionCode* code = CompileExpression(wantedType, kCompileField, source);
+    if (!code) AbandonInstruction();
+    return code;
+}
+
+}  // namespace
+
+// Reads DISPLAY's items from the source into the code form (used by the compiled-block
+// compiler as well, which keeps the words and runs them later with RunDisplayCode).
+void BuildDisplayCode(TextSource& source, DisplayCode& code) {
+    for (;;) {
+        int c = source.NextNonBlank();
+        if (EndsStatement(c)) break;
+        source.GetChar();
+        if (c == '#' || c == '*') {
+            char picture[64];
+            int n = 0;
+            picture[n++] = static_cast<char>(c);
+            while (!EndsPicture(source.PeekChar())) {
+                const int d = source.GetChar();
+                if (n < 63) picture[n++] = static_cast<char>(d);
+            }
+            picture[n] = '\0';
+            Word width = 0, decimals = 0;
+            DisplayPictureFormat(picture, &width, &decimals);
+            code.Picture(width, decimals);
+        } else if (c == '&') {
+            code.PictureText(CompileField(kTypeString, source));
+        } else if (c == '@') {
+            bool sticky = false;
+            if (source.PeekChar() == '@') {
+                source.GetChar();
+                sticky = true;
+            }
+            Word alignment = kAlignNone;
+            switch (source.PeekChar()) {
+            case '<': alignment = kAlignLeft; break;
+            case '>': alignment = kAlignRight; break;
+            case '^': alignment = kAlignCentre; break;
+            case '.': alignment = kAlignPoint; break;
+            default: break;
+            }
+            if (alignment != kAlignNone) source.GetChar();
+            const int sign = source.PeekChar();
+            const bool relative = sticky || sign == '+' || sign == '-';
+            code.Position(sticky, relative, alignment, CompileField(kTypeInteger, source));
+        } else {
+            source.PushChar(c);
+            code.Value(CompileField(0, source));
+        }
+    }
+    code.End();
+}
+
+namespace {
+
+void InstrDisplay() {
+    const ParsedInstruction& p = CurrentInstruction();
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    DisplayCode code;
+    BuildDisplayCode(*source, code);
+    DisplayOptions options;
+    options.hold = p.Switch(kOptHold);
+    if (p.OptionGiven(kOptStore)) options.store = reinterpret_cast<StringStorage*>(p.Option(kOptStore));
+    static const char kDelimiters[] = {' ', '\t', ',', ';'};
+    const Word choice = p.OptionGiven(kOptDelimiter) ? p.Option(kOptDelimiter) : 1;
+    options.delimiter = kDelimiters[std::clamp<Word>(choice, 1, 4) - 1];
+    displayUnit = options.store ? nullptr : OpenOutputUnit(p, kOptUnit);
+    options.writeLine = WriteToDisplayUnit;
+    RunDisplayCode(code.Words(), options);
+}
+
+void InstrWrite() {
+    const ParsedInstruction& p = CurrentInstruction();
+    if (p.parameterCount < 1) return;
+    UNIT* unit = OpenOutputUnit(p, kWriteUnit);
+    if (!unit) return;
+    const bool skip = p.OptionGiven(kWriteSkip) ? p.Switch(kWriteSkip) : true;
+    WriteValue values[kMaxParameterSlots];
+    int n = 0;
+    for (int i = 1; i <= p.parameterCount && n < kMaxParameterSlots; ++i, ++n) {
+        const Slot& s = p.Parameter(i);
+        values[n] = WriteValue{s.typeOrFlag, s.value, s.second};
+    }
+    WriteValues(unit, values, n, skip);
+}
+
+}  // namespace
+
+void RegisterDisplayInstructions() {
+    SetInstructionOptions(kInstrDisplay, kDisplayOptions, 4, nullptr);
+    RegisterInstructionHandler(kInstrDisplay, InstrDisplay);
+    if (InstructionEntry* write = FindInstructionByName("WRITE")) {
+        SetInstructionOptions(write->code, kWriteOptions, 3, nullptr);
+        RegisterInstructionHandler(write->code, InstrWrite);
+    }
+}
