@@ -89,6 +89,13 @@ int FileFlagsOf(int mode) {
     return flags;
 }
 
+
+int StdinRead(UNIT&, void* buffer, std::int64_t count) {
+    return std::fread(buffer, 1, static_cast<std::size_t>(count), stdin) == static_cast<std::size_t>(count) ? 1 : 0;
+}
+
+}  // namespace
+
 int ConsoleWrite(int operation, void*, const char* text, std::int64_t length) {
     if (operation == kWriteLine) {
         std::string line(text, static_cast<std::size_t>(length));
@@ -99,12 +106,6 @@ int ConsoleWrite(int operation, void*, const char* text, std::int64_t length) {
     }
     return 1;
 }
-
-int StdinRead(UNIT&, void* buffer, std::int64_t count) {
-    return std::fread(buffer, 1, static_cast<std::size_t>(count), stdin) == static_cast<std::size_t>(count) ? 1 : 0;
-}
-
-}  // namespace
 
 int FileUnitRead(UNIT& unit, void* buffer, std::int64_t count) {
     if (!unit.file || count < 0) return 0;

@@ -202,3 +202,6 @@ void SetUnitFileNameHook(UnitFileNameFn hook);
 int FileUnitRead(UNIT& unit, void* buffer, std::int64_t count);
 int FileUnitWrite(int operation, void* handle, const char* text, std::int64_t length);
 int FileUnitSeek(UNIT& unit, std::int64_t offset, int origin);
+
+// The writer of units shown on the console: each line goes to the core's output hook.
+int ConsoleWrite(int operation, void* argument, const char* text, std::int64_t length);

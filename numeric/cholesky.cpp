@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/missing.h"
+#include "numeric/gaussjordan.h"
 #include "numeric/matops.h"
 #include "numeric/vecops.h"
 
@@ -203,32 +204,13 @@ int InvertGaussJordan(double* A, long n, long* intWork, double* work, double* de
         }
         intWork[k] = p;
         if (p != k) {
-            for (long j = 0; j < n; ++j) std::swap(at(k, j), at(p, j));
+            GaussJordanSwapRows(A, n, k, p);
             det = -det;
         }
         det *= pivot;
-        // Row k becomes row k / pivot with the inverse's column k built in place.
-        at(k, k) = 1.0;
-        for (long j = 0; j < n; ++j) work[j] = at(k, j) / pivot;
-        for (long j = 0; j < n; ++j) at(k, j) = work[j];
-        // Column k (the old multipliers) is updated last, after every other column used it.
-        const double* colk = A + k * n;
-        for (long j = 0; j < n; ++j) {
-            if (j == k) continue;
-            double* col = A + j * n;
-            const double wj = work[j];
-            for (long i = 0; i < n; ++i)
-                if (i != k) col[i] -= colk[i] * wj;
-        }
-        double* ck = A + k * n;
-        for (long i = 0; i < n; ++i)
-            if (i != k) ck[i] = -ck[i] * work[k];
+        GaussJordanStep(A, n, k, work);
     }
-    for (long k = n - 1; k >= 0; --k) {
-        const long p = intWork[k];
-        if (p != k)
-            for (long i = 0; i < n; ++i) std::swap(at(i, k), at(i, p));
-    }
+    GaussJordanUnscramble(A, n, intWork);
     if (determinant) *determinant = det;
     return 0;
 }

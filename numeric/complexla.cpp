@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/missing.h"
+#include "numeric/gaussjordan.h"
 #include "numeric/machine.h"
 
 void ConjugateTranspose(const Complex* source, Complex* destination, long rows, long columns) {
@@ -40,29 +41,10 @@ int ComplexInvertInPlace(Complex* A, long n, long* intWork, Complex* work) {
             }
         if (!(big > tolerance)) return static_cast<int>(k + 1);
         intWork[k] = p;
-        if (p != k)
-            for (long j = 0; j < n; ++j) std::swap(at(k, j), at(p, j));
-        const Complex pivot = at(k, k);
-        at(k, k) = 1.0;
-        for (long j = 0; j < n; ++j) work[j] = at(k, j) / pivot;
-        for (long j = 0; j < n; ++j) at(k, j) = work[j];
-        const Complex* colk = A + k * n;
-        for (long j = 0; j < n; ++j) {
-            if (j == k) continue;
-            Complex* col = A + j * n;
-            const Complex wj = work[j];
-            for (long i = 0; i < n; ++i)
-                if (i != k) col[i] -= colk[i] * wj;
-        }
-        Complex* ck = A + k * n;
-        for (long i = 0; i < n; ++i)
-            if (i != k) ck[i] = -ck[i] * work[k];
+        if (p != k) GaussJordanSwapRows(A, n, k, p);
+        GaussJordanStep(A, n, k, work);
     }
-    for (long k = n - 1; k >= 0; --k) {
-        const long p = intWork[k];
-        if (p != k)
-            for (long i = 0; i < n; ++i) std::swap(at(i, k), at(i, p));
-    }
+    GaussJordanUnscramble(A, n, intWork);
     return 0;
 }
 

@@ -13,20 +13,10 @@ std::recursive_mutex& UnitOutputMutex();
 
 namespace {
 
-int DefaultWriter(int operation, void*, const char* text, std::int64_t length) {
-    if (operation == kWriteLine) {
-        std::string line(text, static_cast<std::size_t>(length));
-        line += '\n';
-        Hooks().outputText(line.c_str());
-    } else if (operation == kWriteNewPage) {
-        Hooks().outputText("\f");
-    }
-    return 1;
-}
 
 std::atomic<UNIT*> outputUnit{nullptr};
 std::atomic<UNIT*> captureUnit{nullptr};
-std::atomic<OutputWriterFn> writerFn{DefaultWriter};
+std::atomic<OutputWriterFn> writerFn{ConsoleWrite};
 std::atomic<void*> writerHandle{nullptr};
 
 // The held partial line of the writer path, one for each thread.
@@ -114,7 +104,7 @@ UNIT* OutputUnit() {
     return outputUnit.load();
 }
 void SetOutputWriter(OutputWriterFn writer, void* handle) {
-    writerFn.store(writer ? writer : DefaultWriter);
+    writerFn.store(writer ? writer : ConsoleWrite);
     writerHandle.store(handle);
 }
 OutputWriterFn CurrentOutputWriter() {
@@ -126,7 +116,7 @@ void* CurrentOutputWriterHandle() {
     return writerHandle.load();
 }
 void ResetOutputWriter() {
-    writerFn.store(DefaultWriter);
+    writerFn.store(ConsoleWrite);
     writerHandle.store(nullptr);
     heldLine.clear();
 }
