@@ -15,6 +15,11 @@
 
 using TypeCode = int;
 
+// The runtime core keeps a type table of its own (core/typeinfo.h) with functions of the
+// same names; the language's are linked under their own names until the two tables are one.
+#define FormatTypeName LanguageFormatTypeName
+#define TypeValueSize LanguageTypeValueSize
+
 // Kinds of the triples.
 inline constexpr int kKindScalar = 0;
 inline constexpr int kKindVector = 1;
