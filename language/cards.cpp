@@ -112,8 +112,12 @@ bool ParseReal(const std::string& item, double& out) {
     return true;
 }
 
-// An item compiled and evaluated as an expression of a type.
+// An item compiled and evaluated as an expression of a type. A word that names nothing is
+// no value (the caller's error), not an undefined identifier.
 bool EvaluateItem(const std::string& item, TypeCode type, Word value[2], TypeCode& got) {
+    bool plain = !item.empty() && (std::isalpha(static_cast<unsigned char>(item[0])) || item[0] == '%');
+    for (char c : item) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '%' || c == '_' || c == '$');
+    if (plain && !LookupSymbol(Upper(item).c_str())) return false;
     CompileResult r;
     if (!CompileExpressionText(type, item.c_str(), &r) || !r.code) return false;
     return EvaluateCodeOnce(r.code, got, value) && got != 0;

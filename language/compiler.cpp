@@ -136,7 +136,9 @@ Token Lexer::Read() {
         return t;
     }
     if (blank && context_ == CompileContext::ParameterField && depth == 0 && consumedAny_) {
+        // The blank ends the field; it is left for the caller as the separator.
         Put(c);
+        src_.PushChar(' ');
         raw_.clear();
         return t;
     }
