@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/msgfile.h"
 #include "core/units.h"
+#include "instructions/output_instructions.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
@@ -58,6 +59,7 @@ int RunProgramFile(const std::string& program) {
     OpenMessageFile();
     InitializeNumerics();
     InitializeInterpreter();
+    RegisterOutputInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

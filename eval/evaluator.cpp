@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/calendar.h"
+#include "core/dates.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/missing.h"
@@ -413,6 +415,23 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             Pop();
             break;
         }
+        // Dates on the workspace calendar: year:period, year:month:day, individual//entry.
+        case op::kDateYearPeriod:
+            top[-1].value = EntryOfYearPeriod(WorkspaceCalendar, top[-1].value, t.value);
+            top[-1].type = kTypeInteger;
+            Pop();
+            break;
+        case op::kDateYearMonthDay:
+            top[-2].value = EntryOfDate(WorkspaceCalendar, top[-2].value, top[-1].value, t.value);
+            top[-2].type = kTypeInteger;
+            Pop();
+            Pop();
+            break;
+        case op::kDateIndividualEntry:
+            top[-1].value = JoinPanelEntry(top[-1].value, t.value, WorkspaceCalendar);
+            top[-1].type = kTypeInteger;
+            Pop();
+            break;
         case op::kAddReal: case op::kSubReal: case op::kMulReal: case op::kDivReal: {
             const int which = opcode == op::kAddReal ? 0 : opcode == op::kSubReal ? 1 : opcode == op::kMulReal ? 2 : 3;
             top[-1].SetReal(RealArith(top[-1].Real(), t.Real(), which));

@@ -1,5 +1,5 @@
-// COMPUTE: evaluates the rest of the statement (assignments separated by commas are one
-// expression, each part dropped from the stack before the next).
+// COMPUTE: evaluates the expressions of the statement, separated by commas, one after
+// the other.
 #include "core/errors.h"
 #include "eval/compile.h"
 #include "eval/evaluator.h"
@@ -12,10 +12,14 @@ namespace {
 void InstrCompute() {
     TextSource* source = CurrentSource();
     if (!source) return;
-    ExpressionCode* code = CompileExpression(0, kCompileStatement, *source);
-    if (!code) return;  // the compiler has reported the error
-    Word type = 0;
-    EvaluateExpression(&type, code);
+    for (;;) {
+        ExpressionCode* code = CompileExpression(0, kCompileStatement, *source);
+        if (!code) return;  // the compiler has reported the error
+        Word type = 0;
+        EvaluateExpression(&type, code);
+        if (source->NextNonBlank() != ',') return;
+        source->GetChar();
+    }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/text.h"
+#include "eval/evaluator.h"
 #include "sources/formatio/printf.h"
 #include "language/execute.h"
 #include "language/interp.h"
+#include "language/params.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/types.h"
@@ -106,6 +108,8 @@ void InitializeInterpreter() {
     RegisterInstructionHandler(kInstrSource, InstrSourceFile);
     RegisterInstructionHandler(kInstrHalt, InstrHalt);
     RegisterInstructionHandler(kInstrResetWorkspace, InstrResetWorkspace);
+    InitializeEvaluator();
+    InitializeInstructionParsing();
     Hooks().markSyntaxEcho = MarkSyntaxEcho;
     Hooks().abandonSources = AbandonSources;
     SetInterpreterThread();

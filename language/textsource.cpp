@@ -306,7 +306,10 @@ void TextSource::SkipLine() {
 }
 
 void TextSource::SkipToSeparator() {
-    if (pushBack_.empty() && (lastChar_ == '\n' || lastChar_ < 0)) return;
+    // Done when the statement end was the last character read, unless it was handed back
+    // (PushChar of a line end makes the line hand it out again).
+    const bool lineEndHandedBack = lineLoaded_ && pos_ >= line_.size();
+    if (pushBack_.empty() && !lineEndHandedBack && (lastChar_ == '\n' || lastChar_ < 0)) return;
     for (;;) {
         const int c = GetChar();
         if (c < 0 || c == '\n') return;

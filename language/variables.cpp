@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/equation.h"
 #include "core/frml.h"
@@ -16,6 +17,7 @@
 
 ScalarValue::ScalarValue(PoolCode pool, ::TypeCode type) : EObject(pool) {
     SetTypeCode(type);
+    if (type == kTypeLabel) std::memset(record, ' ', 16);
 }
 
 namespace {

@@ -1,0 +1,393 @@
+#include "language/cards.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/seriestable.h"
+#include "language/compiler.h"
+#include "language/execute.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "language/variables.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+std::vector<std::string> cards;  // the card texts read for this instruction
+std::size_t nextCard = 0;         // the next card a sequential read hands out
+std::vector<Word> regressors;
+
+template <class... A>
+[[noreturn]] void Fail(int number, const A&... args) {
+    RaiseError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+// The text of card n, read from the source when not read yet.
+const std::string& FetchCard(std::size_t n) {
+    while (cards.size() <= n) {
+        TextSource* source = CurrentSource();
+        if (!source) Fail(701);
+        source->SkipToSeparator();
+        if (source->NextNonBlank() != '#') {
+            // Leave the line for the interpreter: it is the next statement.
+            Fail(701);
+        }
+        source->GetChar();
+        std::string text;
+        for (;;) {
+            const int c = source->GetChar();
+            if (c < 0 || c == '\n') break;
+            text += static_cast<char>(c);
+        }
+        source->PushChar('\n');
+        cards.push_back(std::move(text));
+    }
+    return cards[n];
+}
+
+// Items of a card: blank-separated words; "{" and "}" are items of their own.
+struct Scanner {
+    const std::string& text;
+    std::size_t pos = 0;
+    bool commas;
+    // The next item, empty at the end; sets glued when no blank came before it.
+    std::string Next(bool* glued = nullptr) {
+        const std::size_t start = pos;
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || (commas && text[pos] == ','))) ++pos;
+        if (glued) *glued = pos == start && pos > 0;
+        if (pos >= text.size()) return {};
+        if (text[pos] == '{' || text[pos] == '}') return std::string(1, text[pos++]);
+        const std::size_t begin = pos;
+        int depth = 0;
+        char quote = 0;
+        while (pos < text.size()) {
+            const char c = text[pos];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                --depth;
+            } else if (depth <= 0 && (c == ' ' || c == '\t' || c == '{' || c == '}' || (commas && c == ','))) {
+                break;
+            }
+            ++pos;
+        }
+        return text.substr(begin, pos - begin);
+    }
+};
+
+std::string Upper(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+bool ParseInteger(const std::string& item, Word& out) {
+    if (item.empty()) return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(item.c_str(), &end, 10);
+    if (*end != '\0') return false;
+    out = v;
+    return true;
+}
+
+bool ParseReal(const std::string& item, double& out) {
+    if (item.empty()) return false;
+    std::string t = item;
+    for (char& c : t) {
+        if (c == 'd' || c == 'D') c = 'E';
+    }
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (*end != '\0') return false;
+    out = v;
+    return true;
+}
+
+// An item compiled and evaluated as an expression of a type. A word that names nothing is
+// no value (the caller's error), not an undefined identifier.
+bool EvaluateItem(const std::string& item, TypeCode type, Word value[2], TypeCode& got) {
+    bool plain = !item.empty() && (std::isalpha(static_cast<unsigned char>(item[0])) || item[0] == '%');
+    for (char c : item) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '%' || c == '_' || c == '$');
+    if (plain && !LookupSymbol(Upper(item).c_str())) return false;
+    CompileResult r;
+    if (!CompileExpressionText(type, item.c_str(), &r) || !r.code) return false;
+    return EvaluateCodeOnce(r.code, got, value) && got != 0;
+}
+
+Word IntegerItem(const std::string& item) {
+    Word v = 0;
+    if (ParseInteger(item, v)) return v;
+    Word value[2] = {};
+    TypeCode got = 0;
+    if (!EvaluateItem(item, kTypeInteger, value, got) || got != kTypeInteger) Fail(704, item.c_str());
+    return value[0];
+}
+
+double RealItem(const std::string& item) {
+    double v = 0;
+    if (ParseReal(item, v)) return v;
+    Word value[2] = {};
+    TypeCode got = 0;
+    if (!EvaluateItem(item, kTypeReal, value, got) || got != kTypeReal) Fail(704, item.c_str());
+    double d;
+    std::memcpy(&d, &value[0], sizeof d);
+    return d;
+}
+
+// The series an item names: a number, CONSTANT, a series variable, an INTEGER variable
+// holding a series number, or a series of that label. Null when none.
+SERIES* SeriesItem(const std::string& item, bool create) {
+    Word number = 0;
+    if (ParseInteger(item, number)) return SeriesByNumber(number);
+    const std::string name = Upper(item);
+    if (name == "CONSTANT") return ConstantSeries();
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '%')) return nullptr;
+    if (SymbolEntry* e = LookupSymbol(name.c_str())) {
+        if (KindOf(e->type) == kKindSeries) return static_cast<SERIES*>(e->value);
+        if (e->type == kTypeInteger && e->value) return SeriesByNumber(static_cast<ScalarValue*>(e->value)->integer);
+    }
+    if (SERIES* s = FindSeriesByLabel(name.c_str())) return s;
+    return create ? LookupIdentifier(name.c_str()) : nullptr;
+}
+
+Entry SeriesNumberItem(const std::string& item) {
+    SERIES* s = SeriesItem(item, false);
+    if (!s) Fail(705, item.c_str());
+    return s->number;
+}
+
+// Regressor list items, and the number of terms they make.
+int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
+    Scanner scan{text, 0, false};
+    bool inBraces = false;
+    bool afterSeries = false;  // the last item outside braces was a series
+    bool pendingTo = false;
+    int terms = 0;
+    int lagsInGroup = 0;
+    Word lastLag = 0;
+    Word lastSeries = 0;
+    for (;;) {
+        const std::string item = scan.Next();
+        if (item.empty()) break;
+        if (item == "{") {
+            if (pendingTo) Fail(508);
+            if (inBraces || !afterSeries) Fail(128, "{");
+            inBraces = true;
+            lagsInGroup = 0;
+            --terms;  // the series is replaced by its lags
+            out.push_back(kCardOpenBrace);
+            continue;
+        }
+        if (item == "}") {
+            if (pendingTo) Fail(508);
+            if (!inBraces) Fail(128, "}");
+            inBraces = false;
+            afterSeries = false;
+            out.push_back(kCardCloseBrace);
+            continue;
+        }
+        if (Upper(item) == "TO") {
+            if (pendingTo || out.empty() || out.back() == kCardOpenBrace || out.back() == kCardCloseBrace) Fail(508);
+            pendingTo = true;
+            out.push_back(kCardTo);
+            continue;
+        }
+        if (inBraces) {
+            const Word lag = IntegerItem(item);
+            if (pendingTo) {
+                // lags from the one before TO to this one, either way round
+                const Word span = lag >= lastLag ? lag - lastLag : lastLag - lag;
+                terms += static_cast<int>(span);
+                pendingTo = false;
+            } else {
+                ++terms;
+            }
+            ++lagsInGroup;
+            lastLag = lag;
+            out.push_back(lag);
+            continue;
+        }
+        const Word number = SeriesNumberItem(item);
+        if (pendingTo) {
+            terms += static_cast<int>(number >= lastSeries ? number - lastSeries : 0);
+            pendingTo = false;
+            afterSeries = false;
+        } else {
+            ++terms;
+            afterSeries = true;
+        }
+        lastSeries = number;
+        out.push_back(number);
+    }
+    if (pendingTo) Fail(508);
+    if (inBraces) Fail(129);
+    return terms;
+}
+
+void CheckCount(int expected, int read, bool noCheck) {
+    if (expected <= 0) return;
+    if (read < expected && !noCheck) Fail(703, static_cast<long>(expected), static_cast<long>(read));
+    if (read > expected) ReportWarning(703, static_cast<long>(expected), static_cast<long>(read));
+}
+
+std::vector<std::string> AllItems(const std::string& text, bool commas) {
+    Scanner scan{text, 0, commas};
+    std::vector<std::string> items;
+    for (std::string item = scan.Next(); !item.empty(); item = scan.Next()) items.push_back(item);
+    return items;
+}
+
+bool IsIntegerListType(TypeCode type) {
+    if (type == kTypeInteger) return true;
+    const int kind = KindOf(type);
+    return (kind == kKindList || kind == kKindVector) && ElementOf(type) == kTypeInteger;
+}
+
+// Series items with TO ranges, as numbers with the TO marker of the series table.
+std::vector<std::int64_t> SeriesNumbers(const std::vector<std::string>& items, bool create) {
+    std::vector<std::int64_t> numbers;
+    for (const std::string& item : items) {
+        if (Upper(item) == "TO") {
+            numbers.push_back(kToMarker);
+            continue;
+        }
+        SERIES* s = SeriesItem(item, create);
+        if (!s) Fail(705, item.c_str());
+        numbers.push_back(s->number);
+    }
+    return numbers;
+}
+
+}  // namespace
+
+void ForgetSupplementaryCards() {
+    cards.clear();
+    nextCard = 0;
+    regressors.clear();
+}
+
+const Word* CurrentRegressorList(int* count) {
+    if (count) *count = static_cast<int>(regressors.size());
+    return regressors.data();
+}
+
+void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noCheck) {
+    const std::string& text = FetchCard(nextCard++);
+    if (type == kTypeRegressorList) {
+        std::vector<Word> items;
+        const int terms = ParseRegressorList(text, items);
+        CheckCount(expected, terms, noCheck);
+        regressors = items;
+        Word* out = static_cast<Word*>(MemAllocTemp(1, static_cast<std::int64_t>((items.size() + 1) * sizeof(Word))));
+        std::memcpy(out, items.data(), items.size() * sizeof(Word));
+        if (count) *count = static_cast<int>(items.size());
+        return out;
+    }
+    const bool labels = type == kTypeLabel || type == kTypeVectorLabel;
+    std::vector<std::string> items = AllItems(text, !labels);
+    const int read = static_cast<int>(items.size());
+    CheckCount(expected, read, noCheck);
+    const std::size_t n = expected > 0 ? std::min<std::size_t>(items.size(), static_cast<std::size_t>(expected)) : items.size();
+    if (count) *count = static_cast<int>(n);
+    if (labels) {
+        char* out = static_cast<char*>(MemAllocTemp(1, static_cast<std::int64_t>((n + 1) * 17)));
+        for (std::size_t i = 0; i < n; ++i) {
+            char* cell = out + i * 17;
+            std::memset(cell, ' ', 16);
+            cell[16] = '\0';
+            std::string t = items[i];
+            if (t.size() >= 2 && (t[0] == '\'' || t[0] == '"') && t.back() == t[0]) t = t.substr(1, t.size() - 2);
+            std::memcpy(cell, t.data(), std::min<std::size_t>(t.size(), 16));
+        }
+        return out;
+    }
+    if (IsIntegerListType(type)) {
+        auto* out = static_cast<Word*>(MemAllocTemp(1, static_cast<std::int64_t>((n + 1) * sizeof(Word))));
+        for (std::size_t i = 0; i < n; ++i) out[i] = IntegerItem(items[i]);
+        return out;
+    }
+    auto* out = static_cast<double*>(MemAllocTemp(1, static_cast<std::int64_t>((n + 1) * sizeof(double))));
+    for (std::size_t i = 0; i < n; ++i) out[i] = RealItem(items[i]);
+    return out;
+}
+
+void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool noCheck) {
+    const std::string& text = FetchCard(nextCard++);
+    const std::vector<std::string> items = AllItems(text, false);
+    const bool create = type == kTypeSeriesToWrite || type == kTypeVectorSeriesToWrite;
+    const std::vector<std::int64_t> numbers = SeriesNumbers(items, create);
+    SERIES** series = nullptr;
+    std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), series);
+    if (n <= 0 && !numbers.empty()) Fail(705, text.c_str());
+    if (numbers.empty()) n = 0;
+    CheckCount(count, static_cast<int>(n), noCheck);
+    if (count > 0 && n > count) n = count;
+    if (countOut) *countOut = static_cast<int>(n);
+    return reinterpret_cast<void**>(series);
+}
+
+int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, TypeCode* types) {
+    if (card < 0) Fail(701);
+    const std::string& text = FetchCard(static_cast<std::size_t>(card));
+    if (static_cast<std::size_t>(card) >= nextCard) nextCard = static_cast<std::size_t>(card) + 1;
+    const std::vector<std::string> items = AllItems(text, false);
+    int fields = 0;
+    while (templ[fields] != 0) ++fields;
+    if (static_cast<int>(items.size()) > fields) Fail(707, static_cast<long>(fields));
+    int given = 0;
+    for (int i = 0; i < fields; ++i) {
+        values[i] = 0;
+        types[i] = 0;
+        if (i >= static_cast<int>(items.size()) || items[i] == "*") {
+            if (i == 0) {
+                char name[64];
+                FormatTypeName(templ[0], name, sizeof name);
+                Fail(702, name, 1L);
+            }
+            continue;
+        }
+        const std::string& item = items[i];
+        const TypeCode want = templ[i];
+        char typeName[64];
+        FormatTypeName(want, typeName, sizeof typeName);
+        if (KindOf(want) == kKindSeries || want == kTypeSeriesToWrite || want == kTypeSeriesToRead) {
+            SERIES* s = SeriesItem(item, want == kTypeSeriesToWrite || want == kTypeSeriesToRead || KindOf(want) == kKindSeries);
+            if (!s) Fail(706, static_cast<long>(i + 1), typeName);
+            values[i] = reinterpret_cast<Word>(s);
+            types[i] = kTypeSeriesReal;
+        } else if (want == kTypeEquation || want == kTypeEquationToWrite) {
+            EObject* eq = nullptr;
+            if (SymbolEntry* e = LookupSymbol(Upper(item).c_str()); e && e->type == kTypeEquation) eq = e->value;
+            if (!eq) Fail(706, static_cast<long>(i + 1), typeName);
+            values[i] = reinterpret_cast<Word>(eq);
+            types[i] = kTypeEquation;
+        } else if (want == kTypeInteger) {
+            values[i] = IntegerItem(item);
+            types[i] = kTypeInteger;
+        } else if (want == kTypeReal) {
+            const double d = RealItem(item);
+            std::memcpy(&values[i], &d, sizeof d);
+            types[i] = kTypeReal;
+        } else if (want == kTypeLabel || want == kTypeString) {
+            std::string t = item;
+            if (t.size() >= 2 && (t[0] == '\'' || t[0] == '"') && t.back() == t[0]) t = t.substr(1, t.size() - 2);
+            char* copy = static_cast<char*>(MemAllocTemp(1, static_cast<std::int64_t>(t.size() + 1)));
+            std::memcpy(copy, t.c_str(), t.size() + 1);
+            values[i] = reinterpret_cast<Word>(copy);
+            types[i] = want;
+        } else {
+            Fail(706, static_cast<long>(i + 1), typeName);
+        }
+        ++given;
+    }
+    return given;
+}

@@ -1,0 +1,43 @@
+// Supplementary cards: the lines beginning with "#" right after an instruction.
+//
+// Cards are read in order from the current source; a card continued with "$" is one
+// card. Items are separated by blanks (commas too between numbers). The values handed
+// out live in temporary memory until the next statement.
+#pragma once
+#include <cstdint>
+
+#include "language/parsed.h"
+#include "language/types.h"
+
+class SERIES;
+
+// Marks of a regressor list (type 48): "{", "}" and TO. Outside braces an item is a
+// series number (0 the constant), inside braces a lag (negative: a lead).
+inline constexpr Word kCardOpenBrace = -32763;
+inline constexpr Word kCardCloseBrace = -32764;
+inline constexpr Word kCardTo = -32766;
+
+// Reads the next card as values of a type: 48 a regressor list (8-byte items), 49 or
+// REAL reals (doubles), INTEGER or a list or vector of integers (64-bit integers), LABEL
+// labels (17-byte texts, blank-padded). With a non-zero expected count, fewer entries
+// than expected raise 703 (expected, read) unless noCheck is set, and more give warning
+// 703 with only the expected ones kept. For a regressor list an entry is a regression
+// term (a lag of a series, or a series of a range). Errors: 701 no card, 704 an item that
+// is no number, 705 an item that is no series, 128/129/508 misplaced braces and TO.
+void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noCheck);
+// Reads the next card as up to count objects (series for the series types; numbers and
+// TO ranges resolved), returning the array and the number read through countOut.
+// noCheck as above.
+void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool noCheck);
+// Reads card n (from 0) of the instruction as one value per item of a template of type
+// codes ended by 0: an equation, a series (created when new for the series-to-write
+// types), INTEGER (an entry or a number), REAL (the value's bits), LABEL or STRING (a
+// pointer to the text). An empty item ("*" or past the end of the card) gives value 0
+// and type 0. Errors: 701 no such card, 702 a card without its first item, 706 an item
+// of the wrong kind, 707 more items than the template holds. Returns the items given.
+int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, TypeCode* types);
+
+// The last regressor list read for this instruction and its item count.
+const Word* CurrentRegressorList(int* count);
+// Forgets the cards of the previous instruction (called when a new one is parsed).
+void ForgetSupplementaryCards();

@@ -1,0 +1,146 @@
+// DECLARE type name name(dims) ...: global variables of a type.
+//
+// A scalar (INTEGER, REAL, COMPLEX, LABEL, STRING) gets a fresh value; a series a new
+// series of the workspace; any other type an object made by the factory registered for
+// the type, dimensioned when dimensions follow the name. A name declared again is bound
+// to the new object; a name that is a procedure or function is error 101.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/objects.h"
+#include "core/seriestable.h"
+#include "core/matrix.h"
+#include "language/compiler.h"
+#include "language/execute.h"
+#include "language/instr_declare.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "language/types.h"
+#include "language/variables.h"
+
+namespace {
+
+ArrayDimensioner dimensioner = nullptr;
+
+template <class... A>
+[[noreturn]] void SyntaxFail(int number, const A&... args) {
+    RaiseSyntaxError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+bool IsBlank(int c) {
+    return c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
+}
+
+// The type word: up to a blank, brackets included.
+std::string ReadTypeWord(TextSource& source) {
+    std::string word;
+    int depth = 0;
+    for (;;) {
+        const int c = source.GetChar();
+        if (c < 0 || c == '\n' || (IsBlank(c) && depth == 0)) {
+            source.PushChar(c);
+            break;
+        }
+        if (c == '[') ++depth;
+        if (c == ']') --depth;
+        word += static_cast<char>(c);
+    }
+    return word;
+}
+
+std::int64_t IntegerValue(TextSource& source) {
+    CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
+    if (!r.code) SyntaxFail(110);
+    TypeCode type = 0;
+    Word value[2] = {};
+    if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeInteger) SyntaxFail(122, "INTEGER", "none");
+    return value[0];
+}
+
+EObject* MakeObject(TypeCode type, const char* name) {
+    if (KindOf(type) == kKindSeries) {
+        if (ElementOf(type) == kTypeComplex) return nullptr;
+        const Entry number = CreateSeries(1);
+        if (number < 0) return nullptr;
+        SERIES* s = SeriesByNumber(number);
+        if (s) s->SetName(name);
+        return s;
+    }
+    EObject* object = CreateObjectOfType(type, kPoolPermanent);
+    if (object) object->SetName(name);
+    return object;
+}
+
+}  // namespace
+
+void SetArrayDimensioner(ArrayDimensioner fn) {
+    dimensioner = fn;
+}
+
+void InstrDeclare() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    source->NextNonBlank();
+    const std::string typeWord = ReadTypeWord(*source);
+    if (typeWord.empty()) SyntaxFail(303, "DECLARE type name name(dimensions) ...");
+    const TypeCode type = ParseTypeName(typeWord.c_str());
+    if (type < 0) SyntaxFail(131, typeWord.c_str());
+    for (;;) {
+        const int c = source->NextNonBlank();
+        if (c < 0 || c == '\n') break;
+        char name[17];
+        if (source->ReadName(name) == 0) {
+            const char bad[2] = {static_cast<char>(source->GetChar()), 0};
+            SyntaxFail(111, bad);
+        }
+        std::int64_t dims[2] = {0, 0};
+        int dimCount = 0;
+        if (source->PeekChar() == '(') {
+            source->GetChar();
+            for (;;) {
+                if (dimCount == 2) SyntaxFail(111, ",");
+                dims[dimCount++] = IntegerValue(*source);
+                const int d = source->NextNonBlank();
+                source->GetChar();
+                if (d == ',') continue;
+                if (d == ')') break;
+                SyntaxFail(112, ")");
+            }
+        }
+        if (SymbolEntry* old = LookupSymbol(name)) {
+            // A reserved variable declared with its own type (the loop variables I and J)
+            // stays as it is.
+            if (old->kind == kSymbolReserved && old->type == type && dimCount == 0) continue;
+            if (old->kind != kSymbolVariable && old->kind != kSymbolWorkspaceSeries &&
+                old->kind != kSymbolSeriesName && old->kind != kSymbolPlaceholder) {
+                char kind[64];
+                FormatSymbolKind(*old, kind, sizeof kind);
+                RaiseError(101, name);
+                throw VoskInterrupt{101};
+            }
+        }
+        EObject* object = MakeObject(type, name);
+        if (!object) {
+            char typeName[64];
+            FormatTypeName(type, typeName, sizeof typeName);
+            RaiseError(132, typeName);
+            throw VoskInterrupt{132};
+        }
+        if (dimCount > 0) {
+            if (KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) SyntaxFail(111, "(");
+            if (dims[0] < 0 || dims[1] < 0) {
+                RaiseError(615);
+                throw VoskInterrupt{615};
+            }
+            if (dimensioner) {
+                dimensioner(object, dims[0], dimCount > 1 ? dims[1] : 1);
+            } else {
+                DimensionArray(static_cast<MATRIX*>(object), dims[0], dimCount > 1 ? dims[1] : 1);
+            }
+        }
+        DeclareSymbol(name, kSymbolVariable, type, object, kScopeGlobal);
+    }
+}

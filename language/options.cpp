@@ -1,0 +1,416 @@
+#include "language/options.h"
+
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/seriestable.h"
+#include "language/compiler.h"
+#include "language/execute.h"
+#include "language/interp.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+template <class... A>
+[[noreturn]] void SyntaxFail(int number, const A&... args) {
+    RaiseSyntaxError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+template <class... A>
+[[noreturn]] void Fail(int number, const A&... args) {
+    RaiseError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+bool IsWordChar(int c) {
+    return std::isalnum(c) || c == '%' || c == '_' || c == '$';
+}
+
+bool IsFieldEnd(int c) {
+    return c < 0 || c == '\n' || c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
+}
+
+// A word of letters, digits, "%", "_", "$", upper-cased; 16 characters kept.
+int ReadWordText(TextSource& source, char* out) {
+    int n = 0;
+    int total = 0;
+    for (;;) {
+        const int c = source.GetChar();
+        if (c < 0 || !IsWordChar(c)) {
+            source.PushChar(c);
+            break;
+        }
+        if (n < 16) out[n++] = static_cast<char>(std::toupper(c));
+        ++total;
+    }
+    out[n] = '\0';
+    return total;
+}
+
+// The option that a word names: equal for keys of one or two letters, else the first
+// three letters.
+int FindOption(int count, const OptionDescriptor* options, const char* word) {
+    const std::size_t wl = std::strlen(word);
+    for (int k = 0; k < count; ++k) {
+        const char* name = options[k].name;
+        const std::size_t nl = std::strlen(name);
+        if (nl < 3 || wl < 3) {
+            if (std::strcmp(name, word) == 0) return k;
+            continue;
+        }
+        if (std::strncmp(name, word, 3) == 0) return k;
+    }
+    return -1;
+}
+
+struct Synonym {
+    int code;
+    std::string from;
+    std::string to;
+};
+std::vector<Synonym>& Synonyms() {
+    static std::vector<Synonym> list = {
+        {175, "WHO", "ALL"},  // EXCLUDE(WHOLE): every regressor
+        {176, "WHO", "ALL"},  // TEST(WHOLE)
+    };
+    return list;
+}
+
+void ApplySynonym(int code, char* word) {
+    for (const Synonym& s : Synonyms()) {
+        if (s.code == code && std::strncmp(word, s.from.c_str(), s.from.size()) == 0 &&
+            std::strlen(word) >= s.from.size()) {
+            std::strncpy(word, s.to.c_str(), 16);
+            word[16] = '\0';
+            return;
+        }
+    }
+}
+
+// Defaults set by DEF, by instruction code: the slots and the storage they point to.
+struct StoredDefaults {
+    bool set[kMaxOptionSlots] = {};
+    Slot slots[kMaxOptionSlots] = {};
+    double reals[kMaxOptionSlots] = {};
+    std::string texts[kMaxOptionSlots];
+    std::string names[kMaxOptionSlots];
+    ExpressionCode* codes[kMaxOptionSlots] = {};
+    ~StoredDefaults() {
+        for (ExpressionCode* c : codes) FreeCodeCopy(c);
+    }
+};
+std::map<int, StoredDefaults>& Defaults() {
+    static std::map<int, StoredDefaults> table;
+    return table;
+}
+
+const OptionDescriptor* lastParsed = nullptr;
+std::string objectNames[kMaxOptionSlots];
+
+// The choices of an option joined by commas (for message 404).
+std::string ChoiceList(const char* choices) {
+    std::string out;
+    const char* p = choices ? choices : "";
+    while (*p) {
+        while (*p == ' ') ++p;
+        const char* start = p;
+        while (*p && *p != ' ') ++p;
+        if (p > start) {
+            if (!out.empty()) out += ',';
+            out.append(start, p);
+        }
+    }
+    return out;
+}
+
+int ChoiceCount(const char* choices) {
+    int n = 0;
+    const char* p = choices ? choices : "";
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        ++n;
+        while (*p && *p != ' ') ++p;
+    }
+    return n;
+}
+
+Word EvaluateInteger(ExpressionCode* code, const char* optionName) {
+    TypeCode type = 0;
+    Word value[2] = {};
+    if (!EvaluateCodeOnce(code, type, value) || type != kTypeInteger) Fail(207, optionName);
+    return value[0];
+}
+
+// The value of one option after its word (and "NO" when written).
+void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefix, TextSource& source) {
+    const bool equals = source.NextNonBlank() == '=';
+    if (d.kind == OptionKind::Switch) {
+        if (!equals) {
+            slot.value = noPrefix ? 0 : 1;
+            return;
+        }
+        if (noPrefix) SyntaxFail(205, d.name);
+        source.GetChar();
+        CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
+        if (!r.code) SyntaxFail(208, d.name);
+        slot.value = EvaluateInteger(r.code, d.name) != 0 ? 1 : 0;
+        return;
+    }
+    if (noPrefix) SyntaxFail(205, d.name);
+    if (!equals) SyntaxFail(208, d.name);
+    source.GetChar();
+    source.NextNonBlank();
+    switch (d.kind) {
+        case OptionKind::Choice: {
+            const int c = source.PeekChar();
+            if (std::isalpha(c)) {
+                char word[17];
+                ReadWordText(source, word);
+                if (const int m = MatchChoiceWord(d.choices, word)) {
+                    slot.value = m;
+                    return;
+                }
+                // Not a choice: the name of an INTEGER variable giving the number.
+                if (!LookupSymbol(word)) Fail(404, word, ChoiceList(d.choices).c_str());
+                source.PushBackText(word);
+            }
+            CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
+            if (!r.code) SyntaxFail(208, d.name);
+            const Word n = EvaluateInteger(r.code, d.name);
+            if (n < 1 || n > ChoiceCount(d.choices)) Fail(207, d.name);
+            slot.value = n;
+            return;
+        }
+        case OptionKind::Integer: {
+            CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
+            if (!r.code) SyntaxFail(208, d.name);
+            slot.value = EvaluateInteger(r.code, d.name);
+            slot.second = kTypeInteger;
+            return;
+        }
+        case OptionKind::Real: {
+            CompileResult r = CompileExpression(CompileContext::General, kTypeReal, source);
+            if (!r.code) SyntaxFail(208, d.name);
+            TypeCode type = 0;
+            Word value[2] = {};
+            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeReal) Fail(207, d.name);
+            auto* cell = static_cast<double*>(MemAllocTemp(1, sizeof(double)));
+            std::memcpy(cell, &value[0], sizeof(double));
+            slot.value = reinterpret_cast<Word>(cell);
+            slot.second = kTypeReal;
+            return;
+        }
+        case OptionKind::Text: {
+            CompileResult r = CompileExpression(CompileContext::Text, kTypeString, source);
+            if (!r.code) SyntaxFail(208, d.name);
+            TypeCode type = 0;
+            Word value[2] = {};
+            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeString) Fail(207, d.name);
+            const char* text = reinterpret_cast<const char*>(value[0]);
+            const std::size_t n = text ? std::strlen(text) : 0;
+            char* copy = static_cast<char*>(MemAllocTemp(1, n + 1));
+            if (n) std::memcpy(copy, text, n);
+            copy[n] = '\0';
+            slot.value = reinterpret_cast<Word>(copy);
+            slot.second = kTypeString;
+            return;
+        }
+        case OptionKind::Expression: {
+            CompileResult r = CompileExpression(CompileContext::General, d.type, source);
+            if (!r.code) SyntaxFail(208, d.name);
+            slot.value = reinterpret_cast<Word>(r.code);
+            slot.second = r.type;
+            return;
+        }
+        case OptionKind::Object: {
+            char name[17];
+            if (source.ReadName(name) == 0) SyntaxFail(208, d.name);
+            objectNames[k] = name;
+            EObject* object = nullptr;
+            TypeCode type = d.type;
+            if (IsSeriesOrFormulaType(d.type) && KindOf(d.type) == kKindSeries) {
+                object = LookupIdentifier(name);
+            } else if (SymbolEntry* e = LookupSymbol(name)) {
+                object = FindSymbolOfType(name, d.type);
+                type = e->type;
+            }
+            slot.value = reinterpret_cast<Word>(object);
+            slot.second = object ? type : 0;
+            return;
+        }
+        case OptionKind::Switch:
+            break;
+    }
+}
+
+void StoreDefaults(int code, int count, const OptionDescriptor* options, const ParsedInstruction& p) {
+    StoredDefaults& d = Defaults()[code];
+    for (int k = 0; k < count && k < kMaxOptionSlots; ++k) {
+        if (!p.OptionGiven(k)) continue;
+        Slot s = p.options[k];
+        s.typeOrFlag = 0;
+        switch (options[k].kind) {
+            case OptionKind::Real:
+                std::memcpy(&d.reals[k], reinterpret_cast<const void*>(s.value), sizeof(double));
+                s.value = reinterpret_cast<Word>(&d.reals[k]);
+                break;
+            case OptionKind::Text:
+                d.texts[k] = reinterpret_cast<const char*>(s.value);
+                s.value = reinterpret_cast<Word>(d.texts[k].c_str());
+                break;
+            case OptionKind::Expression:
+                FreeCodeCopy(d.codes[k]);
+                d.codes[k] = CopyCodePermanent(reinterpret_cast<const ExpressionCode*>(s.value));
+                s.value = reinterpret_cast<Word>(d.codes[k]);
+                break;
+            case OptionKind::Object:
+                d.names[k] = objectNames[k];
+                break;
+            default:
+                break;
+        }
+        d.set[k] = true;
+        d.slots[k] = s;
+    }
+}
+
+}  // namespace
+
+int MatchChoiceWord(const char* choices, const char* word) {
+    if (!choices || !word || !*word) return 0;
+    char upper[17] = {};
+    for (int i = 0; i < 16 && word[i]; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
+    const std::size_t wl = std::strlen(upper);
+    int number = 0;
+    const char* p = choices;
+    while (*p) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && *p != ' ') ++p;
+        ++number;
+        const std::size_t cl = static_cast<std::size_t>(p - start);
+        if (cl < 3 || wl < 3) {
+            if (cl == wl && std::strncmp(start, upper, cl) == 0) return number;
+        } else if (std::strncmp(start, upper, 3) == 0) {
+            return number;
+        }
+    }
+    return 0;
+}
+
+int MatchOptionChoice(const char* text) {
+    if (!lastParsed || lastParsed->kind != OptionKind::Choice) return 0;
+    return MatchChoiceWord(lastParsed->choices, text);
+}
+
+const char* OptionObjectName(int k) {
+    return k >= 0 && k < kMaxOptionSlots ? objectNames[k].c_str() : "";
+}
+
+void AddOptionSynonym(int code, const char* from, const char* to) {
+    Synonyms().push_back({code, from, to});
+}
+
+void ClearOptionDefaults() {
+    Defaults().clear();
+}
+
+void ParseOptionField(int count, const OptionDescriptor* options, int mode, TextSource& source) {
+    ParsedInstruction& p = CurrentInstruction();
+    if (count > kMaxOptionSlots) count = kMaxOptionSlots;
+    lastParsed = nullptr;
+    for (std::string& n : objectNames) n.clear();
+    // The defaults: the descriptors', then those set by DEF.
+    for (int k = 0; k < count; ++k) {
+        Slot& s = p.options[k];
+        s = Slot{};
+        switch (options[k].kind) {
+            case OptionKind::Switch:
+            case OptionKind::Choice:
+            case OptionKind::Integer:
+                s.value = options[k].defaultValue;
+                break;
+            default:
+                break;
+        }
+    }
+    if (auto it = Defaults().find(p.code); it != Defaults().end()) {
+        for (int k = 0; k < count; ++k) {
+            if (!it->second.set[k]) continue;
+            p.options[k] = it->second.slots[k];
+            if (options[k].kind == OptionKind::Object) objectNames[k] = it->second.names[k];
+        }
+    }
+    if (source.PeekChar() != '(') return;
+    source.GetChar();
+    if (source.NextNonBlank() == ')') {
+        source.GetChar();
+    } else {
+        for (;;) {
+            source.NextNonBlank();
+            char word[17] = {};
+            if (ReadWordText(source, word) == 0) {
+                char bad[2] = {static_cast<char>(source.GetChar()), 0};
+                if (bad[0] == '\n' || bad[0] < 0) {
+                    source.PushChar('\n');
+                    bad[0] = 0;
+                }
+                SyntaxFail(203, bad);
+            }
+            ApplySynonym(p.code, word);
+            int k = -1;
+            bool noPrefix = false;
+            if (std::strncmp(word, "NO", 2) == 0) {
+                k = FindOption(count, options, word);
+                if (k < 0 || std::strncmp(options[k].name, "NO", 2) != 0) {
+                    k = word[2] ? FindOption(count, options, word + 2) : -1;
+                    noPrefix = k >= 0;
+                    if (k < 0) k = FindOption(count, options, word);
+                }
+            } else {
+                k = FindOption(count, options, word);
+            }
+            if (k < 0) SyntaxFail(203, word);
+            Slot& slot = p.options[k];
+            if (slot.typeOrFlag != 0) SyntaxFail(204, options[k].name);
+            lastParsed = &options[k];
+            ParseOptionValue(options[k], slot, k, noPrefix, source);
+            slot.typeOrFlag = 1;
+            const int c = source.NextNonBlank();
+            if (c == ',') {
+                source.GetChar();
+                continue;
+            }
+            if (c == ')') {
+                source.GetChar();
+                break;
+            }
+            if (c != '\n' && c >= 0) source.GetChar();
+            SyntaxFail(202);
+        }
+    }
+    const int after = source.PeekChar();
+    if (!IsFieldEnd(after)) {
+        source.GetChar();
+        SyntaxFail(104);
+    }
+    if (mode == kOptionsSetDefaults) StoreDefaults(p.code, count, options, p);
+}
+
+void InstrDefault() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    const int c = source->NextNonBlank();
+    if (c < 0 || c == '\n') return;
+    InstructionEntry& target = ReadInstructionName(*source);
+    ParseOptionField(target.optionCount, target.options, kOptionsSetDefaults, *source);
+}
