@@ -8,6 +8,7 @@
 #include "core/msgfile.h"
 #include "core/units.h"
 #include "instructions/output_instructions.h"
+#include "instructions/workspace_instructions.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
@@ -60,6 +61,7 @@ int RunProgramFile(const std::string& program) {
     InitializeNumerics();
     InitializeInterpreter();
     RegisterOutputInstructions();
+    RegisterWorkspaceInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();
