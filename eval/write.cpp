@@ -17,13 +17,13 @@ public:
     explicit WriteProcessor(UNIT* unit) : unit_(unit) {}
     virtual ~WriteProcessor() = default;
 
-    virtual void WriteInteger(std::int64_t v) { Put("%ld ", v); }
-    virtual void WriteReal(double x) { Put("%.15lg ", x); }
+    virtual void WriteInteger(std::int64_t v) { Put("%ld", v); }
+    virtual void WriteReal(double x) { Put("%.15lg", x); }
     virtual void WriteComplex(double re, double im) {
         WriteReal(re);
         WriteReal(im);
     }
-    virtual void WriteString(const char* text) { Put("%s ", text ? text : ""); }
+    virtual void WriteString(const char* text) { Put("%s", text ? text : ""); }
     virtual void WriteLabel(const char* chars) {
         char text[17];
         std::memcpy(text, chars, 16);
@@ -31,7 +31,10 @@ public:
         WriteString(text);
     }
 
-    void EndRow() { UnitPrintf(unit_, "\n"); }
+    void EndRow() {
+        UnitPrintf(unit_, "\n");
+        rowStarted_ = false;
+    }
 
     void WriteElement(int type, const void* p) {
         switch (type) {
@@ -74,7 +77,7 @@ public:
                 MATRIX* element = nullptr;
                 std::memcpy(&element, data + k * m->elementSize, sizeof element);
                 if (IsArrayKind(KindOf(m->elementType))) WriteArray(element, skip);
-                if (skip) UnitPrintf(unit_, "\n");
+                if (skip) EndRow();
             }
             return;
         }
@@ -99,9 +102,13 @@ public:
 private:
     template <class... A>
     void Put(const char* format, const A&... args) {
+        // Items of a row are separated by one blank.
+        if (rowStarted_) UnitPrintf(unit_, " ");
+        rowStarted_ = true;
         UnitPrintf(unit_, format, args...);
     }
     UNIT* unit_;
+    bool rowStarted_ = false;
 };
 
 }  // namespace

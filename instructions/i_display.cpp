@@ -15,6 +15,7 @@
 #include "language/parsed.h"
 #include "language/textsource.h"
 #include "language/types.h"
+#include "language/variables.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -131,7 +132,12 @@ void InstrDisplay() {
     BuildDisplayCode(*source, code);
     DisplayOptions options;
     options.hold = p.Switch(kOptHold);
-    if (p.OptionGiven(kOptStore)) options.store = reinterpret_cast<StringStorage*>(p.Option(kOptStore));
+    // STORE names a STRING variable: the line goes into its text record.
+    if (p.OptionGiven(kOptStore)) {
+        auto* variable = reinterpret_cast<EObject*>(p.Option(kOptStore));
+        if (!variable || variable->TypeCode() != kTypeString) RaiseErrorHere(615);
+        options.store = reinterpret_cast<StringStorage*>(static_cast<ScalarValue*>(variable)->record);
+    }
     static const char kDelimiters[] = {' ', '\t', ',', ';'};
     const Word choice = p.OptionGiven(kOptDelimiter) ? p.Option(kOptDelimiter) : 1;
     options.delimiter = kDelimiters[std::clamp<Word>(choice, 1, 4) - 1];
