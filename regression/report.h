@@ -234,8 +234,9 @@ public:
                    CellDisplayInfo& info, int& kind) const;
     // Prints the table as text to an I/O unit (null: the current output).
     void RenderText(UNIT* unit);
-    // Writes the table to an open file through the table writer of a format code; 1.
-    int ExportToFile(int formatCode, std::FILE* file);
+    // Writes the table to an open unit through the table writer of a format code: 1, or 0
+    // when the code has no table writer.
+    int ExportToFile(int formatCode, UNIT* unit);
 
     // ---- Raw access for tests and the display code
     const EMemoryHandle& CellStore() const { return *cells_; }
