@@ -307,6 +307,10 @@ SPREADREPORT* ConstructSpreadReport(void* memory, PoolCode pool);
 // Frees a table made by NewSpreadReport (temporary tables only run their destructor).
 void DeleteSpreadReport(SPREADREPORT* report);
 
+// Shows a report. Without report windows (batch runs) it is printed as text on the
+// current output.
+void ShowReport(SPREADREPORT& report);
+
 // ---- Template body
 template <class... A>
 void SPREADREPORT::PutFormattedText(std::int64_t row, std::int64_t first, std::int64_t last,

@@ -276,3 +276,8 @@ void SPREADREPORT::RenderText(UNIT* unit) {
         previousBelow = below.any;
     }
 }
+
+void ShowReport(SPREADREPORT& report) {
+    report.RenderText(nullptr);
+    FlushOutputLine();
+}

@@ -141,4 +141,14 @@ TEST_F(Render, RuleLinesStopBefore1024Characters) {
     EXPECT_EQ(below, std::string(24 * 41, '*'));
 }
 
+TEST_F(Render, ShowReportPrintsOnTheCurrentOutput) {
+    static std::string printed;
+    printed.clear();
+    Hooks().outputText = [](const char* text) { printed += text; };
+    reporttest::BuildFeatureTable(*t);
+    ShowReport(*t);
+    EXPECT_EQ(printed, ReadFile(std::string(VOSK_REPORT_FIXTURES) + "/features.txt"));
+    ResetCoreHooks();
+}
+
 }  // namespace
