@@ -13,8 +13,6 @@ GroupRecord* InsertRecord(GroupIndex* index, std::int64_t at, const GroupRecord&
     if (at >= n) {
         index->AppendBytes(&record, sizeof record);
     } else {
-        index->Reserve(n + 1);
-        index->SetCount(n + 1);
         index->OpenGap(at);
         GroupRecords(index)[at] = record;
     }
