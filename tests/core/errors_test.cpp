@@ -293,6 +293,16 @@ TEST(MessageCatalogue, EveryRaisedNumberHasAText) {
         }
     }
     EXPECT_GT(calls, 0);
+    // One line a number, in increasing order.
+    std::istringstream lines(all.str());
+    std::string line;
+    long previous = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        const long number = std::stol(line);
+        EXPECT_GT(number, previous) << "data/voskerrs.msg: " << line;
+        previous = number;
+    }
     std::string list;
     for (const auto& m : missing) list += " " + m;
     EXPECT_TRUE(missing.empty()) << "numbers without a text in data/voskerrs.msg:" << list;
