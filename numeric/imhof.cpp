@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/missing.h"
+#include "numeric/distributions.h"
 #include "numeric/eigen.h"
 #include "numeric/specfun.h"
 
@@ -81,6 +82,27 @@ double QuadFormDiagonalImhof(double x, double limit, const double* values, std::
 }
 
 double QuadFormDiagonalDistribution(const double* values, std::int64_t count, double x) {
+    if (!values || count < 1 || !IsValidValue(x)) return MissingValue;
+    // With at most one value that is not negligible the form is a scaled chi-square with
+    // one degree of freedom (or zero), whose distribution is known exactly; Imhof's
+    // integral converges badly there.
+    double largest = 0.0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (!IsValidValue(values[i])) return MissingValue;
+        largest = std::max(largest, std::fabs(values[i]));
+    }
+    std::int64_t significant = 0;
+    double d = 0.0;
+    for (std::int64_t i = 0; i < count; ++i)
+        if (std::fabs(values[i]) > 1e-12 * largest && values[i] != 0.0) {
+            ++significant;
+            d = values[i];
+        }
+    if (significant == 0) return x >= 0.0 ? 1.0 : 0.0;
+    if (significant == 1) {
+        if (d > 0.0) return x <= 0.0 ? 0.0 : 1.0 - ChiSquareTail(x / d, 1.0);
+        return x >= 0.0 ? 1.0 : ChiSquareTail(x / d, 1.0);
+    }
     const double limit = QuadFormDiagonalLimit(values, count);
     if (!IsValidValue(limit)) return MissingValue;
     return QuadFormDiagonalImhof(x, limit, values, count);

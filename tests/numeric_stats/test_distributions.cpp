@@ -173,6 +173,14 @@ TEST(QuadraticForms, MatrixFormMatchesChiSquareAndDiagonal) {
     const double d[] = {3, 1};
     EXPECT_NEAR(QuadFormDistribution(a, 2, 5.0), QuadFormDiagonalDistribution(d, 2, 5.0), 1e-6);
     EXPECT_TRUE(IsMissingValue(QuadFormDistribution(a, 2, MissingValue)));
+    // One non-zero eigenvalue: a scaled chi-square with one degree of freedom, exactly.
+    const double single[3] = {2.0, 0.0, 0.0};  // packed diag(2, 0)
+    EXPECT_NEAR(QuadFormDistribution(single, 2, 3.0), 1.0 - ChiSquareTail(1.5, 1.0), 1e-14);
+    const double negative[1] = {-0.5};
+    EXPECT_NEAR(QuadFormDiagonalDistribution(negative, 1, -1.0), ChiSquareTail(2.0, 1.0), 1e-14);
+    EXPECT_EQ(QuadFormDiagonalDistribution(negative, 1, 0.5), 1.0);
+    const double zeros[2] = {0.0, 0.0};
+    EXPECT_EQ(QuadFormDiagonalDistribution(zeros, 2, -0.1), 0.0);
     EXPECT_NEAR(QuadFormDiagonalLimit(d, 2),
                 std::exp(-(std::log(3.14159265358979323846) + 0.5 * std::log(3.0) + std::log(1e-4))) + 5.0,
                 1e-9);
