@@ -8,6 +8,7 @@
 #include "core/msgfile.h"
 #include "core/units.h"
 #include "instructions/output_instructions.h"
+#include "instructions/series_io_instructions.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
@@ -15,6 +16,7 @@
 #include "numeric/startup.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
+#include "tsstats/tsstats.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ int RunProgramFile(const std::string& program) {
     InitializeNumerics();
     InitializeInterpreter();
     RegisterOutputInstructions();
+    RegisterSeriesIOInstructions();
+    RegisterTimeSeriesInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();
