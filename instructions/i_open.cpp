@@ -101,16 +101,21 @@ bool IsOutput(const UNIT* unit) {
     return unit && strncasecmp(unit->Name(), "OUTPUT", 7) == 0 && std::strlen(unit->Name()) == 6;
 }
 
+// Files written so far are continued, not started anew, when their units open again
+// after a redirection or a close.
+void ContinueOpenFiles() {
+    for (UNIT* u = FirstUnit(); u; u = u->Next()) {
+        if (u->IsOpen() && u->file && u->IsWrite() && u->HasFileName())
+            u->SetMode((u->Mode() & ~kUnitTruncate) | kUnitAppend);
+    }
+}
+
 // The unit refresh after OPEN, CLOSE and CHANGE: every final target recomputed, INPUT and
 // OUTPUT opened, the current output made OUTPUT's target (SCREEN when its file cannot be
-// opened). A write file that has been started once is continued when it opens again.
+// opened).
 void RefreshUnits() {
     ResolveUnits(true);
-    if (UNIT* output = FindUnit("OUTPUT", kFindWithFile)) {
-        UNIT* t = output->FinalTarget();
-        if (t->IsOpen() && t->HasFileName() && (t->Mode() & kUnitTruncate))
-            t->SetMode((t->Mode() & ~kUnitTruncate) | kUnitAppend | kUnitWrite);
-    }
+    ContinueOpenFiles();
 }
 
 void SaveOutputHome(UNIT* output) {
@@ -135,6 +140,7 @@ void InstrOpen() {
     const ParsedInstruction& p = CurrentInstruction();
     TextSource* source = CurrentSource();
     if (!source) return;
+    ContinueOpenFiles();
     const std::string name = UnitName(ReadField(*source));
     const std::string fileName = ReadField(*source);
     if (name.empty()) {
@@ -215,6 +221,7 @@ void InstrClose() {
         throw VoskInterrupt{1805};
     }
     FlushOutputLine();
+    ContinueOpenFiles();
     unit->Close();
     if (IsOutput(unit) && !RestoreOutputHome(unit)) {
         // Nothing to go back to: OUTPUT falls back to the screen.
@@ -233,6 +240,14 @@ void InstrChange() {
         throw VoskInterrupt{303};
     }
     FlushOutputLine();
+    ContinueOpenFiles();
+    // A unit not opened yet takes its direction from its first use, which this is.
+    UNIT* to = FindUnit(target.c_str(), kFindOrRaise);
+    if (!to) AbandonInstruction();
+    UNIT* from = FindUnit(name.c_str(), kFindWithFile);
+    if (!from) from = FindUnit(name.c_str(), kFindOrCreate);
+    UNIT* end = to->FinalTarget();
+    if (from->IsWrite() && !end->IsOpen() && !end->IsWrite() && !end->IsFixed()) end->SetMode(end->Mode() | kUnitWrite);
     ChangeUnit(name.c_str(), target.c_str(), true);
     RefreshUnits();
 }
