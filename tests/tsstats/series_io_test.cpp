@@ -2,6 +2,7 @@
 // values and state the instructions leave behind, checked directly.
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -269,6 +270,26 @@ TEST_F(SeriesIO, SmplFromARegressorList) {
     EXPECT_EQ(SMPLRange.skipList[1], -7);
     EXPECT_EQ(SMPLRange.skipList[2], 0);
     EXPECT_EQ(Run("smpl(reg)\n# y nosuch\n"), 705);
+}
+
+TEST_F(SeriesIO, CsetFillsAComplexSeries) {
+    ASSERT_EQ(CreateSeries(1, kElementComplex), 1);
+    ComplexSeries* z = ComplexSeriesByNumber(1);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(Run("cset 1 1 4 = -2.0*t\ncset(smpl=t>2,scratch) 1 1 4 = 5.0\n"), 0)
+        << Captured();
+    const auto& v = z->Storage();
+    ASSERT_TRUE(v.contains(4));
+    EXPECT_EQ(v[1], std::complex<double>(0.0, 0.0));
+    EXPECT_EQ(v[2], std::complex<double>(0.0, 0.0));
+    EXPECT_EQ(v[3], std::complex<double>(5.0, 0.0));
+    EXPECT_EQ(v[4], std::complex<double>(5.0, 0.0));
+    // The end defaults to what the series holds.
+    ASSERT_EQ(Run("cset(first=-1.0) 1 = t*1.0\n"), 0) << Captured();
+    EXPECT_EQ(v[1], std::complex<double>(-1.0, 0.0));
+    EXPECT_EQ(v[4], std::complex<double>(4.0, 0.0));
+    EXPECT_EQ(Run("cset 2 1 4 = 1.0\n"), 503);
+    EXPECT_EQ(Run("cset x 1 4 = 1.0\n"), 403);
 }
 
 TEST_F(SeriesIO, PlotCodeIsAppendedGraphAfterGraph) {
