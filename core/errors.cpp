@@ -217,7 +217,8 @@ void EntryErrorContext(void* arg) {
     if (!arg) return;
     char line[64];
     std::snprintf(line, sizeof line, "Error was evaluating entry %" PRId64 "\n", *static_cast<std::int64_t*>(arg));
-    Hooks().outputText(line);
+    // On the current output, after the message it belongs to.
+    OutputText(line);
 }
 
 void RegisterInterpreterReset(ResetFn fn) {

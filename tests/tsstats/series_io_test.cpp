@@ -1,0 +1,312 @@
+// Per-entry evaluation, calendars, samples and units run through the interpreter: the
+// values and state the instructions leave behind, checked directly.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/datelabels.h"
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/missing.h"
+#include "core/msgfile.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "core/units.h"
+#include "instructions/output_instructions.h"
+#include "instructions/series_io_instructions.h"
+#include "language/execute.h"
+#include "language/interp.h"
+#include "language/textsource.h"
+#include "language/workspace.h"
+#include "sources/formatio/printf.h"
+#include "sources/himemory/himemory.h"
+#include "tsstats/tsstats.h"
+
+namespace {
+
+std::string& Captured() {
+    static std::string text;
+    return text;
+}
+
+class SeriesIO : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemInitialize();
+        ResetCoreHooks();
+        OpenMessageFile();
+        InitializeInterpreter();
+        RegisterOutputInstructions();
+        RegisterSeriesIOInstructions();
+        RegisterTimeSeriesInstructions();
+        Hooks().outputText = [](const char* text) { Captured() += text; };
+        ErrorLinePrinter.store([](const char* line) {
+            Captured() += line;
+            Captured() += "\n";
+        });
+        Captured().clear();
+        TheSourceStack().Clear();
+        ResetWorkspace(1);
+    }
+    void TearDown() override {
+        TheSourceStack().Clear();
+        BatchMode.store(0);
+        MemResetTemp();
+        ErrorLinePrinter.store(DefaultErrorLinePrinter);
+        ResetCoreHooks();
+    }
+    // Runs a program text; in batch mode the first error ends it. Returns the number of the
+    // error that ended it (0 for none).
+    static int Run(const std::string& text) {
+        TheSourceStack().Clear();
+        TheSourceStack().Push(std::make_unique<StringSource>(text, "test"), 0);
+        TheSourceStack().SetBase(1);
+        BatchMode.store(1);
+        RunErrorNumber.store(0);
+        InterpreterLoop();
+        BatchMode.store(0);
+        FlushOutputLine();
+        return RunErrorNumber.load();
+    }
+    static double Value(const char* name, Entry e) {
+        SERIES* s = FindSeriesByLabel(name);
+        if (!s) return -999.0;
+        const double* v = s->Storage().at(e);
+        return v ? *v : -999.0;
+    }
+};
+
+// Day calendars against dates computed by Python's datetime (make_day_calendars.py).
+TEST_F(SeriesIO, DayCalendarsMatchAnIndependentDateLibrary) {
+    std::ifstream in(std::string(VOSK_TSSTATS_DATA) + "/day_calendars.txt");
+    ASSERT_TRUE(in) << "day_calendars.txt is missing";
+    std::string line;
+    int blocks = 0, checked = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("calendar", 0) == 0) {
+            std::istringstream words(line);
+            std::string word, options;
+            long long y, m, d, ordinal;
+            words >> word >> options >> y >> m >> d >> ordinal;
+            const std::string program = "calendar" + options + " " + std::to_string(y) + " " + std::to_string(m) +
+                                        " " + std::to_string(d) + "\n";
+            ASSERT_EQ(Run(program), 0) << program << Captured();
+            EXPECT_EQ(WorkspaceCalendar.base, ordinal) << program;
+            EXPECT_EQ(WorkspaceCalendar.calendarSet, 1);
+            ++blocks;
+            continue;
+        }
+        std::istringstream fields(line);
+        Entry entry;
+        std::string expected;
+        fields >> entry >> expected;
+        char buffer[kDateLabelBytes];
+        const char* label = FormatEntryDate(entry, WorkspaceCalendar, buffer, 1);
+        while (*label == ' ') ++label;
+        EXPECT_EQ(std::string(label), expected) << "entry " << entry << " of block " << blocks;
+        ++checked;
+    }
+    EXPECT_EQ(blocks, 8);
+    EXPECT_GT(checked, 300);
+}
+
+TEST_F(SeriesIO, CalendarFieldsOfEachForm) {
+    struct Case {
+        const char* program;
+        int type, frequency, panelKind, perIndividual, labelWidth, year, period;
+    };
+    const Case cases[] = {
+        {"calendar(m) 1990 1", kCalPeriodsPerYear, 12, 0, 0, -1, 1990, 1},
+        {"calendar(q) 1990 3", kCalPeriodsPerYear, 4, 0, 0, -1, 1990, 3},
+        {"calendar(a) 1990", kCalPeriodsPerYear, 1, 0, 0, -1, 1990, 1},
+        {"calendar 1990 1 4", kCalPeriodsPerYear, 4, 0, 0, -1, 1990, 1},
+        {"calendar(ppy=6) 1990:2", kCalPeriodsPerYear, 6, 0, 0, -1, 1990, 2},
+        {"calendar(ypp=5) 1990", kCalEveryNYears, 5, 0, 0, -1, 1990, 1},
+        {"calendar(d) 1990 1 1", kCalDaysPerWeek, 5, 0, 0, -1, 1990, 1},
+        {"calendar 1990 1 1 3", kCalEveryNDays, 3, 0, 0, -1, 1990, 1},
+        {"calendar(ppw=4) 1990 1 1", kCalDaysPerWeek, 4, 0, 0, -1, 1990, 1},
+        {"calendar(panel=20,a) 1990", kCalPeriodsPerYear, 1, kPanelIndividuals, 20, 2, 1990, 1},
+        {"calendar(panel=100)", kCalIrregular, 1, kPanelIndividuals, 100, 3, 1, 1},
+        {"calendar(7,ppd=24) 2000 1 1", kCalEveryNDays, 1, kPanelPerDay, 24, 2, 2000, 1},
+        {"calendar", kCalUndated, 1, 0, 0, -1, 1, 1},
+        {"calendar(i)", kCalIrregular, 1, 0, 0, -1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run(std::string(c.program) + "\n"), 0) << c.program << Captured();
+        const CalendarInfo& w = WorkspaceCalendar;
+        EXPECT_EQ(w.type, c.type) << c.program;
+        EXPECT_EQ(w.frequency, c.frequency) << c.program;
+        EXPECT_EQ(w.panelKind, c.panelKind) << c.program;
+        EXPECT_EQ(w.entriesPerIndividual, c.perIndividual) << c.program;
+        if (c.labelWidth >= 0) {
+            EXPECT_EQ(w.labelWidth, c.labelWidth) << c.program;
+        }
+        EXPECT_EQ(w.startYear, c.year) << c.program;
+        EXPECT_EQ(w.startPeriod, c.period) << c.program;
+    }
+}
+
+TEST_F(SeriesIO, CalendarErrorsLeaveTheCalendarAlone) {
+    ASSERT_EQ(Run("calendar(q) 1990 1\n"), 0);
+    const CalendarInfo before = WorkspaceCalendar;
+    for (const char* bad : {"calendar(d) 1990 1\n", "calendar(w) 1990\n", "calendar(d) 1990 2 30\n",
+                            "calendar(q) 1990 5\n", "calendar(ppw=9) 1990 1 1\n", "calendar(panel=0) 1990\n",
+                            "calendar(ypp=5) 99999\n"}) {
+        Captured().clear();
+        EXPECT_NE(Run(bad), 0) << bad;
+        EXPECT_EQ(WorkspaceCalendar.type, before.type) << bad;
+        EXPECT_EQ(WorkspaceCalendar.frequency, before.frequency) << bad;
+        EXPECT_EQ(WorkspaceCalendar.startYear, before.startYear) << bad;
+    }
+    Captured().clear();
+    EXPECT_EQ(Run("calendar(d) 1990 1\n"), 1201);
+    EXPECT_NE(Captured().find("1201."), std::string::npos);
+    Captured().clear();
+    EXPECT_EQ(Run("calendar(a) 1 1\n"), 0);
+    EXPECT_NE(Captured().find("Warning 1202."), std::string::npos) << Captured();
+}
+
+TEST_F(SeriesIO, CalendarRestoredFromASavedVector) {
+    // The saved form: tag, base, panel kind, entries per individual, type, frequency,
+    // year, period, day.
+    ASSERT_EQ(Run("declare vector[integer] v(9)\n"
+                  "compute v(1)=52719,v(2)=726468,v(3)=1,v(4)=12,v(5)=3,v(6)=5,v(7)=1990,v(8)=1,v(9)=1\n"
+                  "calendar(rec=v)\n"),
+              0)
+        << Captured();
+    EXPECT_EQ(WorkspaceCalendar.type, kCalDaysPerWeek);
+    EXPECT_EQ(WorkspaceCalendar.panelKind, kPanelIndividuals);
+    EXPECT_EQ(WorkspaceCalendar.entriesPerIndividual, 12);
+    EXPECT_EQ(WorkspaceCalendar.labelWidth, 2);
+    EXPECT_EQ(WorkspaceCalendar.base, 726468);
+    // Without the tag nothing changes.
+    ASSERT_EQ(Run("compute v(1)=1, v(5)=2, v(6)=4\ncalendar(rec=v)\n"), 0);
+    EXPECT_EQ(WorkspaceCalendar.type, kCalDaysPerWeek);
+    // Another shape: 605.
+    EXPECT_EQ(Run("declare vector[integer] w(8)\ncalendar(rec=w)\n"), 605);
+    EXPECT_EQ(Run("declare vector[integer] u\ncalendar(rec=u)\n"), 601);
+}
+
+// An error at one entry names the entry and keeps what was stored before it; the entry
+// and the panel guard are put back.
+TEST_F(SeriesIO, ErrorAtAnEntryKeepsEarlierEntries) {
+    CurrentEntry = 42;
+    EXPECT_EQ(Run("declare vector v(6)\nset y 1 10 = -1\nset y 1 10 = v(t)=t\n"), 613);
+    EXPECT_NE(Captured().find("Error was evaluating entry 7\n"), std::string::npos) << Captured();
+    for (Entry e = 1; e <= 6; ++e) EXPECT_EQ(Value("Y", e), static_cast<double>(e));
+    for (Entry e = 7; e <= 10; ++e) EXPECT_EQ(Value("Y", e), -1.0);
+    EXPECT_EQ(CurrentEntry, 42);
+    EXPECT_EQ(PanelLagGuard, 0);
+    // With SCRATCH nothing has been copied back.
+    Captured().clear();
+    EXPECT_EQ(Run("set(scratch) y 1 10 = v(t)=100\n"), 613);
+    for (Entry e = 1; e <= 6; ++e) EXPECT_EQ(Value("Y", e), static_cast<double>(e));
+}
+
+TEST_F(SeriesIO, SetErrorsAndUsage) {
+    EXPECT_EQ(Run("set\n"), 403);
+    EXPECT_EQ(Run("set x 1 10\n"), 303);
+    EXPECT_NE(Captured().find("SET series start end = expression(T)"), std::string::npos);
+    EXPECT_EQ(Run("set x 1 10 =\n"), 303);
+    EXPECT_EQ(Run("set x 10 1 = t\n"), 514);
+    EXPECT_EQ(Run("set x 0 5 = t\n"), 505);
+    // No range at all and no workspace length: 513.
+    ResetWorkspace(1);
+    EXPECT_EQ(Run("set x = t\n"), 513);
+}
+
+TEST_F(SeriesIO, SetFillsTheDefaultLengthAndRecursions) {
+    ASSERT_EQ(Run("smpl 1 6\nsmpl\nset x = t\nset(first=0.0,smpl=t>3) y 1 6 = y{1} + x\n"), 0) << Captured();
+    EXPECT_EQ(DefaultLength.load(), 6);
+    for (Entry e = 1; e <= 6; ++e) EXPECT_EQ(Value("X", e), static_cast<double>(e));
+    // FIRST is stored at entry 1 whatever the mask says; entries 2, 3 are masked.
+    EXPECT_EQ(Value("Y", 1), 0.0);
+    EXPECT_FALSE(IsValidValue(Value("Y", 2)));
+    EXPECT_FALSE(IsValidValue(Value("Y", 4)));  // reads the masked, missing entry 3
+    ASSERT_EQ(Run("set z 1 6 = x\nset z 2 6 = z{1}\nset(scratch) w 1 6 = x{-1}\n"), 0);
+    for (Entry e = 1; e <= 6; ++e) EXPECT_EQ(Value("Z", e), 1.0);
+    for (Entry e = 1; e <= 5; ++e) EXPECT_EQ(Value("W", e), static_cast<double>(e + 1));
+    EXPECT_FALSE(IsValidValue(Value("W", 6)));
+}
+
+TEST_F(SeriesIO, SmplSkipListsAndTheWorkspaceLength) {
+    ResetWorkspace(1);
+    ASSERT_EQ(DefaultLength.load(), kNotGiven);
+    // The first SMPL of a fresh workspace sets its length and is then not in force.
+    ASSERT_EQ(Run("smpl 1 12\n"), 0);
+    EXPECT_EQ(DefaultLength.load(), 12);
+    EXPECT_EQ(SmplInForce.load(), 0);
+    ASSERT_EQ(Run("set d 1 12 = %if(t==3 .or. (t>=6 .and. t<=8) .or. t==12, 0.0, 1.0)\nsmpl(series=d)\n"), 0)
+        << Captured();
+    EXPECT_EQ(SmplInForce.load(), 1);
+    ASSERT_NE(SMPLRange.skipList, nullptr);
+    const std::vector<Entry> expected = {3, 6, -8, 12, 0};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(SMPLRange.skipList[i], expected[i]) << i;
+    ASSERT_EQ(Run("smpl 2 5\n"), 0);
+    EXPECT_EQ(SMPLRange.skipList, nullptr);
+    EXPECT_EQ(SMPLRange.start, 2);
+    EXPECT_EQ(SMPLRange.end, 5);
+    EXPECT_EQ(SmplInForce.load(), 1);
+    ASSERT_EQ(Run("smpl\n"), 0);
+    EXPECT_EQ(SmplInForce.load(), 0);
+    EXPECT_EQ(SMPLRange.end, 12);
+}
+
+TEST_F(SeriesIO, SmplFromARegressorList) {
+    ASSERT_EQ(Run("set x 1 10 = %if(t==5, %na, t)\nset y 3 10 = 1\nsmpl(reg)\n# y x{1 to 2}\n"), 0) << Captured();
+    // y from 3, x{2} from 3; x missing at 5 excludes 6 (lag 1) and 7 (lag 2); end 10.
+    EXPECT_EQ(SMPLRange.start, 3);
+    EXPECT_EQ(SMPLRange.end, 10);
+    ASSERT_NE(SMPLRange.skipList, nullptr);
+    EXPECT_EQ(SMPLRange.skipList[0], 6);
+    EXPECT_EQ(SMPLRange.skipList[1], -7);
+    EXPECT_EQ(SMPLRange.skipList[2], 0);
+    EXPECT_EQ(Run("smpl(reg)\n# y nosuch\n"), 705);
+}
+
+TEST_F(SeriesIO, CsetFillsAComplexSeries) {
+    ASSERT_EQ(CreateSeries(1, kElementComplex), 1);
+    ComplexSeries* z = ComplexSeriesByNumber(1);
+    ASSERT_NE(z, nullptr);
+    ASSERT_EQ(Run("cset 1 1 4 = -2.0*t\ncset(smpl=t>2,scratch) 1 1 4 = 5.0\n"), 0)
+        << Captured();
+    const auto& v = z->Storage();
+    ASSERT_TRUE(v.contains(4));
+    EXPECT_EQ(v[1], std::complex<double>(0.0, 0.0));
+    EXPECT_EQ(v[2], std::complex<double>(0.0, 0.0));
+    EXPECT_EQ(v[3], std::complex<double>(5.0, 0.0));
+    EXPECT_EQ(v[4], std::complex<double>(5.0, 0.0));
+    // The end defaults to what the series holds.
+    ASSERT_EQ(Run("cset(first=-1.0) 1 = t*1.0\n"), 0) << Captured();
+    EXPECT_EQ(v[1], std::complex<double>(-1.0, 0.0));
+    EXPECT_EQ(v[4], std::complex<double>(4.0, 0.0));
+    EXPECT_EQ(Run("cset 2 1 4 = 1.0\n"), 503);
+    EXPECT_EQ(Run("cset x 1 4 = 1.0\n"), 403);
+}
+
+TEST_F(SeriesIO, PlotCodeIsAppendedGraphAfterGraph) {
+    CreateStandardUnits();
+    const std::string path = testing::TempDir() + "vosk_plot_test.bin";
+    std::remove(path.c_str());
+    FlushPlotUnit("abc", 3);  // no file bound: nothing written
+    FindUnit("PLOT")->SetFileName(path.c_str());
+    FlushPlotUnit("first", 5);
+    FlushPlotUnit("+second", 7);
+    FindUnit("PLOT")->CloseQuietly();
+    std::ifstream in(path, std::ios::binary);
+    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "first+second");
+    std::remove(path.c_str());
+    DestroyAllUnits();
+    ForgetOutputHome();
+}
+
+}  // namespace
