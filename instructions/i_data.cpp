@@ -107,7 +107,7 @@ int UserSeriesTarget::AcceptSeries(ValueAccumulator& acc, const char* fileName) 
     char valid[kCellTextSize];
     std::strcpy(valid, name);
     if (std::strlen(valid) > 16 || !ValidateSeriesName(valid)) {
-        ReportWarning(113, name);
+        ReportWarning(113, name[0] ? name : "(an empty label)");
         return 0;
     }
     SERIES* s = LookupIdentifier(valid);
@@ -134,6 +134,10 @@ int UserSeriesTarget::PrepareSeries(ValueAccumulator& acc) {
     }
     acc.data = PrepareSeriesForWriting(acc.series, range);
     if (acc.data.empty()) return 0;
+    // The range takes what the file holds: entries the file has no value for are missing.
+    for (Entry e = range.start; e <= range.end; ++e)
+        if (RangeEntryUsable(range, e))
+            if (double* p = acc.data.at(e)) *p = MissingValue;
     ++seriesRead;
     return 1;
 }
