@@ -27,8 +27,9 @@ void EBaseCopy::SetPicture(const char* format) {
 
 void ESeriesCopy::AddComment(const char* line, CopyComments& comments) {
     if (comments.count >= 2) return;
-    std::strncpy(comments.lines[comments.count], line, 80);
-    comments.lines[comments.count][80] = '\0';
+    const std::size_t n = std::min<std::size_t>(std::strlen(line), 80);
+    std::memcpy(comments.lines[comments.count], line, n);
+    comments.lines[comments.count][n] = '\0';
     ++comments.count;
 }
 
