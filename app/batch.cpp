@@ -8,6 +8,7 @@
 #include "core/msgfile.h"
 #include "core/units.h"
 #include "language/execute.h"
+#include "instructions/data_copy.h"
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
@@ -58,6 +59,7 @@ int RunProgramFile(const std::string& program) {
     OpenMessageFile();
     InitializeNumerics();
     InitializeInterpreter();
+    RegisterDataInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

@@ -320,6 +320,8 @@ void RunCopy(const CopyRequest& q) {
     }
 
     source.series = q.series;
+    if (source.series.empty())
+        for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) source.series.push_back(s);
     Entry start = q.start, end = q.end;
     const bool smpl = SmplInForce != 0;
     if (smpl) {
