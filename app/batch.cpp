@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/msgfile.h"
 #include "core/units.h"
+#include "instructions/data_copy.h"
 #include "instructions/output_instructions.h"
 #include "instructions/series_io_instructions.h"
 #include "instructions/workspace_instructions.h"
@@ -66,6 +67,7 @@ int RunProgramFile(const std::string& program) {
     RegisterWorkspaceInstructions();
     RegisterSeriesIOInstructions();
     RegisterTimeSeriesInstructions();
+    RegisterDataInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

@@ -1,0 +1,174 @@
+#include <cstring>
+
+#include "fixture.h"
+#include "formats/prn.h"
+#include "formats/writer.h"
+
+namespace formatstest {
+namespace {
+
+using CopyTest = Workspace;
+
+CopyRequest Request(const char* format, int organization, std::vector<SERIES*> series) {
+    CopyRequest q;
+    q.format = format;
+    q.organization = organization;
+    q.series = std::move(series);
+    return q;
+}
+
+TEST_F(CopyTest, SeriesInRowsInEachDialect) {
+    SERIES* gdp = MakeSeries("GDP", 1, {5.1, 6.2});
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"PRN", "\"GDP\" 5.100000 6.200000 \n"},
+        {"CDF", "\"GDP\",5.100000,6.200000\n"},
+        {"TSD", "GDP\t5.100000\t6.200000\n"},
+        {"FREE", "5.100000 6.200000 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string path = TempPath("rows.out");
+        Copy(path, Request(c.format, 1, {gdp}));
+        EXPECT_EQ(FileText(path), c.text);
+    }
+    // A picture of two decimals.
+    CopyRequest pic = Request("CDF", 1, {gdp});
+    pic.picture = "*.##";
+    const std::string path = TempPath("pic.out");
+    Copy(path, pic);
+    EXPECT_EQ(FileText(path), "\"GDP\",5.10,6.20\n");
+    // Formats COPY does not write.
+    EXPECT_EQ(Raised([&] { Copy(path, Request("XLSX", 1, {gdp})); }), 1843);
+    EXPECT_EQ(Raised([&] { Copy(path, Request("FRED", 1, {gdp})); }), 1843);
+}
+
+TEST_F(CopyTest, ColumnsWithDatesAreWhatTheCommittedCsvHolds) {
+    // check_copy_csv.py reads the committed file with Python's csv module and checks its
+    // cells against these series.
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    SERIES* x = MakeSeries("X", 1, {1.5, 2.5, NA, 4.5, 5.5});
+    SERIES* y = MakeSeries("Y", 3, {-1, -2, -3, -4});
+    CopyRequest q = Request("CDF", 0, {x, y});
+    q.dates = true;
+    const std::string path = TempPath("columns.csv");
+    Copy(path, q);
+    EXPECT_EQ(FileText(path), FileText(Fixture("copy_columns.csv")));
+    // And it reads back into the same values.
+    MakeSeries("X", 1, {0, 0, 0, 0, 0, 0});
+    MakeSeries("Y", 1, {0, 0, 0, 0, 0, 0});
+    DataRequest back;
+    back.format = "CDF";
+    back.organization = 0;
+    back.start = 1;
+    back.end = 6;
+    Data(path, back);
+    ExpectValues(Values("X", 1, 6), {1.5, 2.5, NA, 4.5, 5.5, NA});
+    ExpectValues(Values("Y", 1, 6), {NA, NA, -1, -2, -3, -4});
+}
+
+TEST_F(CopyTest, DateLabelsAndSampleSelection) {
+    auto firstLabel = [&](int type, int frequency, int year, int period, int day) {
+        SetCalendar(type, frequency, year, period, day);
+        SERIES* s = MakeSeries("S", 1, {1, 2, 3});
+        CopyRequest q = Request("TSD", 0, {s});
+        q.dates = true;
+        const std::string path = TempPath("labels.tsv");
+        Copy(path, q);
+        const std::string text = FileText(path);
+        const std::size_t a = text.find('\n') + 1;
+        return text.substr(a, text.find('\t', a) - a);
+    };
+    EXPECT_EQ(firstLabel(kCalPeriodsPerYear, 4, 1990, 1, 1), "1990:01");
+    EXPECT_EQ(firstLabel(kCalEveryNDays, 1, 1990, 1, 31), "1990:01:31");
+    ResetWorkspaceCalendar();
+    {
+        SERIES* s = MakeSeries("S", 1, {1, 2, 3});
+        CopyRequest q = Request("TSD", 0, {s});
+        q.dates = true;  // an undated workspace writes no dates
+        const std::string path = TempPath("labels.tsv");
+        Copy(path, q);
+        EXPECT_EQ(FileText(path), "S\n1.000000\n2.000000\n3.000000\n");
+    }
+    // An SMPL selection drops its excluded rows.
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    SERIES* s = MakeSeries("S", 1, {1, 2, 3, 4});
+    static Entry skip[] = {2, 3, -3, 0};  // entries 2 and 3 excluded
+    SmplInForce = 1;
+    SMPLRange.start = 1;
+    SMPLRange.end = 4;
+    SMPLRange.skipList = skip;
+    CopyRequest q = Request("CDF", 0, {s});
+    q.dates = true;
+    const std::string path = TempPath("smpl.csv");
+    Copy(path, q);
+    EXPECT_EQ(FileText(path), "\"\",\"S\"\n\"1990:01\",1.000000\n\"1990:04\",4.000000\n");
+    SMPLRange.skipList = nullptr;
+    SmplInForce = 0;
+}
+
+TEST_F(CopyTest, FreeFormatBreaksLines) {
+    std::vector<SERIES*> list;
+    for (const char* name : {"A", "B", "C"}) list.push_back(MakeSeries(name, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
+    const std::string path = TempPath("free.out");
+    Copy(path, Request("FREE", 1, list));
+    const std::string row = "1.000000 2.000000 3.000000 4.000000 5.000000 \n6.000000 7.000000 8.000000 \n";
+    EXPECT_EQ(FileText(path), row + row + row);
+}
+
+// A source of series with their own calendars, to lay out mixed frequencies.
+struct MixedSource final : ECopySource {
+    struct One {
+        const char* name;
+        CalendarInfo calendar;
+        std::vector<double> values;
+    };
+    std::vector<One> series;
+    std::size_t next = 0;
+    std::int64_t SeriesCount() override { return next = 0, static_cast<std::int64_t>(series.size()); }
+    void GetSeries(CopySeriesHeader& h, CopyComments&) override {
+        One& s = series[next++];
+        h.calendar = s.calendar;
+        h.data = EntryArray<double>(s.values.data(), 1, static_cast<Entry>(s.values.size()));
+        h.first = h.definedFirst = 1;
+        h.last = h.definedLast = static_cast<Entry>(s.values.size());
+        h.nonEmpty = 1;
+        std::strcpy(h.name, s.name);
+    }
+    void GetValue(Entry e, CopySeriesHeader& h) override { h.value = h.data[e]; }
+    int GetOptions(CopyTableOptions& o) override { return o.organization = 0, o.dates = 1, 1; }
+};
+
+CalendarInfo PerYear(int f, int year, int period) {
+    CalendarInfo c = CalendarInfo();
+    c.type = kCalPeriodsPerYear;
+    c.frequency = f;
+    c.startYear = static_cast<std::int16_t>(year);
+    c.startPeriod = static_cast<std::int16_t>(period);
+    return c;
+}
+
+TEST_F(CopyTest, MixedFrequenciesShareOneTable) {
+    MixedSource source;
+    source.series = {{"M", PerYear(12, 1990, 1), {1, 2, 3, 4, 5, 6}}, {"Q", PerYear(4, 1990, 1), {10, 20}}};
+    CopyCSV writer;
+    const std::string path = TempPath("mixed.csv");
+    CreateNamedUnit("MIXED", path.c_str(), kUnitWrite | kUnitTruncate);
+    writer.SetUnit(OpenUnit("MIXED", kOpenWriteText));
+    writer.Copy(source);
+    EXPECT_EQ(FileText(path),
+              "\"\",\"M\",\"Q\"\n"
+              "\"1990:01\",1.000000,10.000000\n\"1990:02\",2.000000,\"\"\n\"1990:03\",3.000000,\"\"\n"
+              "\"1990:04\",4.000000,20.000000\n\"1990:05\",5.000000,\"\"\n\"1990:06\",6.000000,\"\"\n");
+    MixedSource bad;
+    bad.series = {{"M", PerYear(12, 1990, 1), {1}}, {"F", PerYear(5, 1990, 1), {1}}};
+    CopyCSV writer2;
+    CreateNamedUnit("MIXED", path.c_str(), kUnitWrite | kUnitTruncate);
+    writer2.SetUnit(OpenUnit("MIXED", kOpenWriteText));
+    EXPECT_EQ(Raised([&] { writer2.Copy(bad); }), 1854);
+}
+
+}  // namespace
+}  // namespace formatstest

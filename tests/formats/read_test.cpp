@@ -1,0 +1,357 @@
+#include <cmath>
+#include <map>
+
+#include "fixture.h"
+#include "core/dates.h"
+#include "formats/prn.h"
+
+namespace formatstest {
+namespace {
+
+using ReadTest = Workspace;
+
+DataRequest Columns(const char* format = "CDF") {
+    DataRequest q;
+    q.format = format;
+    q.organization = 0;
+    return q;
+}
+
+DataRequest Range(DataRequest q, Entry start, Entry end) {
+    q.start = start;
+    q.end = end;
+    return q;
+}
+
+// A target that takes nothing: the reader still scans the file and detects its dates.
+struct NoSeries final : EDataTarget {};
+
+CalendarInfo DetectedCalendar(const std::string& path, DataFormatCode code, int& fileDates) {
+    CreateNamedUnit("DETECT", path.c_str(), 0);
+    UNIT* unit = OpenUnit("DETECT", kOpenReadText);
+    DataPRN reader(code);
+    reader.organization = 0;
+    reader.SetUnit(unit);
+    NoSeries target;
+    reader.ReadInto(target);
+    unit->CloseQuietly();
+    fileDates = reader.fileDates;
+    return reader.fileCalendar;
+}
+
+TEST_F(ReadTest, DateColumnsGiveTheFileCalendar) {
+    const std::int64_t jan1 = DayNumberOf(1990, 1, 1);
+    const struct {
+        const char* file;
+        DataFormatCode code;
+        int dates, type, frequency, year, period;
+        std::int64_t base;  // for day calendars
+    } cases[] = {
+        {"q_colon.csv", 122, 1, kCalPeriodsPerYear, 4, 1990, 1, 0},
+        {"q_iso.csv", 122, 1, kCalPeriodsPerYear, 4, 1990, 1, 0},
+        {"m_iso.csv", 122, 1, kCalPeriodsPerYear, 12, 1990, 1, 0},
+        {"monthly24.csv", 122, 1, kCalPeriodsPerYear, 12, 1990, 1, 0},
+        {"weekly.csv", 122, 1, kCalEveryNDays, 7, 1990, 1, jan1},
+        {"weekdays.csv", 122, 1, kCalDaysPerWeek, 5, 1990, 1, jan1},
+        {"daily.csv", 122, 1, kCalEveryNDays, 1, 1990, 1, jan1},
+        {"years_quoted.csv", 122, 1, kCalPeriodsPerYear, 1, 1950, 1, 0},
+        {"years_bare.csv", 122, 0, 0, 0, 0, 0, 0},
+        {"lo_monthly.csv", 122, 1, kCalPeriodsPerYear, 12, 1990, 1, 0},
+        {"lo_monthly.tsv", 123, 1, kCalPeriodsPerYear, 12, 1990, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        int dates = -1;
+        const CalendarInfo cal = DetectedCalendar(Fixture(c.file), c.code, dates);
+        EXPECT_EQ(dates, c.dates);
+        if (!c.dates) continue;
+        EXPECT_EQ(cal.type, c.type);
+        EXPECT_EQ(cal.frequency, c.frequency);
+        EXPECT_EQ(cal.startYear, c.year);
+        EXPECT_EQ(cal.startPeriod, c.period);
+        if (c.base) {
+            EXPECT_EQ(cal.base, c.base);
+        }
+    }
+}
+
+TEST_F(ReadTest, ThreeQuartersRoundUpUnlessTheWorkspaceIsMonthly) {
+    const std::string path = TempPath("q3.csv");
+    WriteFile(path, "DATE,X\n1990:1,1\n1990:2,2\n1990:3,3\n");
+    int dates = 0;
+    EXPECT_EQ(DetectedCalendar(path, 122, dates).frequency, 4);
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    // The reader takes the target calendar from the workspace in DATA; here by hand.
+    CreateNamedUnit("DETECT", path.c_str(), 0);
+    UNIT* unit = OpenUnit("DETECT", kOpenReadText);
+    DataPRN reader(122);
+    reader.organization = 0;
+    reader.targetCalendar = WorkspaceCalendar;
+    reader.SetUnit(unit);
+    NoSeries target;
+    reader.ReadInto(target);
+    unit->CloseQuietly();
+    EXPECT_EQ(reader.fileCalendar.frequency, 12);
+}
+
+TEST_F(ReadTest, ValuesLandOnTheirDates) {
+    SetCalendar(kCalPeriodsPerYear, 4, 1989, 1);
+    Data(Fixture("q_colon.csv"), Range(Columns(), 1, 20));
+    std::vector<double> gdp = {NA, NA, NA, NA};
+    for (int i = 0; i < 12; ++i) gdp.push_back(100 + 0.5 * i);
+    gdp.insert(gdp.end(), {NA, NA, NA, NA});
+    ExpectValues(Values("GDP", 1, 20), gdp);
+    ExpectValues(Values("CPI", 5, 6), {110, 110.5});
+    // Daily file into a five-day workspace starting on a Wednesday: weekend days drop out.
+    SetCalendar(kCalDaysPerWeek, 5, 1990, 1, 3);
+    Data(Fixture("daily.csv"), Range(Columns(), 1, 5));
+    // Jan 3, 4, 5, 8, 9 are rows 2, 3, 4, 7, 8 of the file (values 100 + 0.5 i).
+    ExpectValues(Values("D", 1, 5), {101, 101.5, 102, 103.5, 104});
+}
+
+// The expected quarterly values of every conversion, from R (compaction_reference.R).
+std::map<std::string, std::vector<double>> Expected() {
+    std::map<std::string, std::vector<double>> out;
+    std::ifstream in(Fixture("compaction_expected.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string method, series, word;
+        s >> method >> series;
+        std::vector<double> v;
+        while (s >> word) v.push_back(word == "NA" ? NA : std::stod(word));
+        out[method + " " + series] = v;
+    }
+    return out;
+}
+
+TEST_F(ReadTest, FrequencyConversionsMatchTheReference) {
+    const auto expected = Expected();
+    ASSERT_FALSE(expected.empty());
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    const struct {
+        const char* method;
+        int compact;
+        int select;
+    } methods[] = {{"AVE", 1, 0}, {"GEO", 2, 0}, {"SUM", 3, 0}, {"MAX", 4, 0},
+                   {"MIN", 5, 0}, {"FIR", 6, 0}, {"LAS", 7, 0}, {"SEL2", 1, 2}};
+    for (const auto& m : methods) {
+        SCOPED_TRACE(m.method);
+        DataRequest q = Range(Columns(), 1, 8);
+        q.compact = m.compact;
+        q.select = m.select;
+        Data(Fixture("monthly24.csv"), q);
+        for (const char* s : {"P", "M", "Z"}) {
+            SCOPED_TRACE(s);
+            const auto it = expected.find(std::string(m.method) + " " + s);
+            ASSERT_NE(it, expected.end());
+            ExpectValues(Values(s, 1, 8), it->second, 1e-12);
+        }
+    }
+    // Quarterly into monthly: each month takes its quarter's value.
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    Data(Fixture("quarterly5.csv"), Range(Columns(), 1, 15));
+    ExpectValues(Values("Q", 1, 15), expected.at("EXPAND Q"));
+}
+
+TEST_F(ReadTest, SpreadsheetExportsKeepEmptyCellsInPlace) {
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    for (const auto& [file, format] : {std::pair{"lo_monthly.csv", "CDF"}, std::pair{"lo_monthly.tsv", "TSD"}}) {
+        SCOPED_TRACE(file);
+        Data(Fixture(file), Range(Columns(format), 1, 6));
+        ExpectValues(Values("GDP", 1, 6), {100.5, 101.25, 102, NA, 104.125, 105});
+        ExpectValues(Values("CPI", 1, 6), {50.25, NA, 51.75, 52.5, 53, 53.5});
+        ExpectValues(Values("RATE", 1, 6), {3, 3.5, 4, 4.5, 5, NA});
+    }
+    // Two tabs in a row are an empty cell; later columns stay where they are.
+    Data(Fixture("gap.tsv"), Range(Columns("TSD"), 1, 3));
+    ExpectValues(Values("B", 1, 3), {2, NA, 8});
+    ExpectValues(Values("C", 1, 3), {3, 6, 9});
+}
+
+TEST_F(ReadTest, RaggedTablesReadWithoutShifting) {
+    captured.clear();
+    Data(Fixture("ragged.csv"), Range(Columns(), 1, 4));
+    ExpectValues(Values("A", 1, 4), {1, 4, 7, 10});
+    ExpectValues(Values("B", 1, 4), {2, 5, 8, 11});
+    ExpectValues(Values("C", 1, 4), {3, NA, 9, 12});
+    // The cell without a label is not read into any series, and the user is told.
+    EXPECT_NE(captured.find("1855"), std::string::npos) << captured;
+}
+
+TEST_F(ReadTest, NamesByListAndByPattern) {
+    DataRequest like = Range(Columns(), 1, 5);
+    like.like = "GDP*";
+    Data(Fixture("names.csv"), like);
+    EXPECT_NE(Series("GDP_A"), nullptr);
+    EXPECT_NE(Series("GDP_B"), nullptr);
+    EXPECT_EQ(Series("CPI"), nullptr);
+    ExpectValues(Values("GDP_B", 1, 2), {110, 110.5});
+
+    // All series: invalid names are skipped with warning 1855.
+    captured.clear();
+    Data(Fixture("names.csv"), Range(Columns(), 1, 5));
+    EXPECT_NE(Series("CPI"), nullptr);
+    EXPECT_NE(captured.find("1BAD"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("two words"), std::string::npos) << captured;
+
+    // A list: a series asked twice is filled once; names absent from the file warn 1830.
+    DataRequest list = Range(Columns(), 1, 5);
+    list.listGiven = true;
+    SERIES* cpi = MakeSeries("CPI", 1, {0, 0, 0, 0, 0});
+    SERIES* other = MakeSeries("NOTTHERE", 1, {1});
+    list.series = {cpi, cpi, other};
+    captured.clear();
+    Data(Fixture("names.csv"), list);
+    ExpectValues(Values("CPI", 1, 2), {120, 120.5});
+    EXPECT_NE(captured.find("NOTTHERE"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("CPI"), std::string::npos) << captured;
+
+    // A quoted name in the file matches without its quotes; series in rows by default.
+    const std::string path = TempPath("quoted.prn");
+    WriteFile(path, "\"GDP\" 1 2 3\n'CPI' 4 5 6\n");
+    DataRequest rows;
+    rows.format = "PRN";
+    rows.start = 1;
+    rows.end = 3;
+    rows.listGiven = true;
+    SERIES* gdp = MakeSeries("GDP", 1, {0});
+    rows.series = {gdp};
+    Data(path, rows);
+    ExpectValues(Values("GDP", 1, 3), {1, 2, 3});
+}
+
+TEST_F(ReadTest, MissingCodesLabelsOffAndSeriesInRows) {
+    DataRequest mis = Range(Columns(), 1, 3);
+    mis.missingGiven = true;
+    mis.missing = -999;
+    Data(Fixture("minus999.csv"), mis);
+    ExpectValues(Values("X", 1, 3), {1, NA, 3});
+    ExpectValues(Values("Y", 1, 3), {NA, 2, 4});
+
+    DataRequest rows = Range(DataRequest(), 1, 4);
+    rows.format = "CDF";
+    Data(Fixture("rows.csv"), rows);
+    ExpectValues(Values("A", 1, 4), {1, 2, 3, 4});
+    ExpectValues(Values("B", 1, 4), {5, 6, NA, 8});
+
+    const std::string path = TempPath("nolabels.prn");
+    WriteFile(path, "1 2 3\n4 5 6\n");
+    DataRequest nolabels = Range(DataRequest(), 1, 3);
+    nolabels.format = "PRN";
+    nolabels.labels = false;
+    nolabels.listGiven = true;
+    nolabels.series = {MakeSeries("U", 1, {0}), MakeSeries("V", 1, {0})};
+    Data(path, nolabels);
+    ExpectValues(Values("U", 1, 3), {1, 2, 3});
+    ExpectValues(Values("V", 1, 3), {4, 5, 6});
+}
+
+TEST_F(ReadTest, LabelLineWithoutADateLabelMovesRight) {
+    const std::string path = TempPath("repair.csv");
+    WriteFile(path, "GDP,CPI\n1990:1,1,2\n1990:2,3,4\n1990:3,5,6\n1990:4,7,8\n");
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    Data(path, Range(Columns(), 1, 4));
+    ExpectValues(Values("GDP", 1, 4), {1, 3, 5, 7});
+    ExpectValues(Values("CPI", 1, 4), {2, 4, 6, 8});
+}
+
+TEST_F(ReadTest, OpenEndSetsTheWorkspaceLength) {
+    ASSERT_EQ(DefaultLength.load(), kNotGiven);
+    Data(Fixture("ragged.csv"), Columns());
+    EXPECT_EQ(DefaultLength.load(), 4);
+    EXPECT_EQ(SmplInForce.load(), 1);
+    EXPECT_EQ(SMPLRange.end, 4);
+    ExpectValues(Values("A", 1, 4), {1, 4, 7, 10});
+}
+
+TEST_F(ReadTest, FreeFormat) {
+    const std::string path = TempPath("free.txt");
+    SERIES* a = MakeSeries("A", 1, {0});
+    SERIES* b = MakeSeries("B", 1, {0});
+    DataRequest q = Range(DataRequest(), 1, 5);
+    q.organization = 0;
+    q.listGiven = true;
+    q.series = {a, b};
+    // Ten numbers over five lines; a sixth number on a line is ignored.
+    WriteFile(path, "1 2\n3 4 99\n5,6\n7\t8\n9 10\n");
+    Data(path, q);
+    ExpectValues(Values("A", 1, 5), {1, 3, 5, 7, 9});
+    ExpectValues(Values("B", 1, 5), {2, 4, 6, 8, 10});
+    // All on one line: each row starts on a new line, so only the first two are read.
+    WriteFile(path, "1 2 3 4 5 6 7 8 9 10\n");
+    Data(path, q);
+    ExpectValues(Values("A", 1, 5), {1, NA, NA, NA, NA});
+    ExpectValues(Values("B", 1, 5), {2, NA, NA, NA, NA});
+    // Series in rows: a row may run over several lines.
+    WriteFile(path, "1 2 3\n4 5\n6 7 8 9 10\n");
+    q.organization = 1;
+    Data(path, q);
+    ExpectValues(Values("A", 1, 5), {1, 2, 3, 4, 5});
+    ExpectValues(Values("B", 1, 5), {6, 7, 8, 9, 10});
+}
+
+TEST_F(ReadTest, BadInputEndsInANumberedError) {
+    // A binary file named as text.
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) % 256);
+    const std::string path = TempPath("binary.csv");
+    WriteFile(path, binary);
+    EXPECT_EQ(Raised([&] { Data(path, Range(Columns(), 1, 3)); }), 1853);
+    // A format without a reader in this instruction, and an unknown one.
+    EXPECT_EQ(Raised([&] { Data(Fixture("q_colon.csv"), Range(Columns("HTML"), 1, 3)); }), 1843);
+    EXPECT_EQ(Raised([&] { Data(Fixture("q_colon.csv"), Range(Columns("ABC"), 1, 3)); }), 1843);
+    // An empty date cell in a dated file.
+    const std::string gap = TempPath("nodate.csv");
+    WriteFile(gap, "DATE,X\n1990:1,1\n,2\n1990:3,3\n");
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    EXPECT_EQ(Raised([&] { Data(gap, Range(Columns(), 1, 3)); }), 1813);
+    // A text where a number belongs: warning 1809, the value missing.
+    const std::string word = TempPath("word.csv");
+    WriteFile(word, "X,Y\n1,2\nabc,4\n5,6\n");
+    captured.clear();
+    Data(word, Range(Columns(), 1, 3));
+    EXPECT_NE(captured.find("1809"), std::string::npos) << captured;
+    ExpectValues(Values("X", 1, 3), {1, NA, 5});
+    ExpectValues(Values("Y", 1, 3), {2, 4, 6});
+    // An over-long field keeps the table in place.
+    const std::string wide = TempPath("wide.csv");
+    WriteFile(wide, "X,Y,Z\n1," + std::string(400, '9') + ",3\n4,5,6\n");
+    captured.clear();
+    Data(wide, Range(Columns(), 1, 2));
+    EXPECT_NE(captured.find("1852"), std::string::npos) << captured;
+    ExpectValues(Values("Z", 1, 2), {3, 6});
+}
+
+TEST_F(ReadTest, FiftyMegabyteCsv) {
+    const std::string path = TempPath("big.csv");
+    const int columns = 20;
+    std::int64_t rows = 0;
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int c = 0; c < columns; ++c) out << (c ? "," : "") << "S" << c;
+        out << "\n";
+        std::string line;
+        std::size_t bytes = 0;
+        char cell[32];
+        while (bytes < 50u * 1024 * 1024) {
+            line.clear();
+            for (int c = 0; c < columns; ++c) {
+                std::snprintf(cell, sizeof cell, "%s%.6f", c ? "," : "", rows * 0.001 + c);
+                line += cell;
+            }
+            line += "\n";
+            out << line;
+            bytes += line.size();
+            ++rows;
+        }
+    }
+    Data(path, Columns());
+    EXPECT_EQ(DefaultLength.load(), rows);
+    ExpectValues(Values("S0", 1, 2), {0, 0.001});
+    ExpectValues(Values("S19", rows, rows), {(rows - 1) * 0.001 + 19}, 1e-9);
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace formatstest
