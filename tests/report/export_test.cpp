@@ -1,4 +1,5 @@
-// Export of report tables through the HTML, TeX and XML spreadsheet writers.
+// Export of report tables through the HTML, TeX and XML spreadsheet writers and the
+// delimited-text writer of the data formats.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,7 +71,7 @@ TEST_F(Export, FeatureTableGoldenFiles) {
     struct Case {
         int code;
         const char* file;
-    } cases[] = {{129, "features.html"}, {130, "features.tex"}, {131, "features.xml"}};
+    } cases[] = {{129, "features.html"}, {130, "features.tex"}, {131, "features.xml"}, {122, "features.csv"}};
     for (const Case& k : cases) {
         const std::string got = Exported(*t, k.code);
         if (std::getenv("VOSK_UPDATE_GOLDEN")) std::ofstream(Fixture(k.file), std::ios::binary) << got;
