@@ -1,3 +1,5 @@
+#include "instructions/execute_instruction.h"
+#include "language/blocks.h"
 #include "app/batch.h"
 
 #include <cstdio>
@@ -60,6 +62,8 @@ int RunProgramFile(const std::string& program) {
     InitializeNumerics();
     InitializeInterpreter();
     RegisterOutputInstructions();
+    InitializeControlStructures();
+    RegisterExecuteInstruction();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();
