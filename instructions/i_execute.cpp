@@ -200,6 +200,7 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
                 if (source.ReadName(choice) > 0) {
                     for (std::size_t k = 0; k < opt->choices.size() && !number; ++k)
                         if (opt->choices[k].compare(0, 3, choice, 0, 3) == 0) number = static_cast<int>(k + 1);
+                    if (!number && !LookupSymbol(choice)) SyntaxFail(207, word);
                     if (!number) source.PushBackText(choice);
                 }
                 if (number) {

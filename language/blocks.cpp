@@ -66,6 +66,7 @@ MenuHooks menuHooks = {
 struct Run {
     CompiledBlock* block;
     std::size_t pc;
+    std::size_t at;  // the operation running (for error locations)
     std::vector<Word> state;
 };
 std::vector<Run*> runStack;
@@ -936,6 +937,7 @@ void Execute(Run& run) {
         }
         if (QuitFlag.load()) return;
         const std::size_t pc = run.pc;
+        run.at = pc;
         switch (at(pc)) {
             case exec::kEvaluate: {
                 MemLevelScope level;
@@ -1059,7 +1061,7 @@ void Execute(Run& run) {
 
 void RunCompiledCode(CompiledBlock& block) {
     if (static_cast<int>(runStack.size()) >= kMaxRunDepth) RaiseErrorHere(1023, static_cast<long>(kMaxRunDepth));
-    Run run{&block, 0, std::vector<Word>(static_cast<std::size_t>(block.stateWords), 0)};
+    Run run{&block, 0, 0, std::vector<Word>(static_cast<std::size_t>(block.stateWords), 0)};
     runStack.push_back(&run);
     Word* savedFrame = LocalFrame();
     const int savedMode = InterpreterMode.load();
@@ -1103,7 +1105,7 @@ void PrintErrorLocation() {
         char line[400];
         const std::string where = r.block->kind == BlockKind::Main ? r.block->sourceName : r.block->name;
         std::snprintf(line, sizeof line, "%s %s Line %lld", first ? "The Error Occurred At" : "Called From",
-                      where.c_str(), static_cast<long long>(r.block->LineAt(static_cast<int>(r.pc))));
+                      where.c_str(), static_cast<long long>(r.block->LineAt(static_cast<int>(r.at))));
         ErrorLinePrinter.load()(line);
         first = false;
     }
