@@ -8,9 +8,11 @@
 #include "core/msgfile.h"
 #include "core/units.h"
 #include "instructions/data_copy.h"
+#include "instructions/execute_instruction.h"
 #include "instructions/output_instructions.h"
 #include "instructions/series_io_instructions.h"
 #include "instructions/workspace_instructions.h"
+#include "language/blocks.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
@@ -68,6 +70,8 @@ int RunProgramFile(const std::string& program) {
     RegisterSeriesIOInstructions();
     RegisterTimeSeriesInstructions();
     RegisterDataInstructions();
+    InitializeControlStructures();
+    RegisterExecuteInstruction();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

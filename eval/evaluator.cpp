@@ -254,8 +254,9 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             codePointer += 2;
             ValueStackEntry& e = Push();
             if (localFrame) {
-                e.value = localFrame[slot + 1];
+                // A slot that holds nothing pushes nothing (an omitted parameter).
                 e.type = localFrame[slot + 2];
+                e.value = e.type ? localFrame[slot + 1] : 0;
             }
             break;
         }

@@ -1,4 +1,5 @@
 #include "language/compiler.h"
+#include "language/blocks.h"
 
 #include <bit>
 #include <cctype>
@@ -979,6 +980,10 @@ struct Typer {
             }
             SyntaxFail(130, name.c_str());
         }
+        if (e->frameSlot >= 0) {
+            PushLocal(n, e);
+            return;
+        }
         switch (e->kind) {
             case kSymbolProcedure:
             case kSymbolUserFunction:
@@ -999,8 +1004,46 @@ struct Typer {
         PushObject(n, e->value, e->type);
     }
 
+    // A local, formal or result slot of the block being compiled (opcode 7 reads its
+    // frame slot; a slot with nothing in it stops the evaluation unless %DEFINED asks).
+    void PushLocal(Node* n, SymbolEntry* e) {
+        n->pre = {op::kPushLocal, e->frameSlot, 0, op::kNullCheck};
+        n->type = e->type;
+        n->ref = IsScalarType(e->type);
+        n->series = KindOf(e->type) == kKindSeries;
+    }
+
+    // A call of a FUNCTION of the command language: arguments converted to the types of
+    // its parameters; reference parameters take the variable itself.
+    void UserCall(Node* n, CompiledBlock* f) {
+        const std::size_t argc = n->kids.size();
+        if (argc != f->parameters.size()) {
+            const std::string count = std::to_string(argc) + " arguments, not " + std::to_string(f->parameters.size());
+            SyntaxFail(113, n->text.c_str(), count.c_str());
+        }
+        n->conv.assign(argc, {});
+        n->lazy.assign(argc, false);
+        for (std::size_t i = 0; i < argc; ++i) {
+            Node* kid = n->kids[i];
+            Type(kid, 0);
+            const TypeCode formal = static_cast<TypeCode>(f->frame[static_cast<std::size_t>(f->parameters[i])]);
+            if (f->byReference[i] && IsScalarType(formal)) {
+                if (!kid->ref) SyntaxFail(115, kid->text.c_str());
+                if (kid->type != formal) TypeFail(kid->type, formal);
+                continue;
+            }
+            if (kid->series && KindOf(formal) == kKindSeries) continue;
+            n->conv[i] = ValueOf(kid, formal);
+        }
+        n->post = {op::kCallFunction, reinterpret_cast<Word>(f->header.data())};
+        n->type = static_cast<TypeCode>(f->frame[static_cast<std::size_t>(f->resultSlot)]);
+        n->series = KindOf(n->type) == kKindSeries;
+    }
+
     void Element(Node* n, SymbolEntry* e) {
-        PushObject(n, e->value, e->type);
+        if (e->frameSlot >= 0) PushLocal(n, e);
+        else PushObject(n, e->value, e->type);
+        n->ref = false;
         const TypeCode container = e->type;
         const int kind = KindOf(container);
         const TypeCode element = ElementOf(container);
@@ -1055,6 +1098,11 @@ struct Typer {
         const std::string& name = n->text;
         if (firstName.empty()) firstName = name;
         SymbolEntry* e = LookupSymbol(name.c_str());
+        if (SymbolEntry* g = GlobalSymbols().Find(name.c_str());
+            g && g->kind == kSymbolUserFunction && (!e || e == g || (e->frameSlot >= 0 && IsScalarType(e->type)))) {
+            UserCall(n, BlockOfSymbol(g->value));
+            return;
+        }
         if (e && e->kind != kSymbolFunction && e->kind != kSymbolProcedure && e->kind != kSymbolUserFunction &&
             e->kind != kSymbolPlaceholder && !IsScalarType(e->type) && e->type != kTypeUndefined) {
             Element(n, e);

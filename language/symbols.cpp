@@ -128,7 +128,7 @@ bool DeleteSymbol(const char* name) {
 }
 
 SymbolEntry* LookupSymbol(const char* name) {
-    if (localTable && InterpreterMode == kModeCompiling)
+    if (localTable)
         if (SymbolEntry* e = localTable->Find(name)) return e;
     return GlobalSymbols().Find(name);
 }

@@ -37,6 +37,7 @@ struct SymbolEntry {
     int kind = 0;
     TypeCode type = 0;
     bool system = false;
+    int frameSlot = -1;  // a local or formal of a compiled block: its frame slot
     SymbolEntry* next = nullptr;
 };
 

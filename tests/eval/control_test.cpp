@@ -107,7 +107,9 @@ TEST_F(Control, EntryLagAndNullCheck) {
     EXPECT_EQ(Eval(e), kTypeVectorReal);
     CodeBuilder d;
     d.Typed(0, kTypeVectorReal).Op(kNullCheck).Op(kDefined).Op(kEnd);
-    EXPECT_EQ(EvalError(d), 619);  // passes the check; %DEFINED itself is a built-in of its own
+    // passes the check; %DEFINED of the absent object is 0
+    ASSERT_EQ(Eval(d), kTypeInteger);
+    EXPECT_EQ(ResultEntry().value, 0);
 }
 
 TEST_F(Control, VectorElementsOutsideReadMissingAndRefuseStores) {

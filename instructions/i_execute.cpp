@@ -1,0 +1,379 @@
+// EXECUTE name(options) actuals, and "@name": calls a PROCEDURE.
+//
+// The procedure is found by name; a name not defined yet is looked for in the file
+// "name.src" (lower case), which is sourced first. The option field binds the procedure's
+// options (switches, choices by their first three letters or their number, values of a
+// type), the actuals bind the formal parameters in order ("*" omits one, "/" two, the end
+// of the line the rest; actuals beyond the last formal are ignored), options not given
+// take their defaults evaluated at the call, and the procedure runs. Scalars are passed by
+// value, objects by reference (an array that is an expression result is copied into the
+// procedure's own array), and formals declared with "*" by reference.
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "eval/evaluator.h"
+#include "instructions/execute_instruction.h"
+#include "language/blocks.h"
+#include "language/compiler.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "language/variables.h"
+
+namespace {
+
+template <class... A>
+[[noreturn]] void SyntaxFail(int number, const A&... args) {
+    RaiseSyntaxError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+constexpr const char* kUsage = "EXECUTE procname/@procname  parameters ";
+
+bool IsScalar(TypeCode t) {
+    return t >= kTypeInteger && t <= kTypeString;
+}
+
+bool FieldEnd(int c) {
+    return c < 0 || c == '\n' || c == ';' || c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string Lower(const char* name) {
+    std::string s(name);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Loads "name.src" beside the current file or in the working folder and runs it to its
+// end; true when the file opened.
+bool LoadProcedureFile(const char* name, TextSource& from) {
+    const std::string file = Lower(name) + ".src";
+    std::string dir = from.Name() ? from.Name() : "";
+    const auto slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+    EExecute& stack = TheSourceStack();
+    const int depth = stack.Depth();
+    if (!(!dir.empty() && InstrSource((dir + file).c_str())) && !InstrSource(file.c_str())) return false;
+    RunPushedSources(depth);
+    return true;
+}
+
+CompiledBlock* FindProcedure(const char* name, TextSource& source) {
+    SymbolEntry* e = GlobalSymbols().Find(name);
+    if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
+    if (e && e->kind == kSymbolPendingProcedure) {
+        e->kind = kSymbolMissingProcedure;
+        SyntaxFail(1018, name);
+    }
+    if (e && e->kind != kSymbolMissingProcedure) SyntaxFail(1018, name);
+    DeclareSymbol(name, kSymbolPendingProcedure, 0, nullptr, kScopeGlobal);
+    const bool opened = LoadProcedureFile(name, source);
+    e = GlobalSymbols().Find(name);
+    if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
+    if (e) e->kind = kSymbolMissingProcedure;
+    if (!opened) source.SkipLine();
+    SyntaxFail(1018, name);
+}
+
+// Stores an evaluated value into a slot of the procedure's frame.
+void BindValue(CompiledBlock& b, int slot, TypeCode type, const Word value[2], bool reference) {
+    Word* s = &b.frame[static_cast<std::size_t>(slot)];
+    const TypeCode declared = static_cast<TypeCode>(s[kSlotDeclared]);
+    if (type == 0) {
+        s[kSlotActual] = 0;
+        if (reference || !IsScalar(declared)) s[kSlotValue] = 0;
+        return;
+    }
+    if (reference) {
+        s[kSlotValue] = value[0];
+        s[kSlotActual] = IsScalar(declared) ? InternTypeCode(kKindMarker, kMarkerReference, declared) : type;
+        return;
+    }
+    if (IsScalar(declared)) {
+        void* storage = b.ScalarStorage(slot);
+        s[kSlotValue] = reinterpret_cast<Word>(storage);
+        switch (declared) {
+            case kTypeInteger:
+            case kTypeReal: std::memcpy(storage, value, 8); break;
+            case kTypeComplex:
+            case kTypeLabel: std::memcpy(storage, value, 16); break;
+            default: {
+                char* record = static_cast<char*>(storage);
+                const char* text = reinterpret_cast<const char*>(value[0]);
+                std::strncpy(record + kStringRecordText, text ? text : "", kStringCapacity);
+                record[kStringRecordText + kStringCapacity] = '\0';
+                break;
+            }
+        }
+        s[kSlotActual] = InternTypeCode(kKindMarker, kMarkerReference, declared);
+        return;
+    }
+    // An object: an array that is an expression result is copied into the slot's own
+    // array; any other object is passed itself.
+    auto* object = reinterpret_cast<EObject*>(value[0]);
+    const int kind = KindOf(type);
+    if (object && object->IsTemporary() && kind >= kKindVector && kind <= kKindMatrix) {
+        auto* local = reinterpret_cast<MATRIX*>(s[kSlotObject]);
+        if (!local || static_cast<TypeCode>(local->TypeCode()) != type) {
+            local = static_cast<MATRIX*>(CreateObjectOfType(type, kPoolPermanent));
+            b.owned.push_back(local);
+            s[kSlotObject] = reinterpret_cast<Word>(local);
+        }
+        auto* from = static_cast<MATRIX*>(object);
+        MATRIX::DimensionAndCopy(local, from->rows, from->columns, from->data);
+        object = local;
+    }
+    s[kSlotValue] = reinterpret_cast<Word>(object);
+    s[kSlotActual] = type;
+}
+
+// Compiles and evaluates one expression of the call; false when it gives no value.
+bool EvaluateHere(CompileContext context, TypeCode wanted, TextSource& source, TypeCode& type, Word value[2]) {
+    CompileResult r = CompileExpression(context, wanted, source);
+    if (!r.code) return false;
+    return EvaluateCodeOnce(r.code, type, value);
+}
+
+void ParseOptions(CompiledBlock& b, TextSource& source) {
+    for (ProcedureOption& o : b.options) o.given = false;
+    const int c = source.PeekChar();
+    if (c != '(') {
+        if (!FieldEnd(c)) SyntaxFail(201);
+        return;
+    }
+    source.GetChar();
+    bool first = true;
+    for (;;) {
+        int ch = source.NextNonBlank();
+        if (ch == ')') {
+            source.GetChar();
+            break;
+        }
+        if (!first) {
+            if (ch != ',') SyntaxFail(202);
+            source.GetChar();
+            ch = source.NextNonBlank();
+        }
+        first = false;
+        char word[17];
+        if (source.ReadName(word) == 0) SyntaxFail(202);
+        const std::string w = word;
+        auto match = [&](const std::string& key) -> ProcedureOption* {
+            for (ProcedureOption& o : b.options)
+                if (key.size() >= std::min<std::size_t>(3, o.name.size()) &&
+                    o.name.compare(0, 3, key, 0, 3) == 0)
+                    return &o;
+            return nullptr;
+        };
+        ProcedureOption* opt = match(w);
+        bool no = false;
+        if (!opt && w.size() > 2 && w.compare(0, 2, "NO") == 0) {
+            opt = match(w.substr(2));
+            no = opt != nullptr;
+        }
+        if (!opt) SyntaxFail(203, word);
+        if (opt->given) SyntaxFail(204, word);
+        const bool equals = source.NextNonBlank() == '=';
+        if (equals) source.GetChar();
+        Word value[2] = {0, 0};
+        TypeCode type = kTypeInteger;
+        if (opt->kind == 0) {
+            if (equals && no) SyntaxFail(205, word);
+            if (equals) {
+                if (!EvaluateHere(CompileContext::General, kTypeInteger, source, type, value)) SyntaxFail(207, word);
+            } else {
+                value[0] = no ? 0 : 1;
+            }
+        } else {
+            if (no) SyntaxFail(205, word);
+            if (!equals) SyntaxFail(208, word);
+            if (opt->kind < 0) {
+                source.NextNonBlank();
+                char choice[17] = {};
+                int number = 0;
+                if (source.ReadName(choice) > 0) {
+                    for (std::size_t k = 0; k < opt->choices.size() && !number; ++k)
+                        if (opt->choices[k].compare(0, 3, choice, 0, 3) == 0) number = static_cast<int>(k + 1);
+                    if (!number && !LookupSymbol(choice)) SyntaxFail(207, word);
+                    if (!number) source.PushBackText(choice);
+                }
+                if (number) {
+                    value[0] = number;
+                } else if (!EvaluateHere(CompileContext::General, kTypeInteger, source, type, value) || value[0] < 1 ||
+                           value[0] > static_cast<Word>(opt->choices.size())) {
+                    SyntaxFail(207, word);
+                }
+            } else {
+                type = static_cast<TypeCode>(opt->kind);
+                if (!EvaluateHere(CompileContext::General, type, source, type, value)) SyntaxFail(207, word);
+            }
+        }
+        BindValue(b, opt->slot, type, value, false);
+        opt->given = true;
+    }
+    if (!FieldEnd(source.PeekChar())) SyntaxFail(104);
+}
+
+// The variable an actual names, for a formal passed by reference.
+void BindReference(CompiledBlock& b, int slot, TextSource& source) {
+    const TypeCode declared = static_cast<TypeCode>(b.frame[static_cast<std::size_t>(slot)]);
+    char name[17];
+    if (source.ReadName(name) == 0 || !FieldEnd(source.PeekChar())) {
+        char field[kMaxLineLength + 1];
+        source.ReadToken(field, kMaxLineLength);
+        SyntaxFail(115, field);
+    }
+    SymbolEntry* e = LookupSymbol(name);
+    if (!e && IsScalar(declared)) {
+        auto* v = new ScalarValuePerm(declared);
+        v->SetName(name);
+        e = DeclareSymbol(name, kSymbolVariable, declared, v, kScopeGlobal);
+    }
+    if (!e) SyntaxFail(130, name);
+    Word value[2] = {0, 0};
+    if (e->frameSlot >= 0 && LocalFrame()) {
+        // A local of the calling procedure: its current binding.
+        value[0] = LocalFrame()[e->frameSlot + kSlotValue];
+        if (!value[0]) {
+            BindValue(b, slot, 0, value, true);
+            return;
+        }
+    } else if (IsScalar(e->type)) {
+        auto* v = static_cast<ScalarValue*>(e->value);
+        void* address = &v->real;
+        if (e->type == kTypeInteger) address = &v->integer;
+        if (e->type == kTypeComplex) address = &v->complex;
+        if (e->type == kTypeLabel || e->type == kTypeString) address = v->record;
+        value[0] = reinterpret_cast<Word>(address);
+    } else {
+        value[0] = reinterpret_cast<Word>(e->value);
+    }
+    if (e->type != declared) {
+        char have[128], want[128];
+        FormatTypeName(e->type, have, sizeof have);
+        FormatTypeName(declared, want, sizeof want);
+        SyntaxFail(122, have, want);
+    }
+    BindValue(b, slot, e->type, value, true);
+}
+
+void ParseActuals(CompiledBlock& b, TextSource& source) {
+    int omitted = 0;
+    for (std::size_t k = 0; k < b.parameters.size(); ++k) {
+        const int slot = b.parameters[k];
+        const Word none[2] = {0, 0};
+        if (omitted > 0) {
+            --omitted;
+            BindValue(b, slot, 0, none, b.byReference[k]);
+            continue;
+        }
+        const int c = source.NextNonBlank();
+        if (c < 0 || c == '\n' || c == ';') {
+            BindValue(b, slot, 0, none, b.byReference[k]);
+            continue;
+        }
+        char two[3] = {};
+        source.ReadChars(two, 2);
+        if ((c == '*' || c == '/') && FieldEnd(two[1] ? static_cast<unsigned char>(two[1]) : -1)) {
+            source.GetChar();
+            if (c == '/') omitted = 1;
+            BindValue(b, slot, 0, none, b.byReference[k]);
+            continue;
+        }
+        if (b.byReference[k]) {
+            BindReference(b, slot, source);
+            continue;
+        }
+        const TypeCode declared = static_cast<TypeCode>(b.frame[static_cast<std::size_t>(slot)]);
+        TypeCode type = 0;
+        Word value[2] = {0, 0};
+        if (!EvaluateHere(CompileContext::ParameterField, declared, source, type, value)) type = 0;
+        BindValue(b, slot, type, value, false);
+    }
+    source.SkipToSeparator();
+}
+
+void ApplyDefaults(CompiledBlock& b) {
+    for (ProcedureOption& o : b.options) {
+        if (o.given) continue;
+        Word value[2] = {0, 0};
+        TypeCode type = 0;
+        if (o.defaultCode && EvaluateCodeOnce(o.defaultCode, type, value)) {
+            BindValue(b, o.slot, o.kind > 0 ? static_cast<TypeCode>(o.kind) : kTypeInteger, value, false);
+            o.given = true;
+        } else if (o.kind <= 0) {
+            value[0] = 0;
+            BindValue(b, o.slot, kTypeInteger, value, false);
+        } else {
+            BindValue(b, o.slot, 0, value, false);
+        }
+    }
+}
+
+// A call of a procedure that is running already: its frame and scalar storage are saved
+// and put back afterwards.
+struct SavedFrame {
+    CompiledBlock& block;
+    std::vector<Word> frame;
+    std::vector<std::vector<char>> storage;
+    explicit SavedFrame(CompiledBlock& b) : block(b) {
+        if (b.active == 0) return;
+        frame = b.frame;
+        storage.resize(b.frame.size() / kSlotWords);
+        for (std::size_t s = 0; s < b.frame.size(); s += kSlotWords) {
+            if (!IsScalar(static_cast<TypeCode>(b.frame[s])) || !b.frame[s + kSlotObject]) continue;
+            const char* p = static_cast<const char*>(b.ScalarStorage(static_cast<int>(s)));
+            storage[s / kSlotWords].assign(p, p + sizeof(ScalarValue::record));
+        }
+    }
+    void Restore() {
+        if (frame.empty()) return;
+        block.frame = frame;
+        for (std::size_t s = 0; s < storage.size(); ++s) {
+            if (storage[s].empty()) continue;
+            char* p = static_cast<char*>(block.ScalarStorage(static_cast<int>(s * kSlotWords)));
+            const std::size_t n = block.frame[s * kSlotWords] == kTypeString || block.frame[s * kSlotWords] == kTypeLabel
+                                      ? storage[s].size()
+                                      : (block.frame[s * kSlotWords] == kTypeComplex ? 16 : 8);
+            std::memcpy(p, storage[s].data(), n);
+        }
+    }
+};
+
+void InstrExecute() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    const int c = source->NextNonBlank();
+    char name[17];
+    if (c < 0 || c == '\n' || c == ';' || source->ReadName(name) == 0) SyntaxFail(303, kUsage);
+    CompiledBlock* b = FindProcedure(name, *source);
+    if (!b || !b->complete) RaiseErrorHere(1024, name);
+    // Options and actuals are bound into a copy when the procedure is running already,
+    // and the caller's values restored afterwards.
+    SavedFrame saved(*b);
+    ParseOptions(*b, *source);
+    ParseActuals(*b, *source);
+    ApplyDefaults(*b);
+    ++b->active;
+    struct Leave {
+        CompiledBlock& b;
+        SavedFrame& saved;
+        ~Leave() {
+            --b.active;
+            saved.Restore();
+        }
+    } leave{*b, saved};
+    RunCompiledCode(*b);
+}
+
+}  // namespace
+
+void RegisterExecuteInstruction() {
+    RegisterInstructionHandler(kInstrExecute, InstrExecute);
+}
