@@ -1,0 +1,61 @@
+// Regressor lists and terms: the expansion of a regressor card into terms, term buffers
+// and sets, the data of terms, cross products of terms and rows of a stored cross-product
+// matrix.
+//
+// A regressor card arrives as 8-byte items: outside braces a series number, inside braces
+// a lag, and the marks kListOpenBrace "{", kListCloseBrace "}" and kListTo (the word TO).
+// X{0 TO 2} is X at lags 0, 1, 2 (ranges ascend whatever the order written, and the lag
+// range {1 TO 0} is empty); 1 TO 3 outside braces is series 1, 2, 3.
+#pragma once
+#include <cstdint>
+
+#include "core/entryrange.h"
+#include "sources/himemory/memhandle.h"
+#include "sources/linreg/linreg.h"
+
+inline constexpr std::int64_t kListOpenBrace = -32763;
+inline constexpr std::int64_t kListCloseBrace = -32764;
+inline constexpr std::int64_t kListTo = -32766;
+
+// The number of terms a list expands to. Errors 128 ("{" or "}" out of place), 129 (the
+// list ends inside braces), 508 (TO not between two items), and 501/503/504 for series
+// numbers. -1 after an error that returned.
+std::int64_t CountRegressorList(const std::int64_t* items, std::int64_t count);
+// Writes the terms; the caller sized the array from CountRegressorList.
+void ExpandRegressorList(RegressorTerm* terms, const std::int64_t* items, std::int64_t count);
+// The same expansion appended to a term buffer.
+void AppendRegressorList(EMemoryHandle* buffer, const std::int64_t* items, std::int64_t count);
+
+// Term buffers: temporary growable buffers of 16-byte terms (capacity and step 25).
+EMemoryHandle* NewTermBuffer();
+void AppendTerm(EMemoryHandle* buffer, SERIES* series, Entry lag);
+void AppendTerms(EMemoryHandle* buffer, const RegressorTerm* terms, std::int64_t n);
+inline RegressorTerm* TermsOf(EMemoryHandle* buffer) { return buffer->As<RegressorTerm>(); }
+
+// The current term set of the instruction: a fresh buffer, and adding a pair unless an
+// equal one (same series, same lag) is in it.
+EMemoryHandle* BeginTermSet();
+EMemoryHandle* CurrentTermSet();
+void AddTermToSet(SERIES* series, Entry lag);
+
+// A new temporary array of the terms {series[i], 0}.
+RegressorTerm* MakeLagZeroTerms(SERIES* const* series, std::int64_t n);
+
+// The column data of each term (its values read at t - lag): the constant series reads 1;
+// the moving-average and variance work series read the caller's arrays.
+void ResolveTermDataPointers(const RegressorTerm* terms, std::int64_t n, ColumnData* out,
+                             const EntryArray<double>& movingAverage, const EntryArray<double>& variance);
+
+// The averaged moment matrix of the terms over the range (packed), centred about the means
+// when a means array is given. The range's SPREAD applies; its WEIGHT does not (and is left
+// as it is). Returns the number of entries used.
+std::int64_t CrossProductsOfTerms(double* packed, const RegressorTerm* terms, std::int64_t n,
+                                  const EntryRange& range, double* means);
+
+// From a stored packed cross-product matrix over stored terms: with the append flag, the
+// index of (series, lag) is added to the index list (capacity the caller's); then the
+// elements (i, c) for every index c of the list go to row in list order. 0 when found,
+// -1 when the term is not among the stored terms.
+int ExtractCrossProductRow(const double* stored, const RegressorTerm* storedTerms, std::int64_t storedCount,
+                           double* row, std::int64_t* indexList, std::int64_t& indexCount, bool append,
+                           const SERIES* series, Entry lag);

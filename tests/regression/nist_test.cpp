@@ -1,0 +1,172 @@
+// The linear least-squares solve of the cross-product kernel on the NIST StRD linear
+// sets: coefficients and standard errors against the certified values, as digits
+// (log relative error). The sets are read from the shared data folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/missing.h"
+#include "sources/linreg/linreg.h"
+
+namespace {
+
+struct NistSet {
+    std::vector<double> y;
+    std::vector<std::vector<double>> x;  // predictors
+    std::vector<DDouble> xExact;         // the single predictor of polynomial sets, from its decimals
+    std::vector<double> beta, sd;
+    bool intercept = true;
+    int parameters = 0;
+    int predictors = 0;
+};
+
+// A decimal number to double-double precision: the digits as an integer over a power of
+// ten (the NIST sets have at most 15 digits, exact as doubles).
+DDouble DecimalValue(const std::string& text) {
+    std::string digits;
+    int scale = 0;
+    bool afterPoint = false;
+    int exponent = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '.') afterPoint = true;
+        else if (ch >= '0' && ch <= '9') {
+            digits += ch;
+            if (afterPoint) ++scale;
+        } else if (ch == 'E' || ch == 'e') {
+            exponent = std::stoi(text.substr(i + 1));
+            break;
+        }
+    }
+    DDouble v(std::stod(digits));
+    for (int i = 0; i < scale - exponent; ++i) v = v / DDouble(10.0);
+    for (int i = 0; i < exponent - scale; ++i) v = v * DDouble(10.0);
+    return text[0] == '-' ? -v : v;
+}
+
+bool ReadSet(const std::string& path, NistSet& set) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    int dataLines = 0;
+    bool inData = false;
+    const std::regex coef(R"(^\s*B(\d+)\s+(\S+)\s+(\S+)\s*$)");
+    const std::regex params(R"((\d+) Parameters?)");
+    const std::regex preds(R"((\d+) Predictor Variables?)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (inData) {
+            std::istringstream ls(line);
+            std::vector<double> v;
+            std::vector<std::string> words;
+            std::string word;
+            while (ls >> word) {
+                words.push_back(word);
+                v.push_back(std::stod(word));
+            }
+            if (v.size() < 2) continue;
+            set.xExact.push_back(DecimalValue(words[1]));
+            set.y.push_back(v[0]);
+            for (std::size_t i = 1; i < v.size(); ++i) {
+                if (set.x.size() < i) set.x.emplace_back();
+                set.x[i - 1].push_back(v[i]);
+            }
+            continue;
+        }
+        if (std::regex_search(line, m, params)) set.parameters = std::stoi(m[1]);
+        if (std::regex_search(line, m, preds)) set.predictors = std::stoi(m[1]);
+        if (line.find("y = B1*x") != std::string::npos) set.intercept = false;
+        if (std::regex_match(line, m, coef)) {
+            set.beta.push_back(std::stod(m[2]));
+            set.sd.push_back(std::stod(m[3]));
+        }
+        if (line.rfind("Data:", 0) == 0 && ++dataLines == 2) inData = true;
+    }
+    return !set.y.empty();
+}
+
+double Digits(double estimate, double certified) {
+    if (estimate == certified) return 15.0;
+    const double err = certified != 0 ? std::fabs(estimate - certified) / std::fabs(certified)
+                                      : std::fabs(estimate);
+    return std::min(15.0, -std::log10(err));
+}
+
+TEST(NistLinear, CoefficientsAndStandardErrorsReachNineDigits) {
+    const std::string dir = VOSK_SHARED_DATA "/nist/lls";
+    const char* names[] = {"Norris", "Pontius", "NoInt1", "NoInt2", "Filip", "Longley",
+                           "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5"};
+    int found = 0;
+    for (const char* name : names) {
+        NistSet set;
+        if (!ReadSet(dir + "/" + name + ".dat", set)) continue;
+        ++found;
+        const Entry n = static_cast<Entry>(set.y.size());
+        const int k = static_cast<int>(set.beta.size());
+        ASSERT_EQ(k, set.parameters) << name;
+        // The design: the constant (when the model has one), then powers of x for the
+        // polynomial sets or the predictors for the others.
+        std::vector<std::vector<double>> cols;
+        std::vector<ColumnData> columns(static_cast<std::size_t>(k));
+        int c = 0;
+        if (set.intercept) columns[c++].constant = true;
+        if (set.predictors > 1) {
+            for (auto& xc : set.x) cols.push_back(xc);
+        } else {
+            // Powers of the exact predictor, each rounded once: rounding x first and taking
+            // powers of the rounded value moves Filip's solution in its eighth digit, which
+            // is the data's limit and not the solver's.
+            std::vector<DDouble> power(set.xExact.size(), DDouble(1.0));
+            for (int p = 1; c + static_cast<int>(cols.size()) < k; ++p) {
+                std::vector<double> v(set.y.size());
+                for (std::size_t t = 0; t < v.size(); ++t) {
+                    power[t] = power[t] * set.xExact[t];
+                    v[t] = power[t].Value();
+                }
+                cols.push_back(v);
+            }
+        }
+        for (auto& v : cols) columns[c++].values = EntryArray<double>(v.data(), 1, n);
+        ASSERT_EQ(c, k) << name;
+        EntryRange range;
+        range.start = 1;
+        range.end = n;
+        RegressorSource source = MakeColumnSource(columns.data(), k, range);
+        std::vector<double> inverse(k * (k + 1) / 2), gradient(k), step(k), row(k + 1);
+        EntryArray<double> y(set.y.data(), 1, n);
+        std::int64_t deficient = 0;
+        const std::int64_t rank = SolveLeastSquaresExtended(inverse.data(), gradient.data(), step.data(),
+                                                            nullptr, source, y, k, row.data(), range,
+                                                            &deficient);
+        ASSERT_EQ(rank, k) << name << ": rank deficient at pivot " << deficient;
+        std::vector<double> resid(set.y.size());
+        EntryArray<double> u(resid.data(), 1, n);
+        ComputeResiduals(u, y, source, step.data(), k, row.data(), range);
+        double rss = 0;
+        for (double r : resid) rss += r * r;
+        const double s2 = rss / static_cast<double>(n - k);
+        double worstB = 15, worstSe = 15;
+        for (int i = 0; i < k; ++i) {
+            worstB = std::min(worstB, Digits(step[i], set.beta[i]));
+            const double se = std::sqrt(s2 * inverse[i * (i + 1) / 2 + i]);
+            worstSe = std::min(worstSe, Digits(se, set.sd[i]));
+        }
+        std::printf("%-9s coefficients %5.1f digits, standard errors %5.1f digits\n", name, worstB, worstSe);
+        // Filip's predictor, rounded to double, already moves the exact least-squares
+        // solution in its eighth digit (one unit in the last place of x changes B0 there),
+        // so no solver working on double data reaches more; it must still reach that limit.
+        const double needed = std::string(name) == "Filip" ? 7.5 : 9.0;
+        EXPECT_GE(worstB, needed) << name;
+        EXPECT_GE(worstSe, needed) << name;
+    }
+    if (found == 0) GTEST_SKIP() << "NIST linear sets not found in " << dir;
+}
+
+}  // namespace
