@@ -9,6 +9,7 @@
 #include "core/units.h"
 #include "instructions/output_instructions.h"
 #include "instructions/workspace_instructions.h"
+#include "instructions/series_io_instructions.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
@@ -16,6 +17,7 @@
 #include "numeric/startup.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
+#include "tsstats/tsstats.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ int RunProgramFile(const std::string& program) {
     InitializeInterpreter();
     RegisterOutputInstructions();
     RegisterWorkspaceInstructions();
+    RegisterSeriesIOInstructions();
+    RegisterTimeSeriesInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

@@ -1,0 +1,312 @@
+// The I/O unit instructions: OPEN binds a unit to a file, CLOSE closes it, CHANGE
+// redirects one unit to another, REWIND takes a unit back to its start, CAP opens or stops
+// the capture file; and the copy of each finished graph's picture code to the PLOT unit.
+//
+// OUTPUT's first binding (the program's own output file in a batch run) is remembered:
+// CLOSE OUTPUT goes back to it, and a unit file that is opened again after a redirection
+// is continued, never started anew, so no output is lost.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "core/errors.h"
+#include "core/units.h"
+#include "instructions/series_io_instructions.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/params.h"
+#include "language/parsed.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "language/variables.h"
+#include "sources/formatio/printf.h"
+
+namespace {
+
+inline constexpr int kInstrOpen = 42;
+inline constexpr int kInstrClose = 44;
+inline constexpr int kInstrChange = 45;
+inline constexpr int kInstrRewind = 46;
+inline constexpr int kInstrCap = 47;
+const char kChangeUsage[] = "CHANGE  new unit  old unit";
+
+enum { kOptAppend, kOptBinary, kOptWindow, kOptImmediate, kOptStatus, kOptWrite, kOptFormat };
+const OptionDescriptor kOpenOptions[] = {
+    {"APPEND", OptionKind::Switch, 0, nullptr, 0},
+    {"BINARY", OptionKind::Switch, 0, nullptr, 0},
+    {"WINDOW", OptionKind::Switch, 0, nullptr, 0},
+    {"IMMEDIATE", OptionKind::Switch, 0, nullptr, 0},
+    {"STATUS", OptionKind::Text, 0, nullptr, 0},
+    {"WRITE", OptionKind::Switch, 0, nullptr, 0},
+    {"FORMAT", OptionKind::Text, 0, nullptr, 0},
+};
+enum { kOptOff };
+const OptionDescriptor kCapOptions[] = {
+    {"OFF", OptionKind::Switch, 0, nullptr, 0},
+};
+
+// OUTPUT's first binding, taken before the first OPEN of OUTPUT changes it.
+struct SavedBinding {
+    bool saved = false;
+    std::string fileName;
+    int mode = 0;
+};
+SavedBinding& OutputHome() {
+    static SavedBinding home;
+    return home;
+}
+
+UNIT* captureUnit = nullptr;
+
+bool EndsStatement(int c) {
+    return c < 0 || c == '\n' || c == ';';
+}
+
+// The next field of the statement: a quoted text (either quote), or the characters up to
+// a blank or the statement end. Empty at the statement end.
+std::string ReadField(TextSource& source) {
+    std::string out;
+    int c = source.NextNonBlank();
+    if (EndsStatement(c)) return out;
+    if (c == '"' || c == '\'') {
+        const int quote = source.GetChar();
+        for (;;) {
+            c = source.PeekChar();
+            if (c < 0 || c == '\n') break;
+            source.GetChar();
+            if (c == quote) break;
+            out.push_back(static_cast<char>(c));
+        }
+        return out;
+    }
+    for (;;) {
+        c = source.PeekChar();
+        if (EndsStatement(c) || c == ' ' || c == '\t' || c == '\r') break;
+        out.push_back(static_cast<char>(source.GetChar()));
+    }
+    return out;
+}
+
+// A unit name: its first 16 characters, trailing blanks removed.
+std::string UnitName(std::string field) {
+    if (field.size() > 16) field.resize(16);
+    while (!field.empty() && field.back() == ' ') field.pop_back();
+    return field;
+}
+
+bool IsOutput(const UNIT* unit) {
+    return unit && strncasecmp(unit->Name(), "OUTPUT", 7) == 0 && std::strlen(unit->Name()) == 6;
+}
+
+// The unit refresh after OPEN, CLOSE and CHANGE: every final target recomputed, INPUT and
+// OUTPUT opened, the current output made OUTPUT's target (SCREEN when its file cannot be
+// opened). A write file that has been started once is continued when it opens again.
+void RefreshUnits() {
+    ResolveUnits(true);
+    if (UNIT* output = FindUnit("OUTPUT", kFindWithFile)) {
+        UNIT* t = output->FinalTarget();
+        if (t->IsOpen() && t->HasFileName() && (t->Mode() & kUnitTruncate))
+            t->SetMode((t->Mode() & ~kUnitTruncate) | kUnitAppend | kUnitWrite);
+    }
+}
+
+void SaveOutputHome(UNIT* output) {
+    SavedBinding& home = OutputHome();
+    if (home.saved || !output->HasFileName() || output->Redirection()) return;
+    home.saved = true;
+    home.fileName = output->FileName();
+    home.mode = output->Mode();
+}
+
+// Binds OUTPUT to its first file again (continued, not started anew).
+bool RestoreOutputHome(UNIT* output) {
+    SavedBinding& home = OutputHome();
+    if (!home.saved) return false;
+    output->SetFileName(home.fileName.c_str());
+    output->SetMode((home.mode & ~kUnitTruncate) | kUnitWrite | kUnitAppend);
+    ChangeUnit(output, output);
+    return true;
+}
+
+void InstrOpen() {
+    const ParsedInstruction& p = CurrentInstruction();
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    const std::string name = UnitName(ReadField(*source));
+    const std::string fileName = ReadField(*source);
+    if (name.empty()) {
+        RaiseSyntaxError(303, "OPEN(options) unit filename");
+        throw VoskInterrupt{303};
+    }
+    int mode = 0;
+    if (p.Switch(kOptBinary)) mode |= kUnitBinary;
+    if (p.Switch(kOptAppend)) mode |= kUnitAppend;
+
+    UNIT* unit = FindUnit(name.c_str(), kFindOrCreate);
+    if (unit->IsFixed()) {
+        RaiseError(1805, unit->Name(), "OPEN");
+        throw VoskInterrupt{1805};
+    }
+    if (p.Switch(kOptWindow)) {
+        // Without text windows the unit's window is the console.
+        if (UNIT* screen = FindUnit("SCREEN", kFindOrRaise)) {
+            unit->FlushLine();
+            if (!unit->Redirection() && unit->IsOpen()) unit->Close();
+            unit->SetFileName("");
+            unit->SetMode(kUnitWrite);
+            ChangeUnit(unit, screen);
+            RefreshUnits();
+        }
+        return;
+    }
+    if (IsOutput(unit)) SaveOutputHome(unit);
+    if (!unit->Redirection() && unit->IsOpen()) unit->Close();
+    unit->SetFileName(fileName.c_str());
+    unit->SetMode(mode);
+    unit->linesRead = 0;
+    unit->linesWritten = 0;
+    ChangeUnit(unit, unit);  // no redirection
+    RefreshUnits();  // OUTPUT whose file cannot be opened goes to the screen
+
+    if (p.Switch(kOptImmediate)) {
+        const bool binary = p.Switch(kOptBinary) ||
+                            (p.OptionGiven(kOptFormat) && p.Option(kOptFormat) &&
+                             strncasecmp(reinterpret_cast<const char*>(p.Option(kOptFormat)), "BIN", 3) == 0);
+        const int openMode = p.Switch(kOptWrite) ? (binary ? kOpenWriteBinary : kOpenWriteText)
+                                                 : (binary ? kOpenReadBinary : kOpenReadText);
+        unit->SetQuiet(true);
+        UNIT* opened = OpenUnit(name.c_str(), openMode);
+        unit->SetQuiet(false);
+        const bool isOpen = opened && opened->FinalTarget()->IsOpen();
+        if (p.OptionGiven(kOptStatus) && p.Option(kOptStatus)) {
+            char var[17] = {};
+            const char* text = reinterpret_cast<const char*>(p.Option(kOptStatus));
+            for (int i = 0; i < 16 && text[i] && text[i] != ' '; ++i)
+                var[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+            SymbolEntry* e = LookupSymbol(var);
+            ScalarValue* v = nullptr;
+            if (e && e->type == kTypeInteger && e->value) {
+                v = static_cast<ScalarValue*>(e->value);
+            } else if (!e) {
+                v = new ScalarValuePerm(kTypeInteger);
+                v->SetName(var);
+                DeclareSymbol(var, kSymbolVariable, kTypeInteger, v, kScopeGlobal);
+            } else {
+                RaiseError(125, var, "variable of another type", "INTEGER");
+                throw VoskInterrupt{125};
+            }
+            v->integer = isOpen ? 1 : 0;
+        }
+    }
+}
+
+void InstrClose() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    const std::string name = UnitName(ReadField(*source));
+    if (name.empty()) return;
+    UNIT* unit = FindUnit(name.c_str(), kFindOrRaise);
+    if (!unit) AbandonInstruction();
+    if (unit->IsFixed()) {
+        RaiseError(1805, unit->Name(), "CLOSE");
+        throw VoskInterrupt{1805};
+    }
+    FlushOutputLine();
+    unit->Close();
+    if (IsOutput(unit) && !RestoreOutputHome(unit)) {
+        // Nothing to go back to: OUTPUT falls back to the screen.
+        unit->SetFileName("");
+    }
+    RefreshUnits();
+}
+
+void InstrChange() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    const std::string name = UnitName(ReadField(*source));
+    const std::string target = UnitName(ReadField(*source));
+    if (name.empty() || target.empty()) {
+        RaiseSyntaxError(303, kChangeUsage);
+        throw VoskInterrupt{303};
+    }
+    FlushOutputLine();
+    ChangeUnit(name.c_str(), target.c_str(), true);
+    RefreshUnits();
+}
+
+void InstrRewind() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    const std::string name = UnitName(ReadField(*source));
+    if (name.empty()) return;
+    UNIT* unit = FindUnit(name.c_str(), kFindOrRaise);
+    if (!unit) AbandonInstruction();
+    if (unit->IsFixed()) {
+        RaiseError(1805, unit->Name(), "REWIND");
+        throw VoskInterrupt{1805};
+    }
+    unit->Rewind();
+}
+
+// CAP: every line of the current output is copied to the capture file while capturing.
+void InstrCap() {
+    const ParsedInstruction& p = CurrentInstruction();
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    if (p.Switch(kOptOff)) {
+        SetCaptureUnit(nullptr);
+        return;
+    }
+    const std::string fileName = ReadField(*source);
+    if (!fileName.empty()) {
+        SetCaptureUnit(nullptr);
+        if (!captureUnit) {
+            captureUnit = FindUnit("CAPTURE", kFindOrCreate);
+        } else {
+            captureUnit->FlushLine();
+            captureUnit->CloseQuietly();
+        }
+        captureUnit->SetFileName(fileName.c_str());
+        captureUnit->SetMode(kUnitWrite | kUnitTruncate);
+        captureUnit->SetQuiet(true);
+        if (!captureUnit->Open()) return;  // the capturing flag stays cleared
+    }
+    if (captureUnit && captureUnit->IsOpen()) SetCaptureUnit(captureUnit);
+}
+
+}  // namespace
+
+void FlushPlotUnit(const char* code, std::size_t length) {
+    UNIT* plot = FindUnit("PLOT", kFindOrRaise);
+    if (!plot || !plot->HasFileName()) return;
+    UNIT* opened = OpenUnit("PLOT", kOpenWriteBinary, 142);
+    if (!opened) return;
+    UNIT* t = opened->FinalTarget();
+    if (!t->file || !code || length == 0) return;
+    std::fseek(t->file, 0, SEEK_END);
+    if (std::fwrite(code, 1, length, t->file) != length) {
+        RaiseError(1808);
+        return;
+    }
+    std::fflush(t->file);
+}
+
+void ForgetOutputHome() {
+    OutputHome() = SavedBinding{};
+    captureUnit = nullptr;
+}
+
+void RegisterUnitInstructions() {
+    for (int code : {kInstrOpen, kInstrClose, kInstrChange, kInstrRewind, kInstrCap}) SetRestOfLineInstruction(code, true);
+    SetInstructionOptions(kInstrOpen, kOpenOptions, 7, nullptr);
+    SetInstructionOptions(kInstrCap, kCapOptions, 1, nullptr);
+    SetInstructionOptions(kInstrChange, nullptr, 0, kChangeUsage);
+    RegisterInstructionHandler(kInstrOpen, InstrOpen);
+    RegisterInstructionHandler(kInstrClose, InstrClose);
+    RegisterInstructionHandler(kInstrChange, InstrChange);
+    RegisterInstructionHandler(kInstrRewind, InstrRewind);
+    RegisterInstructionHandler(kInstrCap, InstrCap);
+}

@@ -1,0 +1,266 @@
+// PRINT: series side by side, one line per entry, each line led by the entry's label.
+//
+// Every series gets a display format fitted to its values; all columns share one width
+// (15 or the WIDTH option, widened when a format needs more), each value centred in it.
+// Columns come in blocks as many as fit the output width; each block repeats the header
+// and the entry lines.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/datelabels.h"
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "eval/evaluator.h"
+#include "instructions/series_io_instructions.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/params.h"
+#include "language/parsed.h"
+#include "sources/category/numformat.h"
+#include "sources/formatio/printf.h"
+
+namespace {
+
+inline constexpr int kInstrPrint = 28;
+const char kPrintUsage[] = "PRINT(options) start end series ...";
+
+int outputWidth = 135;
+
+enum { kOptDates, kOptNumber, kOptPicture, kOptWidth, kOptWindow, kOptSmpl };
+const OptionDescriptor kPrintOptions[] = {
+    {"DATES", OptionKind::Switch, 0, nullptr, 1},
+    {"NUMBER", OptionKind::Integer, 0, nullptr, kNotGiven},
+    {"PICTURE", OptionKind::Text, 0, nullptr, 0},
+    {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
+    {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+};
+
+template <class... A>
+[[noreturn]] void Fail(int number, const A&... args) {
+    RaiseError(number, args...);
+    throw VoskInterrupt{number};
+}
+template <class... A>
+[[noreturn]] void SyntaxFail(int number, const A&... args) {
+    RaiseSyntaxError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+struct Column {
+    SERIES* series = nullptr;
+    Entry first = kEmpty;
+    Entry last = kEmpty;
+    bool hasData = false;
+    char format[40] = "%15lg";
+    char name[17] = {};
+    int left = 0;
+    int right = 0;
+};
+
+Entry EntryParameter(const ParsedInstruction& p, int i) {
+    if (!p.ParameterGiven(i)) return kNotGiven;
+    const Slot& s = p.Parameter(i);
+    if (s.typeOrFlag != kTypeInteger) SyntaxFail(303, kPrintUsage);
+    return s.value;
+}
+
+// The series of parameters 3 on: series, series numbers, and TO between two of them.
+std::vector<SERIES*> ListedSeries(const ParsedInstruction& p) {
+    std::vector<std::int64_t> numbers;
+    for (int i = 3; i <= p.parameterCount; ++i) {
+        const Slot& s = p.Parameter(i);
+        if (s.typeOrFlag == 0) continue;
+        if (s.typeOrFlag == kTypeInteger) {
+            numbers.push_back(s.value);
+        } else if (s.typeOrFlag == kTypeLabel) {
+            char word[17];
+            ParameterWord(i, word);
+            if (std::strcmp(word, "TO") == 0) numbers.push_back(kToMarker);
+            else if (SERIES* found = FindSeriesByLabel(word)) numbers.push_back(found->number);
+            else Fail(130, word);
+        } else if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
+                   ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex) {
+            const auto* series = reinterpret_cast<const SERIES*>(s.value);
+            if (!series) Fail(506, "(none)", "Printing", std::int64_t{0}, std::int64_t{0});
+            numbers.push_back(series->number);
+        } else {
+            SyntaxFail(303, kPrintUsage);
+        }
+    }
+    SERIES** list = nullptr;
+    // No series given: every series of the workspace.
+    const std::int64_t n = numbers.empty() && p.parameterCount < 3 ? ResolveSeriesList(0, nullptr, list)
+                           : numbers.empty()                       ? 0
+                                                                   : ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), list);
+    std::vector<SERIES*> out;
+    for (std::int64_t i = 0; i < n; ++i)
+        if (list[i]) out.push_back(list[i]);
+    return out;
+}
+
+// The field width written in a format: the digits right after "%" (and its flags); -1
+// when it has none.
+int FormatFieldWidth(const char* format) {
+    const char* p = std::strchr(format, '%');
+    if (!p) return -1;
+    ++p;
+    while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#' || *p == '^') ++p;
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return -1;
+    return std::atoi(p);
+}
+
+double ValueAt(const Column& c, Entry e) {
+    if (!c.hasData || e < c.first || e > c.last) return MissingValue;
+    const double* v = c.series->Storage().at(e);
+    return v ? *v : MissingValue;
+}
+
+void InstrPrint() {
+    const ParsedInstruction& p = CurrentInstruction();
+    const bool numbered = p.OptionGiven(kOptNumber) && p.Option(kOptNumber) != kNotGiven;
+    const std::int64_t numberBase = numbered ? p.Option(kOptNumber) : 0;
+    const CalendarInfo calendar = WorkspaceCalendar;
+    const bool dated = !numbered && p.Switch(kOptDates) && (calendar.type > kCalIrregular || calendar.panelKind != kPanelNone);
+
+    auto label = [&](Entry e, char* buffer, std::size_t capacity) -> const char* {
+        if (numbered) {
+            BufPrintf(buffer, capacity, "%ld", static_cast<std::int64_t>(numberBase + e - 1));
+            return buffer;
+        }
+        const char* text = FormatEntryDate(e, calendar, buffer, capacity, dated ? 1 : 0);
+        while (*text == ' ') ++text;
+        return text;
+    };
+    int labelWidth = 7;
+    if (dated) {
+        char buffer[kDateLabelBytes];
+        labelWidth = std::max<int>(6, static_cast<int>(std::strlen(label(999, buffer, sizeof buffer))) + 1);
+    }
+
+    // The picture, when it is a valid one.
+    char picture[64] = {};
+    bool pictureValid = false;
+    if (p.OptionGiven(kOptPicture) && p.Option(kOptPicture)) {
+        const char* text = reinterpret_cast<const char*>(p.Option(kOptPicture));
+        std::strncpy(picture, text, sizeof picture - 1);
+        char probe[64];
+        std::memcpy(probe, picture, sizeof probe);
+        pictureValid = PictureToNumberFormat(probe);
+        if (!pictureValid) Fail(1204, picture);
+    }
+
+    Entry start = EntryParameter(p, 1);
+    Entry end = EntryParameter(p, 2);
+    if (SmplInForce.load()) {
+        if (start == kNotGiven) start = SMPLRange.start;
+        if (end == kNotGiven) end = SMPLRange.end;
+    }
+
+    std::vector<SERIES*> series = ListedSeries(p);
+    std::vector<Column> columns(series.size());
+    const std::int64_t minWidth = p.OptionGiven(kOptWidth) ? p.Option(kOptWidth) : 0;
+    const int W = minWidth > 0 ? static_cast<int>(std::min<std::int64_t>(minWidth, 120)) : 15;
+    int K = W;
+    Entry dataFirst = kNotGiven, dataLast = kNotGiven;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        Column& c = columns[i];
+        c.series = series[i];
+        c.series->LabelText(c.name, sizeof c.name);
+        SeriesDefinedRange(c.series, c.first, c.last);
+        c.hasData = c.first != kNotGiven && c.first != kEmpty;
+        if (c.hasData) {
+            NumberFormatState state(K);
+            for (Entry e = c.first; e <= c.last; ++e) {
+                const double* v = c.series->Storage().at(e);
+                if (v) state.Add(*v);
+            }
+            std::strncpy(c.format, state.MakeFormat(), sizeof c.format - 1);
+            if (dataFirst == kNotGiven || c.first < dataFirst) dataFirst = c.first;
+            if (dataLast == kNotGiven || c.last > dataLast) dataLast = c.last;
+        } else {
+            BufPrintf(c.format, sizeof c.format, "%%%dlg", W);
+        }
+        if (pictureValid) PictureToFormat(c.format, picture);
+        const int L = FormatFieldWidth(c.format);
+        if (L > W) K = std::max(K, L + 1);
+    }
+    for (Column& c : columns) {
+        const int L = FormatFieldWidth(c.format);
+        c.left = std::max(0, (K - L + 1) / 2);
+        c.right = std::max(0, (K - L) / 2);
+    }
+    if (start == kNotGiven) start = dataFirst;
+    if (end == kNotGiven) end = dataLast;
+
+    EntryRange range;
+    range.start = start;
+    range.end = end;
+    if (start != kNotGiven && end != kNotGiven && end >= start) {
+        ExpressionCode* code = nullptr;
+        if (p.OptionGiven(kOptSmpl) && p.Option(kOptSmpl)) {
+            code = reinterpret_cast<ExpressionCode*>(p.Option(kOptSmpl));
+            code->kind = kCodeOwnTempLevel;
+        }
+        CleanupEntry context(EntryErrorContext, &CurrentEntry);
+        if (!BuildSmplMask(range, code)) AbandonInstruction();
+    }
+    auto kept = [&](Entry e) {
+        return range.mask.empty() || !range.mask.contains(e) || range.mask[e] != 0;
+    };
+
+    // A report window shows the table as one block; without windows it is printed so.
+    const bool oneBlock = p.OptionGiven(kOptWindow) && p.Option(kOptWindow);
+    std::size_t perBlock = columns.size();
+    if (!oneBlock) perBlock = static_cast<std::size_t>(std::clamp((outputWidth - labelWidth) / 17, 1, 7));
+    if (perBlock == 0) perBlock = 1;
+
+    const bool anyEntries = start != kNotGiven && end != kNotGiven && end >= start;
+    std::size_t from = 0;
+    do {
+        const std::size_t to = std::min(columns.size(), from + perBlock);
+        OutputPrintf("\n\n%^*s%*t", labelWidth, "ENTRY", labelWidth + 2);
+        for (std::size_t i = from; i < to; ++i) OutputPrintf("%^*s ", K, columns[i].name);
+        OutputPrintf("\n");
+        if (anyEntries) {
+            for (Entry e = start; e <= end; ++e) {
+                if (!kept(e)) continue;
+                char buffer[kDateLabelBytes];
+                OutputPrintf("%*s ", labelWidth, label(e, buffer, sizeof buffer));
+                for (std::size_t i = from; i < to; ++i) {
+                    const Column& c = columns[i];
+                    const double v = ValueAt(c, e);
+                    OutputPrintf(" ");
+                    if (IsValidValue(v)) OutputPrintf("%*T%Y%*T", c.left, c.format, v, c.right);
+                    else OutputPrintf("%^*s", K, "NA");
+                }
+                OutputPrintf("\n");
+            }
+        }
+        from = to;
+    } while (from < columns.size());
+    OutputPrintf("\n\n");
+}
+
+}  // namespace
+
+int OutputWidthSetting() {
+    return outputWidth;
+}
+
+void SetOutputWidthSetting(int columns) {
+    outputWidth = std::clamp(columns, 80, 135);
+}
+
+void RegisterPrintInstruction() {
+    SetInstructionOptions(kInstrPrint, kPrintOptions, 6, kPrintUsage);
+    RegisterInstructionHandler(kInstrPrint, InstrPrint);
+}

@@ -1,0 +1,163 @@
+// SMPL: the default entry range of the instructions that are given none, optionally with
+// a mask of excluded entries, from a series or expression or from the entries where a term
+// of a regressor list cannot be used.
+#include <utility>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "eval/evaluator.h"
+#include "instructions/series_io_instructions.h"
+#include "language/cards.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/parsed.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+inline constexpr int kInstrSmpl = 38;
+
+enum { kOptSeries, kOptRegressors };
+const OptionDescriptor kSmplOptions[] = {
+    {"SERIES", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
+};
+
+template <class... A>
+[[noreturn]] void Fail(int number, const A&... args) {
+    RaiseError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+Entry EntryParameter(const ParsedInstruction& p, int i) {
+    if (!p.ParameterGiven(i)) return kNotGiven;
+    const Slot& s = p.Parameter(i);
+    return s.typeOrFlag == kTypeInteger ? s.value : kNotGiven;
+}
+
+struct Term {
+    Entry series;
+    Entry lag;
+};
+
+// The (series, lag) terms of a regressor list read from a card: series numbers, runs of
+// series with TO, and lag lists in braces after a series (runs of lags with TO).
+std::vector<Term> ExpandRegressorTerms(const Word* items, int count) {
+    std::vector<Term> terms;
+    Entry lastSeries = -1;
+    int i = 0;
+    while (i < count) {
+        const Word w = items[i];
+        if (w == kCardTo) {
+            // a run of series numbers after the last one
+            if (i + 1 >= count) Fail(508);
+            const Entry to = items[i + 1];
+            for (Entry s = lastSeries + 1; s <= to; ++s) terms.push_back({s, 0});
+            lastSeries = to;
+            i += 2;
+            continue;
+        }
+        if (w == kCardOpenBrace) {
+            // the series just listed is replaced by its lags
+            if (!terms.empty()) terms.pop_back();
+            ++i;
+            Entry lastLag = 0;
+            bool haveLag = false;
+            while (i < count && items[i] != kCardCloseBrace) {
+                if (items[i] == kCardTo) {
+                    if (i + 1 >= count || !haveLag) Fail(508);
+                    const Entry to = items[i + 1];
+                    const Entry step = to >= lastLag ? 1 : -1;
+                    for (Entry l = lastLag + step; step > 0 ? l <= to : l >= to; l += step)
+                        terms.push_back({lastSeries, l});
+                    lastLag = to;
+                    i += 2;
+                    continue;
+                }
+                lastLag = items[i];
+                haveLag = true;
+                terms.push_back({lastSeries, lastLag});
+                ++i;
+            }
+            ++i;  // the closing brace
+            continue;
+        }
+        lastSeries = w;
+        terms.push_back({w, 0});
+        ++i;
+    }
+    return terms;
+}
+
+void MaskFromRegressors(EntryRange& range) {
+    int count = 0;
+    const Word* items = static_cast<const Word*>(ReadSupplementaryCard(kTypeRegressorList, 0, &count, false));
+    const std::vector<Term> terms = ExpandRegressorTerms(items, count);
+    std::vector<std::pair<const SERIES*, Entry>> series;
+    for (const Term& t : terms) {
+        const SERIES* s = t.series == kSeriesConstant ? ConstantSeries() : SeriesByNumber(t.series);
+        if (!s) Fail(506, "(freed)", "Using", range.start, range.end);
+        if (!TrimRangeToSeries(range, s, t.lag)) AbandonInstruction();
+        series.emplace_back(s, t.lag);
+    }
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    for (const auto& [s, lag] : series) {
+        if (s->constant || s->number == kSeriesConstant) continue;
+        for (Entry e = range.start; e <= range.end; ++e) {
+            if (!s->IsMissingAt(e, lag)) continue;
+            if (range.mask.empty() && !AllocRangeMask(range)) AbandonInstruction();
+            range.mask[e] = 0;
+        }
+    }
+}
+
+void InstrSmpl() {
+    const ParsedInstruction& p = CurrentInstruction();
+    SmplInForce.store(0);
+    SMPLRange.start = 1;
+    SMPLRange.end = DefaultLength.load();
+    if (SMPLRange.skipList) {
+        Entry* old = SMPLRange.skipList;
+        SMPLRange.skipList = nullptr;
+        MemFreePerm(old);
+    }
+    // Whether the workspace length was known before this SMPL: the range defaults below
+    // may set it.
+    const bool lengthKnown = DefaultLength.load() != kNotGiven;
+    const bool anyOption = p.OptionGiven(kOptSeries) || p.Switch(kOptRegressors);
+    if (p.parameterCount == 0 && !anyOption) return;
+
+    EntryRange range;
+    range.start = EntryParameter(p, 1);
+    range.end = EntryParameter(p, 2);
+    if (p.Switch(kOptRegressors)) {
+        MaskFromRegressors(range);
+    } else {
+        if (!ApplyRangeDefaults(range)) AbandonInstruction();
+        if (p.OptionGiven(kOptSeries) && p.Option(kOptSeries)) {
+            auto* code = reinterpret_cast<ExpressionCode*>(p.Option(kOptSeries));
+            code->kind = kCodeOwnTempLevel;
+            CleanupEntry context(EntryErrorContext, &CurrentEntry);
+            if (!BuildSmplMask(range, code)) AbandonInstruction();
+        }
+    }
+
+    SmplInForce.store(1);
+    if (!lengthKnown) {
+        DefaultLength.store(range.end);
+        SmplInForce.store(0);
+    }
+    SMPLRange.start = range.start;
+    SMPLRange.end = range.end;
+    if (!range.mask.empty()) SMPLRange.skipList = MaskToSkipList(range);
+}
+
+}  // namespace
+
+void RegisterSampleInstruction() {
+    SetInstructionOptions(kInstrSmpl, kSmplOptions, 2, nullptr);
+    RegisterInstructionHandler(kInstrSmpl, InstrSmpl);
+}

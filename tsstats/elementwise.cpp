@@ -1,0 +1,496 @@
+// SET, CSET, GSET and EWISE: a series or an array filled by evaluating an expression once
+// per entry or element.
+//
+// The per-entry loop publishes the entry in CurrentEntry (the expression's T), keeps the
+// panel guard on while it runs (so that lags never reach into another individual) and
+// names the entry being evaluated when an error ends the instruction. Every evaluation
+// runs in a temporary-memory level of its own, so per-entry temporaries never pile up.
+#include "tsstats/tsstats.h"
+
+#include <cctype>
+#include <complex>
+#include <cstring>
+#include <string>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "eval/evaluator.h"
+#include "language/compiler.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/params.h"
+#include "language/parsed.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "language/variables.h"
+
+namespace {
+
+inline constexpr int kInstrEwise = 30;
+inline constexpr int kInstrSet = 31;
+inline constexpr int kInstrCset = 32;
+inline constexpr int kInstrGset = 33;
+
+const char kSetUsage[] = "SET series start end = expression(T)";
+const char kCsetUsage[] = "CSET series start end = expression(T)";
+const char kGsetUsage[] = "GSET series start end = expression(T)";
+
+// Options of SET and CSET, in slot order.
+enum { kOptScratch, kOptFirst, kOptSmpl, kOptStart, kOptPanel };
+const OptionDescriptor kSetOptions[] = {
+    {"SCRATCH", OptionKind::Switch, 0, nullptr, 0},
+    {"FIRST", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
+    {"PANEL", OptionKind::Switch, 0, nullptr, 1},
+};
+const OptionDescriptor kCsetOptions[] = {
+    {"SCRATCH", OptionKind::Switch, 0, nullptr, 0},
+    {"FIRST", OptionKind::Expression, kTypeComplex, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
+    {"PANEL", OptionKind::Switch, 0, nullptr, 1},
+};
+// GSET's options, in slot order.
+enum { kGsetSmpl, kGsetStart, kGsetPanel };
+const OptionDescriptor kGsetOptions[] = {
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
+    {"PANEL", OptionKind::Switch, 0, nullptr, 1},
+};
+
+template <class... A>
+[[noreturn]] void Fail(int number, const A&... args) {
+    RaiseError(number, args...);
+    throw VoskInterrupt{number};
+}
+template <class... A>
+[[noreturn]] void SyntaxFail(int number, const A&... args) {
+    RaiseSyntaxError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+// Keeps CurrentEntry and the panel guard for the loop, and puts them back however it ends.
+class EntryLoopScope {
+public:
+    explicit EntryLoopScope(bool panelGuard) : savedEntry_(CurrentEntry), savedGuard_(PanelLagGuard) {
+        PanelLagGuard = panelGuard ? 1 : 0;
+    }
+    ~EntryLoopScope() {
+        CurrentEntry = savedEntry_;
+        PanelLagGuard = savedGuard_;
+    }
+    EntryLoopScope(const EntryLoopScope&) = delete;
+    EntryLoopScope& operator=(const EntryLoopScope&) = delete;
+
+private:
+    Entry savedEntry_;
+    std::int32_t savedGuard_;
+};
+
+// The entry of an entry parameter, or kNotGiven.
+Entry EntryParameter(const ParsedInstruction& p, int i) {
+    if (!p.ParameterGiven(i)) return kNotGiven;
+    const Slot& s = p.Parameter(i);
+    if (s.typeOrFlag == kTypeInteger) return s.value;
+    return kNotGiven;
+}
+
+// The real series that parameter 1 names: a series, a new name (made a series), or a
+// series number. Null when it names none.
+SERIES* TargetSeries(const ParsedInstruction& p) {
+    if (!p.ParameterGiven(1)) return nullptr;
+    const Slot& s = p.Parameter(1);
+    if (s.typeOrFlag == kTypeLabel) {
+        char word[17];
+        ParameterWord(1, word);
+        return word[0] ? LookupIdentifier(word) : nullptr;
+    }
+    if (s.typeOrFlag == kTypeInteger) return s.value > 0 ? SeriesByNumber(s.value) : nullptr;
+    if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
+        ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex)
+        return reinterpret_cast<SERIES*>(s.value);
+    return nullptr;
+}
+
+bool EndsStatement(int c) {
+    return c < 0 || c == '\n' || c == ';';
+}
+
+// The expression after "=": compiled for the wanted type, the rest of the statement must
+// be empty. 303 with the usage text when there is no "=" or no expression.
+ExpressionCode* CompileRightSide(TypeCode wanted, const char* usage) {
+    TextSource* source = CurrentSource();
+    if (!source || !ParametersEndedAtEquals()) SyntaxFail(303, usage);
+    if (EndsStatement(source->NextNonBlank())) SyntaxFail(303, usage);
+    CompileResult r = CompileExpression(CompileContext::General, wanted, *source);
+    if (!r.code) SyntaxFail(303, usage);
+    const int next = source->NextNonBlank();
+    if (!EndsStatement(next)) {
+        const char bad[2] = {static_cast<char>(next), 0};
+        SyntaxFail(111, bad);
+    }
+    r.code->kind = kCodeOwnTempLevel;
+    return r.code;
+}
+
+ExpressionCode* OptionCode(const ParsedInstruction& p, int k) {
+    if (!p.OptionGiven(k) || !p.Option(k)) return nullptr;
+    auto* code = reinterpret_cast<ExpressionCode*>(p.Option(k));
+    code->kind = kCodeOwnTempLevel;
+    return code;
+}
+
+// The REAL value of code at the current entry; missing when it gives none.
+double EvaluateReal(ExpressionCode* code) {
+    Word type = 0;
+    EvaluateExpression(&type, code);
+    const ValueStackEntry& r = ResultEntry();
+    if (type == kTypeReal) return r.Real();
+    if (type == kTypeInteger) return static_cast<double>(r.value);
+    return MissingValue;
+}
+
+std::complex<double> EvaluateComplex(ExpressionCode* code) {
+    Word type = 0;
+    EvaluateExpression(&type, code);
+    const ValueStackEntry& r = ResultEntry();
+    if (type == kTypeComplex) return r.Complex();
+    if (type == kTypeReal) return {r.Real(), 0.0};
+    if (type == kTypeInteger) return {static_cast<double>(r.value), 0.0};
+    return {MissingValue, 0.0};
+}
+
+void EvaluateDropped(ExpressionCode* code) {
+    Word type = 0;
+    EvaluateExpression(&type, code);
+}
+
+bool MaskAllows(const EntryRange& range, Entry t) {
+    return range.mask.empty() || !range.mask.contains(t) || range.mask[t] != 0;
+}
+
+// The value of the series at an entry is written through its storage as it is at that
+// moment: an expression may call code that grows the same series.
+void StoreEntry(SERIES* series, Entry t, double value) {
+    if (double* p = series->Storage().at(t)) *p = value;
+}
+
+void InstrSet() {
+    const ParsedInstruction& p = CurrentInstruction();
+    SERIES* target = TargetSeries(p);
+    if (!target) Fail(403, "SET", "series");
+
+    EntryRange range;
+    range.start = EntryParameter(p, 2);
+    range.end = EntryParameter(p, 3);
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    ExpressionCode* smpl = OptionCode(p, kOptSmpl);
+    ExpressionCode* first = OptionCode(p, kOptFirst);
+    ExpressionCode* startup = OptionCode(p, kOptStart);
+    ExpressionCode* code = CompileRightSide(kTypeReal, kSetUsage);
+
+    // The mask comes first: its condition sees the series as it was before the SET.
+    {
+        EntryLoopScope guard(p.Switch(kOptPanel));
+        if (!BuildSmplMask(range, smpl)) AbandonInstruction();
+    }
+    if (PrepareSeriesForWriting(target, range).empty()) Fail(403, "SET", "series");
+
+    const Entry start = range.start;
+    const Entry end = range.end;
+    const bool scratch = p.Switch(kOptScratch);
+    EntryArray<double> work;
+    if (scratch) {
+        work = NewTempEntryArray<double>(start, end);
+        for (Entry t = start; t <= end; ++t) work[t] = 0.0;
+    }
+    auto store = [&](Entry t, double v) {
+        if (scratch) work[t] = v;
+        else StoreEntry(target, t, v);
+    };
+
+    {
+        CleanupEntry context(EntryErrorContext, &CurrentEntry);
+        EntryLoopScope loop(p.Switch(kOptPanel));
+        CurrentEntry = start;
+        if (startup) EvaluateDropped(startup);
+        Entry from = start;
+        if (first) {
+            CurrentEntry = start;
+            store(start, EvaluateReal(first));
+            from = start + 1;
+        }
+        for (Entry t = from; t <= end; ++t) {
+            if (!MaskAllows(range, t)) continue;
+            CurrentEntry = t;
+            store(t, EvaluateReal(code));
+        }
+    }
+    if (scratch) {
+        for (Entry t = start; t <= end; ++t) StoreEntry(target, t, work[t]);
+    }
+}
+
+// The complex series that parameter 1 names: its number or the series itself.
+ComplexSeries* TargetComplexSeries(const ParsedInstruction& p) {
+    if (!p.ParameterGiven(1)) return nullptr;
+    const Slot& s = p.Parameter(1);
+    if (s.typeOrFlag == kTypeInteger) return s.value > 0 ? ComplexSeriesByNumber(s.value) : nullptr;
+    if (s.typeOrFlag == kTypeSeriesComplex) return reinterpret_cast<ComplexSeries*>(s.value);
+    return nullptr;
+}
+
+void StoreComplexEntry(ComplexSeries* series, Entry t, std::complex<double> z) {
+    if (std::complex<double>* p = series->Storage().at(t)) *p = z;
+    if (!series->writtenFirst || t < series->writtenFirst) series->writtenFirst = t;
+    if (t > series->writtenLast) series->writtenLast = t;
+}
+
+void InstrCset() {
+    const ParsedInstruction& p = CurrentInstruction();
+    ComplexSeries* target = TargetComplexSeries(p);
+    if (!target) Fail(403, "CSET", "series");
+
+    EntryRange range;
+    range.start = EntryParameter(p, 2);
+    range.end = EntryParameter(p, 3);
+    if (range.start == kNotGiven) range.start = 1;
+    if (range.end == kNotGiven && target->writtenLast > 0) range.end = target->writtenLast;
+    if (range.end == kNotGiven) Fail(513);
+    if (range.end < range.start) Fail(514, "Empty", "CSET");
+    if (range.start < 1) Fail(505, "Writing", range.start, range.end, "CSET");
+    ExpressionCode* smpl = OptionCode(p, kOptSmpl);
+    ExpressionCode* first = OptionCode(p, kOptFirst);
+    ExpressionCode* startup = OptionCode(p, kOptStart);
+    ExpressionCode* code = CompileRightSide(kTypeComplex, kCsetUsage);
+    {
+        EntryLoopScope guard(p.Switch(kOptPanel));
+        if (!BuildSmplMask(range, smpl)) AbandonInstruction();
+    }
+    if (!target->EnsureRange(range.start, range.end)) AbandonInstruction();
+
+    const Entry start = range.start;
+    const Entry end = range.end;
+    const bool scratch = p.Switch(kOptScratch);
+    EntryArray<std::complex<double>> work;
+    if (scratch) {
+        work = NewTempEntryArray<std::complex<double>>(start, end);
+        for (Entry t = start; t <= end; ++t) work[t] = {0.0, 0.0};
+    }
+    auto store = [&](Entry t, std::complex<double> z) {
+        if (scratch) work[t] = z;
+        else StoreComplexEntry(target, t, z);
+    };
+    {
+        EntryLoopScope loop(p.Switch(kOptPanel));
+        CurrentEntry = start;
+        CleanupEntry context(EntryErrorContext, &CurrentEntry);
+        if (startup) EvaluateDropped(startup);
+        Entry from = start;
+        if (first) {
+            store(start, EvaluateComplex(first));
+            from = start + 1;
+        }
+        for (Entry t = from; t <= end; ++t) {
+            if (!MaskAllows(range, t)) continue;
+            CurrentEntry = t;
+            store(t, EvaluateComplex(code));
+        }
+    }
+    if (scratch) {
+        for (Entry t = start; t <= end; ++t) StoreComplexEntry(target, t, work[t]);
+    }
+}
+
+// Compiles "destination = expression" for a destination of the element type: the code
+// assigns the expression's value, converted, to the address in its destination word.
+struct AssignmentCode {
+    ExpressionCode* code = nullptr;
+    int destinationWord = -1;
+};
+
+AssignmentCode CompileAssignment(TextSource& source, TypeCode element, const char* usage) {
+    if (EndsStatement(source.NextNonBlank())) SyntaxFail(303, usage);
+    source.PushBackText("%DESTINATION=");
+    CompileResult r = CompileExpression(CompileContext::AssignmentWithDestination, element, source);
+    if (!r.code || r.destinationWord < 0) SyntaxFail(303, usage);
+    const int next = source.NextNonBlank();
+    if (!EndsStatement(next)) {
+        const char bad[2] = {static_cast<char>(next), 0};
+        SyntaxFail(111, bad);
+    }
+    r.code->kind = kCodeOwnTempLevel;
+    return {r.code, r.destinationWord};
+}
+
+void SetDestination(const AssignmentCode& a, void* address) {
+    a.code->Words()[a.destinationWord] = reinterpret_cast<Word>(address);
+}
+
+// GSET: a series of any element type the series storage holds as 8-byte values (REAL and
+// INTEGER elements), assigned with the evaluator's conversion to the element type.
+void InstrGset() {
+    const ParsedInstruction& p = CurrentInstruction();
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    // The parameters: series, start, end, then "=" and the assignment's right side.
+    ParseParameters(*source);
+    SERIES* target = TargetSeries(p);
+    if (!target) Fail(403, "GSET", "series");
+    if (!ParametersEndedAtEquals()) SyntaxFail(303, kGsetUsage);
+    TypeCode element = target->elementType == kElementReal ? kTypeReal : static_cast<TypeCode>(target->elementType);
+    if (element != kTypeReal && element != kTypeInteger) Fail(619, "GSET of this element type");
+    if (target->elementSize != 8) Fail(619, "GSET of this element type");
+
+    EntryRange range;
+    range.start = EntryParameter(p, 2);
+    range.end = EntryParameter(p, 3);
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    ExpressionCode* smpl = OptionCode(p, kGsetSmpl);
+    ExpressionCode* startup = OptionCode(p, kGsetStart);
+    AssignmentCode assign = CompileAssignment(*source, element, kGsetUsage);
+    {
+        EntryLoopScope guard(p.Switch(kGsetPanel));
+        if (!BuildSmplMask(range, smpl)) AbandonInstruction();
+    }
+    if (PrepareSeriesForWriting(target, range).empty()) Fail(403, "GSET", "series");
+
+    EntryLoopScope loop(p.Switch(kGsetPanel));
+    CurrentEntry = range.start;
+    CleanupEntry context(EntryErrorContext, &CurrentEntry);
+    if (startup) EvaluateDropped(startup);
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!MaskAllows(range, t)) continue;
+        CurrentEntry = t;
+        double* address = target->Storage().at(t);
+        if (!address) continue;
+        SetDestination(assign, address);
+        EvaluateDropped(assign.code);
+    }
+}
+
+// EWISE: array(i) = expression or array(i,j) = expression, the subscripts plain INTEGER
+// variables that the expression reads.
+bool IsNameStart(int c) {
+    return std::isalpha(c) || c == '%';
+}
+bool IsNameChar(int c) {
+    return std::isalnum(c) || c == '%' || c == '_' || c == '$';
+}
+
+// Reads a name at the source (after blanks) into out (at most 16 characters kept, upper
+// case); false when none begins there.
+bool ReadPlainName(TextSource& source, std::string& out) {
+    out.clear();
+    if (!IsNameStart(source.NextNonBlank())) return false;
+    while (IsNameChar(source.PeekChar())) {
+        const int c = source.GetChar();
+        if (out.size() < 16) out.push_back(static_cast<char>(std::toupper(c)));
+    }
+    return true;
+}
+
+// The INTEGER variable of a name, or null.
+ScalarValue* IntegerVariable(const std::string& name) {
+    SymbolEntry* e = LookupSymbol(name.c_str());
+    if (!e || e->type != kTypeInteger || !e->value) return nullptr;
+    if (e->kind == kSymbolReserved && name == "T") return nullptr;
+    return static_cast<ScalarValue*>(e->value);
+}
+
+[[noreturn]] void BadElementwiseTarget() {
+    Fail(612);
+}
+
+void InstrEwise() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    std::string arrayName;
+    if (!ReadPlainName(*source, arrayName)) BadElementwiseTarget();
+    if (source->NextNonBlank() != '(') BadElementwiseTarget();
+    source->GetChar();
+    ScalarValue* index[2] = {nullptr, nullptr};
+    int subscripts = 0;
+    for (;;) {
+        std::string indexName;
+        if (subscripts >= 2 || !ReadPlainName(*source, indexName)) BadElementwiseTarget();
+        index[subscripts] = IntegerVariable(indexName);
+        if (!index[subscripts]) BadElementwiseTarget();
+        ++subscripts;
+        const int c = source->NextNonBlank();
+        source->GetChar();
+        if (c == ')') break;
+        if (c != ',') BadElementwiseTarget();
+    }
+    if (source->NextNonBlank() != '=') BadElementwiseTarget();
+    source->GetChar();
+
+    SymbolEntry* e = LookupSymbol(arrayName.c_str());
+    if (!e || !e->value) Fail(615);
+    const int kind = KindOf(e->type);
+    if (kind < kKindVector || kind > kKindMatrix) BadElementwiseTarget();
+    auto* array = static_cast<MATRIX*>(e->value);
+    if (!array->IsDimensioned()) Fail(601, arrayName.c_str());
+    const bool vector = array->shape == kShapeVector;
+    if (vector != (subscripts == 1)) BadElementwiseTarget();
+    const TypeCode element = static_cast<TypeCode>(array->elementType);
+    if (array->HoldsObjects()) Fail(619, "EWISE over an array of objects");
+
+    AssignmentCode assign = CompileAssignment(*source, element, "EWISE array(i,j) = expression");
+
+    // The index variables are put back however the loop ends.
+    struct RestoreIndices {
+        ScalarValue* v[2];
+        std::int64_t saved[2];
+        ~RestoreIndices() {
+            for (int k = 0; k < 2; ++k)
+                if (v[k]) v[k]->integer = saved[k];
+        }
+    } restore{{index[0], index[1]}, {index[0] ? index[0]->integer : 0, index[1] ? index[1]->integer : 0}};
+
+    auto run = [&](std::int64_t i, std::int64_t j, void* address) {
+        index[0]->integer = i;
+        if (index[1]) index[1]->integer = j;
+        SetDestination(assign, address);
+        EvaluateDropped(assign.code);
+    };
+    // Element addresses are looked up again for each element: the expression may change
+    // the array.
+    switch (array->shape) {
+    case kShapeVector:
+        for (std::int64_t i = 1; i <= array->rows; ++i)
+            if (void* a = MATRIX::VectorElement(array, i)) run(i, 0, a);
+        break;
+    case kShapeRectangular:
+        for (std::int64_t j = 1; j <= array->columns; ++j)
+            for (std::int64_t i = 1; i <= array->rows; ++i)
+                if (void* a = MATRIX::Element(array, i, j)) run(i, j, a);
+        break;
+    case kShapeSymmetric:
+    case kShapePackedLower:
+        for (std::int64_t i = 1; i <= array->rows; ++i)
+            for (std::int64_t j = 1; j <= i; ++j)
+                if (void* a = MATRIX::SymmetricElement(array, i, j)) run(i, j, a);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void RegisterElementwiseInstructions() {
+    SetInstructionOptions(kInstrSet, kSetOptions, 5, kSetUsage);
+    SetInstructionOptions(kInstrCset, kCsetOptions, 5, kCsetUsage);
+    SetInstructionOptions(kInstrGset, kGsetOptions, 3, kGsetUsage);
+    RegisterInstructionHandler(kInstrSet, InstrSet);
+    RegisterInstructionHandler(kInstrCset, InstrCset);
+    RegisterInstructionHandler(kInstrGset, InstrGset);
+    RegisterInstructionHandler(kInstrEwise, InstrEwise);
+}
