@@ -1,0 +1,360 @@
+#include "formats/cells.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+thread_local char cellText[kCellTextSize];
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+// Scanners in the manner of the C library's conversions, each returning the position
+// after what it consumed, or -1 when nothing matches.
+
+// %d: blanks, an optional sign, digits; the value must fit in an int.
+int ScanInt(const char* s, int at, long* value) {
+    int i = at;
+    while (IsSpace(s[i])) ++i;
+    bool negative = false;
+    if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+    if (!IsDigit(s[i])) return -1;
+    long v = 0;
+    while (IsDigit(s[i])) {
+        v = v * 10 + (s[i] - '0');
+        if (v > static_cast<long>(INT_MAX) + 1) return -1;
+        ++i;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX || v < INT_MIN) return -1;
+    *value = v;
+    return i;
+}
+
+// %lf restricted to decimal numbers: blanks, sign, digits with at most one point (at least
+// one digit), an optional exponent. Words such as "nan" or "inf" are not numbers here.
+int ScanDecimal(const char* s, int at) {
+    int i = at;
+    while (IsSpace(s[i])) ++i;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    int digits = 0;
+    while (IsDigit(s[i])) ++i, ++digits;
+    if (s[i] == '.') {
+        ++i;
+        while (IsDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return -1;
+    if (s[i] == 'e' || s[i] == 'E') {
+        int j = i + 1;
+        if (s[j] == '+' || s[j] == '-') ++j;
+        if (IsDigit(s[j])) {
+            while (IsDigit(s[j])) ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+// The rest of the text holds only blanks.
+bool AtEnd(const char* s, int at) {
+    if (at < 0) return false;
+    while (IsSpace(s[at])) ++at;
+    return s[at] == '\0';
+}
+
+// A literal (a blank in it matches any run of blanks, as in a scan pattern).
+int ScanLiteral(const char* s, int at, const char* literal) {
+    int i = at;
+    for (const char* p = literal; *p; ++p) {
+        if (*p == ' ') {
+            while (IsSpace(s[i])) ++i;
+        } else {
+            if (s[i] != *p) return -1;
+            ++i;
+        }
+    }
+    return i;
+}
+
+// %c: any one character.
+int ScanChar(const char* s, int at, char* c) {
+    if (s[at] == '\0') return -1;
+    *c = s[at];
+    return at + 1;
+}
+
+// int sep int [sep int], all consumed up to `end` (a closing quote when quoted).
+int ScanDate(const char* s, int at, int parts, long* numbers, char* seps) {
+    int i = ScanInt(s, at, &numbers[0]);
+    for (int k = 1; k < parts && i >= 0; ++k) {
+        i = ScanChar(s, i, &seps[k - 1]);
+        if (i >= 0) i = ScanInt(s, i, &numbers[k]);
+    }
+    return i;
+}
+
+bool ValidSeparators(int parts, const char* seps) {
+    if (IsLetter(seps[0])) return false;
+    if (parts == 3 && (IsLetter(seps[1]) || seps[1] != seps[0])) return false;
+    return true;
+}
+
+bool MatchesReal(char* s) {
+    int i = ScanDecimal(s, 0);
+    if (AtEnd(s, i)) return true;
+    // FORTRAN exponents: 1.5D3.
+    if (i >= 0 && (s[i] == 'D' || s[i] == 'd')) {
+        s[i] = 'E';
+        const int j = ScanDecimal(s, 0);
+        const bool ok = AtEnd(s, j);
+        if (!ok) s[i] = 'D';
+        return ok;
+    }
+    return false;
+}
+
+int ClassifyNormalised(char* s, long* numbers, char* seps, int* parts) {
+    *parts = 0;
+    int i;
+    // Quoted dates and years.
+    if (s[0] == '\'') {
+        i = ScanDate(s, 1, 3, numbers, seps);
+        if (i >= 0 && s[i] == '\'' && AtEnd(s, i + 1) && ValidSeparators(3, seps)) return *parts = 3, kCellDate3;
+        i = ScanDate(s, 1, 2, numbers, seps);
+        if (i >= 0 && s[i] == '\'' && AtEnd(s, i + 1) && ValidSeparators(2, seps)) return *parts = 2, kCellDate2;
+        i = ScanInt(s, 1, &numbers[0]);
+        if (i >= 0 && s[i] == '\'' && AtEnd(s, i + 1)) return kCellQuotedInteger;
+    }
+    i = ScanInt(s, 0, &numbers[0]);
+    if (AtEnd(s, i)) return kCellInteger;
+    if (MatchesReal(s)) return kCellReal;
+    i = ScanDate(s, 0, 3, numbers, seps);
+    if (AtEnd(s, i) && ValidSeparators(3, seps)) return *parts = 3, kCellDate3;
+    i = ScanDate(s, 0, 2, numbers, seps);
+    if (AtEnd(s, i) && ValidSeparators(2, seps)) return *parts = 2, kCellDate2;
+    if (AtEnd(s, 0)) return kCellBlank;
+    if (AtEnd(s, ScanLiteral(s, 0, "' '"))) return kCellBlank;
+    static const char* const kMissing[] = {"'NA'", "'na'", "'Na'", "'.'", "NA", "na", "Na", "N/A", "#N/A", "."};
+    for (const char* m : kMissing)
+        if (AtEnd(s, ScanLiteral(s, 0, m))) return kCellMissing;
+    // A point followed by one or two characters, quoted or not.
+    const bool quoted = s[0] == '\'';
+    const int p = quoted ? 1 : 0;
+    if (s[p] == '.') {
+        for (int n = 1; n <= 2; ++n) {
+            bool ok = true;
+            for (int k = 0; k < n; ++k)
+                if (s[p + 1 + k] == '\0') ok = false;
+            if (!ok) continue;
+            int q = p + 1 + n;
+            if (quoted) {
+                if (s[q] != '\'') continue;
+                ++q;
+            }
+            if (AtEnd(s, q)) return kCellMissing;
+        }
+    }
+    return kCellText;
+}
+
+void UpdateStatistics(DateStatistics& st, int parts, const long* numbers, char separator) {
+    for (int k = 0; k < parts; ++k) {
+        const std::int64_t v = numbers[k];
+        if (st.low[k] == -1 || v < st.low[k]) st.low[k] = v;
+        if (st.high[k] == -1 || v > st.high[k]) st.high[k] = v;
+        if (st.last[k] != v) st.changes[k] = st.changes[k] < 0 ? 0 : st.changes[k] + 1;
+        st.last[k] = v;
+    }
+    st.separator = separator;
+}
+
+}  // namespace
+
+char* CellTextBuffer() {
+    return cellText;
+}
+
+void SetCellText(const char* text) {
+    std::strncpy(cellText, text ? text : "", kCellTextSize - 1);
+    cellText[kCellTextSize - 1] = '\0';
+}
+
+int ClassifyCellText(const char* text, DateStatistics* stats) {
+    if (!text) return kCellNone;
+    std::size_t n = std::strlen(text);
+    if (n > kCellTextSize - 1) n = kCellTextSize - 1;
+    bool blank = true;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!IsSpace(text[i]) && static_cast<unsigned char>(text[i]) != 0xA0) blank = false;
+    if (blank) return kCellNone;
+    // Room for the closing quote and the terminator.
+    char s[kCellTextSize + 2];
+    std::memcpy(s, text, n);
+    s[n] = '\0';
+    if (s[0] == '"' || s[0] == '\'' || s[0] == '^') {
+        const char quote = s[0];
+        s[0] = '\'';
+        if (n > 1 && s[n - 1] == quote) {
+            s[n - 1] = '\'';
+        } else {
+            while (n > 1 && IsSpace(s[n - 1])) s[--n] = '\0';
+            s[n++] = '\'';
+            s[n] = '\0';
+        }
+    }
+    long numbers[3] = {0, 0, 0};
+    char seps[2] = {0, 0};
+    int parts = 0;
+    const int kind = ClassifyNormalised(s, numbers, seps, &parts);
+    if (stats && stats->collecting && (kind == kCellDate2 || kind == kCellDate3))
+        UpdateStatistics(*stats, parts, numbers, seps[0]);
+    return kind;
+}
+
+DateFormat ParseDateFormatText(const char* text) {
+    DateFormat f;
+    if (!text || !*text) return f;
+    auto find = [&](char letter) -> int {
+        for (int i = 0; text[i]; ++i)
+            if (std::tolower(static_cast<unsigned char>(text[i])) == letter) return i;
+        return -1;
+    };
+    const int y = find('y');
+    int m = find('m');
+    const int d = find('d');
+    if (m < 0 && d < 0) {
+        m = find('q');
+        if (m < 0) m = find('p');
+    }
+    auto rank = [&](int at, int a, int b) {
+        if (at < 0) return 0;
+        return 1 + (a >= 0 && a < at ? 1 : 0) + (b >= 0 && b < at ? 1 : 0);
+    };
+    f.yearAt = rank(y, m, d);
+    f.periodAt = rank(m, y, d);
+    f.dayAt = rank(d, y, m);
+    f.flag = (y >= 0 || m >= 0 || d >= 0) ? 1 : 0;
+    return f;
+}
+
+bool ParseCellDate(const char* text, int kind, const DateFormat& format, CalendarDate& date) {
+    if (!IsDateCell(kind)) return false;
+    char s[kCellTextSize];
+    std::strncpy(s, text, sizeof s - 1);
+    s[sizeof s - 1] = '\0';
+    // Strip quotes at both ends.
+    std::size_t n = std::strlen(s);
+    while (n > 0 && (s[n - 1] == '"' || s[n - 1] == '\'' || s[n - 1] == '^' || IsSpace(s[n - 1]))) s[--n] = '\0';
+    const char* p = s;
+    while (*p && IsSpace(*p)) ++p;
+    if (*p && !IsDigit(*p)) ++p;
+    long numbers[3] = {0, 0, 0};
+    char seps[2];
+    int count = 0;
+    int i = ScanInt(p, 0, &numbers[0]);
+    if (i >= 0) {
+        count = 1;
+        for (int k = 1; k < 3; ++k) {
+            int j = ScanChar(p, i, &seps[k - 1]);
+            if (j < 0) break;
+            j = ScanInt(p, j, &numbers[k]);
+            if (j < 0) break;
+            i = j;
+            count = k + 1;
+        }
+    }
+    if (count == 0) return false;
+    auto at = [&](int position) -> long { return position >= 1 && position <= count ? numbers[position - 1] : 0; };
+    if (format.flag == 1) {
+        date.year = static_cast<std::int32_t>(at(format.yearAt));
+        date.period = static_cast<std::int32_t>(at(format.periodAt));
+        date.day = static_cast<std::int32_t>(at(format.dayAt));
+    } else {
+        date.year = static_cast<std::int32_t>(numbers[0]);
+        date.period = count >= 2 ? static_cast<std::int32_t>(numbers[1]) : 0;
+        date.day = count >= 3 ? static_cast<std::int32_t>(numbers[2]) : 0;
+    }
+    if (kind == kCellQuotedInteger) {
+        date.period = 1;
+        date.day = 0;
+    }
+    date.fields = count;
+    return true;
+}
+
+void QuoteCellText() {
+    char copy[kCellTextSize];
+    std::strncpy(copy, cellText, sizeof copy - 1);
+    copy[sizeof copy - 1] = '\0';
+    std::size_t n = std::strlen(copy);
+    if (n > kCellTextSize - 3) n = kCellTextSize - 3;
+    cellText[0] = '\'';
+    std::memcpy(cellText + 1, copy, n);
+    cellText[n + 1] = '\'';
+    cellText[n + 2] = '\0';
+}
+
+// The grid.
+
+void CellGrid::Clear() {
+    rows_.clear();
+    texts_.clear();
+    columns_ = 0;
+}
+
+CellGrid::Cell& CellGrid::Place(std::int64_t row, std::int64_t column) {
+    if (static_cast<std::int64_t>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
+    std::vector<Cell>& r = rows_[static_cast<std::size_t>(row)];
+    if (static_cast<std::int64_t>(r.size()) <= column) r.resize(static_cast<std::size_t>(column) + 1);
+    if (column + 1 > columns_) columns_ = column + 1;
+    return r[static_cast<std::size_t>(column)];
+}
+
+void CellGrid::PutNumber(std::int64_t row, std::int64_t column, double value) {
+    Cell& c = Place(row, column);
+    c.kind = kCellReal;
+    c.number = value;
+}
+
+void CellGrid::PutMissing(std::int64_t row, std::int64_t column) {
+    Place(row, column).kind = kCellMissing;
+}
+
+void CellGrid::PutBlank(std::int64_t row, std::int64_t column) {
+    Place(row, column).kind = kCellBlank;
+}
+
+void CellGrid::PutText(std::int64_t row, std::int64_t column, const char* text, int kind) {
+    Cell& c = Place(row, column);
+    c.kind = kCellText;
+    c.textKind = static_cast<std::uint8_t>(kind);
+    c.text = static_cast<std::uint32_t>(texts_.size());
+    texts_.emplace_back(text);
+}
+
+const CellGrid::Cell* CellGrid::At(std::int64_t row, std::int64_t column) const {
+    if (row < 0 || column < 0 || row >= static_cast<std::int64_t>(rows_.size())) return nullptr;
+    const std::vector<Cell>& r = rows_[static_cast<std::size_t>(row)];
+    if (column >= static_cast<std::int64_t>(r.size())) return nullptr;
+    const Cell& c = r[static_cast<std::size_t>(column)];
+    return c.kind == 0 ? nullptr : &c;
+}
+
+void CellGrid::ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t to) {
+    if (to <= from) return;
+    Place(row, to);
+    std::vector<Cell>& r = rows_[static_cast<std::size_t>(row)];
+    for (std::int64_t c = to; c > from; --c) r[static_cast<std::size_t>(c)] = r[static_cast<std::size_t>(c - 1)];
+    r[static_cast<std::size_t>(from)] = Cell{kCellBlank, 0, 0, 0};
+}

@@ -1,0 +1,92 @@
+// Cells of the table readers: their kinds, the cell-text buffer shared by reader, classifier
+// and target, the classifier of cell texts, date parsing, and the grid that holds the cells
+// of one read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+
+// Cell kinds.
+inline constexpr int kCellInteger = 1;
+inline constexpr int kCellReal = 2;
+inline constexpr int kCellMissing = 3;
+inline constexpr int kCellQuotedInteger = 4;  // a year written as a label
+inline constexpr int kCellDate2 = 5;          // year and period
+inline constexpr int kCellDate3 = 6;          // three numbers
+inline constexpr int kCellText = 7;
+inline constexpr int kCellBlank = 8;
+inline constexpr int kCellNone = 9;
+inline constexpr int kCellOther = 10;
+inline constexpr int kCellEndOfFile = 11;
+inline constexpr int kCellEndOfRow = 12;
+
+inline bool IsDateCell(int kind) { return kind >= kCellQuotedInteger && kind <= kCellDate3; }
+inline bool IsNumberCell(int kind) { return kind == kCellInteger || kind == kCellReal; }
+
+inline constexpr std::size_t kCellTextSize = 256;
+// The text of the cell just read (one per thread: a table read runs on one thread).
+char* CellTextBuffer();
+// Copies text into the buffer, cut to 255 characters.
+void SetCellText(const char* text);
+
+// Running statistics of the two- and three-part dates seen while classifying.
+struct DateStatistics {
+    std::int64_t low[3] = {-1, -1, -1};
+    std::int64_t high[3] = {-1, -1, -1};
+    std::int64_t changes[3] = {-1, -1, -1};
+    std::int64_t last[3] = {-1, -1, -1};
+    char separator = 0;
+    bool collecting = false;
+    void Reset() { *this = DateStatistics(); }
+};
+
+// The kind of a text (trailing terminator included). Updates the statistics when given
+// and collecting.
+int ClassifyCellText(const char* text, DateStatistics* stats = nullptr);
+
+// The positions (1 to 3, 0 absent) of year, period and day in a date-format text.
+struct DateFormat {
+    int flag = 0;  // 0 none, 1 from a DATEFORM text, 2 set by a dialog
+    int yearAt = 0, periodAt = 0, dayAt = 0;
+};
+// Finds y, m (or q, else p) and d in the text (no regard to case).
+DateFormat ParseDateFormatText(const char* text);
+// Year, period and day of a date cell (kinds 4 to 6). False for other texts.
+bool ParseCellDate(const char* text, int kind, const DateFormat& format, CalendarDate& date);
+// Wraps the text in the buffer in single quotes (a cell that the file marks as text).
+void QuoteCellText();
+
+// The cells of one table read. Rows and columns count from 0. A stored text is kept as it
+// was read; numbers, missing values and blanks by their kind.
+class CellGrid {
+public:
+    struct Cell {
+        std::uint8_t kind = 0;  // 0 no cell, else kCellReal, kCellMissing, kCellBlank, kCellText
+        std::uint8_t textKind = 0;  // a text's kind as read (kCellQuotedInteger .. kCellText)
+        double number = 0;
+        std::uint32_t text = 0;  // index into the texts
+    };
+    void Clear();
+    void PutNumber(std::int64_t row, std::int64_t column, double value);
+    void PutMissing(std::int64_t row, std::int64_t column);
+    void PutBlank(std::int64_t row, std::int64_t column);
+    void PutText(std::int64_t row, std::int64_t column, const char* text, int kind = kCellText);
+    // Null when the position holds no cell.
+    const Cell* At(std::int64_t row, std::int64_t column) const;
+    const char* TextOf(const Cell& cell) const { return texts_[cell.text].c_str(); }
+    // Rows and columns used (one more than the largest index).
+    std::int64_t Rows() const { return static_cast<std::int64_t>(rows_.size()); }
+    std::int64_t Columns() const { return columns_; }
+    // Moves the cells of a row from `from` up to `to` (exclusive) one column to the right;
+    // the cell at `from` becomes blank.
+    void ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t to);
+
+private:
+    Cell& Place(std::int64_t row, std::int64_t column);
+    std::vector<std::vector<Cell>> rows_;
+    std::vector<std::string> texts_;
+    std::int64_t columns_ = 0;
+};

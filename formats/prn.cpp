@@ -1,0 +1,138 @@
+#include "formats/prn.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "core/units.h"
+#include "sources/formatio/printf.h"
+
+int DataPRN::OpenFile() {
+    dateFormat.flag = 0;
+    labels = 1;
+    optionSet = 127;
+    if (!unit_) return 0;
+    source_.SetUnit(unit_);
+    unit_->Rewind();
+    source_.Reset();
+    if (!LooksLikeText(source_)) RaiseErrorHere(1853, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
+    // Delimited text separates strictly by its delimiter when its first line holds one;
+    // otherwise (a file in another dialect) fields are split as labelled text.
+    separation_ = FieldSeparation::kLoose;
+    if (code_ == kFormatCdf || code_ == kFormatTsd) {
+        unit_->Rewind();
+        source_.Reset();
+        const int delimiter = code_ == kFormatCdf ? ',' : '\t';
+        for (int i = 0; i < 65536; ++i) {
+            const int c = source_.GetChar();
+            if (c < 0 || c == '\n') break;
+            if (c == delimiter) {
+                separation_ = code_ == kFormatCdf ? FieldSeparation::kStrictComma : FieldSeparation::kStrictTab;
+                break;
+            }
+        }
+    }
+    unit_->Rewind();
+    source_.Reset();
+    row_ = 0;
+    column_ = 0;
+    return 1;
+}
+
+int DataPRN::NextItem(std::int64_t& row, std::int64_t& column) {
+    while (!ReadDelimitedField(source_, separation_)) {
+        if (source_.AtEnd()) return kCellEndOfFile;
+        SkipRestOfLine(source_);
+        ++row_;
+        column_ = 0;
+        if (source_.AtEnd()) return kCellEndOfFile;
+    }
+    row = row_;
+    column = column_++;
+    return ClassifyText();
+}
+
+// Writers.
+
+void TrimWrittenText(const char* text, char* out, std::size_t capacity) {
+    std::size_t n = std::strlen(text ? text : "");
+    if (n >= capacity) n = capacity - 1;
+    std::memcpy(out, text ? text : "", n);
+    while (n > 0) {
+        const unsigned char c = static_cast<unsigned char>(out[n - 1]);
+        if (c != ' ' && c != '\t' && c != 0xA0 && c != 0xFE) break;
+        --n;
+    }
+    out[n] = '\0';
+}
+
+void CopyDelimited::Separate() {
+    if (!firstInRow_) {
+        if (style_ == Style::kCsv) UnitPrintf(unit_, ",");
+        if (style_ == Style::kTab) UnitPrintf(unit_, "\t");
+    }
+    firstInRow_ = false;
+}
+
+void CopyDelimited::EndRow(std::int64_t) {
+    UnitPrintf(unit_, "\n");
+    firstInRow_ = true;
+}
+
+void CopyDelimited::WriteText(std::int64_t, std::int64_t, const char* text) {
+    char t[kCellTextSize];
+    TrimWrittenText(text, t, sizeof t);
+    Separate();
+    switch (style_) {
+    case Style::kPrn: UnitPrintf(unit_, "\"%s\" ", t); break;
+    case Style::kCsv: {
+        // A quote inside a quoted field is doubled, so that CSV readers keep the field whole.
+        std::string quoted;
+        for (const char* p = t; *p; ++p) {
+            if (*p == '"') quoted += '"';
+            quoted += *p;
+        }
+        UnitPrintf(unit_, "\"%s\"", quoted.c_str());
+        break;
+    }
+    case Style::kTab: UnitPrintf(unit_, "%s", t); break;
+    }
+}
+
+void CopyDelimited::WriteReal(std::int64_t, std::int64_t, double value, int) {
+    Separate();
+    char number[kCellTextSize];
+    BufPrintf(number, sizeof number, style_ == Style::kTab ? "%lf" : picture_, value);
+    switch (style_) {
+    case Style::kPrn: UnitPrintf(unit_, "%s ", number); break;
+    default: UnitPrintf(unit_, "%s", number); break;
+    }
+}
+
+void CopyDelimited::WriteInteger(std::int64_t, std::int64_t, std::int64_t value) {
+    Separate();
+    UnitPrintf(unit_, style_ == Style::kPrn ? "%ld " : "%ld", static_cast<long>(value));
+}
+
+void CopyDelimited::WriteMissing(std::int64_t, std::int64_t) {
+    Separate();
+    if (style_ == Style::kPrn)
+        UnitPrintf(unit_, "%^13s", "NA");
+    else
+        UnitPrintf(unit_, "NA");
+}
+
+void CopyDelimited::WriteEmpty(std::int64_t, std::int64_t) {
+    Separate();
+    switch (style_) {
+    case Style::kPrn: UnitPrintf(unit_, "\"\" "); break;
+    case Style::kCsv: UnitPrintf(unit_, "\"\""); break;
+    case Style::kTab: break;
+    }
+}
+
+void CopyDelimited::Finish() {
+    if (!unit_) return;
+    unit_->FlushLine();
+    if (!unit_->IsFixed()) unit_->Close();
+}

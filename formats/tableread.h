@@ -1,0 +1,53 @@
+// Table readers: a format supplies a cell enumerator; the scan into the grid, date
+// detection, the label-row repair, the loop that reads series out of the grid, and the
+// sequential reads are shared.
+#pragma once
+#include "formats/reader.h"
+
+// Results of the sequential reads.
+inline constexpr int kReadOk = 0;
+inline constexpr int kReadEndOfRow = -1;
+inline constexpr int kReadEnd = -2;
+
+class ETableRead : public EBaseRead {
+public:
+    void ReadInto(EDataTarget& target) override;
+    void DetectDates() override;
+
+    // Opens the source: sets the labels flag, the option set, and the shape when known.
+    virtual int OpenFile() = 0;
+    // The next cell with its position (from 0): its text in the cell-text buffer or its
+    // number in currentNumber; returns the cell kind, kCellEndOfFile at the end.
+    virtual int NextItem(std::int64_t& row, std::int64_t& column) = 0;
+    virtual void CloseFile() {}
+    virtual int ClassifyText() { return ClassifyCellText(CellTextBuffer(), &dateStats); }
+    virtual double TextToReal();
+    virtual int ParseDate(const char* text, int kind, CalendarDate& date) { return ParseCellDate(text, kind, dateFormat, date) ? 1 : 0; }
+    // Scans the whole source into the grid and sets the reading window.
+    virtual int BeginScan();
+    virtual int Restart();
+    virtual int ReadInteger(std::int64_t& out);
+    virtual int ReadReal(double& out);
+    virtual int ReadComplex(double& re, double& im);
+    virtual int ReadShortText(char* out17);
+    virtual int ReadLongText(char* out256);
+    virtual void NextRow();
+
+    // Resets the detection state and empties the grid.
+    void NewScan();
+    // Runs NextItem to the end, storing each cell.
+    void ScanItems();
+    // The kind of a stored cell, with its number in currentNumber or its text in the buffer.
+    int GetCell(std::int64_t row, std::int64_t column);
+    const CellGrid& Grid() const { return grid_; }
+    bool datesDetected = false;
+
+protected:
+    void RepairLabelRow();
+    CellGrid grid_;
+    // The reading window of the sequential reads.
+    std::int64_t seqRow_ = 0, seqColumn_ = 0, seqLastRow_ = -1, seqLastColumn_ = -1;
+};
+
+// The number of a text (a D exponent read as E); missing when it is no number.
+double CellTextToReal(const char* text);

@@ -1,0 +1,51 @@
+// DATA and COPY: reading series from a data file into the workspace and writing workspace
+// series to a file. The handlers turn the parsed instruction into the requests below;
+// RunData and RunCopy do the work (and are what the tests call).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/entryarray.h"
+
+class SERIES;
+
+struct DataRequest {
+    int organization = 1;  // 0 series in columns, 1 in rows, 2 all cells one series
+    std::string unit;      // empty: "DATA"
+    std::string format;    // empty: FREE
+    int compact = 1;       // 1 average .. 7 last
+    std::int64_t select = 0;
+    bool labels = true;
+    bool missingGiven = false;
+    double missing = 0;
+    bool verbose = false;
+    bool blankIsMissing = false;
+    std::string sheet;
+    std::string dateForm;
+    std::int64_t skip = 0, top = 0, left = 0, bottom = 0, right = 0;  // 0: not given
+    std::string like;  // empty: "*"
+    Entry start = kNotGiven, end = kNotGiven;
+    bool listGiven = false;  // a series list was given (else all series of the file)
+    std::vector<SERIES*> series;
+};
+
+struct CopyRequest {
+    int organization = 1;  // 0 series in columns, 1 in rows
+    std::string unit;      // empty: "COPY"
+    std::string format;    // empty: FREE
+    bool dates = false;
+    std::int64_t across = 4;
+    bool header = false;
+    bool verbose = false;
+    std::string picture;
+    const void* smplCode = nullptr;  // compiled SMPL= expression
+    Entry start = kNotGiven, end = kNotGiven;
+    std::vector<SERIES*> series;
+};
+
+void RunData(const DataRequest& request);
+void RunCopy(const CopyRequest& request);
+
+// Registers DATA and COPY with the dispatcher.
+void RegisterDataInstructions();

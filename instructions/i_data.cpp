@@ -1,0 +1,344 @@
+// DATA and COPY.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/dates.h"
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "core/text.h"
+#include "core/units.h"
+#include "formats/reader.h"
+#include "formats/registry.h"
+#include "formats/writer.h"
+#include "instructions/data_copy.h"
+#include "sources/category/numformat.h"
+
+namespace {
+
+// A unit name as the instructions use it: 16 characters, trailing blanks removed.
+std::string UnitName(const std::string& given, const char* fallback) {
+    std::string name = given.empty() ? fallback : given.substr(0, 16);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+bool DataFormatAccepted(DataFormatCode c) {
+    return (c >= 101 && c <= 103) || (c >= 106 && c <= 108) || (c >= 121 && c <= 128) || (c >= 133 && c <= 135) ||
+           (c >= 141 && c <= 144);
+}
+
+bool CopyFormatAccepted(DataFormatCode c) {
+    return (c >= 101 && c <= 103) || (c >= 121 && c <= 125) || (c >= 127 && c <= 130) || (c >= 141 && c <= 143);
+}
+
+// The target of DATA: matches names in the file against the requested series and creates
+// series on demand.
+class UserSeriesTarget final : public EDataTarget {
+public:
+    const double* missing = nullptr;
+    EntryRange range;
+    Entry smallestLast = kNotGiven;
+    bool endNotGiven = false;
+    std::vector<SERIES*> requested;
+    std::vector<std::string> requestedNames;  // upper case; empty once matched
+    std::int64_t count = -1;
+    bool labelsOption = true;
+    char like[17] = "*";
+    std::string dateForm;
+    std::int64_t seriesRead = 0;
+
+    Entry EntryCount() override { return endNotGiven ? -1 : range.end - range.start + 1; }
+    std::int64_t RequestedCount() override { return count; }
+    int EntryExcluded(Entry e) override { return RangeEntryUsable(range, e) ? 0 : 1; }
+    double TransformValue(double v) override { return (missing && v == *missing) ? MissingValue : v; }
+    int EntryInRange(Entry e) override { return (range.end == kNotGiven || e <= range.end) ? 1 : 0; }
+    int FlushAtEnd() override { return 1; }
+    Entry FirstEntry() override { return range.start == kNotGiven ? 1 : range.start; }
+    void StoreValue(Entry e, ValueAccumulator& acc) override {
+        if (double* p = acc.data.at(e)) *p = acc.value;
+    }
+    int CheckLabels() override {
+        if (!labelsOption && reader->CanReadWithoutLabels()) reader->labels = 0;
+        return 1;
+    }
+    int ReadDateFormat() override {
+        reader->ParseDateFormat(dateForm.c_str());
+        return 1;
+    }
+    int RequestedName(std::int64_t index) override {
+        if (index < 0 || index >= static_cast<std::int64_t>(requested.size())) return 0;
+        SetCellText(requested[static_cast<std::size_t>(index)]->Name());
+        return 1;
+    }
+    int AcceptSeries(ValueAccumulator& acc, const char* fileName) override;
+    int PrepareSeries(ValueAccumulator& acc) override;
+    void FinishRead() override;
+};
+
+int UserSeriesTarget::AcceptSeries(ValueAccumulator& acc, const char* fileName) {
+    char name[kCellTextSize];
+    std::strncpy(name, fileName ? fileName : "", sizeof name - 1);
+    name[sizeof name - 1] = '\0';
+    StripQuotes(name);
+    if (count >= 0) {
+        char field[17] = {};
+        NameCopyPad16(field, name);
+        for (std::size_t k = 0; k < requestedNames.size(); ++k) {
+            if (requestedNames[k].empty()) continue;
+            char want[17] = {};
+            NameCopyPad16(want, requestedNames[k].c_str());
+            if (std::strlen(name) <= 16 && NameEqual16(field, want)) {
+                requestedNames[k].clear();
+                acc.series = requested[k];
+                NameToText16(acc.name, field);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    if (!NameMatchWildcard16(name, like)) return 0;
+    char valid[kCellTextSize];
+    std::strcpy(valid, name);
+    if (std::strlen(valid) > 16 || !ValidateSeriesName(valid)) {
+        ReportWarning(113, name);
+        return 0;
+    }
+    SERIES* s = LookupIdentifier(valid);
+    if (!s) return 0;
+    acc.series = s;
+    std::strncpy(acc.name, valid, 16);
+    acc.name[16] = '\0';
+    return 1;
+}
+
+int UserSeriesTarget::PrepareSeries(ValueAccumulator& acc) {
+    if (range.start == kNotGiven) range.start = 1;
+    if (endNotGiven) {
+        const std::int64_t n = reader->valueCount;
+        if (n <= 0) return 0;
+        Entry last;
+        if (reader->mappingMode == kMapNoDates || reader->mappingMode == kMapPanels)
+            last = range.start + n - 1;
+        else
+            last = MapEntryToCalendar(n, reader->fileCalendar, reader->targetCalendar, false);
+        if (last < range.start) return 0;
+        range.end = last;
+        if (smallestLast == kNotGiven || last < smallestLast) smallestLast = last;
+    }
+    acc.data = PrepareSeriesForWriting(acc.series, range);
+    if (acc.data.empty()) return 0;
+    ++seriesRead;
+    return 1;
+}
+
+void UserSeriesTarget::FinishRead() {
+    for (std::size_t k = 0; k < requestedNames.size(); ++k)
+        if (!requestedNames[k].empty()) ReportWarning(1830, requestedNames[k].c_str());
+    if (endNotGiven && seriesRead > 0 && smallestLast != kNotGiven) {
+        DefaultLength = smallestLast;
+        SMPLRange.start = 1;
+        SMPLRange.end = smallestLast;
+        SMPLRange.skipList = nullptr;
+        SmplInForce = 1;
+    }
+}
+
+}  // namespace
+
+void RunData(const DataRequest& q) {
+    const DataFormatCode code = q.format.empty() ? kFormatFree : FormatFromExtension(q.format.c_str());
+    if (!DataFormatAccepted(code)) RejectFormatCode(code);
+    std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
+    if (!reader) RejectFormatCode(code);
+
+    UNIT* unit = nullptr;
+    const std::uint32_t flags = FormatFlags(code);
+    if (flags & kCapNamedUnit) {
+        const std::string name = UnitName(q.unit, "DATA");
+        if (flags & kCapUnitExists) {
+            unit = FindUnit(name.c_str(), kFindOrRaise);
+        } else {
+            if (FormatNeedsOwnFile(code)) {
+                UNIT* existing = FindUnit(name.c_str(), kFindWithFile);
+                if (StrCmpNoCase(name.c_str(), "INPUT") == 0 || (existing && existing->IsFixed()))
+                    RaiseErrorHere(1837, name.c_str());
+            }
+            unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
+        }
+        if (!unit) AbandonInstruction();
+    }
+
+    reader->verbose = q.verbose ? 1 : 0;
+    reader->blankIsMissing = q.blankIsMissing ? 1 : 0;
+    reader->topRow = q.top > 0 ? q.top - 1 : std::max<std::int64_t>(q.skip, 0);
+    reader->firstDataRow = reader->topRow;
+    reader->leftColumn = q.left > 0 ? q.left - 1 : 0;
+    reader->bottomRow = q.bottom > 0 ? q.bottom - 1 : -999;
+    reader->rightColumn = q.right > 0 ? q.right - 1 : -999;
+    if (q.select != 0) {
+        reader->compaction = kCompactSelect;
+        reader->selectedEntry = static_cast<int>(std::clamp<std::int64_t>(q.select, -1000000, 1000000));
+    } else {
+        reader->compaction = std::clamp(q.compact, 1, 7);
+    }
+    reader->mappingMode = reader->compaction;
+    reader->organization = q.organization;
+    if (q.organization == 1 && !reader->AllowsOrganization1()) reader->organization = 0;
+    reader->fileDates = 0;
+    reader->targetCalendar = WorkspaceCalendar;
+
+    UserSeriesTarget target;
+    target.missing = q.missingGiven ? &q.missing : nullptr;
+    target.labelsOption = q.labels;
+    target.dateForm = q.dateForm;
+    if (q.listGiven) {
+        target.requested = q.series;
+        target.count = static_cast<std::int64_t>(q.series.size());
+        for (SERIES* s : q.series) {
+            char field[17] = {};
+            NameCopyPad16(field, s->Name());
+            char text[17];
+            NameToText16(text, field);
+            target.requestedNames.emplace_back(text);
+        }
+    }
+    if (!q.like.empty()) {
+        std::strncpy(target.like, q.like.c_str(), 16);
+        target.like[16] = '\0';
+    }
+
+    // The range.
+    const bool smpl = SmplInForce != 0;
+    EntryRange& range = target.range;
+    range.start = q.start;
+    if (range.start == kNotGiven) {
+        if (smpl && SMPLRange.start != kNotGiven)
+            range.start = SMPLRange.start;
+        else if (DefaultLength.load() != kNotGiven)
+            range.start = 1;
+    }
+    range.end = q.end;
+    if (range.end == kNotGiven) range.end = (smpl && SMPLRange.end != kNotGiven) ? SMPLRange.end : DefaultLength.load();
+    if (range.end != kNotGiven && DefaultLength.load() == kNotGiven) DefaultLength = range.end;
+    target.endNotGiven = range.end == kNotGiven;
+    if (smpl && SMPLRange.skipList && range.start != kNotGiven && range.end != kNotGiven) BuildSmplMask(range, nullptr);
+
+    reader->SetUnit(unit);
+    if (!q.sheet.empty()) {
+        reader->sheetGiven = 1;
+        reader->sheetName = q.sheet;
+    }
+    reader->target = &target;
+    target.reader = reader.get();
+    reader->ReadInto(target);
+}
+
+// COPY.
+
+namespace {
+
+class SeriesCopy final : public ECopySource {
+public:
+    std::vector<SERIES*> series;
+    std::size_t next = 0;
+    Entry start = kNotGiven, end = kNotGiven;
+    EntryRange mask;
+    bool hasMask = false;
+    int organization = 1;
+    CalendarInfo calendar;
+    int dates = 0;
+    int verbose = 0;
+
+    std::int64_t SeriesCount() override {
+        next = 0;
+        return static_cast<std::int64_t>(series.size());
+    }
+    void GetSeries(CopySeriesHeader& h, CopyComments&) override {
+        SERIES* s = next < series.size() ? series[next++] : nullptr;
+        h.calendar = calendar;
+        if (!s) return;
+        h.data = s->Storage();
+        SeriesDefinedRange(s, h.definedFirst, h.definedLast);
+        h.first = start != kNotGiven ? start : h.definedFirst;
+        h.last = end != kNotGiven ? end : h.definedLast;
+        h.nonEmpty = h.last != kEmpty && h.first != kEmpty ? 1 : 0;
+        if (h.nonEmpty && calendar.panelKind == kPanelPerDay) {
+            const std::int64_t n = PanelSize(calendar);
+            h.first = (h.first - 1) / n * n + 1;
+        }
+        std::strncpy(h.name, s->Name(), 16);
+        h.name[16] = '\0';
+    }
+    void GetValue(Entry e, CopySeriesHeader& h) override {
+        h.value = MissingValue;
+        if (h.definedFirst == kEmpty || e < h.definedFirst || e > h.definedLast) return;
+        if (const double* p = h.data.at(e)) h.value = *p;
+    }
+    int GetOptions(CopyTableOptions& o) override {
+        o.organization = organization;
+        o.verbose = verbose;
+        o.dates = dates;
+        return 1;
+    }
+    int EntryIncluded(Entry e) override { return hasMask ? (RangeEntryUsable(mask, e) ? 1 : 0) : 1; }
+};
+
+}  // namespace
+
+void RunCopy(const CopyRequest& q) {
+    SeriesCopy source;
+    source.calendar = WorkspaceCalendar;
+    source.dates = (q.dates && (IsDated(WorkspaceCalendar) || WorkspaceCalendar.panelKind != kPanelNone)) ? 1 : 0;
+    source.verbose = q.verbose ? 1 : 0;
+    source.organization = q.organization == 1 ? 1 : 0;
+
+    const DataFormatCode code = q.format.empty() ? kFormatFree : FormatFromExtension(q.format.c_str());
+    if (!CopyFormatAccepted(code)) RejectFormatCode(code);
+    std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
+    if (!writer) RejectFormatCode(code);
+
+    const std::string name = UnitName(q.unit, "COPY");
+    UNIT* unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText, static_cast<int>(code));
+    if (!unit) AbandonInstruction();
+
+    if (!q.picture.empty()) {
+        char picture[257];
+        std::strncpy(picture, q.picture.c_str(), sizeof picture - 1);
+        picture[sizeof picture - 1] = '\0';
+        if (PictureToNumberFormat(picture)) writer->SetPicture(picture);
+    }
+
+    source.series = q.series;
+    Entry start = q.start, end = q.end;
+    const bool smpl = SmplInForce != 0;
+    if (smpl) {
+        if (start == kNotGiven && SMPLRange.start != kNotGiven) start = SMPLRange.start;
+        if (end == kNotGiven && SMPLRange.end != kNotGiven) end = SMPLRange.end;
+    }
+    if (q.smplCode || (smpl && SMPLRange.skipList)) {
+        if (start == kNotGiven) start = 1;
+        if (end == kNotGiven) end = DefaultLength.load();
+        if (end != kNotGiven && end >= start) {
+            source.mask.start = start;
+            source.mask.end = end;
+            AllocRangeMask(source.mask);
+            BuildSmplMask(source.mask, q.smplCode);
+            source.hasMask = true;
+        }
+    }
+    source.start = start;
+    source.end = end;
+
+    writer->SetUnit(unit);
+    writer->across = code == kFormatFree ? (source.dates ? 4 : 5) : 0;
+    writer->headerLines = q.header ? 1 : 0;
+    writer->Copy(source);
+    if (unit->IsOpen() && !unit->IsFixed()) unit->Close();
+}
