@@ -11,6 +11,7 @@
 #include "instructions/workspace_instructions.h"
 #include "instructions/series_io_instructions.h"
 #include "language/execute.h"
+#include "regression/i_linreg.h"
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
@@ -66,6 +67,7 @@ int RunProgramFile(const std::string& program) {
     RegisterWorkspaceInstructions();
     RegisterSeriesIOInstructions();
     RegisterTimeSeriesInstructions();
+    RegisterRegressionInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();
