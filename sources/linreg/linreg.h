@@ -22,9 +22,12 @@ class SERIES;
 
 // A regressor term: a series at a lag. Its value at entry t is the series' value at
 // t - lag (positive lags reach back, negative ones forward).
+// Kept trivial (no member initialisers): the equations' term record of the runtime core
+// has the same name, and a non-trivial constructor here would be a second definition of
+// the same inline function.
 struct RegressorTerm {
-    SERIES* series = nullptr;
-    Entry lag = 0;
+    SERIES* series;
+    Entry lag;
 };
 
 // The data of one column of the standard element fetch: the values of a series by entry
