@@ -7,3 +7,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_TESTS=OFF -DVOSK_
 cmake --build build
 build/app/vosk --version
 build/app/vosk /RUN examples/hello.vkp
+build/app/vosk /RUN examples/regression.vkp
