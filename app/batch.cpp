@@ -18,6 +18,7 @@
 #include "language/textsource.h"
 #include "language/workspace.h"
 #include "numeric/startup.h"
+#include "regression/i_linreg.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 #include "tsstats/tsstats.h"
@@ -72,6 +73,7 @@ int RunProgramFile(const std::string& program) {
     RegisterDataInstructions();
     InitializeControlStructures();
     RegisterExecuteInstruction();
+    RegisterRegressionInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

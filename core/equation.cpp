@@ -85,12 +85,12 @@ void EQUATION::SetSize(EQUATION* e, std::int64_t n) {
         if (e->sharedArrays) ReportWarning(809);
         const std::int64_t room = n + 10;
         const std::int64_t old = e->termCount > 0 ? std::min(e->termCount, e->capacity) : 0;
-        auto* terms = static_cast<RegressorTerm*>(e->Allocate(room, sizeof(RegressorTerm)));
+        auto* terms = static_cast<EquationTerm*>(e->Allocate(room, sizeof(EquationTerm)));
         auto* b = static_cast<double*>(e->Allocate(room, sizeof(double)));
         if (!terms || !b) return;
         const double* oldB = e->Coefficients();
         for (std::int64_t k = 0; k < room; ++k) {
-            terms[k] = k < old ? e->terms[k] : RegressorTerm{};
+            terms[k] = k < old ? e->terms[k] : EquationTerm{};
             b[k] = k < old && oldB ? oldB[k] : MissingValue;
         }
         if (!e->sharedArrays) {
@@ -107,7 +107,7 @@ void EQUATION::SetSize(EQUATION* e, std::int64_t n) {
     e->termCount = n;
 }
 
-void EQUATION::ShareArrays(EQUATION* e, RegressorTerm* terms, double* coefficients, std::int64_t n) {
+void EQUATION::ShareArrays(EQUATION* e, EquationTerm* terms, double* coefficients, std::int64_t n) {
     if (!e) {
         RaiseError(615);
         return;

@@ -30,7 +30,7 @@ struct TermRef {
 };
 
 // One right-hand term.
-struct RegressorTerm {
+struct EquationTerm {
     TermRef ref;
     std::int64_t lag = 0;
 };
@@ -68,7 +68,7 @@ public:
     ~EQUATION() override;
 
     FRML* formula = nullptr;
-    RegressorTerm* terms = nullptr;
+    EquationTerm* terms = nullptr;
     double* coefficients = nullptr;
     double* coefficients2 = nullptr;  // used instead of the first whenever it exists
     std::int64_t termCount = -1;      // -1: not defined
@@ -91,7 +91,7 @@ public:
     static void SetSize(EQUATION* equation, std::int64_t n);
     // Points the equation at arrays it does not own (n terms); a later SetSize that needs
     // more room copies them and warns with 809.
-    static void ShareArrays(EQUATION* equation, RegressorTerm* terms, double* coefficients, std::int64_t n);
+    static void ShareArrays(EQUATION* equation, EquationTerm* terms, double* coefficients, std::int64_t n);
     // The target becomes a copy of the source: terms, coefficients, dependent variable,
     // variance, identity flag; its own series is a copy of the source's, or none.
     static void Assign(EQUATION* target, const EQUATION* source);

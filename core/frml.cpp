@@ -44,7 +44,7 @@ void FRML::SetCode(FRML* f, const std::uint64_t* block) {
     f->code = copy;
 }
 
-void FRML::BuildLinear(FRML* f, std::int64_t count, const RegressorTerm* terms, const double* coefficients,
+void FRML::BuildLinear(FRML* f, std::int64_t count, const EquationTerm* terms, const double* coefficients,
                        const char* const*, PARMSET*) {
     if (!f || count < 0 || (count > 0 && (!terms || !coefficients))) {
         RaiseError(615);
@@ -55,7 +55,7 @@ void FRML::BuildLinear(FRML* f, std::int64_t count, const RegressorTerm* terms, 
     w.push_back(kOpReturnCode);
     bool first = true;
     for (std::int64_t k = 0; k < count; ++k) {
-        const RegressorTerm& t = terms[k];
+        const EquationTerm& t = terms[k];
         if (t.ref.kind != TermRef::kSeries) continue;  // codes of error-correction systems have no series
         w.push_back(kOpPushReal);
         w.push_back(std::bit_cast<std::uint64_t>(coefficients[k]));

@@ -46,7 +46,7 @@ public:
     // on the constant series contributes its coefficient). Terms that refer to nothing
     // are left out. The parameter names and set are for formulas with free parameters;
     // the linear form needs neither.
-    static void BuildLinear(FRML* formula, std::int64_t count, const RegressorTerm* terms,
+    static void BuildLinear(FRML* formula, std::int64_t count, const EquationTerm* terms,
                             const double* coefficients, const char* const* parameterNames = nullptr,
                             PARMSET* parameters = nullptr);
     // Replaces the code by a copy of the given block (word 0 its length).

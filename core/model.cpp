@@ -39,7 +39,7 @@ bool IsNonlinear(const MODEL* m) {
 }
 
 // The member whose dependent variable the term refers to, or -1.
-std::int64_t DependentMember(const MODEL* m, const RegressorTerm& t) {
+std::int64_t DependentMember(const MODEL* m, const EquationTerm& t) {
     if (t.ref.kind != TermRef::kSeries) return -1;
     for (std::int64_t k = 0; k < m->count; ++k) {
         const EQUATION* e = m->members[k].Equation();

@@ -49,7 +49,7 @@ void TermAccumulatorAdd(const TermRef& ref, std::int64_t lag, double coefficient
             return;
         }
     }
-    acc.entries.push_back(AccumulatedTerm{RegressorTerm{ref, lag}, coefficient});
+    acc.entries.push_back(AccumulatedTerm{EquationTerm{ref, lag}, coefficient});
 }
 
 EQUATION* TermAccumulatorToEquation(EQUATION* equation) {

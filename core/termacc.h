@@ -7,7 +7,7 @@
 #include "core/equation.h"
 
 struct AccumulatedTerm {
-    RegressorTerm term;
+    EquationTerm term;
     double coefficient;
 };
 

@@ -269,6 +269,11 @@ std::vector<std::int64_t> SeriesNumbers(const std::vector<std::string>& items, b
 
 }  // namespace
 
+int ParseRegressorListText(const char* text, std::vector<Word>& items) {
+    items.clear();
+    return ParseRegressorList(text ? std::string(text) : std::string(), items);
+}
+
 void ForgetSupplementaryCards() {
     cards.clear();
     nextCard = 0;

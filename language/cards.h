@@ -5,6 +5,7 @@
 // out live in temporary memory until the next statement.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "language/parsed.h"
 #include "language/types.h"
@@ -37,6 +38,9 @@ void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool 
 // of the wrong kind, 707 more items than the template holds. Returns the items given.
 int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, TypeCode* types);
 
+// Parses a regressor list written on the instruction line itself (INSTRUMENTS) into the
+// items of a type-48 card; returns the number of terms. Errors as for a card.
+int ParseRegressorListText(const char* text, std::vector<Word>& items);
 // The last regressor list read for this instruction and its item count.
 const Word* CurrentRegressorList(int* count);
 // Forgets the cards of the previous instruction (called when a new one is parsed).

@@ -8,3 +8,4 @@ cmake --build build
 build/app/vosk --version
 build/app/vosk /RUN examples/hello.vkp
 build/app/vosk /RUN examples/growth.vkp
+build/app/vosk /RUN examples/regression.vkp

@@ -22,9 +22,10 @@ class SERIES;
 
 // A regressor term: a series at a lag. Its value at entry t is the series' value at
 // t - lag (positive lags reach back, negative ones forward).
+// One regressor of the cross products: a series at a lag.
 struct RegressorTerm {
-    SERIES* series = nullptr;
-    Entry lag = 0;
+    SERIES* series;
+    Entry lag;
 };
 
 // The data of one column of the standard element fetch: the values of a series by entry

@@ -97,7 +97,7 @@ TEST_F(Formulas, BuildLinearWritesTheSumOfCoefficientTimesTerm) {
     SERIES* x2 = MakeSeries(2, 1, {10, 20, 30, 40, 50});
     SERIES* c = MakeSeries(0);
     FRML* f = NewFRML(kPoolPermanent);
-    const RegressorTerm terms[3] = {{TermRef::Series(x1), 0}, {TermRef::Series(x2), 1}, {TermRef::Series(c), 0}};
+    const EquationTerm terms[3] = {{TermRef::Series(x1), 0}, {TermRef::Series(x2), 1}, {TermRef::Series(c), 0}};
     const double b[3] = {0.5, -2.0, 3.0};
     FRML::BuildLinear(f, 3, terms, b);
     ASSERT_NE(f->code, nullptr);
@@ -124,7 +124,7 @@ protected:
     SERIES* x = MakeSeries(3);
     SERIES* one = MakeSeries(0);
 
-    EQUATION* Equation(SERIES* dep, std::vector<RegressorTerm> terms, std::vector<double> b,
+    EQUATION* Equation(SERIES* dep, std::vector<EquationTerm> terms, std::vector<double> b,
                        PoolCode pool = kPoolCurrentTemp) {
         EQUATION* e = NewEQUATION(pool);
         EQUATION::SetSize(e, static_cast<std::int64_t>(terms.size()));
@@ -135,7 +135,7 @@ protected:
         e->dependent = dep;
         return e;
     }
-    RegressorTerm T(SERIES* s, std::int64_t lag) { return {TermRef::Series(s), lag}; }
+    EquationTerm T(SERIES* s, std::int64_t lag) { return {TermRef::Series(s), lag}; }
 
     // y1 = c + 0.5 y1(-1) + 0.1 y2(-1) + 0.2 y1(-2) + 0.05 y2(-2) + 0.9 x
     // y2 = 0.3 y1(-1) + 0.4 y2(-1) - 0.1 y1(-2) + 0.15 y2(-2)

@@ -101,7 +101,7 @@ TEST_F(Equations, SetSizeGrowsAndResets) {
     EXPECT_TRUE(IsMissingValue(e->coefficients[12]));
     EXPECT_TRUE(Captured().find("SHARED") == std::string::npos);
 
-    RegressorTerm terms[2] = {{TermRef::Series(MakeSeries(1)), 0}, {TermRef::Series(MakeSeries(2)), 1}};
+    EquationTerm terms[2] = {{TermRef::Series(MakeSeries(1)), 0}, {TermRef::Series(MakeSeries(2)), 1}};
     double b[2] = {0.5, 0.25};
     EQUATION* shared = NewEQUATION(kPoolCurrentTemp);
     EQUATION::ShareArrays(shared, terms, b, 2);

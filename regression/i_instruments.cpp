@@ -1,0 +1,128 @@
+// INSTRUMENTS: sets, extends (ADD) or trims (DROP) the list of instruments. The list is
+// written after the options in regressor-list notation; it keeps each {series, lag} once,
+// at its first place.
+#include "regression/i_instruments.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "language/cards.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/params.h"
+#include "language/parsed.h"
+#include "language/textsource.h"
+#include "language/variables.h"
+#include "regression/regterms.h"
+#include "regression/termlabels.h"
+#include "sources/formatio/printf.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+constexpr int kInstrInstruments = 129;
+const char kUsage[] = "INSTRUMENTS(options) list of instruments";
+
+RegressorTerm* instruments = nullptr;
+std::int64_t instrumentCount = 0;
+
+enum { kOptAdd, kOptDrop, kOptPrint };
+const OptionDescriptor kOptions[] = {
+    {"ADD", OptionKind::Switch, 0, nullptr, 0},
+    {"DROP", OptionKind::Switch, 0, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 0},
+};
+
+template <class... A>
+[[noreturn]] void Fail(int number, const A&... args) {
+    RaiseError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+// The text of the statement after the option field.
+std::string RestOfStatement() {
+    std::string text;
+    TextSource* source = CurrentSource();
+    if (!source) return text;
+    for (;;) {
+        const int c = source->GetChar();
+        if (c < 0) break;
+        if (c == '\n' || c == ';') {
+            source->PushChar(c);
+            break;
+        }
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+bool SameTerm(const RegressorTerm& a, const RegressorTerm& b) {
+    return a.series == b.series && a.lag == b.lag;
+}
+
+void InstrInstruments() {
+    const ParsedInstruction& p = CurrentInstruction();
+    const bool add = p.Switch(kOptAdd), drop = p.Switch(kOptDrop);
+    std::vector<Word> items;
+    ParseRegressorListText(RestOfStatement().c_str(), items);
+    const std::int64_t count = CountRegressorList(items.data(), static_cast<std::int64_t>(items.size()));
+    if (count <= 0) return;
+    if (add && drop) Fail(209, "ADD", "DROP");
+    std::vector<RegressorTerm> listed(static_cast<std::size_t>(count));
+    ExpandRegressorList(listed.data(), items.data(), static_cast<std::int64_t>(items.size()));
+
+    std::vector<RegressorTerm> set;
+    auto addToSet = [&set](const RegressorTerm& t) {
+        for (const RegressorTerm& s : set)
+            if (SameTerm(s, t)) return;
+        set.push_back(t);
+    };
+    if (add)
+        for (std::int64_t i = 0; i < instrumentCount; ++i) addToSet(instruments[i]);
+    if (drop) {
+        for (std::int64_t i = 0; i < instrumentCount; ++i) {
+            bool dropped = false;
+            for (const RegressorTerm& t : listed) dropped = dropped || SameTerm(t, instruments[i]);
+            if (!dropped) addToSet(instruments[i]);
+        }
+    } else {
+        for (const RegressorTerm& t : listed) addToSet(t);
+    }
+    SetInstrumentList(set.data(), static_cast<std::int64_t>(set.size()));
+    if (p.Switch(kOptPrint)) {
+        OutputPrintf("\nList of Instrumental Variables - %ld Total", static_cast<long>(instrumentCount));
+        PrintTermLagRanges(instruments, instrumentCount);
+        OutputPrintf("\n");
+    }
+    SetScalarVariable("%NINSTR", instrumentCount);
+}
+
+}  // namespace
+
+const RegressorTerm* InstrumentTerms() { return instruments; }
+std::int64_t InstrumentCount() { return instrumentCount; }
+
+void SetInstrumentList(const RegressorTerm* terms, std::int64_t count) {
+    if (instrumentCount != 0 && instruments) MemFreePerm(instruments);
+    instruments = nullptr;
+    instrumentCount = 0;
+    if (count <= 0) return;
+    instruments = static_cast<RegressorTerm*>(MemAllocPerm(count, static_cast<std::int64_t>(sizeof(RegressorTerm))));
+    std::memcpy(instruments, terms, static_cast<std::size_t>(count) * sizeof(RegressorTerm));
+    instrumentCount = count;
+}
+
+// The permanent memory is freed by the workspace reset itself.
+void ResetInstrumentList() {
+    instruments = nullptr;
+    instrumentCount = 0;
+}
+
+void RegisterInstrumentsInstruction() {
+    SetInstructionOptions(kInstrInstruments, kOptions, 3, kUsage);
+    SetRestOfLineInstruction(kInstrInstruments, true);
+    RegisterInstructionHandler(kInstrInstruments, InstrInstruments);
+}

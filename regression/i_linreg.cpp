@@ -1,0 +1,520 @@
+// LINREG: least squares, weighted least squares, instrumental variables and linear GMM,
+// with plain, robust, lag-window or clustered coefficient covariances; LINREG(CREATE)
+// makes a result from given coefficients. The regressors come from the supplementary
+// card, an equation or the last regression.
+//
+// Least squares (with or without SPREAD and WEIGHT) is solved in extended precision by
+// the cross-product kernel, so that ill-conditioned designs keep their digits; a singular
+// design zeroes the deficient coefficients and its rank enters the degrees of freedom.
+#include "regression/i_linreg.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "core/workspace.h"
+#include "eval/evaluator.h"
+#include "language/cards.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/params.h"
+#include "language/parsed.h"
+#include "language/variables.h"
+#include "numeric/cholesky.h"
+#include "numeric/matops.h"
+#include "regression/covariance.h"
+#include "regression/i_instruments.h"
+#include "regression/lastreg_equation.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/regterms.h"
+#include "regression/termlabels.h"
+#include "regression/workarea.h"
+#include "sources/formatio/printf.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+constexpr int kInstrLinreg = 137;
+const char kUsage[] = "LINREG(options) depvar start end residuals coeffs";
+
+enum {
+    kOptEnt, kOptEquation, kOptLast, kOptPrint, kOptVcv, kOptSmpl, kOptSpread, kOptWeight, kOptDfc,
+    kOptDefine, kOptFrml, kOptInst, kOptWma, kOptIwm, kOptRobust, kOptLags, kOptLwindow, kOptLwf,
+    kOptDamp, kOptUnr, kOptCmom, kOptCreate, kOptScale, kOptCoeffs, kOptCov, kOptRes, kOptReg,
+    kOptTitle, kOptWindow, kOptOptimal, kOptCluster, kOptForm, kOptZum, kOptCenter, kOptZud,
+    kOptUpdate, kOptJrobust, kOptIters, kOptTrace, kOptCvcrit, kOptLik, kOptionCount
+};
+
+const OptionDescriptor kOptions[] = {
+    {"ENT", OptionKind::Integer, 0, nullptr, 0},
+    {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
+    {"LAS", OptionKind::Switch, 0, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEI", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"DFC", OptionKind::Integer, 0, nullptr, 0},
+    {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
+    {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
+    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
+    {"WMA", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"IWM", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI DM1 DM2", 0},
+    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAM", OptionKind::Real, 0, nullptr, 0},
+    {"UNR", OptionKind::Switch, 0, nullptr, 0},
+    {"CMO", OptionKind::Switch, 0, nullptr, 0},
+    {"CREATE", OptionKind::Switch, 0, nullptr, 0},
+    {"SCALE", OptionKind::Switch, 0, nullptr, 1},
+    {"COE", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"COV", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"RES", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+    {"REG", OptionKind::Integer, 0, nullptr, 0},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
+    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"FOR", OptionKind::Choice, 0, "F CHI", 0},
+    {"ZUM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
+    {"ZUD", OptionKind::Switch, 0, nullptr, 1},
+    {"UPD", OptionKind::Choice, 0, "NON ONC CON", 0},
+    {"JRO", OptionKind::Choice, 0, "STA DIS", 0},
+    {"ITERS", OptionKind::Integer, 0, nullptr, 0},
+    {"TRA", OptionKind::Switch, 0, nullptr, 0},
+    {"CVC", OptionKind::Real, 0, nullptr, 0},
+    {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+};
+static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+
+template <class... A>
+[[noreturn]] void Fail(int number, const A&... args) {
+    RaiseError(number, args...);
+    throw VoskInterrupt{number};
+}
+
+std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
+
+template <class T>
+T* TempArray(std::int64_t n) {
+    void* p = MemAllocTemp(n > 0 ? n : 1, static_cast<std::int64_t>(sizeof(T)));
+    std::memset(p, 0, static_cast<std::size_t>((n > 0 ? n : 1) * static_cast<std::int64_t>(sizeof(T))));
+    return static_cast<T*>(p);
+}
+
+ExpressionCode* OptionCode(const ParsedInstruction& p, int k) {
+    if (!p.OptionGiven(k) || !p.Option(k)) return nullptr;
+    return reinterpret_cast<ExpressionCode*>(p.Option(k));
+}
+template <class T>
+T* OptionObject(const ParsedInstruction& p, int k) {
+    if (!p.OptionGiven(k)) return nullptr;
+    return reinterpret_cast<T*>(p.Option(k));
+}
+const double* OptionReal(const ParsedInstruction& p, int k) {
+    if (!p.OptionGiven(k) || !p.Option(k)) return nullptr;
+    const auto* v = reinterpret_cast<const double*>(p.Option(k));
+    return IsValidValue(*v) ? v : nullptr;
+}
+
+Entry EntryParameter(const ParsedInstruction& p, int i) {
+    if (!p.ParameterGiven(i)) return kNotGiven;
+    const Slot& s = p.Parameter(i);
+    if (s.typeOrFlag == kTypeInteger) return s.value;
+    RaiseSyntaxError(303, kUsage);
+    throw VoskInterrupt{303};
+}
+
+// The series a parameter names: a series, a series number, or a name (made a new series
+// when create is set).
+SERIES* SeriesParameter(const ParsedInstruction& p, int i, bool create) {
+    if (!p.ParameterGiven(i)) return nullptr;
+    const Slot& s = p.Parameter(i);
+    if (s.typeOrFlag == kTypeLabel) {
+        char word[17];
+        ParameterWord(i, word);
+        if (!word[0]) return nullptr;
+        if (SERIES* found = FindSeriesByLabel(word)) return found;
+        if (create) return LookupIdentifier(word);
+        Fail(130, word);
+    }
+    if (s.typeOrFlag == kTypeInteger) {
+        SERIES* series = SeriesByNumber(s.value);
+        if (!series) Fail(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
+        return series;
+    }
+    if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
+        ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex)
+        return reinterpret_cast<SERIES*>(s.value);
+    RaiseSyntaxError(303, kUsage);
+    throw VoskInterrupt{303};
+}
+
+// Masks the entries where a term cannot be read (no data, outside its range, missing, or
+// in another individual of a panel).
+void MaskTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!terms[i].series) Fail(506, "(none)", "Regression", range.start, range.end);
+        if (terms[i].series->constant) continue;
+        if (!MaskMissingEntries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
+    }
+}
+
+void TrimToTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!terms[i].series) Fail(506, "(none)", "Regression", range.start, range.end);
+        if (!TrimRangeToSeries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
+    }
+}
+
+// The packed symmetric part of the work area's middle matrix.
+const double* PackedMiddle(RegressionWork& w, double* out) {
+    const bool packed = (w.options->variant & kVariantClustered) || w.options->symmetric;
+    if (packed) return w.S;
+    const std::int64_t n = w.n;
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j <= i; ++j) out[Packed(i) + j] = 0.5 * (w.S[i + j * n] + w.S[j + i * n]);
+    return out;
+}
+
+void PrintTrace(std::int64_t pass, const double* b, std::int64_t n) {
+    OutputPrintf("\nLinear GMM Estimation, Iteration %ld\n", static_cast<long>(pass));
+    OutputPrintf("New Coefficients:\n");
+    for (std::int64_t i = 0; i < n; ++i) OutputPrintf("%15.8lg", b[i]);
+    OutputPrintf("\n");
+}
+
+void InstrLinreg() {
+    const ParsedInstruction& p = CurrentInstruction();
+    const bool create = p.Switch(kOptCreate);
+    const bool useInstruments = p.Switch(kOptInst);
+    const bool last = p.Switch(kOptLast);
+    EQUATION* equation = OptionObject<EQUATION>(p, kOptEquation);
+
+    RegResults r;
+    r.logLikelihood = MissingValue;
+    SERIES* dependent = nullptr;
+
+    // 1. Regressors and the dependent variable.
+    if (last) {
+        if (!(LastRegression().flags & kResultLinear)) Fail(1401);
+        r = CopyLastRecord();
+        RegResults::LoadLast(r);
+        dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : LastRegression().dependent;
+    } else if (equation) {
+        const std::int64_t n = EquationTermCount(equation);
+        if (n < 0) Fail(803, EquationName(equation));
+        r.regressors = n;
+        RegResults::AllocateTemp(r, 0);
+        std::vector<SERIES*> series(static_cast<std::size_t>(n));
+        std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
+        EquationTermsAsSeries(equation, series.data(), lags.data());
+        for (std::int64_t i = 0; i < n; ++i) r.terms[i] = {series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]};
+        dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : EquationDependent(equation);
+    } else {
+        int count = 0;
+        const auto* items = static_cast<const std::int64_t*>(
+            ReadSupplementaryCard(48, static_cast<int>(p.Option(kOptEnt)), &count, true));
+        const std::int64_t n = CountRegressorList(items, count);
+        if (n < 0) AbandonInstruction();
+        r.regressors = n;
+        RegResults::AllocateTemp(r, 0);
+        ExpandRegressorList(r.terms, items, count);
+        dependent = SeriesParameter(p, 1, false);
+    }
+    if (!dependent) {
+        RaiseSyntaxError(303, kUsage);
+        throw VoskInterrupt{303};
+    }
+    r.dependent = dependent;
+    const std::int64_t n = r.regressors;
+    const RegressorTerm* instruments = InstrumentTerms();
+    const std::int64_t k = useInstruments ? InstrumentCount() : 0;
+    if (useInstruments && k == 0) Fail(1408);
+    if (p.Switch(kOptCmom)) Fail(1402);
+
+    // 2. Entry range and observation mask.
+    EntryRange& range = r.range;
+    range.start = EntryParameter(p, 2);
+    range.end = EntryParameter(p, 3);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
+    TrimToTerms(range, r.terms, n);
+    if (useInstruments) TrimToTerms(range, instruments, k);
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) Fail(510, range.start);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) Fail(511, range.start, range.end);
+        Fail(510, range.start);
+    }
+    if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
+        ApplySkipList(range, LastRegression().savedMask);
+    if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
+    if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
+    MaskTerms(range, r.terms, n);
+    if (useInstruments) MaskTerms(range, instruments, k);
+    if (ExpressionCode* code = OptionCode(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
+    if (ExpressionCode* code = OptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
+    EntryArray<double> clusters;
+    if (ExpressionCode* code = OptionCode(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    if (CountRangeEntries(range) <= 0) Fail(510, range.start);
+
+    // 3. Data: the regressors' columns and the dependent values over the range.
+    ColumnData* columns = TempArray<ColumnData>(n);
+    for (std::int64_t i = 0; i < n; ++i) new (columns + i) ColumnData();
+    ResolveTermDataPointers(r.terms, n, columns, {}, {});
+    r.columns = columns;
+    r.source = MakeColumnSource(columns, n, range);
+    EntryArray<double> y = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) y[t] = dependent->IsMissingAt(t, 0) ? MissingValue : *SeriesEntryAddress(dependent, t);
+    r.dependentData = y;
+    double* row = TempArray<double>(n + 1);
+
+    // 4. Statistic form.
+    int form = p.OptionGiven(kOptForm) && p.Option(kOptForm) > 0 ? static_cast<int>(p.Option(kOptForm))
+                                                                  : (p.Switch(kOptScale) ? 1 : 2);
+    r.concentrated = form == 1 ? 1 : 0;
+
+    EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) residuals[t] = MissingValue;
+    double* A = TempArray<double>(Packed(n));
+    std::int64_t rank = n;
+    bool robust = false;
+    RegressionWork work;
+    double uzwzu = 0.0;
+    int mode = 1;
+
+    if (create) {
+        // 5. A result from given coefficients.
+        const RegResults& s = LastRegression();
+        MATRIX* coe = OptionObject<MATRIX>(p, kOptCoeffs);
+        MATRIX* cov = OptionObject<MATRIX>(p, kOptCov);
+        const bool sameCount = (s.flags != 0) && s.regressors == n;
+        if (!sameCount && (!coe || !cov)) Fail(1403, "LINREG(CREATE)");
+        if (coe) {
+            std::int64_t rows = 0, cols = 0;
+            auto* data = static_cast<double*>(MATRIX::DataAndSize(coe, &rows, &cols));
+            if (!data) AbandonInstruction();
+            if (rows * (cols > 0 ? cols : 1) != n || (cols > 1 && rows > 1)) Fail(605, n, std::int64_t{1}, rows, cols);
+            std::memcpy(r.coefficients, data, static_cast<std::size_t>(n) * sizeof(double));
+        } else {
+            std::memcpy(r.coefficients, s.coefficients, static_cast<std::size_t>(n) * sizeof(double));
+        }
+        if (cov) {
+            auto* data = static_cast<double*>(MATRIX::CheckedData(cov, n, n));
+            if (!data) AbandonInstruction();
+            std::memcpy(A, data, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+        } else {
+            std::memcpy(A, s.covariance, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+        }
+        if (SERIES* res = OptionObject<SERIES>(p, kOptRes)) {
+            if (!SeriesEnsureRange(res, range, "Using")) AbandonInstruction();
+            for (Entry t = range.start; t <= range.end; ++t)
+                residuals[t] = RangeEntryUsable(range, t) && !res->IsMissingAt(t, 0) ? *SeriesEntryAddress(res, t) : MissingValue;
+        } else {
+            ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
+        }
+        rank = n;
+        r.jKind = 0;
+        std::memcpy(r.covariance, A, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+    } else {
+        // 6. Estimation set-up.
+        const double* lags = OptionReal(p, kOptLags);
+        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.Option(kOptLwindow)) : 0;
+        SetCovarianceOptions(r.covOptions, lags, window, OptionObject<MATRIX>(p, kOptLwf), OptionReal(p, kOptDamp),
+                             clusters, range);
+        MATRIX* wma = OptionObject<MATRIX>(p, kOptWma);
+        MATRIX* iwm = OptionObject<MATRIX>(p, kOptIwm);
+        std::int64_t wRank = 0;
+        if (useInstruments) {
+            if (k < n) Fail(1409, n, k);
+            RegressionWork::Init(work, k, n);
+            ResolveTermDataPointers(instruments, k, work.columns, {}, {});
+            RegressionWork::InvertCrossProducts(work, nullptr, nullptr, range);
+            if (wma || iwm) {
+                auto* data = static_cast<double*>(MATRIX::CheckedData(wma ? wma : iwm, k, k));
+                if (!data) AbandonInstruction();
+                std::memcpy(work.W, data, static_cast<std::size_t>(Packed(k)) * sizeof(double));
+                work.rank = k;
+                if (iwm) {
+                    work.rank = FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
+                    if (work.rank < k) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                }
+                form = 2;
+            }
+            wRank = work.rank;
+            if (p.Switch(kOptCenter)) work.meanScore = TempArray<double>(k);
+            if (MATRIX* zum = OptionObject<MATRIX>(p, kOptZum)) {
+                auto* data = static_cast<double*>(MATRIX::CheckedData(zum, k, 0));
+                if (!data) AbandonInstruction();
+                work.centring = data;
+            }
+        } else {
+            RegressionWork::Init(work, n, n);
+            ResolveTermDataPointers(r.terms, n, work.columns, {}, {});
+            work.source = MakeColumnSource(work.columns, n, range);
+        }
+        work.options = &r.covOptions;
+        mode = p.OptionGiven(kOptUpdate) && p.Option(kOptUpdate) > 0 ? static_cast<int>(p.Option(kOptUpdate))
+                   : wma                                               ? 1
+                   : p.Switch(kOptOptimal)                             ? 3
+                                                                       : 1;
+        if (!useInstruments) mode = 1;
+        robust = p.Switch(kOptRobust) ||
+                 (mode == 1 && (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster) || lags != nullptr));
+        if (robust) form = 2;
+        else if (mode != 1 || wma) form = 2;
+        int jMethod = p.OptionGiven(kOptJrobust) && p.Option(kOptJrobust) > 0 ? static_cast<int>(p.Option(kOptJrobust))
+                                                                              : (robust ? 1 : 0);
+        const std::int64_t firstPass = useInstruments && mode != 1 ? 0 : 1;
+        const std::int64_t lastPass = mode == 3 ? (p.Option(kOptIters) > 1 ? p.Option(kOptIters) : 1) : 1;
+        double* gradient = TempArray<double>(n);
+        double* packedS = TempArray<double>(Packed(k > n ? k : n));
+
+        // 7. The passes.
+        for (std::int64_t pass = firstPass; pass <= lastPass; ++pass) {
+            if (useInstruments) {
+                if (pass > 0 && mode != 1) {
+                    RegressionWork::MiddleMatrix(residuals, work, range);
+                    const double* S = PackedMiddle(work, packedS);
+                    std::memcpy(work.W, S, static_cast<std::size_t>(Packed(k)) * sizeof(double));
+                    FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
+                }
+                rank = InstrumentLeastSquaresStep(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range, work);
+            } else {
+                std::int64_t deficient = 0;
+                rank = SolveLeastSquaresExtended(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range,
+                                                 &deficient);
+            }
+            ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
+            if (p.Switch(kOptTrace)) PrintTrace(pass, r.coefficients, n);
+        }
+
+        // 8. The final covariance.
+        work.A = A;
+        if (robust) {
+            if (useInstruments) RegressionWork::InstrumentSandwichCovariance(r.covariance, residuals, r.source, range, work, true);
+            else RegressionWork::SandwichCovariance(r.covariance, residuals, nullptr, range, work);
+        } else {
+            std::memcpy(r.covariance, A, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+        }
+
+        // 9. J statistics.
+        if (useInstruments) {
+            uzwzu = RegressionWork::MomentCriterion(residuals, range, work);
+            r.jDegrees = static_cast<double>(wRank - rank);
+            if (jMethod == 1 || jMethod == 2) {
+                if (!robust) {
+                    RegressionWork::MiddleMatrix(residuals, work, range);
+                    AccumulateCrossProductsOfTwo(work.ZX, work.source, work.n, work.row, r.source, n, row, range);
+                    RegressionWork::MomentCriterion(residuals, range, work);
+                }
+                if (jMethod == 1) {
+                    r.jStatistic = RegressionWork::JStatistic(work);
+                    r.jKind = 1;
+                } else {
+                    r.jStatistic = uzwzu;
+                    r.jSignificance = RegressionWork::JSignificance(work, uzwzu);
+                    r.jKind = 2;
+                }
+            } else {
+                r.jStatistic = uzwzu;
+                r.jKind = form == 2 ? -1 : -2;
+            }
+        } else {
+            r.jKind = 0;
+        }
+    }
+    r.statisticForm = form;
+
+    // 11. Results and output.
+    MakeTermLabels(r.terms, n, r.labels);
+    r.flags = kResultLinearFamily;
+    r.leastSquares = (!create && !useInstruments) ? 1 : 0;
+    r.hasCovariance = 1;
+    r.dfCorrection = p.Option(kOptDfc);
+    r.rankAdjustment = rank - n - (create ? p.Option(kOptReg) : 0);
+    r.freeParameters = n - r.rankAdjustment + r.concentrated;
+    r.logLikelihood = MissingValue;
+
+    const char* method = p.OptionGiven(kOptTitle) && p.Option(kOptTitle)
+                             ? reinterpret_cast<const char*>(p.Option(kOptTitle))
+                         : create ? "User"
+                         : useInstruments && mode != 1 ? "GMM"
+                         : useInstruments        ? "Instrumental Variables"
+                         : !range.spread.empty() ? "Weighted Least Squares"
+                                                 : "Least Squares";
+    const int print = p.Switch(kOptPrint) ? 1 : 0;
+    auto* report = new REGOUT(print);
+    REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
+    if (robust) REGOUT::AddStdErrorNote(*report, r);
+    REGOUT::AddStandardStatistics(*report, r, residuals, y,
+                                  kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
+                                      kStatLogLikelihood | kStatJ | kStatDurbinWatson);
+    CoefficientTableSpec spec;
+    spec.coefficients = r.coefficients;
+    spec.covariance = r.covariance;
+    spec.standardErrors = r.stderrs;
+    spec.scale = r.residualVariance;
+    spec.labels = r.labels;
+    spec.dependent = dependent;
+    spec.count = n;
+    spec.degreesOfFreedom = r.degreesOfFreedom;
+    spec.statisticForm = r.statisticForm;
+    REGOUT::AddCoefficientTable(*report, spec);
+    if (print) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
+
+    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
+    if (useInstruments && !create) {
+        SetScalarVariable("%UZWZU", uzwzu);
+        SetShapedMatrixVariable("%WMATRIX", k, k, work.W);
+    }
+    if (EQUATION* target = OptionObject<EQUATION>(p, kOptDefine) ? OptionObject<EQUATION>(p, kOptDefine) : equation)
+        RegResults::DefineEquation(r, target, residuals);
+    if (FRML* formula = OptionObject<FRML>(p, kOptFrml)) {
+        std::vector<SERIES*> series(static_cast<std::size_t>(n));
+        std::vector<std::int64_t> lagList(static_cast<std::size_t>(n));
+        for (std::int64_t i = 0; i < n; ++i) {
+            series[static_cast<std::size_t>(i)] = r.terms[i].series;
+            lagList[static_cast<std::size_t>(i)] = r.terms[i].lag;
+        }
+        DefineLinearFormula(formula, n, series.data(), lagList.data(), r.coefficients, dependent, r.residualVariance);
+    }
+    StoreResiduals(residuals, range, SeriesParameter(p, 4, true), dependent);
+    if (SERIES* coefficients = SeriesParameter(p, 5, true)) {
+        EntryRange span;
+        span.start = 1;
+        span.end = n > 0 ? n : 1;
+        EntryArray<double> out = PrepareSeriesForWriting(coefficients, span);
+        if (!out.empty())
+            for (std::int64_t i = 0; i < n; ++i) out[i + 1] = r.coefficients[i];
+    }
+}
+
+void ResetRegressionState() {
+    ResetLastRegression();
+    ResetInstrumentList();
+}
+
+}  // namespace
+
+void RegisterRegressionInstructions() {
+    SetInstructionOptions(kInstrLinreg, kOptions, kOptionCount, kUsage);
+    RegisterInstructionHandler(kInstrLinreg, InstrLinreg);
+    RegisterInstrumentsInstruction();
+    RegisterCoreReset(WorkspaceResetOrder::kLaterSubsystems, ResetRegressionState);
+}

@@ -1,0 +1,383 @@
+#include "regression/regout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/datelabels.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "language/variables.h"
+#include "numeric/distributions.h"
+#include "regression/covariance.h"
+#include "sources/category/numformat.h"
+
+const char* const StandardStatisticPictures[4] = {"%12.4lg", "%10.7lf", "%10.7lf", "%12.4lg"};
+
+namespace {
+constexpr std::int64_t kLabelFlags = kCellLeft | kCellSpan;  // 0x24
+constexpr double kHalfLogTwoPi = 0.9189385332046728;
+
+bool MaskSet(const EntryRange& range, Entry t) {
+    return range.mask.empty() || !range.mask.contains(t) || range.mask[t] != 0;
+}
+double ValueAt(const EntryArray<double>& a, Entry t) {
+    const double* v = a.at(t);
+    return v ? *v : MissingValue;
+}
+}  // namespace
+
+void REGOUT::AddLine(SPREADREPORT& report, const char* text, std::int64_t column) {
+    report.PutTextSpan(kReportCurrentRow, column, kReportLast, kLabelFlags, text);
+    report.AdvanceRow();
+}
+
+void REGOUT::AddValueLine(SPREADREPORT& report, const char* label, double value, const char* picture) {
+    const std::int64_t row = report.CurrentRow();
+    report.PutTextSpan(row, 0, 1, kLabelFlags, label);
+    report.PutReal(row, 2, kCellRight, value);
+    report.SetPicture(row, row, 2, 2, picture);
+    report.AdvanceRow();
+}
+
+void REGOUT::AddStatLine(SPREADREPORT& report, const char* label, double value, int formatIndex) {
+    AddValueLine(report, label, value, StandardStatisticPictures[formatIndex & 3]);
+}
+
+void REGOUT::AddCountLine(SPREADREPORT& report, const char* label, std::int64_t count) {
+    const std::int64_t row = report.CurrentRow();
+    report.PutTextSpan(row, 0, 1, kLabelFlags, label);
+    report.PutInteger(row, 2, kCellRight, count);
+    report.AdvanceRow();
+}
+
+void REGOUT::AddHeader(SPREADREPORT& report, RegResults& r, int printSwitch, const char* title, const char* method) {
+    r.noPrint = printSwitch == 0 ? 1 : 0;
+    if (!title || !*title) {
+        report.SetTitle("");
+        return;
+    }
+    char line[kReportTextMax + 1];
+    if (method && *method) {
+        BufPrintf(line, sizeof line, "%s - Estimation by %s", title, method);
+        AddLine(report, line, 0);
+        BufPrintf(line, sizeof line, "%s - %s", title, method);
+        report.SetTitle(line);
+    } else {
+        AddLine(report, title, 0);
+        report.SetTitle(title);
+    }
+}
+
+void REGOUT::AddStdErrorNote(SPREADREPORT& report, const RegResults& r) {
+    const CovarianceOptions& o = r.covOptions;
+    char line[kReportTextMax + 1];
+    if (o.window == kWindowPanel || o.window == kWindowClustered) {
+        AddLine(report, "With Clustered Standard Error Calculations", 0);
+    } else if (o.window == kWindowDM1) {
+        AddLine(report, "With DM(1) Standard Error Calculations", 0);
+    } else if (o.window == kWindowDM2) {
+        AddLine(report, "With DM(2) Standard Error Calculations", 0);
+    } else if (o.lags == 0) {
+        AddLine(report,
+                r.leastSquares ? "With Heteroscedasticity-Consistent (Eicker-White) Standard Errors"
+                               : "With Heteroscedasticity/Misspecification Adjusted Standard Errors",
+                0);
+    } else if (o.window == kWindowQuadratic) {
+        BufPrintf(line, sizeof line, "With Quadratic Spectral Standard Errors, Bandwidth %8.3lf", o.bandwidth);
+        AddLine(report, line, 0);
+    } else {
+        BufPrintf(line, sizeof line, "HAC Standard Errors with %s Window and %ld Lags", LagWindowName(o.window),
+                  static_cast<long>(o.lags));
+        AddLine(report, line, 0);
+    }
+}
+
+void REGOUT::AddConvergenceLines(SPREADREPORT& report, const RegResults&, const OptimizerRecord& rec) {
+    char line[kReportTextMax + 1];
+    if (rec.status == 1) {
+        BufPrintf(line, sizeof line, "Convergence in %5ld Iterations. Final criterion was %10.7lf <= %10.7lf",
+                  static_cast<long>(rec.iterations), rec.criterion, rec.limit);
+        AddLine(report, line, 0);
+        return;
+    }
+    BufPrintf(line, sizeof line, "NO CONVERGENCE IN %ld ITERATIONS", static_cast<long>(rec.iterations));
+    AddLine(report, line, 0);
+    BufPrintf(line, sizeof line, "LAST CRITERION WAS %10.7lf", rec.criterion);
+    AddLine(report, line, 0);
+    if (rec.status == 2) {
+        if (rec.subiterationIndicator == 0) AddLine(report, "SUBITERATIONS LIMIT EXCEEDED. ", 0);
+        AddLine(report, "ESTIMATION POSSIBLY HAS STALLED OR MACHINE ROUNDOFF IS MAKING FURTHER PROGRESS DIFFICULT", 0);
+        AddLine(report, "TRY HIGHER SUBITERATIONS LIMIT, TIGHTER CVCRIT, DIFFERENT SETTING FOR EXACTLINE OR ALPHA ON NLPAR", 0);
+        AddLine(report, "RESTARTING ESTIMATION FROM LAST ESTIMATES OR DIFFERENT INITIAL GUESSES MIGHT ALSO WORK", 0);
+    }
+}
+
+void ComputeResidualSums(RegResults& r, const EntryArray<double>& residuals, const EntryArray<double>& dependent) {
+    const EntryRange& range = r.range;
+    std::int64_t usable = 0;
+    double sumE = 0, sumE2 = 0, sumG = 0, sumG2 = 0, logSpread = 0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!MaskSet(range, t)) continue;
+        const double u = ValueAt(residuals, t);
+        if (!IsValidValue(u)) continue;
+        double f = 1.0;
+        if (!range.spread.empty() && range.spread.contains(t)) {
+            f = 1.0 / std::sqrt(range.spread[t]);
+            logSpread += std::log(f);
+        }
+        if (!range.weight.empty() && range.weight.contains(t)) f *= std::sqrt(range.weight[t]);
+        const double e = f * u;
+        ++usable;
+        sumE += e;
+        sumE2 += e * e;
+        if (!dependent.empty()) {
+            const double g = f * ValueAt(dependent, t);
+            sumG += g;
+            sumG2 += g * g;
+        }
+    }
+    r.usable = usable;
+    r.residualSum = sumE;
+    r.rss = sumE2;
+    r.dependentSum = sumG;
+    r.dependentSumSquares = sumG2;
+    r.logSpreadSum = logSpread;
+    r.degreesOfFreedom = usable - r.dfCorrection - r.rankAdjustment - r.regressors;
+    r.residualVariance = r.degreesOfFreedom != 0 ? r.rss / static_cast<double>(r.degreesOfFreedom) : 0.0;
+}
+
+void REGOUT::AddDependentVariableLine(SPREADREPORT& report, const RegResults& r, bool compact) {
+    if (!r.dependent) return;
+    if (compact) report.EnsureSize(report.Rows() + 1, report.Columns());
+    char name[64];
+    r.dependent->LabelText(name, sizeof name);
+    name[16] = 0;
+    char line[kReportTextMax + 1];
+    BufPrintf(line, sizeof line, "Dependent Variable %s", name);
+    AddLine(report, line, 0);
+}
+
+void REGOUT::AddObservationLines(SPREADREPORT& report, RegResults& r, bool compact) {
+    const EntryRange& range = r.range;
+    std::int64_t usable = 0;
+    double weights = 0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!MaskSet(range, t)) continue;
+        ++usable;
+        if (!range.weight.empty() && range.weight.contains(t)) weights += range.weight[t];
+    }
+    r.usable = usable;
+    r.weightSum = range.weight.empty() ? static_cast<double>(usable) : weights;
+    r.degreesOfFreedom = usable - r.dfCorrection - r.rankAdjustment - r.regressors;
+    r.missing = (range.end - range.start + 1) - usable;
+    if (r.noPrint) return;
+    char line[kReportTextMax + 1];
+    if (DescribeWorkspace(range, line, sizeof line)) AddLine(report, line, 0);
+    AddCountLine(report, "Usable Observations", usable);
+    if (!compact) AddCountLine(report, "Degrees of Freedom", r.degreesOfFreedom);
+    if (r.missing > 0) {
+        BufPrintf(line, sizeof line, "Skipped/Missing (from %ld)", static_cast<long>(range.end - range.start + 1));
+        AddCountLine(report, line, r.missing);
+    }
+}
+
+void REGOUT::AddFitStatistics(SPREADREPORT& report, RegResults& r) {
+    const double n = static_cast<double>(r.usable);
+    const double a = static_cast<double>(r.rankAdjustment);
+    const double Sy = r.dependentSum, Syy = r.dependentSumSquares, rss = r.rss;
+    const std::int64_t df = r.degreesOfFreedom;
+    const double mean = n > 0 ? Sy / n : 0.0;
+    const double tss = Syy - Sy * mean;
+    double varY = (n - a - 1) != 0 ? tss / (n - a - 1) : 0.0;
+    const double s2 = df != 0 ? rss / static_cast<double>(df) : 0.0;
+    r.residualVariance = s2;
+    r.sigmaSquared = n > 0 ? rss / n : 0.0;
+    const double see = std::sqrt(s2 > 0 ? s2 : 0.0);
+    double rbar2 = 0, r2 = 0;
+    if (varY > 0) {
+        rbar2 = 1.0 - s2 / varY;
+        r2 = 1.0 - rss / tss;
+    } else {
+        varY = 0;
+    }
+    const double ur2 = Syy > 0 ? 1.0 - rss / Syy : 0.0;
+    if (r.leastSquares && Syy > 0) {
+        AddStatLine(report, "Centered R^2", r2, kPictureRSquared);
+        AddStatLine(report, "R-Bar^2", rbar2, kPictureRSquared);
+        AddStatLine(report, "Uncentered R^2", ur2, kPictureRSquared);
+    }
+    if (r.leastSquares && !IsValidValue(r.logLikelihood)) {
+        if (r.concentrated)
+            r.logLikelihood = r.logSpreadSum - n * (std::log(rss / n) + 1.0 + 2.0 * kHalfLogTwoPi) / 2.0;
+        else
+            r.logLikelihood = r.logSpreadSum - rss / 2.0 - n * kHalfLogTwoPi;
+    }
+    SetScalarVariable("%TRSQ", n * ur2);
+    SetScalarVariable("%TRSQUARED", n * r2);
+    SetScalarVariable("%RBARSQ", rbar2);
+    SetScalarVariable("%RSQUARED", r2);
+    SetScalarVariable("%MEAN", mean);
+    SetScalarVariable("%VARIANCE", varY);
+    char picture[40];
+    if (Syy > 0) {
+        CommonNumberFormatOf(12, picture, 3, mean, see, std::sqrt(varY));
+        AddValueLine(report, "Mean of Dependent Variable", mean, picture);
+        AddValueLine(report, "Std Error of Dependent Variable", std::sqrt(varY), picture);
+    } else {
+        CommonNumberFormatOf(12, picture, 1, see);
+    }
+    AddValueLine(report, "Standard Error of Estimate", see, picture);
+    char rssPicture[40];
+    CommonNumberFormatOf(12, rssPicture, 1, rss);
+    AddValueLine(report, "Sum of Squared Residuals", rss, rssPicture);
+    const double q = (n - a - 1) - static_cast<double>(df);
+    if (r.statisticForm == 1 && varY != 0 && df > 0 && r.leastSquares &&
+        std::fabs(r.residualSum) < 0.0001 * std::sqrt(rss) && q != 0 && r2 < 1) {
+        const double F = static_cast<double>(df) * r2 / ((1 - r2) * q);
+        const double sig = FTail(F, q, static_cast<double>(df));
+        SetScalarVariable("%FSTAT", F);
+        SetScalarVariable("%FSIGNIF", sig);
+        char label[64];
+        BufPrintf(label, sizeof label, "Regression F(%ld,%ld)", static_cast<long>(q), static_cast<long>(df));
+        AddStatLine(report, label, F, kPictureStatistic);
+        AddStatLine(report, "Significance Level of F", sig, kPictureSignificance);
+    }
+}
+
+void REGOUT::AddDurbinWatson(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals) {
+    const EntryRange& range = r.range;
+    double num = 0, den = 0, prev = 0;
+    bool havePrev = false;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!MaskSet(range, t)) continue;
+        const double e = ValueAt(residuals, t);
+        if (!IsValidValue(e)) continue;
+        if (havePrev) num += (e - prev) * (e - prev);
+        den += e * e;
+        prev = e;
+        havePrev = true;
+    }
+    const double dw = den != 0 ? num / den : 0.0;
+    SetScalarVariable("%DURBIN", dw);
+    SetScalarVariable("%RHO", 1.0 - dw / 2.0);
+    AddStatLine(report, "Durbin-Watson Statistic", dw, kPictureStatistic);
+}
+
+void REGOUT::AddJSpecification(SPREADREPORT& report, RegResults& r) {
+    int kind = r.jKind;
+    if (r.jDegrees == 0) kind = 0;
+    if (kind == 0) {
+        r.jStatistic = 0;
+        r.jSignificance = 0;
+    } else if (kind == -2) {
+        r.jStatistic = r.residualVariance != 0 ? r.jStatistic / r.residualVariance : 0.0;
+        r.jSignificance = ChiSquareTail(r.jStatistic, r.jDegrees);
+    } else if (kind != 2) {
+        r.jSignificance = ChiSquareTail(r.jStatistic, r.jDegrees);
+    }
+    if (kind != 0) {
+        char label[64];
+        BufPrintf(label, sizeof label, "J-Specification(%ld)", static_cast<long>(r.jDegrees));
+        AddStatLine(report, label, r.jStatistic, kPictureStatistic);
+        if (r.jDegrees > 0) AddStatLine(report, "Significance Level of J", r.jSignificance, kPictureSignificance);
+    }
+    SetScalarVariable("%JSTAT", r.jStatistic);
+    SetScalarVariable("%JSIGNIF", r.jSignificance);
+    SetScalarVariable("%NDFJ", static_cast<std::int64_t>(r.jDegrees));
+}
+
+void REGOUT::AddHausmanTest(SPREADREPORT& report, double statistic, std::int64_t degrees) {
+    const double sig = ChiSquareTail(statistic, static_cast<double>(degrees));
+    char label[64];
+    BufPrintf(label, sizeof label, "Hausman Test(%ld)", static_cast<long>(degrees));
+    AddValueLine(report, label, statistic, "%12.6lf");
+    AddStatLine(report, "Significance Level", sig, kPictureSignificance);
+    SetScalarVariable("%CDSTAT", statistic);
+    SetScalarVariable("%SIGNIF", sig);
+    SetScalarVariable("%NDFTEST", degrees);
+}
+
+void REGOUT::AddStandardStatistics(SPREADREPORT& report, RegResults& r, const EntryArray<double>& residuals,
+                                   const EntryArray<double>& dependent, int flags) {
+    const bool compact = (flags & kStatCompact) != 0;
+    if (flags & kStatDependent) AddDependentVariableLine(report, r, compact);
+    if (flags & kStatResidualSums) ComputeResidualSums(r, residuals, dependent);
+    if (flags & kStatObservations) AddObservationLines(report, r, compact);
+    if (flags & kStatFunctionValue) {
+        AddValueLine(report, "Function Value", r.functionValue, "%15.8lg");
+        SetScalarVariable("%FUNCVAL", r.functionValue);
+    }
+    if (flags & kStatFit) AddFitStatistics(report, r);
+    if (flags & kStatLogLikelihood) {
+        if (IsValidValue(r.logLikelihood)) AddStatLine(report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
+        SetScalarVariable("%LOGL", r.logLikelihood);
+    }
+    if (flags & kStatJ) AddJSpecification(report, r);
+    if (flags & kStatDurbinWatson) AddDurbinWatson(report, r, residuals);
+}
+
+void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpec& spec) {
+    const std::int64_t count = spec.count;
+    if (count == 0) {
+        AddLine(report, "NO ESTIMATED COEFFICIENTS", 0);
+        return;
+    }
+    report.AdvanceRow();
+    std::int64_t row = report.CurrentRow();
+    report.PutText(row, 0, 0x1008, "   ");
+    report.PutText(row, 1, 0x1004, "Variable");
+    report.PutText(row, 2, 0x1008, "Coeff");
+    if (spec.hasStandardErrors) {
+        report.PutText(row, 3, 0x1008, "Std Error");
+        report.PutText(row, 4, 0x1008, " T-Stat");
+        report.PutText(row, 5, 0x1008, "Signif");
+    }
+    const std::int64_t widths[6] = {3, 28, 12, 12, 12, 11};
+    for (int c = 0; c < (spec.hasStandardErrors ? 6 : 3); ++c) report.SetMinColumnWidth(c, c, widths[c]);
+    report.AdvanceRow();
+    std::vector<double> se(static_cast<std::size_t>(count), 0.0);
+    if (spec.hasStandardErrors) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t k = spec.indexMap ? spec.indexMap[i] : i;
+            double v = spec.covariance[k * (k + 1) / 2 + k];
+            if (spec.statisticForm == 1) v *= spec.scale;
+            const double s = v > 0 ? std::sqrt(v) : 0.0;
+            se[static_cast<std::size_t>(i)] = (v > 0 && s > 1e-12 * std::fabs(spec.coefficients[i])) ? s : 0.0;
+            if (spec.standardErrors) spec.standardErrors[i] = se[static_cast<std::size_t>(i)];
+        }
+    }
+    char picture[40];
+    CommonNumberFormat(spec.coefficients, spec.hasStandardErrors ? se.data() : nullptr, 1, count, 12, picture);
+    const std::int64_t first = report.CurrentRow();
+    for (std::int64_t i = 0; i < count; ++i) {
+        row = first + i;
+        const std::int64_t extra = (spec.trailingCount > 0 && i == count - spec.trailingCount) ? kCellRuleAbove : 0;
+        const std::int64_t k = spec.indexMap ? spec.indexMap[i] : i;
+        report.PutFormattedText(row, 0, kReportNoSpan, kCellLeft | extra, "%ld.", static_cast<long>(k + 1));
+        report.PutText(row, 1, kCellLeft | extra, spec.labels + i * kTermLabelBytes);
+        report.PutReal(row, 2, kCellRight | extra, spec.coefficients[i]);
+        if (spec.hasStandardErrors) {
+            const double s = se[static_cast<std::size_t>(i)];
+            double t = 0, sig = 0, shown = 0;
+            if (s > 1e-12) {
+                shown = s;
+                t = spec.coefficients[i] / s;
+                sig = spec.statisticForm == 1 ? TTail(t, static_cast<double>(spec.degreesOfFreedom))
+                                              : ChiSquareTail(t * t, 1.0);
+            }
+            report.PutReal(row, 3, kCellRight | extra, shown);
+            report.PutReal(row, 4, kCellRight | extra, t);
+            report.PutReal(row, 5, kCellRight | extra, sig);
+        }
+    }
+    const std::int64_t last = first + count - 1;
+    report.SetCurrentRow(report.Rows());
+    report.SetPicture(first, last, 2, spec.hasStandardErrors ? 3 : 2, picture);
+    if (spec.hasStandardErrors) {
+        report.SetPicture(first, last, 4, 4, "%12.5lg");
+        report.SetPicture(first, last, 5, 5, "%9.8lf");
+    }
+}

@@ -1,0 +1,285 @@
+// The results record, its publication and the last-regression store.
+#include "regression/regresults.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/workspace.h"
+#include "language/symbols.h"
+#include "language/variables.h"
+#include "regression/lastreg_equation.h"
+#include "regression/termlabels.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+RegResults& Store() {
+    static RegResults store;
+    return store;
+}
+
+std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
+
+template <class T>
+T* TempArray(std::int64_t n) {
+    void* p = MemAllocTemp(n > 0 ? n : 1, static_cast<std::int64_t>(sizeof(T)));
+    std::memset(p, 0, static_cast<std::size_t>((n > 0 ? n : 1) * static_cast<std::int64_t>(sizeof(T))));
+    return static_cast<T*>(p);
+}
+template <class T>
+T* PermArray(std::int64_t n) {
+    void* p = MemAllocPerm(n > 0 ? n : 1, static_cast<std::int64_t>(sizeof(T)));
+    std::memset(p, 0, static_cast<std::size_t>((n > 0 ? n : 1) * static_cast<std::int64_t>(sizeof(T))));
+    return static_cast<T*>(p);
+}
+
+// Copies the seven arrays of a record into another's (both sized for at least N).
+void CopyArrays(RegResults& to, const RegResults& from, std::int64_t N) {
+    if (N <= 0) return;
+    std::memcpy(to.labels, from.labels, static_cast<std::size_t>(N * kTermLabelBytes));
+    std::memcpy(to.covariance, from.covariance, static_cast<std::size_t>(Packed(N)) * sizeof(double));
+    std::memcpy(to.coefficients, from.coefficients, static_cast<std::size_t>(N) * sizeof(double));
+    std::memcpy(to.coefficientPointers, from.coefficientPointers, static_cast<std::size_t>(N) * sizeof(double*));
+    std::memcpy(to.terms, from.terms, static_cast<std::size_t>(N) * sizeof(RegressorTerm));
+    std::memcpy(to.tstats, from.tstats, static_cast<std::size_t>(N) * sizeof(double));
+    std::memcpy(to.stderrs, from.stderrs, static_cast<std::size_t>(N) * sizeof(double));
+}
+
+// Drops every pointer of a record copy that would outlive the instruction's memory.
+void DropTemporaryPointers(RegResults& r) {
+    r.source = RegressorSource();
+    r.columns = nullptr;
+    r.row = nullptr;
+    r.second = nullptr;
+    r.dependentData = EntryArray<double>();
+    r.range.mask = EntryArray<std::int32_t>();
+    r.range.spread = EntryArray<double>();
+    r.range.weight = EntryArray<double>();
+    r.covOptions.clusters = EntryArray<double>();
+    r.covOptions.clusterIndex = nullptr;
+    r.covOptions.weights = nullptr;
+    r.covOptions.membership = GroupExclusion();
+    r.savedResiduals = EntryArray<double>();
+}
+
+}  // namespace
+
+RegResults& LastRegression() { return Store(); }
+
+void ResetLastRegression() {
+    RegResults& s = Store();
+    s = RegResults();
+}
+
+RegResults CopyLastRecord() {
+    RegResults r = Store();
+    r.labels = nullptr;
+    r.covariance = nullptr;
+    r.coefficients = nullptr;
+    r.coefficientPointers = nullptr;
+    r.terms = nullptr;
+    r.tstats = nullptr;
+    r.stderrs = nullptr;
+    r.capacity = 0;
+    return r;
+}
+
+int RegResults::AllocateTemp(RegResults& r, std::int64_t extraCount) {
+    r.extra = extraCount;
+    r.total = r.regressors + extraCount;
+    const std::int64_t N = r.total;
+    r.labels = TempArray<char>(N * kTermLabelBytes);
+    r.covariance = TempArray<double>(Packed(N));
+    r.coefficients = TempArray<double>(N);
+    r.stderrs = TempArray<double>(N);
+    r.tstats = TempArray<double>(N);
+    r.coefficientPointers = TempArray<double*>(N);
+    r.terms = TempArray<RegressorTerm>(N);
+    r.row = TempArray<double>(N + 1);
+    r.second = TempArray<double>(N + 1);
+    r.allocation[0] = 1;
+    r.allocation[1] = 0;
+    r.leastSquares = 0;
+    r.savedEquationCount = 0;
+    return 0;
+}
+
+void RegResults::SetStdErrorsAndTStats(RegResults& r) {
+    const std::int64_t n = r.regressors;
+    for (std::int64_t i = 0; i < n; ++i) {
+        double v = r.covariance[Packed(i) + i];
+        if (r.statisticForm == 1) v *= r.residualVariance;
+        const double se = v > 0 ? std::sqrt(v) : 0.0;
+        r.stderrs[i] = (v > 0 && se > 1e-12 * std::fabs(r.coefficients[i])) ? se : 0.0;
+        r.tstats[i] = r.stderrs[i] != 0.0 ? r.coefficients[i] / r.stderrs[i] : 0.0;
+    }
+    SetShapedMatrixVariable("%STDERRS", n, 1, r.stderrs);
+    SetShapedMatrixVariable("%TSTATS", n, 1, r.tstats);
+}
+
+void RegResults::SetReservedVariables(RegResults& r, bool showCovariance, int flags) {
+    if (showCovariance && r.hasCovariance) ShowCoefficientCovariance(r);
+    if ((flags & kPublishStdErrors) && r.hasCovariance) SetStdErrorsAndTStats(r);
+    if (flags & kPublishSaveLast) SaveAsLast(r);
+    if (flags & kPublishCoefficients) {
+        const RegResults& s = Store();
+        SetMatrixVariable("%BETA", s.regressors, 1, s.coefficients);
+        SetShapedMatrixVariable("%BETASYS", s.total, 1, s.coefficients);
+        if (s.hasCovariance) {
+            SetShapedMatrixVariable("%XX", s.regressors, s.regressors, s.covariance);
+            SetShapedMatrixVariable("%XXSYS", s.total, s.total, s.covariance);
+        } else {
+            SetShapedMatrixVariable("%XX", 0, 0, s.covariance);
+            SetShapedMatrixVariable("%XXSYS", 0, 0, s.covariance);
+        }
+    }
+    if (flags & kPublishMask) {
+        RegResults& s = Store();
+        if (s.savedMask) MemFreePerm(s.savedMask);
+        s.savedMask = MaskToSkipList(r.range);
+    }
+    SetScalarVariable("%NREG", r.regressors);
+    SetScalarVariable("%NFREE", r.freeParameters);
+    if (flags & kPublishVariance) {
+        SetScalarVariable("%SEESQ", r.residualVariance);
+        SetScalarVariable("%SIGMASQ", r.sigmaSquared);
+        SetScalarVariable("%RSS", r.rss);
+        SetScalarVariable("%SSERROR", r.rss);
+        SetScalarVariable("%NDF", r.degreesOfFreedom);
+    }
+    if (flags & kPublishCounts) {
+        SetScalarVariable("%NOBS", r.usable);
+        SetScalarVariable("%NMISS", r.missing);
+    }
+}
+
+void RegResults::SaveAsLast(const RegResults& r) {
+    RegResults& s = Store();
+    const RegResults old = s;
+    s = r;
+    DropTemporaryPointers(s);
+    s.savedMask = old.savedMask;
+    const std::int64_t N = r.total;
+    if (old.capacity < N || !old.labels) {
+        std::int64_t cap = N > LastRegressionMinCapacity ? N : LastRegressionMinCapacity;
+        if (cap < 1) cap = 1;
+        if (old.labels) {
+            MemFreePerm(old.labels);
+            MemFreePerm(old.covariance);
+            MemFreePerm(old.coefficients);
+            MemFreePerm(old.coefficientPointers);
+            MemFreePerm(old.terms);
+            MemFreePerm(old.tstats);
+            MemFreePerm(old.stderrs);
+        }
+        s.labels = PermArray<char>(cap * kTermLabelBytes);
+        s.covariance = PermArray<double>(Packed(cap));
+        s.coefficients = PermArray<double>(cap);
+        s.coefficientPointers = PermArray<double*>(cap);
+        s.terms = PermArray<RegressorTerm>(cap);
+        s.tstats = PermArray<double>(cap);
+        s.stderrs = PermArray<double>(cap);
+        s.capacity = cap;
+    } else {
+        s.labels = old.labels;
+        s.covariance = old.covariance;
+        s.coefficients = old.coefficients;
+        s.coefficientPointers = old.coefficientPointers;
+        s.terms = old.terms;
+        s.tstats = old.tstats;
+        s.stderrs = old.stderrs;
+        s.capacity = old.capacity;
+    }
+    // The coefficient pointers of a temporary record point into its own arrays; the
+    // store's copy would dangle, so it starts out empty.
+    if (r.flags >= 2 && r.labels) {
+        CopyArrays(s, r, N);
+        for (std::int64_t i = 0; i < N; ++i) s.coefficientPointers[i] = nullptr;
+    }
+    // Saved equation terms stay with the store only when they are its own permanent copies.
+    if (r.savedEquationTerms != old.savedEquationTerms) {
+        s.savedEquationTerms = old.savedEquationTerms;
+        s.savedEquationCoefficients = old.savedEquationCoefficients;
+        s.savedEquationCount = old.savedEquationCount;
+    }
+}
+
+void RegResults::LoadLast(RegResults& r) {
+    const RegResults& s = Store();
+    r.regressors = s.regressors;
+    AllocateTemp(r, s.extra);
+    r.leastSquares = s.leastSquares;
+    r.savedEquationCount = s.savedEquationCount;
+    CopyArrays(r, s, s.total);
+    if (s.savedEquationCount > 0 && s.savedEquationTerms) {
+        r.savedEquationTerms = TempArray<RegressorTerm>(s.savedEquationCount);
+        r.savedEquationCoefficients = TempArray<double>(s.savedEquationCount);
+        std::memcpy(r.savedEquationTerms, s.savedEquationTerms,
+                    static_cast<std::size_t>(s.savedEquationCount) * sizeof(RegressorTerm));
+        std::memcpy(r.savedEquationCoefficients, s.savedEquationCoefficients,
+                    static_cast<std::size_t>(s.savedEquationCount) * sizeof(double));
+    }
+}
+
+void RegResults::ShowCoefficientCovariance(RegResults& r) {
+    ShowCovarianceOfCoefficients(r.labels, r.covariance, r.regressors,
+                                 r.statisticForm == 1 ? &r.residualVariance : nullptr);
+}
+
+void RegResults::DefineEquation(const RegResults& r, EQUATION* equation, const EntryArray<double>& residuals) {
+    if (!equation) return;
+    const std::int64_t n = r.regressors;
+    SERIES** series = TempArray<SERIES*>(n);
+    Entry* lags = TempArray<Entry>(n);
+    for (std::int64_t i = 0; i < n; ++i) {
+        series[i] = r.terms[i].series;
+        lags[i] = r.terms[i].lag;
+    }
+    const double* values = nullptr;
+    if (!residuals.empty() && residuals.contains(r.range.start) && residuals.contains(r.range.end))
+        values = residuals.at(r.range.start);
+    DefineEquationFromParts(equation, n, series, lags, r.coefficients, r.dependent, values, r.range.start,
+                            r.range.end, r.residualVariance);
+}
+
+void StoreResiduals(const EntryArray<double>& residuals, const EntryRange& range, SERIES* target,
+                    const SERIES* dependent) {
+    auto write = [&](SERIES* s) {
+        if (!s) return;
+        s->Clear();
+        EntryArray<double> out = PrepareSeriesForWriting(s, range);
+        if (out.empty()) return;
+        for (Entry t = range.start; t <= range.end; ++t) {
+            const double* v = residuals.at(t);
+            out[t] = v ? *v : MissingValue;
+        }
+    };
+    SymbolEntry* e = LookupSymbol("%RESIDS");
+    if (e) {
+        auto* resids = static_cast<SERIES*>(e->value);
+        if (!resids) {
+            resids = NewSeriesObject(kPoolPermanent);
+            if (resids) {
+                resids->SetName("%RESIDS");
+                e->value = resids;
+            }
+        }
+        write(resids);
+    }
+    if (target) {
+        write(target);
+        char label[40];
+        target->LabelText(label, sizeof label);
+        if (dependent && (label[0] == 0 || std::strncmp(label, "No Label", 8) == 0)) {
+            char dep[40], name[64];
+            dependent->LabelText(dep, sizeof dep);
+            dep[16] = 0;
+            std::snprintf(name, sizeof name, "R_%s", dep);
+            name[16] = 0;
+            target->SetName(name);
+        }
+    }
+}
