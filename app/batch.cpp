@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -40,7 +41,14 @@ std::string BatchOutputName(const std::string& program) {
     return base + ".OUT";
 }
 
-int RunProgramFile(const std::string& program) {
+int RunProgramFile(const std::string& programName) {
+    // The program's own folder is where its relative file names are taken: the data files
+    // it opens and the files it writes, like its output file beside it.
+    std::string program = programName;
+    if (!program.empty() && program[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) program = std::string(cwd) + "/" + program;
+    }
     MemInitialize();
     CreateStandardUnits();
 
@@ -48,7 +56,7 @@ int RunProgramFile(const std::string& program) {
     UNIT* input = CreateNamedUnit("INPUT", program.c_str(), 0);
     input->SetQuiet(true);
     if (!input->Open()) {
-        std::fprintf(stderr, "vosk: %s: %s\n", program.c_str(), LastFileErrorText());
+        std::fprintf(stderr, "vosk: %s: %s\n", programName.c_str(), LastFileErrorText());
         DestroyAllUnits();
         return 2;
     }
@@ -62,6 +70,7 @@ int RunProgramFile(const std::string& program) {
         return 2;
     }
     ResolveUnits(true);
+    SetCurrentDataDirectory(DirectoryPart(program).c_str());
 
     OpenMessageFile();
     InitializeNumerics();
