@@ -58,6 +58,12 @@ template <class... A>
     throw VoskInterrupt{number};
 }
 
+template <class... A>
+[[noreturn]] void RaiseSyntaxErrorHere(int number, const A&... args) {
+    RaiseSyntaxError(number, args...);
+    throw VoskInterrupt{number};
+}
+
 // Ends the current instruction without a message.
 void AbandonInstruction();
 

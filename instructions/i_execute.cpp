@@ -28,12 +28,6 @@
 
 namespace {
 
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 constexpr const char* kUsage = "EXECUTE procname/@procname  parameters ";
 
 bool IsScalar(TypeCode t) {
@@ -69,16 +63,16 @@ CompiledBlock* FindProcedure(const char* name, TextSource& source) {
     if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
     if (e && e->kind == kSymbolPendingProcedure) {
         e->kind = kSymbolMissingProcedure;
-        SyntaxFail(1018, name);
+        RaiseSyntaxErrorHere(1018, name);
     }
-    if (e && e->kind != kSymbolMissingProcedure) SyntaxFail(1018, name);
+    if (e && e->kind != kSymbolMissingProcedure) RaiseSyntaxErrorHere(1018, name);
     DeclareSymbol(name, kSymbolPendingProcedure, 0, nullptr, kScopeGlobal);
     const bool opened = LoadProcedureFile(name, source);
     e = GlobalSymbols().Find(name);
     if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
     if (e) e->kind = kSymbolMissingProcedure;
     if (!opened) source.SkipLine();
-    SyntaxFail(1018, name);
+    RaiseSyntaxErrorHere(1018, name);
 }
 
 // Stores an evaluated value into a slot of the procedure's frame.
@@ -144,7 +138,7 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
     for (ProcedureOption& o : b.options) o.given = false;
     const int c = source.PeekChar();
     if (c != '(') {
-        if (!FieldEnd(c)) SyntaxFail(201);
+        if (!FieldEnd(c)) RaiseSyntaxErrorHere(201);
         return;
     }
     source.GetChar();
@@ -156,13 +150,13 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
             break;
         }
         if (!first) {
-            if (ch != ',') SyntaxFail(202);
+            if (ch != ',') RaiseSyntaxErrorHere(202);
             source.GetChar();
             ch = source.NextNonBlank();
         }
         first = false;
         char word[17];
-        if (source.ReadName(word) == 0) SyntaxFail(202);
+        if (source.ReadName(word) == 0) RaiseSyntaxErrorHere(202);
         const std::string w = word;
         auto match = [&](const std::string& key) -> ProcedureOption* {
             for (ProcedureOption& o : b.options)
@@ -177,22 +171,22 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
             opt = match(w.substr(2));
             no = opt != nullptr;
         }
-        if (!opt) SyntaxFail(203, word);
-        if (opt->given) SyntaxFail(204, word);
+        if (!opt) RaiseSyntaxErrorHere(203, word);
+        if (opt->given) RaiseSyntaxErrorHere(204, word);
         const bool equals = source.NextNonBlank() == '=';
         if (equals) source.GetChar();
         Word value[2] = {0, 0};
         TypeCode type = kTypeInteger;
         if (opt->kind == 0) {
-            if (equals && no) SyntaxFail(205, word);
+            if (equals && no) RaiseSyntaxErrorHere(205, word);
             if (equals) {
-                if (!EvaluateHere(CompileContext::General, kTypeInteger, source, type, value)) SyntaxFail(207, word);
+                if (!EvaluateHere(CompileContext::General, kTypeInteger, source, type, value)) RaiseSyntaxErrorHere(207, word);
             } else {
                 value[0] = no ? 0 : 1;
             }
         } else {
-            if (no) SyntaxFail(205, word);
-            if (!equals) SyntaxFail(208, word);
+            if (no) RaiseSyntaxErrorHere(205, word);
+            if (!equals) RaiseSyntaxErrorHere(208, word);
             if (opt->kind < 0) {
                 source.NextNonBlank();
                 char choice[17] = {};
@@ -200,24 +194,24 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
                 if (source.ReadName(choice) > 0) {
                     for (std::size_t k = 0; k < opt->choices.size() && !number; ++k)
                         if (opt->choices[k].compare(0, 3, choice, 0, 3) == 0) number = static_cast<int>(k + 1);
-                    if (!number && !LookupSymbol(choice)) SyntaxFail(207, word);
+                    if (!number && !LookupSymbol(choice)) RaiseSyntaxErrorHere(207, word);
                     if (!number) source.PushBackText(choice);
                 }
                 if (number) {
                     value[0] = number;
                 } else if (!EvaluateHere(CompileContext::General, kTypeInteger, source, type, value) || value[0] < 1 ||
                            value[0] > static_cast<Word>(opt->choices.size())) {
-                    SyntaxFail(207, word);
+                    RaiseSyntaxErrorHere(207, word);
                 }
             } else {
                 type = static_cast<TypeCode>(opt->kind);
-                if (!EvaluateHere(CompileContext::General, type, source, type, value)) SyntaxFail(207, word);
+                if (!EvaluateHere(CompileContext::General, type, source, type, value)) RaiseSyntaxErrorHere(207, word);
             }
         }
         BindValue(b, opt->slot, type, value, false);
         opt->given = true;
     }
-    if (!FieldEnd(source.PeekChar())) SyntaxFail(104);
+    if (!FieldEnd(source.PeekChar())) RaiseSyntaxErrorHere(104);
 }
 
 // The variable an actual names, for a formal passed by reference.
@@ -227,7 +221,7 @@ void BindReference(CompiledBlock& b, int slot, TextSource& source) {
     if (source.ReadName(name) == 0 || !FieldEnd(source.PeekChar())) {
         char field[kMaxLineLength + 1];
         source.ReadToken(field, kMaxLineLength);
-        SyntaxFail(115, field);
+        RaiseSyntaxErrorHere(115, field);
     }
     SymbolEntry* e = LookupSymbol(name);
     if (!e && IsScalar(declared)) {
@@ -235,7 +229,7 @@ void BindReference(CompiledBlock& b, int slot, TextSource& source) {
         v->SetName(name);
         e = DeclareSymbol(name, kSymbolVariable, declared, v, kScopeGlobal);
     }
-    if (!e) SyntaxFail(130, name);
+    if (!e) RaiseSyntaxErrorHere(130, name);
     Word value[2] = {0, 0};
     if (e->frameSlot >= 0 && LocalFrame()) {
         // A local of the calling procedure: its current binding.
@@ -258,7 +252,7 @@ void BindReference(CompiledBlock& b, int slot, TextSource& source) {
         char have[128], want[128];
         FormatTypeName(e->type, have, sizeof have);
         FormatTypeName(declared, want, sizeof want);
-        SyntaxFail(122, have, want);
+        RaiseSyntaxErrorHere(122, have, want);
     }
     BindValue(b, slot, e->type, value, true);
 }
@@ -351,7 +345,7 @@ void InstrExecute() {
     if (!source) return;
     const int c = source->NextNonBlank();
     char name[17];
-    if (c < 0 || c == '\n' || c == ';' || source->ReadName(name) == 0) SyntaxFail(303, kUsage);
+    if (c < 0 || c == '\n' || c == ';' || source->ReadName(name) == 0) RaiseSyntaxErrorHere(303, kUsage);
     CompiledBlock* b = FindProcedure(name, *source);
     if (!b || !b->complete) RaiseErrorHere(1024, name);
     // Options and actuals are bound into a copy when the procedure is running already,

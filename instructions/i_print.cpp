@@ -44,17 +44,6 @@ const OptionDescriptor kPrintOptions[] = {
     {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
 
-template <class... A>
-[[noreturn]] void Fail(int number, const A&... args) {
-    RaiseError(number, args...);
-    throw VoskInterrupt{number};
-}
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 struct Column {
     SERIES* series = nullptr;
     Entry first = kEmpty;
@@ -69,7 +58,7 @@ struct Column {
 Entry EntryParameter(const ParsedInstruction& p, int i) {
     if (!p.ParameterGiven(i)) return kNotGiven;
     const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag != kTypeInteger) SyntaxFail(303, kPrintUsage);
+    if (s.typeOrFlag != kTypeInteger) RaiseSyntaxErrorHere(303, kPrintUsage);
     return s.value;
 }
 
@@ -86,14 +75,14 @@ std::vector<SERIES*> ListedSeries(const ParsedInstruction& p) {
             ParameterWord(i, word);
             if (std::strcmp(word, "TO") == 0) numbers.push_back(kToMarker);
             else if (SERIES* found = FindSeriesByLabel(word)) numbers.push_back(found->number);
-            else Fail(130, word);
+            else RaiseErrorHere(130, word);
         } else if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
                    ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex) {
             const auto* series = reinterpret_cast<const SERIES*>(s.value);
-            if (!series) Fail(506, "(none)", "Printing", std::int64_t{0}, std::int64_t{0});
+            if (!series) RaiseErrorHere(506, "(none)", "Printing", std::int64_t{0}, std::int64_t{0});
             numbers.push_back(series->number);
         } else {
-            SyntaxFail(303, kPrintUsage);
+            RaiseSyntaxErrorHere(303, kPrintUsage);
         }
     }
     SERIES** list = nullptr;
@@ -155,7 +144,7 @@ void InstrPrint() {
         char probe[64];
         std::memcpy(probe, picture, sizeof probe);
         pictureValid = PictureToNumberFormat(probe);
-        if (!pictureValid) Fail(1204, picture);
+        if (!pictureValid) RaiseErrorHere(1204, picture);
     }
 
     Entry start = EntryParameter(p, 1);

@@ -26,12 +26,6 @@ const OptionDescriptor kSmplOptions[] = {
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
 };
 
-template <class... A>
-[[noreturn]] void Fail(int number, const A&... args) {
-    RaiseError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 Entry EntryParameter(const ParsedInstruction& p, int i) {
     if (!p.ParameterGiven(i)) return kNotGiven;
     const Slot& s = p.Parameter(i);
@@ -53,7 +47,7 @@ std::vector<Term> ExpandRegressorTerms(const Word* items, int count) {
         const Word w = items[i];
         if (w == kCardTo) {
             // a run of series numbers after the last one
-            if (i + 1 >= count) Fail(508);
+            if (i + 1 >= count) RaiseErrorHere(508);
             const Entry to = items[i + 1];
             for (Entry s = lastSeries + 1; s <= to; ++s) terms.push_back({s, 0});
             lastSeries = to;
@@ -68,7 +62,7 @@ std::vector<Term> ExpandRegressorTerms(const Word* items, int count) {
             bool haveLag = false;
             while (i < count && items[i] != kCardCloseBrace) {
                 if (items[i] == kCardTo) {
-                    if (i + 1 >= count || !haveLag) Fail(508);
+                    if (i + 1 >= count || !haveLag) RaiseErrorHere(508);
                     const Entry to = items[i + 1];
                     const Entry step = to >= lastLag ? 1 : -1;
                     for (Entry l = lastLag + step; step > 0 ? l <= to : l >= to; l += step)
@@ -99,7 +93,7 @@ void MaskFromRegressors(EntryRange& range) {
     std::vector<std::pair<const SERIES*, Entry>> series;
     for (const Term& t : terms) {
         const SERIES* s = t.series == kSeriesConstant ? ConstantSeries() : SeriesByNumber(t.series);
-        if (!s) Fail(506, "(freed)", "Using", range.start, range.end);
+        if (!s) RaiseErrorHere(506, "(freed)", "Using", range.start, range.end);
         if (!TrimRangeToSeries(range, s, t.lag)) AbandonInstruction();
         series.emplace_back(s, t.lag);
     }

@@ -24,12 +24,6 @@
 
 namespace {
 
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 bool IsScalar(TypeCode t) {
     return t >= kTypeInteger && t <= kTypeString;
 }
@@ -197,7 +191,7 @@ void EmitExpression(const ExpressionCode* code) {
 void EmitCompiled(Word opcode, std::initializer_list<Word> operands, TypeCode wanted, TextSource& source,
                   const char* what) {
     CompileResult r = CompileExpression(CompileContext::General, wanted, source);
-    if (!r.code) SyntaxFail(112, what);
+    if (!r.code) RaiseSyntaxErrorHere(112, what);
     Word w[4];
     int n = 0;
     w[n++] = opcode;
@@ -208,15 +202,15 @@ void EmitCompiled(Word opcode, std::initializer_list<Word> operands, TypeCode wa
 
 ExpressionCode* CompileKept(TypeCode wanted, TextSource& source, const char* what) {
     CompileResult r = CompileExpression(CompileContext::General, wanted, source);
-    if (!r.code) SyntaxFail(112, what);
+    if (!r.code) RaiseSyntaxErrorHere(112, what);
     return status.block_->Keep(r.code);
 }
 
 ExpressionCode* CompileTextKept(TypeCode wanted, const std::string& text) {
     StringSource s(text);
     CompileResult r = CompileExpression(CompileContext::General, wanted, s);
-    if (!r.code) SyntaxFail(112, text.c_str());
-    if (!StatementEnd(s.NextNonBlank())) SyntaxFail(111, text.c_str());
+    if (!r.code) RaiseSyntaxErrorHere(112, text.c_str());
+    if (!StatementEnd(s.NextNonBlank())) RaiseSyntaxErrorHere(111, text.c_str());
     return status.block_->Keep(r.code);
 }
 
@@ -384,7 +378,7 @@ void RecordInstruction(InstructionEntry& entry, TextSource& source) {
 void CompileCompute(TextSource& source) {
     for (;;) {
         CompileResult r = CompileExpression(CompileContext::General, 0, source);
-        if (!r.code) SyntaxFail(112, "expression");
+        if (!r.code) RaiseSyntaxErrorHere(112, "expression");
         EmitCode(*status.block_, {exec::kEvaluate});
         EmitExpression(r.code);
         if (source.NextNonBlank() != ',') break;
@@ -392,7 +386,7 @@ void CompileCompute(TextSource& source) {
     }
     if (!StatementEnd(source.NextNonBlank())) {
         char c[2] = {static_cast<char>(source.GetChar()), 0};
-        SyntaxFail(111, c);
+        RaiseSyntaxErrorHere(111, c);
     }
 }
 
@@ -407,7 +401,7 @@ void BodyAfterCondition(TextSource& source, int kind, Word first, Word second, b
         status.PushBlock(kBlockBrace, 0, 0, 0);
         return;
     }
-    if (!StatementEnd(c)) SyntaxFail(111, std::string(1, static_cast<char>(c)).c_str());
+    if (!StatementEnd(c)) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(c)).c_str());
     status.PushBlock(kind, single ? 1 : 0, first, second);
 }
 
@@ -419,27 +413,27 @@ void ResolveIndex(const char* name, LoopRecord& loop) {
         v->SetName(name);
         e = DeclareSymbol(name, kSymbolVariable, kTypeInteger, v, kScopeGlobal);
     }
-    if (e->type != kTypeInteger) SyntaxFail(1026, name);
+    if (e->type != kTypeInteger) RaiseSyntaxErrorHere(1026, name);
     if (e->frameSlot >= 0) {
         loop.indexSlot = e->frameSlot;
     } else if (e->value && (e->kind == kSymbolVariable || e->kind == kSymbolReserved)) {
         loop.index = &static_cast<ScalarValue*>(e->value)->integer;
     } else {
-        SyntaxFail(1026, name);
+        RaiseSyntaxErrorHere(1026, name);
     }
 }
 
 void CompileDo(TextSource& source) {
     char name[17];
     source.NextNonBlank();
-    if (source.ReadName(name) == 0) SyntaxFail(303, "DO index = start, end [, step]");
+    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
     CompiledBlock& b = *status.block_;
     LoopRecord loop;
     ResolveIndex(name, loop);
-    if (source.NextNonBlank() != '=') SyntaxFail(303, "DO index = start, end [, step]");
+    if (source.NextNonBlank() != '=') RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
     source.GetChar();
     loop.start = CompileKept(kTypeInteger, source, "start");
-    if (source.NextNonBlank() != ',') SyntaxFail(303, "DO index = start, end [, step]");
+    if (source.NextNonBlank() != ',') RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
     source.GetChar();
     loop.end = CompileKept(kTypeInteger, source, "end");
     if (source.NextNonBlank() == ',') {
@@ -486,15 +480,15 @@ std::vector<std::string> SplitItems(const char* text) {
 void CompileDofor(TextSource& source) {
     char name[17];
     source.NextNonBlank();
-    if (source.ReadName(name) == 0) SyntaxFail(303, "DOFOR variable = items");
-    if (source.NextNonBlank() != '=') SyntaxFail(303, "DOFOR variable = items");
+    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "DOFOR variable = items");
+    if (source.NextNonBlank() != '=') RaiseSyntaxErrorHere(303, "DOFOR variable = items");
     source.GetChar();
     char field[4096];
     source.ReadField(field, static_cast<int>(sizeof field) - 1);
     CompiledBlock& b = *status.block_;
     LoopRecord loop;
     const std::vector<std::string> items = SplitItems(field);
-    if (items.empty()) SyntaxFail(112, "DOFOR items");
+    if (items.empty()) RaiseSyntaxErrorHere(112, "DOFOR items");
     SymbolEntry* one = items.size() == 1 ? LookupSymbol(items[0].c_str()) : nullptr;
     const int kind = one ? KindOf(one->type) : 0;
     if (one && (kind == kKindVector || kind == kKindList)) {
@@ -515,7 +509,7 @@ void CompileDofor(TextSource& source) {
 
 // LOCAL type name ..., TYPE type name ..., OPTION kind name default ...
 void CompileDeclaration(int code, TextSource& source) {
-    if (!InsideProcedure()) SyntaxFail(1027, code == kInstrLocal ? "LOCAL" : code == kInstrType ? "TYPE" : "OPTION");
+    if (!InsideProcedure()) RaiseSyntaxErrorHere(1027, code == kInstrLocal ? "LOCAL" : code == kInstrType ? "TYPE" : "OPTION");
     CompiledBlock& b = *status.block_;
     char word[kMaxLineLength + 1];
     source.NextNonBlank();
@@ -526,7 +520,7 @@ void CompileDeclaration(int code, TextSource& source) {
         for (char& ch : kindWord) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         char name[17];
         source.NextNonBlank();
-        if (source.ReadName(name) == 0) SyntaxFail(303, "OPTION SWITCH|CHOICE|type name default");
+        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "OPTION SWITCH|CHOICE|type name default");
         opt.name = name;
         TypeCode type = kTypeInteger;
         if (kindWord.compare(0, 3, "SWI") == 0) {
@@ -535,12 +529,12 @@ void CompileDeclaration(int code, TextSource& source) {
             opt.kind = -1;
         } else {
             type = ParseTypeName(word);
-            if (type <= 0) SyntaxFail(131, word);
+            if (type <= 0) RaiseSyntaxErrorHere(131, word);
             opt.kind = static_cast<int>(type);
         }
         for (const ProcedureOption& o : b.options)
-            if (o.name.compare(0, 3, opt.name, 0, 3) == 0) SyntaxFail(204, name);
-        if (b.locals->Find(name)) SyntaxFail(101, name);
+            if (o.name.compare(0, 3, opt.name, 0, 3) == 0) RaiseSyntaxErrorHere(204, name);
+        if (b.locals->Find(name)) RaiseSyntaxErrorHere(101, name);
         opt.slot = b.AddSlot(type, false);
         SymbolEntry* e = b.locals->FindOrAdd(name);
         e->kind = kSymbolLocal;
@@ -558,7 +552,7 @@ void CompileDeclaration(int code, TextSource& source) {
                 if (source.ReadName(c) == 0) break;
                 opt.choices.emplace_back(c);
             }
-            if (opt.choices.empty()) SyntaxFail(112, "choices");
+            if (opt.choices.empty()) RaiseSyntaxErrorHere(112, "choices");
             opt.kind = -static_cast<int>(opt.choices.size());
             if (def[0]) opt.defaultCode = CompileTextKept(kTypeInteger, def);
         } else if (!StatementEnd(source.NextNonBlank())) {
@@ -568,7 +562,7 @@ void CompileDeclaration(int code, TextSource& source) {
         return;
     }
     const TypeCode type = ParseTypeName(word);
-    if (type <= 0) SyntaxFail(131, word);
+    if (type <= 0) RaiseSyntaxErrorHere(131, word);
     for (;;) {
         const int c = source.NextNonBlank();
         if (StatementEnd(c)) break;
@@ -578,9 +572,9 @@ void CompileDeclaration(int code, TextSource& source) {
             reference = true;
         }
         char name[17];
-        if (source.ReadName(name) == 0) SyntaxFail(111, std::string(1, static_cast<char>(source.GetChar())).c_str());
+        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(source.GetChar())).c_str());
         if (code == kInstrLocal) {
-            if (b.locals->Find(name)) SyntaxFail(101, name);
+            if (b.locals->Find(name)) RaiseSyntaxErrorHere(101, name);
             const int slot = b.AddSlot(type, true);
             SymbolEntry* e = b.locals->FindOrAdd(name);
             e->kind = kSymbolLocal;
@@ -591,7 +585,7 @@ void CompileDeclaration(int code, TextSource& source) {
         }
         SymbolEntry* e = b.locals->Find(name);
         if (!e || (e->kind != kSymbolFormal && !(b.kind == BlockKind::Function && name == b.name)))
-            SyntaxFail(1028, name, b.name.c_str());
+            RaiseSyntaxErrorHere(1028, name, b.name.c_str());
         const int slot = e->frameSlot;
         b.SetSlotType(slot, type, false);
         e->type = type;
@@ -604,7 +598,7 @@ void CompileDeclaration(int code, TextSource& source) {
 void CompileProcedureHead(int code, TextSource& source) {
     char name[17];
     source.NextNonBlank();
-    if (source.ReadName(name) == 0) SyntaxFail(303, code == kInstrProcedure ? "PROCEDURE name formals" : "FUNCTION name formals");
+    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, code == kInstrProcedure ? "PROCEDURE name formals" : "FUNCTION name formals");
     CompiledBlock& b = *status.block_;
     b.kind = code == kInstrProcedure ? BlockKind::Procedure : BlockKind::Function;
     b.name = name;
@@ -625,8 +619,8 @@ void CompileProcedureHead(int code, TextSource& source) {
         const int c = source.NextNonBlank();
         if (StatementEnd(c)) break;
         char formal[17];
-        if (source.ReadName(formal) == 0) SyntaxFail(111, std::string(1, static_cast<char>(source.GetChar())).c_str());
-        if (b.locals->Find(formal)) SyntaxFail(101, formal);
+        if (source.ReadName(formal) == 0) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(source.GetChar())).c_str());
+        if (b.locals->Find(formal)) RaiseSyntaxErrorHere(101, formal);
         const int slot = b.AddSlot(kTypeInteger, false);
         SymbolEntry* e = b.locals->FindOrAdd(formal);
         e->kind = kSymbolFormal;
@@ -657,7 +651,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
     switch (code) {
         case kInstrProcedure:
         case kInstrFunction:
-            if (!status.stack_.empty() || status.awaitElse) SyntaxFail(1022, entry.name);
+            if (!status.stack_.empty() || status.awaitElse) RaiseSyntaxErrorHere(1022, entry.name);
             CompileProcedureHead(code, source);
             return;
         case kInstrDo:
@@ -675,7 +669,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
         case kInstrUntil: {
             ExpressionCode* cond = CompileKept(0, source, "condition");
             status.PushBlock(kBlockUntil, 0, Position(), reinterpret_cast<Word>(cond));
-            if (!StatementEnd(source.NextNonBlank())) SyntaxFail(111, "UNTIL");
+            if (!StatementEnd(source.NextNonBlank())) RaiseSyntaxErrorHere(111, "UNTIL");
             return;
         }
         case kInstrLoop:
@@ -688,7 +682,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             return;
         }
         case kInstrElse: {
-            if (!wasPending) SyntaxFail(1025);
+            if (!wasPending) RaiseSyntaxErrorHere(1025);
             status.awaitElse = false;
             EmitCode(b, {exec::kJump, 0});
             const int jumpWord = Position() - 1;
@@ -708,11 +702,11 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             return;
         case kInstrEnd:
         case kInstrCloseBrace: {
-            if (status.stack_.empty()) SyntaxFail(121, "END or }");
+            if (status.stack_.empty()) RaiseSyntaxErrorHere(121, "END or }");
             CompilerStatus::Open& o = status.stack_.back();
-            if (o.flags & 1) SyntaxFail(111, code == kInstrEnd ? "END" : "}");
-            if (code == kInstrCloseBrace && o.kind != kBlockBrace) SyntaxFail(111, "}");
-            if (code == kInstrEnd && o.kind == kBlockBrace) SyntaxFail(111, "END");
+            if (o.flags & 1) RaiseSyntaxErrorHere(111, code == kInstrEnd ? "END" : "}");
+            if (code == kInstrCloseBrace && o.kind != kBlockBrace) RaiseSyntaxErrorHere(111, "}");
+            if (code == kInstrEnd && o.kind == kBlockBrace) RaiseSyntaxErrorHere(111, "END");
             if (code == kInstrEnd) {
                 const int real = CheckBlockEnd(source);
                 if (real != kInstrEnd) {
@@ -728,7 +722,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
         case kInstrBreak:
         case kInstrNext: {
             const int loop = FindLoop();
-            if (loop < 0) SyntaxFail(1021, entry.name);
+            if (loop < 0) RaiseSyntaxErrorHere(1021, entry.name);
             EmitCode(b, {exec::kJump, 0});
             auto& o = status.stack_[static_cast<std::size_t>(loop)];
             (code == kInstrBreak ? o.breaks : o.nexts).push_back(Position() - 1);
@@ -753,17 +747,17 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             const int exitWord = Position() - 2;
             for (int i = 0; i < 16; ++i) EmitCode(b, {0});
             CompileResult r = CompileExpression(CompileContext::General, kTypeString, source);
-            if (!r.code) SyntaxFail(112, "prompt");
+            if (!r.code) RaiseSyntaxErrorHere(112, "prompt");
             EmitExpression(r.code);
             status.PushBlock(kBlockMenu, 0, 0, exitWord);
             break;
         }
         case kInstrChoice: {
-            if (status.stack_.empty() || status.stack_.back().kind != kBlockMenu) SyntaxFail(111, "CHOICE");
+            if (status.stack_.empty() || status.stack_.back().kind != kBlockMenu) RaiseSyntaxErrorHere(111, "CHOICE");
             status.stack_.back().menuChoices.push_back(Position());
             EmitCode(b, {exec::kChoice});
             CompileResult r = CompileExpression(CompileContext::General, kTypeString, source);
-            if (!r.code) SyntaxFail(112, "choice");
+            if (!r.code) RaiseSyntaxErrorHere(112, "choice");
             EmitExpression(r.code);
             status.PushBlock(kBlockChoice, 0, 0, 0);
             return;
@@ -1151,7 +1145,7 @@ void InitializeControlStructures() {
     Language().runCompiledCode = nullptr;
     for (int code = kInstrProcedure; code <= kInstrChoice; ++code) RegisterInstructionHandler(code, InstrControlWord);
     for (int code : {kInstrLocal, kInstrType, kInstrOption}) {
-        RegisterInstructionHandler(code, [] { SyntaxFail(1027, CurrentInstruction().entry->name); });
+        RegisterInstructionHandler(code, [] { RaiseSyntaxErrorHere(1027, CurrentInstruction().entry->name); });
     }
     Hooks().printErrorLocation = PrintErrorLocation;
     RegisterWorkspaceReset(kResetTables, ResetBlocks);

@@ -21,21 +21,15 @@ std::vector<std::string> cards;  // the card texts read for this instruction
 std::size_t nextCard = 0;         // the next card a sequential read hands out
 std::vector<Word> regressors;
 
-template <class... A>
-[[noreturn]] void Fail(int number, const A&... args) {
-    RaiseError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 // The text of card n, read from the source when not read yet.
 const std::string& FetchCard(std::size_t n) {
     while (cards.size() <= n) {
         TextSource* source = CurrentSource();
-        if (!source) Fail(701);
+        if (!source) RaiseErrorHere(701);
         source->SkipToSeparator();
         if (source->NextNonBlank() != '#') {
             // Leave the line for the interpreter: it is the next statement.
-            Fail(701);
+            RaiseErrorHere(701);
         }
         source->GetChar();
         std::string text;
@@ -128,7 +122,7 @@ Word IntegerItem(const std::string& item) {
     if (ParseInteger(item, v)) return v;
     Word value[2] = {};
     TypeCode got = 0;
-    if (!EvaluateItem(item, kTypeInteger, value, got) || got != kTypeInteger) Fail(704, item.c_str());
+    if (!EvaluateItem(item, kTypeInteger, value, got) || got != kTypeInteger) RaiseErrorHere(704, item.c_str());
     return value[0];
 }
 
@@ -137,7 +131,7 @@ double RealItem(const std::string& item) {
     if (ParseReal(item, v)) return v;
     Word value[2] = {};
     TypeCode got = 0;
-    if (!EvaluateItem(item, kTypeReal, value, got) || got != kTypeReal) Fail(704, item.c_str());
+    if (!EvaluateItem(item, kTypeReal, value, got) || got != kTypeReal) RaiseErrorHere(704, item.c_str());
     double d;
     std::memcpy(&d, &value[0], sizeof d);
     return d;
@@ -161,7 +155,7 @@ SERIES* SeriesItem(const std::string& item, bool create) {
 
 Entry SeriesNumberItem(const std::string& item) {
     SERIES* s = SeriesItem(item, false);
-    if (!s) Fail(705, item.c_str());
+    if (!s) RaiseErrorHere(705, item.c_str());
     return s->number;
 }
 
@@ -179,8 +173,8 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
         const std::string item = scan.Next();
         if (item.empty()) break;
         if (item == "{") {
-            if (pendingTo) Fail(508);
-            if (inBraces || !afterSeries) Fail(128, "{");
+            if (pendingTo) RaiseErrorHere(508);
+            if (inBraces || !afterSeries) RaiseErrorHere(128, "{");
             inBraces = true;
             lagsInGroup = 0;
             --terms;  // the series is replaced by its lags
@@ -188,15 +182,15 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
             continue;
         }
         if (item == "}") {
-            if (pendingTo) Fail(508);
-            if (!inBraces) Fail(128, "}");
+            if (pendingTo) RaiseErrorHere(508);
+            if (!inBraces) RaiseErrorHere(128, "}");
             inBraces = false;
             afterSeries = false;
             out.push_back(kCardCloseBrace);
             continue;
         }
         if (Upper(item) == "TO") {
-            if (pendingTo || out.empty() || out.back() == kCardOpenBrace || out.back() == kCardCloseBrace) Fail(508);
+            if (pendingTo || out.empty() || out.back() == kCardOpenBrace || out.back() == kCardCloseBrace) RaiseErrorHere(508);
             pendingTo = true;
             out.push_back(kCardTo);
             continue;
@@ -228,14 +222,14 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
         lastSeries = number;
         out.push_back(number);
     }
-    if (pendingTo) Fail(508);
-    if (inBraces) Fail(129);
+    if (pendingTo) RaiseErrorHere(508);
+    if (inBraces) RaiseErrorHere(129);
     return terms;
 }
 
 void CheckCount(int expected, int read, bool noCheck) {
     if (expected <= 0) return;
-    if (read < expected && !noCheck) Fail(703, static_cast<long>(expected), static_cast<long>(read));
+    if (read < expected && !noCheck) RaiseErrorHere(703, static_cast<long>(expected), static_cast<long>(read));
     if (read > expected) ReportWarning(703, static_cast<long>(expected), static_cast<long>(read));
 }
 
@@ -261,7 +255,7 @@ std::vector<std::int64_t> SeriesNumbers(const std::vector<std::string>& items, b
             continue;
         }
         SERIES* s = SeriesItem(item, create);
-        if (!s) Fail(705, item.c_str());
+        if (!s) RaiseErrorHere(705, item.c_str());
         numbers.push_back(s->number);
     }
     return numbers;
@@ -332,7 +326,7 @@ void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool 
     const std::vector<std::int64_t> numbers = SeriesNumbers(items, create);
     SERIES** series = nullptr;
     std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), series);
-    if (n <= 0 && !numbers.empty()) Fail(705, text.c_str());
+    if (n <= 0 && !numbers.empty()) RaiseErrorHere(705, text.c_str());
     if (numbers.empty()) n = 0;
     CheckCount(count, static_cast<int>(n), noCheck);
     if (count > 0 && n > count) n = count;
@@ -341,13 +335,13 @@ void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool 
 }
 
 int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, TypeCode* types) {
-    if (card < 0) Fail(701);
+    if (card < 0) RaiseErrorHere(701);
     const std::string& text = FetchCard(static_cast<std::size_t>(card));
     if (static_cast<std::size_t>(card) >= nextCard) nextCard = static_cast<std::size_t>(card) + 1;
     const std::vector<std::string> items = AllItems(text, false);
     int fields = 0;
     while (templ[fields] != 0) ++fields;
-    if (static_cast<int>(items.size()) > fields) Fail(707, static_cast<long>(fields));
+    if (static_cast<int>(items.size()) > fields) RaiseErrorHere(707, static_cast<long>(fields));
     int given = 0;
     for (int i = 0; i < fields; ++i) {
         values[i] = 0;
@@ -356,7 +350,7 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
             if (i == 0) {
                 char name[64];
                 FormatTypeName(templ[0], name, sizeof name);
-                Fail(702, name, 1L);
+                RaiseErrorHere(702, name, 1L);
             }
             continue;
         }
@@ -366,13 +360,13 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
         FormatTypeName(want, typeName, sizeof typeName);
         if (KindOf(want) == kKindSeries || want == kTypeSeriesToWrite || want == kTypeSeriesToRead) {
             SERIES* s = SeriesItem(item, want == kTypeSeriesToWrite || want == kTypeSeriesToRead || KindOf(want) == kKindSeries);
-            if (!s) Fail(706, static_cast<long>(i + 1), typeName);
+            if (!s) RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
             values[i] = reinterpret_cast<Word>(s);
             types[i] = kTypeSeriesReal;
         } else if (want == kTypeEquation || want == kTypeEquationToWrite) {
             EObject* eq = nullptr;
             if (SymbolEntry* e = LookupSymbol(Upper(item).c_str()); e && e->type == kTypeEquation) eq = e->value;
-            if (!eq) Fail(706, static_cast<long>(i + 1), typeName);
+            if (!eq) RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
             values[i] = reinterpret_cast<Word>(eq);
             types[i] = kTypeEquation;
         } else if (want == kTypeInteger) {
@@ -390,7 +384,7 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
             values[i] = reinterpret_cast<Word>(copy);
             types[i] = want;
         } else {
-            Fail(706, static_cast<long>(i + 1), typeName);
+            RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
         }
         ++given;
     }

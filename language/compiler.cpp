@@ -27,12 +27,6 @@
 
 namespace {
 
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 std::string TypeName(TypeCode t) {
     char buf[96];
     FormatTypeName(t, buf, sizeof buf);
@@ -40,7 +34,7 @@ std::string TypeName(TypeCode t) {
 }
 
 [[noreturn]] void TypeFail(TypeCode a, TypeCode b) {
-    SyntaxFail(122, TypeName(a).c_str(), TypeName(b).c_str());
+    RaiseSyntaxErrorHere(122, TypeName(a).c_str(), TypeName(b).c_str());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -218,7 +212,7 @@ Token Lexer::Read() {
             const int d = Get();
             if (d < 0 || d == '\n') {
                 Put(d);
-                SyntaxFail(116);
+                RaiseSyntaxErrorHere(116);
             }
             if (d == c) {
                 const int e = Get();
@@ -324,13 +318,13 @@ Token Lexer::Read() {
                     }
                 }
             }
-            SyntaxFail(111, ("." + word).c_str());
+            RaiseSyntaxErrorHere(111, ("." + word).c_str());
         }
         default:
             break;
     }
     const char bad[2] = {static_cast<char>(c), 0};
-    SyntaxFail(111, bad);
+    RaiseSyntaxErrorHere(111, bad);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -676,7 +670,7 @@ private:
         if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) {
             const std::string op = lex_.Next().text;
             left = Binary(op, left, ParseConcat());
-            if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) SyntaxFail(111, lex_.Peek().text.c_str());
+            if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) RaiseSyntaxErrorHere(111, lex_.Peek().text.c_str());
         }
         return left;
     }
@@ -754,7 +748,7 @@ private:
             lex_.Next();
             n->kids.push_back(ParsePostfix());
         }
-        if (PeekOp({":"})) SyntaxFail(111, ":");
+        if (PeekOp({":"})) RaiseSyntaxErrorHere(111, ":");
         return n;
     }
     Node* ParsePostfix() {
@@ -772,7 +766,7 @@ private:
                 continue;
             }
             if (t.kind == Tok::LParen && t.glued && (n->kind == NK::Lag)) {
-                SyntaxFail(111, "(");
+                RaiseSyntaxErrorHere(111, "(");
             }
             return n;
         }
@@ -780,8 +774,8 @@ private:
     void Expect(Tok kind, const char* text) {
         const Token& t = lex_.Peek();
         if (t.kind != kind) {
-            if (t.kind == Tok::End) SyntaxFail(112, text);
-            SyntaxFail(111, TokenText(t).c_str());
+            if (t.kind == Tok::End) RaiseSyntaxErrorHere(112, text);
+            RaiseSyntaxErrorHere(111, TokenText(t).c_str());
         }
         lex_.Next();
     }
@@ -866,9 +860,9 @@ private:
                 return n;
             }
             case Tok::End:
-                SyntaxFail(110);
+                RaiseSyntaxErrorHere(110);
             default:
-                SyntaxFail(111, TokenText(t).c_str());
+                RaiseSyntaxErrorHere(111, TokenText(t).c_str());
         }
     }
     Node* ParseArray() {
@@ -887,15 +881,15 @@ private:
             if (t.kind == Tok::Bar || t.kind == Tok::DoubleBar) {
                 const bool end = t.kind == Tok::DoubleBar;
                 lex_.Next();
-                if (cols >= 0 && col != cols) SyntaxFail(111, "|");
+                if (cols >= 0 && col != cols) RaiseSyntaxErrorHere(111, "|");
                 cols = col;
                 col = 0;
                 ++n->rows;
                 if (end) break;
                 continue;
             }
-            if (t.kind == Tok::End) SyntaxFail(112, "||");
-            SyntaxFail(111, TokenText(t).c_str());
+            if (t.kind == Tok::End) RaiseSyntaxErrorHere(112, "||");
+            RaiseSyntaxErrorHere(111, TokenText(t).c_str());
         }
         n->cols = cols;
         --lex_.depth;
@@ -978,7 +972,7 @@ struct Typer {
                 PushObject(n, LookupIdentifier(name.c_str()), kTypeSeriesReal);
                 return;
             }
-            SyntaxFail(130, name.c_str());
+            RaiseSyntaxErrorHere(130, name.c_str());
         }
         if (e->frameSlot >= 0) {
             PushLocal(n, e);
@@ -991,16 +985,16 @@ struct Typer {
             case kSymbolPendingProcedure:
             case kSymbolMissingProcedure:
             case kSymbolPlaceholder:
-                SyntaxFail(127, name.c_str());
+                RaiseSyntaxErrorHere(127, name.c_str());
             default:
                 break;
         }
         if (IsScalarType(e->type)) {
-            if (!e->value) SyntaxFail(130, name.c_str());
+            if (!e->value) RaiseSyntaxErrorHere(130, name.c_str());
             PushVariableRef(n, static_cast<ScalarValue*>(e->value), e->type);
             return;
         }
-        if (e->type == kTypeUndefined) SyntaxFail(127, name.c_str());
+        if (e->type == kTypeUndefined) RaiseSyntaxErrorHere(127, name.c_str());
         PushObject(n, e->value, e->type);
     }
 
@@ -1019,7 +1013,7 @@ struct Typer {
         const std::size_t argc = n->kids.size();
         if (argc != f->parameters.size()) {
             const std::string count = std::to_string(argc) + " arguments, not " + std::to_string(f->parameters.size());
-            SyntaxFail(113, n->text.c_str(), count.c_str());
+            RaiseSyntaxErrorHere(113, n->text.c_str(), count.c_str());
         }
         n->conv.assign(argc, {});
         n->lazy.assign(argc, false);
@@ -1028,7 +1022,7 @@ struct Typer {
             Type(kid, 0);
             const TypeCode formal = static_cast<TypeCode>(f->frame[static_cast<std::size_t>(f->parameters[i])]);
             if (f->byReference[i] && IsScalarType(formal)) {
-                if (!kid->ref) SyntaxFail(115, kid->text.c_str());
+                if (!kid->ref) RaiseSyntaxErrorHere(115, kid->text.c_str());
                 if (kid->type != formal) TypeFail(kid->type, formal);
                 continue;
             }
@@ -1080,7 +1074,7 @@ struct Typer {
             n->type = element ? element : kTypeReal;
             return;
         } else {
-            SyntaxFail(113, n->text.c_str(), static_cast<long>(argc));
+            RaiseSyntaxErrorHere(113, n->text.c_str(), static_cast<long>(argc));
         }
         n->type = element;
         n->ref = !IsAggregateType(element);
@@ -1112,7 +1106,7 @@ struct Typer {
         n->conv.assign(argc, {});
         n->lazy.assign(argc, false);
         if (name == "%IF") {
-            if (argc != 3) SyntaxFail(113, name.c_str(), static_cast<long>(argc));
+            if (argc != 3) RaiseSyntaxErrorHere(113, name.c_str(), static_cast<long>(argc));
             Type(n->kids[0], 0);
             n->conv[0] = ValueOf(n->kids[0], ValueType(n->kids[0]) == kTypeInteger ? kTypeReal : 0);
             Type(n->kids[1], 0);
@@ -1132,7 +1126,7 @@ struct Typer {
             return;
         }
         if (name == "%DO") {
-            if (argc != 4) SyntaxFail(113, name.c_str(), static_cast<long>(argc));
+            if (argc != 4) RaiseSyntaxErrorHere(113, name.c_str(), static_cast<long>(argc));
             Type(n->kids[0], 0);
             if (!n->kids[0]->ref || n->kids[0]->type != kTypeInteger) TypeFail(n->kids[0]->type, kTypeInteger);
             Type(n->kids[1], 0);
@@ -1160,7 +1154,7 @@ struct Typer {
             return;
         }
         if (name == "%DEFINED") {
-            if (argc != 1) SyntaxFail(113, name.c_str(), static_cast<long>(argc));
+            if (argc != 1) RaiseSyntaxErrorHere(113, name.c_str(), static_cast<long>(argc));
             Type(n->kids[0], 0);
             auto& pre = n->kids[0]->pre;
             if (!pre.empty() && pre.back() == op::kNullCheck) pre.pop_back();
@@ -1182,8 +1176,8 @@ struct Typer {
         const BuiltinEntry* entries[16];
         const int count = FindBuiltins(name.c_str(), entries, 16);
         if (count == 0) {
-            if (e) SyntaxFail(127, name.c_str());
-            SyntaxFail(130, name.c_str());
+            if (e) RaiseSyntaxErrorHere(127, name.c_str());
+            RaiseSyntaxErrorHere(130, name.c_str());
         }
         std::vector<TypeCode> args;
         for (std::size_t i = 0; i < argc; ++i) {
@@ -1244,7 +1238,7 @@ struct Typer {
                 if (i) list += ",";
                 list += TypeName(args[i]);
             }
-            SyntaxFail(113, name.c_str(), list.c_str());
+            RaiseSyntaxErrorHere(113, name.c_str(), list.c_str());
         }
         n->conv = bestConv;
         n->post = {entries[bestEntry]->opcode};
@@ -1333,7 +1327,7 @@ struct Typer {
         } else {
             Type(target, 0);
         }
-        if (target->ival == 1 && target->kind == NK::Name) SyntaxFail(115, target->text.c_str());
+        if (target->ival == 1 && target->kind == NK::Name) RaiseSyntaxErrorHere(115, target->text.c_str());
         n->conv.assign(2, {});
         if (target->ref) {
             // A scalar variable or element: the variant of its type.
@@ -1349,7 +1343,7 @@ struct Typer {
         }
         if (n->text != "=" || target->series || target->kind == NK::Int || target->kind == NK::Real ||
             target->kind == NK::Str || !IsAggregateType(target->type)) {
-            SyntaxFail(115, target->text.empty() ? "=" : target->text.c_str());
+            RaiseSyntaxErrorHere(115, target->text.empty() ? "=" : target->text.c_str());
         }
         const TypeCode tt = target->type;
         const std::string cls = ClassOf(tt);
@@ -1387,7 +1381,7 @@ struct Typer {
     void Lag(Node* n) {
         Node* s = n->kids[0];
         Type(s, 0);
-        if (!s->series) SyntaxFail(114);
+        if (!s->series) RaiseSyntaxErrorHere(114);
         Type(n->kids[1], 0);
         n->conv = {{}, ValueOf(n->kids[1], kTypeInteger)};
         if (s->ref) n->conv[0].push_back(LoadOp(s->type));
@@ -1566,7 +1560,7 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
     if (context == CompileContext::AssignmentWithDestination) {
         // destination = value: the destination is written as a typed push whose value word
         // the caller fills in before each evaluation.
-        if (root->kind != NK::Assign) SyntaxFail(115, "=");
+        if (root->kind != NK::Assign) RaiseSyntaxErrorHere(115, "=");
         typer.Type(root->kids[1], 0);
         Node* dest = root->kids[0];
         const TypeCode vt = typer.ValueType(root->kids[1]);
@@ -1620,7 +1614,7 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
     em.EmitDeferred();
     for (Node* a : em.arrays) {
         EObject* object = arrayMaker ? arrayMaker(a->rows, a->cols, a->type) : nullptr;
-        if (!object) SyntaxFail(111, "||");
+        if (!object) RaiseSyntaxErrorHere(111, "||");
         em.words[static_cast<std::size_t>(a->ival)] = reinterpret_cast<Word>(object);
     }
 

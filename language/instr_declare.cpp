@@ -24,12 +24,6 @@ namespace {
 
 ArrayDimensioner dimensioner = nullptr;
 
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 bool IsBlank(int c) {
     return c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
 }
@@ -53,10 +47,10 @@ std::string ReadTypeWord(TextSource& source) {
 
 std::int64_t IntegerValue(TextSource& source) {
     CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-    if (!r.code) SyntaxFail(110);
+    if (!r.code) RaiseSyntaxErrorHere(110);
     TypeCode type = 0;
     Word value[2] = {};
-    if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeInteger) SyntaxFail(122, "INTEGER", "none");
+    if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeInteger) RaiseSyntaxErrorHere(122, "INTEGER", "none");
     return value[0];
 }
 
@@ -85,29 +79,29 @@ void InstrDeclare() {
     if (!source) return;
     source->NextNonBlank();
     const std::string typeWord = ReadTypeWord(*source);
-    if (typeWord.empty()) SyntaxFail(303, "DECLARE type name name(dimensions) ...");
+    if (typeWord.empty()) RaiseSyntaxErrorHere(303, "DECLARE type name name(dimensions) ...");
     const TypeCode type = ParseTypeName(typeWord.c_str());
-    if (type < 0) SyntaxFail(131, typeWord.c_str());
+    if (type < 0) RaiseSyntaxErrorHere(131, typeWord.c_str());
     for (;;) {
         const int c = source->NextNonBlank();
         if (c < 0 || c == '\n') break;
         char name[17];
         if (source->ReadName(name) == 0) {
             const char bad[2] = {static_cast<char>(source->GetChar()), 0};
-            SyntaxFail(111, bad);
+            RaiseSyntaxErrorHere(111, bad);
         }
         std::int64_t dims[2] = {0, 0};
         int dimCount = 0;
         if (source->PeekChar() == '(') {
             source->GetChar();
             for (;;) {
-                if (dimCount == 2) SyntaxFail(111, ",");
+                if (dimCount == 2) RaiseSyntaxErrorHere(111, ",");
                 dims[dimCount++] = IntegerValue(*source);
                 const int d = source->NextNonBlank();
                 source->GetChar();
                 if (d == ',') continue;
                 if (d == ')') break;
-                SyntaxFail(112, ")");
+                RaiseSyntaxErrorHere(112, ")");
             }
         }
         if (SymbolEntry* old = LookupSymbol(name)) {
@@ -130,7 +124,7 @@ void InstrDeclare() {
             throw VoskInterrupt{132};
         }
         if (dimCount > 0) {
-            if (KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) SyntaxFail(111, "(");
+            if (KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseSyntaxErrorHere(111, "(");
             if (dims[0] < 0 || dims[1] < 0) {
                 RaiseError(615);
                 throw VoskInterrupt{615};

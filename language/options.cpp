@@ -17,18 +17,6 @@
 
 namespace {
 
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
-template <class... A>
-[[noreturn]] void Fail(int number, const A&... args) {
-    RaiseError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 bool IsWordChar(int c) {
     return std::isalnum(c) || c == '%' || c == '_' || c == '$';
 }
@@ -145,7 +133,7 @@ int ChoiceCount(const char* choices) {
 Word EvaluateInteger(ExpressionCode* code, const char* optionName) {
     TypeCode type = 0;
     Word value[2] = {};
-    if (!EvaluateCodeOnce(code, type, value) || type != kTypeInteger) Fail(207, optionName);
+    if (!EvaluateCodeOnce(code, type, value) || type != kTypeInteger) RaiseErrorHere(207, optionName);
     return value[0];
 }
 
@@ -157,15 +145,15 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
             slot.value = noPrefix ? 0 : 1;
             return;
         }
-        if (noPrefix) SyntaxFail(205, d.name);
+        if (noPrefix) RaiseSyntaxErrorHere(205, d.name);
         source.GetChar();
         CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-        if (!r.code) SyntaxFail(208, d.name);
+        if (!r.code) RaiseSyntaxErrorHere(208, d.name);
         slot.value = EvaluateInteger(r.code, d.name) != 0 ? 1 : 0;
         return;
     }
-    if (noPrefix) SyntaxFail(205, d.name);
-    if (!equals) SyntaxFail(208, d.name);
+    if (noPrefix) RaiseSyntaxErrorHere(205, d.name);
+    if (!equals) RaiseSyntaxErrorHere(208, d.name);
     source.GetChar();
     source.NextNonBlank();
     switch (d.kind) {
@@ -179,29 +167,29 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
                     return;
                 }
                 // Not a choice: the name of an INTEGER variable giving the number.
-                if (!LookupSymbol(word)) Fail(404, word, ChoiceList(d.choices).c_str());
+                if (!LookupSymbol(word)) RaiseErrorHere(404, word, ChoiceList(d.choices).c_str());
                 source.PushBackText(word);
             }
             CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-            if (!r.code) SyntaxFail(208, d.name);
+            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
             const Word n = EvaluateInteger(r.code, d.name);
-            if (n < 1 || n > ChoiceCount(d.choices)) Fail(207, d.name);
+            if (n < 1 || n > ChoiceCount(d.choices)) RaiseErrorHere(207, d.name);
             slot.value = n;
             return;
         }
         case OptionKind::Integer: {
             CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-            if (!r.code) SyntaxFail(208, d.name);
+            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
             slot.value = EvaluateInteger(r.code, d.name);
             slot.second = kTypeInteger;
             return;
         }
         case OptionKind::Real: {
             CompileResult r = CompileExpression(CompileContext::General, kTypeReal, source);
-            if (!r.code) SyntaxFail(208, d.name);
+            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
             TypeCode type = 0;
             Word value[2] = {};
-            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeReal) Fail(207, d.name);
+            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeReal) RaiseErrorHere(207, d.name);
             auto* cell = static_cast<double*>(MemAllocTemp(1, sizeof(double)));
             std::memcpy(cell, &value[0], sizeof(double));
             slot.value = reinterpret_cast<Word>(cell);
@@ -210,10 +198,10 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
         }
         case OptionKind::Text: {
             CompileResult r = CompileExpression(CompileContext::Text, kTypeString, source);
-            if (!r.code) SyntaxFail(208, d.name);
+            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
             TypeCode type = 0;
             Word value[2] = {};
-            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeString) Fail(207, d.name);
+            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeString) RaiseErrorHere(207, d.name);
             const char* text = reinterpret_cast<const char*>(value[0]);
             const std::size_t n = text ? std::strlen(text) : 0;
             char* copy = static_cast<char*>(MemAllocTemp(1, n + 1));
@@ -225,14 +213,14 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
         }
         case OptionKind::Expression: {
             CompileResult r = CompileExpression(CompileContext::General, d.type, source);
-            if (!r.code) SyntaxFail(208, d.name);
+            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
             slot.value = reinterpret_cast<Word>(r.code);
             slot.second = r.type;
             return;
         }
         case OptionKind::Object: {
             char name[17];
-            if (source.ReadName(name) == 0) SyntaxFail(208, d.name);
+            if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(208, d.name);
             objectNames[k] = name;
             EObject* object = nullptr;
             TypeCode type = d.type;
@@ -364,7 +352,7 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
                     source.PushChar('\n');
                     bad[0] = 0;
                 }
-                SyntaxFail(203, bad);
+                RaiseSyntaxErrorHere(203, bad);
             }
             ApplySynonym(p.code, word);
             int k = -1;
@@ -379,9 +367,9 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
             } else {
                 k = FindOption(count, options, word);
             }
-            if (k < 0) SyntaxFail(203, word);
+            if (k < 0) RaiseSyntaxErrorHere(203, word);
             Slot& slot = p.options[k];
-            if (slot.typeOrFlag != 0) SyntaxFail(204, options[k].name);
+            if (slot.typeOrFlag != 0) RaiseSyntaxErrorHere(204, options[k].name);
             lastParsed = &options[k];
             ParseOptionValue(options[k], slot, k, noPrefix, source);
             slot.typeOrFlag = 1;
@@ -395,13 +383,13 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
                 break;
             }
             if (c != '\n' && c >= 0) source.GetChar();
-            SyntaxFail(202);
+            RaiseSyntaxErrorHere(202);
         }
     }
     const int after = source.PeekChar();
     if (!IsFieldEnd(after)) {
         source.GetChar();
-        SyntaxFail(104);
+        RaiseSyntaxErrorHere(104);
     }
     if (mode == kOptionsSetDefaults) StoreDefaults(p.code, count, options, p);
 }

@@ -26,12 +26,6 @@ bool restOfLine[kMaxInstructionCode + 1] = {};
 bool colonSplits[kMaxInstructionCode + 1] = {};
 bool endedAtEquals = false;
 
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 bool IsBlank(int c) {
     return c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
 }
@@ -50,7 +44,7 @@ bool IsNameChar(int c) {
 
 Slot& NextSlot() {
     ParsedInstruction& p = CurrentInstruction();
-    if (p.parameterCount >= kMaxParameterSlots) SyntaxFail(303, p.entry && p.entry->usage ? p.entry->usage : p.word);
+    if (p.parameterCount >= kMaxParameterSlots) RaiseSyntaxErrorHere(303, p.entry && p.entry->usage ? p.entry->usage : p.word);
     Slot& s = p.parameters[++p.parameterCount];
     s = Slot{};
     return s;
@@ -82,7 +76,7 @@ bool SplitColonIntegers(TextSource& source) {
     while (*p) {
         char* end = nullptr;
         const long long v = std::strtoll(p, &end, 10);
-        if (end == p) SyntaxFail(111, field);
+        if (end == p) RaiseSyntaxErrorHere(111, field);
         Slot& s = NextSlot();
         s.value = v;
         s.typeOrFlag = kTypeInteger;
@@ -163,7 +157,7 @@ void ParseParameters(TextSource& source) {
         const int after = source.PeekChar();
         if (!IsFieldEnd(after) && after != '=') {
             source.GetChar();
-            SyntaxFail(111, std::string(1, static_cast<char>(after)).c_str());
+            RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(after)).c_str());
         }
     }
 }

@@ -36,12 +36,6 @@ const OptionDescriptor kOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
 };
 
-template <class... A>
-[[noreturn]] void Fail(int number, const A&... args) {
-    RaiseError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 // The text of the statement after the option field.
 std::string RestOfStatement() {
     std::string text;
@@ -70,7 +64,7 @@ void InstrInstruments() {
     ParseRegressorListText(RestOfStatement().c_str(), items);
     const std::int64_t count = CountRegressorList(items.data(), static_cast<std::int64_t>(items.size()));
     if (count <= 0) return;
-    if (add && drop) Fail(209, "ADD", "DROP");
+    if (add && drop) RaiseErrorHere(209, "ADD", "DROP");
     std::vector<RegressorTerm> listed(static_cast<std::size_t>(count));
     ExpandRegressorList(listed.data(), items.data(), static_cast<std::int64_t>(items.size()));
 

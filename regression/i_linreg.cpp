@@ -97,12 +97,6 @@ const OptionDescriptor kOptions[] = {
 };
 static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
 
-template <class... A>
-[[noreturn]] void Fail(int number, const A&... args) {
-    RaiseError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
 
 template <class T>
@@ -146,11 +140,11 @@ SERIES* SeriesParameter(const ParsedInstruction& p, int i, bool create) {
         if (!word[0]) return nullptr;
         if (SERIES* found = FindSeriesByLabel(word)) return found;
         if (create) return LookupIdentifier(word);
-        Fail(130, word);
+        RaiseErrorHere(130, word);
     }
     if (s.typeOrFlag == kTypeInteger) {
         SERIES* series = SeriesByNumber(s.value);
-        if (!series) Fail(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
+        if (!series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
         return series;
     }
     if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
@@ -164,7 +158,7 @@ SERIES* SeriesParameter(const ParsedInstruction& p, int i, bool create) {
 // in another individual of a panel).
 void MaskTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
-        if (!terms[i].series) Fail(506, "(none)", "Regression", range.start, range.end);
+        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
         if (terms[i].series->constant) continue;
         if (!MaskMissingEntries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
     }
@@ -172,7 +166,7 @@ void MaskTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
 
 void TrimToTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
-        if (!terms[i].series) Fail(506, "(none)", "Regression", range.start, range.end);
+        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
         if (!TrimRangeToSeries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
     }
 }
@@ -207,13 +201,13 @@ void InstrLinreg() {
 
     // 1. Regressors and the dependent variable.
     if (last) {
-        if (!(LastRegression().flags & kResultLinear)) Fail(1401);
+        if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(1401);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
         dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : LastRegression().dependent;
     } else if (equation) {
         const std::int64_t n = EquationTermCount(equation);
-        if (n < 0) Fail(803, EquationName(equation));
+        if (n < 0) RaiseErrorHere(803, EquationName(equation));
         r.regressors = n;
         RegResults::AllocateTemp(r, 0);
         std::vector<SERIES*> series(static_cast<std::size_t>(n));
@@ -240,8 +234,8 @@ void InstrLinreg() {
     const std::int64_t n = r.regressors;
     const RegressorTerm* instruments = InstrumentTerms();
     const std::int64_t k = useInstruments ? InstrumentCount() : 0;
-    if (useInstruments && k == 0) Fail(1408);
-    if (p.Switch(kOptCmom)) Fail(1402);
+    if (useInstruments && k == 0) RaiseErrorHere(1408);
+    if (p.Switch(kOptCmom)) RaiseErrorHere(1402);
 
     // 2. Entry range and observation mask.
     EntryRange& range = r.range;
@@ -252,10 +246,10 @@ void InstrLinreg() {
     TrimToTerms(range, r.terms, n);
     if (useInstruments) TrimToTerms(range, instruments, k);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) Fail(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
     if (range.end < range.start) {
-        if (startGiven && endGiven) Fail(511, range.start, range.end);
-        Fail(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
     }
     if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
         ApplySkipList(range, LastRegression().savedMask);
@@ -267,7 +261,7 @@ void InstrLinreg() {
     if (ExpressionCode* code = OptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
     EntryArray<double> clusters;
     if (ExpressionCode* code = OptionCode(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
-    if (CountRangeEntries(range) <= 0) Fail(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     // 3. Data: the regressors' columns and the dependent values over the range.
     ColumnData* columns = TempArray<ColumnData>(n);
@@ -300,12 +294,12 @@ void InstrLinreg() {
         MATRIX* coe = OptionObject<MATRIX>(p, kOptCoeffs);
         MATRIX* cov = OptionObject<MATRIX>(p, kOptCov);
         const bool sameCount = (s.flags != 0) && s.regressors == n;
-        if (!sameCount && (!coe || !cov)) Fail(1403, "LINREG(CREATE)");
+        if (!sameCount && (!coe || !cov)) RaiseErrorHere(1403, "LINREG(CREATE)");
         if (coe) {
             std::int64_t rows = 0, cols = 0;
             auto* data = static_cast<double*>(MATRIX::DataAndSize(coe, &rows, &cols));
             if (!data) AbandonInstruction();
-            if (rows * (cols > 0 ? cols : 1) != n || (cols > 1 && rows > 1)) Fail(605, n, std::int64_t{1}, rows, cols);
+            if (rows * (cols > 0 ? cols : 1) != n || (cols > 1 && rows > 1)) RaiseErrorHere(605, n, std::int64_t{1}, rows, cols);
             std::memcpy(r.coefficients, data, static_cast<std::size_t>(n) * sizeof(double));
         } else {
             std::memcpy(r.coefficients, s.coefficients, static_cast<std::size_t>(n) * sizeof(double));
@@ -337,7 +331,7 @@ void InstrLinreg() {
         MATRIX* iwm = OptionObject<MATRIX>(p, kOptIwm);
         std::int64_t wRank = 0;
         if (useInstruments) {
-            if (k < n) Fail(1409, n, k);
+            if (k < n) RaiseErrorHere(1409, n, k);
             RegressionWork::Init(work, k, n);
             ResolveTermDataPointers(instruments, k, work.columns, {}, {});
             RegressionWork::InvertCrossProducts(work, nullptr, nullptr, range);

@@ -64,17 +64,6 @@ const OptionDescriptor kGsetOptions[] = {
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
 };
 
-template <class... A>
-[[noreturn]] void Fail(int number, const A&... args) {
-    RaiseError(number, args...);
-    throw VoskInterrupt{number};
-}
-template <class... A>
-[[noreturn]] void SyntaxFail(int number, const A&... args) {
-    RaiseSyntaxError(number, args...);
-    throw VoskInterrupt{number};
-}
-
 // Keeps CurrentEntry and the panel guard for the loop, and puts them back however it ends.
 class EntryLoopScope {
 public:
@@ -126,14 +115,14 @@ bool EndsStatement(int c) {
 // be empty. 303 with the usage text when there is no "=" or no expression.
 ExpressionCode* CompileRightSide(TypeCode wanted, const char* usage) {
     TextSource* source = CurrentSource();
-    if (!source || !ParametersEndedAtEquals()) SyntaxFail(303, usage);
-    if (EndsStatement(source->NextNonBlank())) SyntaxFail(303, usage);
+    if (!source || !ParametersEndedAtEquals()) RaiseSyntaxErrorHere(303, usage);
+    if (EndsStatement(source->NextNonBlank())) RaiseSyntaxErrorHere(303, usage);
     CompileResult r = CompileExpression(CompileContext::General, wanted, *source);
-    if (!r.code) SyntaxFail(303, usage);
+    if (!r.code) RaiseSyntaxErrorHere(303, usage);
     const int next = source->NextNonBlank();
     if (!EndsStatement(next)) {
         const char bad[2] = {static_cast<char>(next), 0};
-        SyntaxFail(111, bad);
+        RaiseSyntaxErrorHere(111, bad);
     }
     r.code->kind = kCodeOwnTempLevel;
     return r.code;
@@ -184,7 +173,7 @@ void StoreEntry(SERIES* series, Entry t, double value) {
 void InstrSet() {
     const ParsedInstruction& p = CurrentInstruction();
     SERIES* target = TargetSeries(p);
-    if (!target) Fail(403, "SET", "series");
+    if (!target) RaiseErrorHere(403, "SET", "series");
 
     EntryRange range;
     range.start = EntryParameter(p, 2);
@@ -200,7 +189,7 @@ void InstrSet() {
         EntryLoopScope guard(p.Switch(kOptPanel));
         if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     }
-    if (PrepareSeriesForWriting(target, range).empty()) Fail(403, "SET", "series");
+    if (PrepareSeriesForWriting(target, range).empty()) RaiseErrorHere(403, "SET", "series");
 
     const Entry start = range.start;
     const Entry end = range.end;
@@ -255,16 +244,16 @@ void StoreComplexEntry(ComplexSeries* series, Entry t, std::complex<double> z) {
 void InstrCset() {
     const ParsedInstruction& p = CurrentInstruction();
     ComplexSeries* target = TargetComplexSeries(p);
-    if (!target) Fail(403, "CSET", "series");
+    if (!target) RaiseErrorHere(403, "CSET", "series");
 
     EntryRange range;
     range.start = EntryParameter(p, 2);
     range.end = EntryParameter(p, 3);
     if (range.start == kNotGiven) range.start = 1;
     if (range.end == kNotGiven && target->writtenLast > 0) range.end = target->writtenLast;
-    if (range.end == kNotGiven) Fail(513);
-    if (range.end < range.start) Fail(514, "Empty", "CSET");
-    if (range.start < 1) Fail(505, "Writing", range.start, range.end, "CSET");
+    if (range.end == kNotGiven) RaiseErrorHere(513);
+    if (range.end < range.start) RaiseErrorHere(514, "Empty", "CSET");
+    if (range.start < 1) RaiseErrorHere(505, "Writing", range.start, range.end, "CSET");
     ExpressionCode* smpl = OptionCode(p, kOptSmpl);
     ExpressionCode* first = OptionCode(p, kOptFirst);
     ExpressionCode* startup = OptionCode(p, kOptStart);
@@ -316,14 +305,14 @@ struct AssignmentCode {
 };
 
 AssignmentCode CompileAssignment(TextSource& source, TypeCode element, const char* usage) {
-    if (EndsStatement(source.NextNonBlank())) SyntaxFail(303, usage);
+    if (EndsStatement(source.NextNonBlank())) RaiseSyntaxErrorHere(303, usage);
     source.PushBackText("%DESTINATION=");
     CompileResult r = CompileExpression(CompileContext::AssignmentWithDestination, element, source);
-    if (!r.code || r.destinationWord < 0) SyntaxFail(303, usage);
+    if (!r.code || r.destinationWord < 0) RaiseSyntaxErrorHere(303, usage);
     const int next = source.NextNonBlank();
     if (!EndsStatement(next)) {
         const char bad[2] = {static_cast<char>(next), 0};
-        SyntaxFail(111, bad);
+        RaiseSyntaxErrorHere(111, bad);
     }
     r.code->kind = kCodeOwnTempLevel;
     return {r.code, r.destinationWord};
@@ -342,11 +331,11 @@ void InstrGset() {
     // The parameters: series, start, end, then "=" and the assignment's right side.
     ParseParameters(*source);
     SERIES* target = TargetSeries(p);
-    if (!target) Fail(403, "GSET", "series");
-    if (!ParametersEndedAtEquals()) SyntaxFail(303, kGsetUsage);
+    if (!target) RaiseErrorHere(403, "GSET", "series");
+    if (!ParametersEndedAtEquals()) RaiseSyntaxErrorHere(303, kGsetUsage);
     TypeCode element = target->elementType == kElementReal ? kTypeReal : static_cast<TypeCode>(target->elementType);
-    if (element != kTypeReal && element != kTypeInteger) Fail(619, "GSET of this element type");
-    if (target->elementSize != 8) Fail(619, "GSET of this element type");
+    if (element != kTypeReal && element != kTypeInteger) RaiseErrorHere(619, "GSET of this element type");
+    if (target->elementSize != 8) RaiseErrorHere(619, "GSET of this element type");
 
     EntryRange range;
     range.start = EntryParameter(p, 2);
@@ -359,7 +348,7 @@ void InstrGset() {
         EntryLoopScope guard(p.Switch(kGsetPanel));
         if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     }
-    if (PrepareSeriesForWriting(target, range).empty()) Fail(403, "GSET", "series");
+    if (PrepareSeriesForWriting(target, range).empty()) RaiseErrorHere(403, "GSET", "series");
 
     EntryLoopScope loop(p.Switch(kGsetPanel));
     CurrentEntry = range.start;
@@ -405,7 +394,7 @@ ScalarValue* IntegerVariable(const std::string& name) {
 }
 
 [[noreturn]] void BadElementwiseTarget() {
-    Fail(612);
+    RaiseErrorHere(612);
 }
 
 void InstrEwise() {
@@ -432,15 +421,15 @@ void InstrEwise() {
     source->GetChar();
 
     SymbolEntry* e = LookupSymbol(arrayName.c_str());
-    if (!e || !e->value) Fail(615);
+    if (!e || !e->value) RaiseErrorHere(615);
     const int kind = KindOf(e->type);
     if (kind < kKindVector || kind > kKindMatrix) BadElementwiseTarget();
     auto* array = static_cast<MATRIX*>(e->value);
-    if (!array->IsDimensioned()) Fail(601, arrayName.c_str());
+    if (!array->IsDimensioned()) RaiseErrorHere(601, arrayName.c_str());
     const bool vector = array->shape == kShapeVector;
     if (vector != (subscripts == 1)) BadElementwiseTarget();
     const TypeCode element = static_cast<TypeCode>(array->elementType);
-    if (array->HoldsObjects()) Fail(619, "EWISE over an array of objects");
+    if (array->HoldsObjects()) RaiseErrorHere(619, "EWISE over an array of objects");
 
     AssignmentCode assign = CompileAssignment(*source, element, "EWISE array(i,j) = expression");
 

@@ -270,7 +270,7 @@ TEST(MessageCatalogue, EveryRaisedNumberHasAText) {
     all << msg.rdbuf();
     LoadMessageCatalogue(all.str());
 
-    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|ReportWarning)\s*\(\s*(\d+))");
+    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*\(\s*(\d+))");
     std::set<std::string> missing;
     int calls = 0;
     for (const char* dir : {"sources", "core", "language", "numeric", "eval", "regression", "nonlinear",
