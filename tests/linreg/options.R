@@ -64,6 +64,35 @@ zu <- t(Z) %*% r$u
 put("gmm3.beta", r$b); put("gmm3.se", se(r$A)); put("gmm3.uzwzu", t(zu) %*% W %*% zu)
 S <- crossprod(Z * r$u); P <- W %*% t(Z) %*% X %*% r$A
 put("gmm3.robust.se", se(t(P) %*% S %*% P))
+# JRO=DIS: u'ZWZ'u is distributed as sum lambda_i chi2(1), lambda the eigenvalues of
+# L'NL with N = W - WZ'XA(WZ'X)' and S = LL' from the final residuals (Imhof's integral
+# in general; one non-zero eigenvalue here).
+imhof <- function(q, lambda) {
+  f <- function(u) sapply(u, function(v) {
+    th <- 0.5 * sum(atan(lambda * v)) - 0.5 * q * v
+    rho <- prod((1 + lambda^2 * v^2)^0.25)
+    sin(th) / (v * rho)
+  })
+  0.5 - integrate(f, 0, Inf, rel.tol = 1e-12, subdivisions = 2000)$value / pi
+}
+jdis <- function(W, r) {
+  S <- crossprod(Z * r$u); WZX <- W %*% t(Z) %*% X
+  N <- W - WZX %*% r$A %*% t(WZX); L <- t(chol(S))
+  zu <- t(Z) %*% r$u
+  lambda <- eigen(t(L) %*% N %*% L, symmetric = TRUE)$values
+  lambda <- lambda[abs(lambda) > 1e-10 * max(abs(lambda))]
+  J <- as.numeric(t(zu) %*% W %*% zu)
+  # One over-identifying restriction leaves one eigenvalue: a scaled chi-squared.
+  if (length(lambda) == 1) pchisq(J / lambda, 1, lower.tail = FALSE) else 1 - imhof(J, lambda)
+}
+put("gmm3.jsignif", jdis(W, r))
+# JRO=STA for two-stage least squares: (Z'u)'V^-(Z'u), V = MSM', M = Z'X(WZ'XA)' - I.
+r0 <- gmm(W0); S <- crossprod(Z * r0$u)
+M <- t(Z) %*% X %*% t(W0 %*% t(Z) %*% X %*% r0$A) - diag(4)
+zu <- t(Z) %*% r0$u
+e <- eigen(M %*% S %*% t(M), symmetric = TRUE); keep <- e$values > 1e-10 * max(e$values)
+Vg <- e$vectors[, keep] %*% diag(1 / e$values[keep], sum(keep)) %*% t(e$vectors[, keep])
+put("iv.jsta", t(zu) %*% Vg %*% zu)
 # WMA: a given weight matrix (the identity), used as given; covariance (X'ZWZ'X)^-1.
 r <- gmm(diag(4))
 put("wma.beta", r$b); put("wma.se", se(r$A))
