@@ -364,8 +364,10 @@ void InstrLinreg() {
                    : p.Switch(kOptOptimal)                             ? 3
                                                                        : 1;
         if (!useInstruments) mode = 1;
+        // User lag weights ask for a lag window as much as LAGS or LWINDOW do.
         robust = p.Switch(kOptRobust) ||
-                 (mode == 1 && (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster) || lags != nullptr));
+                 (mode == 1 && (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwf) ||
+                                lags != nullptr));
         if (robust) form = 2;
         else if (mode != 1 || wma) form = 2;
         int jMethod = p.OptionGiven(kOptJrobust) && p.Option(kOptJrobust) > 0 ? static_cast<int>(p.Option(kOptJrobust))

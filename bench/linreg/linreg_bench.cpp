@@ -17,10 +17,10 @@ std::string MakeProgram(int repetitions) {
     std::string text =
         "allocate 1000\n"
         "set x1 1 1000 = t\n"
-        "set x2 1 1000 = (t*t)/1000\n"
-        "set x3 1 1000 = 1/t\n"
-        "set x4 1 1000 = (t*t*t)/1000000 - t/7\n"
-        "set y 1 1000 = 1 + 0.5*x1 - 0.2*x2 + 3*x3 + 0.1*x4 + (t*t*7)/1000 - (t*t*7)/1000*0.999\n";
+        "set x2 1 1000 = (t*t)/1000.0\n"
+        "set x3 1 1000 = 1.0/t\n"
+        "set x4 1 1000 = (t*t*t)/1000000.0 - t/7.0\n"
+        "set y 1 1000 = 1 + 0.5*x1 - 0.2*x2 + 3*x3 + 0.1*x4 + 1000*x3*x3\n";
     for (int i = 0; i < repetitions; ++i) text += "linreg(noprint) y\n# constant x1 x2 x3 x4\n";
     return text;
 }
