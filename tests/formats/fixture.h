@@ -1,6 +1,7 @@
 // Shared set-up of the data-format tests: a fresh workspace with the real message file,
 // captured output, units bound to fixture files, and small helpers.
 #pragma once
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,8 +34,9 @@ inline std::string Fixture(const char* name) {
     return std::string(VOSK_FORMATS_DATA) + "/" + name;
 }
 
+// A file name of this test process's own, so that runs at the same time do not share it.
 inline std::string TempPath(const char* name) {
-    return testing::TempDir() + "vosk_formats_" + name;
+    return testing::TempDir() + "vosk_formats_" + std::to_string(getpid()) + "_" + name;
 }
 
 inline std::string FileText(const std::string& path) {
