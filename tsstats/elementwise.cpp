@@ -77,9 +77,13 @@ template <class... A>
 }
 
 // Keeps CurrentEntry and the panel guard for the loop, and puts them back however it ends.
+// The loop's own entry is kept here too, for the error line that names it: a loop run from
+// inside the expression (a user function's SET) moves CurrentEntry, and an error there must
+// name the inner entry and then this one.
 class EntryLoopScope {
 public:
-    explicit EntryLoopScope(bool panelGuard) : savedEntry_(CurrentEntry), savedGuard_(PanelLagGuard) {
+    explicit EntryLoopScope(bool panelGuard)
+        : savedEntry_(CurrentEntry), savedGuard_(PanelLagGuard), entry_(CurrentEntry) {
         PanelLagGuard = panelGuard ? 1 : 0;
     }
     ~EntryLoopScope() {
@@ -89,9 +93,16 @@ public:
     EntryLoopScope(const EntryLoopScope&) = delete;
     EntryLoopScope& operator=(const EntryLoopScope&) = delete;
 
+    void At(Entry t) {
+        entry_ = t;
+        CurrentEntry = t;
+    }
+    Entry* EntryEvaluated() { return &entry_; }
+
 private:
     Entry savedEntry_;
     std::int32_t savedGuard_;
+    Entry entry_;
 };
 
 // The entry of an entry parameter, or kNotGiven.
@@ -217,19 +228,19 @@ void InstrSet() {
     };
 
     {
-        CleanupEntry context(EntryErrorContext, &CurrentEntry);
         EntryLoopScope loop(p.Switch(kOptPanel));
-        CurrentEntry = start;
+        loop.At(start);
+        CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
         if (startup) EvaluateDropped(startup);
         Entry from = start;
         if (first) {
-            CurrentEntry = start;
+            loop.At(start);
             store(start, EvaluateReal(first));
             from = start + 1;
         }
         for (Entry t = from; t <= end; ++t) {
             if (!MaskAllows(range, t)) continue;
-            CurrentEntry = t;
+            loop.At(t);
             store(t, EvaluateReal(code));
         }
     }
@@ -290,17 +301,18 @@ void InstrCset() {
     };
     {
         EntryLoopScope loop(p.Switch(kOptPanel));
-        CurrentEntry = start;
-        CleanupEntry context(EntryErrorContext, &CurrentEntry);
+        loop.At(start);
+        CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
         if (startup) EvaluateDropped(startup);
         Entry from = start;
         if (first) {
+            loop.At(start);
             store(start, EvaluateComplex(first));
             from = start + 1;
         }
         for (Entry t = from; t <= end; ++t) {
             if (!MaskAllows(range, t)) continue;
-            CurrentEntry = t;
+            loop.At(t);
             store(t, EvaluateComplex(code));
         }
     }
@@ -363,12 +375,12 @@ void InstrGset() {
     if (PrepareSeriesForWriting(target, range).empty()) Fail(403, "GSET", "series");
 
     EntryLoopScope loop(p.Switch(kGsetPanel));
-    CurrentEntry = range.start;
-    CleanupEntry context(EntryErrorContext, &CurrentEntry);
+    loop.At(range.start);
+    CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
     if (startup) EvaluateDropped(startup);
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!MaskAllows(range, t)) continue;
-        CurrentEntry = t;
+        loop.At(t);
         double* address = target->Storage().at(t);
         if (!address) continue;
         SetDestination(assign, address);
