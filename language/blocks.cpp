@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/matrix.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
@@ -1137,6 +1138,18 @@ void InstallUserFunctionCalls() {
     SetUserFunctionServices({RunFunctionBlock, NewTempObject, ReferenceOf});
 }
 
+// The array of an array literal ||a,b|c,d||. Code compiled into a block runs long after
+// the statement that held it, so there the array belongs to the block; elsewhere it is a
+// temporary of the statement.
+EObject* ArrayLiteral(int rows, int cols, TypeCode type) {
+    CompiledBlock* block = status.Block();
+    MATRIX* array = block ? NewArray(type, kPoolPermanent) : NewTempArray(type);
+    if (!array) return nullptr;
+    if (block) block->owned.push_back(array);
+    DimensionArray(array, rows, cols);
+    return array;
+}
+
 }  // namespace
 
 void InitializeControlStructures() {
@@ -1150,4 +1163,5 @@ void InitializeControlStructures() {
     Hooks().printErrorLocation = PrintErrorLocation;
     RegisterWorkspaceReset(kResetTables, ResetBlocks);
     InstallUserFunctionCalls();
+    SetArrayLiteralMaker(ArrayLiteral);
 }

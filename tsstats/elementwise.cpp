@@ -19,6 +19,7 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
+#include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/instable.h"
@@ -65,9 +66,13 @@ const OptionDescriptor kGsetOptions[] = {
 };
 
 // Keeps CurrentEntry and the panel guard for the loop, and puts them back however it ends.
+// The loop's own entry is kept here too, for the error line that names it: a loop run from
+// inside the expression (a user function's SET) moves CurrentEntry, and an error there must
+// name the inner entry and then this one.
 class EntryLoopScope {
 public:
-    explicit EntryLoopScope(bool panelGuard) : savedEntry_(CurrentEntry), savedGuard_(PanelLagGuard) {
+    explicit EntryLoopScope(bool panelGuard)
+        : savedEntry_(CurrentEntry), savedGuard_(PanelLagGuard), entry_(CurrentEntry) {
         PanelLagGuard = panelGuard ? 1 : 0;
     }
     ~EntryLoopScope() {
@@ -77,9 +82,16 @@ public:
     EntryLoopScope(const EntryLoopScope&) = delete;
     EntryLoopScope& operator=(const EntryLoopScope&) = delete;
 
+    void At(Entry t) {
+        entry_ = t;
+        CurrentEntry = t;
+    }
+    Entry* EntryEvaluated() { return &entry_; }
+
 private:
     Entry savedEntry_;
     std::int32_t savedGuard_;
+    Entry entry_;
 };
 
 // The entry of an entry parameter, or kNotGiven.
@@ -205,19 +217,19 @@ void InstrSet() {
     };
 
     {
-        CleanupEntry context(EntryErrorContext, &CurrentEntry);
         EntryLoopScope loop(p.Switch(kOptPanel));
-        CurrentEntry = start;
+        loop.At(start);
+        CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
         if (startup) EvaluateDropped(startup);
         Entry from = start;
         if (first) {
-            CurrentEntry = start;
+            loop.At(start);
             store(start, EvaluateReal(first));
             from = start + 1;
         }
         for (Entry t = from; t <= end; ++t) {
             if (!MaskAllows(range, t)) continue;
-            CurrentEntry = t;
+            loop.At(t);
             store(t, EvaluateReal(code));
         }
     }
@@ -278,17 +290,18 @@ void InstrCset() {
     };
     {
         EntryLoopScope loop(p.Switch(kOptPanel));
-        CurrentEntry = start;
-        CleanupEntry context(EntryErrorContext, &CurrentEntry);
+        loop.At(start);
+        CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
         if (startup) EvaluateDropped(startup);
         Entry from = start;
         if (first) {
+            loop.At(start);
             store(start, EvaluateComplex(first));
             from = start + 1;
         }
         for (Entry t = from; t <= end; ++t) {
             if (!MaskAllows(range, t)) continue;
-            CurrentEntry = t;
+            loop.At(t);
             store(t, EvaluateComplex(code));
         }
     }
@@ -351,12 +364,12 @@ void InstrGset() {
     if (PrepareSeriesForWriting(target, range).empty()) RaiseErrorHere(403, "GSET", "series");
 
     EntryLoopScope loop(p.Switch(kGsetPanel));
-    CurrentEntry = range.start;
-    CleanupEntry context(EntryErrorContext, &CurrentEntry);
+    loop.At(range.start);
+    CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
     if (startup) EvaluateDropped(startup);
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!MaskAllows(range, t)) continue;
-        CurrentEntry = t;
+        loop.At(t);
         double* address = target->Storage().at(t);
         if (!address) continue;
         SetDestination(assign, address);
@@ -385,12 +398,29 @@ bool ReadPlainName(TextSource& source, std::string& out) {
     return true;
 }
 
-// The INTEGER variable of a name, or null.
-ScalarValue* IntegerVariable(const std::string& name) {
+// A local or formal of the running procedure or function lives in its frame slot: the
+// slot holds what the name stands for in this call (a by-reference formal: the caller's
+// variable or array). Null when the slot holds nothing.
+Word FrameValue(const SymbolEntry* e) {
+    const Word* frame = LocalFrame();
+    if (!frame || !frame[e->frameSlot + kSlotActual]) return 0;
+    return frame[e->frameSlot + kSlotValue];
+}
+
+// The storage of the INTEGER variable of a name, or null.
+std::int64_t* IntegerVariable(const std::string& name) {
     SymbolEntry* e = LookupSymbol(name.c_str());
-    if (!e || e->type != kTypeInteger || !e->value) return nullptr;
+    if (!e || e->type != kTypeInteger) return nullptr;
     if (e->kind == kSymbolReserved && name == "T") return nullptr;
-    return static_cast<ScalarValue*>(e->value);
+    if (e->frameSlot >= 0) return reinterpret_cast<std::int64_t*>(FrameValue(e));
+    if (!e->value) return nullptr;
+    return &static_cast<ScalarValue*>(e->value)->integer;
+}
+
+// The array a name stands for now, or null.
+MATRIX* ArrayOfSymbol(const SymbolEntry* e) {
+    if (e->frameSlot >= 0) return reinterpret_cast<MATRIX*>(FrameValue(e));
+    return static_cast<MATRIX*>(e->value);
 }
 
 [[noreturn]] void BadElementwiseTarget() {
@@ -404,7 +434,7 @@ void InstrEwise() {
     if (!ReadPlainName(*source, arrayName)) BadElementwiseTarget();
     if (source->NextNonBlank() != '(') BadElementwiseTarget();
     source->GetChar();
-    ScalarValue* index[2] = {nullptr, nullptr};
+    std::int64_t* index[2] = {nullptr, nullptr};
     int subscripts = 0;
     for (;;) {
         std::string indexName;
@@ -421,10 +451,10 @@ void InstrEwise() {
     source->GetChar();
 
     SymbolEntry* e = LookupSymbol(arrayName.c_str());
-    if (!e || !e->value) RaiseErrorHere(615);
+    MATRIX* array = e ? ArrayOfSymbol(e) : nullptr;
+    if (!array) RaiseErrorHere(615);
     const int kind = KindOf(e->type);
     if (kind < kKindVector || kind > kKindMatrix) BadElementwiseTarget();
-    auto* array = static_cast<MATRIX*>(e->value);
     if (!array->IsDimensioned()) RaiseErrorHere(601, arrayName.c_str());
     const bool vector = array->shape == kShapeVector;
     if (vector != (subscripts == 1)) BadElementwiseTarget();
@@ -435,17 +465,17 @@ void InstrEwise() {
 
     // The index variables are put back however the loop ends.
     struct RestoreIndices {
-        ScalarValue* v[2];
+        std::int64_t* v[2];
         std::int64_t saved[2];
         ~RestoreIndices() {
             for (int k = 0; k < 2; ++k)
-                if (v[k]) v[k]->integer = saved[k];
+                if (v[k]) *v[k] = saved[k];
         }
-    } restore{{index[0], index[1]}, {index[0] ? index[0]->integer : 0, index[1] ? index[1]->integer : 0}};
+    } restore{{index[0], index[1]}, {index[0] ? *index[0] : 0, index[1] ? *index[1] : 0}};
 
     auto run = [&](std::int64_t i, std::int64_t j, void* address) {
-        index[0]->integer = i;
-        if (index[1]) index[1]->integer = j;
+        *index[0] = i;
+        if (index[1]) *index[1] = j;
         SetDestination(assign, address);
         EvaluateDropped(assign.code);
     };
