@@ -62,12 +62,24 @@ Entry EntryParameter(const ParsedInstruction& p, int i) {
     return s.value;
 }
 
-// The series of parameters 3 on: series, series numbers, and TO between two of them.
+// The series of parameters 3 on: series, series numbers, and TO between two of them. A
+// series outside the series table (a procedure's local series) is taken as it is.
 std::vector<SERIES*> ListedSeries(const ParsedInstruction& p) {
+    std::vector<SERIES*> out;
     std::vector<std::int64_t> numbers;
+    bool any = false;
+    auto flush = [&] {
+        if (numbers.empty()) return;
+        SERIES** list = nullptr;
+        const std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), list);
+        for (std::int64_t i = 0; i < n; ++i)
+            if (list[i]) out.push_back(list[i]);
+        numbers.clear();
+    };
     for (int i = 3; i <= p.parameterCount; ++i) {
         const Slot& s = p.Parameter(i);
         if (s.typeOrFlag == 0) continue;
+        any = true;
         if (s.typeOrFlag == kTypeInteger) {
             numbers.push_back(s.value);
         } else if (s.typeOrFlag == kTypeLabel) {
@@ -78,21 +90,27 @@ std::vector<SERIES*> ListedSeries(const ParsedInstruction& p) {
             else RaiseErrorHere(130, word);
         } else if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
                    ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex) {
-            const auto* series = reinterpret_cast<const SERIES*>(s.value);
+            auto* series = reinterpret_cast<SERIES*>(s.value);
             if (!series) RaiseErrorHere(506, "(none)", "Printing", std::int64_t{0}, std::int64_t{0});
-            numbers.push_back(series->number);
+            if (series->number == kEmpty) {
+                flush();
+                out.push_back(series);
+            } else {
+                numbers.push_back(series->number);
+            }
         } else {
             RaiseSyntaxErrorHere(303, kPrintUsage);
         }
     }
-    SERIES** list = nullptr;
     // No series given: every series of the workspace.
-    const std::int64_t n = numbers.empty() && p.parameterCount < 3 ? ResolveSeriesList(0, nullptr, list)
-                           : numbers.empty()                       ? 0
-                                                                   : ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), list);
-    std::vector<SERIES*> out;
-    for (std::int64_t i = 0; i < n; ++i)
-        if (list[i]) out.push_back(list[i]);
+    if (!any && p.parameterCount < 3) {
+        SERIES** list = nullptr;
+        const std::int64_t n = ResolveSeriesList(0, nullptr, list);
+        for (std::int64_t i = 0; i < n; ++i)
+            if (list[i]) out.push_back(list[i]);
+        return out;
+    }
+    flush();
     return out;
 }
 

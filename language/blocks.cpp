@@ -582,6 +582,8 @@ void CompileDeclaration(int code, TextSource& source) {
             e->type = type;
             e->frameSlot = slot;
             e->value = reinterpret_cast<EObject*>(b.frame[static_cast<std::size_t>(slot) + kSlotObject]);
+            // A local object carries the local's name, which its output shows.
+            if (e->value && !IsScalar(type)) e->value->SetName(name);
             continue;
         }
         SymbolEntry* e = b.locals->Find(name);
@@ -1164,4 +1166,12 @@ void InitializeControlStructures() {
     RegisterWorkspaceReset(kResetTables, ResetBlocks);
     InstallUserFunctionCalls();
     SetArrayLiteralMaker(ArrayLiteral);
+}
+
+EObject* SymbolCurrentObject(const SymbolEntry* entry) {
+    if (!entry) return nullptr;
+    if (entry->frameSlot < 0) return entry->value;
+    const Word* frame = LocalFrame();
+    if (!frame || !frame[entry->frameSlot + kSlotActual]) return nullptr;
+    return reinterpret_cast<EObject*>(frame[entry->frameSlot + kSlotValue]);
 }

@@ -56,6 +56,12 @@ inline constexpr int kSlotValue = 1;
 inline constexpr int kSlotActual = 2;
 inline constexpr int kSlotObject = 3;
 
+struct SymbolEntry;
+// What a name stands for now: a local or formal of the running procedure or function
+// lives in its frame slot (a by-reference formal: the caller's variable or array), any
+// other name in its symbol's value. Null when there is nothing.
+EObject* SymbolCurrentObject(const SymbolEntry* entry);
+
 enum class BlockKind : int { Main = 0, Procedure = 1, Function = 2 };
 
 // An option of a procedure: a switch, a choice among names, or a value of a type.

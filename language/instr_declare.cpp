@@ -12,6 +12,7 @@
 #include "core/objects.h"
 #include "core/seriestable.h"
 #include "core/matrix.h"
+#include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/instr_declare.h"
@@ -72,6 +73,49 @@ EObject* MakeObject(TypeCode type, const char* name) {
 
 void SetArrayDimensioner(ArrayDimensioner fn) {
     dimensioner = fn;
+}
+
+void InstrDimension() {
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    for (;;) {
+        const int c = source->NextNonBlank();
+        if (c < 0 || c == '\n') break;
+        char name[17];
+        if (source->ReadName(name) == 0) {
+            const char bad[2] = {static_cast<char>(source->GetChar()), 0};
+            RaiseSyntaxErrorHere(111, bad);
+        }
+        if (source->NextNonBlank() != '(') RaiseSyntaxErrorHere(112, "(");
+        source->GetChar();
+        std::int64_t dims[2] = {0, 1};
+        int dimCount = 0;
+        for (;;) {
+            if (dimCount == 2) RaiseSyntaxErrorHere(111, ",");
+            dims[dimCount++] = IntegerValue(*source);
+            const int d = source->NextNonBlank();
+            source->GetChar();
+            if (d == ',') continue;
+            if (d == ')') break;
+            RaiseSyntaxErrorHere(112, ")");
+        }
+        SymbolEntry* entry = LookupSymbol(name);
+        // An array not declared yet is a new RECTANGULAR (two dimensions) or VECTOR.
+        if (!entry) {
+            const TypeCode type = dimCount == 2 ? kTypeRectReal : kTypeVectorReal;
+            EObject* object = MakeObject(type, name);
+            entry = DeclareSymbol(name, kSymbolVariable, type, object, kScopeGlobal);
+        }
+        const int kind = KindOf(entry->type);
+        if (kind < kKindVector || kind > kKindMatrix) {
+            char typeName[64];
+            FormatTypeName(entry->type, typeName, sizeof typeName);
+            RaiseErrorHere(125, name, typeName, "array");
+        }
+        auto* array = static_cast<MATRIX*>(SymbolCurrentObject(entry));
+        if (!array || dims[0] < 0 || dims[1] < 0) RaiseErrorHere(615);
+        DimensionArray(array, dims[0], dims[1]);
+    }
 }
 
 void InstrDeclare() {

@@ -249,6 +249,7 @@ void InitializeInstructionParsing() {
     SetColonSplitsIntegers(34 /* CALENDAR */, true);
     RegisterInstructionHandler(53, InstrDefault);
     RegisterInstructionHandler(kInstrDeclare, InstrDeclare);
+    RegisterInstructionHandler(kInstrDimension, InstrDimension);
     RegisterWorkspaceReset(kResetDefaults, ResetDefaultsStep);
     SetExpressionCompiler(CompileForInstructions);
 }

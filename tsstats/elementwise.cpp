@@ -398,29 +398,19 @@ bool ReadPlainName(TextSource& source, std::string& out) {
     return true;
 }
 
-// A local or formal of the running procedure or function lives in its frame slot: the
-// slot holds what the name stands for in this call (a by-reference formal: the caller's
-// variable or array). Null when the slot holds nothing.
-Word FrameValue(const SymbolEntry* e) {
-    const Word* frame = LocalFrame();
-    if (!frame || !frame[e->frameSlot + kSlotActual]) return 0;
-    return frame[e->frameSlot + kSlotValue];
-}
-
 // The storage of the INTEGER variable of a name, or null.
 std::int64_t* IntegerVariable(const std::string& name) {
     SymbolEntry* e = LookupSymbol(name.c_str());
     if (!e || e->type != kTypeInteger) return nullptr;
     if (e->kind == kSymbolReserved && name == "T") return nullptr;
-    if (e->frameSlot >= 0) return reinterpret_cast<std::int64_t*>(FrameValue(e));
+    if (e->frameSlot >= 0) return reinterpret_cast<std::int64_t*>(SymbolCurrentObject(e));
     if (!e->value) return nullptr;
     return &static_cast<ScalarValue*>(e->value)->integer;
 }
 
 // The array a name stands for now, or null.
 MATRIX* ArrayOfSymbol(const SymbolEntry* e) {
-    if (e->frameSlot >= 0) return reinterpret_cast<MATRIX*>(FrameValue(e));
-    return static_cast<MATRIX*>(e->value);
+    return static_cast<MATRIX*>(SymbolCurrentObject(e));
 }
 
 [[noreturn]] void BadElementwiseTarget() {
