@@ -8,7 +8,7 @@
 namespace {
 
 // The column letter of an alignment code inside \multicolumn; codes without a letter of
-// their own are left-aligned (an empty column specification is not valid TeX).
+// their own are left-aligned (an empty column format is not valid TeX).
 const char* Letter(int alignment) {
     switch (alignment) {
     case kAlignRight: return "r";

@@ -15,7 +15,7 @@ std::string EscapeTeX(const std::string& text);
 class CopyTEX final : public ReportTableWriter {
 public:
     void BeginTable(std::int64_t rows, std::int64_t columns) override;
-    // The plain column specification: every column right-aligned.
+    // The plain column format: every column right-aligned.
     void BeginColumns();
     void BeginColumnSpecs() override;
     void ColumnSpec(std::int64_t column, const CellDisplayInfo& info) override;
@@ -37,5 +37,5 @@ private:
     std::int64_t spanEnd_ = kReportNoSpan;
     std::int64_t columns_ = 0;
     bool firstInRow_ = true;
-    std::vector<bool> pointColumns_;  // columns given a D specification
+    std::vector<bool> pointColumns_;  // columns given a D column format
 };
