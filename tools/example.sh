@@ -9,3 +9,5 @@ build/app/vosk --version
 build/app/vosk /RUN examples/hello.vkp
 build/app/vosk /RUN examples/growth.vkp
 build/app/vosk /RUN examples/regression.vkp
+# Show what the regression example wrote.
+cat examples/regression.OUT
