@@ -603,7 +603,8 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             break;
         }
         case op::kAssignReal: {
-            double* p = Target<double>(top[-1]);
+            double* p = PendingSeriesEntryTarget(top[-1]);
+            if (!p) p = Target<double>(top[-1]);
             *p = t.Real();
             top[-1].value = t.value;
             top[-1].type = kTypeReal;
