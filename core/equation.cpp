@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/series.h"
 #include "core/hooks.h"
+#include "core/series.h"
 #include "core/termacc.h"
+#include "sources/formatio/printf.h"
 
 bool IsConstantTerm(const TermRef& ref) {
     return ref.kind == TermRef::kSeries && SeriesNumberOf(ref.series) == kConstantSeriesNumber;
@@ -245,4 +246,43 @@ std::int64_t EnterEquation(EQUATION* equation) {
 
 void ResetEquationTable() {
     Table().clear();
+}
+
+namespace {
+
+// A term as the listing names it: the series with its lag in braces, or the code of an
+// error-correction system.
+void TermName(const EquationTerm& term, char* out, std::size_t capacity) {
+    char label[64];
+    switch (term.ref.kind) {
+    case TermRef::kSeries: term.ref.series->LabelText(label, sizeof label); break;
+    case TermRef::kDiffOfMember: BufPrintf(label, "D(Member %ld)", static_cast<long>(term.ref.index)); break;
+    case TermRef::kECTerm: BufPrintf(label, "EC(%ld)", static_cast<long>(term.ref.index)); break;
+    default: BufPrintf(label, "%s", "(none)"); break;
+    }
+    if (term.lag != 0)
+        BufPrintf(out, capacity, "%s{%ld}", label, static_cast<long>(term.lag));
+    else
+        BufPrintf(out, capacity, "%s", label);
+}
+
+}  // namespace
+
+void ListEquation(const EQUATION* equation) {
+    if (!equation) {
+        RaiseError(615);
+        return;
+    }
+    OutputPrintf("Equation Listing\n");
+    char label[64];
+    if (equation->dependent)
+        OutputPrintf("Dependent Variable %s\n", equation->dependent->LabelText(label, sizeof label));
+    OutputPrintf("Equation: %s\n", equation->Name());
+    const double* b = equation->Coefficients();
+    for (std::int64_t t = 0; t < equation->termCount; ++t) {
+        char name[96];
+        TermName(equation->terms[t], name, sizeof name);
+        const double coefficient = b ? b[t] : MissingValue;
+        OutputPrintf("%ld. %-24s %15.8lg\n", static_cast<long>(t + 1), name, coefficient);
+    }
 }

@@ -105,6 +105,10 @@ public:
 
 VOSK_POOL_VARIANTS(EQUATION);
 
+// Prints the equation to the output: "Equation Listing", "Dependent Variable %s",
+// "Equation: %s", then the numbered terms ("%ld.") with their coefficients. 615 for none.
+void ListEquation(const EQUATION* equation);
+
 // A new empty equation (term count -1): pool -1 permanent, else temporary.
 EQUATION* NewEQUATION(PoolCode pool);
 

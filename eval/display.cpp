@@ -4,6 +4,7 @@
 #include <complex>
 #include <cstring>
 
+#include "core/equation.h"
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
@@ -289,6 +290,12 @@ void ShowValue(ValueStackEntry& v, Word type) {
     }
     if (IsArrayKind(kind)) {
         ShowArray(v.Pointer<MATRIX>());
+        return;
+    }
+    if (type == kTypeEquation) {
+        // The equation is listed on the output; its field on the line stays empty.
+        ListEquation(v.Pointer<EQUATION>());
+        PlaceText("");
         return;
     }
     ShowElement(static_cast<int>(type), nullptr);

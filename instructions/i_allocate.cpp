@@ -1,7 +1,8 @@
-// ALLOCATE (ALL): the workspace's minimum length for saved regression results, and SEED:
+// ALLOCATE (ALL): the workspace length, also the least capacity of saved regression results; SEED:
 // restarts the random number generator. Both take one INTEGER parameter.
 #include <bit>
 
+#include "core/entryrange.h"
 #include "core/workspace.h"
 #include "instructions/workspace_instructions.h"
 #include "language/instable.h"
@@ -21,10 +22,13 @@ bool IntegerParameter(std::int64_t& value) {
     return true;
 }
 
+// The workspace's length: the default end of ranges, and the least capacity of the saved
+// regression results.
 void InstrAllocate() {
     std::int64_t value = 0;
     const bool given = IntegerParameter(value);
     InstrAll(given, value);
+    if (given && value > 0) DefaultLength.store(value);
 }
 
 void InstrSeedHandler() {

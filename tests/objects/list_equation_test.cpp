@@ -112,6 +112,36 @@ TEST_F(Equations, SetSizeGrowsAndResets) {
     EXPECT_NE(shared->terms, terms);
 }
 
+TEST_F(Equations, ListingNamesTermsWithLagsAndCoefficients) {
+    EQUATION* e = NewEQUATION(kPoolCurrentTemp);
+    e->SetNameExact("EQ1");
+    SERIES* y = MakeSeries(3);
+    y->SetNameExact("SALES");
+    SERIES* c = MakeSeries(0);
+    c->SetNameExact("Constant");
+    SERIES* x = MakeSeries(4);
+    x->SetNameExact("PRICE");
+    e->dependent = y;
+    EQUATION::SetSize(e, 4);
+    e->terms[0] = {TermRef::Series(c), 0};
+    e->terms[1] = {TermRef::Series(x), 1};
+    e->terms[2] = {TermRef::Series(x), -2};
+    e->terms[3] = {TermRef::ECTerm(1), 0};
+    const double b[4] = {2.5, -0.25, 1e-12, MissingValue};
+    for (int k = 0; k < 4; ++k) e->coefficients[k] = b[k];
+    Captured().clear();
+    ListEquation(e);
+    EXPECT_EQ(Captured(),
+              "Equation Listing\n"
+              "Dependent Variable SALES\n"
+              "Equation: EQ1\n"
+              "1. Constant                             2.5\n"
+              "2. PRICE{1}                           -0.25\n"
+              "3. PRICE{-2}                          1e-12\n"
+              "4. EC(1)                          NA       \n");  // NA centred in its field
+    EXPECT_EQ(RaisedBy([] { ListEquation(nullptr); }), 615);
+}
+
 TEST_F(Equations, CheckDefinedAndAssign) {
     EQUATION* e = NewEQUATION(kPoolCurrentTemp);
     e->SetName("EQ1");
