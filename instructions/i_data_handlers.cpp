@@ -1,11 +1,7 @@
 // The DATA and COPY handlers: options and parameters from the parsed instruction into the
-// requests of RunData and RunCopy. The option field and parameter parser of the command
-// language fill the parsed instruction; where that parser is not part of the build the
-// handlers are not registered (and the dispatcher answers that the instruction is not
-// available).
+// requests of RunData and RunCopy.
 #include "instructions/data_copy.h"
 
-#if __has_include("language/options.h")
 #include <string>
 
 #include "core/seriestable.h"
@@ -160,8 +156,3 @@ void RegisterDataInstructions() {
     RegisterInstructionHandler(kCodeCopy, InstrCopy);
 }
 
-#else
-
-void RegisterDataInstructions() {}
-
-#endif
