@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/errors.h"
 
 // Under AddressSanitizer freed temporary pages go straight back to the heap, so a use of
@@ -53,12 +55,25 @@ void Trace(const char* format, ...) {
 
 std::atomic<std::size_t> pageBytesSetting{kDefaultPageBytes};
 
-// Multiplies a count by a size; false when either is negative or the product overflows.
+// The largest single request: the machine's physical memory. A larger one (a series or
+// array sized by a mistyped number) can never be met, and is refused before it is tried.
+std::uint64_t LargestRequest() {
+    static const std::uint64_t largest = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0) return std::uint64_t{1} << 40;
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    }();
+    return largest;
+}
+
+// Multiplies a count by a size; false when either is negative, the product overflows or
+// it is more than the machine has.
 bool ByteCount(std::int64_t count, std::int64_t size, std::size_t& bytes) {
     if (count < 0 || size < 0) return false;
     std::int64_t product;
     if (__builtin_mul_overflow(count, size, &product)) return false;
-    if (static_cast<std::uint64_t>(product) > (std::uint64_t{1} << 48)) return false;
+    if (static_cast<std::uint64_t>(product) > LargestRequest()) return false;
     bytes = static_cast<std::size_t>(product);
     return true;
 }

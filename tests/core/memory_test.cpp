@@ -99,8 +99,11 @@ TEST(TempPool, ThreadsHaveTheirOwnPools) {
 }
 
 TEST(TempPool, ImpossibleRequestRaises1504) {
-    EXPECT_THROW(MemAllocTemp(INT64_MAX / 2, 16), VoskInterrupt);
+    EXPECT_THROW(MemAllocTemp(INT64_MAX / 2, 16), VoskInterrupt);  // the size overflows
     EXPECT_THROW(MemAllocTemp(-1, 8), VoskInterrupt);
+    // More than any machine has: refused before it is tried.
+    EXPECT_THROW(MemAllocTemp(std::int64_t{1} << 47, 8), VoskInterrupt);
+    EXPECT_THROW(MemAllocPerm(std::int64_t{1} << 47, 8), VoskInterrupt);
 }
 
 TEST(PermPool, FreeAllKeepsLockedBlocks) {
