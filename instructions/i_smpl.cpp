@@ -127,6 +127,9 @@ void InstrSmpl() {
     EntryRange range;
     range.start = EntryParameter(p, 1);
     range.end = EntryParameter(p, 2);
+    // A sample given backwards would leave every later instruction with no entries.
+    if (range.start != kNotGiven && range.end != kNotGiven && range.end < range.start)
+        RaiseErrorHere(511, range.start, range.end);
     if (p.Switch(kOptRegressors)) {
         MaskFromRegressors(range);
     } else {

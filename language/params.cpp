@@ -93,7 +93,10 @@ int PlainNameLength(TextSource& source) {
     if (n == 0 || !IsNameStart(static_cast<unsigned char>(field[0]))) return 0;
     int len = 1;
     while (len < n && IsNameChar(static_cast<unsigned char>(field[len]))) ++len;
-    if (len < n && !IsFieldEnd(static_cast<unsigned char>(field[len]))) return 0;
+    // A single "=" right after the name separates it from what follows ("set x=t*2"),
+    // as a blank does.
+    const bool equalsFollows = len < n && field[len] == '=' && (len + 1 >= n || field[len + 1] != '=');
+    if (len < n && !IsFieldEnd(static_cast<unsigned char>(field[len])) && !equalsFollows) return 0;
     return len;
 }
 

@@ -246,7 +246,7 @@ void InstrLinreg() {
     TrimToTerms(range, r.terms, n);
     if (useInstruments) TrimToTerms(range, instruments, k);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
     if (range.end < range.start) {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
