@@ -186,7 +186,12 @@ bool UNIT::Open() {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!HasFileName()) {
-            if (!fileNameHook || !fileNameHook(*this) || !HasFileName()) return false;
+            if (!fileNameHook) {
+                // Nobody can be asked for a file (a batch run): say what is missing.
+                if (!quiet_) ReportWarning(1857, Name(), Name());
+                return false;
+            }
+            if (!fileNameHook(*this) || !HasFileName()) return false;
         }
         std::FILE* f = OpenFileMode(fileName_, FileFlagsOf(mode_));
         if (f) {
