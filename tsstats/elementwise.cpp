@@ -182,6 +182,48 @@ void StoreEntry(SERIES* series, Entry t, double value) {
     if (double* p = series->Storage().at(t)) *p = value;
 }
 
+// The per-entry loop of SET and CSET: STARTUP once, FIRST at the range's first entry, then
+// the formula at every entry the mask allows. With SCRATCH the values go to a copy first
+// and reach the series only after the last entry, so the formula sees the old values.
+template <class T, class Evaluate, class Store>
+void RunEntryLoop(const ParsedInstruction& p, const EntryRange& range, ExpressionCode* startup,
+                  ExpressionCode* first, ExpressionCode* code, Evaluate evaluate, Store storeEntry) {
+    const Entry start = range.start;
+    const Entry end = range.end;
+    const bool scratch = p.Switch(kOptScratch);
+    EntryArray<T> work;
+    if (scratch) {
+        work = NewTempEntryArray<T>(start, end);
+        for (Entry t = start; t <= end; ++t) work[t] = T{};
+    }
+    auto store = [&](Entry t, T v) {
+        if (scratch)
+            work[t] = v;
+        else
+            storeEntry(t, v);
+    };
+    {
+        EntryLoopScope loop(p.Switch(kOptPanel));
+        loop.At(start);
+        CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
+        if (startup) EvaluateDropped(startup);
+        Entry from = start;
+        if (first) {
+            loop.At(start);
+            store(start, evaluate(first));
+            from = start + 1;
+        }
+        for (Entry t = from; t <= end; ++t) {
+            if (!MaskAllows(range, t)) continue;
+            loop.At(t);
+            store(t, evaluate(code));
+        }
+    }
+    if (scratch) {
+        for (Entry t = start; t <= end; ++t) storeEntry(t, work[t]);
+    }
+}
+
 void InstrSet() {
     const ParsedInstruction& p = CurrentInstruction();
     SERIES* target = TargetSeries(p);
@@ -203,39 +245,9 @@ void InstrSet() {
     }
     if (PrepareSeriesForWriting(target, range).empty()) RaiseErrorHere(403, "SET", "series");
 
-    const Entry start = range.start;
-    const Entry end = range.end;
-    const bool scratch = p.Switch(kOptScratch);
-    EntryArray<double> work;
-    if (scratch) {
-        work = NewTempEntryArray<double>(start, end);
-        for (Entry t = start; t <= end; ++t) work[t] = 0.0;
-    }
-    auto store = [&](Entry t, double v) {
-        if (scratch) work[t] = v;
-        else StoreEntry(target, t, v);
-    };
-
-    {
-        EntryLoopScope loop(p.Switch(kOptPanel));
-        loop.At(start);
-        CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
-        if (startup) EvaluateDropped(startup);
-        Entry from = start;
-        if (first) {
-            loop.At(start);
-            store(start, EvaluateReal(first));
-            from = start + 1;
-        }
-        for (Entry t = from; t <= end; ++t) {
-            if (!MaskAllows(range, t)) continue;
-            loop.At(t);
-            store(t, EvaluateReal(code));
-        }
-    }
-    if (scratch) {
-        for (Entry t = start; t <= end; ++t) StoreEntry(target, t, work[t]);
-    }
+    RunEntryLoop<double>(
+        p, range, startup, first, code, [](ExpressionCode* c) { return EvaluateReal(c); },
+        [target](Entry t, double v) { StoreEntry(target, t, v); });
 }
 
 // The complex series that parameter 1 names: its number or the series itself.
@@ -276,38 +288,9 @@ void InstrCset() {
     }
     if (!target->EnsureRange(range.start, range.end)) AbandonInstruction();
 
-    const Entry start = range.start;
-    const Entry end = range.end;
-    const bool scratch = p.Switch(kOptScratch);
-    EntryArray<std::complex<double>> work;
-    if (scratch) {
-        work = NewTempEntryArray<std::complex<double>>(start, end);
-        for (Entry t = start; t <= end; ++t) work[t] = {0.0, 0.0};
-    }
-    auto store = [&](Entry t, std::complex<double> z) {
-        if (scratch) work[t] = z;
-        else StoreComplexEntry(target, t, z);
-    };
-    {
-        EntryLoopScope loop(p.Switch(kOptPanel));
-        loop.At(start);
-        CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
-        if (startup) EvaluateDropped(startup);
-        Entry from = start;
-        if (first) {
-            loop.At(start);
-            store(start, EvaluateComplex(first));
-            from = start + 1;
-        }
-        for (Entry t = from; t <= end; ++t) {
-            if (!MaskAllows(range, t)) continue;
-            loop.At(t);
-            store(t, EvaluateComplex(code));
-        }
-    }
-    if (scratch) {
-        for (Entry t = start; t <= end; ++t) StoreComplexEntry(target, t, work[t]);
-    }
+    RunEntryLoop<std::complex<double>>(
+        p, range, startup, first, code, [](ExpressionCode* c) { return EvaluateComplex(c); },
+        [target](Entry t, std::complex<double> z) { StoreComplexEntry(target, t, z); });
 }
 
 // Compiles "destination = expression" for a destination of the element type: the code

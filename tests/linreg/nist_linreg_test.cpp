@@ -16,17 +16,14 @@
 
 namespace {
 
-using nist::DecimalValue;
 using nist::Digits;
 using nist::NistSet;
 using nist::ReadSet;
 
 TEST(LinregNist, CoefficientsAndStandardErrorsFromProgramFiles) {
     const std::string dir = VOSK_SHARED_DATA "/nist/lls";
-    const char* names[] = {"Norris", "Pontius", "NoInt1", "NoInt2", "Filip", "Longley",
-                           "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5"};
     int found = 0;
-    for (const char* name : names) {
+    for (const char* name : nist::kLinearSets) {
         NistSet set;
         if (!ReadSet(dir + "/" + name + ".dat", set)) continue;
         ++found;
