@@ -274,33 +274,12 @@ std::int64_t MODEL::AccumulateTerms(const MODEL* m, bool withDependents) {
     return TermAccumulatorCount();
 }
 
-MATRIX* MODEL::LagSums(const MODEL* m) {
-    if (!m) {
-        RaiseError(615);
-        return nullptr;
-    }
-    if (IsNonlinear(m)) {
-        RaiseError(1112, "%MODELLAGSUMS");
-        return nullptr;
-    }
-    const std::int64_t n = m->count;
-    MATRIX* a = NewSquare(n);
-    if (!a) return nullptr;
-    double* x = static_cast<double*>(a->data);
-    for (std::int64_t i = 0; i < n; ++i) {
-        x[i * n + i] = 1.0;
-        const EQUATION* e = m->members[i].Equation();
-        const double* b = e ? e->Coefficients() : nullptr;
-        if (!b) continue;
-        for (std::int64_t t = 0; t < e->termCount; ++t) {
-            const std::int64_t k = DependentMember(m, e->terms[t]);
-            if (k >= 0) x[k * n + i] -= b[t];
-        }
-    }
-    return a;
-}
+namespace {
 
-MATRIX* MODEL::LagSumsOf(const MODEL* m, std::int64_t lag) {
+// The coefficients of the members' terms on dependent variables summed into an n x n
+// matrix (column of the member whose dependent variable the term is, row of the equation),
+// at every lag or at one lag, times sign, added to the identity or to zeros.
+MATRIX* SumDependentCoefficients(const MODEL* m, bool everyLag, std::int64_t lag, bool identity, double sign) {
     if (!m) {
         RaiseError(615);
         return nullptr;
@@ -313,19 +292,28 @@ MATRIX* MODEL::LagSumsOf(const MODEL* m, std::int64_t lag) {
     MATRIX* a = NewSquare(n);
     if (!a) return nullptr;
     double* x = static_cast<double*>(a->data);
-    const double sign = lag == 0 ? -1.0 : 1.0;
     for (std::int64_t i = 0; i < n; ++i) {
-        if (lag == 0) x[i * n + i] = 1.0;
+        if (identity) x[i * n + i] = 1.0;
         const EQUATION* e = m->members[i].Equation();
         const double* b = e ? e->Coefficients() : nullptr;
         if (!b) continue;
         for (std::int64_t t = 0; t < e->termCount; ++t) {
-            if (e->terms[t].lag != lag) continue;
+            if (!everyLag && e->terms[t].lag != lag) continue;
             const std::int64_t k = DependentMember(m, e->terms[t]);
             if (k >= 0) x[k * n + i] += sign * b[t];
         }
     }
     return a;
+}
+
+}  // namespace
+
+MATRIX* MODEL::LagSums(const MODEL* m) {
+    return SumDependentCoefficients(m, true, 0, true, -1.0);
+}
+
+MATRIX* MODEL::LagSumsOf(const MODEL* m, std::int64_t lag) {
+    return SumDependentCoefficients(m, false, lag, lag == 0, lag == 0 ? -1.0 : 1.0);
 }
 
 MATRIX* MODEL::CompanionMatrix(const MODEL* m) {

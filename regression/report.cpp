@@ -250,14 +250,7 @@ void SPREADREPORT::PutReal(std::int64_t row, std::int64_t column, std::int64_t f
 }
 
 void SPREADREPORT::PutText(std::int64_t row, std::int64_t column, std::int64_t flags, const char* text) {
-    ReportCell c;
-    c.kind = kCellText;
-    c.row = row;
-    c.column = column;
-    c.flags = flags;
-    c.spanEnd = (flags & kCellSpan) ? kReportLast : column;
-    c.text = text ? text : "";
-    PutCell(c);
+    PutTextSpan(row, column, kReportLast, flags, text);
 }
 
 void SPREADREPORT::PutTextSpan(std::int64_t row, std::int64_t first, std::int64_t last, std::int64_t flags,

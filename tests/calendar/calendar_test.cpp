@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/msgfile.h"
+#include "../common/raised.h"
 
 namespace {
 
@@ -46,16 +47,7 @@ protected:
     void TearDown() override { ResetCoreHooks(); }
 };
 
-// The number of the error a call raised, 0 when none.
-template <class F>
-int Raised(F f) {
-    try {
-        f();
-    } catch (const VoskInterrupt& e) {
-        return e.code;
-    }
-    return 0;
-}
+using testsupport::Raised;
 
 CalendarInfo PeriodsPerYear(int f, int year, int period) {
     CalendarInfo c;

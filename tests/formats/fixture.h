@@ -22,6 +22,7 @@
 #include "formats/cells.h"
 #include "instructions/data_copy.h"
 #include "sources/himemory/himemory.h"
+#include "../common/raised.h"
 
 namespace formatstest {
 
@@ -134,15 +135,7 @@ private:
     int level_ = 0;
 };
 
-template <class F>
-int Raised(F f) {
-    try {
-        f();
-    } catch (const VoskInterrupt& e) {
-        return e.code;
-    }
-    return 0;
-}
+using testsupport::Raised;
 
 // Values equal, NA included.
 inline void ExpectValues(const std::vector<double>& got, const std::vector<double>& want, double tol = 1e-12) {

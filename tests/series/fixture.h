@@ -16,6 +16,7 @@
 #include "core/msgfile.h"
 #include "core/datelabels.h"
 #include "core/seriestable.h"
+#include "../common/raised.h"
 
 namespace seriestest {
 
@@ -89,16 +90,7 @@ private:
     int level_ = 0;
 };
 
-// The number of the error a call raised, 0 when none.
-template <class F>
-int Raised(F f) {
-    try {
-        f();
-    } catch (const VoskInterrupt& e) {
-        return e.code;
-    }
-    return 0;
-}
+using testsupport::Raised;
 
 inline constexpr double NA = MissingValue;
 
