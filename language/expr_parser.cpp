@@ -1,0 +1,330 @@
+// The expression compiler's parser: the tree of an expression, by precedence.
+#include "language/expr_internal.h"
+
+#include "core/errors.h"
+
+namespace exprc {
+
+Node* Compiler::ParseTop() {
+    if (context_ == CompileContext::Text) return ParseText();
+    if (context_ == CompileContext::ReferenceToEquals) return ParseOr();
+    return ParseAssign();
+}
+
+Node* Compiler::Make(NK kind) {
+    nodes_.push_back(std::make_unique<Node>());
+    nodes_.back()->kind = kind;
+    return nodes_.back().get();
+}
+
+Node* Compiler::ParseText() {
+    const Token& t = lex_.Peek();
+    if (t.kind == Tok::Op && t.text == "&") {
+        lex_.Next();
+        return ParseAssign();
+    }
+    if (t.kind == Tok::Str || t.kind == Tok::LParen) return ParseAssign();
+    if (t.kind == Tok::Name) {
+        // A name followed by "(" is a STRING expression; a bare word is its own text.
+        const std::string word = lex_.BareWord();
+        if (word.find('(') != std::string::npos) {
+            lex_.Source().PushBackText(word.c_str());
+            return ParseAssign();
+        }
+        Node* n = Make(NK::Str);
+        n->text = word;
+        return n;
+    }
+    return ParseAssign();
+}
+
+Node* Compiler::ParseAssign() {
+    Node* left = ParseOr();
+    const Token& t = lex_.Peek();
+    if (t.kind == Tok::Op && (t.text == "=" || t.text == "+=" || t.text == "-=" || t.text == "*=" || t.text == "/=")) {
+        Node* n = Make(NK::Assign);
+        n->text = lex_.Next().text;
+        n->kids = {left, ParseAssign()};
+        return n;
+    }
+    return left;
+}
+
+Node* Compiler::Binary(const std::string& op, Node* a, Node* b) {
+    Node* n = Make(NK::Binary);
+    n->text = op;
+    n->kids = {a, b};
+    return n;
+}
+
+bool Compiler::PeekOp(std::initializer_list<const char*> ops) {
+    const Token& t = lex_.Peek();
+    if (t.kind != Tok::Op) return false;
+    for (const char* o : ops) {
+        if (t.text == o) return true;
+    }
+    return false;
+}
+
+Node* Compiler::ParseOr() {
+    Node* left = ParseAnd();
+    while (PeekOp({".OR.", ".XOR."})) {
+        const std::string op = lex_.Next().text;
+        left = Binary(op, left, ParseAnd());
+    }
+    return left;
+}
+
+Node* Compiler::ParseAnd() {
+    Node* left = ParseCompare();
+    while (PeekOp({".AND."})) {
+        lex_.Next();
+        left = Binary(".AND.", left, ParseCompare());
+    }
+    return left;
+}
+
+Node* Compiler::ParseCompare() {
+    Node* left = ParseConcat();
+    if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) {
+        const std::string op = lex_.Next().text;
+        left = Binary(op, left, ParseConcat());
+        if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) RaiseSyntaxErrorHere(111, lex_.Peek().text.c_str());
+    }
+    return left;
+}
+
+Node* Compiler::ParseConcat() {
+    Node* left = ParseAdd();
+    while (PeekOp({"~", "~~", "~\\"})) {
+        const std::string op = lex_.Next().text;
+        left = Binary(op, left, ParseAdd());
+    }
+    return left;
+}
+
+Node* Compiler::ParseAdd() {
+    Node* left = ParseMul();
+    while (PeekOp({"+", "-"})) {
+        const std::string op = lex_.Next().text;
+        left = Binary(op, left, ParseMul());
+    }
+    return left;
+}
+
+Node* Compiler::ParseMul() {
+    Node* left = ParseUnary();
+    while (PeekOp({"*", "/", ".*", "./"})) {
+        const std::string op = lex_.Next().text;
+        left = Binary(op, left, ParseUnary());
+    }
+    return left;
+}
+
+Node* Compiler::ParseUnary() {
+    if (PeekOp({"-", "+", ".NOT."})) {
+        const std::string op = lex_.Next().text;
+        Node* operand = ParseUnary();
+        if (op == "+") return operand;
+        // A minus directly before a number is part of the number.
+        if (op == "-" && operand->kind == NK::Int) {
+            operand->ival = -operand->ival;
+            return operand;
+        }
+        if (op == "-" && operand->kind == NK::Real) {
+            operand->rval = -operand->rval;
+            return operand;
+        }
+        Node* n = Make(NK::Unary);
+        n->text = op;
+        n->kids = {operand};
+        return n;
+    }
+    return ParsePower();
+}
+
+Node* Compiler::ParsePower() {
+    Node* base = ParseDate();
+    if (PeekOp({"^", ".^"})) {
+        const std::string op = lex_.Next().text;
+        return Binary(op, base, ParseUnary());
+    }
+    return base;
+}
+
+Node* Compiler::ParseDate() {
+    Node* first = ParseDatePart();
+    if (PeekOp({"//"})) {
+        lex_.Next();
+        Node* n = Make(NK::Date);
+        n->text = "//";
+        n->kids = {first, ParseDatePart()};
+        return n;
+    }
+    return first;
+}
+
+Node* Compiler::ParseDatePart() {
+    Node* first = ParsePostfix();
+    if (!PeekOp({":"})) return first;
+    Node* n = Make(NK::Date);
+    n->text = ":";
+    n->kids = {first};
+    while (PeekOp({":"}) && n->kids.size() < 3) {
+        lex_.Next();
+        n->kids.push_back(ParsePostfix());
+    }
+    if (PeekOp({":"})) RaiseSyntaxErrorHere(111, ":");
+    return n;
+}
+
+Node* Compiler::ParsePostfix() {
+    Node* n = ParsePrimary();
+    for (;;) {
+        const Token& t = lex_.Peek();
+        if (t.kind == Tok::LBrace && t.glued) {
+            lex_.Next();
+            ++lex_.depth;
+            Node* lag = Make(NK::Lag);
+            lag->kids = {n, ParseAssign()};
+            Expect(Tok::RBrace, "}");
+            --lex_.depth;
+            n = lag;
+            continue;
+        }
+        if (t.kind == Tok::LParen && t.glued && (n->kind == NK::Lag)) {
+            RaiseSyntaxErrorHere(111, "(");
+        }
+        return n;
+    }
+}
+
+void Compiler::Expect(Tok kind, const char* text) {
+    const Token& t = lex_.Peek();
+    if (t.kind != kind) {
+        if (t.kind == Tok::End) RaiseSyntaxErrorHere(112, text);
+        RaiseSyntaxErrorHere(111, TokenText(t).c_str());
+    }
+    lex_.Next();
+}
+
+std::string Compiler::TokenText(const Token& t) {
+    switch (t.kind) {
+        case Tok::End:
+            return "end";
+        case Tok::Int:
+        case Tok::Real:
+        case Tok::Name:
+        case Tok::Op:
+            return t.text;
+        case Tok::Str:
+            return "'" + t.text + "'";
+        case Tok::LParen:
+            return "(";
+        case Tok::RParen:
+            return ")";
+        case Tok::Comma:
+            return ",";
+        case Tok::LBrace:
+            return "{";
+        case Tok::RBrace:
+            return "}";
+        case Tok::Bar:
+            return "|";
+        case Tok::DoubleBar:
+            return "||";
+    }
+    return "?";
+}
+
+Node* Compiler::ParsePrimary() {
+    Token t = lex_.Next();
+    switch (t.kind) {
+        case Tok::Int: {
+            Node* n = Make(NK::Int);
+            n->ival = t.ival;
+            return n;
+        }
+        case Tok::Real: {
+            Node* n = Make(NK::Real);
+            n->rval = t.rval;
+            return n;
+        }
+        case Tok::Str: {
+            Node* n = Make(NK::Str);
+            n->text = t.text;
+            return n;
+        }
+        case Tok::LParen: {
+            ++lex_.depth;
+            Node* n = ParseAssign();
+            Expect(Tok::RParen, ")");
+            --lex_.depth;
+            return n;
+        }
+        case Tok::DoubleBar:
+            return ParseArray();
+        case Tok::Name: {
+            const Token& next = lex_.Peek();
+            if (next.kind == Tok::LParen && next.glued) {
+                lex_.Next();
+                ++lex_.depth;
+                Node* n = Make(NK::Call);
+                n->text = t.text;
+                if (lex_.Peek().kind != Tok::RParen) {
+                    for (;;) {
+                        n->kids.push_back(ParseAssign());
+                        if (lex_.Peek().kind == Tok::Comma) {
+                            lex_.Next();
+                            continue;
+                        }
+                        break;
+                    }
+                }
+                Expect(Tok::RParen, ")");
+                --lex_.depth;
+                return n;
+            }
+            Node* n = Make(NK::Name);
+            n->text = t.text;
+            return n;
+        }
+        case Tok::End:
+            RaiseSyntaxErrorHere(110);
+        default:
+            RaiseSyntaxErrorHere(111, TokenText(t).c_str());
+    }
+}
+
+Node* Compiler::ParseArray() {
+    ++lex_.depth;
+    Node* n = Make(NK::Array);
+    int cols = -1;
+    int col = 0;
+    for (;;) {
+        n->kids.push_back(ParseAssign());
+        ++col;
+        const Token& t = lex_.Peek();
+        if (t.kind == Tok::Comma) {
+            lex_.Next();
+            continue;
+        }
+        if (t.kind == Tok::Bar || t.kind == Tok::DoubleBar) {
+            const bool end = t.kind == Tok::DoubleBar;
+            lex_.Next();
+            if (cols >= 0 && col != cols) RaiseSyntaxErrorHere(111, "|");
+            cols = col;
+            col = 0;
+            ++n->rows;
+            if (end) break;
+            continue;
+        }
+        if (t.kind == Tok::End) RaiseSyntaxErrorHere(112, "||");
+        RaiseSyntaxErrorHere(111, TokenText(t).c_str());
+    }
+    n->cols = cols;
+    --lex_.depth;
+    return n;
+}
+
+}  // namespace exprc
