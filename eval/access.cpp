@@ -482,19 +482,9 @@ void OpAccess(std::int32_t opcode) {
         SetReference(top[-1], LIST::ElementAt(list, n), list->elementType);
         return;
     }
-    case op::kDefined: {
-        // 1 when the argument holds something: a value, or an object or variable that
-        // exists (an omitted parameter pushes nothing).
-        const bool scalar = t.type >= kTypeInteger && t.type <= kTypeString;
-        const bool defined = t.type != 0 && (scalar || t.value != 0);
-        t.type = kTypeInteger;
-        t.value = defined ? 1 : 0;
-        t.second = 0;
-        return;
-    }
     default:
-        // Operator variants and built-ins not built into this evaluator yet: the
-        // expression cannot be computed.
-        RaiseErrorHere(619, BuiltinName(opcode) ? BuiltinName(opcode) : OperatorName(opcode));
+        // Operator variants not built into this evaluator yet: the expression cannot be
+        // computed.
+        RaiseErrorHere(619, OperatorName(opcode));
     }
 }

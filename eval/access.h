@@ -18,7 +18,8 @@ void OpSeriesEntry();
 double* PendingSeriesEntryTarget(const ValueStackEntry& reference);
 // Opcode 572: formula, entry -> the formula's value at the entry.
 void OpFormulaCall();
-// The other conversions and element accesses (546-548, 551, 553-562, 568-570, 573, 574).
+// The other conversions and element accesses (546-548, 551, 553-562, 568-570, 573, 574);
+// error 619 for an operator variant not built.
 void OpAccess(std::int32_t opcode);
 // A RECTANGULAR[REAL] result that is a transposed view becomes a plain temporary array.
 void MaterializeTransposed(ValueStackEntry& entry);

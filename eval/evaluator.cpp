@@ -11,6 +11,7 @@
 #include "core/series.h"
 #include "core/typeinfo.h"
 #include "eval/access.h"
+#include "eval/builtins.h"
 #include "eval/conversions.h"
 #include "eval/opcodes.h"
 #include "sources/himemory/himemory.h"
@@ -208,7 +209,6 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         case op::kNop20:
         case op::kNop23:
         case op::kNop25:
-        case 290:  // a built-in that leaves its argument as its value
         case op::kAssignVectorToList:
         case op::kAssignListToVector:
         case op::kEqArrayReal:
@@ -761,7 +761,11 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             OpFormulaCall();
             break;
         default:
-            OpAccess(static_cast<std::int32_t>(opcode));
+            if (const BuiltinRecord* builtin = BuiltinOfOpcode(static_cast<std::int32_t>(opcode))) {
+                builtin->compute(*builtin);
+            } else {
+                OpAccess(static_cast<std::int32_t>(opcode));
+            }
             break;
         }
     }

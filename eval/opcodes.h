@@ -2,9 +2,9 @@
 // evaluator.
 //
 // An operation word carries the opcode in its low 32 bits; inline operands are the whole
-// words after it. 0-28 are control operations and pushes, 29-428 built-in functions (the
-// entry of the built-in table plus 26, eval/builtins.def), 429-542 operator variants
-// (eval/operators.def), 543-574 conversions and element access. Words whose low 32 bits,
+// words after it. 0-28 are control operations and pushes (26-28 are also the built-ins
+// %IF, %DO and %), 29-428 built-in functions (their records in eval/builtins.def),
+// 429-542 operator variants (eval/operators.def), 543-574 conversions and element access. Words whose low 32 bits,
 // taken as unsigned, are 575 or more are skipped by the evaluator.
 #pragma once
 #include <cstdint>

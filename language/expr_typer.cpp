@@ -1,6 +1,7 @@
 // The expression compiler's typer: names looked up, operations and conversions chosen.
 #include "language/expr_internal.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,9 +10,9 @@
 #include "core/seriestable.h"
 #include "eval/builtins.h"
 #include "language/blocks.h"
-#include "language/compiler_signatures.h"
 #include "language/options.h"
 #include "language/symbols.h"
+#include "language/types.h"
 #include "language/variables.h"
 
 namespace exprc {
@@ -282,8 +283,8 @@ void Typer::Call(Node* n) {
         n->type = kTypeInteger;
         return;
     }
-    const BuiltinEntry* entries[16];
-    const int count = FindBuiltins(name.c_str(), entries, 16);
+    const BuiltinRecord* records[16];
+    const int count = std::min(FindBuiltins(name.c_str(), records, 16), 16);
     if (count == 0) {
         if (e) RaiseSyntaxErrorHere(127, name.c_str());
         RaiseSyntaxErrorHere(130, name.c_str());
@@ -298,15 +299,17 @@ void Typer::Call(Node* n) {
     std::vector<std::vector<Word>> bestConv;
     std::string bestResult = "R";
     bool anySignature = false;
-    for (const BuiltinSignature* s = BuiltinSignatures(); s->name; ++s) {
-        if (name != s->name || s->entry >= count) continue;
+    for (int r = 0; r < count; ++r) {
+        if (records[r]->signature == kAnyArguments) continue;
         anySignature = true;
+        // "R(I I)": the result, then the argument classes.
+        const std::string signature = records[r]->signature;
+        const std::size_t open = signature.find('(');
         std::vector<std::string> classes;
-        for (const char* p = s->args; *p;) {
-            while (*p == ' ') ++p;
-            const char* start = p;
-            while (*p && *p != ' ') ++p;
-            if (p > start) classes.emplace_back(start, p);
+        for (std::size_t p = open + 1; p < signature.size() - 1;) {
+            const std::size_t end = std::min(signature.find(' ', p), signature.size() - 1);
+            if (end > p) classes.push_back(signature.substr(p, end - p));
+            p = end + 1;
         }
         if (classes.size() != argc) continue;
         int cost = 0;
@@ -321,15 +324,15 @@ void Typer::Call(Node* n) {
                 conv[i].insert(conv[i].end(), w.begin(), w.end());
                 c += 1;
             } else {
-                ok = FitClass(args[i], classes[i], conv[i], c);
+                ok = FitClass(n->kids[i]->series ? n->kids[i]->type : args[i], classes[i], conv[i], c);
             }
             cost += c;
         }
         if (ok && cost < bestCost) {
             bestCost = cost;
-            bestEntry = s->entry;
+            bestEntry = r;
             bestConv = conv;
-            bestResult = s->result;
+            bestResult = signature.substr(0, open);
         }
     }
     if (!anySignature) {
@@ -350,8 +353,14 @@ void Typer::Call(Node* n) {
         RaiseSyntaxErrorHere(113, name.c_str(), list.c_str());
     }
     n->conv = bestConv;
-    n->post = {entries[bestEntry]->opcode};
-    n->type = bestResult == "*" ? (argc ? args[0] : kTypeReal) : ClassType(bestResult, argc ? args[0] : 0);
+    n->post = {records[bestEntry]->opcode};
+    if (bestResult == "*") {
+        n->type = argc ? args[0] : kTypeReal;
+    } else {
+        // A result class, or the name of the result's type.
+        n->type = ClassType(bestResult, argc ? args[0] : 0);
+        if (n->type == 0) n->type = ParseTypeName(bestResult.c_str());
+    }
     n->series = false;
 }
 

@@ -173,11 +173,12 @@ TEST_F(Views, ResultArraysFuseIntoAFollowingAssignment) {
 }
 
 TEST_F(Views, OperatorAndBuiltinNames) {
-    EXPECT_STREQ(OperatorName(471), "Left out of table");
-    EXPECT_STREQ(OperatorName(262), "%COVAR");
+    // An operator prints its token, a built-in the name of its record.
+    EXPECT_STREQ(OperatorName(471), "~\\");
+    EXPECT_STREQ(OperatorName(262), "%COV");
     EXPECT_STREQ(OperatorName(510), "^ or **");
     EXPECT_STREQ(OperatorName(434), "+");
-    const BuiltinEntry* found[4];
+    const BuiltinRecord* found[4];
     ASSERT_EQ(FindBuiltins("sin", found, 4), 2);
     EXPECT_EQ(found[0]->opcode, 33);
     EXPECT_EQ(found[1]->opcode, 34);

@@ -1,0 +1,13 @@
+// The functions that compute built-ins, named by their records in eval/builtins.def. Each
+// works on the value stack as BuiltinFunction says (eval/builtins.h).
+#pragma once
+#include "eval/builtins.h"
+
+// A built-in not built yet: error 619 with its name.
+void BuiltinNotAvailable(const BuiltinRecord& self);
+// %IF, %DO and %: run by the evaluator's own loop, never through the table.
+void RunByEvaluator(const BuiltinRecord& self);
+// %DEFINED(argument): 1 when the argument holds something, else 0.
+void BuiltinDefined(const BuiltinRecord& self);
+// %CXEIGDECOMP: its argument is its value.
+void BuiltinLeaveArgument(const BuiltinRecord& self);
