@@ -13,8 +13,6 @@
 #include "core/termacc.h"
 #include "sources/himemory/himemory.h"
 
-std::int64_t LastRegressionMinCapacity = 0;
-
 namespace {
 
 struct Registration {
@@ -38,7 +36,6 @@ void ResetCoreEquationTable() {
 void ResetCoreState() {
     TermAccumulatorClearAll();
     SetErrorCleanUpDepth(0);
-    LastRegressionMinCapacity = 0;
     ResetDefaultParameterSet();
 }
 
@@ -99,5 +96,4 @@ void InstrAll(bool firstGiven, std::int64_t firstParameter) {
                    static_cast<std::int64_t>(0), static_cast<std::int64_t>(INT64_MAX));
         return;
     }
-    LastRegressionMinCapacity = firstParameter;
 }

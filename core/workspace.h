@@ -27,11 +27,7 @@ void RegisterCoreReset(int order, CoreResetFn fn);
 void UnregisterCoreReset(CoreResetFn fn);
 void CoreResetWorkspace();
 
-// The minimum capacity of the last-regression store's arrays, set by the ALL instruction
-// and read by the regression results code; 0 after a workspace reset.
-extern std::int64_t LastRegressionMinCapacity;
-
-// The workspace instruction with key ALL: its first parameter (given or not) sets the
-// minimum capacity of the last-regression store. A negative or absent value is refused
-// with 1501.
+// The workspace instruction with key ALL: checks its first parameter, the workspace
+// length. A negative or absent value is refused with 1501. The length sizes nothing by
+// itself: the last-regression store is sized by what each regression holds.
 void InstrAll(bool firstGiven, std::int64_t firstParameter);

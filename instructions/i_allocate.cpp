@@ -1,4 +1,4 @@
-// ALLOCATE (ALL): the workspace length, also the least capacity of saved regression results; SEED:
+// ALLOCATE (ALL): the workspace length; SEED:
 // restarts the random number generator. Both take one INTEGER parameter.
 #include <bit>
 
@@ -22,8 +22,7 @@ bool IntegerParameter(std::int64_t& value) {
     return true;
 }
 
-// The workspace's length: the default end of ranges, and the least capacity of the saved
-// regression results.
+// The workspace's length: the default end of ranges.
 void InstrAllocate() {
     std::int64_t value = 0;
     const bool given = IntegerParameter(value);

@@ -164,8 +164,8 @@ void RegResults::SaveAsLast(const RegResults& r) {
     s.savedMask = old.savedMask;
     const std::int64_t N = r.total;
     if (old.capacity < N || !old.labels) {
-        std::int64_t cap = N > LastRegressionMinCapacity ? N : LastRegressionMinCapacity;
-        if (cap < 1) cap = 1;
+        // Sized by what this regression holds; a smaller one later reuses the arrays.
+        const std::int64_t cap = N > 0 ? N : 1;
         if (old.labels) {
             MemFreePerm(old.labels);
             MemFreePerm(old.covariance);

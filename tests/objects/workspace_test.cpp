@@ -81,8 +81,6 @@ TEST_F(Workspace, ResetFreesUnlockedObjectsAndKeepsLockedOnes) {
     oldDefault->Codes();
     TermAccumulatorAdd(TermRef::Series(MakeSeries(4)), 1, 2.0);
     PushErrorCleanUp(+[](void*) {}, nullptr);
-    InstrAll(true, 500);
-    EXPECT_EQ(LastRegressionMinCapacity, 500);
     std::int64_t grown = 0;
     MemStatistics(grown, total);
     EXPECT_GT(grown, baseline + 20 * 50 * 50 * 8);
@@ -98,7 +96,6 @@ TEST_F(Workspace, ResetFreesUnlockedObjectsAndKeepsLockedOnes) {
     EXPECT_EQ(TermAccumulatorCount(), 0);
     EXPECT_EQ(TermAccumulatorDependent(), nullptr);
     EXPECT_EQ(ErrorCleanUpDepth(), 0);
-    EXPECT_EQ(LastRegressionMinCapacity, 0);
     PARMSET* fresh = DefaultParameterSet();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->entries, nullptr);
@@ -119,14 +116,11 @@ TEST_F(Workspace, RegisteredResetsRunInOrder) {
     EXPECT_EQ(calls, want);
 }
 
-TEST_F(Workspace, AllInstructionSetsTheMinimumCapacity) {
-    InstrAll(true, 0);
-    EXPECT_EQ(LastRegressionMinCapacity, 0);
-    InstrAll(true, 1200);
-    EXPECT_EQ(LastRegressionMinCapacity, 1200);
+TEST_F(Workspace, AllInstructionRefusesANegativeOrMissingLength) {
+    EXPECT_EQ(RaisedBy([] { InstrAll(true, 0); }), 0);
+    EXPECT_EQ(RaisedBy([] { InstrAll(true, 1200); }), 0);
     EXPECT_EQ(RaisedBy([] { InstrAll(true, -5); }), 1501);
     EXPECT_EQ(RaisedBy([] { InstrAll(false, 0); }), 1501);
-    EXPECT_EQ(LastRegressionMinCapacity, 1200);
 }
 
 }  // namespace
