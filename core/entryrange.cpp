@@ -167,7 +167,8 @@ Entry CountRangeEntries(const EntryRange& range) {
 bool ResolveRangeNonEmpty(EntryRange& range) {
     if (!ApplyRangeDefaults(range)) return false;
     if (IsMarker(range.start) || IsMarker(range.end)) {
-        RaiseError(510, range.start);
+        // An end taken from series that hold no value: there is no entry to name.
+        RaiseError(512);
         return false;
     }
     if (range.end < range.start) {

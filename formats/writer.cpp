@@ -44,7 +44,7 @@ void ESeriesCopy::CopyAll(ECopySource& source) {
         comments = CopyComments();
         source.GetSeries(header, comments);
         if (!header.nonEmpty || header.first == kEmpty || header.last < header.first) {
-            ReportWarning(510, static_cast<long>(header.first));
+            ReportWarning(1872, header.name);
             continue;
         }
         comments.count = 0;
@@ -223,7 +223,7 @@ void ETableCopy::CopyTable(ECopySource& source) {
         }
     }
     if (!any) {
-        ReportWarning(510, static_cast<long>(kEmpty));
+        ReportWarning(1873);
         lastKey = firstKey - 1;
     }
     // The first non-empty series decides which keys the sample selection drops.

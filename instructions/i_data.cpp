@@ -292,6 +292,21 @@ public:
         return 1;
     }
     int EntryIncluded(Entry e) override { return hasMask ? (RangeEntryUsable(mask, e) ? 1 : 0) : 1; }
+
+    // Whether the writers will find something to write: a series with a range that is
+    // not empty, by the rule of GetSeries.
+    bool AnythingToWrite() {
+        const std::int64_t n = SeriesCount();
+        bool found = false;
+        for (std::int64_t i = 0; i < n && !found; ++i) {
+            CopySeriesHeader h;
+            CopyComments unused;
+            GetSeries(h, unused);
+            found = h.nonEmpty && h.first != kEmpty && h.last >= h.first;
+        }
+        next = 0;
+        return found;
+    }
 };
 
 }  // namespace
@@ -307,10 +322,6 @@ void RunCopy(const CopyRequest& q) {
     if (!CopyFormatAccepted(code)) RejectFormatCode(code);
     std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
     if (!writer) RejectFormatCode(code);
-
-    const std::string name = UnitName(q.unit, "COPY");
-    UNIT* unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText, static_cast<int>(code));
-    if (!unit) AbandonInstruction();
 
     if (!q.picture.empty()) {
         char picture[257];
@@ -341,6 +352,15 @@ void RunCopy(const CopyRequest& q) {
     }
     source.start = start;
     source.end = end;
+
+    // Opening the unit starts its file anew: refuse what would write nothing first, so
+    // that the file stays as it was.
+    if (start != kNotGiven && end != kNotGiven && end < start) RaiseErrorHere(511, static_cast<long>(start), static_cast<long>(end));
+    if (!source.AnythingToWrite()) RaiseErrorHere(1873);
+
+    const std::string name = UnitName(q.unit, "COPY");
+    UNIT* unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText, static_cast<int>(code));
+    if (!unit) AbandonInstruction();
 
     writer->SetUnit(unit);
     writer->across = code == kFormatFree ? (source.dates ? 4 : 5) : 0;

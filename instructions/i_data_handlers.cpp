@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/errors.h"
+#include "core/hooks.h"
 #include "core/seriestable.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -70,8 +72,10 @@ Entry EntryParameter(const ParsedInstruction& p, int i) {
     return s.typeOrFlag == kTypeInteger ? s.value : kNotGiven;
 }
 
-// The series named by parameters 3 on: series objects, series numbers, or new names.
-std::vector<SERIES*> SeriesParameters(const ParsedInstruction& p) {
+// The series named by parameters 3 on: series objects, series numbers, or names. DATA
+// creates a series for a new name; COPY refuses it, since it would write a series that
+// the program never made.
+std::vector<SERIES*> SeriesParameters(const ParsedInstruction& p, bool createNew) {
     std::vector<SERIES*> out;
     for (int i = 3; i <= p.parameterCount; ++i) {
         const Slot& s = p.Parameter(i);
@@ -82,6 +86,7 @@ std::vector<SERIES*> SeriesParameters(const ParsedInstruction& p) {
         } else if (s.typeOrFlag == kTypeLabel) {
             char word[17];
             ParameterWord(i, word);
+            if (!createNew && !Hooks().findSeriesSymbol(word) && !FindSeriesByLabel(word)) RaiseErrorHere(1871, word);
             if (SERIES* series = LookupIdentifier(word)) out.push_back(series);
         }
     }
@@ -123,7 +128,7 @@ void InstrData() {
     q.start = EntryParameter(p, 1);
     q.end = EntryParameter(p, 2);
     q.listGiven = p.parameterCount >= 3;
-    if (q.listGiven) q.series = SeriesParameters(p);
+    if (q.listGiven) q.series = SeriesParameters(p, true);
     RunData(q);
 }
 
@@ -141,7 +146,7 @@ void InstrCopy() {
     q.smplCode = p.OptionGiven(kCSmpl) ? reinterpret_cast<const void*>(p.Option(kCSmpl)) : nullptr;
     q.start = EntryParameter(p, 1);
     q.end = EntryParameter(p, 2);
-    q.series = SeriesParameters(p);
+    q.series = SeriesParameters(p, false);
     RunCopy(q);
 }
 

@@ -172,3 +172,35 @@ TEST_F(CopyTest, MixedFrequenciesShareOneTable) {
 
 }  // namespace
 }  // namespace formatstest
+
+namespace formatstest {
+namespace {
+
+TEST_F(CopyTest, NothingToWriteIsRefusedAndTheFileKept) {
+    SERIES* a = MakeSeries("A", 1, {1, 2, 3, 4, 5});
+    SERIES* empty = MakeSeries("EMPTY", 1, {NA, NA});
+    const struct {
+        const char* what;
+        Entry start, end;
+        std::vector<SERIES*> series;
+        int error;
+    } cases[] = {
+        {"backwards range", 3, 1, {a}, 511},
+        {"series without values", kNotGiven, kNotGiven, {empty}, 1873},
+    };
+    const std::string path = TempPath("kept.csv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, "keep me\n");
+        CopyRequest q = Request("CDF", 0, c.series);
+        q.start = c.start;
+        q.end = c.end;
+        captured.clear();
+        EXPECT_EQ(Raised([&] { Copy(path, q); }), c.error);
+        EXPECT_EQ(FileText(path), "keep me\n");
+        EXPECT_EQ(captured.find("-32765"), std::string::npos) << captured;
+    }
+}
+
+}  // namespace
+}  // namespace formatstest

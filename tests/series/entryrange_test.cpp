@@ -98,7 +98,11 @@ TEST_F(Ranges, EmptyAndReversedRanges) {
     EXPECT_EQ(Raised([&] { ResolveRangeNonEmpty(masked); }), 510);
     EntryRange trimmedAway;
     ASSERT_TRUE(TrimRangeToSeries(trimmedAway, MakeSeries("E", 1, {}), 0));
-    EXPECT_EQ(Raised([&] { ResolveRangeNonEmpty(trimmedAway); }), 510);
+    // A series with no value leaves the range without a start: the message shows no mark.
+    captured.clear();
+    EXPECT_EQ(Raised([&] { ResolveRangeNonEmpty(trimmedAway); }), 512);
+    EXPECT_NE(captured.find("## 512. The range holds no usable entry: the series have no values"), std::string::npos)
+        << captured;
     EntryRange fine = Range(2, 4);
     EXPECT_TRUE(ResolveRangeNonEmpty(fine));
     EntryRange bad = Range(4, 2);
