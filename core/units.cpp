@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -49,6 +50,7 @@ struct UnitInternals {
     static int& Pending(UNIT* u) { return u->pending_; }
     static int& LastChar(UNIT* u) { return u->lastChar_; }
     static bool& Eof(UNIT* u) { return u->eof_; }
+    static bool Quiet(const UNIT* u) { return u->quiet_; }
     static void ResetCounters(UNIT* u) {
         u->linesRead = u->linesWritten = 0;
         u->eof_ = false;
@@ -476,14 +478,16 @@ UNIT* CreateNamedUnit(const char* name, const char* fileName, int mode) {
     return u;
 }
 
-UNIT* OpenUnit(const char* name, int mode, int /*formatCode*/) {
+UNIT* OpenUnit(const char* name, int mode, int formatCode) {
     UNIT* u = FindUnit(name, kFindOrCreate);
     std::lock_guard lock(UnitOutputMutex());
     UNIT* t = u->FinalTarget();
     const bool wantWrite = (mode & kUnitWrite) != 0;
     const bool wantBinary = (mode & kUnitBinary) != 0;
     if (t->IsOpen()) {
-        if (t->IsFixed()) {
+        // A data instruction (one with a format) may not take over a fixed unit; text
+        // instructions write to it as to any other.
+        if (t->IsFixed() && formatCode != 0) {
             RaiseError(1845);
             return nullptr;
         }
@@ -564,13 +568,22 @@ void ResolveUnits(bool reopen) {
         UNIT* t = output->FinalTarget();
         if (!t->IsOpen()) {
             if (t->HasFileName() && !t->IsWrite()) t->SetMode(t->Mode() | kUnitWrite | kUnitTruncate);
-            if (!t->Open()) {
+            // Quiet: the warning below goes out once OUTPUT has somewhere to write it.
+            const bool wasQuiet = UI::Quiet(t);
+            t->SetQuiet(true);
+            const bool opened = t->Open();
+            t->SetQuiet(wasQuiet);
+            if (!opened) {
                 UNIT* screen = nullptr;
                 for (UNIT* u = UI::Head(); u; u = u->Next())
                     if (SameUnitName(u->Name(), "SCREEN")) screen = u;
                 if (screen && screen != output && !output->IsFixed()) {
+                    const std::string fileName = t->FileName();
+                    const std::string reason = LastFileErrorText();
                     UI::Redirect(output) = screen;
                     ResolveUnits(false);
+                    SetOutputUnit(output);
+                    if (!wasQuiet) ReportWarning(1874, fileName.c_str(), reason.c_str());
                 }
             }
         }

@@ -167,7 +167,9 @@ TEST_F(Units, FixedUnitsRefuseChangeCloseAndReuse) {
     EXPECT_EQ(errorLines.back(), "1805. Unit SCREEN is fixed: CLOSE is not allowed");
     EXPECT_EQ(ErrorOf([&] { screen->Rewind(); }), 1805);
     EXPECT_TRUE(screen->IsOpen());
-    EXPECT_EQ(ErrorOf([] { OpenUnit("SCREEN", kOpenWriteText); }), 1845);
+    // A data instruction (with its format) may not reuse it; text output goes to it.
+    EXPECT_EQ(ErrorOf([] { OpenUnit("SCREEN", kOpenWriteText, 122); }), 1845);
+    EXPECT_EQ(OpenUnit("SCREEN", kOpenWriteText), screen);
     // OUTPUT and INPUT start redirected to the console; directions must agree.
     EXPECT_EQ(FindUnit("OUTPUT")->FinalTarget(), screen);
     EXPECT_EQ(FindUnit("INPUT")->FinalTarget(), FindUnit("KEYBOARD"));
@@ -263,6 +265,15 @@ TEST_F(Units, OutputFallsBackToScreenWhenItsFileCannotBeOpened) {
     EXPECT_EQ(FindUnit("OUTPUT")->FinalTarget(), FindUnit("SCREEN"));
     OutputPrintf("to the screen\n");
     EXPECT_EQ(shown, "to the screen\n");
+    // Not quiet: a warning names the file, and it is shown where the output now goes.
+    CreateNamedUnit("OUTPUT", Path("missing/dir/other.OUT").c_str(), kUnitWrite | kUnitTruncate);
+    FindUnit("OUTPUT")->SetQuiet(false);
+    ErrorLinePrinter = DefaultErrorLinePrinter;
+    ResolveUnits(true);
+    EXPECT_EQ(FindUnit("OUTPUT")->FinalTarget(), FindUnit("SCREEN"));
+    EXPECT_NE(shown.find("## Warning 1874. The output file " + Path("missing/dir/other.OUT") + " cannot be opened ("),
+              std::string::npos) << shown;
+    EXPECT_NE(shown.find("): output goes to the screen\n"), std::string::npos) << shown;
 }
 
 TEST_F(Units, CaptureCopiesOutputLines) {
