@@ -69,6 +69,9 @@ int RunProgramFile(const std::string& programName) {
         DestroyAllUnits();
         return 2;
     }
+    // Quiet only for this first open, whose failure is told on the standard error: a file
+    // the program opens for OUTPUT later gets its warning in the output.
+    output->SetQuiet(false);
     ResolveUnits(true);
     SetCurrentDataDirectory(DirectoryPart(program).c_str());
 
