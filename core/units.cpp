@@ -207,9 +207,14 @@ bool UNIT::Open() {
             return true;
         }
         if (quiet_) return false;
-        ReportWarning(1803);
-        OutputPrintf("%s: %s\n", fileName_, LastFileErrorText());
-        if (!fileNameHook || !fileNameHook(*this)) return false;
+        if (!fileNameHook) {
+            // Nobody can be asked for another file (a batch run): what needed the file
+            // cannot go on.
+            RaiseError(1803, fileName_, LastFileErrorText());
+            return false;
+        }
+        ReportWarning(1803, fileName_, LastFileErrorText());
+        if (!fileNameHook(*this)) return false;
     }
     return false;
 }

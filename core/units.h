@@ -73,8 +73,9 @@ public:
     UNIT* Next() const { return next_; }
 
     // Opens the unit's file by its mode flags. A unit without a file name asks for one
-    // through the file-name hook; a failed open gives warning 1803 and asks again unless
-    // the unit is quiet. Units with their own callbacks and no file just count as open.
+    // through the file-name hook; a failed open gives warning 1803 with the file's name and
+    // asks again unless the unit is quiet. With nobody to ask (no hook: a batch run) 1803
+    // is an error. Units with their own callbacks and no file just count as open.
     bool Open();
     // Flushes and closes the unit's file; 1805 with "CLOSE" for a fixed unit.
     void Close();
