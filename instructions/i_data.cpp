@@ -18,6 +18,8 @@
 #include "formats/registry.h"
 #include "formats/writer.h"
 #include "instructions/data_copy.h"
+#include "language/symbols.h"
+#include "language/types.h"
 #include "sources/category/numformat.h"
 
 namespace {
@@ -108,6 +110,13 @@ int UserSeriesTarget::AcceptSeries(ValueAccumulator& acc, const char* fileName) 
     std::strcpy(valid, name);
     if (std::strlen(valid) > 16 || !ValidateSeriesName(valid)) {
         ReportWarning(1855, name[0] ? name : "(an empty label)");
+        return 0;
+    }
+    // A name that stands for something else (a reserved variable like T, a scalar) cannot
+    // become a series: that column is skipped and the rest is read.
+    if (const SymbolEntry* e = LookupSymbol(valid);
+        e && KindOf(e->type) != kKindSeries && !(e->kind == kSymbolReserved && e->type == kTypeUndefined)) {
+        ReportWarning(e->kind == kSymbolReserved ? 1875 : 1876, valid);
         return 0;
     }
     SERIES* s = LookupIdentifier(valid);
