@@ -77,6 +77,21 @@ void EBaseRead::ChooseDateMapping() {
     OutputPrintf("%s\n", FormatEntryDate(1, targetCalendar, date, 0));
 }
 
+void EBaseRead::CheckFileYear(const CalendarDate& date, const char* text, std::int64_t line) {
+    // Two-digit years are in the 1900s; calendars count years in 16 bits.
+    const std::int64_t year = date.year >= 0 && date.year < 100 ? date.year + 1900 : date.year;
+    constexpr std::int64_t kFirstYear = -32767, kLastYear = 32767;
+    if (year < kFirstYear || year > kLastYear)
+        RaiseErrorHere(1878, text, static_cast<long>(line), static_cast<long>(kFirstYear), static_cast<long>(kLastYear));
+}
+
+void EBaseRead::CheckFileDate(const CalendarDate& date, const char* text, std::int64_t line) {
+    CheckFileYear(date, text, line);
+    if (previousDay_ != kNoPreviousDay && date.dayNumber <= previousDay_)
+        RaiseErrorHere(1877, text, static_cast<long>(line));
+    previousDay_ = date.dayNumber;
+}
+
 void EntryDateOnCalendar(Entry j, const CalendarInfo& calendar, CalendarDate& date, std::int64_t& individual) {
     date = CalendarDate();
     individual = 1;
@@ -271,6 +286,7 @@ void ESeriesRead::ReadOneSeries(EDataTarget& t, SeriesReadHeader& header, ValueA
     ChooseDateMapping();
     if (!t.PrepareSeries(acc)) return;
     LoadSeriesData(header);
+    BeginDates();
     acc.Clear();
     Entry current = t.FirstEntry();
     char dateText[40];
@@ -288,6 +304,7 @@ void ESeriesRead::ReadOneSeries(EDataTarget& t, SeriesReadHeader& header, ValueA
                 if (status >= 4 && status <= 6) {
                     ReadValueDate(valueDate);
                     CompleteFileDate(valueDate, fileCalendar);
+                    CheckFileDate(valueDate, CellTextBuffer(), j);
                 } else if (status == 8 || status == 9) {
                     RaiseErrorHere(1813, "Empty Cell", static_cast<long>(j));
                 } else {

@@ -86,6 +86,12 @@ public:
     // The mapping mode from the file and target calendars and the compaction method;
     // prints the mapping in verbose mode.
     void ChooseDateMapping();
+    // A date read from the file at the line: its year must be one a calendar can start in,
+    // and (CompleteFileDate done) it must come after the one before it since BeginDates;
+    // errors 1878 and 1877 with the date's text.
+    static void CheckFileYear(const CalendarDate& date, const char* text, std::int64_t line);
+    void BeginDates() { previousDay_ = kNoPreviousDay; }
+    void CheckFileDate(const CalendarDate& date, const char* text, std::int64_t line);
     // Output only in verbose mode.
     template <class... A>
     void VerbosePrintf(const char* format, const A&... args);
@@ -118,6 +124,10 @@ public:
 
 protected:
     UNIT* unit_ = nullptr;
+
+private:
+    static constexpr std::int64_t kNoPreviousDay = INT64_MIN;
+    std::int64_t previousDay_ = kNoPreviousDay;
 };
 
 class ESeriesRead : public EBaseRead {

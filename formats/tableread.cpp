@@ -36,6 +36,15 @@ void ETableRead::NewScan() {
 
 namespace {
 
+// Whether a date read from a file comes after another of the same file, by year, period
+// (or month) and day; two-digit years are in the 1900s.
+bool DateFollows(const CalendarDate& d, const CalendarDate& before) {
+    auto year = [](const CalendarDate& x) { return x.year >= 0 && x.year < 100 ? x.year + 1900 : x.year; };
+    if (year(d) != year(before)) return year(d) > year(before);
+    if (d.period != before.period) return d.period > before.period;
+    return d.day > before.day;
+}
+
 bool IsStripChar(unsigned char c) {
     return c == ' ' || c == '\t' || c == 0xA0 || c == 0xFE;
 }
@@ -112,6 +121,10 @@ void ETableRead::DetectDates() {
         if (!IsDateCell(kind)) continue;
         CalendarDate d;
         if (!ParseDate(CellTextBuffer(), kind, d)) continue;
+        // Every date is checked before any series is touched, so that a bad one leaves the
+        // workspace as it was.
+        CheckFileYear(d, CellTextBuffer(), i + 1);
+        if (seen && !DateFollows(d, previous)) RaiseErrorHere(1877, CellTextBuffer(), static_cast<long>(i + 1));
         if (!seen) {
             seen = true;
             first = d;
@@ -287,6 +300,7 @@ void ETableRead::ReadInto(EDataTarget& t) {
 
     Entry current = t.FirstEntry();
     char dateText[40];
+    BeginDates();
     for (std::int64_t obs = firstObs, j = 1; obs <= lastObs && t.EntryInRange(current); ++obs, ++j) {
         std::int64_t obsRow, obsColumn;
         if (org == 2) {
@@ -308,6 +322,7 @@ void ETableRead::ReadInto(EDataTarget& t) {
                 RaiseErrorHere(1813, CellTextBuffer(), static_cast<long>(position));
             }
             CompleteFileDate(d, fileCalendar);
+            CheckFileDate(d, CellTextBuffer(), position);
             valueDate = d;
             valueIndividual = 1;
         }

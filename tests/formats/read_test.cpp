@@ -323,6 +323,33 @@ TEST_F(ReadTest, BadInputEndsInANumberedError) {
     ExpectValues(Values("Z", 1, 2), {3, 6});
 }
 
+TEST_F(ReadTest, DatesMustIncreaseAndFitACalendar) {
+    const struct {
+        const char* text;
+        int error;
+        const char* message;
+    } cases[] = {
+        {"DATE,X\n1990:1,1\n1990:3,3\n1990:2,2\n1990:4,4\n", 1877,
+         "## 1877. The date 1990:2 at line 4 does not come after the date before it"},
+        {"DATE,X\n1990:1,1\n1990:1,2\n", 1877, "## 1877. The date 1990:1 at line 3"},
+        {"DATE,X\n1990-03-05,1\n1990-03-02,2\n", 1877, "## 1877. The date 1990-03-02 at line 3"},
+        {"DATE,X\n99999:1,1\n99999:2,2\n", 1878,
+         "## 1878. The date 99999:1 at line 2 lies outside the years a calendar can hold (-32767 to 32767)"},
+        {"DATE,X\n1990:1,1\n40000:2,2\n", 1878, "## 1878. The date 40000:2 at line 3"},
+    };
+    const std::string path = TempPath("dates.csv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+        DefaultLength = kNotGiven;
+        WriteFile(path, c.text);
+        captured.clear();
+        EXPECT_EQ(Raised([&] { Data(path, Columns()); }), c.error);
+        EXPECT_NE(captured.find(c.message), std::string::npos) << captured;
+        EXPECT_EQ(DefaultLength.load(), kNotGiven);
+    }
+}
+
 TEST_F(ReadTest, FiftyMegabyteCsv) {
     const std::string path = TempPath("big.csv");
     const int columns = 20;
