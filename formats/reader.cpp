@@ -72,9 +72,9 @@ void EBaseRead::ChooseDateMapping() {
     }
     char freq[64], date[64];
     OutputPrintf(" from %s ", DescribeFrequency(fileCalendar, freq, sizeof freq));
-    OutputPrintf("%s ", FormatEntryDate(1, fileCalendar, date, 0));
+    OutputPrintf("%s ", FormatEntryDate(1, fileCalendar, date, 1));
     OutputPrintf("to %s ", DescribeFrequency(targetCalendar, freq, sizeof freq));
-    OutputPrintf("%s\n", FormatEntryDate(1, targetCalendar, date, 0));
+    OutputPrintf("%s\n", FormatEntryDate(1, targetCalendar, date, 1));
 }
 
 void EBaseRead::CheckFileYear(const CalendarDate& date, const char* text, std::int64_t line) {
@@ -124,9 +124,12 @@ void CompleteFileDate(CalendarDate& date, const CalendarInfo& calendar) {
 const char* DateText(const CalendarDate& date, const CalendarInfo& calendar, char* buffer, std::size_t capacity) {
     if (calendar.type == kCalPeriodsPerYear)
         BufPrintf(buffer, capacity, "%04ld:%02ld", static_cast<long>(date.year), static_cast<long>(date.period));
-    else if (calendar.type == kCalDaysPerWeek || calendar.type == kCalEveryNDays)
+    else if ((calendar.type == kCalDaysPerWeek || calendar.type == kCalEveryNDays) && date.day > 0)
         BufPrintf(buffer, capacity, "%04ld:%02ld:%02ld", static_cast<long>(date.year), static_cast<long>(date.period),
                   static_cast<long>(date.day));
+    else if (calendar.type == kCalDaysPerWeek || calendar.type == kCalEveryNDays)
+        // A date of the file without a day (a month or quarter): no day of 00.
+        BufPrintf(buffer, capacity, "%04ld:%02ld", static_cast<long>(date.year), static_cast<long>(date.period));
     else if (calendar.type == kCalEveryNYears)
         BufPrintf(buffer, capacity, "%04ld", static_cast<long>(date.year));
     else

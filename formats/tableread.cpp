@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dates.h"
+#include "core/datelabels.h"
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/text.h"
@@ -71,7 +72,18 @@ void ETableRead::ScanItems() {
         if (kind == kCellEndOfFile) break;
         switch (kind) {
         case kCellInteger:
-        case kCellReal: grid_.PutNumber(row, column, TextToReal()); break;
+        case kCellReal: {
+            // A number too large to be stored (1e400) is kept as its text: where a value
+            // belongs it then gets the warning any other text gets, and the value is missing.
+            const double v = TextToReal();
+            if (IsValidValue(v)) {
+                grid_.PutNumber(row, column, v);
+            } else {
+                CleanCellText(CellTextBuffer(), clean);
+                grid_.PutText(row, column, clean, kCellText);
+            }
+            break;
+        }
         case kCellMissing: grid_.PutMissing(row, column); break;
         case kCellBlank: grid_.PutBlank(row, column); break;
         case kCellQuotedInteger:
@@ -336,8 +348,10 @@ void ETableRead::ReadInto(EDataTarget& t) {
             if (IsNumberCell(kind)) {
                 acc.raw = t.TransformValue(currentNumber);
             } else if (kind != kCellMissing && kind != kCellBlank && kind != kCellNone) {
-                ReportWarning(1809, CellTextBuffer(), static_cast<long>(position), acc.name,
-                              DateText(valueDate, dates ? fileCalendar : targetCalendar, dateText, sizeof dateText));
+                // Without dates in the file the value's date is that of the entry it goes to.
+                const char* when = dates ? DateText(valueDate, fileCalendar, dateText, sizeof dateText)
+                                         : FormatEntryDate(current, targetCalendar, dateText, sizeof dateText, 1);
+                ReportWarning(1809, CellTextBuffer(), static_cast<long>(position), acc.name, when);
             }
         }
         if (!t.TakesRawRow(obs, lastObs, accs.data())) {

@@ -323,6 +323,27 @@ TEST_F(ReadTest, BadInputEndsInANumberedError) {
     ExpectValues(Values("Z", 1, 2), {3, 6});
 }
 
+TEST_F(ReadTest, EveryValueThatCannotBeStoredIsWarnedAndMissing) {
+    const std::string path = TempPath("unstorable.csv");
+    for (const char* cell : {"1e400", "-1e400", "1D999", "inf", "-Infinity", "nan", "abc"}) {
+        SCOPED_TRACE(cell);
+        WriteFile(path, std::string("X\n1\n") + cell + "\n3\n");
+        captured.clear();
+        Data(path, Range(Columns(), 1, 3));
+        EXPECT_NE(captured.find(std::string("## Warning 1809. ") + cell +
+                                " at line 3 is not a number that can be stored: series X is missing at 2"),
+                  std::string::npos)
+            << captured;
+        ExpectValues(Values("X", 1, 3), {1, NA, 3});
+    }
+    // Underflow is stored as the nearest value, without a warning.
+    WriteFile(path, "X\n1e-400\n");
+    captured.clear();
+    Data(path, Range(Columns(), 1, 1));
+    EXPECT_EQ(captured.find("1809"), std::string::npos) << captured;
+    ExpectValues(Values("X", 1, 1), {0});
+}
+
 TEST_F(ReadTest, DatesMustIncreaseAndFitACalendar) {
     const struct {
         const char* text;
