@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kInUseText = "File is already in use by this or another process";
 constexpr const char* kNoFolderText = "Directory/Folder doesn't exist";
+constexpr const char* kFolderText = "It is a folder, not a file";
 
 thread_local char lastFileError[300] = "";
 
@@ -112,6 +113,7 @@ void SetFileErrorFromErrno(int error, const char* path) {
     case EWOULDBLOCK:
     case EPERM: SetLastFileErrorText(kInUseText); return;
     case ENOTDIR: SetLastFileErrorText(kNoFolderText); return;
+    case EISDIR: SetLastFileErrorText(kFolderText); return;
     case ENOENT:
         if (!FolderExists(FolderOf(NativePath(path ? path : "")))) {
             SetLastFileErrorText(kNoFolderText);
@@ -140,6 +142,13 @@ std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
     }
     if (fd < 0) {
         SetFileErrorFromErrno(errno, name.c_str());
+        return nullptr;
+    }
+    // A folder opens for reading but has nothing to read.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        SetFileErrorFromErrno(EISDIR, name.c_str());
         return nullptr;
     }
     // Writers keep the file to themselves unless they share it; readers let others read.

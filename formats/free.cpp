@@ -30,6 +30,10 @@ int DataFree::OpenFile() {
     unit_->Rewind();
     source_.SetUnit(unit_);
     source_.Reset();
+    // Binary input (a stream of NUL bytes) is refused before it is read as numbers.
+    if (!LooksLikeText(source_)) RaiseErrorHere(1853, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
+    unit_->Rewind();
+    source_.Reset();
     for (std::int64_t i = 0; i < topRow && !source_.AtEnd(); ++i) SkipRestOfLine(source_);
     firstDataRow -= topRow;
     if (bottomRow != -999) bottomRow -= topRow;

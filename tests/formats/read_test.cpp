@@ -344,6 +344,27 @@ TEST_F(ReadTest, EveryValueThatCannotBeStoredIsWarnedAndMissing) {
     ExpectValues(Values("X", 1, 1), {0});
 }
 
+TEST_F(ReadTest, BinaryInputAndFoldersAreRefusedByEveryTextReader) {
+    const std::string zeros = TempPath("zeros.dat");
+    WriteFile(zeros, std::string(100000, '\0'));
+    const std::string folder = testing::TempDir();
+    const struct {
+        const char* format;
+        int organization;
+    } readers[] = {{"CDF", 0}, {"PRN", 0}, {"FREE", 0}, {"FREE", 1}};
+    for (const auto& r : readers) {
+        SCOPED_TRACE(std::string(r.format) + " " + std::to_string(r.organization));
+        DataRequest q = Columns(r.format);
+        q.organization = r.organization;
+        captured.clear();
+        EXPECT_EQ(Raised([&] { Data(zeros, q); }), 1853);
+        EXPECT_NE(captured.find("zeros.dat does not look like a text file"), std::string::npos) << captured;
+        captured.clear();
+        EXPECT_EQ(Raised([&] { Data(folder, q); }), 1803);
+        EXPECT_NE(captured.find("cannot be opened: It is a folder, not a file"), std::string::npos) << captured;
+    }
+}
+
 TEST_F(ReadTest, DatesMustIncreaseAndFitACalendar) {
     const struct {
         const char* text;
