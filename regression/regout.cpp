@@ -197,13 +197,16 @@ void REGOUT::AddFitStatistics(SPREADREPORT& report, RegResults& r) {
     r.sigmaSquared = n > 0 ? rss / n : 0.0;
     const double see = std::sqrt(s2 > 0 ? s2 : 0.0);
     double rbar2 = 0, r2 = 0;
-    if (varY > 0) {
+    if (!IsValidValue(tss) || !IsValidValue(rss)) {
+        // Sums that overflowed: what is built from them is missing, not 0.
+        rbar2 = r2 = varY = MissingValue;
+    } else if (varY > 0) {
         rbar2 = 1.0 - s2 / varY;
         r2 = 1.0 - rss / tss;
     } else {
         varY = 0;
     }
-    const double ur2 = Syy > 0 ? 1.0 - rss / Syy : 0.0;
+    const double ur2 = !IsValidValue(Syy) || !IsValidValue(rss) ? MissingValue : Syy > 0 ? 1.0 - rss / Syy : 0.0;
     if (r.leastSquares && Syy > 0) {
         AddStatLine(report, "Centered R^2", r2, kPictureRSquared);
         AddStatLine(report, "R-Bar^2", rbar2, kPictureRSquared);
@@ -344,8 +347,7 @@ void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpe
             const std::int64_t k = spec.indexMap ? spec.indexMap[i] : i;
             double v = spec.covariance[k * (k + 1) / 2 + k];
             if (spec.statisticForm == 1) v *= spec.scale;
-            const double s = v > 0 ? std::sqrt(v) : 0.0;
-            se[static_cast<std::size_t>(i)] = (v > 0 && s > 1e-12 * std::fabs(spec.coefficients[i])) ? s : 0.0;
+            se[static_cast<std::size_t>(i)] = CoefficientStdError(v, spec.coefficients[i]);
             if (spec.standardErrors) spec.standardErrors[i] = se[static_cast<std::size_t>(i)];
         }
     }
@@ -362,11 +364,15 @@ void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpe
         if (spec.hasStandardErrors) {
             const double s = se[static_cast<std::size_t>(i)];
             double t = 0, sig = 0, shown = 0;
-            if (s > 1e-12) {
+            if (!IsValidValue(s)) {
+                // Built from a missing standard error, the statistics are missing too.
+                shown = t = sig = MissingValue;
+            } else if (s > 1e-12) {
                 shown = s;
-                t = spec.coefficients[i] / s;
-                sig = spec.statisticForm == 1 ? TTail(t, static_cast<double>(spec.degreesOfFreedom))
-                                              : ChiSquareTail(t * t, 1.0);
+                t = CoefficientTStat(spec.coefficients[i], s);
+                sig = !IsValidValue(t)             ? MissingValue
+                      : spec.statisticForm == 1 ? TTail(t, static_cast<double>(spec.degreesOfFreedom))
+                                                : ChiSquareTail(t * t, 1.0);
             }
             report.PutReal(row, 3, kCellRight | extra, shown);
             report.PutReal(row, 4, kCellRight | extra, t);

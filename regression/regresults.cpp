@@ -67,6 +67,20 @@ void DropTemporaryPointers(RegResults& r) {
 
 }  // namespace
 
+double CoefficientStdError(double variance, double coefficient) {
+    if (!IsValidValue(variance) || !IsValidValue(coefficient)) return MissingValue;
+    const double se = variance > 0 ? std::sqrt(variance) : 0.0;
+    if (!IsValidValue(se)) return MissingValue;
+    return (variance > 0 && se > 1e-12 * std::fabs(coefficient)) ? se : 0.0;
+}
+
+double CoefficientTStat(double coefficient, double stdError) {
+    if (!IsValidValue(coefficient) || !IsValidValue(stdError)) return MissingValue;
+    if (stdError == 0.0) return 0.0;
+    const double t = coefficient / stdError;
+    return IsValidValue(t) ? t : MissingValue;
+}
+
 RegResults& LastRegression() { return Store(); }
 
 void ResetLastRegression() {
@@ -112,9 +126,8 @@ void RegResults::SetStdErrorsAndTStats(RegResults& r) {
     for (std::int64_t i = 0; i < n; ++i) {
         double v = r.covariance[Packed(i) + i];
         if (r.statisticForm == 1) v *= r.residualVariance;
-        const double se = v > 0 ? std::sqrt(v) : 0.0;
-        r.stderrs[i] = (v > 0 && se > 1e-12 * std::fabs(r.coefficients[i])) ? se : 0.0;
-        r.tstats[i] = r.stderrs[i] != 0.0 ? r.coefficients[i] / r.stderrs[i] : 0.0;
+        r.stderrs[i] = CoefficientStdError(v, r.coefficients[i]);
+        r.tstats[i] = CoefficientTStat(r.coefficients[i], r.stderrs[i]);
     }
     SetShapedMatrixVariable("%STDERRS", n, 1, r.stderrs);
     SetShapedMatrixVariable("%TSTATS", n, 1, r.tstats);

@@ -411,8 +411,11 @@ std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double
             ++used;
         }
     }
+    // Centring needs weight to centre by: with every weight zero the raw equations are
+    // all zero, and their rank 0 zeroes every coefficient.
     std::int64_t k = -1;
-    for (std::int64_t i = 0; i < m && used > 0; ++i)
+    const bool weighted = used > 0 && Normalised(totalWeight).Value() > 0.0;
+    for (std::int64_t i = 0; i < m && weighted; ++i)
         if (isConstant[static_cast<std::size_t>(i)] && constant[static_cast<std::size_t>(i)] != 0.0) {
             k = i;
             break;
