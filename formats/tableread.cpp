@@ -135,8 +135,9 @@ void ETableRead::DetectDates() {
         if (!ParseDate(CellTextBuffer(), kind, d)) continue;
         // Every date is checked before any series is touched, so that a bad one leaves the
         // workspace as it was.
-        CheckFileYear(d, CellTextBuffer(), i + 1);
-        if (seen && !DateFollows(d, previous)) RaiseErrorHere(1877, CellTextBuffer(), static_cast<long>(i + 1));
+        const std::int64_t line = byRows ? i + 1 : top + 1;
+        CheckFileYear(d, CellTextBuffer(), line);
+        if (seen && !DateFollows(d, previous)) RaiseErrorHere(1877, CellTextBuffer(), static_cast<long>(line));
         if (!seen) {
             seen = true;
             first = d;
