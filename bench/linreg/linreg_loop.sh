@@ -5,14 +5,7 @@
 # It configures and builds the folder when needed, runs the program once without the
 # loop (the set-up cost) and once with it, and prints the time per LINREG.
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-release}
-if [ ! -x "$build/app/vosk" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_SANITIZE=OFF >/dev/null
-fi
-cmake --build "$build" --target vosk >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/release_build.sh"
 setup='allocate 1000
 set x1 1 1000 = t
 set x2 1 1000 = (t*t)/1000.0
@@ -24,7 +17,6 @@ printf '%s' "$setup" >"$work/setup.vkp"
 printf '%sdo i = 1, 10000\n   linreg(noprint) y\n   # constant x1 x2 x3 x4\nend do\ndisplay %%nobs %%nreg %%rss\n' \
     "$setup" >"$work/loop.vkp"
 now() { date +%s.%N; }
-export VOSK_DATA_DIR="$root/data"
 t0=$(now); "$build/app/vosk" /RUN "$work/setup.vkp"; t1=$(now)
 "$build/app/vosk" /RUN "$work/loop.vkp"; t2=$(now)
 tail -1 "$work/loop.OUT"

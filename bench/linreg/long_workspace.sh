@@ -5,15 +5,7 @@
 #   bench/linreg/long_workspace.sh [build-folder]     (default: build-release)
 # Needs GNU time (/usr/bin/time) for the peak resident size.
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-release}
-if [ ! -x "$build/app/vosk" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOSK_SANITIZE=OFF >/dev/null
-fi
-cmake --build "$build" --target vosk >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VOSK_DATA_DIR="$root/data"
+. "$(dirname "$0")/release_build.sh"
 for n in 10000 100000 1000000; do
     printf 'allocate %s\nset y = t\nset x = 2*t\nlinreg(noprint) y 1 10\n# constant x\n' "$n" >"$work/run.vkp"
     peak=$(/usr/bin/time -f %M "$build/app/vosk" /RUN "$work/run.vkp" 2>&1 >/dev/null | tail -1)
