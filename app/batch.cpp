@@ -18,6 +18,7 @@
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
+#include "nonlinear/i_nlpar.h"
 #include "numeric/startup.h"
 #include "regression/i_linreg.h"
 #include "sources/formatio/printf.h"
@@ -86,6 +87,7 @@ int RunProgramFile(const std::string& programName) {
     InitializeControlStructures();
     RegisterExecuteInstruction();
     RegisterRegressionInstructions();
+    RegisterNlparInstruction();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

@@ -1,0 +1,121 @@
+// NLPAR: changes the optimiser settings that every nonlinear estimation starts from. Each
+// option given replaces its setting; the others stay. Values outside what the engine can
+// work with are refused, and a refused NLPAR changes nothing.
+#include "nonlinear/i_nlpar.h"
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/errors.h"
+#include "core/missing.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/parsed.h"
+#include "nonlinear/optimizer.h"
+
+namespace {
+
+constexpr int kInstrNlpar = 37;
+const char kUsage[] = "NLPAR(options)";
+
+enum {
+    kOptCri, kOptCvcrit, kOptSub, kOptAlpha, kOptDel, kOptCro, kOptSca, kOptMut, kOptPop, kOptExact, kOptMar,
+    kOptJig, kOptThe, kOptDer, kOptPen, kOptionCount
+};
+
+const OptionDescriptor kOptions[] = {
+    {"CRI", OptionKind::Choice, 0, "COE VAL", 1},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
+    {"ALPHA", OptionKind::Real, 0, nullptr, 0},
+    {"DEL", OptionKind::Real, 0, nullptr, 0},
+    {"CRO", OptionKind::Real, 0, nullptr, 0},
+    {"SCA", OptionKind::Real, 0, nullptr, 0},
+    {"MUT", OptionKind::Choice, 0, "SIM SHR BES DOU", 2},
+    {"POP", OptionKind::Integer, 0, nullptr, 0},
+    {"EXACTLINE", OptionKind::Switch, 0, nullptr, 0},
+    {"MAR", OptionKind::Switch, 0, nullptr, 0},
+    {"JIG", OptionKind::Integer, 0, nullptr, 30},
+    {"THE", OptionKind::Real, 0, nullptr, 0},
+    {"DER", OptionKind::Choice, 0, "FIR SEC FOU", 1},
+    {"PEN", OptionKind::Real, 0, nullptr, 0},
+};
+static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+
+void InstrNlpar() {
+    const ParsedInstruction& p = CurrentInstruction();
+    OptimizerSettings s = TheOptimizerSettings();
+    auto real = [&p](int k, double& field) {
+        if (p.OptionGiven(k) && p.Option(k)) field = *reinterpret_cast<const double*>(p.Option(k));
+    };
+    auto integer = [&p](int k, auto& field) {
+        if (p.OptionGiven(k) && p.Option(k) != kIntegerNotGiven) field = static_cast<std::remove_reference_t<decltype(field)>>(p.Option(k));
+    };
+    auto choice = [&p](int k, std::int32_t& field, std::int32_t offset) {
+        if (p.OptionGiven(k) && p.Option(k) > 0) field = static_cast<std::int32_t>(p.Option(k)) + offset;
+    };
+    auto flag = [&p](int k, std::int32_t& field) {
+        if (p.OptionGiven(k)) field = p.Switch(k) ? 1 : 0;
+    };
+    choice(kOptCri, s.criterionOnValue, -1);
+    real(kOptCvcrit, s.cvCrit);
+    integer(kOptSub, s.subIterLimit);
+    real(kOptAlpha, s.alpha);
+    real(kOptDel, s.delta);
+    real(kOptCro, s.cross);
+    real(kOptSca, s.scale);
+    choice(kOptMut, s.mutate, 0);
+    integer(kOptPop, s.populate);
+    flag(kOptExact, s.exactLine);
+    flag(kOptMar, s.marquardt);
+    integer(kOptJig, s.jiggle);
+    real(kOptThe, s.theta);
+    choice(kOptDer, s.derives, 0);
+    real(kOptPen, s.penalty);
+    CheckOptimizerSettings(s);
+    TheOptimizerSettings() = s;
+}
+
+}  // namespace
+
+void CheckOptimizerSettings(const OptimizerSettings& s) {
+    struct RealRule {
+        const char* name;
+        double value;
+        double low, high;
+        bool lowOpen, highOpen;
+        const char* condition;
+    };
+    const RealRule reals[] = {
+        {"CVCRIT", s.cvCrit, 0.0, 1e300, true, false, ">0"},
+        {"ALPHA", s.alpha, 0.0, 1.0, false, true, ">=0 and <1"},
+        {"DEL", s.delta, 0.0, 0.5, true, true, ">0 and <0.5"},
+        {"CRO", s.cross, 0.0, 1.0, false, false, ">=0 and <=1"},
+        {"SCALE", s.scale, 0.0, 1e300, true, false, ">0"},
+        {"THETA", s.theta, 0.0, 1.0, false, true, ">=0 and <1"},
+        {"PENALTY", s.penalty, 0.0, 1e300, true, false, ">0"},
+    };
+    for (const RealRule& r : reals) {
+        const bool ok = IsValidValue(r.value) && (r.lowOpen ? r.value > r.low : r.value >= r.low) &&
+                        (r.highOpen ? r.value < r.high : r.value <= r.high);
+        if (!ok) RaiseErrorHere(1505, r.name, r.value, r.condition);
+    }
+    struct IntegerRule {
+        const char* name;
+        std::int64_t value;
+        std::int64_t low;
+        const char* condition;
+    };
+    const IntegerRule integers[] = {
+        {"SUBITERATIONS", s.subIterLimit, 1, ">0"},
+        {"POPULATE", s.populate, 1, ">0"},
+        {"JIGGLE", s.jiggle, 0, ">=0"},
+    };
+    for (const IntegerRule& r : integers)
+        if (r.value < r.low) RaiseErrorHere(1502, r.name, r.value, r.condition);
+}
+
+void RegisterNlparInstruction() {
+    SetInstructionOptions(kInstrNlpar, kOptions, kOptionCount, kUsage);
+    RegisterInstructionHandler(kInstrNlpar, InstrNlpar);
+}
