@@ -4,7 +4,6 @@
 #include "nonlinear/i_nlpar.h"
 
 #include <cstdint>
-#include <type_traits>
 
 #include "core/errors.h"
 #include "core/missing.h"
@@ -48,8 +47,8 @@ void InstrNlpar() {
     auto real = [&p](int k, double& field) {
         if (p.OptionGiven(k) && p.Option(k)) field = *reinterpret_cast<const double*>(p.Option(k));
     };
-    auto integer = [&p](int k, auto& field) {
-        if (p.OptionGiven(k) && p.Option(k) != kIntegerNotGiven) field = static_cast<std::remove_reference_t<decltype(field)>>(p.Option(k));
+    auto integer = [&p](int k, std::int64_t& field) {
+        if (p.OptionGiven(k) && p.Option(k) != kIntegerNotGiven) field = p.Option(k);
     };
     auto choice = [&p](int k, std::int32_t& field, std::int32_t offset) {
         if (p.OptionGiven(k) && p.Option(k) > 0) field = static_cast<std::int32_t>(p.Option(k)) + offset;
@@ -57,21 +56,27 @@ void InstrNlpar() {
     auto flag = [&p](int k, std::int32_t& field) {
         if (p.OptionGiven(k)) field = p.Switch(k) ? 1 : 0;
     };
+    // Integers are read at full width and checked before they are narrowed.
+    std::int64_t sub = s.subIterLimit, pop = s.populate, jig = s.jiggle;
     choice(kOptCri, s.criterionOnValue, -1);
     real(kOptCvcrit, s.cvCrit);
-    integer(kOptSub, s.subIterLimit);
+    integer(kOptSub, sub);
     real(kOptAlpha, s.alpha);
     real(kOptDel, s.delta);
     real(kOptCro, s.cross);
     real(kOptSca, s.scale);
     choice(kOptMut, s.mutate, 0);
-    integer(kOptPop, s.populate);
+    integer(kOptPop, pop);
     flag(kOptExact, s.exactLine);
     flag(kOptMar, s.marquardt);
-    integer(kOptJig, s.jiggle);
+    integer(kOptJig, jig);
     real(kOptThe, s.theta);
     choice(kOptDer, s.derives, 0);
     real(kOptPen, s.penalty);
+    CheckIntegerSettings(sub, pop, jig);
+    s.subIterLimit = static_cast<std::int32_t>(sub);
+    s.populate = static_cast<std::int32_t>(pop);
+    s.jiggle = jig;
     CheckOptimizerSettings(s);
     TheOptimizerSettings() = s;
 }
@@ -91,28 +96,32 @@ void CheckOptimizerSettings(const OptimizerSettings& s) {
         {"ALPHA", s.alpha, 0.0, 1.0, false, true, ">=0 and <1"},
         {"DEL", s.delta, 0.0, 0.5, true, true, ">0 and <0.5"},
         {"CRO", s.cross, 0.0, 1.0, false, false, ">=0 and <=1"},
-        {"SCALE", s.scale, 0.0, 1e300, true, false, ">0"},
-        {"THETA", s.theta, 0.0, 1.0, false, true, ">=0 and <1"},
-        {"PENALTY", s.penalty, 0.0, 1e300, true, false, ">0"},
+        {"SCA", s.scale, 0.0, 1e300, true, false, ">0"},
+        {"THE", s.theta, 0.0, 1.0, false, true, ">=0 and <1"},
+        {"PEN", s.penalty, 0.0, 1e300, true, false, ">0"},
     };
     for (const RealRule& r : reals) {
         const bool ok = IsValidValue(r.value) && (r.lowOpen ? r.value > r.low : r.value >= r.low) &&
                         (r.highOpen ? r.value < r.high : r.value <= r.high);
         if (!ok) RaiseErrorHere(1505, r.name, r.value, r.condition);
     }
+    CheckIntegerSettings(s.subIterLimit, s.populate, s.jiggle);
+}
+
+void CheckIntegerSettings(std::int64_t subIterations, std::int64_t populate, std::int64_t jiggle) {
     struct IntegerRule {
         const char* name;
         std::int64_t value;
-        std::int64_t low;
-        const char* condition;
+        std::int64_t low, high;
     };
+    constexpr std::int64_t kInt32Max = 2147483647;
     const IntegerRule integers[] = {
-        {"SUBITERATIONS", s.subIterLimit, 1, ">0"},
-        {"POPULATE", s.populate, 1, ">0"},
-        {"JIGGLE", s.jiggle, 0, ">=0"},
+        {"SUBITERATIONS", subIterations, 1, kInt32Max},
+        {"POP", populate, 1, kInt32Max},
+        {"JIG", jiggle, 0, kInt32Max},
     };
     for (const IntegerRule& r : integers)
-        if (r.value < r.low) RaiseErrorHere(1502, r.name, r.value, r.condition);
+        if (r.value < r.low || r.value > r.high) RaiseErrorHere(1501, r.name, r.value, r.low, r.high);
 }
 
 void RegisterNlparInstruction() {

@@ -73,10 +73,14 @@ double AdjustDirection(const double* g, OptimizerState& state) {
     const double E = norm * norm - v2 * w * b;
     const double disc = D * D - 4.0 * (l * l - v2 * A * w) * E;
     if (disc >= 0.0 && E != 0.0) {
+        // The quadratic is that of cos^2 = v^2: of its roots only those that leave the
+        // slope positive give a descent direction (with cos = v, not -v).
         const double r1 = (std::sqrt(disc) - D) / (2.0 * E);
         const double r2 = (-D - std::sqrt(disc)) / (2.0 * E);
-        const double G = (r1 < r2 && r1 > 0.0) ? r1 : (r2 >= 0.0 ? r2 : r1);
-        if (G >= 0.0 && std::isfinite(G)) {
+        auto descent = [&](double G) { return std::isfinite(G) && G >= 0.0 && l + G * norm > 0.0; };
+        const bool ok1 = descent(r1), ok2 = descent(r2);
+        if (ok1 || ok2) {
+            const double G = ok1 && ok2 ? std::min(r1, r2) : (ok1 ? r1 : r2);
             for (std::int64_t i = 0; i < n; ++i) d[i] += G * u[i];
             state.slope = l + G * norm;
             return state.slope;
