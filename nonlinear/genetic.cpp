@@ -24,16 +24,16 @@ std::int64_t UniformIndex(std::int64_t bound) {
 
 // Five distinct donors, all different from member e, each uniform over what is left.
 void DrawDonors(GeneticWork& w, std::int64_t e) {
-    std::int64_t excluded[6] = {e};
+    std::int64_t excluded[6] = {e};  // ascending
+    int count = 1;
     for (int k = 1; k <= 5; ++k) {
         std::int64_t r = UniformIndex(w.popSize - k);
-        std::int64_t sorted[6];
-        std::copy(excluded, excluded + k, sorted);
-        std::sort(sorted, sorted + k);
-        for (int i = 0; i < k; ++i)
-            if (sorted[i] <= r) ++r;
+        for (int i = 0; i < count; ++i)
+            if (excluded[i] <= r) ++r;
         w.donors[k - 1] = r;
-        excluded[k] = r;
+        int at = count++;
+        for (; at > 0 && excluded[at - 1] > r; --at) excluded[at] = excluded[at - 1];
+        excluded[at] = r;
     }
 }
 
