@@ -31,9 +31,10 @@ void StartStepSearch(OptimizerState& s, double f0) {
     s.subIters = 0;
 }
 
-// Brent on the bracket the subiterations left, through the state's objective.
-void RefineByLineSearch(OptimizerState& s, void* context) {
+// Brent on the bracket the subiterations left.
+void RefineByLineSearch(OptimizerState& s, ObjectiveFn objective, void* context) {
     LineSearchContext line = MakeLineSearchContext(s, context);
+    line.objective = objective;
     double t = 0.0;
     const double v = BrentLineMinimize(&t, s.loStep, s.hiStep, LineSearchPoint, 1e-4, &line);
     s.bestStep = t;
@@ -118,7 +119,7 @@ void BfgsStep(double& value, ObjectiveFn objective, OptimizerState& s, void* con
             if (outcome == 0 || slope * s.trialStep < 1e-100) break;
             ++s.subIters;
         }
-        if (bracketing) RefineByLineSearch(s, context);
+        if (bracketing) RefineByLineSearch(s, objective, context);
     }
     s.distanceScale = s.lastStep = s.bestStep;
     if (s.bestStep < 0.25) {
@@ -284,7 +285,7 @@ int GaussNewtonStep(double value, OptimizerState& s, void* context) {
             ++s.subIters;
         }
         if (s.exactLine && s.objective) {
-            RefineByLineSearch(s, context);
+            RefineByLineSearch(s, s.objective, context);
             s.trialValue = s.bestValue;
         }
     }

@@ -6,6 +6,7 @@
 #include "core/missing.h"
 #include "nonlinear/search.h"
 #include "numeric/random.h"
+#include "regression/regresults.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 
@@ -182,4 +183,13 @@ void RunGenetic(GeneticWork& w, OptimizerState& state, const double* start, Obje
         if (state.status == kConverged) break;
     }
     std::copy(w.bestVector, w.bestVector + n, state.xNew);
+}
+
+void RunGeneticSearch(RegResults& results, OptimizerState& state, void* context) {
+    const std::int64_t n = results.total;
+    GeneticWork work;
+    PrepareGeneticWork(work, n, state);
+    RunGenetic(work, state, results.coefficients, state.objective, 0, context);
+    std::copy(work.bestVector, work.bestVector + n, results.coefficients);
+    results.hasCovariance = 0;
 }

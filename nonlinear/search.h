@@ -7,6 +7,8 @@
 
 #include "nonlinear/optimizer.h"
 
+struct RegResults;
+
 struct SimplexWork {
     double* vertices = nullptr;  // (n+1) x n, vertex i in row i
     double* trial = nullptr;     // n
@@ -52,6 +54,11 @@ void PrepareGeneticWork(GeneticWork& work, std::int64_t n, const OptimizerState&
 // functionCalls. Draws come from the system's uniform generator, so a seeded run repeats.
 void RunGenetic(GeneticWork& work, OptimizerState& state, const double* start, ObjectiveFn objective, int reserved,
                 void* context);
+
+// The ready-made driver: the search from the results' coefficients with the state's
+// objective; the best member becomes the coefficients, and the results have no covariance
+// matrix afterwards.
+void RunGeneticSearch(RegResults& results, OptimizerState& state, void* context);
 
 // The mutation rules (mutate 1 to 4): the mutated value of coordinate j of member e.
 double MutateRand1(const GeneticWork& work, std::int64_t e, std::int64_t j);

@@ -91,8 +91,10 @@ TEST(GaussNewton, NistSetsFromBothStartsAgreeWithTheCertifiedValues) {
         int model;
         int start;
         int marquardt;
+        int exactLine = 0;
     };
-    const NistCase cases[] = {{0, 1, 0}, {0, 2, 0}, {0, 1, 1}, {0, 2, 1}, {1, 2, 0}, {1, 1, 1}, {1, 2, 1}};
+    const NistCase cases[] = {{0, 1, 0}, {0, 2, 0}, {0, 1, 1}, {0, 2, 1}, {0, 1, 0, 1},
+                              {1, 2, 0}, {1, 1, 1}, {1, 2, 1}, {1, 2, 0, 1}};
     std::vector<Model> models = Models();
     for (Model& model : models) ASSERT_FALSE(model.data.y.empty()) << model.name;
     for (const NistCase& c : cases) {
@@ -101,8 +103,9 @@ TEST(GaussNewton, NistSetsFromBothStartsAgreeWithTheCertifiedValues) {
         EngineRun run(start);
         PrepareLeastSquares(run, model);
         run.s.marquardt = c.marquardt;
+        run.s.exactLine = c.exactLine;
         const std::string what = std::string(model.name) + " start " + std::to_string(c.start) +
-                                 (c.marquardt ? " Marquardt" : "");
+                                 (c.marquardt ? " Marquardt" : "") + (c.exactLine ? " exact line" : "");
         EXPECT_EQ(RunGaussNewton(run.s, &model), 1) << what;
         EXPECT_EQ(run.s.status, kConverged) << what;
         for (std::size_t i = 0; i < model.data.certified.size(); ++i)

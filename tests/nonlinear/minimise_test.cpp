@@ -144,31 +144,52 @@ TEST(Minimise, BfgsUpdateMeetsTheSecantConditionOrIsDamped) {
     }
 }
 
-TEST(Minimise, MarquardtMovesToTheLastTrialWhenNoneImproves) {
+TEST(Minimise, MarquardtWithoutImprovement) {
+    // Trials that are usable but never better: the last one becomes the new point, without
+    // convergence. Trials that are all unusable: the point stays where it was.
+    for (int unusable = 0; unusable < 2; ++unusable) {
+        Problem p = Rosenbrock();
+        EngineRun run(p.start);
+        PrepareBfgs(run);
+        run.s.marquardt = 1;
+        run.s.subIterLimit = 3;
+        run.s.iterLimit = 1;
+        run.s.printIterations = 1;
+        struct Context {
+            Problem* problem;
+            std::vector<double> start;
+            double elsewhere;
+        } context{&p, p.start, unusable ? MissingValue : 1.0};
+        run.s.objective = [](const double* x, void* c) {
+            auto* ctx = static_cast<Context*>(c);
+            return x[0] == ctx->start[0] && x[1] == ctx->start[1] ? 0.0 : ctx->elsewhere;
+        };
+        run.s.gradientFn = [](OptimizerState& s, void* c) { static_cast<Context*>(c)->problem->gradient(s.xNew, s.gradient); };
+        CapturedOutput out;
+        RunDerivativeIterations(run.s, &context);
+        EXPECT_EQ(run.xNew == p.start, unusable == 1);
+        EXPECT_EQ(run.s.status, kRunning) << unusable;
+        EXPECT_DOUBLE_EQ(run.s.distanceScale, 1.0);  // 0.001, 0.01 and 0.1 failed
+        const std::string text = out.Text();
+        EXPECT_NE(text.find(" Marquardt Subiterations 4."), std::string::npos) << text;
+        EXPECT_EQ(text.find("Diagnostic"), std::string::npos) << text;
+    }
+}
+
+TEST(Minimise, TraceLinesWhileTheTraceSwitchIsOn) {
     Problem p = Rosenbrock();
     EngineRun run(p.start);
     PrepareBfgs(run);
-    run.s.marquardt = 1;
-    run.s.subIterLimit = 3;
-    run.s.iterLimit = 1;
-    run.s.printIterations = 1;
-    struct Context {
-        Problem* problem;
-        std::vector<double> start;
-    } context{&p, p.start};
-    run.s.objective = [](const double* x, void* c) {
-        auto* ctx = static_cast<Context*>(c);
-        return x[0] == ctx->start[0] && x[1] == ctx->start[1] ? 0.0 : 1.0;
-    };
-    run.s.gradientFn = [](OptimizerState& s, void* c) { static_cast<Context*>(c)->problem->gradient(s.xNew, s.gradient); };
+    run.s.iterLimit = 2;
+    DebugTraceSwitch = 1;
     CapturedOutput out;
-    RunDerivativeIterations(run.s, &context);
-    EXPECT_NE(run.xNew, p.start);
-    EXPECT_EQ(run.s.status, kRunning);  // no trial improved: no convergence
-    EXPECT_DOUBLE_EQ(run.s.distanceScale, 1.0);  // 0.001, 0.01 and 0.1 failed
+    RunDerivativeIterations(run.s, &p);
+    DebugTraceSwitch = 0;
     const std::string text = out.Text();
-    EXPECT_NE(text.find(" Marquardt Subiterations 4."), std::string::npos) << text;
-    EXPECT_EQ(text.find("Diagnostic"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Gradient(0) ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nGradient(1) "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nStep 1.000000, Slope "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nBFGS ratio "), std::string::npos) << text;
 }
 
 TEST(Minimise, TheSameRunTwiceTakesTheSamePath) {

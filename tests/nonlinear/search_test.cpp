@@ -6,6 +6,7 @@
 
 #include "nonlinear/search.h"
 #include "numeric/random.h"
+#include "regression/regresults.h"
 #include "tests/nonlinear/harness.h"
 
 using namespace nltest;
@@ -189,6 +190,25 @@ TEST(Genetic, UnusableDrawsAreRedrawnAndNeverSelected) {
     EXPECT_GT(f.calls, 20 * (r.generations + 1));  // some draws were repeated
     EXPECT_TRUE(IsValidValue(f.f(r.x.data())));
     EXPECT_NEAR(r.x[0], -1.0, 1e-3);
+}
+
+TEST(Genetic, ReadyMadeDriverWorksOnTheResultsCoefficients) {
+    Counted f{[](const double* x) { return std::pow(x[0] - 3.0, 2) + std::pow(x[1] - 0.5, 2); }};
+    const std::int64_t seed = 5;
+    SeedRandom(&seed);
+    double coefficients[2] = {1.0, 1.0};
+    RegResults results;
+    results.total = 2;
+    results.coefficients = coefficients;
+    results.hasCovariance = 1;
+    EngineRun run({1.0, 1.0});
+    run.s.objective = CountedObjective;
+    run.s.iterLimit = 1000;
+    RunGeneticSearch(results, run.s, &f);
+    EXPECT_EQ(run.s.status, kConverged);
+    EXPECT_NEAR(coefficients[0], 3.0, 1e-2);
+    EXPECT_NEAR(coefficients[1], 0.5, 1e-2);
+    EXPECT_EQ(results.hasCovariance, 0);
 }
 
 }  // namespace
