@@ -97,29 +97,32 @@ struct Record {
     }
 };
 
-void Report(benchmark::State& state, std::int64_t evaluations) {
+// Runs the method once per benchmark iteration on a fresh record and reports the
+// evaluations it made per second.
+template <class Method>
+void Measure(benchmark::State& state, Method method) {
+    std::int64_t evaluations = 0;
+    for (auto _ : state) {
+        Record r;
+        method(r);
+        evaluations += r.s.functionCalls;
+        benchmark::DoNotOptimize(r.xNew.data());
+    }
     state.counters["evaluations/s"] = benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
 }
 
 void BM_Bfgs(benchmark::State& state) {
-    std::int64_t evaluations = 0;
-    for (auto _ : state) {
-        Record r;
+    Measure(state, [](Record& r) {
         r.s.gradientFn = NumericalGradient;
         r.s.firstFn = IdentityStart;
         r.s.updateFn = BfgsUpdate;
         RunDerivativeIterations(r.s, nullptr);
-        evaluations += r.s.functionCalls;
-        benchmark::DoNotOptimize(r.xNew.data());
-    }
-    Report(state, evaluations);
+    });
 }
 BENCHMARK(BM_Bfgs)->Unit(benchmark::kMillisecond);
 
 void BM_GaussNewton(benchmark::State& state) {
-    std::int64_t evaluations = 0;
-    for (auto _ : state) {
-        Record r;
+    Measure(state, [](Record& r) {
         EntryRange range;
         range.start = 1;
         range.end = kRows;
@@ -127,42 +130,29 @@ void BM_GaussNewton(benchmark::State& state) {
         r.s.derivativeFn = Derivative;
         AllocLeastSquaresWork(r.s, range, false);
         RunGaussNewton(r.s, nullptr);
-        evaluations += r.s.functionCalls;
-        benchmark::DoNotOptimize(r.xNew.data());
-    }
-    Report(state, evaluations);
+    });
 }
 BENCHMARK(BM_GaussNewton)->Unit(benchmark::kMillisecond);
 
 void BM_Simplex(benchmark::State& state) {
-    std::int64_t evaluations = 0;
-    for (auto _ : state) {
-        Record r;
+    Measure(state, [](Record& r) {
         r.s.iterLimit = 50;
         SimplexWork work;
         BuildInitialSimplex(kParameters, r.xNew.data(), work, false);
         RunSimplex(work, r.s, SumOfSquares, 0, nullptr);
-        evaluations += r.s.functionCalls;
-        benchmark::DoNotOptimize(r.xNew.data());
-    }
-    Report(state, evaluations);
+    });
 }
 BENCHMARK(BM_Simplex)->Unit(benchmark::kMillisecond);
 
 void BM_Genetic(benchmark::State& state) {
-    std::int64_t evaluations = 0;
-    for (auto _ : state) {
+    Measure(state, [](Record& r) {
         const std::int64_t seed = 1;
         SeedRandom(&seed);
-        Record r;
         r.s.iterLimit = 20;
         GeneticWork work;
         PrepareGeneticWork(work, kParameters, r.s);
         RunGenetic(work, r.s, r.xNew.data(), SumOfSquares, 0, nullptr);
-        evaluations += r.s.functionCalls;
-        benchmark::DoNotOptimize(r.xNew.data());
-    }
-    Report(state, evaluations);
+    });
 }
 BENCHMARK(BM_Genetic)->Unit(benchmark::kMillisecond);
 

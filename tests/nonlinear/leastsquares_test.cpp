@@ -174,4 +174,21 @@ TEST(GaussNewton, RetriesBracketWithoutTheExactLineSearch) {
     EXPECT_LT(SumOfSquares(run.xNew.data(), &model), f);
 }
 
+TEST(GaussNewton, GradientAloneMatchesTheNormalEquations) {
+    Model model = Models()[1];
+    EngineRun run(model.data.start2);
+    PrepareLeastSquares(run, model);
+    double f = 0.0;
+    EvaluateGaussNewtonSystem(f, run.s, &model);
+    const std::vector<double> full(run.s.gradient, run.s.gradient + run.s.n);
+    std::fill(run.s.gradient, run.s.gradient + run.s.n, 0.0);
+    EXPECT_EQ(EvaluateGradientOnly(run.s, &model), 1);
+    for (std::int64_t i = 0; i < run.s.n; ++i)
+        EXPECT_NEAR(run.s.gradient[i], full[static_cast<std::size_t>(i)], 1e-9 * std::fabs(full[static_cast<std::size_t>(i)])) << i;
+    EXPECT_EQ(run.s.functionCalls, 2);
+    run.s.residualFn = [](const double*, const EntryArray<double>&, const EntryRange&, void*) { return 0; };
+    EXPECT_EQ(EvaluateGradientOnly(run.s, &model), 0);
+    EXPECT_EQ(run.s.functionCalls, 2);
+}
+
 }  // namespace
