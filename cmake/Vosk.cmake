@@ -29,7 +29,7 @@ function(vosk_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
-    VOSK_SHARED_DATA="${CMAKE_SOURCE_DIR}/../shared/data"
+    VOSK_NIST_DATA="${CMAKE_SOURCE_DIR}/tests/fixtures/nist"
     VOSK_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -1,4 +1,4 @@
-// Reading of the NIST StRD linear least-squares sets (shared data folder): the data, the
+// Reading of the NIST StRD linear least-squares sets (copied into the test fixtures): the data, the
 // certified coefficients and standard errors, and the digits an estimate reaches.
 #pragma once
 #include <algorithm>

@@ -1,6 +1,6 @@
 // LINREG on the eleven NIST StRD linear sets, run from generated programs: coefficients
 // and standard errors against the certified values, as digits (log relative error).
-// The sets are read from the shared data folder.
+// The sets are read from the test fixtures.
 #include <gtest/gtest.h>
 
 #include "../common/nist_lls.h"
@@ -21,12 +21,10 @@ using nist::NistSet;
 using nist::ReadSet;
 
 TEST(LinregNist, CoefficientsAndStandardErrorsFromProgramFiles) {
-    const std::string dir = VOSK_SHARED_DATA "/nist/lls";
-    int found = 0;
+    const std::string dir = VOSK_NIST_DATA "/lls";
     for (const char* name : nist::kLinearSets) {
         NistSet set;
-        if (!ReadSet(dir + "/" + name + ".dat", set)) continue;
-        ++found;
+        ASSERT_TRUE(ReadSet(dir + "/" + name + ".dat", set)) << name << " not found in " << dir;
         const int k = static_cast<int>(set.beta.size());
         std::string program = "allocate " + std::to_string(set.y.size()) + "\n" + SetLines("y", set.y);
         std::string card = "#";
@@ -75,7 +73,6 @@ TEST(LinregNist, CoefficientsAndStandardErrorsFromProgramFiles) {
         EXPECT_GE(worstB, needed) << name;
         EXPECT_GE(worstSe, needed) << name;
     }
-    if (found == 0) GTEST_SKIP() << "NIST linear sets not found in " << dir;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Certified {
 // Reads the estimates, the residual sum of squares and the (y, x) data of a file.
 Certified Read(const std::string& name, int parameters) {
     Certified c;
-    std::ifstream in(std::string(VOSK_SHARED_DATA) + "/nist/lls/" + name);
+    std::ifstream in(std::string(VOSK_NIST_DATA) + "/lls/" + name);
     if (!in) return c;
     std::string line;
     bool data = false;
@@ -91,7 +91,7 @@ TEST(NistLeastSquares, CrossProductCholeskyMatchesCertifiedValues) {
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.file);
         Certified c = Read(cs.file, cs.parameters);
-        if (!c.ok) GTEST_SKIP() << "NIST StRD data not found under " << VOSK_SHARED_DATA;
+        ASSERT_TRUE(c.ok) << "NIST StRD data not found under " << VOSK_NIST_DATA;
         std::vector<double> beta;
         double rss = 0;
         if (std::string(cs.file) == "NoInt1.dat") {

@@ -64,9 +64,9 @@ TEST(Fractiles, PositionRuleAndEdges) {
 
 TEST(Fractiles, NistMedianOfMichelson) {
     // The NIST univariate data set Michelso: 100 values; the median from a full sort.
-    const std::string path = std::string(VOSK_SHARED_DATA) + "/nist/univ/Michelso.txt";
+    const std::string path = std::string(VOSK_NIST_DATA) + "/univ/Michelso.txt";
     std::ifstream in(path);
-    if (!in) GTEST_SKIP() << "NIST data not found at " << path;
+    ASSERT_TRUE(in) << "NIST data not found at " << path;
     std::vector<double> values;
     std::string line;
     bool data = false;

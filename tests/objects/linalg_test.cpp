@@ -51,7 +51,7 @@ TEST(SweepPivot, TinyOrNegativePivotZeroesRowAndColumnOnly) {
 
 // Reads the NIST Norris data (y, x pairs after the "Data:" line).
 bool ReadNorris(std::vector<double>& y, std::vector<double>& x) {
-    std::ifstream in(std::string(VOSK_SHARED_DATA) + "/nist/lls/Norris.dat");
+    std::ifstream in(std::string(VOSK_NIST_DATA) + "/lls/Norris.dat");
     if (!in) return false;
     std::string line;
     bool data = false;
@@ -75,7 +75,7 @@ bool ReadNorris(std::vector<double>& y, std::vector<double>& x) {
 // checked against the certified NIST values of the Norris regression.
 TEST(SweepPivot, SweptCrossProductsGiveLeastSquaresCoefficients) {
     std::vector<double> y, x;
-    if (!ReadNorris(y, x)) GTEST_SKIP() << "NIST data not found under " << VOSK_SHARED_DATA;
+    ASSERT_TRUE(ReadNorris(y, x)) << "NIST data not found under " << VOSK_NIST_DATA;
     ASSERT_EQ(y.size(), 36u);
     // Columns: y, constant, x.
     const int n = 3;

@@ -1,6 +1,6 @@
 // The linear least-squares solve of the cross-product kernel on the NIST StRD linear
 // sets: coefficients and standard errors against the certified values, as digits
-// (log relative error). The sets are read from the shared data folder.
+// (log relative error). The sets are read from the test fixtures.
 #include <gtest/gtest.h>
 
 #include "../common/nist_lls.h"
@@ -23,12 +23,10 @@ using nist::NistSet;
 using nist::ReadSet;
 
 TEST(NistLinear, CoefficientsAndStandardErrorsReachNineDigits) {
-    const std::string dir = VOSK_SHARED_DATA "/nist/lls";
-    int found = 0;
+    const std::string dir = VOSK_NIST_DATA "/lls";
     for (const char* name : nist::kLinearSets) {
         NistSet set;
-        if (!ReadSet(dir + "/" + name + ".dat", set)) continue;
-        ++found;
+        ASSERT_TRUE(ReadSet(dir + "/" + name + ".dat", set)) << name << " not found in " << dir;
         const Entry n = static_cast<Entry>(set.y.size());
         const int k = static_cast<int>(set.beta.size());
         ASSERT_EQ(k, set.parameters) << name;
@@ -87,7 +85,6 @@ TEST(NistLinear, CoefficientsAndStandardErrorsReachNineDigits) {
         EXPECT_GE(worstB, needed) << name;
         EXPECT_GE(worstSe, needed) << name;
     }
-    if (found == 0) GTEST_SKIP() << "NIST linear sets not found in " << dir;
 }
 
 }  // namespace
