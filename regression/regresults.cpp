@@ -65,6 +65,32 @@ void DropTemporaryPointers(RegResults& r) {
     r.savedResiduals = EntryArray<double>();
 }
 
+// The permanent arrays of the last-regression store and their capacity.
+struct StoreArrays {
+    char* labels = nullptr;
+    double* covariance = nullptr;
+    double* coefficients = nullptr;
+    double** coefficientPointers = nullptr;
+    RegressorTerm* terms = nullptr;
+    double* tstats = nullptr;
+    double* stderrs = nullptr;
+    std::int64_t capacity = 0;
+};
+
+StoreArrays ArraysOf(const RegResults& s) {
+    return {s.labels, s.covariance, s.coefficients, s.coefficientPointers, s.terms, s.tstats, s.stderrs, s.capacity};
+}
+
+void FreeArrays(const StoreArrays& a) {
+    MemFreePerm(a.labels);
+    MemFreePerm(a.covariance);
+    MemFreePerm(a.coefficients);
+    MemFreePerm(a.coefficientPointers);
+    MemFreePerm(a.terms);
+    MemFreePerm(a.tstats);
+    MemFreePerm(a.stderrs);
+}
+
 }  // namespace
 
 double CoefficientStdError(double variance, double coefficient) {
@@ -171,41 +197,43 @@ void RegResults::SetReservedVariables(RegResults& r, bool showCovariance, int fl
 
 void RegResults::SaveAsLast(const RegResults& r) {
     RegResults& s = Store();
+    const std::int64_t N = r.total;
+    // The store keeps its arrays while they are large enough. New ones are all allocated
+    // before the store changes, so that running out of memory on any of them leaves the
+    // store as it was.
+    StoreArrays arrays = ArraysOf(s);
+    if (s.capacity < N || !s.labels) {
+        // Sized by what this regression holds; a smaller one later reuses the arrays.
+        const std::int64_t cap = N > 0 ? N : 1;
+        StoreArrays fresh;
+        try {
+            fresh.labels = PermArray<char>(cap * kTermLabelBytes);
+            fresh.covariance = PermArray<double>(Packed(cap));
+            fresh.coefficients = PermArray<double>(cap);
+            fresh.coefficientPointers = PermArray<double*>(cap);
+            fresh.terms = PermArray<RegressorTerm>(cap);
+            fresh.tstats = PermArray<double>(cap);
+            fresh.stderrs = PermArray<double>(cap);
+        } catch (...) {
+            FreeArrays(fresh);
+            throw;
+        }
+        fresh.capacity = cap;
+        if (s.labels) FreeArrays(arrays);
+        arrays = fresh;
+    }
     const RegResults old = s;
     s = r;
     DropTemporaryPointers(s);
     s.savedMask = old.savedMask;
-    const std::int64_t N = r.total;
-    if (old.capacity < N || !old.labels) {
-        // Sized by what this regression holds; a smaller one later reuses the arrays.
-        const std::int64_t cap = N > 0 ? N : 1;
-        if (old.labels) {
-            MemFreePerm(old.labels);
-            MemFreePerm(old.covariance);
-            MemFreePerm(old.coefficients);
-            MemFreePerm(old.coefficientPointers);
-            MemFreePerm(old.terms);
-            MemFreePerm(old.tstats);
-            MemFreePerm(old.stderrs);
-        }
-        s.labels = PermArray<char>(cap * kTermLabelBytes);
-        s.covariance = PermArray<double>(Packed(cap));
-        s.coefficients = PermArray<double>(cap);
-        s.coefficientPointers = PermArray<double*>(cap);
-        s.terms = PermArray<RegressorTerm>(cap);
-        s.tstats = PermArray<double>(cap);
-        s.stderrs = PermArray<double>(cap);
-        s.capacity = cap;
-    } else {
-        s.labels = old.labels;
-        s.covariance = old.covariance;
-        s.coefficients = old.coefficients;
-        s.coefficientPointers = old.coefficientPointers;
-        s.terms = old.terms;
-        s.tstats = old.tstats;
-        s.stderrs = old.stderrs;
-        s.capacity = old.capacity;
-    }
+    s.labels = arrays.labels;
+    s.covariance = arrays.covariance;
+    s.coefficients = arrays.coefficients;
+    s.coefficientPointers = arrays.coefficientPointers;
+    s.terms = arrays.terms;
+    s.tstats = arrays.tstats;
+    s.stderrs = arrays.stderrs;
+    s.capacity = arrays.capacity;
     // The coefficient pointers of a temporary record point into its own arrays; the
     // store's copy would dangle, so it starts out empty.
     if (r.flags >= 2 && r.labels) {

@@ -1,5 +1,6 @@
 #include "sources/himemory/himemory.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,29 @@ bool ByteCount(std::int64_t count, std::int64_t size, std::size_t& bytes) {
     bytes = static_cast<std::size_t>(product);
     return true;
 }
+
+#if VOSK_MEMORY_FAULTS
+// Requests still to be met before the failing one (0: no failure armed).
+std::atomic<std::int64_t> requestsBeforeFailure{0};
+std::atomic<bool> failureHit{false};
+
+// Counts one request; true for the one that is to fail.
+bool InjectedFailure() {
+    std::int64_t left = requestsBeforeFailure.load(std::memory_order_relaxed);
+    while (left > 0) {
+        if (requestsBeforeFailure.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+            if (left != 1) return false;
+            failureHit.store(true);
+            return true;
+        }
+    }
+    return false;
+}
+#else
+constexpr bool InjectedFailure() {
+    return false;
+}
+#endif
 
 void OutOfMemory(std::int64_t count, std::int64_t size) {
     std::int64_t bytes = 0;
@@ -219,7 +243,7 @@ void* TempPoolAlloc(TempPool* pool, std::int64_t count, std::int64_t size, int l
     if (!pool) pool = CurrentTempPool();
     Trace("MemAllocTemp(%ld,%ld)\n", static_cast<long>(count), static_cast<long>(size));
     std::size_t bytes = 0;
-    void* block = ByteCount(count, size, bytes) ? pool->Allocate(level, bytes) : nullptr;
+    void* block = ByteCount(count, size, bytes) && !InjectedFailure() ? pool->Allocate(level, bytes) : nullptr;
     if (!block) OutOfMemory(count, size);
     return block;
 }
@@ -340,7 +364,7 @@ void Release(PermHeader* h) {
 
 void* AllocPerm(std::int64_t count, std::int64_t size, bool locked) {
     std::size_t bytes = 0;
-    if (!ByteCount(count, size, bytes)) {
+    if (!ByteCount(count, size, bytes) || InjectedFailure()) {
         OutOfMemory(count, size);
         return nullptr;
     }
@@ -440,6 +464,17 @@ void* MemAlloc(PoolCode pool, std::int64_t count, std::int64_t size) {
     default: return TempPoolAlloc(nullptr, count, size, pool);
     }
 }
+
+#if VOSK_MEMORY_FAULTS
+void MemFailRequest(std::int64_t n) {
+    failureHit.store(false);
+    requestsBeforeFailure.store(n > 0 ? n : 0);
+}
+
+bool MemFailureHit() {
+    return failureHit.load();
+}
+#endif
 
 // ---- trace switch ----------------------------------------------------------------------
 

@@ -106,6 +106,48 @@ TEST(TempPool, ImpossibleRequestRaises1504) {
     EXPECT_THROW(MemAllocPerm(std::int64_t{1} << 47, 8), VoskInterrupt);
 }
 
+#if VOSK_MEMORY_FAULTS
+// Only the armed request fails, whatever pool it asks; the ones before and after it are met.
+TEST(FailingRequest, OnlyTheNthRequestOfAnyPoolFails) {
+    using Request = void* (*)();
+    const Request requests[] = {
+        [] { return MemAllocTemp(4, 8); },
+        [] { return MemAllocPerm(4, 8); },
+        [] { return NewLockedBlock(32); },
+        [] { return MemAlloc(kPoolLocked, 2, 16); },
+    };
+    for (const Request failing : requests) {
+        std::vector<void*> perm;
+        MemFailRequest(3);
+        int failed = 0;
+        for (int i = 1; i <= 5; ++i) {
+            const Request request = i == 3 ? failing : requests[0];
+            try {
+                void* p = request();
+                if (request != requests[0]) perm.push_back(p);
+            } catch (const VoskInterrupt& e) {
+                EXPECT_EQ(e.code, 1504);
+                EXPECT_EQ(i, 3);
+                ++failed;
+            }
+        }
+        EXPECT_EQ(failed, 1);
+        EXPECT_TRUE(MemFailureHit());
+        EXPECT_TRUE(perm.empty());
+        for (void* p : perm) MemFreePerm(p);
+        MemResetTemp();
+    }
+    // Disarmed: nothing fails, and a new arming starts a new count.
+    MemFailRequest(0);
+    EXPECT_FALSE(MemFailureHit());
+    for (int i = 0; i < 10; ++i) MemAllocTemp(1, 8);
+    MemFailRequest(1);
+    EXPECT_THROW(MemAllocTemp(1, 8), VoskInterrupt);
+    MemFailRequest(0);
+    MemResetTemp();
+}
+#endif
+
 TEST(PermPool, FreeAllKeepsLockedBlocks) {
     std::int64_t before = 0, total = 0;
     MemFreePermAll();
