@@ -1,29 +1,27 @@
 #include "core/text.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "core/lexical.h"
+
 namespace {
 
-char Up(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+constexpr char Up(char c) {
+    return lexical::UpperChar(c);
 }
-char Low(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+constexpr char Low(char c) {
+    return lexical::LowerChar(c);
 }
-bool IsAlpha(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+constexpr bool IsAlpha(char c) {
+    return lexical::IsLetter(static_cast<unsigned char>(c));
 }
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+constexpr bool IsDigit(char c) {
+    return lexical::IsDigit(static_cast<unsigned char>(c));
 }
-// Trailing characters that count as blank: blank, tab and the bytes A0 and FE.
-bool IsTrailBlank(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u == ' ' || u == '\t' || u == 0xA0 || u == 0xFE;
+constexpr bool IsTrailBlank(char c) {
+    return lexical::IsTrailingBlank(static_cast<unsigned char>(c));
 }
 
 }  // namespace

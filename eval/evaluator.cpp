@@ -6,6 +6,7 @@
 #include "core/calendar.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/hooks.h"
 #include "core/missing.h"
 #include "core/series.h"
@@ -43,9 +44,7 @@ inline void Pop(int n = 1) {
     top -= n;
 }
 
-inline bool IsBlankTail(unsigned char c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == 0xFE;
-}
+using lexical::IsTrailingBlank;
 
 // Joins b to a in a new 256-byte buffer: a's trailing blanks are dropped except one.
 char* JoinStrings(const char* a, const char* b) {
@@ -57,7 +56,7 @@ char* JoinStrings(const char* a, const char* b) {
         std::memcpy(out, a, n);
     }
     std::size_t end = n;
-    while (end > 0 && IsBlankTail(static_cast<unsigned char>(out[end - 1]))) --end;
+    while (end > 0 && IsTrailingBlank(static_cast<unsigned char>(out[end - 1]))) --end;
     if (end < n) out[end++] = ' ';
     n = end;
     if (b)

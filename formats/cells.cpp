@@ -1,10 +1,11 @@
 #include "formats/cells.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/lexical.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool IsLetter(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+    return lexical::IsLetter(static_cast<unsigned char>(c));
 }
 
 // Scanners in the manner of the C library's conversions, each returning the position
@@ -227,7 +228,7 @@ DateFormat ParseDateFormatText(const char* text) {
     if (!text || !*text) return f;
     auto find = [&](char letter) -> int {
         for (int i = 0; text[i]; ++i)
-            if (std::tolower(static_cast<unsigned char>(text[i])) == letter) return i;
+            if (lexical::ToLower(static_cast<unsigned char>(text[i])) == letter) return i;
         return -1;
     };
     const int y = find('y');

@@ -1,9 +1,9 @@
 #include "formats/registry.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ DataFormatCode FormatFromExtension(const char* text) {
     if (!allBlank)
         while (n > 0 && IsTrailingBlank(static_cast<unsigned char>(key[n - 1]))) key[--n] = '\0';
     for (std::size_t i = 0; i < n; ++i)
-        key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[i])));
+        key[i] = lexical::UpperChar(key[i]);
     DataFormatCode code = Lookup(key);
     if (code == kFormatUnknown && n > 3) {
         key[3] = '\0';

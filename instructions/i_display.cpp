@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/units.h"
 #include "eval/compile.h"
 #include "eval/display.h"
@@ -64,7 +65,7 @@ bool EndsStatement(int c) {
 }
 
 bool EndsPicture(int c) {
-    return c < 0 || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';';
+    return lexical::IsFieldEnd(c) || c == ';';
 }
 
 ExpressionCode* CompileField(int wantedType, TextSource& source) {

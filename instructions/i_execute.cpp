@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "eval/evaluator.h"
 #include "instructions/execute_instruction.h"
@@ -35,12 +36,12 @@ bool IsScalar(TypeCode t) {
 }
 
 bool FieldEnd(int c) {
-    return c < 0 || c == '\n' || c == ';' || c == ' ' || c == '\t' || c == '\r';
+    return lexical::IsFieldEnd(c) || c == ';';
 }
 
 std::string Lower(const char* name) {
     std::string s(name);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = lexical::LowerChar(c);
     return s;
 }
 

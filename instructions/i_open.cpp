@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/units.h"
 #include "instructions/series_io_instructions.h"
 #include "language/execute.h"
@@ -84,7 +85,7 @@ std::string ReadField(TextSource& source) {
     }
     for (;;) {
         c = source.PeekChar();
-        if (EndsStatement(c) || c == ' ' || c == '\t' || c == '\r') break;
+        if (lexical::IsFieldEnd(c) || c == ';') break;
         out.push_back(static_cast<char>(source.GetChar()));
     }
     return out;
@@ -191,7 +192,7 @@ void InstrOpen() {
             char var[17] = {};
             const char* text = reinterpret_cast<const char*>(p.Option(kOptStatus));
             for (int i = 0; i < 16 && text[i] && text[i] != ' '; ++i)
-                var[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+                var[i] = lexical::UpperChar(text[i]);
             SymbolEntry* e = LookupSymbol(var);
             ScalarValue* v = nullptr;
             if (e && e->type == kTypeInteger && e->value) {

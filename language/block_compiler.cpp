@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/text.h"
@@ -369,7 +370,7 @@ void CompileDeclaration(int code, TextSource& source) {
     if (code == kInstrOption) {
         ProcedureOption opt;
         std::string kindWord = word;
-        for (char& ch : kindWord) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : kindWord) ch = lexical::UpperChar(ch);
         char name[17];
         source.NextNonBlank();
         if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "OPTION SWITCH|CHOICE|type name default");

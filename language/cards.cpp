@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/seriestable.h"
 #include "language/compiler.h"
 #include "language/execute.h"
@@ -80,7 +81,7 @@ struct Scanner {
 
 std::string Upper(const std::string& s) {
     std::string u = s;
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : u) c = lexical::UpperChar(c);
     return u;
 }
 
@@ -109,8 +110,8 @@ bool ParseReal(const std::string& item, double& out) {
 // An item compiled and evaluated as an expression of a type. A word that names nothing is
 // no value (the caller's error), not an undefined identifier.
 bool EvaluateItem(const std::string& item, TypeCode type, Word value[2], TypeCode& got) {
-    bool plain = !item.empty() && (std::isalpha(static_cast<unsigned char>(item[0])) || item[0] == '%');
-    for (char c : item) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '%' || c == '_' || c == '$');
+    bool plain = !item.empty() && lexical::IsNameStart(static_cast<unsigned char>(item[0]));
+    for (char c : item) plain = plain && lexical::IsNameChar(static_cast<unsigned char>(c));
     if (plain && !LookupSymbol(Upper(item).c_str())) return false;
     CompileResult r;
     if (!CompileExpressionText(type, item.c_str(), &r) || !r.code) return false;
@@ -144,7 +145,7 @@ SERIES* SeriesItem(const std::string& item, bool create) {
     if (ParseInteger(item, number)) return SeriesByNumber(number);
     const std::string name = Upper(item);
     if (name == "CONSTANT") return ConstantSeries();
-    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '%')) return nullptr;
+    if (name.empty() || !lexical::IsNameStart(static_cast<unsigned char>(name[0]))) return nullptr;
     if (SymbolEntry* e = LookupSymbol(name.c_str())) {
         if (KindOf(e->type) == kKindSeries) return static_cast<SERIES*>(e->value);
         if (e->type == kTypeInteger && e->value) return SeriesByNumber(static_cast<ScalarValue*>(e->value)->integer);

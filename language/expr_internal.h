@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lexical.h"
 #include "eval/evaluator.h"
 #include "eval/opcodes.h"
 #include "language/compiler.h"
@@ -36,7 +37,7 @@ struct Token {
     bool glued = false;  // no blank before it
 };
 
-bool IsBlank(int c);
+using lexical::IsBlank;
 
 class Lexer {
 public:

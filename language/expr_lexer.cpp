@@ -1,16 +1,12 @@
 // The expression compiler's lexer: tokens from the statement's text.
 #include "language/expr_internal.h"
 
-#include <cctype>
 #include <cstdlib>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 
 namespace exprc {
-
-bool IsBlank(int c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
-}
 
 const Token& Lexer::Peek() {
     if (!has_) {
@@ -91,16 +87,16 @@ Token Lexer::Read() {
         Put(d);
         return false;
     };
-    if (std::isdigit(c) || (c == '.' && std::isdigit(src_.PeekChar()))) {
+    if (lexical::IsDigit(c) || (c == '.' && lexical::IsDigit(src_.PeekChar()))) {
         std::string num(1, static_cast<char>(c));
         bool real = c == '.';
         for (;;) {
             const int d = Get();
-            if (std::isdigit(d)) {
+            if (lexical::IsDigit(d)) {
                 num += static_cast<char>(d);
             } else if (d == '.' && !real) {
                 const int e = src_.PeekChar();
-                if (std::isalpha(e) && e != 'E' && e != 'e' && e != 'D' && e != 'd') {
+                if (lexical::IsLetter(e) && e != 'E' && e != 'e' && e != 'D' && e != 'd') {
                     Put(d);  // 1.AND.
                     break;
                 }
@@ -108,7 +104,7 @@ Token Lexer::Read() {
                 num += '.';
             } else if (d == 'E' || d == 'e' || d == 'D' || d == 'd') {
                 const int e = src_.PeekChar();
-                if (!std::isdigit(e) && e != '+' && e != '-') {
+                if (!lexical::IsDigit(e) && e != '+' && e != '-') {
                     Put(d);
                     break;
                 }
@@ -137,12 +133,12 @@ Token Lexer::Read() {
         t.text = num;
         return t;
     }
-    if (std::isalpha(c) || c == '%') {
-        std::string name(1, static_cast<char>(std::toupper(c)));
+    if (lexical::IsNameStart(c)) {
+        std::string name(1, static_cast<char>(lexical::ToUpper(c)));
         for (;;) {
             const int d = Get();
-            if (std::isalnum(d) || d == '%' || d == '_' || d == '$') {
-                if (name.size() < 16) name += static_cast<char>(std::toupper(d));
+            if (lexical::IsNameChar(d)) {
+                if (name.size() < 16) name += static_cast<char>(lexical::ToUpper(d));
             } else {
                 Put(d);
                 break;
@@ -248,8 +244,8 @@ Token Lexer::Read() {
             }
             std::string word;
             int e = d;
-            while (std::isalpha(e) && word.size() < 4) {
-                word += static_cast<char>(std::toupper(e));
+            while (lexical::IsLetter(e) && word.size() < 4) {
+                word += static_cast<char>(lexical::ToUpper(e));
                 e = Get();
             }
             if (e == '.') {

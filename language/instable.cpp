@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/lexical.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -289,7 +290,7 @@ InstructionEntry* FindInstructionByName(const char* word) {
     char key[4] = {};
     std::size_t n = 0;
     while (n < 3 && word[n]) {
-        key[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[n])));
+        key[n] = lexical::UpperChar(word[n]);
         ++n;
     }
     Tables& t = Get();

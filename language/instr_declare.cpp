@@ -4,11 +4,11 @@
 // series of the workspace; any other type an object made by the factory registered for
 // the type, dimensioned when dimensions follow the name. A name declared again is bound
 // to the new object; a name that is a procedure or function is error 101.
-#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/objects.h"
 #include "core/seriestable.h"
 #include "core/matrix.h"
@@ -25,9 +25,7 @@ namespace {
 
 ArrayDimensioner dimensioner = nullptr;
 
-bool IsBlank(int c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
-}
+using lexical::IsBlank;
 
 // The type word: up to a blank, brackets included.
 std::string ReadTypeWord(TextSource& source) {

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/lexical.h"
 #include "core/text.h"
 #include "language/execute.h"
 #include "language/textsource.h"
@@ -27,16 +28,14 @@ InstructionHandler prechecks[kMaxInstructionCode + 1] = {};
 LanguageHooks languageHooks = {nullptr, nullptr, nullptr, nullptr};
 ParsedInstruction current;
 
-bool IsBlankChar(int c) {
-    return c == ' ' || c == '\t' || c == 0xA0;
-}
+using lexical::IsBlank;
 
 // Reads the characters that stand where a name was expected, for the message.
 void ReadBadWord(TextSource& source, char* out) {
     int n = 0;
     for (;;) {
         const int c = source.GetChar();
-        if (c < 0 || c == '\n' || IsBlankChar(c) || c == '(') {
+        if (c < 0 || c == '\n' || IsBlank(c) || c == '(') {
             source.PushChar(c);
             break;
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/seriestable.h"
 #include "language/compiler.h"
 #include "language/execute.h"
@@ -17,13 +18,7 @@
 
 namespace {
 
-bool IsWordChar(int c) {
-    return std::isalnum(c) || c == '%' || c == '_' || c == '$';
-}
-
-bool IsFieldEnd(int c) {
-    return c < 0 || c == '\n' || c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
-}
+using lexical::IsFieldEnd;
 
 // A word of letters, digits, "%", "_", "$", upper-cased; 16 characters kept.
 int ReadWordText(TextSource& source, char* out) {
@@ -31,11 +26,11 @@ int ReadWordText(TextSource& source, char* out) {
     int total = 0;
     for (;;) {
         const int c = source.GetChar();
-        if (c < 0 || !IsWordChar(c)) {
+        if (c < 0 || !lexical::IsNameChar(c)) {
             source.PushChar(c);
             break;
         }
-        if (n < 16) out[n++] = static_cast<char>(std::toupper(c));
+        if (n < 16) out[n++] = static_cast<char>(lexical::ToUpper(c));
         ++total;
     }
     out[n] = '\0';
@@ -159,7 +154,7 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
     switch (d.kind) {
         case OptionKind::Choice: {
             const int c = source.PeekChar();
-            if (std::isalpha(c)) {
+            if (lexical::IsLetter(c)) {
                 char word[17];
                 ReadWordText(source, word);
                 if (const int m = MatchChoiceWord(d.choices, word)) {
@@ -275,7 +270,7 @@ void StoreDefaults(int code, int count, const OptionDescriptor* options, const P
 int MatchChoiceWord(const char* choices, const char* word) {
     if (!choices || !word || !*word) return 0;
     char upper[17] = {};
-    for (int i = 0; i < 16 && word[i]; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
+    for (int i = 0; i < 16 && word[i]; ++i) upper[i] = lexical::UpperChar(word[i]);
     const std::size_t wl = std::strlen(upper);
     int number = 0;
     const char* p = choices;

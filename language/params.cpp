@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/lexical.h"
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/compiler.h"
@@ -26,21 +27,10 @@ bool restOfLine[kMaxInstructionCode + 1] = {};
 bool colonSplits[kMaxInstructionCode + 1] = {};
 bool endedAtEquals = false;
 
-bool IsBlank(int c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == '\r';
-}
-
-bool IsFieldEnd(int c) {
-    return c < 0 || c == '\n' || IsBlank(c);
-}
-
-bool IsNameStart(int c) {
-    return std::isalpha(c) || c == '%';
-}
-
-bool IsNameChar(int c) {
-    return std::isalnum(c) || c == '%' || c == '_' || c == '$';
-}
+using lexical::IsBlank;
+using lexical::IsFieldEnd;
+using lexical::IsNameChar;
+using lexical::IsNameStart;
 
 Slot& NextSlot() {
     ParsedInstruction& p = CurrentInstruction();
@@ -69,7 +59,7 @@ bool SplitColonIntegers(TextSource& source) {
     field[len] = '\0';
     if (!std::strchr(field, ':')) return false;
     for (int i = 0; i < len; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(field[i])) && field[i] != ':' && field[i] != '-') return false;
+        if (!lexical::IsDigit(static_cast<unsigned char>(field[i])) && field[i] != ':' && field[i] != '-') return false;
     }
     for (int i = 0; i < len; ++i) source.GetChar();
     char* p = field;

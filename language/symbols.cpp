@@ -1,10 +1,10 @@
 #include "language/symbols.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/text.h"
 #include "language/interp.h"
 
@@ -24,7 +24,7 @@ int SymbolHash(const char* name, int slots) {
     if (slots <= 0 || !name) return 0;
     unsigned sum = 0;
     for (int i = 0; i < kNameLength && name[i] && name[i] != ' '; ++i)
-        sum += static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(name[i])));
+        sum += static_cast<unsigned char>(lexical::UpperChar(name[i]));
     return static_cast<int>(sum % static_cast<unsigned>(slots));
 }
 

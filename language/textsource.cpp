@@ -1,8 +1,8 @@
 #include "language/textsource.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "core/lexical.h"
 #include "core/units.h"
 #include "sources/formatio/printf.h"
 
@@ -17,16 +17,9 @@ void DefaultEchoLine(const char* line) {
 EchoLineFn echoLine = DefaultEchoLine;
 bool inputEcho = true;
 
-bool IsBlank(int c) {
-    return c == ' ' || c == '\t' || c == 0xA0;
-}
-
-bool IsNameStart(int c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '%';
-}
-bool IsNameChar(int c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '_';
-}
+using lexical::IsBlank;
+using lexical::IsNameChar;
+using lexical::IsNameStart;
 
 }  // namespace
 
@@ -170,7 +163,7 @@ int TextSource::GetChar() {
         lastChar_ = '\n';
         return '\n';
     } else if (upperCase_) {
-        c = std::toupper(c);
+        c = lexical::ToUpper(c);
     }
     lastChar_ = c;
     return c;
@@ -224,7 +217,7 @@ int TextSource::ReadName(char* out) {
             PushChar(c);
             break;
         }
-        if (n < 16) out[n++] = static_cast<char>(std::toupper(c));
+        if (n < 16) out[n++] = static_cast<char>(lexical::ToUpper(c));
     }
     out[n] = '\0';
     return n;

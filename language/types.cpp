@@ -1,14 +1,15 @@
 #include "language/types.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
+
+#include "core/lexical.h"
 
 TypeCode ParseTypeName(const char* text) {
     if (!text) return -1;
     std::string s;
     for (const char* p = text; *p; ++p)
-        if (*p != ' ' && *p != '\t') s += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        if (*p != ' ' && *p != '\t') s += lexical::UpperChar(*p);
     if (s.empty()) return -1;
     std::string head = s, inner;
     if (const auto open = s.find('['); open != std::string::npos) {

@@ -7,13 +7,13 @@
 // runs in a temporary-memory level of its own, so per-entry temporaries never pile up.
 #include "tsstats/tsstats.h"
 
-#include <cctype>
 #include <complex>
 #include <cstring>
 #include <string>
 
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
@@ -362,12 +362,8 @@ void InstrGset() {
 
 // EWISE: array(i) = expression or array(i,j) = expression, the subscripts plain INTEGER
 // variables that the expression reads.
-bool IsNameStart(int c) {
-    return std::isalpha(c) || c == '%';
-}
-bool IsNameChar(int c) {
-    return std::isalnum(c) || c == '%' || c == '_' || c == '$';
-}
+using lexical::IsNameChar;
+using lexical::IsNameStart;
 
 // Reads a name at the source (after blanks) into out (at most 16 characters kept, upper
 // case); false when none begins there.
@@ -376,7 +372,7 @@ bool ReadPlainName(TextSource& source, std::string& out) {
     if (!IsNameStart(source.NextNonBlank())) return false;
     while (IsNameChar(source.PeekChar())) {
         const int c = source.GetChar();
-        if (out.size() < 16) out.push_back(static_cast<char>(std::toupper(c)));
+        if (out.size() < 16) out.push_back(static_cast<char>(lexical::ToUpper(c)));
     }
     return true;
 }
