@@ -210,8 +210,8 @@ void FinishCompile() {
 
 // The rest of a statement, and any supplementary cards after it, as a record.
 void RecordInstruction(InstructionEntry& entry, TextSource& source) {
-    std::string text;
-    if (source.PeekChar() == ' ' || source.PeekChar() == '\t') text = " ";
+    const bool blankFirst = source.PeekChar() == ' ' || source.PeekChar() == '\t';
+    std::string text(blankFirst ? 1 : 0, ' ');
     char field[kMaxStatementLength > 4096 ? 4096 : kMaxStatementLength];
     source.ReadField(field, static_cast<int>(sizeof field) - 1);
     text += field;

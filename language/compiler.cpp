@@ -220,7 +220,10 @@ void FormatCodeListing(const ExpressionCode* code, char* out, std::size_t capaci
             default:
                 break;
         }
-        for (int k = 0; k < operands && i < n; ++k) text += " " + std::to_string(w[i++]);
+        for (int k = 0; k < operands && i < n; ++k) {
+            text += ' ';
+            text += std::to_string(w[i++]);
+        }
     }
     std::snprintf(out, capacity, "%s", text.c_str());
 }

@@ -19,8 +19,9 @@ const char kCovarianceTitle[] = "Covariance\\Correlation Matrix of Coefficients"
 void SeriesName(const SERIES* s, char* out) {
     char buffer[64] = {};
     if (s) s->LabelText(buffer, sizeof buffer);
-    std::strncpy(out, buffer, 16);
-    out[16] = 0;
+    // The first 16 characters, the rest of the field zero.
+    std::memset(out, 0, 17);
+    std::memcpy(out, buffer, strnlen(buffer, 16));
 }
 
 void ShowFilled(const char* title, const char* labels, double* packed, std::int64_t k, const double* scale,

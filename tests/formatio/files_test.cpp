@@ -136,7 +136,7 @@ TEST(Paths, ExtensionsAndBaseNames) {
 TEST(Paths, AbbreviatePath) {
     char buffer[128];
     EXPECT_STREQ(AbbreviatePath("/short/path.txt", buffer), "/short/path.txt");
-    const std::string longDir = "/" + std::string(80, 'd') + "/";
+    const std::string longDir = std::string(1, '/').append(80, 'd').append(1, '/');
     EXPECT_STREQ(AbbreviatePath((longDir + "file.prg").c_str(), buffer), "/.../file.prg");
     EXPECT_STREQ(AbbreviatePath(("C:\\" + std::string(80, 'd') + "\\file.prg").c_str(), buffer), "C:\\...\\file.prg");
     const std::string name65 = std::string(65, 'n');

@@ -15,7 +15,7 @@ std::string Fields(const std::string& text, FieldSeparation sep = FieldSeparatio
     std::string out;
     while (!source.AtEnd()) {
         std::string line;
-        while (ReadDelimitedField(source, sep)) line += "[" + std::string(CellTextBuffer()) + "]";
+        while (ReadDelimitedField(source, sep)) line.append("[").append(CellTextBuffer()).append("]");
         SkipRestOfLine(source);
         if (!source.AtEnd() || !line.empty()) out += line + "|";
     }

@@ -31,7 +31,7 @@ TEST(LinregNist, CoefficientsAndStandardErrorsFromProgramFiles) {
         if (set.intercept) card += " constant";
         if (set.predictors > 1) {
             for (std::size_t i = 0; i < set.x.size(); ++i) {
-                const std::string v = "x" + std::to_string(i + 1);
+                const std::string v = std::string("x").append(std::to_string(i + 1));
                 program += SetLines(v.c_str(), set.x[i]);
                 card += " " + v;
             }
@@ -45,7 +45,7 @@ TEST(LinregNist, CoefficientsAndStandardErrorsFromProgramFiles) {
                     power[t] = power[t] * set.xExact[t];
                     v[t] = power[t].Value();
                 }
-                const std::string nm = "x" + std::to_string(p);
+                const std::string nm = std::string("x").append(std::to_string(p));
                 program += SetLines(nm.c_str(), v);
                 card += " " + nm;
             }
