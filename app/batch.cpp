@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/msgfile.h"
 #include "core/units.h"
+#include "formats/dataexchange.h"
 #include "instructions/data_copy.h"
 #include "instructions/execute_instruction.h"
 #include "instructions/output_instructions.h"
@@ -84,6 +85,7 @@ int RunProgramFile(const std::string& programName) {
     RegisterSeriesIOInstructions();
     RegisterTimeSeriesInstructions();
     RegisterDataInstructions();
+    RegisterDataFormats();
     InitializeControlStructures();
     RegisterExecuteInstruction();
     RegisterRegressionInstructions();

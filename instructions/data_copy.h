@@ -1,6 +1,6 @@
 // DATA and COPY: reading series from a data file into the workspace and writing workspace
 // series to a file. The handlers turn the parsed instruction into the requests below;
-// RunData and RunCopy do the work (and are what the tests call).
+// RunData and RunCopy hand them to the data formats, which do the work.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,6 +44,15 @@ struct CopyRequest {
     std::vector<SERIES*> series;
 };
 
+// Calls from DATA and COPY up into the data formats, which fill the table at start-up
+// (RegisterDataFormats). Default: none, and both instructions give 302.
+struct DataExchangeHooks {
+    void (*runData)(const DataRequest& request);
+    void (*runCopy)(const CopyRequest& request);
+};
+DataExchangeHooks& DataExchange();
+
+// Carry out a request through the table.
 void RunData(const DataRequest& request);
 void RunCopy(const CopyRequest& request);
 

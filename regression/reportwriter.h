@@ -50,5 +50,13 @@ protected:
     char picture_[257] = "%lf";
 };
 
+// Calls from report export up into the data formats, which fill the table at start-up
+// (RegisterDataFormats). Default: no writers, so no export.
+struct ReportHooks {
+    // A new writer of report tables for a format code, or null when the code has none.
+    ReportTableWriter* (*createTableWriter)(int formatCode);
+};
+ReportHooks& ReportWriters();
+
 // The writer of a format code for report tables, or null when the code has none.
 ReportTableWriter* CreateReportTableWriter(int formatCode);

@@ -12,6 +12,7 @@
 #include "core/hooks.h"
 #include "core/seriestable.h"
 #include "core/units.h"
+#include "formats/dataexchange.h"
 #include "instructions/data_copy.h"
 #include "sources/himemory/himemory.h"
 
@@ -40,6 +41,7 @@ void BM_ReadCsv(benchmark::State& state) {
     const int columns = 20;
     const std::string path = MakeCsv(rows, columns);
     ResetCoreHooks();
+    RegisterDataFormats();
     Hooks().outputText = SilentOutput;
     CreateStandardUnits();
     for (auto _ : state) {

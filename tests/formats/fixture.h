@@ -20,6 +20,7 @@
 #include "core/seriestable.h"
 #include "core/units.h"
 #include "formats/cells.h"
+#include "formats/dataexchange.h"
 #include "instructions/data_copy.h"
 #include "sources/himemory/himemory.h"
 #include "../common/raised.h"
@@ -58,6 +59,7 @@ class Workspace : public testing::Test {
 protected:
     void SetUp() override {
         ResetCoreHooks();
+        RegisterDataFormats();
         Hooks().outputText = Capture;
         captured.clear();
         LoadMessageCatalogue(FileText(VOSK_SOURCE_DIR "/data/voskerrs.msg"));

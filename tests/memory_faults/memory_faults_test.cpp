@@ -17,6 +17,7 @@
 #include "core/hooks.h"
 #include "core/msgfile.h"
 #include "core/units.h"
+#include "formats/dataexchange.h"
 #include "instructions/data_copy.h"
 #include "instructions/execute_instruction.h"
 #include "instructions/output_instructions.h"
@@ -60,6 +61,7 @@ protected:
         RegisterSeriesIOInstructions();
         RegisterTimeSeriesInstructions();
         RegisterDataInstructions();
+        RegisterDataFormats();
         InitializeControlStructures();
         RegisterExecuteInstruction();
         RegisterRegressionInstructions();

@@ -10,10 +10,12 @@
 #include "core/hooks.h"
 #include "core/units.h"
 #include "fixture.h"
+#include "formats/dataexchange.h"
 #include "formats/html.h"
 #include "formats/tex.h"
 #include "formats/xmlss.h"
 #include "sources/himemory/himemory.h"
+#include "../common/raised.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ class Export : public testing::Test {
 protected:
     void SetUp() override {
         ResetCoreHooks();
+        RegisterDataFormats();
         MemResetTemp();
         unit = new MEMORYUNIT("EXPORT", kUnitWrite);
         unit->Open();
@@ -78,6 +81,21 @@ TEST_F(Export, FeatureTableGoldenFiles) {
         EXPECT_EQ(got, ReadFile(Fixture(k.file))) << k.file << ":\n" << got;
     }
     EXPECT_EQ(t->ExportToFile(999, unit), 0) << "a code without a table writer writes nothing";
+    DeleteSpreadReport(t);
+}
+
+// Report export, DATA and COPY reach the data formats only once they are installed; before,
+// a report has no writer and the instructions are not available.
+TEST_F(Export, NothingReachesTheFormatsBeforeTheyAreInstalled) {
+    ReportWriters().createTableWriter = nullptr;
+    DataExchange() = DataExchangeHooks{};
+    SPREADREPORT* t = NewSpreadReport(kPoolPermanent);
+    reporttest::BuildFeatureTable(*t);
+    EXPECT_EQ(t->ExportToFile(129, unit), 0);
+    EXPECT_EQ(testsupport::Raised([] { RunData(DataRequest{}); }), 302);
+    EXPECT_EQ(testsupport::Raised([] { RunCopy(CopyRequest{}); }), 302);
+    RegisterDataFormats();
+    EXPECT_EQ(t->ExportToFile(129, unit), 1);
     DeleteSpreadReport(t);
 }
 

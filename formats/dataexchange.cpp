@@ -1,4 +1,7 @@
-// DATA and COPY.
+// The work of DATA and COPY: a reader or writer of the request's format moves the series
+// between the workspace and the file.
+#include "formats/dataexchange.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,7 +20,6 @@
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/writer.h"
-#include "instructions/data_copy.h"
 #include "language/symbols.h"
 #include "language/types.h"
 #include "sources/category/numformat.h"
@@ -165,7 +167,7 @@ void UserSeriesTarget::FinishRead() {
 
 }  // namespace
 
-void RunData(const DataRequest& q) {
+void ReadDataRequest(const DataRequest& q) {
     const DataFormatCode code = q.format.empty() ? kFormatFree : FormatFromExtension(q.format.c_str());
     if (!DataFormatAccepted(code)) RejectFormatCode(code);
     std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
@@ -320,7 +322,7 @@ public:
 
 }  // namespace
 
-void RunCopy(const CopyRequest& q) {
+void WriteCopyRequest(const CopyRequest& q) {
     SeriesCopy source;
     source.calendar = WorkspaceCalendar;
     source.dates = (q.dates && (IsDated(WorkspaceCalendar) || WorkspaceCalendar.panelKind != kPanelNone)) ? 1 : 0;

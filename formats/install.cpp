@@ -1,0 +1,8 @@
+// The data formats fill the tables through which DATA, COPY and report export reach them.
+#include "formats/dataexchange.h"
+#include "formats/reportwriters.h"
+
+void RegisterDataFormats() {
+    DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest};
+    ReportWriters().createTableWriter = NewReportTableWriter;
+}

@@ -1,0 +1,3 @@
+// A higher folder reaching down, which is allowed.
+#pragma once
+#include "core/table.h"
