@@ -18,7 +18,8 @@ namespace {
 struct Registration {
     int order;
     long sequence;
-    CoreResetFn fn;
+    WorkspaceResetFn withFlag;
+    PlainResetFn plain;
 };
 
 std::mutex registryMutex;
@@ -27,6 +28,27 @@ long nextSequence = 0;
 std::vector<Registration>& Registry() {
     static std::vector<Registration> registry;
     return registry;
+}
+
+void Add(int order, WorkspaceResetFn withFlag, PlainResetFn plain) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::vector<Registration>& r = Registry();
+    for (const Registration& e : r)
+        if ((withFlag && e.withFlag == withFlag) || (plain && e.plain == plain)) return;
+    r.push_back(Registration{order, nextSequence++, withFlag, plain});
+    std::stable_sort(r.begin(), r.end(), [](const Registration& a, const Registration& b) {
+        return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+    });
+}
+
+void Remove(WorkspaceResetFn withFlag, PlainResetFn plain) {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    std::vector<Registration>& r = Registry();
+    r.erase(std::remove_if(r.begin(), r.end(),
+                           [&](const Registration& e) {
+                               return (withFlag && e.withFlag == withFlag) || (plain && e.plain == plain);
+                           }),
+            r.end());
 }
 
 void ResetCoreEquationTable() {
@@ -39,14 +61,16 @@ void ResetCoreState() {
     ResetDefaultParameterSet();
 }
 
+// The core's own steps come first among the steps of their orders.
 void RegisterCoreResets() {
     static const bool done = [] {
-        RegisterCoreReset(WorkspaceResetOrder::kSeriesTable, ResetSeriesTable);
-        RegisterCoreReset(WorkspaceResetOrder::kComplexSeries, ResetComplexSeriesTable);
-        RegisterCoreReset(WorkspaceResetOrder::kCalendar, ResetWorkspaceCalendar);
-        RegisterCoreReset(WorkspaceResetOrder::kSample, ResetSampleState);
-        RegisterCoreReset(WorkspaceResetOrder::kEquationTable, ResetCoreEquationTable);
-        RegisterCoreReset(WorkspaceResetOrder::kCoreState, ResetCoreState);
+        Add(kResetFreeMemory, nullptr, MemFreePermAll);
+        Add(kResetSeriesTable, nullptr, ResetSeriesTable);
+        Add(kResetComplexSeries, nullptr, ResetComplexSeriesTable);
+        Add(kResetCalendar, nullptr, ResetWorkspaceCalendar);
+        Add(kResetSample, nullptr, ResetSampleState);
+        Add(kResetEquationTable, nullptr, ResetCoreEquationTable);
+        Add(kResetCoreState, nullptr, ResetCoreState);
         return true;
     }();
     (void)done;
@@ -54,40 +78,38 @@ void RegisterCoreResets() {
 
 }  // namespace
 
-void RegisterCoreReset(int order, CoreResetFn fn) {
-    if (!fn) return;
-    std::lock_guard<std::mutex> lock(registryMutex);
-    std::vector<Registration>& r = Registry();
-    for (const Registration& e : r)
-        if (e.fn == fn) return;
-    r.push_back(Registration{order, nextSequence++, fn});
-    std::stable_sort(r.begin(), r.end(), [](const Registration& a, const Registration& b) {
-        return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
-    });
-}
-
-void UnregisterCoreReset(CoreResetFn fn) {
-    std::lock_guard<std::mutex> lock(registryMutex);
-    std::vector<Registration>& r = Registry();
-    r.erase(std::remove_if(r.begin(), r.end(), [fn](const Registration& e) { return e.fn == fn; }), r.end());
-}
-
-void CoreResetWorkspace() {
+void RegisterWorkspaceReset(int order, WorkspaceResetFn fn) {
     RegisterCoreResets();
+    if (fn) Add(order, fn, nullptr);
+}
+
+void RegisterWorkspaceReset(int order, PlainResetFn fn) {
+    RegisterCoreResets();
+    if (fn) Add(order, nullptr, fn);
+}
+
+void UnregisterWorkspaceReset(WorkspaceResetFn fn) {
+    if (fn) Remove(fn, nullptr);
+}
+
+void UnregisterWorkspaceReset(PlainResetFn fn) {
+    if (fn) Remove(nullptr, fn);
+}
+
+void RunWorkspaceReset(int flag) {
+    RegisterCoreResets();
+    // Copied: a step may register further steps.
     std::vector<Registration> steps;
     {
         std::lock_guard<std::mutex> lock(registryMutex);
         steps = Registry();
     }
-    bool memoryFreed = false;
     for (const Registration& step : steps) {
-        if (!memoryFreed && step.order >= 0) {
-            MemFreePermAll();
-            memoryFreed = true;
-        }
-        step.fn();
+        if (step.withFlag)
+            step.withFlag(flag);
+        else
+            step.plain();
     }
-    if (!memoryFreed) MemFreePermAll();
 }
 
 void InstrAll(bool firstGiven, std::int64_t firstParameter) {

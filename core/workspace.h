@@ -1,31 +1,47 @@
-// The workspace reset of the runtime core, and the registration point through which the
-// series table, the calendar, the sample and every later subsystem add their own resets.
+// The workspace reset: one ordered list of steps, into which the runtime core and every
+// subsystem built on it register their own.
 //
-// CoreResetWorkspace runs, in increasing order, the functions registered before the
-// memory goes (orders below 0: objects that must be torn down while their memory is still
-// there), then frees every unlocked permanent block, then the functions from order 0 on.
-// Locked blocks and the temporary pools are not touched.
+// RunWorkspaceReset runs the steps by increasing order (steps of one order in the order
+// they were registered), each with the reset's flag (0: also end pending input): user
+// menus and the dialog under construction go, the source stack is unwound to its base,
+// the data-editing file is closed, tear-downs that need their objects run, every unlocked
+// permanent block is freed (locked blocks and the temporary pools are not touched), the
+// core's tables and state are made anew, then the stores of the subsystems on the core,
+// the symbol tables with the reserved variables, the workspace defaults, the graph page,
+// the menus, the clears of later subsystems, and last the procedure file is sourced again.
 #pragma once
 #include <cstdint>
 
-using CoreResetFn = void (*)();
+inline constexpr int kResetUserMenus = 100;
+inline constexpr int kResetDialogs = 200;
+inline constexpr int kResetSources = 300;
+inline constexpr int kResetDataEditing = 400;
+inline constexpr int kResetBeforeMemory = 450;   // tear-downs that need their objects
+inline constexpr int kResetFreeMemory = 500;     // every unlocked permanent block freed
+inline constexpr int kResetSeriesTable = 510;    // re-create the table: series 0 "Constant"
+inline constexpr int kResetComplexSeries = 520;  // empty complex series table
+inline constexpr int kResetEquationTable = 530;
+inline constexpr int kResetCalendar = 540;       // default calendar, calendar-set flag 0
+inline constexpr int kResetSample = 550;         // SMPL range, SmplInForce, default length
+inline constexpr int kResetCoreState = 560;      // term accumulator, clean-up stack, ...
+inline constexpr int kResetCoreStores = 590;     // stores built on the core (estimation results)
+inline constexpr int kResetTables = 600;         // global symbols and reserved variables
+inline constexpr int kResetDefaults = 700;
+inline constexpr int kResetGraphPage = 800;
+inline constexpr int kResetMenus = 900;
+inline constexpr int kResetSubsystems = 1000;    // estimators' setups and the like
+inline constexpr int kResetPendingSource = 2000;
 
-namespace WorkspaceResetOrder {
-inline constexpr int kBeforeMemory = -100;     // tear-downs that need their objects
-inline constexpr int kSeriesTable = 100;       // re-create the table: series 0 "Constant"
-inline constexpr int kComplexSeries = 200;     // empty complex series table
-inline constexpr int kEquationTable = 300;     // (core) the equation table
-inline constexpr int kCalendar = 400;          // default calendar, calendar-set flag 0
-inline constexpr int kSample = 500;            // SMPL range, SmplInForce, default length
-inline constexpr int kCoreState = 600;         // (core) term accumulator, clean-up stack, ...
-inline constexpr int kLaterSubsystems = 1000;  // everything built on the core
-}  // namespace WorkspaceResetOrder
-
-// Adds a reset function; functions of equal order run in the order they were registered.
-// Registering the same function twice keeps the first registration.
-void RegisterCoreReset(int order, CoreResetFn fn);
-void UnregisterCoreReset(CoreResetFn fn);
-void CoreResetWorkspace();
+// A step gets the reset's flag; a step that does not need it can be a plain function.
+using WorkspaceResetFn = void (*)(int flag);
+using PlainResetFn = void (*)();
+// Adds a step. Registering the same function again keeps the first registration.
+void RegisterWorkspaceReset(int order, WorkspaceResetFn fn);
+void RegisterWorkspaceReset(int order, PlainResetFn fn);
+void UnregisterWorkspaceReset(WorkspaceResetFn fn);
+void UnregisterWorkspaceReset(PlainResetFn fn);
+// Runs every registered step (the core's own are registered on the first run).
+void RunWorkspaceReset(int flag);
 
 // The workspace instruction with key ALL: checks its first parameter, the workspace
 // length. A negative or absent value is refused with 1501. The length sizes nothing by

@@ -1,8 +1,6 @@
 #include "language/workspace.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "core/workspace.h"
 #include "language/execute.h"
@@ -11,27 +9,10 @@
 
 namespace {
 
-struct Step {
-    int order;
-    int sequence;
-    WorkspaceResetFn fn;
-};
-
-std::vector<Step>& Steps() {
-    static std::vector<Step> steps;
-    return steps;
-}
-
 std::string pendingSource;
 
 void UnwindSources(int flag) {
     if (flag == 0) TheSourceStack().UnwindToBase();
-}
-
-// Frees the unlocked permanent memory and resets the runtime core: the series tables, the
-// calendar, the sample, the equation table and the rest of its state.
-void ResetCore(int) {
-    CoreResetWorkspace();
 }
 
 void RecreateTables(int) {
@@ -48,27 +29,15 @@ void RegisterOwnSteps() {
     if (done) return;
     done = true;
     RegisterWorkspaceReset(kResetSources, UnwindSources);
-    RegisterWorkspaceReset(kResetFreeMemory, ResetCore);
     RegisterWorkspaceReset(kResetTables, RecreateTables);
     RegisterWorkspaceReset(kResetPendingSource, SourcePending);
 }
 
 }  // namespace
 
-void RegisterWorkspaceReset(int order, WorkspaceResetFn fn) {
-    if (!fn) return;
-    auto& steps = Steps();
-    for (const Step& s : steps)
-        if (s.fn == fn) return;
-    steps.push_back({order, static_cast<int>(steps.size()), fn});
-    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.order < b.order; });
-}
-
 void ResetWorkspace(int flag) {
     RegisterOwnSteps();
-    // Copied: a step may register further steps.
-    const std::vector<Step> steps = Steps();
-    for (const Step& s : steps) s.fn(flag);
+    RunWorkspaceReset(flag);
 }
 
 void SetPendingSourceFile(const char* path) {

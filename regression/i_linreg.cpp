@@ -512,5 +512,5 @@ void RegisterRegressionInstructions() {
     SetInstructionOptions(kInstrLinreg, kOptions, kOptionCount, kUsage);
     RegisterInstructionHandler(kInstrLinreg, InstrLinreg);
     RegisterInstrumentsInstruction();
-    RegisterCoreReset(WorkspaceResetOrder::kLaterSubsystems, ResetRegressionState);
+    RegisterWorkspaceReset(kResetCoreStores, ResetRegressionState);
 }

@@ -40,20 +40,20 @@ class Workspace : public ObjectsTest {
 protected:
     void SetUp() override {
         ObjectsTest::SetUp();
-        RegisterCoreReset(WorkspaceResetOrder::kLaterSubsystems, LaterSubsystem);
-        RegisterCoreReset(WorkspaceResetOrder::kSample, ResetSample);
-        RegisterCoreReset(WorkspaceResetOrder::kSeriesTable, ResetSeries);
-        RegisterCoreReset(WorkspaceResetOrder::kLaterSubsystems, SecondAtSameOrder);
-        RegisterCoreReset(WorkspaceResetOrder::kCalendar, ResetCalendar);
-        RegisterCoreReset(WorkspaceResetOrder::kBeforeMemory, BeforeMemory);
-        RegisterCoreReset(WorkspaceResetOrder::kSeriesTable, ResetSeries);  // kept once
-        CoreResetWorkspace();
+        RegisterWorkspaceReset(kResetCoreStores, LaterSubsystem);
+        RegisterWorkspaceReset(kResetSample, ResetSample);
+        RegisterWorkspaceReset(kResetSeriesTable, ResetSeries);
+        RegisterWorkspaceReset(kResetCoreStores, SecondAtSameOrder);
+        RegisterWorkspaceReset(kResetCalendar, ResetCalendar);
+        RegisterWorkspaceReset(kResetBeforeMemory, BeforeMemory);
+        RegisterWorkspaceReset(kResetSeriesTable, ResetSeries);  // kept once
+        RunWorkspaceReset(1);
         calls.clear();
     }
     void TearDown() override {
-        for (CoreResetFn fn : {LaterSubsystem, ResetSample, ResetSeries, SecondAtSameOrder, ResetCalendar,
+        for (PlainResetFn fn : {LaterSubsystem, ResetSample, ResetSeries, SecondAtSameOrder, ResetCalendar,
                                     BeforeMemory})
-            UnregisterCoreReset(fn);
+            UnregisterWorkspaceReset(fn);
         ObjectsTest::TearDown();
     }
 };
@@ -85,7 +85,7 @@ TEST_F(Workspace, ResetFreesUnlockedObjectsAndKeepsLockedOnes) {
     MemStatistics(grown, total);
     EXPECT_GT(grown, baseline + 20 * 50 * 50 * 8);
 
-    CoreResetWorkspace();
+    RunWorkspaceReset(1);
 
     std::int64_t after = 0;
     MemStatistics(after, total);
@@ -111,8 +111,27 @@ TEST_F(Workspace, ResetFreesUnlockedObjectsAndKeepsLockedOnes) {
 }
 
 TEST_F(Workspace, RegisteredResetsRunInOrder) {
-    CoreResetWorkspace();
+    RunWorkspaceReset(1);
     const std::vector<std::string> want = {"before", "series", "calendar", "sample", "later", "later2"};
+    EXPECT_EQ(calls, want);
+}
+
+void UnwindStep(int flag) {
+    calls.push_back("sources" + std::to_string(flag));
+}
+void TablesStep(int) {
+    calls.push_back("tables");
+}
+
+// The steps of the interpreter and those of the core are one list: each in its order
+// around the freeing of memory, with the reset's flag.
+TEST_F(Workspace, StepsOfEverySubsystemRunInOneOrder) {
+    RegisterWorkspaceReset(kResetTables, TablesStep);
+    RegisterWorkspaceReset(kResetSources, UnwindStep);
+    RunWorkspaceReset(0);
+    UnregisterWorkspaceReset(TablesStep);
+    UnregisterWorkspaceReset(UnwindStep);
+    const std::vector<std::string> want = {"sources0", "before", "series", "calendar", "sample", "later", "later2", "tables"};
     EXPECT_EQ(calls, want);
 }
 
