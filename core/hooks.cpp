@@ -55,6 +55,7 @@ CoreHooks Defaults() {
     h.findSeriesSymbol = NoSeriesSymbol;
     h.declareSeries = NoDeclare;
     h.eigenModulusSquared = NoEigenModulus;
+    h.askUnitFileName = nullptr;
     return h;
 }
 

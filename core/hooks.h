@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class SERIES;
+class UNIT;
 
 struct CoreHooks {
     // Writes text to the current output. Default: standard output.
@@ -44,6 +45,10 @@ struct CoreHooks {
     // The largest squared modulus of the eigenvalues of an n x n column-major real matrix,
     // from the numeric library. Default: a missing value.
     double (*eigenModulusSquared)(const double* matrix, std::int64_t n);
+    // Asks for a unit's file name (the file dialog); false when the user cancelled.
+    // Default: null, nobody can be asked (a batch run), and opening a unit without a
+    // file name says so.
+    bool (*askUnitFileName)(UNIT& unit);
 };
 
 CoreHooks& Hooks();

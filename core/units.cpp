@@ -65,8 +65,6 @@ using UI = UnitInternals;
 
 thread_local void* lastNewUnit = nullptr;
 
-UnitFileNameFn fileNameHook = nullptr;
-
 bool SameUnitName(const char* a, const char* b) {
     // Names are compared over 16 characters, without regard to case or trailing blanks.
     std::size_t la = std::strlen(a), lb = std::strlen(b);
@@ -188,12 +186,13 @@ bool UNIT::Open() {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (!HasFileName()) {
-            if (!fileNameHook) {
+            const auto askFileName = Hooks().askUnitFileName;
+            if (!askFileName) {
                 // Nobody can be asked for a file (a batch run): say what is missing.
                 if (!quiet_) ReportWarning(1857, Name(), Name());
                 return false;
             }
-            if (!fileNameHook(*this) || !HasFileName()) return false;
+            if (!askFileName(*this) || !HasFileName()) return false;
         }
         std::FILE* f = OpenFileMode(fileName_, FileFlagsOf(mode_));
         if (f) {
@@ -207,14 +206,14 @@ bool UNIT::Open() {
             return true;
         }
         if (quiet_) return false;
-        if (!fileNameHook) {
+        if (!Hooks().askUnitFileName) {
             // Nobody can be asked for another file (a batch run): what needed the file
             // cannot go on.
             RaiseError(1803, fileName_, LastFileErrorText());
             return false;
         }
         ReportWarning(1803, fileName_, LastFileErrorText());
-        if (!fileNameHook(*this)) return false;
+        if (!Hooks().askUnitFileName(*this)) return false;
     }
     return false;
 }
@@ -689,8 +688,4 @@ void DestroyAllUnits() {
             }
         }
     }
-}
-
-void SetUnitFileNameHook(UnitFileNameFn hook) {
-    fileNameHook = hook;
 }

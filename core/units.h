@@ -194,11 +194,6 @@ void CreateStandardUnits();
 // Units on the caller's storage are only closed.
 void DestroyAllUnits();
 
-// Asks for a unit's file name (the file dialog). Answers false when the user cancelled.
-// The default (headless) answers false.
-using UnitFileNameFn = bool (*)(UNIT& unit);
-void SetUnitFileNameHook(UnitFileNameFn hook);
-
 // The file callbacks that file units use.
 int FileUnitRead(UNIT& unit, void* buffer, std::int64_t count);
 int FileUnitWrite(int operation, void* handle, const char* text, std::int64_t length);

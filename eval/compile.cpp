@@ -1,20 +1,15 @@
 #include "eval/compile.h"
 
 #include "core/errors.h"
+#include "eval/hooks.h"
 
-namespace {
-CompileExpressionFn compiler = nullptr;
-}
-
-void SetExpressionCompiler(CompileExpressionFn fn) {
-    compiler = fn;
-}
-
-CompileExpressionFn ExpressionCompiler() {
-    return compiler;
+EvalHooks& EvaluatorHooks() {
+    static EvalHooks hooks = {nullptr, nullptr, nullptr, nullptr};
+    return hooks;
 }
 
 ExpressionCode* CompileExpression(int wantedType, int context, TextSource& source) {
-    if (!compiler) RaiseErrorHere(619, "The expression compiler");
-    return compiler(wantedType, context, source);
+    const auto compile = EvaluatorHooks().compileExpression;
+    if (!compile) RaiseErrorHere(619, "The expression compiler");
+    return compile(wantedType, context, source);
 }

@@ -1,6 +1,6 @@
 // The entry point of the expression compiler as the instructions that read expressions
-// call it. The compiler (part of the command language) installs itself here; until it
-// does, compiling raises error 619.
+// call it. The compiler (part of the command language) installs itself in the evaluator's
+// hooks; until it does, compiling raises error 619.
 #pragma once
 #include "eval/evaluator.h"
 
@@ -13,7 +13,4 @@ inline constexpr int kCompileField = 1;      // one blank-separated field (DISPL
 // Compiles one expression from the source, stopping where the context ends it. The code
 // lives in temporary memory; null after a reported compile error. wantedType 0 takes any
 // type; otherwise the result is converted to it (or error 122).
-using CompileExpressionFn = ExpressionCode* (*)(int wantedType, int context, TextSource& source);
-void SetExpressionCompiler(CompileExpressionFn fn);
-CompileExpressionFn ExpressionCompiler();
 ExpressionCode* CompileExpression(int wantedType, int context, TextSource& source);

@@ -15,6 +15,7 @@
 #include "eval/builtins.h"
 #include "eval/conversions.h"
 #include "eval/opcodes.h"
+#include "eval/userfunc.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -25,7 +26,6 @@ ValueStackEntry* top = &stack[0];
 const Word* codePointer = nullptr;
 Word* localFrame = nullptr;
 int nesting = 0;
-CallFunctionFn callFunction = nullptr;
 
 ValueStackEntry* const kStackLast = &stack[kValueStackSize];
 
@@ -343,8 +343,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         }
         case op::kCallFunction: {
             const Word function = *codePointer++;
-            if (!callFunction) RaiseErrorHere(302, "FUNCTION");
-            callFunction(function);
+            CallUserFunction(function);
             break;
         }
         case op::kIf: {
@@ -821,10 +820,6 @@ std::int32_t PeekOpcode() {
 
 Word*& LocalFrame() {
     return localFrame;
-}
-
-void SetUserFunctionCaller(CallFunctionFn fn) {
-    callFunction = fn;
 }
 
 Word* EvaluateExpression(Word* resultType, ExpressionCode* code) {

@@ -118,11 +118,6 @@ std::int32_t PeekOpcode();
 // value or storage pointer, actual type); null outside blocks.
 Word*& LocalFrame();
 
-// A user-function call (opcode 24) is carried out by the language; it receives the
-// operand word and must leave the function's value as the new top entry.
-using CallFunctionFn = void (*)(Word function);
-void SetUserFunctionCaller(CallFunctionFn fn);
-
 // Installs the evaluator: the per-entry evaluation hook of the runtime core and the reset
 // after errors. Called once at start-up (tests call it too).
 void InitializeEvaluator();

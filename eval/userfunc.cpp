@@ -6,10 +6,10 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/typeinfo.h"
+#include "eval/hooks.h"
 
 namespace {
 
-UserFunctionServices services = {nullptr, nullptr, nullptr};
 int depth = 0;
 
 bool IsScalarCode(Word t) {
@@ -56,14 +56,10 @@ void CopyScalar(void* storage, Word declared, const ValueStackEntry& arg) {
 
 }  // namespace
 
-void SetUserFunctionServices(const UserFunctionServices& s) {
-    services = s;
-    SetUserFunctionCaller(CallUserFunction);
-}
-
 void CallUserFunction(Word function) {
+    const EvalHooks& services = EvaluatorHooks();
     Word* header = reinterpret_cast<Word*>(function);
-    if (!header || !services.run) RaiseErrorHere(302, "FUNCTION");
+    if (!header || !services.runFunction) RaiseErrorHere(302, "FUNCTION");
     Word* frame = reinterpret_cast<Word*>(header[2]);
     const int n = static_cast<int>(header[3] - 1);
     if (depth >= kMaxFunctionDepth) RaiseErrorHere(1023, static_cast<long>(kMaxFunctionDepth));
@@ -140,7 +136,7 @@ void CallUserFunction(Word function) {
             PanelLagGuard = guard;
         }
     } restore{header, savedGuard};
-    services.run(header);
+    services.runFunction(header);
 
     // The value, pushed where the first argument was.
     ValueStackEntry value{};

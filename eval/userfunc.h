@@ -19,20 +19,10 @@
 #pragma once
 #include "eval/evaluator.h"
 
-class EObject;
 
 inline constexpr Word kUserFunctionByReference = Word{1} << 32;
 inline constexpr int kMaxFunctionDepth = 32;
 
-struct UserFunctionServices {
-    // Runs the function's block (its frame bound); returns when the function returns.
-    void (*run)(Word* header);
-    // A new object of an array type in the current temporary level.
-    EObject* (*createObject)(Word type);
-    // The reference type of a scalar type.
-    Word (*referenceType)(Word type);
-};
-void SetUserFunctionServices(const UserFunctionServices& services);
-
-// Opcode 24: pops the arguments, runs the function and pushes its value.
+// Opcode 24: pops the arguments, runs the function (through the evaluator's hooks, 302
+// when the language has not filled them) and pushes its value.
 void CallUserFunction(Word function);

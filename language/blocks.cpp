@@ -10,6 +10,7 @@
 #include "core/missing.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
+#include "eval/hooks.h"
 #include "eval/userfunc.h"
 #include "language/block_internal.h"
 #include "language/compiler.h"
@@ -187,7 +188,10 @@ Word ReferenceOf(Word type) {
 }
 
 void InstallUserFunctionCalls() {
-    SetUserFunctionServices({RunFunctionBlock, NewTempObject, ReferenceOf});
+    EvalHooks& hooks = EvaluatorHooks();
+    hooks.runFunction = RunFunctionBlock;
+    hooks.createObject = NewTempObject;
+    hooks.referenceType = ReferenceOf;
 }
 
 // The array of an array literal ||a,b|c,d||. Code compiled into a block runs long after

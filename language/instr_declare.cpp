@@ -13,6 +13,7 @@
 #include "core/seriestable.h"
 #include "core/matrix.h"
 #include "language/blocks.h"
+#include "language/hooks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/instr_declare.h"
@@ -22,8 +23,6 @@
 #include "language/variables.h"
 
 namespace {
-
-ArrayDimensioner dimensioner = nullptr;
 
 using lexical::IsBlank;
 
@@ -68,10 +67,6 @@ EObject* MakeObject(TypeCode type, const char* name) {
 }
 
 }  // namespace
-
-void SetArrayDimensioner(ArrayDimensioner fn) {
-    dimensioner = fn;
-}
 
 void InstrDimension() {
     TextSource* source = CurrentSource();
@@ -171,8 +166,8 @@ void InstrDeclare() {
                 RaiseError(615);
                 throw VoskInterrupt{615};
             }
-            if (dimensioner) {
-                dimensioner(object, dims[0], dimCount > 1 ? dims[1] : 1);
+            if (Language().dimensionArray) {
+                Language().dimensionArray(object, dims[0], dimCount > 1 ? dims[1] : 1);
             } else {
                 DimensionArray(static_cast<MATRIX*>(object), dims[0], dimCount > 1 ? dims[1] : 1);
             }

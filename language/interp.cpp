@@ -25,7 +25,7 @@ namespace {
 
 InstructionHandler handlers[kMaxInstructionCode + 1] = {};
 InstructionHandler prechecks[kMaxInstructionCode + 1] = {};
-LanguageHooks languageHooks = {nullptr, nullptr, nullptr, nullptr};
+LanguageHooks languageHooks = {};
 ParsedInstruction current;
 
 using lexical::IsBlank;

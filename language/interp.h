@@ -11,6 +11,7 @@
 #pragma once
 #include <atomic>
 
+#include "language/hooks.h"
 #include "language/instable.h"
 #include "language/parsed.h"
 
@@ -37,17 +38,6 @@ void RegisterInstructionHandler(int code, InstructionHandler handler);
 // A check run before the handler (for instance a state the instruction needs).
 void RegisterInstructionPrecheck(int code, InstructionHandler check);
 InstructionHandler FindInstructionHandler(int code);
-
-// Steps of the loop that later parts of the language fill: the statement step while
-// compiling (mode 2) and running compiled code (mode 3), parsing an instruction's options
-// and parameters before its handler runs, discarding blocks being compiled after an error.
-struct LanguageHooks {
-    void (*compileStatement)();
-    void (*runCompiledCode)();
-    void (*parseInstruction)(InstructionEntry& entry, TextSource& source);
-    void (*discardCompiles)();
-};
-LanguageHooks& Language();
 
 // Reads the instruction name at the source (after blanks), fills the parsed
 // instruction's code and word, and returns its entry; "@" is EXECUTE, "?" DISPLAY.

@@ -1,6 +1,7 @@
 #include "language/params.h"
 
 #include "eval/compile.h"
+#include "eval/hooks.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -244,5 +245,5 @@ void InitializeInstructionParsing() {
     RegisterInstructionHandler(kInstrDeclare, InstrDeclare);
     RegisterInstructionHandler(kInstrDimension, InstrDimension);
     RegisterWorkspaceReset(kResetDefaults, ResetDefaultsStep);
-    SetExpressionCompiler(CompileForInstructions);
+    EvaluatorHooks().compileExpression = CompileForInstructions;
 }

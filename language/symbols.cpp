@@ -6,13 +6,13 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/text.h"
+#include "language/hooks.h"
 #include "language/interp.h"
 
 namespace {
 
 EHashTable* globalTable = nullptr;
 EHashTable* localTable = nullptr;
-DocumentNoticeFn documentNotice = nullptr;
 
 void Pad(char* field, const char* name) {
     NameCopyPad16(field, name ? name : "");
@@ -106,14 +106,10 @@ void SetLocalSymbols(EHashTable* table) {
     localTable = table;
 }
 
-void SetDocumentNotice(DocumentNoticeFn fn) {
-    documentNotice = fn;
-}
-
 SymbolEntry* DeclareSymbol(const char* name, int kind, TypeCode type, EObject* object, int scope) {
     EHashTable* table = &GlobalSymbols();
     if (scope == kScopeLocal && localTable) table = localTable;
-    if (scope == kScopeGlobal && documentNotice) documentNotice(517);
+    if (scope == kScopeGlobal && Language().documentNotice) Language().documentNotice(517);
     SymbolEntry* e = table->FindOrAdd(name);
     if (!e) return nullptr;
     e->kind = kind;

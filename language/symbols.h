@@ -79,11 +79,6 @@ void RecreateGlobalSymbols();
 EHashTable* LocalSymbols();
 void SetLocalSymbols(EHashTable* table);
 
-// Called with 517 before a mode-1 declaration, so that open documents can let go of
-// objects about to be rebound. Default: nothing.
-using DocumentNoticeFn = void (*)(int message);
-void SetDocumentNotice(DocumentNoticeFn fn);
-
 // Enters the name bound to the object: scope 1 global, 2 the local table of the block being
 // compiled (global when none), 3 global with the system mark set. An existing entry of the
 // name is rebound; any definition but a system one clears the mark. Returns the entry.

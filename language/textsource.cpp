@@ -4,6 +4,7 @@
 
 #include "core/lexical.h"
 #include "core/units.h"
+#include "language/hooks.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -14,7 +15,6 @@ void DefaultEchoLine(const char* line) {
     OutputText(text.c_str());
 }
 
-EchoLineFn echoLine = DefaultEchoLine;
 bool inputEcho = true;
 
 using lexical::IsBlank;
@@ -23,9 +23,6 @@ using lexical::IsNameStart;
 
 }  // namespace
 
-void SetEchoLinePrinter(EchoLineFn fn) {
-    echoLine = fn ? fn : DefaultEchoLine;
-}
 void SetInputEcho(bool on) {
     inputEcho = on;
 }
@@ -58,7 +55,7 @@ bool TextSource::ReadPhysicalLine(std::string& out) {
         if (next != '\n') rawHeld_ = next;
     }
     ++lineNumber_;
-    if (echo_ && inputEcho) echoLine(out.c_str());
+    if (echo_ && inputEcho) (Language().echoLine ? Language().echoLine : DefaultEchoLine)(out.c_str());
     return true;
 }
 

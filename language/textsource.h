@@ -162,9 +162,6 @@ private:
     UNIT* unit_;
 };
 
-// Writes one echoed input line (without its line end). Default: the current output.
-using EchoLineFn = void (*)(const char* line);
-void SetEchoLinePrinter(EchoLineFn fn);
 // Echo of input lines on or off for the whole program (ENV ECHO/NOECHO); on by default.
 void SetInputEcho(bool on);
 bool InputEcho();

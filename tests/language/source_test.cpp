@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "language/hooks.h"
 #include "language/textsource.h"
 
 namespace {
@@ -138,11 +139,11 @@ TEST(TextSource, SkipLineDropsStatementsAfterASeparator) {
 TEST(TextSource, EchoesEachLineRead) {
     static std::vector<std::string> echoed;
     echoed.clear();
-    SetEchoLinePrinter([](const char* line) { echoed.push_back(line); });
+    Language().echoLine = [](const char* line) { echoed.push_back(line); };
     StringSource s("A $\nB ; C\n");
     s.SetEcho(true);
     Statements(s);
-    SetEchoLinePrinter(nullptr);
+    Language().echoLine = nullptr;
     EXPECT_EQ(echoed, (std::vector<std::string>{"A $", "B ; C"}));
 }
 

@@ -8,6 +8,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/msgfile.h"
+#include "language/hooks.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "language/workspace.h"
@@ -31,7 +32,7 @@ protected:
         RecreateGlobalSymbols();
     }
     void TearDown() override {
-        SetDocumentNotice(nullptr);
+        Language().documentNotice = nullptr;
         SetLocalSymbols(nullptr);
         ResetCoreHooks();
     }
@@ -77,7 +78,7 @@ void CountNotice(int message) {
 
 TEST_F(Symbols, ScopesAndTheSystemMark) {
     notices = 0;
-    SetDocumentNotice(CountNotice);
+    Language().documentNotice = CountNotice;
     SymbolEntry* sys = DeclareSymbol("%THING", kSymbolReserved, kTypeReal, nullptr, kScopeSystem);
     EXPECT_TRUE(sys->system);
     EXPECT_EQ(notices, 0);

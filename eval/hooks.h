@@ -1,0 +1,22 @@
+// Calls from the evaluator up into the command language.
+//
+// The evaluator links nothing above it. The command language fills this table at start-up
+// with its expression compiler and the services that run functions written in the
+// language. Until then compiling an expression gives 619 and a user-function call 302.
+#pragma once
+#include "eval/evaluator.h"
+
+class EObject;
+class TextSource;
+
+struct EvalHooks {
+    // Compiles one expression from the source (see CompileExpression).
+    ExpressionCode* (*compileExpression)(int wantedType, int context, TextSource& source);
+    // Runs a user function's block (its frame bound); returns when the function returns.
+    void (*runFunction)(Word* header);
+    // A new object of an array type in the current temporary level.
+    EObject* (*createObject)(Word type);
+    // The reference type of a scalar type.
+    Word (*referenceType)(Word type);
+};
+EvalHooks& EvaluatorHooks();

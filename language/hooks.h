@@ -1,0 +1,30 @@
+// Calls from the command language to what is built on it or beside it.
+//
+// The language's own later parts (the block compiler, the instruction parser) and the
+// subsystems above it (arrays, documents and windows) fill this table at start-up. An
+// entry left null means that nothing is there to call, and the language does without.
+#pragma once
+#include <cstdint>
+
+class EObject;
+class TextSource;
+struct InstructionEntry;
+
+struct LanguageHooks {
+    // The statement step while compiling (mode 2) and while running compiled code (mode 3).
+    void (*compileStatement)();
+    void (*runCompiledCode)();
+    // Parses an instruction's options and parameters before its handler runs.
+    void (*parseInstruction)(InstructionEntry& entry, TextSource& source);
+    // Discards the blocks being compiled after an error.
+    void (*discardCompiles)();
+    // Called with 517 before a mode-1 declaration, so that open documents can let go of
+    // objects about to be rebound.
+    void (*documentNotice)(int message);
+    // Dimensions an array object made for DECLARE A(rows, columns), by the subsystem
+    // that owns arrays.
+    void (*dimensionArray)(EObject* array, std::int64_t rows, std::int64_t columns);
+    // Writes one echoed input line (without its line end). Null: the current output.
+    void (*echoLine)(const char* line);
+};
+LanguageHooks& Language();
