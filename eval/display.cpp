@@ -6,6 +6,7 @@
 
 #include "core/equation.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/typeinfo.h"
@@ -116,7 +117,7 @@ void PlaceField(const char* text, int n) {
 }
 
 bool IsStripped(unsigned char c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == 0xFE;
+    return lexical::IsTrailingBlank(c);
 }
 
 void PlaceTrimmed(const char* text, bool leading) {

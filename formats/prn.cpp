@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/units.h"
 #include "sources/formatio/printf.h"
 
@@ -60,7 +61,7 @@ void TrimWrittenText(const char* text, char* out, std::size_t capacity) {
     std::memcpy(out, text ? text : "", n);
     while (n > 0) {
         const unsigned char c = static_cast<unsigned char>(out[n - 1]);
-        if (c != ' ' && c != '\t' && c != 0xA0 && c != 0xFE) break;
+        if (!lexical::IsTrailingBlank(c)) break;
         --n;
     }
     out[n] = '\0';

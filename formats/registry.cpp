@@ -31,9 +31,7 @@ const FormatCapability kCapabilities[] = {
     {131, 0x240006, 51},
 };
 
-bool IsTrailingBlank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == 0xFE;
-}
+using lexical::IsTrailingBlank;
 
 DataFormatCode Lookup(const char* key) {
     for (const ExtensionRow& row : kExtensions)

@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "sources/formatio/printf.h"
@@ -47,7 +48,7 @@ bool DateFollows(const CalendarDate& d, const CalendarDate& before) {
 }
 
 bool IsStripChar(unsigned char c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == 0xFE;
+    return lexical::IsTrailingBlank(c);
 }
 
 // A text cell as stored: without a leading quote, leading blanks, and trailing blanks and
