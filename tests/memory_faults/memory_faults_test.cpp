@@ -83,14 +83,17 @@ protected:
         ResetCoreHooks();
     }
 
+    static inline bool failureHit = false;
+
     static std::string OutputPath() {
         return ::testing::TempDir() + "vosk_faults_" + std::to_string(getpid()) + ".OUT";
     }
 
     // Runs a program text in batch mode, its output going to a file of its own, as in a
     // batch run; returns the number of the error that ended it. The output is left in
-    // Captured(), after the error lines.
-    static int Run(const std::string& text) {
+    // Captured(), after the error lines. With failRequest, that pool request of the run
+    // fails, and failureHit tells whether the run got that far.
+    static int Run(const std::string& text, std::int64_t failRequest = 0) {
         const std::string path = OutputPath();
         UNIT* output = CreateNamedUnit("OUTPUT", path.c_str(), kUnitWrite | kUnitTruncate);
         output->SetQuiet(true);
@@ -99,7 +102,10 @@ protected:
         TheSourceStack().Push(std::make_unique<StringSource>(text, "test"), 0);
         TheSourceStack().SetBase(1);
         BatchMode.store(1);
+        MemFailRequest(failRequest);
         InterpreterLoop();
+        failureHit = MemFailureHit();
+        MemFailRequest(0);
         BatchMode.store(0);
         FlushOutputLine();
         output->CloseQuietly();
@@ -129,11 +135,8 @@ protected:
         for (int n = 1; n < 100000; ++n) {
             Fresh(setup);
             if (::testing::Test::HasFatalFailure()) return n;
-            MemFailRequest(n);
-            const int failed = Run(instruction);
-            const bool hit = MemFailureHit();
-            MemFailRequest(0);
-            if (!hit) {
+            const int failed = Run(instruction, n);
+            if (!failureHit) {
                 EXPECT_EQ(failed, 0) << "request " << n << ": " << Captured();
                 EXPECT_EQ(Captured(), expected);
                 return n - 1;
