@@ -1,6 +1,8 @@
 // The expression compiler's parser: the tree of an expression, by precedence.
 #include "language/expr_internal.h"
 
+#include <utility>
+
 #include "core/errors.h"
 
 namespace exprc {
@@ -168,7 +170,7 @@ Node* Compiler::ParseDatePart() {
     Node* first = ParsePostfix();
     if (!PeekOp({":"})) return first;
     Node* n = Make(NK::Date);
-    n->text = ":";
+    n->text.assign(1, ':');
     n->kids = {first};
     while (PeekOp({":"}) && n->kids.size() < 3) {
         lex_.Next();
@@ -217,8 +219,12 @@ std::string Compiler::TokenText(const Token& t) {
         case Tok::Name:
         case Tok::Op:
             return t.text;
-        case Tok::Str:
-            return "'" + t.text + "'";
+        case Tok::Str: {
+            std::string quoted(1, '\'');
+            quoted += t.text;
+            quoted += '\'';
+            return quoted;
+        }
         case Tok::LParen:
             return "(";
         case Tok::RParen:
@@ -252,7 +258,7 @@ Node* Compiler::ParsePrimary() {
         }
         case Tok::Str: {
             Node* n = Make(NK::Str);
-            n->text = t.text;
+            n->text = std::move(t.text);
             return n;
         }
         case Tok::LParen: {
@@ -270,7 +276,7 @@ Node* Compiler::ParsePrimary() {
                 lex_.Next();
                 ++lex_.depth;
                 Node* n = Make(NK::Call);
-                n->text = t.text;
+                n->text = std::move(t.text);
                 if (lex_.Peek().kind != Tok::RParen) {
                     for (;;) {
                         n->kids.push_back(ParseAssign());
@@ -286,7 +292,7 @@ Node* Compiler::ParsePrimary() {
                 return n;
             }
             Node* n = Make(NK::Name);
-            n->text = t.text;
+            n->text = std::move(t.text);
             return n;
         }
         case Tok::End:
