@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/calendar.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/missing.h"
@@ -211,6 +212,22 @@ bool MaskMissingEntries(EntryRange& range, const SERIES* series, Entry lag) {
     if (series->constant || series->number == kSeriesConstant) return true;
     if (!EnsureEnds(range)) return false;
     if (!HasEntries(range)) return true;
+    // A block in storage that no lag takes across individuals is read directly.
+    const Entry first = SubtractEntries(range.start, lag), last = SubtractEntries(range.end, lag);
+    const double* block = (lag == 0 || !IsPanel(WorkspaceCalendar)) && last - first == range.end - range.start
+                              ? SeriesStoredBlock(series, first, last)
+                              : nullptr;
+    if (block) {
+        const Entry count = range.end - range.start + 1;
+        Entry invalid = 0;  // counted first in a loop without exits, which vectorises
+        for (Entry i = 0; i < count; ++i) invalid += IsValidValue(block[i]) ? 0 : 1;
+        for (Entry i = 0; invalid > 0 && i < count; ++i)
+            if (!IsValidValue(block[i])) {
+                if (!ExcludeEntry(range, range.start + i)) return false;
+                --invalid;
+            }
+        return true;
+    }
     for (Entry t = range.start; t <= range.end; ++t)
         if (series->IsMissingAt(t, lag) && !ExcludeEntry(range, t)) return false;
     return true;

@@ -182,6 +182,14 @@ bool SameIndividual(Entry t, Entry a) {
     return FloorDiv(ClampEntry(t) - 1, p) == FloorDiv(ClampEntry(a) - 1, p);
 }
 
+const double* SeriesStoredBlock(const SERIES* series, Entry first, Entry last) {
+    if (!series || series->constant || series->number == kSeriesConstant || series->elementCallback ||
+        series->freed || !series->HasWritten() || first > last || first < series->writtenFirst ||
+        last > series->writtenLast || !series->Storage().contains(first) || !series->Storage().contains(last))
+        return nullptr;
+    return series->Storage().at(first);
+}
+
 double* SeriesEntryAddress(const SERIES* series, Entry entry) {
     if (!series) {
         RaiseError(615);

@@ -113,6 +113,9 @@ void SeriesDefinedRange(const SERIES* series, Entry& first, Entry& last);
 // the individual of CurrentEntry. The constant series gives the address of a 1. Error 615
 // for a null series.
 double* SeriesEntryAddress(const SERIES* series, Entry entry);
+// The storage of entries first..last when the series holds them all in its own storage
+// (written, not computed by a callback), so that they can be read as one block; else null.
+const double* SeriesStoredBlock(const SERIES* series, Entry first, Entry last);
 // True when entry a may be read while evaluating entry t on the workspace calendar: always,
 // unless the calendar is a panel and a lies in another individual than t.
 bool SameIndividual(Entry t, Entry a);

@@ -270,7 +270,15 @@ void InstrLinreg() {
     r.columns = columns;
     r.source = MakeColumnSource(columns, n, range);
     EntryArray<double> y = NewTempEntryArray<double>(range.start, range.end);
-    for (Entry t = range.start; t <= range.end; ++t) y[t] = dependent->IsMissingAt(t, 0) ? MissingValue : *SeriesEntryAddress(dependent, t);
+    if (const double* block = SeriesStoredBlock(dependent, range.start, range.end)) {
+        for (Entry t = range.start; t <= range.end; ++t) {
+            const double v = block[t - range.start];
+            y[t] = IsValidValue(v) ? v : MissingValue;
+        }
+    } else {
+        for (Entry t = range.start; t <= range.end; ++t)
+            y[t] = dependent->IsMissingAt(t, 0) ? MissingValue : *SeriesEntryAddress(dependent, t);
+    }
     r.dependentData = y;
     double* row = TempArray<double>(n + 1);
 
@@ -390,9 +398,9 @@ void InstrLinreg() {
             } else {
                 std::int64_t deficient = 0;
                 rank = SolveLeastSquaresExtended(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range,
-                                                 &deficient);
+                                                 &deficient, residuals);
             }
-            ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
+            if (useInstruments) ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
             if (p.Switch(kOptTrace)) PrintTrace(pass, r.coefficients, n);
         }
 
@@ -467,6 +475,7 @@ void InstrLinreg() {
     spec.count = n;
     spec.degreesOfFreedom = r.degreesOfFreedom;
     spec.statisticForm = r.statisticForm;
+    spec.printFlag = print;
     REGOUT::AddCoefficientTable(*report, spec);
     if (print) {
         report->FitColumnWidths(kReportAllColumns);

@@ -55,7 +55,7 @@ void REGOUT::AddCountLine(SPREADREPORT& report, const char* label, std::int64_t 
 
 void REGOUT::AddHeader(SPREADREPORT& report, RegResults& r, int printSwitch, const char* title, const char* method) {
     r.noPrint = printSwitch == 0 ? 1 : 0;
-    if (!title || !*title) {
+    if (!title || !*title || r.noPrint) {
         report.SetTitle("");
         return;
     }
@@ -72,6 +72,7 @@ void REGOUT::AddHeader(SPREADREPORT& report, RegResults& r, int printSwitch, con
 }
 
 void REGOUT::AddStdErrorNote(SPREADREPORT& report, const RegResults& r) {
+    if (r.noPrint) return;
     const CovarianceOptions& o = r.covOptions;
     char line[kReportTextMax + 1];
     if (o.window == kWindowPanel || o.window == kWindowClustered) {
@@ -150,7 +151,7 @@ void ComputeResidualSums(RegResults& r, const EntryArray<double>& residuals, con
 }
 
 void REGOUT::AddDependentVariableLine(SPREADREPORT& report, const RegResults& r, bool compact) {
-    if (!r.dependent) return;
+    if (!r.dependent || r.noPrint) return;
     if (compact) report.EnsureSize(report.Rows() + 1, report.Columns());
     char name[64];
     r.dependent->LabelText(name, sizeof name);
@@ -207,7 +208,7 @@ void REGOUT::AddFitStatistics(SPREADREPORT& report, RegResults& r) {
         varY = 0;
     }
     const double ur2 = !IsValidValue(Syy) || !IsValidValue(rss) ? MissingValue : Syy > 0 ? 1.0 - rss / Syy : 0.0;
-    if (r.leastSquares && Syy > 0) {
+    if (r.leastSquares && Syy > 0 && !r.noPrint) {
         AddStatLine(report, "Centered R^2", r2, kPictureRSquared);
         AddStatLine(report, "R-Bar^2", rbar2, kPictureRSquared);
         AddStatLine(report, "Uncentered R^2", ur2, kPictureRSquared);
@@ -224,18 +225,20 @@ void REGOUT::AddFitStatistics(SPREADREPORT& report, RegResults& r) {
     SetScalarVariable("%RSQUARED", r2);
     SetScalarVariable("%MEAN", mean);
     SetScalarVariable("%VARIANCE", varY);
-    char picture[40];
-    if (Syy > 0) {
-        CommonNumberFormatOf(12, picture, 3, mean, see, std::sqrt(varY));
-        AddValueLine(report, "Mean of Dependent Variable", mean, picture);
-        AddValueLine(report, "Std Error of Dependent Variable", std::sqrt(varY), picture);
-    } else {
-        CommonNumberFormatOf(12, picture, 1, see);
+    if (!r.noPrint) {
+        char picture[40];
+        if (Syy > 0) {
+            CommonNumberFormatOf(12, picture, 3, mean, see, std::sqrt(varY));
+            AddValueLine(report, "Mean of Dependent Variable", mean, picture);
+            AddValueLine(report, "Std Error of Dependent Variable", std::sqrt(varY), picture);
+        } else {
+            CommonNumberFormatOf(12, picture, 1, see);
+        }
+        AddValueLine(report, "Standard Error of Estimate", see, picture);
+        char rssPicture[40];
+        CommonNumberFormatOf(12, rssPicture, 1, rss);
+        AddValueLine(report, "Sum of Squared Residuals", rss, rssPicture);
     }
-    AddValueLine(report, "Standard Error of Estimate", see, picture);
-    char rssPicture[40];
-    CommonNumberFormatOf(12, rssPicture, 1, rss);
-    AddValueLine(report, "Sum of Squared Residuals", rss, rssPicture);
     const double q = (n - a - 1) - static_cast<double>(df);
     if (r.statisticForm == 1 && varY != 0 && df > 0 && r.leastSquares &&
         std::fabs(r.residualSum) < 0.0001 * std::sqrt(rss) && q != 0 && r2 < 1) {
@@ -243,6 +246,7 @@ void REGOUT::AddFitStatistics(SPREADREPORT& report, RegResults& r) {
         const double sig = FTail(F, q, static_cast<double>(df));
         SetScalarVariable("%FSTAT", F);
         SetScalarVariable("%FSIGNIF", sig);
+        if (r.noPrint) return;
         char label[64];
         BufPrintf(label, sizeof label, "Regression F(%ld,%ld)", static_cast<long>(q), static_cast<long>(df));
         AddStatLine(report, label, F, kPictureStatistic);
@@ -266,7 +270,7 @@ void REGOUT::AddDurbinWatson(SPREADREPORT& report, const RegResults& r, const En
     const double dw = den != 0 ? num / den : 0.0;
     SetScalarVariable("%DURBIN", dw);
     SetScalarVariable("%RHO", 1.0 - dw / 2.0);
-    AddStatLine(report, "Durbin-Watson Statistic", dw, kPictureStatistic);
+    if (!r.noPrint) AddStatLine(report, "Durbin-Watson Statistic", dw, kPictureStatistic);
 }
 
 void REGOUT::AddJSpecification(SPREADREPORT& report, RegResults& r) {
@@ -281,7 +285,7 @@ void REGOUT::AddJSpecification(SPREADREPORT& report, RegResults& r) {
     } else if (kind != 2) {
         r.jSignificance = ChiSquareTail(r.jStatistic, r.jDegrees);
     }
-    if (kind != 0) {
+    if (kind != 0 && !r.noPrint) {
         char label[64];
         BufPrintf(label, sizeof label, "J-Specification(%ld)", static_cast<long>(r.jDegrees));
         AddStatLine(report, label, r.jStatistic, kPictureStatistic);
@@ -315,7 +319,8 @@ void REGOUT::AddStandardStatistics(SPREADREPORT& report, RegResults& r, const En
     }
     if (flags & kStatFit) AddFitStatistics(report, r);
     if (flags & kStatLogLikelihood) {
-        if (IsValidValue(r.logLikelihood)) AddStatLine(report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
+        if (IsValidValue(r.logLikelihood) && !r.noPrint)
+            AddStatLine(report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
         SetScalarVariable("%LOGL", r.logLikelihood);
     }
     if (flags & kStatJ) AddJSpecification(report, r);
@@ -325,9 +330,20 @@ void REGOUT::AddStandardStatistics(SPREADREPORT& report, RegResults& r, const En
 void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpec& spec) {
     const std::int64_t count = spec.count;
     if (count == 0) {
-        AddLine(report, "NO ESTIMATED COEFFICIENTS", 0);
+        if (spec.printFlag) AddLine(report, "NO ESTIMATED COEFFICIENTS", 0);
         return;
     }
+    std::vector<double> se(static_cast<std::size_t>(count), 0.0);
+    if (spec.hasStandardErrors) {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t k = spec.indexMap ? spec.indexMap[i] : i;
+            double v = spec.covariance[k * (k + 1) / 2 + k];
+            if (spec.statisticForm == 1) v *= spec.scale;
+            se[static_cast<std::size_t>(i)] = CoefficientStdError(v, spec.coefficients[i]);
+            if (spec.standardErrors) spec.standardErrors[i] = se[static_cast<std::size_t>(i)];
+        }
+    }
+    if (!spec.printFlag) return;
     report.AdvanceRow();
     std::int64_t row = report.CurrentRow();
     report.PutText(row, 0, 0x1008, "   ");
@@ -341,16 +357,6 @@ void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpe
     const std::int64_t widths[6] = {3, 28, 12, 12, 12, 11};
     for (int c = 0; c < (spec.hasStandardErrors ? 6 : 3); ++c) report.SetMinColumnWidth(c, c, widths[c]);
     report.AdvanceRow();
-    std::vector<double> se(static_cast<std::size_t>(count), 0.0);
-    if (spec.hasStandardErrors) {
-        for (std::int64_t i = 0; i < count; ++i) {
-            const std::int64_t k = spec.indexMap ? spec.indexMap[i] : i;
-            double v = spec.covariance[k * (k + 1) / 2 + k];
-            if (spec.statisticForm == 1) v *= spec.scale;
-            se[static_cast<std::size_t>(i)] = CoefficientStdError(v, spec.coefficients[i]);
-            if (spec.standardErrors) spec.standardErrors[i] = se[static_cast<std::size_t>(i)];
-        }
-    }
     char picture[40];
     CommonNumberFormat(spec.coefficients, spec.hasStandardErrors ? se.data() : nullptr, 1, count, 12, picture);
     const std::int64_t first = report.CurrentRow();

@@ -4,6 +4,8 @@
 //
 // Every builder writes at the report's current row and advances it. Statistics lines hold
 // a label over columns 0-1 and the value in column 2; full lines span the whole table.
+// Under NOPRINT (the results' noPrint, set by AddHeader; printFlag of the coefficient
+// table) the builders compute and publish their statistics and write no cells.
 #pragma once
 #include <cstdint>
 

@@ -24,10 +24,39 @@ inline DDouble QuickTwoSum(double a, double b) {
     const double s = a + b;
     return {s, b - (s - a)};
 }
-// p + e == a * b exactly.
+// a == hi + lo with hi holding the upper 26 bits (Dekker's split), for doubles and for
+// vectors of doubles; values near the top of the range are scaled down first so that the
+// split cannot overflow.
+template <class T>
+inline void DekkerSplit(const T& a, T& hi, T& lo) {
+    constexpr double kSplitter = 134217729.0;       // 2^27 + 1
+    constexpr double kBig = 6.69692879491417e+299;  // 2^996
+    constexpr double kDown = 3.7252902984619140625e-09, kUp = 268435456.0;  // 2^-28, 2^28
+    const auto big = (a > kBig) | (a < -kBig);
+    const T s = big ? a * kDown : a;
+    const T c = kSplitter * s;
+    const T h = c - (c - s);
+    hi = big ? h * kUp : h;
+    lo = a - hi;
+}
+// e = a * b - p exactly, for p = a * b rounded (Dekker): the bits a fused multiply-add
+// gives, in plain arithmetic, wherever e is a normal number (near underflow neither is
+// exact).
+template <class T>
+inline void DekkerProductError(const T& a, const T& b, const T& p, T& e) {
+    T ah, al, bh, bl;
+    DekkerSplit(a, ah, al);
+    DekkerSplit(b, bh, bl);
+    e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+}
+
+// p + e == a * b exactly. The error comes from the split rather than std::fma, which
+// without a fused instruction in the build target is a library call.
 inline DDouble TwoProd(double a, double b) {
     const double p = a * b;
-    return {p, std::fma(a, b, -p)};
+    double e;
+    DekkerProductError(a, b, p, e);
+    return {p, e};
 }
 
 inline DDouble operator+(const DDouble& a, const DDouble& b) {

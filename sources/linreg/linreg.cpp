@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/missing.h"
+#include "sources/linreg/sumskernel.h"
 
 double ColumnData::At(Entry t) const {
     if (constant) return 1.0;
@@ -317,11 +318,8 @@ void SolveFactored(const DDouble* L, std::int64_t n, const std::vector<char>& re
     }
 }
 
-// The (generalised) inverse as a full n x n double-double array from the factor, refined by
-// one Newton step X <- X + X (I - A X) against the original matrix when it is given (the
-// regular block only).
-void InverseFromFactor(const DDouble* L, std::int64_t n, const std::vector<char>& regular, const DDouble* original,
-                       std::vector<DDouble>& X) {
+// The (generalised) inverse as a full n x n double-double array from the factor.
+void InverseFromFactor(const DDouble* L, std::int64_t n, const std::vector<char>& regular, std::vector<DDouble>& X) {
     X.assign(static_cast<std::size_t>(n * n), DDouble());
     std::vector<DDouble> e(static_cast<std::size_t>(n));
     for (std::int64_t j = 0; j < n; ++j) {
@@ -331,7 +329,11 @@ void InverseFromFactor(const DDouble* L, std::int64_t n, const std::vector<char>
         SolveFactored(L, n, regular, e.data());
         for (std::int64_t i = 0; i < n; ++i) X[static_cast<std::size_t>(i + j * n)] = e[static_cast<std::size_t>(i)];
     }
-    if (!original) return;
+}
+
+// One Newton step X <- X + X (I - A X) against the matrix the factor came from (the
+// regular block only).
+void RefineInverse(std::int64_t n, const std::vector<char>& regular, const DDouble* original, std::vector<DDouble>& X) {
     DDouble* A = const_cast<DDouble*>(original);
     auto Aij = [&](std::int64_t i, std::int64_t j) { return i >= j ? P(A, i, j) : P(A, j, i); };
     // R = I - A X over the regular rows and columns.
@@ -373,130 +375,307 @@ std::int64_t InvertCrossProductsExtended(DDouble* a, std::int64_t n, double* inv
     if (rhs) SolveFactored(a, n, regular, rhs);
     if (inverse) {
         std::vector<DDouble> X;
-        InverseFromFactor(a, n, regular, original.data(), X);
+        InverseFromFactor(a, n, regular, X);
+        RefineInverse(n, regular, original.data(), X);
         PackInverse(X, n, inverse);
     }
     return rank;
 }
 
-std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double* step, double* diagonal,
-                                       const RegressorSource& source, const EntryArray<double>& u,
-                                       std::int64_t m, double* row, const EntryRange& range,
-                                       std::int64_t* firstDeficient) {
-    PollBreak();
-    const std::int64_t np = PackedSize(m);
-    const auto um = static_cast<std::size_t>(m);
-    std::vector<DDouble> xx(static_cast<std::size_t>(np)), xu(um), mean(um);
-    std::vector<double> constant(um, 0.0);
-    std::vector<char> isConstant(um, 1);
-    DDouble totalWeight, meanU;
-    std::int64_t used = 0;
-    const bool ranged = RangeGiven(range);
-    auto uAt = [&](Entry t) {
-        const double* p = u.at(t);
-        return p ? *p : MissingValue;
-    };
-    // Pass 1: weighted means and the columns that are constant over the used entries.
-    if (ranged && range.spread.empty()) {
+namespace {
+
+// The rows of the used entries of a general source, each with its dependent value and the
+// factor w/s its products carry.
+struct SourceRows {
+    const RegressorSource& source;
+    const EntryArray<double>& u;
+    const EntryRange& range;
+    double* row;
+    template <class F>
+    void operator()(F&& f) const {
+        if (!RangeGiven(range)) return;
         for (Entry t = range.start; t <= range.end; ++t) {
             if (!source.FetchRow(t, row)) continue;
-            const double w = WeightAt(range, t);
-            for (std::int64_t i = 0; i < m; ++i) {
-                if (used == 0) constant[static_cast<std::size_t>(i)] = row[i];
-                else if (row[i] != constant[static_cast<std::size_t>(i)]) isConstant[static_cast<std::size_t>(i)] = 0;
-                AddProduct(mean[static_cast<std::size_t>(i)], w, row[i]);
-            }
-            AddProduct(meanU, w, uAt(t));
-            AddValue(totalWeight, w);
-            ++used;
+            const double* p = u.at(t);
+            f(static_cast<const double*>(row), p ? *p : MissingValue, WeightAt(range, t) / SpreadAt(range, t));
         }
     }
-    // Centring needs weight to centre by: with every weight zero the raw equations are
-    // all zero, and their rank 0 zeroes every coefficient.
-    std::int64_t k = -1;
-    const bool weighted = used > 0 && Normalised(totalWeight).Value() > 0.0;
-    for (std::int64_t i = 0; i < m && weighted; ++i)
-        if (isConstant[static_cast<std::size_t>(i)] && constant[static_cast<std::size_t>(i)] != 0.0) {
-            k = i;
-            break;
-        }
+};
 
-    if (k < 0) {
-        // Raw normal equations in double-double.
-        used = 0;
-        if (ranged) {
-            for (Entry t = range.start; t <= range.end; ++t) {
-                if (!source.FetchRow(t, row)) continue;
-                const double f = std::sqrt(WeightAt(range, t) / SpreadAt(range, t));
-                double ut = uAt(t);
-                if (f != 1.0) {
-                    for (std::int64_t i = 0; i < m; ++i) row[i] *= f;
-                    ut *= f;
-                }
-                AddRowOuter(xx.data(), row, m);
-                for (std::int64_t i = 0; i < m; ++i) AddProduct(xu[static_cast<std::size_t>(i)], row[i], ut);
-                ++used;
+// The used entries' data in memory, column by column: pointers into the series' storage
+// when the range has no mask and every column covers it, else a compact copy made in one
+// pass over the source. A null column is the constant 1.
+struct ColumnView {
+    std::vector<const double*> x;
+    const double* y = nullptr;
+    std::int64_t count = 0;
+    bool direct = false;
+    std::vector<double> copy;
+};
+
+bool ViewDirect(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, const EntryRange& range,
+                ColumnView& v) {
+    if (source.element != FetchSeriesElement || source.rowFn || source.exclude || range.mask) return false;
+    if (!u.contains(range.start) || !u.contains(range.end)) return false;
+    const auto* columns = static_cast<const ColumnData*>(source.elementData);
+    v.x.assign(static_cast<std::size_t>(m), nullptr);
+    for (std::int64_t i = 0; i < m; ++i) {
+        const ColumnData& c = columns[i];
+        if (c.constant) continue;
+        const Entry first = SubtractEntries(range.start, c.lag), last = SubtractEntries(range.end, c.lag);
+        if (!c.values.contains(first) || !c.values.contains(last)) return false;
+        v.x[static_cast<std::size_t>(i)] = c.values.at(first);
+    }
+    v.y = u.at(range.start);
+    v.count = range.end - range.start + 1;
+    v.direct = true;
+    return true;
+}
+
+void ViewCopied(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, double* row,
+                const EntryRange& range, ColumnView& v) {
+    const std::int64_t span = range.end - range.start + 1;
+    v.copy.resize(static_cast<std::size_t>((m + 1) * span));
+    double* data = v.copy.data();
+    std::int64_t used = 0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!source.FetchRow(t, row)) continue;
+        for (std::int64_t i = 0; i < m; ++i) data[i * span + used] = row[i];
+        const double* p = u.at(t);
+        data[m * span + used] = p ? *p : MissingValue;
+        ++used;
+    }
+    v.x.resize(static_cast<std::size_t>(m));
+    for (std::int64_t i = 0; i < m; ++i) v.x[static_cast<std::size_t>(i)] = data + i * span;
+    v.y = data + m * span;
+    v.count = used;
+}
+
+// The rows of a column view, as SourceRows gives them (every factor 1).
+struct ViewRows {
+    const ColumnView& v;
+    double* row;
+    template <class F>
+    void operator()(F&& f) const {
+        const std::int64_t m = static_cast<std::int64_t>(v.x.size());
+        for (std::int64_t t = 0; t < v.count; ++t) {
+            for (std::int64_t i = 0; i < m; ++i) {
+                const double* c = v.x[static_cast<std::size_t>(i)];
+                row[i] = c ? c[t] : 1.0;
             }
+            f(static_cast<const double*>(row), v.y[t], 1.0);
         }
+    }
+};
+
+// The value of column i at row t of a view.
+inline double ViewAt(const ColumnView& v, std::int64_t i, std::int64_t t) {
+    const double* c = v.x[static_cast<std::size_t>(i)];
+    return c ? c[t] : 1.0;
+}
+
+// ---------------------------------------------------------------------------------------
+// When the passes that refine a solution are needed.
+//
+// A solve from normal equations whose entries carry relative errors up to delta (scaled by
+// the diagonal) leaves errors of about cond * delta in the scaled solution, cond being the
+// condition of the diagonally scaled matrix. The condition is estimated from the factor in
+// O(n^2); a refinement pass runs only when the error bound reaches the distance from the
+// double-double result to the nearest point where its rounding to double would change.
+
+// 1-norm condition estimate of D^-1/2 A D^-1/2 (A packed, L its factor, d = sqrt(diag A)):
+// the norm, and the inverse's norm by one greedy solve through the factor.
+struct ConditionEstimate {
+    double norm = 0.0;
+    double inverseNorm = 0.0;
+};
+ConditionEstimate EstimateScaledCondition(const DDouble* A, DDouble* L, std::int64_t n, const std::vector<char>& regular,
+                                          const std::vector<double>& d) {
+    ConditionEstimate c;
+    const auto un = static_cast<std::size_t>(n);
+    std::vector<double> colSum(un, 0.0), y(un, 0.0), z(un, 0.0);
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!regular[static_cast<std::size_t>(i)]) continue;
+        for (std::int64_t j = 0; j <= i; ++j) {
+            if (!regular[static_cast<std::size_t>(j)]) continue;
+            const double v = std::fabs(A[i * (i + 1) / 2 + j].hi) / (d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)]);
+            colSum[static_cast<std::size_t>(j)] += v;
+            if (i != j) colSum[static_cast<std::size_t>(i)] += v;
+        }
+    }
+    for (double v : colSum) c.norm = std::fmax(c.norm, v);
+    // L_s y = e with each e_i = +-1 chosen to make |y_i| grow, then L_s' z = y, where
+    // L_s = D^-1/2 L.
+    auto Ls = [&](std::int64_t i, std::int64_t j) { return P(L, i, j).hi / d[static_cast<std::size_t>(i)]; };
+    double ny = 0.0, nz = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!regular[static_cast<std::size_t>(i)]) continue;
+        double s = 0.0;
+        for (std::int64_t j = 0; j < i; ++j) s += Ls(i, j) * y[static_cast<std::size_t>(j)];
+        const double e = s >= 0.0 ? -1.0 : 1.0;
+        y[static_cast<std::size_t>(i)] = (e - s) / Ls(i, i);
+        ny += std::fabs(y[static_cast<std::size_t>(i)]);
+    }
+    for (std::int64_t i = n - 1; i >= 0; --i) {
+        if (!regular[static_cast<std::size_t>(i)]) continue;
+        double s = y[static_cast<std::size_t>(i)];
+        for (std::int64_t j = i + 1; j < n; ++j) s -= Ls(j, i) * z[static_cast<std::size_t>(j)];
+        z[static_cast<std::size_t>(i)] = s / Ls(i, i);
+        nz += std::fabs(z[static_cast<std::size_t>(i)]);
+    }
+    c.inverseNorm = ny > 0.0 ? nz / ny : 0.0;
+    return c;
+}
+
+// True when a double-double value rounded to double could round otherwise were it moved
+// by up to err.
+bool RoundingCanChange(const DDouble& v, double err) {
+    if (!(err < HUGE_VAL)) return true;
+    const double r = v.hi + v.lo;
+    const double a = std::fabs(r);
+    if (a == 0.0) return err > 0.0;
+    const double halfUlp = (std::nextafter(a, HUGE_VAL) - a) / 2.0;
+    const double off = std::fabs((v.hi - r) + v.lo);
+    return err >= halfUlp - off;
+}
+
+// The error scale of sums over `count` rows in double-double with a safety margin.
+inline double SumErrorScale(std::int64_t count, std::int64_t columns) {
+    return 4.0 * static_cast<double>(count + columns + 2) * 0x1p-104;
+}
+
+// The normal equations from raw sums, with the bounds of their entries' errors: entry
+// (i, j) of the matrix is off by at most delta * d_i * d_j, entry i of the right-hand side
+// by rhsError[i].
+struct GivenEquations {
+    std::vector<DDouble> matrix, rhs;
+    double delta = 0.0;
+    std::vector<double> rhsError;
+};
+
+// Solves the factored system and decides whether its results are final: the step and the
+// inverse entries (both double-double) must round to the same doubles anywhere within
+// their error bounds.
+bool SolutionIsFinal(const DDouble* A, DDouble* L, std::int64_t n, const std::vector<char>& regular,
+                     const GivenEquations& g, const std::vector<DDouble>& b, const std::vector<DDouble>& X,
+                     std::vector<double>& absError) {
+    const auto un = static_cast<std::size_t>(n);
+    std::vector<double> d(un, 1.0);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double v = P(const_cast<DDouble*>(A), i, i).hi;
+        d[static_cast<std::size_t>(i)] = v > 0.0 ? std::sqrt(v) : 1.0;
+    }
+    const ConditionEstimate c = EstimateScaledCondition(A, L, n, regular, d);
+    double bs = 0.0, rs = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!regular[static_cast<std::size_t>(i)]) continue;
+        bs += std::fabs(b[static_cast<std::size_t>(i)].hi) * d[static_cast<std::size_t>(i)];
+        rs += g.rhsError[static_cast<std::size_t>(i)] / d[static_cast<std::size_t>(i)];
+    }
+    const double nd = static_cast<double>(n) * g.delta;
+    // Scaled solution error; the factor 4 covers the estimate's own looseness.
+    const double es = 4.0 * c.inverseNorm * (nd * bs + rs);
+    const double ex = 4.0 * c.inverseNorm * c.inverseNorm * nd;
+    absError.assign(un, 0.0);
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (!regular[static_cast<std::size_t>(i)]) continue;
+        absError[static_cast<std::size_t>(i)] = es / d[static_cast<std::size_t>(i)];
+        if (RoundingCanChange(b[static_cast<std::size_t>(i)], absError[static_cast<std::size_t>(i)])) return false;
+        for (std::int64_t j = 0; j <= i; ++j) {
+            if (!regular[static_cast<std::size_t>(j)]) continue;
+            const DDouble& x = X[static_cast<std::size_t>(i + j * n)];
+            if (RoundingCanChange(x, ex / (d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)]))) return false;
+        }
+    }
+    return true;
+}
+
+// Least squares without a constant column: the raw normal equations in double-double, refined
+// from residuals carried in double-double (semi-normal equations) unless the given sums
+// make that pointless.
+template <class Rows>
+std::int64_t SolveRaw(double* inverse, double* gradient, double* step, double* diagonal, const Rows& rows,
+                      std::int64_t m, std::int64_t* firstDeficient, GivenEquations* given) {
+    const std::int64_t np = PackedSize(m);
+    const auto um = static_cast<std::size_t>(m);
+    std::vector<DDouble> xx, xu;
+    std::int64_t used = 0;
+    if (given) {
+        xx = std::move(given->matrix);
+        xu = given->rhs;
+        used = 1;
+    } else {
+        xx.assign(static_cast<std::size_t>(np), DDouble());
+        xu.assign(um, DDouble());
+        std::vector<double> scaled(um);
+        rows([&](const double* row, double ut, double c) {
+            const double f = std::sqrt(c);
+            const double* r = row;
+            if (f != 1.0) {
+                for (std::int64_t i = 0; i < m; ++i) scaled[static_cast<std::size_t>(i)] = row[i] * f;
+                ut *= f;
+                r = scaled.data();
+            }
+            AddRowOuter(xx.data(), r, m);
+            for (std::int64_t i = 0; i < m; ++i) AddProduct(xu[static_cast<std::size_t>(i)], r[i], ut);
+            ++used;
+        });
         for (auto& v : xx) v = Normalised(v);
-        for (std::int64_t i = 0; i < m; ++i) {
-            xu[static_cast<std::size_t>(i)] = Normalised(xu[static_cast<std::size_t>(i)]);
-            gradient[i] = xu[static_cast<std::size_t>(i)].Value();
-            if (diagonal) diagonal[i] = P(xx.data(), i, i).Value();
-        }
-        if (used == 0) {
-            for (std::int64_t i = 0; i < np; ++i) inverse[i] = 0.0;
-            for (std::int64_t i = 0; i < m; ++i) step[i] = 0.0;
-            if (firstDeficient) *firstDeficient = m > 0 ? 1 : 0;
-            return 0;
-        }
-        const std::vector<DDouble> original = xx;
-        std::vector<char> regular;
-        const std::int64_t rank = FactorExtended(xx.data(), m, regular, firstDeficient);
-        std::vector<DDouble> b = xu;
-        SolveFactored(xx.data(), m, regular, b.data());
-        // Refinement from residuals carried in double-double (semi-normal equations).
+        for (auto& v : xu) v = Normalised(v);
+    }
+    for (std::int64_t i = 0; i < m; ++i) {
+        gradient[i] = xu[static_cast<std::size_t>(i)].Value();
+        if (diagonal) diagonal[i] = P(xx.data(), i, i).Value();
+    }
+    if (used == 0) {
+        for (std::int64_t i = 0; i < np; ++i) inverse[i] = 0.0;
+        for (std::int64_t i = 0; i < m; ++i) step[i] = 0.0;
+        if (firstDeficient) *firstDeficient = m > 0 ? 1 : 0;
+        return 0;
+    }
+    const std::vector<DDouble> original = xx;
+    std::vector<char> regular;
+    const std::int64_t rank = FactorExtended(xx.data(), m, regular, firstDeficient);
+    std::vector<DDouble> b = xu;
+    SolveFactored(xx.data(), m, regular, b.data());
+    std::vector<DDouble> X;
+    InverseFromFactor(xx.data(), m, regular, X);
+    std::vector<double> absError;
+    if (!given || !SolutionIsFinal(original.data(), xx.data(), m, regular, *given, b, X, absError)) {
         for (int pass = 0; pass < kRefinementPasses; ++pass) {
             std::vector<DDouble> g(um);
-            for (Entry t = range.start; t <= range.end; ++t) {
-                if (!source.FetchRow(t, row)) continue;
-                const double c = WeightAt(range, t) / SpreadAt(range, t);
-                DDouble e(uAt(t));
+            rows([&](const double* row, double ut, double c) {
+                DDouble e(ut);
                 for (std::int64_t i = 0; i < m; ++i) e -= b[static_cast<std::size_t>(i)] * DDouble(row[i]);
                 if (c != 1.0) e = e * DDouble(c);
                 for (std::int64_t i = 0; i < m; ++i) g[static_cast<std::size_t>(i)] += e * DDouble(row[i]);
-            }
+            });
             SolveFactored(xx.data(), m, regular, g.data());
             for (std::int64_t i = 0; i < m; ++i) b[static_cast<std::size_t>(i)] += g[static_cast<std::size_t>(i)];
         }
-        for (std::int64_t i = 0; i < m; ++i) step[i] = b[static_cast<std::size_t>(i)].Value();
-        std::vector<DDouble> X;
-        InverseFromFactor(xx.data(), m, regular, original.data(), X);
-        PackInverse(X, m, inverse);
-        return rank;
+        RefineInverse(m, regular, original.data(), X);
     }
+    for (std::int64_t i = 0; i < m; ++i) step[i] = b[static_cast<std::size_t>(i)].Value();
+    PackInverse(X, m, inverse);
+    return rank;
+}
 
-    // Centred about the weighted means, the constant column k taken out.
-    const DDouble W = Normalised(totalWeight);
-    for (std::int64_t i = 0; i < m; ++i) mean[static_cast<std::size_t>(i)] = Normalised(mean[static_cast<std::size_t>(i)]) / W;
-    meanU = Normalised(meanU) / W;
-    const std::int64_t mz = m - 1;
-    std::vector<std::int64_t> zIndex;  // full index of each z column
-    for (std::int64_t i = 0; i < m; ++i)
-        if (i != k) zIndex.push_back(i);
-    std::vector<DDouble> cz(static_cast<std::size_t>(PackedSize(mz))), czu(static_cast<std::size_t>(mz));
-    // The centred values are kept in double-double: rounding them to double would perturb
-    // the design, which costs digits in proportion to the squared condition when the
-    // residuals are large.
+// The weighted sums of the centred design: C (packed, the z columns) and C'u, each
+// centred value kept in double-double (rounding it to double would perturb the design,
+// which costs digits in proportion to the squared condition when the residuals are large).
+template <class Rows>
+void CentredSums(const Rows& rows, const std::vector<std::int64_t>& zIndex, const std::vector<DDouble>& mean,
+                 const DDouble& meanU, std::vector<DDouble>& cz, std::vector<DDouble>& czu) {
+    const auto mz = static_cast<std::int64_t>(zIndex.size());
+    cz.assign(static_cast<std::size_t>(PackedSize(mz)), DDouble());
+    czu.assign(static_cast<std::size_t>(mz), DDouble());
     std::vector<DDouble> d(static_cast<std::size_t>(mz));
-    for (Entry t = range.start; t <= range.end; ++t) {
-        if (!source.FetchRow(t, row)) continue;
-        const double w = WeightAt(range, t);
+    rows([&](const double* row, double ut, double w) {
         for (std::int64_t j = 0; j < mz; ++j) {
             const std::int64_t i = zIndex[static_cast<std::size_t>(j)];
             d[static_cast<std::size_t>(j)] = DDouble(row[i]) - mean[static_cast<std::size_t>(i)];
         }
-        DDouble du = DDouble(uAt(t)) - meanU;
+        DDouble du = DDouble(ut) - meanU;
         if (w != 1.0) du = du * DDouble(w);
         DDouble* p = cz.data();
         for (std::int64_t a = 0; a < mz; ++a) {
@@ -504,10 +683,59 @@ std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double
             for (std::int64_t b = 0; b <= a; ++b) *p++ += da * d[static_cast<std::size_t>(b)];
             czu[static_cast<std::size_t>(a)] += d[static_cast<std::size_t>(a)] * du;
         }
-    }
+    });
     for (auto& v : cz) v = Normalised(v);
     for (auto& v : czu) v = Normalised(v);
-    const double c = constant[static_cast<std::size_t>(k)];
+}
+
+// Least squares with the constant column k (value c) taken out by centring the others about
+// their weighted means (mean, meanU over total weight W). With given equations (from raw
+// sums) the centred sums are not accumulated again unless their errors could show.
+template <class Rows>
+std::int64_t SolveCentred(double* inverse, double* gradient, double* step, double* diagonal, const Rows& rows,
+                          std::int64_t m, std::int64_t k, double c, const std::vector<DDouble>& mean,
+                          const DDouble& meanU, const DDouble& W, std::int64_t* firstDeficient, GivenEquations* given) {
+    const std::int64_t mz = m - 1;
+    std::vector<std::int64_t> zIndex;  // full index of each z column
+    for (std::int64_t i = 0; i < m; ++i)
+        if (i != k) zIndex.push_back(i);
+    std::vector<DDouble> cz, czu;
+    auto factorAndSolve = [&](std::vector<DDouble>& factor, std::vector<char>& regular, std::vector<DDouble>& bz,
+                              std::int64_t& deficientZ) {
+        factor = cz;
+        const std::int64_t rankZ = FactorExtended(factor.data(), mz, regular, &deficientZ);
+        bz = czu;
+        SolveFactored(factor.data(), mz, regular, bz.data());
+        return rankZ;
+    };
+    std::vector<DDouble> factor, bz, X;
+    std::vector<char> regular;
+    std::int64_t deficientZ = 0, rankZ = 0;
+    bool final = false;
+    if (given) {
+        cz = std::move(given->matrix);
+        czu = given->rhs;
+        rankZ = factorAndSolve(factor, regular, bz, deficientZ);
+        InverseFromFactor(factor.data(), mz, regular, X);
+        std::vector<double> absError;
+        // A deficient pivot is decided on the accurately centred sums.
+        final = rankZ == mz && SolutionIsFinal(cz.data(), factor.data(), mz, regular, *given, bz, X, absError);
+        if (final) {
+            // b_k = (ubar - m_z'b_z) / c must round as it is, too.
+            double err = std::fabs(meanU.hi) * given->delta;
+            for (std::int64_t j = 0; j < mz; ++j)
+                err += std::fabs(mean[static_cast<std::size_t>(zIndex[static_cast<std::size_t>(j)])].hi) *
+                       absError[static_cast<std::size_t>(j)];
+            DDouble v = meanU;
+            for (std::int64_t j = 0; j < mz; ++j)
+                v -= mean[static_cast<std::size_t>(zIndex[static_cast<std::size_t>(j)])] * bz[static_cast<std::size_t>(j)];
+            final = !RoundingCanChange(v / DDouble(c), 4.0 * err / std::fabs(c));
+        }
+    }
+    if (!final) {
+        CentredSums(rows, zIndex, mean, meanU, cz, czu);
+        rankZ = factorAndSolve(factor, regular, bz, deficientZ);
+    }
     // Gradient and diagonal of the raw matrix: X'u = C u + W m ubar, diag = C_ii + W m_i^2.
     for (std::int64_t j = 0; j < mz; ++j) {
         const std::int64_t i = zIndex[static_cast<std::size_t>(j)];
@@ -517,14 +745,6 @@ std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double
     }
     gradient[k] = (W * DDouble(c) * meanU).Value();
     if (diagonal) diagonal[k] = (W * TwoProd(c, c)).Value();
-
-    std::vector<double> invZ(static_cast<std::size_t>(PackedSize(mz)));
-    std::int64_t deficientZ = 0;
-    const std::vector<DDouble> originalZ = cz;
-    std::vector<char> regular;
-    const std::int64_t rankZ = FactorExtended(cz.data(), mz, regular, &deficientZ);
-    std::vector<DDouble> bz = czu;
-    SolveFactored(cz.data(), mz, regular, bz.data());
     if (firstDeficient) *firstDeficient = deficientZ > 0 ? zIndex[static_cast<std::size_t>(deficientZ - 1)] + 1 : 0;
     // b_k = (ubar - m_z'b_z) / c.
     auto constantCoefficient = [&](const DDouble& ubar, const std::vector<DDouble>& slopes) {
@@ -534,33 +754,32 @@ std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double
         return v / DDouble(c);
     };
     DDouble bk = constantCoefficient(meanU, bz);
-    // Refinement from residuals carried in double-double, in the centred coordinates.
-    for (int pass = 0; pass < kRefinementPasses; ++pass) {
-        std::vector<DDouble> g(static_cast<std::size_t>(mz));
-        DDouble ebar;
-        for (Entry t = range.start; t <= range.end; ++t) {
-            if (!source.FetchRow(t, row)) continue;
-            const double w = WeightAt(range, t);
-            DDouble e = DDouble(uAt(t)) - bk * DDouble(c);
-            for (std::int64_t j = 0; j < mz; ++j)
-                e -= bz[static_cast<std::size_t>(j)] * DDouble(row[zIndex[static_cast<std::size_t>(j)]]);
-            if (w != 1.0) e = e * DDouble(w);
-            ebar += e;
-            for (std::int64_t j = 0; j < mz; ++j) {
-                const std::int64_t i = zIndex[static_cast<std::size_t>(j)];
-                g[static_cast<std::size_t>(j)] += (DDouble(row[i]) - mean[static_cast<std::size_t>(i)]) * e;
-            }
+    if (!final) {
+        // Refinement from residuals carried in double-double, in the centred coordinates.
+        for (int pass = 0; pass < kRefinementPasses; ++pass) {
+            std::vector<DDouble> g(static_cast<std::size_t>(mz));
+            DDouble ebar;
+            rows([&](const double* row, double ut, double w) {
+                DDouble e = DDouble(ut) - bk * DDouble(c);
+                for (std::int64_t j = 0; j < mz; ++j)
+                    e -= bz[static_cast<std::size_t>(j)] * DDouble(row[zIndex[static_cast<std::size_t>(j)]]);
+                if (w != 1.0) e = e * DDouble(w);
+                ebar += e;
+                for (std::int64_t j = 0; j < mz; ++j) {
+                    const std::int64_t i = zIndex[static_cast<std::size_t>(j)];
+                    g[static_cast<std::size_t>(j)] += (DDouble(row[i]) - mean[static_cast<std::size_t>(i)]) * e;
+                }
+            });
+            ebar = ebar / W;
+            SolveFactored(factor.data(), mz, regular, g.data());
+            for (std::int64_t j = 0; j < mz; ++j) bz[static_cast<std::size_t>(j)] += g[static_cast<std::size_t>(j)];
+            bk += constantCoefficient(ebar, g);
         }
-        ebar = ebar / W;
-        SolveFactored(cz.data(), mz, regular, g.data());
-        for (std::int64_t j = 0; j < mz; ++j) bz[static_cast<std::size_t>(j)] += g[static_cast<std::size_t>(j)];
-        bk += constantCoefficient(ebar, g);
+        InverseFromFactor(factor.data(), mz, regular, X);
+        RefineInverse(mz, regular, cz.data(), X);
     }
-    {
-        std::vector<DDouble> X;
-        InverseFromFactor(cz.data(), mz, regular, originalZ.data(), X);
-        PackInverse(X, mz, invZ.data());
-    }
+    std::vector<double> invZ(static_cast<std::size_t>(PackedSize(mz)));
+    PackInverse(X, mz, invZ.data());
     for (std::int64_t j = 0; j < mz; ++j) step[zIndex[static_cast<std::size_t>(j)]] = bz[static_cast<std::size_t>(j)].Value();
     step[k] = bk.Value();
     // Inverse: A_zz = C^-1, A_zk = -C^-1 m_z / c, A_kk = 1/(W c^2) + m_z'C^-1 m_z / c^2.
@@ -586,4 +805,173 @@ std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double
     }
     put(k, k, 1.0 / (W.Value() * c * c) + quad / (c * c));
     return rankZ + 1;
+}
+
+// The column of a view that is constant over its rows with a non-zero value, the first such,
+// or -1; c receives its value.
+std::int64_t ConstantColumn(const ColumnView& v, double& c) {
+    for (std::size_t i = 0; i < v.x.size(); ++i) {
+        const double* x = v.x[i];
+        if (!x) {
+            c = 1.0;
+            return static_cast<std::int64_t>(i);
+        }
+        const double first = x[0];
+        if (first == 0.0) continue;
+        std::int64_t t = 1;
+        while (t < v.count && x[t] == first) ++t;
+        if (t == v.count) {
+            c = first;
+            return static_cast<std::int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+// Unweighted least squares over a column view: the raw sums of one pass, centred
+// afterwards when there is a constant column.
+std::int64_t SolveFromView(double* inverse, double* gradient, double* step, double* diagonal, const ColumnView& v,
+                           std::int64_t m, double* row, std::int64_t* firstDeficient) {
+    double c = 1.0;
+    const std::int64_t k = ConstantColumn(v, c);
+    // The summed columns: every column but k, then the dependent.
+    std::vector<const double*> cols;
+    std::vector<std::int64_t> index;
+    for (std::int64_t i = 0; i < m; ++i) {
+        if (i == k) continue;
+        if (!v.x[static_cast<std::size_t>(i)]) return -1;  // a second constant: the general path
+        cols.push_back(v.x[static_cast<std::size_t>(i)]);
+        index.push_back(i);
+    }
+    cols.push_back(v.y);
+    const auto p = static_cast<std::int64_t>(cols.size());
+    const std::int64_t pairs = PackedSize(p);
+    std::vector<double> hi(static_cast<std::size_t>(pairs + p)), lo(hi.size());
+    ActiveSumsKernel().rawSums(cols.data(), p, v.count, hi.data(), lo.data());
+    auto S = [&](std::int64_t a, std::int64_t b) {
+        const std::size_t at = static_cast<std::size_t>(a * (a + 1) / 2 + b);
+        return DDouble(hi[at], lo[at]);
+    };
+    auto sum = [&](std::int64_t a) {
+        const std::size_t at = static_cast<std::size_t>(pairs + a);
+        return DDouble(hi[at], lo[at]);
+    };
+    const std::int64_t q = p - 1;  // the dependent's index among the summed columns
+    const double gamma = SumErrorScale(v.count, p);
+    GivenEquations g;
+    g.matrix.resize(static_cast<std::size_t>(PackedSize(q)));
+    g.rhs.resize(static_cast<std::size_t>(q));
+    g.rhsError.resize(static_cast<std::size_t>(q));
+    const double yy = S(q, q).hi;
+    if (k < 0) {
+        for (std::int64_t a = 0; a < q; ++a) {
+            for (std::int64_t b = 0; b <= a; ++b) g.matrix[static_cast<std::size_t>(a * (a + 1) / 2 + b)] = S(a, b);
+            g.rhs[static_cast<std::size_t>(a)] = S(q, a);
+            g.rhsError[static_cast<std::size_t>(a)] = gamma * std::sqrt(S(a, a).hi * yy);
+        }
+        g.delta = gamma;
+        return SolveRaw(inverse, gradient, step, diagonal, ViewRows{v, row}, m, firstDeficient, &g);
+    }
+    const DDouble W(static_cast<double>(v.count));
+    std::vector<DDouble> mean(static_cast<std::size_t>(m));
+    mean[static_cast<std::size_t>(k)] = DDouble(c);
+    for (std::int64_t a = 0; a < q; ++a) mean[static_cast<std::size_t>(index[static_cast<std::size_t>(a)])] = sum(a) / W;
+    const DDouble meanU = sum(q) / W;
+    // C_ab = S_ab - s_a m_b, C'u_a = S_ua - s_a ubar. The centring cancels the leading digits
+    // of the raw sums in proportion to S_aa / C_aa, which scales their errors.
+    double growth = 1.0;
+    for (std::int64_t a = 0; a < q; ++a) {
+        const DDouble sa = sum(a);
+        for (std::int64_t b = 0; b <= a; ++b)
+            g.matrix[static_cast<std::size_t>(a * (a + 1) / 2 + b)] =
+                S(a, b) - sa * mean[static_cast<std::size_t>(index[static_cast<std::size_t>(b)])];
+        g.rhs[static_cast<std::size_t>(a)] = S(q, a) - sa * meanU;
+        const double caa = g.matrix[static_cast<std::size_t>(a * (a + 1) / 2 + a)].hi;
+        growth = caa > 0.0 ? std::fmax(growth, S(a, a).hi / caa) : HUGE_VAL;
+        g.rhsError[static_cast<std::size_t>(a)] = 2.0 * gamma * std::sqrt(S(a, a).hi * yy);
+    }
+    g.delta = 2.0 * gamma * growth;
+    return SolveCentred(inverse, gradient, step, diagonal, ViewRows{v, row}, m, k, c, mean, meanU, W,
+                        firstDeficient, &g);
+}
+
+// Residuals of the fit over a view, written at the used entries of the range (missing
+// elsewhere).
+void StoreViewResiduals(const ColumnView& v, const double* b, std::int64_t m, const EntryRange& range,
+                        const RegressorSource& source, const EntryArray<double>& residuals) {
+    if (v.direct) {
+        ActiveSumsKernel().residuals(v.x.data(), m, b, v.y, v.count, residuals.at(range.start));
+        return;
+    }
+    std::vector<double> out(static_cast<std::size_t>(v.count));
+    ActiveSumsKernel().residuals(v.x.data(), m, b, v.y, v.count, out.data());
+    std::int64_t used = 0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        const bool excluded = source.exclude && source.exclude(t, source.exclusionData);
+        StoreAt(residuals, t, excluded ? MissingValue : out[static_cast<std::size_t>(used++)]);
+    }
+}
+
+}  // namespace
+
+std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double* step, double* diagonal,
+                                       const RegressorSource& source, const EntryArray<double>& u,
+                                       std::int64_t m, double* row, const EntryRange& range,
+                                       std::int64_t* firstDeficient, const EntryArray<double>& residuals) {
+    PollBreak();
+    const bool ranged = RangeGiven(range);
+    // Unweighted: one pass of raw sums over the data in memory.
+    if (ranged && range.spread.empty() && range.weight.empty() && m > 0) {
+        ColumnView v;
+        if (!ViewDirect(source, u, m, range, v)) ViewCopied(source, u, m, row, range, v);
+        const bool fits = !residuals || (residuals.contains(range.start) && residuals.contains(range.end));
+        if (v.count > 0 && fits) {
+            const std::int64_t rank = SolveFromView(inverse, gradient, step, diagonal, v, m, row, firstDeficient);
+            if (rank >= 0) {
+                if (residuals) StoreViewResiduals(v, step, m, range, source, residuals);
+                return rank;
+            }
+        }
+    }
+    const auto um = static_cast<std::size_t>(m);
+    std::vector<DDouble> mean(um);
+    std::vector<double> constant(um, 0.0);
+    std::vector<char> isConstant(um, 1);
+    DDouble totalWeight, meanU;
+    std::int64_t used = 0;
+    // Weighted means and the columns that are constant over the used entries.
+    const SourceRows rows{source, u, range, row};
+    if (ranged && range.spread.empty()) {
+        rows([&](const double* r, double ut, double w) {
+            for (std::int64_t i = 0; i < m; ++i) {
+                if (used == 0) constant[static_cast<std::size_t>(i)] = r[i];
+                else if (r[i] != constant[static_cast<std::size_t>(i)]) isConstant[static_cast<std::size_t>(i)] = 0;
+                AddProduct(mean[static_cast<std::size_t>(i)], w, r[i]);
+            }
+            AddProduct(meanU, w, ut);
+            AddValue(totalWeight, w);
+            ++used;
+        });
+    }
+    // Centring needs weight to centre by: with every weight zero the raw equations are
+    // all zero, and their rank 0 zeroes every coefficient.
+    std::int64_t k = -1;
+    const bool weighted = used > 0 && Normalised(totalWeight).Value() > 0.0;
+    for (std::int64_t i = 0; i < m && weighted; ++i)
+        if (isConstant[static_cast<std::size_t>(i)] && constant[static_cast<std::size_t>(i)] != 0.0) {
+            k = i;
+            break;
+        }
+    std::int64_t rank = 0;
+    if (k < 0) {
+        rank = SolveRaw(inverse, gradient, step, diagonal, rows, m, firstDeficient, nullptr);
+    } else {
+        const DDouble W = Normalised(totalWeight);
+        for (std::int64_t i = 0; i < m; ++i) mean[static_cast<std::size_t>(i)] = Normalised(mean[static_cast<std::size_t>(i)]) / W;
+        meanU = Normalised(meanU) / W;
+        rank = SolveCentred(inverse, gradient, step, diagonal, rows, m, k, constant[static_cast<std::size_t>(k)], mean,
+                            meanU, W, firstDeficient, nullptr);
+    }
+    if (residuals) ComputeResiduals(residuals, u, source, step, m, row, range);
+    return rank;
 }

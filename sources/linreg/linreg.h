@@ -115,8 +115,15 @@ std::int64_t InvertCrossProductsExtended(DDouble* packed, std::int64_t n, double
 // Least squares of u on the source's rows over the range in double-double: inverse
 // (packed m x m, (X'X)^-1), gradient (X'u), step ((X'X)^-1 X'u) and the diagonal of X'X
 // (may be null). A column that is constant over the used entries is taken out by centring
-// the others about their means. Returns the rank; firstDeficient as above.
+// the others about their means. Returns the rank; firstDeficient as above. With residuals
+// (may be empty) the residuals of the fit are stored there as ComputeResiduals would.
+//
+// Without SPREAD and WEIGHT the data are read once (straight from the series' storage
+// when the range has no mask and the series cover it) into raw sums of products, centred
+// afterwards; the centred sums are accumulated again from centred values, and the
+// solution refined from residuals, only when the condition of the equations says the
+// errors of the raw sums could change a double of the results.
 std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double* step, double* diagonal,
                                        const RegressorSource& source, const EntryArray<double>& u,
                                        std::int64_t m, double* row, const EntryRange& range,
-                                       std::int64_t* firstDeficient);
+                                       std::int64_t* firstDeficient, const EntryArray<double>& residuals = {});

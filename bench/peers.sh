@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Times Vosk against gretl and R where they are installed: start-up (T0), a loop of
+# least-squares fits (T1), reading a large CSV file (T4) and the interpreter's loops.
+# It builds nothing: give it the batch program of a Release build.
+#   bench/peers.sh build-release/app/vosk
+# BENCH_RUNS sets the rounds of each case (medians are printed), T4_ROWS the size of the
+# CSV file.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+    echo "usage: $(basename "$0") path/to/vosk" >&2
+    exit 2
+fi
+for script in t0_startup t1_linreg t4_csv loops; do
+    bash "$here/peers/$script.sh" "$1"
+    echo
+done

@@ -1,0 +1,74 @@
+# Shared by the comparison scripts: sourced, never run. A script sets up its work in
+# $work, defines run_vosk and, where the peer has an equivalent, run_gretl and run_r, and
+# calls compare with a title. compare runs the commands in interleaved rounds (vosk,
+# gretl, R, then again), so that a change of load on the machine touches all of them, and
+# prints the median time of each and its ratio to vosk's.
+#
+#   BENCH_RUNS     rounds (default 5)
+#   BENCH_MEMORY   1: also the peak resident memory of one more run of each (GNU time)
+set -eu
+
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+    echo "usage: $(basename "$0") path/to/vosk    (the batch program of a Release build)" >&2
+    exit 2
+fi
+vosk=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+export VOSK_DATA_DIR=${VOSK_DATA_DIR:-$root/data}
+runs=${BENCH_RUNS:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+have() { command -v "$1" >/dev/null 2>&1; }
+gretl_present() { have gretlcli; }
+r_present() { have Rscript; }
+
+# Seconds one run of a function takes; a failing run stops the script.
+time_once() {
+    local a b
+    a=$(date +%s.%N)
+    if ! "$@" >"$work/last.log" 2>&1; then
+        echo "$* failed:" >&2
+        tail -5 "$work/last.log" >&2
+        exit 1
+    fi
+    b=$(date +%s.%N)
+    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f\n", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Peak resident KiB of one run of a function (the largest process it ran).
+peak_kib() {
+    if [ -x /usr/bin/time ]; then
+        export vosk
+        export -f "$1"
+        /usr/bin/time -f %M -o "$work/peak" bash -c "$1" >/dev/null 2>&1 && cat "$work/peak"
+    fi
+}
+
+compare() {
+    local title=$1 tools="vosk" tool round
+    declare -F run_gretl >/dev/null && gretl_present && tools="$tools gretl"
+    declare -F run_r >/dev/null && r_present && tools="$tools r"
+    for tool in $tools; do : >"$work/times.$tool"; done
+    for round in $(seq "$runs"); do
+        for tool in $tools; do time_once "run_$tool" >>"$work/times.$tool"; done
+    done
+    echo "$title   (median of $runs)"
+    local base t name mem
+    base=$(median <"$work/times.vosk")
+    for tool in $tools; do
+        t=$(median <"$work/times.$tool")
+        case $tool in vosk) name=Vosk ;; gretl) name=gretl ;; r) name=R ;; esac
+        mem=""
+        [ "${BENCH_MEMORY:-0}" = 1 ] && mem=$(peak_kib "run_$tool" | awk '{ printf "   peak %.0f MiB", $1 / 1024 }')
+        if [ "$tool" = vosk ]; then
+            printf '  %-6s %9.3f s%s\n' "$name" "$t" "$mem"
+        else
+            awk -v n="$name" -v t="$t" -v b="$base" -v m="$mem" \
+                'BEGIN { printf "  %-6s %9.3f s   Vosk/%s %.2f%s\n", n, t, n, (t > 0 ? b / t : 0), m }'
+        fi
+    done
+    gretl_present || echo "  (gretlcli not installed: no gretl time)"
+    r_present || echo "  (Rscript not installed: no R time)"
+}

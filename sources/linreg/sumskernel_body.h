@@ -1,0 +1,138 @@
+// The loops behind sumskernel.h, included by each build inside an anonymous namespace, so
+// that nothing compiled for one processor level is shared with the other. The product
+// policy Prod supplies the rounding error of a product: Prod::Error(a, b, a * b).
+//
+// Every accumulation keeps four lanes of independent sums, so the compiler can run the
+// lanes in one vector register without reordering any sum.
+
+constexpr int kLanes = 4;
+constexpr std::int64_t kChunk = 512;  // rows a chunk: the columns of a chunk stay in cache
+
+// Four lanes of doubles; without wider registers the compiler splits them in pairs.
+typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+
+// Loads and stores by reference: a vector passed by value would change the calling
+// convention between the builds.
+inline void LoadLanes(Lanes& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
+inline void StoreLanes(double* p, const Lanes& v) { __builtin_memcpy(p, &v, sizeof v); }
+
+// acc += a * b in double-double, the low part not renormalised on each step (T is double
+// or Lanes).
+template <class Prod, class T>
+inline void Accumulate(T& h, T& l, const T& a, const T& b) {
+    const T p = a * b;
+    T pe;
+    Prod::Error(a, b, p, pe);
+    const T s = h + p;
+    const T bb = s - h;
+    const T e = (h - (s - bb)) + (p - bb);
+    h = s;
+    l += e + pe;
+}
+template <class T>
+inline void AccumulateValue(T& h, T& l, const T& a) {
+    const T s = h + a;
+    const T bb = s - h;
+    const T e = (h - (s - bb)) + (a - bb);
+    h = s;
+    l += e;
+}
+// (h, l) += (h2, l2), a full double-double sum.
+inline void AddPair(double& h, double& l, double h2, double l2) {
+    double s = h + h2;
+    double bb = s - h;
+    double e = (h - (s - bb)) + (h2 - bb);
+    double t = l + l2;
+    double cc = t - l;
+    const double f = (l - (t - cc)) + (l2 - cc);
+    e += t;
+    double q = s + e;
+    e = e - (q - s);
+    e += f;
+    h = q + e;
+    l = e - (h - q);
+}
+
+// One sum over a chunk: lanes h, l over rows [0, n) of xa * xb (xb null: xa alone).
+template <class Prod>
+inline void AccumulateChunk(double* hp, double* lp, const double* xa, const double* xb, std::int64_t n) {
+    Lanes h, l, va, vb;
+    LoadLanes(h, hp);
+    LoadLanes(l, lp);
+    const std::int64_t whole = n / kLanes * kLanes;
+    if (xb) {
+        for (std::int64_t t = 0; t < whole; t += kLanes) {
+            LoadLanes(va, xa + t);
+            LoadLanes(vb, xb + t);
+            Accumulate<Prod>(h, l, va, vb);
+        }
+    } else {
+        for (std::int64_t t = 0; t < whole; t += kLanes) {
+            LoadLanes(va, xa + t);
+            AccumulateValue(h, l, va);
+        }
+    }
+    StoreLanes(hp, h);
+    StoreLanes(lp, l);
+    for (std::int64_t t = whole; t < n; ++t) {
+        if (xb) Accumulate<Prod>(hp[0], lp[0], xa[t], xb[t]);
+        else AccumulateValue(hp[0], lp[0], xa[t]);
+    }
+}
+
+template <class Prod>
+void RawSumsBody(const double* const* x, std::int64_t p, std::int64_t count, double* hi, double* lo) {
+    const std::int64_t pairs = p * (p + 1) / 2;
+    const std::int64_t total = pairs + p;
+    double* lanes = new double[static_cast<std::size_t>(2 * total * kLanes)]();
+    double* laneHi = lanes;
+    double* laneLo = lanes + total * kLanes;
+    for (std::int64_t t0 = 0; t0 < count; t0 += kChunk) {
+        const std::int64_t n = count - t0 < kChunk ? count - t0 : kChunk;
+        for (std::int64_t a = 0; a < p; ++a) {
+            for (std::int64_t b = 0; b <= a; ++b) {
+                const std::int64_t at = (a * (a + 1) / 2 + b) * kLanes;
+                AccumulateChunk<Prod>(laneHi + at, laneLo + at, x[a] + t0, x[b] + t0, n);
+            }
+            const std::int64_t at = (pairs + a) * kLanes;
+            AccumulateChunk<Prod>(laneHi + at, laneLo + at, x[a] + t0, nullptr, n);
+        }
+    }
+    for (std::int64_t i = 0; i < total; ++i) {
+        const double* hp = laneHi + i * kLanes;
+        const double* lp = laneLo + i * kLanes;
+        // Each lane normalised first, then the lanes summed in double-double.
+        double h = hp[0] + lp[0];
+        double l = lp[0] - (h - hp[0]);
+        for (int j = 1; j < kLanes; ++j) {
+            const double hj = hp[j] + lp[j];
+            AddPair(h, l, hj, lp[j] - (hj - hp[j]));
+        }
+        hi[i] = h;
+        lo[i] = l;
+    }
+    delete[] lanes;
+}
+
+template <class Prod>
+void ResidualsBody(const double* const* x, std::int64_t m, const double* b, const double* y, std::int64_t count,
+                   double* out) {
+    const std::int64_t whole = count / kLanes * kLanes;
+    const Lanes one = {1.0, 1.0, 1.0, 1.0};
+    for (std::int64_t t = 0; t < whole; t += kLanes) {
+        Lanes h, l = {0.0, 0.0, 0.0, 0.0}, v = one;
+        LoadLanes(h, y + t);
+        for (std::int64_t i = 0; i < m; ++i) {
+            const Lanes c = {-b[i], -b[i], -b[i], -b[i]};
+            if (x[i]) LoadLanes(v, x[i] + t);
+            else v = one;
+            Accumulate<Prod>(h, l, c, v);
+        }
+        StoreLanes(out + t, h + l);
+    }
+    for (std::int64_t t = whole; t < count; ++t) {
+        double h = y[t], l = 0.0;
+        for (std::int64_t i = 0; i < m; ++i) Accumulate<Prod>(h, l, -b[i], x[i] ? x[i][t] : 1.0);
+        out[t] = h + l;
+    }
+}
