@@ -1,6 +1,8 @@
 #include "core/entryrange.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "core/calendar.h"
@@ -219,13 +221,18 @@ bool MaskMissingEntries(EntryRange& range, const SERIES* series, Entry lag) {
                               : nullptr;
     if (block) {
         const Entry count = range.end - range.start + 1;
-        Entry invalid = 0;  // counted first in a loop without exits, which vectorises
-        for (Entry i = 0; i < count; ++i) invalid += IsValidValue(block[i]) ? 0 : 1;
-        for (Entry i = 0; invalid > 0 && i < count; ++i)
-            if (!IsValidValue(block[i])) {
-                if (!ExcludeEntry(range, range.start + i)) return false;
-                --invalid;
-            }
+        // Whether any value is invalid, first, in a loop without exits over the upper
+        // halves of the values (sign, exponent and the top of the fraction), which
+        // vectorises: a value is invalid when its exponent bits are all set.
+        std::uint32_t invalid = 0;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block);
+        for (Entry i = 0; i < count; ++i) {
+            std::uint32_t upper;
+            std::memcpy(&upper, bytes + i * 8 + (std::endian::native == std::endian::little ? 4 : 0), 4);
+            invalid |= (upper & 0x7FF00000u) == 0x7FF00000u ? 1u : 0u;
+        }
+        for (Entry i = 0; invalid && i < count; ++i)
+            if (!IsValidValue(block[i]) && !ExcludeEntry(range, range.start + i)) return false;
         return true;
     }
     for (Entry t = range.start; t <= range.end; ++t)

@@ -318,15 +318,28 @@ void SolveFactored(const DDouble* L, std::int64_t n, const std::vector<char>& re
     }
 }
 
-// The (generalised) inverse as a full n x n double-double array from the factor.
+// The (generalised) inverse as a full n x n double-double array from the factor: column j
+// solves for the unit vector e_j, whose forward solve can start at row j.
 void InverseFromFactor(const DDouble* L, std::int64_t n, const std::vector<char>& regular, std::vector<DDouble>& X) {
-    X.assign(static_cast<std::size_t>(n * n), DDouble());
-    std::vector<DDouble> e(static_cast<std::size_t>(n));
+    DDouble* a = const_cast<DDouble*>(L);
+    const auto un = static_cast<std::size_t>(n);
+    X.assign(un * un, DDouble());
+    std::vector<DDouble> e(un);
     for (std::int64_t j = 0; j < n; ++j) {
         if (!regular[static_cast<std::size_t>(j)]) continue;
         for (auto& v : e) v = DDouble();
-        e[static_cast<std::size_t>(j)] = DDouble(1.0);
-        SolveFactored(L, n, regular, e.data());
+        for (std::int64_t i = j; i < n; ++i) {
+            if (!regular[static_cast<std::size_t>(i)]) continue;
+            DDouble s(i == j ? 1.0 : 0.0);
+            for (std::int64_t k = j; k < i; ++k) s -= P(a, i, k) * e[static_cast<std::size_t>(k)];
+            e[static_cast<std::size_t>(i)] = s / P(a, i, i);
+        }
+        for (std::int64_t i = n - 1; i >= 0; --i) {
+            if (!regular[static_cast<std::size_t>(i)]) continue;
+            DDouble s = e[static_cast<std::size_t>(i)];
+            for (std::int64_t k = i + 1; k < n; ++k) s -= P(a, k, i) * e[static_cast<std::size_t>(k)];
+            e[static_cast<std::size_t>(i)] = s / P(a, i, i);
+        }
         for (std::int64_t i = 0; i < n; ++i) X[static_cast<std::size_t>(i + j * n)] = e[static_cast<std::size_t>(i)];
     }
 }

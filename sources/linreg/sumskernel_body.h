@@ -5,11 +5,12 @@
 // Every accumulation keeps four lanes of independent sums, so the compiler can run the
 // lanes in one vector register without reordering any sum.
 
-constexpr int kLanes = 4;
+constexpr int kVector = 4;             // doubles a vector
+constexpr int kLanes = 2 * kVector;    // independent sums of one accumulation
 constexpr std::int64_t kChunk = 512;  // rows a chunk: the columns of a chunk stay in cache
 
-// Four lanes of doubles; without wider registers the compiler splits them in pairs.
-typedef double Lanes __attribute__((vector_size(kLanes * sizeof(double))));
+// Four doubles; without wider registers the compiler splits them in pairs.
+typedef double Lanes __attribute__((vector_size(kVector * sizeof(double))));
 
 // Loads and stores by reference: a vector passed by value would change the calling
 // convention between the builds.
@@ -53,27 +54,38 @@ inline void AddPair(double& h, double& l, double h2, double l2) {
     l = e - (h - q);
 }
 
-// One sum over a chunk: lanes h, l over rows [0, n) of xa * xb (xb null: xa alone).
+// One sum over a chunk: the lanes hp, lp (kLanes each) over rows [0, n) of xa * xb (xb
+// null: of xa alone). Two vectors of lanes run side by side, so that an addition need not
+// wait for the one before.
 template <class Prod>
 inline void AccumulateChunk(double* hp, double* lp, const double* xa, const double* xb, std::int64_t n) {
-    Lanes h, l, va, vb;
-    LoadLanes(h, hp);
-    LoadLanes(l, lp);
+    Lanes h0, l0, h1, l1, va, vb;
+    LoadLanes(h0, hp);
+    LoadLanes(l0, lp);
+    LoadLanes(h1, hp + kVector);
+    LoadLanes(l1, lp + kVector);
     const std::int64_t whole = n / kLanes * kLanes;
     if (xb) {
         for (std::int64_t t = 0; t < whole; t += kLanes) {
             LoadLanes(va, xa + t);
             LoadLanes(vb, xb + t);
-            Accumulate<Prod>(h, l, va, vb);
+            Accumulate<Prod>(h0, l0, va, vb);
+            LoadLanes(va, xa + t + kVector);
+            LoadLanes(vb, xb + t + kVector);
+            Accumulate<Prod>(h1, l1, va, vb);
         }
     } else {
         for (std::int64_t t = 0; t < whole; t += kLanes) {
             LoadLanes(va, xa + t);
-            AccumulateValue(h, l, va);
+            AccumulateValue(h0, l0, va);
+            LoadLanes(va, xa + t + kVector);
+            AccumulateValue(h1, l1, va);
         }
     }
-    StoreLanes(hp, h);
-    StoreLanes(lp, l);
+    StoreLanes(hp, h0);
+    StoreLanes(lp, l0);
+    StoreLanes(hp + kVector, h1);
+    StoreLanes(lp + kVector, l1);
     for (std::int64_t t = whole; t < n; ++t) {
         if (xb) Accumulate<Prod>(hp[0], lp[0], xa[t], xb[t]);
         else AccumulateValue(hp[0], lp[0], xa[t]);
@@ -117,9 +129,9 @@ void RawSumsBody(const double* const* x, std::int64_t p, std::int64_t count, dou
 template <class Prod>
 void ResidualsBody(const double* const* x, std::int64_t m, const double* b, const double* y, std::int64_t count,
                    double* out) {
-    const std::int64_t whole = count / kLanes * kLanes;
+    const std::int64_t whole = count / kVector * kVector;
     const Lanes one = {1.0, 1.0, 1.0, 1.0};
-    for (std::int64_t t = 0; t < whole; t += kLanes) {
+    for (std::int64_t t = 0; t < whole; t += kVector) {
         Lanes h, l = {0.0, 0.0, 0.0, 0.0}, v = one;
         LoadLanes(h, y + t);
         for (std::int64_t i = 0; i < m; ++i) {
