@@ -445,9 +445,14 @@ bool ViewDirect(const RegressorSource& source, const EntryArray<double>& u, std:
     return true;
 }
 
-void ViewCopied(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, double* row,
+// The copy is made only up to this size; larger data are read row by row by the general
+// path instead.
+constexpr std::int64_t kMaxCopyValues = std::int64_t{1} << 23;  // 64 MB
+
+bool ViewCopied(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, double* row,
                 const EntryRange& range, ColumnView& v) {
     const std::int64_t span = range.end - range.start + 1;
+    if (span > kMaxCopyValues / (m + 1)) return false;
     v.copy.resize(static_cast<std::size_t>((m + 1) * span));
     double* data = v.copy.data();
     std::int64_t used = 0;
@@ -462,6 +467,7 @@ void ViewCopied(const RegressorSource& source, const EntryArray<double>& u, std:
     for (std::int64_t i = 0; i < m; ++i) v.x[static_cast<std::size_t>(i)] = data + i * span;
     v.y = data + m * span;
     v.count = used;
+    return true;
 }
 
 // The rows of a column view, as SourceRows gives them (every factor 1).
@@ -481,44 +487,25 @@ struct ViewRows {
     }
 };
 
-// The value of column i at row t of a view.
-inline double ViewAt(const ColumnView& v, std::int64_t i, std::int64_t t) {
-    const double* c = v.x[static_cast<std::size_t>(i)];
-    return c ? c[t] : 1.0;
-}
-
 // ---------------------------------------------------------------------------------------
 // When the passes that refine a solution are needed.
 //
-// A solve from normal equations whose entries carry relative errors up to delta (scaled by
-// the diagonal) leaves errors of about cond * delta in the scaled solution, cond being the
-// condition of the diagonally scaled matrix. The condition is estimated from the factor in
-// O(n^2); a refinement pass runs only when the error bound reaches the distance from the
-// double-double result to the nearest point where its rounding to double would change.
+// Scaled by its diagonal, A = D^1/2 A_s D^1/2, a system whose matrix entries carry errors
+// up to delta (relative to the diagonal, |dA_ij| <= delta d_i d_j) and whose right-hand side
+// carries errors r_i, has its scaled solution b_s = D^1/2 b moved by at most about
+// ||A_s^-1|| (n delta ||b_s|| + ||D^-1/2 r||) (1-norms), and its inverse's scaled entries by
+// ||A_s^-1||^2 n delta. The norm of A_s^-1 is estimated from the factor in O(n^2); the
+// refinement passes run only when such a bound reaches the distance from a double-double
+// result to the nearest point where its rounding to double would change.
 
-// 1-norm condition estimate of D^-1/2 A D^-1/2 (A packed, L its factor, d = sqrt(diag A)):
-// the norm, and the inverse's norm by one greedy solve through the factor.
-struct ConditionEstimate {
-    double norm = 0.0;
-    double inverseNorm = 0.0;
-};
-ConditionEstimate EstimateScaledCondition(const DDouble* A, DDouble* L, std::int64_t n, const std::vector<char>& regular,
-                                          const std::vector<double>& d) {
-    ConditionEstimate c;
+// The 1-norm of the inverse of D^-1/2 A D^-1/2 (L the factor of A, d = sqrt(diag A)),
+// estimated by one greedy solve through the factor.
+double EstimateScaledInverseNorm(DDouble* L, std::int64_t n, const std::vector<char>& regular,
+                                 const std::vector<double>& d) {
     const auto un = static_cast<std::size_t>(n);
-    std::vector<double> colSum(un, 0.0), y(un, 0.0), z(un, 0.0);
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (!regular[static_cast<std::size_t>(i)]) continue;
-        for (std::int64_t j = 0; j <= i; ++j) {
-            if (!regular[static_cast<std::size_t>(j)]) continue;
-            const double v = std::fabs(A[i * (i + 1) / 2 + j].hi) / (d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)]);
-            colSum[static_cast<std::size_t>(j)] += v;
-            if (i != j) colSum[static_cast<std::size_t>(i)] += v;
-        }
-    }
-    for (double v : colSum) c.norm = std::fmax(c.norm, v);
+    std::vector<double> y(un, 0.0), z(un, 0.0);
     // L_s y = e with each e_i = +-1 chosen to make |y_i| grow, then L_s' z = y, where
-    // L_s = D^-1/2 L.
+    // L_s = D^-1/2 L; ||z|| / ||y|| estimates the norm from below, within a small factor.
     auto Ls = [&](std::int64_t i, std::int64_t j) { return P(L, i, j).hi / d[static_cast<std::size_t>(i)]; };
     double ny = 0.0, nz = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
@@ -536,8 +523,7 @@ ConditionEstimate EstimateScaledCondition(const DDouble* A, DDouble* L, std::int
         z[static_cast<std::size_t>(i)] = s / Ls(i, i);
         nz += std::fabs(z[static_cast<std::size_t>(i)]);
     }
-    c.inverseNorm = ny > 0.0 ? nz / ny : 0.0;
-    return c;
+    return ny > 0.0 ? nz / ny : 0.0;
 }
 
 // True when a double-double value rounded to double could round otherwise were it moved
@@ -566,9 +552,10 @@ struct GivenEquations {
     std::vector<double> rhsError;
 };
 
-// Solves the factored system and decides whether its results are final: the step and the
-// inverse entries (both double-double) must round to the same doubles anywhere within
-// their error bounds.
+// Whether the results of a solve from given equations (A, its factor L, the step b and
+// the inverse X) are final: the step and the inverse entries as they are packed must round
+// to the same doubles anywhere within their error bounds. absError receives the bounds of
+// the step's entries.
 bool SolutionIsFinal(const DDouble* A, DDouble* L, std::int64_t n, const std::vector<char>& regular,
                      const GivenEquations& g, const std::vector<DDouble>& b, const std::vector<DDouble>& X,
                      std::vector<double>& absError) {
@@ -578,7 +565,7 @@ bool SolutionIsFinal(const DDouble* A, DDouble* L, std::int64_t n, const std::ve
         const double v = P(const_cast<DDouble*>(A), i, i).hi;
         d[static_cast<std::size_t>(i)] = v > 0.0 ? std::sqrt(v) : 1.0;
     }
-    const ConditionEstimate c = EstimateScaledCondition(A, L, n, regular, d);
+    const double inverseNorm = EstimateScaledInverseNorm(L, n, regular, d);
     double bs = 0.0, rs = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
         if (!regular[static_cast<std::size_t>(i)]) continue;
@@ -587,8 +574,8 @@ bool SolutionIsFinal(const DDouble* A, DDouble* L, std::int64_t n, const std::ve
     }
     const double nd = static_cast<double>(n) * g.delta;
     // Scaled solution error; the factor 4 covers the estimate's own looseness.
-    const double es = 4.0 * c.inverseNorm * (nd * bs + rs);
-    const double ex = 4.0 * c.inverseNorm * c.inverseNorm * nd;
+    const double es = 4.0 * inverseNorm * (nd * bs + rs);
+    const double ex = 4.0 * inverseNorm * inverseNorm * nd;
     absError.assign(un, 0.0);
     for (std::int64_t i = 0; i < n; ++i) {
         if (!regular[static_cast<std::size_t>(i)]) continue;
@@ -596,7 +583,7 @@ bool SolutionIsFinal(const DDouble* A, DDouble* L, std::int64_t n, const std::ve
         if (RoundingCanChange(b[static_cast<std::size_t>(i)], absError[static_cast<std::size_t>(i)])) return false;
         for (std::int64_t j = 0; j <= i; ++j) {
             if (!regular[static_cast<std::size_t>(j)]) continue;
-            const DDouble& x = X[static_cast<std::size_t>(i + j * n)];
+            const DDouble x = (X[static_cast<std::size_t>(i + j * n)] + X[static_cast<std::size_t>(j + i * n)]) * DDouble(0.5);
             if (RoundingCanChange(x, ex / (d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)]))) return false;
         }
     }
@@ -934,11 +921,11 @@ std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double
     PollBreak();
     const bool ranged = RangeGiven(range);
     // Unweighted: one pass of raw sums over the data in memory.
-    if (ranged && range.spread.empty() && range.weight.empty() && m > 0) {
+    const bool residualsFit = !residuals || (residuals.contains(range.start) && residuals.contains(range.end));
+    if (ranged && range.spread.empty() && range.weight.empty() && m > 0 && residualsFit) {
         ColumnView v;
-        if (!ViewDirect(source, u, m, range, v)) ViewCopied(source, u, m, row, range, v);
-        const bool fits = !residuals || (residuals.contains(range.start) && residuals.contains(range.end));
-        if (v.count > 0 && fits) {
+        const bool viewed = ViewDirect(source, u, m, range, v) || ViewCopied(source, u, m, row, range, v);
+        if (viewed && v.count > 0) {
             const std::int64_t rank = SolveFromView(inverse, gradient, step, diagonal, v, m, row, firstDeficient);
             if (rank >= 0) {
                 if (residuals) StoreViewResiduals(v, step, m, range, source, residuals);

@@ -16,29 +16,31 @@ struct SplitProduct {
     }
 };
 
-void PortableRawSums(const double* const* x, std::int64_t p, std::int64_t count, double* hi, double* lo) {
-    RawSumsBody<SplitProduct>(x, p, count, hi, lo);
-}
-void PortableResiduals(const double* const* x, std::int64_t m, const double* b, const double* y, std::int64_t count,
-                       double* out) {
-    ResidualsBody<SplitProduct>(x, m, b, y, count, out);
-}
-
-const SumsKernel kPortable{PortableRawSums, PortableResiduals, "split"};
+const SumsKernel kPortable{RawSumsBody<SplitProduct>, ResidualsBody<SplitProduct>};
 
 }  // namespace
 
-// Defined in the fused build: the kernel when the processor has fused multiply-add, else
-// null.
-const SumsKernel* FusedSumsKernelIfSupported();
+// The fused build's kernel, null where it was not built for the instruction.
+extern const SumsKernel* const FusedSumsKernelBuilt;
+
+namespace {
+bool ProcessorHasFused() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+}  // namespace
 
 const SumsKernel& PortableSumsKernel() { return kPortable; }
-const SumsKernel* FusedSumsKernel() { return FusedSumsKernelIfSupported(); }
+const SumsKernel* FusedSumsKernel() {
+    static const bool usable = FusedSumsKernelBuilt && ProcessorHasFused();
+    return usable ? FusedSumsKernelBuilt : nullptr;
+}
 
 const SumsKernel& ActiveSumsKernel() {
-    static const SumsKernel* const active = [] {
-        const SumsKernel* fused = FusedSumsKernelIfSupported();
-        return fused ? fused : &kPortable;
-    }();
-    return *active;
+    const SumsKernel* fused = FusedSumsKernel();
+    return fused ? *fused : kPortable;
 }

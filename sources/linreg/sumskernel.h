@@ -18,7 +18,6 @@ using ResidualsFn = void (*)(const double* const* x, std::int64_t m, const doubl
 struct SumsKernel {
     RawSumsFn rawSums;
     ResidualsFn residuals;
-    const char* name;
 };
 
 // The kernel for this processor.

@@ -1,8 +1,8 @@
 // The build of the least-squares loops for processors with fused multiply-add. On x86-64
 // this file alone is compiled for that instruction (see the top-level CMakeLists.txt);
-// nothing here is called unless the processor reports it. It includes no header with
-// inline code of its own, so no copy of shared code compiled for the instruction can
-// replace the portable one at link time.
+// nothing here is called unless the processor reports it (sumskernel.cpp asks). It
+// includes no header with inline code of its own, so no copy of shared code compiled for
+// the instruction can replace the portable one at link time.
 #include <cstddef>
 #include <cstdint>
 
@@ -27,24 +27,12 @@ struct FusedProduct {
     }
 };
 
-void FusedRawSums(const double* const* x, std::int64_t p, std::int64_t count, double* hi, double* lo) {
-    RawSumsBody<FusedProduct>(x, p, count, hi, lo);
-}
-void FusedResiduals(const double* const* x, std::int64_t m, const double* b, const double* y, std::int64_t count,
-                    double* out) {
-    ResidualsBody<FusedProduct>(x, m, b, y, count, out);
-}
-
-const SumsKernel kFused{FusedRawSums, FusedResiduals, "fma"};
-
-bool ProcessorHasFused() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma");
-}
+const SumsKernel kFused{RawSumsBody<FusedProduct>, ResidualsBody<FusedProduct>};
 
 }  // namespace
 
-const SumsKernel* FusedSumsKernelIfSupported() { return ProcessorHasFused() ? &kFused : nullptr; }
+// Data only, so that no code of this file runs before the processor has been asked.
+extern const SumsKernel* const FusedSumsKernelBuilt = &kFused;
 #else
-const SumsKernel* FusedSumsKernelIfSupported() { return nullptr; }
+extern const SumsKernel* const FusedSumsKernelBuilt = nullptr;
 #endif
