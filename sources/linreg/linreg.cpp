@@ -641,7 +641,8 @@ std::int64_t SolveRaw(double* inverse, double* gradient, double* step, double* d
     std::vector<DDouble> X;
     InverseFromFactor(xx.data(), m, regular, X);
     std::vector<double> absError;
-    if (!given || !SolutionIsFinal(original.data(), xx.data(), m, regular, *given, b, X, absError)) {
+    // A deficient pivot is decided on the raw sums either way; the refinement runs for it.
+    if (!given || rank < m || !SolutionIsFinal(original.data(), xx.data(), m, regular, *given, b, X, absError)) {
         for (int pass = 0; pass < kRefinementPasses; ++pass) {
             std::vector<DDouble> g(um);
             rows([&](const double* row, double ut, double c) {
@@ -862,12 +863,12 @@ std::int64_t SolveFromView(double* inverse, double* gradient, double* step, doub
     g.matrix.resize(static_cast<std::size_t>(PackedSize(q)));
     g.rhs.resize(static_cast<std::size_t>(q));
     g.rhsError.resize(static_cast<std::size_t>(q));
-    const double yy = S(q, q).hi;
+    const double rootYY = std::sqrt(S(q, q).hi);
     if (k < 0) {
         for (std::int64_t a = 0; a < q; ++a) {
             for (std::int64_t b = 0; b <= a; ++b) g.matrix[static_cast<std::size_t>(a * (a + 1) / 2 + b)] = S(a, b);
             g.rhs[static_cast<std::size_t>(a)] = S(q, a);
-            g.rhsError[static_cast<std::size_t>(a)] = gamma * std::sqrt(S(a, a).hi * yy);
+            g.rhsError[static_cast<std::size_t>(a)] = gamma * std::sqrt(S(a, a).hi) * rootYY;
         }
         g.delta = gamma;
         return SolveRaw(inverse, gradient, step, diagonal, ViewRows{v, row}, m, firstDeficient, &g);
@@ -888,7 +889,7 @@ std::int64_t SolveFromView(double* inverse, double* gradient, double* step, doub
         g.rhs[static_cast<std::size_t>(a)] = S(q, a) - sa * meanU;
         const double caa = g.matrix[static_cast<std::size_t>(a * (a + 1) / 2 + a)].hi;
         growth = caa > 0.0 ? std::fmax(growth, S(a, a).hi / caa) : HUGE_VAL;
-        g.rhsError[static_cast<std::size_t>(a)] = 2.0 * gamma * std::sqrt(S(a, a).hi * yy);
+        g.rhsError[static_cast<std::size_t>(a)] = 2.0 * gamma * std::sqrt(S(a, a).hi) * rootYY;
     }
     g.delta = 2.0 * gamma * growth;
     return SolveCentred(inverse, gradient, step, diagonal, ViewRows{v, row}, m, k, c, mean, meanU, W,
