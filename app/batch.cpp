@@ -9,11 +9,7 @@
 #include "core/msgfile.h"
 #include "core/units.h"
 #include "formats/dataexchange.h"
-#include "instructions/data_copy.h"
-#include "instructions/execute_instruction.h"
-#include "instructions/output_instructions.h"
-#include "instructions/series_io_instructions.h"
-#include "instructions/workspace_instructions.h"
+#include "instructions/registration.h"
 #include "language/blocks.h"
 #include "language/execute.h"
 #include "language/interp.h"
@@ -21,10 +17,10 @@
 #include "language/workspace.h"
 #include "nonlinear/i_nlpar.h"
 #include "numeric/startup.h"
-#include "regression/i_linreg.h"
+#include "regression/registration.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
-#include "tsstats/tsstats.h"
+#include "tsstats/registration.h"
 
 namespace {
 
@@ -80,14 +76,10 @@ int RunProgramFile(const std::string& programName) {
     OpenMessageFile();
     InitializeNumerics();
     InitializeInterpreter();
-    RegisterOutputInstructions();
-    RegisterWorkspaceInstructions();
-    RegisterSeriesIOInstructions();
-    RegisterTimeSeriesInstructions();
-    RegisterDataInstructions();
     RegisterDataFormats();
     InitializeControlStructures();
-    RegisterExecuteInstruction();
+    RegisterGeneralInstructions();
+    RegisterTimeSeriesInstructions();
     RegisterRegressionInstructions();
     RegisterNlparInstruction();
     SetDefaultDirectory(DirectoryPart(program).c_str());

@@ -55,6 +55,3 @@ DataExchangeHooks& DataExchange();
 // Carry out a request through the table.
 void RunData(const DataRequest& request);
 void RunCopy(const CopyRequest& request);
-
-// Registers DATA and COPY with the dispatcher.
-void RegisterDataInstructions();

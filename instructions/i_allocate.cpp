@@ -1,13 +1,11 @@
 // ALLOCATE (ALL): the workspace length; SEED:
 // restarts the random number generator. Both take one INTEGER parameter.
-#include <bit>
-
 #include "core/entryrange.h"
 #include "core/workspace.h"
-#include "instructions/workspace_instructions.h"
+#include "instructions/registration.h"
 #include "language/instable.h"
 #include "language/interp.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/types.h"
 #include "numeric/random.h"
 
@@ -15,10 +13,9 @@ namespace {
 
 // The first parameter as an integer, and whether it was given.
 bool IntegerParameter(std::int64_t& value) {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     if (!p.ParameterGiven(1)) return false;
-    const Slot& s = p.Parameter(1);
-    value = s.typeOrFlag == kTypeReal ? static_cast<std::int64_t>(std::bit_cast<double>(s.value)) : s.value;
+    value = p.ParameterInteger(1);
     return true;
 }
 
@@ -37,7 +34,10 @@ void InstrSeedHandler() {
 
 }  // namespace
 
-void RegisterWorkspaceInstructions() {
-    RegisterInstructionHandler(FindInstructionByName("ALLOCATE")->code, InstrAllocate);
-    RegisterInstructionHandler(FindInstructionByName("SEED")->code, InstrSeedHandler);
+std::span<const InstructionRecord> AllocateInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("ALLOCATE", nullptr, InstrAllocate),
+        MakeInstructionRecord("SEED", nullptr, InstrSeedHandler),
+    };
+    return kRecords;
 }

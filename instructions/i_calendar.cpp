@@ -7,15 +7,14 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/matrix.h"
-#include "instructions/series_io_instructions.h"
+#include "instructions/registration.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/options.h"
-#include "language/parsed.h"
+#include "language/view.h"
 
 namespace {
 
-inline constexpr int kInstrCalendar = 34;
 // The first element of a saved calendar vector.
 inline constexpr std::int64_t kSavedCalendarTag = 52719;
 
@@ -42,8 +41,8 @@ const OptionDescriptor kCalendarOptions[] = {
     {"RECALL", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
 
-std::int64_t IntegerOption(const ParsedInstruction& p, int k) {
-    return p.OptionGiven(k) ? p.Option(k) : 0;
+std::int64_t IntegerOption(const InstructionView& p, int k) {
+    return p.OptionGiven(k) ? p.OptionInteger(k) : 0;
 }
 
 // Calendar fields hold 16 or 32 bits; values beyond them are refused rather than wrapped.
@@ -56,10 +55,10 @@ std::int32_t Field32(std::int64_t v, const char* what) {
     return static_cast<std::int32_t>(v);
 }
 
-void RestoreSavedCalendar(const ParsedInstruction& p, CalendarInfo& c) {
-    auto* v = reinterpret_cast<MATRIX*>(p.Option(kOptRecall));
-    if (!v) RaiseErrorHere(601, OptionObjectName(kOptRecall));
-    if (!v->IsDimensioned()) RaiseErrorHere(601, OptionObjectName(kOptRecall));
+void RestoreSavedCalendar(const InstructionView& p, CalendarInfo& c) {
+    auto* v = p.OptionObject<MATRIX>(kOptRecall);
+    if (!v) RaiseErrorHere(601, p.OptionObjectName(kOptRecall));
+    if (!v->IsDimensioned()) RaiseErrorHere(601, p.OptionObjectName(kOptRecall));
     if (v->rows != 9 || v->columns > 1) RaiseErrorHere(605, std::int64_t{9}, std::int64_t{1}, v->rows, v->columns);
     const auto* e = static_cast<const std::int64_t*>(v->data);
     if (e[0] != kSavedCalendarTag) return;
@@ -76,7 +75,7 @@ void RestoreSavedCalendar(const ParsedInstruction& p, CalendarInfo& c) {
 }
 
 void InstrCalendar() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     // The new calendar is built on a copy and installed only when it is complete, so an
     // error leaves the workspace calendar as it was.
     CalendarInfo c = WorkspaceCalendar;
@@ -89,11 +88,9 @@ void InstrCalendar() {
 
     std::int64_t param[5] = {0, 0, 0, 0, 0};
     int count = 0;
-    for (int i = 1; i <= p.parameterCount && i <= 4; ++i) {
+    for (int i = 1; i <= p.ParameterCount() && i <= 4; ++i) {
         if (!p.ParameterGiven(i)) break;
-        const Slot& s = p.Parameter(i);
-        if (s.typeOrFlag != kTypeInteger) break;
-        param[i] = s.value;
+        param[i] = p.EntryParameter(i);
         count = i;
     }
     const bool annual = p.Switch(kOptAnnual);
@@ -181,12 +178,12 @@ void InstrCalendar() {
         RaiseErrorHere(1501, "Years per period", static_cast<std::int64_t>(c.frequency), std::int64_t{2}, std::int64_t{32767});
 
     if (panel) {
-        const std::int64_t n = p.Option(kOptPanel);
+        const std::int64_t n = p.OptionInteger(kOptPanel);
         if (n < 1) RaiseErrorHere(1501, "Entries per individual", n, std::int64_t{1}, std::int64_t{2147483647});
         c.panelKind = kPanelIndividuals;
         c.entriesPerIndividual = Field32(n, "Entries per individual");
     } else if (perDay) {
-        const std::int64_t n = p.Option(kOptPerDay);
+        const std::int64_t n = p.OptionInteger(kOptPerDay);
         if (n < 1) RaiseErrorHere(1501, "Entries per day", n, std::int64_t{1}, std::int64_t{2147483647});
         c.panelKind = kPanelPerDay;
         c.entriesPerIndividual = Field32(n, "Entries per day");
@@ -200,7 +197,10 @@ void InstrCalendar() {
 
 }  // namespace
 
-void RegisterCalendarInstruction() {
-    SetInstructionOptions(kInstrCalendar, kCalendarOptions, 15, nullptr);
-    RegisterInstructionHandler(kInstrCalendar, InstrCalendar);
+std::span<const InstructionRecord> CalendarInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("CALENDAR", kCalendarOptions, "CALENDAR(options) year period periods-per-year",
+                              InstrCalendar),
+    };
+    return kRecords;
 }

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "eval/compile.h"
 #include "eval/evaluator.h"
-#include "instructions/output_instructions.h"
+#include "instructions/registration.h"
 #include "language/execute.h"
 #include "language/interp.h"
 
@@ -24,6 +24,9 @@ void InstrCompute() {
 
 }  // namespace
 
-void RegisterComputeInstruction() {
-    RegisterInstructionHandler(kInstrCompute, InstrCompute);
+std::span<const InstructionRecord> ComputeInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("COMPUTE", nullptr, InstrCompute),
+    };
+    return kRecords;
 }

@@ -2,6 +2,8 @@
 // requests of RunData and RunCopy.
 #include "instructions/data_copy.h"
 
+#include "instructions/registration.h"
+
 #include <string>
 
 #include "core/errors.h"
@@ -11,12 +13,9 @@
 #include "language/interp.h"
 #include "language/options.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 
 namespace {
-
-inline constexpr int kCodeData = 39;
-inline constexpr int kCodeCopy = 41;
 
 // DATA's options, in their order.
 enum DataOption {
@@ -61,33 +60,29 @@ const OptionDescriptor kCopyOptions[] = {
     {"SERVER", OptionKind::Text, 0, nullptr, 0},
 };
 
-std::string TextOption(const ParsedInstruction& p, int k) {
-    const char* text = reinterpret_cast<const char*>(p.Option(k));
+std::string TextOption(const InstructionView& p, int k) {
+    const char* text = p.OptionText(k);
     return text ? std::string(text) : std::string();
-}
-
-Entry EntryParameter(const ParsedInstruction& p, int i) {
-    if (!p.ParameterGiven(i)) return kNotGiven;
-    const Slot& s = p.Parameter(i);
-    return s.typeOrFlag == kTypeInteger ? s.value : kNotGiven;
 }
 
 // The series named by parameters 3 on: series objects, series numbers, or names. DATA
 // creates a series for a new name; COPY refuses it, since it would write a series that
 // the program never made.
-std::vector<SERIES*> SeriesParameters(const ParsedInstruction& p, bool createNew) {
+std::vector<SERIES*> SeriesParameters(const InstructionView& p, bool createNew) {
     std::vector<SERIES*> out;
-    for (int i = 3; i <= p.parameterCount; ++i) {
-        const Slot& s = p.Parameter(i);
-        if (s.typeOrFlag == kTypeSeriesReal && s.value) {
-            out.push_back(reinterpret_cast<SERIES*>(s.value));
-        } else if (s.typeOrFlag == kTypeInteger) {
-            if (SERIES* series = SeriesByNumber(s.value)) out.push_back(series);
-        } else if (s.typeOrFlag == kTypeLabel) {
-            char word[17];
-            ParameterWord(i, word);
-            if (!createNew && !Hooks().findSeriesSymbol(word) && !FindSeriesByLabel(word)) RaiseErrorHere(1871, word);
-            if (SERIES* series = LookupIdentifier(word)) out.push_back(series);
+    for (int i = 3; i <= p.ParameterCount(); ++i) {
+        const TypeCode type = p.ParameterType(i);
+        if (type == kTypeSeriesReal) {
+            if (SERIES* series = p.RealSeriesParameter(i)) out.push_back(series);
+        } else if (type == kTypeInteger) {
+            if (SERIES* series = SeriesByNumber(p.ParameterInteger(i))) out.push_back(series);
+        } else if (type == kTypeLabel) {
+            const std::string word = p.ParameterWord(i);
+            if (!createNew && !Hooks().findSeriesSymbol(word.c_str()) && !FindSeriesByLabel(word.c_str()))
+                RaiseErrorHere(1871, word.c_str());
+            if (SERIES* series = LookupIdentifier(word.c_str())) out.push_back(series);
+        } else if (type != 0) {
+            p.BadInput();
         }
     }
     return out;
@@ -103,61 +98,60 @@ int Organization(Word choice) {
 }
 
 void InstrData() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     DataRequest q;
-    q.organization = Organization(p.Option(kDOrg));
+    q.organization = Organization(p.OptionInteger(kDOrg));
     q.unit = TextOption(p, kDUnit);
     q.format = TextOption(p, kDFormat);
-    q.compact = p.Option(kDCompact) > 0 ? static_cast<int>(p.Option(kDCompact)) : 1;
-    q.select = p.Option(kDSelect);
+    q.compact = p.OptionInteger(kDCompact) > 0 ? static_cast<int>(p.OptionInteger(kDCompact)) : 1;
+    q.select = p.OptionInteger(kDSelect);
     q.labels = p.Switch(kDLabels);
-    if (const double* m = reinterpret_cast<const double*>(p.Option(kDMissing))) {
+    if (const double* m = p.OptionReal(kDMissing)) {
         q.missingGiven = true;
         q.missing = *m;
     }
     q.verbose = p.Switch(kDVerbose);
-    q.blankIsMissing = p.Option(kDBlanks) == 2;
+    q.blankIsMissing = p.OptionInteger(kDBlanks) == 2;
     q.sheet = TextOption(p, kDSheet);
     q.dateForm = TextOption(p, kDDateForm);
-    q.skip = p.Option(kDSkip);
-    q.top = p.Option(kDTop);
-    q.left = p.Option(kDLeft);
-    q.bottom = p.Option(kDBottom);
-    q.right = p.Option(kDRight);
+    q.skip = p.OptionInteger(kDSkip);
+    q.top = p.OptionInteger(kDTop);
+    q.left = p.OptionInteger(kDLeft);
+    q.bottom = p.OptionInteger(kDBottom);
+    q.right = p.OptionInteger(kDRight);
     q.like = TextOption(p, kDLike);
-    q.start = EntryParameter(p, 1);
-    q.end = EntryParameter(p, 2);
-    q.listGiven = p.parameterCount >= 3;
+    q.start = p.EntryParameter(1);
+    q.end = p.EntryParameter(2);
+    q.listGiven = p.ParameterCount() >= 3;
     if (q.listGiven) q.series = SeriesParameters(p, true);
     RunData(q);
 }
 
 void InstrCopy() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     CopyRequest q;
-    q.organization = Organization(p.Option(kCOrg));
+    q.organization = Organization(p.OptionInteger(kCOrg));
     q.unit = TextOption(p, kCUnit);
     q.format = TextOption(p, kCFormat);
     q.dates = p.Switch(kCDates);
-    q.across = p.Option(kCAcross);
+    q.across = p.OptionInteger(kCAcross);
     q.header = p.Switch(kCHeader);
     q.verbose = p.Switch(kCVerbose);
     q.picture = TextOption(p, kCPicture);
-    q.smplCode = p.OptionGiven(kCSmpl) ? reinterpret_cast<const void*>(p.Option(kCSmpl)) : nullptr;
-    q.start = EntryParameter(p, 1);
-    q.end = EntryParameter(p, 2);
+    q.smplCode = p.OptionGiven(kCSmpl) ? p.OptionCode(kCSmpl) : nullptr;
+    q.start = p.EntryParameter(1);
+    q.end = p.EntryParameter(2);
     q.series = SeriesParameters(p, false);
     RunCopy(q);
 }
 
 }  // namespace
 
-void RegisterDataInstructions() {
-    SetInstructionOptions(kCodeData, kDataOptions, static_cast<int>(std::size(kDataOptions)),
-                          "DATA(options) start end list of series");
-    SetInstructionOptions(kCodeCopy, kCopyOptions, static_cast<int>(std::size(kCopyOptions)),
-                          "COPY(options) start end list of series");
-    RegisterInstructionHandler(kCodeData, InstrData);
-    RegisterInstructionHandler(kCodeCopy, InstrCopy);
+std::span<const InstructionRecord> DataInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("DATA", kDataOptions, "DATA(options) start end list of series", InstrData),
+        MakeInstructionRecord("COPY", kCopyOptions, "COPY(options) start end list of series", InstrCopy),
+    };
+    return kRecords;
 }
 

@@ -9,11 +9,11 @@
 #include "eval/display.h"
 #include "eval/evaluator.h"
 #include "eval/write.h"
-#include "instructions/output_instructions.h"
+#include "instructions/registration.h"
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/textsource.h"
 #include "language/types.h"
 #include "language/variables.h"
@@ -46,10 +46,10 @@ void WriteToDisplayUnit(const char* line) {
 
 // The unit named by a text option (its first 16 characters, trailing blanks removed), or
 // OUTPUT; opened for writing.
-UNIT* OpenOutputUnit(const ParsedInstruction& p, int slot) {
+UNIT* OpenOutputUnit(const InstructionView& p, int slot) {
     char name[17] = "OUTPUT";
-    if (p.OptionGiven(slot) && p.Option(slot)) {
-        const char* text = reinterpret_cast<const char*>(p.Option(slot));
+    if (p.OptionGiven(slot) && p.OptionText(slot)) {
+        const char* text = p.OptionText(slot);
         std::size_t n = std::min<std::size_t>(std::strlen(text), 16);
         while (n > 0 && text[n - 1] == ' ') --n;
         if (n > 0) {
@@ -74,10 +74,7 @@ ExpressionCode* CompileField(int wantedType, TextSource& source) {
     return code;
 }
 
-}  // namespace
-
-// Reads DISPLAY's items from the source into the code form (used by the compiled-block
-// compiler as well, which keeps the words and runs them later with RunDisplayCode).
+// Reads DISPLAY's items from the source into the code form.
 void BuildDisplayCode(TextSource& source, DisplayCode& code) {
     for (;;) {
         int c = source.NextNonBlank();
@@ -123,10 +120,8 @@ void BuildDisplayCode(TextSource& source, DisplayCode& code) {
     code.End();
 }
 
-namespace {
-
 void InstrDisplay() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     TextSource* source = CurrentSource();
     if (!source) return;
     DisplayCode code;
@@ -135,12 +130,12 @@ void InstrDisplay() {
     options.hold = p.Switch(kOptHold);
     // STORE names a STRING variable: the line goes into its text record.
     if (p.OptionGiven(kOptStore)) {
-        auto* variable = reinterpret_cast<EObject*>(p.Option(kOptStore));
+        auto* variable = p.OptionObject<EObject>(kOptStore);
         if (!variable || variable->TypeCode() != kTypeString) RaiseErrorHere(615);
         options.store = reinterpret_cast<StringStorage*>(static_cast<ScalarValue*>(variable)->record);
     }
     static const char kDelimiters[] = {' ', '\t', ',', ';'};
-    const Word choice = p.OptionGiven(kOptDelimiter) ? p.Option(kOptDelimiter) : 1;
+    const Word choice = p.OptionGiven(kOptDelimiter) ? p.OptionInteger(kOptDelimiter) : 1;
     options.delimiter = kDelimiters[std::clamp<Word>(choice, 1, 4) - 1];
     displayUnit = options.store ? nullptr : OpenOutputUnit(p, kOptUnit);
     options.writeLine = WriteToDisplayUnit;
@@ -148,27 +143,27 @@ void InstrDisplay() {
 }
 
 void InstrWrite() {
-    const ParsedInstruction& p = CurrentInstruction();
-    if (p.parameterCount < 1) return;
+    const InstructionView p;
+    if (p.ParameterCount() < 1) return;
     UNIT* unit = OpenOutputUnit(p, kWriteUnit);
     if (!unit) return;
     const bool skip = p.OptionGiven(kWriteSkip) ? p.Switch(kWriteSkip) : true;
     WriteValue values[kMaxParameterSlots];
     int n = 0;
-    for (int i = 1; i <= p.parameterCount && n < kMaxParameterSlots; ++i, ++n) {
-        const Slot& s = p.Parameter(i);
-        values[n] = WriteValue{s.typeOrFlag, s.value, s.second};
+    for (int i = 1; i <= p.ParameterCount() && n < kMaxParameterSlots; ++i, ++n) {
+        Word value[2];
+        const TypeCode type = p.ParameterValue(i, value);
+        values[n] = WriteValue{type, value[0], value[1]};
     }
     WriteValues(unit, values, n, skip);
 }
 
 }  // namespace
 
-void RegisterDisplayInstructions() {
-    SetInstructionOptions(kInstrDisplay, kDisplayOptions, 4, nullptr);
-    RegisterInstructionHandler(kInstrDisplay, InstrDisplay);
-    if (InstructionEntry* write = FindInstructionByName("WRITE")) {
-        SetInstructionOptions(write->code, kWriteOptions, 3, nullptr);
-        RegisterInstructionHandler(write->code, InstrWrite);
-    }
+std::span<const InstructionRecord> DisplayInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("DISPLAY", kDisplayOptions, "DISPLAY(options) items", InstrDisplay),
+        MakeInstructionRecord("WRITE", kWriteOptions, "WRITE(options) values", InstrWrite),
+    };
+    return kRecords;
 }

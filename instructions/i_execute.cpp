@@ -17,7 +17,7 @@
 #include "core/lexical.h"
 #include "core/matrix.h"
 #include "eval/evaluator.h"
-#include "instructions/execute_instruction.h"
+#include "instructions/registration.h"
 #include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
@@ -369,6 +369,9 @@ void InstrExecute() {
 
 }  // namespace
 
-void RegisterExecuteInstruction() {
-    RegisterInstructionHandler(kInstrExecute, InstrExecute);
+std::span<const InstructionRecord> ExecuteInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("EXECUTE", nullptr, InstrExecute),
+    };
+    return kRecords;
 }

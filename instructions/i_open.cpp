@@ -14,12 +14,13 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/units.h"
+#include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
@@ -27,11 +28,7 @@
 
 namespace {
 
-inline constexpr int kInstrOpen = 42;
-inline constexpr int kInstrClose = 44;
-inline constexpr int kInstrChange = 45;
-inline constexpr int kInstrRewind = 46;
-inline constexpr int kInstrCap = 47;
+const char kOpenUsage[] = "OPEN(options) unit filename";
 const char kChangeUsage[] = "CHANGE  new unit  old unit";
 
 enum { kOptAppend, kOptBinary, kOptWindow, kOptImmediate, kOptStatus, kOptWrite, kOptFormat };
@@ -138,14 +135,14 @@ bool RestoreOutputHome(UNIT* output) {
 }
 
 void InstrOpen() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     TextSource* source = CurrentSource();
     if (!source) return;
     ContinueOpenFiles();
     const std::string name = UnitName(ReadField(*source));
     const std::string fileName = ReadField(*source);
     if (name.empty()) {
-        RaiseSyntaxError(303, "OPEN(options) unit filename");
+        RaiseSyntaxError(303, kOpenUsage);
         throw VoskInterrupt{303};
     }
     int mode = 0;
@@ -180,17 +177,17 @@ void InstrOpen() {
 
     if (p.Switch(kOptImmediate)) {
         const bool binary = p.Switch(kOptBinary) ||
-                            (p.OptionGiven(kOptFormat) && p.Option(kOptFormat) &&
-                             strncasecmp(reinterpret_cast<const char*>(p.Option(kOptFormat)), "BIN", 3) == 0);
+                            (p.OptionGiven(kOptFormat) && p.OptionText(kOptFormat) &&
+                             strncasecmp(p.OptionText(kOptFormat), "BIN", 3) == 0);
         const int openMode = p.Switch(kOptWrite) ? (binary ? kOpenWriteBinary : kOpenWriteText)
                                                  : (binary ? kOpenReadBinary : kOpenReadText);
         unit->SetQuiet(true);
         UNIT* opened = OpenUnit(name.c_str(), openMode);
         unit->SetQuiet(false);
         const bool isOpen = opened && opened->FinalTarget()->IsOpen();
-        if (p.OptionGiven(kOptStatus) && p.Option(kOptStatus)) {
+        if (p.OptionGiven(kOptStatus) && p.OptionText(kOptStatus)) {
             char var[17] = {};
-            const char* text = reinterpret_cast<const char*>(p.Option(kOptStatus));
+            const char* text = p.OptionText(kOptStatus);
             for (int i = 0; i < 16 && text[i] && text[i] != ' '; ++i)
                 var[i] = lexical::UpperChar(text[i]);
             SymbolEntry* e = LookupSymbol(var);
@@ -269,7 +266,7 @@ void InstrRewind() {
 
 // CAP: every line of the current output is copied to the capture file while capturing.
 void InstrCap() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     TextSource* source = CurrentSource();
     if (!source) return;
     if (p.Switch(kOptOff)) {
@@ -315,14 +312,13 @@ void ForgetOutputHome() {
     captureUnit = nullptr;
 }
 
-void RegisterUnitInstructions() {
-    for (int code : {kInstrOpen, kInstrClose, kInstrChange, kInstrRewind, kInstrCap}) SetRestOfLineInstruction(code, true);
-    SetInstructionOptions(kInstrOpen, kOpenOptions, 7, nullptr);
-    SetInstructionOptions(kInstrCap, kCapOptions, 1, nullptr);
-    SetInstructionOptions(kInstrChange, nullptr, 0, kChangeUsage);
-    RegisterInstructionHandler(kInstrOpen, InstrOpen);
-    RegisterInstructionHandler(kInstrClose, InstrClose);
-    RegisterInstructionHandler(kInstrChange, InstrChange);
-    RegisterInstructionHandler(kInstrRewind, InstrRewind);
-    RegisterInstructionHandler(kInstrCap, InstrCap);
+std::span<const InstructionRecord> UnitInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("OPEN", kOpenOptions, kOpenUsage, InstrOpen),
+        MakeInstructionRecord("CLOSE", nullptr, InstrClose),
+        MakeInstructionRecord("CHANGE", kChangeUsage, InstrChange),
+        MakeInstructionRecord("REWIND", nullptr, InstrRewind),
+        MakeInstructionRecord("CAP", kCapOptions, "CAP(options) filename", InstrCap),
+    };
+    return kRecords;
 }

@@ -19,17 +19,17 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
+#include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "sources/category/numformat.h"
 #include "sources/formatio/printf.h"
 
 namespace {
 
-inline constexpr int kInstrPrint = 28;
 const char kPrintUsage[] = "PRINT(options) start end series ...";
 
 int outputWidth = 135;
@@ -55,16 +55,9 @@ struct Column {
     int right = 0;
 };
 
-Entry EntryParameter(const ParsedInstruction& p, int i) {
-    if (!p.ParameterGiven(i)) return kNotGiven;
-    const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag != kTypeInteger) RaiseSyntaxErrorHere(303, kPrintUsage);
-    return s.value;
-}
-
 // The series of parameters 3 on: series, series numbers, and TO between two of them. A
 // series outside the series table (a procedure's local series) is taken as it is.
-std::vector<SERIES*> ListedSeries(const ParsedInstruction& p) {
+std::vector<SERIES*> ListedSeries(const InstructionView& p) {
     std::vector<SERIES*> out;
     std::vector<std::int64_t> numbers;
     bool any = false;
@@ -76,21 +69,19 @@ std::vector<SERIES*> ListedSeries(const ParsedInstruction& p) {
             if (list[i]) out.push_back(list[i]);
         numbers.clear();
     };
-    for (int i = 3; i <= p.parameterCount; ++i) {
-        const Slot& s = p.Parameter(i);
-        if (s.typeOrFlag == 0) continue;
+    for (int i = 3; i <= p.ParameterCount(); ++i) {
+        const TypeCode type = p.ParameterType(i);
+        if (type == 0) continue;
         any = true;
-        if (s.typeOrFlag == kTypeInteger) {
-            numbers.push_back(s.value);
-        } else if (s.typeOrFlag == kTypeLabel) {
-            char word[17];
-            ParameterWord(i, word);
-            if (std::strcmp(word, "TO") == 0) numbers.push_back(kToMarker);
-            else if (SERIES* found = FindSeriesByLabel(word)) numbers.push_back(found->number);
-            else RaiseErrorHere(130, word);
-        } else if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
-                   ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex) {
-            auto* series = reinterpret_cast<SERIES*>(s.value);
+        if (type == kTypeInteger) {
+            numbers.push_back(p.ParameterInteger(i));
+        } else if (type == kTypeLabel) {
+            const std::string word = p.ParameterWord(i);
+            if (word == "TO") numbers.push_back(kToMarker);
+            else if (SERIES* found = FindSeriesByLabel(word.c_str())) numbers.push_back(found->number);
+            else RaiseErrorHere(130, word.c_str());
+        } else if (p.IsRealSeries(i)) {
+            SERIES* series = p.RealSeriesParameter(i);
             if (!series) RaiseErrorHere(506, "(none)", "Printing", std::int64_t{0}, std::int64_t{0});
             if (series->number == kEmpty) {
                 flush();
@@ -99,11 +90,11 @@ std::vector<SERIES*> ListedSeries(const ParsedInstruction& p) {
                 numbers.push_back(series->number);
             }
         } else {
-            RaiseSyntaxErrorHere(303, kPrintUsage);
+            p.BadInput();
         }
     }
     // No series given: every series of the workspace.
-    if (!any && p.parameterCount < 3) {
+    if (!any && p.ParameterCount() < 3) {
         SERIES** list = nullptr;
         const std::int64_t n = ResolveSeriesList(0, nullptr, list);
         for (std::int64_t i = 0; i < n; ++i)
@@ -132,9 +123,9 @@ double ValueAt(const Column& c, Entry e) {
 }
 
 void InstrPrint() {
-    const ParsedInstruction& p = CurrentInstruction();
-    const bool numbered = p.OptionGiven(kOptNumber) && p.Option(kOptNumber) != kNotGiven;
-    const std::int64_t numberBase = numbered ? p.Option(kOptNumber) : 0;
+    const InstructionView p;
+    const bool numbered = p.OptionGiven(kOptNumber) && p.OptionInteger(kOptNumber) != kNotGiven;
+    const std::int64_t numberBase = numbered ? p.OptionInteger(kOptNumber) : 0;
     const CalendarInfo calendar = WorkspaceCalendar;
     const bool dated = !numbered && p.Switch(kOptDates) && (calendar.type > kCalIrregular || calendar.panelKind != kPanelNone);
 
@@ -156,8 +147,8 @@ void InstrPrint() {
     // The picture, when it is a valid one.
     char picture[64] = {};
     bool pictureValid = false;
-    if (p.OptionGiven(kOptPicture) && p.Option(kOptPicture)) {
-        const char* text = reinterpret_cast<const char*>(p.Option(kOptPicture));
+    if (p.OptionGiven(kOptPicture) && p.OptionText(kOptPicture)) {
+        const char* text = p.OptionText(kOptPicture);
         std::strncpy(picture, text, sizeof picture - 1);
         char probe[64];
         std::memcpy(probe, picture, sizeof probe);
@@ -165,8 +156,8 @@ void InstrPrint() {
         if (!pictureValid) RaiseErrorHere(1204, picture);
     }
 
-    Entry start = EntryParameter(p, 1);
-    Entry end = EntryParameter(p, 2);
+    Entry start = p.EntryParameter(1);
+    Entry end = p.EntryParameter(2);
     if (SmplInForce.load()) {
         if (start == kNotGiven) start = SMPLRange.start;
         if (end == kNotGiven) end = SMPLRange.end;
@@ -174,7 +165,7 @@ void InstrPrint() {
 
     std::vector<SERIES*> series = ListedSeries(p);
     std::vector<Column> columns(series.size());
-    const std::int64_t minWidth = p.OptionGiven(kOptWidth) ? p.Option(kOptWidth) : 0;
+    const std::int64_t minWidth = p.OptionGiven(kOptWidth) ? p.OptionInteger(kOptWidth) : 0;
     const int W = minWidth > 0 ? static_cast<int>(std::min<std::int64_t>(minWidth, 120)) : 15;
     int K = W;
     Entry dataFirst = kNotGiven, dataLast = kNotGiven;
@@ -213,8 +204,8 @@ void InstrPrint() {
     range.end = end;
     if (start != kNotGiven && end != kNotGiven && end >= start) {
         ExpressionCode* code = nullptr;
-        if (p.OptionGiven(kOptSmpl) && p.Option(kOptSmpl)) {
-            code = reinterpret_cast<ExpressionCode*>(p.Option(kOptSmpl));
+        if (p.OptionGiven(kOptSmpl) && p.OptionCode(kOptSmpl)) {
+            code = p.OptionCode(kOptSmpl);
             code->kind = kCodeOwnTempLevel;
         }
         CleanupEntry context(EntryErrorContext, &CurrentEntry);
@@ -225,7 +216,7 @@ void InstrPrint() {
     };
 
     // A report window shows the table as one block; without windows it is printed so.
-    const bool oneBlock = p.OptionGiven(kOptWindow) && p.Option(kOptWindow);
+    const bool oneBlock = p.OptionGiven(kOptWindow) && p.OptionText(kOptWindow);
     std::size_t perBlock = columns.size();
     if (!oneBlock) perBlock = static_cast<std::size_t>(std::clamp((outputWidth - labelWidth) / 17, 1, 7));
     if (perBlock == 0) perBlock = 1;
@@ -267,7 +258,9 @@ void SetOutputWidthSetting(int columns) {
     outputWidth = std::clamp(columns, 80, 135);
 }
 
-void RegisterPrintInstruction() {
-    SetInstructionOptions(kInstrPrint, kPrintOptions, 6, kPrintUsage);
-    RegisterInstructionHandler(kInstrPrint, InstrPrint);
+std::span<const InstructionRecord> PrintInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("PRINT", kPrintOptions, kPrintUsage, InstrPrint),
+    };
+    return kRecords;
 }

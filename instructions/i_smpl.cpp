@@ -9,28 +9,20 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
-#include "instructions/series_io_instructions.h"
+#include "instructions/registration.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/interp.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
-
-inline constexpr int kInstrSmpl = 38;
 
 enum { kOptSeries, kOptRegressors };
 const OptionDescriptor kSmplOptions[] = {
     {"SERIES", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
 };
-
-Entry EntryParameter(const ParsedInstruction& p, int i) {
-    if (!p.ParameterGiven(i)) return kNotGiven;
-    const Slot& s = p.Parameter(i);
-    return s.typeOrFlag == kTypeInteger ? s.value : kNotGiven;
-}
 
 struct Term {
     Entry series;
@@ -86,10 +78,9 @@ std::vector<Term> ExpandRegressorTerms(const Word* items, int count) {
     return terms;
 }
 
-void MaskFromRegressors(EntryRange& range) {
-    int count = 0;
-    const Word* items = static_cast<const Word*>(ReadSupplementaryCard(kTypeRegressorList, 0, &count, false));
-    const std::vector<Term> terms = ExpandRegressorTerms(items, count);
+void MaskFromRegressors(const InstructionView& p, EntryRange& range) {
+    const std::span<const Word> card = p.RegressorCard(0, false);
+    const std::vector<Term> terms = ExpandRegressorTerms(card.data(), static_cast<int>(card.size()));
     std::vector<std::pair<const SERIES*, Entry>> series;
     for (const Term& t : terms) {
         const SERIES* s = t.series == kSeriesConstant ? ConstantSeries() : SeriesByNumber(t.series);
@@ -109,7 +100,7 @@ void MaskFromRegressors(EntryRange& range) {
 }
 
 void InstrSmpl() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     SmplInForce.store(0);
     SMPLRange.start = 1;
     SMPLRange.end = DefaultLength.load();
@@ -122,20 +113,18 @@ void InstrSmpl() {
     // may set it.
     const bool lengthKnown = DefaultLength.load() != kNotGiven;
     const bool anyOption = p.OptionGiven(kOptSeries) || p.Switch(kOptRegressors);
-    if (p.parameterCount == 0 && !anyOption) return;
+    if (p.ParameterCount() == 0 && !anyOption) return;
 
     EntryRange range;
-    range.start = EntryParameter(p, 1);
-    range.end = EntryParameter(p, 2);
+    p.RangeParameters(1, range);
     // A sample given backwards would leave every later instruction with no entries.
     if (range.start != kNotGiven && range.end != kNotGiven && range.end < range.start)
         RaiseErrorHere(511, range.start, range.end);
     if (p.Switch(kOptRegressors)) {
-        MaskFromRegressors(range);
+        MaskFromRegressors(p, range);
     } else {
         if (!ApplyRangeDefaults(range)) AbandonInstruction();
-        if (p.OptionGiven(kOptSeries) && p.Option(kOptSeries)) {
-            auto* code = reinterpret_cast<ExpressionCode*>(p.Option(kOptSeries));
+        if (ExpressionCode* code = p.OptionGiven(kOptSeries) ? p.OptionCode(kOptSeries) : nullptr) {
             code->kind = kCodeOwnTempLevel;
             CleanupEntry context(EntryErrorContext, &CurrentEntry);
             if (!BuildSmplMask(range, code)) AbandonInstruction();
@@ -154,7 +143,9 @@ void InstrSmpl() {
 
 }  // namespace
 
-void RegisterSampleInstruction() {
-    SetInstructionOptions(kInstrSmpl, kSmplOptions, 2, nullptr);
-    RegisterInstructionHandler(kInstrSmpl, InstrSmpl);
+std::span<const InstructionRecord> SampleInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("SMPL", kSmplOptions, "SMPL(options) start end", InstrSmpl),
+    };
+    return kRecords;
 }

@@ -1,12 +1,7 @@
-// Registration of the sample, calendar, listing and I/O unit instructions; the program
-// calls RegisterSeriesIOInstructions once at start-up, after RegisterOutputInstructions.
+// The output width of listings and the files of the I/O units that PRINT, OPEN and CAP
+// share with the rest of the program.
 #pragma once
 #include <cstddef>
-
-void RegisterSampleInstruction();    // SMPL
-void RegisterCalendarInstruction();  // CALENDAR
-void RegisterPrintInstruction();     // PRINT
-void RegisterUnitInstructions();     // OPEN, CLOSE, CHANGE, REWIND, CAP
 
 // The output width setting: the columns of a listing line, 80 to 135 (default 135).
 int OutputWidthSetting();
@@ -18,10 +13,3 @@ void FlushPlotUnit(const char* code, std::size_t length);
 // Forgets OUTPUT's remembered first binding and the capture unit (after the units are
 // destroyed).
 void ForgetOutputHome();
-
-inline void RegisterSeriesIOInstructions() {
-    RegisterSampleInstruction();
-    RegisterCalendarInstruction();
-    RegisterPrintInstruction();
-    RegisterUnitInstructions();
-}

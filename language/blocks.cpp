@@ -206,16 +206,46 @@ EObject* ArrayLiteral(int rows, int cols, TypeCode type) {
     return array;
 }
 
+// LOCAL, TYPE and OPTION are read while a procedure compiles; run anywhere else they are
+// misplaced.
+void InstrOutsideProcedure() {
+    RaiseSyntaxErrorHere(1027, CurrentInstruction().entry->name);
+}
+
+constexpr InstructionRecord kControlInstructions[] = {
+    MakeInstructionRecord("PROCEDURE", nullptr, InstrControlWord),
+    MakeInstructionRecord("FUNCTION", nullptr, InstrControlWord),
+    MakeInstructionRecord("DO", nullptr, InstrControlWord),
+    MakeInstructionRecord("DOFOR", nullptr, InstrControlWord),
+    MakeInstructionRecord("WHILE", nullptr, InstrControlWord),
+    MakeInstructionRecord("UNTIL", nullptr, InstrControlWord),
+    MakeInstructionRecord("LOOP", nullptr, InstrControlWord),
+    MakeInstructionRecord("IF", nullptr, InstrControlWord),
+    MakeInstructionRecord("ELSE", nullptr, InstrControlWord),
+    MakeInstructionRecord("{", nullptr, InstrControlWord),
+    MakeInstructionRecord("}", nullptr, InstrControlWord),
+    MakeInstructionRecord("END", nullptr, InstrControlWord),
+    MakeInstructionRecord("BREAK", nullptr, InstrControlWord),
+    MakeInstructionRecord("NEXT", nullptr, InstrControlWord),
+    MakeInstructionRecord("RETURN", nullptr, InstrControlWord),
+    MakeInstructionRecord("MENU", nullptr, InstrControlWord),
+    MakeInstructionRecord("CHOICE", nullptr, InstrControlWord),
+    MakeInstructionRecord("LOCAL", nullptr, InstrOutsideProcedure),
+    MakeInstructionRecord("TYPE", nullptr, InstrOutsideProcedure),
+    MakeInstructionRecord("OPTION", nullptr, InstrOutsideProcedure),
+};
+
 }  // namespace
+
+std::span<const InstructionRecord> ControlInstructionRecords() {
+    return kControlInstructions;
+}
 
 void InitializeControlStructures() {
     Language().compileStatement = CompileStatement;
     Language().discardCompiles = DiscardCompiles;
     Language().runCompiledCode = nullptr;
-    for (int code = kInstrProcedure; code <= kInstrChoice; ++code) RegisterInstructionHandler(code, InstrControlWord);
-    for (int code : {kInstrLocal, kInstrType, kInstrOption}) {
-        RegisterInstructionHandler(code, [] { RaiseSyntaxErrorHere(1027, CurrentInstruction().entry->name); });
-    }
+    RegisterInstructionRecords(ControlInstructionRecords());
     Hooks().printErrorLocation = PrintErrorLocation;
     RegisterWorkspaceReset(kResetTables, ResetBlocks);
     InstallUserFunctionCalls();

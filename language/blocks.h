@@ -22,10 +22,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/objects.h"
+#include "language/instable.h"
 #include "language/parsed.h"
 #include "language/types.h"
 
@@ -220,9 +222,11 @@ struct MenuHooks {
 };
 MenuHooks& Menus();
 
-// Registers the control words, LOCAL/TYPE/OPTION, EXECUTE, user function calls and the
-// error location printer. Called by InitializeInterpreter's caller after the evaluator.
+// Installs the block compiler: the control words and LOCAL/TYPE/OPTION (the records
+// below), user function calls and the error location printer. Called by
+// InitializeInterpreter's caller after the evaluator.
 void InitializeControlStructures();
+std::span<const InstructionRecord> ControlInstructionRecords();
 // The procedure or function object bound to a symbol.
 CompiledBlock* BlockOfSymbol(EObject* value);
 EObject* SymbolOfBlock(CompiledBlock* block);

@@ -1,11 +1,20 @@
-// The instruction table: every instruction with its three-letter key, its code, its
-// option descriptors and flags, and a usage counter; and the aliases.
+// The instruction table: every recognised word (instruction_list.h) with, once its folder
+// has registered it, its option descriptors, usage text and handler; and a usage counter.
 //
 // An instruction is recognised by the first three letters of its name ("DISPLAY", "DIS",
 // "display"); a key of one or two letters ("DO", "IF", "QZ") only by an equal word.
+//
+// A handler's facts are one record, written beside the handler:
+//     constexpr InstructionRecord kRecord = MakeInstructionRecord("SMPL", kOptions, kUsage, InstrSmpl);
+// The code comes from the list by name and the option count from the array, both at
+// compile time. Each folder hands its records to RegisterInstructionRecords from its one
+// registration function.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "language/instruction_list.h"
 #include "language/types.h"
 
 // Kinds of options.
@@ -27,17 +36,39 @@ struct OptionDescriptor {
     std::int64_t defaultValue;    // switch or choice number or integer when not given
 };
 
-// Flags of an instruction.
-inline constexpr int kInstrControl = 1;       // one of the words that start or continue a compile
-inline constexpr int kInstrOpensCompile = 2;  // runs while compiling too and opens a block (FIND)
-inline constexpr int kInstrAlias = 4;         // a second key of another instruction
-inline constexpr int kInstrByCodeOnly = 8;    // reached through another word (END(RESET)), not by its name
+using InstructionHandler = void (*)();
+
+// What a handler's folder registers for one instruction.
+struct InstructionRecord {
+    const char* name;
+    int code;
+    std::span<const OptionDescriptor> options;
+    const char* usage;  // usage text for syntax error 303
+    InstructionHandler handler;
+};
+
+consteval InstructionRecord MakeInstructionRecord(const char* name, std::span<const OptionDescriptor> options,
+                                                  const char* usage, InstructionHandler handler) {
+    return {name, InstructionCode(name), options, usage, handler};
+}
+consteval InstructionRecord MakeInstructionRecord(const char* name, const char* usage, InstructionHandler handler) {
+    return {name, InstructionCode(name), {}, usage, handler};
+}
+
+// The index of an option in a descriptor array by its name; a name that is not there
+// does not compile.
+consteval int OptionIndex(std::span<const OptionDescriptor> options, const char* name) {
+    for (std::size_t k = 0; k < options.size(); ++k)
+        if (instruction_list_detail::SameText(options[k].name, name)) return static_cast<int>(k);
+    throw "no option of that name";
+}
 
 struct InstructionEntry {
     const char* name;  // full name
     char key[4];       // the first three letters (fewer for a shorter name)
     int code;
     int flags;
+    ParseMode parse;
     const OptionDescriptor* options;
     int optionCount;
     const char* usage;  // usage text for syntax error 303, or null
@@ -45,40 +76,41 @@ struct InstructionEntry {
 };
 
 // Codes of the instructions the language itself handles or recognises.
-inline constexpr int kInstrProcedure = 1;
-inline constexpr int kInstrFunction = 2;
-inline constexpr int kInstrDo = 3;
-inline constexpr int kInstrDofor = 4;
-inline constexpr int kInstrWhile = 5;
-inline constexpr int kInstrUntil = 6;
-inline constexpr int kInstrLoop = 7;
-inline constexpr int kInstrIf = 8;
-inline constexpr int kInstrElse = 9;
-inline constexpr int kInstrOpenBrace = 10;
-inline constexpr int kInstrCloseBrace = 11;
-inline constexpr int kInstrEnd = 12;
-inline constexpr int kInstrBreak = 13;
-inline constexpr int kInstrNext = 14;
-inline constexpr int kInstrReturn = 15;
-inline constexpr int kInstrMenu = 16;
-inline constexpr int kInstrChoice = 17;
-inline constexpr int kInstrDeclare = 18;
-inline constexpr int kInstrCompute = 19;
-inline constexpr int kInstrSource = 20;
-inline constexpr int kInstrHalt = 21;
-inline constexpr int kInstrDimension = 22;
-inline constexpr int kInstrLocal = 23;
-inline constexpr int kInstrType = 24;
-inline constexpr int kInstrOption = 25;
-inline constexpr int kInstrExecute = 26;
-inline constexpr int kInstrDisplay = 27;
-inline constexpr int kInstrResetWorkspace = 40;  // END(RESET)
-inline constexpr int kInstrMvs = 109;
-inline constexpr int kInstrEndSystem = 170;      // END(SYSTEM)
-inline constexpr int kInstrFind = 97;
-inline constexpr int kMaxInstructionCode = 255;
+inline constexpr int kInstrProcedure = InstructionCode("PROCEDURE");
+inline constexpr int kInstrFunction = InstructionCode("FUNCTION");
+inline constexpr int kInstrDo = InstructionCode("DO");
+inline constexpr int kInstrDofor = InstructionCode("DOFOR");
+inline constexpr int kInstrWhile = InstructionCode("WHILE");
+inline constexpr int kInstrUntil = InstructionCode("UNTIL");
+inline constexpr int kInstrLoop = InstructionCode("LOOP");
+inline constexpr int kInstrIf = InstructionCode("IF");
+inline constexpr int kInstrElse = InstructionCode("ELSE");
+inline constexpr int kInstrOpenBrace = InstructionCode("{");
+inline constexpr int kInstrCloseBrace = InstructionCode("}");
+inline constexpr int kInstrEnd = InstructionCode("END");
+inline constexpr int kInstrBreak = InstructionCode("BREAK");
+inline constexpr int kInstrNext = InstructionCode("NEXT");
+inline constexpr int kInstrReturn = InstructionCode("RETURN");
+inline constexpr int kInstrMenu = InstructionCode("MENU");
+inline constexpr int kInstrChoice = InstructionCode("CHOICE");
+inline constexpr int kInstrDeclare = InstructionCode("DECLARE");
+inline constexpr int kInstrCompute = InstructionCode("COMPUTE");
+inline constexpr int kInstrSource = InstructionCode("SOURCE");
+inline constexpr int kInstrHalt = InstructionCode("HALT");
+inline constexpr int kInstrDimension = InstructionCode("DIMENSION");
+inline constexpr int kInstrLocal = InstructionCode("LOCAL");
+inline constexpr int kInstrType = InstructionCode("TYPE");
+inline constexpr int kInstrOption = InstructionCode("OPTION");
+inline constexpr int kInstrExecute = InstructionCode("EXECUTE");
+inline constexpr int kInstrDisplay = InstructionCode("DISPLAY");
+inline constexpr int kInstrResetWorkspace = InstructionCode("END(RESET)");
+inline constexpr int kInstrMvs = InstructionCode("MVSTATS");
+inline constexpr int kInstrEndSystem = InstructionCode("END(SYSTEM)");
+inline constexpr int kInstrFind = InstructionCode("FIND");
+// The control words are the codes from PROCEDURE to CHOICE.
+static_assert(kInstrChoice - kInstrProcedure == 16, "the seventeen control words are consecutive");
 
-// The table, in table order, and its length.
+// The table, in list order, and its length.
 InstructionEntry* InstructionTable();
 int InstructionCount();
 // The entry of a code, or null.

@@ -1,5 +1,5 @@
-// The language's own instructions: SOURCE, HALT and END(RESET); and the start-up of the
-// interpreter.
+// The language's own instructions (SOURCE, HALT, END(RESET), and the records of DEFAULT,
+// DECLARE and DIMENSION); and the start-up of the interpreter.
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -10,7 +10,9 @@
 #include "eval/evaluator.h"
 #include "sources/formatio/printf.h"
 #include "language/execute.h"
+#include "language/instr_declare.h"
 #include "language/interp.h"
+#include "language/options.h"
 #include "language/params.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
@@ -96,7 +98,20 @@ void AbandonSources() {
     TheSourceStack().UnwindToBase();
 }
 
+constexpr InstructionRecord kLanguageInstructions[] = {
+    MakeInstructionRecord("SOURCE", nullptr, InstrSourceFile),
+    MakeInstructionRecord("HALT", nullptr, InstrHalt),
+    MakeInstructionRecord("END(RESET)", nullptr, InstrResetWorkspace),
+    MakeInstructionRecord("DEFAULT", nullptr, InstrDefault),
+    MakeInstructionRecord("DECLARE", nullptr, InstrDeclare),
+    MakeInstructionRecord("DIMENSION", nullptr, InstrDimension),
+};
+
 }  // namespace
+
+std::span<const InstructionRecord> LanguageInstructionRecords() {
+    return kLanguageInstructions;
+}
 
 void SetDefaultDirectory(const char* directory) {
     defaultDirectory = directory ? directory : "";
@@ -105,11 +120,9 @@ void SetDefaultDirectory(const char* directory) {
 
 void InitializeInterpreter() {
     InitializeTypeTable();
-    RegisterInstructionHandler(kInstrSource, InstrSourceFile);
-    RegisterInstructionHandler(kInstrHalt, InstrHalt);
-    RegisterInstructionHandler(kInstrResetWorkspace, InstrResetWorkspace);
     InitializeEvaluator();
     InitializeInstructionParsing();
+    RegisterInstructionRecords(kLanguageInstructions);
     Hooks().markSyntaxEcho = MarkSyntaxEcho;
     Hooks().abandonSources = AbandonSources;
     SetInterpreterThread();

@@ -64,6 +64,13 @@ void RegisterInstructionHandler(int code, InstructionHandler handler) {
     if (code >= 0 && code <= kMaxInstructionCode) handlers[code] = handler;
 }
 
+void RegisterInstructionRecords(std::span<const InstructionRecord> records) {
+    for (const InstructionRecord& r : records) {
+        SetInstructionOptions(r.code, r.options.data(), static_cast<int>(r.options.size()), r.usage);
+        RegisterInstructionHandler(r.code, r.handler);
+    }
+}
+
 void RegisterInstructionPrecheck(int code, InstructionHandler check) {
     if (code >= 0 && code <= kMaxInstructionCode) prechecks[code] = check;
 }

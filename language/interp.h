@@ -32,7 +32,9 @@ extern std::atomic<int> BatchMode;
 // The number of the error that ended the last run (0 after a normal end).
 extern std::atomic<int> RunErrorNumber;
 
-using InstructionHandler = void (*)();
+// Attaches each record's options, usage text and handler to its instruction; what every
+// folder's registration function does with its records.
+void RegisterInstructionRecords(std::span<const InstructionRecord> records);
 // Registers the handler of an instruction code (a later registration replaces an earlier).
 void RegisterInstructionHandler(int code, InstructionHandler handler);
 // A check run before the handler (for instance a state the instruction needs).
@@ -55,8 +57,12 @@ void RunOneStatement();
 // Runs statements until QuitFlag is set, catching errors.
 void InterpreterLoop();
 
-// Registers the language's own handlers (SOURCE, HALT, END(RESET)) and the error hooks.
+// Starts the interpreter: the type table, the evaluator, instruction parsing, the error
+// hooks, and the language's own instructions (SOURCE, HALT, END(RESET), DEFAULT, DECLARE,
+// DIMENSION). The control words come with InitializeControlStructures (blocks.h).
 void InitializeInterpreter();
+// The records InitializeInterpreter registers.
+std::span<const InstructionRecord> LanguageInstructionRecords();
 
 // The folder SOURCE looks in for a relative file name not found otherwise (the folder of
 // the program file in a batch run).

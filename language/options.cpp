@@ -60,8 +60,8 @@ struct Synonym {
 };
 std::vector<Synonym>& Synonyms() {
     static std::vector<Synonym> list = {
-        {175, "WHO", "ALL"},  // EXCLUDE(WHOLE): every regressor
-        {176, "WHO", "ALL"},  // TEST(WHOLE)
+        {InstructionCode("EXCLUDE"), "WHO", "ALL"},  // EXCLUDE(WHOLE): every regressor
+        {InstructionCode("TEST"), "WHO", "ALL"},
     };
     return list;
 }

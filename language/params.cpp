@@ -24,8 +24,6 @@
 
 namespace {
 
-bool restOfLine[kMaxInstructionCode + 1] = {};
-bool colonSplits[kMaxInstructionCode + 1] = {};
 bool endedAtEquals = false;
 
 using lexical::IsBlank;
@@ -92,8 +90,8 @@ int PlainNameLength(TextSource& source) {
 }
 
 void ParseOneParameter(TextSource& source) {
-    const int code = CurrentInstruction().code;
-    if (colonSplits[code] && SplitColonIntegers(source)) return;
+    const InstructionEntry* entry = CurrentInstruction().entry;
+    if (entry && entry->parse == ParseMode::ColonIntegers && SplitColonIntegers(source)) return;
     if (PlainNameLength(source) > 0) {
         char word[17];
         source.ReadName(word);
@@ -160,18 +158,6 @@ bool ParametersEndedAtEquals() {
     return endedAtEquals;
 }
 
-void SetRestOfLineInstruction(int code, bool on) {
-    if (code >= 0 && code <= kMaxInstructionCode) restOfLine[code] = on;
-}
-
-bool IsRestOfLineInstruction(int code) {
-    return code >= 0 && code <= kMaxInstructionCode && restOfLine[code];
-}
-
-void SetColonSplitsIntegers(int code, bool on) {
-    if (code >= 0 && code <= kMaxInstructionCode) colonSplits[code] = on;
-}
-
 void ParameterWord(int i, char* out17) {
     out17[0] = '\0';
     const ParsedInstruction& p = CurrentInstruction();
@@ -185,13 +171,18 @@ void ParameterWord(int i, char* out17) {
 void ParseInstruction(InstructionEntry& entry, TextSource& source) {
     ForgetSupplementaryCards();
     endedAtEquals = false;
-    if (entry.flags & (kInstrControl | kInstrByCodeOnly)) return;
-    if (IsRestOfLineInstruction(entry.code)) {
-        if (entry.optionCount > 0) ParseOptionField(entry.optionCount, entry.options, kOptionsParse, source);
-        return;
+    switch (entry.parse) {
+        case ParseMode::None:
+            return;
+        case ParseMode::RestOfLine:
+            if (entry.optionCount > 0) ParseOptionField(entry.optionCount, entry.options, kOptionsParse, source);
+            return;
+        case ParseMode::Parameters:
+        case ParseMode::ColonIntegers:
+            ParseOptionField(entry.optionCount, entry.options, kOptionsParse, source);
+            ParseParameters(source);
+            return;
     }
-    ParseOptionField(entry.optionCount, entry.options, kOptionsParse, source);
-    ParseParameters(source);
 }
 
 namespace {
@@ -234,16 +225,6 @@ void InitializeInstructionParsing() {
     Hooks().findSeriesSymbol = FindSeriesSymbol;
     Hooks().declareSeries = DeclareSeriesSymbol;
     Language().parseInstruction = ParseInstruction;
-    // Instructions whose handlers read their own text.
-    for (int code : {kInstrDeclare, kInstrCompute, kInstrSource, kInstrHalt, kInstrDimension, kInstrLocal,
-                     kInstrType, kInstrOption, kInstrExecute, kInstrDisplay, 30 /* EWISE */, 33 /* GSET */,
-                     36 /* NONLIN */, 52 /* ENVIRONMENT */, 53 /* DEFAULT */}) {
-        SetRestOfLineInstruction(code, true);
-    }
-    SetColonSplitsIntegers(34 /* CALENDAR */, true);
-    RegisterInstructionHandler(53, InstrDefault);
-    RegisterInstructionHandler(kInstrDeclare, InstrDeclare);
-    RegisterInstructionHandler(kInstrDimension, InstrDimension);
     RegisterWorkspaceReset(kResetDefaults, ResetDefaultsStep);
     EvaluatorHooks().compileExpression = CompileForInstructions;
 }

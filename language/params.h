@@ -13,7 +13,8 @@
 //                    characters, upper case, blank-padded) in the value and second words
 //                    with type LABEL
 //   an expression    compiled and evaluated once: its value and type
-// Instructions whose handlers read their own rest of line get no parameter parsing.
+// Instructions whose handlers read their own rest of line get no parameter parsing
+// (their parse mode in instruction_list.h).
 #pragma once
 #include "language/parsed.h"
 
@@ -25,18 +26,11 @@ void ParseParameters(TextSource& source);
 // True when the list ended at "=" (the "=" is read; the rest of the line follows).
 bool ParametersEndedAtEquals();
 
-// Marks an instruction whose handler reads the text after its name (and option field)
-// itself.
-void SetRestOfLineInstruction(int code, bool on);
-bool IsRestOfLineInstruction(int code);
-// CALENDAR: ":" inside a parameter separates integers ("1990:1" is 1990 and 1).
-void SetColonSplitsIntegers(int code, bool on);
 
 // The text of a keyword parameter (type LABEL), trailing blanks dropped; empty otherwise.
 void ParameterWord(int i, char* out17);
 
 // The parser step of the interpreter: the option field, then the parameters.
 void ParseInstruction(InstructionEntry& entry, TextSource& source);
-// Installs ParseInstruction and the language's parsing handlers (DEF, DECLARE) and
-// their resets.
+// Installs ParseInstruction and the resets of parsing state.
 void InitializeInstructionParsing();

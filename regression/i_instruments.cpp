@@ -3,6 +3,8 @@
 // at its first place.
 #include "regression/i_instruments.h"
 
+#include "regression/registration.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/textsource.h"
 #include "language/variables.h"
 #include "regression/regterms.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr int kInstrInstruments = 129;
 const char kUsage[] = "INSTRUMENTS(options) list of instruments";
 
 RegressorTerm* instruments = nullptr;
@@ -58,7 +59,7 @@ bool SameTerm(const RegressorTerm& a, const RegressorTerm& b) {
 }
 
 void InstrInstruments() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     const bool add = p.Switch(kOptAdd), drop = p.Switch(kOptDrop);
     std::vector<Word> items;
     ParseRegressorListText(RestOfStatement().c_str(), items);
@@ -115,8 +116,9 @@ void ResetInstrumentList() {
     instrumentCount = 0;
 }
 
-void RegisterInstrumentsInstruction() {
-    SetInstructionOptions(kInstrInstruments, kOptions, 3, kUsage);
-    SetRestOfLineInstruction(kInstrInstruments, true);
-    RegisterInstructionHandler(kInstrInstruments, InstrInstruments);
+std::span<const InstructionRecord> InstrumentsInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("INSTRUMENTS", kOptions, kUsage, InstrInstruments),
+    };
+    return kRecords;
 }

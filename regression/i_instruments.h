@@ -12,5 +12,3 @@ std::int64_t InstrumentCount();
 // Replaces the list by a copy of the terms.
 void SetInstrumentList(const RegressorTerm* terms, std::int64_t count);
 void ResetInstrumentList();
-// Registers INSTRUMENTS with the interpreter.
-void RegisterInstrumentsInstruction();

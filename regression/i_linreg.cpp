@@ -6,10 +6,11 @@
 // Least squares (with or without SPREAD and WEIGHT) is solved in extended precision by
 // the cross-product kernel, so that ill-conditioned designs keep their digits; a singular
 // design zeroes the deficient coefficients and its rank enters the degrees of freedom.
-#include "regression/i_linreg.h"
+#include "regression/registration.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/entryrange.h"
@@ -24,7 +25,7 @@
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/variables.h"
 #include "numeric/cholesky.h"
 #include "numeric/matops.h"
@@ -41,7 +42,6 @@
 
 namespace {
 
-constexpr int kInstrLinreg = 137;
 const char kUsage[] = "LINREG(options) depvar start end residuals coeffs";
 
 enum {
@@ -106,52 +106,37 @@ T* TempArray(std::int64_t n) {
     return static_cast<T*>(p);
 }
 
-ExpressionCode* OptionCode(const ParsedInstruction& p, int k) {
-    if (!p.OptionGiven(k) || !p.Option(k)) return nullptr;
-    return reinterpret_cast<ExpressionCode*>(p.Option(k));
+ExpressionCode* OptionCode(const InstructionView& p, int k) {
+    return p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
 }
 template <class T>
-T* OptionObject(const ParsedInstruction& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    return reinterpret_cast<T*>(p.Option(k));
+T* OptionObject(const InstructionView& p, int k) {
+    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
 }
-const double* OptionReal(const ParsedInstruction& p, int k) {
-    if (!p.OptionGiven(k) || !p.Option(k)) return nullptr;
-    const auto* v = reinterpret_cast<const double*>(p.Option(k));
-    return IsValidValue(*v) ? v : nullptr;
-}
-
-Entry EntryParameter(const ParsedInstruction& p, int i) {
-    if (!p.ParameterGiven(i)) return kNotGiven;
-    const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag == kTypeInteger) return s.value;
-    RaiseSyntaxError(303, kUsage);
-    throw VoskInterrupt{303};
+const double* OptionReal(const InstructionView& p, int k) {
+    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
+    return v && IsValidValue(*v) ? v : nullptr;
 }
 
 // The series a parameter names: a series, a series number, or a name (made a new series
 // when create is set).
-SERIES* SeriesParameter(const ParsedInstruction& p, int i, bool create) {
-    if (!p.ParameterGiven(i)) return nullptr;
-    const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag == kTypeLabel) {
-        char word[17];
-        ParameterWord(i, word);
-        if (!word[0]) return nullptr;
-        if (SERIES* found = FindSeriesByLabel(word)) return found;
-        if (create) return LookupIdentifier(word);
-        RaiseErrorHere(130, word);
+SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
+    const TypeCode type = p.ParameterType(i);
+    if (type == 0) return nullptr;
+    if (type == kTypeLabel) {
+        const std::string word = p.ParameterWord(i);
+        if (word.empty()) return nullptr;
+        if (SERIES* found = FindSeriesByLabel(word.c_str())) return found;
+        if (create) return LookupIdentifier(word.c_str());
+        RaiseErrorHere(130, word.c_str());
     }
-    if (s.typeOrFlag == kTypeInteger) {
-        SERIES* series = SeriesByNumber(s.value);
+    if (type == kTypeInteger) {
+        SERIES* series = SeriesByNumber(p.ParameterInteger(i));
         if (!series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
         return series;
     }
-    if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
-        ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex)
-        return reinterpret_cast<SERIES*>(s.value);
-    RaiseSyntaxError(303, kUsage);
-    throw VoskInterrupt{303};
+    if (!p.IsRealSeries(i)) p.BadInput();
+    return p.RealSeriesParameter(i);
 }
 
 // Masks the entries where a term cannot be read (no data, outside its range, missing, or
@@ -189,7 +174,7 @@ void PrintTrace(std::int64_t pass, const double* b, std::int64_t n) {
 }
 
 void InstrLinreg() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     const bool create = p.Switch(kOptCreate);
     const bool useInstruments = p.Switch(kOptInst);
     const bool last = p.Switch(kOptLast);
@@ -216,9 +201,9 @@ void InstrLinreg() {
         for (std::int64_t i = 0; i < n; ++i) r.terms[i] = {series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]};
         dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : EquationDependent(equation);
     } else {
-        int count = 0;
-        const auto* items = static_cast<const std::int64_t*>(
-            ReadSupplementaryCard(48, static_cast<int>(p.Option(kOptEnt)), &count, true));
+        const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
+        const std::int64_t* items = card.data();
+        const int count = static_cast<int>(card.size());
         const std::int64_t n = CountRegressorList(items, count);
         if (n < 0) AbandonInstruction();
         r.regressors = n;
@@ -239,8 +224,7 @@ void InstrLinreg() {
 
     // 2. Entry range and observation mask.
     EntryRange& range = r.range;
-    range.start = EntryParameter(p, 2);
-    range.end = EntryParameter(p, 3);
+    p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
     TrimToTerms(range, r.terms, n);
@@ -283,7 +267,7 @@ void InstrLinreg() {
     double* row = TempArray<double>(n + 1);
 
     // 4. Statistic form.
-    int form = p.OptionGiven(kOptForm) && p.Option(kOptForm) > 0 ? static_cast<int>(p.Option(kOptForm))
+    int form = p.OptionGiven(kOptForm) && p.OptionInteger(kOptForm) > 0 ? static_cast<int>(p.OptionInteger(kOptForm))
                                                                   : (p.Switch(kOptScale) ? 1 : 2);
     r.concentrated = form == 1 ? 1 : 0;
 
@@ -332,7 +316,7 @@ void InstrLinreg() {
     } else {
         // 6. Estimation set-up.
         const double* lags = OptionReal(p, kOptLags);
-        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.Option(kOptLwindow)) : 0;
+        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
         SetCovarianceOptions(r.covOptions, lags, window, OptionObject<MATRIX>(p, kOptLwf), OptionReal(p, kOptDamp),
                              clusters, range);
         MATRIX* wma = OptionObject<MATRIX>(p, kOptWma);
@@ -367,7 +351,7 @@ void InstrLinreg() {
             work.source = MakeColumnSource(work.columns, n, range);
         }
         work.options = &r.covOptions;
-        mode = p.OptionGiven(kOptUpdate) && p.Option(kOptUpdate) > 0 ? static_cast<int>(p.Option(kOptUpdate))
+        mode = p.OptionGiven(kOptUpdate) && p.OptionInteger(kOptUpdate) > 0 ? static_cast<int>(p.OptionInteger(kOptUpdate))
                    : wma                                               ? 1
                    : p.Switch(kOptOptimal)                             ? 3
                                                                        : 1;
@@ -378,10 +362,10 @@ void InstrLinreg() {
                                 lags != nullptr));
         if (robust) form = 2;
         else if (mode != 1 || wma) form = 2;
-        int jMethod = p.OptionGiven(kOptJrobust) && p.Option(kOptJrobust) > 0 ? static_cast<int>(p.Option(kOptJrobust))
+        int jMethod = p.OptionGiven(kOptJrobust) && p.OptionInteger(kOptJrobust) > 0 ? static_cast<int>(p.OptionInteger(kOptJrobust))
                                                                               : (robust ? 1 : 0);
         const std::int64_t firstPass = useInstruments && mode != 1 ? 0 : 1;
-        const std::int64_t lastPass = mode == 3 ? (p.Option(kOptIters) > 1 ? p.Option(kOptIters) : 1) : 1;
+        const std::int64_t lastPass = mode == 3 ? (p.OptionInteger(kOptIters) > 1 ? p.OptionInteger(kOptIters) : 1) : 1;
         double* gradient = TempArray<double>(n);
         double* packedS = TempArray<double>(Packed(k > n ? k : n));
 
@@ -446,13 +430,13 @@ void InstrLinreg() {
     r.flags = kResultLinearFamily;
     r.leastSquares = (!create && !useInstruments) ? 1 : 0;
     r.hasCovariance = 1;
-    r.dfCorrection = p.Option(kOptDfc);
-    r.rankAdjustment = rank - n - (create ? p.Option(kOptReg) : 0);
+    r.dfCorrection = p.OptionInteger(kOptDfc);
+    r.rankAdjustment = rank - n - (create ? p.OptionInteger(kOptReg) : 0);
     r.freeParameters = n - r.rankAdjustment + r.concentrated;
     r.logLikelihood = MissingValue;
 
-    const char* method = p.OptionGiven(kOptTitle) && p.Option(kOptTitle)
-                             ? reinterpret_cast<const char*>(p.Option(kOptTitle))
+    const char* method = p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle)
+                             ? p.OptionText(kOptTitle)
                          : create ? "User"
                          : useInstruments && mode != 1 ? "GMM"
                          : useInstruments        ? "Instrumental Variables"
@@ -517,9 +501,13 @@ void ResetRegressionState() {
 
 }  // namespace
 
-void RegisterRegressionInstructions() {
-    SetInstructionOptions(kInstrLinreg, kOptions, kOptionCount, kUsage);
-    RegisterInstructionHandler(kInstrLinreg, InstrLinreg);
-    RegisterInstrumentsInstruction();
+std::span<const InstructionRecord> LinregInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("LINREG", kOptions, kUsage, InstrLinreg),
+    };
+    return kRecords;
+}
+
+void RegisterRegressionResets() {
     RegisterWorkspaceReset(kResetCoreStores, ResetRegressionState);
 }

@@ -5,7 +5,7 @@
 // panel guard on while it runs (so that lags never reach into another individual) and
 // names the entry being evaluated when an error ends the instruction. Every evaluation
 // runs in a temporary-memory level of its own, so per-entry temporaries never pile up.
-#include "tsstats/tsstats.h"
+#include "tsstats/registration.h"
 
 #include <complex>
 #include <cstring>
@@ -25,17 +25,12 @@
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
 
 namespace {
-
-inline constexpr int kInstrEwise = 30;
-inline constexpr int kInstrSet = 31;
-inline constexpr int kInstrCset = 32;
-inline constexpr int kInstrGset = 33;
 
 const char kSetUsage[] = "SET series start end = expression(T)";
 const char kCsetUsage[] = "CSET series start end = expression(T)";
@@ -94,29 +89,19 @@ private:
     Entry entry_;
 };
 
-// The entry of an entry parameter, or kNotGiven.
-Entry EntryParameter(const ParsedInstruction& p, int i) {
-    if (!p.ParameterGiven(i)) return kNotGiven;
-    const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag == kTypeInteger) return s.value;
-    return kNotGiven;
-}
-
 // The real series that parameter 1 names: a series, a new name (made a series), or a
 // series number. Null when it names none.
-SERIES* TargetSeries(const ParsedInstruction& p) {
-    if (!p.ParameterGiven(1)) return nullptr;
-    const Slot& s = p.Parameter(1);
-    if (s.typeOrFlag == kTypeLabel) {
-        char word[17];
-        ParameterWord(1, word);
-        return word[0] ? LookupIdentifier(word) : nullptr;
+SERIES* TargetSeries(const InstructionView& p) {
+    const TypeCode type = p.ParameterType(1);
+    if (type == kTypeLabel) {
+        const std::string word = p.ParameterWord(1);
+        return word.empty() ? nullptr : LookupIdentifier(word.c_str());
     }
-    if (s.typeOrFlag == kTypeInteger) return s.value > 0 ? SeriesByNumber(s.value) : nullptr;
-    if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
-        ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex)
-        return reinterpret_cast<SERIES*>(s.value);
-    return nullptr;
+    if (type == kTypeInteger) {
+        const std::int64_t number = p.ParameterInteger(1);
+        return number > 0 ? SeriesByNumber(number) : nullptr;
+    }
+    return p.RealSeriesParameter(1);
 }
 
 bool EndsStatement(int c) {
@@ -140,9 +125,9 @@ ExpressionCode* CompileRightSide(TypeCode wanted, const char* usage) {
     return r.code;
 }
 
-ExpressionCode* OptionCode(const ParsedInstruction& p, int k) {
-    if (!p.OptionGiven(k) || !p.Option(k)) return nullptr;
-    auto* code = reinterpret_cast<ExpressionCode*>(p.Option(k));
+ExpressionCode* OptionCode(const InstructionView& p, int k) {
+    ExpressionCode* code = p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
+    if (!code) return nullptr;
     code->kind = kCodeOwnTempLevel;
     return code;
 }
@@ -186,7 +171,7 @@ void StoreEntry(SERIES* series, Entry t, double value) {
 // the formula at every entry the mask allows. With SCRATCH the values go to a copy first
 // and reach the series only after the last entry, so the formula sees the old values.
 template <class T, class Evaluate, class Store>
-void RunEntryLoop(const ParsedInstruction& p, const EntryRange& range, ExpressionCode* startup,
+void RunEntryLoop(const InstructionView& p, const EntryRange& range, ExpressionCode* startup,
                   ExpressionCode* first, ExpressionCode* code, Evaluate evaluate, Store storeEntry) {
     const Entry start = range.start;
     const Entry end = range.end;
@@ -225,13 +210,12 @@ void RunEntryLoop(const ParsedInstruction& p, const EntryRange& range, Expressio
 }
 
 void InstrSet() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     SERIES* target = TargetSeries(p);
     if (!target) RaiseErrorHere(403, "SET", "series");
 
     EntryRange range;
-    range.start = EntryParameter(p, 2);
-    range.end = EntryParameter(p, 3);
+    p.RangeParameters(2, range);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     ExpressionCode* smpl = OptionCode(p, kOptSmpl);
     ExpressionCode* first = OptionCode(p, kOptFirst);
@@ -251,11 +235,13 @@ void InstrSet() {
 }
 
 // The complex series that parameter 1 names: its number or the series itself.
-ComplexSeries* TargetComplexSeries(const ParsedInstruction& p) {
-    if (!p.ParameterGiven(1)) return nullptr;
-    const Slot& s = p.Parameter(1);
-    if (s.typeOrFlag == kTypeInteger) return s.value > 0 ? ComplexSeriesByNumber(s.value) : nullptr;
-    if (s.typeOrFlag == kTypeSeriesComplex) return reinterpret_cast<ComplexSeries*>(s.value);
+ComplexSeries* TargetComplexSeries(const InstructionView& p) {
+    const TypeCode type = p.ParameterType(1);
+    if (type == kTypeInteger) {
+        const std::int64_t number = p.ParameterInteger(1);
+        return number > 0 ? ComplexSeriesByNumber(number) : nullptr;
+    }
+    if (type == kTypeSeriesComplex) return p.ParameterObject<ComplexSeries>(1, kKindSeries);
     return nullptr;
 }
 
@@ -266,13 +252,12 @@ void StoreComplexEntry(ComplexSeries* series, Entry t, std::complex<double> z) {
 }
 
 void InstrCset() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     ComplexSeries* target = TargetComplexSeries(p);
     if (!target) RaiseErrorHere(403, "CSET", "series");
 
     EntryRange range;
-    range.start = EntryParameter(p, 2);
-    range.end = EntryParameter(p, 3);
+    p.RangeParameters(2, range);
     if (range.start == kNotGiven) range.start = 1;
     if (range.end == kNotGiven && target->writtenLast > 0) range.end = target->writtenLast;
     if (range.end == kNotGiven) RaiseErrorHere(513);
@@ -321,7 +306,7 @@ void SetDestination(const AssignmentCode& a, void* address) {
 // GSET: a series of any element type the series storage holds as 8-byte values (REAL and
 // INTEGER elements), assigned with the evaluator's conversion to the element type.
 void InstrGset() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     TextSource* source = CurrentSource();
     if (!source) return;
     // The parameters: series, start, end, then "=" and the assignment's right side.
@@ -334,8 +319,7 @@ void InstrGset() {
     if (target->elementSize != 8) RaiseErrorHere(619, "GSET of this element type");
 
     EntryRange range;
-    range.start = EntryParameter(p, 2);
-    range.end = EntryParameter(p, 3);
+    p.RangeParameters(2, range);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     ExpressionCode* smpl = OptionCode(p, kGsetSmpl);
     ExpressionCode* startup = OptionCode(p, kGsetStart);
@@ -473,12 +457,12 @@ void InstrEwise() {
 
 }  // namespace
 
-void RegisterElementwiseInstructions() {
-    SetInstructionOptions(kInstrSet, kSetOptions, 5, kSetUsage);
-    SetInstructionOptions(kInstrCset, kCsetOptions, 5, kCsetUsage);
-    SetInstructionOptions(kInstrGset, kGsetOptions, 3, kGsetUsage);
-    RegisterInstructionHandler(kInstrSet, InstrSet);
-    RegisterInstructionHandler(kInstrCset, InstrCset);
-    RegisterInstructionHandler(kInstrGset, InstrGset);
-    RegisterInstructionHandler(kInstrEwise, InstrEwise);
+std::span<const InstructionRecord> ElementwiseInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("SET", kSetOptions, kSetUsage, InstrSet),
+        MakeInstructionRecord("CSET", kCsetOptions, kCsetUsage, InstrCset),
+        MakeInstructionRecord("GSET", kGsetOptions, kGsetUsage, InstrGset),
+        MakeInstructionRecord("EWISE", nullptr, InstrEwise),
+    };
+    return kRecords;
 }

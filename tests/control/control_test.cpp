@@ -9,8 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/msgfile.h"
-#include "instructions/execute_instruction.h"
-#include "instructions/output_instructions.h"
+#include "instructions/registration.h"
 #include "language/blocks.h"
 #include "language/execute.h"
 #include "language/instable.h"
@@ -31,9 +30,8 @@ protected:
         ResetCoreHooks();
         OpenMessageFile();
         InitializeInterpreter();
-        RegisterOutputInstructions();
         InitializeControlStructures();
-        RegisterExecuteInstruction();
+        RegisterGeneralInstructions();
         Hooks().outputText = [](const char* text) { captured += text; };
         ErrorLinePrinter.store([](const char* line) { captured += line; captured += "\n"; });
         captured.clear();

@@ -20,7 +20,7 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/units.h"
-#include "instructions/output_instructions.h"
+#include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
 #include "language/execute.h"
 #include "language/interp.h"
@@ -28,7 +28,7 @@
 #include "language/workspace.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
-#include "tsstats/tsstats.h"
+#include "tsstats/registration.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ protected:
         ResetCoreHooks();
         OpenMessageFile();
         InitializeInterpreter();
-        RegisterOutputInstructions();
-        RegisterSeriesIOInstructions();
+        RegisterGeneralInstructions();
         RegisterTimeSeriesInstructions();
         Hooks().outputText = [](const char* text) { Captured() += text; };
         ErrorLinePrinter.store([](const char* line) {

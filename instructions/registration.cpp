@@ -1,0 +1,25 @@
+#include "instructions/registration.h"
+
+#include "language/interp.h"
+
+namespace {
+
+using RecordList = std::span<const InstructionRecord> (*)();
+
+constexpr RecordList kHandlerFiles[] = {
+    AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords,
+    DataInstructionRecords,     DisplayInstructionRecords,  ExecuteInstructionRecords,
+    UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
+};
+
+}  // namespace
+
+void RegisterGeneralInstructions() {
+    for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
+}
+
+std::vector<InstructionRecord> GeneralInstructionRecords() {
+    std::vector<InstructionRecord> out;
+    for (RecordList list : kHandlerFiles) out.insert(out.end(), list().begin(), list().end());
+    return out;
+}

@@ -1,0 +1,23 @@
+// The instructions of this folder and the one function that registers them with the
+// interpreter; the program and every test fixture call RegisterGeneralInstructions once
+// at start-up, after InitializeInterpreter.
+#pragma once
+#include <span>
+#include <vector>
+
+#include "language/instable.h"
+
+void RegisterGeneralInstructions();
+// Every record RegisterGeneralInstructions registers.
+std::vector<InstructionRecord> GeneralInstructionRecords();
+
+// The records of each handler file, gathered by registration.cpp.
+std::span<const InstructionRecord> AllocateInstructionRecords();  // ALLOCATE, SEED
+std::span<const InstructionRecord> CalendarInstructionRecords();
+std::span<const InstructionRecord> ComputeInstructionRecords();
+std::span<const InstructionRecord> DataInstructionRecords();  // DATA, COPY
+std::span<const InstructionRecord> DisplayInstructionRecords();  // DISPLAY, WRITE
+std::span<const InstructionRecord> ExecuteInstructionRecords();
+std::span<const InstructionRecord> UnitInstructionRecords();  // OPEN, CLOSE, CHANGE, REWIND, CAP
+std::span<const InstructionRecord> PrintInstructionRecords();
+std::span<const InstructionRecord> SampleInstructionRecords();

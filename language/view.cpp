@@ -1,0 +1,66 @@
+#include "language/view.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "language/cards.h"
+#include "language/instable.h"
+#include "language/options.h"
+#include "language/params.h"
+
+InstructionView::InstructionView() : p_(CurrentInstruction()) {}
+
+const char* InstructionView::OptionObjectName(int k) const {
+    return ::OptionObjectName(k);
+}
+
+TypeCode InstructionView::ParameterValue(int i, Word value[2]) const {
+    const Slot& s = p_.parameters[i];
+    value[0] = s.value;
+    value[1] = s.second;
+    return static_cast<TypeCode>(s.typeOrFlag);
+}
+
+std::string InstructionView::ParameterWord(int i) const {
+    if (ParameterType(i) != kTypeLabel) return {};
+    char word[17];
+    ::ParameterWord(i, word);
+    return word;
+}
+
+std::int64_t InstructionView::ParameterInteger(int i) const {
+    const TypeCode type = ParameterType(i);
+    const Slot& s = p_.parameters[i];
+    if (type == kTypeInteger) return s.value;
+    if (type == kTypeReal) {
+        double v = 0;
+        std::memcpy(&v, &s.value, sizeof v);
+        return static_cast<std::int64_t>(v);
+    }
+    BadInput();
+}
+
+bool InstructionView::IsRealSeries(int i) const {
+    const TypeCode type = ParameterType(i);
+    return type != 0 && KindOf(type) == kKindSeries && ElementOf(type) != kTypeComplex;
+}
+
+Entry InstructionView::EntryParameter(int i) const {
+    if (!ParameterGiven(i)) return kNotGiven;
+    if (ParameterType(i) != kTypeInteger) BadInput();
+    return p_.parameters[i].value;
+}
+
+std::span<const Word> InstructionView::RegressorCard(int expected, bool noCheck) const {
+    int count = 0;
+    const auto* items = static_cast<const Word*>(ReadSupplementaryCard(kTypeRegressorList, expected, &count, noCheck));
+    return {items, static_cast<std::size_t>(count > 0 ? count : 0)};
+}
+
+const char* InstructionView::Usage() const {
+    return p_.entry && p_.entry->usage ? p_.entry->usage : p_.word;
+}
+
+void InstructionView::BadInput() const {
+    RaiseSyntaxErrorHere(303, Usage());
+}

@@ -1,0 +1,89 @@
+// The typed view a handler has of the instruction being run: its options (by index in
+// the instruction's descriptor array), its parameters (numbered from 1), entry ranges and
+// supplementary cards, with no casts left to the handler.
+//
+// One rule for bad input: a parameter or option not given reads as not given (kNotGiven,
+// null, false, or the option's default); a parameter given as something other than what
+// the handler asks for (a text where an entry belongs, a series where a number belongs)
+// is syntax error 303 with the instruction's usage text.
+//
+// An option's value is what the field wrote, else what DEF set, else the descriptor's
+// default; OptionGiven tells whether the field itself wrote it.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/entryrange.h"
+#include "core/typeinfo.h"
+#include "language/parsed.h"
+#include "language/types.h"
+
+struct ExpressionCode;
+class EObject;
+class SERIES;
+
+class InstructionView {
+public:
+    InstructionView();  // of the current instruction
+    explicit InstructionView(const ParsedInstruction& p) : p_(p) {}
+
+    // Options.
+    bool OptionGiven(int k) const { return p_.OptionGiven(k); }
+    bool Switch(int k) const { return p_.Switch(k); }
+    // A switch, choice or integer option's value.
+    std::int64_t OptionInteger(int k) const { return p_.Option(k); }
+    const double* OptionReal(int k) const { return reinterpret_cast<const double*>(p_.Option(k)); }
+    const char* OptionText(int k) const { return reinterpret_cast<const char*>(p_.Option(k)); }
+    ExpressionCode* OptionCode(int k) const { return reinterpret_cast<ExpressionCode*>(p_.Option(k)); }
+    // The object an object option names (null when not given or when no object of the
+    // name exists yet), and the name as written.
+    template <class T = EObject>
+    T* OptionObject(int k) const {
+        return reinterpret_cast<T*>(p_.Option(k));
+    }
+    const char* OptionObjectName(int k) const;
+
+    // Parameters.
+    int ParameterCount() const { return p_.parameterCount; }
+    bool ParameterGiven(int i) const { return p_.ParameterGiven(i); }
+    // The type of a parameter; 0 when not given.
+    TypeCode ParameterType(int i) const {
+        return p_.ParameterGiven(i) ? static_cast<TypeCode>(p_.parameters[i].typeOrFlag) : TypeCode{0};
+    }
+    // A parameter as the evaluator holds a value: its type (0 when not given) and its two
+    // value words.
+    TypeCode ParameterValue(int i, Word value[2]) const;
+    // A keyword parameter's text (upper case); empty when the parameter is no keyword.
+    std::string ParameterWord(int i) const;
+    // An INTEGER parameter (a REAL one truncated); 303 for anything else.
+    std::int64_t ParameterInteger(int i) const;
+    // The object a parameter holds (a series, an array ...) when its type is of kind
+    // `kind`; null otherwise.
+    template <class T>
+    T* ParameterObject(int i, int kind) const {
+        return KindOf(ParameterType(i)) == kind && ParameterType(i) != 0 ? reinterpret_cast<T*>(p_.parameters[i].value)
+                                                                        : nullptr;
+    }
+    // A real series parameter (a series whose entries are not complex): whether the
+    // parameter is one, and the series (null when not).
+    bool IsRealSeries(int i) const;
+    SERIES* RealSeriesParameter(int i) const { return IsRealSeries(i) ? ParameterObject<SERIES>(i, KindOf(ParameterType(i))) : nullptr; }
+    // An entry or date: kNotGiven when not given, 303 when not an entry.
+    Entry EntryParameter(int i) const;
+    // Parameters first and first + 1 as the start and end of a range.
+    void RangeParameters(int first, EntryRange& range) const {
+        range.start = EntryParameter(first);
+        range.end = EntryParameter(first + 1);
+    }
+
+    // The regressor list on the next supplementary card (see ReadSupplementaryCard).
+    std::span<const Word> RegressorCard(int expected, bool noCheck) const;
+
+    const char* Usage() const;
+    // Syntax error 303 with the usage text.
+    [[noreturn]] void BadInput() const;
+
+private:
+    const ParsedInstruction& p_;
+};

@@ -1,0 +1,19 @@
+// The instructions of this folder (LINREG, INSTRUMENTS) and the one function that
+// registers them with the interpreter, with the workspace reset of the last regression
+// and the instrument list; the program and every test fixture call
+// RegisterRegressionInstructions once at start-up, after InitializeInterpreter.
+#pragma once
+#include <span>
+#include <vector>
+
+#include "language/instable.h"
+
+void RegisterRegressionInstructions();
+// Every record RegisterRegressionInstructions registers.
+std::vector<InstructionRecord> RegressionInstructionRecords();
+
+// The records of each handler file, gathered by registration.cpp.
+std::span<const InstructionRecord> LinregInstructionRecords();
+std::span<const InstructionRecord> InstrumentsInstructionRecords();
+// The workspace reset of the regression state (i_linreg.cpp).
+void RegisterRegressionResets();

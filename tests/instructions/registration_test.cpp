@@ -1,0 +1,162 @@
+// The instruction table after start-up: every folder's records reach the dispatcher with
+// their options and usage texts, no two records claim one instruction, and a recognised
+// word that no folder handles still gives 302.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/msgfile.h"
+#include "instructions/registration.h"
+#include "language/blocks.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/textsource.h"
+#include "language/workspace.h"
+#include "regression/registration.h"
+#include "sources/himemory/himemory.h"
+#include "tsstats/registration.h"
+
+namespace {
+
+std::string output;
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemInitialize();
+        ResetCoreHooks();
+        OpenMessageFile();
+        InitializeInterpreter();
+        InitializeControlStructures();
+        RegisterGeneralInstructions();
+        RegisterTimeSeriesInstructions();
+        RegisterRegressionInstructions();
+        Hooks().outputText = [](const char* text) { output += text; };
+        ErrorLinePrinter.store([](const char* line) { output += line; output += "\n"; });
+        output.clear();
+        TheSourceStack().Clear();
+        ResetWorkspace(1);
+    }
+    void TearDown() override {
+        ErrorLinePrinter.store(DefaultErrorLinePrinter);
+        TheSourceStack().Clear();
+        BatchMode.store(0);
+        ResetCoreHooks();
+    }
+    // Runs a program in batch; the number of the error that stopped it.
+    static int Run(const char* text) {
+        TheSourceStack().Clear();
+        TheSourceStack().Push(std::make_unique<StringSource>(text, "test"), 0);
+        TheSourceStack().SetBase(1);
+        BatchMode.store(1);
+        InterpreterLoop();
+        return RunErrorNumber.load();
+    }
+    // Every record of every folder, with the folder it came from.
+    static std::vector<std::pair<std::string, InstructionRecord>> AllRecords() {
+        std::vector<std::pair<std::string, InstructionRecord>> out;
+        auto add = [&](const char* folder, auto records) {
+            for (const InstructionRecord& r : records) out.emplace_back(folder, r);
+        };
+        add("language", LanguageInstructionRecords());
+        add("language/blocks", ControlInstructionRecords());
+        add("instructions", GeneralInstructionRecords());
+        add("tsstats", TimeSeriesInstructionRecords());
+        add("regression", RegressionInstructionRecords());
+        return out;
+    }
+};
+
+TEST_F(Registration, EveryRecordIsRegisteredWithItsOptions) {
+    std::map<int, std::string> claimed;
+    for (const auto& [folder, r] : AllRecords()) {
+        SCOPED_TRACE(folder + ": " + r.name);
+        EXPECT_TRUE(claimed.emplace(r.code, folder).second) << "also registered by " << claimed[r.code];
+        const InstructionEntry* e = FindInstructionByCode(r.code);
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->name, r.name);
+        ASSERT_NE(r.handler, nullptr);
+        EXPECT_EQ(FindInstructionHandler(r.code), r.handler);
+        EXPECT_EQ(e->options, r.options.data());
+        EXPECT_EQ(e->optionCount, static_cast<int>(r.options.size()));
+        EXPECT_EQ(e->usage, r.usage);
+    }
+    // The language's own words are all handled.
+    for (int code = kInstrProcedure; code <= kInstrChoice; ++code) EXPECT_TRUE(claimed.count(code)) << code;
+}
+
+TEST_F(Registration, OptionsHaveUsageTextsAndDistinctKeys) {
+    for (const auto& [folder, r] : AllRecords()) {
+        SCOPED_TRACE(folder + ": " + r.name);
+        if (r.options.empty()) continue;
+        // The usage text that syntax errors show starts with the instruction's name.
+        ASSERT_NE(r.usage, nullptr);
+        EXPECT_EQ(std::string(r.usage).rfind(r.name, 0), 0u) << r.usage;
+        std::set<std::string> keys;
+        for (const OptionDescriptor& d : r.options) {
+            ASSERT_NE(d.name, nullptr);
+            const std::string name = d.name;
+            ASSERT_FALSE(name.empty());
+            for (char c : name) EXPECT_FALSE(std::islower(static_cast<unsigned char>(c))) << name;
+            // Options are matched on three letters: a second option with the same three
+            // could never be written.
+            EXPECT_TRUE(keys.insert(name.substr(0, 3)).second) << name << " shadows another option";
+            if (d.kind == OptionKind::Choice) {
+                EXPECT_TRUE(d.choices && *d.choices) << name;
+            }
+        }
+    }
+}
+
+TEST_F(Registration, RecognisedWordsWithoutAHandlerGive302) {
+    std::set<int> handled;
+    for (const auto& [folder, r] : AllRecords()) handled.insert(r.code);
+    int unhandled = 0;
+    for (int i = 0; i < InstructionCount(); ++i) {
+        const InstructionEntry& e = InstructionTable()[i];
+        if (e.flags & kInstrAlias) continue;
+        EXPECT_EQ(FindInstructionHandler(e.code) != nullptr, handled.count(e.code) == 1) << e.name;
+        if (!handled.count(e.code)) ++unhandled;
+    }
+    EXPECT_GT(unhandled, 0);
+    EXPECT_EQ(Run("BOXJENK X 1 10\nHALT\n"), 302);
+    EXPECT_NE(output.find("BOXJENK"), std::string::npos) << output;
+}
+
+// Handlers read their parameters through one view: a parameter of the wrong kind is 303
+// with the instruction's usage text, whichever instruction it is.
+TEST_F(Registration, ParametersOfTheWrongKindAreSyntaxErrors) {
+    struct Case {
+        const char* program;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {"SMPL 1 'ten'\n", "SMPL(options) start end"},
+        {"SET X 1 2.5 = 1\n", "SET series start end = expression(T)"},
+        {"GSET X 1 'a' = 1\n", "GSET series start end = expression(T)"},
+        {"PRINT 1 'end' X\n", "PRINT(options) start end series ..."},
+        {"LINREG X 1.5 10\n# CONSTANT\n", "LINREG(options) depvar start end residuals coeffs"},
+        {"DATA(UNIT=INPUT) 1 4 'X'\n", "DATA(options) start end list of series"},
+        {"CALENDAR(Q) 1990 'one'\n", "CALENDAR(options) year period periods-per-year"},
+        {"ALLOCATE 'many'\n", "ALLOCATE"},
+    };
+    for (const Case& c : cases) {
+        output.clear();
+        EXPECT_EQ(Run(c.program), 303) << c.program << output;
+        EXPECT_NE(output.find(c.usage), std::string::npos) << c.program << output;
+    }
+    // Parameters not given read as not given.
+    output.clear();
+    EXPECT_EQ(Run("ALLOCATE 20\nSET X / = T\nSMPL * 5\nPRINT / X\nHALT\n"), 0) << output;
+    EXPECT_NE(output.find("Normal Completion"), std::string::npos) << output;
+}
+
+}  // namespace

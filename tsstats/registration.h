@@ -1,0 +1,15 @@
+// The instructions of this folder and the one function that registers them with the
+// interpreter; the program and every test fixture call RegisterTimeSeriesInstructions
+// once at start-up, after InitializeInterpreter.
+#pragma once
+#include <span>
+#include <vector>
+
+#include "language/instable.h"
+
+void RegisterTimeSeriesInstructions();
+// Every record RegisterTimeSeriesInstructions registers.
+std::vector<InstructionRecord> TimeSeriesInstructionRecords();
+
+// The records of each handler file, gathered by registration.cpp.
+std::span<const InstructionRecord> ElementwiseInstructionRecords();  // SET, CSET, GSET, EWISE
