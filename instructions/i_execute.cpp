@@ -23,9 +23,11 @@
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/options.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
+#include "language/view.h"
 
 namespace {
 
@@ -135,6 +137,33 @@ bool EvaluateHere(CompileContext context, TypeCode wanted, TextSource& source, T
     return EvaluateCodeOnce(r.code, type, value);
 }
 
+// The procedure's options as the option parser reads them: switches, choices, and values
+// of the option's type (compiled, evaluated when bound).
+struct ProcedureOptionTable {
+    std::vector<std::string> choices;
+    std::vector<OptionDescriptor> descriptors;
+    explicit ProcedureOptionTable(const CompiledBlock& b) {
+        choices.reserve(b.options.size());
+        for (const ProcedureOption& o : b.options) {
+            std::string words;
+            for (const std::string& c : o.choices) words += (words.empty() ? "" : " ") + c;
+            choices.push_back(std::move(words));
+        }
+        for (std::size_t k = 0; k < b.options.size(); ++k) {
+            const ProcedureOption& o = b.options[k];
+            OptionDescriptor d{o.name.c_str(), OptionKind::Switch, 0, nullptr, 0};
+            if (o.kind < 0) {
+                d.kind = OptionKind::Choice;
+                d.choices = choices[k].c_str();
+            } else if (o.kind > 0) {
+                d.kind = OptionKind::Expression;
+                d.type = static_cast<TypeCode>(o.kind);
+            }
+            descriptors.push_back(d);
+        }
+    }
+};
+
 void ParseOptions(CompiledBlock& b, TextSource& source) {
     for (ProcedureOption& o : b.options) o.given = false;
     const int c = source.PeekChar();
@@ -142,77 +171,19 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
         if (!FieldEnd(c)) RaiseSyntaxErrorHere(201);
         return;
     }
-    source.GetChar();
-    bool first = true;
-    for (;;) {
-        int ch = source.NextNonBlank();
-        if (ch == ')') {
-            source.GetChar();
-            break;
-        }
-        if (!first) {
-            if (ch != ',') RaiseSyntaxErrorHere(202);
-            source.GetChar();
-            ch = source.NextNonBlank();
-        }
-        first = false;
-        char word[17];
-        if (source.ReadName(word) == 0) RaiseSyntaxErrorHere(202);
-        const std::string w = word;
-        auto match = [&](const std::string& key) -> ProcedureOption* {
-            for (ProcedureOption& o : b.options)
-                if (key.size() >= std::min<std::size_t>(3, o.name.size()) &&
-                    o.name.compare(0, 3, key, 0, 3) == 0)
-                    return &o;
-            return nullptr;
-        };
-        ProcedureOption* opt = match(w);
-        bool no = false;
-        if (!opt && w.size() > 2 && w.compare(0, 2, "NO") == 0) {
-            opt = match(w.substr(2));
-            no = opt != nullptr;
-        }
-        if (!opt) RaiseSyntaxErrorHere(203, word);
-        if (opt->given) RaiseSyntaxErrorHere(204, word);
-        const bool equals = source.NextNonBlank() == '=';
-        if (equals) source.GetChar();
-        Word value[2] = {0, 0};
+    const ProcedureOptionTable table(b);
+    ParseOptionField(static_cast<int>(table.descriptors.size()), table.descriptors.data(), kOptionsProcedure, source);
+    const InstructionView view;
+    for (std::size_t k = 0; k < b.options.size(); ++k) {
+        const int slot = static_cast<int>(k);
+        if (!view.OptionGiven(slot)) continue;
+        ProcedureOption& opt = b.options[k];
+        Word value[2] = {view.OptionInteger(slot), 0};
         TypeCode type = kTypeInteger;
-        if (opt->kind == 0) {
-            if (equals && no) RaiseSyntaxErrorHere(205, word);
-            if (equals) {
-                if (!EvaluateHere(CompileContext::General, kTypeInteger, source, type, value)) RaiseSyntaxErrorHere(207, word);
-            } else {
-                value[0] = no ? 0 : 1;
-            }
-        } else {
-            if (no) RaiseSyntaxErrorHere(205, word);
-            if (!equals) RaiseSyntaxErrorHere(208, word);
-            if (opt->kind < 0) {
-                source.NextNonBlank();
-                char choice[17] = {};
-                int number = 0;
-                if (source.ReadName(choice) > 0) {
-                    for (std::size_t k = 0; k < opt->choices.size() && !number; ++k)
-                        if (opt->choices[k].compare(0, 3, choice, 0, 3) == 0) number = static_cast<int>(k + 1);
-                    if (!number && !LookupSymbol(choice)) RaiseSyntaxErrorHere(207, word);
-                    if (!number) source.PushBackText(choice);
-                }
-                if (number) {
-                    value[0] = number;
-                } else if (!EvaluateHere(CompileContext::General, kTypeInteger, source, type, value) || value[0] < 1 ||
-                           value[0] > static_cast<Word>(opt->choices.size())) {
-                    RaiseSyntaxErrorHere(207, word);
-                }
-            } else {
-                type = static_cast<TypeCode>(opt->kind);
-                if (!EvaluateHere(CompileContext::General, type, source, type, value)) RaiseSyntaxErrorHere(207, word);
-            }
-        }
-        BindValue(b, opt->slot, type, value, false);
-        opt->given = true;
+        if (opt.kind > 0 && !EvaluateCodeOnce(view.OptionCode(slot), type, value)) RaiseSyntaxErrorHere(207, opt.name.c_str());
+        BindValue(b, opt.slot, type, value, false);
+        opt.given = true;
     }
-    if (!FieldEnd(source.PeekChar())) RaiseSyntaxErrorHere(104);
 }
 
 // The variable an actual names, for a formal passed by reference.

@@ -95,6 +95,7 @@ std::map<int, StoredDefaults>& Defaults() {
 }
 
 const OptionDescriptor* lastParsed = nullptr;
+int parseMode = kOptionsParse;
 std::string objectNames[kMaxOptionSlots];
 
 // The choices of an option joined by commas (for message 404).
@@ -144,7 +145,8 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
         source.GetChar();
         CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
         if (!r.code) RaiseSyntaxErrorHere(208, d.name);
-        slot.value = EvaluateInteger(r.code, d.name) != 0 ? 1 : 0;
+        const Word v = EvaluateInteger(r.code, d.name);
+        slot.value = parseMode == kOptionsProcedure ? v : (v != 0 ? 1 : 0);
         return;
     }
     if (noPrefix) RaiseSyntaxErrorHere(205, d.name);
@@ -162,7 +164,10 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
                     return;
                 }
                 // Not a choice: the name of an INTEGER variable giving the number.
-                if (!LookupSymbol(word)) RaiseErrorHere(404, word, ChoiceList(d.choices).c_str());
+                if (!LookupSymbol(word)) {
+                    if (parseMode == kOptionsProcedure) RaiseSyntaxErrorHere(207, word);
+                    RaiseErrorHere(404, word, ChoiceList(d.choices).c_str());
+                }
                 source.PushBackText(word);
             }
             CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
@@ -311,6 +316,7 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
     ParsedInstruction& p = CurrentInstruction();
     if (count > kMaxOptionSlots) count = kMaxOptionSlots;
     lastParsed = nullptr;
+    parseMode = mode;
     for (std::string& n : objectNames) n.clear();
     // The defaults: the descriptors', then those set by DEF.
     for (int k = 0; k < count; ++k) {

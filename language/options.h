@@ -14,9 +14,11 @@
 class TextSource;
 
 // Parsing modes: 1 the instruction's own field; 2 the values become the instruction's new
-// defaults (DEF).
+// defaults (DEF); 3 a procedure call's field, where a choice value that is neither a
+// choice nor a name is syntax error 207 and a switch given with "=" keeps the integer.
 inline constexpr int kOptionsParse = 1;
 inline constexpr int kOptionsSetDefaults = 2;
+inline constexpr int kOptionsProcedure = 3;
 
 // Fills the option slots of the current instruction from its defaults, then, when the
 // next character is "(", parses the field. After the field a blank, a tab, the line end
