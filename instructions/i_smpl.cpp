@@ -18,11 +18,12 @@
 
 namespace {
 
-enum { kOptSeries, kOptRegressors };
-const OptionDescriptor kSmplOptions[] = {
+constexpr OptionDescriptor kSmplOptions[] = {
     {"SERIES", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr int kOptSeries = OptionIndex(kSmplOptions, "SERIES");
+constexpr int kOptRegressors = OptionIndex(kSmplOptions, "REGRESSORS");
 
 struct Term {
     Entry series;
