@@ -18,6 +18,7 @@
 #include "language/variables.h"
 #include "language/workspace.h"
 #include "sources/himemory/himemory.h"
+#include "../common/interpreter.h"
 
 inline std::string& Captured() {
     static std::string text;
@@ -27,10 +28,7 @@ inline std::string& Captured() {
 class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemInitialize();
-        ResetCoreHooks();
-        OpenMessageFile();
-        InitializeInterpreter();
+        testsupport::StartInterpreter();
         Hooks().outputText = [](const char* text) { Captured() += text; };
         ErrorLinePrinter.store([](const char* line) { Captured() += line; Captured() += "\n"; });
         Captured().clear();

@@ -18,6 +18,7 @@
 #include "language/variables.h"
 #include "language/workspace.h"
 #include "sources/himemory/himemory.h"
+#include "../common/interpreter.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ std::string captured;
 class ControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemInitialize();
-        ResetCoreHooks();
-        OpenMessageFile();
-        InitializeInterpreter();
+        testsupport::StartInterpreter();
         InitializeControlStructures();
         RegisterGeneralInstructions();
         Hooks().outputText = [](const char* text) { captured += text; };

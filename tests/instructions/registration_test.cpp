@@ -23,6 +23,7 @@
 #include "regression/registration.h"
 #include "sources/himemory/himemory.h"
 #include "tsstats/registration.h"
+#include "../common/interpreter.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ std::string output;
 class Registration : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemInitialize();
-        ResetCoreHooks();
-        OpenMessageFile();
-        InitializeInterpreter();
+        testsupport::StartInterpreter();
         InitializeControlStructures();
         RegisterGeneralInstructions();
         RegisterTimeSeriesInstructions();

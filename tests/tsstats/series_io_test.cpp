@@ -29,6 +29,7 @@
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 #include "tsstats/registration.h"
+#include "../common/interpreter.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ std::string& Captured() {
 class SeriesIO : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemInitialize();
-        ResetCoreHooks();
-        OpenMessageFile();
-        InitializeInterpreter();
+        testsupport::StartInterpreter();
         RegisterGeneralInstructions();
         RegisterTimeSeriesInstructions();
         Hooks().outputText = [](const char* text) { Captured() += text; };
