@@ -17,6 +17,7 @@
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/kept.h"
 #include "language/params.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
@@ -73,14 +74,19 @@ std::int64_t* IndexAddress(const CompiledBlock& b, const LoopRecord& loop) {
     return reinterpret_cast<std::int64_t*>(b.frame[static_cast<std::size_t>(loop.indexSlot) + kSlotValue]);
 }
 
-// Runs one recorded instruction: its text is parsed again (values of this pass) and its
-// handler called; sources it pushes (SOURCE, a procedure file) run to their end here.
-void RunRecordedInstruction(CompiledBlock& b, int code, const std::string& text) {
+// Runs one recorded instruction and calls its handler; sources it pushes (SOURCE, a
+// procedure file) run to their end here. Its option field and parameters are parsed at
+// the first run and kept: later runs evaluate again only what must be (expressions, names),
+// and the handler reads the rest of the statement and the cards from the text.
+void RunRecordedInstruction(CompiledBlock& b, int code, std::size_t record) {
     InstructionEntry* entry = FindInstructionByCode(code);
     VOSK_ASSERT(entry != nullptr);
+    if (b.keptRecords.size() < b.records.size()) b.keptRecords.resize(b.records.size());
+    const std::string& text = b.records[record];
+    std::shared_ptr<KeptInstruction>& kept = b.keptRecords[record];
     EExecute& stack = TheSourceStack();
     const int depth = stack.Depth();
-    stack.Push(std::make_unique<StringSource>(text, b.sourceName), 0);
+    stack.Push(std::make_unique<StringSource>(kept ? kept->rest : text, b.sourceName), 0);
     TextSource* source = stack.Top();
     struct PopGuard {
         EExecute& stack;
@@ -93,7 +99,13 @@ void RunRecordedInstruction(CompiledBlock& b, int code, const std::string& text)
         }
     } guard{stack, source};
     ClearParsedInstruction(code, entry, entry->name);
-    if (Language().parseInstruction) Language().parseInstruction(*entry, *source);
+    if (kept) {
+        ApplyKeptInstruction(*entry, *kept);
+    } else if (Language().parseInstruction == ParseInstruction && CanKeepParsed(*entry, text)) {
+        kept = ParseInstructionKept(*entry, *source, text);
+    } else if (Language().parseInstruction) {
+        Language().parseInstruction(*entry, *source);
+    }
     InstructionDispatcher(*entry);
     // Sources pushed above the statement's own run now.
     if (stack.Contains(source)) {
@@ -149,7 +161,7 @@ void Execute(Run& run) {
                     EHashTable* t;
                     ~Restore() { SetLocalSymbols(t); }
                 } restore{saved};
-                RunRecordedInstruction(b, static_cast<int>(at(pc + 1)), b.records[static_cast<std::size_t>(at(pc + 2))]);
+                RunRecordedInstruction(b, static_cast<int>(at(pc + 1)), static_cast<std::size_t>(at(pc + 2)));
                 break;
             }
             case exec::kDoInit: {

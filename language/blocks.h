@@ -32,6 +32,7 @@
 #include "language/types.h"
 
 struct ExpressionCode;
+class KeptInstruction;
 class EHashTable;
 class TextSource;
 
@@ -106,8 +107,11 @@ public:
         std::int64_t line;
     };
     std::vector<LineMark> lines;
-    // Statements run through their handlers: the text after the name, cards included.
+    // Statements run through their handlers: the text after the name, cards included; and,
+    // from their first run on, their option fields and parameters kept parsed (null for
+    // the instructions that read their own text).
     std::vector<std::string> records;
+    std::vector<std::shared_ptr<KeptInstruction>> keptRecords;
     std::vector<LoopRecord> loops;
     int stateWords = 0;
 

@@ -12,6 +12,7 @@
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/interp.h"
+#include "language/kept.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "sources/himemory/himemory.h"
@@ -96,6 +97,14 @@ std::map<int, StoredDefaults>& Defaults() {
 
 const OptionDescriptor* lastParsed = nullptr;
 int parseMode = kOptionsParse;
+std::vector<KeptValue>* keptOptions = nullptr;
+
+void KeepOption(int k, const KeptValue& read) {
+    KeptValue kept = read;
+    kept.index = k;
+    kept.code = CopyCodePermanent(read.code);
+    keptOptions->push_back(std::move(kept));
+}
 std::string objectNames[kMaxOptionSlots];
 
 // The choices of an option joined by commas (for message 404).
@@ -133,26 +142,38 @@ Word EvaluateInteger(ExpressionCode* code, const char* optionName) {
     return value[0];
 }
 
-// The value of one option after its word (and "NO" when written).
-void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefix, TextSource& source) {
+// What the field wrote for one option: a fixed value, code that gives the value (evaluated
+// now, and again at each run of a kept statement), or the name of an object.
+using OptionRead = KeptValue;
+
+ExpressionCode* CompileOptionCode(CompileContext context, TypeCode type, const OptionDescriptor& d,
+                                  TextSource& source, TypeCode* compiledType = nullptr) {
+    CompileResult r = CompileExpression(context, type, source);
+    if (!r.code) RaiseSyntaxErrorHere(208, d.name);
+    if (compiledType) *compiledType = r.type;
+    return r.code;
+}
+
+// Reads the value of one option after its word (and "NO" when written).
+OptionRead ReadOptionValue(const OptionDescriptor& d, bool noPrefix, TextSource& source) {
+    OptionRead out;
     const bool equals = source.NextNonBlank() == '=';
     if (d.kind == OptionKind::Switch) {
         if (!equals) {
-            slot.value = noPrefix ? 0 : 1;
-            return;
+            out.fixed.value = noPrefix ? 0 : 1;
+            return out;
         }
         if (noPrefix) RaiseSyntaxErrorHere(205, d.name);
         source.GetChar();
-        CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-        if (!r.code) RaiseSyntaxErrorHere(208, d.name);
-        const Word v = EvaluateInteger(r.code, d.name);
-        slot.value = parseMode == kOptionsProcedure ? v : (v != 0 ? 1 : 0);
-        return;
+        out.form = KeptValue::Evaluated;
+        out.code = CompileOptionCode(CompileContext::General, kTypeInteger, d, source);
+        return out;
     }
     if (noPrefix) RaiseSyntaxErrorHere(205, d.name);
     if (!equals) RaiseSyntaxErrorHere(208, d.name);
     source.GetChar();
     source.NextNonBlank();
+    out.form = KeptValue::Evaluated;
     switch (d.kind) {
         case OptionKind::Choice: {
             const int c = source.PeekChar();
@@ -160,8 +181,9 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
                 char word[17];
                 ReadWordText(source, word);
                 if (const int m = MatchChoiceWord(d.choices, word)) {
-                    slot.value = m;
-                    return;
+                    out.form = KeptValue::Fixed;
+                    out.fixed.value = m;
+                    return out;
                 }
                 // Not a choice: the name of an INTEGER variable giving the number.
                 if (!LookupSymbol(word)) {
@@ -170,26 +192,60 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
                 }
                 source.PushBackText(word);
             }
-            CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
-            const Word n = EvaluateInteger(r.code, d.name);
+            out.code = CompileOptionCode(CompileContext::General, kTypeInteger, d, source);
+            return out;
+        }
+        case OptionKind::Integer:
+            out.code = CompileOptionCode(CompileContext::General, kTypeInteger, d, source);
+            return out;
+        case OptionKind::Real:
+            out.code = CompileOptionCode(CompileContext::General, kTypeReal, d, source);
+            return out;
+        case OptionKind::Text:
+            out.code = CompileOptionCode(CompileContext::Text, kTypeString, d, source);
+            return out;
+        case OptionKind::Expression:
+            out.code = CompileOptionCode(CompileContext::General, d.type, d, source, &out.codeType);
+            return out;
+        case OptionKind::Object: {
+            char name[17];
+            if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(208, d.name);
+            out.form = KeptValue::Named;
+            out.name = name;
+            return out;
+        }
+        case OptionKind::Switch:
+            break;
+    }
+    return out;
+}
+
+// Sets an option's slot from what the field wrote, evaluating its code.
+void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& slot, int k, int mode) {
+    if (read.form == KeptValue::Fixed) {
+        slot.value = read.fixed.value;
+        return;
+    }
+    switch (d.kind) {
+        case OptionKind::Switch: {
+            const Word v = EvaluateInteger(read.code, d.name);
+            slot.value = mode == kOptionsProcedure ? v : (v != 0 ? 1 : 0);
+            return;
+        }
+        case OptionKind::Choice: {
+            const Word n = EvaluateInteger(read.code, d.name);
             if (n < 1 || n > ChoiceCount(d.choices)) RaiseErrorHere(207, d.name);
             slot.value = n;
             return;
         }
-        case OptionKind::Integer: {
-            CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
-            slot.value = EvaluateInteger(r.code, d.name);
+        case OptionKind::Integer:
+            slot.value = EvaluateInteger(read.code, d.name);
             slot.second = kTypeInteger;
             return;
-        }
         case OptionKind::Real: {
-            CompileResult r = CompileExpression(CompileContext::General, kTypeReal, source);
-            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
             TypeCode type = 0;
             Word value[2] = {};
-            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeReal) RaiseErrorHere(207, d.name);
+            if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeReal) RaiseErrorHere(207, d.name);
             auto* cell = static_cast<double*>(MemAllocTemp(1, sizeof(double)));
             std::memcpy(cell, &value[0], sizeof(double));
             slot.value = reinterpret_cast<Word>(cell);
@@ -197,11 +253,9 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
             return;
         }
         case OptionKind::Text: {
-            CompileResult r = CompileExpression(CompileContext::Text, kTypeString, source);
-            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
             TypeCode type = 0;
             Word value[2] = {};
-            if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeString) RaiseErrorHere(207, d.name);
+            if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeString) RaiseErrorHere(207, d.name);
             const char* text = reinterpret_cast<const char*>(value[0]);
             const std::size_t n = text ? std::strlen(text) : 0;
             char* copy = static_cast<char*>(MemAllocTemp(1, n + 1));
@@ -211,17 +265,13 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
             slot.second = kTypeString;
             return;
         }
-        case OptionKind::Expression: {
-            CompileResult r = CompileExpression(CompileContext::General, d.type, source);
-            if (!r.code) RaiseSyntaxErrorHere(208, d.name);
-            slot.value = reinterpret_cast<Word>(r.code);
-            slot.second = r.type;
+        case OptionKind::Expression:
+            slot.value = reinterpret_cast<Word>(read.code);
+            slot.second = read.codeType;
             return;
-        }
         case OptionKind::Object: {
-            char name[17];
-            if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(208, d.name);
-            objectNames[k] = name;
+            objectNames[k] = read.name;
+            const char* name = read.name.c_str();
             EObject* object = nullptr;
             TypeCode type = d.type;
             if (IsSeriesOrFormulaType(d.type) && KindOf(d.type) == kKindSeries) {
@@ -234,8 +284,6 @@ void ParseOptionValue(const OptionDescriptor& d, Slot& slot, int k, bool noPrefi
             slot.second = object ? type : 0;
             return;
         }
-        case OptionKind::Switch:
-            break;
     }
 }
 
@@ -312,13 +360,12 @@ void ClearOptionDefaults() {
     Defaults().clear();
 }
 
-void ParseOptionField(int count, const OptionDescriptor* options, int mode, TextSource& source) {
-    ParsedInstruction& p = CurrentInstruction();
-    if (count > kMaxOptionSlots) count = kMaxOptionSlots;
+namespace {
+
+// The slots before the field is read: the descriptors' defaults, then those set by DEF.
+void FillOptionDefaults(ParsedInstruction& p, int count, const OptionDescriptor* options) {
     lastParsed = nullptr;
-    parseMode = mode;
     for (std::string& n : objectNames) n.clear();
-    // The defaults: the descriptors', then those set by DEF.
     for (int k = 0; k < count; ++k) {
         Slot& s = p.options[k];
         s = Slot{};
@@ -339,6 +386,32 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
             if (options[k].kind == OptionKind::Object) objectNames[k] = it->second.names[k];
         }
     }
+}
+
+}  // namespace
+
+void KeepOptionsInto(std::vector<KeptValue>* into) {
+    keptOptions = into;
+}
+
+void ApplyKeptOptions(int count, const OptionDescriptor* options, const std::vector<KeptValue>& kept) {
+    ParsedInstruction& p = CurrentInstruction();
+    if (count > kMaxOptionSlots) count = kMaxOptionSlots;
+    parseMode = kOptionsParse;
+    FillOptionDefaults(p, count, options);
+    for (const KeptValue& v : kept) {
+        Slot& slot = p.options[v.index];
+        lastParsed = &options[v.index];
+        ApplyOptionValue(options[v.index], v, slot, v.index, kOptionsParse);
+        slot.typeOrFlag = 1;
+    }
+}
+
+void ParseOptionField(int count, const OptionDescriptor* options, int mode, TextSource& source) {
+    ParsedInstruction& p = CurrentInstruction();
+    if (count > kMaxOptionSlots) count = kMaxOptionSlots;
+    parseMode = mode;
+    FillOptionDefaults(p, count, options);
     if (source.PeekChar() != '(') return;
     source.GetChar();
     if (source.NextNonBlank() == ')') {
@@ -372,8 +445,10 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
             Slot& slot = p.options[k];
             if (slot.typeOrFlag != 0) RaiseSyntaxErrorHere(204, options[k].name);
             lastParsed = &options[k];
-            ParseOptionValue(options[k], slot, k, noPrefix, source);
+            const OptionRead read = ReadOptionValue(options[k], noPrefix, source);
+            ApplyOptionValue(options[k], read, slot, k, mode);
             slot.typeOrFlag = 1;
+            if (keptOptions) KeepOption(k, read);
             const int c = source.NextNonBlank();
             if (c == ',') {
                 source.GetChar();

@@ -15,6 +15,7 @@
 #include "language/compiler.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/kept.h"
 #include "language/options.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
@@ -25,6 +26,19 @@
 namespace {
 
 bool endedAtEquals = false;
+// While set, every parameter read is also kept there (ParseInstructionKept).
+std::vector<KeptValue>* keptParameters = nullptr;
+
+void KeepParameter(KeptValue::Form form, const Slot* fixed = nullptr, const char* name = nullptr,
+                   ExpressionCode* code = nullptr) {
+    if (!keptParameters) return;
+    KeptValue v;
+    v.form = form;
+    if (fixed) v.fixed = *fixed;
+    if (name) v.name = name;
+    v.code = CopyCodePermanent(code);
+    keptParameters->push_back(std::move(v));
+}
 
 using lexical::IsBlank;
 using lexical::IsFieldEnd;
@@ -69,6 +83,7 @@ bool SplitColonIntegers(TextSource& source) {
         Slot& s = NextSlot();
         s.value = v;
         s.typeOrFlag = kTypeInteger;
+        KeepParameter(KeptValue::Fixed, &s);
         p = end;
         if (*p == ':') ++p;
     }
@@ -89,34 +104,49 @@ int PlainNameLength(TextSource& source) {
     return len;
 }
 
+// Whether a name written as a parameter is a keyword (its text) rather than a variable
+// or series (its value).
+bool IsKeywordParameter(const char* word) {
+    SymbolEntry* e = LookupSymbol(word);
+    return !e || std::strcmp(word, "TO") == 0 || (e->kind == kSymbolPlaceholder) ||
+           (e->kind != kSymbolVariable && e->kind != kSymbolReserved && e->kind != kSymbolWorkspaceSeries &&
+            e->kind != kSymbolSeriesName && e->kind != kSymbolLocal && e->kind != kSymbolFormal);
+}
+
+void EvaluateIntoSlot(ExpressionCode* code, Slot& s) {
+    TypeCode type = 0;
+    Word value[2] = {};
+    if (code && EvaluateCodeOnce(code, type, value)) {
+        s.value = value[0];
+        s.second = value[1];
+        s.typeOrFlag = type;
+    }
+}
+
+// A name parameter: a keyword, or the value of the variable or series it names.
+void NamedParameter(const char* word, TextSource& source) {
+    if (IsKeywordParameter(word)) {
+        StoreKeyword(NextSlot(), word);
+        return;
+    }
+    source.PushBackText(word);
+    CompileResult r = CompileExpression(CompileContext::ParameterField, 0, source);
+    EvaluateIntoSlot(r.code, NextSlot());
+}
+
 void ParseOneParameter(TextSource& source) {
     const InstructionEntry* entry = CurrentInstruction().entry;
     if (entry && entry->parse == ParseMode::ColonIntegers && SplitColonIntegers(source)) return;
     if (PlainNameLength(source) > 0) {
         char word[17];
         source.ReadName(word);
-        SymbolEntry* e = LookupSymbol(word);
-        const bool keyword = !e || std::strcmp(word, "TO") == 0 ||
-                             (e->kind == kSymbolPlaceholder) ||
-                             (e->kind != kSymbolVariable && e->kind != kSymbolReserved &&
-                              e->kind != kSymbolWorkspaceSeries && e->kind != kSymbolSeriesName &&
-                              e->kind != kSymbolLocal && e->kind != kSymbolFormal);
-        if (keyword) {
-            StoreKeyword(NextSlot(), word);
-            return;
-        }
-        source.PushBackText(word);
+        KeepParameter(KeptValue::Named, nullptr, word);
+        NamedParameter(word, source);
+        return;
     }
     CompileResult r = CompileExpression(CompileContext::ParameterField, 0, source);
-    Slot& s = NextSlot();
-    if (!r.code) return;
-    TypeCode type = 0;
-    Word value[2] = {};
-    if (EvaluateCodeOnce(r.code, type, value)) {
-        s.value = value[0];
-        s.second = value[1];
-        s.typeOrFlag = type;
-    }
+    KeepParameter(r.code ? KeptValue::Evaluated : KeptValue::Empty, nullptr, nullptr, r.code);
+    EvaluateIntoSlot(r.code, NextSlot());
 }
 
 }  // namespace
@@ -132,12 +162,15 @@ void ParseParameters(TextSource& source) {
         if (c == '*' && IsFieldEnd(two[1] ? next : -1)) {
             source.GetChar();
             NextSlot();
+            KeepParameter(KeptValue::Empty);
             continue;
         }
         if (c == '/' && IsFieldEnd(two[1] ? next : -1)) {
             source.GetChar();
             NextSlot();
             NextSlot();
+            KeepParameter(KeptValue::Empty);
+            KeepParameter(KeptValue::Empty);
             continue;
         }
         if (c == '=' && next != '=') {
@@ -183,6 +216,66 @@ void ParseInstruction(InstructionEntry& entry, TextSource& source) {
             ParseParameters(source);
             return;
     }
+}
+
+KeptInstruction::~KeptInstruction() {
+    for (KeptValue& v : options) FreeCodeCopy(v.code);
+    for (KeptValue& v : parameters) FreeCodeCopy(v.code);
+}
+
+bool CanKeepParsed(const InstructionEntry& entry, const std::string& text) {
+    if (entry.parse != ParseMode::Parameters && entry.parse != ParseMode::ColonIntegers) return false;
+    if (entry.flags & kInstrOpensCompile) return false;
+    return text.find("||") == std::string::npos;
+}
+
+std::unique_ptr<KeptInstruction> ParseInstructionKept(InstructionEntry& entry, TextSource& source,
+                                                      const std::string& text) {
+    auto kept = std::make_unique<KeptInstruction>();
+    struct Keeping {
+        Keeping(KeptInstruction& k) {
+            KeepOptionsInto(&k.options);
+            keptParameters = &k.parameters;
+        }
+        ~Keeping() {
+            KeepOptionsInto(nullptr);
+            keptParameters = nullptr;
+        }
+    } keeping(*kept);
+    ParseInstruction(entry, source);
+    kept->endedAtEquals = endedAtEquals;
+    // What the handler reads after the parameters: the rest of the statement (read and
+    // handed back), then the cards.
+    std::vector<char> field(4096);
+    source.ReadField(field.data(), static_cast<int>(field.size()) - 1);
+    kept->rest = field.data();
+    if (!kept->rest.empty()) source.PushBackText(field.data());
+    if (const auto cards = text.find('\n'); cards != std::string::npos) kept->rest += text.substr(cards);
+    return kept;
+}
+
+void ApplyKeptInstruction(const InstructionEntry& entry, const KeptInstruction& kept) {
+    ForgetSupplementaryCards();
+    ApplyKeptOptions(entry.optionCount, entry.options, kept.options);
+    for (const KeptValue& v : kept.parameters) {
+        switch (v.form) {
+            case KeptValue::Empty:
+                NextSlot();
+                break;
+            case KeptValue::Fixed:
+                NextSlot() = v.fixed;
+                break;
+            case KeptValue::Named: {
+                StringSource none("");
+                NamedParameter(v.name.c_str(), none);
+                break;
+            }
+            case KeptValue::Evaluated:
+                EvaluateIntoSlot(v.code, NextSlot());
+                break;
+        }
+    }
+    endedAtEquals = kept.endedAtEquals;
 }
 
 namespace {

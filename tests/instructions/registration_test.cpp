@@ -18,7 +18,9 @@
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/params.h"
 #include "language/textsource.h"
+#include "language/view.h"
 #include "language/workspace.h"
 #include "regression/registration.h"
 #include "sources/himemory/himemory.h"
@@ -50,7 +52,7 @@ protected:
         ResetCoreHooks();
     }
     // Runs a program in batch; the number of the error that stopped it.
-    static int Run(const char* text) {
+    static int Run(const std::string& text) {
         TheSourceStack().Clear();
         TheSourceStack().Push(std::make_unique<StringSource>(text, "test"), 0);
         TheSourceStack().SetBase(1);
@@ -155,6 +157,63 @@ TEST_F(Registration, ParametersOfTheWrongKindAreSyntaxErrors) {
     output.clear();
     EXPECT_EQ(Run("ALLOCATE 20\nSET X / = T\nSMPL * 5\nPRINT / X\nHALT\n"), 0) << output;
     EXPECT_NE(output.find("Normal Completion"), std::string::npos) << output;
+}
+
+// An instruction of the test with options: notes what its handler sees, slot by slot.
+std::string notes;
+constexpr OptionDescriptor kNoteOptions[] = {
+    {"NUMBER", OptionKind::Integer, 0, nullptr, 0},
+    {"SWITCH", OptionKind::Switch, 0, nullptr, 1},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"KIND", OptionKind::Choice, 0, "ONE TWO", 1},
+};
+void NoteSlots() {
+    const InstructionView p;
+    notes += "NUMBER=" + std::to_string(p.OptionInteger(0)) + " SWITCH=" + std::to_string(p.OptionInteger(1)) +
+             " TITLE=" + (p.OptionText(2) ? p.OptionText(2) : "-") + " KIND=" + std::to_string(p.OptionInteger(3));
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        const TypeCode type = p.ParameterType(i);
+        notes += " [" + std::to_string(type);
+        if (type == kTypeInteger) notes += ":" + std::to_string(p.ParameterInteger(i));
+        if (type == kTypeLabel) notes += ":" + p.ParameterWord(i);
+        notes += "]";
+    }
+    if (ParametersEndedAtEquals()) {
+        char rest[64];
+        CurrentSource()->ReadField(rest, 63);
+        notes += std::string(" =") + rest;
+    }
+    notes += "\n";
+}
+
+// A statement inside a block is parsed at its first run and kept: each later run sees
+// what parsing its text again would give (loop variables, names that became series on
+// the way, defaults set by DEF since), as the same statements written out do.
+TEST_F(Registration, KeptStatementsReadAsTheirTextAtEveryPass) {
+    static constexpr InstructionRecord kNote[] = {MakeInstructionRecord("MAKE", kNoteOptions, "MAKE(options)", NoteSlots)};
+    RegisterInstructionRecords(kNote);
+    const std::string pass = "   MAKE(NUMBER=i*10, KIND=TWO, NOSWITCH) i 'x' * Z / = rest i\n"
+                             "   SET Z 1 2 = i\n"
+                             "   DEF MAKE(TITLE='d')\n";
+    std::string unrolled;
+    for (int i = 1; i <= 3; ++i) unrolled += "COMPUTE i = " + std::to_string(i) + "\n" + pass;
+    notes.clear();
+    ASSERT_EQ(Run("DO i = 1, 3\n" + pass + "END DO\n"), 0) << output;
+    const std::string looped = notes;
+    ResetWorkspace(1);
+    notes.clear();
+    ASSERT_EQ(Run(unrolled), 0) << output;
+    RegisterInstructionRecords(std::span<const InstructionRecord>{});
+    RegisterInstructionHandler(kNote[0].code, nullptr);
+    SetInstructionOptions(kNote[0].code, nullptr, 0, nullptr);
+    EXPECT_EQ(looped, notes);
+    // The first pass reads Z as a keyword, the later ones as the series SET made; TITLE
+    // comes from DEF from the second pass on.
+    const std::string label = " [" + std::to_string(kTypeLabel) + ":Z] ";
+    const std::string series = " [" + std::to_string(kTypeSeriesReal) + "] ";
+    EXPECT_EQ(notes, "NUMBER=10 SWITCH=0 TITLE=- KIND=2 [1:1] [5] [0]" + label + "[0] [0] =rest i\n"
+                     "NUMBER=20 SWITCH=0 TITLE=d KIND=2 [1:2] [5] [0]" + series + "[0] [0] =rest i\n"
+                     "NUMBER=30 SWITCH=0 TITLE=d KIND=2 [1:3] [5] [0]" + series + "[0] [0] =rest i\n");
 }
 
 }  // namespace
