@@ -13,13 +13,14 @@
 #include "core/msgfile.h"
 #include "eval/builtin_functions.h"
 #include "eval/builtins.h"
-#include "instructions/output_instructions.h"
+#include "instructions/registration.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
 #include "sources/himemory/himemory.h"
+#include "../common/interpreter.h"
 
 namespace {
 
@@ -52,11 +53,8 @@ std::string CallOf(const BuiltinRecord& r) {
 class Builtins : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemInitialize();
-        ResetCoreHooks();
-        OpenMessageFile();
-        InitializeInterpreter();
-        RegisterOutputInstructions();
+        testsupport::StartInterpreter();
+        RegisterGeneralInstructions();
         Hooks().outputText = [](const char* text) { captured += text; };
         ErrorLinePrinter.store([](const char* line) { captured += line; captured += "\n"; });
         TheSourceStack().Clear();
