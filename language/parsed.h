@@ -1,4 +1,5 @@
-// The parsed form of the current instruction, read by its handler.
+// The parsed form of the current instruction, filled by the parsers and read by its handler
+// through InstructionView (view.h).
 //
 // Option slots follow the instruction's option descriptors; parameter slots are numbered
 // from 1. Every slot is three 8-byte words, the layout handlers read positionally:
