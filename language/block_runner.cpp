@@ -81,6 +81,10 @@ std::int64_t* IndexAddress(const CompiledBlock& b, const LoopRecord& loop) {
 void RunRecordedInstruction(CompiledBlock& b, int code, std::size_t record) {
     InstructionEntry* entry = FindInstructionByCode(code);
     VOSK_ASSERT(entry != nullptr);
+    // This may run in the middle of another statement (a user function called by one of
+    // its expressions): that one's parsed form and parse are kept aside meanwhile.
+    const InstructionScope scope;
+    const KeepingPause pause;
     if (b.keptRecords.size() < b.records.size()) b.keptRecords.resize(b.records.size());
     const std::string& text = b.records[record];
     std::shared_ptr<KeptInstruction>& kept = b.keptRecords[record];

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -27,6 +28,9 @@ InstructionHandler handlers[kMaxInstructionCode + 1] = {};
 InstructionHandler prechecks[kMaxInstructionCode + 1] = {};
 LanguageHooks languageHooks = {};
 ParsedInstruction current;
+int instructionDepth = 0;
+// The option and parameter slots of the instructions that nested ones interrupted.
+std::vector<Slot> interruptedSlots;
 
 using lexical::IsBlank;
 
@@ -58,6 +62,32 @@ void ClearParsedInstruction(int code, const InstructionEntry* entry, const char*
     std::memset(current.options, 0, sizeof current.options);
     std::memset(current.parameters, 0, sizeof current.parameters);
     current.parameterCount = 0;
+}
+
+InstructionScope::InstructionScope() : nested_(instructionDepth > 0) {
+    ++instructionDepth;
+    if (!nested_) return;
+    code_ = current.code;
+    entry_ = current.entry;
+    std::memcpy(word_, current.word, sizeof word_);
+    optionCount_ = current.entry ? std::min(current.entry->optionCount, kMaxOptionSlots) : kMaxOptionSlots;
+    parameterCount_ = current.parameterCount;
+    base_ = interruptedSlots.size();
+    interruptedSlots.insert(interruptedSlots.end(), current.options, current.options + optionCount_);
+    interruptedSlots.insert(interruptedSlots.end(), current.parameters, current.parameters + parameterCount_ + 1);
+}
+
+InstructionScope::~InstructionScope() {
+    --instructionDepth;
+    if (!nested_) return;
+    current.code = code_;
+    current.entry = entry_;
+    std::memcpy(current.word, word_, sizeof word_);
+    const Slot* kept = interruptedSlots.data() + base_;
+    std::copy(kept, kept + optionCount_, current.options);
+    std::copy(kept + optionCount_, kept + optionCount_ + parameterCount_ + 1, current.parameters);
+    current.parameterCount = parameterCount_;
+    interruptedSlots.resize(base_);
 }
 
 void RegisterInstructionHandler(int code, InstructionHandler handler) {
@@ -181,6 +211,7 @@ void RunOneStatement() {
         }
         break;
     }
+    const InstructionScope scope;
     InstructionEntry* entry = &ReadInstructionName(*source);
     if (entry->code == kInstrEnd || entry->code == kInstrCloseBrace) {
         const int code = entry->code == kInstrEnd ? CheckBlockEnd(*source) : kInstrCloseBrace;

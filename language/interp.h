@@ -10,6 +10,7 @@
 // later handler is added without touching the loop.
 #pragma once
 #include <atomic>
+#include <cstddef>
 
 #include "language/hooks.h"
 #include "language/instable.h"
@@ -51,6 +52,27 @@ InstructionEntry& ReadInstructionName(TextSource& source);
 int CheckBlockEnd(TextSource& source);
 // Polls the break, counts the use and calls the handler of the code (error 302 when none).
 void InstructionDispatcher(InstructionEntry& entry);
+
+// An instruction being parsed and run. One that starts while another is in progress (a
+// user function called by an expression of the other runs statements of its own) keeps
+// the other's parsed form and puts it back when it ends, so that the other reads its own
+// options and parameters afterwards.
+class InstructionScope {
+public:
+    InstructionScope();
+    ~InstructionScope();
+    InstructionScope(const InstructionScope&) = delete;
+    InstructionScope& operator=(const InstructionScope&) = delete;
+
+private:
+    bool nested_;
+    int code_ = 0;
+    const InstructionEntry* entry_ = nullptr;
+    char word_[17];
+    int optionCount_ = 0;
+    int parameterCount_ = 0;
+    std::size_t base_ = 0;  // where its slots start in the stack of kept slots
+};
 
 // Runs one statement in the current mode.
 void RunOneStatement();

@@ -56,8 +56,23 @@ std::unique_ptr<KeptInstruction> ParseInstructionKept(InstructionEntry& entry, T
 // ParseInstruction would from the text.
 void ApplyKeptInstruction(const InstructionEntry& entry, const KeptInstruction& kept);
 
+// Keeping stops while an instruction runs in the middle of a kept parse (a user function
+// called by an option's or a parameter's expression runs statements of its own), and goes
+// on after it.
+class KeepingPause {
+public:
+    KeepingPause();
+    ~KeepingPause();
+    KeepingPause(const KeepingPause&) = delete;
+    KeepingPause& operator=(const KeepingPause&) = delete;
+
+private:
+    std::vector<KeptValue>* options_;
+    std::vector<KeptValue>* parameters_;
+};
+
 // The option field's part, in options.cpp: while `into` is set, every option the field
-// writes is also kept there (with a copy of its code); and the slots filled again from
-// kept options.
-void KeepOptionsInto(std::vector<KeptValue>* into);
+// writes is also kept there (with a copy of its code), and the previous target is
+// returned; and the slots filled again from kept options.
+std::vector<KeptValue>* KeepOptionsInto(std::vector<KeptValue>* into);
 void ApplyKeptOptions(int count, const OptionDescriptor* options, const std::vector<KeptValue>& kept);

@@ -390,8 +390,10 @@ void FillOptionDefaults(ParsedInstruction& p, int count, const OptionDescriptor*
 
 }  // namespace
 
-void KeepOptionsInto(std::vector<KeptValue>* into) {
+std::vector<KeptValue>* KeepOptionsInto(std::vector<KeptValue>* into) {
+    std::vector<KeptValue>* previous = keptOptions;
     keptOptions = into;
+    return previous;
 }
 
 void ApplyKeptOptions(int count, const OptionDescriptor* options, const std::vector<KeptValue>& kept) {

@@ -223,6 +223,15 @@ KeptInstruction::~KeptInstruction() {
     for (KeptValue& v : parameters) FreeCodeCopy(v.code);
 }
 
+KeepingPause::KeepingPause() : options_(KeepOptionsInto(nullptr)), parameters_(keptParameters) {
+    keptParameters = nullptr;
+}
+
+KeepingPause::~KeepingPause() {
+    KeepOptionsInto(options_);
+    keptParameters = parameters_;
+}
+
 bool CanKeepParsed(const InstructionEntry& entry, const std::string& text) {
     if (entry.parse != ParseMode::Parameters && entry.parse != ParseMode::ColonIntegers) return false;
     if (entry.flags & kInstrOpensCompile) return false;
@@ -232,8 +241,9 @@ bool CanKeepParsed(const InstructionEntry& entry, const std::string& text) {
 std::unique_ptr<KeptInstruction> ParseInstructionKept(InstructionEntry& entry, TextSource& source,
                                                       const std::string& text) {
     auto kept = std::make_unique<KeptInstruction>();
+    KeepingPause outer;
     struct Keeping {
-        Keeping(KeptInstruction& k) {
+        explicit Keeping(KeptInstruction& k) {
             KeepOptionsInto(&k.options);
             keptParameters = &k.parameters;
         }
