@@ -92,6 +92,9 @@ void RunRecordedInstruction(CompiledBlock& b, int code, std::size_t record) {
     const int depth = stack.Depth();
     stack.Push(std::make_unique<StringSource>(kept ? kept->rest : text, b.sourceName), 0);
     TextSource* source = stack.Top();
+    // A kept statement's text starts after its parameters: its line is the current one,
+    // as it is after parsing, so that the cards are the lines that follow it.
+    if (kept) source->PeekChar();
     struct PopGuard {
         EExecute& stack;
         TextSource* source;

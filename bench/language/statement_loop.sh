@@ -11,10 +11,4 @@ set x 1 100 = t
 printf '%s' "$setup" >"$work/setup.vkp"
 printf '%sdo i = 1, 200000\n   smpl(series=x>0) 1 i-i+50\n   calendar(q) 1990 1\nend do\ndisplay i\n' \
     "$setup" >"$work/loop.vkp"
-now() { date +%s.%N; }
-t0=$(now); "$build/app/vosk" /RUN "$work/setup.vkp"; t1=$(now)
-"$build/app/vosk" /RUN "$work/loop.vkp"; t2=$(now)
-tail -1 "$work/loop.OUT"
-awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN {
-    setup = b - a; loop = (c - b) - setup
-    printf "set-up %.3f s; 200000 passes %.3f s; %.2f us per pass\n", setup, loop, loop / 200000 * 1e6 }'
+time_loop 200000 passes pass

@@ -16,10 +16,4 @@ set y 1 1000 = 1 + 0.5*x1 - 0.2*x2 + 3*x3 + 0.1*x4 + 1000*x3*x3
 printf '%s' "$setup" >"$work/setup.vkp"
 printf '%sdo i = 1, 10000\n   linreg(noprint) y\n   # constant x1 x2 x3 x4\nend do\ndisplay %%nobs %%nreg %%rss\n' \
     "$setup" >"$work/loop.vkp"
-now() { date +%s.%N; }
-t0=$(now); "$build/app/vosk" /RUN "$work/setup.vkp"; t1=$(now)
-"$build/app/vosk" /RUN "$work/loop.vkp"; t2=$(now)
-tail -1 "$work/loop.OUT"
-awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN {
-    setup = b - a; loop = (c - b) - setup
-    printf "set-up %.3f s; 10000 LINREGs %.3f s; %.2f us per LINREG\n", setup, loop, loop / 10000 * 1e6 }'
+time_loop 10000 LINREGs LINREG

@@ -1,9 +1,15 @@
-// The start-up every fixture that runs statements shares: memory pools, default hooks, the
-// message file and the interpreter. The folders' registration functions follow it.
+// What the fixtures that run statements share: the start-up (memory pools, default hooks,
+// the message file and the interpreter; the folders' registration functions follow it)
+// and running a program.
 #pragma once
+#include <memory>
+#include <string>
+
 #include "core/hooks.h"
 #include "core/msgfile.h"
+#include "language/execute.h"
 #include "language/interp.h"
+#include "language/textsource.h"
 #include "sources/himemory/himemory.h"
 
 namespace testsupport {
@@ -13,6 +19,18 @@ inline void StartInterpreter() {
     ResetCoreHooks();
     OpenMessageFile();
     InitializeInterpreter();
+}
+
+// Runs a program text in batch mode (the first error ends it); the number of the error
+// that ended it, 0 for none. Error locations name the text `name`.
+inline int RunProgram(const std::string& text, const char* name = "test") {
+    TheSourceStack().Clear();
+    TheSourceStack().Push(std::make_unique<StringSource>(text, name), 0);
+    TheSourceStack().SetBase(1);
+    BatchMode.store(1);
+    InterpreterLoop();
+    BatchMode.store(0);
+    return RunErrorNumber.load();
 }
 
 }  // namespace testsupport

@@ -43,15 +43,7 @@ protected:
         ResetCoreHooks();
     }
     // Runs a program in batch mode (the first error ends it); returns the error number.
-    static int Run(const std::string& text) {
-        TheSourceStack().Clear();
-        TheSourceStack().Push(std::make_unique<StringSource>(text, "prog"), 0);
-        TheSourceStack().SetBase(1);
-        BatchMode.store(1);
-        InterpreterLoop();
-        BatchMode.store(0);
-        return RunErrorNumber.load();
-    }
+    static int Run(const std::string& text) { return testsupport::RunProgram(text, "prog"); }
 };
 
 std::vector<std::int64_t> probes;

@@ -15,6 +15,7 @@
 #include "core/msgfile.h"
 #include "instructions/registration.h"
 #include "language/blocks.h"
+#include "language/cards.h"
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -52,14 +53,7 @@ protected:
         ResetCoreHooks();
     }
     // Runs a program in batch; the number of the error that stopped it.
-    static int Run(const std::string& text) {
-        TheSourceStack().Clear();
-        TheSourceStack().Push(std::make_unique<StringSource>(text, "test"), 0);
-        TheSourceStack().SetBase(1);
-        BatchMode.store(1);
-        InterpreterLoop();
-        return RunErrorNumber.load();
-    }
+    static int Run(const std::string& text) { return testsupport::RunProgram(text); }
     // Every record of every folder, with the folder it came from.
     static std::vector<std::pair<std::string, InstructionRecord>> AllRecords() {
         std::vector<std::pair<std::string, InstructionRecord>> out;
@@ -183,16 +177,23 @@ void NoteSlots() {
         CurrentSource()->ReadField(rest, 63);
         notes += std::string(" =") + rest;
     }
+    int count = 0;
+    const auto* card = static_cast<const std::int64_t*>(ReadSupplementaryCard(kTypeInteger, 0, &count, true));
+    for (int k = 0; k < count; ++k) notes += " #" + std::to_string(card[k]);
     notes += "\n";
 }
 
 // A statement inside a block is parsed at its first run and kept: each later run sees
 // what parsing its text again would give (loop variables, names that became series on
-// the way, defaults set by DEF since), as the same statements written out do.
+// the way, defaults set by DEF since, the rest of the statement and its card), as the
+// same statements written out do.
 TEST_F(Registration, KeptStatementsReadAsTheirTextAtEveryPass) {
     static constexpr InstructionRecord kNote[] = {MakeInstructionRecord("MAKE", kNoteOptions, "MAKE(options)", NoteSlots)};
     RegisterInstructionRecords(kNote);
     const std::string pass = "   MAKE(NUMBER=i*10, KIND=TWO, NOSWITCH) i 'x' * Z / = rest i\n"
+                             "   # 7 8\n"
+                             "   MAKE i\n"
+                             "   # 9\n"
                              "   SET Z 1 2 = i\n"
                              "   DEF MAKE(TITLE='d')\n";
     std::string unrolled;
@@ -211,9 +212,12 @@ TEST_F(Registration, KeptStatementsReadAsTheirTextAtEveryPass) {
     // comes from DEF from the second pass on.
     const std::string label = " [" + std::to_string(kTypeLabel) + ":Z] ";
     const std::string series = " [" + std::to_string(kTypeSeriesReal) + "] ";
-    EXPECT_EQ(notes, "NUMBER=10 SWITCH=0 TITLE=- KIND=2 [1:1] [5] [0]" + label + "[0] [0] =rest i\n"
-                     "NUMBER=20 SWITCH=0 TITLE=d KIND=2 [1:2] [5] [0]" + series + "[0] [0] =rest i\n"
-                     "NUMBER=30 SWITCH=0 TITLE=d KIND=2 [1:3] [5] [0]" + series + "[0] [0] =rest i\n");
+    EXPECT_EQ(notes, "NUMBER=10 SWITCH=0 TITLE=- KIND=2 [1:1] [5] [0]" + label + "[0] [0] =rest i #7 #8\n"
+                     "NUMBER=0 SWITCH=1 TITLE=- KIND=1 [1:1] #9\n"
+                     "NUMBER=20 SWITCH=0 TITLE=d KIND=2 [1:2] [5] [0]" + series + "[0] [0] =rest i #7 #8\n"
+                     "NUMBER=0 SWITCH=1 TITLE=d KIND=1 [1:2] #9\n"
+                     "NUMBER=30 SWITCH=0 TITLE=d KIND=2 [1:3] [5] [0]" + series + "[0] [0] =rest i #7 #8\n"
+                     "NUMBER=0 SWITCH=1 TITLE=d KIND=1 [1:3] #9\n");
 }
 
 }  // namespace

@@ -63,15 +63,9 @@ protected:
     // Runs a program text; in batch mode the first error ends it. Returns the number of the
     // error that ended it (0 for none).
     static int Run(const std::string& text) {
-        TheSourceStack().Clear();
-        TheSourceStack().Push(std::make_unique<StringSource>(text, "test"), 0);
-        TheSourceStack().SetBase(1);
-        BatchMode.store(1);
-        RunErrorNumber.store(0);
-        InterpreterLoop();
-        BatchMode.store(0);
+        const int error = testsupport::RunProgram(text);
         FlushOutputLine();
-        return RunErrorNumber.load();
+        return error;
     }
     static double Value(const char* name, Entry e) {
         SERIES* s = FindSeriesByLabel(name);
