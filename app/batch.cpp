@@ -15,7 +15,7 @@
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
-#include "nonlinear/i_nlpar.h"
+#include "nonlinear/registration.h"
 #include "numeric/startup.h"
 #include "regression/registration.h"
 #include "sources/formatio/printf.h"
@@ -81,7 +81,7 @@ int RunProgramFile(const std::string& programName) {
     RegisterGeneralInstructions();
     RegisterTimeSeriesInstructions();
     RegisterRegressionInstructions();
-    RegisterNlparInstruction();
+    RegisterNonlinearInstructions();
     SetDefaultDirectory(DirectoryPart(program).c_str());
 
     EExecute& stack = TheSourceStack();

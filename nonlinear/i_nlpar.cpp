@@ -3,18 +3,18 @@
 // work with are refused, and a refused NLPAR changes nothing.
 #include "nonlinear/i_nlpar.h"
 
+#include "nonlinear/registration.h"
+
 #include <cstdint>
 
 #include "core/errors.h"
 #include "core/missing.h"
 #include "language/instable.h"
-#include "language/interp.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "nonlinear/optimizer.h"
 
 namespace {
 
-constexpr int kInstrNlpar = 37;
 const char kUsage[] = "NLPAR(options)";
 
 enum {
@@ -42,16 +42,16 @@ const OptionDescriptor kOptions[] = {
 static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
 
 void InstrNlpar() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     OptimizerSettings s = TheOptimizerSettings();
     auto real = [&p](int k, double& field) {
-        if (p.OptionGiven(k) && p.Option(k)) field = *reinterpret_cast<const double*>(p.Option(k));
+        if (p.OptionGiven(k) && p.OptionReal(k)) field = *p.OptionReal(k);
     };
     auto integer = [&p](int k, std::int64_t& field) {
-        if (p.OptionGiven(k) && p.Option(k) != kIntegerNotGiven) field = p.Option(k);
+        if (p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven) field = p.OptionInteger(k);
     };
     auto choice = [&p](int k, std::int32_t& field, std::int32_t offset) {
-        if (p.OptionGiven(k) && p.Option(k) > 0) field = static_cast<std::int32_t>(p.Option(k)) + offset;
+        if (p.OptionGiven(k) && p.OptionInteger(k) > 0) field = static_cast<std::int32_t>(p.OptionInteger(k)) + offset;
     };
     auto flag = [&p](int k, std::int32_t& field) {
         if (p.OptionGiven(k)) field = p.Switch(k) ? 1 : 0;
@@ -124,7 +124,9 @@ void CheckIntegerSettings(std::int64_t subIterations, std::int64_t populate, std
         if (r.value < r.low || r.value > r.high) RaiseErrorHere(1501, r.name, r.value, r.low, r.high);
 }
 
-void RegisterNlparInstruction() {
-    SetInstructionOptions(kInstrNlpar, kOptions, kOptionCount, kUsage);
-    RegisterInstructionHandler(kInstrNlpar, InstrNlpar);
+std::span<const InstructionRecord> NlparInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("NLPAR", kOptions, kUsage, InstrNlpar),
+    };
+    return kRecords;
 }

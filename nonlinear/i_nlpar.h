@@ -8,6 +8,3 @@ struct OptimizerSettings;
 // option and what it must be, 1501 for an integer outside its bounds.
 void CheckOptimizerSettings(const OptimizerSettings& settings);
 void CheckIntegerSettings(std::int64_t subIterations, std::int64_t populate, std::int64_t jiggle);
-
-// Registers NLPAR with the interpreter.
-void RegisterNlparInstruction();

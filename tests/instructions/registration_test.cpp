@@ -23,6 +23,7 @@
 #include "language/textsource.h"
 #include "language/view.h"
 #include "language/workspace.h"
+#include "nonlinear/registration.h"
 #include "regression/registration.h"
 #include "sources/himemory/himemory.h"
 #include "tsstats/registration.h"
@@ -40,6 +41,7 @@ protected:
         RegisterGeneralInstructions();
         RegisterTimeSeriesInstructions();
         RegisterRegressionInstructions();
+        RegisterNonlinearInstructions();
         Hooks().outputText = [](const char* text) { output += text; };
         ErrorLinePrinter.store([](const char* line) { output += line; output += "\n"; });
         output.clear();
@@ -65,6 +67,7 @@ protected:
         add("instructions", GeneralInstructionRecords());
         add("tsstats", TimeSeriesInstructionRecords());
         add("regression", RegressionInstructionRecords());
+        add("nonlinear", NonlinearInstructionRecords());
         return out;
     }
 };

@@ -1,0 +1,15 @@
+// The instructions of this folder (NLPAR) and the one function that registers them with
+// the interpreter; the program and every test fixture call RegisterNonlinearInstructions
+// once at start-up, after InitializeInterpreter.
+#pragma once
+#include <span>
+#include <vector>
+
+#include "language/instable.h"
+
+void RegisterNonlinearInstructions();
+// Every record RegisterNonlinearInstructions registers.
+std::vector<InstructionRecord> NonlinearInstructionRecords();
+
+// The records of each handler file, gathered by registration.cpp.
+std::span<const InstructionRecord> NlparInstructionRecords();
