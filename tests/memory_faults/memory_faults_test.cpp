@@ -18,21 +18,18 @@
 #include "core/msgfile.h"
 #include "core/units.h"
 #include "formats/dataexchange.h"
-#include "instructions/data_copy.h"
-#include "instructions/execute_instruction.h"
-#include "instructions/output_instructions.h"
-#include "instructions/series_io_instructions.h"
-#include "instructions/workspace_instructions.h"
+#include "instructions/registration.h"
 #include "language/blocks.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
 #include "numeric/startup.h"
-#include "regression/i_linreg.h"
+#include "nonlinear/registration.h"
+#include "regression/registration.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
-#include "tsstats/tsstats.h"
+#include "tsstats/registration.h"
 
 namespace {
 
@@ -56,15 +53,12 @@ protected:
         CreateStandardUnits();
         InitializeNumerics();
         InitializeInterpreter();
-        RegisterOutputInstructions();
-        RegisterWorkspaceInstructions();
-        RegisterSeriesIOInstructions();
-        RegisterTimeSeriesInstructions();
-        RegisterDataInstructions();
         RegisterDataFormats();
         InitializeControlStructures();
-        RegisterExecuteInstruction();
+        RegisterGeneralInstructions();
+        RegisterTimeSeriesInstructions();
         RegisterRegressionInstructions();
+        RegisterNonlinearInstructions();
         Hooks().outputText = [](const char* text) { Captured() += text; };
         ErrorLinePrinter.store([](const char* line) {
             Captured() += line;
