@@ -65,16 +65,23 @@ void ClearParsedInstruction(int code, const InstructionEntry* entry, const char*
 }
 
 InstructionScope::InstructionScope() : nested_(instructionDepth > 0) {
+    if (nested_) {
+        code_ = current.code;
+        entry_ = current.entry;
+        std::memcpy(word_, current.word, sizeof word_);
+        optionCount_ = current.entry ? std::min(current.entry->optionCount, kMaxOptionSlots) : kMaxOptionSlots;
+        parameterCount_ = current.parameterCount;
+        base_ = interruptedSlots.size();
+        try {
+            interruptedSlots.insert(interruptedSlots.end(), current.options, current.options + optionCount_);
+            interruptedSlots.insert(interruptedSlots.end(), current.parameters, current.parameters + parameterCount_ + 1);
+        } catch (...) {
+            interruptedSlots.resize(base_);
+            throw;
+        }
+    }
+    // Counted only once it is complete: a scope whose saving failed has no destructor run.
     ++instructionDepth;
-    if (!nested_) return;
-    code_ = current.code;
-    entry_ = current.entry;
-    std::memcpy(word_, current.word, sizeof word_);
-    optionCount_ = current.entry ? std::min(current.entry->optionCount, kMaxOptionSlots) : kMaxOptionSlots;
-    parameterCount_ = current.parameterCount;
-    base_ = interruptedSlots.size();
-    interruptedSlots.insert(interruptedSlots.end(), current.options, current.options + optionCount_);
-    interruptedSlots.insert(interruptedSlots.end(), current.parameters, current.parameters + parameterCount_ + 1);
 }
 
 InstructionScope::~InstructionScope() {
