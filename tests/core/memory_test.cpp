@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "sources/himemory/himemory.h"
 #include "sources/himemory/memhandle.h"
+#include "tests/common/tempfile.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST(PermPoolDeathTest, ForeignPointerIsAProgramBug) {
 }
 
 TEST(MemoryTrace, LogsCallsInOrderAndCatchesOverruns) {
-    const std::string path = testing::TempDir() + "voskmem.deb";
+    const std::string path = testsupport::TempFilePath("voskmem.deb");
     ASSERT_TRUE(MemTraceStart(path.c_str()));
     MemInitialize(32768);
     MemPushTemp();

@@ -14,6 +14,7 @@
 #include "language/textsource.h"
 #include "language/workspace.h"
 #include "sources/himemory/himemory.h"
+#include "tests/common/tempfile.h"
 
 namespace {
 
@@ -225,9 +226,8 @@ TEST_F(Interpreter, BreakIsPolledBeforeEveryInstruction) {
 }
 
 TEST_F(Interpreter, NestedSourcesAndHalt) {
-    const std::string dir = ::testing::TempDir();
-    const std::string inner = dir + "interp_inner.src";
-    const std::string outer = dir + "interp_outer.src";
+    const std::string inner = testsupport::TempFilePath("interp_inner.src");
+    const std::string outer = testsupport::TempFilePath("interp_outer.src");
     std::FILE* f = std::fopen(inner.c_str(), "w");
     std::fputs("DIS inner\n", f);
     std::fclose(f);

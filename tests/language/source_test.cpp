@@ -5,6 +5,7 @@
 
 #include "language/hooks.h"
 #include "language/textsource.h"
+#include "tests/common/tempfile.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(FileSource, ReadsAFileAndReportsAMissingOne) {
     FileSource missing;
     EXPECT_FALSE(missing.Open("/nonexistent/dir/file.src"));
     EXPECT_EQ(missing.GetChar(), -1);
-    const std::string path = ::testing::TempDir() + "filesource_test.src";
+    const std::string path = testsupport::TempFilePath("filesource_test.src");
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("ONE\r\nTWO $\r\n THREE", f);

@@ -12,9 +12,10 @@
 #include "core/matrix.h"
 #include "language/symbols.h"
 #include "language/variables.h"
+#include "tests/common/tempfile.h"
 
 inline std::string TempProgramPath(const char* name) {
-    return std::string(::testing::TempDir()) + name + ".vkp";
+    return testsupport::TempFilePath(std::string(name) + ".vkp");
 }
 
 // Writes the program and runs it; returns the exit status.

@@ -7,11 +7,12 @@
 
 #include "app/batch.h"
 #include "nonlinear/optimizer.h"
+#include "tests/common/tempfile.h"
 
 namespace {
 
 int RunProgram(const char* name, const std::string& text, std::string* output = nullptr) {
-    const std::string path = std::string(::testing::TempDir()) + name + ".vkp";
+    const std::string path = testsupport::TempFilePath(std::string(name) + ".vkp");
     std::ofstream(path) << text;
     const int status = RunProgramFile(path);
     if (output) {

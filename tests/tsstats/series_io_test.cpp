@@ -30,6 +30,7 @@
 #include "sources/himemory/himemory.h"
 #include "tsstats/registration.h"
 #include "../common/interpreter.h"
+#include "tests/common/tempfile.h"
 
 namespace {
 
@@ -285,7 +286,7 @@ TEST_F(SeriesIO, CsetFillsAComplexSeries) {
 
 TEST_F(SeriesIO, PlotCodeIsAppendedGraphAfterGraph) {
     CreateStandardUnits();
-    const std::string path = testing::TempDir() + "vosk_plot_test.bin";
+    const std::string path = testsupport::TempFilePath("plot_test.bin");
     std::remove(path.c_str());
     FlushPlotUnit("abc", 3);  // no file bound: nothing written
     FindUnit("PLOT")->SetFileName(path.c_str());
