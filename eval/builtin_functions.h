@@ -2,6 +2,9 @@
 // works on the value stack as BuiltinFunction says (eval/builtins.h).
 #pragma once
 #include "eval/builtins.h"
+#include "eval/fn_dates.h"
+#include "eval/fn_objects.h"
+#include "eval/fn_strings.h"
 
 // A built-in not built yet: error 619 with its name.
 void BuiltinNotAvailable(const BuiltinRecord& self);

@@ -4,6 +4,8 @@
 // with its expression compiler and the services that run functions written in the
 // language. Until then compiling an expression gives 619 and a user-function call 302.
 #pragma once
+#include <cstdint>
+
 #include "eval/evaluator.h"
 
 class EObject;
@@ -18,5 +20,12 @@ struct EvalHooks {
     EObject* (*createObject)(Word type);
     // The reference type of a scalar type.
     Word (*referenceType)(Word type);
+    // Saved copies of the last regression, kept by the regression code (%REGSAVE,
+    // %REGLOAD): save writes the 84 words that name a new copy (zeroed on entry); restore
+    // makes the copy the words name the last regression again, false when they name none.
+    void (*saveRegression)(std::int64_t* words);
+    bool (*restoreRegression)(const std::int64_t* words);
+    // The first and last entry of the last regression's range (%REGSTART, %REGEND).
+    void (*regressionRange)(std::int64_t* start, std::int64_t* end);
 };
 EvalHooks& EvaluatorHooks();

@@ -1,6 +1,7 @@
 #include "regression/registration.h"
 
 #include "language/interp.h"
+#include "regression/savedreg.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsIns
 void RegisterRegressionInstructions() {
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
     RegisterRegressionResets();
+    RegisterSavedRegressions();
 }
 
 std::vector<InstructionRecord> RegressionInstructionRecords() {

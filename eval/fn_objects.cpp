@@ -1,0 +1,202 @@
+// The built-ins on objects: names, array sizes, parameter sets, hash keys, series entries
+// and the saved copies of the last regression.
+#include "eval/fn_objects.h"
+
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/list_hash.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/parmset.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "core/typeinfo.h"
+#include "eval/evaluator.h"
+#include "eval/fn_stack.h"
+#include "eval/hooks.h"
+#include "eval/views.h"
+
+namespace {
+
+bool IsArrayType(Word type) {
+    const int kind = KindOf(static_cast<TypeCode>(type));
+    return kind >= kKindVector && kind <= kKindMatrix;
+}
+
+// The array of an argument of any type: 615 for a value that is no array, or none.
+MATRIX* ArrayArgument(const ValueStackEntry& e) {
+    if (!IsArrayType(e.type) || !e.Pointer()) RaiseErrorHere(615);
+    return e.Pointer<MATRIX>();
+}
+
+// The logical dimensions of an array argument (a transposed view swapped).
+ValueDescriptor ViewOf(const ValueStackEntry& e) {
+    ValueDescriptor view;
+    ReadValueDescriptor(ArrayArgument(e), view);
+    return view;
+}
+
+MATRIX* NewIntegerVector(std::int64_t n) {
+    MATRIX* v = NewTempArray(kTypeVectorInteger);
+    DimensionArray(v, n, 1);
+    return v;
+}
+
+PARMSET* ParmsetArgument(const ValueStackEntry& e) {
+    auto* set = e.Pointer<PARMSET>();
+    if (!set) RaiseErrorHere(615);
+    return set;
+}
+
+// The members of a set are entries that NONLIN records; a set it never filled has none.
+[[noreturn]] void MembersNotAvailable(const PARMSET* set, const BuiltinRecord& self) {
+    if (!set->entries) RaiseErrorHere(902);
+    RaiseErrorHere(619, self.name);
+}
+
+}  // namespace
+
+void BuiltinObjectLabel(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    const EObject* object = nullptr;
+    if (IsAggregateType(static_cast<TypeCode>(a->type))) object = a->Pointer<const EObject>();
+    fnstack::ReturnLabel(a, object ? object->NameField() : "");
+}
+
+void BuiltinSeriesLabel(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    const SERIES* series = a->value == -32765 ? nullptr : SeriesByNumber(a->value);
+    fnstack::ReturnLabel(a, series ? series->NameField() : "");
+}
+
+void BuiltinArrayValid(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    const auto* array = a->Pointer<const MATRIX>();
+    if (!array) RaiseErrorHere(615);
+    fnstack::ReturnReal(a, MATRIX::AllValid(array) ? 1.0 : 0.0);
+}
+
+void BuiltinScalar(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    const auto* array = a->Pointer<const MATRIX>();
+    double v = MissingValue;
+    if (array && array->IsDimensioned() && array->elementCount > 0) v = *static_cast<const double*>(array->data);
+    fnstack::ReturnReal(a, v);
+}
+
+void BuiltinRows(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    fnstack::ReturnInteger(a, ViewOf(*a).rows);
+}
+
+void BuiltinColumns(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    fnstack::ReturnInteger(a, ViewOf(*a).columns);
+}
+
+void BuiltinSize(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    const MATRIX* array = ArrayArgument(*a);
+    fnstack::ReturnInteger(a, array->IsDimensioned() ? ShapeElementCount(array->rows, array->columns, array->shape) : 0);
+}
+
+void BuiltinDims(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    const ValueDescriptor view = ViewOf(*a);
+    MATRIX* v = NewIntegerVector(2);
+    auto* e = static_cast<std::int64_t*>(v->data);
+    e[0] = view.rows;
+    e[1] = view.columns;
+    fnstack::ReturnObject(*a, v, kTypeVectorInteger);
+}
+
+void BuiltinParmset(const BuiltinRecord&) {
+    PARMSET* copy = NewPARMSET(kPoolCurrentTemp);
+    const PARMSET* from = DefaultParameterSet();
+    // A copy of the default set's two lists, so that later NONLIN instructions leave it be.
+    if (from->entries && from->entries->Count() > 0) {
+        EMemoryHandle* to = copy->Entries(from->entries->ElementSize());
+        to->AppendBytes(from->entries->Data(), from->entries->Count() * from->entries->ElementSize());
+    }
+    if (from->codes && from->codes->Count() > 0)
+        copy->Codes()->AppendBytes(from->codes->Data(), from->codes->Count() * from->codes->ElementSize());
+    fnstack::ReturnObject(PushValue(), copy, kTypeParmset);
+}
+
+void BuiltinParmsPeek(const BuiltinRecord& self) {
+    MembersNotAvailable(ParmsetArgument(*fnstack::Arguments(1)), self);
+}
+
+void BuiltinParmsPoke(const BuiltinRecord& self) {
+    ValueStackEntry* a = fnstack::Arguments(2);
+    if (!a[1].Pointer()) RaiseErrorHere(615);
+    MembersNotAvailable(ParmsetArgument(a[0]), self);
+}
+
+void BuiltinParmsLabels(const BuiltinRecord& self) {
+    MembersNotAvailable(ParmsetArgument(*fnstack::Arguments(1)), self);
+}
+
+void BuiltinRegSave(const BuiltinRecord&) {
+    MATRIX* v = NewIntegerVector(kSavedRegressionWords);
+    auto* words = static_cast<std::int64_t*>(v->data);
+    std::memset(words, 0, sizeof(std::int64_t) * kSavedRegressionWords);
+    const auto save = EvaluatorHooks().saveRegression;
+    if (!save) RaiseErrorHere(1401);
+    save(words);
+    fnstack::ReturnObject(PushValue(), v, kTypeVectorInteger);
+}
+
+void BuiltinRegLoad(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    auto* v = a->Pointer<MATRIX>();
+    const auto* words = static_cast<const std::int64_t*>(MATRIX::CheckedData(v, kSavedRegressionWords, 1));
+    const auto restore = EvaluatorHooks().restoreRegression;
+    if (!restore || !restore(words)) RaiseErrorHere(1425);
+    fnstack::ReturnObject(*a, v, a->type);
+}
+
+namespace {
+
+// The ends of the last regression's range; not given while there is none.
+void PushRegressionEnd(bool last) {
+    std::int64_t start = kNotGiven, end = kNotGiven;
+    if (const auto range = EvaluatorHooks().regressionRange) range(&start, &end);
+    fnstack::ReturnInteger(&PushValue(), last ? end : start);
+}
+
+}  // namespace
+
+void BuiltinRegStart(const BuiltinRecord&) {
+    PushRegressionEnd(false);
+}
+
+void BuiltinRegEnd(const BuiltinRecord&) {
+    PushRegressionEnd(true);
+}
+
+void BuiltinSeriesEntry(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(2);
+    const auto* series = a[0].Pointer<const SERIES>();
+    if (!series) RaiseErrorHere(615);
+    // The lookup reads any entry of the series, whichever individual is current.
+    const std::int32_t guard = PanelLagGuard;
+    PanelLagGuard = 0;
+    const double* p = SeriesEntryAddress(series, a[1].value);
+    PanelLagGuard = guard;
+    fnstack::ReturnReal(a, p ? *p : MissingValue);
+}
+
+void BuiltinSelectedSeries(const BuiltinRecord&) {
+    // A batch run has no series list window, so nothing is selected.
+    fnstack::ReturnObject(PushValue(), NewIntegerVector(0), kTypeVectorInteger);
+}
+
+void BuiltinKeys(const BuiltinRecord&) {
+    ValueStackEntry* a = fnstack::Arguments(1);
+    if (KindOf(static_cast<TypeCode>(a->type)) != kKindHash || !a->Pointer()) RaiseErrorHere(615);
+    MATRIX* keys = NewTempArray(kTypeVectorString);
+    HASH::KeyArray(a->Pointer<const HASH>(), keys);
+    fnstack::ReturnObject(*a, keys, kTypeVectorString);
+}

@@ -1,0 +1,47 @@
+// The built-ins on objects (records in eval/builtins.def): names, array sizes, parameter
+// sets, hash keys, series entries and saved copies of the last regression.
+#pragma once
+#include <cstdint>
+
+#include "eval/builtins.h"
+
+// A saved regression is a VECTOR[INTEGER] of this many words. It holds no addresses: only a
+// mark, a handle into the regression code's table of saved copies and a check word, all of
+// which that code verifies before it restores anything (eval/hooks.h).
+inline constexpr std::int64_t kSavedRegressionWords = 84;
+
+
+// %LABEL(object): its 16-character name; blanks for a value that is no object.
+void BuiltinObjectLabel(const BuiltinRecord& self);
+// %L(series number): the series' name; blanks for -32765.
+void BuiltinSeriesLabel(const BuiltinRecord& self);
+// %VALID(A): 1 when no element of A is missing, else 0.
+void BuiltinArrayValid(const BuiltinRecord& self);
+// %SCALAR(A): A's first stored element; NA when A has none.
+void BuiltinScalar(const BuiltinRecord& self);
+// %ROWS, %COLS, %SIZE, %DIMS of an array of any element type: rows and columns of its view,
+// stored elements by its shape, and the vector (rows, columns).
+void BuiltinRows(const BuiltinRecord& self);
+void BuiltinColumns(const BuiltinRecord& self);
+void BuiltinSize(const BuiltinRecord& self);
+void BuiltinDims(const BuiltinRecord& self);
+// %PARMSET(): a new temporary parameter set with the members of NONLIN's set.
+void BuiltinParmset(const BuiltinRecord& self);
+// %PARMSPEEK(P), %PARMSPOKE(P, v), %PARMSLABELS(P): 902 for a set that was never filled.
+void BuiltinParmsPeek(const BuiltinRecord& self);
+void BuiltinParmsPoke(const BuiltinRecord& self);
+void BuiltinParmsLabels(const BuiltinRecord& self);
+// %REGSAVE(): a saved copy of the last regression. %REGLOAD(v): makes it the last regression
+// again (605 for a vector not 84 x 1, 1425 for one that holds no saved regression).
+void BuiltinRegSave(const BuiltinRecord& self);
+void BuiltinRegLoad(const BuiltinRecord& self);
+// %REGSTART(), %REGEND(): the ends of the last regression's range.
+void BuiltinRegStart(const BuiltinRecord& self);
+void BuiltinRegEnd(const BuiltinRecord& self);
+// %SERIESENTRY(series, entry): the value at the entry, NA where the series has none; reads
+// across the individuals of a panel.
+void BuiltinSeriesEntry(const BuiltinRecord& self);
+// %SELSERIES(): the series selected in the series list window (none in a batch run).
+void BuiltinSelectedSeries(const BuiltinRecord& self);
+// %KEYS(H): the keys of the hash, in its order.
+void BuiltinKeys(const BuiltinRecord& self);
