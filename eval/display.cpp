@@ -224,7 +224,8 @@ void ShowArray(MATRIX* m) {
         return;
     }
     if (m->shape == kShapeVector) {
-        const std::int64_t n = std::max(m->rows, m->columns);
+        // An empty vector (0 x 1) shows nothing.
+        const std::int64_t n = ShapeElementCount(m->rows, m->columns, kShapeVector);
         for (std::int64_t k = 0; k < n; ++k) ShowElement(m->elementType, data + k * size);
         return;
     }

@@ -50,7 +50,8 @@ int ReadValueDescriptor(MATRIX* array, ValueDescriptor& view) {
     }
     switch (array->shape) {
     case kViewVector: {
-        const std::int64_t n = std::max(array->rows, array->columns);
+        // An empty vector (0 x 1) has no element, whichever its orientation.
+        const std::int64_t n = ShapeElementCount(array->rows, array->columns, kShapeVector);
         view.rows = array->transposed ? 1 : n;
         view.columns = array->transposed ? n : 1;
         break;

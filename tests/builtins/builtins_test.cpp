@@ -123,7 +123,7 @@ struct Case {
 TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
         // names without a function yet are known: 619, not "not defined"
-        {"COMPUTE %EASTER(2024)\n", 619, "619. %EASTER is not available in this version"},
+        {"COMPUTE %RLCOUNT(VI)\n", 619, "619. %RLCOUNT is not available in this version"},
         {"COMPUTE TR(RA)\n", 619, "619. TR is not available in this version"},
         {"COMPUTE %EQNSETRESIDS(EQ,SR)\n", 619, "619. %EQNSETRESIDS is not available"},
         // a name longer than its significant characters shows in full
