@@ -3,23 +3,32 @@
 // COMPUTE runs it, and the names messages print for operations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/matrix.h"
 #include "core/msgfile.h"
+#include "core/units.h"
 #include "eval/builtin_functions.h"
 #include "eval/builtins.h"
 #include "instructions/registration.h"
+#include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/interp.h"
+#include "language/symbols.h"
 #include "language/textsource.h"
+#include "language/variables.h"
 #include "language/workspace.h"
+#include "regression/registration.h"
 #include "sources/himemory/himemory.h"
+#include "tsstats/registration.h"
 #include "../common/interpreter.h"
 
 namespace {
@@ -54,7 +63,11 @@ class Builtins : public ::testing::Test {
 protected:
     void SetUp() override {
         testsupport::StartInterpreter();
+        CreateStandardUnits();
+        InitializeControlStructures();
         RegisterGeneralInstructions();
+        RegisterTimeSeriesInstructions();
+        RegisterRegressionInstructions();
         Hooks().outputText = [](const char* text) { captured += text; };
         ErrorLinePrinter.store([](const char* line) { captured += line; captured += "\n"; });
         TheSourceStack().Clear();
@@ -134,7 +147,7 @@ TEST_F(Builtins, CallsAndMessages) {
         // an operator variant not built shows its token
         {"COMPUTE RA ~\\ RA\n", 619, "619. ~\\ is not available in this version"},
         // built through the table
-        {"COMPUTE N = %DEFINED(RA)\nDISPLAY N\n", 0, "1"},
+        {"COMPUTE N = %DEFINED(RA)\nDISPLAY 'defined' N\n", 0, "defined 1"},
         {"COMPUTE %CXEIGDECOMP(CX)\n", 0, ""},
     };
     for (const Case& c : cases) {
@@ -153,6 +166,71 @@ TEST_F(Builtins, OverloadChosenByArgumentTypes) {
     EXPECT_EQ(Chosen("%LOGDENSITY(1.0,0.5)"), "104");
     EXPECT_EQ(Chosen("%sin(1.5)"), "error 130");
     EXPECT_EQ(Chosen("sin(1.5)"), "34");
+}
+
+}  // namespace
+
+namespace {
+
+// Errors of the date, text and object built-ins: each program ends with the number.
+TEST_F(Builtins, ObjectFunctionErrors) {
+    const Case cases[] = {
+        // a saved regression is an 84 x 1 vector; any other size is refused before use
+        {"COMPUTE %REGLOAD(VI)\n", 605, "605."},
+        // 84 words that were never handed out name no saved regression
+        {"DECLARE VECTOR[INTEGER] R84(84)\nCOMPUTE %REGLOAD(R84)\n", 1425, "1425. The vector does not hold"},
+        // sizes and keys of values that are no array or hash
+        {"COMPUTE %ROWS(1.5)\n", 615, "615."},
+        {"COMPUTE %DIMS(ST)\n", 615, "615."},
+        {"COMPUTE %KEYS(RA)\n", 615, "615."},
+        {"COMPUTE %BESTREP(RA,0)\n", 1501, "Field width = 0"},
+        {"COMPUTE %MINIMALREP(RA,256)\n", 1501, "Field width = 256"},
+        // parameter sets that NONLIN never filled have no members
+        {"COMPUTE %PARMSPEEK(PS)\n", 902, "902. The parameter set has no parameters"},
+        {"COMPUTE %PARMSLABELS(%PARMSET())\n", 902, "902."},
+        {"COMPUTE %PARMSPOKE(PS,RA)\n", 902, "902."},
+        // a series number beyond the table
+        {"COMPUTE %L(9999)\n", 503, "503."},
+        // a text comparison never reads past either text
+        {"COMPUTE n = %STRCMP('abc', 'abcd') + 2*%STRCMPNC('ABCD', 'abc')\nDISPLAY 'compared' n\n", 0, "compared 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.program), c.error) << c.program << captured;
+        EXPECT_NE(captured.find(c.shown), std::string::npos) << c.program << captured;
+    }
+}
+
+// The words of a saved regression are only valid in the workspace that saved them: after a
+// reset the same words are refused, and an edit of any word is refused too.
+TEST_F(Builtins, SavedRegressionWordsAreChecked) {
+    const char* save =
+        "SET y 1 6 = t*t\nLINREG(NOPRINT) y\n# constant\n"
+        "DECLARE VECTOR[INTEGER] KEPT(84)\n"
+        "PROCEDURE KEEP V\nTYPE VECTOR[INTEGER] V\nDO k = 1, %ROWS(V)\nCOMPUTE KEPT(k) = V(k)\nEND DO\nEND\n"
+        "@KEEP %REGSAVE()\n";
+    ASSERT_EQ(Run(save), 0) << captured;
+    auto* kept = static_cast<MATRIX*>(GlobalSymbols().Find("KEPT")->value);
+    const std::vector<std::int64_t> words(static_cast<std::int64_t*>(kept->data),
+                                          static_cast<std::int64_t*>(kept->data) + 84);
+    // Another regression, then the copy: A's residual sum of squares again.
+    const double rssA = ScalarVariableValue("%RSS");
+    ASSERT_EQ(Run("SET y2 2 5 = t\nLINREG(NOPRINT) y2\n# constant\n"), 0) << captured;
+    ASSERT_NE(ScalarVariableValue("%RSS"), rssA);
+    ASSERT_EQ(Run("COMPUTE %REGLOAD(KEPT)\n"), 0) << captured;
+    EXPECT_EQ(ScalarVariableValue("%RSS"), rssA);
+    EXPECT_EQ(ScalarVariableValue("%NOBS"), 6);
+    for (int k : {0, 1, 2, 3, 40, 83}) {
+        SCOPED_TRACE(k);
+        std::memcpy(kept->data, words.data(), 84 * sizeof(std::int64_t));
+        static_cast<std::int64_t*>(kept->data)[k] ^= 1;
+        EXPECT_EQ(Run("COMPUTE %REGLOAD(KEPT)\n"), 1425) << captured;
+    }
+    EXPECT_EQ(ScalarVariableValue("%RSS"), rssA);  // a refused copy changes nothing
+    ResetWorkspace(1);
+    ASSERT_EQ(Run("DECLARE VECTOR[INTEGER] KEPT(84)\n"), 0) << captured;
+    kept = static_cast<MATRIX*>(GlobalSymbols().Find("KEPT")->value);
+    std::memcpy(kept->data, words.data(), 84 * sizeof(std::int64_t));
+    EXPECT_EQ(Run("COMPUTE %REGLOAD(KEPT)\n"), 1425) << captured;
 }
 
 }  // namespace
