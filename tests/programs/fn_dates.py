@@ -83,6 +83,18 @@ y, m = 1990, 12
 sundays = sum(1 for d in range(1, 32) if dt.date(y, m, d).isoweekday() == 7)
 show([("%tradeday(12,0)", sundays), ("%tradeday(12,7)", sundays), ("%tradeday(12,8)", 0), ("%tradeday(12,-1)", 0)])
 
+# The same functions in SET and in compiled loops.
+# SET gives series values (REAL): each is compared with the month Python gives.
+echo("set mo 1 14 = %year(t)*100 + %month(t)")
+echo("display " + " ".join(f"mo({e})=={ppy_entry(1990, 1, 12, e)[0] * 100 + ppy_entry(1990, 1, 12, e)[1]}" for e in range(11, 15)))
+out.append(" ".join(["            1"] * 4))  # REAL results, each in a field of 13
+echo("do k = 11, 14")
+echo("   display 'loop' k %datelabel(k) %julian(k)")
+echo("end do")
+for e in range(11, 15):
+    y, m = ppy_entry(1990, 1, 12, e)
+    out.append(f"loop {e} {label_ppy(y, m)} {ordinal(y, m, calendar.monthrange(y, m)[1])}")
+
 # Quarterly from 1990:4: %MONTH is the quarter.
 echo("calendar(q) 1990:4")
 for e in [1, 2, 5, 40]:
@@ -134,7 +146,8 @@ for e in [1, 19, 21, 45]:
     year = 1990 + pos - 1
     show([(f"%datelabel({e})", f"{ind}//{year}:01"), (f"%indiv({e})", ind), (f"%period({e})", pos),
           (f"%year({e})", year), (f"%julian({e})", ordinal(year, 12, 31))])
-show([("3//5", 45), ("%panelobs()", 20), ("%panelsize()", 0)])
+# SET above made the workspace 14 entries long: one individual so far.
+show([("3//5", 45), ("%panelobs()", 20), ("%panelsize()", 1)])
 echo("allocate 100")
 show([("%panelsize()", 5)])
 
@@ -168,6 +181,9 @@ def closest(y, m, d, w):
 
 
 show([(f"%closestdate(2024,{m},{d},{w})", closest(2024, m, d, w)) for m, d, w in [(3, 15, 1), (3, 1, 7), (3, 31, 1), (2, 29, 4), (12, 30, 3)]])
+# Months outside 1-12 carry into the year: month 13 of 2024 is January 2025, month 0 December 2023.
+show([("%closestdate(2024,13,15,1)", closest(2025, 1, 15, 1)), ("%closestdate(2024,0,31,7)", closest(2023, 12, 31, 7)),
+      ("%closestweekday(2024,14,1)", 3), ("%ymdaycount(2024,13)", 31)])
 
 # The local clock: today's entry lies on the calendar, and the stamp has its shape.
 echo("calendar(7) 2000 1 1")
@@ -177,6 +193,19 @@ show([("%year(%today())>=2024", 1), ("%strmatch(%dateandtime(),'##/##/#### ##:##
 show([("%calendar()", " ".join(str(v) for v in [52719, ordinal(2000, 1, 1), 0, 0, 4, 1, 2000, 1, 1]))])
 echo("calendar(panel=20,m) 1990:3")
 show([("%calendar()", " ".join(str(v) for v in [52719, 1, 1, 20, 2, 12, 1990, 3, 1]))])
+# The saved calendar brings the calendar back through CALENDAR(RECALL=).
+echo("declare vector[integer] kept(9)")
+echo("procedure KEEP V")
+echo("type vector[integer] V")
+echo("do k = 1, 9")
+echo("   compute kept(k) = V(k)")
+echo("end do")
+echo("end")
+echo("@KEEP %calendar()")
+echo("calendar(a) 2000")
+show([("%datelabel(21)", "2020:01")])
+echo("calendar(recall=kept)")
+show([("%datelabel(21)", "2//1990:03"), ("%panelobs()", 20)])
 echo("HALT")
 out.append("Normal Completion")
 
