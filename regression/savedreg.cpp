@@ -105,16 +105,12 @@ void Save(std::int64_t* out) {
                 if (const double* v = SeriesEntryAddress(resids, t))
                     saved->residuals[static_cast<std::size_t>(t - s.range.start)] = *v;
     }
+    // The record without its arrays, and without what the table keeps in their stead.
     RegResults& r = saved->record;
-    r = s;
-    r.labels = nullptr;
-    r.covariance = r.coefficients = r.tstats = r.stderrs = nullptr;
-    r.coefficientPointers = nullptr;
-    r.terms = nullptr;
+    r = CopyLastRecord();
     r.savedMask = nullptr;
     r.savedEquationTerms = nullptr;
     r.savedEquationCoefficients = nullptr;
-    r.capacity = 0;
 
     saved->words = Words{};
     saved->words[0] = kMark;

@@ -59,6 +59,12 @@ std::string CallOf(const BuiltinRecord& r) {
     return call + ")";
 }
 
+struct Case {
+    const char* program;
+    int error;
+    const char* shown;  // a text the output holds
+};
+
 class Builtins : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,6 +101,9 @@ protected:
         BatchMode.store(0);
         return RunErrorNumber.load();
     }
+    // Runs each program: it must end with its error number (0: none) and show its text.
+    template <std::size_t N>
+    static void ExpectCases(const Case (&cases)[N]);
     // The record the compiler chooses for a call, or the compile error's number.
     static std::string Chosen(const std::string& call) {
         TheSourceStack().Clear();
@@ -108,6 +117,14 @@ protected:
         }
     }
 };
+
+template <std::size_t N>
+void Builtins::ExpectCases(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.program), c.error) << c.program << captured;
+        EXPECT_NE(captured.find(c.shown), std::string::npos) << c.program << captured;
+    }
+}
 
 TEST_F(Builtins, TableWalk) {
     std::set<std::int32_t> opcodes;
@@ -127,12 +144,6 @@ TEST_F(Builtins, TableWalk) {
     }
 }
 
-struct Case {
-    const char* program;
-    int error;
-    const char* shown;  // a text the output holds
-};
-
 TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
         // names without a function yet are known: 619, not "not defined"
@@ -150,10 +161,7 @@ TEST_F(Builtins, CallsAndMessages) {
         {"COMPUTE N = %DEFINED(RA)\nDISPLAY 'defined' N\n", 0, "defined 1"},
         {"COMPUTE %CXEIGDECOMP(CX)\n", 0, ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.program), c.error) << c.program << captured;
-        EXPECT_NE(captured.find(c.shown), std::string::npos) << c.program << captured;
-    }
+    ExpectCases(cases);
 }
 
 TEST_F(Builtins, OverloadChosenByArgumentTypes) {
@@ -194,10 +202,7 @@ TEST_F(Builtins, ObjectFunctionErrors) {
         // a text comparison never reads past either text
         {"COMPUTE n = %STRCMP('abc', 'abcd') + 2*%STRCMPNC('ABCD', 'abc')\nDISPLAY 'compared' n\n", 0, "compared 1"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.program), c.error) << c.program << captured;
-        EXPECT_NE(captured.find(c.shown), std::string::npos) << c.program << captured;
-    }
+    ExpectCases(cases);
 }
 
 // The words of a saved regression are only valid in the workspace that saved them: after a
