@@ -4,6 +4,7 @@
 // values between the stack and those services.
 #include "eval/fn_dates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,9 +38,15 @@ CalendarDate ReducedDate(std::int64_t entry) {
     return date;
 }
 
+// Days, counts and months far outside any calendar are held to a bound, so that the day
+// arithmetic on them cannot overflow; dates there are meaningless either way.
+int Bounded(std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, -1000000, 1000000));
+}
+
 // The weekday argument of the day functions: 1 Monday ... 7 Sunday.
 Weekday WeekdayArgument(std::int64_t w) {
-    return static_cast<Weekday>(static_cast<int>(w));
+    return static_cast<Weekday>(Bounded(w));
 }
 
 std::tm LocalNow() {
@@ -167,18 +174,18 @@ void BuiltinEaster(const BuiltinRecord&) {
 void BuiltinFloatingDate(const BuiltinRecord&) {
     ValueStackEntry* a = fnstack::Arguments(4);
     fnstack::ReturnInteger(a, NthWeekdayOfMonth(a[0].value, a[1].value, WeekdayArgument(a[2].value),
-                                                static_cast<int>(a[3].value)));
+                                                Bounded(a[3].value)));
 }
 
 void BuiltinClosestDate(const BuiltinRecord&) {
     ValueStackEntry* a = fnstack::Arguments(4);
-    fnstack::ReturnInteger(a, ClosestWeekdayInMonth(a[0].value, a[1].value, static_cast<int>(a[2].value),
+    fnstack::ReturnInteger(a, ClosestWeekdayInMonth(a[0].value, a[1].value, Bounded(a[2].value),
                                                     WeekdayArgument(a[3].value)));
 }
 
 void BuiltinClosestWeekday(const BuiltinRecord&) {
     ValueStackEntry* a = fnstack::Arguments(3);
-    fnstack::ReturnInteger(a, ObservedHolidayDay(a[0].value, a[1].value, static_cast<int>(a[2].value)));
+    fnstack::ReturnInteger(a, ObservedHolidayDay(a[0].value, a[1].value, Bounded(a[2].value)));
 }
 
 void BuiltinDow(const BuiltinRecord&) {
@@ -193,5 +200,6 @@ void BuiltinYmdJulian(const BuiltinRecord&) {
 
 void BuiltinYmdDayCount(const BuiltinRecord&) {
     ValueStackEntry* a = fnstack::Arguments(2);
-    fnstack::ReturnInteger(a, DayNumber(a[0].value, a[1].value + 1, 1) - DayNumber(a[0].value, a[1].value, 1));
+    const std::int64_t month = Bounded(a[1].value);
+    fnstack::ReturnInteger(a, DayNumber(a[0].value, month + 1, 1) - DayNumber(a[0].value, month, 1));
 }

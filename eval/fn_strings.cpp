@@ -107,7 +107,7 @@ void BuiltinLeft(const BuiltinRecord&) {
 
 void BuiltinRight(const BuiltinRecord&) {
     ValueStackEntry* a = fnstack::Arguments(2);
-    const std::int64_t n = a[1].value;
+    const int n = Count(a[1].value);
     // A negative count drops that many characters from the front.
     fnstack::ReturnString(a, n < 0 ? Part(Text(a[0]), -n, -1) : Part(Text(a[0]), -n, n));
 }
@@ -115,7 +115,7 @@ void BuiltinRight(const BuiltinRecord&) {
 void BuiltinMid(const BuiltinRecord&) {
     ValueStackEntry* a = fnstack::Arguments(3);
     const std::int64_t count = a[2].value < 1 ? -1 : a[2].value;
-    fnstack::ReturnString(a, Part(Text(a[0]), a[1].value - 1, count));
+    fnstack::ReturnString(a, Part(Text(a[0]), Count(a[1].value) - 1, count));
 }
 
 void BuiltinStrLen(const BuiltinRecord&) {
