@@ -19,14 +19,9 @@
 
 namespace {
 
-bool IsArrayType(Word type) {
-    const int kind = KindOf(static_cast<TypeCode>(type));
-    return kind >= kKindVector && kind <= kKindMatrix;
-}
-
 // The array of an argument of any type: 615 for a value that is no array, or none.
 MATRIX* ArrayArgument(const ValueStackEntry& e) {
-    if (!IsArrayType(e.type) || !e.Pointer()) RaiseErrorHere(615);
+    if (!IsArrayKind(KindOf(static_cast<TypeCode>(e.type))) || !e.Pointer()) RaiseErrorHere(615);
     return e.Pointer<MATRIX>();
 }
 

@@ -9,7 +9,6 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
-#include "core/missing.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
 #include "eval/fn_stack.h"
