@@ -124,13 +124,13 @@ void BuiltinStrLen(const BuiltinRecord&) {
 
 void BuiltinStrRep(const BuiltinRecord&) {
     ValueStackEntry* a = fnstack::Arguments(2);
-    const char* piece = Text(a[0]);
-    const int length = Length(piece);
+    const char* unit = Text(a[0]);
+    const int length = Length(unit);
     char* out = NewBuffer();
     int n = 0;
-    // Stops at 255 characters, and at once for an empty piece (any count).
+    // Stops at 255 characters, and at once for an empty text (any count).
     for (std::int64_t k = 0; k < a[1].value && length > 0 && n < kStringCapacity; ++k)
-        for (int i = 0; i < length && n < kStringCapacity; ++i) out[n++] = piece[i];
+        for (int i = 0; i < length && n < kStringCapacity; ++i) out[n++] = unit[i];
     out[n] = '\0';
     fnstack::ReturnString(a, out);
 }
