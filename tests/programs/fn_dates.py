@@ -30,6 +30,11 @@ def ordinal(y, m, d):
 echo("* Dates: day numbers, weekdays, Easter, entry dates and labels on the calendars.")
 echo("* Written by fn_dates.py from Python's datetime and published Easter tables.")
 
+# A panel knows no individuals while the workspace length is unset.
+echo("calendar(panel=4)")
+show([("%panelobs()", 4), ("%panelsize()", 0)])
+echo("calendar")
+
 # Day numbers and weekdays of single days.
 show([("%ymdjulian(1,1,1)", 1), ("%ymdjulian(100,3,1)", ordinal(100, 3, 1))])
 # A two-digit year gives the weekday of the same date in the 1900s.
