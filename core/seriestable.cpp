@@ -102,7 +102,10 @@ void ResetSeriesTable() {
     WrittenEntryTotal = 0;
 }
 
+std::atomic<Entry> FrequencyLength{0};
+
 void ResetComplexSeriesTable() {
+    FrequencyLength = 0;
     std::unique_lock lock(tableLock);
     complexTable.clear();
     complexTable.reserve(20);

@@ -5,6 +5,7 @@
 // slots are never reused. Structural changes and walks are guarded by a lock, which is
 // never held while an error is raised.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/series.h"
@@ -81,3 +82,6 @@ ResolvedObjects ResolveObjectNumbers(int typeCode, const char* const* words, std
 // 503 beyond the table.
 ComplexSeries* ComplexSeriesByNumber(Entry number);
 Entry ComplexSeriesCount();
+// The length of the complex series (the number of frequency-domain ordinates) set by the
+// last FREQUENCY; 0 when none has been made since the workspace was reset.
+extern std::atomic<Entry> FrequencyLength;

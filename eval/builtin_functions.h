@@ -1,10 +1,15 @@
 // The functions that compute built-ins, named by their records in eval/builtins.def. Each
-// works on the value stack as BuiltinFunction says (eval/builtins.h).
+// works on the value stack as BuiltinFunction says (eval/builtins.h). The families of
+// functions have headers of their own, included here.
 #pragma once
 #include "eval/builtins.h"
 #include "eval/fn_dates.h"
 #include "eval/fn_objects.h"
 #include "eval/fn_strings.h"
+#include "eval/fn_complex.h"
+#include "eval/fn_distrib.h"
+#include "eval/fn_numeric.h"
+#include "eval/fn_random.h"
 
 // A built-in not built yet: error 619 with its name.
 void BuiltinNotAvailable(const BuiltinRecord& self);

@@ -1,4 +1,5 @@
-// Calls from the evaluator up into the command language.
+// Calls from the evaluator up into the command language (and, for two built-in functions,
+// the estimators).
 //
 // The evaluator links nothing above it. The command language fills this table at start-up
 // with its expression compiler and the services that run functions written in the
@@ -27,5 +28,8 @@ struct EvalHooks {
     bool (*restoreRegression)(const std::int64_t* words);
     // The first and last entry of the last regression's range (%REGSTART, %REGEND).
     void (*regressionRange)(std::int64_t* start, std::int64_t* end);
+    // %CHOICE: the number (from 1) of the choice of the option being parsed that a text
+    // names, 0 when none does. Null: 0.
+    int (*matchOptionChoice)(const char* text);
 };
 EvalHooks& EvaluatorHooks();

@@ -8,6 +8,7 @@
 #include "core/hooks.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
+#include "eval/hooks.h"
 #include "sources/formatio/printf.h"
 #include "language/execute.h"
 #include "language/instr_declare.h"
@@ -121,6 +122,7 @@ void SetDefaultDirectory(const char* directory) {
 void InitializeInterpreter() {
     InitializeTypeTable();
     InitializeEvaluator();
+    EvaluatorHooks().matchOptionChoice = MatchOptionChoice;
     InitializeInstructionParsing();
     RegisterInstructionRecords(kLanguageInstructions);
     Hooks().markSyntaxEcho = MarkSyntaxEcho;

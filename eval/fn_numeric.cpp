@@ -1,0 +1,196 @@
+#include "eval/fn_numeric.h"
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+
+#include "core/entryarray.h"
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/seriestable.h"
+#include "eval/fn_support.h"
+#include "eval/hooks.h"
+#include "numeric/distributions.h"
+
+using namespace builtin;
+
+namespace {
+
+using Wide = __int128;
+
+// A result of wide arithmetic brought back to 64 bits the way the integer operators wrap.
+std::int64_t Wrap(Wide v) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<unsigned __int128>(v)));
+}
+
+// x to the power n by squaring on |n|; a negative n gives the reciprocal (an infinity
+// for 0).
+double RaiseToIntegerPower(double x, std::int32_t n) {
+    std::uint32_t bits = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    double result = 1.0;
+    for (; bits; bits >>= 1) {
+        if (bits & 1u) result *= x;
+        x *= x;
+    }
+    return n < 0 ? 1.0 / result : result;
+}
+
+void IntegerPair(std::int64_t (*f)(Wide, Wide)) {
+    const Wide a = IntArg(2, 0), b = IntArg(2, 1);
+    ReturnInteger(2, f(a, b));
+}
+
+// The row r of position k (from 1) in a packed symmetric array: r(r-1)/2 < k <= r(r+1)/2.
+// 0 for a position below 1.
+std::int64_t PackedRow(std::int64_t k) {
+    if (k < 1) return 0;
+    Wide r = static_cast<Wide>(std::floor(std::sqrt(8.0 * static_cast<double>(k) + 1.0) / 2.0 - 0.5000000001)) + 1;
+    if (r < 1) r = 1;
+    // The square root is only near the row for large positions: step to the exact one.
+    while (r > 1 && r * (r - 1) / 2 >= k) --r;
+    while (r * (r + 1) / 2 < k) ++r;
+    return static_cast<std::int64_t>(r);
+}
+
+
+}  // namespace
+
+void BuiltinFloat(const BuiltinRecord&) {
+    ReturnReal(1, static_cast<double>(IntArg(1, 0)));
+}
+
+void BuiltinFix(const BuiltinRecord&) {
+    // Toward zero; beyond the INTEGER range its ends.
+    const double x = RealArg(1, 0);
+    std::int64_t v = 0;
+    if (IsValidValue(x))
+        v = x >= 9.2233720368547758e18 ? INT64_MAX : x <= -9.2233720368547758e18 ? INT64_MIN : static_cast<std::int64_t>(x);
+    ReturnInteger(1, v);
+}
+
+void BuiltinSin(const BuiltinRecord&) { Real1([](double x) { return std::sin(x); }); }
+void BuiltinCos(const BuiltinRecord&) { Real1([](double x) { return std::cos(x); }); }
+void BuiltinTan(const BuiltinRecord&) { Real1([](double x) { return std::tan(x); }); }
+void BuiltinLog(const BuiltinRecord&) { Real1([](double x) { return x > 0.0 ? std::log(x) : MissingValue; }); }
+void BuiltinExp(const BuiltinRecord&) { Real1([](double x) { return std::exp(x); }); }
+void BuiltinAbs(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x); }); }
+void BuiltinSqrt(const BuiltinRecord&) { Real1([](double x) { return x >= 0.0 ? std::sqrt(x) : MissingValue; }); }
+void BuiltinSign(const BuiltinRecord&) { Real1([](double x) { return x > 0.0 ? 1.0 : x < 0.0 ? -1.0 : 0.0; }); }
+void BuiltinCot(const BuiltinRecord&) { Real1([](double x) { return 1.0 / std::tan(x); }); }
+void BuiltinSec(const BuiltinRecord&) { Real1([](double x) { return 1.0 / std::cos(x); }); }
+void BuiltinCsc(const BuiltinRecord&) { Real1([](double x) { return 1.0 / std::sin(x); }); }
+void BuiltinAcos(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x) <= 1.0 ? std::acos(x) : MissingValue; }); }
+void BuiltinAsin(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x) <= 1.0 ? std::asin(x) : MissingValue; }); }
+void BuiltinAtan(const BuiltinRecord&) { Real1([](double x) { return std::atan(x); }); }
+void BuiltinCosh(const BuiltinRecord&) { Real1([](double x) { return std::cosh(x); }); }
+void BuiltinSinh(const BuiltinRecord&) { Real1([](double x) { return std::sinh(x); }); }
+void BuiltinTanh(const BuiltinRecord&) { Real1([](double x) { return std::tanh(x); }); }
+void BuiltinCm(const BuiltinRecord&) { Real1([](double x) { return x * 0.39370078740157477; }); }
+void BuiltinPlus(const BuiltinRecord&) { Real1([](double x) { return x > 0.0 ? x : 0.0; }); }
+void BuiltinMinus(const BuiltinRecord&) { Real1([](double x) { return x < 0.0 ? x : 0.0; }); }
+void BuiltinFrac(const BuiltinRecord&) { Real1([](double x) { return x - std::floor(x); }); }
+void BuiltinNoPrec(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x) <= 1e-12 ? 1.0 : 0.0; }); }
+void BuiltinOvCheck(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x) > 1e50 ? MissingValue : x; }); }
+void BuiltinDensity(const BuiltinRecord&) { Library1(NormalDensity); }
+
+void BuiltinValid(const BuiltinRecord&) {
+    ReturnReal(1, IsValidValue(RealArg(1, 0)) ? 1.0 : 0.0);
+}
+
+void BuiltinTSign(const BuiltinRecord&) {
+    Real2([](double x, double y) { return y > 0.0 ? std::fabs(x) : y < 0.0 ? -std::fabs(x) : 0.0; });
+}
+void BuiltinMax(const BuiltinRecord&) {
+    Real2([](double a, double b) { return a >= b ? a : b; });
+}
+void BuiltinMin(const BuiltinRecord&) {
+    Real2([](double a, double b) { return a <= b ? a : b; });
+}
+void BuiltinBoxCox(const BuiltinRecord&) {
+    Real2([](double x, double lambda) { return lambda != 0.0 ? (std::pow(x, lambda) - 1.0) / lambda : std::log(x); });
+}
+
+void BuiltinRound(const BuiltinRecord&) {
+    const double value = RealArg(2, 0);
+    const std::int64_t d = IntArg(2, 1);
+    // Digits beyond the range of a double's exponent act as the extreme they stand for.
+    const auto digits = static_cast<std::int32_t>(d > 400 ? 400 : d < -400 ? -400 : d);
+    double r = MissingValue;
+    if (IsValidValue(value)) {
+        const double p = RaiseToIntegerPower(10.0, digits);
+        const double scaled = std::fabs(value) * p;
+        if (p == 0.0) r = 0.0;                                   // far coarser than the value
+        else if (!(scaled < 4503599627370496.0)) r = value;      // no digits left to drop (2^52)
+        else r = std::copysign(std::floor(scaled + 0.50000000001) / p, value);
+    }
+    ReturnReal(2, r);
+}
+
+void BuiltinClock(const BuiltinRecord&) {
+    IntegerPair([](Wide value, Wide base) -> std::int64_t {
+        if (base == 0) return 0;
+        if (value >= 1) return Wrap((value - 1) % base + 1);
+        return Wrap(base - (-value) % base);
+    });
+}
+void BuiltinBlock(const BuiltinRecord&) {
+    IntegerPair([](Wide value, Wide base) -> std::int64_t {
+        if (base == 0) return 0;
+        if (value >= 1) return Wrap((value - 1) / base + 1);
+        return Wrap(-((-value) / base));
+    });
+}
+void BuiltinMod(const BuiltinRecord&) {
+    IntegerPair([](Wide value, Wide base) -> std::int64_t { return base == 0 ? 0 : Wrap(value % base); });
+}
+void BuiltinIDiv(const BuiltinRecord&) {
+    IntegerPair([](Wide m, Wide n) -> std::int64_t {
+        if (n == 0) {
+            ReportWarning(1511);
+            return 0;
+        }
+        return Wrap(m / n);
+    });
+}
+void BuiltinIMax(const BuiltinRecord&) {
+    IntegerPair([](Wide a, Wide b) -> std::int64_t { return Wrap(a >= b ? a : b); });
+}
+void BuiltinIMin(const BuiltinRecord&) {
+    IntegerPair([](Wide a, Wide b) -> std::int64_t { return Wrap(a <= b ? a : b); });
+}
+void BuiltinIAbs(const BuiltinRecord&) {
+    const Wide v = IntArg(1, 0);
+    ReturnInteger(1, Wrap(v < 0 ? -v : v));
+}
+
+void BuiltinSymmRow(const BuiltinRecord&) {
+    ReturnInteger(1, PackedRow(IntArg(1, 0)));
+}
+void BuiltinSymmCol(const BuiltinRecord&) {
+    const std::int64_t k = IntArg(1, 0);
+    const Wide r = PackedRow(k);
+    ReturnInteger(1, k < 1 ? 0 : Wrap(k - r * (r - 1) / 2));
+}
+void BuiltinSymmPos(const BuiltinRecord&) {
+    IntegerPair([](Wide i, Wide j) -> std::int64_t { return Wrap(i >= j ? j + i * (i - 1) / 2 : i + j * (j - 1) / 2); });
+}
+
+void BuiltinCpuTime(const BuiltinRecord&) {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    ReturnReal(0, static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec));
+}
+void BuiltinVersion(const BuiltinRecord&) {
+    ReturnReal(0, 1.0);
+}
+void BuiltinChoice(const BuiltinRecord&) {
+    const char* text = Arg(1, 0).Pointer<const char>();
+    const auto match = EvaluatorHooks().matchOptionChoice;
+    ReturnInteger(1, match ? match(text ? text : "") : 0);
+}
+void BuiltinAllocEnd(const BuiltinRecord&) {
+    ReturnInteger(0, DefaultLength.load());
+}
+void BuiltinFreqEnd(const BuiltinRecord&) {
+    ReturnInteger(0, FrequencyLength.load());
+}
