@@ -1,0 +1,284 @@
+// Values of the numeric, distribution, special and complex built-in functions as programs
+// call them: against R (r_reference.txt, written by r_reference.R beside it), against
+// values worked by hand for the elementary and integer functions, and at the limits
+// where a missing value, a limiting value or an error is the answer.
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <numbers>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/seriestable.h"
+#include "fixture.h"
+
+namespace {
+
+class BuiltinValues : public LanguageTest {};
+
+struct Expected {
+    const char* expression;
+    double value;  // MissingValue: the answer is NA
+};
+
+void ExpectValue(const ExpressionValue& got, double expected, double relative, const std::string& what) {
+    ASSERT_EQ(got.error, 0) << what;
+    if (IsMissingValue(expected)) {
+        EXPECT_TRUE(IsMissingValue(got.real)) << what << " gave " << got.real;
+        return;
+    }
+    ASSERT_TRUE(IsValidValue(got.real)) << what << " gave NA";
+    // Relative accuracy, or absolute where the value is of order one (a cancelling
+    // difference, a value near a zero of the function).
+    const double error = std::fabs(got.real - expected);
+    const bool relativeOk = error <= relative * std::fabs(expected);
+    const bool absoluteOk = std::fabs(expected) >= 1e-4 && error <= 1e-12;
+    EXPECT_TRUE(relativeOk || absoluteOk) << what << "\n  got " << std::setprecision(17) << got.real
+                                          << " relative error " << error / std::fabs(expected);
+}
+
+TEST_F(BuiltinValues, AgreeWithR) {
+    std::ifstream in(VOSK_SOURCE_DIR "/tests/builtins/r_reference.txt");
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string expression, value;
+        double tolerance = 1e-9;
+        fields >> expression >> value;
+        fields >> tolerance;
+        ExpectValue(Evaluate(expression), value == "NA" ? MissingValue : std::stod(value), tolerance, line);
+        ++rows;
+    }
+    EXPECT_GT(rows, 200) << "fixture r_reference.txt not found or short";
+}
+
+TEST_F(BuiltinValues, ElementaryAndRounding) {
+    const double na = MissingValue;
+    const Expected cases[] = {
+        {"SIN(0.5)", std::sin(0.5)},           {"COS(2)", std::cos(2.0)},
+        {"TAN(1.0)", std::tan(1.0)},           {"LOG(0.0)", na},
+        {"LOG(-1.0)", na},                     {"LOG(%NA)", na},
+        {"EXP(1.0)", std::numbers::e},         {"EXP(1000.0)", na},
+        {"ABS(-2.5)", 2.5},                    {"SQRT(-1.0)", na},
+        {"SQRT(6.25)", 2.5},                   {"%SIGN(-0.1)", -1.0},
+        {"%SIGN(0.0)", 0.0},                   {"%SIGN(%NA)", na},
+        {"%TSIGN(-3.0,2.0)", 3.0},             {"%TSIGN(-3.0,0.0)", 0.0},
+        {"%TSIGN(3.0,-1.0)", -3.0},            {"%TSIGN(%NA,1.0)", na},
+        {"%COT(1.0)", 1.0 / std::tan(1.0)},    {"%SEC(1.0)", 1.0 / std::cos(1.0)},
+        {"%CSC(1.0)", 1.0 / std::sin(1.0)},    {"%ACOS(1.0000001)", na},
+        {"%ACOS(-1.0)", std::numbers::pi},     {"%ASIN(0.5)", std::asin(0.5)},
+        {"%ATAN(1.0)", std::numbers::pi / 4},  {"%COSH(1.0)", std::cosh(1.0)},
+        {"%SINH(-1.0)", std::sinh(-1.0)},      {"%TANH(0.5)", std::tanh(0.5)},
+        {"FLOAT(3)", 3.0},                     {"%CM(2.54)", 1.0},
+        {"%MAX(%NA,1.0)", na},                 {"%MAX(2,1.5)", 2.0},
+        {"%MIN(-1.0,3.0)", -1.0},              {"%ROUND(2.345,2)", 2.35},
+        {"%ROUND(-2.345,2)", -2.35},           {"%ROUND(1234.0,-2)", 1200.0},
+        {"%ROUND(0.5,0)", 1.0},                {"%ROUND(1.5e300,2)", 1.5e300},
+        {"%ROUND(123.0,-500)", 0.0},           {"%ROUND(%NA,2)", na},
+        {"%FRAC(-1.25)", 0.75},                {"%FRAC(3.5)", 0.5},
+        {"%NOPREC(1e-13)", 1.0},               {"%NOPREC(1e-11)", 0.0},
+        {"%NOPREC(%NA)", na},                  {"%VALID(%NA)", 0.0},
+        {"%VALID(0)", 1.0},                    {"%OVCHECK(2e50)", na},
+        {"%OVCHECK(-3.0)", -3.0},              {"%BOXCOX(4.0,0.5)", 2.0},
+        {"%BOXCOX(%NA,0.5)", na},              {"%BOXCOX(-1.0,0.5)", na},
+        {"%BOXCOX(1.0,0.0)", 0.0},             {"%BOXCOX(0.0,0.0)", na},
+        {"%DENSITY(0.0)", 0.3989422804014327}, {"%PLUS(-2.0)", 0.0},
+        {"%PLUS(2.0)", 2.0},                   {"%MINUS(-2.0)", -2.0},
+        {"%MINUS(%NA)", na},                   {"%VOSKVERSION()", 1.0},
+    };
+    for (const Expected& c : cases) ExpectValue(Evaluate(c.expression), c.value, 1e-15, c.expression);
+}
+
+TEST_F(BuiltinValues, IntegerFunctions) {
+    struct Case {
+        const char* expression;
+        std::int64_t value;
+    };
+    const Case cases[] = {
+        {"FIX(-2.7)", -2},        {"FIX(%NA)", 0},          {"FIX(1e30)", INT64_MAX},
+        {"%CLOCK(13,12)", 1},     {"%CLOCK(12,12)", 12},    {"%CLOCK(0,12)", 12},
+        {"%CLOCK(-1,12)", 11},    {"%CLOCK(5,0)", 0},       {"%BLOCK(12,12)", 1},
+        {"%BLOCK(13,12)", 2},     {"%BLOCK(0,12)", 0},      {"%BLOCK(-12,12)", -1},
+        {"%BLOCK(-13,12)", -1},   {"%MOD(-7,3)", -1},       {"%MOD(7,-3)", 1},
+        {"%MOD(7,0)", 0},         {"%IDIV(-7,2)", -3},      {"%IDIV(7,2)", 3},
+        {"%IMAX(-3,2)", 2},       {"%IMIN(-3,2)", -3},      {"%IABS(-9)", 9},
+        {"%SYMMROW(1)", 1},       {"%SYMMROW(3)", 2},       {"%SYMMROW(4)", 3},
+        {"%SYMMCOL(3)", 2},       {"%SYMMCOL(4)", 1},       {"%SYMMCOL(6)", 3},
+        {"%SYMMPOS(2,2)", 3},     {"%SYMMPOS(2,3)", 5},     {"%SYMMPOS(3,1)", 4},
+        {"%SYMMROW(0)", 0},
+        // far out, where the square root alone misses the row by rounding
+        {"%SYMMROW(500000000500000000)", 1000000000}, {"%SYMMROW(500000000500000001)", 1000000001},
+        {"%SYMMCOL(500000000500000001)", 1},
+        {"%FREQSIZE(100)", 128},  {"%FREQSIZE(128)", 128},  {"%FREQSIZE(1)", 1},
+    };
+    for (const Case& c : cases) {
+        const ExpressionValue v = Evaluate(c.expression);
+        ASSERT_EQ(v.error, 0) << c.expression;
+        EXPECT_EQ(v.type, kTypeInteger) << c.expression;
+        EXPECT_EQ(v.integer, c.value) << c.expression;
+    }
+    // Integer division by zero warns and gives 0.
+    EXPECT_EQ(Run("COMPUTE K = 7\nCOMPUTE K = %IDIV(5,0)\n"), 0);
+    EXPECT_NE(Output().find("1511. Integer division by zero"), std::string::npos) << Output();
+    EXPECT_EQ(Evaluate("K").integer, 0);
+    // A choice named by a text computed at run time: none, outside an option being parsed.
+    ASSERT_EQ(Run("DECLARE STRING CH\nCOMPUTE CH = 'PER'\n"), 0) << Output();
+    const ExpressionValue choice = Evaluate("%CHOICE(CH)");
+    EXPECT_EQ(choice.error, 0);
+    EXPECT_EQ(choice.integer, 0);
+}
+
+// Where the answer is a limit, a missing value or the value at the edge of the domain.
+TEST_F(BuiltinValues, LimitsAndMissingValues) {
+    const double na = MissingValue;
+    const Expected cases[] = {
+        {"%CDF(0.0)", 0.5},               {"%INVNORMAL(1.0)", na},        {"%INVNORMAL(0.0)", na},
+        {"%LOGCDF(4.0,%NA)", na},         {"%LOGCDF(4.0,0.0)", std::log(0.5)},
+        {"%LOGCDF(0.0,1.0)", na},         {"%LOGDENSITY(0.0,1.0)", na},
+        {"%CHISQR(-1.0,3.0)", na},        {"%TTEST(1.0,0.0)", na},        {"%TDENSITY(1.0,-2.0)", na},
+        // upper-tail inverses: the critical value at p = 0 is infinite (R's values at tiny p
+        // are in the fixture)
+        {"%INVCHISQR(0.0,5.0)", na},      {"%INVTTEST(0.0,10.0)", na},
+        {"%INVFTEST(0.0,2.0,3.0)", na},   {"%INVTTEST(1.0,5.0)", 0.0},    {"%INVTTEST(1.5,5.0)", na},
+        {"%INVTCDF(0.5,5.0)", 0.0},       {"%INVTCDF(1.0,5.0)", na},
+        // a zero mean gives no events for certain
+        {"%POISSONK(0.0,0.0)", 1.0},      {"%LOGPOISSONK(0.0,0.0)", 0.0},  {"%POISSONK(0.0,2.0)", 0.0},
+        {"%POISSONK(-1.0,2.0)", na},      {"%POISSON(2.0,-1.0)", na},
+        {"%BETAINC(-0.5,2.0,3.0)", 0.0},  {"%BETAINC(1.5,2.0,3.0)", 1.0},  {"%BETAINC(0.5,0.0,3.0)", na},
+        {"%GAMMAINC(-1.0,2.0)", 0.0},     {"%GAMMAINC(1.0,0.0)", na},      {"%LNGAMMA(-2.0)", na},
+        {"%DIGAMMA(0.0)", na},            {"%TRIGAMMA(-1.0)", na},         {"%BESSELJ(2,0.0)", 0.0},
+        {"%BESSELJ(0,0.0)", 1.0},         {"%LNLOGISTIC(400.0)", 0.0},     {"%LNLOGISTIC(-400.0)", na},
+        {"%LOGISTIC(401.0,1.0)", 1.0},    {"%LOGISTIC(-401.0,1.0)", 0.0},  {"%GEDCDF(0.0,1.3)", 0.5},
+        {"%GEDCDF(1.0,0.0)", na},         {"%INVGED(0.5,1.3)", 0.0},       {"%INVGED(1.0,1.3)", na},
+        {"%GPCDF(0.5,0.3,1.0,2.0)", 0.0}, {"%GPCDF(10.0,0.5,0.0,1.0)", 1.0}, {"%GPCDF(1.0,0.5,0.0,-1.0)", na},
+        {"%LOGGPDENSITY(0.5,0.3,1.0,2.0)", na}, {"%INVGP(1.0,0.3,0.0,1.0)", na},
+        // below the support with k < 0, above it with k > 0
+        {"%GEVCDF(-10.0,-0.5,0.0,1.0)", 0.0}, {"%GEVCDF(10.0,0.5,0.0,1.0)", 1.0},
+        {"%INVGEV(1.0,0.5,1.0,2.0)", 5.0}, {"%INVGEV(1.0,-0.5,1.0,2.0)", na}, {"%INVGEV(0.0,0.5,1.0,2.0)", na},
+        {"%QFORMDPDF(||1.0,2.0||,%NA)", na},
+    };
+    for (const Expected& c : cases) ExpectValue(Evaluate(c.expression), c.value, 1e-12, c.expression);
+}
+
+// For one component the Nyblom statistic has the Cramér-von Mises limit, whose 10%, 5%
+// and 1% points are tabled (Anderson and Darling, 1952) as 0.347, 0.461 and 0.743.
+TEST_F(BuiltinValues, NyblomTailAtTabledPoints) {
+    EXPECT_NEAR(Evaluate("%NYBLOMTEST(0.347,1)").real, 0.10, 5e-4);
+    EXPECT_NEAR(Evaluate("%NYBLOMTEST(0.461,1)").real, 0.05, 5e-4);
+    EXPECT_NEAR(Evaluate("%NYBLOMTEST(0.743,1)").real, 0.01, 5e-4);
+    EXPECT_TRUE(IsMissingValue(Evaluate("%NYBLOMTEST(%NA,2)").real));
+}
+
+// The non-central chi-square density at its own arguments, whatever was computed before.
+TEST_F(BuiltinValues, NoncentralDensityOfItsOwnArguments) {
+    const ExpressionValue alone = Evaluate("%CHISQRNCDENSITY(3.0,2,1.5)");
+    const ExpressionValue after = Evaluate("%CHISQRNC(50.0,3,10.0)+%CHISQRNCDENSITY(3.0,2,1.5)-%CHISQRNC(50.0,3,10.0)");
+    ASSERT_TRUE(IsValidValue(alone.real));
+    EXPECT_NEAR(after.real, alone.real, 1e-15);
+}
+
+TEST_F(BuiltinValues, ComplexScalars) {
+    struct Case {
+        const char* expression;
+        double re, im;
+    };
+    const double na = MissingValue, pi = std::numbers::pi;
+    const Case cases[] = {
+        {"%CLOG(-1)", 0.0, pi},                 // a negative real: log|x| + iπ
+        {"%CLOG(%CMPLX(0.0,0.0))", na, na},     // no logarithm at 0
+        {"%CLOG(%CMPLX(%NA,1.0))", na, na},
+        {"%CSQRT(-4)", 0.0, 2.0},
+        {"%CEXP(%CMPLX(0.0,3.141592653589793))", -1.0, 0.0},
+        {"%CEXP(%CMPLX(2.0,0.0))", std::exp(2.0), 0.0},
+        {"%CONJG(%CMPLX(1.0,2.0))", 1.0, -2.0},
+        {"%CMPLX(1.5,-2)", 1.5, -2.0},
+        {"%UNIT(%NA)", 0.0, 0.0},
+        {"%UNIT(3.141592653589793)", -1.0, 0.0},
+        {"%UNIT2(1,8)", 1.0, 0.0},
+        {"%UNIT2(3,8)", 0.0, 1.0},
+        {"%UNIT2(3,0)", 1.0, 0.0},
+        {"%ZLAG(5,0)", 1.0, 0.0},
+        {"%ZLAG(5,1)", 1.0, 0.0},  // no FREQUENCY yet
+    };
+    for (const Case& c : cases) {
+        const ExpressionValue v = Evaluate(c.expression);
+        ASSERT_EQ(v.error, 0) << c.expression;
+        ASSERT_EQ(v.type, kTypeComplex) << c.expression;
+        if (IsMissingValue(c.re)) {
+            EXPECT_TRUE(IsMissingValue(v.real) && IsMissingValue(v.imag)) << c.expression;
+            continue;
+        }
+        EXPECT_NEAR(v.real, c.re, 1e-15) << c.expression;
+        EXPECT_NEAR(v.imag, c.im, 1e-15) << c.expression;
+    }
+    EXPECT_NEAR(Evaluate("%ARG(%CMPLX(-1.0,-1e-10))").real, pi, 1e-15);  // noise off the axis ignored
+    EXPECT_EQ(Evaluate("%ARG(%CMPLX(0.0,0.0))").real, 0.0);
+    EXPECT_TRUE(IsMissingValue(Evaluate("%REAL(%CLOG(%CMPLX(0.0,0.0)))").real));
+}
+
+// The frequency-domain values follow the FREQUENCY length and the workspace calendar.
+TEST_F(BuiltinValues, FrequencyDomain) {
+    FrequencyLength = 16;
+    EXPECT_EQ(Evaluate("%FREQEND()").integer, 16);
+    const ExpressionValue z = Evaluate("%ZLAG(3,2)");  // exp(-2πi·2·2/16)
+    EXPECT_NEAR(z.real, 0.0, 1e-15);
+    EXPECT_NEAR(z.imag, -1.0, 1e-15);
+    FrequencyLength = 0;
+    WorkspaceCalendar.type = kCalPeriodsPerYear;
+    WorkspaceCalendar.frequency = 12;
+    EXPECT_EQ(Evaluate("%FREQSIZE(100)").integer, 192);  // 3·2^6 on a monthly calendar
+    WorkspaceCalendar = DefaultCalendar();
+}
+
+TEST_F(BuiltinValues, SessionValues) {
+    EXPECT_EQ(Evaluate("%ALLOCEND()").integer, -32766);
+    ASSERT_EQ(Run("ALLOCATE 500\n"), 0) << Output();
+    EXPECT_EQ(Evaluate("%ALLOCEND()").integer, 500);
+    // No regression has run.
+    EXPECT_EQ(Evaluate("%REGSTART()").integer, -32766);
+    EXPECT_EQ(Evaluate("%REGEND()").integer, -32766);
+    // Processor time: work counts, sleeping does not.
+    const double t0 = Evaluate("%CPUTIME()").real;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double t1 = Evaluate("%CPUTIME()").real;
+    volatile double sink = 0.0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) sink = sink + std::sqrt(sink + 1.0);
+    const double t2 = Evaluate("%CPUTIME()").real;
+    EXPECT_LT(t1 - t0, 0.15);
+    EXPECT_GT(t2 - t1, 0.05);
+}
+
+TEST_F(BuiltinValues, ArrayArguments) {
+    ASSERT_EQ(Run("DECLARE VECTOR X(3) D(3) E(2)\nDECLARE RECTANGULAR M(2,3)\nDECLARE VECTOR U\n"
+                  "COMPUTE X(1)=0.2,X(2)=0.3,X(3)=0.5,D(1)=1.0,D(2)=2.0,D(3)=3.0\n"),
+              0)
+        << Output();
+    // lnΓ(6) + log 0.3 + 2 log 0.5 - lnΓ(2) - lnΓ(3)
+    ExpectValue(Evaluate("%LOGDIRICHLET(X,D)"), std::log(120.0) + std::log(0.3) + 2 * std::log(0.5) - std::log(2.0),
+                1e-14, "%LOGDIRICHLET");
+    struct Case {
+        const char* expression;
+        int error;
+    };
+    const Case errors[] = {
+        {"%LOGDIRICHLET(X,E)", 602},  // the sizes differ
+        {"%LOGDIRICHLET(X,U)", 601},  // not dimensioned
+        {"%QFORMPDF(M,1.0)", 608},    // not square
+        {"%RANCOMBO(3,5)", 1501},
+        {"%RANCOMBO(3,-1)", 1501},
+        {"%RANPERMUTE(-2)", 1501},
+        {"%RANINTEGER(5,1)", 1501},
+        {"%CHISQRNC(1.0,2.5,1.0)", 113},  // the degrees are an INTEGER
+    };
+    for (const Case& c : errors) EXPECT_EQ(Evaluate(c.expression).error, c.error) << c.expression;
+    EXPECT_EQ(Run("COMPUTE R = %LOGDIRICHLET(X,E)\n"), 602);
+    EXPECT_NE(Output().find("602. Array %LOGDIRICHLET has dimensions 2 x 1, cannot be used as 3 x 1"), std::string::npos)
+        << Output();
+}
+
+}  // namespace
