@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/matrix.h"
@@ -449,6 +450,7 @@ void InstrLinreg() {
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatLogLikelihood | kStatJ | kStatDurbinWatson);
+    if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
     CoefficientTableSpec spec;
     spec.coefficients = r.coefficients;
     spec.covariance = r.covariance;

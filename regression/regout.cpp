@@ -296,6 +296,36 @@ void REGOUT::AddJSpecification(SPREADREPORT& report, RegResults& r) {
     SetScalarVariable("%NDFJ", static_cast<std::int64_t>(r.jDegrees));
 }
 
+SerialCorrelationHooks& SerialCorrelation() {
+    static SerialCorrelationHooks hooks;
+    return hooks;
+}
+
+void REGOUT::AddLjungBoxQ(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals,
+                          const EntryRange& range, std::int64_t armaCount, std::int64_t n) {
+    const SerialCorrelationHooks& hooks = SerialCorrelation();
+    if (!hooks.autocorrelations || !hooks.ljungBox || n < 4) return;
+    std::int64_t lags = static_cast<std::int64_t>(3.0 * std::sqrt(static_cast<double>(n)));
+    if (lags > n / 4) lags = n / 4;
+    if (lags < 1) lags = 1;
+    if (lags > 36) lags = 36;
+    std::vector<double> acf(static_cast<std::size_t>(lags) + 1, 0.0);
+    std::int64_t used = 0;
+    hooks.autocorrelations(residuals, range, static_cast<int>(lags), true, acf.data(), nullptr, nullptr, false, &used);
+    if (used < n / 2) return;
+    double q = MissingValue, signif = MissingValue;
+    if (used > lags) q = hooks.ljungBox(acf.data(), 1, static_cast<int>(lags), n, armaCount, &signif);
+    SetScalarVariable("%QSTAT", q);
+    SetScalarVariable("%QSIGNIF", signif);
+    SetScalarVariable("%NARMA", armaCount);
+    SetScalarVariable("%NDFQ", lags - armaCount);
+    if (r.noPrint) return;
+    char label[48];
+    BufPrintf(label, sizeof label, "Q(%ld-%ld)", static_cast<long>(lags), static_cast<long>(armaCount));
+    AddStatLine(report, label, q, kPictureStatistic);
+    AddStatLine(report, "Significance Level of Q", signif, kPictureSignificance);
+}
+
 void REGOUT::AddHausmanTest(SPREADREPORT& report, double statistic, std::int64_t degrees) {
     const double sig = ChiSquareTail(statistic, static_cast<double>(degrees));
     char label[64];

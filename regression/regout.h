@@ -56,6 +56,16 @@ struct OptimizerRecord {
     int subiterationIndicator = 1;
 };
 
+// The serial-correlation kernels live in the time-series folder, which fills these at
+// start-up; while they are null no Ljung-Box line is written.
+struct SerialCorrelationHooks {
+    int (*autocorrelations)(const EntryArray<double>& x, const EntryRange& range, int m, bool centre, double* acf,
+                            double* pacf, double* iacf, bool covariances, std::int64_t* usable) = nullptr;
+    double (*ljungBox)(const double* r, int first, int last, std::int64_t n, std::int64_t fitted,
+                       double* significance) = nullptr;
+};
+SerialCorrelationHooks& SerialCorrelation();
+
 class REGOUT final : public SPREADREPORT_TEMP {
 public:
     explicit REGOUT(int printSwitch) : print(printSwitch) {}
@@ -77,6 +87,11 @@ public:
     static void AddFitStatistics(SPREADREPORT& report, RegResults& r);
     static void AddDurbinWatson(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals);
     static void AddJSpecification(SPREADREPORT& report, RegResults& r);
+    // "Q(L-p)" and its significance for the residuals over the range, n observations and
+    // p fitted ARMA parameters; nothing for n < 4 or when fewer than half the
+    // observations have residuals.
+    static void AddLjungBoxQ(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals,
+                             const EntryRange& range, std::int64_t armaCount, std::int64_t n);
     static void AddHausmanTest(SPREADREPORT& report, double statistic, std::int64_t degrees);
     static void AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpec& spec);
 };

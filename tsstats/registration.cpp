@@ -1,12 +1,31 @@
 #include "tsstats/registration.h"
 
 #include "language/interp.h"
+#include "regression/regout.h"
+#include "tsstats/autocorr.h"
+
+namespace {
+
+using RecordsFunction = std::span<const InstructionRecord> (*)();
+constexpr RecordsFunction kHandlerFiles[] = {
+    ElementwiseInstructionRecords,
+    StatisticsInstructionRecords,
+    CorrelateInstructionRecords,
+};
+
+}  // namespace
 
 void RegisterTimeSeriesInstructions() {
-    RegisterInstructionRecords(ElementwiseInstructionRecords());
+    SerialCorrelation().autocorrelations = ComputeAutocorrelations;
+    SerialCorrelation().ljungBox = LjungBoxQ;
+    for (RecordsFunction records : kHandlerFiles) RegisterInstructionRecords(records());
 }
 
 std::vector<InstructionRecord> TimeSeriesInstructionRecords() {
-    const std::span<const InstructionRecord> records = ElementwiseInstructionRecords();
-    return {records.begin(), records.end()};
+    std::vector<InstructionRecord> out;
+    for (RecordsFunction records : kHandlerFiles) {
+        const std::span<const InstructionRecord> r = records();
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
 }

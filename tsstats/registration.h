@@ -13,3 +13,6 @@ std::vector<InstructionRecord> TimeSeriesInstructionRecords();
 
 // The records of each handler file, gathered by registration.cpp.
 std::span<const InstructionRecord> ElementwiseInstructionRecords();  // SET, CSET, GSET, EWISE
+std::span<const InstructionRecord> StatisticsInstructionRecords();   // STATISTICS, SSTATS, TABLE, EXTREMUM
+std::span<const InstructionRecord> CorrelateInstructionRecords();    // CORRELATE, CROSS
+std::span<const InstructionRecord> DensityInstructionRecords();      // DENSITY, NPREG

@@ -1,0 +1,257 @@
+// STATISTICS: the moments, tests and percentiles of one series; EXTREMUM: a series'
+// extreme values with their entries.
+//
+// Moments are weighted when WEIGHT is given; the effective number of observations
+// (sum w)^2 / sum w^2 then takes the place of the count in every small-sample correction.
+#include "tsstats/registration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/datelabels.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/workspace.h"
+#include "language/instable.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "numeric/distributions.h"
+#include "numeric/fractiles.h"
+#include "regression/report.h"
+#include "sources/category/numformat.h"
+#include "sources/formatio/printf.h"
+#include "tsstats/statcommon.h"
+#include "tsstats/statsums.h"
+
+namespace {
+
+using namespace tsstats;
+
+constexpr OptionDescriptor kStaOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"MOMENTS", OptionKind::Switch, 0, nullptr, 1},
+    {"FRACTILES", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kStaPrint = OptionIndex(kStaOptions, "PRINT");
+constexpr int kStaWindow = OptionIndex(kStaOptions, "WINDOW");
+constexpr int kStaSmpl = OptionIndex(kStaOptions, "SMPL");
+constexpr int kStaWeight = OptionIndex(kStaOptions, "WEIGHT");
+constexpr int kStaMoments = OptionIndex(kStaOptions, "MOMENTS");
+constexpr int kStaFractiles = OptionIndex(kStaOptions, "FRACTILES");
+
+struct Percentile {
+    double fraction;
+    const char* label;
+    const char* variable;
+};
+constexpr Percentile kPercentiles[] = {
+    {0.0, "Minimum", "%MINIMUM"}, {1.0, "Maximum", "%MAXIMUM"}, {0.01, "01-%ile", "%FRACT01"},
+    {0.99, "99-%ile", "%FRACT99"}, {0.05, "05-%ile", "%FRACT05"}, {0.95, "95-%ile", "%FRACT95"},
+    {0.10, "10-%ile", "%FRACT10"}, {0.90, "90-%ile", "%FRACT90"}, {0.25, "25-%ile", "%FRACT25"},
+    {0.75, "75-%ile", "%FRACT75"}, {0.5, "Median ", "%FRACT50"},
+};
+
+double TwoSidedNormal(double z) {
+    double lower = 0.0, tail = 0.0;
+    NormalCdf(std::fabs(z), &lower, &tail);
+    return 2.0 * tail;
+}
+
+// The range of a one-series instruction: parameters 2 and 3 trimmed to the series, the
+// SMPL mask, defaults and the range errors.
+EntryRange OneSeriesRange(const InstructionView& p, const SERIES* series, int smplOption) {
+    EntryRange range;
+    p.RangeParameters(2, range);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    if (!TrimRangeToSeries(range, series, 0)) AbandonInstruction();
+    ResolveStatRange(range, OptionCode(p, smplOption), startGiven, endGiven);
+    if (!SeriesEnsureRange(const_cast<SERIES*>(series), range, "Using")) AbandonInstruction();
+    return range;
+}
+
+void PutLabelValue(SPREADREPORT& report, std::int64_t row, int column, const char* label, double value) {
+    report.PutText(row, column, kCellLeft, label);
+    report.PutReal(row, column + 1, kCellRight, value);
+}
+
+void InstrStatistics() {
+    const InstructionView p;
+    SERIES* series = SeriesParameter(p, 1, false);
+    if (!series) RaiseErrorHere(1210);
+    EntryRange range = OneSeriesRange(p, series, kStaSmpl);
+    if (ExpressionCode* code = OptionCode(p, kStaWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    const EntryArray<double> x = SeriesValues(series, range.start, range.end);
+    const bool moments = p.Switch(kStaMoments), fractiles = p.Switch(kStaFractiles);
+
+    const WeightedMoments m = WeightedPowerSums(x, range, moments ? 4 : 1);
+    const double ne = m.effectiveCount;
+    SetScalarVariable("%NOBS", m.count);
+    SetScalarVariable("%NMISS", (range.end - range.start + 1) - m.count);
+
+    double variance = 0.0, sd = 0.0, t = MissingValue, tSignif = MissingValue;
+    double skew = MissingValue, skewSignif = MissingValue, kurt = MissingValue, kurtSignif = MissingValue;
+    double jb = MissingValue, jbSignif = MissingValue;
+    if (moments) {
+        variance = ne > 1 ? m.m2 * ne / (ne - 1) : 0.0;
+        sd = std::sqrt(variance);
+        SetScalarVariable("%MEAN", m.mean);
+        SetScalarVariable("%VARIANCE", variance);
+        if (sd > 0) {
+            t = std::sqrt(ne) * m.mean / sd;
+            tSignif = TTail(t, ne - 1);
+        }
+        SetScalarVariable("%CDSTAT", t);
+        SetScalarVariable("%SIGNIF", tSignif);
+        if (ne >= 3 && sd > 0) {
+            const double a = (ne - 1) * (ne - 2);
+            skew = m.m3 * ne * ne / a / (sd * sd * sd);
+            skewSignif = TwoSidedNormal(skew / std::sqrt(6 * ne / a));
+            SetScalarVariable("%SKEWNESS", skew);
+        }
+        if (ne >= 4 && sd > 0) {
+            const double a = (ne - 1) * (ne - 2) * (ne - 3);
+            kurt = ((ne + 1) * m.m4 - 3 * (ne - 1) * m.m2 * m.m2) * ne * ne / a / (variance * variance);
+            kurtSignif = TwoSidedNormal(kurt / std::sqrt(24 * ne * (ne + 1) / a));
+            SetScalarVariable("%KURTOSIS", kurt);
+            jb = ne * (kurt * kurt / 24 + skew * skew / 6);
+            jbSignif = ChiSquareTail(jb, 2);
+            SetScalarVariable("%JBSTAT", jb);
+            SetScalarVariable("%JBSIGNIF", jbSignif);
+        }
+    }
+    double percentile[std::size(kPercentiles)];
+    if (fractiles) {
+        std::vector<double> valid;
+        for (Entry e = range.start; e <= range.end; ++e)
+            if (RangeEntryUsable(range, e) && IsValidValue(x[e]) && (range.weight.empty() || IsValidValue(range.weight[e])))
+                valid.push_back(x[e]);
+        std::int64_t v = 0;
+        const auto sorted = SortValidValues(valid.data(), 0, static_cast<std::int64_t>(valid.size()) - 1, nullptr, true,
+                                            nullptr, &v);
+        for (std::size_t i = 0; i < std::size(kPercentiles); ++i) {
+            percentile[i] = FractileSorted(sorted.data(), v, kPercentiles[i].fraction);
+            SetScalarVariable(kPercentiles[i].variable, percentile[i]);
+        }
+        SetScalarVariable("%MEDIAN", percentile[std::size(kPercentiles) - 1]);
+    }
+
+    const char* window = OptionText(p, kStaWindow);
+    if (!p.Switch(kStaPrint) && !window) return;
+    SPREADREPORT_TEMP report;
+    char name[64], title[160];
+    if (window)
+        BufPrintf(title, sizeof title, "%s", window);
+    else
+        BufPrintf(title, sizeof title, "Statistics on Series %.16s", SeriesLabel(series, name, sizeof name));
+    report.SetTitle(title);
+    std::int64_t row = 0;
+    report.PutTextSpan(row++, 0, 4, kCellLeft | kCellSpan, title);
+    char described[160];
+    if (DescribeWorkspace(range, described, sizeof described)) report.PutTextSpan(row++, 0, 4, kCellLeft | kCellSpan, described);
+    report.PutText(row, 0, kCellLeft, "Observations");
+    report.PutInteger(row, 1, kCellRight, m.count);
+    if (m.count < range.end - range.start + 1) {
+        report.PutText(row, 3, kCellLeft, "Skipped/Missing");
+        report.PutInteger(row, 4, kCellRight, (range.end - range.start + 1) - m.count);
+    }
+    ++row;
+    if (moments) {
+        PutLabelValue(report, row, 0, "Sample Mean", m.mean);
+        PutLabelValue(report, row++, 3, "Variance", variance);
+        PutLabelValue(report, row, 0, "Standard Error", sd);
+        PutLabelValue(report, row++, 3, "SE of Sample Mean", ne > 0 ? sd / std::sqrt(ne) : MissingValue);
+        PutLabelValue(report, row, 0, "t-Statistic (Mean=0)", t);
+        PutLabelValue(report, row++, 3, "Signif Level (Mean=0)", tSignif);
+        if (IsValidValue(skew)) {
+            PutLabelValue(report, row, 0, "Skewness", skew);
+            PutLabelValue(report, row++, 3, "Signif Level (Sk=0)", skewSignif);
+        }
+        if (IsValidValue(kurt)) {
+            PutLabelValue(report, row, 0, "Kurtosis (excess)", kurt);
+            PutLabelValue(report, row++, 3, "Signif Level (Ku=0)", kurtSignif);
+            PutLabelValue(report, row, 0, "Jarque-Bera", jb);
+            PutLabelValue(report, row++, 3, "Signif Level (JB=0)", jbSignif);
+        }
+        ++row;
+    }
+    if (fractiles) {
+        for (std::size_t i = 0; i < std::size(kPercentiles); i += 2, ++row) {
+            PutLabelValue(report, row, 0, kPercentiles[i].label, percentile[i]);
+            if (i + 1 < std::size(kPercentiles)) PutLabelValue(report, row, 3, kPercentiles[i + 1].label, percentile[i + 1]);
+        }
+    }
+    report.SetCurrentRow(row);
+    report.FitColumnWidths(kReportAllColumns);
+    report.SetMinColumnWidth(1, 1, 13);
+    report.SetMinColumnWidth(4, 4, 13);
+    report.SetMinColumnWidth(2, 2, 4);
+    report.SetMinColumnWidth(3, 3, 12);
+    ShowReport(report);
+}
+
+constexpr OptionDescriptor kExtremumOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+};
+constexpr int kExtPrint = OptionIndex(kExtremumOptions, "PRINT");
+constexpr int kExtSmpl = OptionIndex(kExtremumOptions, "SMPL");
+
+const char* EntryDateText(Entry e, char* buffer, std::size_t capacity) {
+    FormatEntryDate(e, WorkspaceCalendar, buffer, capacity, 0);
+    char* s = buffer;
+    while (*s == ' ') ++s;
+    return s;
+}
+
+void InstrExtremum() {
+    const InstructionView p;
+    SERIES* series = SeriesParameter(p, 1, false);
+    if (!series) RaiseErrorHere(1210);
+    const EntryRange range = OneSeriesRange(p, series, kExtSmpl);
+    const EntryArray<double> x = SeriesValues(series, range.start, range.end);
+    Entry maxEntry = 0, minEntry = 0;
+    for (Entry e = range.start; e <= range.end; ++e) {
+        if (!RangeEntryUsable(range, e) || !IsValidValue(x[e])) continue;
+        if (maxEntry == 0) {
+            maxEntry = minEntry = e;
+        } else if (x[e] > x[maxEntry]) {
+            maxEntry = e;
+        } else if (x[e] < x[minEntry]) {
+            minEntry = e;
+        }
+    }
+    if (maxEntry == 0) RaiseErrorHere(510, range.start);
+    SetScalarVariable("%MAXENT", maxEntry);
+    SetScalarVariable("%MAXIMUM", x[maxEntry]);
+    SetScalarVariable("%MINENT", minEntry);
+    SetScalarVariable("%MINIMUM", x[minEntry]);
+    if (!p.Switch(kExtPrint)) return;
+    char name[64], described[160], format[32], date[64];
+    OutputPrintf("Extreme Values of Series %s\n", SeriesLabel(series, name, sizeof name));
+    if (DescribeWorkspace(range, described, sizeof described)) OutputPrintf("%s\n", described);
+    NumberFormatForTable(13, format, 2, x[minEntry], x[maxEntry]);
+    char value[64], line[256];
+    BufPrintf(value, sizeof value, format, x[minEntry]);
+    BufPrintf(line, sizeof line, "Minimum Value is %s at %s  Entry %ld\n", value,
+              EntryDateText(minEntry, date, sizeof date), static_cast<long>(minEntry));
+    OutputPrintf("%s", line);
+    BufPrintf(value, sizeof value, format, x[maxEntry]);
+    BufPrintf(line, sizeof line, "Maximum Value is %s at %s  Entry %ld\n\n", value,
+              EntryDateText(maxEntry, date, sizeof date), static_cast<long>(maxEntry));
+    OutputPrintf("%s", line);
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> StatisticsInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("STATISTICS", kStaOptions, "STATISTICS(options) series start end", InstrStatistics),
+        MakeInstructionRecord("EXTREMUM", kExtremumOptions, "EXTREMUM(options) series start end", InstrExtremum),
+    };
+    return kRecords;
+}

@@ -1,0 +1,71 @@
+#include "tsstats/statcommon.h"
+
+#include <string>
+
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+
+namespace tsstats {
+
+SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
+    const TypeCode type = p.ParameterType(i);
+    if (type == 0) return nullptr;
+    if (type == kTypeLabel) {
+        const std::string word = p.ParameterWord(i);
+        if (word.empty()) return nullptr;
+        if (SERIES* found = FindSeriesByLabel(word.c_str())) return found;
+        if (create) return LookupIdentifier(word.c_str());
+        RaiseErrorHere(130, word.c_str());
+    }
+    if (type == kTypeInteger) {
+        SERIES* series = SeriesByNumber(p.ParameterInteger(i));
+        if (!series) RaiseErrorHere(506, "(none)", "Using", std::int64_t{0}, std::int64_t{0});
+        return series;
+    }
+    if (!p.IsRealSeries(i)) p.BadInput();
+    return p.RealSeriesParameter(i);
+}
+
+SERIES* SeriesOption(const InstructionView& p, int k) {
+    if (!p.OptionGiven(k)) return nullptr;
+    if (SERIES* s = p.OptionObject<SERIES>(k)) return s;
+    const char* name = p.OptionObjectName(k);
+    return name && *name ? LookupIdentifier(name) : nullptr;
+}
+
+ExpressionCode* OptionCode(const InstructionView& p, int k) {
+    return p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
+}
+
+const char* OptionText(const InstructionView& p, int k) {
+    const char* text = p.OptionGiven(k) ? p.OptionText(k) : nullptr;
+    return text && *text ? text : nullptr;
+}
+
+void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, bool startGiven, bool endGiven) {
+    if (!BuildSmplMask(range, smpl)) AbandonInstruction();
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start == kEmpty ? Entry{0} : range.start);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+}
+
+EntryArray<double> SeriesValues(const SERIES* series, Entry first, Entry last) {
+    EntryArray<double> out = NewTempEntryArray<double>(first, last);
+    for (Entry t = first; t <= last; ++t) {
+        const double* v = series->IsMissingAt(t, 0) ? nullptr : SeriesEntryAddress(series, t);
+        out[t] = v && IsValidValue(*v) ? *v : MissingValue;
+    }
+    return out;
+}
+
+const char* SeriesLabel(const SERIES* series, char* buffer, std::size_t capacity) {
+    return series->LabelText(buffer, capacity);
+}
+
+}  // namespace tsstats

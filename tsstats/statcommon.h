@@ -1,0 +1,34 @@
+// Pieces the statistics instructions share: reading series parameters and options,
+// resolving an entry range the way they all do, and copying a series' values.
+#pragma once
+#include <cstdint>
+
+#include "core/entryrange.h"
+#include "language/view.h"
+
+struct ExpressionCode;
+
+namespace tsstats {
+
+// The series a parameter names: a series, a series number, or a name (a new series when
+// create is set; error 130 for an unknown name otherwise). Null when not given.
+SERIES* SeriesParameter(const InstructionView& p, int i, bool create);
+// The series an object option names, made when it does not exist yet; null when not given.
+SERIES* SeriesOption(const InstructionView& p, int k);
+// The compiled code of an expression option; null when not given.
+ExpressionCode* OptionCode(const InstructionView& p, int k);
+// A text option's text; null when not given or empty.
+const char* OptionText(const InstructionView& p, int k);
+
+// After the ends were read and trimmed to the series: the SMPL mask (from code, or the
+// skip list), the defaults, then 510 for an empty range or one without a usable entry and
+// 511 (start, end) for a reversed range whose ends were both given.
+void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, bool startGiven, bool endGiven);
+
+// The series' values over first..last in a temporary array, missing where it has none.
+EntryArray<double> SeriesValues(const SERIES* series, Entry first, Entry last);
+
+// The series' display name.
+const char* SeriesLabel(const SERIES* series, char* buffer, std::size_t capacity);
+
+}  // namespace tsstats
