@@ -11,6 +11,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     ElementwiseInstructionRecords,
     StatisticsInstructionRecords,
     CorrelateInstructionRecords,
+    DensityInstructionRecords,
 };
 
 }  // namespace
