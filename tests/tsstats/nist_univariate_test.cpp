@@ -74,7 +74,9 @@ TEST(StatisticsNist, MeanStandardDeviationAndLagOneAutocorrelation) {
         std::printf("%-9s mean %5.1f, standard deviation %5.1f, r(1) %5.1f digits\n", s.name, mean, sd, r1);
         EXPECT_GE(mean, 13) << s.name;
         EXPECT_GE(sd, s.certifiedDigits) << s.name;
-        if (s.exactSd != 0) EXPECT_GE(nist::Digits(sdValue, s.exactSd), 13) << s.name << " against the doubles";
+        if (s.exactSd != 0) {
+            EXPECT_GE(nist::Digits(sdValue, s.exactSd), 13) << s.name << " against the doubles";
+        }
         EXPECT_GE(r1, 13) << s.name;
     }
 }

@@ -88,6 +88,10 @@ out$npreg.nn <- sapply(ng, function(p) { o <- order(abs(x - p)); mean(y[o[1:12]]
 fit <- loess(y ~ x, degree = 1, span = 0.5, family = "gaussian", surface = "direct")
 out$npreg.low <- predict(fit, data.frame(x = ng))
 
+# The Ljung-Box Q of least-squares residuals over lags 1 to 6 (24 observations).
+lbr <- Box.test(residuals(lm(y ~ x)), lag = 6, type = "Ljung-Box")
+out$linreg.q <- c(lbr$statistic, lbr$p.value)
+
 con <- file("stats_reference.txt", "w")
 for (nm in names(out)) writeLines(paste(nm, paste(sprintf("%.17g", out[[nm]]), collapse = " ")), con)
 close(con)

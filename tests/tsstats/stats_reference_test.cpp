@@ -177,7 +177,7 @@ TEST(Linreg, LjungBoxLineOfTheResiduals) {
     EXPECT_NE(ProgramOutput("linregq").find("Q(6-0)"), std::string::npos) << ProgramOutput("linregq");
     EXPECT_EQ(ScalarVariableValue("%NDFQ"), 6);
     EXPECT_EQ(ScalarVariableValue("%NARMA"), 0);
-    EXPECT_GT(ScalarVariableValue("%QSTAT"), 0.0);
+    ExpectClose(Scalars({"%QSTAT", "%QSIGNIF"}), Ref("linreg.q"), 1e-10, "residual Q");
 }
 
 }  // namespace
