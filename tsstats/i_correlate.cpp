@@ -194,9 +194,10 @@ void InstrCorrelate() {
     if (!series) RaiseErrorHere(1210);
     EntryRange range;
     p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    const Entry givenStart = range.start;
+    const bool endGiven = range.end != kNotGiven;
     if (!TrimRangeToSeries(range, series, 0)) AbandonInstruction();
-    ResolveStatRange(range, nullptr, startGiven, endGiven);
+    ResolveStatRange(range, nullptr, givenStart, endGiven);
     if (!SeriesEnsureRange(series, range, "Using")) AbandonInstruction();
     const std::int64_t n = range.end - range.start + 1;
     const std::int64_t number = p.OptionInteger(kCorNumber);
@@ -295,9 +296,10 @@ void InstrCross() {
     if (!first || !second) RaiseErrorHere(1210);
     EntryRange range;
     p.RangeParameters(3, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    const Entry givenStart = range.start;
+    const bool endGiven = range.end != kNotGiven;
     if (!TrimRangeToSeries(range, first, 0) || !TrimRangeToSeries(range, second, 0)) AbandonInstruction();
-    ResolveStatRange(range, nullptr, startGiven, endGiven);
+    ResolveStatRange(range, nullptr, givenStart, endGiven);
     if (!SeriesEnsureRange(first, range, "Using") || !SeriesEnsureRange(second, range, "Using")) AbandonInstruction();
     const std::int64_t n = range.end - range.start + 1;
     const EntryArray<double> x = SeriesValues(first, range.start, range.end);

@@ -158,9 +158,10 @@ void InstrDensity() {
     if (!series) RaiseErrorHere(1210);
     EntryRange range;
     p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    const Entry givenStart = range.start;
+    const bool endGiven = range.end != kNotGiven;
     if (!TrimRangeToSeries(range, series, 0)) AbandonInstruction();
-    ResolveStatRange(range, OptionCode(p, kDenSmpl), startGiven, endGiven);
+    ResolveStatRange(range, OptionCode(p, kDenSmpl), givenStart, endGiven);
     if (!SeriesEnsureRange(series, range, "Using")) AbandonInstruction();
     EntryArray<double> weights;
     if (ExpressionCode* code = OptionCode(p, kDenWeight)) weights = EvaluateOverRange(range, code, kCheckNegative);
@@ -304,9 +305,10 @@ void InstrNpreg() {
     if (!fitSeries) RaiseErrorHere(403, "NPREG", "fit");
     EntryRange range;
     p.RangeParameters(3, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    const Entry givenStart = range.start;
+    const bool endGiven = range.end != kNotGiven;
     if (!TrimRangeToSeries(range, ySeries, 0) || !TrimRangeToSeries(range, xSeries, 0)) AbandonInstruction();
-    ResolveStatRange(range, OptionCode(p, kNpSmpl), startGiven, endGiven);
+    ResolveStatRange(range, OptionCode(p, kNpSmpl), givenStart, endGiven);
     if (!SeriesEnsureRange(ySeries, range, "Using") || !SeriesEnsureRange(xSeries, range, "Using")) AbandonInstruction();
     const EntryArray<double> x = SeriesValues(xSeries, range.start, range.end);
     const EntryArray<double> y = SeriesValues(ySeries, range.start, range.end);

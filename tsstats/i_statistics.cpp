@@ -9,10 +9,13 @@
 #include <cmath>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/seriestable.h"
 #include "core/workspace.h"
 #include "language/instable.h"
 #include "language/variables.h"
@@ -67,9 +70,9 @@ double TwoSidedNormal(double z) {
 EntryRange OneSeriesRange(const InstructionView& p, const SERIES* series, int smplOption) {
     EntryRange range;
     p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    const Entry givenStart = range.start;
     if (!TrimRangeToSeries(range, series, 0)) AbandonInstruction();
-    ResolveStatRange(range, OptionCode(p, smplOption), startGiven, endGiven);
+    ResolveStatRange(range, OptionCode(p, smplOption), givenStart, range.end != kNotGiven);
     if (!SeriesEnsureRange(const_cast<SERIES*>(series), range, "Using")) AbandonInstruction();
     return range;
 }
@@ -202,10 +205,9 @@ constexpr int kExtPrint = OptionIndex(kExtremumOptions, "PRINT");
 constexpr int kExtSmpl = OptionIndex(kExtremumOptions, "SMPL");
 
 const char* EntryDateText(Entry e, char* buffer, std::size_t capacity) {
-    FormatEntryDate(e, WorkspaceCalendar, buffer, capacity, 0);
-    char* s = buffer;
-    while (*s == ' ') ++s;
-    return s;
+    buffer[0] = '\0';
+    if (!IsDated(WorkspaceCalendar) && !IsPanel(WorkspaceCalendar)) return buffer;
+    return FormatEntryDate(e, WorkspaceCalendar, buffer, capacity, 1);
 }
 
 void InstrExtremum() {
@@ -246,11 +248,126 @@ void InstrExtremum() {
     OutputPrintf("%s", line);
 }
 
+constexpr OptionDescriptor kTableOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"MATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"PICTURE", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kTabPrint = OptionIndex(kTableOptions, "PRINT");
+constexpr int kTabTitle = OptionIndex(kTableOptions, "TITLE");
+constexpr int kTabWindow = OptionIndex(kTableOptions, "WINDOW");
+constexpr int kTabSmpl = OptionIndex(kTableOptions, "SMPL");
+constexpr int kTabWeight = OptionIndex(kTableOptions, "WEIGHT");
+constexpr int kTabMatrix = OptionIndex(kTableOptions, "MATRIX");
+constexpr int kTabPicture = OptionIndex(kTableOptions, "PICTURE");
+
+struct TableRow {
+    std::int64_t count = 0;
+    double mean = MissingValue, sd = MissingValue, minimum = MissingValue, maximum = MissingValue;
+};
+
+void InstrTable() {
+    const InstructionView p;
+    EntryRange given;
+    p.RangeParameters(1, given);
+    std::vector<SERIES*> list;
+    for (int i = 3; i <= p.ParameterCount(); ++i)
+        if (SERIES* s = SeriesParameter(p, i, false)) list.push_back(s);
+    if (list.empty()) {
+        SERIES** all = nullptr;
+        const std::int64_t count = ResolveSeriesList(0, nullptr, all);
+        for (std::int64_t i = 0; i < count; ++i) list.push_back(all[i]);
+    }
+    std::vector<TableRow> rows(list.size());
+    double overallMin = MissingValue, overallMax = MissingValue;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EntryRange range = given;
+        if (!TrimRangeToSeries(range, list[i], 0)) AbandonInstruction();
+        ApplyRangeDefaultsPair(range.start, range.end);
+        if (range.start == kEmpty || range.end == kEmpty || range.start == kNotGiven || range.end == kNotGiven ||
+            range.end < range.start)
+            continue;
+        if (!BuildSmplMask(range, OptionCode(p, kTabSmpl))) AbandonInstruction();
+        if (!SeriesEnsureRange(list[i], range, "Using")) AbandonInstruction();
+        if (ExpressionCode* code = OptionCode(p, kTabWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+        const EntryArray<double> x = SeriesValues(list[i], range.start, range.end);
+        const WeightedMoments m = WeightedPowerSums(x, range, 2);
+        TableRow& row = rows[i];
+        row.count = m.count;
+        if (m.count == 0) continue;
+        row.mean = m.mean;
+        row.sd = m.m2 >= 0 && m.effectiveCount > 1 ? std::sqrt(m.m2 * m.effectiveCount / (m.effectiveCount - 1)) : 0.0;
+        for (Entry e = range.start; e <= range.end; ++e) {
+            if (!RangeEntryUsable(range, e) || !IsValidValue(x[e])) continue;
+            if (!IsValidValue(row.minimum) || x[e] < row.minimum) row.minimum = x[e];
+            if (!IsValidValue(row.maximum) || x[e] > row.maximum) row.maximum = x[e];
+        }
+        if (!IsValidValue(overallMin) || row.minimum < overallMin) overallMin = row.minimum;
+        if (!IsValidValue(overallMax) || row.maximum > overallMax) overallMax = row.maximum;
+    }
+    if (MATRIX* matrix = p.OptionGiven(kTabMatrix) ? p.OptionObject<MATRIX>(kTabMatrix) : nullptr) {
+        const std::int64_t n = static_cast<std::int64_t>(list.size());
+        auto* data = static_cast<double*>(DimensionArray(matrix, n, 5));
+        // Column-major; a series without data in the range has only its count.
+        for (std::int64_t i = 0; i < n; ++i) {
+            const TableRow& row = rows[static_cast<std::size_t>(i)];
+            const double values[5] = {static_cast<double>(row.count), row.mean, row.sd, row.minimum, row.maximum};
+            for (int j = 0; j < 5; ++j) data[i + j * n] = values[j];
+        }
+    }
+    SetScalarVariable("%MAXIMUM", overallMax);
+    SetScalarVariable("%MINIMUM", overallMin);
+
+    const char* title = OptionText(p, kTabTitle);
+    const char* window = OptionText(p, kTabWindow);
+    const bool print = p.Switch(kTabPrint);
+    if (!print && !window) return;
+    char format[64] = "";
+    int width = 0;
+    if (const char* picture = OptionText(p, kTabPicture)) {
+        BufPrintf(format, sizeof format, "%s", picture);
+        if (!PictureToNumberFormat(format, &width)) width = 0;
+    }
+    // One format that shows every statistic of the table: formats made for the extremes
+    // alone would round the means and standard deviations of whole-numbered data.
+    if (width <= 0) {
+        std::vector<double> shown;
+        for (const TableRow& row : rows)
+            if (row.count > 0) shown.insert(shown.end(), {row.mean, row.sd, row.minimum, row.maximum});
+        CommonNumberFormat(shown.data(), nullptr, 1, static_cast<std::int64_t>(shown.size()), 13, format);
+    }
+    SPREADREPORT_TEMP report;
+    const char* reportTitle = title ? title : window ? window : "Table of Statistics";
+    report.SetTitle(reportTitle);
+    report.DefineColumn(0, 16, 'N', "Series", kCellLeft);
+    report.DefineColumn(1, 7, '0', "Obs", kCellRight);
+    const char* headers[] = {"Mean", "Std Error", "Minimum", "Maximum"};
+    for (int j = 0; j < 4; ++j) report.DefineColumn(2 + j, 13, '0', headers[j], kCellRight);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::int64_t r = static_cast<std::int64_t>(i);
+        char name[64];
+        report.PutText(r, 0, kCellLeft, SeriesLabel(list[i], name, sizeof name));
+        report.PutInteger(r, 1, kCellRight, rows[i].count);
+        if (rows[i].count == 0) continue;
+        const double values[4] = {rows[i].mean, rows[i].sd, rows[i].minimum, rows[i].maximum};
+        for (int j = 0; j < 4; ++j) report.PutReal(r, 2 + j, kCellRight, values[j]);
+    }
+    if (!list.empty()) report.SetPicture(0, kReportLast, 2, 5, format);
+    report.FitColumnWidths(kReportAllColumns);
+    if (print && title && !window) OutputPrintf("%s\n", title);
+    ShowReport(report);
+}
+
 }  // namespace
 
 std::span<const InstructionRecord> StatisticsInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {
         MakeInstructionRecord("STATISTICS", kStaOptions, "STATISTICS(options) series start end", InstrStatistics),
+        MakeInstructionRecord("TABLE", kTableOptions, "TABLE(options) start end series ...", InstrTable),
         MakeInstructionRecord("EXTREMUM", kExtremumOptions, "EXTREMUM(options) series start end", InstrExtremum),
     };
     return kRecords;

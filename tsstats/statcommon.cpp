@@ -44,12 +44,13 @@ const char* OptionText(const InstructionView& p, int k) {
     return text && *text ? text : nullptr;
 }
 
-void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, bool startGiven, bool endGiven) {
+void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, Entry givenStart, bool endGiven) {
+    if (range.start == kEmpty || range.end == kEmpty)
+        RaiseErrorHere(510, givenStart != kNotGiven ? givenStart : Entry{1});
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start == kEmpty ? Entry{0} : range.start);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        if (givenStart != kNotGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);

@@ -22,8 +22,9 @@ const char* OptionText(const InstructionView& p, int k);
 
 // After the ends were read and trimmed to the series: the SMPL mask (from code, or the
 // skip list), the defaults, then 510 for an empty range or one without a usable entry and
-// 511 (start, end) for a reversed range whose ends were both given.
-void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, bool startGiven, bool endGiven);
+// 511 (start, end) for a reversed range whose ends were both given. givenStart is the start
+// as written (kNotGiven when not), named by 510 when no start remains.
+void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, Entry givenStart, bool endGiven);
 
 // The series' values over first..last in a temporary array, missing where it has none.
 EntryArray<double> SeriesValues(const SERIES* series, Entry first, Entry last);
