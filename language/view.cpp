@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/seriestable.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/options.h"
@@ -63,4 +64,23 @@ const char* InstructionView::Usage() const {
 
 void InstructionView::BadInput() const {
     RaiseSyntaxErrorHere(303, Usage());
+}
+
+SERIES* InstructionView::SeriesNamed(int i, bool create, const char* purpose) const {
+    const TypeCode type = ParameterType(i);
+    if (type == 0) return nullptr;
+    if (type == kTypeLabel) {
+        const std::string word = ParameterWord(i);
+        if (word.empty()) return nullptr;
+        if (SERIES* found = FindSeriesByLabel(word.c_str())) return found;
+        if (create) return LookupIdentifier(word.c_str());
+        RaiseErrorHere(130, word.c_str());
+    }
+    if (type == kTypeInteger) {
+        SERIES* series = SeriesByNumber(ParameterInteger(i));
+        if (!series) RaiseErrorHere(506, "(none)", purpose, std::int64_t{0}, std::int64_t{0});
+        return series;
+    }
+    if (!IsRealSeries(i)) BadInput();
+    return RealSeriesParameter(i);
 }

@@ -69,6 +69,10 @@ public:
     // parameter is one, and the series (null when not).
     bool IsRealSeries(int i) const;
     SERIES* RealSeriesParameter(int i) const { return IsRealSeries(i) ? ParameterObject<SERIES>(i, KindOf(ParameterType(i))) : nullptr; }
+    // The series a parameter names: a series, a series number (506 with `purpose` when
+    // there is none), or a name (a new series when create is set, else error 130 for an
+    // unknown one). Null when not given; 303 for anything else.
+    SERIES* SeriesNamed(int i, bool create, const char* purpose) const;
     // An entry or date: kNotGiven when not given, 303 when not an entry.
     Entry EntryParameter(int i) const;
     // Parameters first and first + 1 as the start and end of a range.

@@ -119,25 +119,8 @@ const double* OptionReal(const InstructionView& p, int k) {
     return v && IsValidValue(*v) ? v : nullptr;
 }
 
-// The series a parameter names: a series, a series number, or a name (made a new series
-// when create is set).
 SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
-    const TypeCode type = p.ParameterType(i);
-    if (type == 0) return nullptr;
-    if (type == kTypeLabel) {
-        const std::string word = p.ParameterWord(i);
-        if (word.empty()) return nullptr;
-        if (SERIES* found = FindSeriesByLabel(word.c_str())) return found;
-        if (create) return LookupIdentifier(word.c_str());
-        RaiseErrorHere(130, word.c_str());
-    }
-    if (type == kTypeInteger) {
-        SERIES* series = SeriesByNumber(p.ParameterInteger(i));
-        if (!series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
-        return series;
-    }
-    if (!p.IsRealSeries(i)) p.BadInput();
-    return p.RealSeriesParameter(i);
+    return p.SeriesNamed(i, create, "Regression");
 }
 
 // Masks the entries where a term cannot be read (no data, outside its range, missing, or

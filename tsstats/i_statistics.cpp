@@ -65,18 +65,6 @@ double TwoSidedNormal(double z) {
     return 2.0 * tail;
 }
 
-// The range of a one-series instruction: parameters 2 and 3 trimmed to the series, the
-// SMPL mask, defaults and the range errors.
-EntryRange OneSeriesRange(const InstructionView& p, const SERIES* series, int smplOption) {
-    EntryRange range;
-    p.RangeParameters(2, range);
-    const Entry givenStart = range.start;
-    if (!TrimRangeToSeries(range, series, 0)) AbandonInstruction();
-    ResolveStatRange(range, OptionCode(p, smplOption), givenStart, range.end != kNotGiven);
-    if (!SeriesEnsureRange(const_cast<SERIES*>(series), range, "Using")) AbandonInstruction();
-    return range;
-}
-
 void PutLabelValue(SPREADREPORT& report, std::int64_t row, int column, const char* label, double value) {
     report.PutText(row, column, kCellLeft, label);
     report.PutReal(row, column + 1, kCellRight, value);
@@ -86,7 +74,7 @@ void InstrStatistics() {
     const InstructionView p;
     SERIES* series = SeriesParameter(p, 1, false);
     if (!series) RaiseErrorHere(1210);
-    EntryRange range = OneSeriesRange(p, series, kStaSmpl);
+    EntryRange range = SeriesStatRange(p, 2, {series}, OptionCode(p, kStaSmpl));
     if (ExpressionCode* code = OptionCode(p, kStaWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     const bool moments = p.Switch(kStaMoments), fractiles = p.Switch(kStaFractiles);
@@ -214,7 +202,7 @@ void InstrExtremum() {
     const InstructionView p;
     SERIES* series = SeriesParameter(p, 1, false);
     if (!series) RaiseErrorHere(1210);
-    const EntryRange range = OneSeriesRange(p, series, kExtSmpl);
+    const EntryRange range = SeriesStatRange(p, 2, {series}, OptionCode(p, kExtSmpl));
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     Entry maxEntry = 0, minEntry = 0;
     for (Entry e = range.start; e <= range.end; ++e) {

@@ -10,22 +10,7 @@
 namespace tsstats {
 
 SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
-    const TypeCode type = p.ParameterType(i);
-    if (type == 0) return nullptr;
-    if (type == kTypeLabel) {
-        const std::string word = p.ParameterWord(i);
-        if (word.empty()) return nullptr;
-        if (SERIES* found = FindSeriesByLabel(word.c_str())) return found;
-        if (create) return LookupIdentifier(word.c_str());
-        RaiseErrorHere(130, word.c_str());
-    }
-    if (type == kTypeInteger) {
-        SERIES* series = SeriesByNumber(p.ParameterInteger(i));
-        if (!series) RaiseErrorHere(506, "(none)", "Using", std::int64_t{0}, std::int64_t{0});
-        return series;
-    }
-    if (!p.IsRealSeries(i)) p.BadInput();
-    return p.RealSeriesParameter(i);
+    return p.SeriesNamed(i, create, "Using");
 }
 
 SERIES* SeriesOption(const InstructionView& p, int k) {
@@ -54,6 +39,20 @@ void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, Entry givenStart,
         RaiseErrorHere(510, range.start);
     }
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+}
+
+EntryRange SeriesStatRange(const InstructionView& p, int first, std::initializer_list<SERIES*> series,
+                           ExpressionCode* smpl) {
+    EntryRange range;
+    p.RangeParameters(first, range);
+    const Entry givenStart = range.start;
+    const bool endGiven = range.end != kNotGiven;
+    for (SERIES* s : series)
+        if (!TrimRangeToSeries(range, s, 0)) AbandonInstruction();
+    ResolveStatRange(range, smpl, givenStart, endGiven);
+    for (SERIES* s : series)
+        if (!SeriesEnsureRange(s, range, "Using")) AbandonInstruction();
+    return range;
 }
 
 EntryArray<double> SeriesValues(const SERIES* series, Entry first, Entry last) {
