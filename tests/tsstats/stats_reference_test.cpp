@@ -143,6 +143,26 @@ TEST(Density, HistogramOnAnInputGrid) {
     ExpectClose(SeriesEntries("F", 1, 4), Ref("histogram.counts"), 0, "counts");
 }
 
+TEST(Density, AutomaticHistogramIntegratesToOneAndCountsToTheObservations) {
+    for (const char* options : {"type=his", "type=his,counts"}) {
+        RunWithData(options, std::string("density(") + options + ") x * * hg f\n");
+        std::vector<double> g = SeriesEntries("HG", 1, 200), f = SeriesEntries("F", 1, 200);
+        std::size_t bins = 0;
+        while (bins < g.size() && IsValidValue(g[bins])) ++bins;
+        ASSERT_GE(bins, 3u) << options;
+        const double width = g[1] - g[0];
+        double area = 0, count = 0;
+        for (std::size_t k = 0; k < bins; ++k) {
+            area += f[k] * width;
+            count += f[k];
+        }
+        if (std::string(options).find("counts") == std::string::npos)
+            EXPECT_NEAR(area, 1.0, 1e-12) << options;
+        else
+            EXPECT_EQ(count, 24) << options;
+    }
+}
+
 TEST(Npreg, KernelNeighbourAndLowessFitsMatchR) {
     std::string grid;
     for (int i = 0; i < 5; ++i)
