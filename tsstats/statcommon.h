@@ -1,4 +1,4 @@
-// Pieces the statistics instructions share: reading series parameters and options,
+// Helpers the statistics instructions share: reading series parameters and options,
 // resolving an entry range the way they all do, and copying a series' values.
 #pragma once
 #include <cstdint>
