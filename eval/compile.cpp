@@ -4,7 +4,7 @@
 #include "eval/hooks.h"
 
 EvalHooks& EvaluatorHooks() {
-    static EvalHooks hooks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static EvalHooks hooks = {};
     return hooks;
 }
 

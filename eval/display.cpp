@@ -10,6 +10,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/typeinfo.h"
+#include "eval/hooks.h"
 #include "eval/conversions.h"
 #include "sources/category/numformat.h"
 #include "sources/formatio/printf.h"
@@ -292,6 +293,12 @@ void ShowValue(ValueStackEntry& v, Word type) {
     }
     if (IsArrayKind(kind)) {
         ShowArray(v.Pointer<MATRIX>());
+        return;
+    }
+    if (type == kTypeParmset && EvaluatorHooks().showParameterSet) {
+        // The set is shown as a report; its field on the line stays empty.
+        EvaluatorHooks().showParameterSet(v.Pointer<EObject>());
+        PlaceText("");
         return;
     }
     if (type == kTypeEquation) {

@@ -120,17 +120,28 @@ void BuiltinParmset(const BuiltinRecord&) {
 }
 
 void BuiltinParmsPeek(const BuiltinRecord& self) {
-    MembersNotAvailable(ParmsetArgument(*fnstack::Arguments(1)), self);
+    ValueStackEntry* a = fnstack::Arguments(1);
+    PARMSET* set = ParmsetArgument(*a);
+    const auto peek = EvaluatorHooks().peekParameters;
+    if (!peek || !set->entries) MembersNotAvailable(set, self);
+    fnstack::ReturnObject(*a, peek(set), kTypeVectorReal);
 }
 
 void BuiltinParmsPoke(const BuiltinRecord& self) {
     ValueStackEntry* a = fnstack::Arguments(2);
     if (!a[1].Pointer()) RaiseErrorHere(615);
-    MembersNotAvailable(ParmsetArgument(a[0]), self);
+    PARMSET* set = ParmsetArgument(a[0]);
+    const auto poke = EvaluatorHooks().pokeParameters;
+    if (!poke || !set->entries) MembersNotAvailable(set, self);
+    fnstack::ReturnObject(*a, poke(set, a[1].Pointer<EObject>()), kTypeVectorReal);
 }
 
 void BuiltinParmsLabels(const BuiltinRecord& self) {
-    MembersNotAvailable(ParmsetArgument(*fnstack::Arguments(1)), self);
+    ValueStackEntry* a = fnstack::Arguments(1);
+    PARMSET* set = ParmsetArgument(*a);
+    const auto labels = EvaluatorHooks().parameterLabels;
+    if (!labels || !set->entries) MembersNotAvailable(set, self);
+    fnstack::ReturnObject(*a, labels(set), kTypeVectorString);
 }
 
 void BuiltinRegSave(const BuiltinRecord&) {

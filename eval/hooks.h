@@ -31,5 +31,13 @@ struct EvalHooks {
     // %CHOICE: the number (from 1) of the choice of the option being parsed that a text
     // names, 0 when none does. Null: 0.
     int (*matchOptionChoice)(const char* text);
+    // Parameter sets, filled by the estimation code: the values of a set's parameters,
+    // storing values into them (the values are the result), and their labels, each into a
+    // new temporary vector.
+    EObject* (*peekParameters)(EObject* set);
+    EObject* (*pokeParameters)(EObject* set, EObject* values);
+    EObject* (*parameterLabels)(EObject* set);
+    // Shows a parameter set as a report (DISPLAY).
+    void (*showParameterSet)(EObject* set);
 };
 EvalHooks& EvaluatorHooks();

@@ -2,6 +2,7 @@
 #include "language/blocks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -256,6 +257,98 @@ void BodyAfterCondition(TextSource& source, int kind, Word first, Word second, b
     }
     if (!StatementEnd(c)) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(c)).c_str());
     status.PushBlock(kind, single ? 1 : 0, first, second);
+}
+
+// The goal of a FIND block is usually set by its own statements, compiled after it: names
+// of the goal not known yet (and not called as functions) become REAL variables.
+void DeclareGoalNames(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"') {
+            const std::size_t close = text.find('"', i + 1);
+            i = close == std::string::npos ? text.size() : close + 1;
+            continue;
+        }
+        if (!std::isalpha(c) && c != '%') {
+            // Digits of a number (1.5E3 included) are no names.
+            if (std::isdigit(c) || c == '.')
+                while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            else
+                ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '%' ||
+                                   text[j] == '_' || text[j] == '$'))
+            ++j;
+        std::string name = text.substr(i, j - i);
+        std::size_t k = j;
+        while (k < text.size() && text[k] == ' ') ++k;
+        const bool call = k < text.size() && text[k] == '(';
+        if (!call && name.size() <= 16 && !LookupSymbol(name.c_str()))
+            DeclareSymbol(name.c_str(), kSymbolVariable, kTypeReal, CreateObjectOfType(kTypeReal, kPoolPermanent),
+                          kScopeGlobal);
+        i = j;
+    }
+}
+
+// FIND(options) MAXIMUM|MINIMUM|ROOT expression, then the block's statements: the option
+// field is kept as text (parsed again at each run), the goal expression is compiled
+// behind the FIND word, and the body follows; the block's close jumps back to the goal.
+void CompileFind(TextSource& source) {
+    const char* usage = "FIND MIN/MAX/ROOT expression";
+    std::string options;
+    if (source.PeekChar() == '(') {
+        int depth = 0;
+        for (;;) {
+            const int c = source.GetChar();
+            if (c < 0 || c == '\n') RaiseSyntaxErrorHere(303, usage);
+            options += static_cast<char>(c);
+            if (c == '(') ++depth;
+            if (c == ')' && --depth == 0) break;
+        }
+    }
+    if (StatementEnd(source.NextNonBlank())) RaiseSyntaxErrorHere(303, usage);
+    char word[4] = {};
+    if (source.ReadWord(word) == 0) RaiseSyntaxErrorHere(303, usage);
+    int goal = 0;
+    if (std::strncmp(word, "MAX", 3) == 0) goal = 1;
+    else if (std::strncmp(word, "MIN", 3) == 0) goal = 0;
+    else if (std::strncmp(word, "ROO", 3) == 0) goal = -1;
+    else RaiseSyntaxErrorHere(303, usage);
+    std::string text;
+    for (;;) {
+        const int c = source.GetChar();
+        if (c < 0 || c == '\n' || c == ';') {
+            if (c >= 0) source.PushChar(c);
+            break;
+        }
+        text += static_cast<char>(c);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    // An opening brace that ends the line opens the body.
+    const bool braced = !text.empty() && text.back() == '{';
+    if (braced) text.pop_back();
+    if (text.find_first_not_of(" \t") == std::string::npos) RaiseSyntaxErrorHere(303, usage);
+    DeclareGoalNames(text);
+    ExpressionCode* expression = CompileTextKept(0, text);
+    CompiledBlock& b = *status.block_;
+    b.records.push_back(options);
+    const int at = Position();
+    EmitCode(b, {exec::kFind, static_cast<Word>(b.records.size() - 1), goal, 0, 0});
+    const int goalAt = Position();
+    EmitCode(b, {exec::kFindValue});
+    EmitExpression(expression);
+    EmitCode(b, {exec::kReturn});
+    b.code[static_cast<std::size_t>(at + 3)] = Position();
+    if (braced) {
+        status.PushBlock(kBlockFind, 1, goalAt, at + 4);
+        status.stack_.back().braced = true;
+        status.PushBlock(kBlockBrace, 0, 0, 0);
+    } else {
+        status.PushBlock(kBlockFind, 0, goalAt, at + 4);
+    }
 }
 
 // The index of DO: a global INTEGER variable (declared when new) or a local one.
@@ -625,6 +718,9 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
         case kInstrCompute:
             CompileCompute(source);
             break;
+        case kInstrFind:
+            CompileFind(source);
+            return;
         default:
             RecordInstruction(entry, source);
             StatementDone();

@@ -18,6 +18,7 @@
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/kept.h"
+#include "language/options.h"
 #include "language/params.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
@@ -50,6 +51,42 @@ void PrintErrorLocation() {
 }  // namespace blockc
 
 namespace {
+
+// The block's own names are visible while one of its statements runs.
+class BlockLocalsScope {
+public:
+    explicit BlockLocalsScope(CompiledBlock& b) : saved_(LocalSymbols()) {
+        SetLocalSymbols(b.locals ? b.locals.get() : saved_);
+    }
+    ~BlockLocalsScope() { SetLocalSymbols(saved_); }
+    BlockLocalsScope(const BlockLocalsScope&) = delete;
+    BlockLocalsScope& operator=(const BlockLocalsScope&) = delete;
+
+private:
+    EHashTable* saved_;
+};
+
+FindRunner findRunner = nullptr;
+double findGoalValue = 0.0;
+
+void RunFrom(CompiledBlock& block, std::size_t pc);
+
+// Parses the kept option field of a FIND block and hands the site to the optimisation.
+void RunFind(CompiledBlock& b, std::size_t pc) {
+    InstructionEntry* entry = FindInstructionByCode(kInstrFind);
+    VOSK_ASSERT(entry != nullptr);
+    if (!findRunner) RaiseErrorHere(302, entry->name);
+    ++entry->useCount;
+    ClearParsedInstruction(kInstrFind, entry, entry->name);
+    StringSource options(b.records[static_cast<std::size_t>(b.code[pc + 1])], b.sourceName);
+    ParseOptionField(entry->optionCount, entry->options, kOptionsParse, options);
+    FindSite site;
+    site.block = &b;
+    site.goal = static_cast<int>(b.code[pc + 2]);
+    site.goalAt = pc + 5;
+    site.bodyAt = static_cast<std::size_t>(b.code[pc + 3]);
+    findRunner(site);
+}
 
 bool Truth(ExpressionCode* code) {
     Word type = 0;
@@ -162,12 +199,7 @@ void Execute(Run& run) {
             case exec::kInstruction: {
                 MemLevelScope level;
                 run.pc = pc + 3;
-                EHashTable* saved = LocalSymbols();
-                SetLocalSymbols(b.locals ? b.locals.get() : saved);
-                struct Restore {
-                    EHashTable* t;
-                    ~Restore() { SetLocalSymbols(t); }
-                } restore{saved};
+                BlockLocalsScope locals(b);
                 RunRecordedInstruction(b, static_cast<int>(at(pc + 1)), static_cast<std::size_t>(at(pc + 2)));
                 break;
             }
@@ -250,6 +282,24 @@ void Execute(Run& run) {
                 run.pc = answer >= 1 && answer <= offered ? bodies[answer - 1] : exit;
                 break;
             }
+            case exec::kFind: {
+                MemLevelScope level;
+                BlockLocalsScope locals(b);
+                RunFind(b, pc);
+                run.pc = static_cast<std::size_t>(at(pc + 4));
+                break;
+            }
+            case exec::kFindValue: {
+                auto* e = reinterpret_cast<ExpressionCode*>(const_cast<Word*>(&code[pc + 1]));
+                run.pc = pc + 1 + static_cast<std::size_t>(e->length);
+                Word type = 0;
+                EvaluateExpression(&type, e);
+                const ValueStackEntry& r = ResultEntry();
+                findGoalValue = type == kTypeReal      ? r.Real()
+                                : type == kTypeInteger ? (r.value == kIntegerMissing ? MissingValue : static_cast<double>(r.value))
+                                                       : MissingValue;
+                break;
+            }
             case exec::kReturn:
                 return;
             default:
@@ -260,9 +310,11 @@ void Execute(Run& run) {
 
 }  // namespace
 
-void RunCompiledCode(CompiledBlock& block) {
+namespace {
+
+void RunFrom(CompiledBlock& block, std::size_t pc) {
     if (static_cast<int>(runStack.size()) >= kMaxRunDepth) RaiseErrorHere(1023, static_cast<long>(kMaxRunDepth));
-    Run run{&block, 0, 0, std::vector<Word>(static_cast<std::size_t>(block.stateWords), 0)};
+    Run run{&block, pc, pc, std::vector<Word>(static_cast<std::size_t>(block.stateWords), 0)};
     runStack.push_back(&run);
     Word* savedFrame = LocalFrame();
     const int savedMode = InterpreterMode.load();
@@ -278,6 +330,23 @@ void RunCompiledCode(CompiledBlock& block) {
     if (block.kind != BlockKind::Main) LocalFrame() = block.frame.data();
     InterpreterMode.store(kModeRunning);
     Execute(run);
+}
+
+}  // namespace
+
+void RunCompiledCode(CompiledBlock& block) {
+    RunFrom(block, 0);
+}
+
+void SetFindRunner(FindRunner runner) {
+    findRunner = runner;
+}
+
+double RunFindBody(const FindSite& site) {
+    findGoalValue = MissingValue;
+    MemLevelScope level;
+    RunFrom(*site.block, site.bodyAt);
+    return findGoalValue;
 }
 
 CompiledBlock* RunningProcedure() {

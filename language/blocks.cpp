@@ -237,6 +237,10 @@ constexpr InstructionRecord kControlInstructions[] = {
 
 }  // namespace
 
+void BeginFindBlock() {
+    InstrControlWord();
+}
+
 std::span<const InstructionRecord> ControlInstructionRecords() {
     return kControlInstructions;
 }

@@ -48,6 +48,8 @@ enum Op : Word {
     kDoforNext = 8,
     kMenu = 9,
     kChoice = 10,
+    kFind = 11,       // record, goal, body position, end position
+    kFindValue = 12,  // the goal expression of a FIND block
     kReturn = 13,
     kJumpAlso = 14,
 };
@@ -148,6 +150,24 @@ inline void EmitCode(CompiledBlock& block, std::initializer_list<Word> words) {
 }
 // Removes the last three words (an instruction statement just started).
 void DropLastCodeWords(CompiledBlock& block);
+
+// A FIND block being run: its block, the position of its goal expression, the position of
+// its first statement and its goal (1 maximum, 0 minimum, -1 root).
+struct FindSite {
+    CompiledBlock* block = nullptr;
+    std::size_t goalAt = 0;
+    std::size_t bodyAt = 0;
+    int goal = 0;
+};
+// The optimisation that runs a FIND block, called with the instruction's options parsed;
+// set by the estimation code.
+using FindRunner = void (*)(const FindSite& site);
+void SetFindRunner(FindRunner runner);
+// The FIND word met outside a compile: starts compiling its block from the current source.
+void BeginFindBlock();
+// Runs the block's statements and then its goal expression once; returns the goal's
+// value (missing when it has none).
+double RunFindBody(const FindSite& site);
 
 // Kinds of open blocks on the compiler's stack.
 enum BlockStackKind : int {

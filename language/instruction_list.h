@@ -122,12 +122,12 @@ inline constexpr InstructionName kInstructionList[] = {
     {"LQPROG", 89, 0, ParseMode::Parameters},
     {"EQUATION", 90, 0, ParseMode::Parameters},
     {"EDIT", 91, 0, ParseMode::Parameters},
-    {"FRML", 92, 0, ParseMode::Parameters},
+    {"FRML", 92, 0, ParseMode::RestOfLine},
     {"DBOX", 93, 0, ParseMode::Parameters},
     {"SEED", 94, 0, ParseMode::Parameters},
     {"MEDIT", 95, 0, ParseMode::Parameters},
     {"CARDS", 96, 0, ParseMode::Parameters},
-    {"FIND", 97, kInstrOpensCompile, ParseMode::Parameters},
+    {"FIND", 97, kInstrOpensCompile, ParseMode::None},
     {"ACCUMULATE", 99, 0, ParseMode::Parameters},
     {"LOG", 100, 0, ParseMode::Parameters},
     {"EXP", 101, 0, ParseMode::Parameters},
@@ -293,7 +293,7 @@ constexpr bool KeysUnique() {
 // Control words and END(...) forms are read by the language; every other word is not.
 constexpr bool ParseModesConsistent() {
     for (const InstructionName& a : kInstructionList) {
-        const bool language = (a.flags & (kInstrControl | kInstrByCodeOnly)) != 0;
+        const bool language = (a.flags & (kInstrControl | kInstrByCodeOnly | kInstrOpensCompile)) != 0;
         if (language != (a.parse == ParseMode::None)) return false;
     }
     return true;

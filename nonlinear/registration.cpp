@@ -1,12 +1,27 @@
 #include "nonlinear/registration.h"
 
 #include "language/interp.h"
+#include "nonlinear/parmsets.h"
+
+namespace {
+
+using RecordsFn = std::span<const InstructionRecord> (*)();
+constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords, NonlinInstructionRecords, FrmlInstructionRecords,
+                                          MaximizeInstructionRecords, FindInstructionRecords};
+
+}  // namespace
 
 void RegisterNonlinearInstructions() {
-    RegisterInstructionRecords(NlparInstructionRecords());
+    for (RecordsFn records : kRecordFunctions) RegisterInstructionRecords(records());
+    InstallParameterSetFunctions();
+    InstallFindRunner();
 }
 
 std::vector<InstructionRecord> NonlinearInstructionRecords() {
-    const std::span<const InstructionRecord> records = NlparInstructionRecords();
-    return {records.begin(), records.end()};
+    std::vector<InstructionRecord> all;
+    for (RecordsFn records : kRecordFunctions) {
+        const std::span<const InstructionRecord> r = records();
+        all.insert(all.end(), r.begin(), r.end());
+    }
+    return all;
 }

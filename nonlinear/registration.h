@@ -1,4 +1,4 @@
-// The instructions of this folder (NLPAR) and the one function that registers them with
+// The instructions of this folder (NLPAR, NONLIN, FRML, MAXIMIZE, FIND) and the one function that registers them with
 // the interpreter; the program and every test fixture call RegisterNonlinearInstructions
 // once at start-up, after InitializeInterpreter.
 #pragma once
@@ -13,3 +13,9 @@ std::vector<InstructionRecord> NonlinearInstructionRecords();
 
 // The records of each handler file, gathered by registration.cpp.
 std::span<const InstructionRecord> NlparInstructionRecords();
+std::span<const InstructionRecord> NonlinInstructionRecords();
+std::span<const InstructionRecord> FrmlInstructionRecords();
+std::span<const InstructionRecord> MaximizeInstructionRecords();
+std::span<const InstructionRecord> FindInstructionRecords();
+// FIND's optimisation, handed to the block runner.
+void InstallFindRunner();
