@@ -80,19 +80,24 @@ double* ArrayData(MATRIX* array, const char* name, std::int64_t& count) {
 }
 
 std::string ElementLabel(const char* name, const MATRIX* array, std::int64_t k) {
-    char text[80];
-    if (array->shape == kShapeVector) {
-        std::snprintf(text, sizeof text, "%s(%lld)", name, static_cast<long long>(k + 1));
-    } else if (array->shape == kShapeSymmetric || array->shape == kShapePackedLower) {
+    auto text = [name](std::int64_t row, std::int64_t column) {
+        std::string label(name);
+        label += '(';
+        label += std::to_string(row);
+        if (column > 0) {
+            label += ',';
+            label += std::to_string(column);
+        }
+        label += ')';
+        return label;
+    };
+    if (array->shape == kShapeVector) return text(k + 1, 0);
+    if (array->shape == kShapeSymmetric || array->shape == kShapePackedLower) {
         const auto r = static_cast<std::int64_t>(std::floor((std::sqrt(8.0 * static_cast<double>(k) + 5.0) - 1.0) / 2.0));
-        std::snprintf(text, sizeof text, "%s(%lld,%lld)", name, static_cast<long long>(r + 1),
-                      static_cast<long long>(k - r * (r + 1) / 2 + 1));
-    } else {
-        const std::int64_t rows = array->rows > 0 ? array->rows : 1;
-        std::snprintf(text, sizeof text, "%s(%lld,%lld)", name, static_cast<long long>(k % rows + 1),
-                      static_cast<long long>(k / rows + 1));
+        return text(r + 1, k - r * (r + 1) / 2 + 1);
     }
-    return text;
+    const std::int64_t rows = array->rows > 0 ? array->rows : 1;
+    return text(k % rows + 1, k / rows + 1);
 }
 
 // The storage of a REAL variable: a global one, or a local of the procedure running.
@@ -287,7 +292,8 @@ void AddParameterField(PARMSET* set, const char* field) {
         break;
     }
     ParameterEntry e{};
-    std::strncpy(e.entryName, r.name[0] ? r.name : name, 16);
+    const char* entryName = r.name[0] ? r.name : name;
+    std::memcpy(e.entryName, entryName, strnlen(entryName, 16));
     e.codePosition = set->Codes()->Count();
     e.entryKind = kind;
     e.elementCount = 1;
