@@ -219,6 +219,7 @@ void RunFind(const FindSite& site) {
     const bool trace = p.Switch(kOptTra);
     const double* cvcrit = p.OptionGiven(kOptCvcrit) && p.Option(kOptCvcrit) ? reinterpret_cast<const double*>(p.Option(kOptCvcrit)) : nullptr;
     PARMSET* chosen = p.OptionGiven(kOptParmset) ? reinterpret_cast<PARMSET*>(p.Option(kOptParmset)) : nullptr;
+    if (p.OptionGiven(kOptParmset) && !chosen) RaiseErrorHere(615);
     MATRIX* hes = p.OptionGiven(kOptHes) ? reinterpret_cast<MATRIX*>(p.Option(kOptHes)) : nullptr;
     MATRIX* grid = p.OptionGiven(kOptGrid) ? reinterpret_cast<MATRIX*>(p.Option(kOptGrid)) : nullptr;
     const std::string title = p.OptionGiven(kOptTitle) && p.Option(kOptTitle) ? reinterpret_cast<const char*>(p.Option(kOptTitle)) : "FIND Optimization";

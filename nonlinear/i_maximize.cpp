@@ -385,6 +385,8 @@ void InstrMaximize() {
     if (piters != 0 && pmethod == kConjugate) RaiseErrorHere(1502, "PMETHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX or GENETIC");
 
     PARMSET* set = p.OptionGiven(kOptPar) ? reinterpret_cast<PARMSET*>(p.Option(kOptPar)) : nullptr;
+    // A set named but not there is no reason to estimate the default one.
+    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(615);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;

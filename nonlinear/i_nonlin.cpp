@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/parmset.h"
 #include "language/instable.h"
 #include "language/execute.h"
@@ -64,8 +65,8 @@ void InstrNonlin() {
         OutputPrintf("////*DROP option is no longer supported.\n////*Use PARMSET data type to make adjustable parameter sets\n");
         return;
     }
-    PARMSET* set = p.OptionGiven(kOptPar) && p.Option(kOptPar) ? reinterpret_cast<PARMSET*>(p.Option(kOptPar))
-                                                              : DefaultParameterSet();
+    if (p.OptionGiven(kOptPar) && !p.Option(kOptPar)) RaiseErrorHere(615);
+    PARMSET* set = p.OptionGiven(kOptPar) ? reinterpret_cast<PARMSET*>(p.Option(kOptPar)) : DefaultParameterSet();
     const std::vector<std::string> fields = ParameterFields();
     // Compiled into a set of its own first, so that a field that does not compile leaves
     // the target as it was.
