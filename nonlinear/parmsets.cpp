@@ -160,13 +160,8 @@ std::int64_t FindActiveConstraints(ParameterSetInUse& use) {
         ParameterEntry& e = ParameterEntries(set)[i];
         if (!IsConstraint(e.entryKind)) continue;
         for (std::int64_t k = 0; k < e.elementCount; ++k, ++j) {
-            const double x = all[static_cast<std::size_t>(j)];
-            const double lambda = use.multipliers[static_cast<std::size_t>(j)];
-            // The multipliers are kept in the engine's own sign, whichever way the user's
-            // problem points: a binding inequality has a negative one, so minimisers and
-            // maximisers keep the same constraints active.
-            const bool active = IsEquality(e.entryKind) || !IsValidValue(x) || x > 0.0 || !IsValidValue(lambda) ||
-                                lambda < 0.0;
+            const bool active = ConstraintActive(IsEquality(e.entryKind), all[static_cast<std::size_t>(j)],
+                                                 use.multipliers[static_cast<std::size_t>(j)]);
             use.activeFlags[static_cast<std::size_t>(j)] = active ? 1 : 0;
             if (active) {
                 use.activeIndices.push_back(j);
@@ -225,6 +220,13 @@ void ProjectHessian(const ParameterSetInUse& use, const double* H, std::vector<d
 }
 
 }  // namespace
+
+bool ConstraintActive(bool equality, double value, double multiplier) {
+    // The multipliers are kept in the engine's own sign, whichever way the user's problem
+    // points: a binding inequality has a negative one, so minimisers and maximisers keep
+    // the same constraints active.
+    return equality || !IsValidValue(value) || value > 0.0 || !IsValidValue(multiplier) || multiplier < 0.0;
+}
 
 std::int64_t ParameterEntryCount(PARMSET* set) {
     return set->entries ? set->entries->Count() : 0;

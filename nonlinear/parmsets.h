@@ -87,6 +87,10 @@ void SetParameterValues(const double* point, const ParameterSetInUse& use);
 void ReadParameterValues(double* out, const ParameterSetInUse& use);
 
 bool HasConstraints(const ParameterSetInUse& use);
+// The active-set rule of one constraint element from its normalised value (inequalities
+// hold when it is not above 0) and its multiplier in the engine's sign: equalities, broken
+// or unknown constraints, and those whose multiplier says they bind are active.
+bool ConstraintActive(bool equality, double value, double multiplier);
 // The multipliers in the user's sign (reversed for maximisers).
 std::vector<double> ReportedMultipliers(const ParameterSetInUse& use, const OptimizerState& state);
 
