@@ -2,6 +2,7 @@
 // works on the value stack as BuiltinFunction says (eval/builtins.h). The families of
 // functions have headers of their own, included here.
 #pragma once
+#include "eval/arrayops.h"
 #include "eval/builtins.h"
 #include "eval/fn_dates.h"
 #include "eval/fn_objects.h"

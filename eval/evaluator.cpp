@@ -12,9 +12,11 @@
 #include "core/series.h"
 #include "core/typeinfo.h"
 #include "eval/access.h"
+#include "eval/arrayops.h"
 #include "eval/builtins.h"
 #include "eval/conversions.h"
 #include "eval/opcodes.h"
+#include "eval/realcompare.h"
 #include "eval/userfunc.h"
 #include "sources/himemory/himemory.h"
 
@@ -77,21 +79,9 @@ int CompareStrings(const char* a, const char* b) {
 }
 
 inline double Flag(bool b) {
-    return b ? 1.0 : 0.0;
+    return TruthValue(b);
 }
 
-// The REAL comparisons with the missing-value rules.
-double RealEqual(double a, double b) {
-    const bool va = IsValidValue(a), vb = IsValidValue(b);
-    if (va && vb) return Flag(a == b);
-    return Flag(!va && !vb);
-}
-double RealOrder(double a, double b, bool ge, bool orEqualWhenBothMissing) {
-    const bool va = IsValidValue(a), vb = IsValidValue(b);
-    if (va && vb) return Flag(ge ? a >= b : a <= b);
-    if (!va && !vb && orEqualWhenBothMissing) return 1.0;
-    return MissingValue;
-}
 double RealStrict(double a, double b, bool gt) {
     if (IsValidValue(a) && IsValidValue(b)) return Flag(gt ? a > b : a < b);
     return MissingValue;
@@ -208,11 +198,6 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         case op::kNop20:
         case op::kNop23:
         case op::kNop25:
-        case op::kAssignVectorToList:
-        case op::kAssignListToVector:
-        case op::kEqArrayReal:
-        case op::kGeArrayReal:
-        case op::kLeArrayReal:
             break;
         case op::kReset:
             top = entryTop;
@@ -761,7 +746,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         default:
             if (const BuiltinRecord* builtin = BuiltinOfOpcode(static_cast<std::int32_t>(opcode))) {
                 builtin->compute(*builtin);
-            } else {
+            } else if (!OpArrayOperator(static_cast<std::int32_t>(opcode))) {
                 OpAccess(static_cast<std::int32_t>(opcode));
             }
             break;

@@ -148,7 +148,7 @@ TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
         // names without a function yet are known: 619, not "not defined"
         {"COMPUTE %RLCOUNT(VI)\n", 619, "619. %RLCOUNT is not available in this version"},
-        {"COMPUTE TR(RA)\n", 619, "619. TR is not available in this version"},
+        {"COMPUTE %DECOMP(RA)\n", 619, "619. %DECOMP is not available in this version"},
         {"COMPUTE %EQNSETRESIDS(EQ,SR)\n", 619, "619. %EQNSETRESIDS is not available"},
         // a name longer than its significant characters shows in full
         {"COMPUTE %LOGCONCDENSITYCV(1)\n", 619, "619. %LOGCONCDENSITYCV is not available"},
@@ -156,7 +156,7 @@ TEST_F(Builtins, CallsAndMessages) {
         // a recorded signature refuses other arguments
         {"COMPUTE %EASTER(EQ)\n", 113, "%EASTER"},
         // an operator variant not built shows its token
-        {"COMPUTE RA ~\\ RA\n", 619, "619. ~\\ is not available in this version"},
+        {"COMPUTE MD + MD\n", 619, "619. + is not available in this version"},
         // built through the table
         {"COMPUTE N = %DEFINED(RA)\nDISPLAY 'defined' N\n", 0, "defined 1"},
         {"COMPUTE %CXEIGDECOMP(CX)\n", 0, ""},

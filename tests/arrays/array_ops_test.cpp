@@ -1,0 +1,274 @@
+// Operators on whole real arrays run through COMPUTE: every operand shape (vector,
+// rectangular, packed symmetric, packed lower triangular, transposed view) against values
+// computed once in R (make_array_fixture.R beside this file writes array_values.txt), the
+// shapes of results, assignments whose target is an operand, and the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/matrix.h"
+#include "core/msgfile.h"
+#include "eval/evaluator.h"
+#include "eval/views.h"
+#include "instructions/output_instructions.h"
+#include "language/compiler.h"
+#include "language/execute.h"
+#include "language/interp.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "language/workspace.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+std::string captured;
+
+struct Expected {
+    long rows = 0, columns = 0;
+    std::vector<double> values;  // column by column
+};
+
+std::map<std::string, Expected> ReadFixture() {
+    std::map<std::string, Expected> out;
+    std::ifstream in(VOSK_ARRAY_FIXTURES "/array_values.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        Expected e;
+        fields >> name >> e.rows >> e.columns;
+        for (double x; fields >> x;) e.values.push_back(x);
+        out[name] = e;
+    }
+    return out;
+}
+
+// The operands, as make_array_fixture.R defines them.
+const char* const kOperands =
+    "DECLARE RECTANGULAR A(2,3) A2(2,3) B(3,2) Q(3,3) D(3,3) R X\n"
+    "DECLARE SYMMETRIC S(3,3) G(3,3)\n"
+    "DECLARE PACKED L(3,3)\n"
+    "DECLARE VECTOR V(3) DV(3)\n"
+    "COMPUTE A = ||1.0,2.0,3.0|4.0,5.0,6.0||\n"
+    "COMPUTE A2 = ||0.5,-1.0,2.0|3.0,0.25,-2.0||\n"
+    "COMPUTE B = ||1.0,0.0|2.0,1.0|0.0,3.0||\n"
+    "COMPUTE S = ||4.0,1.0,2.0|1.0,3.0,0.0|2.0,0.0,5.0||\n"
+    "COMPUTE Q = ||2.0,1.0,0.5|0.5,3.0,1.0|1.0,0.25,4.0||\n"
+    "COMPUTE L = ||2.0,0.0,0.0|1.0,3.0,0.0|4.0,-1.0,5.0||\n"
+    "COMPUTE G = ||1.0,1.0,0.0|1.0,1.0,0.0|0.0,0.0,2.0||\n"
+    "COMPUTE D = ||1.0,2.0,3.0|2.0,4.0,6.0|0.0,1.0,1.0||\n"
+    "COMPUTE V = ||1.0,2.0,3.0||\n"
+    "COMPUTE DV = ||2.0,4.0,0.5||\n";
+
+class ArrayOps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemInitialize();
+        ResetCoreHooks();
+        OpenMessageFile();
+        InitializeInterpreter();
+        RegisterOutputInstructions();
+        Hooks().outputText = [](const char* text) { captured += text; };
+        ErrorLinePrinter.store([](const char* line) {
+            captured += line;
+            captured += "\n";
+        });
+        TheSourceStack().Clear();
+        ResetWorkspace(1);
+        ASSERT_EQ(Run(kOperands), 0) << captured;
+    }
+    void TearDown() override {
+        TheSourceStack().Clear();
+        MemResetTemp();
+        ErrorLinePrinter.store(DefaultErrorLinePrinter);
+        ResetCoreHooks();
+    }
+    // Runs a program in batch mode; the number of the error that ended it, 0 when none.
+    static int Run(const std::string& text) {
+        captured.clear();
+        TheSourceStack().Clear();
+        TheSourceStack().Push(std::make_unique<StringSource>(text, "prog"), 0);
+        TheSourceStack().SetBase(1);
+        BatchMode.store(1);
+        InterpreterLoop();
+        BatchMode.store(0);
+        return RunErrorNumber.load();
+    }
+    // The elements of a named array as rows x columns, column by column.
+    static Expected Values(const char* name) {
+        MATRIX* m = static_cast<MATRIX*>(LookupSymbol(name)->value);
+        ValueDescriptor v;
+        ReadValueDescriptor(m, v);
+        Expected e;
+        e.rows = static_cast<long>(v.rows);
+        e.columns = static_cast<long>(v.columns);
+        for (std::int64_t j = 0; j < v.columns; ++j)
+            for (std::int64_t i = 0; i < v.rows; ++i) e.values.push_back(*ViewElement(v, i, j));
+        return e;
+    }
+    static void ExpectNear(const Expected& got, const Expected& want, const std::string& what) {
+        ASSERT_EQ(got.rows, want.rows) << what;
+        ASSERT_EQ(got.columns, want.columns) << what;
+        for (std::size_t k = 0; k < want.values.size(); ++k)
+            EXPECT_NEAR(got.values[k], want.values[k], 1e-12 * (1.0 + std::fabs(want.values[k]))) << what << " at " << k;
+    }
+    // The shape of the array an expression gives.
+    static int ShapeOf(const std::string& expression) {
+        TheSourceStack().Clear();
+        TheSourceStack().Push(std::make_unique<StringSource>(expression, "expr"), 0);
+        const CompileResult r = CompileExpression(CompileContext::General, 0, *TheSourceStack().Top());
+        Word type = 0;
+        EvaluateExpression(&type, r.code);
+        return ResultEntry().Pointer<MATRIX>()->shape;
+    }
+};
+
+TEST_F(ArrayOps, ValuesAgainstR) {
+    const std::map<std::string, Expected> expected = ReadFixture();
+    ASSERT_FALSE(expected.empty()) << "array_values.txt missing";
+    const std::pair<const char*, const char*> cases[] = {
+        {"sum_rect", "A + A2"},
+        {"sum_transposed", "TR(B) + A"},
+        {"diff_sym_rect", "S - Q"},
+        {"sum_sym", "S + S"},
+        {"sum_lower_sym", "L + S"},
+        {"sum_column_row", "V + TR(V)"},
+        {"mul_elements", "A .* A2"},
+        {"div_elements", "A ./ A2"},
+        {"mul_elements_transposed", "TR(A) .* B"},
+        {"div_lower_rect", "L ./ Q"},
+        {"scale_sym", "2.0*S"},
+        {"sym_minus_s", "S - 1.0"},
+        {"s_minus_lower", "1.0 - L"},
+        {"lower_times_s", "L*2.0"},
+        {"rect_over_s", "A/4.0"},
+        {"transposed_plus_s", "TR(A) + 1.0"},
+        {"rect_power_s", "A .^ 2.0"},
+        {"lower_power_s", "L .^ 2.0"},
+        {"prod_rect", "A*B"},
+        {"prod_transposed", "TR(B)*TR(A)"},
+        {"prod_sym_lower", "S*L"},
+        {"prod_lower_vector", "L*V"},
+        {"prod_sym_vector", "S*V"},
+        {"prod_outer_self", "A*TR(A)"},
+        {"prod_inner_self", "TR(A)*A"},
+        {"prod_vector_outer", "V*TR(V)"},
+        {"prod_vector_inner", "TR(V)*V"},
+        {"prod_rect_sym", "Q*S"},
+        {"prod_transposed_lower", "TR(Q)*L"},
+        {"innerxx", "%INNERXX(A)"},
+        {"outerxx", "%OUTERXX(A)"},
+        {"dmult", "%DMULT(Q,DV)"},
+        {"ddivide", "%DDIVIDE(Q,DV)"},
+        {"sym_pow0", "S^0"},
+        {"sym_pow1", "S^1"},
+        {"sym_pow3", "S^3"},
+        {"sym_inv", "S^-1"},
+        {"sym_inv2", "S^-2"},
+        {"rect_pow3", "Q^3"},
+        {"rect_inv", "Q^-1"},
+        {"rect_inv2", "Q^-2"},
+        {"lower_pow3", "L^3"},
+        {"lower_inv", "L^-1"},
+        {"lower_inv2", "L^-2"},
+        {"singular_inv", "G^-1"},
+        {"singular_inv2", "G^-2"},
+        {"side_by_side", "A ~ TR(B)"},
+        {"stacked", "A ~~ TR(B)"},
+        {"block_diagonal", "A ~\\ S"},
+        {"vector_beside_sym", "V ~ S"},
+        {"row_over_rect", "TR(V) ~~ A"},
+        {"sym_over_lower", "S ~~ L"},
+        {"equal_s", "A == 2.0"},
+        {"ge_s", "A >= 3.0"},
+        {"le_s", "A <= 3.0"},
+        {"sym_ge_s", "S >= 2.0"},
+    };
+    for (const auto& [name, expression] : cases) {
+        SCOPED_TRACE(std::string(name) + ": " + expression);
+        ASSERT_EQ(Run(std::string("COMPUTE R = ") + expression + "\n"), 0) << captured;
+        ASSERT_TRUE(expected.count(name));
+        ExpectNear(Values("R"), expected.at(name), name);
+    }
+}
+
+TEST_F(ArrayOps, TargetThatIsAnOperand) {
+    // The result must not be written over an operand while it is still read.
+    const std::map<std::string, Expected> expected = ReadFixture();
+    const std::pair<const char*, const char*> cases[] = {
+        {"alias_x_times_y", "X = X*S"},
+        {"alias_y_times_x", "X = S*X"},
+        {"alias_x_times_x", "X = X*X"},
+        {"alias_x_plus_x", "X = X + X"},
+    };
+    for (const auto& [name, assignment] : cases) {
+        SCOPED_TRACE(assignment);
+        ASSERT_EQ(Run(std::string("COMPUTE X = Q\nCOMPUTE ") + assignment + "\n"), 0) << captured;
+        ExpectNear(Values("X"), expected.at(name), name);
+    }
+    // A transposed view of the target itself.
+    ASSERT_EQ(Run("COMPUTE X = Q\nCOMPUTE X = TR(X) + X\n"), 0) << captured;
+    const Expected x = Values("X"), q = Values("Q");
+    for (long i = 0; i < 3; ++i)
+        for (long j = 0; j < 3; ++j) EXPECT_DOUBLE_EQ(x.values[i + 3 * j], q.values[i + 3 * j] + q.values[j + 3 * i]);
+}
+
+TEST_F(ArrayOps, ResultShapes) {
+    const std::pair<const char*, int> cases[] = {
+        {"S + S", kViewSymmetric},        {"S + Q", kViewRectangular},  {"L .* L", kViewPackedLower},
+        {"V + V", kViewVector},           {"L*2.0", kViewPackedLower},  {"L + 1.0", kViewRectangular},
+        {"A*TR(A)", kViewSymmetric},      {"TR(A)*A", kViewSymmetric},  {"A*B", kViewRectangular},
+        {"%INNERXX(A)", kViewSymmetric},  {"S^-1", kViewSymmetric},     {"L^2", kViewPackedLower},
+        {"V ~ V", kViewRectangular},      {"A ~\\ S", kViewRectangular}, {"S >= 2.0", kViewSymmetric},
+    };
+    for (const auto& [expression, shape] : cases) EXPECT_EQ(ShapeOf(expression), shape) << expression;
+    // TR of a named array shows its storage: the array itself is not changed.
+    ASSERT_EQ(Run("COMPUTE X = TR(A)\n"), 0) << captured;
+    EXPECT_EQ(Values("X").rows, 3);
+    EXPECT_EQ(static_cast<MATRIX*>(LookupSymbol("A")->value)->transposed, 0);
+}
+
+TEST_F(ArrayOps, MismatchesAndSingularMatrices) {
+    struct Case {
+        const char* program;
+        int error;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"COMPUTE R = A + B\n", 602, "602. Array + has dimensions 2 x 3, cannot be used as 3 x 2"},
+        {"COMPUTE R = A + V\n", 602, "602."},
+        {"COMPUTE R = A*A\n", 602, "602. Array * has dimensions 2 x 3, cannot be used as 2 x 3"},
+        {"COMPUTE R = A ~ S\n", 602, "602. Array ~ has"},
+        {"COMPUTE R = A ~~ S\n", 0, ""},
+        {"COMPUTE R = A ~~ B\n", 602, "602. Array ~~ has"},
+        {"COMPUTE R = %DMULT(B,DV)\n", 602, "602. Array %DMULT has dimensions 3 x 1, cannot be used as 2 x 1"},
+        {"COMPUTE R = A^2\n", 603, "603. Array of 2 x 3 given to ^ or **, which needs NxN"},
+        {"COMPUTE R = D^-1\n", 614, "614. The matrix is singular"},
+        {"COMPUTE R = G^-1\n", 0, "Warning 614"},
+        {"DECLARE RECTANGULAR U\nCOMPUTE R = U + U\n", 601, "601."},
+        // A regular symmetric matrix that is not positive definite is inverted without a warning.
+        {"COMPUTE S = ||0.0,1.0|1.0,0.0||\nCOMPUTE R = S^-1\nDISPLAY R(1,2)\n", 0, "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.program), c.error) << c.program << captured;
+        EXPECT_NE(captured.find(c.shown), std::string::npos) << c.program << captured;
+    }
+    EXPECT_EQ(Run("COMPUTE S = ||0.0,1.0|1.0,0.0||\nCOMPUTE R = S^-1\n"), 0);
+    EXPECT_EQ(captured.find("614"), std::string::npos) << captured;
+}
+
+TEST_F(ArrayOps, PowersOfLargeExponentsEnd) {
+    // Powers are taken by squaring: a huge exponent costs a few dozen products.
+    ASSERT_EQ(Run("COMPUTE X = ||1.0,1.0|0.0,1.0||\nCOMPUTE X = X^1000000000000\nDISPLAY X(1,2)\n"), 0) << captured;
+    EXPECT_DOUBLE_EQ(Values("X").values[2], 1e12);
+}
+
+}  // namespace
