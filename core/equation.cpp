@@ -219,6 +219,10 @@ EQUATION* EquationByNumber(std::int64_t number) {
         RaiseError(801, number);
         return nullptr;
     }
+    if (number > EquationTableSize() && number > kMostEquationNumber) {
+        RaiseError(802, static_cast<long>(number), static_cast<long>(kMostEquationNumber));
+        return nullptr;
+    }
     CreateEquations(number);
     std::vector<EQUATION*>& t = Table();
     return number <= static_cast<std::int64_t>(t.size()) ? t[static_cast<std::size_t>(number - 1)] : nullptr;

@@ -114,7 +114,10 @@ EQUATION* NewEQUATION(PoolCode pool);
 
 // The equation table: permanent equations numbered from 1.
 // The equation of the number: -32766 gives the "all equations" marker, 0 none, a negative
-// number raises 801; missing equations up to the number are created "No Label(%d)".
+// number raises 801; missing equations up to the number are created "No Label(%d)". A
+// number that is not in the table and above kMostEquationNumber raises 802 instead: one
+// mistyped number must not fill the memory with empty equations.
+inline constexpr std::int64_t kMostEquationNumber = 10000;
 EQUATION* EquationByNumber(std::int64_t number);
 // The marker that EquationByNumber gives for -32766 (never a real equation).
 EQUATION* AllEquationsMarker();

@@ -265,6 +265,12 @@ TEST_F(ArrayOps, MismatchesAndSingularMatrices) {
     EXPECT_EQ(captured.find("614"), std::string::npos) << captured;
 }
 
+TEST_F(ArrayOps, ListsAndVectorsAssignEachOther) {
+    // Both directions carry the elements over (the target is never left as it was).
+    ASSERT_EQ(Run("DECLARE LIST[REAL] LR\nCOMPUTE LR = V\nCOMPUTE LR(3) = 7.5\nCOMPUTE DV = LR\n"), 0) << captured;
+    EXPECT_EQ(Values("DV").values, (std::vector<double>{1.0, 2.0, 7.5}));
+}
+
 TEST_F(ArrayOps, PowersOfLargeExponentsEnd) {
     // Powers are taken by squaring: a huge exponent costs a few dozen products.
     ASSERT_EQ(Run("COMPUTE X = ||1.0,1.0|0.0,1.0||\nCOMPUTE X = X^1000000000000\nDISPLAY X(1,2)\n"), 0) << captured;

@@ -181,6 +181,10 @@ TEST_F(Equations, EquationTableNumbersAndGrowth) {
     EQUATION* fifth = EquationByNumber(5);
     EXPECT_EQ(EquationTableSize(), 5);
     EXPECT_EQ(EquationByNumber(2), second);  // existing ones stay
+    // A number far beyond the table is refused, not filled up to.
+    EXPECT_EQ(RaisedBy([] { EquationByNumber(1000000000); }), 802);
+    EXPECT_EQ(RaisedBy([] { EquationByNumber(kMostEquationNumber + 1); }), 802);
+    EXPECT_EQ(EquationTableSize(), 5);
     for (int k = 3; k <= 5; ++k) {
         EQUATION* e = EquationByNumber(k);
         EXPECT_EQ(e->number, k);
