@@ -14,6 +14,7 @@
 #include "eval/access.h"
 #include "eval/arrayops.h"
 #include "eval/builtins.h"
+#include "eval/containerops.h"
 #include "eval/conversions.h"
 #include "eval/opcodes.h"
 #include "eval/realcompare.h"
@@ -746,7 +747,8 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         default:
             if (const BuiltinRecord* builtin = BuiltinOfOpcode(static_cast<std::int32_t>(opcode))) {
                 builtin->compute(*builtin);
-            } else if (!OpArrayOperator(static_cast<std::int32_t>(opcode))) {
+            } else if (!OpArrayOperator(static_cast<std::int32_t>(opcode)) &&
+                       !OpContainerOperator(static_cast<std::int32_t>(opcode))) {
                 OpAccess(static_cast<std::int32_t>(opcode));
             }
             break;

@@ -467,14 +467,18 @@ void Typer::Assign(Node* n) {
     const std::string cls = ClassOf(tt);
     for (const OperatorRow& row : kOperators) {
         if (std::string(row.token) != "=" || std::string(row.left) == "REF") continue;
-        if (ClassOf(tt) != row.left && !(cls == "AI" && std::string(row.left) == "A")) continue;
+        // Arrays of INTEGER and COMPLEX elements are assigned by the real arrays' variant,
+        // which copies any element type.
+        const bool otherArray = (cls == "AI" || cls == "CA") && std::string(row.left) == "A";
+        if (ClassOf(tt) != row.left && !otherArray) continue;
+        const std::string right = cls == "CA" && std::string(row.right) == "A" ? "CA" : row.right;
         std::vector<Word> w;
         if (value->ref) w.push_back(LoadOp(value->type));
-        if (std::string(row.right) == "A" && (tv == kTypeReal || tv == kTypeInteger)) {
+        if (right == "A" && (tv == kTypeReal || tv == kTypeInteger)) {
             if (!Convert(tv, kTypeRectReal, w)) continue;
         } else {
             int c = 0;
-            if (!FitClass(tv, row.right, w, c)) continue;
+            if (!FitClass(tv, right, w, c)) continue;
         }
         n->conv[1] = w;
         n->post = {row.opcode};

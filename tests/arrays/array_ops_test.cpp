@@ -4,7 +4,9 @@
 // shapes of results, assignments whose target is an operand, and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/list_hash.h"
 #include "core/matrix.h"
 #include "core/msgfile.h"
 #include "eval/evaluator.h"
@@ -24,6 +27,7 @@
 #include "language/interp.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
+#include "language/variables.h"
 #include "language/workspace.h"
 #include "sources/himemory/himemory.h"
 
@@ -254,15 +258,75 @@ TEST_F(ArrayOps, MismatchesAndSingularMatrices) {
         {"COMPUTE R = D^-1\n", 614, "614. The matrix is singular"},
         {"COMPUTE R = G^-1\n", 0, "Warning 614"},
         {"DECLARE RECTANGULAR U\nCOMPUTE R = U + U\n", 601, "601."},
-        // A regular symmetric matrix that is not positive definite is inverted without a warning.
-        {"COMPUTE S = ||0.0,1.0|1.0,0.0||\nCOMPUTE R = S^-1\nDISPLAY R(1,2)\n", 0, "1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.program), c.error) << c.program << captured;
         EXPECT_NE(captured.find(c.shown), std::string::npos) << c.program << captured;
     }
-    EXPECT_EQ(Run("COMPUTE S = ||0.0,1.0|1.0,0.0||\nCOMPUTE R = S^-1\n"), 0);
+    // A regular symmetric matrix that is not positive definite is inverted without a warning.
+    EXPECT_EQ(Run("DECLARE SYMMETRIC S2(2,2)\nCOMPUTE S2 = ||0.0,1.0|1.0,0.0||\nCOMPUTE R = S2^-1\n"), 0);
     EXPECT_EQ(captured.find("614"), std::string::npos) << captured;
+    EXPECT_EQ(Values("R").values, (std::vector<double>{0.0, 1.0, 1.0, 0.0}));
+}
+
+TEST_F(ArrayOps, ComplexArraysAgainstR) {
+    const std::map<std::string, Expected> expected = ReadFixture();
+    ASSERT_EQ(Run("DECLARE RECT[COMPLEX] CX(2,2) CY(2,2) CZ\nDECLARE COMPLEX Z\n"), 0) << captured;
+    auto data = [](const char* name) {
+        return static_cast<std::complex<double>*>(static_cast<MATRIX*>(LookupSymbol(name)->value)->data);
+    };
+    const std::complex<double> x[] = {{1, 2}, {0, 1}, {3, -1}, {2, 0}}, y[] = {{2, -1}, {4, 0}, {1, 1}, {-1, 3}};
+    std::copy(x, x + 4, data("CX"));
+    std::copy(y, y + 4, data("CY"));
+    static_cast<ScalarValue*>(LookupSymbol("Z")->value)->complex = {0.5, 2.0};
+    MATRIX* cy = static_cast<MATRIX*>(LookupSymbol("CY")->value);
+    const struct {
+        const char* name;
+        const char* expression;
+        bool transposeRight;  // CY shown as a transposed view of its storage
+    } cases[] = {
+        {"complex_sum", "CX + CY", false},          {"complex_diff", "CX - CY", false},
+        {"complex_sum_transposed", "CX + CY", true}, {"complex_scale_left", "Z*CX", false},
+        {"complex_scale_right", "CX*Z", false},     {"complex_divide", "CX/Z", false},
+        {"complex_product", "CX*CY", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cy->transposed = c.transposeRight ? 1 : 0;
+        ASSERT_EQ(Run(std::string("COMPUTE CZ = ") + c.expression + "\n"), 0) << captured;
+        cy->transposed = 0;
+        const Expected& want = expected.at(c.name);
+        MATRIX* z = static_cast<MATRIX*>(LookupSymbol("CZ")->value);
+        ASSERT_EQ(z->rows, want.rows);
+        ASSERT_EQ(2 * z->columns, want.columns);
+        const double* got = static_cast<const double*>(z->data);
+        for (std::size_t k = 0; k < want.values.size(); ++k) EXPECT_NEAR(got[k], want.values[k], 1e-12) << k;
+    }
+    // Dimensions that do not agree; a division by zero scales by an infinite real part.
+    EXPECT_EQ(Run("DECLARE RECT[COMPLEX] CW(2,3)\nCOMPUTE CZ = CX + CW\n"), 602) << captured;
+    EXPECT_NE(captured.find("602. Array + has dimensions 2 x 2, cannot be used as 2 x 3"), std::string::npos);
+    EXPECT_EQ(Run("COMPUTE CZ = CW*CX\n"), 602) << captured;
+    static_cast<ScalarValue*>(LookupSymbol("Z")->value)->complex = {0.0, 0.0};
+    ASSERT_EQ(Run("COMPUTE CZ = CX/Z\n"), 0) << captured;
+    EXPECT_TRUE(std::isinf(data("CZ")[0].real()));
+}
+
+TEST_F(ArrayOps, ListsJoinAndAssign) {
+    ASSERT_EQ(Run("DECLARE LIST[STRING] LS LT\nDECLARE LIST[REAL] LR\n"
+                  "COMPUTE LS = LS + \"first\"\nCOMPUTE LT = LS + \"second\"\nCOMPUTE LT = LT + LS\n"
+                  "COMPUTE LR = LR + 2\n"),
+              0)
+        << captured;
+    LIST* lt = static_cast<LIST*>(LookupSymbol("LT")->value);
+    ASSERT_EQ(lt->Count(), 3);
+    const char* const texts[] = {"first", "second", "first"};
+    for (int k = 0; k < 3; ++k) EXPECT_STREQ(static_cast<StringStorage*>(LIST::ElementAt(lt, k + 1))->text, texts[k]);
+    LIST* lr = static_cast<LIST*>(LookupSymbol("LR")->value);
+    ASSERT_EQ(lr->Count(), 1);
+    EXPECT_EQ(*static_cast<double*>(LIST::ElementAt(lr, 1)), 2.0);  // the INTEGER joins as a REAL
+    // The left list is copied, not changed; lists of different element types do not combine.
+    EXPECT_EQ(static_cast<LIST*>(LookupSymbol("LS")->value)->Count(), 1);
+    EXPECT_EQ(Run("COMPUTE LT = LT + LR\n"), 122) << captured;
 }
 
 TEST_F(ArrayOps, ListsAndVectorsAssignEachOther) {
@@ -273,7 +337,7 @@ TEST_F(ArrayOps, ListsAndVectorsAssignEachOther) {
 
 TEST_F(ArrayOps, PowersOfLargeExponentsEnd) {
     // Powers are taken by squaring: a huge exponent costs a few dozen products.
-    ASSERT_EQ(Run("COMPUTE X = ||1.0,1.0|0.0,1.0||\nCOMPUTE X = X^1000000000000\nDISPLAY X(1,2)\n"), 0) << captured;
+    ASSERT_EQ(Run("COMPUTE X = ||1.0,1.0|0.0,1.0||\nCOMPUTE X = X^1000000000000\n"), 0) << captured;
     EXPECT_DOUBLE_EQ(Values("X").values[2], 1e12);
 }
 

@@ -43,4 +43,18 @@ for (name in names(cases)) {
   M <- as.matrix(cases[[name]])
   writeLines(paste(name, nrow(M), ncol(M), paste(sprintf("%.17g", as.vector(M)), collapse = " ")), con)
 }
+# Complex arrays: each element as its real and its imaginary part.
+CX <- matrix(complex(real = c(1, 0, 3, 2), imaginary = c(2, 1, -1, 0)), 2, 2)
+CY <- matrix(complex(real = c(2, 4, 1, -1), imaginary = c(-1, 0, 1, 3)), 2, 2)
+Z  <- complex(real = 0.5, imaginary = 2)
+complex_cases <- list(
+  complex_sum = CX + CY, complex_diff = CX - CY, complex_sum_transposed = CX + t(CY),
+  complex_scale_left = Z * CX, complex_scale_right = CX * Z, complex_divide = CX / Z,
+  complex_product = CX %*% CY
+)
+for (name in names(complex_cases)) {
+  M <- complex_cases[[name]]
+  parts <- as.vector(rbind(Re(as.vector(M)), Im(as.vector(M))))
+  writeLines(paste(name, nrow(M), 2 * ncol(M), paste(sprintf("%.17g", parts), collapse = " ")), con)
+}
 close(con)
