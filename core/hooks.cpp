@@ -38,6 +38,10 @@ double NoEigenModulus(const double*, std::int64_t) {
     return MissingValue;
 }
 
+const EQUATION* NoLastRegression() {
+    return nullptr;
+}
+
 CoreHooks Defaults() {
     CoreHooks h;
     h.outputText = DefaultOutputText;
@@ -56,6 +60,7 @@ CoreHooks Defaults() {
     h.declareSeries = NoDeclare;
     h.eigenModulusSquared = NoEigenModulus;
     h.askUnitFileName = nullptr;
+    h.lastRegressionEquation = NoLastRegression;
     return h;
 }
 

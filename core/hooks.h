@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+class EQUATION;
 class SERIES;
 class UNIT;
 
@@ -49,6 +50,10 @@ struct CoreHooks {
     // Default: null, nobody can be asked (a batch run), and opening a unit without a
     // file name says so.
     bool (*askUnitFileName)(UNIT& unit);
+    // The last regression as a temporary equation (terms, coefficients, dependent
+    // variable, variance), for the equation functions given equation 0; null when there
+    // is none. Default: null.
+    const EQUATION* (*lastRegressionEquation)();
 };
 
 CoreHooks& Hooks();

@@ -11,6 +11,8 @@
 #include "eval/fn_distrib.h"
 #include "eval/fn_numeric.h"
 #include "eval/fn_random.h"
+#include "eval/fn_equation.h"
+#include "eval/fn_model.h"
 
 // A built-in not built yet: error 619 with its name.
 void BuiltinNotAvailable(const BuiltinRecord& self);

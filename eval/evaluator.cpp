@@ -16,6 +16,8 @@
 #include "eval/builtins.h"
 #include "eval/containerops.h"
 #include "eval/conversions.h"
+#include "eval/fn_equation.h"
+#include "eval/fn_model.h"
 #include "eval/opcodes.h"
 #include "eval/realcompare.h"
 #include "eval/userfunc.h"
@@ -748,7 +750,9 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             if (const BuiltinRecord* builtin = BuiltinOfOpcode(static_cast<std::int32_t>(opcode))) {
                 builtin->compute(*builtin);
             } else if (!OpArrayOperator(static_cast<std::int32_t>(opcode)) &&
-                       !OpContainerOperator(static_cast<std::int32_t>(opcode))) {
+                       !OpContainerOperator(static_cast<std::int32_t>(opcode)) &&
+                       !OpEquationOperator(static_cast<std::int32_t>(opcode)) &&
+                       !OpModelOperator(static_cast<std::int32_t>(opcode))) {
                 OpAccess(static_cast<std::int32_t>(opcode));
             }
             break;

@@ -222,6 +222,12 @@ bool FitClass(TypeCode t, const std::string& cls, std::vector<Word>& words, int&
             cost = 1;
             return true;
         }
+        if (have == "I" && cls == "E") {
+            // An equation given by its number (0: the last regression).
+            words.push_back(op::kToEquation);
+            cost = 1;
+            return true;
+        }
         return false;
     }
     const TypeCode target = ClassType(cls, t);

@@ -15,7 +15,9 @@
 
 #include "core/calendar.h"
 #include "core/entryrange.h"
+#include "core/equation.h"
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
@@ -484,6 +486,15 @@ void ResetRegressionState() {
     ResetInstrumentList();
 }
 
+// Equation 0 of the equation functions: the last linear regression.
+const EQUATION* LastRegressionEquation() {
+    const RegResults& r = LastRegression();
+    if (!(r.flags & kResultLinear)) return nullptr;
+    EQUATION* equation = NewEQUATION(kPoolCurrentTemp);
+    RegResults::DefineEquation(r, equation, EntryArray<double>{});
+    return equation;
+}
+
 }  // namespace
 
 std::span<const InstructionRecord> LinregInstructionRecords() {
@@ -491,6 +502,10 @@ std::span<const InstructionRecord> LinregInstructionRecords() {
         MakeInstructionRecord("LINREG", kOptions, kUsage, InstrLinreg),
     };
     return kRecords;
+}
+
+void RegisterRegressionHooks() {
+    Hooks().lastRegressionEquation = LastRegressionEquation;
 }
 
 void RegisterRegressionResets() {

@@ -15,6 +15,7 @@ void RegisterRegressionInstructions() {
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
     RegisterRegressionResets();
     RegisterSavedRegressions();
+    RegisterRegressionHooks();
 }
 
 std::vector<InstructionRecord> RegressionInstructionRecords() {

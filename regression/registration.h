@@ -17,3 +17,6 @@ std::span<const InstructionRecord> LinregInstructionRecords();
 std::span<const InstructionRecord> InstrumentsInstructionRecords();
 // The workspace reset of the regression state (i_linreg.cpp).
 void RegisterRegressionResets();
+// The hooks through which expressions read the last regression and expand regressor
+// lists (i_linreg.cpp).
+void RegisterRegressionHooks();

@@ -156,7 +156,7 @@ TEST_F(Builtins, CallsAndMessages) {
         // a recorded signature refuses other arguments
         {"COMPUTE %EASTER(EQ)\n", 113, "%EASTER"},
         // an operator variant not built shows its token
-        {"COMPUTE MD + MD\n", 619, "619. + is not available in this version"},
+        {"COMPUTE PS + PS\n", 619, "619. + is not available in this version"},
         // built through the table
         {"COMPUTE N = %DEFINED(RA)\nDISPLAY 'defined' N\n", 0, "defined 1"},
         {"COMPUTE %CXEIGDECOMP(CX)\n", 0, ""},

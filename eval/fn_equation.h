@@ -1,0 +1,32 @@
+// Equation functions (reading an equation's terms, coefficients and values; building
+// equations by lagging; setting coefficients, variance and the identity flag) and the
+// operators on equations: sums and differences term by term, scaling by a REAL, and
+// assignment. Equation 0 stands for the last regression.
+#pragma once
+#include <cstdint>
+
+#include "eval/builtins.h"
+
+// Carries out the operator variant on the value stack; false when it is no equation
+// operator.
+bool OpEquationOperator(std::int32_t opcode);
+
+void BuiltinEqnDepVar(const BuiltinRecord& self);
+void BuiltinEqnSize(const BuiltinRecord& self);
+void BuiltinEqnVariance(const BuiltinRecord& self);
+void BuiltinEqnCoeffs(const BuiltinRecord& self);
+void BuiltinEqnTable(const BuiltinRecord& self);
+void BuiltinEqnRegLabels(const BuiltinRecord& self);
+void BuiltinEqnXVector(const BuiltinRecord& self);
+void BuiltinEqnPrj(const BuiltinRecord& self);
+void BuiltinEqnResid(const BuiltinRecord& self);
+void BuiltinEqnValue(const BuiltinRecord& self);
+void BuiltinEqnRValue(const BuiltinRecord& self);
+void BuiltinEqnLagPoly(const BuiltinRecord& self);
+void BuiltinEqnGetIdentity(const BuiltinRecord& self);
+void BuiltinEqnHandle(const BuiltinRecord& self);
+void BuiltinEqnLag(const BuiltinRecord& self);
+void BuiltinEqnSeriesLag(const BuiltinRecord& self);
+void BuiltinEqnSetCoeffs(const BuiltinRecord& self);
+void BuiltinEqnSetVariance(const BuiltinRecord& self);
+void BuiltinEqnSetIdentity(const BuiltinRecord& self);
