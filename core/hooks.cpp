@@ -61,6 +61,7 @@ CoreHooks Defaults() {
     h.eigenModulusSquared = NoEigenModulus;
     h.askUnitFileName = nullptr;
     h.lastRegressionEquation = NoLastRegression;
+    h.expandRegressorList = nullptr;
     return h;
 }
 

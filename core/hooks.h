@@ -54,6 +54,11 @@ struct CoreHooks {
     // variable, variance), for the equation functions given equation 0; null when there
     // is none. Default: null.
     const EQUATION* (*lastRegressionEquation)();
+    // Expands an encoded regressor list of count items into the series numbers and lags
+    // of its terms (both null: only counted) and returns the number of terms; the errors
+    // of a malformed list are raised. Default: null.
+    std::int64_t (*expandRegressorList)(const std::int64_t* items, std::int64_t count, std::int64_t* series,
+                                        std::int64_t* lags);
 };
 
 CoreHooks& Hooks();

@@ -13,6 +13,7 @@
 #include "eval/fn_random.h"
 #include "eval/fn_equation.h"
 #include "eval/fn_model.h"
+#include "eval/fn_reglist.h"
 
 // A built-in not built yet: error 619 with its name.
 void BuiltinNotAvailable(const BuiltinRecord& self);

@@ -495,6 +495,20 @@ const EQUATION* LastRegressionEquation() {
     return equation;
 }
 
+// Regressor lists of expressions, expanded as the cards of the instructions are.
+std::int64_t ExpandListOfExpression(const std::int64_t* items, std::int64_t count, std::int64_t* series,
+                                    std::int64_t* lags) {
+    const std::int64_t n = CountRegressorList(items, count);
+    if (n <= 0 || !series || !lags) return n;
+    std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
+    ExpandRegressorList(terms.data(), items, count);
+    for (std::int64_t k = 0; k < n; ++k) {
+        series[k] = terms[static_cast<std::size_t>(k)].series ? terms[static_cast<std::size_t>(k)].series->number : -32765;
+        lags[k] = terms[static_cast<std::size_t>(k)].lag;
+    }
+    return n;
+}
+
 }  // namespace
 
 std::span<const InstructionRecord> LinregInstructionRecords() {
@@ -506,6 +520,7 @@ std::span<const InstructionRecord> LinregInstructionRecords() {
 
 void RegisterRegressionHooks() {
     Hooks().lastRegressionEquation = LastRegressionEquation;
+    Hooks().expandRegressorList = ExpandListOfExpression;
 }
 
 void RegisterRegressionResets() {

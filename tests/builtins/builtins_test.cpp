@@ -147,7 +147,7 @@ TEST_F(Builtins, TableWalk) {
 TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
         // names without a function yet are known: 619, not "not defined"
-        {"COMPUTE %RLCOUNT(VI)\n", 619, "619. %RLCOUNT is not available in this version"},
+        {"COMPUTE %SWEEP(RA,1)\n", 619, "619. %SWEEP is not available in this version"},
         {"COMPUTE %DECOMP(RA)\n", 619, "619. %DECOMP is not available in this version"},
         {"COMPUTE %EQNSETRESIDS(EQ,SR)\n", 619, "619. %EQNSETRESIDS is not available"},
         // a name longer than its significant characters shows in full

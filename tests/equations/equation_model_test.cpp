@@ -1,7 +1,8 @@
 // Equations and models in expressions: an equation defined by a regression projected at
 // each entry and a model's companion matrix and largest root, against values computed
 // once in R (make_equation_fixture.R beside this file writes equation_values.txt); the
-// arithmetic of equations; the member functions of models and their limits.
+// arithmetic of equations; the member functions of models and their limits; regressor
+// lists and lag tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,6 +166,58 @@ TEST(EquationsAndModels, ModelMembersAndTheirLimits) {
         << ProgramOutput("model_poke_far");
     ASSERT_EQ(RunProgramText("model_eqn_far", base + "compute ea = %modeleqn(m, 3)\n"), 1);
     EXPECT_NE(ProgramOutput("model_eqn_far").find("803."), std::string::npos) << ProgramOutput("model_eqn_far");
+}
+
+// The elements of an INTEGER array variable, in storage order.
+std::vector<std::int64_t> Integers(const char* name) {
+    const MATRIX* m = static_cast<const MATRIX*>(LookupSymbol(name)->value);
+    if (!m || !m->data) return {};
+    const auto* d = static_cast<const std::int64_t*>(m->data);
+    return std::vector<std::int64_t>(d, d + MATRIX::ElementCount(m));
+}
+
+TEST(RegressorLists, BuildCountExpandAndSearch) {
+    // The data program makes the series x, z, y, y1, y2: numbers 1 to 5.
+    const std::string program = DataProgram() +
+                                "declare vector[integer] a b c d e f g h k2\n"
+                                "declare rect[integer] tb t2 t3 t4\n"
+                                "compute a = %rladdlag(%rlempty(), 5, 2)\ncompute na = %rlcount(a)\n"
+                                "compute tb = ||5,5|0,1||\ncompute b = %rlfromtable(tb)\n"
+                                "compute c = ||5,-32763,1,-32766,3,-32764||\ncompute t2 = %tablefromrl(c)\n"
+                                "compute nc = %rlcount(c)\n"
+                                "compute f1 = %tablefind(tb, 5, 1)\ncompute f0 = %tablefind(tb, 5, 2)\n"
+                                "compute k2 = ||3,0,1||\ncompute t3 = %tableextract(tb, k2)\n"
+                                "compute d = %tablefindmiss(tb, tb)\ncompute e = %tablefindall(t2, tb)\n"
+                                "compute t4 = %tablemerge(tb, t2)\ncompute g = %tablefindlags(t4, 5)\n"
+                                "compute h = %rlfromeqn(eq)\ncompute f = %reglist()\n"
+                                "compute v1 = %rlverify(c)\ncompute k2 = ||5,-32763,1||\ncompute v2 = %rlverify(k2)\n"
+                                "compute k2 = ||-32763,1,-32764||\ncompute v3 = %rlverify(k2)\n"
+                                "compute k2 = ||1,-32766,3,4,-32763,0,-32766,2,-32764||\ncompute v4 = %rlverify(k2)\n";
+    ASSERT_EQ(RunProgramText("reglists", program), 0) << ProgramOutput("reglists");
+    auto integer = [](const char* name) { return static_cast<::ScalarValue*>(LookupSymbol(name)->value)->integer; };
+    using V = std::vector<std::int64_t>;
+    EXPECT_EQ(Integers("A"), (V{5, -32763, 2, -32764}));
+    EXPECT_EQ(integer("NA"), 1);
+    EXPECT_EQ(Integers("B"), (V{5, 5, -32763, 1, -32764}));
+    EXPECT_EQ(Integers("T2"), (V{5, 1, 5, 2, 5, 3}));
+    EXPECT_EQ(integer("NC"), 3);
+    EXPECT_EQ(integer("F1"), 2);
+    EXPECT_EQ(integer("F0"), 0);
+    EXPECT_EQ(Integers("T3"), (V{5, 0}));  // numbers outside the table are skipped
+    EXPECT_EQ(Integers("D"), V{});
+    EXPECT_EQ(Integers("E"), (V{1}));
+    EXPECT_EQ(Integers("T4"), (V{5, 0, 5, 1, 5, 2, 5, 3}));
+    EXPECT_EQ(Integers("G"), (V{0, 1, 2, 3}));
+    EXPECT_EQ(Integers("H"), (V{0, 1, 2, 1, -32763, 1, -32764}));  // constant x z x{1}
+    EXPECT_EQ(Integers("F"), (V{4, -32763, 1, -32764, 5, -32763, 2, -32764}));  // y1{1} y2{2}
+    EXPECT_EQ(integer("V1"), 1);
+    EXPECT_EQ(integer("V2"), 0);  // a brace left open
+    EXPECT_EQ(integer("V3"), 0);  // a brace with no series before it
+    EXPECT_EQ(integer("V4"), 1);
+    // A lag table has two rows.
+    ASSERT_EQ(RunProgramText("lagtable_rows", "declare rect[integer] tb(3,2)\ncompute n = %tablefind(tb, 1, 0)\n"), 1);
+    EXPECT_NE(ProgramOutput("lagtable_rows").find("1513. A lag table must have 2 rows, not 3"), std::string::npos)
+        << ProgramOutput("lagtable_rows");
 }
 
 }  // namespace
