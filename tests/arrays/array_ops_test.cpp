@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,6 @@
 #include "core/msgfile.h"
 #include "eval/evaluator.h"
 #include "eval/views.h"
-#include "instructions/output_instructions.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/interp.h"
@@ -30,29 +27,15 @@
 #include "language/variables.h"
 #include "language/workspace.h"
 #include "sources/himemory/himemory.h"
+#include "tests/builtins/fixture.h"
+#include "tests/common/value_table.h"
 
 namespace {
 
-std::string captured;
-
-struct Expected {
-    long rows = 0, columns = 0;
-    std::vector<double> values;  // column by column
-};
+using Expected = testsupport::ReferenceArray;
 
 std::map<std::string, Expected> ReadFixture() {
-    std::map<std::string, Expected> out;
-    std::ifstream in(VOSK_ARRAY_FIXTURES "/array_values.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        Expected e;
-        fields >> name >> e.rows >> e.columns;
-        for (double x; fields >> x;) e.values.push_back(x);
-        out[name] = e;
-    }
-    return out;
+    return testsupport::ReadReferenceArrays(VOSK_ARRAY_FIXTURES "/array_values.txt");
 }
 
 // The operands, as make_array_fixture.R defines them.
@@ -72,39 +55,11 @@ const char* const kOperands =
     "COMPUTE V = ||1.0,2.0,3.0||\n"
     "COMPUTE DV = ||2.0,4.0,0.5||\n";
 
-class ArrayOps : public ::testing::Test {
+class ArrayOps : public LanguageTest {
 protected:
     void SetUp() override {
-        MemInitialize();
-        ResetCoreHooks();
-        OpenMessageFile();
-        InitializeInterpreter();
-        RegisterOutputInstructions();
-        Hooks().outputText = [](const char* text) { captured += text; };
-        ErrorLinePrinter.store([](const char* line) {
-            captured += line;
-            captured += "\n";
-        });
-        TheSourceStack().Clear();
-        ResetWorkspace(1);
-        ASSERT_EQ(Run(kOperands), 0) << captured;
-    }
-    void TearDown() override {
-        TheSourceStack().Clear();
-        MemResetTemp();
-        ErrorLinePrinter.store(DefaultErrorLinePrinter);
-        ResetCoreHooks();
-    }
-    // Runs a program in batch mode; the number of the error that ended it, 0 when none.
-    static int Run(const std::string& text) {
-        captured.clear();
-        TheSourceStack().Clear();
-        TheSourceStack().Push(std::make_unique<StringSource>(text, "prog"), 0);
-        TheSourceStack().SetBase(1);
-        BatchMode.store(1);
-        InterpreterLoop();
-        BatchMode.store(0);
-        return RunErrorNumber.load();
+        LanguageTest::SetUp();
+        ASSERT_EQ(Run(kOperands), 0) << Output();
     }
     // The elements of a named array as rows x columns, column by column.
     static Expected Values(const char* name) {
@@ -198,7 +153,7 @@ TEST_F(ArrayOps, ValuesAgainstR) {
     };
     for (const auto& [name, expression] : cases) {
         SCOPED_TRACE(std::string(name) + ": " + expression);
-        ASSERT_EQ(Run(std::string("COMPUTE R = ") + expression + "\n"), 0) << captured;
+        ASSERT_EQ(Run(std::string("COMPUTE R = ") + expression + "\n"), 0) << Output();
         ASSERT_TRUE(expected.count(name));
         ExpectNear(Values("R"), expected.at(name), name);
     }
@@ -215,11 +170,11 @@ TEST_F(ArrayOps, TargetThatIsAnOperand) {
     };
     for (const auto& [name, assignment] : cases) {
         SCOPED_TRACE(assignment);
-        ASSERT_EQ(Run(std::string("COMPUTE X = Q\nCOMPUTE ") + assignment + "\n"), 0) << captured;
+        ASSERT_EQ(Run(std::string("COMPUTE X = Q\nCOMPUTE ") + assignment + "\n"), 0) << Output();
         ExpectNear(Values("X"), expected.at(name), name);
     }
     // A transposed view of the target itself.
-    ASSERT_EQ(Run("COMPUTE X = Q\nCOMPUTE X = TR(X) + X\n"), 0) << captured;
+    ASSERT_EQ(Run("COMPUTE X = Q\nCOMPUTE X = TR(X) + X\n"), 0) << Output();
     const Expected x = Values("X"), q = Values("Q");
     for (long i = 0; i < 3; ++i)
         for (long j = 0; j < 3; ++j) EXPECT_DOUBLE_EQ(x.values[i + 3 * j], q.values[i + 3 * j] + q.values[j + 3 * i]);
@@ -235,7 +190,7 @@ TEST_F(ArrayOps, ResultShapes) {
     };
     for (const auto& [expression, shape] : cases) EXPECT_EQ(ShapeOf(expression), shape) << expression;
     // TR of a named array shows its storage: the array itself is not changed.
-    ASSERT_EQ(Run("COMPUTE X = TR(A)\n"), 0) << captured;
+    ASSERT_EQ(Run("COMPUTE X = TR(A)\n"), 0) << Output();
     EXPECT_EQ(Values("X").rows, 3);
     EXPECT_EQ(static_cast<MATRIX*>(LookupSymbol("A")->value)->transposed, 0);
 }
@@ -260,18 +215,18 @@ TEST_F(ArrayOps, MismatchesAndSingularMatrices) {
         {"DECLARE RECTANGULAR U\nCOMPUTE R = U + U\n", 601, "601."},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(c.program), c.error) << c.program << captured;
-        EXPECT_NE(captured.find(c.shown), std::string::npos) << c.program << captured;
+        EXPECT_EQ(Run(c.program), c.error) << c.program << Output();
+        EXPECT_NE(Output().find(c.shown), std::string::npos) << c.program << Output();
     }
     // A regular symmetric matrix that is not positive definite is inverted without a warning.
     EXPECT_EQ(Run("DECLARE SYMMETRIC S2(2,2)\nCOMPUTE S2 = ||0.0,1.0|1.0,0.0||\nCOMPUTE R = S2^-1\n"), 0);
-    EXPECT_EQ(captured.find("614"), std::string::npos) << captured;
+    EXPECT_EQ(Output().find("614"), std::string::npos) << Output();
     EXPECT_EQ(Values("R").values, (std::vector<double>{0.0, 1.0, 1.0, 0.0}));
 }
 
 TEST_F(ArrayOps, ComplexArraysAgainstR) {
     const std::map<std::string, Expected> expected = ReadFixture();
-    ASSERT_EQ(Run("DECLARE RECT[COMPLEX] CX(2,2) CY(2,2) CZ\nDECLARE COMPLEX Z\n"), 0) << captured;
+    ASSERT_EQ(Run("DECLARE RECT[COMPLEX] CX(2,2) CY(2,2) CZ\nDECLARE COMPLEX Z\n"), 0) << Output();
     auto data = [](const char* name) {
         return static_cast<std::complex<double>*>(static_cast<MATRIX*>(LookupSymbol(name)->value)->data);
     };
@@ -293,7 +248,7 @@ TEST_F(ArrayOps, ComplexArraysAgainstR) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         cy->transposed = c.transposeRight ? 1 : 0;
-        ASSERT_EQ(Run(std::string("COMPUTE CZ = ") + c.expression + "\n"), 0) << captured;
+        ASSERT_EQ(Run(std::string("COMPUTE CZ = ") + c.expression + "\n"), 0) << Output();
         cy->transposed = 0;
         const Expected& want = expected.at(c.name);
         MATRIX* z = static_cast<MATRIX*>(LookupSymbol("CZ")->value);
@@ -303,11 +258,11 @@ TEST_F(ArrayOps, ComplexArraysAgainstR) {
         for (std::size_t k = 0; k < want.values.size(); ++k) EXPECT_NEAR(got[k], want.values[k], 1e-12) << k;
     }
     // Dimensions that do not agree; a division by zero scales by an infinite real part.
-    EXPECT_EQ(Run("DECLARE RECT[COMPLEX] CW(2,3)\nCOMPUTE CZ = CX + CW\n"), 602) << captured;
-    EXPECT_NE(captured.find("602. Array + has dimensions 2 x 2, cannot be used as 2 x 3"), std::string::npos);
-    EXPECT_EQ(Run("COMPUTE CZ = CW*CX\n"), 602) << captured;
+    EXPECT_EQ(Run("DECLARE RECT[COMPLEX] CW(2,3)\nCOMPUTE CZ = CX + CW\n"), 602) << Output();
+    EXPECT_NE(Output().find("602. Array + has dimensions 2 x 2, cannot be used as 2 x 3"), std::string::npos);
+    EXPECT_EQ(Run("COMPUTE CZ = CW*CX\n"), 602) << Output();
     static_cast<ScalarValue*>(LookupSymbol("Z")->value)->complex = {0.0, 0.0};
-    ASSERT_EQ(Run("COMPUTE CZ = CX/Z\n"), 0) << captured;
+    ASSERT_EQ(Run("COMPUTE CZ = CX/Z\n"), 0) << Output();
     EXPECT_TRUE(std::isinf(data("CZ")[0].real()));
 }
 
@@ -316,7 +271,7 @@ TEST_F(ArrayOps, ListsJoinAndAssign) {
                   "COMPUTE LS = LS + \"first\"\nCOMPUTE LT = LS + \"second\"\nCOMPUTE LT = LT + LS\n"
                   "COMPUTE LR = LR + 2\n"),
               0)
-        << captured;
+        << Output();
     LIST* lt = static_cast<LIST*>(LookupSymbol("LT")->value);
     ASSERT_EQ(lt->Count(), 3);
     const char* const texts[] = {"first", "second", "first"};
@@ -326,18 +281,18 @@ TEST_F(ArrayOps, ListsJoinAndAssign) {
     EXPECT_EQ(*static_cast<double*>(LIST::ElementAt(lr, 1)), 2.0);  // the INTEGER joins as a REAL
     // The left list is copied, not changed; lists of different element types do not combine.
     EXPECT_EQ(static_cast<LIST*>(LookupSymbol("LS")->value)->Count(), 1);
-    EXPECT_EQ(Run("COMPUTE LT = LT + LR\n"), 122) << captured;
+    EXPECT_EQ(Run("COMPUTE LT = LT + LR\n"), 122) << Output();
 }
 
 TEST_F(ArrayOps, ListsAndVectorsAssignEachOther) {
     // Both directions carry the elements over (the target is never left as it was).
-    ASSERT_EQ(Run("DECLARE LIST[REAL] LR\nCOMPUTE LR = V\nCOMPUTE LR(3) = 7.5\nCOMPUTE DV = LR\n"), 0) << captured;
+    ASSERT_EQ(Run("DECLARE LIST[REAL] LR\nCOMPUTE LR = V\nCOMPUTE LR(3) = 7.5\nCOMPUTE DV = LR\n"), 0) << Output();
     EXPECT_EQ(Values("DV").values, (std::vector<double>{1.0, 2.0, 7.5}));
 }
 
 TEST_F(ArrayOps, PowersOfLargeExponentsEnd) {
     // Powers are taken by squaring: a huge exponent costs a few dozen products.
-    ASSERT_EQ(Run("COMPUTE X = ||1.0,1.0|0.0,1.0||\nCOMPUTE X = X^1000000000000\n"), 0) << captured;
+    ASSERT_EQ(Run("COMPUTE X = ||1.0,1.0|0.0,1.0||\nCOMPUTE X = X^1000000000000\n"), 0) << Output();
     EXPECT_DOUBLE_EQ(Values("X").values[2], 1e12);
 }
 

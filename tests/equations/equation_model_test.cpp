@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,28 +15,15 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/model.h"
+#include "tests/common/value_table.h"
 #include "tests/linreg/linreg_fixture.h"
 
 namespace {
 
-struct Expected {
-    long rows = 0, columns = 0;
-    std::vector<double> values;  // column by column; NA read as missing
-};
+using Expected = testsupport::ReferenceArray;
 
 std::map<std::string, Expected> ReadFixture() {
-    std::map<std::string, Expected> out;
-    std::ifstream in(VOSK_EQUATION_FIXTURES "/equation_values.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string name, value;
-        Expected e;
-        fields >> name >> e.rows >> e.columns;
-        while (fields >> value) e.values.push_back(value == "NA" ? MissingValue : std::stod(value));
-        out[name] = e;
-    }
-    return out;
+    return testsupport::ReadReferenceArrays(VOSK_EQUATION_FIXTURES "/equation_values.txt");
 }
 
 std::string VectorLiteral(const std::vector<double>& v) {
