@@ -298,6 +298,15 @@ void BuiltinEqnSetIdentity(const BuiltinRecord&) {
     SetValueStackTop(top - 1);
 }
 
+void BuiltinEqnSetResids(const BuiltinRecord&) {
+    ValueStackEntry* top = ValueStackTop();
+    EQUATION* q = OwnEquation(top[-1]);
+    const SERIES* series = top[0].Pointer<SERIES>();
+    if (!series) RaiseErrorHere(615);
+    Univariate::CopySeries(q, series);
+    SetValueStackTop(top - 1);
+}
+
 bool OpEquationOperator(std::int32_t opcode) {
     ValueStackEntry* top = ValueStackTop();
     switch (opcode) {

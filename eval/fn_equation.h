@@ -30,3 +30,5 @@ void BuiltinEqnSeriesLag(const BuiltinRecord& self);
 void BuiltinEqnSetCoeffs(const BuiltinRecord& self);
 void BuiltinEqnSetVariance(const BuiltinRecord& self);
 void BuiltinEqnSetIdentity(const BuiltinRecord& self);
+// %EQNSETRESIDS(equation, series): the series' defined range becomes the equation's own series.
+void BuiltinEqnSetResids(const BuiltinRecord& self);

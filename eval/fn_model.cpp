@@ -73,6 +73,25 @@ void BuiltinModelSetCoeffs(const BuiltinRecord&) {
     SetArray(top[-1], coefficients, top[0].type);
 }
 
+// %MODELGETVCV(model): a copy of the model's covariance matrix; no array when it has none.
+void BuiltinModelGetVcv(const BuiltinRecord&) {
+    ValueStackEntry& t = *ValueStackTop();
+    const MODEL* m = ModelArgument(t);
+    SetArray(t, m->covariance ? MATRIX::TempCopy(m->covariance) : nullptr, kTypeSymmetricReal);
+}
+
+// %MODELSETVCV(model, matrix): the matrix becomes the model's covariance matrix; the
+// matrix is the value.
+void BuiltinModelSetVcv(const BuiltinRecord&) {
+    ValueStackEntry* top = ValueStackTop();
+    MODEL* m = ModelArgument(top[-1]);
+    MATRIX* covariance = top[0].Pointer<MATRIX>();
+    if (!covariance) RaiseErrorHere(615);
+    MODEL::SetCovariance(m, covariance);
+    SetValueStackTop(top - 1);
+    SetArray(top[-1], covariance, top[0].type);
+}
+
 void BuiltinModelEqn(const BuiltinRecord&) {
     const std::int64_t i = ValueStackTop()->value;
     SetValueStackTop(ValueStackTop() - 1);

@@ -13,6 +13,8 @@ void BuiltinModelSize(const BuiltinRecord& self);
 void BuiltinModelDepVars(const BuiltinRecord& self);
 void BuiltinModelGetCoeffs(const BuiltinRecord& self);
 void BuiltinModelSetCoeffs(const BuiltinRecord& self);
+void BuiltinModelGetVcv(const BuiltinRecord& self);
+void BuiltinModelSetVcv(const BuiltinRecord& self);
 void BuiltinModelEqn(const BuiltinRecord& self);
 void BuiltinModelLagSums(const BuiltinRecord& self);
 void BuiltinModelLagMatrix(const BuiltinRecord& self);

@@ -465,6 +465,14 @@ void Typer::Assign(Node* n) {
     }
     const TypeCode tt = target->type;
     const std::string cls = ClassOf(tt);
+    if (IsArrayKind(KindOf(tt)) && IsArrayKind(KindOf(tv)) && ElementOf(tt) == ElementOf(tv) &&
+        (ElementOf(tt) == kTypeString || ElementOf(tt) == kTypeLabel)) {
+        // Arrays of texts: the texts are copied element by element.
+        if (value->ref) n->conv[1].push_back(LoadOp(value->type));
+        n->post = {op::kAssignArray};
+        n->type = tt;
+        return;
+    }
     for (const OperatorRow& row : kOperators) {
         if (std::string(row.token) != "=" || std::string(row.left) == "REF") continue;
         // Arrays of INTEGER and COMPLEX elements are assigned by the real arrays' variant,

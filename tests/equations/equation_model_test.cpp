@@ -14,6 +14,7 @@
 #include "core/equation.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "eval/evaluator.h"
 #include "core/model.h"
 #include "tests/common/value_table.h"
 #include "tests/linreg/linreg_fixture.h"
@@ -58,6 +59,14 @@ double ScalarValue(const char* name) {
 
 const EQUATION* EquationNamed(const char* name) {
     return static_cast<const EQUATION*>(LookupSymbol(name)->value);
+}
+
+// The elements of an INTEGER array variable, in storage order.
+std::vector<std::int64_t> Integers(const char* name) {
+    const MATRIX* m = static_cast<const MATRIX*>(LookupSymbol(name)->value);
+    if (!m || !m->data) return {};
+    const auto* d = static_cast<const std::int64_t*>(m->data);
+    return std::vector<std::int64_t>(d, d + MATRIX::ElementCount(m));
 }
 
 TEST(EquationsAndModels, ProjectionCompanionAndRootAgainstR) {
@@ -153,12 +162,57 @@ TEST(EquationsAndModels, ModelMembersAndTheirLimits) {
     EXPECT_NE(ProgramOutput("model_eqn_far").find("803."), std::string::npos) << ProgramOutput("model_eqn_far");
 }
 
-// The elements of an INTEGER array variable, in storage order.
-std::vector<std::int64_t> Integers(const char* name) {
-    const MATRIX* m = static_cast<const MATRIX*>(LookupSymbol(name)->value);
-    if (!m || !m->data) return {};
-    const auto* d = static_cast<const std::int64_t*>(m->data);
-    return std::vector<std::int64_t>(d, d + MATRIX::ElementCount(m));
+TEST(EquationsAndModels, GettersSettersAndErrors) {
+    const std::string program = DataProgram() +
+                                "declare vector xv4 b2 cf\ndeclare vector[string] lb\ndeclare rect[integer] tt\n"
+                                "declare symmetric vc(2,2)\ndeclare series rs\n"
+                                "compute xv4 = %eqnxvector(eq, 4)\ncompute tt = %eqntable(eq)\n"
+                                "compute lb = %eqnreglabels(eq)\n"
+                                "compute b2 = ||1.0,2.0,3.0,4.0||\ncompute fv = %eqnvalue(eq, 4, b2)\n"
+                                "compute rv = %eqnrvalue(eq, 4, b2)\ncompute ea = eq\n"
+                                "compute ea = %eqnsetcoeffs(ea, b2)\ncompute cf = %eqncoeffs(ea)\n"
+                                "compute ea = %eqnsetidentity(ea, 5)\ncompute id = %eqngetidentity(ea)\n"
+                                "compute ea = %eqnsetvariance(ea, 2.5)\ncompute va = %eqnvariance(ea)\n"
+                                "set rs 3 5 = t*10\ncompute ea = %eqnsetresids(ea, rs)\n"
+                                "compute m = e1 ~ e2\ncompute vc = ||2.0,0.5|0.5,1.0||\ncompute vc = %modelsetvcv(m, vc)\n"
+                                "compute vc = %modelgetvcv(m)\n";
+    ASSERT_EQ(RunProgramText("eqn_getset", program), 0) << ProgramOutput("eqn_getset");
+    // Terms: constant, x, z, x{1}; at entry 4 they read 1, 4, 1, 2.
+    EXPECT_EQ(ArrayValues("XV4"), (std::vector<double>{1.0, 4.0, 1.0, 2.0}));
+    EXPECT_EQ(Integers("TT"), (std::vector<std::int64_t>{0, 0, 1, 0, 2, 0, 1, 1}));
+    const MATRIX* labels = static_cast<const MATRIX*>(LookupSymbol("LB")->value);
+    ASSERT_EQ(labels->rows, 4);
+    EXPECT_STREQ(static_cast<const StringStorage*>(labels->data)[1].text, "X");
+    EXPECT_STREQ(static_cast<const StringStorage*>(labels->data)[3].text, "X{1}");
+    EXPECT_DOUBLE_EQ(ScalarValue("FV"), 1.0 + 2.0 * 4.0 + 3.0 * 1.0 + 4.0 * 2.0);
+    EXPECT_DOUBLE_EQ(ScalarValue("RV"), 7.1 - 20.0);
+    EXPECT_EQ(ArrayValues("CF"), (std::vector<double>{1.0, 2.0, 3.0, 4.0}));
+    EXPECT_EQ(static_cast<::ScalarValue*>(LookupSymbol("ID")->value)->integer, 1);
+    EXPECT_DOUBLE_EQ(ScalarValue("VA"), 2.5);
+    const EQUATION* ea = EquationNamed("EA");
+    ASSERT_NE(ea->ownSeries, nullptr);
+    Entry first = 0, last = 0;
+    SeriesDefinedRange(ea->ownSeries, first, last);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 5);
+    EXPECT_EQ(ArrayValues("VC"), (std::vector<double>{2.0, 0.5, 1.0}));
+    EXPECT_EQ(EquationNamed("EQ")->termCount, 4);  // the copy was changed, not the original
+
+    struct Case {
+        const char* program;
+        const char* shown;
+    };
+    const Case errors[] = {
+        {"compute n = %eqnsize(0)\n", "1401."},  // no regression yet
+        {"declare equation q\ncompute n = %eqnsize(q)\n", "803."},
+        {"declare vector b(2)\ncompute r = %eqnvalue(eq, 4, b)\n", "605."},
+        {"compute ea = %eqnserieslag(1, -1)\ndeclare vector lp\ncompute lp = %eqnlagpoly(ea, 1)\n", "1512."},
+    };
+    for (const Case& c : errors) {
+        const std::string text = std::string(c.shown) == "1401." ? c.program : DataProgram() + c.program;
+        ASSERT_EQ(RunProgramText("eqn_error", text), 1) << c.program;
+        EXPECT_NE(ProgramOutput("eqn_error").find(c.shown), std::string::npos) << c.program << ProgramOutput("eqn_error");
+    }
 }
 
 TEST(RegressorLists, BuildCountExpandAndSearch) {
