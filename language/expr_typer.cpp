@@ -406,6 +406,12 @@ void Typer::BinaryOp(Node* n) {
     if (std::string(best->result) == "A" && IsArrayKind(KindOf(ta)) && IsArrayKind(KindOf(tb)) && ta != tb) {
         n->type = kTypeRectReal;
     }
+    // Products and joins are rectangular whatever their operands (a product of an array
+    // with its own transpose is packed symmetric at run time, and its entry says so).
+    if (best->opcode == op::kMulArray || best->opcode == op::kSideBySide || best->opcode == op::kStacked ||
+        best->opcode == op::kBlockDiagonal) {
+        n->type = kTypeRectReal;
+    }
 }
 
 void Typer::UnaryOp(Node* n) {
