@@ -38,6 +38,7 @@ double NoEigenModulus(const double*, std::int64_t) {
     return MissingValue;
 }
 
+// No last regression, no instruments.
 const EQUATION* NoLastRegression() {
     return nullptr;
 }
@@ -62,6 +63,7 @@ CoreHooks Defaults() {
     h.askUnitFileName = nullptr;
     h.lastRegressionEquation = NoLastRegression;
     h.expandRegressorList = nullptr;
+    h.instrumentEquation = NoLastRegression;
     return h;
 }
 

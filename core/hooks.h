@@ -59,6 +59,9 @@ struct CoreHooks {
     // of a malformed list are raised. Default: null.
     std::int64_t (*expandRegressorList)(const std::int64_t* items, std::int64_t count, std::int64_t* series,
                                         std::int64_t* lags);
+    // The current instruments as the terms of a temporary equation (no coefficients), in
+    // their order; null when none are set. Default: null.
+    const EQUATION* (*instrumentEquation)();
 };
 
 CoreHooks& Hooks();

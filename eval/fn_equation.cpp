@@ -118,6 +118,33 @@ ValueStackEntry& KeepFirst(int arguments) {
     return *top;
 }
 
+const EQUATION* InstrumentsOrRaise() {
+    const EQUATION* q = Hooks().instrumentEquation ? Hooks().instrumentEquation() : nullptr;
+    if (!q) RaiseErrorHere(1408);
+    return q;
+}
+
+// The term table of an equation's terms in the entry.
+void SetTermTable(ValueStackEntry& t, const EQUATION* q) {
+    MATRIX* m = NewTempArray(kTypeRectInteger);
+    auto* d = static_cast<std::int64_t*>(DimensionArray(m, 2, q->termCount));
+    for (std::int64_t k = 0; k < q->termCount; ++k) {
+        d[2 * k] = SeriesNumberOf(q->terms[k].ref);
+        d[2 * k + 1] = q->terms[k].lag;
+    }
+    t.type = kTypeRectInteger;
+    t.SetPointer(m);
+}
+
+// The term values at the entry in the entry, 0 where a series has no value.
+void SetTermValues(ValueStackEntry& t, const EQUATION* q, std::int64_t entry) {
+    double* d = NewVector(t, q->termCount);
+    for (std::int64_t k = 0; k < q->termCount; ++k) {
+        double x = 0.0;
+        d[k] = TermValue(q->terms[k], entry, &x) ? x : 0.0;
+    }
+}
+
 }  // namespace
 
 void BuiltinEqnDepVar(const BuiltinRecord&) {
@@ -146,15 +173,7 @@ void BuiltinEqnCoeffs(const BuiltinRecord&) {
 
 void BuiltinEqnTable(const BuiltinRecord&) {
     ValueStackEntry& t = *ValueStackTop();
-    const EQUATION* q = EquationArgument(t, false);
-    MATRIX* m = NewTempArray(kTypeRectInteger);
-    auto* d = static_cast<std::int64_t*>(DimensionArray(m, 2, q->termCount));
-    for (std::int64_t k = 0; k < q->termCount; ++k) {
-        d[2 * k] = SeriesNumberOf(q->terms[k].ref);
-        d[2 * k + 1] = q->terms[k].lag;
-    }
-    t.type = kTypeRectInteger;
-    t.SetPointer(m);
+    SetTermTable(t, EquationArgument(t, false));
 }
 
 void BuiltinEqnRegLabels(const BuiltinRecord&) {
@@ -178,12 +197,7 @@ void BuiltinEqnRegLabels(const BuiltinRecord&) {
 void BuiltinEqnXVector(const BuiltinRecord&) {
     const std::int64_t entry = ValueStackTop()->value;
     ValueStackEntry& t = KeepFirst(2);
-    const EQUATION* q = EquationArgument(t, false);
-    double* d = NewVector(t, q->termCount);
-    for (std::int64_t k = 0; k < q->termCount; ++k) {
-        double x = 0.0;
-        d[k] = TermValue(q->terms[k], entry, &x) ? x : 0.0;
-    }
+    SetTermValues(t, EquationArgument(t, false), entry);
 }
 
 void BuiltinEqnPrj(const BuiltinRecord&) {
@@ -296,6 +310,16 @@ void BuiltinEqnSetIdentity(const BuiltinRecord&) {
     ValueStackEntry* top = ValueStackTop();
     OwnEquation(top[-1])->identity = top[0].value != 0 ? 1 : 0;
     SetValueStackTop(top - 1);
+}
+
+void BuiltinInstXVector(const BuiltinRecord&) {
+    ValueStackEntry& t = *ValueStackTop();
+    SetTermValues(t, InstrumentsOrRaise(), t.value);
+}
+
+void BuiltinInstTable(const BuiltinRecord&) {
+    const EQUATION* q = InstrumentsOrRaise();
+    SetTermTable(PushValue(), q);
 }
 
 void BuiltinEqnSetResids(const BuiltinRecord&) {

@@ -30,5 +30,9 @@ void BuiltinEqnSeriesLag(const BuiltinRecord& self);
 void BuiltinEqnSetCoeffs(const BuiltinRecord& self);
 void BuiltinEqnSetVariance(const BuiltinRecord& self);
 void BuiltinEqnSetIdentity(const BuiltinRecord& self);
+// %INSTXVECTOR(entry) and %INSTTABLE(): the values and the term table of the current
+// instruments (1408 when none are set).
+void BuiltinInstXVector(const BuiltinRecord& self);
+void BuiltinInstTable(const BuiltinRecord& self);
 // %EQNSETRESIDS(equation, series): the series' defined range becomes the equation's own series.
 void BuiltinEqnSetResids(const BuiltinRecord& self);

@@ -108,6 +108,12 @@ const EQUATION* LastRegressionOrRaise() {
     return q;
 }
 
+const EQUATION* InstrumentsOrRaise() {
+    const EQUATION* q = Hooks().instrumentEquation ? Hooks().instrumentEquation() : nullptr;
+    if (!q) RaiseErrorHere(1408);
+    return q;
+}
+
 bool Contains(const Terms& terms, const Term& t) {
     for (const Term& u : terms)
         if (u == t) return true;
@@ -178,6 +184,11 @@ void BuiltinRlFromEqn(const BuiltinRecord&) {
 
 void BuiltinRegList(const BuiltinRecord&) {
     const Codes codes = EncodeEquation(LastRegressionOrRaise());
+    SetIntegers(PushValue(), codes);
+}
+
+void BuiltinInstList(const BuiltinRecord&) {
+    const Codes codes = EncodeEquation(InstrumentsOrRaise());
     SetIntegers(PushValue(), codes);
 }
 

@@ -1,6 +1,7 @@
 // Regressor-list and lag-table functions: building encoded regressor lists (%RL...), the
-// last regression's list (%REGLIST), counting and expanding lists, and merging, searching
-// and extracting the columns of lag tables (%TABLE...).
+// lists of the last regression and of the instruments (%REGLIST, %INSTLIST), counting and
+// expanding lists, and merging, searching and extracting the columns of lag tables
+// (%TABLE...).
 #pragma once
 #include "eval/builtins.h"
 
@@ -12,6 +13,7 @@ void BuiltinRlAddLagList(const BuiltinRecord& self);
 void BuiltinRlFromTable(const BuiltinRecord& self);
 void BuiltinRlFromEqn(const BuiltinRecord& self);
 void BuiltinRegList(const BuiltinRecord& self);
+void BuiltinInstList(const BuiltinRecord& self);
 void BuiltinRlCount(const BuiltinRecord& self);
 void BuiltinRlVerify(const BuiltinRecord& self);
 void BuiltinTableFromRl(const BuiltinRecord& self);

@@ -509,6 +509,20 @@ std::int64_t ExpandListOfExpression(const std::int64_t* items, std::int64_t coun
     return n;
 }
 
+// The instruments for the instrument functions of expressions.
+const EQUATION* InstrumentEquation() {
+    const std::int64_t n = InstrumentCount();
+    if (n <= 0) return nullptr;
+    EQUATION* equation = NewEQUATION(kPoolCurrentTemp);
+    EQUATION::SetSize(equation, n);
+    const RegressorTerm* terms = InstrumentTerms();
+    for (std::int64_t k = 0; k < n; ++k) {
+        equation->terms[k].ref = TermRef::Series(terms[k].series);
+        equation->terms[k].lag = terms[k].lag;
+    }
+    return equation;
+}
+
 }  // namespace
 
 std::span<const InstructionRecord> LinregInstructionRecords() {
@@ -521,6 +535,7 @@ std::span<const InstructionRecord> LinregInstructionRecords() {
 void RegisterRegressionHooks() {
     Hooks().lastRegressionEquation = LastRegressionEquation;
     Hooks().expandRegressorList = ExpandListOfExpression;
+    Hooks().instrumentEquation = InstrumentEquation;
 }
 
 void RegisterRegressionResets() {

@@ -259,4 +259,19 @@ TEST(RegressorLists, BuildCountExpandAndSearch) {
         << ProgramOutput("lagtable_rows");
 }
 
+TEST(RegressorLists, InstrumentsReadInOrder) {
+    ASSERT_EQ(RunProgramText("instruments", "allocate 10\nset x = t\nset z = t*t\ninstruments constant x z{1}\n"
+                                            "declare vector v w\ndeclare rect[integer] tt\ndeclare vector[integer] ll\n"
+                                            "compute v = %instxvector(3)\ncompute tt = %insttable()\n"
+                                            "compute ll = %instlist()\ncompute w = %instxvector(1)\n"),
+              0)
+        << ProgramOutput("instruments");
+    EXPECT_EQ(ArrayValues("V"), (std::vector<double>{1.0, 3.0, 4.0}));  // constant, x, z{1} at entry 3
+    EXPECT_EQ(ArrayValues("W"), (std::vector<double>{1.0, 1.0, 0.0}));  // z{1} has no value at entry 1
+    EXPECT_EQ(Integers("TT"), (std::vector<std::int64_t>{0, 0, 1, 0, 2, 1}));
+    EXPECT_EQ(Integers("LL"), (std::vector<std::int64_t>{0, 1, 2, -32763, 1, -32764}));
+    ASSERT_EQ(RunProgramText("no_instruments", "declare vector v\ncompute v = %instxvector(3)\n"), 1);
+    EXPECT_NE(ProgramOutput("no_instruments").find("1408."), std::string::npos) << ProgramOutput("no_instruments");
+}
+
 }  // namespace
