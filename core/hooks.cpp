@@ -38,11 +38,6 @@ double NoEigenModulus(const double*, std::int64_t) {
     return MissingValue;
 }
 
-// No last regression, no instruments.
-const EQUATION* NoLastRegression() {
-    return nullptr;
-}
-
 CoreHooks Defaults() {
     CoreHooks h;
     h.outputText = DefaultOutputText;
@@ -61,9 +56,6 @@ CoreHooks Defaults() {
     h.declareSeries = NoDeclare;
     h.eigenModulusSquared = NoEigenModulus;
     h.askUnitFileName = nullptr;
-    h.lastRegressionEquation = NoLastRegression;
-    h.expandRegressorList = nullptr;
-    h.instrumentEquation = NoLastRegression;
     return h;
 }
 

@@ -6,7 +6,6 @@
 #pragma once
 #include <cstdint>
 
-class EQUATION;
 class SERIES;
 class UNIT;
 
@@ -50,18 +49,6 @@ struct CoreHooks {
     // Default: null, nobody can be asked (a batch run), and opening a unit without a
     // file name says so.
     bool (*askUnitFileName)(UNIT& unit);
-    // The last regression as a temporary equation (terms, coefficients, dependent
-    // variable, variance), for the equation functions given equation 0; null when there
-    // is none. Default: null.
-    const EQUATION* (*lastRegressionEquation)();
-    // Expands an encoded regressor list of count items into the series numbers and lags
-    // of its terms (both null: only counted) and returns the number of terms; the errors
-    // of a malformed list are raised. Default: null.
-    std::int64_t (*expandRegressorList)(const std::int64_t* items, std::int64_t count, std::int64_t* series,
-                                        std::int64_t* lags);
-    // The current instruments as the terms of a temporary equation (no coefficients), in
-    // their order; null when none are set. Default: null.
-    const EQUATION* (*instrumentEquation)();
 };
 
 CoreHooks& Hooks();

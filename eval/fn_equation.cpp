@@ -7,7 +7,6 @@
 
 #include "core/equation.h"
 #include "core/errors.h"
-#include "core/hooks.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
@@ -15,8 +14,24 @@
 #include "core/termacc.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
+#include "eval/fn_support.h"
+#include "eval/hooks.h"
 #include "eval/opcodes.h"
 #include "eval/views.h"
+
+const EQUATION* LastRegressionOrRaise() {
+    const auto last = EvaluatorHooks().lastRegressionEquation;
+    const EQUATION* q = last ? last() : nullptr;
+    if (!q) RaiseErrorHere(1401);
+    return q;
+}
+
+const EQUATION* InstrumentsOrRaise() {
+    const auto instruments = EvaluatorHooks().instrumentEquation;
+    const EQUATION* q = instruments ? instruments() : nullptr;
+    if (!q) RaiseErrorHere(1408);
+    return q;
+}
 
 namespace {
 
@@ -27,10 +42,7 @@ constexpr std::int64_t kNoSeriesNumber = -32765;
 // coefficients). Equation 0 stands for the last regression.
 const EQUATION* EquationArgument(const ValueStackEntry& entry, bool coefficientsRequired) {
     const EQUATION* q = entry.Pointer<EQUATION>();
-    if (!q) {
-        q = Hooks().lastRegressionEquation ? Hooks().lastRegressionEquation() : nullptr;
-        if (!q) RaiseErrorHere(1401);
-    }
+    if (!q) q = LastRegressionOrRaise();
     if (IsAllEquationsMarker(q)) RaiseErrorHere(803, "-32766");
     EQUATION::CheckDefined(q, coefficientsRequired);
     return q;
@@ -111,19 +123,6 @@ double* NewVector(ValueStackEntry& e, std::int64_t n) {
     return d;
 }
 
-// Pops the arguments above the first and returns the first's entry.
-ValueStackEntry& KeepFirst(int arguments) {
-    ValueStackEntry* top = ValueStackTop() - (arguments - 1);
-    SetValueStackTop(top);
-    return *top;
-}
-
-const EQUATION* InstrumentsOrRaise() {
-    const EQUATION* q = Hooks().instrumentEquation ? Hooks().instrumentEquation() : nullptr;
-    if (!q) RaiseErrorHere(1408);
-    return q;
-}
-
 // The term table of an equation's terms in the entry.
 void SetTermTable(ValueStackEntry& t, const EQUATION* q) {
     MATRIX* m = NewTempArray(kTypeRectInteger);
@@ -150,7 +149,7 @@ void SetTermValues(ValueStackEntry& t, const EQUATION* q, std::int64_t entry) {
 void BuiltinEqnDepVar(const BuiltinRecord&) {
     ValueStackEntry& t = *ValueStackTop();
     const EQUATION* q = t.Pointer<EQUATION>();
-    if (!q && Hooks().lastRegressionEquation) q = Hooks().lastRegressionEquation();
+    if (!q && EvaluatorHooks().lastRegressionEquation) q = EvaluatorHooks().lastRegressionEquation();
     SetInteger(t, q && !IsAllEquationsMarker(q) && q->dependent ? q->dependent->number : 0);
 }
 
@@ -196,20 +195,20 @@ void BuiltinEqnRegLabels(const BuiltinRecord&) {
 
 void BuiltinEqnXVector(const BuiltinRecord&) {
     const std::int64_t entry = ValueStackTop()->value;
-    ValueStackEntry& t = KeepFirst(2);
+    ValueStackEntry& t = builtin::Result(2);
     SetTermValues(t, EquationArgument(t, false), entry);
 }
 
 void BuiltinEqnPrj(const BuiltinRecord&) {
     const std::int64_t entry = ValueStackTop()->value;
-    ValueStackEntry& t = KeepFirst(2);
+    ValueStackEntry& t = builtin::Result(2);
     const EQUATION* q = EquationArgument(t, true);
     SetReal(t, Projection(q, entry, q->Coefficients()));
 }
 
 void BuiltinEqnResid(const BuiltinRecord&) {
     const std::int64_t entry = ValueStackTop()->value;
-    ValueStackEntry& t = KeepFirst(2);
+    ValueStackEntry& t = builtin::Result(2);
     const EQUATION* q = EquationArgument(t, true);
     SetReal(t, Residual(q, entry, q->Coefficients()));
 }
@@ -222,7 +221,7 @@ void ValueWithCoefficients(bool residual) {
     const std::int64_t entry = top[-1].value;
     const EQUATION* q = EquationArgument(top[-2], false);
     const double* b = CoefficientArgument(top[0], q->termCount);
-    ValueStackEntry& t = KeepFirst(3);
+    ValueStackEntry& t = builtin::Result(3);
     SetReal(t, residual ? Residual(q, entry, b) : Projection(q, entry, b));
 }
 
@@ -238,7 +237,7 @@ void BuiltinEqnRValue(const BuiltinRecord&) {
 
 void BuiltinEqnLagPoly(const BuiltinRecord&) {
     const std::int64_t s = ValueStackTop()->value;
-    ValueStackEntry& t = KeepFirst(2);
+    ValueStackEntry& t = builtin::Result(2);
     const EQUATION* q = EquationArgument(t, false);
     std::int64_t most = 0;
     for (std::int64_t k = 0; k < q->termCount; ++k) {
@@ -272,7 +271,7 @@ void BuiltinEqnHandle(const BuiltinRecord&) {
 
 void BuiltinEqnLag(const BuiltinRecord&) {
     const std::int64_t shift = ValueStackTop()->value;
-    ValueStackEntry& t = KeepFirst(2);
+    ValueStackEntry& t = builtin::Result(2);
     const EQUATION* q = EquationArgument(t, false);
     TermAccumulatorReset(nullptr);
     const double* b = q->Coefficients();
@@ -283,7 +282,7 @@ void BuiltinEqnLag(const BuiltinRecord&) {
 
 void BuiltinEqnSeriesLag(const BuiltinRecord&) {
     const std::int64_t lag = ValueStackTop()->value;
-    ValueStackEntry& t = KeepFirst(2);
+    ValueStackEntry& t = builtin::Result(2);
     SERIES* series = SeriesByNumber(t.value);
     TermAccumulatorReset(nullptr);
     TermAccumulatorAdd(TermRef::Series(series), lag, 1.0);

@@ -7,6 +7,13 @@
 
 #include "eval/builtins.h"
 
+class EQUATION;
+
+// The last regression as an equation (1401 when there is none), and the current
+// instruments as the terms of one (1408 when none are set).
+const EQUATION* LastRegressionOrRaise();
+const EQUATION* InstrumentsOrRaise();
+
 // Carries out the operator variant on the value stack; false when it is no equation
 // operator.
 bool OpEquationOperator(std::int32_t opcode);

@@ -9,11 +9,13 @@
 
 #include "core/equation.h"
 #include "core/errors.h"
-#include "core/hooks.h"
 #include "core/matrix.h"
 #include "core/series.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
+#include "eval/fn_equation.h"
+#include "eval/fn_support.h"
+#include "eval/hooks.h"
 
 namespace {
 
@@ -81,7 +83,7 @@ void Encode(Codes& codes, std::int64_t series, std::int64_t lag) {
 
 // The terms an encoded list stands for, expanded as the regression instructions expand it.
 Terms Expand(const Codes& codes) {
-    auto expand = Hooks().expandRegressorList;
+    auto expand = EvaluatorHooks().expandRegressorList;
     if (!expand) RaiseErrorHere(619, "regressor lists");
     const std::int64_t n = expand(codes.data(), static_cast<std::int64_t>(codes.size()), nullptr, nullptr);
     std::vector<std::int64_t> series(static_cast<std::size_t>(n > 0 ? n : 0)), lags(series.size());
@@ -102,29 +104,10 @@ Codes EncodeEquation(const EQUATION* q) {
     return codes;
 }
 
-const EQUATION* LastRegressionOrRaise() {
-    const EQUATION* q = Hooks().lastRegressionEquation ? Hooks().lastRegressionEquation() : nullptr;
-    if (!q) RaiseErrorHere(1401);
-    return q;
-}
-
-const EQUATION* InstrumentsOrRaise() {
-    const EQUATION* q = Hooks().instrumentEquation ? Hooks().instrumentEquation() : nullptr;
-    if (!q) RaiseErrorHere(1408);
-    return q;
-}
-
 bool Contains(const Terms& terms, const Term& t) {
     for (const Term& u : terms)
         if (u == t) return true;
     return false;
-}
-
-// Pops the arguments above the first and returns the first's entry.
-ValueStackEntry& KeepFirst(int arguments) {
-    ValueStackEntry* top = ValueStackTop() - (arguments - 1);
-    SetValueStackTop(top);
-    return *top;
 }
 
 }  // namespace
@@ -138,21 +121,21 @@ void BuiltinRlConcat(const BuiltinRecord&) {
     Codes codes = CodesOf(top[-1]);
     const Codes more = CodesOf(top[0]);
     codes.insert(codes.end(), more.begin(), more.end());
-    SetIntegers(KeepFirst(2), codes);
+    SetIntegers(builtin::Result(2), codes);
 }
 
 void BuiltinRlAddOne(const BuiltinRecord&) {
     ValueStackEntry* top = ValueStackTop();
     Codes codes = CodesOf(top[-1]);
     codes.push_back(top[0].value);
-    SetIntegers(KeepFirst(2), codes);
+    SetIntegers(builtin::Result(2), codes);
 }
 
 void BuiltinRlAddLag(const BuiltinRecord&) {
     ValueStackEntry* top = ValueStackTop();
     Codes codes = CodesOf(top[-2]);
     codes.insert(codes.end(), {top[-1].value, kOpenBrace, top[0].value, kCloseBrace});
-    SetIntegers(KeepFirst(3), codes);
+    SetIntegers(builtin::Result(3), codes);
 }
 
 void BuiltinRlAddLagList(const BuiltinRecord&) {
@@ -163,7 +146,7 @@ void BuiltinRlAddLagList(const BuiltinRecord&) {
     codes.push_back(kOpenBrace);
     codes.insert(codes.end(), lags.begin(), lags.end());
     codes.push_back(kCloseBrace);
-    SetIntegers(KeepFirst(3), codes);
+    SetIntegers(builtin::Result(3), codes);
 }
 
 void BuiltinRlFromTable(const BuiltinRecord&) {
@@ -241,7 +224,7 @@ void BuiltinTableMerge(const BuiltinRecord&) {
     const Terms first = merged;
     for (const Term& term : TableOf(top[0]))
         if (!Contains(first, term)) merged.push_back(term);
-    SetTable(KeepFirst(2), merged);
+    SetTable(builtin::Result(2), merged);
 }
 
 void BuiltinTableFind(const BuiltinRecord&) {
@@ -251,7 +234,7 @@ void BuiltinTableFind(const BuiltinRecord&) {
     std::int64_t found = 0;
     for (std::size_t k = 0; k < table.size() && !found; ++k)
         if (table[k] == wanted) found = static_cast<std::int64_t>(k) + 1;
-    SetInteger(KeepFirst(3), found);
+    SetInteger(builtin::Result(3), found);
 }
 
 namespace {
@@ -263,7 +246,7 @@ void FindColumns(bool occurring) {
     Codes numbers;
     for (std::size_t k = 0; k < table.size(); ++k)
         if (Contains(other, table[k]) == occurring) numbers.push_back(static_cast<std::int64_t>(k) + 1);
-    SetIntegers(KeepFirst(2), numbers);
+    SetIntegers(builtin::Result(2), numbers);
 }
 
 }  // namespace
@@ -282,7 +265,7 @@ void BuiltinTableFindLags(const BuiltinRecord&) {
     Codes lags;
     for (const Term& term : table)
         if (term.first == top[0].value) lags.push_back(term.second);
-    SetIntegers(KeepFirst(2), lags);
+    SetIntegers(builtin::Result(2), lags);
 }
 
 void BuiltinTableExtract(const BuiltinRecord&) {
@@ -291,5 +274,5 @@ void BuiltinTableExtract(const BuiltinRecord&) {
     Terms out;
     for (const std::int64_t n : CodesOf(top[0]))
         if (n >= 1 && n <= static_cast<std::int64_t>(table.size())) out.push_back(table[static_cast<std::size_t>(n - 1)]);
-    SetTable(KeepFirst(2), out);
+    SetTable(builtin::Result(2), out);
 }

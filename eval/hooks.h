@@ -1,5 +1,5 @@
-// Calls from the evaluator up into the command language (and, for two built-in functions,
-// the estimators).
+// Calls from the evaluator up into the command language (and, for the built-in functions
+// that read the last regression, the instruments and regressor lists, the estimators).
 //
 // The evaluator links nothing above it. The command language fills this table at start-up
 // with its expression compiler and the services that run functions written in the
@@ -10,6 +10,7 @@
 #include "eval/evaluator.h"
 
 class EObject;
+class EQUATION;
 class TextSource;
 
 struct EvalHooks {
@@ -39,5 +40,17 @@ struct EvalHooks {
     EObject* (*parameterLabels)(EObject* set);
     // Shows a parameter set as a report (DISPLAY).
     void (*showParameterSet)(EObject* set);
+    // The last regression as a temporary equation (terms, coefficients, dependent
+    // variable, variance), for the equation functions given equation 0; null when there
+    // is none.
+    const EQUATION* (*lastRegressionEquation)();
+    // The current instruments as the terms of a temporary equation (no coefficients), in
+    // their order; null when none are set.
+    const EQUATION* (*instrumentEquation)();
+    // Expands an encoded regressor list of count items into the series numbers and lags
+    // of its terms (both null: only counted) and returns the number of terms; the errors
+    // of a malformed list are raised.
+    std::int64_t (*expandRegressorList)(const std::int64_t* items, std::int64_t count, std::int64_t* series,
+                                        std::int64_t* lags);
 };
 EvalHooks& EvaluatorHooks();

@@ -17,13 +17,13 @@
 #include "core/entryrange.h"
 #include "core/equation.h"
 #include "core/errors.h"
-#include "core/hooks.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/workspace.h"
 #include "eval/evaluator.h"
+#include "eval/hooks.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -533,9 +533,10 @@ std::span<const InstructionRecord> LinregInstructionRecords() {
 }
 
 void RegisterRegressionHooks() {
-    Hooks().lastRegressionEquation = LastRegressionEquation;
-    Hooks().expandRegressorList = ExpandListOfExpression;
-    Hooks().instrumentEquation = InstrumentEquation;
+    EvalHooks& h = EvaluatorHooks();
+    h.lastRegressionEquation = LastRegressionEquation;
+    h.expandRegressorList = ExpandListOfExpression;
+    h.instrumentEquation = InstrumentEquation;
 }
 
 void RegisterRegressionResets() {
