@@ -6,8 +6,10 @@
 namespace {
 
 using RecordsFn = std::span<const InstructionRecord> (*)();
-constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords, NonlinInstructionRecords, FrmlInstructionRecords,
-                                          MaximizeInstructionRecords, FindInstructionRecords};
+constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInstructionRecords,
+                                          FrmlInstructionRecords,     MaximizeInstructionRecords,
+                                          FindInstructionRecords,     BinaryChoiceInstructionRecords,
+                                          LdvInstructionRecords};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The instructions of this folder (NLPAR, NONLIN, FRML, MAXIMIZE, FIND) and the one function that registers them with
-// the interpreter; the program and every test fixture call RegisterNonlinearInstructions
-// once at start-up, after InitializeInterpreter.
+// The instructions of this folder (NLPAR, NONLIN, FRML, MAXIMIZE, FIND, PRB, LGT, LDV) and
+// the one function that registers them with the interpreter; the program and every test
+// fixture call RegisterNonlinearInstructions once at start-up, after InitializeInterpreter.
 #pragma once
 #include <span>
 #include <vector>
@@ -17,5 +17,7 @@ std::span<const InstructionRecord> NonlinInstructionRecords();
 std::span<const InstructionRecord> FrmlInstructionRecords();
 std::span<const InstructionRecord> MaximizeInstructionRecords();
 std::span<const InstructionRecord> FindInstructionRecords();
+std::span<const InstructionRecord> BinaryChoiceInstructionRecords();
+std::span<const InstructionRecord> LdvInstructionRecords();
 // FIND's optimisation, handed to the block runner.
 void InstallFindRunner();

@@ -1,0 +1,264 @@
+// PRB and LGT: binary probit and logit by maximum likelihood with Newton-Raphson steps.
+// The dependent series is read as an outcome, 1 where it is non-zero and 0 where it is
+// zero; the probability of outcome 1 is the normal (PRB) or logistic (LGT) distribution
+// function of the index x'b. The covariance is the inverse Hessian at the estimates, or
+// the sandwich H^-1 S H^-1 from the score rows with ROBUST, a lag window or CLUSTER.
+#include "nonlinear/registration.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/parsed.h"
+#include "language/variables.h"
+#include "nonlinear/indexmodel.h"
+#include "nonlinear/limdep.h"
+#include "numeric/distributions.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/termlabels.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+const char kUsageProbit[] = "PRB(options) depvar start end fitted coeffs";
+const char kUsageLogit[] = "LGT(options) depvar start end fitted coeffs";
+
+enum {
+    kOptEnt, kOptIte, kOptTra, kOptPri, kOptVcv, kOptSmpl, kOptIni, kOptUnr, kOptCvcrit, kOptSub, kOptRobust,
+    kOptLags, kOptLwindow, kOptLwf, kOptDamp, kOptEquation, kOptCluster, kOptLik, kOptionCount
+};
+
+const OptionDescriptor kOptions[] = {
+    {"ENT", OptionKind::Integer, 0, nullptr, 0},
+    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
+    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"UNR", OptionKind::Switch, 0, nullptr, 0},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
+    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
+    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAM", OptionKind::Real, 0, nullptr, 0},
+    {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
+    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+};
+static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+
+constexpr double kInvSqrt2Pi = 0.3989422804014327;
+
+// The probability of the outcome that occurred, from the signed index s = q a.
+double OutcomeProbability(double s, bool probit) {
+    if (probit) {
+        double lower = 0.0;
+        NormalCdf(s, &lower, nullptr);
+        return lower;
+    }
+    return 1.0 / (1.0 + std::exp(-s));
+}
+
+double SignedIndex(double a, double outcome) { return outcome != 0.0 ? a : -a; }
+
+double BinaryTerm(double a, double outcome, IndexModelContext& c) {
+    const double s = SignedIndex(a, outcome);
+    double term;
+    if (c.probit) {
+        double lower = 0.0;
+        if (s < -5.0) NormalTailSeries(s, &lower, nullptr, nullptr);
+        else NormalCdf(s, &lower, nullptr);
+        term = std::log(lower);
+    } else {
+        // log of 1/(1 + e^-s), in the form that does not overflow.
+        term = s > 0.0 ? -std::log1p(std::exp(-s)) : s - std::log1p(std::exp(s));
+    }
+    return std::isfinite(term) ? c.weight * term : MissingValue;
+}
+
+void BinaryDerivatives(double a, double outcome, IndexModelContext& c, double* out) {
+    const double q = outcome != 0.0 ? 1.0 : -1.0;
+    const double s = q * a;
+    double lambda, w;
+    if (c.probit) {
+        if (s >= -5.0) {
+            double lower = 0.0;
+            NormalCdf(s, &lower, nullptr);
+            lambda = kInvSqrt2Pi * std::exp(-0.5 * s * s) / lower;
+        } else {
+            NormalTailSeries(s, nullptr, nullptr, &lambda);
+        }
+        w = lambda * (lambda + s);
+    } else {
+        lambda = 1.0 / (1.0 + std::exp(s));
+        w = lambda * (1.0 - lambda);
+    }
+    out[0] = q * lambda;
+    out[1] = w;
+    out[2] = out[3] = out[4] = 0.0;
+}
+
+struct BinaryFit {
+    double logl = 0.0;
+    std::int64_t correct = 0;
+    double averageLikelihood = 0.0;
+    double pseudoR2 = 0.0;
+};
+
+// The final pass at the estimates: the probabilities of the outcomes that occurred (into
+// the fitted series when one is given), cases correct, the log likelihood and the
+// pseudo-R-squared against the constant-only model.
+BinaryFit BinaryFitStatistics(IndexModelContext& c, const double* b, std::int64_t usable, std::int64_t ones,
+                              EntryArray<double> fitted) {
+    BinaryFit fit;
+    const EntryRange& range = *c.range;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t) || !c.source.FetchRow(t, c.row)) continue;
+        double a = 0.0;
+        for (std::int64_t j = 0; j < c.n; ++j) a += c.row[j] * b[j];
+        const double p = OutcomeProbability(SignedIndex(a, c.outcome[t]), c.probit != 0);
+        fit.logl += std::log(p);
+        if (p >= 0.5) ++fit.correct;
+        if (!fitted.empty() && fitted.contains(t)) fitted[t] = p;
+    }
+    const double nu = static_cast<double>(usable), n1 = static_cast<double>(ones);
+    const double pbar = n1 / nu;
+    const double l0 = (nu - n1) * std::log(1.0 - pbar) + n1 * std::log(pbar);
+    fit.pseudoR2 = 1.0 - std::pow(l0 / fit.logl, 2.0 * l0 / nu);
+    fit.averageLikelihood = std::exp(fit.logl / nu);
+    return fit;
+}
+
+void InstrProbitLogit(int link) {
+    const ParsedInstruction& p = CurrentInstruction();
+    const bool probit = link == 0;
+    const char* usage = probit ? kUsageProbit : kUsageLogit;
+    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster, usage};
+
+    RegResults r;
+    r.logLikelihood = MissingValue;
+    SERIES* dependent = ReadLimdepRegressors(p, slots, r, 0, "Lgt/Prbit");
+    const std::int64_t n = r.regressors;
+    EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
+    EntryRange& range = r.range;
+    RequireUsableEntries(range);
+
+    // The outcome indicator and the counts of the usable entries.
+    IndexModelContext c;
+    c.range = &range;
+    c.outcome = NewTempEntryArray<double>(range.start, range.end);
+    c.residuals = NewTempEntryArray<double>(range.start, range.end);
+    std::int64_t usable = 0, ones = 0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        const double* v = dependent->IsMissingAt(t, 0) ? nullptr : SeriesEntryAddress(dependent, t);
+        c.outcome[t] = (v && IsValidValue(*v) && *v != 0.0) ? 1.0 : 0.0;
+        c.residuals[t] = 0.0;
+        if (!RangeEntryUsable(range, t)) continue;
+        ++usable;
+        if (c.outcome[t] != 0.0) ++ones;
+    }
+    if (ones == 0 || ones == usable) {
+        char name[64];
+        dependent->LabelText(name, sizeof name);
+        name[16] = 0;
+        RaiseErrorHere(1415, name, ones == 0 ? "Zero" : "NonZero");
+    }
+
+    // The likelihood's source and the optimiser state.
+    c.source = TermSource(r);
+    c.n = n;
+    c.probit = probit ? 1 : 0;
+    c.scaleFixed = 1;
+    c.term = BinaryTerm;
+    c.derivatives = BinaryDerivatives;
+    StartIndexModel(c, n, LimdepOptionReal(p, kOptCvcrit), p.Option(kOptIte), p.Option(kOptSub), p.Switch(kOptTra));
+    OptimizerState& s = c.state;
+    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
+
+    const double f = RunIndexNewton(c);
+    std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
+
+    // The covariance.
+    const bool robust = p.Switch(kOptRobust) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) ||
+                        LimdepOptionReal(p, kOptLags) || !clusters.empty();
+    if (robust) LimdepRobustCovariance(r.covariance, c, r, p, {kOptLags, kOptLwindow, kOptLwf, kOptDamp}, clusters);
+    else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
+
+    // The fitted probabilities and the statistics.
+    EntryArray<double> fitted;
+    if (SERIES* target = LimdepSeriesParameter(p, 4, true, usage)) {
+        fitted = PrepareSeriesForWriting(target, range);
+        if (!fitted.empty())
+            for (Entry t = range.start; t <= range.end; ++t)
+                if (fitted.contains(t) && !RangeEntryUsable(range, t)) fitted[t] = MissingValue;
+    }
+    const BinaryFit fit = BinaryFitStatistics(c, r.coefficients, usable, ones, fitted);
+    (void)f;
+
+    MakeTermLabels(r.terms, n, r.labels);
+    r.flags = 31;
+    r.statisticForm = 2;
+    r.hasCovariance = 1;
+    r.dfCorrection = 0;
+    r.rankAdjustment = 0;
+    r.freeParameters = n;
+    r.logLikelihood = fit.logl;
+    r.functionValue = -fit.logl;
+    r.residualVariance = 1.0;
+
+    const int print = p.Switch(kOptPri) ? 1 : 0;
+    auto* report = new REGOUT(print);
+    REGOUT::AddHeader(*report, r, print, probit ? "Probit" : "Logit", "Newton-Raphson");
+    REGOUT::AddConvergenceLines(*report, r, LimdepConvergence(s));
+    if (robust && print) REGOUT::AddStdErrorNote(*report, r);
+    REGOUT::AddDependentVariableLine(*report, r, false);
+    REGOUT::AddObservationLines(*report, r, false);
+    REGOUT::AddCountLine(*report, "Cases Correct", fit.correct);
+    REGOUT::AddStatLine(*report, "Log Likelihood", fit.logl, kPictureLogLikelihood);
+    REGOUT::AddStatLine(*report, "Average Likelihood", fit.averageLikelihood, kPictureSignificance);
+    REGOUT::AddStatLine(*report, "Pseudo-R^2", fit.pseudoR2, kPictureRSquared);
+    CoefficientTableSpec spec;
+    spec.coefficients = r.coefficients;
+    spec.covariance = r.covariance;
+    spec.standardErrors = r.stderrs;
+    spec.labels = r.labels;
+    spec.dependent = dependent;
+    spec.count = n;
+    spec.degreesOfFreedom = r.degreesOfFreedom;
+    spec.statisticForm = 2;
+    REGOUT::AddCoefficientTable(*report, spec);
+    if (print) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
+
+    SetScalarVariable("%LOGL", fit.logl);
+    SetScalarVariable("%NCORRECT", fit.correct);
+    SetScalarVariable("%RSQUARED", fit.pseudoR2);
+    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
+    PublishConvergence(s);
+    StoreCoefficientSeries(LimdepSeriesParameter(p, 5, true, usage), r.coefficients, n);
+}
+
+void InstrProbit() { InstrProbitLogit(0); }
+void InstrLogit() { InstrProbitLogit(1); }
+
+}  // namespace
+
+std::span<const InstructionRecord> BinaryChoiceInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("PRB", kOptions, kUsageProbit, InstrProbit),
+        MakeInstructionRecord("LGT", kOptions, kUsageLogit, InstrLogit),
+    };
+    return kRecords;
+}

@@ -1,0 +1,155 @@
+#include "nonlinear/indexmodel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "nonlinear/derivative.h"
+#include "numeric/cholesky.h"
+#include "numeric/matops.h"
+#include "numeric/vecops.h"
+
+namespace {
+
+std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
+
+double EntryWeight(const EntryRange& range, Entry t) {
+    return (!range.weight.empty() && range.weight.contains(t)) ? range.weight[t] : 1.0;
+}
+
+// Folds one entry's derivative terms into the gradient and Hessian of minus the log
+// likelihood: the index block through the row, the scale parameter (when free) last.
+void AccumulateEntry(IndexModelContext& c, const double* x, const double* out) {
+    OptimizerState& s = c.state;
+    const std::int64_t n = c.n;
+    const double w = c.weight;
+    VecAxpy(s.gradient, x, static_cast<long>(n), -w * out[0]);
+    if (c.scaleFixed) {
+        PackedAddScaledOuter(s.hinv, x, static_cast<long>(n), w * out[1]);
+        return;
+    }
+    // The full row (x, 0) takes the index block; the scale row and corner follow.
+    PackedAddScaledOuter(s.hinv, x, static_cast<long>(n), w * out[1]);
+    s.gradient[n] -= w * out[2];
+    double* scaleRow = s.hinv + Packed(n);
+    for (std::int64_t j = 0; j < n; ++j) scaleRow[j] += w * out[3] * x[j];
+    scaleRow[n] += w * out[4];
+}
+
+}  // namespace
+
+void StartIndexModel(IndexModelContext& c, std::int64_t nParams, const double* cvcrit, std::int64_t iterLimit,
+                     std::int64_t subIterLimit, bool trace) {
+    OptimizerState& s = c.state;
+    StartOptimizerState(s);
+    if (cvcrit && IsValidValue(*cvcrit)) s.cvCrit = *cvcrit;
+    s.iterLimit = iterLimit;
+    s.subIterLimit = static_cast<std::int32_t>(subIterLimit);
+    s.printIterations = trace ? 1 : 0;
+    s.negateReport = 1;
+    s.lastStep = 1.0;
+    auto* block = static_cast<double*>(MemAllocTemp(4 * nParams + 1, static_cast<std::int64_t>(sizeof(double))));
+    std::memset(block, 0, static_cast<std::size_t>(4 * nParams + 1) * sizeof(double));
+    s.xNew = block;
+    s.x = block + nParams;
+    s.step = block + 2 * nParams;
+    s.direction = block + 3 * nParams;
+    AllocOptimizerWork(s, nParams, false);
+    c.nParams = nParams;
+    c.row = s.rowWork;
+}
+
+double IndexLogLikelihood(const double* b, IndexModelContext& c, bool derivatives) {
+    OptimizerState& s = c.state;
+    const EntryRange& range = *c.range;
+    const std::int64_t n = c.n;
+    if (derivatives) {
+        std::fill(s.gradient, s.gradient + c.nParams, 0.0);
+        std::fill(s.hinv, s.hinv + Packed(c.nParams), 0.0);
+    }
+    double sum = 0.0;
+    double out[5];
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        if (!c.source.FetchRow(t, c.row)) continue;
+        double a = 0.0;
+        for (std::int64_t j = 0; j < n; ++j) a += c.row[j] * b[j];
+        if (c.prepare) c.prepare(t, b, c);
+        c.weight = EntryWeight(range, t);
+        const double y = c.outcome[t];
+        const double term = c.term(a, y, c);
+        if (!IsValidValue(term)) return MissingValue;
+        sum += term;
+        if (derivatives) {
+            c.derivatives(a, y, c, out);
+            for (double v : out)
+                if (!IsValidValue(v)) return MissingValue;
+            AccumulateEntry(c, c.row, out);
+            c.residuals[t] = out[0];
+            if (!c.scaleScore.empty()) c.scaleScore[t] = out[2];
+        }
+    }
+    return -sum;
+}
+
+double IndexObjective(const double* b, void* context) {
+    return IndexLogLikelihood(b, *static_cast<IndexModelContext*>(context), false);
+}
+
+void IndexScoreRow(Entry t, double* row, std::int64_t count, void* data) {
+    auto& c = *static_cast<IndexModelContext*>(data);
+    const double g = c.residuals[t];
+    for (std::int64_t j = 0; j < c.n && j < count; ++j) row[j] *= g;
+    if (!c.scaleFixed && count > c.n) row[c.n] = c.scaleScore[t];
+}
+
+RegressorSource MakeIndexScoreSource(IndexModelContext& c, ColumnData* columns) {
+    RegressorSource score = MakeColumnSource(columns, c.nParams, *c.range);
+    score.rowFn = IndexScoreRow;
+    score.rowData = &c;
+    return score;
+}
+
+double RunIndexNewton(IndexModelContext& c) {
+    OptimizerState& s = c.state;
+    const std::int64_t np = c.nParams;
+    for (std::int64_t j = 1; j <= s.iterLimit; ++j) {
+        s.iteration = j;
+        std::memcpy(s.x, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
+        double f = IndexLogLikelihood(s.xNew, c, true);
+        if (!IsValidValue(f)) {
+            // The start of this iteration cannot be evaluated: nothing to step from.
+            s.status = kStalled;
+            s.itersDone = j - 1;
+            break;
+        }
+        FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr);
+        std::memcpy(s.xPrev, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
+        std::memcpy(s.gradPrev, s.gradient, static_cast<std::size_t>(np) * sizeof(double));
+        const double before = f;
+        BfgsStep(f, IndexObjective, s, &c);
+        s.itersDone = j;
+        if (s.printIterations) ReportOptimizerIteration(s, before, f);
+        if (s.status != kRunning) break;
+    }
+    // The derivatives, the generalized residuals and the inverse Hessian at the estimates.
+    const double f = IndexLogLikelihood(s.xNew, c, true);
+    if (!IsValidValue(f)) {
+        std::fill(s.hinv, s.hinv + Packed(np), MissingValue);
+        return MissingValue;
+    }
+    const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr);
+    if (rank < np) ReportWarning(1416, static_cast<long>(DeficientPivotIndex));
+    return f;
+}
+
+void CopyStartValues(MATRIX* ini, double* out, std::int64_t count) {
+    if (!ini) return;
+    std::int64_t rows = 0, cols = 0;
+    auto* data = static_cast<const double*>(MATRIX::DataAndSize(ini, &rows, &cols));
+    if (!data) AbandonInstruction();
+    const std::int64_t size = rows * (cols > 0 ? cols : 1);
+    for (std::int64_t i = 0; i < std::min(size, count); ++i) out[i] = data[i];
+}

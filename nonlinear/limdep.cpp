@@ -1,0 +1,192 @@
+#include "nonlinear/limdep.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "language/cards.h"
+#include "language/params.h"
+#include "language/variables.h"
+#include "numeric/matops.h"
+#include "regression/covariance.h"
+#include "regression/lastreg_equation.h"
+#include "regression/regterms.h"
+#include "regression/workarea.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+void CheckTerms(const EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
+    for (std::int64_t i = 0; i < n; ++i)
+        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+}
+
+Entry EntryParameterOf(const ParsedInstruction& p, int i, const char* usage) {
+    if (!p.ParameterGiven(i)) return kNotGiven;
+    const Slot& s = p.Parameter(i);
+    if (s.typeOrFlag == kTypeInteger) return s.value;
+    RaiseSyntaxError(303, usage);
+    throw VoskInterrupt{303};
+}
+
+}  // namespace
+
+const void* LimdepOptionCode(const ParsedInstruction& p, int slot) {
+    if (!p.OptionGiven(slot) || !p.Option(slot)) return nullptr;
+    return reinterpret_cast<const void*>(p.Option(slot));
+}
+
+const double* LimdepOptionReal(const ParsedInstruction& p, int slot) {
+    if (!p.OptionGiven(slot) || !p.Option(slot)) return nullptr;
+    const auto* v = reinterpret_cast<const double*>(p.Option(slot));
+    return IsValidValue(*v) ? v : nullptr;
+}
+
+SERIES* LimdepSeriesParameter(const ParsedInstruction& p, int i, bool create, const char* usage) {
+    if (!p.ParameterGiven(i)) return nullptr;
+    const Slot& s = p.Parameter(i);
+    if (s.typeOrFlag == kTypeLabel) {
+        char word[17];
+        ParameterWord(i, word);
+        if (!word[0]) return nullptr;
+        if (SERIES* found = FindSeriesByLabel(word)) return found;
+        if (create) return LookupIdentifier(word);
+        RaiseErrorHere(130, word);
+    }
+    if (s.typeOrFlag == kTypeInteger) {
+        SERIES* series = SeriesByNumber(s.value);
+        if (!series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
+        return series;
+    }
+    if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
+        ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex)
+        return reinterpret_cast<SERIES*>(s.value);
+    RaiseSyntaxError(303, usage);
+    throw VoskInterrupt{303};
+}
+
+SERIES* ReadLimdepRegressors(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+                             std::int64_t extra, const char* who) {
+    SERIES* dependent = nullptr;
+    if (auto* equation = LimdepOptionObject<EQUATION>(p, slots.equation)) {
+        const std::int64_t n = EquationTermCount(equation);
+        if (n < 0) RaiseErrorHere(803, EquationName(equation));
+        r.regressors = n;
+        RegResults::AllocateTemp(r, extra);
+        std::vector<SERIES*> series(static_cast<std::size_t>(n));
+        std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
+        EquationTermsAsSeries(equation, series.data(), lags.data());
+        for (std::int64_t i = 0; i < n; ++i)
+            r.terms[i] = {series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]};
+        dependent = p.ParameterGiven(1) ? LimdepSeriesParameter(p, 1, false, slots.usage)
+                                        : EquationDependent(equation);
+    } else {
+        int count = 0;
+        const auto* items = static_cast<const std::int64_t*>(
+            ReadSupplementaryCard(48, static_cast<int>(p.Option(slots.ent)), &count, true));
+        const std::int64_t n = CountRegressorList(items, count);
+        if (n < 0) AbandonInstruction();
+        r.regressors = n;
+        RegResults::AllocateTemp(r, extra);
+        ExpandRegressorList(r.terms, items, count);
+        dependent = LimdepSeriesParameter(p, 1, false, slots.usage);
+    }
+    if (!dependent) RaiseErrorHere(403, who, "depvar");
+    r.dependent = dependent;
+    return dependent;
+}
+
+EntryArray<double> SetUpLimdepRange(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+                                    SERIES* dependent) {
+    EntryRange& range = r.range;
+    const std::int64_t n = r.regressors;
+    range.start = EntryParameterOf(p, 2, slots.usage);
+    range.end = EntryParameterOf(p, 3, slots.usage);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    CheckTerms(range, r.terms, n);
+    if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
+    for (std::int64_t i = 0; i < n; ++i)
+        if (!TrimRangeToSeries(range, r.terms[i].series, r.terms[i].lag)) AbandonInstruction();
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (!BuildSmplMask(range, LimdepOptionCode(p, slots.smpl))) AbandonInstruction();
+    if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (r.terms[i].series->constant) continue;
+        if (!MaskMissingEntries(range, r.terms[i].series, r.terms[i].lag)) AbandonInstruction();
+    }
+    RequireUsableEntries(range);
+    EntryArray<double> clusters;
+    if (const void* code = LimdepOptionCode(p, slots.cluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    return clusters;
+}
+
+void RequireUsableEntries(const EntryRange& range) {
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+}
+
+EntryArray<double> DependentValues(SERIES* dependent, const EntryRange& range) {
+    EntryArray<double> y = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t)
+        y[t] = dependent->IsMissingAt(t, 0) ? MissingValue : *SeriesEntryAddress(dependent, t);
+    return y;
+}
+
+RegressorSource TermSource(const RegResults& r) {
+    const std::int64_t n = r.regressors;
+    auto* columns = static_cast<ColumnData*>(MemAllocTemp(n > 0 ? n : 1, static_cast<std::int64_t>(sizeof(ColumnData))));
+    for (std::int64_t i = 0; i < n; ++i) new (columns + i) ColumnData();
+    ResolveTermDataPointers(r.terms, n, columns, {}, {});
+    return MakeColumnSource(columns, n, r.range);
+}
+
+void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, const ParsedInstruction& p,
+                            const RobustSlots& slots, const EntryArray<double>& clusters) {
+    const std::int64_t np = c.nParams;
+    const int window = p.OptionGiven(slots.lwindow) ? static_cast<int>(p.Option(slots.lwindow)) : 0;
+    SetCovarianceOptions(r.covOptions, LimdepOptionReal(p, slots.lags), window,
+                         LimdepOptionObject<MATRIX>(p, slots.lwf), LimdepOptionReal(p, slots.damp), clusters, r.range);
+    RegressionWork work;
+    RegressionWork::Init(work, np, np);
+    ResolveTermDataPointers(r.terms, c.n, work.columns, {}, {});
+    for (std::int64_t j = c.n; j < np; ++j) work.columns[j].constant = true;
+    work.source = MakeIndexScoreSource(c, work.columns);
+    work.options = &r.covOptions;
+    work.A = c.state.hinv;
+    RegressionWork::SandwichCovariance(cov, EntryArray<double>{}, nullptr, r.range, work);
+}
+
+OptimizerRecord LimdepConvergence(const OptimizerState& s) {
+    OptimizerRecord rec;
+    rec.status = s.status;
+    rec.iterations = s.itersDone;
+    rec.criterion = s.criterion;
+    rec.limit = s.cvCrit;
+    rec.subiterationIndicator = s.lastStep == 0.0 ? 0 : 1;
+    return rec;
+}
+
+void PublishConvergence(const OptimizerState& s) {
+    SetScalarVariable("%CONVCRIT", s.criterion);
+    SetScalarVariable("%CVCRIT", s.criterion);
+    SetScalarVariable("%ITERS", static_cast<std::int64_t>(s.itersDone));
+    SetScalarVariable("%CONVERGED", s.status == kConverged ? 1 : 0);
+}
+
+void StoreCoefficientSeries(SERIES* target, const double* coefficients, std::int64_t n) {
+    if (!target) return;
+    EntryRange span;
+    span.start = 1;
+    span.end = n > 0 ? n : 1;
+    EntryArray<double> out = PrepareSeriesForWriting(target, span);
+    if (!out.empty())
+        for (std::int64_t i = 0; i < n; ++i) out[i + 1] = coefficients[i];
+}

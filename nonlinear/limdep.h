@@ -1,0 +1,68 @@
+// What the maximum-likelihood estimators of binary and limited dependent variables share:
+// the regressors and dependent series from the card or an equation, the estimation range
+// and its mask, the robust covariance from score rows, the convergence report and the
+// publication of the iteration results.
+#pragma once
+#include <cstdint>
+
+#include "core/entryarray.h"
+#include "language/parsed.h"
+#include "nonlinear/indexmodel.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+
+class SERIES;
+class EQUATION;
+struct MATRIX;
+
+// The slots of the options every estimator here has.
+struct LimdepOptionSlots {
+    int ent, equation, smpl, cluster;
+    const char* usage;
+};
+
+// Reads the regressors (card or equation) into r with extra additional coefficient slots
+// and returns the dependent series; error 403 (who, "depvar") without one.
+SERIES* ReadLimdepRegressors(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+                             std::int64_t extra, const char* who);
+// The estimation range from parameters 2 and 3, trimmed to the dependent series and the
+// terms, with the SMPL mask and the missing entries masked; errors 506, 510 and 511.
+// Returns the cluster values (empty without CLUSTER); entries where they are missing are
+// masked.
+EntryArray<double> SetUpLimdepRange(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+                                    SERIES* dependent);
+// Error 510 when the range has no usable entry left.
+void RequireUsableEntries(const EntryRange& range);
+
+// A source of the regressors' rows over the results' range, with its mask.
+RegressorSource TermSource(const RegResults& r);
+
+// The dependent series' values over the range (missing where it cannot be read).
+EntryArray<double> DependentValues(SERIES* dependent, const EntryRange& range);
+
+// Option helpers.
+const void* LimdepOptionCode(const ParsedInstruction& p, int slot);
+const double* LimdepOptionReal(const ParsedInstruction& p, int slot);
+template <class T>
+T* LimdepOptionObject(const ParsedInstruction& p, int slot) {
+    if (!p.OptionGiven(slot)) return nullptr;
+    return reinterpret_cast<T*>(p.Option(slot));
+}
+// The series named by parameter i (made when create is set and it does not exist).
+SERIES* LimdepSeriesParameter(const ParsedInstruction& p, int i, bool create, const char* usage);
+
+// The covariance options of the robust form.
+struct RobustSlots {
+    int lags, lwindow, lwf, damp;
+};
+// cov := H^-1 S H^-1 with S from the score rows of the context (clustered when clusters
+// are given, else the lag window of the options) and H^-1 the state's inverse Hessian.
+void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults& r, const ParsedInstruction& p,
+                            const RobustSlots& slots, const EntryArray<double>& clusters);
+
+// The convergence record of the state.
+OptimizerRecord LimdepConvergence(const OptimizerState& state);
+// %CONVCRIT, %CVCRIT, %ITERS and %CONVERGED from the state.
+void PublishConvergence(const OptimizerState& state);
+// Parameter 5: the n coefficients at entries 1 to n.
+void StoreCoefficientSeries(SERIES* target, const double* coefficients, std::int64_t n);
