@@ -14,7 +14,7 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/interp.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/variables.h"
 #include "nonlinear/indexmodel.h"
 #include "nonlinear/limdep.h"
@@ -139,10 +139,9 @@ BinaryFit BinaryFitStatistics(IndexModelContext& c, const double* b, std::int64_
 }
 
 void InstrProbitLogit(int link) {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     const bool probit = link == 0;
-    const char* usage = probit ? kUsageProbit : kUsageLogit;
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster, usage};
+    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
 
     RegResults r;
     r.logLikelihood = MissingValue;
@@ -180,7 +179,7 @@ void InstrProbitLogit(int link) {
     c.scaleFixed = 1;
     c.term = BinaryTerm;
     c.derivatives = BinaryDerivatives;
-    StartIndexModel(c, n, LimdepOptionReal(p, kOptCvcrit), p.Option(kOptIte), p.Option(kOptSub), p.Switch(kOptTra));
+    StartIndexModel(c, n, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub), p.Switch(kOptTra));
     OptimizerState& s = c.state;
     CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
 
@@ -195,7 +194,7 @@ void InstrProbitLogit(int link) {
 
     // The fitted probabilities and the statistics.
     EntryArray<double> fitted;
-    if (SERIES* target = LimdepSeriesParameter(p, 4, true, usage)) {
+    if (SERIES* target = p.SeriesNamed(4, true, "Regression")) {
         fitted = PrepareSeriesForWriting(target, range);
         if (!fitted.empty())
             for (Entry t = range.start; t <= range.end; ++t)
@@ -247,7 +246,7 @@ void InstrProbitLogit(int link) {
     SetScalarVariable("%RSQUARED", fit.pseudoR2);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
     PublishConvergence(s);
-    StoreCoefficientSeries(LimdepSeriesParameter(p, 5, true, usage), r.coefficients, n);
+    StoreCoefficientSeries(p.SeriesNamed(5, true, "Regression"), r.coefficients, n);
 }
 
 void InstrProbit() { InstrProbitLogit(0); }

@@ -18,7 +18,7 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/interp.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/variables.h"
 #include "nonlinear/indexmodel.h"
 #include "nonlinear/limdep.h"
@@ -262,20 +262,20 @@ EntryArray<double> LimitValues(EntryRange& range, const void* code) {
 }
 
 void InstrLdv() {
-    const ParsedInstruction& p = CurrentInstruction();
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster, kUsage};
+    const InstructionView p;
+    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
     RegResults r;
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 1, "LDV");
     const std::int64_t n = r.regressors;
     EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
     EntryRange& range = r.range;
-    if (const void* code = LimdepOptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    if (ExpressionCode* code = LimdepOptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
     const bool interval = p.Switch(kOptInterval);
-    const int truncation = p.Option(kOptTruncate) > 0 ? static_cast<int>(p.Option(kOptTruncate)) : 1;
-    const int censoring = p.Option(kOptCensor) > 0 ? static_cast<int>(p.Option(kOptCensor)) : 1;
+    const int truncation = p.OptionInteger(kOptTruncate) > 0 ? static_cast<int>(p.OptionInteger(kOptTruncate)) : 1;
+    const int censoring = p.OptionInteger(kOptCensor) > 0 ? static_cast<int>(p.OptionInteger(kOptCensor)) : 1;
     const double* fixedSigma = LimdepOptionReal(p, kOptSigma);
     if (fixedSigma && !(*fixedSigma > 0.0)) RaiseErrorHere(1505, "SIGMA", *fixedSigma, ">0");
 
@@ -315,7 +315,7 @@ void InstrLdv() {
 
     c.source = TermSource(r);
 
-    StartIndexModel(c, np, LimdepOptionReal(p, kOptCvcrit), p.Option(kOptIte), p.Option(kOptSub), p.Switch(kOptTra));
+    StartIndexModel(c, np, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub), p.Switch(kOptTra));
     OptimizerState& s = c.state;
     CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
     if (fixedSigma) {
@@ -365,8 +365,8 @@ void InstrLdv() {
     r.residualVariance = r.sigmaSquared = 1.0 / (h * h);
 
     char title[256];
-    if (p.OptionGiven(kOptTitle) && p.Option(kOptTitle))
-        BufPrintf(title, sizeof title, "%s", reinterpret_cast<const char*>(p.Option(kOptTitle)));
+    if (p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle))
+        BufPrintf(title, sizeof title, "%s", p.OptionText(kOptTitle));
     else ModelTitle(title, sizeof title, interval, truncation, censoring);
     const int print = p.Switch(kOptPri) ? 1 : 0;
     auto* report = new REGOUT(print);
@@ -401,7 +401,7 @@ void InstrLdv() {
     SetScalarVariable("%FUNCVAL", f);
 
     // Parameter 4: the residuals y - x'b at the estimates.
-    if (SERIES* target = LimdepSeriesParameter(p, 4, true, kUsage)) {
+    if (SERIES* target = p.SeriesNamed(4, true, "Regression")) {
         EntryArray<double> out = PrepareSeriesForWriting(target, range);
         if (!out.empty()) {
             for (Entry t = range.start; t <= range.end; ++t) {
@@ -414,7 +414,7 @@ void InstrLdv() {
             }
         }
     }
-    StoreCoefficientSeries(LimdepSeriesParameter(p, 5, true, kUsage), r.coefficients, n);
+    StoreCoefficientSeries(p.SeriesNamed(5, true, "Regression"), r.coefficients, n);
 }
 
 }  // namespace

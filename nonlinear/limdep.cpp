@@ -1,6 +1,7 @@
 #include "nonlinear/limdep.h"
 
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "core/entryrange.h"
@@ -8,8 +9,6 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
-#include "language/cards.h"
-#include "language/params.h"
 #include "language/variables.h"
 #include "numeric/matops.h"
 #include "regression/covariance.h"
@@ -25,51 +24,18 @@ void CheckTerms(const EntryRange& range, const RegressorTerm* terms, std::int64_
         if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
 }
 
-Entry EntryParameterOf(const ParsedInstruction& p, int i, const char* usage) {
-    if (!p.ParameterGiven(i)) return kNotGiven;
-    const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag == kTypeInteger) return s.value;
-    RaiseSyntaxError(303, usage);
-    throw VoskInterrupt{303};
-}
-
 }  // namespace
 
-const void* LimdepOptionCode(const ParsedInstruction& p, int slot) {
-    if (!p.OptionGiven(slot) || !p.Option(slot)) return nullptr;
-    return reinterpret_cast<const void*>(p.Option(slot));
+ExpressionCode* LimdepOptionCode(const InstructionView& p, int slot) {
+    return p.OptionGiven(slot) ? p.OptionCode(slot) : nullptr;
 }
 
-const double* LimdepOptionReal(const ParsedInstruction& p, int slot) {
-    if (!p.OptionGiven(slot) || !p.Option(slot)) return nullptr;
-    const auto* v = reinterpret_cast<const double*>(p.Option(slot));
-    return IsValidValue(*v) ? v : nullptr;
+const double* LimdepOptionReal(const InstructionView& p, int slot) {
+    const double* v = p.OptionGiven(slot) ? p.OptionReal(slot) : nullptr;
+    return v && IsValidValue(*v) ? v : nullptr;
 }
 
-SERIES* LimdepSeriesParameter(const ParsedInstruction& p, int i, bool create, const char* usage) {
-    if (!p.ParameterGiven(i)) return nullptr;
-    const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag == kTypeLabel) {
-        char word[17];
-        ParameterWord(i, word);
-        if (!word[0]) return nullptr;
-        if (SERIES* found = FindSeriesByLabel(word)) return found;
-        if (create) return LookupIdentifier(word);
-        RaiseErrorHere(130, word);
-    }
-    if (s.typeOrFlag == kTypeInteger) {
-        SERIES* series = SeriesByNumber(s.value);
-        if (!series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
-        return series;
-    }
-    if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries &&
-        ElementOf(static_cast<TypeCode>(s.typeOrFlag)) != kTypeComplex)
-        return reinterpret_cast<SERIES*>(s.value);
-    RaiseSyntaxError(303, usage);
-    throw VoskInterrupt{303};
-}
-
-SERIES* ReadLimdepRegressors(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
                              std::int64_t extra, const char* who) {
     SERIES* dependent = nullptr;
     if (auto* equation = LimdepOptionObject<EQUATION>(p, slots.equation)) {
@@ -82,30 +48,29 @@ SERIES* ReadLimdepRegressors(const ParsedInstruction& p, const LimdepOptionSlots
         EquationTermsAsSeries(equation, series.data(), lags.data());
         for (std::int64_t i = 0; i < n; ++i)
             r.terms[i] = {series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]};
-        dependent = p.ParameterGiven(1) ? LimdepSeriesParameter(p, 1, false, slots.usage)
+        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression")
                                         : EquationDependent(equation);
     } else {
-        int count = 0;
-        const auto* items = static_cast<const std::int64_t*>(
-            ReadSupplementaryCard(48, static_cast<int>(p.Option(slots.ent)), &count, true));
+        const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(slots.ent)), true);
+        const std::int64_t* items = card.data();
+        const int count = static_cast<int>(card.size());
         const std::int64_t n = CountRegressorList(items, count);
         if (n < 0) AbandonInstruction();
         r.regressors = n;
         RegResults::AllocateTemp(r, extra);
         ExpandRegressorList(r.terms, items, count);
-        dependent = LimdepSeriesParameter(p, 1, false, slots.usage);
+        dependent = p.SeriesNamed(1, false, "Regression");
     }
     if (!dependent) RaiseErrorHere(403, who, "depvar");
     r.dependent = dependent;
     return dependent;
 }
 
-EntryArray<double> SetUpLimdepRange(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
                                     SERIES* dependent) {
     EntryRange& range = r.range;
     const std::int64_t n = r.regressors;
-    range.start = EntryParameterOf(p, 2, slots.usage);
-    range.end = EntryParameterOf(p, 3, slots.usage);
+    p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     CheckTerms(range, r.terms, n);
     if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
@@ -125,7 +90,7 @@ EntryArray<double> SetUpLimdepRange(const ParsedInstruction& p, const LimdepOpti
     }
     RequireUsableEntries(range);
     EntryArray<double> clusters;
-    if (const void* code = LimdepOptionCode(p, slots.cluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    if (ExpressionCode* code = LimdepOptionCode(p, slots.cluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
     return clusters;
 }
 
@@ -148,10 +113,10 @@ RegressorSource TermSource(const RegResults& r) {
     return MakeColumnSource(columns, n, r.range);
 }
 
-void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, const ParsedInstruction& p,
+void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, const InstructionView& p,
                             const RobustSlots& slots, const EntryArray<double>& clusters) {
     const std::int64_t np = c.nParams;
-    const int window = p.OptionGiven(slots.lwindow) ? static_cast<int>(p.Option(slots.lwindow)) : 0;
+    const int window = p.OptionGiven(slots.lwindow) ? static_cast<int>(p.OptionInteger(slots.lwindow)) : 0;
     SetCovarianceOptions(r.covOptions, LimdepOptionReal(p, slots.lags), window,
                          LimdepOptionObject<MATRIX>(p, slots.lwf), LimdepOptionReal(p, slots.damp), clusters, r.range);
     RegressionWork work;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/entryarray.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "nonlinear/indexmodel.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -18,18 +18,17 @@ struct MATRIX;
 // The slots of the options every estimator here has.
 struct LimdepOptionSlots {
     int ent, equation, smpl, cluster;
-    const char* usage;
 };
 
 // Reads the regressors (card or equation) into r with extra additional coefficient slots
 // and returns the dependent series; error 403 (who, "depvar") without one.
-SERIES* ReadLimdepRegressors(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
                              std::int64_t extra, const char* who);
 // The estimation range from parameters 2 and 3, trimmed to the dependent series and the
 // terms, with the SMPL mask and the missing entries masked; errors 506, 510 and 511.
 // Returns the cluster values (empty without CLUSTER); entries where they are missing are
 // masked.
-EntryArray<double> SetUpLimdepRange(const ParsedInstruction& p, const LimdepOptionSlots& slots, RegResults& r,
+EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
                                     SERIES* dependent);
 // Error 510 when the range has no usable entry left.
 void RequireUsableEntries(const EntryRange& range);
@@ -41,15 +40,12 @@ RegressorSource TermSource(const RegResults& r);
 EntryArray<double> DependentValues(SERIES* dependent, const EntryRange& range);
 
 // Option helpers.
-const void* LimdepOptionCode(const ParsedInstruction& p, int slot);
-const double* LimdepOptionReal(const ParsedInstruction& p, int slot);
+ExpressionCode* LimdepOptionCode(const InstructionView& p, int slot);
+const double* LimdepOptionReal(const InstructionView& p, int slot);
 template <class T>
-T* LimdepOptionObject(const ParsedInstruction& p, int slot) {
-    if (!p.OptionGiven(slot)) return nullptr;
-    return reinterpret_cast<T*>(p.Option(slot));
+T* LimdepOptionObject(const InstructionView& p, int slot) {
+    return p.OptionGiven(slot) ? p.OptionObject<T>(slot) : nullptr;
 }
-// The series named by parameter i (made when create is set and it does not exist).
-SERIES* LimdepSeriesParameter(const ParsedInstruction& p, int i, bool create, const char* usage);
 
 // The covariance options of the robust form.
 struct RobustSlots {
@@ -57,7 +53,7 @@ struct RobustSlots {
 };
 // cov := H^-1 S H^-1 with S from the score rows of the context (clustered when clusters
 // are given, else the lag window of the options) and H^-1 the state's inverse Hessian.
-void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults& r, const ParsedInstruction& p,
+void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults& r, const InstructionView& p,
                             const RobustSlots& slots, const EntryArray<double>& clusters);
 
 // The convergence record of the state.
