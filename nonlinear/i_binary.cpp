@@ -187,9 +187,9 @@ void InstrProbitLogit(int link) {
     std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
 
     // The covariance.
-    const bool robust = p.Switch(kOptRobust) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) ||
-                        LimdepOptionReal(p, kOptLags) || !clusters.empty();
-    if (robust) LimdepRobustCovariance(r.covariance, c, r, p, {kOptLags, kOptLwindow, kOptLwf, kOptDamp}, clusters);
+    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
+    const bool robust = RobustRequested(p, robustSlots, clusters);
+    if (robust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
     else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
 
     // The fitted probabilities and the statistics.
@@ -215,31 +215,12 @@ void InstrProbitLogit(int link) {
     r.residualVariance = 1.0;
 
     const int print = p.Switch(kOptPri) ? 1 : 0;
-    auto* report = new REGOUT(print);
-    REGOUT::AddHeader(*report, r, print, probit ? "Probit" : "Logit", "Newton-Raphson");
-    REGOUT::AddConvergenceLines(*report, r, LimdepConvergence(s));
-    if (robust && print) REGOUT::AddStdErrorNote(*report, r);
-    REGOUT::AddDependentVariableLine(*report, r, false);
-    REGOUT::AddObservationLines(*report, r, false);
+    REGOUT* report = BeginLimdepReport(r, print, probit ? "Probit" : "Logit", s, robust);
     REGOUT::AddCountLine(*report, "Cases Correct", fit.correct);
     REGOUT::AddStatLine(*report, "Log Likelihood", fit.logl, kPictureLogLikelihood);
     REGOUT::AddStatLine(*report, "Average Likelihood", fit.averageLikelihood, kPictureSignificance);
     REGOUT::AddStatLine(*report, "Pseudo-R^2", fit.pseudoR2, kPictureRSquared);
-    CoefficientTableSpec spec;
-    spec.coefficients = r.coefficients;
-    spec.covariance = r.covariance;
-    spec.standardErrors = r.stderrs;
-    spec.labels = r.labels;
-    spec.dependent = dependent;
-    spec.count = n;
-    spec.degreesOfFreedom = r.degreesOfFreedom;
-    spec.statisticForm = 2;
-    REGOUT::AddCoefficientTable(*report, spec);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    FinishLimdepReport(report, r, n);
 
     SetScalarVariable("%LOGL", fit.logl);
     SetScalarVariable("%NCORRECT", fit.correct);

@@ -143,32 +143,41 @@ struct Interval {
     double dphiU = 0.0, dphiL = 0.0;  // phi'(u) = -u phi(u)
 };
 
+// One side of an interval at limit: u = h limit - a, its density terms, the distribution
+// value and the area above u.
+struct Side {
+    double limit = 0.0, phi = 0.0, dphi = 0.0, cdf = 0.0, above = 0.0;
+};
+
+Side SideAt(double limit, double a, double h) {
+    Side side;
+    side.limit = limit;
+    const double u = h * limit - a;
+    double tail = 0.0;
+    NormalCdf(u, &side.cdf, &tail);
+    side.phi = Density(u);
+    side.dphi = -u * side.phi;
+    side.above = u < 0.0 ? 1.0 - tail : tail;
+    return side;
+}
+
 Interval IntervalAt(double a, const IndexModelContext& c, bool upperSide, bool lowerSide) {
+    // An absent upper side lies at +infinity (all area below it), an absent lower one at
+    // -infinity (all area above it).
+    Side upper{0.0, 0.0, 0.0, 1.0, 0.0}, lower{0.0, 0.0, 0.0, 0.0, 1.0};
+    if (upperSide && IsValidValue(c.upperNow)) upper = SideAt(c.upperNow, a, c.h);
+    if (lowerSide && IsValidValue(c.lowerNow)) lower = SideAt(c.lowerNow, a, c.h);
     Interval v;
-    const bool hasU = upperSide && IsValidValue(c.upperNow);
-    const bool hasL = lowerSide && IsValidValue(c.lowerNow);
-    // The distribution values and the areas above each limit.
-    double cdfU = 1.0, cdfL = 0.0, tailU = 0.0, tailL = 1.0;
-    if (hasU) {
-        v.U = c.upperNow;
-        const double u = c.h * v.U - a;
-        NormalCdf(u, &cdfU, &tailU);
-        v.phiU = Density(u);
-        v.dphiU = -u * v.phiU;
-        if (u < 0.0) tailU = 1.0 - tailU;  // the area above u
-    }
-    if (hasL) {
-        v.L = c.lowerNow;
-        const double u = c.h * v.L - a;
-        NormalCdf(u, &cdfL, &tailL);
-        v.phiL = Density(u);
-        v.dphiL = -u * v.phiL;
-        if (u < 0.0) tailL = 1.0 - tailL;
-    }
-    v.P = cdfU - cdfL;
-    // Both limits far in the same tail: the difference of the upper-tail areas keeps the
+    v.U = upper.limit;
+    v.L = lower.limit;
+    v.phiU = upper.phi;
+    v.phiL = lower.phi;
+    v.dphiU = upper.dphi;
+    v.dphiL = lower.dphi;
+    v.P = upper.cdf - lower.cdf;
+    // Both limits far in the upper tail: the difference of the areas above them keeps the
     // digits that the difference of the distribution values lost.
-    if (v.P == 0.0) v.P = tailL - tailU;
+    if (v.P == 0.0) v.P = lower.above - upper.above;
     return v;
 }
 
@@ -331,10 +340,10 @@ void InstrLdv() {
     const double f = RunIndexNewton(c);
 
     // The covariance of (g, h), robust when asked.
-    const bool robust = p.Switch(kOptRobust) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) ||
-                        LimdepOptionReal(p, kOptLags) || !clusters.empty();
+    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
+    const bool robust = RobustRequested(p, robustSlots, clusters);
     auto* V = static_cast<double*>(MemAllocTemp(np * (np + 1) / 2 + 1, static_cast<std::int64_t>(sizeof(double))));
-    if (robust) LimdepRobustCovariance(V, c, r, p, {kOptLags, kOptLwindow, kOptLwf, kOptDamp}, clusters);
+    if (robust) LimdepRobustCovariance(V, c, r, p, robustSlots, clusters);
     else std::memcpy(V, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
 
     // Back to (b, sigma): b = g/h, sigma = 1/h, covariance J V J'.
@@ -369,29 +378,11 @@ void InstrLdv() {
         BufPrintf(title, sizeof title, "%s", p.OptionText(kOptTitle));
     else ModelTitle(title, sizeof title, interval, truncation, censoring);
     const int print = p.Switch(kOptPri) ? 1 : 0;
-    auto* report = new REGOUT(print);
-    REGOUT::AddHeader(*report, r, print, title, "Newton-Raphson");
-    REGOUT::AddConvergenceLines(*report, r, LimdepConvergence(s));
-    if (robust && print) REGOUT::AddStdErrorNote(*report, r);
-    REGOUT::AddDependentVariableLine(*report, r, false);
-    REGOUT::AddObservationLines(*report, r, false);
+    REGOUT* report = BeginLimdepReport(r, print, title, s, robust);
     if (IsValidValue(r.logLikelihood))
         REGOUT::AddStatLine(*report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
-    CoefficientTableSpec spec;
-    spec.coefficients = r.coefficients;
-    spec.covariance = r.covariance;
-    spec.standardErrors = r.stderrs;
-    spec.labels = r.labels;
-    spec.dependent = dependent;
-    spec.count = fixedSigma ? n : n + 1;
-    spec.degreesOfFreedom = r.degreesOfFreedom;
-    spec.statisticForm = 2;
-    REGOUT::AddCoefficientTable(*report, spec);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    // The table has no SIGMA row when sigma was fixed.
+    FinishLimdepReport(report, r, fixedSigma ? n : n + 1);
 
     SetScalarVariable("%LOGL", r.logLikelihood);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);

@@ -129,14 +129,43 @@ void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, co
     RegressionWork::SandwichCovariance(cov, EntryArray<double>{}, nullptr, r.range, work);
 }
 
-OptimizerRecord LimdepConvergence(const OptimizerState& s) {
+bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters) {
+    return p.Switch(slots.robust) || p.OptionGiven(slots.lwindow) || p.OptionGiven(slots.lwf) ||
+           LimdepOptionReal(p, slots.lags) || !clusters.empty();
+}
+
+REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust) {
+    auto* report = new REGOUT(print);
+    REGOUT::AddHeader(*report, r, print, title, "Newton-Raphson");
     OptimizerRecord rec;
     rec.status = s.status;
     rec.iterations = s.itersDone;
     rec.criterion = s.criterion;
     rec.limit = s.cvCrit;
     rec.subiterationIndicator = s.lastStep == 0.0 ? 0 : 1;
-    return rec;
+    REGOUT::AddConvergenceLines(*report, r, rec);
+    if (robust && print) REGOUT::AddStdErrorNote(*report, r);
+    REGOUT::AddDependentVariableLine(*report, r, false);
+    REGOUT::AddObservationLines(*report, r, false);
+    return report;
+}
+
+void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count) {
+    CoefficientTableSpec spec;
+    spec.coefficients = r.coefficients;
+    spec.covariance = r.covariance;
+    spec.standardErrors = r.stderrs;
+    spec.labels = r.labels;
+    spec.dependent = r.dependent;
+    spec.count = count;
+    spec.degreesOfFreedom = r.degreesOfFreedom;
+    spec.statisticForm = 2;
+    REGOUT::AddCoefficientTable(*report, spec);
+    if (report->print) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
 }
 
 void PublishConvergence(const OptimizerState& s) {

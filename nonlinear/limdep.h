@@ -47,17 +47,24 @@ T* LimdepOptionObject(const InstructionView& p, int slot) {
     return p.OptionGiven(slot) ? p.OptionObject<T>(slot) : nullptr;
 }
 
-// The covariance options of the robust form.
+// The options of the robust covariance.
 struct RobustSlots {
-    int lags, lwindow, lwf, damp;
+    int robust, lags, lwindow, lwf, damp;
 };
+// ROBUST, a lag window, lag weights, LAGS or clusters ask for the robust form.
+bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters);
 // cov := H^-1 S H^-1 with S from the score rows of the context (clustered when clusters
 // are given, else the lag window of the options) and H^-1 the state's inverse Hessian.
 void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults& r, const InstructionView& p,
                             const RobustSlots& slots, const EntryArray<double>& clusters);
 
-// The convergence record of the state.
-OptimizerRecord LimdepConvergence(const OptimizerState& state);
+// The report's opening: the header with the method "Newton-Raphson", the convergence
+// lines, the standard-error note of a robust covariance, the dependent variable and the
+// observation lines. The caller adds its statistics lines.
+REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& state, bool robust);
+// The coefficient table of the first count coefficients (large-sample significance),
+// the report shown when printing, and deleted.
+void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count);
 // %CONVCRIT, %CVCRIT, %ITERS and %CONVERGED from the state.
 void PublishConvergence(const OptimizerState& state);
 // Parameter 5: the n coefficients at entries 1 to n.
