@@ -27,6 +27,7 @@ m <- glm(yl ~ x1 + x2, family = binomial("logit"), control = glm.control(epsilon
 put("logit.beta", coef(m)); put("logit.se", sqrt(diag(vcov(m)))); put("logit.logl", as.numeric(logLik(m)))
 put("logit.robust.se", sqrt(diag(sandwich(m))))
 put("logit.cluster.se", sqrt(diag(vcovCL(m, cluster = g, type = "HC0", cadjust = FALSE))))
+put("logit.nw4.se", sqrt(diag(NeweyWest(m, lag = 4, prewhite = FALSE, adjust = FALSE))))
 p <- fitted(m); L <- as.numeric(logLik(m))
 pocc <- ifelse(yl == 1, p, 1 - p)
 pbar <- mean(yl); L0 <- sum(yl) * log(pbar) + (n - sum(yl)) * log(1 - pbar)

@@ -109,10 +109,16 @@ TEST_F(LimdepReference, LogitMatchesGlmAndSandwich) {
     EXPECT_EQ(ScalarVariableValue("%CONVERGED"), 1);
     EXPECT_EQ(ScalarVariableValue("%NOBS"), 500);
 
-    Run("ref_logit_robust", std::string("lgt(noprint,robust,cvcrit=1e-10) yl\n") + kRegressors);
-    ExpectClose(ArrayValues("%STDERRS"), Want("logit.robust.se"), 1e-6, "logit robust");
-    Run("ref_logit_cluster", std::string("lgt(noprint,cluster=g,cvcrit=1e-10) yl\n") + kRegressors);
-    ExpectClose(ArrayValues("%STDERRS"), Want("logit.cluster.se"), 1e-6, "logit clustered");
+    struct Case {
+        const char* options;
+        const char* key;
+    };
+    for (const Case& c : {Case{"robust", "logit.robust.se"}, Case{"lags=4,lwindow=newey", "logit.nw4.se"},
+                          Case{"cluster=g", "logit.cluster.se"}}) {
+        Run("ref_logit_robust", std::string("lgt(noprint,cvcrit=1e-10,") + c.options + ") yl\n" + kRegressors);
+        ExpectClose(ArrayValues("%BETA"), Want("logit.beta"), 1e-7, c.options);
+        ExpectClose(ArrayValues("%STDERRS"), Want(c.key), 1e-6, c.options);
+    }
 }
 
 TEST_F(LimdepReference, ProbitMatchesGlmAndNewtonStandardErrors) {
