@@ -136,6 +136,16 @@ TEST(LdvEdges, CensoringWithoutLimitIsLeastSquares) {
         ExpectSame(ArrayValues("%BETA"), ols, 1e-8, options);
         EXPECT_NEAR(ScalarVariableValue("%SIGMASQ"), sigma2, 1e-8 * sigma2) << options;
     }
+    // The generalized residuals are those at the estimates, (y - x'b)/sigma; parameter 4
+    // receives y - x'b.
+    ASSERT_EQ(RunWithData("edge_gres", "linreg(noprint) ys\n# constant x1 x2\n"
+                                       "ldv(noprint,cvcrit=1e-10,gresids=gr) ys * * rr\n# constant x1 x2\n"
+                                       "compute g7 = gr(7)\ncompute e7 = %resids(7)\ncompute r7 = rr(7)\n"), 0)
+        << ProgramOutput("edge_gres");
+    const double e7 = ScalarVariableValue("E7");
+    ASSERT_TRUE(std::isfinite(e7) && e7 != 0.0);
+    EXPECT_NEAR(ScalarVariableValue("G7"), e7 / std::sqrt(sigma2), 1e-7);
+    EXPECT_NEAR(ScalarVariableValue("R7"), e7, 1e-7);
 }
 
 TEST(LdvEdges, WeightsAndOpenIntervals) {
