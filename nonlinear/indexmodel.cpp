@@ -105,6 +105,20 @@ void IndexScoreRow(Entry t, double* row, std::int64_t count, void* data) {
     if (!c.scaleFixed && count > c.n) row[c.n] = c.scaleScore[t];
 }
 
+void IndexFittedPass(const EntryArray<double>& output, const double* b, IndexModelContext& c) {
+    if (!c.residual) RaiseError(1499, __FILE__, __LINE__);
+    const EntryRange& range = *c.range;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!output.contains(t)) continue;
+        output[t] = MissingValue;
+        if (!RangeEntryUsable(range, t) || !c.source.FetchRow(t, c.row)) continue;
+        double a = 0.0;
+        for (std::int64_t j = 0; j < c.n; ++j) a += c.row[j] * b[j];
+        if (c.prepare) c.prepare(t, b, c);
+        output[t] = c.residual(a, c.outcome[t], c);
+    }
+}
+
 RegressorSource MakeIndexScoreSource(IndexModelContext& c, ColumnData* columns) {
     RegressorSource score = MakeColumnSource(columns, c.nParams, *c.range);
     score.rowFn = IndexScoreRow;

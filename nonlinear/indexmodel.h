@@ -25,6 +25,8 @@ using IndexTermFn = double (*)(double a, double y, IndexModelContext& context);
 using IndexDerivativeFn = void (*)(double a, double y, IndexModelContext& context, double* out);
 // Run before the term of each entry with the full parameter vector.
 using IndexPrepareFn = void (*)(Entry entry, const double* parameters, IndexModelContext& context);
+// The entry's fitted value or residual at index a and outcome y.
+using IndexResidualFn = double (*)(double a, double y, IndexModelContext& context);
 
 struct IndexModelContext {
     EntryArray<double> outcome;     // y per entry
@@ -39,6 +41,7 @@ struct IndexModelContext {
     IndexTermFn term = nullptr;
     IndexDerivativeFn derivatives = nullptr;
     IndexPrepareFn prepare = nullptr;
+    IndexResidualFn residual = nullptr;  // only models with a fitted value set it
     int truncation = 1;  // 1 none, 2 below, 3 above, 4 both
     int censoring = 1;
     double upperNow = 0.0;  // this entry's limits (missing: absent)
@@ -69,6 +72,11 @@ void IndexScoreRow(Entry entry, double* row, std::int64_t count, void* context);
 // A source of score rows of all nParams parameters (for robust covariances) over the
 // regressors' columns; the caller gives nParams columns, the regressors' first.
 RegressorSource MakeIndexScoreSource(IndexModelContext& context, ColumnData* columns);
+
+// The residual callback over the range into output: the missing value where the mask is
+// clear, else residual(a_t, y_t) after the prepare callback. Error 1499 for a model
+// without a residual callback.
+void IndexFittedPass(const EntryArray<double>& output, const double* parameters, IndexModelContext& context);
 
 // The Newton-Raphson iterations from the trial vector, then the derivative pass at the
 // estimates. The state's hinv holds the inverse Hessian at the estimates; a Hessian that
