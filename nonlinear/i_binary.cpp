@@ -29,32 +29,15 @@ namespace {
 const char kUsageProbit[] = "PRB(options) depvar start end fitted coeffs";
 const char kUsageLogit[] = "LGT(options) depvar start end fitted coeffs";
 
-enum {
-    kOptEnt, kOptIte, kOptTra, kOptPri, kOptVcv, kOptSmpl, kOptIni, kOptUnr, kOptCvcrit, kOptSub, kOptRobust,
-    kOptLags, kOptLwindow, kOptLwf, kOptDamp, kOptEquation, kOptCluster, kOptLik, kOptionCount
-};
+enum { kOptEquation = kLikelihoodOptionCount, kOptCluster, kOptLik, kOptionCount };
 
-const OptionDescriptor kOptions[] = {
-    {"ENT", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"UNR", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
+static_assert(kOptions.size() == kOptionCount);
 
 constexpr double kInvSqrt2Pi = 0.3989422804014327;
 

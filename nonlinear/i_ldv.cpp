@@ -36,27 +36,11 @@ namespace {
 const char kUsage[] = "LDV(options) depvar start end residuals coeffs";
 
 enum {
-    kOptEnt, kOptIte, kOptTra, kOptPri, kOptVcv, kOptSmpl, kOptIni, kOptUnr, kOptCvcrit, kOptSub, kOptRobust,
-    kOptLags, kOptLwindow, kOptLwf, kOptDamp, kOptUpper, kOptLower, kOptTruncate, kOptCensor, kOptInterval,
+    kOptUpper = kLikelihoodOptionCount, kOptLower, kOptTruncate, kOptCensor, kOptInterval,
     kOptSigma, kOptGresids, kOptTitle, kOptEquation, kOptCluster, kOptWeight, kOptSpread, kOptLik, kOptionCount
 };
 
-const OptionDescriptor kOptions[] = {
-    {"ENT", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"UNR", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"UPPER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LOWER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"TRUNCATE", OptionKind::Choice, 0, "NEITHER LOWER UPPER BOTH", 1},
@@ -71,7 +55,8 @@ const OptionDescriptor kOptions[] = {
     {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
+static_assert(kOptions.size() == kOptionCount);
 
 constexpr int kSideLower = 2;
 constexpr int kSideUpper = 3;

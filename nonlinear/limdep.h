@@ -3,9 +3,12 @@
 // and its mask, the robust covariance from score rows, the convergence report and the
 // publication of the iteration results.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/entryarray.h"
+#include "language/instable.h"
 #include "language/view.h"
 #include "nonlinear/indexmodel.h"
 #include "regression/regout.h"
@@ -14,6 +17,40 @@
 class SERIES;
 class EQUATION;
 struct MATRIX;
+
+// The options every likelihood estimator has, in the order of its first slots; each
+// instruction appends its own (LikelihoodOptions).
+enum LikelihoodOption {
+    kOptEnt, kOptIte, kOptTra, kOptPri, kOptVcv, kOptSmpl, kOptIni, kOptUnr, kOptCvcrit, kOptSub, kOptRobust,
+    kOptLags, kOptLwindow, kOptLwf, kOptDamp, kLikelihoodOptionCount
+};
+inline constexpr OptionDescriptor kLikelihoodOptions[] = {
+    {"ENT", OptionKind::Integer, 0, nullptr, 0},
+    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
+    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"UNR", OptionKind::Switch, 0, nullptr, 0},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
+    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
+    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAM", OptionKind::Real, 0, nullptr, 0},
+};
+static_assert(std::size(kLikelihoodOptions) == kLikelihoodOptionCount);
+
+// The shared options followed by an instruction's own.
+template <std::size_t N>
+constexpr std::array<OptionDescriptor, kLikelihoodOptionCount + N> LikelihoodOptions(const OptionDescriptor (&own)[N]) {
+    std::array<OptionDescriptor, kLikelihoodOptionCount + N> all{};
+    for (std::size_t i = 0; i < kLikelihoodOptionCount; ++i) all[i] = kLikelihoodOptions[i];
+    for (std::size_t i = 0; i < N; ++i) all[kLikelihoodOptionCount + i] = own[i];
+    return all;
+}
 
 // The slots of the options every estimator here has.
 struct LimdepOptionSlots {
