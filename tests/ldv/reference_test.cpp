@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "linreg_fixture.h"
+#include "tests/common/reference_files.h"
 
 namespace {
 
@@ -20,30 +19,8 @@ struct Reference {
 };
 
 Reference ReadReference() {
-    Reference r;
-    std::ifstream data(VOSK_LDV_DIR "/reference_data.csv");
-    std::string line;
-    std::getline(data, line);
-    {
-        std::istringstream h(line);
-        std::string name;
-        while (std::getline(h, name, ',')) r.names.push_back(name.substr(1, name.size() - 2));
-    }
-    while (std::getline(data, line)) {
-        std::istringstream l(line);
-        std::string cell;
-        for (std::size_t i = 0; std::getline(l, cell, ',') && i < r.names.size(); ++i)
-            r.columns[r.names[i]].push_back(cell == "NA" ? std::nan("") : std::stod(cell));
-    }
-    std::ifstream values(VOSK_LDV_DIR "/reference_values.txt");
-    while (std::getline(values, line)) {
-        std::istringstream l(line);
-        std::string name;
-        l >> name;
-        double v;
-        while (l >> v) r.values[name].push_back(v);
-    }
-    return r;
+    testsupport::ReferenceData data = testsupport::ReadReferenceData(VOSK_LDV_DIR "/reference_data.csv");
+    return {data.names, data.columns, testsupport::ReadReferenceValues(VOSK_LDV_DIR "/reference_values.txt")};
 }
 
 // "set" lines of a column; a missing value becomes %NA.

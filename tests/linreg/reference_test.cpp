@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "linreg_fixture.h"
+#include "tests/common/reference_files.h"
 
 namespace {
 
@@ -21,29 +20,8 @@ struct Reference {
 
 Reference ReadReference() {
     Reference r;
-    std::ifstream data(VOSK_LINREG_DIR "/reference_data.csv");
-    std::string line;
-    std::getline(data, line);
-    std::vector<std::string> names;
-    {
-        std::istringstream h(line);
-        std::string name;
-        while (std::getline(h, name, ',')) names.push_back(name.substr(1, name.size() - 2));
-    }
-    while (std::getline(data, line)) {
-        std::istringstream l(line);
-        std::string cell;
-        for (std::size_t i = 0; std::getline(l, cell, ',') && i < names.size(); ++i)
-            r.columns[names[i]].push_back(std::stod(cell));
-    }
-    std::ifstream values(VOSK_LINREG_DIR "/reference_values.txt");
-    while (std::getline(values, line)) {
-        std::istringstream l(line);
-        std::string name;
-        l >> name;
-        double v;
-        while (l >> v) r.values[name].push_back(v);
-    }
+    r.columns = testsupport::ReadReferenceData(VOSK_LINREG_DIR "/reference_data.csv").columns;
+    r.values = testsupport::ReadReferenceValues(VOSK_LINREG_DIR "/reference_values.txt");
     return r;
 }
 
