@@ -52,6 +52,7 @@ put("tobit.beta", c(coef(tb), tb$scale)); put("tobit.logl", as.numeric(logLik(tb
 v <- vcov(tb); k <- nrow(v)
 put("tobit.se", c(sqrt(diag(v))[1:3], tb$scale * sqrt(v[k, k])))
 put("tobit.robust.se", sqrt(diag(sandwich(tb)))[1:3])
+put("tobit.cluster.se", sqrt(diag(vcovCL(tb, cluster = g, type = "HC0", cadjust = FALSE)))[1:3])
 tw <- tobit(yc ~ x1 + x2, left = 0, weights = w)
 put("tobitw.beta", c(coef(tw), tw$scale)); put("tobitw.logl", as.numeric(logLik(tw)))
 tf <- tobit(yc ~ x1 + x2, left = 0, scale = 1.5)

@@ -126,8 +126,15 @@ TEST_F(LimdepReference, TobitMatchesAer) {
         EXPECT_NEAR(ScalarVariableValue("%SIGMASQ"), std::pow(Want("tobit.beta")[3], 2), 1e-5);
     }
     // The robust covariance takes the scores of every parameter, sigma's included.
-    Run("ref_tobit_robust", std::string("ldv(noprint,censor=lower,lower=0.0,robust,cvcrit=1e-10) yc\n") + kRegressors);
-    ExpectClose(ArrayValues("%STDERRS"), Want("tobit.robust.se"), 1e-5, "tobit robust");
+    struct Form {
+        const char* options;
+        const char* key;
+    };
+    for (const Form& f : {Form{"robust", "tobit.robust.se"}, Form{"cluster=g", "tobit.cluster.se"}}) {
+        Run("ref_tobit_robust", std::string("ldv(noprint,censor=lower,lower=0.0,cvcrit=1e-10,") + f.options + ") yc\n" +
+                                    kRegressors);
+        ExpectClose(ArrayValues("%STDERRS"), Want(f.key), 1e-5, f.options);
+    }
 }
 
 TEST_F(LimdepReference, WeightedAndFixedSigmaTobit) {
