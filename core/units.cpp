@@ -1,5 +1,6 @@
 #include "core/units.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -47,14 +48,18 @@ struct UnitInternals {
     static bool HeapMade(const UNIT* u) { return u->heapMade_; }
     static void SetOpen(UNIT* u, bool open) { u->openCount_ = open ? 1 : 0; }
     static void AddOpen(UNIT* u) { ++u->openCount_; }
-    static int& Pending(UNIT* u) { return u->pending_; }
     static int& LastChar(UNIT* u) { return u->lastChar_; }
+    static char*& In(UNIT* u) { return u->in_; }
+    static std::size_t& InPos(UNIT* u) { return u->inPos_; }
+    static std::size_t& InEnd(UNIT* u) { return u->inEnd_; }
+    static bool& SkipLf(UNIT* u) { return u->skipLf_; }
     static bool& Eof(UNIT* u) { return u->eof_; }
     static bool Quiet(const UNIT* u) { return u->quiet_; }
     static void ResetCounters(UNIT* u) {
         u->linesRead = u->linesWritten = 0;
         u->eof_ = false;
-        u->pending_ = -1;
+        u->inPos_ = u->inEnd_ = 0;
+        u->skipLf_ = false;
         u->lastChar_ = '\n';
     }
 };
@@ -112,6 +117,11 @@ int FileUnitRead(UNIT& unit, void* buffer, std::int64_t count) {
     return std::fread(buffer, 1, static_cast<std::size_t>(count), unit.file) == static_cast<std::size_t>(count) ? 1 : 0;
 }
 
+std::int64_t FileUnitReadSome(UNIT& unit, void* buffer, std::int64_t count) {
+    if (!unit.file || count <= 0) return 0;
+    return static_cast<std::int64_t>(std::fread(buffer, 1, static_cast<std::size_t>(count), unit.file));
+}
+
 int FileUnitWrite(int operation, void* handle, const char* text, std::int64_t length) {
     UNIT* unit = static_cast<UNIT*>(handle);
     if (!unit || !unit->file) return 0;
@@ -164,6 +174,8 @@ UNIT::~UNIT() {
     UI::Unlink(this);
     std::free(line_);
     line_ = nullptr;
+    std::free(in_);
+    in_ = nullptr;
     if (pointedAt) ResolveUnits(false);
 }
 
@@ -198,6 +210,7 @@ bool UNIT::Open() {
         if (f) {
             file = f;
             read = FileUnitRead;
+            readSome = FileUnitReadSome;
             write = FileUnitWrite;
             seek = FileUnitSeek;
             handle = this;
@@ -230,6 +243,7 @@ void UNIT::CloseQuietly() {
         CloseFile(file);
         file = nullptr;
         if (read == FileUnitRead) read = nullptr;
+        if (readSome == FileUnitReadSome) readSome = nullptr;
         if (write == FileUnitWrite) write = nullptr;
         if (seek == FileUnitSeek) seek = nullptr;
         if (handle == this) handle = nullptr;
@@ -369,6 +383,7 @@ bool UNIT::WriteText(const char* text, std::size_t length) {
 
 MEMORYUNIT::MEMORYUNIT(const char* name, int mode) : UNIT(name, mode) {
     read = MemoryRead;
+    readSome = MemoryReadSome;
     write = MemoryWrite;
     seek = MemorySeek;
     handle = this;
@@ -430,6 +445,16 @@ int MEMORYUNIT::MemoryRead(UNIT& unit, void* buffer, std::int64_t count) {
     if (take) std::memcpy(buffer, m.data_ + m.readPos_, take);
     m.readPos_ += take;
     return take == want ? 1 : 0;
+}
+
+std::int64_t MEMORYUNIT::MemoryReadSome(UNIT& unit, void* buffer, std::int64_t count) {
+    MEMORYUNIT& m = static_cast<MEMORYUNIT&>(unit);
+    if (count <= 0) return 0;
+    const std::size_t have = m.size_ - m.readPos_;
+    const std::size_t take = static_cast<std::size_t>(count) < have ? static_cast<std::size_t>(count) : have;
+    if (take) std::memcpy(buffer, m.data_ + m.readPos_, take);
+    m.readPos_ += take;
+    return static_cast<std::int64_t>(take);
 }
 
 int MEMORYUNIT::MemorySeek(UNIT& unit, std::int64_t offset, int origin) {
@@ -595,46 +620,100 @@ void ResolveUnits(bool reopen) {
     }
 }
 
+namespace {
+
+constexpr std::size_t kSourceBlock = 64 * 1024;
+
+// Reads the unit's next block into its read-ahead buffer, folding line ends. False at the
+// end (after the last line's line end was given).
+bool FillSource(UNIT* t) {
+    char*& in = UI::In(t);
+    if (!in) {
+        in = static_cast<char*>(std::malloc(kSourceBlock));
+        if (!in) {
+            RaiseError(1504, static_cast<std::int64_t>(kSourceBlock));
+            return false;
+        }
+    }
+    UI::InPos(t) = UI::InEnd(t) = 0;
+    if ((t->Mode() & kUnitConsole) && UI::LastChar(t) == '\n') FlushOutputLine();
+    const bool text = (t->Mode() & kUnitBinary) == 0;
+    std::size_t n = 0;
+    while (n == 0 && !UI::Eof(t)) {
+        std::int64_t got = 0;
+        if (t->readSome) {
+            got = t->readSome(*t, in, static_cast<std::int64_t>(kSourceBlock));
+        } else if (t->read) {
+            got = t->read(*t, in, 1) ? 1 : 0;
+        }
+        if (got <= 0) {
+            UI::Eof(t) = true;
+            break;
+        }
+        n = static_cast<std::size_t>(got);
+        if (text && (UI::SkipLf(t) || std::memchr(in, '\r', n))) {
+            // CR and CR LF become LF; an LF that follows a CR at the end of the last block
+            // is dropped here.
+            std::size_t w = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                char c = in[i];
+                if (UI::SkipLf(t)) {
+                    UI::SkipLf(t) = false;
+                    if (c == '\n') continue;
+                }
+                if (c == '\r') {
+                    c = '\n';
+                    UI::SkipLf(t) = true;
+                }
+                in[w++] = c;
+            }
+            n = w;
+        }
+    }
+    if (n == 0) {
+        // The end: a last line without its line end gets one.
+        if (UI::LastChar(t) == '\n' || UI::LastChar(t) == -1) {
+            UI::LastChar(t) = -1;
+            return false;
+        }
+        in[0] = '\n';
+        n = 1;
+    }
+    UI::InEnd(t) = n;
+    UI::LastChar(t) = static_cast<unsigned char>(in[n - 1]);
+    if (std::memchr(in, '\n', n)) Hooks().checkBreak();
+    return true;
+}
+
+}  // namespace
+
 int UnitSourceNextChar(UNIT& unit) {
     UNIT* t = unit.FinalTarget();
-    int c = -1;
-    const bool text = (t->Mode() & kUnitBinary) == 0;
-    if ((t->Mode() & kUnitConsole) && UI::LastChar(t) == '\n') FlushOutputLine();
-    if (UI::Pending(t) >= 0) {
-        c = UI::Pending(t);
-        UI::Pending(t) = -1;
-    } else if (!UI::Eof(t)) {
-        unsigned char byte = 0;
-        if (t->read && t->read(*t, &byte, 1))
-            c = byte;
-        else
-            UI::Eof(t) = true;
-    }
-    if (c < 0) {
-        // The end: a last line without its line end gets one.
-        if (UI::LastChar(t) != '\n' && UI::LastChar(t) != -1) {
-            c = '\n';
-        } else {
-            UI::LastChar(t) = -1;
-            InterpreterWasReset.store(0);
-            return -1;
-        }
-    } else if (c == '\r' && text) {
-        unsigned char next = 0;
-        if (t->read && t->read(*t, &next, 1)) {
-            if (next != '\n') UI::Pending(t) = next;
-        } else {
-            UI::Eof(t) = true;
-        }
-        c = '\n';
-    }
-    UI::LastChar(t) = c;
     InterpreterWasReset.store(0);
-    if (c == '\n') {
-        ++t->linesRead;
-        Hooks().checkBreak();
-    }
+    if (UI::InPos(t) >= UI::InEnd(t) && !FillSource(t)) return -1;
+    const int c = static_cast<unsigned char>(UI::In(t)[UI::InPos(t)++]);
+    if (c == '\n') ++t->linesRead;
     return c;
+}
+
+std::size_t UnitSourcePeek(UNIT& unit, const char** data) {
+    UNIT* t = unit.FinalTarget();
+    InterpreterWasReset.store(0);
+    if (UI::InPos(t) >= UI::InEnd(t) && !FillSource(t)) {
+        *data = nullptr;
+        return 0;
+    }
+    *data = UI::In(t) + UI::InPos(t);
+    return UI::InEnd(t) - UI::InPos(t);
+}
+
+void UnitSourceTake(UNIT& unit, std::size_t count) {
+    UNIT* t = unit.FinalTarget();
+    const std::size_t have = UI::InEnd(t) - UI::InPos(t);
+    if (count > have) count = have;
+    const char* from = UI::In(t) + UI::InPos(t);
+    t->linesRead += std::count(from, from + count, '\n');
+    UI::InPos(t) += count;
 }
 
 void CreateStandardUnits() {

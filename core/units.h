@@ -36,6 +36,8 @@ inline constexpr int kFindWithFile = 2;    // only a unit that has a file name, 
 class UNIT;
 // Reads count bytes into the buffer: 1 when all were read, 0 otherwise (end or failure).
 using UnitReadFn = int (*)(UNIT& unit, void* buffer, std::int64_t count);
+// Reads at most count bytes into the buffer: the number read, 0 at the end or on failure.
+using UnitReadSomeFn = std::int64_t (*)(UNIT& unit, void* buffer, std::int64_t count);
 // Moves the read or write position: origin 0 from the start, 1 from the current position.
 using UnitSeekFn = int (*)(UNIT& unit, std::int64_t offset, int origin);
 
@@ -100,6 +102,9 @@ public:
 
     // Callbacks. File units get the file callbacks when they open; other units set their own.
     UnitReadFn read = nullptr;
+    // Block reads, for sources read ahead (files, memory); null: one byte at a time
+    // through read (the console, which must not wait for more than one line).
+    UnitReadSomeFn readSome = nullptr;
     OutputWriterFn write = nullptr;
     void* handle = nullptr;
     UnitSeekFn seek = nullptr;
@@ -121,8 +126,11 @@ protected:
     bool eof_ = false;
     bool finalLineEndGiven_ = false;
     int openCount_ = 0;
-    int pending_ = -1;    // a character read ahead (after a CR)
-    int lastChar_ = '\n';  // the last character handed out by UnitSourceNextChar
+    // Characters read ahead, line ends already folded: taken from inPos_ to inEnd_.
+    char* in_ = nullptr;
+    std::size_t inPos_ = 0, inEnd_ = 0;
+    bool skipLf_ = false;  // the last block ended in a CR: an LF next belongs to it
+    int lastChar_ = '\n';  // the last character read ahead (-1 after the end)
     bool heapMade_ = false;
     bool emitting_ = false;
     UNIT* redirect_ = nullptr;
@@ -149,6 +157,7 @@ public:
 private:
     static int MemoryWrite(int operation, void* handle, const char* text, std::int64_t length);
     static int MemoryRead(UNIT& unit, void* buffer, std::int64_t count);
+    static std::int64_t MemoryReadSome(UNIT& unit, void* buffer, std::int64_t count);
     static int MemorySeek(UNIT& unit, std::int64_t offset, int origin);
     void Append(const char* bytes, std::size_t length);
     char* data_ = nullptr;
@@ -179,11 +188,19 @@ void ChangeUnit(UNIT* unit, UNIT* target);
 // makes OUTPUT the current output unit.
 void ResolveUnits(bool reopen = false);
 
-// The next character of a unit source (its final target) through the read callback; -1 at
-// the end. Text units give CR, LF and CR LF line ends as one '\n'; a last line without a
-// line end gets one. A line end counts the line and polls the break. Clears
-// InterpreterWasReset after each character.
+// The next character of a unit source (its final target); -1 at the end. Text units give
+// CR, LF and CR LF line ends as one '\n'; a last line without a line end gets one. A line
+// end counts the line. Sources are read ahead in blocks (a byte at a time for units
+// without readSome); the break is polled once for each block that holds a line end.
+// Clears InterpreterWasReset after each character.
 int UnitSourceNextChar(UNIT& unit);
+// The characters of the unit source read ahead and not yet taken, reading the next block
+// when there are none: their count (0 at the end) with data pointing at them. They stay
+// the unit's until UnitSourceTake; the pointer holds until the next call on the unit.
+// Clears InterpreterWasReset.
+std::size_t UnitSourcePeek(UNIT& unit, const char** data);
+// Takes the first count characters UnitSourcePeek showed, counting their lines.
+void UnitSourceTake(UNIT& unit, std::size_t count);
 
 // Makes the program's standard units, headless: SCREEN (fixed, writes through
 // Hooks().outputText), KEYBOARD (fixed, reads standard input), OUTPUT redirected to SCREEN,
@@ -196,6 +213,7 @@ void DestroyAllUnits();
 
 // The file callbacks that file units use.
 int FileUnitRead(UNIT& unit, void* buffer, std::int64_t count);
+std::int64_t FileUnitReadSome(UNIT& unit, void* buffer, std::int64_t count);
 int FileUnitWrite(int operation, void* handle, const char* text, std::int64_t length);
 int FileUnitSeek(UNIT& unit, std::int64_t offset, int origin);
 

@@ -1,11 +1,14 @@
 #include "formats/cells.h"
 
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/lexical.h"
+#include "core/missing.h"
 
 namespace {
 
@@ -191,6 +194,45 @@ void SetCellText(const char* text) {
     cellText[kCellTextSize - 1] = '\0';
 }
 
+int ParsePlainNumber(const char* text, double& value) {
+    // from_chars takes a minus sign but no plus sign.
+    const char* p = text;
+    const char* digitsFrom = text;
+    if (*p == '+') {
+        digitsFrom = ++p;
+    } else if (*p == '-') {
+        ++digitsFrom;
+    }
+    const char* q = digitsFrom;
+    while (IsDigit(*q)) ++q;
+    const std::ptrdiff_t whole = q - digitsFrom;
+    bool integral = true;
+    std::ptrdiff_t fraction = 0;
+    if (*q == '.') {
+        integral = false;
+        const char* f = ++q;
+        while (IsDigit(*q)) ++q;
+        fraction = q - f;
+    }
+    if (whole + fraction == 0) return 0;
+    if (*q == 'e' || *q == 'E') {
+        integral = false;
+        const char* e = q + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (!IsDigit(*e)) return 0;
+        while (IsDigit(*e)) ++e;
+        q = e;
+    }
+    if (*q != '\0') return 0;
+    double v = 0;
+    const auto [end, error] = std::from_chars(p, q, v);
+    if (error != std::errc() || end != q || !IsValidValue(v)) return 0;
+    value = v;
+    // An integer that an int holds; a larger one is a real, as the scan of %d says.
+    if (integral && v >= INT_MIN && v <= INT_MAX) return kCellInteger;
+    return kCellReal;
+}
+
 int ClassifyCellText(const char* text, DateStatistics* stats) {
     if (!text) return kCellNone;
     std::size_t n = std::strlen(text);
@@ -308,54 +350,78 @@ void QuoteCellText() {
 
 // The grid.
 
-void CellGrid::Clear() {
-    rows_.clear();
-    texts_.clear();
-    columns_ = 0;
+namespace {
+
+// A cell that is not a number: the exponent of an infinity or NaN with the kind in bits
+// 44 to 51, a text's kind in bits 36 to 43 and its index below. No cell is the plain
+// infinity (kind 0).
+constexpr std::uint64_t kTagExponent = 0x7FF0000000000000ull;
+constexpr std::uint64_t kNoCellBits = kTagExponent;
+constexpr std::uint64_t TagBits(int kind, int textKind = 0, std::uint64_t text = 0) {
+    return kTagExponent | (static_cast<std::uint64_t>(kind) << 44) | (static_cast<std::uint64_t>(textKind) << 36) | text;
+}
+constexpr bool IsTag(std::uint64_t bits) {
+    return (bits & kTagExponent) == kTagExponent;
 }
 
-CellGrid::Cell& CellGrid::Place(std::int64_t row, std::int64_t column) {
-    if (static_cast<std::int64_t>(rows_.size()) <= row) rows_.resize(static_cast<std::size_t>(row) + 1);
-    std::vector<Cell>& r = rows_[static_cast<std::size_t>(row)];
-    if (static_cast<std::int64_t>(r.size()) <= column) r.resize(static_cast<std::size_t>(column) + 1);
-    if (column + 1 > columns_) columns_ = column + 1;
-    return r[static_cast<std::size_t>(column)];
+}  // namespace
+
+void CellGrid::Clear() {
+    std::vector<std::vector<std::uint64_t>>().swap(columns_);
+    std::vector<std::string>().swap(texts_);
+    rows_ = 0;
+}
+
+std::uint64_t& CellGrid::Place(std::int64_t row, std::int64_t column) {
+    if (static_cast<std::int64_t>(columns_.size()) <= column) columns_.resize(static_cast<std::size_t>(column) + 1);
+    std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
+    if (static_cast<std::int64_t>(c.size()) <= row) c.resize(static_cast<std::size_t>(row) + 1, kNoCellBits);
+    if (row + 1 > rows_) rows_ = row + 1;
+    return c[static_cast<std::size_t>(row)];
 }
 
 void CellGrid::PutNumber(std::int64_t row, std::int64_t column, double value) {
-    Cell& c = Place(row, column);
-    c.kind = kCellReal;
-    c.number = value;
+    // Only finite numbers are stored as numbers: anything else would read back as a tag.
+    Place(row, column) = IsValidValue(value) ? std::bit_cast<std::uint64_t>(value) : TagBits(kCellMissing);
 }
 
 void CellGrid::PutMissing(std::int64_t row, std::int64_t column) {
-    Place(row, column).kind = kCellMissing;
+    Place(row, column) = TagBits(kCellMissing);
 }
 
 void CellGrid::PutBlank(std::int64_t row, std::int64_t column) {
-    Place(row, column).kind = kCellBlank;
+    Place(row, column) = TagBits(kCellBlank);
 }
 
 void CellGrid::PutText(std::int64_t row, std::int64_t column, const char* text, int kind) {
-    Cell& c = Place(row, column);
-    c.kind = kCellText;
-    c.textKind = static_cast<std::uint8_t>(kind);
-    c.text = static_cast<std::uint32_t>(texts_.size());
+    std::uint64_t& cell = Place(row, column);
+    cell = TagBits(kCellText, kind & 0xFF, texts_.size());
     texts_.emplace_back(text);
 }
 
 const CellGrid::Cell* CellGrid::At(std::int64_t row, std::int64_t column) const {
-    if (row < 0 || column < 0 || row >= static_cast<std::int64_t>(rows_.size())) return nullptr;
-    const std::vector<Cell>& r = rows_[static_cast<std::size_t>(row)];
-    if (column >= static_cast<std::int64_t>(r.size())) return nullptr;
-    const Cell& c = r[static_cast<std::size_t>(column)];
-    return c.kind == 0 ? nullptr : &c;
+    if (row < 0 || column < 0 || column >= static_cast<std::int64_t>(columns_.size())) return nullptr;
+    const std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
+    if (row >= static_cast<std::int64_t>(c.size())) return nullptr;
+    const std::uint64_t bits = c[static_cast<std::size_t>(row)];
+    at_ = Cell();
+    if (!IsTag(bits)) {
+        at_.kind = kCellReal;
+        at_.number = std::bit_cast<double>(bits);
+        return &at_;
+    }
+    at_.kind = static_cast<std::uint8_t>((bits >> 44) & 0xFF);
+    if (at_.kind == 0) return nullptr;
+    at_.textKind = static_cast<std::uint8_t>((bits >> 36) & 0xFF);
+    at_.text = static_cast<std::uint32_t>(bits & 0xFFFFFFFFFull);
+    return &at_;
 }
 
 void CellGrid::ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t to) {
     if (to <= from) return;
-    Place(row, to);
-    std::vector<Cell>& r = rows_[static_cast<std::size_t>(row)];
-    for (std::int64_t c = to; c > from; --c) r[static_cast<std::size_t>(c)] = r[static_cast<std::size_t>(c - 1)];
-    r[static_cast<std::size_t>(from)] = Cell{kCellBlank, 0, 0, 0};
+    for (std::int64_t c = from; c <= to; ++c) Place(row, c);
+    for (std::int64_t c = to; c > from; --c)
+        columns_[static_cast<std::size_t>(c)][static_cast<std::size_t>(row)] =
+            columns_[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(row)];
+    columns_[static_cast<std::size_t>(from)][static_cast<std::size_t>(row)] = TagBits(kCellBlank);
 }

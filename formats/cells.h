@@ -43,6 +43,12 @@ struct DateStatistics {
     void Reset() { *this = DateStatistics(); }
 };
 
+// A plain decimal number (an optional sign, digits with at most one point, an optional
+// exponent with E) that is the whole text and can be stored: its value, and kCellInteger
+// or kCellReal as ClassifyCellText would say. 0 for any other text, which then takes the
+// full classification.
+int ParsePlainNumber(const char* text, double& value);
+
 // The kind of a text (trailing terminator included). Updates the statistics when given
 // and collecting.
 int ClassifyCellText(const char* text, DateStatistics* stats = nullptr);
@@ -60,7 +66,9 @@ bool ParseCellDate(const char* text, int kind, const DateFormat& format, Calenda
 void QuoteCellText();
 
 // The cells of one table read. Rows and columns count from 0. A stored text is kept as it
-// was read; numbers, missing values and blanks by their kind.
+// was read; numbers, missing values and blanks by their kind. Cells are kept by column,
+// eight bytes each: a number as itself, anything else (numbers stored are finite) as an
+// infinity or NaN that carries its kind and text.
 class CellGrid {
 public:
     struct Cell {
@@ -74,19 +82,20 @@ public:
     void PutMissing(std::int64_t row, std::int64_t column);
     void PutBlank(std::int64_t row, std::int64_t column);
     void PutText(std::int64_t row, std::int64_t column, const char* text, int kind = kCellText);
-    // Null when the position holds no cell.
+    // Null when the position holds no cell. The cell pointed at holds until the next At.
     const Cell* At(std::int64_t row, std::int64_t column) const;
     const char* TextOf(const Cell& cell) const { return texts_[cell.text].c_str(); }
     // Rows and columns used (one more than the largest index).
-    std::int64_t Rows() const { return static_cast<std::int64_t>(rows_.size()); }
-    std::int64_t Columns() const { return columns_; }
+    std::int64_t Rows() const { return rows_; }
+    std::int64_t Columns() const { return static_cast<std::int64_t>(columns_.size()); }
     // Moves the cells of a row from `from` up to `to` (exclusive) one column to the right;
     // the cell at `from` becomes blank.
     void ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t to);
 
 private:
-    Cell& Place(std::int64_t row, std::int64_t column);
-    std::vector<std::vector<Cell>> rows_;
+    std::uint64_t& Place(std::int64_t row, std::int64_t column);
+    std::vector<std::vector<std::uint64_t>> columns_;
     std::vector<std::string> texts_;
-    std::int64_t columns_ = 0;
+    std::int64_t rows_ = 0;
+    mutable Cell at_;
 };

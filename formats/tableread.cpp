@@ -25,6 +25,15 @@ double CellTextToReal(const char* text) {
     return v;
 }
 
+int ETableRead::ClassifyText() {
+    if (const int kind = ParsePlainNumber(CellTextBuffer(), currentNumber)) {
+        numberReady = true;
+        return kind;
+    }
+    numberReady = false;
+    return ClassifyCellText(CellTextBuffer(), &dateStats);
+}
+
 double ETableRead::TextToReal() {
     return CellTextToReal(CellTextBuffer());
 }
@@ -76,7 +85,7 @@ void ETableRead::ScanItems() {
         case kCellReal: {
             // A number too large to be stored (1e400) is kept as its text: where a value
             // belongs it then gets the warning any other text gets, and the value is missing.
-            const double v = TextToReal();
+            const double v = numberReady ? currentNumber : TextToReal();
             if (IsValidValue(v)) {
                 grid_.PutNumber(row, column, v);
             } else {

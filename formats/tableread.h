@@ -20,7 +20,9 @@ public:
     // number in currentNumber; returns the cell kind, kCellEndOfFile at the end.
     virtual int NextItem(std::int64_t& row, std::int64_t& column) = 0;
     virtual void CloseFile() {}
-    virtual int ClassifyText() { return ClassifyCellText(CellTextBuffer(), &dateStats); }
+    // The kind of the text in the cell-text buffer; a plain number is converted here
+    // (currentNumber, with numberReady set).
+    virtual int ClassifyText();
     virtual double TextToReal();
     virtual int ParseDate(const char* text, int kind, CalendarDate& date) { return ParseCellDate(text, kind, dateFormat, date) ? 1 : 0; }
     // Scans the whole source into the grid and sets the reading window.
@@ -41,6 +43,7 @@ public:
     int GetCell(std::int64_t row, std::int64_t column);
     const CellGrid& Grid() const { return grid_; }
     bool datesDetected = false;
+    bool numberReady = false;
 
 protected:
     void RepairLabelRow();

@@ -6,7 +6,21 @@
 #include "core/units.h"
 #include "formats/cells.h"
 
-int TextDataUnit::GetChar() {
+TextDataUnit::~TextDataUnit() {
+    Release();
+}
+
+void TextDataUnit::SetUnit(UNIT* unit) {
+    if (unit != unit_) Release();
+    unit_ = unit;
+}
+
+void TextDataUnit::Release() {
+    if (unit_ && begin_) UnitSourceTake(*unit_, static_cast<std::size_t>(next_ - begin_));
+    begin_ = next_ = end_ = lineEnd_ = nullptr;
+}
+
+int TextDataUnit::SlowChar() {
     if (!pushed_.empty()) {
         const int c = pushed_.back();
         pushed_.pop_back();
@@ -16,10 +30,27 @@ int TextDataUnit::GetChar() {
         atEnd_ = true;
         return -1;
     }
-    const int c = UnitSourceNextChar(*unit_);
-    if (c < 0) atEnd_ = true;
-    if (c == '\n') ++lines_;
-    return c;
+    Release();
+    const char* data = nullptr;
+    const std::size_t n = UnitSourcePeek(*unit_, &data);
+    if (n == 0) {
+        atEnd_ = true;
+        return -1;
+    }
+    begin_ = next_ = data;
+    end_ = data + n;
+    return GetChar();
+}
+
+bool TextDataUnit::LineInView(const char*& begin, const char*& lineEnd) {
+    if (!pushed_.empty() || next_ >= end_) return false;
+    if (!lineEnd_ || lineEnd_ < next_) {
+        lineEnd_ = static_cast<const char*>(std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_)));
+        if (!lineEnd_) return false;
+    }
+    begin = next_;
+    lineEnd = lineEnd_;
+    return true;
 }
 
 int TextDataUnit::PeekChar() {
@@ -29,6 +60,8 @@ int TextDataUnit::PeekChar() {
 }
 
 void TextDataUnit::Reset() {
+    // The unit was rewound: what was in view is no longer its to take.
+    begin_ = next_ = end_ = lineEnd_ = nullptr;
     pushed_.clear();
     atEnd_ = false;
     lines_ = 0;
@@ -97,6 +130,23 @@ int ReadLooseField(TextDataUnit& source) {
 int ReadStrictField(TextDataUnit& source, int separator) {
     char* buffer = CellTextBuffer();
     buffer[0] = '\0';
+    // The common field, unquoted and not starting with a blank, found in the line in view.
+    const char* begin;
+    const char* lineEnd;
+    if (source.LineInView(begin, lineEnd) && begin < lineEnd && *begin != '"' &&
+        !IsDataBlank(static_cast<unsigned char>(*begin))) {
+        const char* end = static_cast<const char*>(std::memchr(begin, separator, static_cast<std::size_t>(lineEnd - begin)));
+        if (!end) end = lineEnd;
+        std::size_t length = static_cast<std::size_t>(end - begin);
+        if (length <= static_cast<std::size_t>(kMaxFieldLength)) {
+            while (length > 0 && IsDataBlank(static_cast<unsigned char>(begin[length - 1]))) --length;
+            std::memcpy(buffer, begin, length);
+            buffer[length] = '\0';
+            // The separator is taken; a line end stays for the caller.
+            source.SkipTo(end < lineEnd ? end + 1 : end);
+            return 1;
+        }
+    }
     if (source.AtEnd()) return 0;
     auto skippable = [separator](int ch) { return ch != separator && IsDataBlank(ch); };
     int c;

@@ -16,25 +16,52 @@ inline constexpr int kMaxFieldLength = 255;
 // double-quoted field stands for one quote).
 enum class FieldSeparation { kLoose, kStrictComma, kStrictTab };
 
+// Characters are taken from the unit's read-ahead block in place; what was taken goes back
+// to the unit when the next block is needed, when the source changes units and when it
+// goes.
 class TextDataUnit {
 public:
     TextDataUnit() = default;
-    void SetUnit(UNIT* unit) { unit_ = unit; }
+    ~TextDataUnit();
+    TextDataUnit(const TextDataUnit&) = delete;
+    TextDataUnit& operator=(const TextDataUnit&) = delete;
+    void SetUnit(UNIT* unit);
     UNIT* Unit() const { return unit_; }
     // The next character: '\n' at a line end, -1 at the end (the end flag is then set).
-    int GetChar();
+    int GetChar() {
+        if (pushed_.empty() && next_ < end_) {
+            const int c = static_cast<unsigned char>(*next_++);
+            if (c == '\n') ++lines_;
+            return c;
+        }
+        return SlowChar();
+    }
     void PushChar(int c) { pushed_.push_back(c); }
     int PeekChar();
     bool AtEnd() const { return atEnd_ && pushed_.empty(); }
-    // Forgets pushed characters and the end flag (after the unit was rewound).
+    // Forgets pushed characters, the characters in view and the end flag (after the unit
+    // was rewound).
     void Reset();
+    // The characters in view from the current one, when no character is pushed back and
+    // the view holds a line end: [begin, line end) with the line end not taken. False
+    // otherwise (the caller goes character by character).
+    bool LineInView(const char*& begin, const char*& lineEnd);
+    // Moves the current position to a point inside the view returned by LineInView.
+    void SkipTo(const char* at) { next_ = at; }
     // Lines read (line ends passed).
     std::int64_t LineNumber() const { return lines_; }
     // Fields that were longer than kMaxFieldLength since the last Reset.
     std::int64_t longFields = 0;
 
 private:
+    int SlowChar();
+    // Hands the characters taken from the view back to the unit as read and drops the view.
+    void Release();
     UNIT* unit_ = nullptr;
+    const char* begin_ = nullptr;  // the view: the unit's block from begin_ to end_
+    const char* next_ = nullptr;
+    const char* end_ = nullptr;
+    const char* lineEnd_ = nullptr;  // the next line end in view at or after next_, or null
     std::vector<int> pushed_;
     bool atEnd_ = false;
     std::int64_t lines_ = 0;

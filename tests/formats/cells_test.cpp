@@ -1,4 +1,8 @@
+#include <bit>
+#include <cstdint>
+
 #include "fixture.h"
+#include "formats/tableread.h"
 #include "formats/cells.h"
 
 namespace formatstest {
@@ -22,6 +26,34 @@ TEST(Classify, KindsOfCellTexts) {
         {"\"GDP\"", kCellText},       {"5 6", kCellDate2},
     };
     for (const auto& c : cases) EXPECT_EQ(ClassifyCellText(c.text), c.kind) << "[" << c.text << "]";
+}
+
+// The quick conversion of plain numbers must agree with the full classification and
+// conversion wherever it answers, and leave everything else to them.
+TEST(Classify, PlainNumbersAgreeWithTheFullPath) {
+    const struct {
+        const char* text;
+        bool plain;
+    } cases[] = {
+        {"1990", true},        {"-12", true},         {"+7", true},          {"0", true},
+        {"-0", true},          {"007", true},         {"1990.5", true},      {"-.5e-3", true},
+        {"5.", true},          {".5", true},          {"1E+05", true},       {"2.5e300", true},
+        {"2147483647", true},  {"-2147483648", true}, {"2147483648", true},  {"12345678901234", true},
+        {"4.9e-324", true},    {"1.5D3", false},      {"1e400", false},      {"1e", false},
+        {"1e+", false},        {"+-5", false},        {"--5", false},        {"-", false},
+        {".", false},          {"", false},           {"nan", false},        {"inf", false},
+        {"0x10", false},       {" 1", false},         {"1 ", false},         {"1990:3", false},
+        {"1990-03-31", false}, {"'1990'", false},     {"\"2.5\"", false},   {"NA", false},
+        {"1,5", false},        {"5 6", false},
+    };
+    for (const auto& c : cases) {
+        double v = -1;
+        const int kind = ParsePlainNumber(c.text, v);
+        EXPECT_EQ(kind != 0, c.plain) << "[" << c.text << "]";
+        if (!kind) continue;
+        EXPECT_EQ(kind, ClassifyCellText(c.text)) << "[" << c.text << "]";
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(CellTextToReal(c.text))) << "[" << c.text << "]";
+    }
 }
 
 TEST(Classify, DatesAndDateFormats) {

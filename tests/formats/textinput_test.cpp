@@ -38,6 +38,59 @@ TEST_F(TextInput, StrictDelimitersKeepEmptyCellsAndBlanks) {
     EXPECT_EQ(Fields("a b\tc\n", FieldSeparation::kStrictTab), "[a b][c]|");
 }
 
+// Sources are read in blocks of 64 KiB: a line end, a field or a CR LF pair that
+// straddles two blocks reads as one.
+TEST_F(TextInput, BlockBoundariesSplitNothing) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    const struct {
+        std::string tail;   // follows a filler line
+        std::size_t split;  // bytes of the tail in the first block
+        FieldSeparation sep;
+        std::string fields;
+    } cases[] = {
+        {"\r\n1,2\r\n", 1, FieldSeparation::kStrictComma, "[1][2]|"},
+        {"\r1,2", 1, FieldSeparation::kStrictComma, "[1][2]|"},
+        {"\n123456,\"a,b\",7\n", 4, FieldSeparation::kStrictComma, "[123456][\"a,b\"][7]|"},
+        {"\n1,\"a,b\",7\n", 5, FieldSeparation::kStrictComma, "[1][\"a,b\"][7]|"},
+        {"\n12345 678\r\n", 3, FieldSeparation::kLoose, "[12345][678]|"},
+    };
+    for (const auto& c : cases) {
+        // Lines "x", then a line of y up to where the tail begins.
+        const std::size_t before = kBlock - c.split;
+        const std::size_t lines = (before - 10) / 2;
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i) text += "x\n";
+        const std::string ys(before - text.size(), 'y');
+        text += ys + c.tail;
+        std::string expected;
+        for (std::size_t i = 0; i < lines; ++i) expected += "[x]|";
+        expected += "[" + ys + "]|" + c.fields;
+        EXPECT_EQ(Fields(text, c.sep), expected) << c.tail;
+    }
+}
+
+// A source hands back to its unit exactly what it took: the unit goes on from there, with
+// the lines counted.
+TEST_F(TextInput, UnitContinuesAfterTheSource) {
+    MEMORYUNIT unit("TEXTIN", 0);
+    const std::string text = "a,b\r\nc,d\r\ne\n";
+    unit.SetContents(text.data(), text.size());
+    {
+        TextDataUnit source;
+        source.SetUnit(&unit);
+        ASSERT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
+        EXPECT_STREQ(CellTextBuffer(), "a");
+        SkipRestOfLine(source);
+        ASSERT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
+        EXPECT_STREQ(CellTextBuffer(), "c");
+    }
+    EXPECT_EQ(unit.linesRead, 1);
+    std::string rest;
+    for (int c; (c = UnitSourceNextChar(unit)) >= 0;) rest += static_cast<char>(c);
+    EXPECT_EQ(rest, "d\ne\n");
+    EXPECT_EQ(unit.linesRead, 3);
+}
+
 TEST_F(TextInput, OverLongFieldIsCutNotSplit) {
     const std::string longField(300, '7');
     captured.clear();
