@@ -195,41 +195,27 @@ void SetCellText(const char* text) {
 }
 
 int ParsePlainNumber(const char* text, double& value) {
-    // from_chars takes a minus sign but no plus sign.
+    // from_chars reads a minus sign but no plus sign.
     const char* p = text;
-    const char* digitsFrom = text;
     if (*p == '+') {
-        digitsFrom = ++p;
-    } else if (*p == '-') {
-        ++digitsFrom;
+        ++p;
+        if (*p == '-') return 0;
     }
-    const char* q = digitsFrom;
-    while (IsDigit(*q)) ++q;
-    const std::ptrdiff_t whole = q - digitsFrom;
-    bool integral = true;
-    std::ptrdiff_t fraction = 0;
-    if (*q == '.') {
-        integral = false;
-        const char* f = ++q;
-        while (IsDigit(*q)) ++q;
-        fraction = q - f;
-    }
-    if (whole + fraction == 0) return 0;
-    if (*q == 'e' || *q == 'E') {
-        integral = false;
-        const char* e = q + 1;
-        if (*e == '+' || *e == '-') ++e;
-        if (!IsDigit(*e)) return 0;
-        while (IsDigit(*e)) ++e;
-        q = e;
-    }
-    if (*q != '\0') return 0;
+    if (!IsDigit(*p) && *p != '.' && *p != '-') return 0;
+    const char* end = p + std::strlen(p);
+    // Besides decimal numbers from_chars reads "inf" and "nan"; those come out as no
+    // finite number and are left to the full classification, as is what overflows.
     double v = 0;
-    const auto [end, error] = std::from_chars(p, q, v);
-    if (error != std::errc() || end != q || !IsValidValue(v)) return 0;
+    const auto [stop, error] = std::from_chars(p, end, v);
+    if (error != std::errc() || stop != end || !IsValidValue(v)) return 0;
     value = v;
-    // An integer that an int holds; a larger one is a real, as the scan of %d says.
-    if (integral && v >= INT_MIN && v <= INT_MAX) return kCellInteger;
+    // An integer that an int holds, written without a point or an exponent; anything
+    // else is a real, as the scan of %d says.
+    if (v >= INT_MIN && v <= INT_MAX && v == static_cast<double>(static_cast<int>(v))) {
+        for (const char* q = p; q < end; ++q)
+            if (*q == '.' || *q == 'e' || *q == 'E') return kCellReal;
+        return kCellInteger;
+    }
     return kCellReal;
 }
 
