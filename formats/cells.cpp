@@ -1,5 +1,6 @@
 #include "formats/cells.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -410,4 +411,30 @@ void CellGrid::ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t t
         columns_[static_cast<std::size_t>(c)][static_cast<std::size_t>(row)] =
             columns_[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(row)];
     columns_[static_cast<std::size_t>(from)][static_cast<std::size_t>(row)] = TagBits(kCellBlank);
+}
+
+bool CellGrid::HoldsNoText(std::int64_t column, std::int64_t from, std::int64_t to) const {
+    if (column < 0 || column >= static_cast<std::int64_t>(columns_.size())) return true;
+    const std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
+    const std::int64_t last = std::min<std::int64_t>(to, static_cast<std::int64_t>(c.size()) - 1);
+    for (std::int64_t r = std::max<std::int64_t>(from, 0); r <= last; ++r) {
+        const std::uint64_t bits = c[static_cast<std::size_t>(r)];
+        if (IsTag(bits) && ((bits >> 44) & 0xFF) == kCellText) return false;
+    }
+    return true;
+}
+
+void CellGrid::CopyNumbers(std::int64_t column, std::int64_t from, std::int64_t to, double* out) const {
+    static const std::vector<std::uint64_t> none;
+    const std::vector<std::uint64_t>& c =
+        column >= 0 && column < static_cast<std::int64_t>(columns_.size()) ? columns_[static_cast<std::size_t>(column)] : none;
+    for (std::int64_t r = from; r <= to; ++r) {
+        const std::uint64_t bits = r >= 0 && r < static_cast<std::int64_t>(c.size()) ? c[static_cast<std::size_t>(r)] : kNoCellBits;
+        *out++ = IsTag(bits) ? MissingValue : std::bit_cast<double>(bits);
+    }
+}
+
+void CellGrid::ReleaseColumn(std::int64_t column) {
+    if (column >= 0 && column < static_cast<std::int64_t>(columns_.size()))
+        std::vector<std::uint64_t>().swap(columns_[static_cast<std::size_t>(column)]);
 }

@@ -91,6 +91,12 @@ public:
     // Moves the cells of a row from `from` up to `to` (exclusive) one column to the right;
     // the cell at `from` becomes blank.
     void ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t to);
+    // Whether rows from..to of a column hold no text (numbers, missing, blank or no cell).
+    bool HoldsNoText(std::int64_t column, std::int64_t from, std::int64_t to) const;
+    // Rows from..to of a column into out: numbers as they are, the rest missing.
+    void CopyNumbers(std::int64_t column, std::int64_t from, std::int64_t to, double* out) const;
+    // Frees a column's cells: the column then holds none.
+    void ReleaseColumn(std::int64_t column);
 
 private:
     std::uint64_t& Place(std::int64_t row, std::int64_t column);

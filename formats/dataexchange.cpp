@@ -64,6 +64,7 @@ public:
     double TransformValue(double v) override { return (missing && v == *missing) ? MissingValue : v; }
     int EntryInRange(Entry e) override { return (range.end == kNotGiven || e <= range.end) ? 1 : 0; }
     int FlushAtEnd() override { return 1; }
+    int TakesColumns() override { return range.mask.empty() ? 1 : 0; }
     Entry FirstEntry() override { return range.start == kNotGiven ? 1 : range.start; }
     void StoreValue(Entry e, ValueAccumulator& acc) override {
         if (double* p = acc.data.at(e)) *p = acc.value;

@@ -165,6 +165,10 @@ public:
     virtual void TargetCalendar(CalendarInfo& out) { out = reader->targetCalendar; }
     virtual int FileHasDates() { return reader->fileDates; }
     virtual int TakesRawRow(std::int64_t, std::int64_t, ValueAccumulator*) { return 0; }
+    // 1 when the values of a file without dates go one by one into the accumulator's data
+    // from FirstEntry on, none excluded, each transformed and a value that is no number
+    // stored as missing: a table reader may then move a series' cells in one piece.
+    virtual int TakesColumns() { return 0; }
     virtual int EntryExcluded(Entry) { return 0; }
     virtual double TransformValue(double value) { return value; }
     virtual int EntryInRange(Entry) { return 1; }

@@ -293,6 +293,37 @@ void ETableRead::ReadInto(EDataTarget& t) {
     }
     valueCount = lastObs >= firstObs ? lastObs - firstObs + 1 : 0;
 
+    // Columns of numbers read without dates go to their series whole, each column freed
+    // once its series holds it: the cells never exist twice over.
+    bool wholeColumns = org == 0 && !dates && mappingMode == kMapNoDates && t.TakesColumns();
+    for (std::size_t k = 0; k < lines.size() && wholeColumns; ++k)
+        wholeColumns = grid_.HoldsNoText(lines[k].index, firstObs, lastObs);
+    // The observations the series take: as many as the file has and the range holds.
+    std::int64_t taken = 0;
+    auto takeColumn = [&](ValueAccumulator& acc, std::int64_t column) {
+        const Entry first = t.FirstEntry();
+        taken = 0;
+        while (taken < valueCount && t.EntryInRange(first + taken)) ++taken;
+        // The series' storage covers the range, so the entries taken lie in one piece.
+        double* out = acc.data.at(first);
+        if (taken > 0 && out && acc.data.contains(first + taken - 1)) {
+            grid_.CopyNumbers(column, firstObs, firstObs + taken - 1, out);
+            for (std::int64_t i = 0; i < taken; ++i)
+                if (IsValidValue(out[i])) {
+                    const double v = t.TransformValue(out[i]);
+                    out[i] = IsValidValue(v) ? v : MissingValue;
+                }
+        } else {
+            for (std::int64_t i = 0; i < taken; ++i) {
+                double v = MissingValue;
+                grid_.CopyNumbers(column, firstObs + i, firstObs + i, &v);
+                if (IsValidValue(v)) v = t.TransformValue(v);
+                if (double* p = acc.data.at(first + i)) *p = IsValidValue(v) ? v : MissingValue;
+            }
+        }
+        grid_.ReleaseColumn(column);
+    };
+
     std::vector<ValueAccumulator> accs(lines.size());
     char name[kCellTextSize];
     for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -315,6 +346,7 @@ void ETableRead::ReadInto(EDataTarget& t) {
             VerbosePrintf("Processing %s\n", acc.name);
             t.BeginSeries(acc);
             if (!t.PrepareSeries(acc)) acc.skip = true;
+            if (wholeColumns && !acc.skip) takeColumn(acc, lines[k].index);
         } else {
             acc.skip = true;
         }
@@ -322,6 +354,16 @@ void ETableRead::ReadInto(EDataTarget& t) {
     }
 
     Entry current = t.FirstEntry();
+    if (wholeColumns) {
+        // Each series took its values already; the entry after them is where the end
+        // flush goes. Without a series taken the entries did not move.
+        for (const ValueAccumulator& acc : accs)
+            if (!acc.skip) {
+                current += taken;
+                break;
+            }
+        lastObs = firstObs - 1;
+    }
     char dateText[40];
     BeginDates();
     for (std::int64_t obs = firstObs, j = 1; obs <= lastObs && t.EntryInRange(current); ++obs, ++j) {

@@ -392,6 +392,39 @@ TEST_F(ReadTest, DatesMustIncreaseAndFitACalendar) {
     }
 }
 
+// Columns of numbers without dates go to their series whole; a text anywhere in the
+// block sends every column through the cell-by-cell loop. Both give the same series.
+TEST_F(ReadTest, WholeColumnsAndCellByCellAgree) {
+    const std::string numbers = TempPath("whole.csv");
+    const std::string withText = TempPath("celled.csv");
+    WriteFile(numbers, "A,B\n1,2\n3,NA\n5,\n7,8\n");
+    WriteFile(withText, "A,B,C\n1,2,x\n3,NA,1\n5,,1\n7,8,1\n");
+    constexpr double X = 99;  // what the series held before
+    const struct {
+        Entry start, end;
+        double missing;  // the MIS= code, NA for none
+        std::vector<double> a, b;  // entries 1 to 6
+    } cases[] = {
+        {1, 4, NA, {1, 3, 5, 7, X, X}, {2, NA, NA, 8, X, X}},
+        {2, 3, NA, {X, 1, 3, X, X, X}, {X, 2, NA, X, X, X}},
+        {1, 6, NA, {1, 3, 5, 7, NA, NA}, {2, NA, NA, 8, NA, NA}},
+        {1, 4, 7, {1, 3, 5, NA, X, X}, {2, NA, NA, 8, X, X}},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& path : {numbers, withText}) {
+            SCOPED_TRACE(path + " " + std::to_string(c.start) + ".." + std::to_string(c.end));
+            MakeSeries("A", 1, std::vector<double>(6, X));
+            MakeSeries("B", 1, std::vector<double>(6, X));
+            DataRequest q = Range(Columns(), c.start, c.end);
+            q.missingGiven = IsValidValue(c.missing);
+            q.missing = c.missing;
+            Data(path, q);
+            ExpectValues(Values("A", 1, 6), c.a);
+            ExpectValues(Values("B", 1, 6), c.b);
+        }
+    }
+}
+
 TEST_F(ReadTest, FiftyMegabyteCsv) {
     const std::string path = TempPath("big.csv");
     const int columns = 20;
