@@ -196,14 +196,18 @@ void SetCellText(const char* text) {
 }
 
 int ParsePlainNumber(const char* text, double& value) {
+    return ParsePlainNumber(text, std::strlen(text), value);
+}
+
+int ParsePlainNumber(const char* text, std::size_t length, double& value) {
     // from_chars reads a minus sign but no plus sign.
     const char* p = text;
-    if (*p == '+') {
+    const char* end = text + length;
+    if (p < end && *p == '+') {
         ++p;
-        if (*p == '-') return 0;
+        if (p < end && *p == '-') return 0;
     }
-    if (!IsDigit(*p) && *p != '.' && *p != '-') return 0;
-    const char* end = p + std::strlen(p);
+    if (p == end || (!IsDigit(*p) && *p != '.' && *p != '-')) return 0;
     // Besides decimal numbers from_chars reads "inf" and "nan"; those come out as no
     // finite number and are left to the full classification, as is what overflows.
     double v = 0;

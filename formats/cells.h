@@ -48,6 +48,8 @@ struct DateStatistics {
 // or kCellReal as ClassifyCellText would say. 0 for any other text, which then takes the
 // full classification.
 int ParsePlainNumber(const char* text, double& value);
+// The same for the length characters at text.
+int ParsePlainNumber(const char* text, std::size_t length, double& value);
 
 // The kind of a text (trailing terminator included). Updates the statistics when given
 // and collecting.

@@ -41,6 +41,12 @@ int DataPRN::OpenFile() {
 }
 
 int DataPRN::NextItem(std::int64_t& row, std::int64_t& column) {
+    if (const int kind = ReadNumberField(source_, separation_, currentNumber)) {
+        numberReady = true;
+        row = row_;
+        column = column_++;
+        return kind;
+    }
     while (!ReadDelimitedField(source_, separation_)) {
         if (source_.AtEnd()) return kCellEndOfFile;
         SkipRestOfLine(source_);

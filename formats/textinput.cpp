@@ -26,24 +26,30 @@ int TextDataUnit::SlowChar() {
         pushed_.pop_back();
         return c;
     }
+    if (!FillView()) return -1;
+    return GetChar();
+}
+
+bool TextDataUnit::FillView() {
     if (atEnd_ || !unit_) {
         atEnd_ = true;
-        return -1;
+        return false;
     }
     Release();
     const char* data = nullptr;
     const std::size_t n = UnitSourcePeek(*unit_, &data);
     if (n == 0) {
         atEnd_ = true;
-        return -1;
+        return false;
     }
     begin_ = next_ = data;
     end_ = data + n;
-    return GetChar();
+    return true;
 }
 
 bool TextDataUnit::LineInView(const char*& begin, const char*& lineEnd) {
-    if (!pushed_.empty() || next_ >= end_) return false;
+    if (!pushed_.empty()) return false;
+    if (next_ >= end_ && !FillView()) return false;
     if (!lineEnd_ || lineEnd_ < next_) {
         lineEnd_ = static_cast<const char*>(std::memchr(next_, '\n', static_cast<std::size_t>(end_ - next_)));
         if (!lineEnd_) return false;
@@ -204,6 +210,22 @@ int ReadDelimitedField(TextDataUnit& source, FieldSeparation separation) {
     case FieldSeparation::kStrictTab: return ReadStrictField(source, '\t');
     default: return ReadLooseField(source);
     }
+}
+
+int ReadNumberField(TextDataUnit& source, FieldSeparation separation, double& value) {
+    if (separation == FieldSeparation::kLoose) return 0;
+    const char separator = separation == FieldSeparation::kStrictComma ? ',' : '\t';
+    const char* begin;
+    const char* lineEnd;
+    if (!source.LineInView(begin, lineEnd)) return 0;
+    const char* end = static_cast<const char*>(std::memchr(begin, separator, static_cast<std::size_t>(lineEnd - begin)));
+    if (!end) end = lineEnd;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    // An over-long field takes the common path, which cuts it and warns.
+    if (length > static_cast<std::size_t>(kMaxFieldLength)) return 0;
+    const int kind = ParsePlainNumber(begin, length, value);
+    if (kind) source.SkipTo(end < lineEnd ? end + 1 : end);
+    return kind;
 }
 
 int NextLineWithField(TextDataUnit& source, FieldSeparation separation) {

@@ -42,9 +42,10 @@ public:
     // Forgets pushed characters, the characters in view and the end flag (after the unit
     // was rewound).
     void Reset();
-    // The characters in view from the current one, when no character is pushed back and
-    // the view holds a line end: [begin, line end) with the line end not taken. False
-    // otherwise (the caller goes character by character).
+    // The characters in view from the current one (the next block viewed when none are
+    // left), when no character is pushed back and the view holds a line end: [begin, line
+    // end) with the line end not taken. False otherwise (the caller goes character by
+    // character).
     bool LineInView(const char*& begin, const char*& lineEnd);
     // Moves the current position to a point inside the view returned by LineInView.
     void SkipTo(const char* at) { next_ = at; }
@@ -55,6 +56,9 @@ public:
 
 private:
     int SlowChar();
+    // Hands back what was taken and views the unit's next block; false at the end (the end
+    // flag is then set).
+    bool FillView();
     // Hands the characters taken from the view back to the unit as read and drops the view.
     void Release();
     UNIT* unit_ = nullptr;
@@ -75,6 +79,10 @@ void SkipRestOfLine(TextDataUnit& source);
 // source. A field longer than 255 characters keeps its first 255; the rest of it is
 // dropped (it never becomes another field) and warning 1852 tells once per source.
 int ReadDelimitedField(TextDataUnit& source, FieldSeparation separation = FieldSeparation::kLoose);
+// A field of delimited text that is a plain number (ParsePlainNumber), read without
+// going through the cell-text buffer: its kind with the value, the field and its
+// separator taken. 0, with nothing taken, for any other field and for labelled text.
+int ReadNumberField(TextDataUnit& source, FieldSeparation separation, double& value);
 // The first field at or after the current position, passing over lines without one.
 int NextLineWithField(TextDataUnit& source, FieldSeparation separation = FieldSeparation::kLoose);
 // The rest of the line, at most 255 characters, into the buffer; the rest of the line is

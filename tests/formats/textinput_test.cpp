@@ -91,6 +91,53 @@ TEST_F(TextInput, UnitContinuesAfterTheSource) {
     EXPECT_EQ(unit.linesRead, 3);
 }
 
+// Plain numbers of delimited text are read in place; every other field is left whole
+// for the field reader.
+TEST_F(TextInput, NumberFieldsReadInPlace) {
+    const struct {
+        std::string text;
+        FieldSeparation sep;
+        int kind;
+        double value;
+        std::string rest;  // what the source holds afterwards, up to its end
+    } cases[] = {
+        {"12,x\n", FieldSeparation::kStrictComma, kCellInteger, 12, "x\n"},
+        {"-1.5e3\tb\n", FieldSeparation::kStrictTab, kCellReal, -1500, "b\n"},
+        {"2.25\r\n3\n", FieldSeparation::kStrictComma, kCellReal, 2.25, "\n3\n"},
+        {"1.5 ,2\n", FieldSeparation::kStrictComma, 0, 0, "1.5 ,2\n"},
+        {"\"1\",2\n", FieldSeparation::kStrictComma, 0, 0, "\"1\",2\n"},
+        {",2\n", FieldSeparation::kStrictComma, 0, 0, ",2\n"},
+        {"1D3,2\n", FieldSeparation::kStrictComma, 0, 0, "1D3,2\n"},
+        {std::string(300, '1') + "\n", FieldSeparation::kStrictComma, 0, 0, std::string(300, '1') + "\n"},
+        {"12,x\n", FieldSeparation::kLoose, 0, 0, "12,x\n"},
+    };
+    for (const auto& c : cases) {
+        MEMORYUNIT unit("TEXTIN", 0);
+        unit.SetContents(c.text.data(), c.text.size());
+        TextDataUnit source;
+        source.SetUnit(&unit);
+        double v = -7;
+        const int kind = ReadNumberField(source, c.sep, v);
+        EXPECT_EQ(kind, c.kind) << c.text;
+        if (kind) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+        std::string rest;
+        for (int ch; (ch = source.GetChar()) >= 0;) rest += static_cast<char>(ch);
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
+    // A character pushed back comes first: the field is left to the field reader.
+    MEMORYUNIT unit("TEXTIN", 0);
+    unit.SetContents("12,3\n", 5);
+    TextDataUnit source;
+    source.SetUnit(&unit);
+    source.PeekChar();
+    double v = 0;
+    EXPECT_EQ(ReadNumberField(source, FieldSeparation::kStrictComma, v), 0);
+    EXPECT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
+    EXPECT_STREQ(CellTextBuffer(), "12");
+}
+
 TEST_F(TextInput, OverLongFieldIsCutNotSplit) {
     const std::string longField(300, '7');
     captured.clear();
