@@ -244,6 +244,9 @@ void UNIT::CloseQuietly() {
         file = nullptr;
         if (read == FileUnitRead) read = nullptr;
         if (readSome == FileUnitReadSome) readSome = nullptr;
+        // What was read ahead of a closed file is no longer there to read.
+        inPos_ = inEnd_ = 0;
+        skipLf_ = false;
         if (write == FileUnitWrite) write = nullptr;
         if (seek == FileUnitSeek) seek = nullptr;
         if (handle == this) handle = nullptr;

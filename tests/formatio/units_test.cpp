@@ -233,6 +233,35 @@ TEST_F(Units, TextSourcesGiveOneLineEndForCrLfAndCrLf) {
     EXPECT_EQ(Drain(*bin), "PRINT 1\r\nPRINT 2\r\nEND\n");
 }
 
+// Sources are read ahead in blocks: the break is polled once a block, not once a line,
+// and a rewind or a new open starts from the file's first byte.
+TEST_F(Units, SourcesAreReadAheadInBlocks) {
+    Hooks().checkBreak = CountBreak;
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "1,2\r\n";  // 500,000 bytes
+    MEMORYUNIT m("SRC", 0);
+    m.SetContents(text.data(), text.size());
+    EXPECT_EQ(Drain(m).size(), 400000u);
+    EXPECT_EQ(m.linesRead, 100000);
+    EXPECT_GE(breakPolls, 1);
+    EXPECT_LE(breakPolls, 10);
+
+    const std::string path = Path("ahead.txt");
+    std::ofstream(path, std::ios::binary) << "ab\ncd\n";
+    CreateNamedUnit("AHEAD", path.c_str(), 0);
+    UNIT* u = OpenUnit("AHEAD", kOpenReadText);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(UnitSourceNextChar(*u), 'a');
+    u->Rewind();
+    EXPECT_EQ(Drain(*u), "ab\ncd\n");
+    u->Rewind();
+    EXPECT_EQ(UnitSourceNextChar(*u), 'a');
+    u->Close();
+    u = OpenUnit("AHEAD", kOpenReadText);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(Drain(*u), "ab\ncd\n");
+}
+
 TEST_F(Units, BatchRunWritesOutputFileAndReadsInput) {
     CreateStandardUnits();
     const std::string out = Path("program.OUT");
