@@ -17,7 +17,7 @@
 #include "core/matrix.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
-#include "eval/fn_stack.h"
+#include "eval/fn_support.h"
 
 namespace {
 
@@ -59,57 +59,57 @@ std::tm LocalNow() {
 }  // namespace
 
 void BuiltinCal(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
-    fnstack::ReturnInteger(a, EntryOfYearPeriod(WorkspaceCalendar, a[0].value, a[1].value));
+    ValueStackEntry* a = builtin::Arguments(2);
+    builtin::ReturnInteger(a, EntryOfYearPeriod(WorkspaceCalendar, a[0].value, a[1].value));
 }
 
 void BuiltinYear(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, ReducedDate(a->value).year);
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, ReducedDate(a->value).year);
 }
 
 void BuiltinMonth(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, ReducedDate(a->value).period);
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, ReducedDate(a->value).period);
 }
 
 void BuiltinDay(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, ReducedDate(a->value).day);
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, ReducedDate(a->value).day);
 }
 
 void BuiltinWeekday(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const CalendarDate d = ReducedDate(a->value);
-    fnstack::ReturnInteger(a, DayOfWeek(d.year, d.period, d.day));
+    builtin::ReturnInteger(a, DayOfWeek(d.year, d.period, d.day));
 }
 
 void BuiltinIndiv(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, ReducePanelEntry(a->value, WorkspaceCalendar).individual);
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, ReducePanelEntry(a->value, WorkspaceCalendar).individual);
 }
 
 void BuiltinPeriod(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, EntryPeriodOfYear(a->value, WorkspaceCalendar));
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, EntryPeriodOfYear(a->value, WorkspaceCalendar));
 }
 
 void BuiltinJulian(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const CalendarInfo c = WorkspaceCalendar;
     CalendarDate date;
     EntryToDate(ReducePanelEntry(a->value, c).reduced, c, date);
     double first = 0.0, end = 0.0;
     std::int64_t day = 0;
     if (DateSpanDays(date, c, first, end)) day = static_cast<std::int64_t>(std::trunc(end - 0.000001));
-    fnstack::ReturnInteger(a, day);
+    builtin::ReturnInteger(a, day);
 }
 
 void BuiltinDateLabel(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     char buffer[kDateLabelBytes];
     const char* label = FormatEntryDate(a->value, WorkspaceCalendar, buffer, 1);
-    fnstack::ReturnLabel(a, label);
+    builtin::ReturnLabel(a, label);
 }
 
 void BuiltinCalendar(const BuiltinRecord&) {
@@ -121,12 +121,12 @@ void BuiltinCalendar(const BuiltinRecord&) {
                                    c.type,            c.frequency, c.startYear, c.startPeriod,
                                    c.startDay};
     std::memcpy(e, words, sizeof words);
-    fnstack::ReturnObject(PushValue(), v, kTypeVectorInteger);
+    builtin::ReturnObject(PushValue(), v, kTypeVectorInteger);
 }
 
 void BuiltinPanelObs(const BuiltinRecord&) {
     const CalendarInfo& c = WorkspaceCalendar;
-    fnstack::ReturnInteger(&PushValue(), c.panelKind == kPanelIndividuals ? PanelSize(c) : 0);
+    builtin::ReturnInteger(&PushValue(), c.panelKind == kPanelIndividuals ? PanelSize(c) : 0);
 }
 
 void BuiltinPanelSize(const BuiltinRecord&) {
@@ -136,7 +136,7 @@ void BuiltinPanelSize(const BuiltinRecord&) {
     // No individuals are known while the workspace length is unset.
     if (c.panelKind == kPanelIndividuals && length != kNotGiven && length > 0)
         individuals = (length - 1) / PanelSize(c) + 1;
-    fnstack::ReturnInteger(&PushValue(), individuals);
+    builtin::ReturnInteger(&PushValue(), individuals);
 }
 
 void BuiltinDateAndTime(const BuiltinRecord&) {
@@ -151,55 +151,55 @@ void BuiltinDateAndTime(const BuiltinRecord&) {
 
 void BuiltinToday(const BuiltinRecord&) {
     const std::tm t = LocalNow();
-    fnstack::ReturnInteger(&PushValue(), EntryOfDate(WorkspaceCalendar, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday));
+    builtin::ReturnInteger(&PushValue(), EntryOfDate(WorkspaceCalendar, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday));
 }
 
 void BuiltinTradeDay(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     const std::int64_t w = a[1].value;
     const int weekday = (w < 0 || w > 7) ? -1 : static_cast<int>(w);
-    fnstack::ReturnInteger(a, CountWeekdaysInEntry(a[0].value, weekday, WorkspaceCalendar));
+    builtin::ReturnInteger(a, CountWeekdaysInEntry(a[0].value, weekday, WorkspaceCalendar));
 }
 
 void BuiltinDayCount(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, DaysInEntry(a->value, WorkspaceCalendar));
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, DaysInEntry(a->value, WorkspaceCalendar));
 }
 
 void BuiltinEaster(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, EasterDate(a->value));
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, EasterDate(a->value));
 }
 
 void BuiltinFloatingDate(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(4);
-    fnstack::ReturnInteger(a, NthWeekdayOfMonth(a[0].value, a[1].value, WeekdayArgument(a[2].value),
+    ValueStackEntry* a = builtin::Arguments(4);
+    builtin::ReturnInteger(a, NthWeekdayOfMonth(a[0].value, a[1].value, WeekdayArgument(a[2].value),
                                                 Bounded(a[3].value)));
 }
 
 void BuiltinClosestDate(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(4);
-    fnstack::ReturnInteger(a, ClosestWeekdayInMonth(a[0].value, a[1].value, Bounded(a[2].value),
+    ValueStackEntry* a = builtin::Arguments(4);
+    builtin::ReturnInteger(a, ClosestWeekdayInMonth(a[0].value, a[1].value, Bounded(a[2].value),
                                                     WeekdayArgument(a[3].value)));
 }
 
 void BuiltinClosestWeekday(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(3);
-    fnstack::ReturnInteger(a, ObservedHolidayDay(a[0].value, a[1].value, Bounded(a[2].value)));
+    ValueStackEntry* a = builtin::Arguments(3);
+    builtin::ReturnInteger(a, ObservedHolidayDay(a[0].value, a[1].value, Bounded(a[2].value)));
 }
 
 void BuiltinDow(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(3);
-    fnstack::ReturnInteger(a, DayOfWeek(a[0].value, a[1].value, a[2].value));
+    ValueStackEntry* a = builtin::Arguments(3);
+    builtin::ReturnInteger(a, DayOfWeek(a[0].value, a[1].value, a[2].value));
 }
 
 void BuiltinYmdJulian(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(3);
-    fnstack::ReturnInteger(a, DayNumber(a[0].value, a[1].value, a[2].value));
+    ValueStackEntry* a = builtin::Arguments(3);
+    builtin::ReturnInteger(a, DayNumber(a[0].value, a[1].value, a[2].value));
 }
 
 void BuiltinYmdDayCount(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     const std::int64_t month = Bounded(a[1].value);
-    fnstack::ReturnInteger(a, DayNumber(a[0].value, month + 1, 1) - DayNumber(a[0].value, month, 1));
+    builtin::ReturnInteger(a, DayNumber(a[0].value, month + 1, 1) - DayNumber(a[0].value, month, 1));
 }

@@ -13,7 +13,7 @@
 #include "core/seriestable.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
-#include "eval/fn_stack.h"
+#include "eval/fn_support.h"
 #include "eval/hooks.h"
 #include "eval/views.h"
 
@@ -53,57 +53,57 @@ PARMSET* ParmsetArgument(const ValueStackEntry& e) {
 }  // namespace
 
 void BuiltinObjectLabel(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const EObject* object = nullptr;
     if (IsAggregateType(static_cast<TypeCode>(a->type))) object = a->Pointer<const EObject>();
-    fnstack::ReturnLabel(a, object ? object->NameField() : "");
+    builtin::ReturnLabel(a, object ? object->NameField() : "");
 }
 
 void BuiltinSeriesLabel(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const SERIES* series = a->value == -32765 ? nullptr : SeriesByNumber(a->value);
-    fnstack::ReturnLabel(a, series ? series->NameField() : "");
+    builtin::ReturnLabel(a, series ? series->NameField() : "");
 }
 
 void BuiltinArrayValid(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const auto* array = a->Pointer<const MATRIX>();
     if (!array) RaiseErrorHere(615);
-    fnstack::ReturnReal(a, MATRIX::AllValid(array) ? 1.0 : 0.0);
+    builtin::ReturnReal(a, MATRIX::AllValid(array) ? 1.0 : 0.0);
 }
 
 void BuiltinScalar(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const auto* array = a->Pointer<const MATRIX>();
     double v = MissingValue;
     if (array && array->IsDimensioned() && array->elementCount > 0) v = *static_cast<const double*>(array->data);
-    fnstack::ReturnReal(a, v);
+    builtin::ReturnReal(a, v);
 }
 
 void BuiltinRows(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, ViewOf(*a).rows);
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, ViewOf(*a).rows);
 }
 
 void BuiltinColumns(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, ViewOf(*a).columns);
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, ViewOf(*a).columns);
 }
 
 void BuiltinSize(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const MATRIX* array = ArrayArgument(*a);
-    fnstack::ReturnInteger(a, array->IsDimensioned() ? ShapeElementCount(array->rows, array->columns, array->shape) : 0);
+    builtin::ReturnInteger(a, array->IsDimensioned() ? ShapeElementCount(array->rows, array->columns, array->shape) : 0);
 }
 
 void BuiltinDims(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const ValueDescriptor view = ViewOf(*a);
     MATRIX* v = NewIntegerVector(2);
     auto* e = static_cast<std::int64_t*>(v->data);
     e[0] = view.rows;
     e[1] = view.columns;
-    fnstack::ReturnObject(*a, v, kTypeVectorInteger);
+    builtin::ReturnObject(*a, v, kTypeVectorInteger);
 }
 
 void BuiltinParmset(const BuiltinRecord&) {
@@ -116,32 +116,32 @@ void BuiltinParmset(const BuiltinRecord&) {
     }
     if (from->codes && from->codes->Count() > 0)
         copy->Codes()->AppendBytes(from->codes->Data(), from->codes->Count() * from->codes->ElementSize());
-    fnstack::ReturnObject(PushValue(), copy, kTypeParmset);
+    builtin::ReturnObject(PushValue(), copy, kTypeParmset);
 }
 
 void BuiltinParmsPeek(const BuiltinRecord& self) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     PARMSET* set = ParmsetArgument(*a);
     const auto peek = EvaluatorHooks().peekParameters;
     if (!peek || !set->entries) MembersNotAvailable(set, self);
-    fnstack::ReturnObject(*a, peek(set), kTypeVectorReal);
+    builtin::ReturnObject(*a, peek(set), kTypeVectorReal);
 }
 
 void BuiltinParmsPoke(const BuiltinRecord& self) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     if (!a[1].Pointer()) RaiseErrorHere(615);
     PARMSET* set = ParmsetArgument(a[0]);
     const auto poke = EvaluatorHooks().pokeParameters;
     if (!poke || !set->entries) MembersNotAvailable(set, self);
-    fnstack::ReturnObject(*a, poke(set, a[1].Pointer<EObject>()), kTypeVectorReal);
+    builtin::ReturnObject(*a, poke(set, a[1].Pointer<EObject>()), kTypeVectorReal);
 }
 
 void BuiltinParmsLabels(const BuiltinRecord& self) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     PARMSET* set = ParmsetArgument(*a);
     const auto labels = EvaluatorHooks().parameterLabels;
     if (!labels || !set->entries) MembersNotAvailable(set, self);
-    fnstack::ReturnObject(*a, labels(set), kTypeVectorString);
+    builtin::ReturnObject(*a, labels(set), kTypeVectorString);
 }
 
 void BuiltinRegSave(const BuiltinRecord&) {
@@ -151,16 +151,16 @@ void BuiltinRegSave(const BuiltinRecord&) {
     const auto save = EvaluatorHooks().saveRegression;
     if (!save) RaiseErrorHere(1401);
     save(words);
-    fnstack::ReturnObject(PushValue(), v, kTypeVectorInteger);
+    builtin::ReturnObject(PushValue(), v, kTypeVectorInteger);
 }
 
 void BuiltinRegLoad(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     auto* v = a->Pointer<MATRIX>();
     const auto* words = static_cast<const std::int64_t*>(MATRIX::CheckedData(v, kSavedRegressionWords, 1));
     const auto restore = EvaluatorHooks().restoreRegression;
     if (!restore || !restore(words)) RaiseErrorHere(1425);
-    fnstack::ReturnObject(*a, v, a->type);
+    builtin::ReturnObject(*a, v, a->type);
 }
 
 namespace {
@@ -169,7 +169,7 @@ namespace {
 void PushRegressionEnd(bool last) {
     std::int64_t start = kNotGiven, end = kNotGiven;
     if (const auto range = EvaluatorHooks().regressionRange) range(&start, &end);
-    fnstack::ReturnInteger(&PushValue(), last ? end : start);
+    builtin::ReturnInteger(&PushValue(), last ? end : start);
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ void BuiltinRegEnd(const BuiltinRecord&) {
 }
 
 void BuiltinSeriesEntry(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     const auto* series = a[0].Pointer<const SERIES>();
     if (!series) RaiseErrorHere(615);
     // The lookup reads any entry of the series, whichever individual is current.
@@ -191,18 +191,18 @@ void BuiltinSeriesEntry(const BuiltinRecord&) {
     PanelLagGuard = 0;
     const double* p = SeriesEntryAddress(series, a[1].value);
     PanelLagGuard = guard;
-    fnstack::ReturnReal(a, p ? *p : MissingValue);
+    builtin::ReturnReal(a, p ? *p : MissingValue);
 }
 
 void BuiltinSelectedSeries(const BuiltinRecord&) {
     // A batch run has no series list window, so nothing is selected.
-    fnstack::ReturnObject(PushValue(), NewIntegerVector(0), kTypeVectorInteger);
+    builtin::ReturnObject(PushValue(), NewIntegerVector(0), kTypeVectorInteger);
 }
 
 void BuiltinKeys(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     if (KindOf(static_cast<TypeCode>(a->type)) != kKindHash || !a->Pointer()) RaiseErrorHere(615);
     MATRIX* keys = NewTempArray(kTypeVectorString);
     HASH::KeyArray(a->Pointer<const HASH>(), keys);
-    fnstack::ReturnObject(*a, keys, kTypeVectorString);
+    builtin::ReturnObject(*a, keys, kTypeVectorString);
 }

@@ -11,7 +11,7 @@
 #include "core/matrix.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
-#include "eval/fn_stack.h"
+#include "eval/fn_support.h"
 #include "sources/category/numformat.h"
 #include "sources/himemory/himemory.h"
 
@@ -73,13 +73,13 @@ void ReturnPicture(ValueStackEntry* a, bool shortest) {
     else
         CommonNumberFormat(values, nullptr, 1, n, static_cast<int>(width), format);
     CheckPictureFormat(format);
-    fnstack::ReturnLabel(a, format);
+    builtin::ReturnLabel(a, format);
 }
 
 }  // namespace
 
 void BuiltinConcat(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     char text[33];
     int n = NameToText16(text, a[0].LabelChars());
     for (int k = 0; k < 16 && n < 16; ++k) {
@@ -87,11 +87,11 @@ void BuiltinConcat(const BuiltinRecord&) {
         text[n++] = c;
     }
     text[n] = '\0';
-    fnstack::ReturnLabel(a, text);
+    builtin::ReturnLabel(a, text);
 }
 
 void BuiltinStringOfNumber(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     char field[16];
     NumberToName16(field, a->value);
     a->type = kTypeLabel;
@@ -100,30 +100,30 @@ void BuiltinStringOfNumber(const BuiltinRecord&) {
 }
 
 void BuiltinLeft(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
-    fnstack::ReturnString(a, Part(Text(a[0]), 0, a[1].value));
+    ValueStackEntry* a = builtin::Arguments(2);
+    builtin::ReturnString(a, Part(Text(a[0]), 0, a[1].value));
 }
 
 void BuiltinRight(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     const int n = Count(a[1].value);
     // A negative count drops that many characters from the front.
-    fnstack::ReturnString(a, n < 0 ? Part(Text(a[0]), -n, -1) : Part(Text(a[0]), -n, n));
+    builtin::ReturnString(a, n < 0 ? Part(Text(a[0]), -n, -1) : Part(Text(a[0]), -n, n));
 }
 
 void BuiltinMid(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(3);
+    ValueStackEntry* a = builtin::Arguments(3);
     const std::int64_t count = a[2].value < 1 ? -1 : a[2].value;
-    fnstack::ReturnString(a, Part(Text(a[0]), Count(a[1].value) - 1, count));
+    builtin::ReturnString(a, Part(Text(a[0]), Count(a[1].value) - 1, count));
 }
 
 void BuiltinStrLen(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
-    fnstack::ReturnInteger(a, Length(Text(*a)));
+    ValueStackEntry* a = builtin::Arguments(1);
+    builtin::ReturnInteger(a, Length(Text(*a)));
 }
 
 void BuiltinStrRep(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     const char* unit = Text(a[0]);
     const int length = Length(unit);
     char* out = NewBuffer();
@@ -132,25 +132,25 @@ void BuiltinStrRep(const BuiltinRecord&) {
     for (std::int64_t k = 0; k < a[1].value && length > 0 && n < kStringCapacity; ++k)
         for (int i = 0; i < length && n < kStringCapacity; ++i) out[n++] = unit[i];
     out[n] = '\0';
-    fnstack::ReturnString(a, out);
+    builtin::ReturnString(a, out);
 }
 
 void BuiltinStrUpper(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     char* out = CopyStringValue(Text(*a));
     StrCopyUpper(out, out);
-    fnstack::ReturnString(a, out);
+    builtin::ReturnString(a, out);
 }
 
 void BuiltinStrLower(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     char* out = CopyStringValue(Text(*a));
     StrCopyLower(out, out);
-    fnstack::ReturnString(a, out);
+    builtin::ReturnString(a, out);
 }
 
 void BuiltinStrCmp(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     const char* x = Text(a[0]);
     const char* y = Text(a[1]);
     // Signed characters: those above 127 order before the ASCII ones.
@@ -159,28 +159,28 @@ void BuiltinStrCmp(const BuiltinRecord&) {
         d = static_cast<signed char>(*x) - static_cast<signed char>(*y);
         if (d != 0 || *x == 0) break;
     }
-    fnstack::ReturnInteger(a, Sign(d));
+    builtin::ReturnInteger(a, Sign(d));
 }
 
 void BuiltinStrCmpNoCase(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
-    fnstack::ReturnInteger(a, Sign(StrCmpNoCase(Text(a[0]), Text(a[1]))));
+    ValueStackEntry* a = builtin::Arguments(2);
+    builtin::ReturnInteger(a, Sign(StrCmpNoCase(Text(a[0]), Text(a[1]))));
 }
 
 void BuiltinStrMatch(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
-    fnstack::ReturnInteger(a, PictureMatch(Text(a[0]), Text(a[1])) ? 1 : 0);
+    ValueStackEntry* a = builtin::Arguments(2);
+    builtin::ReturnInteger(a, PictureMatch(Text(a[0]), Text(a[1])) ? 1 : 0);
 }
 
 void BuiltinStrTrim(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     char* out = CopyStringValue(Text(*a));
     StripQuotes(out);
-    fnstack::ReturnString(a, out);
+    builtin::ReturnString(a, out);
 }
 
 void BuiltinStrEscape(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(3);
+    ValueStackEntry* a = builtin::Arguments(3);
     const char* s = Text(a[0]);
     const char* chars = Text(a[1]);
     const char escape = Text(a[2])[0];
@@ -195,11 +195,11 @@ void BuiltinStrEscape(const BuiltinRecord&) {
         out[n++] = *s;
     }
     out[n] = '\0';
-    fnstack::ReturnString(a, out);
+    builtin::ReturnString(a, out);
 }
 
 void BuiltinStrFind(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(2);
+    ValueStackEntry* a = builtin::Arguments(2);
     const char* s = Text(a[0]);
     const char* f = Text(a[1]);
     std::int64_t at = 0;
@@ -212,11 +212,11 @@ void BuiltinStrFind(const BuiltinRecord&) {
             if (f[k] == '\0') at = start + 1;
         }
     }
-    fnstack::ReturnInteger(a, at);
+    builtin::ReturnInteger(a, at);
 }
 
 void BuiltinValue(const BuiltinRecord&) {
-    ValueStackEntry* a = fnstack::Arguments(1);
+    ValueStackEntry* a = builtin::Arguments(1);
     const char* s = Text(*a);
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v') ++s;
     // The longest decimal number at the start: sign, digits with at most one point, and an
@@ -245,13 +245,13 @@ void BuiltinValue(const BuiltinRecord&) {
         number[n] = '\0';
         v = std::strtod(number, nullptr);
     }
-    fnstack::ReturnReal(a, v);
+    builtin::ReturnReal(a, v);
 }
 
 void BuiltinBestRep(const BuiltinRecord&) {
-    ReturnPicture(fnstack::Arguments(2), false);
+    ReturnPicture(builtin::Arguments(2), false);
 }
 
 void BuiltinMinimalRep(const BuiltinRecord&) {
-    ReturnPicture(fnstack::Arguments(2), true);
+    ReturnPicture(builtin::Arguments(2), true);
 }

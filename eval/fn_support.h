@@ -8,6 +8,7 @@
 #pragma once
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/missing.h"
@@ -34,11 +35,16 @@ ValueDescriptor RealArrayArg(int n, int k);
 // Its elements column by column (a packed array in full).
 std::vector<double> RealElements(const ValueDescriptor& view);
 
+// The entries of a call's n arguments: [0] the first (deepest), [n-1] the top.
+inline ValueStackEntry* Arguments(int n) {
+    return ValueStackTop() - (n - 1);
+}
+
 // The entry that takes the result of a call of n arguments (the first argument's, the
 // others popped; a new one without arguments).
 inline ValueStackEntry& Result(int n) {
     if (n == 0) return PushValue();
-    ValueStackEntry* first = ValueStackTop() - (n - 1);
+    ValueStackEntry* first = Arguments(n);
     SetValueStackTop(first);
     return *first;
 }
@@ -48,17 +54,48 @@ inline double Checked(double x) {
     return IsValidValue(x) ? x : MissingValue;
 }
 
-inline void ReturnReal(int n, double x) {
-    ValueStackEntry& e = Result(n);
-    e.type = kTypeReal;
-    e.SetReal(Checked(x));
+// Results left in a given entry, which becomes the stack top.
+inline void ReturnInteger(ValueStackEntry* e, std::int64_t v) {
+    e->type = kTypeInteger;
+    e->value = v;
+    e->second = 0;
+    SetValueStackTop(e);
+}
+inline void ReturnReal(ValueStackEntry* e, double x) {
+    e->type = kTypeReal;
+    e->SetReal(Checked(x));
+    e->second = 0;
+    SetValueStackTop(e);
+}
+inline void ReturnString(ValueStackEntry* e, const char* text) {
+    e->type = kTypeString;
+    e->SetPointer(text);
+    e->second = 0;
+    SetValueStackTop(e);
+}
+inline void ReturnObject(ValueStackEntry& e, const void* object, Word type) {
+    e.type = type;
+    e.SetPointer(object);
     e.second = 0;
+    SetValueStackTop(&e);
+}
+// A LABEL: the first 16 characters of the text, blank-padded.
+inline void ReturnLabel(ValueStackEntry* e, const char* text) {
+    char field[16];
+    std::memset(field, ' ', sizeof field);
+    if (text)
+        for (int k = 0; k < 16 && text[k]; ++k) field[k] = text[k];
+    e->type = kTypeLabel;
+    std::memcpy(e->LabelChars(), field, sizeof field);
+    SetValueStackTop(e);
+}
+
+// Results of a call of n arguments.
+inline void ReturnReal(int n, double x) {
+    ReturnReal(&Result(n), x);
 }
 inline void ReturnInteger(int n, std::int64_t v) {
-    ValueStackEntry& e = Result(n);
-    e.type = kTypeInteger;
-    e.value = v;
-    e.second = 0;
+    ReturnInteger(&Result(n), v);
 }
 inline void ReturnComplex(int n, std::complex<double> z) {
     ValueStackEntry& e = Result(n);
