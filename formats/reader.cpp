@@ -10,6 +10,7 @@
 #include "core/units.h"
 #include "formats/free.h"
 #include "formats/prn.h"
+#include "formats/vkd.h"
 
 void ValueAccumulator::Clear() {
     raw = MissingValue;
@@ -345,6 +346,7 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatCdf:
     case kFormatTsd: return std::make_unique<DataPRN>(code);
     case kFormatFree: return std::make_unique<DataFree>();
+    case kFormatVosk: return std::make_unique<DataVosk>();
     default: return nullptr;
     }
 }

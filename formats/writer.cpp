@@ -10,6 +10,7 @@
 #include "core/missing.h"
 #include "formats/free.h"
 #include "formats/prn.h"
+#include "formats/vkd.h"
 #include "sources/formatio/printf.h"
 
 EBaseCopy::EBaseCopy() {
@@ -346,6 +347,7 @@ std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
     case kFormatCdf: return std::make_unique<CopyCSV>();
     case kFormatTsd: return std::make_unique<CopyTDF>();
     case kFormatFree: return std::make_unique<CopyFree>();
+    case kFormatVosk: return std::make_unique<CopyVosk>();
     default: return nullptr;
     }
 }

@@ -1,0 +1,342 @@
+// The native data file: fixtures built by tests/formats/data/vkd/vkd_fixtures.py from the
+// record layout alone, the record layer's chains, damaged files and a mutation loop.
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "core/dates.h"
+#include "fixture.h"
+#include "formats/vkdfile.h"
+
+namespace formatstest {
+namespace {
+
+using VkdTest = Workspace;
+
+std::string VkdFixture(const char* name) { return Fixture("vkd/") + name; }
+
+void Put32(std::string& bytes, std::size_t at, std::int32_t v) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * k));
+}
+
+// A file opened for reading and writing, closed at the end of the scope.
+struct Stream {
+    explicit Stream(const std::string& path, const char* mode = "r+b") : f(std::fopen(path.c_str(), mode)) {}
+    ~Stream() {
+        if (f) std::fclose(f);
+    }
+    std::FILE* f;
+};
+
+struct SeriesSeen {
+    std::string name;
+    CalendarInfo calendar;
+    std::vector<double> values;
+    std::vector<std::string> comments;
+};
+
+// Every series of an open file in directory order, with its values.
+std::vector<SeriesSeen> Walk(VkdFile& file) {
+    std::vector<SeriesSeen> out;
+    std::int64_t steps = 0;
+    for (std::int32_t n = file.NextSeriesRecord(0, steps); n != 0; n = file.NextSeriesRecord(n, steps)) {
+        file.SelectSeries(n);
+        SeriesSeen s;
+        char name[17];
+        file.SeriesName(name);
+        s.name = name;
+        s.calendar = file.Series().calendar;
+        s.values.resize(static_cast<std::size_t>(file.Series().valueCount));
+        file.ReadValues(file.Series().valueCount, s.values.data());
+        char lines[2][81];
+        for (int k = 0, count = file.GetSeriesComments(lines); k < count; ++k) s.comments.push_back(lines[k]);
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<double> Range(double first, double step, int count) {
+    std::vector<double> v;
+    for (int k = 0; k < count; ++k) v.push_back(first + step * k);
+    return v;
+}
+
+TEST_F(VkdTest, BuiltFixturesReadWithTheirCalendarsNamesAndComments) {
+    Stream v4(VkdFixture("v4.vkd"), "rb");
+    VkdFile file;
+    ASSERT_TRUE(file.OpenExisting(v4.f));
+    EXPECT_EQ(file.Version(), 4);
+    std::vector<SeriesSeen> s = Walk(file);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].name, "GDP");
+    EXPECT_EQ(s[0].calendar.type, kCalPeriodsPerYear);
+    EXPECT_EQ(s[0].calendar.frequency, 4);
+    EXPECT_EQ(s[0].calendar.startYear, 1990);
+    EXPECT_EQ(s[0].calendar.startPeriod, 3);
+    std::vector<double> gdp = Range(1.5, 1, 33);
+    gdp[5] = NA;
+    ExpectValues(s[0].values, gdp);
+    EXPECT_EQ(s[0].comments, (std::vector<std::string>{std::string("Gross product").append(67, ' '), std::string("Second line").append(69, ' ')}));
+    EXPECT_EQ(s[1].name, "U");
+    EXPECT_EQ(s[1].calendar.type, kCalUndated);
+    ExpectValues(s[1].values, {10, 20, 30});
+    EXPECT_EQ(s[2].name, "M");
+    EXPECT_EQ(s[2].calendar.frequency, 12);
+    ExpectValues(s[2].values, Range(-1, -1, 31));
+
+    Stream v3(VkdFixture("v3.vkd"), "rb");
+    VkdFile old;
+    ASSERT_TRUE(old.OpenExisting(v3.f));
+    EXPECT_EQ(old.Version(), 3);
+    s = Walk(old);
+    ASSERT_EQ(s.size(), 4u);
+    const struct {
+        const char* name;
+        int type, frequency, panelKind, perIndividual, labelWidth, year;
+        std::int64_t base;
+        std::vector<double> values;
+    } want[] = {
+        {"ANNUAL", kCalPeriodsPerYear, 1, 0, 0, 0, 1985, 0, {1, 2, 3, 4}},
+        {"LONGNAME", kCalDaysPerWeek, 5, 0, 0, 0, 1990, DayNumber(1990, 1, 3), {7, 8, 9}},
+        {"PANEL", kCalIrregular, 1, kPanelIndividuals, 3, 1, 1, 1, Range(0.5, 0.5, 6)},
+        {"PLAIN", kCalUndated, 1, 0, 0, 0, 1, 1, {100, 200}},
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(want[k].name);
+        EXPECT_EQ(s[k].name, want[k].name);
+        EXPECT_EQ(s[k].calendar.type, want[k].type);
+        EXPECT_EQ(s[k].calendar.frequency, want[k].frequency);
+        EXPECT_EQ(s[k].calendar.panelKind, want[k].panelKind);
+        EXPECT_EQ(s[k].calendar.entriesPerIndividual, want[k].perIndividual);
+        EXPECT_EQ(s[k].calendar.labelWidth, want[k].labelWidth);
+        EXPECT_EQ(s[k].calendar.startYear, want[k].year);
+        EXPECT_EQ(s[k].calendar.base, want[k].base);
+        ExpectValues(s[k].values, want[k].values);
+    }
+    EXPECT_EQ(s[0].comments, std::vector<std::string>{"Old file"});
+}
+
+TEST_F(VkdTest, DataPlacesTheValuesOnTheirDates) {
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    DataRequest q;
+    q.format = "VKD";
+    q.like = "GDP";
+    Data(VkdFixture("v4.vkd"), q);
+    std::vector<double> gdp = Range(1.5, 1, 33);
+    gdp[5] = NA;
+    gdp.insert(gdp.begin(), {NA, NA});
+    ExpectValues(Values("GDP", 1, 35), gdp);
+    EXPECT_EQ(Series("U"), nullptr);
+
+    SetCalendar(kCalPeriodsPerYear, 1, 1984, 1);
+    q.like = "ANNUAL";
+    Data(VkdFixture("v3.vkd"), q);
+    ExpectValues(Values("ANNUAL", 1, 5), {NA, 1, 2, 3, 4});
+
+    // Not a native data file.
+    const std::string text = TempPath("text.vkd");
+    WriteFile(text, std::string(300, 'x'));
+    EXPECT_EQ(Raised([&] { Data(text, q); }), 1827);
+}
+
+TEST_F(VkdTest, CopyWritesWhatThePythonReaderParses) {
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    MakeSeries("X", 3, {1.5, 2.5, NA, 4.5});
+    std::vector<double> y;
+    for (int k = 1; k <= 32; ++k) y.push_back(k * k);
+    MakeSeries("Y", 1, y);
+    CopyRequest q;
+    q.format = "VKD";
+    q.series = {Series("X"), Series("Y")};
+    const std::string path = TempPath("copy.vkd");
+    Copy(path, q);
+    // The committed file is what vkd_fixtures.py check parses.
+    EXPECT_EQ(FileText(path), FileText(VkdFixture("copy_written.vkd")));
+
+    ResetSeriesTable();
+    DataRequest d;
+    d.format = "VKD";
+    d.start = 1;
+    d.end = 32;
+    Data(path, d);
+    ExpectValues(Values("X", 1, 6), {NA, NA, 1.5, 2.5, NA, 4.5});
+    ExpectValues(Values("Y", 1, 32), y);
+}
+
+TEST_F(VkdTest, ChainsReuseFreedRecordsLastInFirstOut) {
+    const std::string path = TempPath("chains.vkd");
+    Stream s(path, "w+b");
+    VkdFile file;
+    file.CreateNew(s.f);
+    file.Flush();
+    EXPECT_EQ(FileText(path).size(), 256u);
+    EXPECT_EQ(FileText(path).substr(0, 4), "VKD4");
+
+    file.NewSeriesHeader(0);  // record 2
+    file.SetSeriesName("a");
+    const std::vector<double> v32 = Range(1, 1, 32);
+    EXPECT_EQ(file.WriteValues(32, v32.data()), 3);  // records 3 and 4
+    EXPECT_EQ(file.Series().valueCount, 32);
+    file.NewSeriesHeader(0);  // record 5
+    file.SetSeriesName("b");
+    file.WriteValues(31, v32.data());  // record 6 only
+    file.Flush();
+    EXPECT_EQ(file.Header().recordCount, 6);
+
+    // Rewriting A with one value frees its chain first, so the new record is its old first.
+    file.SelectSeries(2);
+    EXPECT_EQ(file.WriteValues(1, v32.data()), 3);
+    EXPECT_EQ(file.Header().freeHead, 4);
+    // Removing B puts its data record, then its header, on the free chain; a new series
+    // takes the header record first.
+    file.RemoveSeries(5);
+    EXPECT_EQ(file.Header().freeHead, 5);
+    EXPECT_EQ(file.Header().seriesCount, 1);
+    EXPECT_EQ(file.Header().lastSeries, 2);
+    file.NewSeriesHeader(0);
+    EXPECT_EQ(file.CurrentRecord(), 5);
+    file.SetSeriesName("c");
+    EXPECT_EQ(file.WriteValues(2, v32.data()), 6);
+    file.Flush();
+    EXPECT_EQ(file.Header().recordCount, 6);
+    EXPECT_EQ(file.Header().freeHead, 4);
+
+    std::fflush(s.f);
+    VkdFile again;
+    ASSERT_TRUE(again.OpenExisting(s.f));
+    const std::vector<SeriesSeen> seen = Walk(again);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name, "A");
+    ExpectValues(seen[0].values, {1});
+    EXPECT_EQ(seen[1].name, "C");
+    ExpectValues(seen[1].values, {1, 2});
+
+    // Removing the only series of a file leaves an empty directory.
+    VkdFile one;
+    const std::string onePath = TempPath("one.vkd");
+    Stream o(onePath, "w+b");
+    one.CreateNew(o.f);
+    one.NewSeriesHeader(0);
+    one.WriteValues(3, v32.data());
+    one.RemoveSeries(2);
+    one.Flush();
+    EXPECT_EQ(one.Header().firstSeries, 0);
+    EXPECT_EQ(one.Header().lastSeries, 0);
+    EXPECT_EQ(one.Header().seriesCount, 0);
+    EXPECT_EQ(one.Header().freeHead, 2);
+}
+
+TEST_F(VkdTest, AVersion3FileIsNeverWritten) {
+    const std::string path = TempPath("old.vkd");
+    const std::string before = FileText(VkdFixture("v3.vkd"));
+    WriteFile(path, before);
+    {
+        Stream s(path);
+        VkdFile file;
+        ASSERT_TRUE(file.OpenExisting(s.f));
+        file.SelectSeries(2);
+        file.SetSeriesName("CHANGED");
+        const double v[] = {1, 2};
+        file.WriteValues(2, v);
+        file.NewSeriesHeader(0);
+        file.Flush();
+    }
+    EXPECT_EQ(FileText(path), before);
+}
+
+// Damaged copies of the built version-4 file (offsets from the record layout).
+TEST_F(VkdTest, DamagedFilesAreBadRecordsNeverAHang) {
+    const std::string good = FileText(VkdFixture("v4.vkd"));
+    auto at = [](int record, int offset) { return static_cast<std::size_t>((record - 1) * 256 + offset); };
+    const struct {
+        const char* what;
+        int record, offset;
+        std::int32_t value;
+        int record2 = 0, offset2 = 0;
+        std::int32_t value2 = 0;
+    } cases[] = {
+        // GDP's 33 values take records 5 and 3; a count of 63 needs one record more.
+        {"data chain loops back", 3, 4, 5, 8, 56, 63},
+        {"data chain loops onto itself", 3, 4, 3, 8, 56, 63},
+        {"data record beyond the end", 8, 12, 99},
+        {"count larger than its chain", 8, 56, 63},
+        {"count beyond any chain", 8, 56, 1 << 30},
+        {"negative count", 8, 56, -1},
+        {"directory loops back", 9, 4, 8},  // M's next is GDP
+        {"directory beyond the end", 1, 30, 77},
+        {"record count beyond the file", 1, 22, 500},
+        {"link to the file header", 2, 4, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = good;
+        Put32(bad, at(c.record, c.offset), c.value);
+        if (c.record2) Put32(bad, at(c.record2, c.offset2), c.value2);
+        const std::string path = TempPath("bad.vkd");
+        WriteFile(path, bad);
+        ResetSeriesTable();
+        DataRequest q;
+        q.format = "VKD";
+        EXPECT_EQ(Raised([&] { Data(path, q); }), 1828);
+    }
+    // A file cut in the middle of a data record.
+    const std::string path = TempPath("cut.vkd");
+    WriteFile(path, good.substr(0, 256 * 4 + 100));
+    DataRequest q;
+    q.format = "VKD";
+    EXPECT_EQ(Raised([&] { Data(path, q); }), 1828);
+}
+
+// Random damage to the fixtures: every input ends in a read or error 1828. VOSK_VKD_FUZZ_RUNS
+// sets the number of inputs (a long run by hand); the default keeps the suite quick.
+TEST_F(VkdTest, MutatedFilesEndInAReadOrABadRecord) {
+    const std::string seeds[] = {FileText(VkdFixture("v4.vkd")), FileText(VkdFixture("v3.vkd")),
+                                 FileText(VkdFixture("copy_written.vkd"))};
+    long runs = 3000;
+    if (const char* env = std::getenv("VOSK_VKD_FUZZ_RUNS")) runs = std::atol(env);
+    std::mt19937_64 random(20261226);
+    Hooks().outputText = [](const char*) {};
+    long read = 0, bad = 0;
+    std::vector<double> values;
+    for (long run = 0; run < runs; ++run) {
+        std::string input = seeds[run % 3];
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            if (input.empty()) input = "V";
+            const std::size_t where = random() % input.size();
+            switch (random() % 4) {
+            case 0: input[where] = static_cast<char>(random()); break;
+            case 1: input[where] ^= static_cast<char>(1 << (random() % 8)); break;
+            case 2: {  // a 32-bit field set to a small or a wild number
+                const std::size_t field = where & ~static_cast<std::size_t>(3);
+                if (field + 4 <= input.size()) Put32(input, field, random() % 2 ? static_cast<std::int32_t>(random() % 16) : static_cast<std::int32_t>(random()));
+                break;
+            }
+            default: input.resize(where); break;
+            }
+        }
+        if (input.empty()) input = "V";
+        std::FILE* f = fmemopen(input.data(), input.size(), "rb");
+        ASSERT_NE(f, nullptr);
+        const int code = Raised([&] {
+            VkdFile file;
+            if (!file.OpenExisting(f)) return;
+            std::int64_t steps = 0;
+            for (std::int32_t n = file.NextSeriesRecord(0, steps); n != 0; n = file.NextSeriesRecord(n, steps)) {
+                file.SelectSeries(n);
+                file.CheckDataChain();
+                values.resize(static_cast<std::size_t>(file.Series().valueCount));
+                file.ReadValues(file.Series().valueCount, values.data());
+                char lines[2][81];
+                file.GetSeriesComments(lines);
+            }
+        });
+        std::fclose(f);
+        ASSERT_TRUE(code == 0 || code == 1828) << "run " << run << " gave " << code;
+        ++(code == 0 ? read : bad);
+    }
+    std::printf("%ld mutated files: %ld read, %ld bad records\n", runs, read, bad);
+}
+
+}  // namespace
+}  // namespace formatstest
