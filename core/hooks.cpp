@@ -56,6 +56,7 @@ CoreHooks Defaults() {
     h.declareSeries = NoDeclare;
     h.eigenModulusSquared = NoEigenModulus;
     h.askUnitFileName = nullptr;
+    h.askYesNo = [](const char*, int defaultAnswer) { return defaultAnswer; };
     return h;
 }
 

@@ -49,6 +49,10 @@ struct CoreHooks {
     // Default: null, nobody can be asked (a batch run), and opening a unit without a
     // file name says so.
     bool (*askUnitFileName)(UNIT& unit);
+    // Asks the user a yes/no question and returns 1 for yes, 0 for no. Default (a batch
+    // run, where nobody can be asked): the question's own default answer, which the caller
+    // gives as defaultAnswer.
+    int (*askYesNo)(const char* question, int defaultAnswer);
 };
 
 CoreHooks& Hooks();

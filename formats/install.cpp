@@ -2,7 +2,10 @@
 #include "formats/dataexchange.h"
 #include "formats/reportwriters.h"
 
+void InstallDeditActions();
+
 void RegisterDataFormats() {
+    InstallDeditActions();
     DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest};
     ReportWriters().createTableWriter = NewReportTableWriter;
 }

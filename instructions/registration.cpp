@@ -8,7 +8,7 @@ using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {
     AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords,
-    DataInstructionRecords,     DisplayInstructionRecords,  ExecuteInstructionRecords,
+    DataInstructionRecords,     DeditInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
 };
 

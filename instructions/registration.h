@@ -16,6 +16,7 @@ std::span<const InstructionRecord> AllocateInstructionRecords();  // ALLOCATE, S
 std::span<const InstructionRecord> CalendarInstructionRecords();
 std::span<const InstructionRecord> ComputeInstructionRecords();
 std::span<const InstructionRecord> DataInstructionRecords();  // DATA, COPY
+std::span<const InstructionRecord> DeditInstructionRecords();  // DEDIT, SAVE, QUIT, DRESTORE, INCLUDE, DELETE, CATALOG
 std::span<const InstructionRecord> DisplayInstructionRecords();  // DISPLAY, WRITE
 std::span<const InstructionRecord> ExecuteInstructionRecords();
 std::span<const InstructionRecord> UnitInstructionRecords();  // OPEN, CLOSE, CHANGE, REWIND, CAP

@@ -7,6 +7,8 @@
 #include "core/dates.h"
 #include "fixture.h"
 #include "formats/vkdfile.h"
+#include "core/files.h"
+#include "instructions/dedit.h"
 
 namespace formatstest {
 namespace {
@@ -336,6 +338,72 @@ TEST_F(VkdTest, MutatedFilesEndInAReadOrABadRecord) {
         ++(code == 0 ? read : bad);
     }
     std::printf("%ld mutated files: %ld read, %ld bad records\n", runs, read, bad);
+}
+
+}  // namespace
+}  // namespace formatstest
+
+namespace formatstest {
+namespace {
+
+// The editing object, reached as the instructions reach it.
+class DeditTest : public Workspace {
+protected:
+    void TearDown() override {
+        DeditActions().reset();
+        Workspace::TearDown();
+    }
+    static void Store(const char* name, SERIES* series) {
+        DeditStoreRequest q;
+        q.name = name;
+        q.series = series;
+        DeditActions().store(q);
+    }
+};
+
+TEST_F(DeditTest, AnInterruptedSaveLeavesTheOldFileReadable) {
+    // GDP's count is larger than its chain: the save fails while copying it.
+    std::string damaged = FileText(VkdFixture("v4.vkd"));
+    Put32(damaged, 7 * 256 + 56, 63);
+    const std::string path = TempPath("interrupted.vkd");
+    WriteFile(path, damaged);
+    DeditActions().open(path, false, false);
+    Store("NEW", MakeSeries("NEW", 1, {1, 2, 3}));
+    EXPECT_EQ(Raised([] { DeditActions().save(); }), 1828);
+    EXPECT_EQ(FileText(path), damaged);
+    EXPECT_FALSE(FileExists(TempPath("interrupted.$$$").c_str()));
+
+    // With the damaged series deleted the save goes through.
+    DeditActions().remove("GDP");
+    DeditActions().save();
+    DeditActions().quit();
+    Stream s(path, "rb");
+    VkdFile file;
+    ASSERT_TRUE(file.OpenExisting(s.f));
+    const std::vector<SeriesSeen> seen = Walk(file);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].name, "U");
+    EXPECT_EQ(seen[2].name, "NEW");
+    ExpectValues(seen[2].values, {1, 2, 3});
+}
+
+TEST_F(DeditTest, AVersion3FileIsConvertedOnlyWhenTheAnswerIsYes) {
+    const std::string old = FileText(VkdFixture("v3.vkd"));
+    const std::string path = TempPath("convert.vkd");
+    WriteFile(path, old);
+    SetCalendar(kCalPeriodsPerYear, 12, 2000, 1);
+    DeditActions().open(path, false, false);
+    Store("NEW", MakeSeries("NEW", 2, {5, 6}));
+    // The batch answer is the question's default, no: nothing is written.
+    DeditActions().save();
+    EXPECT_EQ(FileText(path), old);
+    EXPECT_FALSE(FileExists(TempPath("convert.vk3").c_str()));
+
+    Hooks().askYesNo = [](const char*, int) { return 1; };
+    DeditActions().save();
+    EXPECT_EQ(FileText(TempPath("convert.vk3")), old);
+    // The committed file is what vkd_fixtures.py check parses.
+    EXPECT_EQ(FileText(path), FileText(VkdFixture("sav_written.vkd")));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@ layout (256-byte records, little-endian; record n at byte (n-1)*256).
 
     vkd_fixtures.py build DIR     writes v4.vkd and v3.vkd into DIR
     vkd_fixtures.py check DIR     parses the files the C++ writers made (copy_written.vkd)
-                                  and checks them against what read_test/vkd_test wrote
+                                  and sav_written.vkd) and checks them against what
+                                  vkd_test.cpp wrote
 
 v4.vkd holds, in directory order:
   GDP  quarterly from 1990:3, 33 values 1.5, 2.5, ... (k + 0.5), value 6 missing (a quiet
@@ -190,6 +191,21 @@ def check(folder):
     # A fresh file: header record 2, its data record 3; then Y's header 4 and records 5, 6.
     assert (x["header_record"], x["first_data"], y["header_record"], y["first_data"]) == (2, 3, 4, 5)
     print("copy_written.vkd: as written")
+
+    # SAVE of v3.vkd converted to version 4, with NEW (monthly from 2000:02, 5 and 6) added.
+    with open(os.path.join(folder, "sav_written.vkd"), "rb") as f:
+        series = parse_v4(f.read())
+    assert [s["name"] for s in series] == ["ANNUAL", "LONGNAME", "PANEL", "PLAIN", "NEW"], series
+    annual, daily, panel, plain, new = series
+    assert annual["values"] == [1.0, 2.0, 3.0, 4.0] and annual["comments"] == ["Old file"]
+    assert annual["calendar"][3:5] == (2, 1) and annual["calendar"][6] == 1985, annual["calendar"]
+    # Five days a week from Wednesday 3 January 1990; the base is that day's number.
+    assert daily["calendar"][3:5] == (3, 5) and daily["calendar"][6:9] == (1990, 1, 3), daily["calendar"]
+    assert daily["values"] == [7.0, 8.0, 9.0]
+    assert panel["calendar"][1:3] == (1, 3) and panel["values"] == [0.5 * k for k in range(1, 7)]
+    assert plain["calendar"][3] == 0 and plain["values"] == [100.0, 200.0]
+    assert new["calendar"][3:5] == (2, 12) and new["calendar"][6:8] == (2000, 2) and new["values"] == [5.0, 6.0]
+    print("sav_written.vkd: as saved")
 
 
 if __name__ == "__main__":

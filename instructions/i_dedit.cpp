@@ -1,0 +1,137 @@
+// The instructions that edit a native data file: DEDIT opens or creates one, SAVE writes
+// the changes, QUIT drops them, DRESTORE and INCLUDE store workspace series on it, DELETE
+// removes series and CATALOG lists them. The handlers read the instruction and hand the
+// request to the editing object through DeditActions.
+#include "instructions/dedit.h"
+
+#include <string>
+
+#include "core/errors.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "instructions/registration.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/view.h"
+
+DeditHooks& DeditActions() {
+    static DeditHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+constexpr OptionDescriptor kDeditOptions[] = {
+    {"NEW", OptionKind::Switch, 0, nullptr, 0},
+    {"V3", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kOptNew = OptionIndex(kDeditOptions, "NEW");
+constexpr int kOptV3 = OptionIndex(kDeditOptions, "V3");
+
+constexpr OptionDescriptor kStoreOptions[] = {
+    {"COMMENT", OptionKind::Text, 0, nullptr, 0},
+    {"CLASS", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kOptComment = OptionIndex(kStoreOptions, "COMMENT");
+
+constexpr OptionDescriptor kCatalogOptions[] = {
+    {"UNIT", OptionKind::Text, 0, nullptr, 0},
+    {"FULL", OptionKind::Switch, 0, nullptr, 0},
+    {"LIKE", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kOptUnit = OptionIndex(kCatalogOptions, "UNIT");
+constexpr int kOptFull = OptionIndex(kCatalogOptions, "FULL");
+constexpr int kOptLike = OptionIndex(kCatalogOptions, "LIKE");
+
+const DeditHooks& Actions() {
+    const DeditHooks& h = DeditActions();
+    if (!h.open) RaiseErrorHere(302, "DEDIT");
+    return h;
+}
+
+// A parameter that names something: a quoted text, a word, or a series (its name).
+std::string NameParameter(const InstructionView& p, int i) {
+    const TypeCode type = p.ParameterType(i);
+    if (type == 0) return {};
+    if (type == kTypeString) {
+        Word value[2];
+        p.ParameterValue(i, value);
+        const char* text = reinterpret_cast<const char*>(value[0]);
+        return text ? std::string(text) : std::string();
+    }
+    if (type == kTypeLabel) return p.ParameterWord(i);
+    if (SERIES* s = p.RealSeriesParameter(i)) return s->Name();
+    p.BadInput();
+}
+
+std::string TextOption(const InstructionView& p, int k) {
+    const char* text = p.OptionText(k);
+    return text ? std::string(text) : std::string();
+}
+
+void InstrDedit() {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    h.open(NameParameter(p, 1), p.Switch(kOptNew), p.Switch(kOptV3));
+}
+
+void InstrSave() { Actions().save(); }
+void InstrQuit() { Actions().quit(); }
+
+void StoreSeries(bool replace) {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    DeditStoreRequest q;
+    q.name = NameParameter(p, 1);
+    if (q.name.empty()) p.BadInput();
+    q.replace = replace;
+    if (p.ParameterGiven(2)) {
+        q.series = p.RealSeriesParameter(2);
+        if (!q.series) p.BadInput();
+    } else {
+        q.series = p.IsRealSeries(1) ? p.RealSeriesParameter(1) : FindSeriesByLabel(q.name.c_str());
+        if (!q.series) RaiseErrorHere(1841, q.name.c_str());
+    }
+    q.start = p.EntryParameter(3);
+    q.end = p.EntryParameter(4);
+    if (const char* comment = p.OptionText(kOptComment)) {
+        q.commentsGiven = true;
+        q.comments.emplace_back(comment);
+    }
+    h.store(q);
+}
+
+void InstrDrestore() { StoreSeries(true); }
+void InstrInclude() { StoreSeries(false); }
+
+void InstrDelete() {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    for (int i = 1; i <= p.ParameterCount(); ++i) h.remove(NameParameter(p, i));
+}
+
+void InstrCatalog() {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    DeditCatalogRequest q;
+    q.unit = TextOption(p, kOptUnit);
+    q.full = p.Switch(kOptFull);
+    q.like = TextOption(p, kOptLike);
+    for (int i = 1; i <= p.ParameterCount(); ++i) q.names.push_back(NameParameter(p, i));
+    h.catalog(q);
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> DeditInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("DEDIT", kDeditOptions, "DEDIT(NEW,V3) \"file name\"", InstrDedit),
+        MakeInstructionRecord("SAVE", "SAVE", InstrSave),
+        MakeInstructionRecord("QUIT", "QUIT", InstrQuit),
+        MakeInstructionRecord("DRESTORE", kStoreOptions, "DRESTORE(COMMENT=\"text\") name series start end", InstrDrestore),
+        MakeInstructionRecord("INCLUDE", kStoreOptions, "INCLUDE(COMMENT=\"text\") name series start end", InstrInclude),
+        MakeInstructionRecord("DELETE", "DELETE names", InstrDelete),
+        MakeInstructionRecord("CATALOG", kCatalogOptions, "CATALOG(UNIT=unit,FULL,LIKE=\"pattern\") names", InstrCatalog),
+    };
+    return kRecords;
+}
