@@ -8,7 +8,7 @@ using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {
     AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords,
-    DataInstructionRecords,     DeditInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
+    DataInstructionRecords,     DeditInstructionRecords,    DummyInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
 };
 

@@ -17,6 +17,7 @@ std::span<const InstructionRecord> CalendarInstructionRecords();
 std::span<const InstructionRecord> ComputeInstructionRecords();
 std::span<const InstructionRecord> DataInstructionRecords();  // DATA, COPY
 std::span<const InstructionRecord> DeditInstructionRecords();  // DEDIT, SAVE, QUIT, DRESTORE, INCLUDE, DELETE, CATALOG
+std::span<const InstructionRecord> DummyInstructionRecords();  // UNITS, ZEROS, SEASONAL
 std::span<const InstructionRecord> DisplayInstructionRecords();  // DISPLAY, WRITE
 std::span<const InstructionRecord> ExecuteInstructionRecords();
 std::span<const InstructionRecord> UnitInstructionRecords();  // OPEN, CLOSE, CHANGE, REWIND, CAP
