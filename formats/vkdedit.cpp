@@ -22,6 +22,7 @@
 #include "core/series.h"
 #include "core/text.h"
 #include "core/units.h"
+#include "core/workspace.h"
 #include "formats/vkdfile.h"
 #include "instructions/dedit.h"
 #include "sources/formatio/printf.h"
@@ -37,6 +38,7 @@ struct DeditSeries {
     std::vector<double> values;
     std::vector<std::string> comments;
     bool deleted = false;
+    bool renamed = false;  // name or comments changed on a series left on the file
 };
 
 struct Dedit {
@@ -148,6 +150,11 @@ void WriteAll(Dedit& d, VkdFile& out) {
         } else {
             d.file.SelectSeries(e.record);
             d.file.CopySeriesTo(out);
+            if (e.renamed) {
+                out.SetSeriesName(e.name.c_str());
+                const int count = static_cast<int>(e.comments.size() < 2 ? e.comments.size() : 2);
+                if (count > 0) out.SetSeriesComments(count, e.comments[0].c_str(), count > 1 ? e.comments[1].c_str() : nullptr);
+            }
         }
     }
     out.Flush();
@@ -199,6 +206,12 @@ void DeditQuit() {
     (void)d;
 }
 
+// At most two comment lines of 80 characters each.
+void SetComments(DeditSeries& e, const std::vector<std::string>& lines) {
+    e.comments.clear();
+    for (std::size_t k = 0; k < lines.size() && k < 2; ++k) e.comments.push_back(lines[k].substr(0, 80));
+}
+
 void DeditStore(const DeditStoreRequest& q) {
     Dedit& d = Open();
     SERIES* s = q.series;
@@ -226,9 +239,25 @@ void DeditStore(const DeditStoreRequest& q) {
     e->calendar = CalendarStartingAt(start, WorkspaceCalendar);
     e->calendar.calendarSet = 0;
     if (q.commentsGiven) {
-        e->comments.clear();
-        for (std::size_t k = 0; k < q.comments.size() && k < 2; ++k) e->comments.push_back(q.comments[k].substr(0, 80));
+        SetComments(*e, q.comments);
     }
+    d.modified = true;
+}
+
+void DeditRename(const DeditRenameRequest& q) {
+    Dedit& d = Open();
+    DeditSeries* e = d.Find(FileName16(q.name));
+    if (!e) RaiseErrorHere(1830, q.name.c_str());
+    if (!q.newName.empty()) {
+        const std::string name = FileName16(q.newName);
+        const DeditSeries* other = d.Find(name);
+        if (other && other != e) RaiseErrorHere(1831, name.c_str());
+        e->name = name;
+    }
+    if (q.commentsGiven) {
+        SetComments(*e, q.comments);
+    }
+    e->renamed = true;
     d.modified = true;
 }
 
@@ -296,6 +325,7 @@ void DeditCatalog(const DeditCatalogRequest& q) {
     UnitPrintf(unit, "\n");
 }
 
+// Also a step of the workspace reset: the file being edited is dropped without saving.
 void DeditReset() { Editing().reset(); }
 
 }  // namespace
@@ -306,7 +336,9 @@ void InstallDeditActions() {
     h.save = DeditSave;
     h.quit = DeditQuit;
     h.store = DeditStore;
+    h.rename = DeditRename;
     h.remove = DeditRemove;
     h.catalog = DeditCatalog;
     h.reset = DeditReset;
+    RegisterWorkspaceReset(kResetDataEditing, DeditReset);
 }

@@ -1,5 +1,5 @@
 // The instructions that edit a native data file (DEDIT, SAVE, QUIT, DRESTORE, INCLUDE,
-// DELETE, CATALOG) reach the editing object, which lives with the file format above this
+// RENAME, DELETE, CATALOG) reach the editing object, which lives with the file format above this
 // folder, through this table. The format fills it at start-up; until then the
 // instructions give 302.
 #pragma once
@@ -19,6 +19,13 @@ struct DeditStoreRequest {
     std::vector<std::string> comments;
 };
 
+struct DeditRenameRequest {
+    std::string name;
+    std::string newName;  // empty: the name stays
+    bool commentsGiven = false;
+    std::vector<std::string> comments;
+};
+
 struct DeditCatalogRequest {
     std::string unit;  // empty: OUTPUT
     bool full = false;
@@ -31,6 +38,7 @@ struct DeditHooks {
     void (*save)() = nullptr;
     void (*quit)() = nullptr;
     void (*store)(const DeditStoreRequest& request) = nullptr;
+    void (*rename)(const DeditRenameRequest& request) = nullptr;
     void (*remove)(const std::string& name) = nullptr;
     void (*catalog)(const DeditCatalogRequest& request) = nullptr;
     // Closes the file without saving and forgets the editing object (workspace reset).

@@ -1,6 +1,6 @@
 // The instructions that edit a native data file: DEDIT opens or creates one, SAVE writes
-// the changes, QUIT drops them, DRESTORE and INCLUDE store workspace series on it, DELETE
-// removes series and CATALOG lists them. The handlers read the instruction and hand the
+// the changes, QUIT drops them, DRESTORE and INCLUDE store workspace series on it, RENAME
+// renames a series or sets its comment, DELETE removes series and CATALOG lists them. The handlers read the instruction and hand the
 // request to the editing object through DeditActions.
 #include "instructions/dedit.h"
 
@@ -104,6 +104,20 @@ void StoreSeries(bool replace) {
 void InstrDrestore() { StoreSeries(true); }
 void InstrInclude() { StoreSeries(false); }
 
+void InstrRename() {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    DeditRenameRequest q;
+    q.name = NameParameter(p, 1);
+    if (q.name.empty()) p.BadInput();
+    q.newName = NameParameter(p, 2);
+    if (const char* comment = p.OptionText(kOptComment)) {
+        q.commentsGiven = true;
+        q.comments.emplace_back(comment);
+    }
+    h.rename(q);
+}
+
 void InstrDelete() {
     const InstructionView p;
     const DeditHooks& h = Actions();
@@ -130,6 +144,7 @@ std::span<const InstructionRecord> DeditInstructionRecords() {
         MakeInstructionRecord("QUIT", "QUIT", InstrQuit),
         MakeInstructionRecord("DRESTORE", kStoreOptions, "DRESTORE(COMMENT=\"text\") name series start end", InstrDrestore),
         MakeInstructionRecord("INCLUDE", kStoreOptions, "INCLUDE(COMMENT=\"text\") name series start end", InstrInclude),
+        MakeInstructionRecord("RENAME", kStoreOptions, "RENAME(COMMENT=\"text\") name newname", InstrRename),
         MakeInstructionRecord("DELETE", "DELETE names", InstrDelete),
         MakeInstructionRecord("CATALOG", kCatalogOptions, "CATALOG(UNIT=unit,FULL,LIKE=\"pattern\") names", InstrCatalog),
     };
