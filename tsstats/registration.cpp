@@ -12,6 +12,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     StatisticsInstructionRecords,
     CorrelateInstructionRecords,
     DensityInstructionRecords,
+    FourierInstructionRecords,
 };
 
 }  // namespace
