@@ -94,7 +94,9 @@ void PrepareComplexTarget(ComplexSeries* s, Entry first, Entry last) {
 }
 
 // The source and target of a complex instruction: sources at parameters 1 .. sources,
-// then start, end, newseries (default the first source) and newstart (default start).
+// then start, end, newseries (default the first source) and newstart (default start). The
+// target covers as many entries as the source range, or the first `width` when that is
+// positive and fewer.
 struct Operands {
     ComplexSeries* source[2] = {nullptr, nullptr};
     ComplexSeries* target = nullptr;
@@ -104,7 +106,7 @@ struct Operands {
     Cx& Target(Entry i) const { return target->Storage()[newstart + i]; }
 };
 
-Operands PrepareOperands(const InstructionView& p, int sources, const char* word) {
+Operands PrepareOperands(const InstructionView& p, int sources, const char* word, Entry width = 0) {
     Operands op;
     for (int k = 0; k < sources; ++k) op.source[k] = RequiredComplexParameter(p, k + 1, word, "series");
     EntryRange range;
@@ -116,7 +118,8 @@ Operands PrepareOperands(const InstructionView& p, int sources, const char* word
     op.end = range.end;
     op.target = p.ParameterGiven(sources + 3) ? RequiredComplexParameter(p, sources + 3, word, "newseries") : op.source[0];
     op.newstart = p.ParameterGiven(sources + 4) ? p.EntryParameter(sources + 4) : op.start;
-    PrepareComplexTarget(op.target, op.newstart, op.newstart + op.Count() - 1);
+    const Entry written = width > 0 ? std::min(width, op.Count()) : op.Count();
+    PrepareComplexTarget(op.target, op.newstart, op.newstart + written - 1);
     return op;
 }
 
@@ -143,7 +146,7 @@ void InstrFrequency() {
 void Transform(bool inverse, const char* word) {
     const InstructionView p;
     const Entry wanted = p.OptionInteger(kOptWidth);
-    Operands op = PrepareOperands(p, 1, word);
+    Operands op = PrepareOperands(p, 1, word, wanted);
     const Entry n = op.Count();
     std::vector<Cx> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
     for (Entry i = 0; i < n; ++i) x[static_cast<size_t>(i)] = inverse ? std::conj(op.Source(0, i)) / static_cast<double>(n) : op.Source(0, i);

@@ -302,3 +302,74 @@ TEST_F(SeriesIO, PlotCodeIsAppendedGraphAfterGraph) {
 }
 
 }  // namespace
+
+TEST_F(SeriesIO, ComplexSeriesErrors) {
+    const struct {
+        const char* program;
+        int error;
+    } cases[] = {
+        {"frequency 2 0\n", 1502},
+        {"frequency -1 8\n", 1502},
+        {"frequency 0 16\nfft 1\n", 503},        // no complex series at all
+        {"frequency 2 8\nfft 1\n", 514},         // nothing written yet
+        {"frequency 2 8\nfft x\n", 403},
+        {"frequency 2 8\ncset 1 1 8 = 1.0\nfft 1 0 4\n", 505},
+        {"frequency 2 8\ncset 1 1 8 = 1.0\ncmultiply 1\n", 403},
+        {"allocate 8\nset x = 1.0*t\nfrequency 2 8\nrtoc\n# x\n# 1 2\n", 403},  // unpaired cards
+    };
+    for (const auto& c : cases) {
+        ResetWorkspace(1);
+        EXPECT_EQ(Run(c.program), c.error) << c.program << Captured();
+    }
+}
+
+TEST_F(SeriesIO, TransformWidthsAndInverse) {
+    // Series 2 is the (complex) transform of 1..8; transforming it again gives N x(-k).
+    ASSERT_EQ(Run("frequency 5 8\ncset 1 1 8 = 1.0*t\nfft 1 * * 2\nfft 2 * * 3\nfft(width=3) 2 * * 4\n"
+                  "fft(width=20) 2 * * 5\n"),
+              0)
+        << Captured();
+    const auto& X = ComplexSeriesByNumber(2)->Storage();
+    const auto& twice = ComplexSeriesByNumber(3)->Storage();
+    const auto& three = ComplexSeriesByNumber(4)->Storage();
+    const auto& wide = ComplexSeriesByNumber(5)->Storage();
+    EXPECT_NEAR(X[1].real(), 36.0, 1e-12);
+    for (Entry e = 1; e <= 8; ++e) {
+        const double x = static_cast<double>((8 - (e - 1)) % 8 + 1);
+        EXPECT_LT(std::abs(twice[e] - std::complex<double>(8.0 * x, 0.0)), 1e-11) << e;
+        EXPECT_LT(std::abs(wide[e] - twice[e]), 1e-11) << e;
+    }
+    for (Entry e = 1; e <= 3; ++e) EXPECT_LT(std::abs(three[e] - twice[e]), 1e-11) << e;
+    EXPECT_EQ(ComplexSeriesByNumber(4)->writtenLast, 3);
+    // A width past the range gives the N ordinates there are and writes no further.
+    EXPECT_EQ(ComplexSeriesByNumber(5)->writtenLast, 8);
+
+    // An impulse of height N transforms back to ones; the inverse undoes the transform.
+    ASSERT_EQ(Run("cset 4 1 8 = 0.0\ncset 4 1 1 = 8.0\nift 4\nift 3 * * 5\n"), 0) << Captured();
+    for (Entry e = 1; e <= 8; ++e) {
+        EXPECT_LT(std::abs(three[e] - std::complex<double>(1.0, 0.0)), 1e-14) << e;
+        EXPECT_LT(std::abs(wide[e] - X[e]), 1e-12) << e;
+    }
+}
+
+TEST_F(SeriesIO, RealComplexCopiesAndConjugateProducts) {
+    ASSERT_EQ(Run("allocate 5\nset x = 1.0*t\nfrequency 3 8\nrtoc(even)\n# x\n# 1\n"
+                  "fft 1 * * 2\ncmultiply(scale=0.5) 2 2 * * 3\n"
+                  "ctor(part=absolute,interval=2) 1 8\n# 2\n# m\n"),
+              0)
+        << Captured();
+    const auto& even = ComplexSeriesByNumber(1)->Storage();
+    // Entries 1..5 from x, then 2, 3, 4 mirrored into 8, 7, 6.
+    const double expected[] = {1, 2, 3, 4, 5, 4, 3, 2};
+    for (Entry e = 1; e <= 8; ++e) EXPECT_EQ(even[e], std::complex<double>(expected[e - 1], 0.0)) << e;
+    const auto& X = ComplexSeriesByNumber(2)->Storage();
+    const auto& P = ComplexSeriesByNumber(3)->Storage();
+    EXPECT_NEAR(X[1].real(), 24.0, 1e-12);
+    for (Entry e = 1; e <= 8; ++e) {
+        EXPECT_NEAR(P[e].real(), 0.5 * std::norm(X[e]), 1e-10) << e;
+        EXPECT_EQ(P[e].imag(), 0.0) << e;
+    }
+    // Every second entry's modulus, packed from entry 1.
+    for (Entry j = 0; j < 4; ++j) EXPECT_NEAR(Value("m", 1 + j), std::abs(X[1 + 2 * j]), 1e-12) << j;
+    EXPECT_EQ(Value("m", 5), -999.0);
+}
