@@ -10,5 +10,6 @@ build/app/vosk /RUN examples/hello.vkp
 build/app/vosk /RUN examples/growth.vkp
 build/app/vosk /RUN examples/regression.vkp
 build/app/vosk /RUN examples/limdep.vkp
+build/app/vosk /RUN examples/periodogram.vkp
 # Show what the regression example wrote.
 cat examples/regression.OUT
