@@ -1,12 +1,15 @@
-// FREQUENCY, FFT, IFT, CMULTIPLY, RTOC and CTOR: the set of complex series, their Fourier
-// transforms, the product with a conjugate (a periodogram ordinate from a series and
-// itself), and copies between real and complex series.
+// The complex series instructions: FREQUENCY (the set of complex series), FFT and IFT,
+// element functions (CEXP, CLN, CMVE, CSQRT, CONJUGATE, CSCALE), arithmetic of two series
+// (CADD, CSUBTRACT, CMULTIPLY with the conjugate of the second, a periodogram ordinate
+// from a series and itself, CDIVIDE), filling and clearing (CUNITS, CZEROS, CCLEAR), and
+// copies between real and complex series (RTOC, CTOR).
 //
 // Complex series are addressed by absolute entry; in spectral use entry 1 is frequency 0
 // and entry k frequency 2 pi (k - 1) / N.
 #include "tsstats/registration.h"
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/fft.h"
+#include "numeric/machine.h"
 
 namespace {
 
@@ -33,6 +37,18 @@ const char kFrequencyUsage[] = "FREQUENCY number length";
 const char kFftUsage[] = "FFT series start end newseries newstart";
 const char kIftUsage[] = "IFT series start end newseries newstart";
 const char kCmuUsage[] = "CMULTIPLY series1 series2 start end newseries newstart";
+const char kCexUsage[] = "CEXP series start end newseries newstart";
+const char kClnUsage[] = "CLN series start end newseries newstart";
+const char kCmvUsage[] = "CMVE series start end newseries newstart";
+const char kCsqUsage[] = "CSQRT series start end newseries newstart";
+const char kConUsage[] = "CONJUGATE series start end newseries newstart";
+const char kCscUsage[] = "CSCALE series start end newseries newstart";
+const char kCadUsage[] = "CADD series1 series2 start end newseries newstart";
+const char kCsuUsage[] = "CSUBTRACT series1 series2 start end newseries newstart";
+const char kCdiUsage[] = "CDIVIDE series1 series2 start end newseries newstart";
+const char kCunUsage[] = "CUNITS newseries start end";
+const char kCzeUsage[] = "CZEROS newseries start end";
+const char kCclUsage[] = "CCLEAR list of complex series";
 const char kRtoUsage[] = "RTOC start end newstart  (then a card of real and a card of complex series)";
 const char kCtoUsage[] = "CTOR start end newstart  (then a card of complex and a card of real series)";
 
@@ -41,6 +57,7 @@ constexpr OptionDescriptor kFftOptions[] = {
 };
 constexpr int kOptWidth = OptionIndex(kFftOptions, "WIDTH");
 
+// CSCALE and CMULTIPLY.
 constexpr OptionDescriptor kCmuOptions[] = {
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
 };
@@ -168,13 +185,109 @@ void Transform(bool inverse, const char* word) {
 void InstrFft() { Transform(false, "FFT"); }
 void InstrIft() { Transform(true, "IFT"); }
 
-// z1 conj(z2) SCALE, entry by entry.
-void InstrCmu() {
+// The phase of z, its parts that are negligible beside |z| taken as zero first; 0 for 0.
+double Phase(Cx z) {
+    const double m = std::abs(z), cut = 10000.0 * MachineEpsilon * m;
+    const double a = std::fabs(z.real()) <= cut ? 0.0 : z.real();
+    const double b = std::fabs(z.imag()) <= cut ? 0.0 : z.imag();
+    return a == 0.0 && b == 0.0 ? 0.0 : std::atan2(b, a);
+}
+
+Cx ComplexExp(Cx z) {
+    const double e = std::exp(z.real());
+    return z.imag() == 0.0 ? Cx(e, 0.0) : Cx(e * std::cos(z.imag()), e * std::sin(z.imag()));
+}
+
+// The log of a non-positive real is taken as 0, as a missing value has no complex form.
+Cx ComplexLog(Cx z) {
+    if (z.imag() == 0.0) return z.real() > 0.0 ? Cx(std::log(z.real()), 0.0) : Cx(0.0, 0.0);
+    return {std::log(std::abs(z)), Phase(z)};
+}
+
+// The principal root; a number that is real to working precision gets the real formula.
+Cx ComplexSqrt(Cx z) {
+    const double a = z.real(), b = z.imag();
+    if (b * b > (a * a + b * b) * MachineEpsilon) {
+        const double c = std::sqrt((std::abs(z) + a) / 2.0);
+        return {c, b / (2.0 * c)};
+    }
+    return a >= 0.0 ? Cx(std::sqrt(a), 0.0) : Cx(0.0, std::sqrt(-a));
+}
+
+// Division by (0, 0) gives (0, 0).
+Cx ComplexDivide(Cx z1, Cx z2) {
+    const double a = z1.real(), b = z1.imag(), c = z2.real(), e = z2.imag();
+    if (e == 0.0) return c == 0.0 ? Cx(0.0, 0.0) : Cx(a / c, b / c);
+    const double r = c / e, f = 1.0 / (c * r + e);
+    return {(a * r + b) * f, (b * r - a) * f};
+}
+
+// Entry by entry, each source entry read just before its target entry is written, so the
+// target may be the source.
+template <class F>
+void ApplyOne(const char* word, F f) {
     const InstructionView p;
-    const double* scale = p.OptionReal(kOptScale);
-    const double s = scale ? *scale : 1.0;
-    Operands op = PrepareOperands(p, 2, "CMULTIPLY");
-    for (Entry i = 0; i < op.Count(); ++i) op.Target(i) = op.Source(0, i) * std::conj(op.Source(1, i)) * s;
+    Operands op = PrepareOperands(p, 1, word);
+    for (Entry i = 0; i < op.Count(); ++i) op.Target(i) = f(op.Source(0, i));
+}
+
+template <class F>
+void ApplyTwo(const char* word, F f) {
+    const InstructionView p;
+    Operands op = PrepareOperands(p, 2, word);
+    for (Entry i = 0; i < op.Count(); ++i) op.Target(i) = f(op.Source(0, i), op.Source(1, i));
+}
+
+double ScaleOption(int k) {
+    const double* scale = InstructionView().OptionReal(k);
+    return scale ? *scale : 1.0;
+}
+
+void InstrCex() { ApplyOne("CEXP", ComplexExp); }
+void InstrCln() { ApplyOne("CLN", ComplexLog); }
+void InstrCmv() { ApplyOne("CMVE", [](Cx z) { return z; }); }
+void InstrCsq() { ApplyOne("CSQRT", ComplexSqrt); }
+void InstrCon() { ApplyOne("CONJUGATE", [](Cx z) { return std::conj(z); }); }
+void InstrCsc() {
+    const double s = ScaleOption(kOptScale);
+    ApplyOne("CSCALE", [s](Cx z) { return s * z; });
+}
+void InstrCad() { ApplyTwo("CADD", [](Cx a, Cx b) { return a + b; }); }
+void InstrCsu() { ApplyTwo("CSUBTRACT", [](Cx a, Cx b) { return a - b; }); }
+void InstrCdi() { ApplyTwo("CDIVIDE", ComplexDivide); }
+// z1 conj(z2) SCALE.
+void InstrCmu() {
+    const double s = ScaleOption(kOptScale);
+    ApplyTwo("CMULTIPLY", [s](Cx a, Cx b) { return a * std::conj(b) * s; });
+}
+
+// newseries start end: start defaults to 1, end to the length of the complex series.
+void FillComplexSeries(double value, const char* word) {
+    const InstructionView p;
+    ComplexSeries* s = RequiredComplexParameter(p, 1, word, "newseries");
+    const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength;
+    if (end < start) RaiseErrorHere(514, "Empty", s->Name());
+    PrepareComplexTarget(s, start, end);
+    for (Entry e = start; e <= end; ++e) s->Storage()[e] = Cx(value, 0.0);
+}
+
+void InstrCun() { FillComplexSeries(1.0, "CUNITS"); }
+void InstrCze() { FillComplexSeries(0.0, "CZEROS"); }
+
+// The listed complex series (all when none is listed) cleared to (0, 0) with nothing
+// written.
+void InstrCcl() {
+    const InstructionView p;
+    std::vector<ComplexSeries*> list;
+    for (int i = 1; i <= p.ParameterCount(); ++i)
+        if (p.ParameterGiven(i)) list.push_back(RequiredComplexParameter(p, i, "CCLEAR", "series"));
+    if (list.empty())
+        for (Entry k = 1; k <= ComplexSeriesCount(); ++k) list.push_back(ComplexSeriesByNumber(k));
+    for (ComplexSeries* s : list) {
+        if (s->Storage().empty() && FrequencyLength > 0 && !s->EnsureRange(1, FrequencyLength)) AbandonInstruction();
+        s->Clear();
+    }
 }
 
 // The real series listed on the next supplementary card; new names become series when
@@ -195,11 +308,27 @@ std::vector<ComplexSeries*> ComplexSeriesCard() {
     return series;
 }
 
+// start, end and newstart of RTOC and CTOR, which apply them to every pair of series.
+struct CopyParameters {
+    explicit CopyParameters(const InstructionView& p) {
+        p.RangeParameters(1, given);
+        newstart = p.ParameterGiven(3) ? p.EntryParameter(3) : kNotGiven;
+    }
+    EntryRange Range() const {
+        EntryRange range;
+        range.start = given.start;
+        range.end = given.end;
+        return range;
+    }
+    Entry NewStart(Entry start) const { return newstart == kNotGiven ? start : newstart; }
+
+    EntryRange given;
+    Entry newstart;
+};
+
 void InstrRto() {
     const InstructionView p;
-    EntryRange given;
-    p.RangeParameters(1, given);
-    const Entry newstartGiven = p.ParameterGiven(3) ? p.EntryParameter(3) : kNotGiven;
+    const CopyParameters given(p);
     const auto reals = RealSeriesCard(false);
     const auto complexes = ComplexSeriesCard();
     if (reals.size() != complexes.size() || reals.empty()) RaiseErrorHere(403, "RTOC", "a complex series for each real series");
@@ -208,9 +337,7 @@ void InstrRto() {
     for (size_t k = 0; k < reals.size(); ++k) {
         SERIES* real = reals[k];
         ComplexSeries* cx = complexes[k];
-        EntryRange range;
-        range.start = given.start;
-        range.end = given.end;
+        EntryRange range = given.Range();
         if (!ApplyRangeDefaults(range) || !TrimRangeToSeries(range, real, 0)) AbandonInstruction();
         if (range.end < range.start) RaiseErrorHere(514, "Empty", real->Name());
         if (!SeriesEnsureRange(real, range, "Using")) AbandonInstruction();
@@ -219,7 +346,7 @@ void InstrRto() {
             cx->Clear();
             PrepareComplexTarget(cx, 1, L);
         }
-        const Entry newstart = newstartGiven == kNotGiven ? range.start : newstartGiven;
+        const Entry newstart = given.NewStart(range.start);
         const Entry n = range.end - range.start + 1;
         PrepareComplexTarget(cx, newstart, newstart + n - 1);
         for (Entry i = 0; i < n; ++i) {
@@ -237,9 +364,7 @@ void InstrRto() {
 
 void InstrCto() {
     const InstructionView p;
-    EntryRange given;
-    p.RangeParameters(1, given);
-    const Entry newstartGiven = p.ParameterGiven(3) ? p.EntryParameter(3) : kNotGiven;
+    const CopyParameters given(p);
     const Entry step = std::max<Entry>(1, p.OptionInteger(kOptInterval));
     const std::int64_t part = p.OptionInteger(kOptPart);
     const auto complexes = ComplexSeriesCard();
@@ -248,12 +373,10 @@ void InstrCto() {
     for (size_t k = 0; k < reals.size(); ++k) {
         ComplexSeries* cx = complexes[k];
         SERIES* real = reals[k];
-        EntryRange range;
-        range.start = given.start;
-        range.end = given.end;
+        EntryRange range = given.Range();
         if (!ApplyComplexRangeDefaults(range, cx)) AbandonInstruction();
         CheckComplexRange(cx, range, "Using");
-        const Entry newstart = newstartGiven == kNotGiven ? range.start : newstartGiven;
+        const Entry newstart = given.NewStart(range.start);
         const Entry count = (range.end - range.start) / step + 1;
         EntryRange target;
         target.start = newstart;
@@ -274,7 +397,19 @@ std::span<const InstructionRecord> FourierInstructionRecords() {
         MakeInstructionRecord("FREQUENCY", kFrequencyUsage, InstrFrequency),
         MakeInstructionRecord("FFT", kFftOptions, kFftUsage, InstrFft),
         MakeInstructionRecord("IFT", kFftOptions, kIftUsage, InstrIft),
+        MakeInstructionRecord("CEXP", kCexUsage, InstrCex),
+        MakeInstructionRecord("CLN", kClnUsage, InstrCln),
+        MakeInstructionRecord("CMVE", kCmvUsage, InstrCmv),
+        MakeInstructionRecord("CSQRT", kCsqUsage, InstrCsq),
+        MakeInstructionRecord("CONJUGATE", kConUsage, InstrCon),
+        MakeInstructionRecord("CSCALE", kCmuOptions, kCscUsage, InstrCsc),
+        MakeInstructionRecord("CADD", kCadUsage, InstrCad),
+        MakeInstructionRecord("CSUBTRACT", kCsuUsage, InstrCsu),
         MakeInstructionRecord("CMULTIPLY", kCmuOptions, kCmuUsage, InstrCmu),
+        MakeInstructionRecord("CDIVIDE", kCdiUsage, InstrCdi),
+        MakeInstructionRecord("CUNITS", kCunUsage, InstrCun),
+        MakeInstructionRecord("CZEROS", kCzeUsage, InstrCze),
+        MakeInstructionRecord("CCLEAR", kCclUsage, InstrCcl),
         MakeInstructionRecord("RTOC", kRtoOptions, kRtoUsage, InstrRto),
         MakeInstructionRecord("CTOR", kCtoOptions, kCtoUsage, InstrCto),
     };

@@ -373,3 +373,39 @@ TEST_F(SeriesIO, RealComplexCopiesAndConjugateProducts) {
     for (Entry j = 0; j < 4; ++j) EXPECT_NEAR(Value("m", 1 + j), std::abs(X[1 + 2 * j]), 1e-12) << j;
     EXPECT_EQ(Value("m", 5), -999.0);
 }
+
+TEST_F(SeriesIO, ComplexElementFunctionsAndDivision) {
+    // Series 1 holds -1, -4, 0, 2; series 2 the transform of an impulse at entry 2 (so
+    // entry 2 is -i), then i pi by scaling.
+    ASSERT_EQ(Run("frequency 6 4\ncset 1 1 4 = -1.0\ncset 1 2 2 = -4.0\ncset 1 3 3 = 0.0\ncset 1 4 4 = 2.0\n"
+                  "czeros 2\ncset 2 2 2 = 1.0\nfft 2\ncscale(scale=-3.141592653589793) 2\n"
+                  "cln 1 1 1 3\ncsqrt 1 2 2 3\ncexp 2 2 2 3 3\ncsqrt 1 4 4 3\n"
+                  "cdivide 2 1 1 4 4\nconjugate 2 * * 5\ncln 5 2 2 5\n"),
+              0)
+        << Captured();
+    const auto& r = ComplexSeriesByNumber(3)->Storage();
+    EXPECT_EQ(r[1], std::complex<double>(0.0, 0.0));  // log of -1 taken as 0
+    EXPECT_EQ(r[2], std::complex<double>(0.0, 2.0));
+    EXPECT_NEAR(r[3].real(), -1.0, 1e-15);
+    EXPECT_NEAR(r[3].imag(), 0.0, 1e-15);
+    EXPECT_NEAR(r[4].real(), std::sqrt(2.0), 1e-15);
+    const auto& z = ComplexSeriesByNumber(2)->Storage();
+    const auto& x = ComplexSeriesByNumber(1)->Storage();
+    const auto& q = ComplexSeriesByNumber(4)->Storage();
+    EXPECT_EQ(q[3], std::complex<double>(0.0, 0.0));  // by (0, 0)
+    for (Entry e : {1, 2, 4}) EXPECT_LT(std::abs(q[e] - z[e] / x[e]), 1e-14) << e;
+    // The log of -i pi is log(pi) - i pi/2.
+    const auto& l = ComplexSeriesByNumber(5)->Storage();
+    EXPECT_NEAR(l[2].real(), std::log(3.141592653589793), 1e-14);
+    EXPECT_NEAR(l[2].imag(), -1.5707963267948966, 1e-14);
+
+    ASSERT_EQ(Run("cunits 6 2 3\ncadd 6 6 2 3\ncsubtract 6 1 2 2 6 4\n"), 0) << Captured();
+    const auto& u = ComplexSeriesByNumber(6)->Storage();
+    EXPECT_EQ(u[2], std::complex<double>(2.0, 0.0));
+    EXPECT_EQ(u[3], std::complex<double>(2.0, 0.0));
+    EXPECT_EQ(u[4], std::complex<double>(6.0, 0.0));
+    ASSERT_EQ(Run("cclear 6\n"), 0) << Captured();
+    EXPECT_EQ(u[2], std::complex<double>(0.0, 0.0));
+    EXPECT_EQ(ComplexSeriesByNumber(6)->writtenLast, 0);
+    EXPECT_EQ(Run("cadd 6 1\n"), 514);
+}
