@@ -1,7 +1,8 @@
 // The complex series instructions: FREQUENCY (the set of complex series), FFT and IFT,
 // element functions (CEXP, CLN, CMVE, CSQRT, CONJUGATE, CSCALE), arithmetic of two series
 // (CADD, CSUBTRACT, CMULTIPLY with the conjugate of the second, a periodogram ordinate
-// from a series and itself, CDIVIDE), filling and clearing (CUNITS, CZEROS, CCLEAR), and
+// from a series and itself, CDIVIDE), smoothing windows and tapers (WINDOW, TAPER), filling
+// and clearing (CUNITS, CZEROS, CCLEAR), and
 // copies between real and complex series (RTOC, CTOR).
 //
 // Complex series are addressed by absolute entry; in spectral use entry 1 is frequency 0
@@ -49,6 +50,8 @@ const char kCdiUsage[] = "CDIVIDE series1 series2 start end newseries newstart";
 const char kCunUsage[] = "CUNITS newseries start end";
 const char kCzeUsage[] = "CZEROS newseries start end";
 const char kCclUsage[] = "CCLEAR list of complex series";
+const char kWinUsage[] = "WINDOW series start end newseries newstart";
+const char kTaperUsage[] = "TAPER series start end newseries newstart";
 const char kRtoUsage[] = "RTOC start end newstart  (then a card of real and a card of complex series)";
 const char kCtoUsage[] = "CTOR start end newstart  (then a card of complex and a card of real series)";
 
@@ -62,6 +65,24 @@ constexpr OptionDescriptor kCmuOptions[] = {
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
 };
 constexpr int kOptScale = OptionIndex(kCmuOptions, "SCALE");
+
+constexpr OptionDescriptor kWinOptions[] = {
+    {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
+    {"TYPE", OptionKind::Choice, 0, "FLAT TENT QUADRATIC TRIANGULAR", 1},
+    {"MASK", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kOptWinWidth = OptionIndex(kWinOptions, "WIDTH");
+constexpr int kOptWinType = OptionIndex(kWinOptions, "TYPE");
+constexpr int kOptMask = OptionIndex(kWinOptions, "MASK");
+
+constexpr OptionDescriptor kTaperOptions[] = {
+    {"FRACTION", OptionKind::Real, 0, nullptr, 0},
+    {"AFFECT", OptionKind::Integer, 0, nullptr, 0},
+    {"TYPE", OptionKind::Choice, 0, "TRAPEZOID COSINE", 1},
+};
+constexpr int kOptFraction = OptionIndex(kTaperOptions, "FRACTION");
+constexpr int kOptAffect = OptionIndex(kTaperOptions, "AFFECT");
+constexpr int kOptTaperType = OptionIndex(kTaperOptions, "TYPE");
 
 constexpr OptionDescriptor kRtoOptions[] = {
     {"PAD", OptionKind::Switch, 0, nullptr, 1},
@@ -123,13 +144,17 @@ struct Operands {
     Cx& Target(Entry i) const { return target->Storage()[newstart + i]; }
 };
 
-Operands PrepareOperands(const InstructionView& p, int sources, const char* word, Entry width = 0) {
+// Ends not given taken from what a series holds; false after a returned error.
+using RangeDefaults = bool (*)(EntryRange& range, const ComplexSeries* series);
+
+Operands PrepareOperands(const InstructionView& p, int sources, const char* word, Entry width = 0,
+                         RangeDefaults defaults = ApplyComplexRangeDefaults) {
     Operands op;
     for (int k = 0; k < sources; ++k) op.source[k] = RequiredComplexParameter(p, k + 1, word, "series");
     EntryRange range;
     p.RangeParameters(sources + 1, range);
     for (int k = 0; k < sources; ++k)
-        if (!ApplyComplexRangeDefaults(range, op.source[k])) AbandonInstruction();
+        if (!defaults(range, op.source[k])) AbandonInstruction();
     for (int k = 0; k < sources; ++k) CheckComplexRange(op.source[k], range, "Using");
     op.start = range.start;
     op.end = range.end;
@@ -259,6 +284,119 @@ void InstrCdi() { ApplyTwo("CDIVIDE", ComplexDivide); }
 void InstrCmu() {
     const double s = ScaleOption(kOptScale);
     ApplyTwo("CMULTIPLY", [s](Cx a, Cx b) { return a * std::conj(b) * s; });
+}
+
+// Circular smoothing of the ordinates with a window of 2h + 1 weights. Without a mask the
+// first entry of the range (frequency zero) never enters an average; with MASK=k only the
+// entries where complex series k has a non-zero real part do. The tent, triangular and
+// quadratic shapes fall from 1 at the centre: (h - d)/h and 1 - (d/h)^2 at distance d.
+void InstrWin() {
+    const InstructionView p;
+    const Entry wanted = p.OptionInteger(kOptWinWidth);
+    const std::int64_t shape = p.OptionInteger(kOptWinType);
+    ComplexSeries* mask = p.OptionInteger(kOptMask) > 0 ? ComplexSeriesByNumber(p.OptionInteger(kOptMask)) : nullptr;
+    Operands op = PrepareOperands(p, 1, "WINDOW");
+    const Entry n = op.Count();
+    Entry width = wanted != 0 ? wanted : static_cast<Entry>(0.75 * std::sqrt(static_cast<double>(n)));
+    if (width < 0 || width > n) RaiseErrorHere(1501, "Option WIDTH", static_cast<long>(width), 1L, static_cast<long>(n));
+    if (width % 2 == 0) ++width;
+    const Entry h = (width - 1) / 2;
+    std::vector<double> u(static_cast<size_t>(2 * h + 1));
+    double sum = 0.0, squares = 0.0;
+    for (Entry k = -h; k <= h; ++k) {
+        const double ratio = h == 0 ? 1.0 : static_cast<double>(h - std::abs(k)) / static_cast<double>(h);
+        const double d = h == 0 ? 0.0 : static_cast<double>(std::abs(k)) / static_cast<double>(h);
+        const double w = shape == 3 ? 1.0 - d * d : shape == 1 ? 1.0 : ratio;
+        u[static_cast<size_t>(k + h)] = w;
+        sum += w;
+        squares += w * w;
+    }
+    const double edf = squares > 0.0 ? sum * sum / squares : 0.0;
+    SetScalarVariable("%EDF", edf);
+    SetScalarVariable("%EBW", edf * 3.141592653589793 / static_cast<double>(n));
+
+    std::vector<char> use(static_cast<size_t>(n), 1);
+    if (mask) {
+        EntryRange range;
+        range.start = op.start;
+        range.end = op.end;
+        CheckComplexRange(mask, range, "Using");
+        for (Entry j = 0; j < n; ++j) use[static_cast<size_t>(j)] = mask->Storage()[op.start + j].real() != 0.0;
+    } else {
+        use[0] = 0;
+    }
+    // The source is copied first: the target may be the source.
+    std::vector<Cx> x(static_cast<size_t>(n));
+    for (Entry i = 0; i < n; ++i) x[static_cast<size_t>(i)] = op.Source(0, i);
+    for (Entry i = 0; i < n; ++i) {
+        Cx total = 0.0;
+        double used = 0.0;
+        for (Entry k = -h; k <= h; ++k) {
+            Entry j = i + k;
+            if (j < 0) j += n;
+            if (j >= n) j -= n;
+            if (!use[static_cast<size_t>(j)]) continue;
+            total += u[static_cast<size_t>(k + h)] * x[static_cast<size_t>(j)];
+            used += u[static_cast<size_t>(k + h)];
+        }
+        op.Target(i) = used != 0.0 ? total / used : total;
+    }
+}
+
+// Ends not given: the first and last entries the series stores with a non-zero, valid part.
+bool NonZeroRangeDefaults(EntryRange& range, const ComplexSeries* s) {
+    const auto& v = s->Storage();
+    const auto nonZero = [&](Entry e) {
+        const Cx z = v[e];
+        return (IsValidValue(z.real()) && z.real() != 0.0) || (IsValidValue(z.imag()) && z.imag() != 0.0);
+    };
+    if (range.start == kNotGiven) {
+        range.start = kEmpty;
+        for (Entry e = v.first(); v.contains(e); ++e)
+            if (nonZero(e)) {
+                range.start = e;
+                break;
+            }
+    }
+    if (range.end == kNotGiven) {
+        range.end = kEmpty;
+        for (Entry e = v.last(); v.contains(e); --e)
+            if (nonZero(e)) {
+                range.end = e;
+                break;
+            }
+    }
+    return true;
+}
+
+// A linear or cosine ramp over the first and last n entries of the range.
+void InstrTaper() {
+    const InstructionView p;
+    const double* fractionGiven = p.OptionReal(kOptFraction);
+    const double fraction = fractionGiven ? *fractionGiven : 0.25;
+    const bool cosine = p.OptionInteger(kOptTaperType) == 2;
+    Operands op = PrepareOperands(p, 1, "TAPER", 0, NonZeroRangeDefaults);
+    const Entry N = op.Count();
+    Entry n = p.OptionInteger(kOptAffect) != 0 ? p.OptionInteger(kOptAffect)
+                                                : static_cast<Entry>(static_cast<double>(N) * fraction + 0.00001);
+    if (n < 0) RaiseErrorHere(1501, "Taper Width", static_cast<long>(n), 0L, static_cast<long>(N / 2));
+    n = std::min(n, N / 2);
+    const double A = static_cast<double>(n) / static_cast<double>(N);
+    std::vector<double> q(static_cast<size_t>(n));
+    for (Entry j = 0; j < n; ++j) {
+        const double x = static_cast<double>(j + 1) / static_cast<double>(n);
+        q[static_cast<size_t>(j)] = cosine ? (1.0 - std::cos(x * 3.141592653589793)) / 2.0 : x;
+    }
+    const double kappa = cosine ? (1.0 - 1.453125 * A) / ((1.0 - 1.25 * A) * (1.0 - 1.25 * A))
+                                : (1.0 - 1.6 * A) / ((1.0 - 1.3333333333333333 * A) * (1.0 - 1.3333333333333333 * A));
+    double squares = 0.0;
+    for (Entry j = 0; j < N; ++j) {
+        const double w = j < n ? q[static_cast<size_t>(j)] : j >= N - n ? q[static_cast<size_t>(N - 1 - j)] : 1.0;
+        squares += w * w;
+        op.Target(j) = op.Source(0, j) * w;
+    }
+    SetScalarVariable("%KAPPA", kappa);
+    SetScalarVariable("%SCALETAP", squares);
 }
 
 // newseries start end: start defaults to 1, end to the length of the complex series.
@@ -407,6 +545,8 @@ std::span<const InstructionRecord> FourierInstructionRecords() {
         MakeInstructionRecord("CSUBTRACT", kCsuUsage, InstrCsu),
         MakeInstructionRecord("CMULTIPLY", kCmuOptions, kCmuUsage, InstrCmu),
         MakeInstructionRecord("CDIVIDE", kCdiUsage, InstrCdi),
+        MakeInstructionRecord("WINDOW", kWinOptions, kWinUsage, InstrWin),
+        MakeInstructionRecord("TAPER", kTaperOptions, kTaperUsage, InstrTaper),
         MakeInstructionRecord("CUNITS", kCunUsage, InstrCun),
         MakeInstructionRecord("CZEROS", kCzeUsage, InstrCze),
         MakeInstructionRecord("CCLEAR", kCclUsage, InstrCcl),

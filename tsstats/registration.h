@@ -16,4 +16,4 @@ std::span<const InstructionRecord> ElementwiseInstructionRecords();  // SET, CSE
 std::span<const InstructionRecord> StatisticsInstructionRecords();   // STATISTICS, SSTATS, TABLE, EXTREMUM
 std::span<const InstructionRecord> CorrelateInstructionRecords();    // CORRELATE, CROSS
 std::span<const InstructionRecord> DensityInstructionRecords();      // DENSITY, NPREG
-std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENCY, FFT, IFT, complex arithmetic
+std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENCY, FFT, IFT, WINDOW, TAPER, complex arithmetic

@@ -25,6 +25,7 @@
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
+#include "language/variables.h"
 #include "language/workspace.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
@@ -408,4 +409,70 @@ TEST_F(SeriesIO, ComplexElementFunctionsAndDivision) {
     EXPECT_EQ(u[2], std::complex<double>(0.0, 0.0));
     EXPECT_EQ(ComplexSeriesByNumber(6)->writtenLast, 0);
     EXPECT_EQ(Run("cadd 6 1\n"), 514);
+}
+
+TEST_F(SeriesIO, SmoothingWindows) {
+    // 100 entries of t*t: the default flat width is 7 (0.75 * 10, made odd).
+    ASSERT_EQ(Run("frequency 5 100\ncset 1 1 100 = 1.0*t*t\nwindow 1 * * 2\n"), 0) << Captured();
+    EXPECT_DOUBLE_EQ(ScalarVariableValue("%EDF"), 7.0);
+    EXPECT_DOUBLE_EQ(ScalarVariableValue("%EBW"), 7.0 * 3.141592653589793 / 100.0);
+    const auto x = [](Entry e) { return static_cast<double>(e * e); };
+    const auto& w = ComplexSeriesByNumber(2)->Storage();
+    // Entry 1 (frequency zero) takes no part: entry 1 averages its six circular neighbours,
+    // entry 3 the six others of 98..100, 1..6 minus 1.
+    EXPECT_NEAR(w[1].real(), (x(2) + x(3) + x(4) + x(98) + x(99) + x(100)) / 6.0, 1e-9);
+    EXPECT_NEAR(w[3].real(), (x(100) + x(2) + x(3) + x(4) + x(5) + x(6)) / 6.0, 1e-9);
+    EXPECT_NEAR(w[50].real(), (x(47) + x(48) + x(49) + x(50) + x(51) + x(52) + x(53)) / 7.0, 1e-9);
+
+    // An even width is raised by one; a mask of ones lets entry 1 in; smoothing in place
+    // reads the unsmoothed values.
+    ASSERT_EQ(Run("cunits 3 1 100\nwindow(width=8,mask=3) 1 * * 4\nwindow(width=8,mask=3) 1\n"), 0) << Captured();
+    EXPECT_DOUBLE_EQ(ScalarVariableValue("%EDF"), 9.0);
+    const auto& m = ComplexSeriesByNumber(4)->Storage();
+    const auto& inPlace = ComplexSeriesByNumber(1)->Storage();
+    double expected = 0.0;
+    for (Entry e : {97, 98, 99, 100, 1, 2, 3, 4, 5}) expected += x(e) / 9.0;
+    EXPECT_NEAR(m[1].real(), expected, 1e-9);
+    for (Entry e = 1; e <= 100; ++e) ASSERT_EQ(inPlace[e], m[e]) << e;
+
+    // Tent and quadratic shapes: weights (h - d)/h and 1 - (d/h)^2, h = 2, on an impulse.
+    ASSERT_EQ(Run("czeros 5 1 100\ncset 5 50 50 = 1.0\nwindow(width=5,type=tent,mask=3) 5 * * 2\n"
+                  "window(width=5,type=quadratic,mask=3) 5 * * 4\n"),
+              0)
+        << Captured();
+    const double tent[] = {0.0, 0.5, 1.0, 0.5, 0.0}, quad[] = {0.0, 0.75, 1.0, 0.75, 0.0};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_NEAR(w[48 + k].real(), tent[4 - k] / 2.0, 1e-15) << k;
+        EXPECT_NEAR(m[48 + k].real(), quad[4 - k] / 2.5, 1e-15) << k;
+    }
+    EXPECT_EQ(Run("window(width=101) 5\n"), 1501);
+    EXPECT_EQ(Run("window(width=-3) 5\n"), 1501);
+}
+
+TEST_F(SeriesIO, Tapers) {
+    // 100 ones followed by zeros: the range stops at the last non-zero entry.
+    ASSERT_EQ(Run("frequency 3 120\ncunits 1 1 100\ntaper 1 * * 2\n"), 0) << Captured();
+    const auto& t = ComplexSeriesByNumber(2)->Storage();
+    EXPECT_EQ(ComplexSeriesByNumber(2)->writtenLast, 100);
+    for (Entry j = 0; j < 25; ++j) {
+        EXPECT_NEAR(t[1 + j].real(), (j + 1) / 25.0, 1e-15) << j;
+        EXPECT_NEAR(t[100 - j].real(), (j + 1) / 25.0, 1e-15) << j;
+    }
+    EXPECT_EQ(t[50].real(), 1.0);
+    double squares = 50.0;
+    for (int j = 1; j <= 25; ++j) squares += 2.0 * (j / 25.0) * (j / 25.0);
+    EXPECT_NEAR(ScalarVariableValue("%SCALETAP"), squares, 1e-12);
+    EXPECT_NEAR(ScalarVariableValue("%KAPPA"), (1 - 1.6 * 0.25) / ((1 - 0.25 * 4 / 3) * (1 - 0.25 * 4 / 3)), 1e-15);
+
+    // A cosine ramp, and a ramp longer than half the range held to half.
+    ASSERT_EQ(Run("taper(type=cosine,affect=4) 1 1 10 3\n"), 0) << Captured();
+    const auto& c = ComplexSeriesByNumber(3)->Storage();
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(c[1 + j].real(), (1 - std::cos((j + 1) * 3.141592653589793 / 4)) / 2, 1e-15);
+    EXPECT_EQ(c[5].real(), 1.0);
+    EXPECT_NEAR(c[10].real(), (1 - std::cos(3.141592653589793 / 4)) / 2, 1e-15);
+    EXPECT_NEAR(ScalarVariableValue("%KAPPA"), (1 - 1.453125 * 0.4) / ((1 - 1.25 * 0.4) * (1 - 1.25 * 0.4)), 1e-15);
+    ASSERT_EQ(Run("taper(affect=80) 1 1 10 2\n"), 0) << Captured();
+    const double half[] = {0.2, 0.4, 0.6, 0.8, 1.0, 1.0, 0.8, 0.6, 0.4, 0.2};
+    for (Entry e = 1; e <= 10; ++e) EXPECT_NEAR(t[e].real(), half[e - 1], 1e-15) << e;
+    EXPECT_EQ(Run("taper(affect=-2) 1 1 10\n"), 1501);
 }
