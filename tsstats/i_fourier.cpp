@@ -1,7 +1,8 @@
 // The complex series instructions: FREQUENCY (the set of complex series), FFT and IFT,
 // element functions (CEXP, CLN, CMVE, CSQRT, CONJUGATE, CSCALE), arithmetic of two series
 // (CADD, CSUBTRACT, CMULTIPLY with the conjugate of the second, a periodogram ordinate
-// from a series and itself, CDIVIDE), smoothing windows and tapers (WINDOW, TAPER), filling
+// from a series and itself, CDIVIDE), smoothing windows and tapers (WINDOW, TAPER), the
+// frequency response of an equation (TRFUNC), filling
 // and clearing (CUNITS, CZEROS, CCLEAR), and
 // copies between real and complex series (RTOC, CTOR).
 //
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/entryrange.h"
+#include "core/equation.h"
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/series.h"
@@ -52,6 +54,7 @@ const char kCzeUsage[] = "CZEROS newseries start end";
 const char kCclUsage[] = "CCLEAR list of complex series";
 const char kWinUsage[] = "WINDOW series start end newseries newstart";
 const char kTaperUsage[] = "TAPER series start end newseries newstart";
+const char kTrfuncUsage[] = "TRFUNC(EQUATION=equation) newseries start end";
 const char kRtoUsage[] = "RTOC start end newstart  (then a card of real and a card of complex series)";
 const char kCtoUsage[] = "CTOR start end newstart  (then a card of complex and a card of real series)";
 
@@ -83,6 +86,11 @@ constexpr OptionDescriptor kTaperOptions[] = {
 constexpr int kOptFraction = OptionIndex(kTaperOptions, "FRACTION");
 constexpr int kOptAffect = OptionIndex(kTaperOptions, "AFFECT");
 constexpr int kOptTaperType = OptionIndex(kTaperOptions, "TYPE");
+
+constexpr OptionDescriptor kTrfuncOptions[] = {
+    {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
+};
+constexpr int kOptEquation = OptionIndex(kTrfuncOptions, "EQUATION");
 
 constexpr OptionDescriptor kRtoOptions[] = {
     {"PAD", OptionKind::Switch, 0, nullptr, 1},
@@ -399,6 +407,59 @@ void InstrTaper() {
     SetScalarVariable("%SCALETAP", squares);
 }
 
+// The frequency response of an equation at the N ordinates w_k = 2 pi k / N of the range:
+// P(w) / Theta(w), P the transform of the lag polynomial of the input series (with the
+// leading 1 and the signs turned when the input is the dependent variable) and Theta
+// 1 + the moving-average terms. Lags must lie in -N .. N - 1, a negative lag wrapping to
+// lag + N.
+void InstrTrfunc() {
+    const InstructionView p;
+    auto* eq = p.OptionGiven(kOptEquation) ? p.OptionObject<EQUATION>(kOptEquation) : nullptr;
+    if (!eq) RaiseErrorHere(210, "TRFUNC", "EQUATION");
+    if (!EQUATION::CheckDefined(eq, true)) AbandonInstruction();
+    ComplexSeries* target = RequiredComplexParameter(p, 1, "TRFUNC", "newseries");
+    const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength;
+    if (end < start) RaiseErrorHere(514, "Empty", target->Name());
+    PrepareComplexTarget(target, start, end);
+    const Entry n = end - start + 1;
+
+    const double* b = eq->Coefficients();
+    SERIES* input = nullptr;
+    bool movingAverage = false;
+    for (std::int64_t k = 0; k < eq->termCount; ++k) {
+        const TermRef& ref = eq->terms[k].ref;
+        if (IsConstantTerm(ref)) continue;
+        if (IsMvgAvgeTerm(ref)) {
+            movingAverage = true;
+            continue;
+        }
+        if (input && ref.series != input) RaiseErrorHere(810, eq->Name());
+        input = ref.series;
+        const std::int64_t lag = eq->terms[k].lag;
+        if (lag < -n || lag >= n) RaiseErrorHere(1501, "Lag", static_cast<long>(lag), static_cast<long>(-n), static_cast<long>(n - 1));
+    }
+    // The lag polynomial of the chosen terms, transformed.
+    const auto polynomial = [&](bool maTerms, double sign, bool leadingOne) {
+        std::vector<Cx> a(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+        if (leadingOne) a[0] = 1.0;
+        for (std::int64_t k = 0; k < eq->termCount; ++k) {
+            const TermRef& ref = eq->terms[k].ref;
+            if (IsConstantTerm(ref) || IsMvgAvgeTerm(ref) != maTerms) continue;
+            const std::int64_t lag = eq->terms[k].lag;
+            a[static_cast<size_t>(lag < 0 ? lag + n : lag)] = sign * b[k];
+        }
+        FftPlan(n).Transform(a.data(), out.data());
+        return out;
+    };
+    const bool autoregressive = !input || input == eq->dependent;
+    const std::vector<Cx> P = polynomial(false, autoregressive ? -1.0 : 1.0, autoregressive);
+    const std::vector<Cx> theta = movingAverage ? polynomial(true, 1.0, true) : std::vector<Cx>();
+    for (Entry k = 0; k < n; ++k)
+        target->Storage()[start + k] = movingAverage ? ComplexDivide(P[static_cast<size_t>(k)], theta[static_cast<size_t>(k)])
+                                                     : P[static_cast<size_t>(k)];
+}
+
 // newseries start end: start defaults to 1, end to the length of the complex series.
 void FillComplexSeries(double value, const char* word) {
     const InstructionView p;
@@ -547,6 +608,7 @@ std::span<const InstructionRecord> FourierInstructionRecords() {
         MakeInstructionRecord("CDIVIDE", kCdiUsage, InstrCdi),
         MakeInstructionRecord("WINDOW", kWinOptions, kWinUsage, InstrWin),
         MakeInstructionRecord("TAPER", kTaperOptions, kTaperUsage, InstrTaper),
+        MakeInstructionRecord("TRFUNC", kTrfuncOptions, kTrfuncUsage, InstrTrfunc),
         MakeInstructionRecord("CUNITS", kCunUsage, InstrCun),
         MakeInstructionRecord("CZEROS", kCzeUsage, InstrCze),
         MakeInstructionRecord("CCLEAR", kCclUsage, InstrCcl),

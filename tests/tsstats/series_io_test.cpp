@@ -29,6 +29,7 @@
 #include "language/workspace.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
+#include "regression/registration.h"
 #include "tsstats/registration.h"
 #include "../common/interpreter.h"
 #include "tests/common/tempfile.h"
@@ -475,4 +476,30 @@ TEST_F(SeriesIO, Tapers) {
     const double half[] = {0.2, 0.4, 0.6, 0.8, 1.0, 1.0, 0.8, 0.6, 0.4, 0.2};
     for (Entry e = 1; e <= 10; ++e) EXPECT_NEAR(t[e].real(), half[e - 1], 1e-15) << e;
     EXPECT_EQ(Run("taper(affect=-2) 1 1 10\n"), 1501);
+}
+
+TEST_F(SeriesIO, TransferFunctionsOfEquations) {
+    RegisterRegressionInstructions();  // LINREG defines the equations
+    // y = 0.5 y{1} exactly, and z = x + x{1}: equations with those coefficients.
+    ASSERT_EQ(Run("allocate 12\nset y 1 1 = 1.0\nset y 2 12 = 0.5*y{1}\nset x = 1.0*t*t\nset z 2 12 = x + x{1}\n"
+                  "declare equation ar\nlinreg(noprint,define=ar) y 2 12\n# y{1}\n"
+                  "declare equation dl\nlinreg(noprint,define=dl) z 2 12\n# x x{1}\n"
+                  "frequency 2 16\ntrfunc(equation=ar) 1\ntrfunc(equation=dl) 2 1 8\n"),
+              0)
+        << Captured();
+    const auto& ar = ComplexSeriesByNumber(1)->Storage();
+    const auto& dl = ComplexSeriesByNumber(2)->Storage();
+    EXPECT_EQ(ComplexSeriesByNumber(2)->writtenLast, 8);
+    for (Entry k = 0; k < 16; ++k) {
+        const std::complex<double> e = std::polar(1.0, -2.0 * 3.141592653589793 * static_cast<double>(k) / 16.0);
+        EXPECT_LT(std::abs(ar[1 + k] - (1.0 - 0.5 * e)), 1e-9) << k;
+    }
+    for (Entry k = 0; k < 8; ++k) {
+        const std::complex<double> e = std::polar(1.0, -2.0 * 3.141592653589793 * static_cast<double>(k) / 8.0);
+        EXPECT_LT(std::abs(dl[1 + k] - (1.0 + e)), 1e-9) << k;
+    }
+    EXPECT_EQ(Run("trfunc 1\n"), 210);
+    EXPECT_EQ(Run("declare equation none\ntrfunc(equation=none) 1\n"), 803);
+    EXPECT_EQ(Run("set w = 2.0*t + x\ndeclare equation two\nlinreg(noprint,define=two) w\n# x y\ntrfunc(equation=two) 1\n"), 810);
+    EXPECT_EQ(Run("declare equation far\nlinreg(noprint,define=far) z 10 12\n# x{9}\ntrfunc(equation=far) 2 1 8\n"), 1501);
 }
