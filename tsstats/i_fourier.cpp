@@ -2,7 +2,8 @@
 // element functions (CEXP, CLN, CMVE, CSQRT, CONJUGATE, CSCALE), arithmetic of two series
 // (CADD, CSUBTRACT, CMULTIPLY with the conjugate of the second, a periodogram ordinate
 // from a series and itself, CDIVIDE), smoothing windows and tapers (WINDOW, TAPER), the
-// frequency response of an equation (TRFUNC), filling
+// frequency response of an equation (TRFUNC), running sums, sampling, folding and polar
+// form (CACCUMULATE, CSAMPLE, FOLD, POLAR), filling
 // and clearing (CUNITS, CZEROS, CCLEAR), and
 // copies between real and complex series (RTOC, CTOR).
 //
@@ -55,6 +56,10 @@ const char kCclUsage[] = "CCLEAR list of complex series";
 const char kWinUsage[] = "WINDOW series start end newseries newstart";
 const char kTaperUsage[] = "TAPER series start end newseries newstart";
 const char kTrfuncUsage[] = "TRFUNC(EQUATION=equation) newseries start end";
+const char kCacUsage[] = "CACCUMULATE series start end newseries newstart";
+const char kCsaUsage[] = "CSAMPLE series start end newseries newstart";
+const char kFolUsage[] = "FOLD series start end newseries newstart";
+const char kPolUsage[] = "POLAR series start end modseries phaseseries newstart";
 const char kRtoUsage[] = "RTOC start end newstart  (then a card of real and a card of complex series)";
 const char kCtoUsage[] = "CTOR start end newstart  (then a card of complex and a card of real series)";
 
@@ -91,6 +96,26 @@ constexpr OptionDescriptor kTrfuncOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
 };
 constexpr int kOptEquation = OptionIndex(kTrfuncOptions, "EQUATION");
+
+constexpr OptionDescriptor kCacOptions[] = {
+    {"STANDARDIZE", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kOptStandardize = OptionIndex(kCacOptions, "STANDARDIZE");
+
+// CSAMPLE's INTERVAL and FOLD's FACTOR.
+constexpr OptionDescriptor kCsaOptions[] = {
+    {"INTERVAL", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr OptionDescriptor kFolOptions[] = {
+    {"FACTOR", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kOptSampleInterval = OptionIndex(kCsaOptions, "INTERVAL");
+constexpr int kOptFactor = OptionIndex(kFolOptions, "FACTOR");
+
+constexpr OptionDescriptor kPolOptions[] = {
+    {"PERIODS", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kOptPeriods = OptionIndex(kPolOptions, "PERIODS");
 
 constexpr OptionDescriptor kRtoOptions[] = {
     {"PAD", OptionKind::Switch, 0, nullptr, 1},
@@ -460,6 +485,79 @@ void InstrTrfunc() {
                                                      : P[static_cast<size_t>(k)];
 }
 
+// Running sums; with STANDARDIZE divided by the last sum (all (0, 0) when that is zero).
+void InstrCac() {
+    const InstructionView p;
+    Operands op = PrepareOperands(p, 1, "CACCUMULATE");
+    Cx sum = 0.0;
+    for (Entry i = 0; i < op.Count(); ++i) op.Target(i) = sum += op.Source(0, i);
+    if (p.Switch(kOptStandardize))
+        for (Entry i = 0; i < op.Count(); ++i) op.Target(i) = ComplexDivide(op.Target(i), sum);
+}
+
+// Every k-th entry of the range, packed from newstart.
+void InstrCsa() {
+    const InstructionView p;
+    const Entry k = std::max<Entry>(1, p.OptionInteger(kOptSampleInterval));
+    EntryRange range;
+    p.RangeParameters(2, range);
+    ComplexSeries* source = RequiredComplexParameter(p, 1, "CSAMPLE", "series");
+    if (!ApplyComplexRangeDefaults(range, source)) AbandonInstruction();
+    const Entry count = range.end >= range.start && range.start != kEmpty ? (range.end - range.start) / k + 1 : 0;
+    Operands op = PrepareOperands(p, 1, "CSAMPLE", std::max<Entry>(count, 1));
+    std::vector<Cx> picked(static_cast<size_t>(count));
+    for (Entry j = 0; j < count; ++j) picked[static_cast<size_t>(j)] = op.Source(0, j * k);
+    for (Entry j = 0; j < count; ++j) op.Target(j) = picked[static_cast<size_t>(j)];
+}
+
+// The range cut into FACTOR pieces of T entries, T = (end - start)/FACTOR + 1, added
+// entry by entry. Terms past the end of the range (when FACTOR does not divide its
+// length) count as zero.
+void InstrFol() {
+    const InstructionView p;
+    const Entry f = std::max<Entry>(1, p.OptionInteger(kOptFactor));
+    EntryRange range;
+    p.RangeParameters(2, range);
+    ComplexSeries* source = RequiredComplexParameter(p, 1, "FOLD", "series");
+    if (!ApplyComplexRangeDefaults(range, source)) AbandonInstruction();
+    const Entry T = range.end >= range.start && range.start != kEmpty ? (range.end - range.start) / f + 1 : 1;
+    Operands op = PrepareOperands(p, 1, "FOLD", T);
+    std::vector<Cx> folded(static_cast<size_t>(T));
+    for (Entry i = 0; i < T; ++i)
+        for (Entry piece = 0; piece < f; ++piece)
+            if (i + piece * T < op.Count()) folded[static_cast<size_t>(i)] += op.Source(0, i + piece * T);
+    for (Entry i = 0; i < T; ++i) op.Target(i) = folded[static_cast<size_t>(i)];
+}
+
+// Modulus and phase as (value, 0) into either or both targets; with PERIODS the phase at
+// entry i > 1 becomes a shift in entries, phase N / (2 pi) / (i - 1).
+void InstrPol() {
+    const InstructionView p;
+    ComplexSeries* source = RequiredComplexParameter(p, 1, "POLAR", "series");
+    EntryRange range;
+    p.RangeParameters(2, range);
+    if (!ApplyComplexRangeDefaults(range, source)) AbandonInstruction();
+    CheckComplexRange(source, range, "Using");
+    ComplexSeries* modulus = p.ParameterGiven(4) ? RequiredComplexParameter(p, 4, "POLAR", "modseries") : nullptr;
+    ComplexSeries* phase = p.ParameterGiven(5) ? RequiredComplexParameter(p, 5, "POLAR", "phaseseries") : nullptr;
+    const Entry newstart = p.ParameterGiven(6) ? p.EntryParameter(6) : range.start;
+    const Entry n = range.end - range.start + 1;
+    for (ComplexSeries* t : {modulus, phase})
+        if (t) PrepareComplexTarget(t, newstart, newstart + n - 1);
+    std::vector<Cx> z(static_cast<size_t>(n));
+    for (Entry i = 0; i < n; ++i) z[static_cast<size_t>(i)] = source->Storage()[range.start + i];
+    for (Entry i = 0; i < n; ++i) {
+        const Cx v = z[static_cast<size_t>(i)];
+        if (modulus) modulus->Storage()[newstart + i] = Cx(std::abs(v), 0.0);
+        if (!phase) continue;
+        double ph = Phase(v);
+        const Entry entry = range.start + i;
+        if (p.Switch(kOptPeriods) && entry > 1)
+            ph = ph * static_cast<double>(n) / (2.0 * 3.141592653589793) / static_cast<double>(entry - 1);
+        phase->Storage()[newstart + i] = Cx(ph, 0.0);
+    }
+}
+
 // newseries start end: start defaults to 1, end to the length of the complex series.
 void FillComplexSeries(double value, const char* word) {
     const InstructionView p;
@@ -609,6 +707,10 @@ std::span<const InstructionRecord> FourierInstructionRecords() {
         MakeInstructionRecord("WINDOW", kWinOptions, kWinUsage, InstrWin),
         MakeInstructionRecord("TAPER", kTaperOptions, kTaperUsage, InstrTaper),
         MakeInstructionRecord("TRFUNC", kTrfuncOptions, kTrfuncUsage, InstrTrfunc),
+        MakeInstructionRecord("CACCUMULATE", kCacOptions, kCacUsage, InstrCac),
+        MakeInstructionRecord("CSAMPLE", kCsaOptions, kCsaUsage, InstrCsa),
+        MakeInstructionRecord("FOLD", kFolOptions, kFolUsage, InstrFol),
+        MakeInstructionRecord("POLAR", kPolOptions, kPolUsage, InstrPol),
         MakeInstructionRecord("CUNITS", kCunUsage, InstrCun),
         MakeInstructionRecord("CZEROS", kCzeUsage, InstrCze),
         MakeInstructionRecord("CCLEAR", kCclUsage, InstrCcl),

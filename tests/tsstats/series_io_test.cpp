@@ -503,3 +503,42 @@ TEST_F(SeriesIO, TransferFunctionsOfEquations) {
     EXPECT_EQ(Run("set w = 2.0*t + x\ndeclare equation two\nlinreg(noprint,define=two) w\n# x y\ntrfunc(equation=two) 1\n"), 810);
     EXPECT_EQ(Run("declare equation far\nlinreg(noprint,define=far) z 10 12\n# x{9}\ntrfunc(equation=far) 2 1 8\n"), 1501);
 }
+
+TEST_F(SeriesIO, RunningSumsSamplingFoldingAndPolarForm) {
+    // Series 1 holds 1..10; series 2 the transform of an impulse at entry 2 (entry k is
+    // exp(-2 pi i (k-1) / 10), phase -2 pi (k-1)/10 folded into (-pi, pi]).
+    ASSERT_EQ(Run("frequency 6 10\ncset 1 1 10 = 1.0*t\nczeros 2\ncset 2 2 2 = 1.0\nfft 2\n"
+                  "caccumulate 1 * * 3\ncaccumulate(standardize) 1 1 4 4\n"
+                  "csample(interval=3) 1 * * 5\nfold(factor=2) 1 * * 6\n"),
+              0)
+        << Captured();
+    const auto v = [](int s, Entry e) { return ComplexSeriesByNumber(s)->Storage()[e]; };
+    EXPECT_EQ(v(3, 10), std::complex<double>(55.0, 0.0));
+    EXPECT_EQ(v(3, 4), std::complex<double>(10.0, 0.0));
+    EXPECT_EQ(v(4, 4), std::complex<double>(1.0, 0.0));
+    EXPECT_EQ(v(4, 2), std::complex<double>(0.3, 0.0));
+    const double sampled[] = {1, 4, 7, 10};
+    for (Entry j = 0; j < 4; ++j) EXPECT_EQ(v(5, 1 + j), std::complex<double>(sampled[j], 0.0)) << j;
+    EXPECT_EQ(ComplexSeriesByNumber(5)->writtenLast, 4);
+    for (Entry i = 0; i < 5; ++i) EXPECT_EQ(v(6, 1 + i), std::complex<double>(2.0 * i + 7.0, 0.0)) << i;
+    EXPECT_EQ(ComplexSeriesByNumber(6)->writtenLast, 5);
+
+    // Three pieces of 4 over 10 entries: the last piece lacks its last two terms.
+    ASSERT_EQ(Run("fold(factor=3) 1 * * 6\n"), 0) << Captured();
+    const double folded[] = {1 + 5 + 9, 2 + 6 + 10, 3 + 7, 4 + 8};
+    for (Entry i = 0; i < 4; ++i) EXPECT_EQ(v(6, 1 + i), std::complex<double>(folded[i], 0.0)) << i;
+
+    ASSERT_EQ(Run("polar 2 * * 3 4\npolar(periods) 2 1 10 * 5\n"), 0) << Captured();
+    for (Entry k = 1; k <= 10; ++k) {
+        EXPECT_NEAR(v(3, k).real(), 1.0, 1e-15) << k;
+        double phase = -2.0 * 3.141592653589793 * static_cast<double>(k - 1) / 10.0;
+        if (phase <= -3.141592653589793 + 1e-12) phase += 2.0 * 3.141592653589793;
+        EXPECT_NEAR(v(4, k).real(), phase, 1e-12) << k;
+        EXPECT_EQ(v(4, k).imag(), 0.0);
+        if (k > 1) {
+            EXPECT_NEAR(v(5, k).real(), phase * 10.0 / (2.0 * 3.141592653589793) / static_cast<double>(k - 1), 1e-12);
+        }
+    }
+    EXPECT_NEAR(v(5, 2).real(), -1.0, 1e-12);  // entry 2 lags one entry
+    EXPECT_EQ(v(5, 1), std::complex<double>(0.0, 0.0));
+}
