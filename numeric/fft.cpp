@@ -187,12 +187,14 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
 }
 
 void MixedRadixFFT(const double* re, const double* im, double* out, long n) {
+    if (n < 1) return;
     std::vector<FftComplex> x(static_cast<size_t>(n));
     for (long j = 0; j < n; ++j) x[static_cast<size_t>(j)] = {re[j], im[j]};
     FftPlan(n).Transform(x.data(), reinterpret_cast<FftComplex*>(out));
 }
 
 void DirectDFT(const double* re, const double* im, double* out, long n, long k) {
+    if (n < 1) return;
     std::vector<FftComplex> roots(static_cast<size_t>(n));
     for (long j = 0; j < n; ++j) roots[static_cast<size_t>(j)] = Root(j, n);
     for (long j = 0; j < k; ++j) {

@@ -38,7 +38,8 @@ private:
 };
 
 // The transform of n values given as split real and imaginary parts; out receives n
-// complex values as (real, imaginary) pairs. The inputs are left unchanged.
+// complex values as (real, imaginary) pairs. The inputs are left unchanged; n < 1 writes
+// nothing.
 void MixedRadixFFT(const double* re, const double* im, double* out, long n);
 
 // The first k ordinates of the n-point transform by direct summation; ordinates j >= n
