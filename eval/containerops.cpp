@@ -8,9 +8,11 @@
 #include "core/errors.h"
 #include "core/list_hash.h"
 #include "core/matrix.h"
+#include "core/parmset.h"
 #include "core/typeinfo.h"
 #include "eval/builtins.h"
 #include "eval/evaluator.h"
+#include "eval/hooks.h"
 #include "eval/opcodes.h"
 #include "eval/views.h"
 #include "numeric/matops.h"
@@ -177,6 +179,42 @@ void ListAssign() {
     SetValueStackTop(top - 1);
 }
 
+// The parameter-set operators, through the estimation code that owns the members' layout.
+PARMSET* ParameterSetOf(const ValueStackEntry& e) {
+    auto* set = e.Pointer<PARMSET>();
+    if (!set) RaiseErrorHere(615);
+    return set;
+}
+
+// P1 + P2: a new set in the current temporary level with P1's members, then P2's.
+void ParameterSetSum() {
+    const EvalHooks& hooks = EvaluatorHooks();
+    if (!hooks.clearParameterSet || !hooks.appendParameterSet) RaiseErrorHere(619, "+");
+    ValueStackEntry* top = ValueStackTop();
+    PARMSET* left = ParameterSetOf(top[-1]);
+    PARMSET* right = ParameterSetOf(top[0]);
+    PARMSET* sum = NewPARMSET(kPoolCurrentTemp);
+    hooks.clearParameterSet(sum);
+    hooks.appendParameterSet(sum, left);
+    hooks.appendParameterSet(sum, right);
+    SetValueStackTop(top - 1);
+    top[-1].SetPointer(sum);
+}
+
+// P1 = P2: P1 emptied, then given P2's members (nothing to do when both are one set).
+void ParameterSetAssign() {
+    const EvalHooks& hooks = EvaluatorHooks();
+    if (!hooks.clearParameterSet || !hooks.appendParameterSet) RaiseErrorHere(619, "=");
+    ValueStackEntry* top = ValueStackTop();
+    PARMSET* target = ParameterSetOf(top[-1]);
+    PARMSET* source = ParameterSetOf(top[0]);
+    if (target != source) {
+        hooks.clearParameterSet(target);
+        hooks.appendParameterSet(target, source);
+    }
+    SetValueStackTop(top - 1);
+}
+
 }  // namespace
 
 bool OpContainerOperator(std::int32_t opcode) {
@@ -201,6 +239,12 @@ bool OpContainerOperator(std::int32_t opcode) {
         return true;
     case op::kAssignList:
         ListAssign();
+        return true;
+    case op::kAddParmset:
+        ParameterSetSum();
+        return true;
+    case op::kAssignParmset:
+        ParameterSetAssign();
         return true;
     default:
         return false;

@@ -40,6 +40,10 @@ struct EvalHooks {
     EObject* (*parameterLabels)(EObject* set);
     // Shows a parameter set as a report (DISPLAY).
     void (*showParameterSet)(EObject* set);
+    // Empties a parameter set, and appends the members of one set to another (the
+    // parameter-set operators + and =).
+    void (*clearParameterSet)(EObject* set);
+    void (*appendParameterSet)(EObject* destination, EObject* source);
     // The last regression as a temporary equation (terms, coefficients, dependent
     // variable, variance), for the equation functions given equation 0; null when there
     // is none.

@@ -659,4 +659,8 @@ void InstallParameterSetFunctions() {
     h.pokeParameters = PokeParameters;
     h.parameterLabels = ParameterLabels;
     h.showParameterSet = ShowParameterSet;
+    h.clearParameterSet = [](EObject* set) { ClearParameterSet(static_cast<PARMSET*>(set)); };
+    h.appendParameterSet = [](EObject* destination, EObject* source) {
+        AppendParameterSet(static_cast<PARMSET*>(destination), static_cast<PARMSET*>(source));
+    };
 }

@@ -26,6 +26,7 @@
 #include "language/textsource.h"
 #include "language/variables.h"
 #include "language/workspace.h"
+#include "nonlinear/registration.h"
 #include "regression/registration.h"
 #include "sources/himemory/himemory.h"
 #include "tsstats/registration.h"
@@ -74,6 +75,7 @@ protected:
         RegisterGeneralInstructions();
         RegisterTimeSeriesInstructions();
         RegisterRegressionInstructions();
+        RegisterNonlinearInstructions();
         Hooks().outputText = [](const char* text) { captured += text; };
         ErrorLinePrinter.store([](const char* line) { captured += line; captured += "\n"; });
         TheSourceStack().Clear();
@@ -155,8 +157,8 @@ TEST_F(Builtins, CallsAndMessages) {
         {"COMPUTE %NOSUCHFUNCTION(1)\n", 130, "130. Identifier %NOSUCHFUNCTION is not defined"},
         // a recorded signature refuses other arguments
         {"COMPUTE %EASTER(EQ)\n", 113, "%EASTER"},
-        // an operator variant not built shows its token
-        {"COMPUTE PS + PS\n", 619, "619. + is not available in this version"},
+        // the parameter-set operators: sums and assignments of sets NONLIN never filled
+        {"COMPUTE PS = PS + PS\n", 0, ""},
         // built through the table
         {"COMPUTE N = %DEFINED(RA)\nDISPLAY 'defined' N\n", 0, "defined 1"},
         {"COMPUTE %CXEIGDECOMP(CX)\n", 0, ""},
