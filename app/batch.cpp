@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/errors.h"
@@ -29,6 +30,14 @@ std::string DirectoryPart(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The output file is written through the C library's buffer: what an instruction wrote
+// reaches the file before the next one runs, so that a run that crashes, is killed or never
+// ends leaves output up to the instruction where it stopped.
+void FlushBatchOutput() {
+    UNIT* output = FindUnit("OUTPUT", kFindWithFile);
+    if (output && output->FinalTarget()->file) std::fflush(output->FinalTarget()->file);
+}
+
 }  // namespace
 
 std::string BatchOutputName(const std::string& program) {
@@ -39,6 +48,18 @@ std::string BatchOutputName(const std::string& program) {
     return base + ".OUT";
 }
 
+void InitializeBatchEngine() {
+    OpenMessageFile();
+    InitializeNumerics();
+    InitializeInterpreter();
+    RegisterDataFormats();
+    InitializeControlStructures();
+    RegisterGeneralInstructions();
+    RegisterTimeSeriesInstructions();
+    RegisterRegressionInstructions();
+    RegisterNonlinearInstructions();
+}
+
 int RunProgramFile(const std::string& programName) {
     // The program's own folder is where its relative file names are taken: the data files
     // it opens and the files it writes, like its output file beside it.
@@ -46,6 +67,11 @@ int RunProgramFile(const std::string& programName) {
     if (!program.empty() && program[0] != '/') {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd)) program = std::string(cwd) + "/" + program;
+    }
+    struct stat info;
+    if (stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "vosk: %s: is a folder, not a program file\n", programName.c_str());
+        return 2;
     }
     MemInitialize();
     CreateStandardUnits();
@@ -73,16 +99,9 @@ int RunProgramFile(const std::string& programName) {
     ResolveUnits(true);
     SetCurrentDataDirectory(DirectoryPart(program).c_str());
 
-    OpenMessageFile();
-    InitializeNumerics();
-    InitializeInterpreter();
-    RegisterDataFormats();
-    InitializeControlStructures();
-    RegisterGeneralInstructions();
-    RegisterTimeSeriesInstructions();
-    RegisterRegressionInstructions();
-    RegisterNonlinearInstructions();
+    InitializeBatchEngine();
     SetDefaultDirectory(DirectoryPart(program).c_str());
+    Language().beforeInstruction = FlushBatchOutput;
 
     EExecute& stack = TheSourceStack();
     stack.Clear();

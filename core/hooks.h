@@ -27,7 +27,7 @@ struct CoreHooks {
     // Polls the user break; may raise 1506.
     void (*checkBreak)();
     // Ends an error on the interpreter thread. Default: throws VoskInterrupt{code}.
-    [[noreturn]] void (*interrupt)(int code);
+    void (*interrupt)(int code);
     // True on the thread that runs the interpreter. Default: true on every thread until
     // SetInterpreterThread has been called.
     bool (*isInterpreterThread)();

@@ -22,6 +22,7 @@ bool realTableExists = false;
 bool complexTableExists = false;
 std::vector<SERIES*> realTable;             // slot = series number; slot 0 the constant
 std::vector<ComplexSeries*> complexTable;   // slot = number; slot 0 unused
+std::vector<SERIES*> lentSeries;            // kFirstLentSeriesNumber - number = slot
 
 constexpr int kMaxResolvers = 8;
 int resolverTypes[kMaxResolvers];
@@ -35,6 +36,10 @@ Lookup FindReal(Entry number, SERIES*& out) {
     std::shared_lock lock(tableLock);
     out = nullptr;
     if (!realTableExists) return Lookup::NoTable;
+    if (number <= kFirstLentSeriesNumber && kFirstLentSeriesNumber - number < static_cast<Entry>(lentSeries.size())) {
+        out = lentSeries[static_cast<std::size_t>(kFirstLentSeriesNumber - number)];
+        return Lookup::Found;
+    }
     if (number < 0) return Lookup::Negative;
     if (number >= static_cast<Entry>(realTable.size())) return Lookup::Beyond;
     out = realTable[static_cast<std::size_t>(number)];
@@ -96,6 +101,7 @@ void ResetSeriesTable() {
     constant->constant = true;
     constant->SetNameExact("Constant");
     std::unique_lock lock(tableLock);
+    lentSeries.clear();
     realTable.clear();
     realTable.push_back(constant);
     realTableExists = true;
@@ -145,6 +151,19 @@ SERIES* SeriesByNumber(Entry number) {
     case Lookup::Beyond: RaiseError(503, number); return nullptr;
     }
     return nullptr;
+}
+
+Entry LendSeriesNumber(SERIES* series) {
+    std::unique_lock lock(tableLock);
+    std::size_t slot = 0;
+    while (slot < lentSeries.size() && lentSeries[slot] != series) ++slot;
+    if (slot == lentSeries.size()) lentSeries.push_back(series);
+    return kFirstLentSeriesNumber - static_cast<Entry>(slot);
+}
+
+void ReturnLentSeriesNumbers() {
+    std::unique_lock lock(tableLock);
+    lentSeries.clear();
 }
 
 Entry CreateSeries(std::int64_t count, int elementType) {

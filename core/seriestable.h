@@ -27,6 +27,15 @@ SERIES* ConstantSeries();
 // The series of a number; null for a freed series. Errors: 501 without a table, 503 beyond
 // the table, 504 for a negative number.
 SERIES* SeriesByNumber(Entry number);
+
+// Series outside the table (a procedure's local series, reserved series such as %RESIDS)
+// have no number, yet lists of series numbers (regressor cards) must name them: such a
+// series is lent a number, kFirstLentSeriesNumber and below, which SeriesByNumber
+// resolves until the loans are returned (when the next instruction's cards are read).
+// A series already lent keeps its number.
+inline constexpr Entry kFirstLentSeriesNumber = -40000;
+Entry LendSeriesNumber(SERIES* series);
+void ReturnLentSeriesNumbers();
 // Creates count new permanent series, numbered after the last and labelled "No Label(%d)";
 // complex ones (element type 3) go to the complex table. Returns the first number (-1 after
 // a returned error).

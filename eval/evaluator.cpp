@@ -115,9 +115,6 @@ inline std::int64_t IntAdd(std::int64_t a, std::int64_t b) {
 inline std::int64_t IntSub(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
 }
-inline std::int64_t IntMul(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
 std::int64_t IntDiv(std::int64_t a, std::int64_t b) {
     if (b == 0) {
         ReportWarning(1511);
@@ -126,13 +123,21 @@ std::int64_t IntDiv(std::int64_t a, std::int64_t b) {
     if (b == -1) return IntSub(0, a);  // the most negative value divided by -1 wraps to itself
     return a / b;
 }
-inline std::int64_t IntArith(std::int64_t a, std::int64_t b, int op) {
+// The arithmetic of the language's INTEGER operators: a result beyond the 64-bit range
+// wraps, with warning 1512.
+std::int64_t IntArith(std::int64_t a, std::int64_t b, int op) {
+    std::int64_t r = 0;
+    bool overflow = false;
     switch (op) {
-    case 0: return IntAdd(a, b);
-    case 1: return IntSub(a, b);
-    case 2: return IntMul(a, b);
-    default: return IntDiv(a, b);
+    case 0: overflow = __builtin_add_overflow(a, b, &r); break;
+    case 1: overflow = __builtin_sub_overflow(a, b, &r); break;
+    case 2: overflow = __builtin_mul_overflow(a, b, &r); break;
+    default:
+        overflow = a == INT64_MIN && b == -1;
+        r = IntDiv(a, b);
     }
+    if (overflow) ReportWarning(1512);
+    return r;
 }
 
 std::complex<double> ComplexDivide(std::complex<double> a, std::complex<double> b) {

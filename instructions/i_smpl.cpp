@@ -90,6 +90,8 @@ void MaskFromRegressors(const InstructionView& p, EntryRange& range) {
         series.emplace_back(s, t.lag);
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    // The terms may leave no entry at all: the mask below is built over the range.
+    if (range.start == kEmpty || range.end == kEmpty || range.end < range.start) RaiseErrorHere(509);
     for (const auto& [s, lag] : series) {
         if (s->constant || s->number == kSeriesConstant) continue;
         for (Entry e = range.start; e <= range.end; ++e) {

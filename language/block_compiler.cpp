@@ -213,13 +213,14 @@ void FinishCompile() {
 void RecordInstruction(InstructionEntry& entry, TextSource& source) {
     const bool blankFirst = source.PeekChar() == ' ' || source.PeekChar() == '\t';
     std::string text(blankFirst ? 1 : 0, ' ');
-    char field[kMaxStatementLength > 4096 ? 4096 : kMaxStatementLength];
-    source.ReadField(field, static_cast<int>(sizeof field) - 1);
+    std::vector<char> buffer(kMaxStatementLength + 1);
+    char* field = buffer.data();
+    source.ReadField(field, static_cast<int>(kMaxStatementLength));
     text += field;
     source.SkipToSeparator();
     // Cards: lines beginning with "#" right after the instruction.
     while (source.NextNonBlank() == '#') {
-        source.ReadField(field, static_cast<int>(sizeof field) - 1);
+        source.ReadField(field, static_cast<int>(kMaxStatementLength));
         text += "\n";
         text += field;
         source.SkipToSeparator();

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/seriestable.h"
+#include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/symbols.h"
@@ -21,6 +22,8 @@ namespace {
 std::vector<std::string> cards;  // the card texts read for this instruction
 std::size_t nextCard = 0;         // the next card a sequential read hands out
 std::vector<Word> regressors;
+// The largest lag or term count of a regressor list.
+constexpr Word kMaxCardNumber = 2147483647;
 
 // The text of card n, read from the source when not read yet.
 const std::string& FetchCard(std::size_t n) {
@@ -147,30 +150,49 @@ SERIES* SeriesItem(const std::string& item, bool create) {
     if (name == "CONSTANT") return ConstantSeries();
     if (name.empty() || !lexical::IsNameStart(static_cast<unsigned char>(name[0]))) return nullptr;
     if (SymbolEntry* e = LookupSymbol(name.c_str())) {
-        if (KindOf(e->type) == kKindSeries) return static_cast<SERIES*>(e->value);
-        if (e->type == kTypeInteger && e->value) return SeriesByNumber(static_cast<ScalarValue*>(e->value)->integer);
+        // Formals and locals of a running block hold their object in the block's frame.
+        EObject* value = SymbolCurrentObject(e);
+        if (KindOf(e->type) == kKindSeries) return static_cast<SERIES*>(value);
+        if (e->type == kTypeInteger && value) return SeriesByNumber(static_cast<ScalarValue*>(value)->integer);
     }
     if (SERIES* s = FindSeriesByLabel(name.c_str())) return s;
     return create ? LookupIdentifier(name.c_str()) : nullptr;
 }
 
+// The number of a series for a list of numbers: one lent for the instruction when the
+// series is outside the table.
+Entry CardSeriesNumber(SERIES* s) {
+    return s->number == kEmpty ? LendSeriesNumber(s) : s->number;
+}
+
 Entry SeriesNumberItem(const std::string& item) {
     SERIES* s = SeriesItem(item, false);
     if (!s) RaiseErrorHere(705, item.c_str());
-    return s->number;
+    return CardSeriesNumber(s);
 }
 
-// Regressor list items, and the number of terms they make.
-int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
+// Regressor list items, and the number of terms they make. With a limit above 0 the
+// list ends once it makes that many terms (a range of series or lags is cut short).
+int ParseRegressorList(const std::string& text, std::vector<Word>& out, int limit = 0) {
     Scanner scan{text, 0, false};
     bool inBraces = false;
     bool afterSeries = false;  // the last item outside braces was a series
     bool pendingTo = false;
-    int terms = 0;
+    Word terms = 0;
     int lagsInGroup = 0;
     Word lastLag = 0;
     Word lastSeries = 0;
     for (;;) {
+        if (limit > 0 && terms >= limit && !pendingTo) {
+            // Full: only the braces of the last series may follow, and they replace it.
+            const std::size_t at = scan.pos;
+            const std::string next = scan.Next();
+            scan.pos = at;
+            if (inBraces || next != "{") {
+                if (inBraces) out.push_back(kCardCloseBrace);
+                return static_cast<int>(terms);
+            }
+        }
         const std::string item = scan.Next();
         if (item.empty()) break;
         if (item == "{") {
@@ -197,11 +219,17 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
             continue;
         }
         if (inBraces) {
-            const Word lag = IntegerItem(item);
+            Word lag = IntegerItem(item);
+            // Lags are kept as 32-bit numbers by the users of the list.
+            if (lag < -kMaxCardNumber || lag > kMaxCardNumber) RaiseErrorHere(1501, "Lag", lag, -kMaxCardNumber, kMaxCardNumber);
             if (pendingTo) {
                 // lags from the one before TO to this one, either way round
-                const Word span = lag >= lastLag ? lag - lastLag : lastLag - lag;
-                terms += static_cast<int>(span);
+                Word span = lag >= lastLag ? lag - lastLag : lastLag - lag;
+                if (limit > 0 && span > limit - terms) {
+                    span = limit - terms;
+                    lag = lag >= lastLag ? lastLag + span : lastLag - span;
+                }
+                terms += span;
                 pendingTo = false;
             } else {
                 ++terms;
@@ -211,9 +239,10 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
             out.push_back(lag);
             continue;
         }
-        const Word number = SeriesNumberItem(item);
+        Word number = SeriesNumberItem(item);
         if (pendingTo) {
-            terms += static_cast<int>(number >= lastSeries ? number - lastSeries : 0);
+            if (limit > 0 && number > lastSeries && number - lastSeries > limit - terms) number = lastSeries + (limit - terms);
+            terms += number >= lastSeries ? number - lastSeries : 0;
             pendingTo = false;
             afterSeries = false;
         } else {
@@ -225,7 +254,8 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out) {
     }
     if (pendingTo) RaiseErrorHere(508);
     if (inBraces) RaiseErrorHere(129);
-    return terms;
+    if (terms > kMaxCardNumber) RaiseErrorHere(1501, "Terms", terms, 0L, kMaxCardNumber);
+    return static_cast<int>(terms);
 }
 
 void CheckCount(int expected, int read, bool noCheck) {
@@ -257,7 +287,7 @@ std::vector<std::int64_t> SeriesNumbers(const std::vector<std::string>& items, b
         }
         SERIES* s = SeriesItem(item, create);
         if (!s) RaiseErrorHere(705, item.c_str());
-        numbers.push_back(s->number);
+        numbers.push_back(CardSeriesNumber(s));
     }
     return numbers;
 }
@@ -270,6 +300,7 @@ int ParseRegressorListText(const char* text, std::vector<Word>& items) {
 }
 
 void ForgetSupplementaryCards() {
+    ReturnLentSeriesNumbers();
     cards.clear();
     nextCard = 0;
     regressors.clear();
@@ -286,9 +317,13 @@ void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noChec
         std::vector<Word> items;
         const int terms = ParseRegressorList(text, items);
         CheckCount(expected, terms, noCheck);
+        if (expected > 0 && terms > expected) {
+            items.clear();
+            ParseRegressorList(text, items, expected);
+        }
         regressors = items;
         Word* out = static_cast<Word*>(MemAllocTemp(1, static_cast<std::int64_t>((items.size() + 1) * sizeof(Word))));
-        std::memcpy(out, items.data(), items.size() * sizeof(Word));
+        if (!items.empty()) std::memcpy(out, items.data(), items.size() * sizeof(Word));
         if (count) *count = static_cast<int>(items.size());
         return out;
     }
@@ -366,7 +401,7 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
             types[i] = kTypeSeriesReal;
         } else if (want == kTypeEquation || want == kTypeEquationToWrite) {
             EObject* eq = nullptr;
-            if (SymbolEntry* e = LookupSymbol(Upper(item).c_str()); e && e->type == kTypeEquation) eq = e->value;
+            if (SymbolEntry* e = LookupSymbol(Upper(item).c_str()); e && e->type == kTypeEquation) eq = SymbolCurrentObject(e);
             if (!eq) RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
             values[i] = reinterpret_cast<Word>(eq);
             types[i] = kTypeEquation;

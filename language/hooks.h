@@ -26,5 +26,8 @@ struct LanguageHooks {
     void (*dimensionArray)(EObject* array, std::int64_t rows, std::int64_t columns);
     // Writes one echoed input line (without its line end). Null: the current output.
     void (*echoLine)(const char* line);
+    // Called before each instruction's handler (the batch run flushes its output there, so
+    // that the output of a run that stops shows where it stopped).
+    void (*beforeInstruction)();
 };
 LanguageHooks& Language();

@@ -177,6 +177,7 @@ void InstructionDispatcher(InstructionEntry& entry) {
     if (prechecks[entry.code]) prechecks[entry.code]();
     InstructionHandler handler = handlers[entry.code];
     if (!handler) RaiseErrorHere(302, entry.name);
+    if (languageHooks.beforeInstruction) languageHooks.beforeInstruction();
     handler();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/lexical.h"
 #include "core/units.h"
 #include "language/hooks.h"
@@ -46,8 +47,10 @@ bool TextSource::ReadPhysicalLine(std::string& out) {
     out.clear();
     int c = RawNext();
     if (c < 0) return false;
+    bool tooLong = false;
     while (c >= 0 && c != '\n' && c != '\r') {
-        if (out.size() < static_cast<std::size_t>(kMaxLineLength)) out += c == 0 ? ' ' : static_cast<char>(c);
+        if (out.size() < kMaxStatementLength) out += c == 0 ? ' ' : static_cast<char>(c);
+        else tooLong = true;
         c = RawNext();
     }
     if (c == '\r') {
@@ -56,6 +59,7 @@ bool TextSource::ReadPhysicalLine(std::string& out) {
     }
     ++lineNumber_;
     if (echo_ && inputEcho) (Language().echoLine ? Language().echoLine : DefaultEchoLine)(out.c_str());
+    if (tooLong) RaiseErrorHere(312, static_cast<long>(kMaxStatementLength));
     return true;
 }
 
@@ -110,7 +114,16 @@ bool TextSource::EndsWithContinuation(const std::string& text, std::size_t& doll
 
 bool TextSource::FillLine() {
     std::string text;
-    if (!ReadPhysicalLine(text)) return false;
+    if (!ReadPhysicalLine(text)) {
+        if (inComment_ && statementRules_) {
+            // The rest of the text was taken for a comment: say so rather than end quietly.
+            inComment_ = false;
+            const char* name = Name();
+            const char* slash = std::strrchr(name, '/');
+            RaiseErrorHere(313, slash ? slash + 1 : name);
+        }
+        return false;
+    }
     for (;;) {
         if (statementRules_) StripComments(text);
         std::size_t dollar = 0;
@@ -119,7 +132,7 @@ bool TextSource::FillLine() {
         text += ' ';
         std::string next;
         if (!ReadPhysicalLine(next)) break;
-        if (text.size() + next.size() > kMaxStatementLength) next.resize(kMaxStatementLength - std::min(kMaxStatementLength, text.size()));
+        if (text.size() + next.size() > kMaxStatementLength) RaiseErrorHere(312, static_cast<long>(kMaxStatementLength));
         text += next;
     }
     line_.swap(text);

@@ -3,10 +3,12 @@
 // A source hands out the characters of its text through GetChar, characters pushed back
 // first (the last pushed is read first). A source of instructions applies the lexical rules
 // of the command language while it reads a line:
-//   - a line holds at most 255 characters; the rest of a longer line is dropped;
+//   - a line or a statement joined from "$" lines holds at most kMaxStatementLength
+//     characters: a longer one is error 312 (the line is read to its end first);
 //   - a "$" as the last non-blank character outside quotes joins the next line (the "$"
 //     and the line end become one blank);
-//   - text from "/*" to the next "*/" outside quotes is a comment (it may span lines);
+//   - text from "/*" to the next "*/" outside quotes is a comment (it may span lines; one
+//     still open at the end of the text is error 313);
 //   - ";" outside quotes ends a statement: GetChar hands out a line end there and the
 //     rest of the line is the next statement.
 // LF, CRLF and CR all end a line. Each line read is echoed to the output when the echo
@@ -17,8 +19,9 @@
 #include <string>
 #include <vector>
 
+// The longest line typed into the input window; program files take longer ones.
 inline constexpr int kMaxLineLength = 255;
-// A statement joined from many "$" lines is cut at this length.
+// The longest line or statement joined from "$" lines.
 inline constexpr std::size_t kMaxStatementLength = 65536;
 
 class TextSource {

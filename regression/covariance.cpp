@@ -102,7 +102,16 @@ void SetCovarianceOptions(CovarianceOptions& o, const double* lags, int window, 
         case kWindowQuadratic: o.lags = N > 0 ? N - 1 : 0; break;
         case kWindowPanel: o.lags = o.panelPeriod > 0 ? o.panelPeriod - 1 : 0; break;
         case kWindowWhite: o.lags = 0; break;
-        default: o.lags = static_cast<std::int64_t>(o.bandwidth);
+        default: {
+            // No lag reaches beyond the range: a larger LAGS is refused (it is checked as a
+            // real, since it may be too large for an integer).
+            const std::int64_t most = N > 0 ? N - 1 : 0;
+            if (!(o.bandwidth <= static_cast<double>(most))) {
+                const std::int64_t given = o.bandwidth < 9.0e18 ? static_cast<std::int64_t>(o.bandwidth) : INT64_MAX;
+                RaiseErrorHere(1501, "LAGS", given, std::int64_t{0}, most);
+            }
+            o.lags = static_cast<std::int64_t>(o.bandwidth);
+        }
     }
     if (o.window == kWindowNone || o.window == kWindowDamped) {
         if (o.damping == 0.0) o.window = kWindowFlat;

@@ -9,7 +9,7 @@
 #include "regression/grouping.h"
 
 struct RegressionWork;
-struct MATRIX;
+class MATRIX;
 
 // Window codes (the LWINDOW choice k gives code k).
 inline constexpr int kWindowClustered = -2;

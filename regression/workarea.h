@@ -14,7 +14,7 @@
 #include "regression/covariance.h"
 #include "sources/linreg/linreg.h"
 
-struct MATRIX;
+class MATRIX;
 
 struct RegressionWork {
     std::int64_t n = 0;

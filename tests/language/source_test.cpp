@@ -5,6 +5,7 @@
 
 #include "language/hooks.h"
 #include "language/textsource.h"
+#include "tests/common/raised.h"
 #include "tests/common/tempfile.h"
 
 namespace {
@@ -55,14 +56,32 @@ TEST(TextSource, LexicalRules) {
     }
 }
 
-TEST(TextSource, LongLinesKeep255Characters) {
+TEST(TextSource, LongLinesAreKeptWhole) {
     const std::string text = std::string(300, 'x') + "\nNEXT\n";
     StringSource s(text);
     const auto got = Statements(s);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], std::string(255, 'x'));
+    EXPECT_EQ(got[0], std::string(300, 'x'));
     EXPECT_EQ(got[1], "NEXT");
     EXPECT_EQ(s.LineNumber(), 2);
+}
+
+TEST(TextSource, TooLongLinesAndOpenCommentsAreErrors) {
+    // A line, or a statement joined with "$", beyond the longest statement; a comment open
+    // at the end of the text.
+    const std::string half(kMaxStatementLength / 2 + 10, 'x');
+    const struct {
+        std::string text;
+        int error;
+    } cases[] = {
+        {std::string(kMaxStatementLength + 1, 'x') + "\n", 312},
+        {half + " $\n" + half + "\n", 312},
+        {"A\n/* open\nB\n", 313},
+    };
+    for (const auto& c : cases) {
+        StringSource s(c.text);
+        EXPECT_EQ(testsupport::Raised([&] { Statements(s); }), c.error) << c.text.substr(0, 20);
+    }
 }
 
 TEST(TextSource, WithoutStatementRulesTextIsKept) {
