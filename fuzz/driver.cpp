@@ -31,8 +31,11 @@ void CheckDeadline() {
     if (std::chrono::steady_clock::now() > deadline) BreakFlag.store(1);
 }
 
+// Units outlive a run (instructions keep pointers to those they made): the files the last
+// input opened are closed, and the output goes to /dev/null again.
 void PrepareUnits() {
-    DestroyAllUnits();
+    for (UNIT* u = FirstUnit(); u; u = u->Next())
+        if (u->IsOpen() && !u->IsFixed()) u->CloseQuietly();
     CreateStandardUnits();
     UNIT* output = CreateNamedUnit("OUTPUT", "/dev/null", kUnitWrite | kUnitTruncate);
     output->SetQuiet(true);

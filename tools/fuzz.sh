@@ -30,22 +30,25 @@ else
 fi
 cmake --build "$build" -j"${VOSK_BUILD_JOBS:-8}" --target fuzz_program fuzz_data
 
-# Seed corpora: the program tests; the format fixtures, each with the first byte that
-# reads it in its own format.
+# Seed corpora: the program tests; the format fixtures, each with the first bytes that read
+# it in its own format.
 seeds=$build/seeds
-rm -rf "$seeds"
-mkdir -p "$seeds/program" "$seeds/data"
-cp tests/programs/*.vkp examples/*.vkp "$seeds/program/"
-for f in tests/formats/data/*.csv tests/programs/*.csv examples/*.csv; do
-  [ -f "$f" ] || continue
-  for pick in '\x00' '\x04' '\x03' '\x21'; do
-    printf "$pick" | cat - "$f" > "$seeds/data/$(basename "$f").$(printf '%s' "$pick" | tr -d '\\')"
+make_seeds() {
+  rm -rf "$seeds/$1"
+  mkdir -p "$seeds/$1"
+  if [ "$1" = program ]; then
+    cp tests/programs/*.vkp examples/*.vkp "$seeds/program/"
+    return
+  fi
+  for f in tests/formats/data/*.csv tests/programs/*.csv examples/*.csv; do
+    for pick in 00 04 03 21; do
+      printf "\\x$pick" | cat - "$f" > "$seeds/data/$(basename "$f").$pick"
+    done
   done
-done
-for f in tests/formats/data/*.tsv; do
-  [ -f "$f" ] || continue
-  printf '\x02' | cat - "$f" > "$seeds/data/$(basename "$f")"
-done
+  for f in tests/formats/data/*.tsv; do
+    printf '\x02' | cat - "$f" > "$seeds/data/$(basename "$f")"
+  done
+}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -54,6 +57,7 @@ mkdir -p "$build/artifacts" "$build/corpus/program" "$build/corpus/data"
 
 run_target() {
   local name=$1
+  make_seeds "$name"
   local target=$build/fuzz/fuzz_$name
   if [ "$fuzzer" = 1 ]; then
     "$target" -runs="$runs" -fork="$jobs" -timeout=20 -rss_limit_mb=4096 -max_len=4096 \
