@@ -424,6 +424,38 @@ std::vector<std::string> SplitItems(const char* text) {
     return items;
 }
 
+// True when every DOFOR item names a series.
+bool AllSeriesItems(const std::vector<std::string>& items) {
+    for (const std::string& item : items) {
+        char name[17] = {};
+        if (item.size() > 16) return false;
+        for (std::size_t i = 0; i < item.size(); ++i) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(item[i])));
+        const SymbolEntry* e = LookupSymbol(name);
+        if (!e || KindOf(e->type) != kKindSeries) return false;
+    }
+    return true;
+}
+
+// The frame slot of a DOFOR variable that stands for series: a local of the block (the
+// main block gets a table of locals for it), bound to each series in turn as a formal
+// series is bound to its actual.
+int DoforSeriesSlot(CompiledBlock& b, const char* name) {
+    if (!b.locals) {
+        b.locals = std::make_unique<EHashTable>(61);
+        SetLocalSymbols(b.locals.get());
+    }
+    if (SymbolEntry* e = b.locals->Find(name)) {
+        if (e->frameSlot < 0 || KindOf(e->type) != kKindSeries) RaiseSyntaxErrorHere(101, name);
+        return e->frameSlot;
+    }
+    const int slot = b.AddSlot(kTypeSeriesReal, false);
+    SymbolEntry* e = b.locals->FindOrAdd(name);
+    e->kind = kSymbolLocal;
+    e->type = kTypeSeriesReal;
+    e->frameSlot = slot;
+    return slot;
+}
+
 void CompileDofor(TextSource& source) {
     char name[17];
     source.NextNonBlank();
@@ -442,6 +474,10 @@ void CompileDofor(TextSource& source) {
         // One array or list: its elements.
         loop.count = CompileTextKept(kTypeInteger, "%ROWS(" + items[0] + ")");
         loop.element = CompileTextKept(0, std::string(name) + "=" + items[0] + "(%DOFORPASS)");
+    } else if (AllSeriesItems(items)) {
+        // Series: the variable is each series itself, not its number.
+        loop.seriesSlot = DoforSeriesSlot(b, name);
+        for (const std::string& item : items) loop.items.push_back(CompileTextKept(kTypeSeriesReal, item));
     } else {
         for (const std::string& item : items) loop.items.push_back(CompileTextKept(0, std::string(name) + "=(" + item + ")"));
     }

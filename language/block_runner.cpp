@@ -254,6 +254,11 @@ void Execute(Run& run) {
                 SetScalarVariable("%DOFORPASS", static_cast<std::int64_t>(s[0]));
                 Word type = 0;
                 EvaluateExpression(&type, loop.count ? loop.element : loop.items[static_cast<std::size_t>(s[0] - 1)]);
+                if (loop.seriesSlot >= 0) {
+                    Word* slot = &b.frame[static_cast<std::size_t>(loop.seriesSlot)];
+                    slot[kSlotValue] = reinterpret_cast<Word>(ResultEntry().Pointer<SERIES>());
+                    slot[kSlotActual] = slot[kSlotValue] != 0 ? kTypeSeriesReal : 0;
+                }
                 run.pc = init ? pc + 3 : static_cast<std::size_t>(at(pc + 2));
                 break;
             }
@@ -327,7 +332,8 @@ void RunFrom(CompiledBlock& block, std::size_t pc) {
             InterpreterMode.store(mode);
         }
     } guard{savedFrame, savedMode};
-    if (block.kind != BlockKind::Main) LocalFrame() = block.frame.data();
+    // A main block has a frame only for its DOFOR variables over series.
+    if (block.kind != BlockKind::Main || !block.frame.empty()) LocalFrame() = block.frame.data();
     InterpreterMode.store(kModeRunning);
     Execute(run);
 }

@@ -89,6 +89,8 @@ struct LoopRecord {
     std::vector<ExpressionCode*> items;  // DOFOR: "variable = item" per item
     ExpressionCode* count = nullptr;     // DOFOR over one array or list: its size
     ExpressionCode* element = nullptr;   // "variable = array(%DOFORPASS)"
+    int seriesSlot = -1;                 // DOFOR over series: the variable's frame slot,
+                                         // bound to each series (items: the series)
     int state = 0;                       // first of its state words in a run
     int exit = 0;                        // the position after the loop
 };
