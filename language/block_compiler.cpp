@@ -240,8 +240,7 @@ void CompileCompute(TextSource& source) {
         source.GetChar();
     }
     if (!StatementEnd(source.NextNonBlank())) {
-        char c[2] = {static_cast<char>(source.GetChar()), 0};
-        RaiseSyntaxErrorHere(111, c);
+        RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
     }
 }
 
@@ -555,7 +554,7 @@ void CompileDeclaration(int code, TextSource& source) {
             reference = true;
         }
         char name[17];
-        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(source.GetChar())).c_str());
+        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
         if (code == kInstrLocal) {
             if (b.locals->Find(name)) RaiseSyntaxErrorHere(101, name);
             const int slot = b.AddSlot(type, true);
@@ -604,7 +603,7 @@ void CompileProcedureHead(int code, TextSource& source) {
         const int c = source.NextNonBlank();
         if (StatementEnd(c)) break;
         char formal[17];
-        if (source.ReadName(formal) == 0) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(source.GetChar())).c_str());
+        if (source.ReadName(formal) == 0) RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
         if (b.locals->Find(formal)) RaiseSyntaxErrorHere(101, formal);
         const int slot = b.AddSlot(kTypeInteger, false);
         SymbolEntry* e = b.locals->FindOrAdd(formal);

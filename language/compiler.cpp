@@ -140,8 +140,7 @@ bool CompileExpressionText(TypeCode type, const char* text, CompileResult* out) 
     CompileResult r = CompileExpression(CompileContext::General, type, source);
     const int next = source.NextNonBlank();
     if (next >= 0 && next != '\n') {
-        const char bad[2] = {static_cast<char>(next), 0};
-        RaiseSyntaxError(111, bad);
+        RaiseSyntaxError(111, source.CharacterText(next).c_str());
         return false;
     }
     if (out) *out = r;

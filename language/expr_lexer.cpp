@@ -265,8 +265,7 @@ Token Lexer::Read() {
         default:
             break;
     }
-    const char bad[2] = {static_cast<char>(c), 0};
-    RaiseSyntaxErrorHere(111, bad);
+    RaiseSyntaxErrorHere(111, src_.CharacterText(c).c_str());
 }
 
 }  // namespace exprc

@@ -76,8 +76,7 @@ void InstrDimension() {
         if (c < 0 || c == '\n') break;
         char name[17];
         if (source->ReadName(name) == 0) {
-            const char bad[2] = {static_cast<char>(source->GetChar()), 0};
-            RaiseSyntaxErrorHere(111, bad);
+            RaiseSyntaxErrorHere(111, source->CharacterText(source->GetChar()).c_str());
         }
         if (source->NextNonBlank() != '(') RaiseSyntaxErrorHere(112, "(");
         source->GetChar();
@@ -124,8 +123,7 @@ void InstrDeclare() {
         if (c < 0 || c == '\n') break;
         char name[17];
         if (source->ReadName(name) == 0) {
-            const char bad[2] = {static_cast<char>(source->GetChar()), 0};
-            RaiseSyntaxErrorHere(111, bad);
+            RaiseSyntaxErrorHere(111, source->CharacterText(source->GetChar()).c_str());
         }
         std::int64_t dims[2] = {0, 0};
         int dimCount = 0;

@@ -182,7 +182,7 @@ void ParseParameters(TextSource& source) {
         const int after = source.PeekChar();
         if (!IsFieldEnd(after) && after != '=') {
             source.GetChar();
-            RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(after)).c_str());
+            RaiseSyntaxErrorHere(111, source.CharacterText(after).c_str());
         }
     }
 }

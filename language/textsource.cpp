@@ -257,6 +257,23 @@ int TextSource::ReadChars(char* out, int n) {
     return k;
 }
 
+std::string TextSource::CharacterText(int c) {
+    std::string text(1, static_cast<char>(c));
+    const int length = c >= 0xF0 && c <= 0xF7 ? 4 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xC0 && c <= 0xDF ? 2 : 1;
+    if (length == 1) return text;
+    // A peeked lead byte is still ahead; a read one is not (a lead byte is never a
+    // continuation byte). Only the bytes of the character are looked at.
+    char ahead[5] = {};
+    const bool peeked = ReadChars(ahead, 1) == 1 && static_cast<unsigned char>(ahead[0]) == c;
+    const int n = ReadChars(ahead, peeked ? length : length - 1);
+    for (int i = peeked ? 1 : 0; i < n && static_cast<int>(text.size()) < length; ++i) {
+        const unsigned char b = static_cast<unsigned char>(ahead[i]);
+        if (b < 0x80 || b > 0xBF) break;
+        text += static_cast<char>(b);
+    }
+    return text;
+}
+
 int TextSource::ReadField(char* out, int n) {
     NextNonBlank();
     int k = 0;

@@ -55,6 +55,9 @@ public:
     // The next blank-delimited token (at most n characters; out needs n+1 bytes).
     int ReadToken(char* out, int n);
     void SkipWord();
+    // The text of the character c just read or peeked, for messages: with the continuation
+    // bytes of its UTF-8 sequence, which are left unread.
+    std::string CharacterText(int c);
     // Drops the rest of the line, including statements after a ";", and pushed-back text.
     void SkipLine();
     // Reads up to and including the end of the current statement.

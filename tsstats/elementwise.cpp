@@ -117,10 +117,7 @@ ExpressionCode* CompileRightSide(TypeCode wanted, const char* usage) {
     CompileResult r = CompileExpression(CompileContext::General, wanted, *source);
     if (!r.code) RaiseSyntaxErrorHere(303, usage);
     const int next = source->NextNonBlank();
-    if (!EndsStatement(next)) {
-        const char bad[2] = {static_cast<char>(next), 0};
-        RaiseSyntaxErrorHere(111, bad);
-    }
+    if (!EndsStatement(next)) RaiseSyntaxErrorHere(111, source->CharacterText(next).c_str());
     r.code->kind = kCodeOwnTempLevel;
     return r.code;
 }
@@ -291,10 +288,7 @@ AssignmentCode CompileAssignment(TextSource& source, TypeCode element, const cha
     CompileResult r = CompileExpression(CompileContext::AssignmentWithDestination, element, source);
     if (!r.code || r.destinationWord < 0) RaiseSyntaxErrorHere(303, usage);
     const int next = source.NextNonBlank();
-    if (!EndsStatement(next)) {
-        const char bad[2] = {static_cast<char>(next), 0};
-        RaiseSyntaxErrorHere(111, bad);
-    }
+    if (!EndsStatement(next)) RaiseSyntaxErrorHere(111, source.CharacterText(next).c_str());
     r.code->kind = kCodeOwnTempLevel;
     return {r.code, r.destinationWord};
 }

@@ -68,13 +68,32 @@ std::uint64_t LargestRequest() {
     return largest;
 }
 
+// The memory the system can still give (MemAvailable), or the physical memory when that
+// cannot be read.
+std::uint64_t AvailableMemory() {
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    if (!f) return LargestRequest();
+    char line[128];
+    unsigned long long kb = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1;
+    std::fclose(f);
+    return found ? static_cast<std::uint64_t>(kb) * 1024 : LargestRequest();
+}
+
+// Requests from this size on are checked against the memory still available: one larger
+// than that would only push the machine into swapping or the out-of-memory killer.
+constexpr std::uint64_t kCheckedRequest = std::uint64_t{1} << 30;
+
 // Multiplies a count by a size; false when either is negative, the product overflows or
-// it is more than the machine has.
+// it is more than the machine has (or, for a large one, can still give).
 bool ByteCount(std::int64_t count, std::int64_t size, std::size_t& bytes) {
     if (count < 0 || size < 0) return false;
     std::int64_t product;
     if (__builtin_mul_overflow(count, size, &product)) return false;
     if (static_cast<std::uint64_t>(product) > LargestRequest()) return false;
+    if (static_cast<std::uint64_t>(product) >= kCheckedRequest && static_cast<std::uint64_t>(product) > AvailableMemory())
+        return false;
     bytes = static_cast<std::size_t>(product);
     return true;
 }
