@@ -1,5 +1,6 @@
 #include "language/view.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/errors.h"
@@ -36,6 +37,8 @@ std::int64_t InstructionView::ParameterInteger(int i) const {
     if (type == kTypeReal) {
         double v = 0;
         std::memcpy(&v, &s.value, sizeof v);
+        // A real beyond the integers (or no number at all) has no integer to stand for.
+        if (!(std::fabs(v) < 9.2e18)) RaiseErrorHere(1513, v);
         return static_cast<std::int64_t>(v);
     }
     BadInput();
