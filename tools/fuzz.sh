@@ -8,15 +8,15 @@
 #
 # runs is the number of inputs each target runs (default 1000000), jobs the number of
 # processes each target forks (default 4). Crashes, sanitizer reports and hangs are kept
-# in build-fuzz/artifacts/. Without clang, the targets are built with the compiler at hand
-# and only replay their seed corpus once.
+# in build-fuzz/artifacts/ (VOSK_FUZZ_BUILD names another build folder). Without clang,
+# the targets are built with the compiler at hand and only replay their seed corpus once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
 runs=${2:-1000000}
 jobs=${3:-4}
 root=$(pwd)
-build=$root/build-fuzz
+build=${VOSK_FUZZ_BUILD:-$root/build-fuzz}
 
 if command -v clang++ >/dev/null && [ -n "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null | grep /)" ]; then
   fuzzer=1
