@@ -240,6 +240,8 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out, int limi
             continue;
         }
         Word number = SeriesNumberItem(item);
+        // A run of series numbers holds only series of the table.
+        if (pendingTo && (number <= kFirstLentSeriesNumber || lastSeries <= kFirstLentSeriesNumber)) RaiseErrorHere(128, "TO");
         if (pendingTo) {
             if (limit > 0 && number > lastSeries && number - lastSeries > limit - terms) number = lastSeries + (limit - terms);
             terms += number >= lastSeries ? number - lastSeries : 0;
