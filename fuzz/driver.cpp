@@ -58,6 +58,10 @@ void FuzzInitialize(const char* const* copyFrom) {
         std::abort();
     }
     folder = std::string(name) + "/";
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
     namespace fs = std::filesystem;
     for (; copyFrom && *copyFrom; ++copyFrom) {
         std::error_code ec;
