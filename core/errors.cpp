@@ -166,6 +166,14 @@ void ReportWarningArgs(int number, FmtArgs args) {
     raiseDepth = 0;
 }
 
+void PollUserBreak() {
+    Hooks().checkBreak();
+    if (BreakFlag.load()) {
+        BreakFlag.store(0);
+        RaiseErrorHere(1506);
+    }
+}
+
 void AbandonInstruction() {
     if (!Hooks().isInterpreterThread()) {
         BreakFlag.store(1);

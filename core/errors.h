@@ -67,6 +67,10 @@ template <class... A>
 // Ends the current instruction without a message.
 void AbandonInstruction();
 
+// Polls the user break (Hooks().checkBreak) and, when it is set, clears it and raises 1506.
+// Called between instructions and statements, and every so many entries by long loops.
+void PollUserBreak();
+
 // True while RaiseError is printing or running clean-ups on this thread: break polling is
 // off then, and a nested raise only prints its message.
 bool InRaiseError();

@@ -168,11 +168,7 @@ void Execute(Run& run) {
     const std::vector<Word>& code = b.code;
     auto at = [&](std::size_t i) { return code[i]; };
     for (;;) {
-        Hooks().checkBreak();
-        if (BreakFlag.load()) {
-            BreakFlag.store(0);
-            RaiseErrorHere(1506);
-        }
+        PollUserBreak();
         if (QuitFlag.load()) return;
         const std::size_t pc = run.pc;
         run.at = pc;

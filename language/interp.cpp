@@ -168,11 +168,7 @@ int CheckBlockEnd(TextSource& source) {
 }
 
 void InstructionDispatcher(InstructionEntry& entry) {
-    Hooks().checkBreak();
-    if (BreakFlag.load()) {
-        BreakFlag.store(0);
-        RaiseErrorHere(1506);
-    }
+    PollUserBreak();
     ++entry.useCount;
     if (prechecks[entry.code]) prechecks[entry.code]();
     InstructionHandler handler = handlers[entry.code];

@@ -196,6 +196,8 @@ void RunEntryLoop(const InstructionView& p, const EntryRange& range, ExpressionC
             from = start + 1;
         }
         for (Entry t = from; t <= end; ++t) {
+            // A long series still answers a user break.
+            if (((t - from) & 4095) == 4095) PollUserBreak();
             if (!MaskAllows(range, t)) continue;
             loop.At(t);
             store(t, evaluate(code));

@@ -2,6 +2,7 @@
 // values and state the instructions leave behind, checked directly.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <fstream>
@@ -203,6 +204,19 @@ TEST_F(SeriesIO, ErrorAtAnEntryKeepsEarlierEntries) {
     Captured().clear();
     EXPECT_EQ(Run("set(scratch) y 1 10 = v(t)=100\n"), 613);
     for (Entry e = 1; e <= 6; ++e) EXPECT_EQ(Value("Y", e), static_cast<double>(e));
+}
+
+// A break asked for while a long SET runs stops it within a few thousand entries, with
+// the entries before it written.
+TEST_F(SeriesIO, LongSetAnswersABreak) {
+    static int polls = 0;
+    polls = 0;
+    Hooks().checkBreak = [] {
+        if (++polls == 3) BreakFlag.store(1);
+    };
+    EXPECT_EQ(Run("set x 1 100000 = t\n"), 1506);
+    EXPECT_EQ(Value("X", 1000), 1000.0);
+    EXPECT_TRUE(std::isnan(Value("X", 100000)));
 }
 
 TEST_F(SeriesIO, SetErrorsAndUsage) {
