@@ -13,23 +13,18 @@
 #include <memory>
 #include <string>
 
+#include "app/batch.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/msgfile.h"
 #include "core/units.h"
-#include "formats/dataexchange.h"
-#include "instructions/registration.h"
 #include "language/blocks.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
-#include "numeric/startup.h"
-#include "nonlinear/registration.h"
-#include "regression/registration.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
-#include "tsstats/registration.h"
 
 namespace {
 
@@ -49,16 +44,8 @@ protected:
     void SetUp() override {
         MemInitialize();
         ResetCoreHooks();
-        OpenMessageFile();
         CreateStandardUnits();
-        InitializeNumerics();
-        InitializeInterpreter();
-        RegisterDataFormats();
-        InitializeControlStructures();
-        RegisterGeneralInstructions();
-        RegisterTimeSeriesInstructions();
-        RegisterRegressionInstructions();
-        RegisterNonlinearInstructions();
+        InitializeBatchEngine();
         Hooks().outputText = [](const char* text) { Captured() += text; };
         ErrorLinePrinter.store([](const char* line) {
             Captured() += line;
