@@ -124,7 +124,7 @@ std::int64_t IntDiv(std::int64_t a, std::int64_t b) {
     return a / b;
 }
 // The arithmetic of the language's INTEGER operators: a result beyond the 64-bit range
-// wraps, with warning 1512.
+// wraps, with warning 1520.
 std::int64_t IntArith(std::int64_t a, std::int64_t b, int op) {
     std::int64_t r = 0;
     bool overflow = false;
@@ -136,7 +136,7 @@ std::int64_t IntArith(std::int64_t a, std::int64_t b, int op) {
         overflow = a == INT64_MIN && b == -1;
         r = IntDiv(a, b);
     }
-    if (overflow) ReportWarning(1512);
+    if (overflow) ReportWarning(1520);
     return r;
 }
 

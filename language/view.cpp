@@ -38,7 +38,7 @@ std::int64_t InstructionView::ParameterInteger(int i) const {
         double v = 0;
         std::memcpy(&v, &s.value, sizeof v);
         // A real beyond the integers (or no number at all) has no integer to stand for.
-        if (!(std::fabs(v) < 9.2e18)) RaiseErrorHere(1513, v);
+        if (!(std::fabs(v) < 9.2e18)) RaiseErrorHere(1521, v);
         return static_cast<std::int64_t>(v);
     }
     BadInput();
