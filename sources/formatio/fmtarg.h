@@ -53,7 +53,13 @@ inline std::int64_t FmtArg::AsInt() const {
     switch (kind) {
     case Kind::Int: return i;
     case Kind::UInt: return static_cast<std::int64_t>(u);
-    case Kind::Real: return static_cast<std::int64_t>(d);
+    case Kind::Real:
+        // A real shown by an integer conversion: clamped, since a cast of one beyond the
+        // integers (or of no number) has no defined result.
+        if (!(d == d)) return 0;
+        if (d >= 9.2233720368547758e18) return INT64_MAX;
+        if (d <= -9.2233720368547758e18) return INT64_MIN;
+        return static_cast<std::int64_t>(d);
     case Kind::Pointer: return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(p));
     default: return 0;
     }

@@ -125,6 +125,10 @@ TEST(FormatCore, MessagesAreLenient) {
     const FmtArg args[] = {FmtArg(2.5), FmtArg("x")};
     FormatArgsToBuffer(out, sizeof out, "%s|%ld", FmtArgs(args, 2), kFormatLenient);
     EXPECT_STREQ(out, "2.5|x");
+    // A real beyond the integers given to an integer conversion is clamped.
+    const FmtArg reals[] = {FmtArg(7.7e37), FmtArg(-1e300)};
+    FormatArgsToBuffer(out, sizeof out, "%ld %ld", FmtArgs(reals, 2), kFormatLenient);
+    EXPECT_STREQ(out, "9223372036854775807 -9223372036854775808");
 }
 
 #ifndef NDEBUG
