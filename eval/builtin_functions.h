@@ -14,6 +14,10 @@
 #include "eval/fn_equation.h"
 #include "eval/fn_model.h"
 #include "eval/fn_reglist.h"
+#include "eval/fn_fill.h"
+#include "eval/fn_qform.h"
+#include "eval/fn_reshape.h"
+#include "eval/fn_sort.h"
 
 // A built-in not built yet: error 619 with its name.
 void BuiltinNotAvailable(const BuiltinRecord& self);

@@ -1,0 +1,232 @@
+#include "eval/fn_reshape.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "eval/fn_support.h"
+#include "eval/opcodes.h"
+
+using namespace builtin;
+
+namespace {
+
+std::int64_t StoredCount(const ValueDescriptor& v) {
+    return v.data ? ShapeElementCount(v.rows, v.columns, v.shape) : 0;
+}
+
+bool IsLine(const ValueDescriptor& v) {
+    return v.rows == 1 || v.columns == 1;
+}
+
+void RequireLine(const BuiltinRecord& self, const ValueDescriptor& v) {
+    if (!IsLine(v))
+        RaiseErrorHere(603, static_cast<long>(v.rows), static_cast<long>(v.columns), self.name, "Nx1 or 1xN");
+}
+
+// 1501 unless lo <= value <= hi; what names the argument after the function.
+void RequireWithin(const BuiltinRecord& self, const char* what, std::int64_t value, std::int64_t lo, std::int64_t hi) {
+    if (value < lo || value > hi)
+        RaiseErrorHere(1501, (std::string(self.name) + " " + what).c_str(), static_cast<long>(value),
+                       static_cast<long>(lo), static_cast<long>(hi));
+}
+
+// The stored elements in storage order, except that a transposed rectangular view gives
+// its elements column by column of the view.
+std::vector<double> StoredElements(const ValueDescriptor& v) {
+    if (v.shape == kViewRectangular && v.transposed) return RealElements(v);
+    const auto* d = static_cast<const double*>(v.data);
+    return std::vector<double>(d, d + StoredCount(v));
+}
+
+// A result of the shape (rows x columns, never transposed) on the entry of the first of
+// n arguments, the others popped, receiving values in storage order. The operands are
+// fixed: their elements have been copied but their views may still be read.
+void ReturnValues(int n, std::int32_t shape, std::int64_t rows, std::int64_t columns,
+                  const std::vector<double>& values, ValueDescriptor* operand) {
+    Result(n);
+    if (operand) operand->fixed = 1;
+    ValueDescriptor r;
+    r.shape = shape;
+    r.rows = rows;
+    r.columns = columns;
+    PrepareResultArray(r, operand, nullptr);
+    if (r.data)
+        std::copy_n(values.begin(), std::min<std::int64_t>(StoredCount(r), static_cast<std::int64_t>(values.size())),
+                    static_cast<double*>(r.data));
+}
+
+// Elements (r0..r1, c0..c1) of a view, column by column.
+std::vector<double> Block(const ValueDescriptor& a, std::int64_t r0, std::int64_t r1, std::int64_t c0, std::int64_t c1) {
+    std::vector<double> values;
+    for (std::int64_t j = c0; j <= c1; ++j)
+        for (std::int64_t i = r0; i <= r1; ++i) values.push_back(*ViewElement(a, i, j));
+    return values;
+}
+
+}  // namespace
+
+// A diagonal matrix of order n. A vector target cannot hold it, so an assignment of one
+// of order above 1 to a vector is refused before the target is touched.
+void BuiltinDiag(const BuiltinRecord& self) {
+    ValueDescriptor v = RealArrayArg(1, 0);
+    RequireLine(self, v);
+    const std::vector<double> values = RealElements(v);
+    const auto n = static_cast<std::int64_t>(values.size());
+    if (n > 1 && PeekOpcode() == op::kAssignArray && ValueStackDepth() >= 2) {
+        MATRIX* target = ValueStackTop()[-1].Pointer<MATRIX>();
+        if (target && target->shape == kViewVector) RaiseErrorHere(606, static_cast<long>(n), static_cast<long>(n));
+    }
+    v.fixed = 1;
+    ValueDescriptor r;
+    r.shape = 0;
+    r.rows = n;
+    r.columns = n;
+    PrepareResultArray(r, &v, nullptr);
+    if (!r.data) return;
+    std::fill_n(static_cast<double*>(r.data), StoredCount(r), 0.0);
+    for (std::int64_t i = 0; i < n; ++i)
+        *const_cast<double*>(ViewElement(r, i, i)) = values[static_cast<std::size_t>(i)];
+}
+
+void BuiltinVecToRect(const BuiltinRecord& self) {
+    ValueDescriptor v = RealArrayArg(2, 0);
+    const std::int64_t rows = IntArg(2, 1);
+    RequireLine(self, v);
+    RequireWithin(self, "rows", rows, 1, std::numeric_limits<long>::max());
+    const std::vector<double> values = RealElements(v);
+    const std::int64_t columns = static_cast<std::int64_t>(values.size()) / rows;
+    ReturnValues(2, kViewRectangular, rows, columns, values, &v);
+}
+
+// A packed symmetric array of order r from the first r(r+1)/2 elements of v, which must
+// have that many.
+void BuiltinVecToSymm(const BuiltinRecord& self) {
+    ValueDescriptor v = RealArrayArg(2, 0);
+    const std::int64_t order = IntArg(2, 1);
+    RequireLine(self, v);
+    const std::vector<double> values = RealElements(v);
+    std::int64_t largest = 0;
+    while ((largest + 1) * (largest + 2) / 2 <= static_cast<std::int64_t>(values.size())) ++largest;
+    RequireWithin(self, "rows", order, 1, std::max<std::int64_t>(largest, 1));
+    if (largest < 1) RequireWithin(self, "elements", static_cast<std::int64_t>(values.size()), 1, 1);
+    ReturnValues(2, kViewSymmetric, order, order, values, &v);
+}
+
+void BuiltinXDiag(const BuiltinRecord&) {
+    ValueDescriptor a = RealArrayArg(1, 0);
+    std::vector<double> values;
+    for (std::int64_t i = 0; i < std::min(a.rows, a.columns); ++i) values.push_back(*ViewElement(a, i, i));
+    ReturnValues(1, kViewVector, static_cast<std::int64_t>(values.size()), 1, values, &a);
+}
+
+void BuiltinXRow(const BuiltinRecord& self) {
+    ValueDescriptor a = RealArrayArg(2, 0);
+    const std::int64_t i = IntArg(2, 1);
+    RequireWithin(self, "row", i, 1, a.rows);
+    ReturnValues(2, kViewRectangular, 1, a.columns, Block(a, i - 1, i - 1, 0, a.columns - 1), &a);
+}
+
+void BuiltinXCol(const BuiltinRecord& self) {
+    ValueDescriptor a = RealArrayArg(2, 0);
+    const std::int64_t j = IntArg(2, 1);
+    RequireWithin(self, "column", j, 1, a.columns);
+    ReturnValues(2, kViewRectangular, a.rows, 1, Block(a, 0, a.rows - 1, j - 1, j - 1), &a);
+}
+
+void BuiltinXSubMat(const BuiltinRecord& self) {
+    ValueDescriptor a = RealArrayArg(5, 0);
+    const std::int64_t r1 = IntArg(5, 1), r2 = IntArg(5, 2), c1 = IntArg(5, 3), c2 = IntArg(5, 4);
+    RequireWithin(self, "first row", r1, 1, a.rows);
+    RequireWithin(self, "last row", r2, r1, a.rows);
+    RequireWithin(self, "first column", c1, 1, a.columns);
+    RequireWithin(self, "last column", c2, c1, a.columns);
+    ReturnValues(5, kViewRectangular, r2 - r1 + 1, c2 - c1 + 1, Block(a, r1 - 1, r2 - 1, c1 - 1, c2 - 1), &a);
+}
+
+void BuiltinXSubVec(const BuiltinRecord& self) {
+    ValueDescriptor a = RealArrayArg(3, 0);
+    const std::int64_t i1 = IntArg(3, 1), i2 = IntArg(3, 2);
+    // A row vector is read along its row; any other array down its first column.
+    const bool row = a.rows == 1 && a.columns > 1;
+    const std::int64_t length = row ? a.columns : a.rows;
+    RequireWithin(self, "first element", i1, 1, length);
+    RequireWithin(self, "last element", i2, i1, length);
+    const std::vector<double> values = row ? Block(a, 0, 0, i1 - 1, i2 - 1) : Block(a, i1 - 1, i2 - 1, 0, 0);
+    ReturnValues(3, kViewVector, i2 - i1 + 1, 1, values, &a);
+}
+
+void BuiltinVec(const BuiltinRecord&) {
+    ValueDescriptor a = RealArrayArg(1, 0);
+    const std::vector<double> values = StoredElements(a);
+    ReturnValues(1, kViewVector, static_cast<std::int64_t>(values.size()), 1, values, &a);
+}
+
+void BuiltinReshape(const BuiltinRecord& self) {
+    ValueDescriptor a = RealArrayArg(3, 0);
+    const std::int64_t rows = IntArg(3, 1), columns = IntArg(3, 2);
+    const std::vector<double> values = StoredElements(a);
+    if (rows < 0 || columns < 0 || rows * columns != static_cast<std::int64_t>(values.size())) {
+        const std::string count = "Number of Elements=" + std::to_string(values.size());
+        RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), self.name, count.c_str());
+    }
+    ReturnValues(3, kViewRectangular, rows, columns, values, &a);
+}
+
+// Stores w into A's elements from position i on; A, changed in place, is the result.
+void BuiltinPSubVec(const BuiltinRecord& self) {
+    const ValueDescriptor a = RealArrayArg(3, 0), w = RealArrayArg(3, 2);
+    const std::int64_t i = IntArg(3, 1);
+    const std::vector<double> values = RealElements(w);
+    const std::int64_t length = StoredCount(a), m = static_cast<std::int64_t>(values.size());
+    RequireWithin(self, "first element", i, 1, std::max<std::int64_t>(length - m + 1, 1));
+    if (i + m - 1 > length) RequireWithin(self, "last element", i + m - 1, i, length);
+    std::copy(values.begin(), values.end(), static_cast<double*>(a.data) + (i - 1));
+    Result(3);
+}
+
+// Stores B into A from position (r, c) on; A, changed in place, is the result. A packed
+// lower triangular A keeps only what falls on or below its diagonal.
+void BuiltinPSubMat(const BuiltinRecord& self) {
+    const ValueDescriptor a = RealArrayArg(4, 0), b = RealArrayArg(4, 3);
+    const std::int64_t r = IntArg(4, 1), c = IntArg(4, 2);
+    RequireWithin(self, "row", r, 1, std::max<std::int64_t>(a.rows - b.rows + 1, 1));
+    if (r + b.rows - 1 > a.rows) RequireWithin(self, "last row", r + b.rows - 1, r, a.rows);
+    RequireWithin(self, "column", c, 1, std::max<std::int64_t>(a.columns - b.columns + 1, 1));
+    if (c + b.columns - 1 > a.columns) RequireWithin(self, "last column", c + b.columns - 1, c, a.columns);
+    const std::vector<double> values = RealElements(b);
+    const bool lower = a.shape == kViewPackedLower;
+    for (std::int64_t j = 0; j < b.columns; ++j)
+        for (std::int64_t i = 0; i < b.rows; ++i) {
+            const std::int64_t ai = r - 1 + i, aj = c - 1 + j;
+            if (lower && (a.transposed ? ai > aj : aj > ai)) continue;
+            if (auto* e = static_cast<double*>(ViewElementChecked(a, ai, aj)))
+                *e = values[static_cast<std::size_t>(j * b.rows + i)];
+        }
+    Result(4);
+}
+
+void BuiltinCompress(const BuiltinRecord& self) {
+    ValueDescriptor a = RealArrayArg(2, 0), v = RealArrayArg(2, 1);
+    // The mask is a vector of one element per row of A, a row or a column.
+    const bool line = IsLine(v) && v.rows * v.columns == a.rows;
+    if (!line && a.rows != v.rows)
+        RaiseErrorHere(602, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
+                       static_cast<long>(v.rows), static_cast<long>(v.columns));
+    const std::vector<double> mask = line ? RealElements(v) : Block(v, 0, v.rows - 1, 0, 0);
+    std::vector<std::int64_t> kept;
+    for (std::int64_t k = 0; k < a.rows; ++k) {
+        const double x = mask[static_cast<std::size_t>(k)];
+        if (IsValidValue(x) && x != 0.0) kept.push_back(k);
+    }
+    std::vector<double> values;
+    for (std::int64_t j = 0; j < a.columns; ++j)
+        for (std::int64_t k : kept) values.push_back(*ViewElement(a, k, j));
+    v.fixed = 1;
+    ReturnValues(2, kViewRectangular, static_cast<std::int64_t>(kept.size()), a.columns, values, &a);
+}
