@@ -15,6 +15,7 @@
 #include "eval/fn_model.h"
 #include "eval/fn_reglist.h"
 #include "eval/fn_fill.h"
+#include "eval/fn_poly.h"
 #include "eval/fn_qform.h"
 #include "eval/fn_reshape.h"
 #include "eval/fn_sort.h"

@@ -54,6 +54,11 @@ TEST_F(ArrayLibrary, BadArgumentsRaiseTheirErrors) {
         {"COMPUTE A = %PSUBMAT(A,1,3,C)", 1501},
         {"COMPUTE A = %PSUBMAT(A,2,0,Y)", 1501},
         {"DISPLAY %COMPRESS(A,Y)", 602},
+        {"DISPLAY %POLYDIV(X,||0.0,1.0||,3)", 1505},
+        {"DISPLAY %POLYDIV(X,||%NA,1.0||,3)", 1505},
+        {"DISPLAY %POLYDIV(||1.0,2.0,3.0||,||1.0||,0)", 1501},
+        {"DISPLAY %POLYADD(A,X)", 603},
+        {"DISPLAY %POLYVALUE(B,1.0)", 603},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(arrays + c.line + "\n"), c.error) << c.line << "\n" << Output();
 }
@@ -64,6 +69,20 @@ TEST_F(ArrayLibrary, RefusedPatchesLeaveTheArrayAsItWas) {
                   "COMPUTE A = %PSUBMAT(A,2,1,||9.0,9.0|9.0,9.0||)\n"),
               1501);
     EXPECT_EQ(Evaluate("%DOT(A,||1.0,10.0|100.0,1000.0||)").real, 4321.0);
+}
+
+TEST_F(ArrayLibrary, SmallestRootsMatchTheReference) {
+    const struct {
+        const char* polynomial;
+        double modulus;  // from array_poly.R (tests/programs)
+    } cases[] = {
+        {"||6.0,-1.0,2.0,-4.0,1.0||", 1.0736363730397931},
+        {"||1.0,-0.3,-0.4,0.05||", 1.34005912910984},
+        {"||1.0,-1.5,0.5||", 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(Evaluate(std::string("%POLYSMALLESTROO(") + c.polynomial + ")").real, c.modulus, 1e-12)
+            << c.polynomial;
 }
 
 TEST_F(ArrayLibrary, RandomFillsHaveTheirMoments) {
