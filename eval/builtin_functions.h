@@ -14,6 +14,7 @@
 #include "eval/fn_equation.h"
 #include "eval/fn_model.h"
 #include "eval/fn_reglist.h"
+#include "eval/fn_files.h"
 #include "eval/fn_fill.h"
 #include "eval/fn_poly.h"
 #include "eval/fn_qform.h"

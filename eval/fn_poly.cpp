@@ -32,10 +32,8 @@ template <class T>
 void ReturnVector(int n, int elementType, const std::vector<T>& values) {
     const int type = ArrayTypeOf(kViewVector, elementType);
     MATRIX* vector = NewTempArray(type);
-    if (!values.empty()) {
-        auto* data = static_cast<T*>(DimensionArray(vector, static_cast<std::int64_t>(values.size()), 1));
-        std::copy(values.begin(), values.end(), data);
-    }
+    auto* data = static_cast<T*>(DimensionArray(vector, static_cast<std::int64_t>(values.size()), 1));
+    std::copy(values.begin(), values.end(), data);
     ValueStackEntry& e = Result(n);
     e.type = type;
     e.SetPointer(vector);

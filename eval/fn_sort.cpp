@@ -223,10 +223,8 @@ void BuiltinIndex(const BuiltinRecord&) {
     const std::vector<const double*> sorted = SortedPointers(x, valid);
     const int type = ArrayTypeOf(kViewVector, kTypeInteger);
     MATRIX* vector = NewTempArray(type);
-    if (!sorted.empty()) {
-        auto* data = static_cast<std::int64_t*>(DimensionArray(vector, static_cast<std::int64_t>(sorted.size()), 1));
-        for (std::size_t k = 0; k < sorted.size(); ++k) data[k] = (sorted[k] - StoredData(x)) + 1;
-    }
+    auto* data = static_cast<std::int64_t*>(DimensionArray(vector, static_cast<std::int64_t>(sorted.size()), 1));
+    for (std::size_t k = 0; k < sorted.size(); ++k) data[k] = (sorted[k] - StoredData(x)) + 1;
     ValueStackEntry& e = Result(1);
     e.type = type;
     e.SetPointer(vector);

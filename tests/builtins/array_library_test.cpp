@@ -1,6 +1,7 @@
 // Array built-ins that must refuse their arguments with a numbered error instead of
 // reading or writing outside an array, and the moments of the random fills of arrays.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "fixture.h"
@@ -59,6 +60,10 @@ TEST_F(ArrayLibrary, BadArgumentsRaiseTheirErrors) {
         {"DISPLAY %POLYDIV(||1.0,2.0,3.0||,||1.0||,0)", 1501},
         {"DISPLAY %POLYADD(A,X)", 603},
         {"DISPLAY %POLYVALUE(B,1.0)", 603},
+        {"DECLARE RECTANGULAR[SERIES] M(2,3)\nDISPLAY %SROW(M,0)", 1501},
+        {"DECLARE RECTANGULAR[SERIES] M(2,3)\nDISPLAY %SROW(M,3)", 1501},
+        {"DECLARE RECTANGULAR[SERIES] M(2,3)\nDISPLAY %SCOL(M,4)", 1501},
+        {"DISPLAY %SCOL(A,1)", 615},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(arrays + c.line + "\n"), c.error) << c.line << "\n" << Output();
 }
@@ -112,6 +117,48 @@ TEST_F(ArrayLibrary, RandomFillsHaveTheirMoments) {
         EXPECT_NEAR(mean, c.mean, 4.0 * std::sqrt(c.variance / n)) << c.fill;
         EXPECT_NEAR(variance, c.variance, 0.1 * c.variance) << c.fill;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Names that %FILE refuses to bind: devices, shares, system trees and control
+// characters. A plain name is bound and read back.
+TEST_F(ArrayLibrary, FileBindsOnlyPlainFileNames) {
+    const struct {
+        std::string name;
+        int error;
+    } cases[] = {
+        {"data/out.txt", 0},
+        {std::string(200, 'a'), 0},
+        {"/dev/sda", 1892},
+        {"/proc/self/mem", 1892},
+        {"\\\\server\\share\\x.txt", 1892},
+        {"//server/share/x.txt", 1892},
+        {"out\ttab.txt", 1892},
+    };
+    for (const auto& c : cases) {
+        const std::string bind = "%FILE(\"" + c.name + "\")";
+        EXPECT_EQ(Run("DISPLAY " + bind + "\n"), c.error) << c.name;
+        if (c.error == 0) {
+            EXPECT_EQ(Evaluate("%UNITFN(\"%FILE\")==\"" + c.name + "\"").integer, 1) << c.name;
+            EXPECT_EQ(Evaluate(bind + "==\"%FILE\"").integer, 1) << c.name;
+        }
+    }
+}
+
+// An environment variable's value is returned; one too long for a STRING is refused
+// without its value reaching the output.
+TEST_F(ArrayLibrary, GetEnvReturnsValuesAndRefusesLongOnes) {
+    setenv("VOSK_TEST_SHORT", "abc", 1);
+    setenv("VOSK_TEST_LONG", (std::string(300, 'k') + "SECRET").c_str(), 1);
+    EXPECT_EQ(Evaluate("%GETENV(\"VOSK_TEST_SHORT\")==\"abc\"").integer, 1);
+    EXPECT_EQ(Evaluate("%GETENV(\"VOSK_TEST_UNSET\")==\"\"").integer, 1);
+    EXPECT_EQ(Run("DISPLAY %GETENV(\"VOSK_TEST_LONG\")\n"), 1891);
+    EXPECT_EQ(Output().find("SECRET"), std::string::npos) << Output();
+    unsetenv("VOSK_TEST_SHORT");
+    unsetenv("VOSK_TEST_LONG");
 }
 
 }  // namespace
