@@ -7,6 +7,8 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "eval/fn_support.h"
+#include "eval/hooks.h"
+#include "numeric/cholesky.h"
 
 using namespace builtin;
 
@@ -88,6 +90,36 @@ void BuiltinQForm(const BuiltinRecord& self) {
         }
         total += column * v[static_cast<std::size_t>(j)];
     }
+    ReturnReal(2, total);
+}
+
+// x'S^-1 x for a packed symmetric S, inverted on a copy (a generalised inverse when S is
+// singular); %NDFTEST receives the rank of S.
+void BuiltinQFormInv(const BuiltinRecord& self) {
+    const ValueDescriptor s = RealArrayArg(2, 0), x = RealArrayArg(2, 1);
+    if (!IsLine(x))
+        RaiseErrorHere(603, static_cast<long>(x.rows), static_cast<long>(x.columns), self.name, "Nx1 or 1xN");
+    if (s.shape != kViewSymmetric)
+        RaiseErrorHere(603, static_cast<long>(s.rows), static_cast<long>(s.columns), self.name, "SYMMETRIC");
+    const std::int64_t n = x.rows * x.columns;
+    if (s.columns != n)
+        RaiseErrorHere(602, self.name, static_cast<long>(s.rows), static_cast<long>(s.columns),
+                       static_cast<long>(n), 1L);
+    const std::vector<double> v = RealElements(x);
+    const auto* stored = static_cast<const double*>(s.data);
+    std::vector<double> inverse(stored, stored + n * (n + 1) / 2);
+    const long rank = n > 0 ? FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr) : 0;
+    double total = 0.0;
+    bool valid = true;
+    for (double e : inverse) valid = valid && IsValidValue(e);
+    for (double e : v) valid = valid && IsValidValue(e);
+    for (std::int64_t i = 0; i < n && valid; ++i)
+        for (std::int64_t j = 0; j < n; ++j) {
+            const std::int64_t at = i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
+            total += v[static_cast<std::size_t>(i)] * inverse[static_cast<std::size_t>(at)] * v[static_cast<std::size_t>(j)];
+        }
+    if (!valid) total = MissingValue;
+    if (EvaluatorHooks().setIntegerVariable) EvaluatorHooks().setIntegerVariable("%NDFTEST", rank);
     ReturnReal(2, total);
 }
 

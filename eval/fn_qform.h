@@ -6,6 +6,7 @@
 #include "eval/builtins.h"
 
 void BuiltinQForm(const BuiltinRecord&);     // %QFORM(A, x): x'Ax
+void BuiltinQFormInv(const BuiltinRecord&);  // %QFORMINV(S, x): x'S^-1 x, %NDFTEST the rank of S
 void BuiltinQFormD(const BuiltinRecord&);    // %QFORMD(d, x): sum of d x^2
 void BuiltinNormSqr(const BuiltinRecord&);   // %NORMSQR(A)
 void BuiltinDot(const BuiltinRecord&);       // %DOT(A, B)

@@ -56,5 +56,7 @@ struct EvalHooks {
     // of a malformed list are raised.
     std::int64_t (*expandRegressorList)(const std::int64_t* items, std::int64_t count, std::int64_t* series,
                                         std::int64_t* lags);
+    // Sets a reserved INTEGER variable (such as %NDFTEST) of the language.
+    void (*setIntegerVariable)(const char* name, std::int64_t value);
 };
 EvalHooks& EvaluatorHooks();

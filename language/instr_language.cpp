@@ -11,6 +11,7 @@
 #include "eval/hooks.h"
 #include "sources/formatio/printf.h"
 #include "language/execute.h"
+#include "language/variables.h"
 #include "language/instr_declare.h"
 #include "language/interp.h"
 #include "language/options.h"
@@ -123,6 +124,7 @@ void InitializeInterpreter() {
     InitializeTypeTable();
     InitializeEvaluator();
     EvaluatorHooks().matchOptionChoice = MatchOptionChoice;
+    EvaluatorHooks().setIntegerVariable = [](const char* name, std::int64_t value) { SetScalarVariable(name, value); };
     InitializeInstructionParsing();
     RegisterInstructionRecords(kLanguageInstructions);
     Hooks().markSyntaxEcho = MarkSyntaxEcho;

@@ -33,6 +33,8 @@ TEST_F(ArrayLibrary, BadArgumentsRaiseTheirErrors) {
         {"DISPLAY %QFORM(A,Y)", 602},
         {"DISPLAY %QFORM(B,X)", 603},
         {"DISPLAY %QFORM(A,B)", 603},
+        {"DISPLAY %QFORMINV(A,X)", 603},
+        {"COMPUTE S = A\nDISPLAY %QFORMINV(S,Y)", 602},
         {"DISPLAY %DOT(B,C)", 602},
         {"DISPLAY %CORR(X,Y)", 602},
         {"DISPLAY %TESTDIFF(A,B)", 602},
