@@ -14,7 +14,6 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/units.h"
-#include "eval/fn_stack.h"
 #include "eval/fn_support.h"
 #include "sources/himemory/memhandle.h"
 
@@ -43,8 +42,8 @@ void ReturnText(int n, const std::string& text) {
     const std::size_t length = std::min<std::size_t>(text.size(), kStringCapacity);
     std::memcpy(out, text.data(), length);
     out[length] = '\0';
-    ValueStackEntry* e = n == 0 ? &PushValue() : fnstack::Arguments(n);
-    fnstack::ReturnString(e, out);
+    ValueStackEntry* e = n == 0 ? &PushValue() : Arguments(n);
+    ReturnString(e, out);
 }
 
 // The file name of the unit named by the LABEL argument; 1804 when there is no such unit.
