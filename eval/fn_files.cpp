@@ -92,13 +92,7 @@ void ReturnSeriesLine(const BuiltinRecord& self, bool row) {
         void* e = row ? ViewElementChecked(view, k - 1, t) : ViewElementChecked(view, t, k - 1);
         numbers.push_back(e ? SeriesNumberOf(*static_cast<SERIES**>(e)) : 0);
     }
-    const int type = ArrayTypeOf(kViewVector, kTypeInteger);
-    MATRIX* vector = NewTempArray(type);
-    auto* data = static_cast<std::int64_t*>(DimensionArray(vector, count, 1));
-    std::copy(numbers.begin(), numbers.end(), data);
-    ValueStackEntry& e = Result(2);
-    e.type = type;
-    e.SetPointer(vector);
+    ReturnIntegerVector(2, numbers);
 }
 
 }  // namespace
@@ -159,13 +153,8 @@ void BuiltinSLike(const BuiltinRecord&) {
     const std::string picture(field, n);
     EMemoryHandle* matches = SeriesMatchingPicture(picture.c_str());
     const std::int64_t count = matches ? matches->Count() : 0;
-    const int type = ArrayTypeOf(kViewVector, kTypeInteger);
-    MATRIX* vector = NewTempArray(type);
-    auto* data = static_cast<std::int64_t*>(DimensionArray(vector, count, 1));
-    if (count > 0) std::copy_n(static_cast<const std::int64_t*>(matches->Data()), count, data);
-    ValueStackEntry& e = Result(1);
-    e.type = type;
-    e.SetPointer(vector);
+    const auto* numbers = count > 0 ? static_cast<const std::int64_t*>(matches->Data()) : nullptr;
+    ReturnIntegerVector(1, std::vector<std::int64_t>(numbers, numbers + count));
 }
 
 void BuiltinSRow(const BuiltinRecord& self) {

@@ -19,10 +19,6 @@ using namespace builtin;
 
 namespace {
 
-std::int64_t StoredCount(const ValueDescriptor& v) {
-    return v.data ? ShapeElementCount(v.rows, v.columns, v.shape) : 0;
-}
-
 // f of every stored element of the argument; the result has the argument's shape,
 // dimensions and orientation (a temporary argument is written over in place).
 template <class F>
@@ -31,13 +27,7 @@ void ElementWise(F f) {
     const std::int64_t n = StoredCount(a);
     std::vector<double> values(static_cast<const double*>(a.data), static_cast<const double*>(a.data) + n);
     for (double& x : values) x = Checked(f(x));
-    ValueDescriptor r;
-    r.shape = a.shape;
-    r.rows = a.rows;
-    r.columns = a.columns;
-    r.transposed = a.transposed;
-    PrepareResultArray(r, &a, nullptr);
-    if (r.data) std::copy(values.begin(), values.end(), static_cast<double*>(r.data));
+    ReturnArrayValues(1, a, values, &a, nullptr);
 }
 
 // A function of valid elements only: a missing element stays missing.

@@ -14,10 +14,6 @@ using namespace builtin;
 
 namespace {
 
-bool IsLine(const ValueDescriptor& v) {
-    return v.rows == 1 || v.columns == 1;
-}
-
 // Two arrays pair element by element when their dimensions agree or when one is a column
 // and the other a row of the same length; 602 otherwise.
 void CheckConformable(const BuiltinRecord& self, const ValueDescriptor& a, const ValueDescriptor& b) {
@@ -59,21 +55,28 @@ PairMoments MomentsOfValidPairs(const Pairs& p) {
     return m;
 }
 
-}  // namespace
-
-void BuiltinQForm(const BuiltinRecord& self) {
-    const ValueDescriptor a = RealArrayArg(2, 0), x = RealArrayArg(2, 1);
+// The vector of a quadratic form: x must be a row or a column (603), the matrix of the
+// kind the form needs (603 with need) and of x's length (602).
+std::vector<double> FormVector(const BuiltinRecord& self, const ValueDescriptor& a, const ValueDescriptor& x,
+                               bool fits, const char* need) {
     if (!IsLine(x))
         RaiseErrorHere(603, static_cast<long>(x.rows), static_cast<long>(x.columns), self.name, "Nx1 or 1xN");
-    if (a.rows != a.columns)
-        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), self.name, "NxN");
+    if (!fits) RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), self.name, need);
     const std::int64_t n = x.rows * x.columns;
     if (a.columns != n)
         RaiseErrorHere(602, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
                        static_cast<long>(n), 1L);
+    return RealElements(x);
+}
+
+}  // namespace
+
+void BuiltinQForm(const BuiltinRecord& self) {
+    const ValueDescriptor a = RealArrayArg(2, 0), x = RealArrayArg(2, 1);
+    const std::vector<double> v = FormVector(self, a, x, a.rows == a.columns, "NxN");
+    const auto n = static_cast<std::int64_t>(v.size());
     // Every shape is read through its view, so a packed triangular matrix counts with the
     // zeros above its diagonal. Missing elements make the form missing.
-    const std::vector<double> v = RealElements(x);
     double total = 0.0;
     for (std::int64_t j = 0; j < n; ++j) {
         double column = 0.0;
@@ -97,15 +100,8 @@ void BuiltinQForm(const BuiltinRecord& self) {
 // singular); %NDFTEST receives the rank of S.
 void BuiltinQFormInv(const BuiltinRecord& self) {
     const ValueDescriptor s = RealArrayArg(2, 0), x = RealArrayArg(2, 1);
-    if (!IsLine(x))
-        RaiseErrorHere(603, static_cast<long>(x.rows), static_cast<long>(x.columns), self.name, "Nx1 or 1xN");
-    if (s.shape != kViewSymmetric)
-        RaiseErrorHere(603, static_cast<long>(s.rows), static_cast<long>(s.columns), self.name, "SYMMETRIC");
-    const std::int64_t n = x.rows * x.columns;
-    if (s.columns != n)
-        RaiseErrorHere(602, self.name, static_cast<long>(s.rows), static_cast<long>(s.columns),
-                       static_cast<long>(n), 1L);
-    const std::vector<double> v = RealElements(x);
+    const std::vector<double> v = FormVector(self, s, x, s.shape == kViewSymmetric, "SYMMETRIC");
+    const auto n = static_cast<std::int64_t>(v.size());
     const auto* stored = static_cast<const double*>(s.data);
     std::vector<double> inverse(stored, stored + n * (n + 1) / 2);
     const long rank = n > 0 ? FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr) : 0;

@@ -16,14 +16,6 @@ using namespace builtin;
 
 namespace {
 
-std::int64_t StoredCount(const ValueDescriptor& v) {
-    return v.data ? ShapeElementCount(v.rows, v.columns, v.shape) : 0;
-}
-
-bool IsLine(const ValueDescriptor& v) {
-    return v.rows == 1 || v.columns == 1;
-}
-
 void RequireLine(const BuiltinRecord& self, const ValueDescriptor& v) {
     if (!IsLine(v))
         RaiseErrorHere(603, static_cast<long>(v.rows), static_cast<long>(v.columns), self.name, "Nx1 or 1xN");
@@ -44,21 +36,17 @@ std::vector<double> StoredElements(const ValueDescriptor& v) {
     return std::vector<double>(d, d + StoredCount(v));
 }
 
-// A result of the shape (rows x columns, never transposed) on the entry of the first of
-// n arguments, the others popped, receiving values in storage order. The operands are
-// fixed: their elements have been copied but their views may still be read.
+// A result of the shape (rows x columns, never transposed) for a call of n arguments,
+// receiving values in storage order. The operand is fixed: its elements have been copied
+// but its view may still be read.
 void ReturnValues(int n, std::int32_t shape, std::int64_t rows, std::int64_t columns,
                   const std::vector<double>& values, ValueDescriptor* operand) {
-    Result(n);
     if (operand) operand->fixed = 1;
     ValueDescriptor r;
     r.shape = shape;
     r.rows = rows;
     r.columns = columns;
-    PrepareResultArray(r, operand, nullptr);
-    if (r.data)
-        std::copy_n(values.begin(), std::min<std::int64_t>(StoredCount(r), static_cast<std::int64_t>(values.size())),
-                    static_cast<double*>(r.data));
+    ReturnArrayValues(n, r, values, operand, nullptr);
 }
 
 // Elements (r0..r1, c0..c1) of a view, column by column.

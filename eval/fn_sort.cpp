@@ -15,12 +15,6 @@ using namespace builtin;
 
 namespace {
 
-// Number of stored elements of a view (a packed array's lower triangle).
-std::int64_t StoredCount(const ValueDescriptor& v) {
-    if (!v.data) return 0;
-    return ShapeElementCount(v.rows, v.columns, v.shape);
-}
-
 const double* StoredData(const ValueDescriptor& v) {
     return static_cast<const double*>(v.data);
 }
@@ -42,30 +36,21 @@ void PositionOf(const ValueDescriptor& v, std::int64_t t, std::int64_t& i, std::
     j = sj;
 }
 
-// A result laid out like the view (same shape, dimensions and orientation) on the entry
-// of the first of n arguments; the other arguments are popped first. The operands are
-// marked fixed: their elements are read through pointers while the result is written.
-ValueDescriptor ResultLike(int n, const ValueDescriptor& like, ValueDescriptor* a, ValueDescriptor* b) {
-    Result(n);
+// A result laid out like the view (same shape, dimensions and orientation) for a call of
+// n arguments, receiving the values. The operands are fixed: their elements are read
+// through pointers while the result is written.
+void ReturnLike(int n, const ValueDescriptor& like, const std::vector<double>& values, ValueDescriptor* a,
+                ValueDescriptor* b) {
     if (a) a->fixed = 1;
     if (b) b->fixed = 1;
-    ValueDescriptor r;
-    r.shape = like.shape;
-    r.rows = like.rows;
-    r.columns = like.columns;
-    r.transposed = like.transposed;
-    PrepareResultArray(r, a, b);
-    return r;
+    ReturnArrayValues(n, like, values, a, b);
 }
 
-ValueDescriptor RectangularResult(int n, std::int64_t rows, std::int64_t columns, ValueDescriptor* a) {
-    Result(n);
-    if (a) a->fixed = 1;
+ValueDescriptor Rectangular(std::int64_t rows, std::int64_t columns) {
     ValueDescriptor r;
     r.shape = kViewRectangular;
     r.rows = rows;
     r.columns = columns;
-    PrepareResultArray(r, a, nullptr);
     return r;
 }
 
@@ -123,8 +108,8 @@ void ReturnRowsSorted(int n, const std::vector<std::int64_t>& keys) {
     for (std::int64_t j = 0; j < columns; ++j)
         for (std::int64_t r = 0; r < rows; ++r)
             sorted[static_cast<std::size_t>(j * rows + r)] = *ViewElement(a, order[static_cast<std::size_t>(r)], j);
-    ValueDescriptor result = RectangularResult(n, rows, columns, &a);
-    if (result.data) std::copy(sorted.begin(), sorted.end(), static_cast<double*>(result.data));
+    a.fixed = 1;
+    ReturnArrayValues(n, Rectangular(rows, columns), sorted, &a, nullptr);
 }
 
 void ReturnSums(bool byColumn) {
@@ -140,8 +125,8 @@ void ReturnSums(bool byColumn) {
         }
         sums[static_cast<std::size_t>(k)] = total;
     }
-    ValueDescriptor result = byColumn ? RectangularResult(1, 1, count, &a) : RectangularResult(1, count, 1, &a);
-    if (result.data) std::copy(sums.begin(), sums.end(), static_cast<double*>(result.data));
+    a.fixed = 1;
+    ReturnArrayValues(1, byColumn ? Rectangular(1, count) : Rectangular(count, 1), sums, &a, nullptr);
 }
 
 }  // namespace
@@ -156,8 +141,7 @@ void BuiltinFractiles(const BuiltinRecord&) {
         const double q = StoredData(p)[t];
         out[static_cast<std::size_t>(t)] = UsableLevel(q) ? FractileSorted(sorted.data(), valid, q) : MissingValue;
     }
-    ValueDescriptor result = ResultLike(2, p, &x, &p);
-    if (result.data) std::copy(out.begin(), out.end(), static_cast<double*>(result.data));
+    ReturnLike(2, p, out, &x, &p);
 }
 
 void BuiltinWFractiles(const BuiltinRecord& self) {
@@ -184,15 +168,7 @@ void BuiltinWFractiles(const BuiltinRecord& self) {
         out[static_cast<std::size_t>(t)] =
             UsableLevel(q) ? WeightedFractileSorted(sorted.data(), shares.data(), valid, q) : MissingValue;
     }
-    Result(3);
-    x.fixed = w.fixed = 1;
-    ValueDescriptor r;
-    r.shape = p.shape;
-    r.rows = p.rows;
-    r.columns = p.columns;
-    r.transposed = p.transposed;
-    PrepareResultArray(r, &p, nullptr);
-    if (r.data) std::copy(out.begin(), out.end(), static_cast<double*>(r.data));
+    ReturnLike(3, p, out, &x, &p);
 }
 
 void BuiltinSort(const BuiltinRecord&) {
@@ -202,8 +178,7 @@ void BuiltinSort(const BuiltinRecord&) {
     std::vector<double> out;
     out.reserve(sorted.size());
     for (const double* s : sorted) out.push_back(*s);
-    ValueDescriptor result = ResultLike(1, a, &a, nullptr);
-    if (result.data) std::copy(out.begin(), out.end(), static_cast<double*>(result.data));
+    ReturnLike(1, a, out, &a, nullptr);
 }
 
 void BuiltinRanks(const BuiltinRecord&) {
@@ -213,21 +188,16 @@ void BuiltinRanks(const BuiltinRecord&) {
     std::vector<double> out(sorted.size(), MissingValue);
     if (!sorted.empty())
         AssignMidRanks(sorted.data(), out.data(), StoredData(a), static_cast<std::int64_t>(sorted.size()), valid);
-    ValueDescriptor result = ResultLike(1, a, &a, nullptr);
-    if (result.data) std::copy(out.begin(), out.end(), static_cast<double*>(result.data));
+    ReturnLike(1, a, out, &a, nullptr);
 }
 
 void BuiltinIndex(const BuiltinRecord&) {
     ValueDescriptor x = RealArrayArg(1, 0);
     std::int64_t valid = 0;
     const std::vector<const double*> sorted = SortedPointers(x, valid);
-    const int type = ArrayTypeOf(kViewVector, kTypeInteger);
-    MATRIX* vector = NewTempArray(type);
-    auto* data = static_cast<std::int64_t*>(DimensionArray(vector, static_cast<std::int64_t>(sorted.size()), 1));
-    for (std::size_t k = 0; k < sorted.size(); ++k) data[k] = (sorted[k] - StoredData(x)) + 1;
-    ValueStackEntry& e = Result(1);
-    e.type = type;
-    e.SetPointer(vector);
+    std::vector<std::int64_t> positions;
+    for (const double* s : sorted) positions.push_back((s - StoredData(x)) + 1);
+    ReturnIntegerVector(1, positions);
 }
 
 void BuiltinSortC(const BuiltinRecord&) {

@@ -1,5 +1,7 @@
 #include "eval/fn_support.h"
 
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/matrix.h"
 
@@ -19,6 +21,32 @@ std::vector<double> RealElements(const ValueDescriptor& view) {
     for (std::int64_t j = 0; j < view.columns; ++j)
         for (std::int64_t i = 0; i < view.rows; ++i) values.push_back(*ViewElement(view, i, j));
     return values;
+}
+
+std::int64_t StoredCount(const ValueDescriptor& view) {
+    return view.data ? ShapeElementCount(view.rows, view.columns, view.shape) : 0;
+}
+
+void ReturnArrayValues(int n, ValueDescriptor wanted, const std::vector<double>& values,
+                       const ValueDescriptor* first, const ValueDescriptor* second) {
+    Result(n);
+    wanted.object = nullptr;
+    wanted.data = nullptr;
+    wanted.fixed = 0;
+    PrepareResultArray(wanted, first, second);
+    if (!wanted.data) return;
+    const auto count = std::min<std::int64_t>(StoredCount(wanted), static_cast<std::int64_t>(values.size()));
+    std::copy_n(values.begin(), count, static_cast<double*>(wanted.data));
+}
+
+void ReturnIntegerVector(int n, const std::vector<std::int64_t>& values) {
+    const int type = ArrayTypeOf(kViewVector, kTypeInteger);
+    MATRIX* vector = NewTempArray(type);
+    auto* data = static_cast<std::int64_t*>(DimensionArray(vector, static_cast<std::int64_t>(values.size()), 1));
+    std::copy(values.begin(), values.end(), data);
+    ValueStackEntry& e = Result(n);
+    e.type = type;
+    e.SetPointer(vector);
 }
 
 }  // namespace builtin

@@ -34,6 +34,20 @@ inline std::int64_t IntArg(int n, int k) {
 ValueDescriptor RealArrayArg(int n, int k);
 // Its elements column by column (a packed array in full).
 std::vector<double> RealElements(const ValueDescriptor& view);
+// The number of stored elements of a view (a packed array's lower triangle); 0 without
+// data.
+std::int64_t StoredCount(const ValueDescriptor& view);
+// Whether the view is a single row or column.
+inline bool IsLine(const ValueDescriptor& view) {
+    return view.rows == 1 || view.columns == 1;
+}
+// A REAL array result of the wanted shape, dimensions and orientation in the entry of a
+// call of n arguments (placed by PrepareResultArray, which may reuse a temporary operand
+// that is not fixed), receiving the values in storage order.
+void ReturnArrayValues(int n, ValueDescriptor wanted, const std::vector<double>& values,
+                       const ValueDescriptor* first, const ValueDescriptor* second);
+// A new INTEGER vector holding the values in the entry of a call of n arguments.
+void ReturnIntegerVector(int n, const std::vector<std::int64_t>& values);
 
 // The entries of a call's n arguments: [0] the first (deepest), [n-1] the top.
 inline ValueStackEntry* Arguments(int n) {
