@@ -102,7 +102,6 @@ void BuiltinVecToSymm(const BuiltinRecord& self) {
     std::int64_t largest = 0;
     while ((largest + 1) * (largest + 2) / 2 <= static_cast<std::int64_t>(values.size())) ++largest;
     RequireWithin(self, "rows", order, 1, std::max<std::int64_t>(largest, 1));
-    if (largest < 1) RequireWithin(self, "elements", static_cast<std::int64_t>(values.size()), 1, 1);
     ReturnValues(2, kViewSymmetric, order, order, values, &v);
 }
 
@@ -159,7 +158,10 @@ void BuiltinReshape(const BuiltinRecord& self) {
     ValueDescriptor a = RealArrayArg(3, 0);
     const std::int64_t rows = IntArg(3, 1), columns = IntArg(3, 2);
     const std::vector<double> values = StoredElements(a);
-    if (rows < 0 || columns < 0 || rows * columns != static_cast<std::int64_t>(values.size())) {
+    const auto count = static_cast<std::int64_t>(values.size());
+    // Tested by division first, so that no product of huge sizes overflows.
+    const bool fits = rows >= 0 && columns >= 0 && (columns == 0 ? count == 0 : rows <= count / columns);
+    if (!fits || rows * columns != count) {
         const std::string count = "Number of Elements=" + std::to_string(values.size());
         RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), self.name, count.c_str());
     }

@@ -73,7 +73,7 @@ bool UsableLevel(double q) {
 std::vector<std::int64_t> SortedRows(const ValueDescriptor& a, const std::vector<std::int64_t>& keys) {
     std::vector<std::int64_t> usable;
     for (std::int64_t key : keys) {
-        if (key == 0 || key > a.columns || -key > a.columns) {
+        if (key == 0 || key > a.columns || key < -a.columns) {
             ReportWarning(616, static_cast<long>(key));
             continue;
         }

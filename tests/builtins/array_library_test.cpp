@@ -51,6 +51,8 @@ TEST_F(ArrayLibrary, BadArgumentsRaiseTheirErrors) {
         {"DISPLAY %XSUBVEC(X,0,2)", 1501},
         {"DISPLAY %XSUBVEC(X,2,4)", 1501},
         {"DISPLAY %RESHAPE(B,4,2)", 603},
+        {"DISPLAY %RESHAPE(B,4611686018427387904,4)", 603},
+        {"DISPLAY %RESHAPE(B,-2,-3)", 603},
         {"COMPUTE X = %PSUBVEC(X,2,X)", 1501},
         {"COMPUTE X = %PSUBVEC(X,0,Y)", 1501},
         {"COMPUTE A = %PSUBMAT(A,3,3,C)", 1501},
