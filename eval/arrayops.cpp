@@ -357,6 +357,20 @@ void AssignArray() {
     ValueStackEntry* top = ValueStackTop();
     MATRIX* target = AssignmentTarget(top[-1]);
     MATRIX* source = top[0].Pointer<MATRIX>();
+    if (source && source->HoldsObjects()) {
+        // Arrays of arrays: the element arrays are copied, never shared.
+        SetValueStackTop(top - 1);
+        if (source == target) return;
+        MATRIX** from = static_cast<MATRIX**>(source->data);
+        DimensionArray(target, source->rows, source->columns);
+        MATRIX** to = static_cast<MATRIX**>(target->data);
+        for (std::int64_t k = 0; k < MATRIX::ElementCount(source); ++k) {
+            ValueDescriptor e;
+            if (ReadValueDescriptor(from[k], e)) CopyViewIntoArray(to[k], e);
+            else DimensionArray(to[k], 0, 0);
+        }
+        return;
+    }
     ValueDescriptor v;
     ReadValueDescriptor(source, v);
     const bool numeric = (v.elementType == kTypeReal || v.elementType == kTypeInteger) &&
@@ -423,6 +437,15 @@ void ScaleColumns(bool divide, std::int32_t opcode) {
 }
 
 }  // namespace
+
+void PlaceArrayResult(std::int32_t shape, std::int64_t rows, std::int64_t columns, const double* values) {
+    ValueDescriptor r = PrepareResult(shape, rows, columns, nullptr, nullptr);
+    FillResult(r, rows, columns, [&](std::int64_t i, std::int64_t j) { return values[i + j * rows]; });
+}
+
+std::vector<double> InverseOfView(const ValueDescriptor& a) {
+    return Inverse(a);
+}
 
 bool OpArrayOperator(std::int32_t opcode) {
     switch (opcode) {

@@ -5,6 +5,7 @@
 #include "eval/arrayops.h"
 #include "eval/builtins.h"
 #include "eval/fn_dates.h"
+#include "eval/fn_decomp.h"
 #include "eval/fn_objects.h"
 #include "eval/fn_strings.h"
 #include "eval/fn_complex.h"

@@ -479,6 +479,13 @@ void Typer::Assign(Node* n) {
         n->type = tt;
         return;
     }
+    if (tt == tv && IsArrayKind(KindOf(tt)) && IsArrayKind(KindOf(ElementOf(tt)))) {
+        // Arrays of arrays of one type: each element array is copied into the target's own.
+        if (value->ref) n->conv[1].push_back(LoadOp(value->type));
+        n->post = {op::kAssignArray};
+        n->type = tt;
+        return;
+    }
     for (const OperatorRow& row : kOperators) {
         if (std::string(row.token) != "=" || std::string(row.left) == "REF") continue;
         // Arrays of INTEGER and COMPLEX elements are assigned by the real arrays' variant,

@@ -150,8 +150,8 @@ TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
         // names without a function yet are known: 619, not "not defined"
         {"COMPUTE %SWEEP(RA,1)\n", 619, "619. %SWEEP is not available in this version"},
-        {"COMPUTE %DECOMP(RA)\n", 619, "619. %DECOMP is not available in this version"},
-        {"COMPUTE INV(RA)\n", 619, "619. INV is not available"},
+        {"COMPUTE %RANMVNORMAL(RA)\n", 619, "619. %RANMVNORMAL is not available in this version"},
+        {"COMPUTE %PSDINIT(RA)\n", 619, "619. %PSDINIT is not available"},
         // a name longer than its significant characters shows in full
         {"COMPUTE %LOGCONCDENSITYCV(1)\n", 619, "619. %LOGCONCDENSITYCV is not available"},
         {"COMPUTE %NOSUCHFUNCTION(1)\n", 130, "130. Identifier %NOSUCHFUNCTION is not defined"},

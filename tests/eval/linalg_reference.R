@@ -1,0 +1,22 @@
+# Reference values of tests/eval/linalg_test.cpp: Rscript linalg_reference.R
+# Matrices are printed column by column as C++ initialisers.
+library(MASS)
+out <- function(name, x) cat(sprintf("const std::vector<double> %s{%s};\n", name,
+                                     paste(sprintf("%.17g", as.vector(x)), collapse = ", ")))
+G <- matrix(c(2, 1, 0.5, -1, 3, 1, 0.5, 1, 4), 3)
+S <- matrix(c(4, 1, 2, 1, 3, 0.5, 2, 0.5, 5), 3)
+W <- matrix(c(1, 3, 5, 2, 4, 6), 3)
+b <- c(1, 2, 3)
+out("kInverseG", solve(G))
+out("kDetG", det(G))
+out("kLogDetS", as.numeric(determinant(S, logarithm = TRUE)$modulus))
+out("kCholS", t(chol(S)))
+out("kSingularW", svd(W)$d)
+out("kGinvW", ginv(W))
+N <- Null(W); out("kNullProjectionW", N %*% t(N))
+N <- Null(t(W)); out("kNullProjectionWt", N %*% t(N))
+q <- qr(G); sg <- sign(diag(qr.R(q)))
+out("kQ", qr.Q(q) %*% diag(sg)); out("kR", diag(sg) %*% qr.R(q))
+e <- eigen(S, symmetric = TRUE)
+out("kEigenValues", e$values); out("kEigenVectors", e$vectors)
+out("kSolveGb", solve(G, b))

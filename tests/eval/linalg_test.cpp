@@ -1,0 +1,245 @@
+// The built-ins of linear algebra against independent values: the constants below were
+// computed once by linalg_reference.R beside this file.
+#include <cmath>
+#include <vector>
+
+#include "core/matrix.h"
+#include "eval/fn_support.h"
+#include "eval/views.h"
+#include "eval_fixture.h"
+
+namespace {
+
+const std::vector<double> kInverseG{0.43564356435643564, -0.1386138613861386, -0.019801980198019809, 0.17821782178217821, 0.30693069306930693, -0.099009900990099001, -0.099009900990099001, -0.059405940594059396, 0.2772277227722772};
+const std::vector<double> kDetG{25.25};
+const std::vector<double> kLogDetS{3.7841896339182615};
+const std::vector<double> kCholS{2, 0.5, 1, 0, 1.6583123951776999, 0, 0, 0, 2};
+const std::vector<double> kSingularW{9.5255180915651074, 0.51430058065864426};
+const std::vector<double> kGinvW{-1.3333333333333337, 1.0833333333333337, -0.33333333333333293, 0.33333333333333298, 0.66666666666666652, -0.41666666666666652};
+const std::vector<double> kNullProjectionW{0.1666666666666663, -0.33333333333333304, 0.16666666666666657, -0.33333333333333304, 0.66666666666666685, -0.33333333333333354, 0.16666666666666657, -0.33333333333333354, 0.16666666666666685};
+const std::vector<double> kQ{0.87287156094396945, 0.43643578047198478, 0.21821789023599239, -0.4833122526801214, 0.8348120728111188, 0.26362486509824806, -0.067115605521402444, -0.33557802760701216, 0.93961847729963399};
+const std::vector<double> kR{2.2912878474779199, 0, 0, 0.65465367070797731, 3.2513733362117265, 0, 1.7457431218879389, 1.6476554068640501, 3.3893380788308227};
+const std::vector<double> kEigenValues{6.8312544306982055, 3.0722239520050731, 2.0965216172967183};
+const std::vector<double> kEigenVectors{-0.61656715820016161, -0.25800444463819505, -0.74382702691950708, -0.32576727330278121, -0.77650188137195308, 0.53937047738144539, 0.71674306628934181, -0.57487262482462431, -0.39471615390480097};
+const std::vector<double> kSolveGb{0.49504950495049505, 0.29702970297029702, 0.61386138613861385};
+
+constexpr Word kInv = 178, kDecomp = 185, kPsdFactor = 186, kBqFactor = 190, kQrDecomp = 191, kEigDecomp = 192,
+               kSvDecomp = 193, kSolve = 194, kNullSpace = 215, kGinv = 217, kLtOuter = 255, kLtInv = 256,
+               kDet = 266, kLogDet = 267, kTranspose = 373;
+
+class Linalg : public EvalTest {
+protected:
+    static MATRIX* Make(int type, std::int64_t rows, std::int64_t columns, const std::vector<double>& values) {
+        MATRIX* m = NewTempArray(type);
+        double* d = static_cast<double*>(DimensionArray(m, rows, columns));
+        for (std::size_t k = 0; k < values.size(); ++k) d[k] = values[k];
+        return m;
+    }
+    MATRIX* G() { return Make(kTypeRectReal, 3, 3, {2, 1, 0.5, -1, 3, 1, 0.5, 1, 4}); }
+    MATRIX* S() { return Make(kTypeSymmetricReal, 3, 3, {4, 1, 3, 2, 0.5, 5}); }
+    MATRIX* W() { return Make(kTypeRectReal, 3, 2, {1, 3, 5, 2, 4, 6}); }
+
+    // Pushes the arrays, runs the built-ins in turn and returns the result entry's type.
+    Word Run(std::initializer_list<MATRIX*> args, std::initializer_list<Word> opcodes) {
+        CodeBuilder b;
+        for (MATRIX* a : args) b.Address(a, a->TypeCode());
+        for (Word op : opcodes) b.Op(static_cast<std::int32_t>(op));
+        b.Op(op::kEnd);
+        return Eval(b);
+    }
+    int RunError(std::initializer_list<MATRIX*> args, Word opcode) {
+        CodeBuilder b;
+        for (MATRIX* a : args) b.Address(a, a->TypeCode());
+        b.Op(static_cast<std::int32_t>(opcode)).Op(op::kEnd);
+        return EvalError(b);
+    }
+    // The elements of an array column by column (a packed one in full).
+    static std::vector<double> Full(MATRIX* m) {
+        ValueDescriptor v;
+        ReadValueDescriptor(m, v);
+        return builtin::RealElements(v);
+    }
+    static MATRIX* Piece(MATRIX* list, int k) { return static_cast<MATRIX**>(list->data)[k]; }
+    MATRIX* ResultArray() { return ResultEntry().Pointer<MATRIX>(); }
+};
+
+void ExpectNear(const std::vector<double>& got, const std::vector<double>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k)
+        EXPECT_NEAR(got[k], want[k], 1e-10 * std::max(1.0, std::fabs(want[k]))) << "element " << k;
+}
+
+// U diag(s) V' of rows x k U and columns x k V.
+std::vector<double> Reconstruct(const std::vector<double>& u, const std::vector<double>& s,
+                                const std::vector<double>& v, long rows, long columns) {
+    const long k = static_cast<long>(s.size());
+    std::vector<double> a(static_cast<std::size_t>(rows * columns), 0.0);
+    for (long j = 0; j < columns; ++j)
+        for (long i = 0; i < rows; ++i)
+            for (long l = 0; l < k; ++l) a[i + j * rows] += u[i + l * rows] * s[l] * v[j + l * columns];
+    return a;
+}
+
+std::vector<double> Projection(const std::vector<double>& basis, long rows) {
+    const long k = static_cast<long>(basis.size()) / rows;
+    std::vector<double> p(static_cast<std::size_t>(rows * rows), 0.0);
+    for (long j = 0; j < rows; ++j)
+        for (long i = 0; i < rows; ++i)
+            for (long l = 0; l < k; ++l) p[i + j * rows] += basis[i + l * rows] * basis[j + l * rows];
+    return p;
+}
+
+TEST_F(Linalg, InversesAndDeterminantsMatchTheReference) {
+    Run({G()}, {kInv});
+    ExpectNear(Full(ResultArray()), kInverseG);
+    Run({G()}, {kDet});
+    EXPECT_NEAR(ResultEntry().Real(), kDetG[0], 1e-10 * kDetG[0]);
+    Run({S()}, {kLogDet});
+    EXPECT_NEAR(ResultEntry().Real(), kLogDetS[0], 1e-10 * kLogDetS[0]);
+    Run({S()}, {kDet});
+    EXPECT_NEAR(std::log(ResultEntry().Real()), kLogDetS[0], 1e-10 * kLogDetS[0]);
+    Run({S()}, {kDecomp});
+    ExpectNear(Full(ResultArray()), kCholS);
+    // INV fused after %DECOMP inverts the factor: L^-1 L = I.
+    Run({S()}, {kDecomp, kInv});
+    const std::vector<double> li = Full(ResultArray());
+    std::vector<double> product(9, 0.0);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            for (int l = 0; l < 3; ++l) product[i + j * 3] += li[i + l * 3] * kCholS[l + j * 3];
+    ExpectNear(product, {1, 0, 0, 0, 1, 0, 0, 0, 1});
+}
+
+TEST_F(Linalg, DeterminantOfSymmetricMatricesIsSignedAndMissingPropagates) {
+    struct Case {
+        std::vector<double> packed;
+        double det;
+    } cases[] = {
+        {{1, 0, -1}, -1},      // indefinite but regular
+        {{2, 3, 2}, 4 - 9},    // indefinite with off-diagonal terms
+        {{1, 1, 1}, 0},        // singular
+        {{4, 2, 3}, 12 - 4},   // positive definite
+    };
+    for (const Case& c : cases) {
+        Run({Make(kTypeSymmetricReal, 2, 2, c.packed)}, {kDet});
+        EXPECT_NEAR(ResultEntry().Real(), c.det, 1e-12) << c.packed[1];
+    }
+    Run({Make(kTypeRectReal, 2, 2, {1, MissingValue, 0, 1})}, {kDet});
+    EXPECT_FALSE(IsValidValue(ResultEntry().Real()));
+    Run({Make(kTypeSymmetricReal, 2, 2, {1, 0, -1})}, {kLogDet});
+    EXPECT_FALSE(IsValidValue(ResultEntry().Real()));
+}
+
+TEST_F(Linalg, LowerTriangularProductsAndInverse) {
+    MATRIX* l = Make(kTypeRectReal, 3, 3, kCholS);
+    Run({l}, {kLtOuter});
+    ExpectNear(Full(ResultArray()), Full(S()));
+    Run({l}, {kLtInv});
+    MATRIX* inverse = ResultArray();
+    EXPECT_EQ(inverse->shape, kShapePackedLower);
+    Run({inverse}, {kInv});
+    ExpectNear(Full(ResultArray()), kCholS);
+}
+
+TEST_F(Linalg, SingularValuesGeneralisedInverseAndNullSpace) {
+    for (bool wide : {false, true}) {
+        MATRIX* a = W();
+        if (wide) {
+            Run({a}, {kTranspose});
+            a = ResultArray();
+        }
+        const long rows = wide ? 2 : 3, columns = wide ? 3 : 2;
+        ASSERT_EQ(Run({a}, {kSvDecomp}), kTypeVectorRectReal);
+        MATRIX* list = ResultArray();
+        EXPECT_EQ(Piece(list, 0)->rows, rows);
+        EXPECT_EQ(Piece(list, 0)->columns, 2);
+        EXPECT_EQ(Piece(list, 2)->rows, columns);
+        ExpectNear(Full(Piece(list, 1)), kSingularW);
+        ExpectNear(Reconstruct(Full(Piece(list, 0)), Full(Piece(list, 1)), Full(Piece(list, 2)), rows, columns),
+                   Full(a));
+        Run({a}, {kNullSpace});
+        MATRIX* basis = ResultArray();
+        EXPECT_EQ(basis->rows, 3);
+        EXPECT_EQ(basis->columns, 1);
+        ExpectNear(Projection(Full(basis), 3), kNullProjectionW);
+    }
+    Run({W()}, {kGinv});
+    EXPECT_EQ(ResultArray()->rows, 2);
+    ExpectNear(Full(ResultArray()), kGinvW);
+    // A zero matrix: every right singular vector spans the null space.
+    Run({Make(kTypeRectReal, 2, 2, {0, 0, 0, 0})}, {kNullSpace});
+    ExpectNear(Projection(Full(ResultArray()), 2), {1, 0, 0, 1});
+}
+
+TEST_F(Linalg, QrEigenAndSolveMatchTheReference) {
+    Run({G()}, {kQrDecomp});
+    MATRIX* qr = ResultArray();
+    std::vector<double> q = Full(Piece(qr, 0)), r = Full(Piece(qr, 1));
+    for (int k = 0; k < 3; ++k)
+        if (r[k + k * 3] < 0)
+            for (int j = 0; j < 3; ++j) q[j + k * 3] = -q[j + k * 3], r[k + j * 3] = -r[k + j * 3];
+    ExpectNear(q, kQ);
+    ExpectNear(r, kR);
+
+    Run({S()}, {kEigDecomp});
+    MATRIX* eigen = ResultArray();
+    ExpectNear(Full(Piece(eigen, 0)), kEigenValues);
+    std::vector<double> v = Full(Piece(eigen, 1));
+    for (int k = 0; k < 3; ++k) {
+        const double sign = v[k * 3] * kEigenVectors[k * 3] < 0 ? -1 : 1;
+        for (int j = 0; j < 3; ++j) v[j + k * 3] *= sign;
+    }
+    ExpectNear(v, kEigenVectors);
+
+    Run({G(), Make(kTypeVectorReal, 3, 1, {1, 2, 3})}, {kSolve});
+    ExpectNear(Full(ResultArray()), kSolveGb);
+}
+
+TEST_F(Linalg, FactorsInAnOrder) {
+    // The reversed order: F F' = S with F upper triangular in the original numbering.
+    MATRIX* order = NewTempArray(kTypeVectorInteger);
+    auto* o = static_cast<std::int64_t*>(DimensionArray(order, 3, 1));
+    o[0] = 3, o[1] = 2, o[2] = 1;
+    Run({S(), order}, {kPsdFactor});
+    const std::vector<double> f = Full(ResultArray());
+    EXPECT_EQ(f[1], 0);  // F(2, 1)
+    EXPECT_EQ(f[2], 0);  // F(3, 1)
+    EXPECT_EQ(f[5], 0);  // F(3, 2)
+    std::vector<double> ff(9, 0.0);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            for (int l = 0; l < 3; ++l) ff[i + j * 3] += f[i + l * 3] * f[j + l * 3];
+    ExpectNear(ff, Full(S()));
+    // With A the identity the long-run factor is the Cholesky factor.
+    Run({S(), Make(kTypeRectReal, 3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1})}, {kBqFactor});
+    ExpectNear(Full(ResultArray()), kCholS);
+    o[2] = 3;
+    EXPECT_EQ(RunError({S(), order}, kPsdFactor), 1502);
+}
+
+TEST_F(Linalg, BadArgumentsAreNumberedErrors) {
+    MATRIX* singular = Make(kTypeRectReal, 3, 3, {1, 2, 1, 2, 4, 1, 3, 6, 1});
+    MATRIX* b = Make(kTypeVectorReal, 3, 1, {1, 2, 3});
+    struct Case {
+        std::vector<MATRIX*> args;
+        Word opcode;
+        int error;
+    } cases[] = {
+        {{singular, b}, kSolve, 620},
+        {{S(), singular}, kBqFactor, 620},
+        {{G(), Make(kTypeVectorReal, 2, 1, {1, 2})}, kSolve, 602},
+        {{W()}, kQrDecomp, 603},
+        {{W()}, kInv, 603},
+        {{W()}, kDet, 603},
+        {{W()}, kDecomp, 607},
+        {{singular}, kInv, 614},
+    };
+    for (const Case& c : cases) {
+        CodeBuilder code;
+        for (MATRIX* a : c.args) code.Address(a, a->TypeCode());
+        code.Op(static_cast<std::int32_t>(c.opcode)).Op(op::kEnd);
+        EXPECT_EQ(EvalError(code), c.error) << "opcode " << c.opcode;
+    }
+}
+
+}  // namespace
