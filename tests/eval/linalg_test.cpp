@@ -23,9 +23,19 @@ const std::vector<double> kEigenValues{6.8312544306982055, 3.0722239520050731, 2
 const std::vector<double> kEigenVectors{-0.61656715820016161, -0.25800444463819505, -0.74382702691950708, -0.32576727330278121, -0.77650188137195308, 0.53937047738144539, 0.71674306628934181, -0.57487262482462431, -0.39471615390480097};
 const std::vector<double> kSolveGb{0.49504950495049505, 0.29702970297029702, 0.61386138613861385};
 
+const std::vector<double> kProductKron{0.5, -1, 1.5, -3, 2, 1, 6, 3, 3, -2, 9, -6, 1, -2, 2, -4, 4, 2, 8, 4, 6, -4, 12, -8};
+const std::vector<double> kProductKronMult{73.5, -27, 160.5, -59, 8.5, -3, 19.5, -7};
+const std::vector<double> kProductKronId{9, 12, 15, 19, 26, 33, 3, 2, 1, 5, 4, 3};
+const std::vector<double> kQuadFormSW{197, 255, 255, 332};
+const std::vector<double> kQuadFormGW{164, 204, 208, 260};
+const std::vector<double> kCorrelationS{1, 0.28867513459481287, 0.44721359549995793, 0.28867513459481287, 1, 0.12909944487358055, 0.44721359549995793, 0.12909944487358055, 1};
+
 constexpr Word kInv = 178, kDecomp = 185, kPsdFactor = 186, kBqFactor = 190, kQrDecomp = 191, kEigDecomp = 192,
                kSvDecomp = 193, kSolve = 194, kNullSpace = 215, kGinv = 217, kLtOuter = 255, kLtInv = 256,
-               kDet = 266, kLogDet = 267, kTranspose = 373;
+               kDet = 266, kLogDet = 267, kTranspose = 373, kCorrToCv = 197, kKronId = 200, kMqForm = 202,
+               kMqFormDiag = 203, kTrace = 265, kKronecker = 376, kKronMult = 377, kSum = 378, kAvg = 379,
+               kMaxValue = 380, kMinValue = 381, kMaxIndex = 382, kMinIndex = 383, kCvToCorr = 386, kStereo = 387,
+               kSeqRange = 389, kTrapezoid = 390, kSimpson = 391;
 
 class Linalg : public EvalTest {
 protected:
@@ -240,6 +250,115 @@ TEST_F(Linalg, BadArgumentsAreNumberedErrors) {
         code.Op(static_cast<std::int32_t>(c.opcode)).Op(op::kEnd);
         EXPECT_EQ(EvalError(code), c.error) << "opcode " << c.opcode;
     }
+}
+
+TEST_F(Linalg, StructuredProductsMatchTheReference) {
+    MATRIX* k1 = Make(kTypeRectReal, 2, 2, {1, 3, 2, 4});
+    MATRIX* k2 = Make(kTypeRectReal, 2, 3, {0.5, -1, 2, 1, 3, -2});
+    MATRIX* d = Make(kTypeRectReal, 6, 2, {1, 2, 3, 4, 5, 6, -1, 0, 1, 2, 1, 0});
+    Run({k1, k2}, {kKronecker});
+    EXPECT_EQ(ResultArray()->rows, 4);
+    ExpectNear(Full(ResultArray()), kProductKron);
+    Run({k1, k2, d}, {kKronMult});
+    ExpectNear(Full(ResultArray()), kProductKronMult);
+    Run({k1, d}, {kKronId});
+    ExpectNear(Full(ResultArray()), kProductKronId);
+    Run({S(), W()}, {kMqForm});
+    EXPECT_EQ(ResultArray()->shape, kShapeSymmetric);
+    ExpectNear(Full(ResultArray()), kQuadFormSW);
+    Run({G(), W()}, {kMqForm});
+    EXPECT_EQ(ResultArray()->shape, kShapeRectangular);
+    ExpectNear(Full(ResultArray()), kQuadFormGW);
+    Run({G(), W()}, {kMqFormDiag});
+    ExpectNear(Full(ResultArray()), {kQuadFormGW[0], kQuadFormGW[3]});
+    EXPECT_EQ(RunError({k1, Make(kTypeVectorReal, 5, 1, {1, 2, 3, 4, 5})}, kKronId), 602);
+    EXPECT_EQ(RunError({k1, k2, W()}, kKronMult), 602);
+    EXPECT_EQ(RunError({W(), W()}, kMqForm), 603);
+}
+
+TEST_F(Linalg, CorrelationsAndCovariances) {
+    Run({S()}, {kCvToCorr});
+    EXPECT_EQ(ResultArray()->shape, kShapeSymmetric);
+    ExpectNear(Full(ResultArray()), kCorrelationS);
+    Run({Make(kTypeSymmetricReal, 2, 2, {1, 1.0 / 3, 1}), Make(kTypeVectorReal, 2, 1, {4, 9})}, {kCorrToCv});
+    ExpectNear(Full(ResultArray()), {4, 2, 2, 9});
+    EXPECT_EQ(RunError({S(), Make(kTypeVectorReal, 2, 1, {4, 9})}, kCorrToCv), 602);
+}
+
+TEST_F(Linalg, ReductionsSkipMissingValues) {
+    const double na = MissingValue;
+    struct Case {
+        int type;
+        std::int64_t rows, columns;
+        std::vector<double> values;
+        Word opcode;
+        double want;  // missing for a missing result
+    } cases[] = {
+        {kTypeSymmetricReal, 2, 2, {1, 2, 3}, kSum, 6},  // each stored element once
+        {kTypeSymmetricReal, 2, 2, {1, 2, 3}, kTrace, 4},
+        {kTypeRectReal, 2, 2, {1, 5, 7, 2}, kTrace, 3},
+        {kTypeVectorReal, 3, 1, {1, na, 3}, kSum, 4},
+        {kTypeVectorReal, 3, 1, {1, na, 3}, kAvg, 2},
+        {kTypeVectorReal, 2, 1, {na, na}, kAvg, na},
+        {kTypeVectorReal, 2, 1, {na, na}, kSum, 0},
+        {kTypeVectorReal, 4, 1, {3, 7, 7, 1}, kMaxValue, 7},
+        {kTypeVectorReal, 4, 1, {na, 3, -1, na}, kMinValue, -1},
+        {kTypeVectorReal, 2, 1, {na, na}, kMaxValue, na},
+    };
+    for (const Case& c : cases) {
+        Run({Make(c.type, c.rows, c.columns, c.values)}, {c.opcode});
+        if (IsValidValue(c.want))
+            EXPECT_EQ(ResultEntry().Real(), c.want) << "opcode " << c.opcode;
+        else
+            EXPECT_FALSE(IsValidValue(ResultEntry().Real())) << "opcode " << c.opcode;
+    }
+    // Positions are the first extreme's; with no valid element none (0), whatever an
+    // earlier search found.
+    Run({Make(kTypeVectorReal, 4, 1, {3, 7, 7, 1})}, {kMaxIndex});
+    EXPECT_EQ(ResultEntry().value, 2);
+    Run({Make(kTypeVectorReal, 3, 1, {3, 1, 1})}, {kMinIndex});
+    EXPECT_EQ(ResultEntry().value, 2);
+    Run({Make(kTypeVectorReal, 2, 1, {na, na})}, {kMaxIndex});
+    EXPECT_EQ(ResultEntry().value, 0);
+    EXPECT_EQ(RunError({W()}, kTrace), 603);
+}
+
+TEST_F(Linalg, SequencesAndTheStereographicMap) {
+    CodeBuilder b;
+    b.Real(0).Real(1).Integer(5).Op(static_cast<std::int32_t>(kSeqRange)).Op(op::kEnd);
+    Eval(b);
+    ExpectNear(Full(ResultArray()), {0, 0.25, 0.5, 0.75, 1});
+    Run({Make(kTypeVectorReal, 1, 1, {1})}, {kStereo});
+    ExpectNear(Full(ResultArray()), {1, 0});
+    Run({Make(kTypeVectorReal, 2, 1, {1, 2})}, {kStereo});
+    const std::vector<double> p = Full(ResultArray());
+    EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1, 1e-15);  // on the unit sphere
+}
+
+// x^3 - 2x^2 + x + 1 and its integral from 0 to b.
+double Cubic(double x) {
+    return ((x - 2) * x + 1) * x + 1;
+}
+double CubicIntegral(double b) {
+    return b * b * b * b / 4 - 2 * b * b * b / 3 + b * b / 2 + b;
+}
+
+TEST_F(Linalg, SimpsonIsExactOnCubicsForEveryCountOfPoints) {
+    for (int n : {3, 4, 5, 6, 9, 10}) {
+        const double h = 0.375;
+        std::vector<double> x, f;
+        for (int i = 0; i < n; ++i) x.push_back(i * h), f.push_back(Cubic(i * h));
+        Run({Make(kTypeVectorReal, n, 1, x), Make(kTypeVectorReal, n, 1, f)}, {kSimpson});
+        EXPECT_NEAR(ResultEntry().Real(), CubicIntegral((n - 1) * h), 1e-12) << n << " points";
+    }
+    // The trapezoid rule is exact on straight lines, with uneven spacing too.
+    Run({Make(kTypeVectorReal, 3, 1, {0, 1, 3}), Make(kTypeVectorReal, 3, 1, {1, 3, 7})}, {kTrapezoid});
+    EXPECT_DOUBLE_EQ(ResultEntry().Real(), 12);
+    Run({Make(kTypeVectorReal, 1, 1, {0}), Make(kTypeVectorReal, 1, 1, {5})}, {kSimpson});
+    EXPECT_EQ(ResultEntry().Real(), 0);
+    EXPECT_EQ(RunError({Make(kTypeVectorReal, 2, 1, {0, 1}), Make(kTypeVectorReal, 2, 1, {1, 1})}, kSimpson), 1502);
+    EXPECT_EQ(RunError({Make(kTypeVectorReal, 3, 1, {0, 1, 2}), Make(kTypeVectorReal, 2, 1, {1, 1})}, kTrapezoid),
+              602);
 }
 
 }  // namespace
