@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/linalg_small.h"
+#include "core/matrix.h"
+#include "core/missing.h"
 #include "eval/arrayops.h"
 #include "eval/fn_support.h"
 #include "eval/views.h"
 #include "numeric/matops.h"
 
+using builtin::Arg;
 using builtin::RealArrayArg;
 using builtin::RealElements;
 using builtin::Result;
@@ -55,6 +59,34 @@ QuadForm Sandwich(const BuiltinRecord& self) {
     RequireSquare(q.a, self);
     if (q.b.rows != q.a.rows) Mismatch(self, q.a.rows, q.a.columns, q.b.rows, q.b.columns);
     return q;
+}
+
+constexpr std::int32_t kOpcodeSweep = 370, kOpcodeSweepTop = 371, kOpcodePatchZero = 375;
+
+// The elements of an INTEGER (or REAL) array argument in storage order.
+std::vector<std::int64_t> IntegerElements(int n, int k, std::int64_t* rows, std::int64_t* columns) {
+    MATRIX* array = Arg(n, k).Pointer<MATRIX>();
+    const void* data = MATRIX::DataAndSize(array, rows, columns);
+    const std::int64_t count = MATRIX::ElementCount(array);
+    std::vector<std::int64_t> values(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+        values[static_cast<std::size_t>(i)] = array->elementType == kTypeInteger
+                                                  ? static_cast<const std::int64_t*>(data)[i]
+                                                  : static_cast<std::int64_t>(static_cast<const double*>(data)[i]);
+    return values;
+}
+
+void CheckPivot(std::int64_t k, std::int64_t n) {
+    if (k < 1 || k > n) RaiseErrorHere(1501, "pivot", static_cast<long>(k), 1L, static_cast<long>(n));
+}
+
+// The index table of %MATPEEK and %MATPOKE: two rows, (row, column) pairs, 1-based.
+std::vector<std::int64_t> IndexTable(int n, const BuiltinRecord& self) {
+    std::int64_t rows = 0, columns = 0;
+    std::vector<std::int64_t> table = IntegerElements(n, 1, &rows, &columns);
+    if (rows != 2)
+        RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), OperatorName(self.opcode), "2xN");
+    return table;
 }
 
 }  // namespace
@@ -130,4 +162,75 @@ void BuiltinMatrixQuadFormDiagonal(const BuiltinRecord& self) {
     Block out(static_cast<std::size_t>(m), 0.0);
     if (n > 0 && m > 0) QuadFormDiagonal(a.data(), b.data(), out.data(), static_cast<long>(n), static_cast<long>(m));
     ReturnArray(2, kViewRectangular, m, 1, out);
+}
+
+void BuiltinSweep(const BuiltinRecord& self) {
+    const ValueDescriptor a = RealArrayArg(2, 0);
+    if (a.shape != kViewRectangular) RaiseErrorHere(607, "%SWEEP", "RECTANGULAR");
+    if (a.rows != a.columns)
+        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), "%SWEEP", "NxN");
+    const std::int64_t n = a.rows;
+    std::vector<std::int64_t> pivots;
+    if (self.opcode == kOpcodeSweep || self.opcode == kOpcodeSweepTop) {
+        const std::int64_t k = builtin::IntArg(2, 1);
+        CheckPivot(k, n);
+        if (self.opcode == kOpcodeSweep) pivots.push_back(k);
+        else for (std::int64_t p = 1; p <= k; ++p) pivots.push_back(p);
+    } else {
+        std::int64_t rows = 0, columns = 0;
+        pivots = IntegerElements(2, 1, &rows, &columns);
+        for (std::int64_t k : pivots) CheckPivot(k, n);
+    }
+    Block values = RealElements(a);
+    for (std::int64_t k : pivots) SweepPivot(values.data(), n, k - 1);
+    ReturnArray(2, kViewRectangular, n, n, values);
+}
+
+void BuiltinPatch(const BuiltinRecord& self) {
+    const bool zero = self.opcode == kOpcodePatchZero;
+    const int n = zero ? 1 : 2;
+    const ValueDescriptor a = RealArrayArg(n, 0);
+    Block values = RealElements(a), patch;
+    if (!zero) {
+        const ValueDescriptor b = RealArrayArg(2, 1);
+        const bool sameDims = a.rows == b.rows && a.columns == b.columns;
+        const bool vectorPair = (a.columns == 1 && b.rows == 1 && a.rows == b.columns) ||
+                                (a.rows == 1 && b.columns == 1 && a.columns == b.rows);
+        if (!sameDims && !vectorPair) Mismatch(self, a.rows, a.columns, b.rows, b.columns);
+        patch = RealElements(b);
+    }
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (!IsValidValue(values[k])) values[k] = zero ? 0.0 : patch[k];
+    ReturnArray(n, kViewRectangular, a.rows, a.columns, values);
+}
+
+void BuiltinMatPeek(const BuiltinRecord& self) {
+    const ValueDescriptor a = RealArrayArg(2, 0);
+    const std::vector<std::int64_t> table = IndexTable(2, self);
+    Block values(table.size() / 2);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const void* e = ViewElementChecked(a, table[2 * k] - 1, table[2 * k + 1] - 1);
+        if (!e) RaiseErrorHere(615);
+        values[k] = *static_cast<const double*>(e);
+    }
+    ReturnArray(2, kViewVector, static_cast<std::int64_t>(values.size()), 1, values);
+}
+
+// Every index is checked before the first element is stored, so that a failing call
+// leaves A as it was.
+void BuiltinMatPoke(const BuiltinRecord& self) {
+    const ValueDescriptor a = RealArrayArg(3, 0), xv = RealArrayArg(3, 2);
+    const std::vector<std::int64_t> table = IndexTable(3, self);
+    const std::size_t m = table.size() / 2;
+    if (static_cast<std::size_t>(xv.rows * xv.columns) != m || std::min(xv.rows, xv.columns) > 1)
+        RaiseErrorHere(603, static_cast<long>(xv.rows), static_cast<long>(m), OperatorName(self.opcode),
+                       "index,x same size");
+    const Block x = RealElements(xv);
+    std::vector<double*> targets(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        targets[k] = static_cast<double*>(ViewElementChecked(a, table[2 * k] - 1, table[2 * k + 1] - 1));
+        if (!targets[k]) RaiseErrorHere(615);
+    }
+    for (std::size_t k = 0; k < m; ++k) *targets[k] = x[k];
+    Result(3);  // A itself, changed, is the result
 }

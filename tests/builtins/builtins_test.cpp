@@ -149,7 +149,7 @@ TEST_F(Builtins, TableWalk) {
 TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
         // names without a function yet are known: 619, not "not defined"
-        {"COMPUTE %SWEEP(RA,1)\n", 619, "619. %SWEEP is not available in this version"},
+        {"COMPUTE %RANMVT(RA,1)\n", 619, "619. %RANMVT is not available in this version"},
         {"COMPUTE %RANMVNORMAL(RA)\n", 619, "619. %RANMVNORMAL is not available in this version"},
         {"COMPUTE %PSDINIT(RA)\n", 619, "619. %PSDINIT is not available"},
         // a name longer than its significant characters shows in full

@@ -35,7 +35,8 @@ constexpr Word kInv = 178, kDecomp = 185, kPsdFactor = 186, kBqFactor = 190, kQr
                kDet = 266, kLogDet = 267, kTranspose = 373, kCorrToCv = 197, kKronId = 200, kMqForm = 202,
                kMqFormDiag = 203, kTrace = 265, kKronecker = 376, kKronMult = 377, kSum = 378, kAvg = 379,
                kMaxValue = 380, kMinValue = 381, kMaxIndex = 382, kMinIndex = 383, kCvToCorr = 386, kStereo = 387,
-               kSeqRange = 389, kTrapezoid = 390, kSimpson = 391;
+               kSeqRange = 389, kTrapezoid = 390, kSimpson = 391, kMatPeek = 218, kMatPoke = 219, kSweep = 370,
+               kSweepTop = 371, kSweepList = 372, kPatchMat = 374, kPatchZero = 375;
 
 class Linalg : public EvalTest {
 protected:
@@ -359,6 +360,60 @@ TEST_F(Linalg, SimpsonIsExactOnCubicsForEveryCountOfPoints) {
     EXPECT_EQ(RunError({Make(kTypeVectorReal, 2, 1, {0, 1}), Make(kTypeVectorReal, 2, 1, {1, 1})}, kSimpson), 1502);
     EXPECT_EQ(RunError({Make(kTypeVectorReal, 3, 1, {0, 1, 2}), Make(kTypeVectorReal, 2, 1, {1, 1})}, kTrapezoid),
               602);
+}
+
+MATRIX* Integers(std::int64_t rows, std::int64_t columns, std::initializer_list<std::int64_t> values) {
+    MATRIX* m = NewTempArray(rows == 1 || columns == 1 ? kTypeVectorInteger : kTypeRectInteger);
+    auto* d = static_cast<std::int64_t*>(DimensionArray(m, rows, columns));
+    for (std::int64_t v : values) *d++ = v;
+    return m;
+}
+
+TEST_F(Linalg, SweepsInvertAndRestore) {
+    MATRIX* a = Make(kTypeRectReal, 2, 2, {4, 2, 2, 3});
+    CodeBuilder b;
+    b.Address(a, kTypeRectReal).Integer(1).Op(static_cast<std::int32_t>(kSweep)).Op(op::kEnd);
+    Eval(b);
+    ExpectNear(Full(ResultArray()), {0.25, -0.5, 0.5, 2});
+    CodeBuilder top;
+    top.Address(a, kTypeRectReal).Integer(2).Op(static_cast<std::int32_t>(kSweepTop)).Op(op::kEnd);
+    Eval(top);
+    ExpectNear(Full(ResultArray()), {0.375, -0.25, -0.25, 0.5});
+    // The same pivot twice gives the matrix back; the argument itself is never changed.
+    Run({a, Integers(2, 1, {2, 2})}, {kSweepList});
+    ExpectNear(Full(ResultArray()), {4, 2, 2, 3});
+    ExpectNear(Full(a), {4, 2, 2, 3});
+    for (Word k : {0, 3}) {
+        CodeBuilder bad;
+        bad.Address(a, kTypeRectReal).Integer(k).Op(static_cast<std::int32_t>(kSweep)).Op(op::kEnd);
+        EXPECT_EQ(EvalError(bad), 1501) << "pivot " << k;
+    }
+    EXPECT_EQ(RunError({a, Integers(2, 1, {1, 3})}, kSweepList), 1501);
+    EXPECT_EQ(RunError({S(), Integers(1, 1, {1})}, kSweepList), 607);
+}
+
+TEST_F(Linalg, PatchesReplaceMissingElements) {
+    const double na = MissingValue;
+    Run({Make(kTypeRectReal, 3, 1, {1, na, 3}), Make(kTypeRectReal, 1, 3, {7, 8, 9})}, {kPatchMat});
+    ExpectNear(Full(ResultArray()), {1, 8, 3});
+    Run({Make(kTypeRectReal, 2, 1, {na, 2})}, {kPatchZero});
+    ExpectNear(Full(ResultArray()), {0, 2});
+    EXPECT_EQ(RunError({W(), Make(kTypeRectReal, 2, 3, {1, 2, 3, 4, 5, 6})}, kPatchMat), 602);
+}
+
+TEST_F(Linalg, PeekAndPokeAreAllOrNothing) {
+    MATRIX* a = W();
+    Run({a, Integers(2, 2, {1, 2, 3, 1})}, {kMatPeek});
+    ExpectNear(Full(ResultArray()), {2, 5});
+    Run({a, Integers(2, 2, {1, 2, 3, 1}), Make(kTypeVectorReal, 2, 1, {10, 20})}, {kMatPoke});
+    EXPECT_EQ(ResultArray(), a);
+    ExpectNear(Full(a), {1, 3, 20, 10, 4, 6});
+    // The second index lies outside: nothing is stored, not even the first element.
+    EXPECT_EQ(RunError({a, Integers(2, 2, {1, 1, 4, 1}), Make(kTypeVectorReal, 2, 1, {-1, -2})}, kMatPoke), 615);
+    ExpectNear(Full(a), {1, 3, 20, 10, 4, 6});
+    EXPECT_EQ(RunError({a, Integers(2, 2, {1, 1, 2, 2}), Make(kTypeVectorReal, 3, 1, {1, 2, 3})}, kMatPoke), 603);
+    EXPECT_EQ(RunError({a, Integers(3, 2, {1, 1, 1, 2, 2, 2})}, kMatPeek), 603);
+    EXPECT_EQ(RunError({a, Integers(2, 1, {0, 1})}, kMatPeek), 615);
 }
 
 }  // namespace
