@@ -9,6 +9,7 @@
 #include "eval/fn_objects.h"
 #include "eval/fn_strings.h"
 #include "eval/fn_complex.h"
+#include "eval/fn_cxlinalg.h"
 #include "eval/fn_distrib.h"
 #include "eval/fn_numeric.h"
 #include "eval/fn_random.h"

@@ -1,6 +1,7 @@
 // The built-ins of linear algebra against independent values: the constants below were
 // computed once by linalg_reference.R beside this file.
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "core/matrix.h"
@@ -30,13 +31,17 @@ const std::vector<double> kQuadFormSW{197, 255, 255, 332};
 const std::vector<double> kQuadFormGW{164, 204, 208, 260};
 const std::vector<double> kCorrelationS{1, 0.28867513459481287, 0.44721359549995793, 0.28867513459481287, 1, 0.12909944487358055, 0.44721359549995793, 0.12909944487358055, 1};
 
+const std::vector<double> kComplexInverseZ{0.3902439024390244, -0.17886178861788618, -0.050406504065040637, 0.05365853658536586, 0.03414634146341463, 0.092682926829268319, 0.089430894308943104, -0.13821138211382117, 0.30650406504065042, -0.025203252032520326, -0.04634146341463416, 0.017073170731707329, -0.10569105691056913, -0.048780487804878085, 0.031707317073170753, -0.15203252032520331, 0.23658536585365858, 0.070731707317073206};
+const std::vector<double> kComplexSingularY{4.4721359549995787, 1.7320508075688772};
+
 constexpr Word kInv = 178, kDecomp = 185, kPsdFactor = 186, kBqFactor = 190, kQrDecomp = 191, kEigDecomp = 192,
                kSvDecomp = 193, kSolve = 194, kNullSpace = 215, kGinv = 217, kLtOuter = 255, kLtInv = 256,
                kDet = 266, kLogDet = 267, kTranspose = 373, kCorrToCv = 197, kKronId = 200, kMqForm = 202,
                kMqFormDiag = 203, kTrace = 265, kKronecker = 376, kKronMult = 377, kSum = 378, kAvg = 379,
                kMaxValue = 380, kMinValue = 381, kMaxIndex = 382, kMinIndex = 383, kCvToCorr = 386, kStereo = 387,
                kSeqRange = 389, kTrapezoid = 390, kSimpson = 391, kMatPeek = 218, kMatPoke = 219, kSweep = 370,
-               kSweepTop = 371, kSweepList = 372, kPatchMat = 374, kPatchZero = 375;
+               kSweepTop = 371, kSweepList = 372, kPatchMat = 374, kPatchZero = 375, kCxInv = 288, kCxAdj = 289,
+               kCxDiag = 291, kCxSvd = 292;
 
 class Linalg : public EvalTest {
 protected:
@@ -414,6 +419,59 @@ TEST_F(Linalg, PeekAndPokeAreAllOrNothing) {
     EXPECT_EQ(RunError({a, Integers(2, 2, {1, 1, 2, 2}), Make(kTypeVectorReal, 3, 1, {1, 2, 3})}, kMatPoke), 603);
     EXPECT_EQ(RunError({a, Integers(3, 2, {1, 1, 1, 2, 2, 2})}, kMatPeek), 603);
     EXPECT_EQ(RunError({a, Integers(2, 1, {0, 1})}, kMatPeek), 615);
+}
+
+using Cx = std::complex<double>;
+
+MATRIX* MakeComplex(std::int64_t rows, std::int64_t columns, const std::vector<Cx>& values) {
+    MATRIX* m = NewTempArray(columns == 1 ? kTypeVectorComplex : kTypeRectComplex);
+    auto* d = static_cast<Cx*>(DimensionArray(m, rows, columns));
+    for (const Cx& z : values) *d++ = z;
+    return m;
+}
+std::vector<Cx> ComplexData(const MATRIX* m) {
+    const auto* d = static_cast<const Cx*>(m->data);
+    return std::vector<Cx>(d, d + m->rows * m->columns);
+}
+// (real, imaginary) pairs.
+std::vector<double> Pairs(const std::vector<Cx>& z) {
+    std::vector<double> p;
+    for (const Cx& x : z) p.push_back(x.real()), p.push_back(x.imag());
+    return p;
+}
+
+TEST_F(Linalg, ComplexInverseAdjointAndSvdMatchTheReference) {
+    MATRIX* z = MakeComplex(3, 3, {{2, 1}, {1, 0}, {0, -1}, {-1, 0.5}, {3, 1}, {1, 0}, {0.5, 0}, {0, 2}, {4, -1}});
+    Run({z}, {kCxInv});
+    ExpectNear(Pairs(ComplexData(ResultArray())), kComplexInverseZ);
+
+    const std::vector<Cx> y{{1, 0}, {0, 1}, {2, -1}, {-1, 2}, {1, 0}, {3, 1}};
+    Run({MakeComplex(3, 2, y)}, {kCxAdj});
+    MATRIX* h = ResultArray();
+    EXPECT_EQ(h->rows, 2);
+    EXPECT_EQ(ComplexData(h)[1], std::conj(y[3]));  // (2, 1) of A^H is the conjugate of (1, 2)
+
+    Run({MakeComplex(3, 2, y)}, {kCxSvd});
+    MATRIX* list = ResultArray();
+    const std::vector<Cx> u = ComplexData(Piece(list, 0)), s = ComplexData(Piece(list, 1)),
+                          v = ComplexData(Piece(list, 2));
+    ASSERT_EQ(u.size(), 6u);
+    ASSERT_EQ(v.size(), 4u);
+    ExpectNear(Pairs(s), {kComplexSingularY[0], 0, kComplexSingularY[1], 0});
+    std::vector<Cx> back(6);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 3; ++i)
+            for (int l = 0; l < 2; ++l) back[i + j * 3] += u[i + l * 3] * s[l] * std::conj(v[j + l * 2]);
+    ExpectNear(Pairs(back), Pairs(y));
+
+    Run({MakeComplex(1, 3, {{1, 1}, {2, 0}, {0, -3}})}, {kCxDiag});
+    const std::vector<Cx> d = ComplexData(ResultArray());
+    ASSERT_EQ(d.size(), 9u);
+    EXPECT_EQ(d[4], Cx(2, 0));
+    EXPECT_EQ(d[8], Cx(0, -3));
+    EXPECT_EQ(d[1], Cx(0, 0));
+    EXPECT_EQ(RunError({MakeComplex(2, 2, {{1, 1}, {2, 2}, {1, 1}, {2, 2}})}, kCxInv), 614);
+    EXPECT_EQ(RunError({MakeComplex(3, 2, y)}, kCxInv), 603);
 }
 
 }  // namespace
