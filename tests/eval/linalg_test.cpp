@@ -178,10 +178,15 @@ TEST_F(Linalg, SingularValuesGeneralisedInverseAndNullSpace) {
         EXPECT_EQ(basis->rows, 3);
         EXPECT_EQ(basis->columns, 1);
         ExpectNear(Projection(Full(basis), 3), kNullProjectionW);
+        // The generalised inverse of the transpose is the transpose of the inverse.
+        Run({a}, {kGinv});
+        MATRIX* inverse = ResultArray();
+        EXPECT_EQ(inverse->rows, columns);
+        std::vector<double> want = kGinvW;  // 2 x 3
+        if (wide)
+            want = {kGinvW[0], kGinvW[2], kGinvW[4], kGinvW[1], kGinvW[3], kGinvW[5]};
+        ExpectNear(Full(inverse), want);
     }
-    Run({W()}, {kGinv});
-    EXPECT_EQ(ResultArray()->rows, 2);
-    ExpectNear(Full(ResultArray()), kGinvW);
     // A zero matrix: every right singular vector spans the null space.
     Run({Make(kTypeRectReal, 2, 2, {0, 0, 0, 0})}, {kNullSpace});
     ExpectNear(Projection(Full(ResultArray()), 2), {1, 0, 0, 1});
