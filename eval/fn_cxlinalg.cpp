@@ -10,6 +10,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/typeinfo.h"
+#include "eval/fn_matrix.h"
 #include "eval/fn_support.h"
 #include "eval/views.h"
 #include "numeric/complexla.h"
@@ -74,8 +75,7 @@ void BuiltinComplexAdjoint(const BuiltinRecord&) {
 
 void BuiltinComplexInverse(const BuiltinRecord& self) {
     ComplexMatrix a = ComplexArg(1, 0);
-    if (a.rows != a.columns)
-        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), OperatorName(self.opcode), "NxN");
+    builtin::RequireSquare(a.rows, a.columns, self);
     if (a.rows > 0 && ComplexInvertInPlace(a.values.data(), static_cast<long>(a.rows), nullptr, nullptr) > 0)
         RaiseErrorHere(614);
     ReturnComplexArray(1, a.rows, a.rows, a.values);

@@ -13,6 +13,7 @@
 #include "core/typeinfo.h"
 #include "eval/arrayops.h"
 #include "eval/evaluator.h"
+#include "eval/fn_matrix.h"
 #include "eval/fn_support.h"
 #include "eval/views.h"
 #include "numeric/cholesky.h"
@@ -25,7 +26,10 @@
 using builtin::Arg;
 using builtin::RealArrayArg;
 using builtin::RealElements;
+using builtin::RaiseMismatch;
+using builtin::RequireSquare;
 using builtin::Result;
+using builtin::ReturnArray;
 
 namespace {
 
@@ -35,11 +39,6 @@ using Block = std::vector<double>;
 
 inline std::size_t Size(std::int64_t n) {
     return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
-}
-
-void RequireSquare(const ValueDescriptor& a, const BuiltinRecord& self) {
-    if (a.rows != a.columns)
-        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), OperatorName(self.opcode), "NxN");
 }
 
 // A symmetric argument: packed symmetric, or 1 x 1.
@@ -65,12 +64,6 @@ Block Transposed(const Block& a, std::int64_t rows, std::int64_t columns) {
 
 bool AllValid(const Block& a) {
     return std::all_of(a.begin(), a.end(), [](double x) { return IsValidValue(x); });
-}
-
-// The call of n arguments leaves the column-major block as its array result.
-void ReturnArray(int n, std::int32_t shape, std::int64_t rows, std::int64_t columns, const Block& values) {
-    Result(n);
-    PlaceArrayResult(shape, rows, columns, values.data());
 }
 
 struct Piece {
@@ -257,8 +250,7 @@ void BuiltinPsdFactor(const BuiltinRecord& self) {
     const std::int64_t n = s.rows;
     const std::int64_t count = MATRIX::ElementCount(orderArray);
     if (count != n)
-        RaiseErrorHere(602, OperatorName(self.opcode), static_cast<long>(rows), static_cast<long>(columns),
-                       static_cast<long>(n), 1L);
+        RaiseMismatch(self, rows, columns, n, 1);
     std::vector<long> order(Size(n));
     for (std::int64_t i = 0; i < n; ++i) {
         const double x = orderArray->elementType == kTypeInteger
@@ -299,8 +291,7 @@ void BuiltinBqFactor(const BuiltinRecord& self) {
     const ValueDescriptor s = RealArrayArg(2, 0), a = RealArrayArg(2, 1);
     RequireSquare(a, self);
     if (s.rows != a.rows || s.columns != a.columns)
-        RaiseErrorHere(602, OperatorName(self.opcode), static_cast<long>(s.rows), static_cast<long>(s.columns),
-                       static_cast<long>(a.rows), static_cast<long>(a.columns));
+        RaiseMismatch(self, s.rows, s.columns, a.rows, a.columns);
     const std::int64_t n = a.rows;
     Block packed = PackedLower(s), dense = RealElements(a), out(Size(n * n), 0.0);
     if (LongRunFactor(packed.data(), dense.data(), out.data(), static_cast<long>(n)) != 0)
@@ -345,8 +336,7 @@ void BuiltinSolve(const BuiltinRecord& self) {
     RequireSquare(a, self);
     const std::int64_t n = a.rows;
     if (b.rows * b.columns != n || std::min(b.rows, b.columns) > 1)
-        RaiseErrorHere(602, OperatorName(self.opcode), static_cast<long>(b.rows), static_cast<long>(b.columns),
-                       static_cast<long>(n), 1L);
+        RaiseMismatch(self, b.rows, b.columns, n, 1);
     Block factors = RealElements(a), x = RealElements(b), scales(Size(n) + 1);
     std::vector<long> pivots(Size(n) + 1);
     if (n > 0) {

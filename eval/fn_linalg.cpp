@@ -9,6 +9,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "eval/arrayops.h"
+#include "eval/fn_matrix.h"
 #include "eval/fn_support.h"
 #include "eval/views.h"
 #include "numeric/matops.h"
@@ -16,7 +17,10 @@
 using builtin::Arg;
 using builtin::RealArrayArg;
 using builtin::RealElements;
+using builtin::RaiseMismatch;
+using builtin::RequireSquare;
 using builtin::Result;
+using builtin::ReturnArray;
 
 namespace {
 
@@ -24,22 +28,6 @@ using Block = std::vector<double>;
 
 inline std::size_t At(std::int64_t i, std::int64_t j, std::int64_t rows) {
     return static_cast<std::size_t>(i + j * rows);
-}
-
-[[noreturn]] void Mismatch(const BuiltinRecord& self, std::int64_t r1, std::int64_t c1, std::int64_t r2,
-                           std::int64_t c2) {
-    RaiseErrorHere(602, OperatorName(self.opcode), static_cast<long>(r1), static_cast<long>(c1),
-                   static_cast<long>(r2), static_cast<long>(c2));
-}
-
-void RequireSquare(const ValueDescriptor& a, const BuiltinRecord& self) {
-    if (a.rows != a.columns)
-        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), OperatorName(self.opcode), "NxN");
-}
-
-void ReturnArray(int n, std::int32_t shape, std::int64_t rows, std::int64_t columns, const Block& values) {
-    Result(n);
-    PlaceArrayResult(shape, rows, columns, values.data());
 }
 
 // A B of the column-major m x k A and k x n B.
@@ -57,7 +45,7 @@ struct QuadForm {
 QuadForm Sandwich(const BuiltinRecord& self) {
     QuadForm q{RealArrayArg(2, 0), RealArrayArg(2, 1)};
     RequireSquare(q.a, self);
-    if (q.b.rows != q.a.rows) Mismatch(self, q.a.rows, q.a.columns, q.b.rows, q.b.columns);
+    if (q.b.rows != q.a.rows) RaiseMismatch(self, q.a.rows, q.a.columns, q.b.rows, q.b.columns);
     return q;
 }
 
@@ -107,7 +95,7 @@ void BuiltinKroneckerIdentity(const BuiltinRecord& self) {
     const ValueDescriptor a = RealArrayArg(2, 0), b = RealArrayArg(2, 1);
     RequireSquare(a, self);
     const std::int64_t n = a.rows;
-    if (n == 0 || b.rows % n != 0) Mismatch(self, a.rows, a.columns, b.rows, b.columns);
+    if (n == 0 || b.rows % n != 0) RaiseMismatch(self, a.rows, a.columns, b.rows, b.columns);
     const std::int64_t k = b.rows / n, c = b.columns;
     const Block x = RealElements(a), y = RealElements(b);
     Block out(static_cast<std::size_t>(b.rows * c), 0.0);
@@ -125,7 +113,7 @@ void BuiltinKroneckerIdentity(const BuiltinRecord& self) {
 void BuiltinKroneckerMultiply(const BuiltinRecord& self) {
     const ValueDescriptor a = RealArrayArg(3, 0), b = RealArrayArg(3, 1), d = RealArrayArg(3, 2);
     const std::int64_t p = a.rows, q = a.columns, r = b.rows, s = b.columns, c = d.columns;
-    if (d.rows != q * s) Mismatch(self, p * r, q * s, d.rows, d.columns);
+    if (d.rows != q * s) RaiseMismatch(self, p * r, q * s, d.rows, d.columns);
     const Block x = RealElements(a), y = RealElements(b), z = RealElements(d);
     std::vector<Block> blocks;
     for (std::int64_t l = 0; l < q; ++l) {
@@ -196,7 +184,7 @@ void BuiltinPatch(const BuiltinRecord& self) {
         const bool sameDims = a.rows == b.rows && a.columns == b.columns;
         const bool vectorPair = (a.columns == 1 && b.rows == 1 && a.rows == b.columns) ||
                                 (a.rows == 1 && b.columns == 1 && a.columns == b.rows);
-        if (!sameDims && !vectorPair) Mismatch(self, a.rows, a.columns, b.rows, b.columns);
+        if (!sameDims && !vectorPair) RaiseMismatch(self, a.rows, a.columns, b.rows, b.columns);
         patch = RealElements(b);
     }
     for (std::size_t k = 0; k < values.size(); ++k)

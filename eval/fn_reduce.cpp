@@ -8,11 +8,12 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "eval/arrayops.h"
+#include "eval/fn_matrix.h"
 #include "eval/fn_support.h"
 #include "eval/views.h"
 
 using builtin::RealArrayArg;
-using builtin::Result;
+using builtin::ReturnArray;
 using builtin::ReturnInteger;
 using builtin::ReturnReal;
 
@@ -31,11 +32,6 @@ Stored StoredElements(const ValueDescriptor& v) {
     return {static_cast<const double*>(v.data), v.data ? ShapeElementCount(v.rows, v.columns, shape) : 0};
 }
 
-void ReturnArray(int n, std::int32_t shape, std::int64_t rows, std::int64_t columns, const std::vector<double>& values) {
-    Result(n);
-    PlaceArrayResult(shape, rows, columns, values.data());
-}
-
 double SimpsonWeightedSum(const std::vector<double>& f, std::size_t first, std::size_t last) {
     double sum = f[first] + f[last];
     for (std::size_t i = first + 1; i < last; ++i) sum += ((i - first) % 2 == 1 ? 4.0 : 2.0) * f[i];
@@ -46,8 +42,7 @@ double SimpsonWeightedSum(const std::vector<double>& f, std::size_t first, std::
 
 void BuiltinTrace(const BuiltinRecord& self) {
     const ValueDescriptor a = RealArrayArg(1, 0);
-    if (a.rows != a.columns)
-        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), OperatorName(self.opcode), "NxN");
+    builtin::RequireSquare(a.rows, a.columns, self);
     double sum = 0;
     for (std::int64_t i = 0; i < a.rows; ++i) sum += *ViewElement(a, i, i);
     ReturnReal(1, sum);
@@ -102,8 +97,7 @@ void BuiltinCorrelationToCovariance(const BuiltinRecord& self) {
     const ValueDescriptor r = RealArrayArg(2, 0), v = RealArrayArg(2, 1);
     const std::int64_t n = r.columns;
     if (v.rows * v.columns != n || (v.rows != 1 && v.columns != 1) || r.rows != n)
-        RaiseErrorHere(602, OperatorName(self.opcode), static_cast<long>(r.rows), static_cast<long>(r.columns),
-                       static_cast<long>(v.rows), static_cast<long>(v.columns));
+        builtin::RaiseMismatch(self, r.rows, r.columns, v.rows, v.columns);
     const std::vector<double> variances = builtin::RealElements(v);
     std::vector<double> out(static_cast<std::size_t>(n * n));
     for (std::int64_t j = 0; j < n; ++j)
@@ -143,8 +137,7 @@ void BuiltinSequence(const BuiltinRecord& self) {
 void BuiltinIntegrate(const BuiltinRecord& self) {
     const ValueDescriptor xv = RealArrayArg(2, 0), fv = RealArrayArg(2, 1);
     if (xv.rows != fv.rows || xv.columns != fv.columns)
-        RaiseErrorHere(602, OperatorName(self.opcode), static_cast<long>(xv.rows), static_cast<long>(xv.columns),
-                       static_cast<long>(fv.rows), static_cast<long>(fv.columns));
+        builtin::RaiseMismatch(self, xv.rows, xv.columns, fv.rows, fv.columns);
     const std::vector<double> x = builtin::RealElements(xv), f = builtin::RealElements(fv);
     const std::size_t n = x.size();
     if (n < 2) return ReturnReal(2, 0.0);
