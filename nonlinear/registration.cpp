@@ -9,7 +9,7 @@ using RecordsFn = std::span<const InstructionRecord> (*)();
 constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInstructionRecords,
                                           FrmlInstructionRecords,     MaximizeInstructionRecords,
                                           FindInstructionRecords,     BinaryChoiceInstructionRecords,
-                                          LdvInstructionRecords};
+                                          LdvInstructionRecords,      NllsInstructionRecords};
 
 }  // namespace
 

@@ -16,6 +16,7 @@ std::span<const InstructionRecord> NlparInstructionRecords();
 std::span<const InstructionRecord> NonlinInstructionRecords();
 std::span<const InstructionRecord> FrmlInstructionRecords();
 std::span<const InstructionRecord> MaximizeInstructionRecords();
+std::span<const InstructionRecord> NllsInstructionRecords();
 std::span<const InstructionRecord> FindInstructionRecords();
 std::span<const InstructionRecord> BinaryChoiceInstructionRecords();
 std::span<const InstructionRecord> LdvInstructionRecords();

@@ -147,7 +147,8 @@ private:
 // A NIST nonlinear least-squares set copied beside the tests.
 struct NistNls {
     std::vector<double> y, x;
-    std::vector<double> start1, start2, certified;
+    std::vector<double> x2;  // a second predictor, for the sets that have one
+    std::vector<double> start1, start2, certified, certifiedErrors;
     double rss = 0.0;
 };
 
@@ -164,15 +165,17 @@ inline NistNls ReadNistNls(const std::string& name) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (data) {
             std::istringstream values(line);
-            double y, x;
+            double y, x, x2;
             if (values >> y >> x) {
                 set.y.push_back(y);
                 set.x.push_back(x);
+                if (values >> x2) set.x2.push_back(x2);
             }
         } else if (std::regex_match(line, m, parameter)) {
             set.start1.push_back(std::stod(m[1]));
             set.start2.push_back(std::stod(m[2]));
             set.certified.push_back(std::stod(m[3]));
+            set.certifiedErrors.push_back(std::stod(m[4]));
         } else if (std::regex_search(line, m, rss)) {
             set.rss = std::stod(m[1]);
         } else if (line.rfind("Data:", 0) == 0 && line.find('y') != std::string::npos &&

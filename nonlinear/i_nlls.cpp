@@ -1,0 +1,544 @@
+// NLLS: estimates the free parameters of a formula by nonlinear least squares. The residual
+// of an entry is the dependent variable less the formula (the formula itself when there is
+// no dependent variable); Gauss-Newton minimises their sum of squares, with derivatives by
+// forward differences. SPREAD divides each residual by the square root of its variance;
+// JAC and SV turn the criterion into a concentrated likelihood with a Jacobian or variance
+// term. A parameter set with constraints is estimated by the restricted iteration.
+#include "nonlinear/registration.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/frml.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "eval/evaluator.h"
+#include "language/instable.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "nonlinear/derivative.h"
+#include "nonlinear/limdep.h"
+#include "nonlinear/nlresults.h"
+#include "nonlinear/parmsets.h"
+#include "nonlinear/search.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/report.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+constexpr OptionDescriptor kOptions[] = {
+    {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
+    {"JAC", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SV", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"STA", OptionKind::Expression, 0, nullptr, 0},
+    {"REJ", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ONL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"EST", OptionKind::Expression, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"METHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC EVALUATE", 1},
+    {"PMETHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC", 2},
+    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
+    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
+    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
+    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"DFC", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr int kOptJac = OptionIndex(kOptions, "JAC");
+constexpr int kOptSv = OptionIndex(kOptions, "SV");
+constexpr int kOptSta = OptionIndex(kOptions, "STA");
+constexpr int kOptRej = OptionIndex(kOptions, "REJ");
+constexpr int kOptOnl = OptionIndex(kOptions, "ONL");
+constexpr int kOptEst = OptionIndex(kOptions, "EST");
+constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr int kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr int kOptIters = OptionIndex(kOptions, "ITERATIONS");
+constexpr int kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr int kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
+
+const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
+
+enum Method { kGauss = 1, kSimplex = 2, kGenetic = 3, kEvaluate = 4 };
+
+// The derivatives are central differences with a step of this fraction of the parameter
+// (this much itself for a parameter at zero). A step of fixed size would be large beside a
+// parameter of 1e-4, and one-sided differences are biased by the curvature: either leaves
+// the derivatives wrong in their third to fifth digit, so that the iterations stop short of
+// the minimum and the standard errors are off.
+constexpr double kDerivativeStep = 1e-5;
+// A formula value beyond this is taken as an unusable point.
+constexpr double kLargestValue = 1e100;
+
+struct NllsContext {
+    ExpressionCode* formula = nullptr;
+    ExpressionCode* onl = nullptr;
+    ExpressionCode* sta = nullptr;
+    ExpressionCode* rej = nullptr;
+    ExpressionCode* jac = nullptr;
+    ExpressionCode* sv = nullptr;
+    bool hasDependent = false;
+    EntryArray<double> dependent;
+    EntryArray<double> variances;  // SPREAD values, or the SV values of the last evaluation
+    ParameterSetInUse* use = nullptr;
+    OptimizerState* state = nullptr;
+    double logSum = 0.0;     // sum of the Jacobian and variance log terms
+    std::int64_t count = 0;  // entries of the last evaluation
+    bool raw = false;        // residuals unscaled
+    std::int64_t rank = 0;   // of the derivatives in the last normal equations
+    bool allowMissing = false;
+};
+
+bool Truth(ExpressionCode* code, Entry at, bool& value) {
+    double v = 0.0;
+    if (!EvaluateRealAtEntry(code, at, &v) || !IsValidValue(v)) return false;
+    value = v != 0.0;
+    return true;
+}
+
+// The residuals of the point over the range; 0 for an unusable point.
+int NllsResiduals(const double* point, const EntryArray<double>& u, const EntryRange& range, void* context) {
+    auto& c = *static_cast<NllsContext*>(context);
+    SetParameterValues(point, *c.use);
+    MemLevelScope level;
+    bool truth = false;
+    // The admission and rejection tests look at the first entry only.
+    if (c.onl && (!Truth(c.onl, range.start, truth) || !truth)) return 0;
+    if (c.sta) {
+        double ignored = 0.0;
+        EvaluateRealAtEntry(c.sta, range.start, &ignored);
+    }
+    if (c.rej && Truth(c.rej, range.start, truth) && truth) return 0;
+    double logSum = 0.0;
+    std::int64_t count = 0;
+    const bool scaled = c.jac || c.sv || !c.variances.empty();
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        double f = MissingValue;
+        const bool ok = EvaluateRealAtEntry(c.formula, t, &f) && IsValidValue(f);
+        const double y = c.hasDependent ? c.dependent[t] : 0.0;
+        if (!ok || !IsValidValue(y)) {
+            if (!c.allowMissing) return 0;
+            u[t] = MissingValue;
+            continue;
+        }
+        if (std::fabs(f) > kLargestValue) return 0;
+        double e = c.hasDependent ? y - f : f;
+        ++count;
+        if (c.jac) {
+            double j = MissingValue;
+            if (!EvaluateRealAtEntry(c.jac, t, &j) || !IsValidValue(j) || j == 0.0) return 0;
+            logSum += std::log(std::fabs(j));
+        }
+        if (c.sv) {
+            double v = MissingValue;
+            if (!EvaluateRealAtEntry(c.sv, t, &v) || !IsValidValue(v) || v <= 0.0) return 0;
+            c.variances[t] = v;
+        }
+        if (!c.variances.empty()) {
+            const double v = c.variances[t];
+            logSum -= 0.5 * std::log(v);
+            if (!c.raw) e /= std::sqrt(v);
+        }
+        u[t] = e;
+    }
+    c.logSum = logSum;
+    c.count = count;
+    // The scale that makes the sum of squares minimal where the concentrated likelihood
+    // with the log terms is maximal.
+    if (scaled && !c.raw && count > 0) {
+        const double factor = std::exp(-logSum / static_cast<double>(count));
+        for (Entry t = range.start; t <= range.end; ++t)
+            if (RangeEntryUsable(range, t) && IsValidValue(u[t])) u[t] *= factor;
+    }
+    return 1;
+}
+
+// The derivative of each residual with respect to parameter i.
+void NllsDerivative(const double* point, const EntryArray<double>& d, std::int64_t i, const EntryArray<double>&,
+                    const EntryRange& range, void* context) {
+    auto& c = *static_cast<NllsContext*>(context);
+    const auto k = static_cast<std::size_t>(i);
+    const double h = point[i] != 0.0 ? kDerivativeStep * std::fabs(point[i]) : kDerivativeStep;
+    std::vector<double> x(point, point + c.use->n);
+    EntryArray<double> below = NewTempEntryArray<double>(range.start, range.end);
+    x[k] = point[i] - h;
+    const double low = x[k];
+    int ok = NllsResiduals(x.data(), below, range, context);
+    x[k] = point[i] + h;
+    const double step = x[k] - low;  // the step as represented
+    ok = ok && NllsResiduals(x.data(), d, range, context);
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (ok && RangeEntryUsable(range, t) && IsValidValue(d[t]) && IsValidValue(below[t]))
+            d[t] = (d[t] - below[t]) / step;
+        else
+            d[t] = MissingValue;
+    }
+    SetParameterValues(point, *c.use);
+}
+
+// The standard normal equations, keeping their rank.
+std::int64_t NllsNormalEquations(double* hinv, double* gradient, double* direction, double* diagonal,
+                                 const RegressorSource& rows, const EntryArray<double>& residuals, std::int64_t n,
+                                 double* row, const EntryRange& range, void* arg) {
+    auto& c = *static_cast<NllsContext*>(arg);
+    c.rank = StandardNormalEquations(hinv, gradient, direction, diagonal, rows, residuals, n, row, range, nullptr);
+    return c.rank;
+}
+
+double SumOfSquaresObjective(const double* point, void* context) {
+    auto& c = *static_cast<NllsContext*>(context);
+    OptimizerState& s = *c.state;
+    if (!NllsResiduals(point, s.residuals, s.sumRange, context)) return MissingValue;
+    return StandardSumSquares(s.residuals, s.sumRange, nullptr);
+}
+
+// The criterion at the point and its gradient 2 D'e, for the restricted iteration.
+double CriterionAndGradient(const double* point, OptimizerState& s, void* context) {
+    if (!s.residualFn(point, s.residuals, s.sumRange, context)) return MissingValue;
+    const double value = s.sumSquaresFn(s.residuals, s.sumRange, s.sumSquaresArg);
+    for (std::int64_t i = 0; i < s.n; ++i) s.derivativeFn(point, s.derivSeries[i], i, s.residuals, s.sumRange, context);
+    s.gradientOnlyFn(s.gradient, s.rowSource, s.residuals, s.n, s.rowWork, s.sumRange, context);
+    for (std::int64_t i = 0; i < s.n; ++i) s.gradient[i] *= 2.0;
+    return value;
+}
+
+void Copy(double* to, const double* from, std::int64_t n) {
+    std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(double));
+}
+
+// The Gauss-Newton iterations (restricted ones when the set has constraints).
+void RunGauss(NllsContext& c, ExpressionCode* est) {
+    OptimizerState& s = *c.state;
+    ParameterSetInUse& use = *c.use;
+    const std::int64_t n = s.n;
+    const bool restricted = HasConstraints(use);
+    for (std::int64_t j = 1; j <= s.iterLimit; ++j) {
+        Copy(s.x, s.xNew, n);
+        Copy(s.xAfter, s.xNew, n);
+        s.itersDone = j;
+        s.iteration = j;
+        if (est) {
+            MemLevelScope level;
+            double ignored = 0.0;
+            EvaluateRealAtEntry(est, s.sumRange.start, &ignored);
+        }
+        double value = MissingValue;
+        if (restricted && j > 1) {
+            value = CriterionAndGradient(s.xNew, s, &c);
+            ++s.functionCalls;
+            SetParameterValues(s.xNew, use);
+            ReadParameterValues(s.xNew, use);
+            RestrictedBfgsUpdate(s, use);
+        } else {
+            EvaluateGaussNewtonSystem(value, s, &c);
+        }
+        Copy(s.xPrev, s.xNew, n);
+        Copy(s.gradPrev, s.gradient, n);
+        if (restricted) {
+            const double old = value;
+            RestrictedStep(value, SumOfSquaresObjective, s, use, &c);
+            SetParameterValues(s.xNew, use);
+            if (s.printIterations) ReportRestrictedIteration(use, s);
+            (void)old;
+        } else {
+            GaussNewtonStep(value, s, &c);
+        }
+        if (s.status != kRunning) break;
+    }
+    // Where the derivatives are linearly dependent the step leaves out the directions they
+    // cannot tell apart: the point stops moving without being a minimum, so that is a
+    // stall, not convergence.
+    if (!restricted && s.status == kConverged && c.rank < n) s.status = kStalled;
+}
+
+void RunMethod(int method, NllsContext& c, ExpressionCode* est) {
+    OptimizerState& s = *c.state;
+    switch (method) {
+        case kSimplex: {
+            SimplexWork work;
+            BuildInitialSimplex(s.n, s.xNew, work, false);
+            const double* best = RunSimplex(work, s, SumOfSquaresObjective, 0, &c);
+            Copy(s.xNew, best, s.n);
+            break;
+        }
+        case kGenetic: {
+            GeneticWork work;
+            PrepareGeneticWork(work, s.n, s);
+            std::vector<double> start(s.xNew, s.xNew + s.n);
+            RunGenetic(work, s, start.data(), SumOfSquaresObjective, 0, &c);
+            break;
+        }
+        case kGauss:
+            RunGauss(c, est);
+            break;
+        default:
+            break;
+    }
+    SetParameterValues(s.xNew, *c.use);
+}
+
+FRML* FormulaOption(const InstructionView& p) {
+    FRML* formula = p.OptionGiven(kOptFrml) ? p.OptionObject<FRML>(kOptFrml) : nullptr;
+    if (!formula) RaiseErrorHere(210, "NLLS", "FRML");
+    return formula;
+}
+
+ExpressionCode* Code(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
+
+// 510 for an empty range or one without a usable entry, 511 for a reversed one whose
+// ends were both given.
+void CheckRange(const EntryRange& range, bool startGiven, bool endGiven) {
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+}
+
+void InstrNlls() {
+    const InstructionView p;
+    FRML* formula = FormulaOption(p);
+    NllsContext c;
+    c.formula = reinterpret_cast<ExpressionCode*>(FRML::Code(formula));
+
+    // The range, trimmed to the dependent variable when there is one.
+    EntryRange range;
+    range.start = p.EntryParameter(2);
+    range.end = p.EntryParameter(3);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    SERIES* dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Using") : formula->dependent;
+    if (dependent) {
+        if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
+        if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
+    }
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    CheckRange(range, startGiven, endGiven);
+
+    PARMSET* set = p.OptionGiven(kOptParmset) ? p.OptionObject<PARMSET>(kOptParmset) : nullptr;
+    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
+    ParameterSetInUse use;
+    BindParameterSet(set, use);
+    c.use = &use;
+    const std::int64_t n = use.n;
+
+    if (!BuildSmplMask(range, Code(p, kOptSmpl))) AbandonInstruction();
+    if (ExpressionCode* spread = Code(p, kOptSpread)) {
+        c.variances = EvaluateOverRange(range, spread, kCheckNotPositive);
+        if (c.variances.empty()) RaiseErrorHere(510, range.start);
+    }
+    const bool weighted = p.OptionGiven(kOptWeight) && p.OptionCode(kOptWeight);
+    // WEIGHT only drops entries where it is missing or negative.
+    if (weighted) EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    CheckRange(range, startGiven, endGiven);
+
+    c.jac = Code(p, kOptJac);
+    c.sv = Code(p, kOptSv);
+    c.sta = Code(p, kOptSta);
+    c.rej = Code(p, kOptRej);
+    c.onl = Code(p, kOptOnl);
+    ExpressionCode* est = Code(p, kOptEst);
+    if (c.sv) {
+        c.variances = NewTempEntryArray<double>(range.start, range.end);
+        for (Entry t = range.start; t <= range.end; ++t) c.variances[t] = 0.0;
+    }
+    if (dependent) {
+        c.hasDependent = true;
+        c.dependent = DependentValues(dependent, range);
+    }
+
+    // The first evaluation: entries where the residual is missing at the start values
+    // leave the estimation.
+    {
+        EntryArray<double> u = NewTempEntryArray<double>(range.start, range.end);
+        c.allowMissing = true;
+        if (!NllsResiduals(use.startValues.data(), u, range, &c)) RaiseErrorHere(510, range.start);
+        c.allowMissing = false;
+        if (!AllocRangeMask(range)) AbandonInstruction();
+        for (Entry t = range.start; t <= range.end; ++t)
+            if (RangeEntryUsable(range, t) && !IsValidValue(u[t])) range.mask[t] = 0;
+        if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+        if (!startGiven)
+            while (!RangeEntryUsable(range, range.start)) ++range.start;
+        if (!endGiven)
+            while (!RangeEntryUsable(range, range.end)) --range.end;
+        CheckRange(range, startGiven, endGiven);
+    }
+
+    OptimizerState s;
+    StartOptimizerState(s);
+    c.state = &s;
+    s.n = n;
+    std::vector<double> points(static_cast<std::size_t>(4 * n));
+    s.xNew = points.data();
+    s.step = s.xNew + n;
+    s.x = s.step + n;
+    s.direction = s.x + n;
+    Copy(s.xNew, use.startValues.data(), n);
+    s.lastStep = 1.0;
+    s.distanceScale = s.marquardtStart;
+    s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
+    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
+    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
+        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    s.objective = SumOfSquaresObjective;
+    AllocOptimizerWork(s, n, false);
+    AllocLeastSquaresWork(s, range, false);
+    s.residualFn = NllsResiduals;
+    s.derivativeFn = NllsDerivative;
+    s.normalEqFn = NllsNormalEquations;
+    s.sumSquaresArg = &c;
+
+    const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
+    const int pmethod = p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
+    const std::int64_t piters = p.OptionInteger(kOptPiters);
+    if (piters > 0) {
+        s.iterLimit = piters;
+        RunMethod(pmethod, c, est);
+        // The main pass judges its own convergence.
+        s.status = kRunning;
+    }
+    s.iterLimit = p.OptionInteger(kOptIters);
+    RunMethod(method, c, est);
+
+    RegResults r;
+    PrepareParameterResults(r, use);
+    Copy(r.coefficients, s.xNew, n);
+    r.range = range;
+    r.range.spread = {};
+    r.range.weight = {};
+    r.dependent = dependent;
+    const bool gauss = method == kGauss;
+    const std::int64_t packed = n * (n + 1) / 2;
+    if (gauss) {
+        if (HasConstraints(use)) {
+            RestrictedCovariance(r.covariance, use, s);
+        } else {
+            // (D'D)^-1 at the estimates themselves: the last iteration left it at the point
+            // before, and the Marquardt form leaves a damped inverse.
+            double value = MissingValue;
+            EvaluateGaussNewtonSystem(value, s, &c);
+            Copy(r.covariance, s.hinv, packed);
+        }
+    }
+
+    // The reported residuals are the plain differences at the estimates.
+    EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
+    c.raw = true;
+    const bool finalOk = NllsResiduals(s.xNew, residuals, range, &c) != 0;
+    SetParameterValues(s.xNew, use);
+
+    r.statisticForm = 1;
+    r.leastSquares = 1;
+    r.concentrated = 1;
+    r.hasCovariance = gauss ? 1 : 0;
+    r.dfCorrection = p.OptionInteger(kOptDfc);
+    r.freeParameters = n;
+    r.logLikelihood = MissingValue;
+    if (c.jac || c.sv || !c.variances.empty() || weighted) {
+        if (finalOk && c.count > 0) {
+            double q = 0.0;
+            for (Entry t = range.start; t <= range.end; ++t) {
+                if (!RangeEntryUsable(range, t) || !IsValidValue(residuals[t])) continue;
+                const double v = c.variances.empty() ? 1.0 : c.variances[t];
+                q += residuals[t] * residuals[t] / v;
+            }
+            const double N = static_cast<double>(c.count);
+            r.logLikelihood = c.logSum - N / 2.0 * (std::log(q / N) + 1.0 + 1.8378770664093456);
+        }
+    }
+    r.dependentData = c.hasDependent ? c.dependent : EntryArray<double>{};
+
+    const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
+                                                                           : "Nonlinear Least Squares";
+    const char* methodText = method == kSimplex ? "Simplex"
+                             : method == kGenetic ? "Genetic"
+                             : HasConstraints(use) ? "BFGS Restricted"
+                                                   : "Gauss-Newton";
+    const int print = p.Switch(kOptPrint) && method != kEvaluate ? 1 : 0;
+    auto* report = new REGOUT(print);
+    REGOUT::AddHeader(*report, r, print, title, methodText);
+    if (method != kEvaluate) {
+        OptimizerRecord record;
+        record.status = s.status;
+        record.iterations = s.itersDone;
+        record.criterion = s.criterion;
+        record.limit = s.cvCrit;
+        record.subiterationIndicator = s.bestStep == 0.0 ? 0 : 1;
+        REGOUT::AddConvergenceLines(*report, r, record);
+    }
+    REGOUT::AddStandardStatistics(*report, r, residuals, r.dependentData,
+                                  dependent ? kStatDependent | kStatObservations | kStatResidualSums | kStatFit |
+                                                  kStatLogLikelihood | kStatJ | kStatDurbinWatson
+                                            : kStatObservations | kStatResidualSums | kStatJ);
+    CoefficientTableSpec table;
+    table.coefficients = r.coefficients;
+    table.covariance = r.covariance;
+    table.standardErrors = r.stderrs;
+    table.scale = r.residualVariance;
+    table.labels = r.labels;
+    table.dependent = dependent;
+    table.count = n;
+    table.degreesOfFreedom = r.degreesOfFreedom;
+    table.statisticForm = r.statisticForm;
+    table.printFlag = print;
+    table.hasStandardErrors = gauss ? 1 : 0;
+    REGOUT::AddCoefficientTable(*report, table);
+    if (print) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
+
+    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && gauss,
+                                     kPublishCoefficients | kPublishCounts | kPublishSaveLast |
+                                         (gauss ? kPublishVariance | kPublishStdErrors : 0));
+    PublishOptimizerResults(s, use, r.rss);
+    StoreResiduals(residuals, range, p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : nullptr, dependent);
+    if (SERIES* coefficients = p.ParameterGiven(5) ? p.SeriesNamed(5, true, "Writing") : nullptr) {
+        EntryRange span;
+        span.start = 1;
+        span.end = n;
+        EntryArray<double> out = PrepareSeriesForWriting(coefficients, span);
+        if (!out.empty())
+            for (std::int64_t i = 0; i < n; ++i) out[i + 1] = r.coefficients[i];
+    }
+    // The formula's own series holds the residuals, its variance the residual variance.
+    Univariate::SetSeries(formula, nullptr, 0, 0);
+    std::vector<double> own(static_cast<std::size_t>(range.end - range.start + 1));
+    for (Entry t = range.start; t <= range.end; ++t)
+        own[static_cast<std::size_t>(t - range.start)] = RangeEntryUsable(range, t) ? residuals[t] : MissingValue;
+    Univariate::SetSeries(formula, own.data(), range.start, range.end);
+    formula->variance = r.residualVariance;
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> NllsInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("NLLS", kOptions, kUsage, InstrNlls),
+    };
+    return kRecords;
+}
