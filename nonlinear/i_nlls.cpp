@@ -427,7 +427,8 @@ void InstrNlls() {
     PrepareParameterResults(r, use);
     Copy(r.coefficients, s.xNew, n);
     r.range = range;
-    r.range.spread = {};
+    // The sums of the report divide each residual by its variance.
+    r.range.spread = c.variances;
     r.range.weight = {};
     r.dependent = dependent;
     const bool gauss = method == kGauss;
@@ -441,6 +442,12 @@ void InstrNlls() {
             double value = MissingValue;
             EvaluateGaussNewtonSystem(value, s, &c);
             Copy(r.covariance, s.hinv, packed);
+            // The residuals the iterations saw carry the likelihood's scale exp(-S/N); the
+            // covariance is that of the coefficients, so the scale comes out again.
+            if ((c.jac || c.sv || !c.variances.empty()) && c.count > 0) {
+                const double scale = std::exp(-2.0 * c.logSum / static_cast<double>(c.count));
+                for (std::int64_t i = 0; i < packed; ++i) r.covariance[i] *= scale;
+            }
         }
     }
 

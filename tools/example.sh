@@ -11,5 +11,6 @@ build/app/vosk /RUN examples/growth.vkp
 build/app/vosk /RUN examples/regression.vkp
 build/app/vosk /RUN examples/limdep.vkp
 build/app/vosk /RUN examples/periodogram.vkp
+build/app/vosk /RUN examples/nlls.vkp
 # Show what the regression example wrote.
 cat examples/regression.OUT
