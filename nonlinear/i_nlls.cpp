@@ -24,7 +24,13 @@
 #include "nonlinear/nlresults.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
+#include "core/matrix.h"
+#include "numeric/cholesky.h"
+#include "regression/covariance.h"
+#include "regression/i_instruments.h"
 #include "regression/regout.h"
+#include "regression/regterms.h"
+#include "regression/workarea.h"
 #include "regression/regresults.h"
 #include "regression/report.h"
 #include "sources/himemory/himemory.h"
@@ -54,6 +60,8 @@ constexpr OptionDescriptor kOptions[] = {
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
+    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
+    {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
 };
 constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr int kOptJac = OptionIndex(kOptions, "JAC");
@@ -77,6 +85,8 @@ constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr int kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
 
 const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
 
@@ -107,6 +117,8 @@ struct NllsContext {
     std::int64_t count = 0;  // entries of the last evaluation
     bool raw = false;        // residuals unscaled
     std::int64_t rank = 0;   // of the derivatives in the last normal equations
+    RegressionWork* moments = nullptr;  // the instruments, with instrumental variables
+    bool updateWeights = false;         // W from the moments after every iteration
     bool allowMissing = false;
 };
 
@@ -207,11 +219,45 @@ std::int64_t NllsNormalEquations(double* hinv, double* gradient, double* directi
     return c.rank;
 }
 
+// The normal equations of the moment criterion (e'Z W Z'e): D'Z W Z'D inverted, its
+// gradient D'Z W Z'e and the step.
+std::int64_t GmmNormalEquations(double* hinv, double* gradient, double* direction, double* diagonal,
+                                const RegressorSource& rows, const EntryArray<double>& residuals, std::int64_t n,
+                                double* row, const EntryRange& range, void* arg) {
+    auto& c = *static_cast<NllsContext*>(arg);
+    c.rank = InstrumentLeastSquaresStep(hinv, gradient, direction, diagonal, rows, residuals, n, row, range, *c.moments);
+    return c.rank;
+}
+
+double GmmCriterion(const EntryArray<double>& residuals, const EntryRange& range, void* arg) {
+    auto& c = *static_cast<NllsContext*>(arg);
+    const double value = RegressionWork::MomentCriterion(residuals, range, *c.moments);
+    return IsValidValue(value) ? value : MissingValue;
+}
+
+void GmmGradient(double* gradient, const RegressorSource& rows, const EntryArray<double>& residuals, std::int64_t n,
+                 double* row, const EntryRange& range, void* context) {
+    auto& c = *static_cast<NllsContext*>(context);
+    InstrumentGradient(gradient, rows, residuals, n, row, range, *c.moments);
+}
+
+// W := S^-1, S the covariance of the moment terms z_t e_t at the point.
+void UpdateWeights(const double* point, NllsContext& c) {
+    OptimizerState& s = *c.state;
+    if (!NllsResiduals(point, s.residuals, s.sumRange, &c)) return;
+    RegressionWork& w = *c.moments;
+    RegressionWork::MiddleMatrix(s.residuals, w, s.sumRange);
+    const std::int64_t m = w.n;
+    std::memcpy(w.W, w.S, static_cast<std::size_t>(m * (m + 1) / 2) * sizeof(double));
+    FactorInvertPacked(w.W, static_cast<long>(m), kCholInverse, nullptr, nullptr);
+    SetParameterValues(point, *c.use);
+}
+
 double SumOfSquaresObjective(const double* point, void* context) {
     auto& c = *static_cast<NllsContext*>(context);
     OptimizerState& s = *c.state;
     if (!NllsResiduals(point, s.residuals, s.sumRange, context)) return MissingValue;
-    return StandardSumSquares(s.residuals, s.sumRange, nullptr);
+    return s.sumSquaresFn(s.residuals, s.sumRange, s.sumSquaresArg);
 }
 
 // The criterion at the point and its gradient 2 D'e, for the restricted iteration.
@@ -266,6 +312,7 @@ void RunGauss(NllsContext& c, ExpressionCode* est) {
             GaussNewtonStep(value, s, &c);
         }
         if (s.status != kRunning) break;
+        if (c.updateWeights) UpdateWeights(s.xNew, c);
     }
     // Where the derivatives are linearly dependent the step leaves out the directions they
     // cannot tell apart: the point stops moving without being a minimum, so that is a
@@ -324,6 +371,11 @@ void InstrNlls() {
     NllsContext c;
     c.formula = reinterpret_cast<ExpressionCode*>(FRML::Code(formula));
 
+    const bool instrumental = p.Switch(kOptInstruments);
+    const std::int64_t m = instrumental ? InstrumentCount() : 0;
+    if (instrumental && m == 0) RaiseErrorHere(1408);
+    const RegressorTerm* instruments = InstrumentTerms();
+
     // The range, trimmed to the dependent variable when there is one.
     EntryRange range;
     range.start = p.EntryParameter(2);
@@ -333,6 +385,10 @@ void InstrNlls() {
     if (dependent) {
         if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
         if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
+    }
+    for (std::int64_t i = 0; i < m; ++i) {
+        if (!instruments[i].series) RaiseErrorHere(506, "(none)", "Using", range.start, range.end);
+        if (!TrimRangeToSeries(range, instruments[i].series, instruments[i].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
@@ -352,6 +408,9 @@ void InstrNlls() {
     const bool weighted = p.OptionGiven(kOptWeight) && p.OptionCode(kOptWeight);
     // WEIGHT only drops entries where it is missing or negative.
     if (weighted) EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    for (std::int64_t i = 0; i < m; ++i)
+        if (!instruments[i].series->constant && !MaskMissingEntries(range, instruments[i].series, instruments[i].lag))
+            AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
 
     c.jac = Code(p, kOptJac);
@@ -410,6 +469,23 @@ void InstrNlls() {
     s.derivativeFn = NllsDerivative;
     s.normalEqFn = NllsNormalEquations;
     s.sumSquaresArg = &c;
+    RegressionWork moments;
+    CovarianceOptions covOptions;
+    std::int64_t wRank = 0;
+    if (instrumental) {
+        if (n > m) RaiseErrorHere(1409, n, m);
+        RegressionWork::Init(moments, m, n);
+        ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
+        RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
+        SetCovarianceOptions(covOptions, nullptr, 0, nullptr, nullptr, {}, range);
+        moments.options = &covOptions;
+        wRank = moments.rank;
+        c.moments = &moments;
+        c.updateWeights = p.Switch(kOptOptimal);
+        s.normalEqFn = GmmNormalEquations;
+        s.sumSquaresFn = GmmCriterion;
+        s.gradientOnlyFn = GmmGradient;
+    }
 
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
     const int pmethod = p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
@@ -457,8 +533,9 @@ void InstrNlls() {
     const bool finalOk = NllsResiduals(s.xNew, residuals, range, &c) != 0;
     SetParameterValues(s.xNew, use);
 
-    r.statisticForm = 1;
-    r.leastSquares = 1;
+    // Estimated weights make the covariance that of the coefficients as it stands.
+    r.statisticForm = c.updateWeights ? 2 : 1;
+    r.leastSquares = instrumental ? 0 : 1;
     r.concentrated = 1;
     r.hasCovariance = gauss ? 1 : 0;
     r.dfCorrection = p.OptionInteger(kOptDfc);
@@ -477,9 +554,19 @@ void InstrNlls() {
         }
     }
     r.dependentData = c.hasDependent ? c.dependent : EntryArray<double>{};
+    // The moment criterion at the estimates and the J statistic of the overidentifying
+    // restrictions (divided by the residual variance unless the weights were estimated).
+    double criterion = MissingValue;
+    if (instrumental && finalOk) {
+        criterion = RegressionWork::MomentCriterion(residuals, range, moments);
+        r.jStatistic = criterion;
+        r.jDegrees = static_cast<double>(wRank > n ? wRank - n : 0);
+        r.jKind = r.statisticForm == 2 ? -1 : -2;
+    }
 
     const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
-                                                                           : "Nonlinear Least Squares";
+                             : instrumental ? "Nonlinear Instrumental Variables"
+                                            : "Nonlinear Least Squares";
     const char* methodText = method == kSimplex ? "Simplex"
                              : method == kGenetic ? "Genetic"
                              : HasConstraints(use) ? "BFGS Restricted"
@@ -497,7 +584,7 @@ void InstrNlls() {
         REGOUT::AddConvergenceLines(*report, r, record);
     }
     REGOUT::AddStandardStatistics(*report, r, residuals, r.dependentData,
-                                  dependent ? kStatDependent | kStatObservations | kStatResidualSums | kStatFit |
+                                  dependent || !instrumental ? kStatDependent | kStatObservations | kStatResidualSums | kStatFit |
                                                   kStatLogLikelihood | kStatJ | kStatDurbinWatson
                                             : kStatObservations | kStatResidualSums | kStatJ);
     CoefficientTableSpec table;
@@ -522,7 +609,11 @@ void InstrNlls() {
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && gauss,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (gauss ? kPublishVariance | kPublishStdErrors : 0));
-    PublishOptimizerResults(s, use, r.rss);
+    PublishOptimizerResults(s, use, instrumental ? criterion : r.rss);
+    if (instrumental) {
+        SetScalarVariable("%UZWZU", criterion);
+        SetShapedMatrixVariable("%WMATRIX", m, m, moments.W);
+    }
     StoreResiduals(residuals, range, p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : nullptr, dependent);
     if (SERIES* coefficients = p.ParameterGiven(5) ? p.SeriesNamed(5, true, "Writing") : nullptr) {
         EntryRange span;
