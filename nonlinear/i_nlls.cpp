@@ -62,6 +62,12 @@ constexpr OptionDescriptor kOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
+    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 0},
+    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAMP", OptionKind::Real, 0, nullptr, 0},
+    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
 constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr int kOptJac = OptionIndex(kOptions, "JAC");
@@ -87,6 +93,12 @@ constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
 constexpr int kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
+constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr int kOptLwf = OptionIndex(kOptions, "LWF");
+constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
+constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
 
 const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
 
@@ -253,6 +265,27 @@ void UpdateWeights(const double* point, NllsContext& c) {
     SetParameterValues(point, *c.use);
 }
 
+// The sandwich B S B around B = (D'D)^-1, S the covariance of the scores d_t e_t; with
+// instruments A' S A, A = W Z'D B and S that of the moments z_t e_t. The residuals and
+// derivatives are those of the last evaluation, at the estimates; the likelihood scale
+// they carry cancels.
+void RobustCovariance(double* covariance, NllsContext& c, RegressionWork* moments, CovarianceOptions& options) {
+    OptimizerState& s = *c.state;
+    const std::int64_t n = s.n;
+    std::vector<double> B(covariance, covariance + n * (n + 1) / 2);
+    if (moments) {
+        moments->A = B.data();
+        RegressionWork::InstrumentSandwichCovariance(covariance, s.residuals, s.rowSource, s.sumRange, *moments, true);
+        return;
+    }
+    RegressionWork scores;
+    RegressionWork::Init(scores, n, n);
+    scores.source = s.rowSource;
+    scores.options = &options;
+    scores.A = B.data();
+    RegressionWork::SandwichCovariance(covariance, s.residuals, nullptr, s.sumRange, scores);
+}
+
 double SumOfSquaresObjective(const double* point, void* context) {
     auto& c = *static_cast<NllsContext*>(context);
     OptimizerState& s = *c.state;
@@ -408,6 +441,8 @@ void InstrNlls() {
     const bool weighted = p.OptionGiven(kOptWeight) && p.OptionCode(kOptWeight);
     // WEIGHT only drops entries where it is missing or negative.
     if (weighted) EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    EntryArray<double> clusters;
+    if (ExpressionCode* code = Code(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
     for (std::int64_t i = 0; i < m; ++i)
         if (!instruments[i].series->constant && !MaskMissingEntries(range, instruments[i].series, instruments[i].lag))
             AbandonInstruction();
@@ -471,13 +506,17 @@ void InstrNlls() {
     s.sumSquaresArg = &c;
     RegressionWork moments;
     CovarianceOptions covOptions;
+    const double* lags = p.OptionGiven(kOptLags) ? p.OptionReal(kOptLags) : nullptr;
+    SetCovarianceOptions(covOptions, lags, static_cast<int>(p.OptionInteger(kOptLwindow)),
+                         p.OptionGiven(kOptLwf) ? p.OptionObject<MATRIX>(kOptLwf) : nullptr,
+                         p.OptionGiven(kOptDamp) ? p.OptionReal(kOptDamp) : nullptr, clusters, range);
+    const bool robust = p.Switch(kOptRobust);
     std::int64_t wRank = 0;
     if (instrumental) {
         if (n > m) RaiseErrorHere(1409, n, m);
         RegressionWork::Init(moments, m, n);
         ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
         RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
-        SetCovarianceOptions(covOptions, nullptr, 0, nullptr, nullptr, {}, range);
         moments.options = &covOptions;
         wRank = moments.rank;
         c.moments = &moments;
@@ -518,9 +557,10 @@ void InstrNlls() {
             double value = MissingValue;
             EvaluateGaussNewtonSystem(value, s, &c);
             Copy(r.covariance, s.hinv, packed);
+            if (robust) RobustCovariance(r.covariance, c, instrumental ? &moments : nullptr, covOptions);
             // The residuals the iterations saw carry the likelihood's scale exp(-S/N); the
             // covariance is that of the coefficients, so the scale comes out again.
-            if ((c.jac || c.sv || !c.variances.empty()) && c.count > 0) {
+            if (!robust && (c.jac || c.sv || !c.variances.empty()) && c.count > 0) {
                 const double scale = std::exp(-2.0 * c.logSum / static_cast<double>(c.count));
                 for (std::int64_t i = 0; i < packed; ++i) r.covariance[i] *= scale;
             }
@@ -534,7 +574,8 @@ void InstrNlls() {
     SetParameterValues(s.xNew, use);
 
     // Estimated weights make the covariance that of the coefficients as it stands.
-    r.statisticForm = c.updateWeights ? 2 : 1;
+    r.statisticForm = c.updateWeights || (robust && gauss) ? 2 : 1;
+    r.covOptions = covOptions;
     r.leastSquares = instrumental ? 0 : 1;
     r.concentrated = 1;
     r.hasCovariance = gauss ? 1 : 0;
@@ -583,6 +624,7 @@ void InstrNlls() {
         record.subiterationIndicator = s.bestStep == 0.0 ? 0 : 1;
         REGOUT::AddConvergenceLines(*report, r, record);
     }
+    if (robust && gauss && print) REGOUT::AddStdErrorNote(*report, r);
     REGOUT::AddStandardStatistics(*report, r, residuals, r.dependentData,
                                   dependent || !instrumental ? kStatDependent | kStatObservations | kStatResidualSums | kStatFit |
                                                   kStatLogLikelihood | kStatJ | kStatDurbinWatson
