@@ -2,6 +2,7 @@
 // with four mutation rules and binomial (or exponential) crossover.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/missing.h"
 #include "nonlinear/search.h"
@@ -192,4 +193,11 @@ void RunGeneticSearch(RegResults& results, OptimizerState& state, void* context)
     RunGenetic(work, state, results.coefficients, state.objective, 0, context);
     std::copy(work.bestVector, work.bestVector + n, results.coefficients);
     results.hasCovariance = 0;
+}
+
+void RunGeneticFromPoint(OptimizerState& state, ObjectiveFn objective, void* context) {
+    GeneticWork work;
+    PrepareGeneticWork(work, state.n, state);
+    const std::vector<double> start(state.xNew, state.xNew + state.n);
+    RunGenetic(work, state, start.data(), objective, 0, context);
 }

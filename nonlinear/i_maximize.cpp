@@ -284,20 +284,12 @@ void RunDerivativeMethod(int method, MaximizeContext& c) {
 void RunMethod(int method, MaximizeContext& c) {
     OptimizerState& s = *c.state;
     switch (method) {
-        case kSimplex: {
-            SimplexWork work;
-            BuildInitialSimplex(s.n, s.xNew, work, false);
-            const double* best = RunSimplex(work, s, MaximizeObjective, 0, &c);
-            std::memcpy(s.xNew, best, static_cast<std::size_t>(s.n) * sizeof(double));
+        case kSimplex:
+            RunSimplexFromPoint(s, MaximizeObjective, &c);
             break;
-        }
-        case kGenetic: {
-            GeneticWork work;
-            PrepareGeneticWork(work, s.n, s);
-            std::vector<double> start(s.xNew, s.xNew + s.n);
-            RunGenetic(work, s, start.data(), MaximizeObjective, 0, &c);
+        case kGenetic:
+            RunGeneticFromPoint(s, MaximizeObjective, &c);
             break;
-        }
         case kBhhh:
         case kBfgs:
             RunDerivativeMethod(method, c);
@@ -410,17 +402,9 @@ void InstrMaximize() {
     c.range = &range;
 
     OptimizerState s;
-    StartOptimizerState(s);
+    std::vector<double> points;
+    StartOptimizerRun(s, n, points, use.startValues.data());
     c.state = &s;
-    s.n = n;
-    std::vector<double> points(static_cast<std::size_t>(4 * n));
-    s.xNew = points.data();
-    s.step = s.xNew + n;
-    s.x = s.step + n;
-    s.direction = s.x + n;
-    std::memcpy(s.xNew, use.startValues.data(), static_cast<std::size_t>(n) * sizeof(double));
-    s.lastStep = 1.0;
-    s.distanceScale = s.marquardtStart;
     s.negateReport = 1;
     s.printIterations = p.Switch(kOptTra) ? 1 : 0;
     s.subIterLimit = static_cast<std::int32_t>(p.OptionGiven(kOptSub) && p.Option(kOptSub) != kIntegerNotGiven ? p.Option(kOptSub) : 30);

@@ -356,20 +356,12 @@ void RunGauss(NllsContext& c, ExpressionCode* est) {
 void RunMethod(int method, NllsContext& c, ExpressionCode* est) {
     OptimizerState& s = *c.state;
     switch (method) {
-        case kSimplex: {
-            SimplexWork work;
-            BuildInitialSimplex(s.n, s.xNew, work, false);
-            const double* best = RunSimplex(work, s, SumOfSquaresObjective, 0, &c);
-            Copy(s.xNew, best, s.n);
+        case kSimplex:
+            RunSimplexFromPoint(s, SumOfSquaresObjective, &c);
             break;
-        }
-        case kGenetic: {
-            GeneticWork work;
-            PrepareGeneticWork(work, s.n, s);
-            std::vector<double> start(s.xNew, s.xNew + s.n);
-            RunGenetic(work, s, start.data(), SumOfSquaresObjective, 0, &c);
+        case kGenetic:
+            RunGeneticFromPoint(s, SumOfSquaresObjective, &c);
             break;
-        }
         case kGauss:
             RunGauss(c, est);
             break;
@@ -482,17 +474,9 @@ void InstrNlls() {
     }
 
     OptimizerState s;
-    StartOptimizerState(s);
+    std::vector<double> points;
+    StartOptimizerRun(s, n, points, use.startValues.data());
     c.state = &s;
-    s.n = n;
-    std::vector<double> points(static_cast<std::size_t>(4 * n));
-    s.xNew = points.data();
-    s.step = s.xNew + n;
-    s.x = s.step + n;
-    s.direction = s.x + n;
-    Copy(s.xNew, use.startValues.data(), n);
-    s.lastStep = 1.0;
-    s.distanceScale = s.marquardtStart;
     s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
     s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
     if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))

@@ -1,5 +1,6 @@
 #include "nonlinear/optimizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,6 +23,19 @@ OptimizerSettings& TheOptimizerSettings() {
 void StartOptimizerState(OptimizerState& state) {
     state = OptimizerState();
     static_cast<OptimizerSettings&>(state) = TheOptimizerSettings();
+    state.distanceScale = state.marquardtStart;
+}
+
+void StartOptimizerRun(OptimizerState& state, std::int64_t n, std::vector<double>& points, const double* start) {
+    StartOptimizerState(state);
+    state.n = n;
+    points.assign(static_cast<std::size_t>(4 * n), 0.0);
+    state.xNew = points.data();
+    state.step = state.xNew + n;
+    state.x = state.step + n;
+    state.direction = state.x + n;
+    if (n > 0) std::copy(start, start + n, state.xNew);
+    state.lastStep = 1.0;
     state.distanceScale = state.marquardtStart;
 }
 

@@ -9,6 +9,7 @@
 // Symmetric matrices are packed, lower triangle by rows.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/entryarray.h"
 #include "core/entryrange.h"
@@ -145,6 +146,10 @@ struct OptimizerState : OptimizerSettings {
 
 // A record that starts from the current settings.
 void StartOptimizerState(OptimizerState& state);
+// StartOptimizerState for n parameters, with the four point vectors carved from points
+// (sized to 4n doubles), xNew holding the start values, lastStep 1 and distanceScale the
+// Marquardt start.
+void StartOptimizerRun(OptimizerState& state, std::int64_t n, std::vector<double>& points, const double* start);
 
 // Sets n and carves hinv, hwork (packed, n(n+1)/2 each), xAfter, gradient, xPrev,
 // gradPrev, work1, work2, derivSteps, scales and rowWork (n each) from one block

@@ -28,6 +28,8 @@ double SimplexTrial(double* vertex, double& value, double coefficient, SimplexWo
 // jiggle/2 passes (the first two times) or jiggle passes; status 1 when
 // OptimizerConverged passed. Returns the best vertex (n doubles inside the work).
 const double* RunSimplex(SimplexWork& work, OptimizerState& state, ObjectiveFn objective, int reserved, void* context);
+// The search from xNew in temporary memory; the best vertex is left in xNew.
+void RunSimplexFromPoint(OptimizerState& state, ObjectiveFn objective, void* context);
 
 struct GeneticWork {
     double deScale = 0.7;  // differential weight F
@@ -54,6 +56,9 @@ void PrepareGeneticWork(GeneticWork& work, std::int64_t n, const OptimizerState&
 // functionCalls. Draws come from the system's uniform generator, so a seeded run repeats.
 void RunGenetic(GeneticWork& work, OptimizerState& state, const double* start, ObjectiveFn objective, int reserved,
                 void* context);
+// The search from xNew with a population prepared from the settings; the best member is
+// left in xNew.
+void RunGeneticFromPoint(OptimizerState& state, ObjectiveFn objective, void* context);
 
 // The ready-made driver: the search from the results' coefficients with the state's
 // objective; the best member becomes the coefficients, and the results have no covariance

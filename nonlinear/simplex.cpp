@@ -159,3 +159,10 @@ const double* RunSimplex(SimplexWork& work, OptimizerState& state, ObjectiveFn o
     std::copy(best, best + n, state.xNew);
     return best;
 }
+
+void RunSimplexFromPoint(OptimizerState& state, ObjectiveFn objective, void* context) {
+    SimplexWork work;
+    BuildInitialSimplex(state.n, state.xNew, work, false);
+    const double* best = RunSimplex(work, state, objective, 0, context);
+    std::memmove(state.xNew, best, static_cast<std::size_t>(state.n) * sizeof(double));
+}
