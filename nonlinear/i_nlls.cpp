@@ -286,7 +286,9 @@ void RobustCovariance(double* covariance, NllsContext& c, RegressionWork* moment
     RegressionWork::SandwichCovariance(covariance, s.residuals, nullptr, s.sumRange, scores);
 }
 
-double SumOfSquaresObjective(const double* point, void* context) {
+// The criterion at the point (the sum of squares, or the moment criterion with
+// instruments) for the searches and the restricted step; missing for an unusable point.
+double CriterionObjective(const double* point, void* context) {
     auto& c = *static_cast<NllsContext*>(context);
     OptimizerState& s = *c.state;
     if (!NllsResiduals(point, s.residuals, s.sumRange, context)) return MissingValue;
@@ -336,11 +338,9 @@ void RunGauss(NllsContext& c, ExpressionCode* est) {
         Copy(s.xPrev, s.xNew, n);
         Copy(s.gradPrev, s.gradient, n);
         if (restricted) {
-            const double old = value;
-            RestrictedStep(value, SumOfSquaresObjective, s, use, &c);
+            RestrictedStep(value, CriterionObjective, s, use, &c);
             SetParameterValues(s.xNew, use);
             if (s.printIterations) ReportRestrictedIteration(use, s);
-            (void)old;
         } else {
             GaussNewtonStep(value, s, &c);
         }
@@ -357,10 +357,10 @@ void RunMethod(int method, NllsContext& c, ExpressionCode* est) {
     OptimizerState& s = *c.state;
     switch (method) {
         case kSimplex:
-            RunSimplexFromPoint(s, SumOfSquaresObjective, &c);
+            RunSimplexFromPoint(s, CriterionObjective, &c);
             break;
         case kGenetic:
-            RunGeneticFromPoint(s, SumOfSquaresObjective, &c);
+            RunGeneticFromPoint(s, CriterionObjective, &c);
             break;
         case kGauss:
             RunGauss(c, est);
@@ -481,7 +481,7 @@ void InstrNlls() {
     s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
     if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
         s.cvCrit = *p.OptionReal(kOptCvcrit);
-    s.objective = SumOfSquaresObjective;
+    s.objective = CriterionObjective;
     AllocOptimizerWork(s, n, false);
     AllocLeastSquaresWork(s, range, false);
     s.residualFn = NllsResiduals;
