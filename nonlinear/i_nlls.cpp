@@ -68,6 +68,7 @@ constexpr OptionDescriptor kOptions[] = {
     {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"DAMP", OptionKind::Real, 0, nullptr, 0},
     {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
 };
 constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr int kOptJac = OptionIndex(kOptions, "JAC");
@@ -99,6 +100,7 @@ constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
 constexpr int kOptLwf = OptionIndex(kOptions, "LWF");
 constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
 constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
 
 const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
 
@@ -531,6 +533,7 @@ void InstrNlls() {
     r.range.weight = {};
     r.dependent = dependent;
     const bool gauss = method == kGauss;
+    std::vector<double> bread;  // (D'D)^-1 or (D'Z W Z'D)^-1 at the estimates
     const std::int64_t packed = n * (n + 1) / 2;
     if (gauss) {
         if (HasConstraints(use)) {
@@ -541,6 +544,7 @@ void InstrNlls() {
             double value = MissingValue;
             EvaluateGaussNewtonSystem(value, s, &c);
             Copy(r.covariance, s.hinv, packed);
+            bread.assign(s.hinv, s.hinv + packed);
             if (robust) RobustCovariance(r.covariance, c, instrumental ? &moments : nullptr, covOptions);
             // The residuals the iterations saw carry the likelihood's scale exp(-S/N); the
             // covariance is that of the coefficients, so the scale comes out again.
@@ -587,6 +591,22 @@ void InstrNlls() {
         r.jStatistic = criterion;
         r.jDegrees = static_cast<double>(wRank > n ? wRank - n : 0);
         r.jKind = r.statisticForm == 2 ? -1 : -2;
+        // The robust forms need the covariance S of the moments and B at the estimates:
+        // without ROBUST they are formed here, so that the statistic never reads values
+        // this run did not form.
+        const int jro = static_cast<int>(p.OptionInteger(kOptJrobust));
+        if (jro > 0 && !bread.empty()) {
+            if (!robust) RegressionWork::MiddleMatrix(residuals, moments, range);
+            moments.A = bread.data();
+            RegressionWork::MomentCriterion(residuals, range, moments);
+            if (jro == 1) {
+                r.jStatistic = RegressionWork::JStatistic(moments);
+                r.jKind = 1;
+            } else {
+                r.jSignificance = RegressionWork::JSignificance(moments, criterion);
+                r.jKind = 2;
+            }
+        }
     }
 
     const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
