@@ -69,6 +69,9 @@ constexpr OptionDescriptor kOptions[] = {
     {"DAMP", OptionKind::Real, 0, nullptr, 0},
     {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
+    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
 constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr int kOptJac = OptionIndex(kOptions, "JAC");
@@ -101,6 +104,9 @@ constexpr int kOptLwf = OptionIndex(kOptions, "LWF");
 constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
 constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
 constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr int kOptWma = OptionIndex(kOptions, "WMATRIX");
+constexpr int kOptIwm = OptionIndex(kOptions, "IWMATRIX");
+constexpr int kOptZum = OptionIndex(kOptions, "ZUMEAN");
 
 const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
 
@@ -502,11 +508,31 @@ void InstrNlls() {
         if (n > m) RaiseErrorHere(1409, n, m);
         RegressionWork::Init(moments, m, n);
         ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
+        MATRIX* wma = p.OptionGiven(kOptWma) ? p.OptionObject<MATRIX>(kOptWma) : nullptr;
+        MATRIX* iwm = p.OptionGiven(kOptIwm) ? p.OptionObject<MATRIX>(kOptIwm) : nullptr;
         RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
+        // A weight matrix given as it is, or as its inverse.
+        if (wma || iwm) {
+            auto* data = static_cast<double*>(MATRIX::CheckedData(wma ? wma : iwm, m, m));
+            if (!data) AbandonInstruction();
+            Copy(moments.W, data, m * (m + 1) / 2);
+            moments.rank = m;
+            if (iwm) {
+                moments.rank = FactorInvertPacked(moments.W, static_cast<long>(m), kCholInverse, nullptr, nullptr);
+                if (moments.rank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+            }
+        }
         moments.options = &covOptions;
         wRank = moments.rank;
         c.moments = &moments;
         c.updateWeights = p.Switch(kOptOptimal);
+        // Moments with a given mean: their weights are re-estimated unless they were given.
+        if (MATRIX* zum = p.OptionGiven(kOptZum) ? p.OptionObject<MATRIX>(kOptZum) : nullptr) {
+            auto* data = static_cast<double*>(MATRIX::CheckedData(zum, m, 0));
+            if (!data) AbandonInstruction();
+            moments.centring = data;
+            c.updateWeights = !wma && !iwm;
+        }
         s.normalEqFn = GmmNormalEquations;
         s.sumSquaresFn = GmmCriterion;
         s.gradientOnlyFn = GmmGradient;
