@@ -7,7 +7,8 @@ namespace {
 
 using RecordList = std::span<const InstructionRecord> (*)();
 
-constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsInstructionRecords};
+constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsInstructionRecords,
+                                    CoefficientTestInstructionRecords};
 
 }  // namespace
 

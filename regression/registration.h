@@ -1,4 +1,4 @@
-// The instructions of this folder (LINREG, INSTRUMENTS) and the one function that
+// The instructions of this folder (LINREG, INSTRUMENTS, EXCLUDE, TEST, CDF) and the one function that
 // registers them with the interpreter, with the workspace reset of the last regression
 // and the instrument list; the program and every test fixture call
 // RegisterRegressionInstructions once at start-up, after InitializeInterpreter.
@@ -15,6 +15,7 @@ std::vector<InstructionRecord> RegressionInstructionRecords();
 // The records of each handler file, gathered by registration.cpp.
 std::span<const InstructionRecord> LinregInstructionRecords();
 std::span<const InstructionRecord> InstrumentsInstructionRecords();
+std::span<const InstructionRecord> CoefficientTestInstructionRecords();
 // The workspace reset of the regression state (i_linreg.cpp).
 void RegisterRegressionResets();
 // The hooks through which expressions read the last regression and expand regressor
