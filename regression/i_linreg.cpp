@@ -459,26 +459,9 @@ void InstrLinreg() {
         SetScalarVariable("%UZWZU", uzwzu);
         SetShapedMatrixVariable("%WMATRIX", k, k, work.W);
     }
-    if (EQUATION* target = OptionObject<EQUATION>(p, kOptDefine) ? OptionObject<EQUATION>(p, kOptDefine) : equation)
-        RegResults::DefineEquation(r, target, residuals);
-    if (FRML* formula = OptionObject<FRML>(p, kOptFrml)) {
-        std::vector<SERIES*> series(static_cast<std::size_t>(n));
-        std::vector<std::int64_t> lagList(static_cast<std::size_t>(n));
-        for (std::int64_t i = 0; i < n; ++i) {
-            series[static_cast<std::size_t>(i)] = r.terms[i].series;
-            lagList[static_cast<std::size_t>(i)] = r.terms[i].lag;
-        }
-        DefineLinearFormula(formula, n, series.data(), lagList.data(), r.coefficients, dependent, r.residualVariance);
-    }
-    StoreResiduals(residuals, range, SeriesParameter(p, 4, true), dependent);
-    if (SERIES* coefficients = SeriesParameter(p, 5, true)) {
-        EntryRange span;
-        span.start = 1;
-        span.end = n > 0 ? n : 1;
-        EntryArray<double> out = PrepareSeriesForWriting(coefficients, span);
-        if (!out.empty())
-            for (std::int64_t i = 0; i < n; ++i) out[i + 1] = r.coefficients[i];
-    }
+    EQUATION* target = OptionObject<EQUATION>(p, kOptDefine) ? OptionObject<EQUATION>(p, kOptDefine) : equation;
+    StoreLinearOutputs(r, residuals, target, OptionObject<FRML>(p, kOptFrml), SeriesParameter(p, 4, true),
+                       SeriesParameter(p, 5, true));
 }
 
 void ResetRegressionState() {

@@ -8,7 +8,7 @@ namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsInstructionRecords,
-                                    CoefficientTestInstructionRecords};
+                                    CoefficientTestInstructionRecords, RestrictInstructionRecords};
 
 }  // namespace
 

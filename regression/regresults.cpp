@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/missing.h"
 #include "core/series.h"
@@ -322,5 +323,30 @@ void StoreResiduals(const EntryArray<double>& residuals, const EntryRange& range
             name[16] = 0;
             target->SetName(name);
         }
+    }
+}
+
+void StoreLinearOutputs(const RegResults& r, const EntryArray<double>& residuals, EQUATION* equation,
+                        FRML* formula, SERIES* residualTarget, SERIES* coefficientTarget) {
+    const std::int64_t n = r.regressors;
+    if (equation) RegResults::DefineEquation(r, equation, residuals);
+    if (formula) {
+        std::vector<SERIES*> series(static_cast<std::size_t>(n));
+        std::vector<std::int64_t> lagList(static_cast<std::size_t>(n));
+        for (std::int64_t i = 0; i < n; ++i) {
+            series[static_cast<std::size_t>(i)] = r.terms[i].series;
+            lagList[static_cast<std::size_t>(i)] = r.terms[i].lag;
+        }
+        DefineLinearFormula(formula, n, series.data(), lagList.data(), r.coefficients, r.dependent,
+                            r.residualVariance);
+    }
+    StoreResiduals(residuals, r.range, residualTarget, r.dependent);
+    if (coefficientTarget) {
+        EntryRange span;
+        span.start = 1;
+        span.end = n > 0 ? n : 1;
+        EntryArray<double> out = PrepareSeriesForWriting(coefficientTarget, span);
+        if (!out.empty())
+            for (std::int64_t i = 0; i < n; ++i) out[i + 1] = r.coefficients[i];
     }
 }

@@ -14,6 +14,7 @@
 
 class SERIES;
 class EQUATION;
+class FRML;
 
 // The bytes of one term label.
 inline constexpr std::int64_t kTermLabelBytes = 33;
@@ -123,3 +124,8 @@ void ResetLastRegression();
 // label of its own.
 void StoreResiduals(const EntryArray<double>& residuals, const EntryRange& range, SERIES* target,
                     const SERIES* dependent);
+// The outputs of a linear fit after its publication: the equation defined from it and the
+// formula built from it (each when not null), the residuals (StoreResiduals), and the
+// coefficients in entries 1 to n of the coefficient series when one is given.
+void StoreLinearOutputs(const RegResults& r, const EntryArray<double>& residuals, EQUATION* equation,
+                        FRML* formula, SERIES* residualTarget, SERIES* coefficientTarget);
