@@ -8,7 +8,8 @@ namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsInstructionRecords,
-                                    CoefficientTestInstructionRecords, RestrictInstructionRecords};
+                                    CoefficientTestInstructionRecords, RestrictInstructionRecords,
+                                    SummarizeInstructionRecords};
 
 }  // namespace
 

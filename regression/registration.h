@@ -1,4 +1,5 @@
-// The instructions of this folder (LINREG, INSTRUMENTS, EXCLUDE, TEST, CDF, RESTRICT, MRESTRICT) and the one function that
+// The instructions of this folder (LINREG, INSTRUMENTS, EXCLUDE, TEST, CDF, RESTRICT, MRESTRICT,
+// SUMMARIZE) and the one function that
 // registers them with the interpreter, with the workspace reset of the last regression
 // and the instrument list; the program and every test fixture call
 // RegisterRegressionInstructions once at start-up, after InitializeInterpreter.
@@ -17,6 +18,7 @@ std::span<const InstructionRecord> LinregInstructionRecords();
 std::span<const InstructionRecord> InstrumentsInstructionRecords();
 std::span<const InstructionRecord> CoefficientTestInstructionRecords();
 std::span<const InstructionRecord> RestrictInstructionRecords();
+std::span<const InstructionRecord> SummarizeInstructionRecords();
 // The workspace reset of the regression state (i_linreg.cpp).
 void RegisterRegressionResets();
 // The hooks through which expressions read the last regression and expand regressor

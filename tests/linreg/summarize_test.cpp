@@ -1,0 +1,97 @@
+// SUMMARIZE of linear combinations against t(g) %*% vcov %*% g computed once by
+// summarize.R (kept beside the fixture), in the F and chi-squared forms and on robust
+// covariance; the reported value, the heading and the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "language/interp.h"
+#include "linreg_fixture.h"
+#include "tests/common/reference_files.h"
+
+namespace {
+
+class Summarize : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data = new std::map<std::string, std::vector<double>>(
+            testsupport::ReadReferenceData(VOSK_LINREG_DIR "/reference_data.csv").columns);
+        values = new std::map<std::string, std::vector<double>>(
+            testsupport::ReadReferenceValues(VOSK_LINREG_DIR "/summarize_values.txt"));
+    }
+    static void TearDownTestSuite() {
+        delete data;
+        delete values;
+    }
+    static std::map<std::string, std::vector<double>>* data;
+    static std::map<std::string, std::vector<double>>* values;
+
+    static int Run(const char* name, const std::string& statements) {
+        std::string program = "allocate 40\n";
+        for (const char* c : {"y", "x1", "x2"}) program += SetLines(c, (*data)[c]);
+        RunProgramText(name, program + statements);
+        return RunErrorNumber.load();
+    }
+};
+std::map<std::string, std::vector<double>>* Summarize::data = nullptr;
+std::map<std::string, std::vector<double>>* Summarize::values = nullptr;
+
+const char kRegress[] = "linreg(noprint) y\n# constant x1 x2\n";
+
+TEST_F(Summarize, LinearCombinationsMatchQuadraticForm) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    struct Case {
+        const char* statements;
+        const char* key;
+    } cases[] = {
+        {"sum\n# x1 x2\n", "x1x2"},
+        {"sum(noprint)\n# x1 to x2\n", "x1x2"},
+        {"sum(all)\n", "all"},
+        {"declare vector w(3)\ncompute w = ||1,2,-1||\nsum(vec=w)\n", "vec"},
+        {"sum(form=chi)\n# x1 x2\n", "x1x2.chi"},
+        {"linreg(noprint,robust) y\n# constant x1 x2\nsum\n# x1 x2\n", "x1x2.hc0"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run("sum_lin", std::string(kRegress) + c.statements), 0) << ProgramOutput("sum_lin");
+        const std::vector<double>& want = (*values)[c.key];
+        const char* names[] = {"%SUMLC", "%VARLC", "%CDSTAT", "%SIGNIF"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(ScalarVariableValue(names[i]), want[static_cast<std::size_t>(i)],
+                        1e-10 * std::fabs(want[static_cast<std::size_t>(i)]))
+                << c.statements << names[i];
+    }
+}
+
+TEST_F(Summarize, GivenValueIsReportedOverTheComputedError) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    ASSERT_EQ(Run("sum_val", std::string(kRegress) + "sum(value=2.5)\n# x1 x2\n"), 0) << ProgramOutput("sum_val");
+    const std::vector<double>& want = (*values)["x1x2"];
+    EXPECT_DOUBLE_EQ(ScalarVariableValue("%SUMLC"), 2.5);
+    EXPECT_NEAR(ScalarVariableValue("%CDSTAT"), 2.5 / std::sqrt(want[1]), 1e-10);
+    const std::string out = ProgramOutput("sum_val");
+    EXPECT_NE(out.find("Summary of Function of Coefficients"), std::string::npos) << out;
+    ASSERT_EQ(Run("sum_head", std::string(kRegress) + "sum\n# x1 x2\n"), 0);
+    EXPECT_NE(ProgramOutput("sum_head").find("Summary of Linear Combination of Coefficients"), std::string::npos);
+}
+
+TEST_F(Summarize, ZeroWeightsGiveZeroErrorAndT) {
+    ASSERT_EQ(Run("sum_zero", std::string(kRegress) + "declare vector w(3)\ncompute w = ||0,0,0||\nsum(vec=w)\n"), 0)
+        << ProgramOutput("sum_zero");
+    EXPECT_EQ(ScalarVariableValue("%VARLC"), 0.0);
+    EXPECT_EQ(ScalarVariableValue("%CDSTAT"), 0.0);
+}
+
+TEST_F(Summarize, BadRequestsGiveTheirErrors) {
+    struct Case {
+        const char* statements;
+        int error;
+    } cases[] = {
+        {"sum\n# x1\n", 1401},
+        {"linreg(noprint) y\n# constant x1 x2\nsum\n# x1{1}\n", 1404},
+        {"linreg(noprint) y\n# constant x1 x2\ndeclare vector w(2)\ncompute w = ||1,1||\nsum(vec=w)\n", 605},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run("sum_err", c.statements), c.error) << c.statements;
+}
+
+}  // namespace
