@@ -7,6 +7,8 @@
 #include "core/entryarray.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/matrix.h"
+#include "core/typeinfo.h"
 #include "core/seriestable.h"
 #include "eval/fn_support.h"
 #include "eval/hooks.h"
@@ -193,4 +195,39 @@ void BuiltinAllocEnd(const BuiltinRecord&) {
 }
 void BuiltinFreqEnd(const BuiltinRecord&) {
     ReturnInteger(0, FrequencyLength.load());
+}
+
+namespace {
+
+// (1 - (1+r)^-n) / r, the present value of n payments of 1; n at a rate of 0, where the
+// quotient has that limit. Missing when an argument is missing or 1 + r is not positive.
+double AnnuityFactor(double r, double n) {
+    if (!IsValidValue(r) || !IsValidValue(n) || r <= -1.0) return MissingValue;
+    if (r == 0.0) return n;
+    // -expm1(-n log1p(r)) keeps the digits of small rates.
+    return -std::expm1(-n * std::log1p(r)) / r;
+}
+
+}  // namespace
+
+void BuiltinAnnuity(const BuiltinRecord&) {
+    const double p = builtin::RealArg(3, 0), r = builtin::RealArg(3, 1), n = builtin::RealArg(3, 2);
+    const double f = AnnuityFactor(r, n);
+    builtin::ReturnReal(3, IsValidValue(p) && IsValidValue(f) ? (n >= 0 ? p * f : -p * f) : MissingValue);
+}
+
+void BuiltinPayment(const BuiltinRecord&) {
+    const double v = builtin::RealArg(3, 0), r = builtin::RealArg(3, 1), n = builtin::RealArg(3, 2);
+    const double f = AnnuityFactor(r, n);
+    builtin::ReturnReal(3, IsValidValue(v) && IsValidValue(f) && f != 0.0 ? v / f : MissingValue);
+}
+
+void BuiltinSeq(const BuiltinRecord&) {
+    const std::int64_t a = builtin::IntArg(2, 0), b = builtin::IntArg(2, 1);
+    const std::int64_t step = b >= a ? 1 : -1;
+    const std::int64_t count = (b >= a ? b - a : a - b) + 1;
+    MATRIX* v = NewTempArray(kTypeVectorInteger);
+    auto* e = static_cast<std::int64_t*>(DimensionArray(v, count, 1));
+    for (std::int64_t i = 0; i < count; ++i) e[i] = a + step * i;
+    builtin::ReturnObject(builtin::Result(2), v, kTypeVectorInteger);
 }

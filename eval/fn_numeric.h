@@ -60,3 +60,10 @@ void BuiltinVersion(const BuiltinRecord&);
 void BuiltinChoice(const BuiltinRecord&);    // the choice of the option being parsed
 void BuiltinAllocEnd(const BuiltinRecord&);  // the workspace length, -32766 when unset
 void BuiltinFreqEnd(const BuiltinRecord&);   // the number of frequency-domain ordinates
+// %ANNUITY(p, r, n): the present value of n payments p at the rate r per period (p n at
+// a rate of 0; -p f for a negative n). %PAYMENT(v, r, n): the payment that amortises v in
+// n periods (v / n at a rate of 0). Missing for a missing argument or a rate of -1 or less.
+void BuiltinAnnuity(const BuiltinRecord&);
+void BuiltinPayment(const BuiltinRecord&);
+// %SEQ(a, b): the integers a, a+-1, ..., b.
+void BuiltinSeq(const BuiltinRecord&);

@@ -13,6 +13,7 @@
 #include "eval/evaluator.h"
 #include "eval/fn_support.h"
 #include "sources/category/numformat.h"
+#include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -254,4 +255,17 @@ void BuiltinBestRep(const BuiltinRecord&) {
 
 void BuiltinMinimalRep(const BuiltinRecord&) {
     ReturnPicture(builtin::Arguments(2), true);
+}
+
+void BuiltinStrval(const BuiltinRecord&) {
+    ValueStackEntry* a = builtin::Arguments(2);
+    const double x = a[0].Real();
+    const char* picture = Text(a[1]);
+    char format[kStringCapacity + 1];
+    if (std::strlen(picture) > kStringCapacity) RaiseErrorHere(1204, "(a picture longer than 255 characters)");
+    std::strcpy(format, picture);
+    if (!PictureToNumberFormat(format)) RaiseErrorHere(1204, picture);
+    char* out = NewBuffer();
+    BufPrintf(out, kStringCapacity + 1, format, x);
+    builtin::ReturnString(a, out);
 }

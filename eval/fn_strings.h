@@ -34,3 +34,6 @@ void BuiltinValue(const BuiltinRecord& self);
 // %BESTREP(A, width), %MINIMALREP(A, width): a picture that shows A's elements.
 void BuiltinBestRep(const BuiltinRecord& self);
 void BuiltinMinimalRep(const BuiltinRecord& self);
+// %STRVAL(x, picture): x formatted with a picture of "#" digit places, a point and "*";
+// error 1204 for a picture that is not one (or is longer than a text can be).
+void BuiltinStrval(const BuiltinRecord& self);

@@ -281,4 +281,39 @@ TEST_F(BuiltinValues, ArrayArguments) {
         << Output();
 }
 
+// Values from the closed form p (1 - (1+r)^-n) / r, computed once in R.
+TEST_F(BuiltinValues, AnnuityAndPayment) {
+    const double na = MissingValue;
+    const Expected cases[] = {
+        {"%ANNUITY(100.0,0.05,10.0)", 772.17349291848177},
+        {"%PAYMENT(772.17,0.05,10.0)", 99.999547651076625},
+        {"%ANNUITY(100.0,-0.02,5.0)", 531.45808537724327},  // negative rates are rates
+        {"%PAYMENT(250.0,-0.02,5.0)", 47.040398270080559},
+        {"%ANNUITY(100.0,0.05,-10.0)", 1257.789253554884},  // -p f for a negative count
+        {"%ANNUITY(100.0,0.0,10.0)", 1000.0},               // the limits at a rate of 0
+        {"%PAYMENT(1000.0,0.0,8.0)", 125.0},
+        {"%ANNUITY(100.0,-1.0,5.0)", na},
+        {"%PAYMENT(100.0,0.05,0.0)", na},
+        {"%ANNUITY(%NA,0.05,10.0)", na},
+        {"%PAYMENT(100.0,%NA,10.0)", na},
+    };
+    for (const Expected& c : cases) ExpectValue(Evaluate(c.expression), c.value, 1e-14, c.expression);
+}
+
+TEST_F(BuiltinValues, SequencesAndPictures) {
+    ASSERT_EQ(Run("DECLARE VECTOR[INTEGER] A B\nCOMPUTE A = %SEQ(3,1), B = %SEQ(2,2)\n"), 0) << Output();
+    const Expected sequences[] = {{"%ROWS(A)", 3}, {"A(1)", 3}, {"A(2)", 2}, {"A(3)", 1}, {"%ROWS(B)", 1}, {"B(1)", 2}};
+    for (const Expected& c : sequences) ExpectValue(Evaluate(c.expression), c.value, 0.0, c.expression);
+    const Expected pictures[] = {
+        {"%STRVAL(3.14159,\"##.###\")==\" 3.142\"", 1},
+        {"%STRVAL(3.14159,\"##.###\")==\"3.142\"", 0},  // the width is the picture's
+        {"%STRVAL(-2.5,\"*.#\")==\"-2.5\"", 1},
+        {"%STRVAL(7.0,\"###\")==\"  7\"", 1},
+    };
+    for (const Expected& c : pictures) ExpectValue(Evaluate(c.expression), c.value, 0.0, c.expression);
+    const char* bad[] = {"%STRVAL(1.0,\"#a#\")", "%STRVAL(1.0,\"#.#.#\")", "%STRVAL(1.0,\"*#\")",
+                         "%STRVAL(1.0,%STRREP(\"#\",300))"};
+    for (const char* e : bad) EXPECT_EQ(Evaluate(e).error, 1204) << e;
+}
+
 }  // namespace
