@@ -19,7 +19,8 @@
 
 namespace {
 
-enum { kExcPrint, kExcTitle, kExcScale, kExcForm, kExcEntries, kExcAll, kExcOptionCount };
+// WHOLE is another name of ALL.
+enum { kExcPrint, kExcTitle, kExcScale, kExcForm, kExcEntries, kExcAll, kExcWhole, kExcOptionCount };
 const OptionDescriptor kExcOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
@@ -27,12 +28,13 @@ const OptionDescriptor kExcOptions[] = {
     {"FORM", OptionKind::Choice, 0, "F CHI", 0},
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"ALL", OptionKind::Switch, 0, nullptr, 0},
+    {"WHOLE", OptionKind::Switch, 0, nullptr, 0},
 };
 static_assert(sizeof kExcOptions / sizeof kExcOptions[0] == kExcOptionCount);
 
 enum {
     kTestPrint, kTestTitle, kTestScale, kTestForm, kTestCoeffs, kTestCov, kTestEntries, kTestAll, kTestVector,
-    kTestZeros, kTestOptionCount
+    kTestZeros, kTestWhole, kTestOptionCount
 };
 const OptionDescriptor kTestOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
@@ -45,6 +47,7 @@ const OptionDescriptor kTestOptions[] = {
     {"ALL", OptionKind::Switch, 0, nullptr, 0},
     {"VECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"ZEROS", OptionKind::Switch, 0, nullptr, 0},
+    {"WHOLE", OptionKind::Switch, 0, nullptr, 0},
 };
 static_assert(sizeof kTestOptions / sizeof kTestOptions[0] == kTestOptionCount);
 
@@ -69,7 +72,7 @@ void InstrExclude() {
     const InstructionView p;
     CoefficientTest test = BeginCoefficientTest(true, p.OptionInteger(kExcForm), p.Switch(kExcScale),
                                                 p.Switch(kExcPrint));
-    if (p.Switch(kExcAll))
+    if (p.Switch(kExcAll) || p.Switch(kExcWhole))
         AllCoefficientIndices(test);
     else
         CoefficientsFromRegressorCard(test, p.OptionInteger(kExcEntries));
@@ -81,7 +84,7 @@ void InstrTest() {
     CoefficientTest test = BeginCoefficientTest(false, p.OptionInteger(kTestForm), p.Switch(kTestScale),
                                                 p.Switch(kTestPrint));
     const std::int64_t nreg = LastRegression().regressors;
-    if (p.Switch(kTestAll)) {
+    if (p.Switch(kTestAll) || p.Switch(kTestWhole)) {
         AllCoefficientIndices(test);
     } else {
         int count = 0;

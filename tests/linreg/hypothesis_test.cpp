@@ -91,6 +91,7 @@ TEST_F(CoefficientTests, RobustAndClusteredCovarianceGiveChiSquared) {
         {"robust", "exc\n# x1 x2\n", "exc.hc0.wald", 2},
         {"robust", "test(all,zeros)\n", "all.hc0", 3},
         {"robust", "exc(all)\n", "all.hc0", 3},
+        {"robust", "test(whole,zeros)\n", "all.hc0", 3},
         {"clu=g", "exc\n# x1 x2\n", "exc.cl", 2},
         {"clu=g", "test\n# 2 3\n# 0.5 -0.8\n", "test.cl", 2},
     };
