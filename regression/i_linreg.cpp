@@ -436,18 +436,7 @@ void InstrLinreg() {
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatLogLikelihood | kStatJ | kStatDurbinWatson);
     if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
-    CoefficientTableSpec spec;
-    spec.coefficients = r.coefficients;
-    spec.covariance = r.covariance;
-    spec.standardErrors = r.stderrs;
-    spec.scale = r.residualVariance;
-    spec.labels = r.labels;
-    spec.dependent = dependent;
-    spec.count = n;
-    spec.degreesOfFreedom = r.degreesOfFreedom;
-    spec.statisticForm = r.statisticForm;
-    spec.printFlag = print;
-    REGOUT::AddCoefficientTable(*report, spec);
+    REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) {
         report->FitColumnWidths(kReportAllColumns);
         ShowReport(*report);

@@ -76,16 +76,9 @@ void ShowRestrictedCoefficients(const double* coefficients) {
     auto* report = new REGOUT(1);
     REGOUT::AddHeader(*report, last, 1, "Linear Model", "Restricted Regression");
     REGOUT::AddDependentVariableLine(*report, last, false);
-    CoefficientTableSpec spec;
+    CoefficientTableSpec spec = ResultsCoefficientTable(last, 1);
     spec.coefficients = coefficients;
-    spec.covariance = last.covariance;
-    spec.scale = last.residualVariance;
-    spec.labels = last.labels;
-    spec.dependent = last.dependent;
-    spec.count = last.regressors;
-    spec.degreesOfFreedom = last.degreesOfFreedom;
-    spec.statisticForm = last.statisticForm;
-    spec.printFlag = 1;
+    spec.standardErrors = nullptr;  // the stored ones stay those of the regression
     REGOUT::AddCoefficientTable(*report, spec);
     report->FitColumnWidths(kReportAllColumns);
     ShowReport(*report);
@@ -132,18 +125,7 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatDurbinWatson);
-    CoefficientTableSpec spec;
-    spec.coefficients = r.coefficients;
-    spec.covariance = r.covariance;
-    spec.standardErrors = r.stderrs;
-    spec.scale = r.residualVariance;
-    spec.labels = r.labels;
-    spec.dependent = r.dependent;
-    spec.count = n;
-    spec.degreesOfFreedom = r.degreesOfFreedom;
-    spec.statisticForm = r.statisticForm;
-    spec.printFlag = print;
-    REGOUT::AddCoefficientTable(*report, spec);
+    REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) {
         report->FitColumnWidths(kReportAllColumns);
         ShowReport(*report);

@@ -423,3 +423,18 @@ void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpe
         report.SetPicture(first, last, 5, 5, "%9.8lf");
     }
 }
+
+CoefficientTableSpec ResultsCoefficientTable(RegResults& r, int printFlag) {
+    CoefficientTableSpec spec;
+    spec.coefficients = r.coefficients;
+    spec.covariance = r.covariance;
+    spec.standardErrors = r.stderrs;
+    spec.scale = r.residualVariance;
+    spec.labels = r.labels;
+    spec.dependent = r.dependent;
+    spec.count = r.regressors;
+    spec.degreesOfFreedom = r.degreesOfFreedom;
+    spec.statisticForm = r.statisticForm;
+    spec.printFlag = printFlag;
+    return spec;
+}

@@ -47,6 +47,11 @@ struct CoefficientTableSpec {
     int hasStandardErrors = 1;
 };
 
+// The coefficient table of a results record: its coefficients, covariance (scaled by the
+// residual variance in the F form), standard errors (filled), labels, dependent series,
+// count, degrees of freedom and statistic form.
+CoefficientTableSpec ResultsCoefficientTable(RegResults& r, int printFlag);
+
 // The state of an iterative estimator's optimiser as the convergence lines read it.
 struct OptimizerRecord {
     int status = 0;  // 1 converged, 2 stalled, else no convergence
