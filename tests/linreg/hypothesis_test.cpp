@@ -8,36 +8,17 @@
 #include <map>
 
 #include "core/missing.h"
-#include "language/interp.h"
-#include "linreg_fixture.h"
-#include "tests/common/reference_files.h"
+#include "reference_suite.h"
 
 namespace {
 
-class CoefficientTests : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        data = new std::map<std::string, std::vector<double>>(
-            testsupport::ReadReferenceData(VOSK_LINREG_DIR "/reference_data.csv").columns);
-        values = new std::map<std::string, std::vector<double>>(
-            testsupport::ReadReferenceValues(VOSK_LINREG_DIR "/hypothesis_values.txt"));
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        delete values;
-    }
-    static std::map<std::string, std::vector<double>>* data;
-    static std::map<std::string, std::vector<double>>* values;
+class CoefficientTests : public ReferenceSuite<CoefficientTests> {
+public:
+    static constexpr const char* kValuesFile = "hypothesis_values.txt";
 
-    static std::string Program(const std::string& statements) {
-        std::string program = "allocate 40\n";
-        for (const char* c : {"y", "x1", "x2", "g"}) program += SetLines(c, (*data)[c]);
-        return program + statements;
-    }
-    // Runs the statements after the data; the number of the error that ended the run.
+protected:
     static int Run(const char* name, const std::string& statements) {
-        RunProgramText(name, Program(statements));
-        return RunErrorNumber.load();
+        return RunWithData(name, {"y", "x1", "x2", "g"}, statements);
     }
     static void ExpectStatistic(const std::string& key, std::int64_t degrees, const std::string& what) {
         const std::vector<double>& want = (*values)[key];
@@ -47,8 +28,6 @@ protected:
         EXPECT_EQ(ScalarVariableValue("%NDFTEST"), static_cast<double>(degrees)) << what;
     }
 };
-std::map<std::string, std::vector<double>>* CoefficientTests::data = nullptr;
-std::map<std::string, std::vector<double>>* CoefficientTests::values = nullptr;
 
 const char kPlain[] = "linreg(noprint) y\n# constant x1 x2\n";
 

@@ -7,35 +7,20 @@
 #include <cmath>
 #include <map>
 
-#include "language/interp.h"
-#include "linreg_fixture.h"
-#include "tests/common/reference_files.h"
+#include "reference_suite.h"
 
 namespace {
 
-class Restrictions : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        data = new std::map<std::string, std::vector<double>>(
-            testsupport::ReadReferenceData(VOSK_LINREG_DIR "/reference_data.csv").columns);
-        values = new std::map<std::string, std::vector<double>>(
-            testsupport::ReadReferenceValues(VOSK_LINREG_DIR "/restrict_values.txt"));
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        delete values;
-    }
-    static std::map<std::string, std::vector<double>>* data;
-    static std::map<std::string, std::vector<double>>* values;
+class Restrictions : public ReferenceSuite<Restrictions> {
+public:
+    static constexpr const char* kValuesFile = "restrict_values.txt";
 
+protected:
     // Runs the statements after the data and an unrestricted regression of y on the
     // constant, x1 and x2; the number of the error that ended the run.
     static int Run(const char* name, const std::string& statements, bool regress = true) {
-        std::string program = "allocate 40\n";
-        for (const char* c : {"y", "x1", "x2"}) program += SetLines(c, (*data)[c]);
-        if (regress) program += "linreg(noprint) y\n# constant x1 x2\n";
-        RunProgramText(name, program + statements);
-        return RunErrorNumber.load();
+        return RunWithData(name, {"y", "x1", "x2"},
+                           (regress ? "linreg(noprint) y\n# constant x1 x2\n" : "") + statements);
     }
     static void ExpectClose(const std::vector<double>& got, const std::string& key, double tol,
                             const std::string& what) {
@@ -45,8 +30,6 @@ protected:
             EXPECT_NEAR(got[i], want[i], tol * (std::fabs(want[i]) + 1e-6)) << what << " " << key << " element " << i;
     }
 };
-std::map<std::string, std::vector<double>>* Restrictions::data = nullptr;
-std::map<std::string, std::vector<double>>* Restrictions::values = nullptr;
 
 struct RestrictionCase {
     const char* tag;

@@ -6,36 +6,19 @@
 #include <cmath>
 #include <map>
 
-#include "language/interp.h"
-#include "linreg_fixture.h"
-#include "tests/common/reference_files.h"
+#include "reference_suite.h"
 
 namespace {
 
-class Summarize : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        data = new std::map<std::string, std::vector<double>>(
-            testsupport::ReadReferenceData(VOSK_LINREG_DIR "/reference_data.csv").columns);
-        values = new std::map<std::string, std::vector<double>>(
-            testsupport::ReadReferenceValues(VOSK_LINREG_DIR "/summarize_values.txt"));
-    }
-    static void TearDownTestSuite() {
-        delete data;
-        delete values;
-    }
-    static std::map<std::string, std::vector<double>>* data;
-    static std::map<std::string, std::vector<double>>* values;
+class Summarize : public ReferenceSuite<Summarize> {
+public:
+    static constexpr const char* kValuesFile = "summarize_values.txt";
 
+protected:
     static int Run(const char* name, const std::string& statements) {
-        std::string program = "allocate 40\n";
-        for (const char* c : {"y", "x1", "x2"}) program += SetLines(c, (*data)[c]);
-        RunProgramText(name, program + statements);
-        return RunErrorNumber.load();
+        return RunWithData(name, {"y", "x1", "x2"}, statements);
     }
 };
-std::map<std::string, std::vector<double>>* Summarize::data = nullptr;
-std::map<std::string, std::vector<double>>* Summarize::values = nullptr;
 
 const char kRegress[] = "linreg(noprint) y\n# constant x1 x2\n";
 
