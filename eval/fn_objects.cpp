@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/list_hash.h"
 #include "core/matrix.h"
@@ -205,4 +206,65 @@ void BuiltinKeys(const BuiltinRecord&) {
     MATRIX* keys = NewTempArray(kTypeVectorString);
     HASH::KeyArray(a->Pointer<const HASH>(), keys);
     builtin::ReturnObject(*a, keys, kTypeVectorString);
+}
+
+namespace {
+
+// The series array argument k of a call of n arguments: 615 for none, 601 with its name
+// when it has no elements.
+MATRIX* SeriesArrayArg(int n, int k) {
+    MATRIX* a = builtin::Arg(n, k).Pointer<MATRIX>();
+    if (!a) RaiseErrorHere(615);
+    if (!a->IsDimensioned() || a->elementCount <= 0) RaiseErrorHere(601, a->Name());
+    if (!a->HoldsObjects() || KindOf(a->elementType) != kKindSeries) RaiseErrorHere(1216);
+    return a;
+}
+
+// The real array type of the series array's shape.
+TypeCode RealArrayTypeOf(const MATRIX* a) {
+    if (a->shape == kShapeVector) return kTypeVectorReal;
+    if (a->shape == kShapeSymmetric) return kTypeSymmetricReal;
+    return kTypeRectReal;
+}
+
+}  // namespace
+
+void BuiltinSeriesArrayEntries(const BuiltinRecord&) {
+    MATRIX* a = SeriesArrayArg(2, 0);
+    const Entry t = builtin::IntArg(2, 1);
+    MATRIX* out = NewTempArray(RealArrayTypeOf(a));
+    auto* values = static_cast<double*>(DimensionArray(out, a->rows, a->columns));
+    auto* const* series = static_cast<SERIES* const*>(a->data);
+    for (std::int64_t k = 0; k < a->elementCount; ++k) {
+        const double* p = series[k] ? SeriesEntryAddress(series[k], t) : nullptr;
+        values[k] = p ? *p : MissingValue;
+    }
+    out->transposed = a->transposed;
+    builtin::ReturnObject(builtin::Result(2), out, RealArrayTypeOf(a));
+}
+
+void BuiltinPutSeriesArrayEntries(const BuiltinRecord&) {
+    MATRIX* a = SeriesArrayArg(3, 0);
+    const Entry t = builtin::IntArg(3, 1);
+    ValueStackEntry& third = builtin::Arg(3, 2);
+    auto* x = third.Pointer<MATRIX>();
+    if (x && ((x->shape == kShapeSymmetric) != (a->shape == kShapeSymmetric)))
+        RaiseErrorHere(603, a->rows, a->columns, "%PT", "Same Size and Type");
+    const auto* values = static_cast<const double*>(MATRIX::CheckedData(x, a->rows, a->columns));
+    if (!values) AbandonInstruction();
+    auto* const* series = static_cast<SERIES* const*>(a->data);
+    EntryRange at;
+    at.start = at.end = t;
+    for (std::int64_t k = 0; k < a->elementCount; ++k) {
+        if (!series[k]) RaiseErrorHere(506, "(none)", "Writing", t, t);
+        EntryArray<double> entry = PrepareSeriesForWriting(series[k], at);
+        // An entry the series cannot address (outside the current individual of a panel)
+        // is left alone.
+        if (double* p = SeriesEntryAddress(series[k], t); p && !entry.empty()) *p = values[k];
+    }
+    const Word type = third.type, value = third.value, second = third.second;
+    ValueStackEntry& out = builtin::Result(3);
+    out.type = type;
+    out.value = value;
+    out.second = second;
 }

@@ -45,3 +45,8 @@ void BuiltinSeriesEntry(const BuiltinRecord& self);
 void BuiltinSelectedSeries(const BuiltinRecord& self);
 // %KEYS(H): the keys of the hash, in its order.
 void BuiltinKeys(const BuiltinRecord& self);
+// %XT(a, t): each series of the array a at entry t (missing where it has no value), in an
+// array of a's shape. %PT(a, t, x): stores x's elements at entry t of a's series (extending
+// them as needed); the result is x.
+void BuiltinSeriesArrayEntries(const BuiltinRecord&);
+void BuiltinPutSeriesArrayEntries(const BuiltinRecord&);

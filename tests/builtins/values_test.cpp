@@ -14,6 +14,9 @@
 #include "core/calendar.h"
 #include "core/seriestable.h"
 #include "fixture.h"
+#include "core/matrix.h"
+#include "core/series.h"
+#include "language/symbols.h"
 
 namespace {
 
@@ -314,6 +317,36 @@ TEST_F(BuiltinValues, SequencesAndPictures) {
     const char* bad[] = {"%STRVAL(1.0,\"#a#\")", "%STRVAL(1.0,\"#.#.#\")", "%STRVAL(1.0,\"*#\")",
                          "%STRVAL(1.0,%STRREP(\"#\",300))"};
     for (const char* e : bad) EXPECT_EQ(Evaluate(e).error, 1204) << e;
+}
+
+TEST_F(BuiltinValues, EntriesOfSeriesArrays) {
+    ASSERT_EQ(Run("ALLOCATE 10\nDECLARE SERIES A B\nCOMPUTE A(1)=1.0, A(2)=2.0, A(3)=3.0, A(4)=4.0, A(5)=5.0\n"
+                  "COMPUTE B(1)=10.0, B(2)=20.0, B(3)=30.0\nDECLARE VECTOR[SERIES] VS(2)\nDECLARE VECTOR XV PV\n"),
+              0)
+        << Output();
+    // The program language has no way yet to fill an array of series: its elements are
+    // set here.
+    auto* vs = static_cast<MATRIX*>(LookupSymbol("VS")->value);
+    ASSERT_TRUE(vs && vs->data);
+    static_cast<SERIES**>(vs->data)[0] = static_cast<SERIES*>(LookupSymbol("A")->value);
+    static_cast<SERIES**>(vs->data)[1] = static_cast<SERIES*>(LookupSymbol("B")->value);
+    ASSERT_EQ(Run("COMPUTE XV = %XT(VS,4), PV = %PT(VS,7,||1.5|2.5||)\n"), 0) << Output();
+    const double na = MissingValue;
+    const Expected cases[] = {
+        {"XV(1)", 4.0}, {"XV(2)", na},   // B has no entry 4
+        {"A(7)", 1.5},  {"B(7)", 2.5},   // %PT extends both series
+        {"B(5)", na},   {"A(5)", 5.0},   // the entries in between are missing
+        {"PV(2)", 2.5},                  // the result is the stored array
+    };
+    for (const Expected& c : cases) ExpectValue(Evaluate(c.expression), c.value, 0.0, c.expression);
+    const struct {
+        const char* expression;
+        int error;
+    } errors[] = {
+        {"%PT(VS,2,||1.0|2.0|3.0||)", 605},
+        {"%XT(XV,1)", 1216},
+    };
+    for (const auto& c : errors) EXPECT_EQ(Evaluate(c.expression).error, c.error) << c.expression;
 }
 
 }  // namespace
