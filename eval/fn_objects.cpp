@@ -2,6 +2,7 @@
 // and the saved copies of the last regression.
 #include "eval/fn_objects.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "core/entryrange.h"
@@ -267,4 +268,18 @@ void BuiltinPutSeriesArrayEntries(const BuiltinRecord&) {
     out.type = type;
     out.value = value;
     out.second = second;
+}
+
+void BuiltinSeriesNamed(const BuiltinRecord&) {
+    ValueStackEntry* a = builtin::Arguments(1);
+    if (a->type != kTypeLabel) RaiseErrorHere(122, "STRING", "Out-of-Range Reference");
+    // The name: the label upper-cased, without its trailing blanks.
+    char name[17] = {};
+    std::memcpy(name, a->LabelChars(), 16);
+    for (int k = 15; k >= 0 && (name[k] == ' ' || name[k] == '\0'); --k) name[k] = '\0';
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!name[0]) RaiseErrorHere(122, "STRING", "Out-of-Range Reference");
+    SERIES* series = LookupIdentifier(name);
+    if (!series) AbandonInstruction();
+    builtin::ReturnObject(*a, series, kTypeSeriesReal);
 }

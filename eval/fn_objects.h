@@ -50,3 +50,6 @@ void BuiltinKeys(const BuiltinRecord& self);
 // them as needed); the result is x.
 void BuiltinSeriesArrayEntries(const BuiltinRecord&);
 void BuiltinPutSeriesArrayEntries(const BuiltinRecord&);
+// %S(label): the series of the name (upper case, 16 characters), declared as a new series
+// when the name is free.
+void BuiltinSeriesNamed(const BuiltinRecord&);

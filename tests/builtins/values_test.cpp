@@ -349,4 +349,14 @@ TEST_F(BuiltinValues, EntriesOfSeriesArrays) {
     for (const auto& c : errors) EXPECT_EQ(Evaluate(c.expression).error, c.error) << c.expression;
 }
 
+TEST_F(BuiltinValues, SeriesByName) {
+    // The first call declares GDP; the second finds the same series.
+    ASSERT_EQ(Run("ALLOCATE 5\nDECLARE REAL X R\nCOMPUTE X = %SERIESENTRY(%S(\"gdp\"),2)\n"
+                  "COMPUTE GDP(2) = 7.5\nCOMPUTE X = %SERIESENTRY(%S(\"Gdp\"),2)\n"),
+              0)
+        << Output();
+    ExpectValue(Evaluate("X"), 7.5, 0.0, "X");
+    EXPECT_NE(Evaluate("%SERIESENTRY(%S(\"R\"),1)").error, 0);  // a REAL variable is no series
+}
+
 }  // namespace
