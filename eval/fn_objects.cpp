@@ -2,6 +2,7 @@
 // and the saved copies of the last regression.
 #include "eval/fn_objects.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -282,4 +283,17 @@ void BuiltinSeriesNamed(const BuiltinRecord&) {
     SERIES* series = LookupIdentifier(name);
     if (!series) AbandonInstruction();
     builtin::ReturnObject(*a, series, kTypeSeriesReal);
+}
+
+std::array<std::int64_t, kGraphSettingCount>& GraphSettings() {
+    static std::array<std::int64_t, kGraphSettingCount> settings = {280, 530, 276, 276, 18, 14, 14,
+                                                                   274, 18,  0,   0,   0,   1, 0};
+    return settings;
+}
+
+void BuiltinGraphSettings(const BuiltinRecord&) {
+    MATRIX* v = NewTempArray(kTypeVectorInteger);
+    auto* e = static_cast<std::int64_t*>(DimensionArray(v, kGraphSettingCount, 1));
+    std::copy(GraphSettings().begin(), GraphSettings().end(), e);
+    builtin::ReturnObject(PushValue(), v, kTypeVectorInteger);
 }

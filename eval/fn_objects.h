@@ -1,6 +1,7 @@
 // The built-ins on objects (records in eval/builtins.def): names, array sizes, parameter
 // sets, hash keys, series entries and saved copies of the last regression.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "eval/builtins.h"
@@ -53,3 +54,8 @@ void BuiltinPutSeriesArrayEntries(const BuiltinRecord&);
 // %S(label): the series of the name (upper case, 16 characters), declared as a new series
 // when the name is free.
 void BuiltinSeriesNamed(const BuiltinRecord&);
+// The graph settings that GRPARM and the graph instructions keep, in their table order.
+inline constexpr int kGraphSettingCount = 14;
+std::array<std::int64_t, kGraphSettingCount>& GraphSettings();
+// %GRPARM(): a copy of the graph settings.
+void BuiltinGraphSettings(const BuiltinRecord&);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "eval/fn_objects.h"
 #include "core/seriestable.h"
 #include "fixture.h"
 #include "core/matrix.h"
@@ -357,6 +358,19 @@ TEST_F(BuiltinValues, SeriesByName) {
         << Output();
     ExpectValue(Evaluate("X"), 7.5, 0.0, "X");
     EXPECT_NE(Evaluate("%SERIESENTRY(%S(\"R\"),1)").error, 0);  // a REAL variable is no series
+}
+
+TEST_F(BuiltinValues, GraphSettingsAreACopyOfTheTable) {
+    ASSERT_EQ(Run("DECLARE VECTOR[INTEGER] G\nCOMPUTE G = %GRPARM()\n"), 0) << Output();
+    const Expected defaults[] = {{"%ROWS(G)", 14}, {"G(1)", 280}, {"G(8)", 274}, {"G(13)", 1}, {"G(14)", 0}};
+    for (const Expected& c : defaults) ExpectValue(Evaluate(c.expression), c.value, 0.0, c.expression);
+    // A later change of the settings does not reach the copy already taken.
+    const std::int64_t saved = GraphSettings()[0];
+    GraphSettings()[0] = 300;
+    ExpectValue(Evaluate("G(1)"), 280, 0.0, "G(1) after the change");
+    ASSERT_EQ(Run("COMPUTE G = %GRPARM()\n"), 0) << Output();
+    ExpectValue(Evaluate("G(1)"), 300, 0.0, "G(1) taken again");
+    GraphSettings()[0] = saved;
 }
 
 }  // namespace
