@@ -140,6 +140,8 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
 void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, int residualParameter) {
     RegResults& last = LastRegression();
     if (last.flags == 0) RaiseErrorHere(1401);
+    // Encoded regressors cannot be rebuilt yet: refuse the option rather than ignore it.
+    if (p.Switch(kOptUnr)) RaiseErrorHere(619, "UNRAVEL");
     CoefficientTest test = BeginCoefficientTest(false, p.OptionInteger(kOptForm), p.Switch(kOptScale),
                                                 p.Switch(kOptPrint));
     const std::int64_t n = c.nreg, q = c.q;
