@@ -730,6 +730,18 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
                 t.type = kTypeLabel;
             }
             break;
+        case op::kLoadObject: {
+            // The element holds the object's address; the value takes the element's type.
+            TypeTriple reference{};
+            if (t.type == 0 || t.value == 0 || !GetTypeTriple(static_cast<TypeCode>(t.type), reference)) {
+                t.type = 0;
+                t.value = 0;
+            } else {
+                t.value = *t.Pointer<Word>();
+                t.type = t.value ? static_cast<Word>(reference.element) : 0;
+            }
+            break;
+        }
         case op::kLoadString:
             if (t.type == 0 || t.value == 0) {
                 t.type = 0;

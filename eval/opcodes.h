@@ -90,8 +90,9 @@ enum Conversion : std::int32_t {
     kFormulaCall = 572,        // formula, entry -> value
     kHashElement = 573,        // hash, key -> reference
     kListElement = 574,        // list, index -> reference
+    kLoadObject = 575,         // reference to an element holding an object -> the object
 };
 
-inline constexpr std::int32_t kOpcodeCount = 575;
+inline constexpr std::int32_t kOpcodeCount = 576;
 
 }  // namespace op

@@ -288,7 +288,7 @@ TEST_F(Scalars, LabelsAndStringsConvert) {
 
 TEST_F(Scalars, OpcodesAtOrAboveTheTableAreSkipped) {
     CodeBuilder b;
-    b.Integer(3).Raw(575).Raw(-1).Raw(static_cast<Word>(0x7FFFFFFF)).Raw(Word{1} << 40 | 575).Op(kEnd);
+    b.Integer(3).Raw(op::kOpcodeCount).Raw(-1).Raw(static_cast<Word>(0x7FFFFFFF)).Raw(Word{1} << 40 | op::kOpcodeCount).Op(kEnd);
     ASSERT_EQ(Eval(b), kTypeInteger);
     EXPECT_EQ(ResultEntry().value, 3);
     // Only the low 32 bits are the opcode: high bits do not hide an operation.
