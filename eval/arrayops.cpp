@@ -28,24 +28,12 @@ inline std::int64_t PackedAt(std::int64_t i, std::int64_t j) {
     return i * (i + 1) / 2 + j;
 }
 
-// The array a stack entry holds: its own pointer, or, for a reference to an element of an
-// array of arrays (M(i,j) with M a RECTANGULAR[RECTANGULAR]), the array held in that element.
-MATRIX* ArrayInEntry(const ValueStackEntry& entry) {
-    MATRIX* m = entry.Pointer<MATRIX>();
-    TypeTriple triple{};
-    if (m && GetTypeTriple(static_cast<TypeCode>(entry.type), triple) && triple.kind == kKindMarker &&
-        triple.base == kMarkerReference) {
-        if (!IsArrayKind(KindOf(static_cast<TypeCode>(triple.element)))) RaiseErrorHere(615);
-        m = *reinterpret_cast<MATRIX**>(m);
-    }
-    return m;
-}
 
 // The view of the array in a stack entry; 615 for none, 601 when it is not dimensioned.
 // A view of storage its array does not own (TR of a named array) is fixed, so that no
 // result is ever written into that storage.
 ValueDescriptor OperandView(const ValueStackEntry& entry) {
-    MATRIX* m = ArrayInEntry(entry);
+    MATRIX* m = entry.Pointer<MATRIX>();
     if (!m) RaiseErrorHere(615);
     ValueDescriptor v;
     if (!ReadValueDescriptor(m, v)) RaiseErrorHere(601, m->Name());
@@ -361,7 +349,7 @@ MATRIX* ConvertedElements(const ValueDescriptor& v, int elementType) {
 
 MATRIX* AssignmentTarget(const ValueStackEntry& entry) {
     if (entry.type == 0) RaiseErrorHere(613);
-    MATRIX* target = ArrayInEntry(entry);
+    MATRIX* target = entry.Pointer<MATRIX>();
     if (!target) RaiseErrorHere(613);
     return target;
 }
@@ -371,7 +359,7 @@ MATRIX* AssignmentTarget(const ValueStackEntry& entry) {
 void AssignArray() {
     ValueStackEntry* top = ValueStackTop();
     MATRIX* target = AssignmentTarget(top[-1]);
-    MATRIX* source = ArrayInEntry(top[0]);
+    MATRIX* source = top[0].Pointer<MATRIX>();
     if (source && source->HoldsObjects()) {
         // Arrays of arrays: the element arrays are copied, never shared.
         SetValueStackTop(top - 1);
