@@ -21,6 +21,7 @@
 #include "regression/registration.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
+#include "tsmodels/registration.h"
 #include "tsstats/registration.h"
 
 namespace {
@@ -58,6 +59,7 @@ void InitializeBatchEngine() {
     RegisterTimeSeriesInstructions();
     RegisterRegressionInstructions();
     RegisterNonlinearInstructions();
+    RegisterTimeSeriesModelInstructions();
 }
 
 int RunProgramFile(const std::string& programName) {

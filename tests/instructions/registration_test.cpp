@@ -26,6 +26,7 @@
 #include "nonlinear/registration.h"
 #include "regression/registration.h"
 #include "sources/himemory/himemory.h"
+#include "tsmodels/registration.h"
 #include "tsstats/registration.h"
 #include "../common/interpreter.h"
 
@@ -42,6 +43,7 @@ protected:
         RegisterTimeSeriesInstructions();
         RegisterRegressionInstructions();
         RegisterNonlinearInstructions();
+        RegisterTimeSeriesModelInstructions();
         Hooks().outputText = [](const char* text) { output += text; };
         ErrorLinePrinter.store([](const char* line) { output += line; output += "\n"; });
         output.clear();
@@ -68,6 +70,7 @@ protected:
         add("tsstats", TimeSeriesInstructionRecords());
         add("regression", RegressionInstructionRecords());
         add("nonlinear", NonlinearInstructionRecords());
+        add("tsmodels", TimeSeriesModelInstructionRecords());
         return out;
     }
 };

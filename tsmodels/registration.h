@@ -1,0 +1,12 @@
+// The time-series model instructions and the one function that registers them with the
+// interpreter; the program and every test fixture call RegisterTimeSeriesModelInstructions
+// once at start-up, after InitializeInterpreter.
+#pragma once
+#include <span>
+#include <vector>
+
+#include "language/instable.h"
+
+void RegisterTimeSeriesModelInstructions();
+// Every record RegisterTimeSeriesModelInstructions registers.
+std::vector<InstructionRecord> TimeSeriesModelInstructionRecords();
