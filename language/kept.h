@@ -22,13 +22,13 @@ struct ExpressionCode;
 
 // One option value or parameter as kept.
 struct KeptValue {
-    enum Form : unsigned char { Fixed, Evaluated, Named, Empty };
+    enum Form : unsigned char { Fixed, Evaluated, Named, Empty, Formula, Variable };
     Form form = Fixed;
     int index = 0;                   // an option's slot
     Slot fixed = {};                 // Fixed: the slot's value (options: its value word)
-    ExpressionCode* code = nullptr;  // Evaluated: the code (owned by a kept instruction)
+    ExpressionCode* code = nullptr;  // Evaluated, Formula: the code (owned by a kept instruction)
     TypeCode codeType = 0;           // the type the code was compiled to
-    std::string name;                // Named: the name as written
+    std::string name;                // Named, Variable: the name as written
 };
 
 class KeptInstruction {

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -19,6 +20,7 @@
 #include "language/options.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
+#include "language/variables.h"
 #include "language/workspace.h"
 
 #include "language/instr_declare.h"
@@ -26,6 +28,20 @@
 namespace {
 
 bool endedAtEquals = false;
+
+struct ParameterForms {
+    ParameterForm (*form)(int parameter) = nullptr;
+    TypeCode formulaType = 0;
+};
+std::map<int, ParameterForms>& FormTable() {
+    static std::map<int, ParameterForms> table;
+    return table;
+}
+
+ParameterForms FormsOf(int code) {
+    const auto it = FormTable().find(code);
+    return it == FormTable().end() ? ParameterForms{} : it->second;
+}
 // While set, every parameter read is also kept there (ParseInstructionKept).
 std::vector<KeptValue>* keptParameters = nullptr;
 
@@ -38,6 +54,11 @@ void KeepParameter(KeptValue::Form form, const Slot* fixed = nullptr, const char
     if (name) v.name = name;
     v.code = CopyCodePermanent(code);
     keptParameters->push_back(std::move(v));
+}
+
+// The type the last kept Formula was compiled to.
+void KeptValueType(TypeCode type) {
+    if (keptParameters && !keptParameters->empty()) keptParameters->back().codeType = type;
 }
 
 using lexical::IsBlank;
@@ -134,7 +155,51 @@ void NamedParameter(const char* word, TextSource& source) {
     EvaluateIntoSlot(r.code, NextSlot());
 }
 
+// A Formula parameter: its code, not evaluated.
+void StoreFormula(Slot& s, ExpressionCode* code, TypeCode type) {
+    s.value = reinterpret_cast<Word>(code);
+    s.second = type;
+    s.typeOrFlag = kTypeFormulaAny;
+}
+
+// A Variable parameter: the address of the variable the name gives.
+void StoreVariable(Slot& s, const char* name) {
+    void* address = nullptr;
+    const TypeCode type = ScalarVariableStorage(name, kTypeReal, &address);
+    if (type != kTypeReal && type != kTypeInteger) RaiseSyntaxErrorHere(115, name);
+    s.value = reinterpret_cast<Word>(address);
+    s.typeOrFlag = type == kTypeReal ? kTypeReferenceReal : kTypeReferenceInteger;
+}
+
+// A parameter of a form other than Value; false for a Value parameter.
+bool ParseFormParameter(TextSource& source) {
+    const ParsedInstruction& p = CurrentInstruction();
+    const ParameterForms forms = FormsOf(p.code);
+    const ParameterForm form = forms.form ? forms.form(p.parameterCount + 1) : ParameterForm::Value;
+    if (form == ParameterForm::Formula) {
+        CompileResult r = CompileExpression(CompileContext::ParameterField, forms.formulaType, source);
+        if (!r.code) RaiseSyntaxErrorHere(303, p.entry && p.entry->usage ? p.entry->usage : p.word);
+        KeepParameter(KeptValue::Formula, nullptr, nullptr, r.code);
+        KeptValueType(r.type);
+        StoreFormula(NextSlot(), r.code, r.type);
+        return true;
+    }
+    if (form == ParameterForm::Variable) {
+        char word[kMaxLineLength + 1];
+        if (PlainNameLength(source) == 0) {
+            source.ReadToken(word, kMaxLineLength);
+            RaiseSyntaxErrorHere(115, word);
+        }
+        source.ReadName(word);
+        KeepParameter(KeptValue::Variable, nullptr, word);
+        StoreVariable(NextSlot(), word);
+        return true;
+    }
+    return false;
+}
+
 void ParseOneParameter(TextSource& source) {
+    if (ParseFormParameter(source)) return;
     const InstructionEntry* entry = CurrentInstruction().entry;
     if (entry && entry->parse == ParseMode::ColonIntegers && SplitColonIntegers(source)) return;
     if (PlainNameLength(source) > 0) {
@@ -185,6 +250,10 @@ void ParseParameters(TextSource& source) {
             RaiseSyntaxErrorHere(111, source.CharacterText(after).c_str());
         }
     }
+}
+
+void SetParameterForms(int code, ParameterForm (*form)(int parameter), TypeCode formulaType) {
+    FormTable()[code] = ParameterForms{form, formulaType};
 }
 
 bool ParametersEndedAtEquals() {
@@ -282,6 +351,12 @@ void ApplyKeptInstruction(const InstructionEntry& entry, const KeptInstruction& 
             }
             case KeptValue::Evaluated:
                 EvaluateIntoSlot(v.code, NextSlot());
+                break;
+            case KeptValue::Formula:
+                StoreFormula(NextSlot(), v.code, v.codeType);
+                break;
+            case KeptValue::Variable:
+                StoreVariable(NextSlot(), v.name.c_str());
                 break;
         }
     }

@@ -12,6 +12,8 @@
 #include "core/model.h"
 #include "core/parmset.h"
 #include "core/series.h"
+#include "eval/evaluator.h"
+#include "language/blocks.h"
 #include "language/symbols.h"
 #include "sources/formatio/printf.h"
 
@@ -202,6 +204,32 @@ bool SetScalarVariable(const char* name, double value) {
         v->integer = static_cast<std::int64_t>(std::llround(value));
     }
     return true;
+}
+
+TypeCode ScalarVariableStorage(const char* name, TypeCode declareAs, void** address) {
+    *address = nullptr;
+    SymbolEntry* e = LookupSymbol(name);
+    if (!e && declareAs >= kTypeInteger && declareAs <= kTypeString) {
+        auto* v = new ScalarValuePerm(declareAs);
+        v->SetName(name);
+        e = DeclareSymbol(name, kSymbolVariable, declareAs, v, kScopeGlobal);
+    }
+    if (!e || e->type < kTypeInteger || e->type > kTypeString) return 0;
+    if (e->frameSlot >= 0) {
+        const Word* frame = LocalFrame();
+        if (!frame || !frame[e->frameSlot + kSlotValue]) return 0;
+        *address = reinterpret_cast<void*>(frame[e->frameSlot + kSlotValue]);
+        return e->type;
+    }
+    auto* v = static_cast<ScalarValue*>(e->value);
+    if (!v) return 0;
+    switch (e->type) {
+        case kTypeInteger: *address = &v->integer; break;
+        case kTypeReal: *address = &v->real; break;
+        case kTypeComplex: *address = &v->complex; break;
+        default: *address = v->record; break;
+    }
+    return e->type;
 }
 
 double ScalarVariableValue(const char* name) {

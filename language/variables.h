@@ -70,6 +70,14 @@ bool SetShapedMatrixVariable(const char* name, std::int64_t rows, std::int64_t c
 // the variable is copied instead.
 bool BindMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, double* data, PoolCode dataPool);
 
+// The storage a program's variable name gives, for an instruction that stores a result
+// into it: a local or formal of the running procedure (its current binding), else a global
+// or reserved variable; an unknown name is declared as a global of type declareAs (when
+// that is a scalar type). Returns the variable's type and sets *address to its value
+// storage (the INTEGER, REAL or COMPLEX value, or the text record); 0 when the name is
+// unknown and not declared, is no scalar, or is a local with no binding.
+TypeCode ScalarVariableStorage(const char* name, TypeCode declareAs, void** address);
+
 // The value of a scalar INTEGER or REAL variable as a real (tests and messages); missing
 // when the name is no such variable.
 double ScalarVariableValue(const char* name);

@@ -9,6 +9,8 @@
 #include "language/instable.h"
 #include "language/options.h"
 #include "language/params.h"
+#include "language/variables.h"
+#include "core/missing.h"
 
 InstructionView::InstructionView() : p_(CurrentInstruction()) {}
 
@@ -47,6 +49,29 @@ std::int64_t InstructionView::ParameterInteger(int i) const {
 bool InstructionView::IsRealSeries(int i) const {
     const TypeCode type = ParameterType(i);
     return type != 0 && KindOf(type) == kKindSeries && ElementOf(type) != kTypeComplex;
+}
+
+ExpressionCode* InstructionView::ParameterCode(int i) const {
+    if (!ParameterGiven(i)) return nullptr;
+    if (ParameterType(i) != kTypeFormulaAny) BadInput();
+    return reinterpret_cast<ExpressionCode*>(p_.parameters[i].value);
+}
+
+bool InstructionView::StoreIntoVariable(int i, double value) const {
+    if (!ParameterGiven(i)) return false;
+    void* address = reinterpret_cast<void*>(p_.parameters[i].value);
+    switch (ParameterType(i)) {
+        case kTypeReferenceReal:
+            std::memcpy(address, &value, sizeof value);
+            return true;
+        case kTypeReferenceInteger: {
+            const std::int64_t n = IsValidValue(value) && std::fabs(value) < 9.2e18 ? std::llround(value) : kIntegerMissing;
+            std::memcpy(address, &n, sizeof n);
+            return true;
+        }
+        default:
+            BadInput();
+    }
 }
 
 Entry InstructionView::EntryParameter(int i) const {

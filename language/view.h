@@ -75,6 +75,12 @@ public:
     SERIES* SeriesNamed(int i, bool create, const char* purpose) const;
     // An entry or date: kNotGiven when not given, 303 when not an entry.
     Entry EntryParameter(int i) const;
+    // A parameter the parser kept as code (ParameterForm::Formula, params.h); null when not
+    // given.
+    ExpressionCode* ParameterCode(int i) const;
+    // Stores a value into a ParameterForm::Variable parameter (an INTEGER variable gets it
+    // rounded, or its missing code); false when the parameter is not given.
+    bool StoreIntoVariable(int i, double value) const;
     // Parameters first and first + 1 as the start and end of a range.
     void RangeParameters(int first, EntryRange& range) const {
         range.start = EntryParameter(first);

@@ -29,8 +29,12 @@
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
+#include "tsstats/entryloop.h"
 
 namespace {
+
+using tsstats::EntryLoopScope;
+using tsstats::EvaluateReal;
 
 const char kSetUsage[] = "SET series start end = expression(T)";
 const char kCsetUsage[] = "CSET series start end = expression(T)";
@@ -58,35 +62,6 @@ const OptionDescriptor kGsetOptions[] = {
     {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
-};
-
-// Keeps CurrentEntry and the panel guard for the loop, and puts them back however it ends.
-// The loop's own entry is kept here too, for the error line that names it: a loop run from
-// inside the expression (a user function's SET) moves CurrentEntry, and an error there must
-// name the inner entry and then this one.
-class EntryLoopScope {
-public:
-    explicit EntryLoopScope(bool panelGuard)
-        : savedEntry_(CurrentEntry), savedGuard_(PanelLagGuard), entry_(CurrentEntry) {
-        PanelLagGuard = panelGuard ? 1 : 0;
-    }
-    ~EntryLoopScope() {
-        CurrentEntry = savedEntry_;
-        PanelLagGuard = savedGuard_;
-    }
-    EntryLoopScope(const EntryLoopScope&) = delete;
-    EntryLoopScope& operator=(const EntryLoopScope&) = delete;
-
-    void At(Entry t) {
-        entry_ = t;
-        CurrentEntry = t;
-    }
-    Entry* EntryEvaluated() { return &entry_; }
-
-private:
-    Entry savedEntry_;
-    std::int32_t savedGuard_;
-    Entry entry_;
 };
 
 // The real series that parameter 1 names: a series, a new name (made a series), or a
@@ -127,16 +102,6 @@ ExpressionCode* OptionCode(const InstructionView& p, int k) {
     if (!code) return nullptr;
     code->kind = kCodeOwnTempLevel;
     return code;
-}
-
-// The REAL value of code at the current entry; missing when it gives none.
-double EvaluateReal(ExpressionCode* code) {
-    Word type = 0;
-    EvaluateExpression(&type, code);
-    const ValueStackEntry& r = ResultEntry();
-    if (type == kTypeReal) return r.Real();
-    if (type == kTypeInteger) return static_cast<double>(r.value);
-    return MissingValue;
 }
 
 std::complex<double> EvaluateComplex(ExpressionCode* code) {

@@ -10,6 +10,7 @@ using RecordsFunction = std::span<const InstructionRecord> (*)();
 constexpr RecordsFunction kHandlerFiles[] = {
     ElementwiseInstructionRecords,
     StatisticsInstructionRecords,
+    SstatsInstructionRecords,
     CorrelateInstructionRecords,
     DensityInstructionRecords,
     FourierInstructionRecords,
@@ -20,6 +21,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
 void RegisterTimeSeriesInstructions() {
     SerialCorrelation().autocorrelations = ComputeAutocorrelations;
     SerialCorrelation().ljungBox = LjungBoxQ;
+    RegisterSstatsParameterForms();
     for (RecordsFunction records : kHandlerFiles) RegisterInstructionRecords(records());
 }
 

@@ -13,7 +13,10 @@ std::vector<InstructionRecord> TimeSeriesInstructionRecords();
 
 // The records of each handler file, gathered by registration.cpp.
 std::span<const InstructionRecord> ElementwiseInstructionRecords();  // SET, CSET, GSET, EWISE
-std::span<const InstructionRecord> StatisticsInstructionRecords();   // STATISTICS, SSTATS, TABLE, EXTREMUM
+std::span<const InstructionRecord> StatisticsInstructionRecords();   // STATISTICS, TABLE, EXTREMUM
+std::span<const InstructionRecord> SstatsInstructionRecords();       // SSTATS
+// SSTATS keeps its expressions as code and takes its variables as themselves.
+void RegisterSstatsParameterForms();
 std::span<const InstructionRecord> CorrelateInstructionRecords();    // CORRELATE, CROSS
 std::span<const InstructionRecord> DensityInstructionRecords();      // DENSITY, NPREG
 std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENCY, FFT, IFT, WINDOW, TAPER, complex arithmetic
