@@ -18,21 +18,12 @@
 #include "eval/builtins.h"
 #include "eval/conversions.h"
 #include "eval/opcodes.h"
+#include "eval/state.h"
 #include "eval/views.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
 
-// The one array walk in progress.
-struct Walk {
-    MATRIX* array = nullptr;
-    const char* next = nullptr;
-    std::int64_t left = 0;
-    std::int64_t size = 0;
-    int elementType = 0;
-    int target = 0;
-    bool objects = false;
-} walk;
 
 const char* NameOfType(int code, char* buffer, std::size_t capacity) {
     FormatTypeName(code, buffer, capacity);
@@ -228,35 +219,35 @@ void ConvertStackValue(int target, int offset) {
 void BeginAggregateIteration(MATRIX* array, int target) {
     if (!array) RaiseErrorHere(615);
     if (!array->data) RaiseErrorHere(601, array->Name());
-    walk.array = array;
-    walk.next = static_cast<const char*>(array->data);
-    walk.left = ShapeElementCount(array->rows, array->columns, array->shape);
-    walk.size = array->elementSize;
-    walk.elementType = array->elementType;
-    walk.target = target;
-    walk.objects = array->HoldsObjects() || IsObjectValueType(array->elementType);
+    TheEvaluator().walk.array = array;
+    TheEvaluator().walk.next = static_cast<const char*>(array->data);
+    TheEvaluator().walk.left = ShapeElementCount(array->rows, array->columns, array->shape);
+    TheEvaluator().walk.size = array->elementSize;
+    TheEvaluator().walk.elementType = array->elementType;
+    TheEvaluator().walk.target = target;
+    TheEvaluator().walk.objects = array->HoldsObjects() || IsObjectValueType(array->elementType);
 }
 
 int NextAggregateElement() {
-    if (walk.left <= 0 || !walk.next) return 0;
+    if (TheEvaluator().walk.left <= 0 || !TheEvaluator().walk.next) return 0;
     ValueStackEntry& e = ResultEntry();
     e = ValueStackEntry{};
-    if (walk.objects) {
+    if (TheEvaluator().walk.objects) {
         // Arrays of objects hold pointers to the element objects.
         void* object = nullptr;
-        std::memcpy(&object, walk.next, sizeof object);
+        std::memcpy(&object, TheEvaluator().walk.next, sizeof object);
         e.SetPointer(object);
-    } else if (walk.elementType == kTypeString) {
-        e.SetPointer(reinterpret_cast<const StringStorage*>(walk.next)->text);
+    } else if (TheEvaluator().walk.elementType == kTypeString) {
+        e.SetPointer(reinterpret_cast<const StringStorage*>(TheEvaluator().walk.next)->text);
     } else {
-        std::memcpy(&e.value, walk.next, static_cast<std::size_t>(std::min<std::int64_t>(walk.size, 40)));
+        std::memcpy(&e.value, TheEvaluator().walk.next, static_cast<std::size_t>(std::min<std::int64_t>(TheEvaluator().walk.size, 40)));
     }
-    e.type = walk.elementType;
-    walk.next += walk.size;
-    --walk.left;
-    ConvertStackValue(walk.target, 1);
-    e.type = walk.target;
-    return walk.target;
+    e.type = TheEvaluator().walk.elementType;
+    TheEvaluator().walk.next += TheEvaluator().walk.size;
+    --TheEvaluator().walk.left;
+    ConvertStackValue(TheEvaluator().walk.target, 1);
+    e.type = TheEvaluator().walk.target;
+    return TheEvaluator().walk.target;
 }
 
 void OpPushArray(ValueStackEntry& entry, Word object) {

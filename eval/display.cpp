@@ -12,30 +12,14 @@
 #include "core/typeinfo.h"
 #include "eval/hooks.h"
 #include "eval/conversions.h"
+#include "eval/state.h"
 #include "sources/category/numformat.h"
 #include "sources/formatio/printf.h"
 
 namespace {
 
-constexpr int kLineColumns = 255;
-
-// The line and its layout; kept between instructions only through HOLD.
-struct LineState {
-    char line[kLineColumns + 2];  // columns 1..255 at line[1..255]
-    int next;
-    int anchor;
-    int position;
-    int relative;
-    int alignment;
-    int sticky;
-    int width;
-    int decimals;
-    int suppress;
-    char delimiter;
-    void (*writeLine)(const char*);
-};
-
-LineState state;
+constexpr int kLineColumns = EvaluatorState::kLineColumns;
+constinit EvaluatorState::DisplayLine& state = TheEvaluator().display;
 
 void ClearLine() {
     std::memset(state.line, ' ', sizeof state.line);

@@ -20,33 +20,29 @@
 #include "eval/fn_model.h"
 #include "eval/opcodes.h"
 #include "eval/realcompare.h"
+#include "eval/state.h"
 #include "eval/userfunc.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
 
-// Entry 0 is the empty position; the entries in use are 1 to kValueStackSize.
-ValueStackEntry stack[kValueStackSize + 1];
-ValueStackEntry* top = &stack[0];
-const Word* codePointer = nullptr;
-Word* localFrame = nullptr;
-int nesting = 0;
+constinit EvaluatorState& vm = TheEvaluator();
 
-ValueStackEntry* const kStackLast = &stack[kValueStackSize];
+constinit ValueStackEntry* const kStackLast = &TheEvaluator().stack[kValueStackSize];
 
 [[noreturn]] void StackFull() {
     RaiseErrorHere(618, static_cast<long>(kValueStackSize), "stack entries");
 }
 
 inline ValueStackEntry& Push() {
-    if (top >= kStackLast) StackFull();
-    ++top;
-    *top = ValueStackEntry{};
-    return *top;
+    if (vm.top >= kStackLast) StackFull();
+    ++vm.top;
+    *vm.top = ValueStackEntry{};
+    return *vm.top;
 }
 
 inline void Pop(int n = 1) {
-    top -= n;
+    vm.top -= n;
 }
 
 using lexical::IsTrailingBlank;
@@ -194,13 +190,13 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
     LazyRecord lazy[kLazyDepth];
     int lazyDepth = -1;
     for (;;) {
-        const Word w = *codePointer++;
+        const Word w = *vm.codePointer++;
         const std::uint32_t opcode = static_cast<std::uint32_t>(w & 0xFFFFFFFF);
         if (opcode >= static_cast<std::uint32_t>(op::kOpcodeCount)) continue;
-        ValueStackEntry& t = *top;
+        ValueStackEntry& t = *vm.top;
         switch (opcode) {
         case op::kEnd:
-            return top->type;
+            return vm.top->type;
         case op::kNop:
         case op::kNop15:
         case op::kNop20:
@@ -208,28 +204,28 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         case op::kNop25:
             break;
         case op::kReset:
-            top = entryTop;
+            vm.top = entryTop;
             break;
         case op::kPushReal: {
             ValueStackEntry& e = Push();
             e.type = kTypeReal;
-            e.value = *codePointer++;
+            e.value = *vm.codePointer++;
             break;
         }
         case op::kPushInteger: {
             ValueStackEntry& e = Push();
             e.type = kTypeInteger;
-            e.value = *codePointer++;
+            e.value = *vm.codePointer++;
             break;
         }
         case op::kPushString: {
-            const Word n = *codePointer++;
+            const Word n = *vm.codePointer++;
             if (n < 0 || n > kStringCapacity + 1) RaiseErrorHere(618, static_cast<long>(kStringCapacity), "characters in a text");
-            const char* bytes = reinterpret_cast<const char*>(codePointer);
+            const char* bytes = reinterpret_cast<const char*>(vm.codePointer);
             char* text = static_cast<char*>(MemAllocTemp(n + 1, 1));
             std::memcpy(text, bytes, static_cast<std::size_t>(n));
             text[n] = '\0';
-            codePointer += (n + 7) / 8;
+            vm.codePointer += (n + 7) / 8;
             ValueStackEntry& e = Push();
             e.type = kTypeString;
             e.SetPointer(text);
@@ -237,44 +233,44 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         }
         case op::kPushTyped: {
             ValueStackEntry& e = Push();
-            e.value = *codePointer++;
-            e.type = *codePointer++;
+            e.value = *vm.codePointer++;
+            e.type = *vm.codePointer++;
             break;
         }
         case op::kPushLocal: {
-            const Word slot = *codePointer;
-            codePointer += 2;
+            const Word slot = *vm.codePointer;
+            vm.codePointer += 2;
             ValueStackEntry& e = Push();
-            if (localFrame) {
+            if (vm.localFrame) {
                 // A slot that holds nothing pushes nothing (an omitted parameter).
-                e.type = localFrame[slot + 2];
-                e.value = e.type ? localFrame[slot + 1] : 0;
+                e.type = vm.localFrame[slot + 2];
+                e.value = e.type ? vm.localFrame[slot + 1] : 0;
             }
             break;
         }
         case op::kPushLocalAddress: {
-            const Word index = *codePointer++;
-            const Word type = *codePointer++;
+            const Word index = *vm.codePointer++;
+            const Word type = *vm.codePointer++;
             ValueStackEntry& e = Push();
-            e.SetPointer(localFrame ? localFrame + index : nullptr);
-            e.type = localFrame ? type : 0;
+            e.SetPointer(vm.localFrame ? vm.localFrame + index : nullptr);
+            e.type = vm.localFrame ? type : 0;
             break;
         }
         case op::kSetTop: {
-            const Word type = *codePointer++;
+            const Word type = *vm.codePointer++;
             if (entryTop >= kStackLast) StackFull();
-            top = entryTop + 1;
-            top->type = type;
+            vm.top = entryTop + 1;
+            vm.top->type = type;
             break;
         }
         case op::kPushArray: {
-            const Word object = *codePointer++;
+            const Word object = *vm.codePointer++;
             OpPushArray(Push(), object);
             break;
         }
         case op::kStoreElement: {
-            const Word row = *codePointer++;
-            const Word column = *codePointer++;
+            const Word row = *vm.codePointer++;
+            const Word column = *vm.codePointer++;
             OpStoreElement(row, column);
             Pop();
             break;
@@ -286,7 +282,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             break;
         }
         case op::kBeginWalk: {
-            const Word target = *codePointer++;
+            const Word target = *vm.codePointer++;
             BeginAggregateIteration(t.Pointer<MATRIX>(), static_cast<int>(target));
             t.type = kTypeWalk;
             break;
@@ -311,10 +307,10 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             Pop();
             break;
         case op::kDuplicateBelow: {
-            if (top >= kStackLast) StackFull();
-            top[1] = top[0];
-            top[0] = top[-1];
-            ++top;
+            if (vm.top >= kStackLast) StackFull();
+            vm.top[1] = vm.top[0];
+            vm.top[0] = vm.top[-1];
+            ++vm.top;
             break;
         }
         case op::kReturnCode: {
@@ -328,44 +324,44 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             return kTypeFormulaAny;
         }
         case op::kPushData: {
-            const Word n = *codePointer;
+            const Word n = *vm.codePointer;
             ValueStackEntry& e = Push();
-            e.SetPointer(codePointer + 1);
-            codePointer += n > 0 ? n : 1;
+            e.SetPointer(vm.codePointer + 1);
+            vm.codePointer += n > 0 ? n : 1;
             break;
         }
         case op::kCallFunction: {
-            const Word function = *codePointer++;
+            const Word function = *vm.codePointer++;
             CallUserFunction(function);
             break;
         }
         case op::kIf: {
-            const Word whenFalse = top[0].value;
-            const Word whenTrue = top[-1].value;
-            const double condition = top[-2].Real();
+            const Word whenFalse = vm.top[0].value;
+            const Word whenTrue = vm.top[-1].value;
+            const double condition = vm.top[-2].Real();
             Pop(3);
             if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(618, static_cast<long>(kLazyDepth), "nested %IF or %DO");
-            lazy[++lazyDepth] = LazyRecord{op::kIf, codePointer, nullptr, 0, 0, nullptr};
+            lazy[++lazyDepth] = LazyRecord{op::kIf, vm.codePointer, nullptr, 0, 0, nullptr};
             const bool taken = IsValidValue(condition) && condition != 0.0;
-            codePointer = base + (taken ? whenTrue : whenFalse);
+            vm.codePointer = base + (taken ? whenTrue : whenFalse);
             break;
         }
         case op::kDo: {
-            const Word body = top[0].value;
-            const std::int64_t end = top[-1].value;
-            const std::int64_t start = top[-2].value;
-            std::int64_t* index = top[-3].Pointer<std::int64_t>();
+            const Word body = vm.top[0].value;
+            const std::int64_t end = vm.top[-1].value;
+            const std::int64_t start = vm.top[-2].value;
+            std::int64_t* index = vm.top[-3].Pointer<std::int64_t>();
             if (!index) RaiseErrorHere(613);
             Pop(3);
             if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(618, static_cast<long>(kLazyDepth), "nested %IF or %DO");
-            lazy[++lazyDepth] = LazyRecord{op::kDo, codePointer, index, start, end, base + body};
+            lazy[++lazyDepth] = LazyRecord{op::kDo, vm.codePointer, index, start, end, base + body};
             // The first round: nothing to drop yet.
             LazyRecord& r = lazy[lazyDepth];
             if (r.next <= r.end) {
                 *r.index = r.next++;
-                codePointer = r.body;
+                vm.codePointer = r.body;
             } else {
-                codePointer = r.returnTo;
+                vm.codePointer = r.returnTo;
                 --lazyDepth;
             }
             break;
@@ -374,7 +370,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             if (lazyDepth < 0) break;
             LazyRecord& r = lazy[lazyDepth];
             if (r.kind == op::kIf) {
-                codePointer = r.returnTo;
+                vm.codePointer = r.returnTo;
                 --lazyDepth;
                 break;
             }
@@ -384,113 +380,113 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
                 *r.index = r.next;
                 r.next = IntAdd(r.next, 1);
                 if (r.next == INT64_MIN) r.end = INT64_MIN;  // the index reached the largest value
-                codePointer = r.body;
+                vm.codePointer = r.body;
             } else {
-                codePointer = r.returnTo;
+                vm.codePointer = r.returnTo;
                 --lazyDepth;
             }
             break;
         }
         case op::kSequence: {
-            const Word n = *codePointer++;
-            const ValueStackEntry last = *top;
+            const Word n = *vm.codePointer++;
+            const ValueStackEntry last = *vm.top;
             Pop(static_cast<int>(n));
-            *top = last;
+            *vm.top = last;
             break;
         }
 
         // Arithmetic.
         case op::kAddInt: case op::kSubInt: case op::kMulInt: case op::kDivInt: {
             const int which = opcode == op::kAddInt ? 0 : opcode == op::kSubInt ? 1 : opcode == op::kMulInt ? 2 : 3;
-            top[-1].value = IntArith(top[-1].value, t.value, which);
-            top[-1].type = kTypeInteger;
+            vm.top[-1].value = IntArith(vm.top[-1].value, t.value, which);
+            vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         }
         // Dates on the workspace calendar: year:period, year:month:day, individual//entry.
         case op::kDateYearPeriod:
-            top[-1].value = EntryOfYearPeriod(WorkspaceCalendar, top[-1].value, t.value);
-            top[-1].type = kTypeInteger;
+            vm.top[-1].value = EntryOfYearPeriod(WorkspaceCalendar, vm.top[-1].value, t.value);
+            vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         case op::kDateYearMonthDay:
-            top[-2].value = EntryOfDate(WorkspaceCalendar, top[-2].value, top[-1].value, t.value);
-            top[-2].type = kTypeInteger;
+            vm.top[-2].value = EntryOfDate(WorkspaceCalendar, vm.top[-2].value, vm.top[-1].value, t.value);
+            vm.top[-2].type = kTypeInteger;
             Pop();
             Pop();
             break;
         case op::kDateIndividualEntry:
-            top[-1].value = JoinPanelEntry(top[-1].value, t.value, WorkspaceCalendar);
-            top[-1].type = kTypeInteger;
+            vm.top[-1].value = JoinPanelEntry(vm.top[-1].value, t.value, WorkspaceCalendar);
+            vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         case op::kAddReal: case op::kSubReal: case op::kMulReal: case op::kDivReal: {
             const int which = opcode == op::kAddReal ? 0 : opcode == op::kSubReal ? 1 : opcode == op::kMulReal ? 2 : 3;
-            top[-1].SetReal(RealArith(top[-1].Real(), t.Real(), which));
-            top[-1].type = kTypeReal;
+            vm.top[-1].SetReal(RealArith(vm.top[-1].Real(), t.Real(), which));
+            vm.top[-1].type = kTypeReal;
             Pop();
             break;
         }
         case op::kAddComplex: case op::kSubComplex: case op::kMulComplex: case op::kDivComplex: {
             const int which = opcode == op::kAddComplex ? 0 : opcode == op::kSubComplex ? 1 : opcode == op::kMulComplex ? 2 : 3;
-            top[-1].SetComplex(ComplexArith(top[-1].Complex(), t.Complex(), which));
-            top[-1].type = kTypeComplex;
+            vm.top[-1].SetComplex(ComplexArith(vm.top[-1].Complex(), t.Complex(), which));
+            vm.top[-1].type = kTypeComplex;
             Pop();
             break;
         }
         case op::kMulRealComplex: {
-            const double a = top[-1].Real();
+            const double a = vm.top[-1].Real();
             const std::complex<double> b = t.Complex();
-            top[-1].SetComplex({a * b.real(), a * b.imag()});
-            top[-1].type = kTypeComplex;
+            vm.top[-1].SetComplex({a * b.real(), a * b.imag()});
+            vm.top[-1].type = kTypeComplex;
             Pop();
             break;
         }
         case op::kMulComplexReal: {
-            const std::complex<double> a = top[-1].Complex();
+            const std::complex<double> a = vm.top[-1].Complex();
             const double b = t.Real();
-            top[-1].SetComplex({a.real() * b, a.imag() * b});
-            top[-1].type = kTypeComplex;
+            vm.top[-1].SetComplex({a.real() * b, a.imag() * b});
+            vm.top[-1].type = kTypeComplex;
             Pop();
             break;
         }
         case op::kJoinStringInt: {
             char digits[24];
             std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(t.value));
-            top[-1].SetPointer(JoinStrings(top[-1].Pointer<const char>(), digits));
-            top[-1].type = kTypeString;
+            vm.top[-1].SetPointer(JoinStrings(vm.top[-1].Pointer<const char>(), digits));
+            vm.top[-1].type = kTypeString;
             Pop();
             break;
         }
         case op::kJoinString:
-            top[-1].SetPointer(JoinStrings(top[-1].Pointer<const char>(), t.Pointer<const char>()));
-            top[-1].type = kTypeString;
+            vm.top[-1].SetPointer(JoinStrings(vm.top[-1].Pointer<const char>(), t.Pointer<const char>()));
+            vm.top[-1].type = kTypeString;
             Pop();
             break;
         case op::kPowInt: {
-            const double p = std::pow(static_cast<double>(top[-1].value), static_cast<double>(t.value));
+            const double p = std::pow(static_cast<double>(vm.top[-1].value), static_cast<double>(t.value));
             Pop();
             if (PeekOpcode() == op::kIntegerToReal) {
-                ++codePointer;
-                top->SetReal(p);
-                top->type = kTypeReal;
+                ++vm.codePointer;
+                vm.top->SetReal(p);
+                vm.top->type = kTypeReal;
             } else {
                 const double nudged = p > 0 ? p + 1e-12 : p < 0 ? p - 1e-12 : p;
-                top->value = IntegerFromDouble(std::trunc(nudged));
-                top->type = kTypeInteger;
+                vm.top->value = IntegerFromDouble(std::trunc(nudged));
+                vm.top->type = kTypeInteger;
             }
             break;
         }
         case op::kPowReal: {
-            const double a = top[-1].Real();
-            top[-1].SetReal(IsValidValue(a) ? std::pow(a, t.Real()) : MissingValue);
-            top[-1].type = kTypeReal;
+            const double a = vm.top[-1].Real();
+            vm.top[-1].SetReal(IsValidValue(a) ? std::pow(a, t.Real()) : MissingValue);
+            vm.top[-1].type = kTypeReal;
             Pop();
             break;
         }
         case op::kPowComplex:
-            top[-1].SetComplex(ComplexPower(top[-1].Complex(), t.Complex()));
-            top[-1].type = kTypeComplex;
+            vm.top[-1].SetComplex(ComplexPower(vm.top[-1].Complex(), t.Complex()));
+            vm.top[-1].type = kTypeComplex;
             Pop();
             break;
         case op::kNegInt:
@@ -510,7 +506,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         // Comparisons and logic.
         case op::kEqInt: case op::kNeInt: case op::kGtInt: case op::kGeInt: case op::kLtInt: case op::kLeInt:
         case op::kAndInt: case op::kOrInt: case op::kXorInt: {
-            const std::int64_t a = top[-1].value, b = t.value;
+            const std::int64_t a = vm.top[-1].value, b = t.value;
             bool r = false;
             switch (opcode) {
             case op::kEqInt: r = a == b; break;
@@ -523,14 +519,14 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             case op::kOrInt: r = a != 0 || b != 0; break;
             default: r = (a != 0) != (b != 0); break;
             }
-            top[-1].value = r ? 1 : 0;
-            top[-1].type = kTypeInteger;
+            vm.top[-1].value = r ? 1 : 0;
+            vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         }
         case op::kEqReal: case op::kNeReal: case op::kGtReal: case op::kGeReal: case op::kLtReal: case op::kLeReal:
         case op::kAndReal: case op::kOrReal: case op::kXorReal: {
-            const double a = top[-1].Real(), b = t.Real();
+            const double a = vm.top[-1].Real(), b = t.Real();
             double r = 0.0;
             switch (opcode) {
             case op::kEqReal: r = RealEqual(a, b); break;
@@ -547,21 +543,21 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
                 r = IsValidValue(a) && IsValidValue(b) ? Flag((a != 0.0) != (b != 0.0)) : MissingValue;
                 break;
             }
-            top[-1].SetReal(r);
-            top[-1].type = kTypeReal;
+            vm.top[-1].SetReal(r);
+            vm.top[-1].type = kTypeReal;
             Pop();
             break;
         }
         case op::kEqComplex: case op::kNeComplex: {
-            const bool equal = top[-1].Complex() == t.Complex();
-            top[-1].value = (opcode == op::kEqComplex) == equal ? 1 : 0;
-            top[-1].type = kTypeInteger;
+            const bool equal = vm.top[-1].Complex() == t.Complex();
+            vm.top[-1].value = (opcode == op::kEqComplex) == equal ? 1 : 0;
+            vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         }
         case op::kEqString: case op::kNeString: case op::kGtString: case op::kGeString: case op::kLtString:
         case op::kLeString: {
-            const int c = CompareStrings(top[-1].Pointer<const char>(), t.Pointer<const char>());
+            const int c = CompareStrings(vm.top[-1].Pointer<const char>(), t.Pointer<const char>());
             bool r = false;
             switch (opcode) {
             case op::kEqString: r = c == 0; break;
@@ -571,8 +567,8 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             case op::kLtString: r = c < 0; break;
             default: r = c <= 0; break;
             }
-            top[-1].value = r ? 1 : 0;
-            top[-1].type = kTypeInteger;
+            vm.top[-1].value = r ? 1 : 0;
+            vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         }
@@ -585,82 +581,82 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
 
         // Assignments to scalars: the left entry holds the variable's address.
         case op::kAssignInt: {
-            std::int64_t* p = Target<std::int64_t>(top[-1]);
+            std::int64_t* p = Target<std::int64_t>(vm.top[-1]);
             *p = t.value;
-            top[-1].value = t.value;
-            top[-1].type = kTypeInteger;
+            vm.top[-1].value = t.value;
+            vm.top[-1].type = kTypeInteger;
             t.SetPointer(p);
             Pop();
             break;
         }
         case op::kAssignReal: {
-            double* p = PendingSeriesEntryTarget(top[-1]);
-            if (!p) p = Target<double>(top[-1]);
+            double* p = PendingSeriesEntryTarget(vm.top[-1]);
+            if (!p) p = Target<double>(vm.top[-1]);
             *p = t.Real();
-            top[-1].value = t.value;
-            top[-1].type = kTypeReal;
+            vm.top[-1].value = t.value;
+            vm.top[-1].type = kTypeReal;
             t.SetPointer(p);
             Pop();
             break;
         }
         case op::kAssignComplex: {
-            double* p = Target<double>(top[-1]);
+            double* p = Target<double>(vm.top[-1]);
             const std::complex<double> z = t.Complex();
             p[0] = z.real();
             p[1] = z.imag();
-            top[-1].SetComplex(z);
-            top[-1].type = kTypeComplex;
+            vm.top[-1].SetComplex(z);
+            vm.top[-1].type = kTypeComplex;
             t.SetPointer(p);
             Pop();
             break;
         }
         case op::kAssignLabel: {
-            char* p = Target<char>(top[-1]);
+            char* p = Target<char>(vm.top[-1]);
             std::memcpy(p, t.LabelChars(), 16);
-            std::memcpy(top[-1].LabelChars(), p, 16);
-            top[-1].type = kTypeLabel;
+            std::memcpy(vm.top[-1].LabelChars(), p, 16);
+            vm.top[-1].type = kTypeLabel;
             Pop();
             break;
         }
         case op::kAssignString: {
-            StringStorage* s = Target<StringStorage>(top[-1]);
+            StringStorage* s = Target<StringStorage>(vm.top[-1]);
             const char* text = t.Pointer<const char>();
             std::size_t n = text ? std::strlen(text) : 0;
             if (n > kStringCapacity) n = kStringCapacity;
             if (text && text != s->text) std::memmove(s->text, text, n);
             s->text[n] = '\0';
-            top[-1].SetPointer(s->text);
-            top[-1].type = kTypeString;
+            vm.top[-1].SetPointer(s->text);
+            vm.top[-1].type = kTypeString;
             Pop();
             break;
         }
         case op::kAddAssignInt: case op::kSubAssignInt: case op::kMulAssignInt: case op::kDivAssignInt: {
             const int which = opcode == op::kAddAssignInt ? 0 : opcode == op::kSubAssignInt ? 1 : opcode == op::kMulAssignInt ? 2 : 3;
-            std::int64_t* p = Target<std::int64_t>(top[-1]);
+            std::int64_t* p = Target<std::int64_t>(vm.top[-1]);
             *p = IntArith(*p, t.value, which);
-            top[-1].value = *p;
-            top[-1].type = kTypeInteger;
+            vm.top[-1].value = *p;
+            vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         }
         case op::kAddAssignReal: case op::kSubAssignReal: case op::kMulAssignReal: case op::kDivAssignReal: {
             const int which = opcode == op::kAddAssignReal ? 0 : opcode == op::kSubAssignReal ? 1 : opcode == op::kMulAssignReal ? 2 : 3;
-            double* p = Target<double>(top[-1]);
+            double* p = Target<double>(vm.top[-1]);
             *p = RealArith(*p, t.Real(), which);
-            top[-1].SetReal(*p);
-            top[-1].type = kTypeReal;
+            vm.top[-1].SetReal(*p);
+            vm.top[-1].type = kTypeReal;
             t.SetPointer(p);
             Pop();
             break;
         }
         case op::kAddAssignComplex: case op::kSubAssignComplex: case op::kMulAssignComplex: case op::kDivAssignComplex: {
             const int which = opcode == op::kAddAssignComplex ? 0 : opcode == op::kSubAssignComplex ? 1 : opcode == op::kMulAssignComplex ? 2 : 3;
-            double* p = Target<double>(top[-1]);
+            double* p = Target<double>(vm.top[-1]);
             const std::complex<double> z = ComplexArith({p[0], p[1]}, t.Complex(), which);
             p[0] = z.real();
             p[1] = z.imag();
-            top[-1].SetComplex(z);
-            top[-1].type = kTypeComplex;
+            vm.top[-1].SetComplex(z);
+            vm.top[-1].type = kTypeComplex;
             t.SetPointer(p);
             Pop();
             break;
@@ -752,10 +748,10 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             }
             break;
         case op::kSeriesEntry:
-            if (top[-1].type == 0) {
+            if (vm.top[-1].type == 0) {
                 // No series: the whole evaluation gives no value.
                 Pop();
-                top->type = 0;
+                vm.top->type = 0;
                 return 0;
             }
             OpSeriesEntry();
@@ -788,19 +784,19 @@ bool EvaluateAtEntryHook(const void* code, std::int64_t entry, double* value) {
 }  // namespace
 
 ValueStackEntry* ValueStackTop() {
-    return top;
+    return vm.top;
 }
 
 void SetValueStackTop(ValueStackEntry* t) {
-    top = t;
+    vm.top = t;
 }
 
 ValueStackEntry* ValueStackEmpty() {
-    return &stack[0];
+    return &vm.stack[0];
 }
 
 int ValueStackDepth() {
-    return static_cast<int>(top - &stack[0]);
+    return static_cast<int>(vm.top - &vm.stack[0]);
 }
 
 ValueStackEntry& PushValue() {
@@ -808,50 +804,50 @@ ValueStackEntry& PushValue() {
 }
 
 void ResetEvaluator() {
-    top = &stack[0];
-    codePointer = nullptr;
-    nesting = 0;
+    vm.top = &vm.stack[0];
+    vm.codePointer = nullptr;
+    vm.nesting = 0;
 }
 
 ValueStackEntry& ResultEntry() {
-    if (top >= kStackLast) StackFull();
-    return top[1];
+    if (vm.top >= kStackLast) StackFull();
+    return vm.top[1];
 }
 
 const Word*& CodePointer() {
-    return codePointer;
+    return vm.codePointer;
 }
 
 std::int32_t PeekOpcode() {
-    return codePointer ? static_cast<std::int32_t>(*codePointer & 0xFFFFFFFF) : op::kEnd;
+    return vm.codePointer ? static_cast<std::int32_t>(*vm.codePointer & 0xFFFFFFFF) : op::kEnd;
 }
 
 Word*& LocalFrame() {
-    return localFrame;
+    return vm.localFrame;
 }
 
 Word* EvaluateExpression(Word* resultType, ExpressionCode* code) {
     // The depth is counted up here and down on a normal return only: an error resets it
     // with the rest of the evaluator.
-    if (nesting >= kNestingDepth) RaiseErrorHere(618, static_cast<long>(kNestingDepth), "nested evaluations");
-    ++nesting;
-    const Word* const savedCode = codePointer;
-    ValueStackEntry* const entryTop = top;
+    if (vm.nesting >= kNestingDepth) RaiseErrorHere(618, static_cast<long>(kNestingDepth), "nested evaluations");
+    ++vm.nesting;
+    const Word* const savedCode = vm.codePointer;
+    ValueStackEntry* const entryTop = vm.top;
     const bool ownLevel = code->kind == kCodeOwnTempLevel;
     if (ownLevel) MemPushTemp();
-    codePointer = code->CodeWords();
+    vm.codePointer = code->CodeWords();
     Word type = Run(code, entryTop);
     if (ownLevel) MemPopTemp();
     // The result goes one above the entry position.
-    if (top != entryTop + 1) {
+    if (vm.top != entryTop + 1) {
         if (entryTop >= kStackLast) StackFull();
-        entryTop[1] = *top;
+        entryTop[1] = *vm.top;
     }
     if (type == kTypeRectReal) MaterializeTransposed(entryTop[1]);
     *resultType = type;
-    top = entryTop;
-    codePointer = savedCode;
-    --nesting;
+    vm.top = entryTop;
+    vm.codePointer = savedCode;
+    --vm.nesting;
     return resultType;
 }
 

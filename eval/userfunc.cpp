@@ -7,10 +7,9 @@
 #include "core/series.h"
 #include "core/typeinfo.h"
 #include "eval/hooks.h"
+#include "eval/state.h"
 
 namespace {
-
-int depth = 0;
 
 bool IsScalarCode(Word t) {
     return t >= kTypeInteger && t <= kTypeString;
@@ -62,7 +61,7 @@ void CallUserFunction(Word function) {
     if (!header || !services.runFunction) RaiseErrorHere(302, "FUNCTION");
     Word* frame = reinterpret_cast<Word*>(header[2]);
     const int n = static_cast<int>(header[3] - 1);
-    if (depth >= kMaxFunctionDepth) RaiseErrorHere(1023, static_cast<long>(kMaxFunctionDepth));
+    if (TheEvaluator().functionDepth >= kMaxFunctionDepth) RaiseErrorHere(1023, static_cast<long>(kMaxFunctionDepth));
 
     // A running function: keep its frame and the scalar storage of its own slots.
     std::vector<Word> savedSlots;
@@ -125,14 +124,14 @@ void CallUserFunction(Word function) {
 
     const std::int32_t savedGuard = PanelLagGuard;
     PanelLagGuard = 0;
-    ++depth;
+    ++TheEvaluator().functionDepth;
     ++header[6];
     struct Restore {
         Word* header;
         std::int32_t guard;
         ~Restore() {
             --header[6];
-            --depth;
+            --TheEvaluator().functionDepth;
             PanelLagGuard = guard;
         }
     } restore{header, savedGuard};

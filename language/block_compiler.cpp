@@ -34,11 +34,11 @@ using namespace blockc;
 namespace {
 
 int Position() {
-    return static_cast<int>(status.block_->code.size());
+    return static_cast<int>(Status().block_->code.size());
 }
 
 void EmitExpression(const ExpressionCode* code) {
-    EmitCode(*status.block_, static_cast<int>(code->length), code->Words());
+    EmitCode(*Status().block_, static_cast<int>(code->length), code->Words());
 }
 
 // Compiles an expression of the statement (General context) into the block after `op`.
@@ -50,14 +50,14 @@ void EmitCompiled(Word opcode, std::initializer_list<Word> operands, TypeCode wa
     int n = 0;
     w[n++] = opcode;
     for (Word x : operands) w[n++] = x;
-    EmitCode(*status.block_, n, w);
+    EmitCode(*Status().block_, n, w);
     EmitExpression(r.code);
 }
 
 ExpressionCode* CompileKept(TypeCode wanted, TextSource& source, const char* what) {
     CompileResult r = CompileExpression(CompileContext::General, wanted, source);
     if (!r.code) RaiseSyntaxErrorHere(112, what);
-    return status.block_->Keep(r.code);
+    return Status().block_->Keep(r.code);
 }
 
 ExpressionCode* CompileTextKept(TypeCode wanted, const std::string& text) {
@@ -65,18 +65,18 @@ ExpressionCode* CompileTextKept(TypeCode wanted, const std::string& text) {
     CompileResult r = CompileExpression(CompileContext::General, wanted, s);
     if (!r.code) RaiseSyntaxErrorHere(112, text.c_str());
     if (!StatementEnd(s.NextNonBlank())) RaiseSyntaxErrorHere(111, text.c_str());
-    return status.block_->Keep(r.code);
+    return Status().block_->Keep(r.code);
 }
 
 bool InsideProcedure() {
-    for (const auto& o : status.stack_)
+    for (const auto& o : Status().stack_)
         if (o.kind == kBlockProcedure || o.kind == kBlockFunction) return true;
     return false;
 }
 
 int FindLoop() {
-    for (int i = static_cast<int>(status.stack_.size()) - 1; i >= 0; --i) {
-        const int k = status.stack_[static_cast<std::size_t>(i)].kind;
+    for (int i = static_cast<int>(Status().stack_.size()) - 1; i >= 0; --i) {
+        const int k = Status().stack_[static_cast<std::size_t>(i)].kind;
         if (k == kBlockDo || k == kBlockDofor || k == kBlockWhile || k == kBlockUntil || k == kBlockLoop) return i;
         if (k == kBlockProcedure || k == kBlockFunction) break;
     }
@@ -84,7 +84,7 @@ int FindLoop() {
 }
 
 void Patch(const std::vector<int>& words, int target) {
-    for (int w : words) status.block_->code[static_cast<std::size_t>(w)] = target;
+    for (int w : words) Status().block_->code[static_cast<std::size_t>(w)] = target;
 }
 
 void FinishCompile();
@@ -92,9 +92,9 @@ void StatementDone();
 
 // Closes the innermost block.
 void CloseBlock() {
-    CompilerStatus::Open o = std::move(status.stack_.back());
-    status.stack_.pop_back();
-    CompiledBlock& b = *status.block_;
+    CompilerStatus::Open o = std::move(Status().stack_.back());
+    Status().stack_.pop_back();
+    CompiledBlock& b = *Status().block_;
     bool closedIf = false;
     switch (o.kind) {
         case kBlockDo:
@@ -131,7 +131,7 @@ void CloseBlock() {
             b.code[static_cast<std::size_t>(o.second)] = Position();
             closedIf = true;
             // An ELSE binds to the innermost IF that closed with this statement.
-            if (!status.pendingIf) status.pendingIfJump = static_cast<int>(o.second);
+            if (!Status().pendingIf) Status().pendingIfJump = static_cast<int>(o.second);
             break;
         case kBlockElse:
             b.code[static_cast<std::size_t>(o.second)] = Position();
@@ -148,7 +148,7 @@ void CloseBlock() {
         case kBlockChoice: {
             // The end of a choice's statements goes on after the menu.
             EmitCode(b, {exec::kJump, 0});
-            status.stack_.back().breaks.push_back(Position() - 1);
+            Status().stack_.back().breaks.push_back(Position() - 1);
             break;
         }
         case kBlockFind:
@@ -162,10 +162,10 @@ void CloseBlock() {
         default:
             break;
     }
-    if (closedIf) status.pendingIf = true;
-    if (status.stack_.empty()) {
-        if (status.pendingIf) {
-            status.awaitElse = true;
+    if (closedIf) Status().pendingIf = true;
+    if (Status().stack_.empty()) {
+        if (Status().pendingIf) {
+            Status().awaitElse = true;
             return;
         }
         FinishCompile();
@@ -176,20 +176,20 @@ void CloseBlock() {
 
 // A statement ended: blocks that are one statement (IF, ELSE without braces) close.
 void StatementDone() {
-    if (status.stack_.empty()) return;
-    CompilerStatus::Open& o = status.stack_.back();
+    if (Status().stack_.empty()) return;
+    CompilerStatus::Open& o = Status().stack_.back();
     if (o.flags & 1) CloseBlock();
 }
 
 // Defines a procedure or function, or runs a main block.
 void FinishCompile() {
-    std::unique_ptr<CompiledBlock> block = std::move(status.block_);
-    status.stack_.clear();
-    status.pendingIf = false;
-    status.awaitElse = false;
-    SetLocalSymbols(status.savedLocals);
-    status.savedLocals = nullptr;
-    InterpreterMode.store(status.savedMode);
+    std::unique_ptr<CompiledBlock> block = std::move(Status().block_);
+    Status().stack_.clear();
+    Status().pendingIf = false;
+    Status().awaitElse = false;
+    SetLocalSymbols(Status().savedLocals);
+    Status().savedLocals = nullptr;
+    InterpreterMode.store(Status().savedMode);
     EmitCode(*block, {exec::kReturn});
     block->complete = true;
     if (block->kind == BlockKind::Main) {
@@ -225,7 +225,7 @@ void RecordInstruction(InstructionEntry& entry, TextSource& source) {
         text += field;
         source.SkipToSeparator();
     }
-    CompiledBlock& b = *status.block_;
+    CompiledBlock& b = *Status().block_;
     b.records.push_back(std::move(text));
     EmitCode(b, {exec::kInstruction, entry.code, static_cast<Word>(b.records.size() - 1)});
 }
@@ -234,7 +234,7 @@ void CompileCompute(TextSource& source) {
     for (;;) {
         CompileResult r = CompileExpression(CompileContext::General, 0, source);
         if (!r.code) RaiseSyntaxErrorHere(112, "expression");
-        EmitCode(*status.block_, {exec::kEvaluate});
+        EmitCode(*Status().block_, {exec::kEvaluate});
         EmitExpression(r.code);
         if (source.NextNonBlank() != ',') break;
         source.GetChar();
@@ -250,13 +250,13 @@ void BodyAfterCondition(TextSource& source, int kind, Word first, Word second, b
     const int c = source.NextNonBlank();
     if (c == '{') {
         source.GetChar();
-        status.PushBlock(kind, 1, first, second);
-        status.stack_.back().braced = true;
-        status.PushBlock(kBlockBrace, 0, 0, 0);
+        Status().PushBlock(kind, 1, first, second);
+        Status().stack_.back().braced = true;
+        Status().PushBlock(kBlockBrace, 0, 0, 0);
         return;
     }
     if (!StatementEnd(c)) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(c)).c_str());
-    status.PushBlock(kind, single ? 1 : 0, first, second);
+    Status().PushBlock(kind, single ? 1 : 0, first, second);
 }
 
 // The goal of a FIND block is usually set by its own statements, compiled after it: names
@@ -333,7 +333,7 @@ void CompileFind(TextSource& source) {
     if (text.find_first_not_of(" \t") == std::string::npos) RaiseSyntaxErrorHere(303, usage);
     DeclareGoalNames(text);
     ExpressionCode* expression = CompileTextKept(0, text);
-    CompiledBlock& b = *status.block_;
+    CompiledBlock& b = *Status().block_;
     b.records.push_back(options);
     const int at = Position();
     EmitCode(b, {exec::kFind, static_cast<Word>(b.records.size() - 1), goal, 0, 0});
@@ -343,11 +343,11 @@ void CompileFind(TextSource& source) {
     EmitCode(b, {exec::kReturn});
     b.code[static_cast<std::size_t>(at + 3)] = Position();
     if (braced) {
-        status.PushBlock(kBlockFind, 1, goalAt, at + 4);
-        status.stack_.back().braced = true;
-        status.PushBlock(kBlockBrace, 0, 0, 0);
+        Status().PushBlock(kBlockFind, 1, goalAt, at + 4);
+        Status().stack_.back().braced = true;
+        Status().PushBlock(kBlockBrace, 0, 0, 0);
     } else {
-        status.PushBlock(kBlockFind, 0, goalAt, at + 4);
+        Status().PushBlock(kBlockFind, 0, goalAt, at + 4);
     }
 }
 
@@ -373,7 +373,7 @@ void CompileDo(TextSource& source) {
     char name[17];
     source.NextNonBlank();
     if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
-    CompiledBlock& b = *status.block_;
+    CompiledBlock& b = *Status().block_;
     LoopRecord loop;
     ResolveIndex(name, loop);
     if (source.NextNonBlank() != '=') RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
@@ -392,7 +392,7 @@ void CompileDo(TextSource& source) {
     const int index = static_cast<int>(b.loops.size() - 1);
     EmitCode(b, {exec::kDoInit, index, 0});
     BodyAfterCondition(source, kBlockDo, Position(), Position() - 1, false);
-    status.stack_[status.stack_.size() - (status.stack_.back().kind == kBlockBrace ? 2 : 1)].loop = index;
+    Status().stack_[Status().stack_.size() - (Status().stack_.back().kind == kBlockBrace ? 2 : 1)].loop = index;
 }
 
 // The items of DOFOR, split at blanks outside quotes and brackets.
@@ -463,7 +463,7 @@ void CompileDofor(TextSource& source) {
     source.GetChar();
     char field[4096];
     source.ReadField(field, static_cast<int>(sizeof field) - 1);
-    CompiledBlock& b = *status.block_;
+    CompiledBlock& b = *Status().block_;
     LoopRecord loop;
     const std::vector<std::string> items = SplitItems(field);
     if (items.empty()) RaiseSyntaxErrorHere(112, "DOFOR items");
@@ -485,14 +485,14 @@ void CompileDofor(TextSource& source) {
     b.loops.push_back(loop);
     const int index = static_cast<int>(b.loops.size() - 1);
     EmitCode(b, {exec::kDoforInit, index, 0});
-    status.PushBlock(kBlockDofor, 0, Position(), Position() - 1);
-    status.stack_.back().loop = index;
+    Status().PushBlock(kBlockDofor, 0, Position(), Position() - 1);
+    Status().stack_.back().loop = index;
 }
 
 // LOCAL type name ..., TYPE type name ..., OPTION kind name default ...
 void CompileDeclaration(int code, TextSource& source) {
     if (!InsideProcedure()) RaiseSyntaxErrorHere(1027, code == kInstrLocal ? "LOCAL" : code == kInstrType ? "TYPE" : "OPTION");
-    CompiledBlock& b = *status.block_;
+    CompiledBlock& b = *Status().block_;
     char word[kMaxLineLength + 1];
     source.NextNonBlank();
     source.ReadToken(word, kMaxLineLength);
@@ -583,7 +583,7 @@ void CompileProcedureHead(int code, TextSource& source) {
     char name[17];
     source.NextNonBlank();
     if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, code == kInstrProcedure ? "PROCEDURE name formals" : "FUNCTION name formals");
-    CompiledBlock& b = *status.block_;
+    CompiledBlock& b = *Status().block_;
     b.kind = code == kInstrProcedure ? BlockKind::Procedure : BlockKind::Function;
     b.name = name;
     b.locals = std::make_unique<EHashTable>(61);
@@ -623,19 +623,19 @@ void CompileProcedureHead(int code, TextSource& source) {
         b.header[7] = b.resultSlot;
     }
     SetLocalSymbols(b.locals.get());
-    status.PushBlock(code == kInstrProcedure ? kBlockProcedure : kBlockFunction, 0, 0, 0);
+    Status().PushBlock(code == kInstrProcedure ? kBlockProcedure : kBlockFunction, 0, 0, 0);
 }
 
 // One statement of a block, its name already read.
 void CompileWord(InstructionEntry& entry, TextSource& source) {
-    CompiledBlock& b = *status.block_;
+    CompiledBlock& b = *Status().block_;
     const int code = entry.code;
-    const bool wasPending = status.pendingIf;
-    status.pendingIf = false;
+    const bool wasPending = Status().pendingIf;
+    Status().pendingIf = false;
     switch (code) {
         case kInstrProcedure:
         case kInstrFunction:
-            if (!status.stack_.empty() || status.awaitElse) RaiseSyntaxErrorHere(1022, entry.name);
+            if (!Status().stack_.empty() || Status().awaitElse) RaiseSyntaxErrorHere(1022, entry.name);
             CompileProcedureHead(code, source);
             return;
         case kInstrDo:
@@ -652,12 +652,12 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
         }
         case kInstrUntil: {
             ExpressionCode* cond = CompileKept(0, source, "condition");
-            status.PushBlock(kBlockUntil, 0, Position(), reinterpret_cast<Word>(cond));
+            Status().PushBlock(kBlockUntil, 0, Position(), reinterpret_cast<Word>(cond));
             if (!StatementEnd(source.NextNonBlank())) RaiseSyntaxErrorHere(111, "UNTIL");
             return;
         }
         case kInstrLoop:
-            status.PushBlock(kBlockLoop, 0, Position(), 0);
+            Status().PushBlock(kBlockLoop, 0, Position(), 0);
             return;
         case kInstrIf: {
             const int at = Position();
@@ -667,27 +667,27 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
         }
         case kInstrElse: {
             if (!wasPending) RaiseSyntaxErrorHere(1025);
-            status.awaitElse = false;
+            Status().awaitElse = false;
             EmitCode(b, {exec::kJump, 0});
             const int jumpWord = Position() - 1;
-            b.code[static_cast<std::size_t>(status.pendingIfJump)] = Position();
+            b.code[static_cast<std::size_t>(Status().pendingIfJump)] = Position();
             const int c = source.NextNonBlank();
             if (c == '{') {
                 source.GetChar();
-                status.PushBlock(kBlockElse, 1, 0, jumpWord);
-                status.PushBlock(kBlockBrace, 0, 0, 0);
+                Status().PushBlock(kBlockElse, 1, 0, jumpWord);
+                Status().PushBlock(kBlockBrace, 0, 0, 0);
             } else {
-                status.PushBlock(kBlockElse, 1, 0, jumpWord);
+                Status().PushBlock(kBlockElse, 1, 0, jumpWord);
             }
             return;
         }
         case kInstrOpenBrace:
-            status.PushBlock(kBlockBrace, 0, 0, 0);
+            Status().PushBlock(kBlockBrace, 0, 0, 0);
             return;
         case kInstrEnd:
         case kInstrCloseBrace: {
-            if (status.stack_.empty()) RaiseSyntaxErrorHere(121, "END or }");
-            CompilerStatus::Open& o = status.stack_.back();
+            if (Status().stack_.empty()) RaiseSyntaxErrorHere(121, "END or }");
+            CompilerStatus::Open& o = Status().stack_.back();
             if (o.flags & 1) RaiseSyntaxErrorHere(111, code == kInstrEnd ? "END" : "}");
             if (code == kInstrCloseBrace && o.kind != kBlockBrace) RaiseSyntaxErrorHere(111, "}");
             if (code == kInstrEnd && o.kind == kBlockBrace) RaiseSyntaxErrorHere(111, "END");
@@ -708,7 +708,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             const int loop = FindLoop();
             if (loop < 0) RaiseSyntaxErrorHere(1021, entry.name);
             EmitCode(b, {exec::kJump, 0});
-            auto& o = status.stack_[static_cast<std::size_t>(loop)];
+            auto& o = Status().stack_[static_cast<std::size_t>(loop)];
             (code == kInstrBreak ? o.breaks : o.nexts).push_back(Position() - 1);
             break;
         }
@@ -733,17 +733,17 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             CompileResult r = CompileExpression(CompileContext::General, kTypeString, source);
             if (!r.code) RaiseSyntaxErrorHere(112, "prompt");
             EmitExpression(r.code);
-            status.PushBlock(kBlockMenu, 0, 0, exitWord);
+            Status().PushBlock(kBlockMenu, 0, 0, exitWord);
             break;
         }
         case kInstrChoice: {
-            if (status.stack_.empty() || status.stack_.back().kind != kBlockMenu) RaiseSyntaxErrorHere(111, "CHOICE");
-            status.stack_.back().menuChoices.push_back(Position());
+            if (Status().stack_.empty() || Status().stack_.back().kind != kBlockMenu) RaiseSyntaxErrorHere(111, "CHOICE");
+            Status().stack_.back().menuChoices.push_back(Position());
             EmitCode(b, {exec::kChoice});
             CompileResult r = CompileExpression(CompileContext::General, kTypeString, source);
             if (!r.code) RaiseSyntaxErrorHere(112, "choice");
             EmitExpression(r.code);
-            status.PushBlock(kBlockChoice, 0, 0, 0);
+            Status().PushBlock(kBlockChoice, 0, 0, 0);
             return;
         }
         case kInstrLocal:
@@ -768,15 +768,15 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
 }  // namespace
 
 void BeginCompile(int code, TextSource& source) {
-    status.stack_.clear();
-    status.block_ = std::make_unique<CompiledBlock>(BlockKind::Main, "");
-    status.block_->sourceName = BaseName(source.Name());
-    status.pendingIf = false;
-    status.awaitElse = false;
-    status.savedLocals = LocalSymbols();
-    status.savedMode = InterpreterMode.load() == kModeCompiling ? kModeImmediate : InterpreterMode.load();
+    Status().stack_.clear();
+    Status().block_ = std::make_unique<CompiledBlock>(BlockKind::Main, "");
+    Status().block_->sourceName = BaseName(source.Name());
+    Status().pendingIf = false;
+    Status().awaitElse = false;
+    Status().savedLocals = LocalSymbols();
+    Status().savedMode = InterpreterMode.load() == kModeCompiling ? kModeImmediate : InterpreterMode.load();
     InterpreterMode.store(kModeCompiling);
-    status.block_->lines.push_back({0, source.LineNumber()});
+    Status().block_->lines.push_back({0, source.LineNumber()});
     InstructionEntry* entry = FindInstructionByCode(code);
     CompileWord(*entry, source);
 }
@@ -786,7 +786,7 @@ void CompileStatement() {
     for (;;) {
         const int c = source ? source->NextNonBlank() : -1;
         if (c < 0) {
-            if (status.awaitElse) {
+            if (Status().awaitElse) {
                 FinishCompile();
                 return;
             }
@@ -803,11 +803,11 @@ void CompileStatement() {
         }
         break;
     }
-    status.block_->lines.push_back({Position(), source->LineNumber()});
+    Status().block_->lines.push_back({Position(), source->LineNumber()});
     InstructionEntry& entry = ReadInstructionName(*source);
-    if (status.awaitElse && entry.code != kInstrElse) {
+    if (Status().awaitElse && entry.code != kInstrElse) {
         // Not an ELSE: the block is complete; the statement runs after it.
-        status.block_->lines.pop_back();
+        Status().block_->lines.pop_back();
         std::string word = entry.code == kInstrExecute && CurrentInstruction().word[0] == '@' ? "@" : CurrentInstruction().word;
         if (word != "@" && word != "?" && word != "{" && word != "}") word += " ";
         source->PushBackText(word.c_str());
@@ -830,17 +830,17 @@ void CompileStatement() {
 }
 
 void DiscardCompiles() {
-    if (status.Compiling()) {
-        CompiledBlock* b = status.block_.get();
+    if (Status().Compiling()) {
+        CompiledBlock* b = Status().block_.get();
         if (b->kind == BlockKind::Function) {
             if (SymbolEntry* g = GlobalSymbols().Find(b->name.c_str()); g && g->value == SymbolOfBlock(b)) DeleteSymbol(b->name.c_str());
         }
-        SetLocalSymbols(status.savedLocals);
-        DefinedBlocks().push_back(std::move(status.block_));  // objects may still be referenced
+        SetLocalSymbols(Status().savedLocals);
+        DefinedBlocks().push_back(std::move(Status().block_));  // objects may still be referenced
     }
-    status.block_.reset();
-    status.stack_.clear();
-    status.pendingIf = false;
-    status.awaitElse = false;
-    status.savedLocals = nullptr;
+    Status().block_.reset();
+    Status().stack_.clear();
+    Status().pendingIf = false;
+    Status().awaitElse = false;
+    Status().savedLocals = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "language/blocks.h"
+#include "language/state.h"
 #include "language/types.h"
 
 namespace blockc {
@@ -28,7 +29,10 @@ std::string BaseName(const char* path);
 // Procedures and functions stay defined until the workspace is reset.
 std::vector<std::unique_ptr<CompiledBlock>>& DefinedBlocks();
 
-extern CompilerStatus status;
+// The block being compiled (the interpreter's compile state).
+inline CompilerStatus& Status() {
+    return TheInterpreter().compiler;
+}
 extern MenuHooks menuHooks;
 
 // --- The run stack -----------------------------------------------------------------
@@ -39,7 +43,6 @@ struct Run {
     std::size_t at;  // the operation running (for error locations)
     std::vector<Word> state;
 };
-extern std::vector<Run*> runStack;
 constexpr int kMaxRunDepth = 64;
 
 // The lines "The Error Occurred At" / "Called From" of the blocks running.

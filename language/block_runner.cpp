@@ -20,6 +20,7 @@
 #include "language/kept.h"
 #include "language/options.h"
 #include "language/params.h"
+#include "language/state.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
@@ -33,11 +34,10 @@ using namespace blockc;
 
 namespace blockc {
 
-std::vector<Run*> runStack;
 
 void PrintErrorLocation() {
     bool first = true;
-    for (auto it = runStack.rbegin(); it != runStack.rend(); ++it) {
+    for (auto it = TheInterpreter().runStack.rbegin(); it != TheInterpreter().runStack.rend(); ++it) {
         const Run& r = **it;
         char line[400];
         const std::string where = r.block->kind == BlockKind::Main ? r.block->sourceName : r.block->name;
@@ -67,7 +67,6 @@ private:
 };
 
 FindRunner findRunner = nullptr;
-double findGoalValue = 0.0;
 
 void RunFrom(CompiledBlock& block, std::size_t pc);
 
@@ -296,7 +295,7 @@ void Execute(Run& run) {
                 Word type = 0;
                 EvaluateExpression(&type, e);
                 const ValueStackEntry& r = ResultEntry();
-                findGoalValue = type == kTypeReal      ? r.Real()
+                TheInterpreter().findGoalValue = type == kTypeReal      ? r.Real()
                                 : type == kTypeInteger ? (r.value == kIntegerMissing ? MissingValue : static_cast<double>(r.value))
                                                        : MissingValue;
                 break;
@@ -314,16 +313,16 @@ void Execute(Run& run) {
 namespace {
 
 void RunFrom(CompiledBlock& block, std::size_t pc) {
-    if (static_cast<int>(runStack.size()) >= kMaxRunDepth) RaiseErrorHere(1023, static_cast<long>(kMaxRunDepth));
+    if (static_cast<int>(TheInterpreter().runStack.size()) >= kMaxRunDepth) RaiseErrorHere(1023, static_cast<long>(kMaxRunDepth));
     Run run{&block, pc, pc, std::vector<Word>(static_cast<std::size_t>(block.stateWords), 0)};
-    runStack.push_back(&run);
+    TheInterpreter().runStack.push_back(&run);
     Word* savedFrame = LocalFrame();
     const int savedMode = InterpreterMode.load();
     struct Guard {
         Word* frame;
         int mode;
         ~Guard() {
-            runStack.pop_back();
+            TheInterpreter().runStack.pop_back();
             LocalFrame() = frame;
             InterpreterMode.store(mode);
         }
@@ -345,14 +344,14 @@ void SetFindRunner(FindRunner runner) {
 }
 
 double RunFindBody(const FindSite& site) {
-    findGoalValue = MissingValue;
+    TheInterpreter().findGoalValue = MissingValue;
     MemLevelScope level;
     RunFrom(*site.block, site.bodyAt);
-    return findGoalValue;
+    return TheInterpreter().findGoalValue;
 }
 
 CompiledBlock* RunningProcedure() {
-    for (auto it = runStack.rbegin(); it != runStack.rend(); ++it)
+    for (auto it = TheInterpreter().runStack.rbegin(); it != TheInterpreter().runStack.rend(); ++it)
         if ((*it)->block->kind != BlockKind::Main) return (*it)->block;
     return nullptr;
 }

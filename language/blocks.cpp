@@ -37,11 +37,9 @@ std::string BaseName(const char* path) {
 
 // Procedures and functions stay defined until the workspace is reset.
 std::vector<std::unique_ptr<CompiledBlock>>& DefinedBlocks() {
-    static std::vector<std::unique_ptr<CompiledBlock>> blocks;
-    return blocks;
+    return TheInterpreter().definedBlocks;
 }
 
-CompilerStatus status;
 MenuHooks menuHooks = {
     [](const char*) {},
     [](const char*) {},
@@ -137,7 +135,7 @@ EObject* SymbolOfBlock(CompiledBlock* block) {
 }
 
 CompilerStatus& TheCompilerStatus() {
-    return status;
+    return TheInterpreter().compiler;
 }
 
 MenuHooks& Menus() {
@@ -154,7 +152,7 @@ void CompilerStatus::PushBlock(int kind, int flags, Word first, Word second) {
 }
 
 bool CompilingBlock() {
-    return status.Compiling();
+    return Status().Compiling();
 }
 
 namespace {
@@ -198,7 +196,7 @@ void InstallUserFunctionCalls() {
 // the statement that held it, so there the array belongs to the block; elsewhere it is a
 // temporary of the statement.
 EObject* ArrayLiteral(int rows, int cols, TypeCode type) {
-    CompiledBlock* block = status.Block();
+    CompiledBlock* block = Status().Block();
     MATRIX* array = block ? NewArray(type, kPoolPermanent) : NewTempArray(type);
     if (!array) return nullptr;
     if (block) block->owned.push_back(array);

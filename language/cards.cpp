@@ -12,6 +12,7 @@
 #include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
+#include "language/state.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
@@ -19,15 +20,12 @@
 
 namespace {
 
-std::vector<std::string> cards;  // the card texts read for this instruction
-std::size_t nextCard = 0;         // the next card a sequential read hands out
-std::vector<Word> regressors;
 // The largest lag or term count of a regressor list.
 constexpr Word kMaxCardNumber = 2147483647;
 
 // The text of card n, read from the source when not read yet.
 const std::string& FetchCard(std::size_t n) {
-    while (cards.size() <= n) {
+    while (TheInterpreter().cards.texts.size() <= n) {
         TextSource* source = CurrentSource();
         if (!source) RaiseErrorHere(701);
         source->SkipToSeparator();
@@ -43,9 +41,9 @@ const std::string& FetchCard(std::size_t n) {
             text += static_cast<char>(c);
         }
         source->PushChar('\n');
-        cards.push_back(std::move(text));
+        TheInterpreter().cards.texts.push_back(std::move(text));
     }
-    return cards[n];
+    return TheInterpreter().cards.texts[n];
 }
 
 // Items of a card: blank-separated words; "{" and "}" are items of their own.
@@ -303,18 +301,18 @@ int ParseRegressorListText(const char* text, std::vector<Word>& items) {
 
 void ForgetSupplementaryCards() {
     ReturnLentSeriesNumbers();
-    cards.clear();
-    nextCard = 0;
-    regressors.clear();
+    TheInterpreter().cards.texts.clear();
+    TheInterpreter().cards.next = 0;
+    TheInterpreter().cards.regressors.clear();
 }
 
 const Word* CurrentRegressorList(int* count) {
-    if (count) *count = static_cast<int>(regressors.size());
-    return regressors.data();
+    if (count) *count = static_cast<int>(TheInterpreter().cards.regressors.size());
+    return TheInterpreter().cards.regressors.data();
 }
 
 void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noCheck) {
-    const std::string& text = FetchCard(nextCard++);
+    const std::string& text = FetchCard(TheInterpreter().cards.next++);
     if (type == kTypeRegressorList) {
         std::vector<Word> items;
         const int terms = ParseRegressorList(text, items);
@@ -323,7 +321,7 @@ void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noChec
             items.clear();
             ParseRegressorList(text, items, expected);
         }
-        regressors = items;
+        TheInterpreter().cards.regressors = items;
         Word* out = static_cast<Word*>(MemAllocTemp(1, static_cast<std::int64_t>((items.size() + 1) * sizeof(Word))));
         if (!items.empty()) std::memcpy(out, items.data(), items.size() * sizeof(Word));
         if (count) *count = static_cast<int>(items.size());
@@ -358,7 +356,7 @@ void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noChec
 }
 
 void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool noCheck) {
-    const std::string& text = FetchCard(nextCard++);
+    const std::string& text = FetchCard(TheInterpreter().cards.next++);
     const std::vector<std::string> items = AllItems(text, false);
     const bool create = type == kTypeSeriesToWrite || type == kTypeVectorSeriesToWrite;
     const std::vector<std::int64_t> numbers = SeriesNumbers(items, create);
@@ -375,7 +373,7 @@ void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool 
 int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, TypeCode* types) {
     if (card < 0) RaiseErrorHere(701);
     const std::string& text = FetchCard(static_cast<std::size_t>(card));
-    if (static_cast<std::size_t>(card) >= nextCard) nextCard = static_cast<std::size_t>(card) + 1;
+    if (static_cast<std::size_t>(card) >= TheInterpreter().cards.next) TheInterpreter().cards.next = static_cast<std::size_t>(card) + 1;
     const std::vector<std::string> items = AllItems(text, false);
     int fields = 0;
     while (templ[fields] != 0) ++fields;

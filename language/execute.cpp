@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "language/state.h"
 #include "sources/himemory/himemory.h"
 
 void EExecute::Push(std::unique_ptr<TextSource> source, int flags) {
@@ -38,8 +39,7 @@ int EExecute::TempLevelOfTop() const {
 }
 
 EExecute& TheSourceStack() {
-    static EExecute stack;
-    return stack;
+    return TheInterpreter().sources;
 }
 
 TextSource* CurrentSource() {

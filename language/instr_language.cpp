@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "eval/evaluator.h"
 #include "eval/hooks.h"
+#include "language/state.h"
 #include "sources/formatio/printf.h"
 #include "language/execute.h"
 #include "language/variables.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-std::string defaultDirectory;
 constexpr int kMaxSourceDepth = 64;
 
 bool IsFile(const std::string& path) {
@@ -45,7 +45,7 @@ std::string ResolveSourceFile(const std::string& name, const TextSource* from) {
     if (IsFile(name) || name.empty() || name[0] == '/') return name;
     const std::string here = DirectoryOf(from ? from->Name() : nullptr);
     if (!here.empty() && IsFile(here + name)) return here + name;
-    if (!defaultDirectory.empty() && IsFile(defaultDirectory + name)) return defaultDirectory + name;
+    if (!TheInterpreter().defaultDirectory.empty() && IsFile(TheInterpreter().defaultDirectory + name)) return TheInterpreter().defaultDirectory + name;
     return name;
 }
 
@@ -116,8 +116,8 @@ std::span<const InstructionRecord> LanguageInstructionRecords() {
 }
 
 void SetDefaultDirectory(const char* directory) {
-    defaultDirectory = directory ? directory : "";
-    if (!defaultDirectory.empty() && defaultDirectory.back() != '/') defaultDirectory += '/';
+    TheInterpreter().defaultDirectory = directory ? directory : "";
+    if (!TheInterpreter().defaultDirectory.empty() && TheInterpreter().defaultDirectory.back() != '/') TheInterpreter().defaultDirectory += '/';
 }
 
 void InitializeInterpreter() {

@@ -13,6 +13,7 @@
 #include "core/lexical.h"
 #include "core/text.h"
 #include "language/execute.h"
+#include "language/state.h"
 #include "language/textsource.h"
 #include "sources/himemory/himemory.h"
 
@@ -27,10 +28,6 @@ namespace {
 InstructionHandler handlers[kMaxInstructionCode + 1] = {};
 InstructionHandler prechecks[kMaxInstructionCode + 1] = {};
 LanguageHooks languageHooks = {};
-ParsedInstruction current;
-int instructionDepth = 0;
-// The option and parameter slots of the instructions that nested ones interrupted.
-std::vector<Slot> interruptedSlots;
 
 using lexical::IsBlank;
 
@@ -51,10 +48,11 @@ void ReadBadWord(TextSource& source, char* out) {
 }  // namespace
 
 ParsedInstruction& CurrentInstruction() {
-    return current;
+    return TheInterpreter().current;
 }
 
 void ClearParsedInstruction(int code, const InstructionEntry* entry, const char* word) {
+    ParsedInstruction& current = TheInterpreter().current;
     current.code = code;
     current.entry = entry;
     std::memset(current.word, 0, sizeof current.word);
@@ -64,37 +62,42 @@ void ClearParsedInstruction(int code, const InstructionEntry* entry, const char*
     current.parameterCount = 0;
 }
 
-InstructionScope::InstructionScope() : nested_(instructionDepth > 0) {
+InstructionScope::InstructionScope() : nested_(TheInterpreter().instructionDepth > 0) {
+    InterpreterState& state = TheInterpreter();
     if (nested_) {
+        const ParsedInstruction& current = state.current;
         code_ = current.code;
         entry_ = current.entry;
         std::memcpy(word_, current.word, sizeof word_);
         optionCount_ = current.entry ? std::min(current.entry->optionCount, kMaxOptionSlots) : kMaxOptionSlots;
         parameterCount_ = current.parameterCount;
-        base_ = interruptedSlots.size();
+        std::vector<Slot>& interrupted = state.interruptedSlots;
+        base_ = interrupted.size();
         try {
-            interruptedSlots.insert(interruptedSlots.end(), current.options, current.options + optionCount_);
-            interruptedSlots.insert(interruptedSlots.end(), current.parameters, current.parameters + parameterCount_ + 1);
+            interrupted.insert(interrupted.end(), current.options, current.options + optionCount_);
+            interrupted.insert(interrupted.end(), current.parameters, current.parameters + parameterCount_ + 1);
         } catch (...) {
-            interruptedSlots.resize(base_);
+            interrupted.resize(base_);
             throw;
         }
     }
     // Counted only once it is complete: a scope whose saving failed has no destructor run.
-    ++instructionDepth;
+    ++state.instructionDepth;
 }
 
 InstructionScope::~InstructionScope() {
-    --instructionDepth;
+    InterpreterState& state = TheInterpreter();
+    --state.instructionDepth;
     if (!nested_) return;
+    ParsedInstruction& current = state.current;
     current.code = code_;
     current.entry = entry_;
     std::memcpy(current.word, word_, sizeof word_);
-    const Slot* kept = interruptedSlots.data() + base_;
+    const Slot* kept = state.interruptedSlots.data() + base_;
     std::copy(kept, kept + optionCount_, current.options);
     std::copy(kept + optionCount_, kept + optionCount_ + parameterCount_ + 1, current.parameters);
     current.parameterCount = parameterCount_;
-    interruptedSlots.resize(base_);
+    state.interruptedSlots.resize(base_);
 }
 
 void RegisterInstructionHandler(int code, InstructionHandler handler) {
@@ -226,8 +229,8 @@ void RunOneStatement() {
         if (code != entry->code) {
             entry = FindInstructionByCode(code);
             VOSK_ASSERT(entry != nullptr);
-            current.code = code;
-            current.entry = entry;
+            TheInterpreter().current.code = code;
+            TheInterpreter().current.entry = entry;
         }
     }
     if (languageHooks.parseInstruction) languageHooks.parseInstruction(*entry, *source);

@@ -13,6 +13,7 @@
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/kept.h"
+#include "language/state.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "sources/himemory/himemory.h"
@@ -78,34 +79,17 @@ void ApplySynonym(int code, char* word) {
     }
 }
 
-// Defaults set by DEF, by instruction code: the slots and the storage they point to.
-struct StoredDefaults {
-    bool set[kMaxOptionSlots] = {};
-    Slot slots[kMaxOptionSlots] = {};
-    double reals[kMaxOptionSlots] = {};
-    std::string texts[kMaxOptionSlots];
-    std::string names[kMaxOptionSlots];
-    ExpressionCode* codes[kMaxOptionSlots] = {};
-    ~StoredDefaults() {
-        for (ExpressionCode* c : codes) FreeCodeCopy(c);
-    }
-};
-std::map<int, StoredDefaults>& Defaults() {
-    static std::map<int, StoredDefaults> table;
-    return table;
+std::map<int, StoredOptionDefaults>& Defaults() {
+    return TheInterpreter().options.defaults;
 }
 
-const OptionDescriptor* lastParsed = nullptr;
-int parseMode = kOptionsParse;
-std::vector<KeptValue>* keptOptions = nullptr;
 
 void KeepOption(int k, const KeptValue& read) {
     KeptValue kept = read;
     kept.index = k;
     kept.code = CopyCodePermanent(read.code);
-    keptOptions->push_back(std::move(kept));
+    TheInterpreter().options.kept->push_back(std::move(kept));
 }
-std::string objectNames[kMaxOptionSlots];
 
 // The choices of an option joined by commas (for message 404).
 std::string ChoiceList(const char* choices) {
@@ -187,7 +171,7 @@ OptionRead ReadOptionValue(const OptionDescriptor& d, bool noPrefix, TextSource&
                 }
                 // Not a choice: the name of an INTEGER variable giving the number.
                 if (!LookupSymbol(word)) {
-                    if (parseMode == kOptionsProcedure) RaiseSyntaxErrorHere(207, word);
+                    if (TheInterpreter().options.mode == kOptionsProcedure) RaiseSyntaxErrorHere(207, word);
                     RaiseErrorHere(404, word, ChoiceList(d.choices).c_str());
                 }
                 source.PushBackText(word);
@@ -270,7 +254,7 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
             slot.second = read.codeType;
             return;
         case OptionKind::Object: {
-            objectNames[k] = read.name;
+            TheInterpreter().options.objectNames[k] = read.name;
             const char* name = read.name.c_str();
             EObject* object = nullptr;
             TypeCode type = d.type;
@@ -288,7 +272,7 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
 }
 
 void StoreDefaults(int code, int count, const OptionDescriptor* options, const ParsedInstruction& p) {
-    StoredDefaults& d = Defaults()[code];
+    StoredOptionDefaults& d = Defaults()[code];
     for (int k = 0; k < count && k < kMaxOptionSlots; ++k) {
         if (!p.OptionGiven(k)) continue;
         Slot s = p.options[k];
@@ -308,7 +292,7 @@ void StoreDefaults(int code, int count, const OptionDescriptor* options, const P
                 s.value = reinterpret_cast<Word>(d.codes[k]);
                 break;
             case OptionKind::Object:
-                d.names[k] = objectNames[k];
+                d.names[k] = TheInterpreter().options.objectNames[k];
                 break;
             default:
                 break;
@@ -344,12 +328,12 @@ int MatchChoiceWord(const char* choices, const char* word) {
 }
 
 int MatchOptionChoice(const char* text) {
-    if (!lastParsed || lastParsed->kind != OptionKind::Choice) return 0;
-    return MatchChoiceWord(lastParsed->choices, text);
+    if (!TheInterpreter().options.lastParsed || TheInterpreter().options.lastParsed->kind != OptionKind::Choice) return 0;
+    return MatchChoiceWord(TheInterpreter().options.lastParsed->choices, text);
 }
 
 const char* OptionObjectName(int k) {
-    return k >= 0 && k < kMaxOptionSlots ? objectNames[k].c_str() : "";
+    return k >= 0 && k < kMaxOptionSlots ? TheInterpreter().options.objectNames[k].c_str() : "";
 }
 
 void AddOptionSynonym(int code, const char* from, const char* to) {
@@ -364,8 +348,8 @@ namespace {
 
 // The slots before the field is read: the descriptors' defaults, then those set by DEF.
 void FillOptionDefaults(ParsedInstruction& p, int count, const OptionDescriptor* options) {
-    lastParsed = nullptr;
-    for (std::string& n : objectNames) n.clear();
+    TheInterpreter().options.lastParsed = nullptr;
+    for (std::string& n : TheInterpreter().options.objectNames) n.clear();
     for (int k = 0; k < count; ++k) {
         Slot& s = p.options[k];
         s = Slot{};
@@ -383,7 +367,7 @@ void FillOptionDefaults(ParsedInstruction& p, int count, const OptionDescriptor*
         for (int k = 0; k < count; ++k) {
             if (!it->second.set[k]) continue;
             p.options[k] = it->second.slots[k];
-            if (options[k].kind == OptionKind::Object) objectNames[k] = it->second.names[k];
+            if (options[k].kind == OptionKind::Object) TheInterpreter().options.objectNames[k] = it->second.names[k];
         }
     }
 }
@@ -391,19 +375,19 @@ void FillOptionDefaults(ParsedInstruction& p, int count, const OptionDescriptor*
 }  // namespace
 
 std::vector<KeptValue>* KeepOptionsInto(std::vector<KeptValue>* into) {
-    std::vector<KeptValue>* previous = keptOptions;
-    keptOptions = into;
+    std::vector<KeptValue>* previous = TheInterpreter().options.kept;
+    TheInterpreter().options.kept = into;
     return previous;
 }
 
 void ApplyKeptOptions(int count, const OptionDescriptor* options, const std::vector<KeptValue>& kept) {
     ParsedInstruction& p = CurrentInstruction();
     if (count > kMaxOptionSlots) count = kMaxOptionSlots;
-    parseMode = kOptionsParse;
+    TheInterpreter().options.mode = kOptionsParse;
     FillOptionDefaults(p, count, options);
     for (const KeptValue& v : kept) {
         Slot& slot = p.options[v.index];
-        lastParsed = &options[v.index];
+        TheInterpreter().options.lastParsed = &options[v.index];
         ApplyOptionValue(options[v.index], v, slot, v.index, kOptionsParse);
         slot.typeOrFlag = 1;
     }
@@ -412,7 +396,7 @@ void ApplyKeptOptions(int count, const OptionDescriptor* options, const std::vec
 void ParseOptionField(int count, const OptionDescriptor* options, int mode, TextSource& source) {
     ParsedInstruction& p = CurrentInstruction();
     if (count > kMaxOptionSlots) count = kMaxOptionSlots;
-    parseMode = mode;
+    TheInterpreter().options.mode = mode;
     FillOptionDefaults(p, count, options);
     if (source.PeekChar() != '(') return;
     source.GetChar();
@@ -446,11 +430,11 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
             if (k < 0) RaiseSyntaxErrorHere(203, word);
             Slot& slot = p.options[k];
             if (slot.typeOrFlag != 0) RaiseSyntaxErrorHere(204, options[k].name);
-            lastParsed = &options[k];
+            TheInterpreter().options.lastParsed = &options[k];
             const OptionRead read = ReadOptionValue(options[k], noPrefix, source);
             ApplyOptionValue(options[k], read, slot, k, mode);
             slot.typeOrFlag = 1;
-            if (keptOptions) KeepOption(k, read);
+            if (TheInterpreter().options.kept) KeepOption(k, read);
             const int c = source.NextNonBlank();
             if (c == ',') {
                 source.GetChar();

@@ -18,6 +18,7 @@
 #include "language/interp.h"
 #include "language/kept.h"
 #include "language/options.h"
+#include "language/state.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
@@ -26,8 +27,6 @@
 #include "language/instr_declare.h"
 
 namespace {
-
-bool endedAtEquals = false;
 
 struct ParameterForms {
     ParameterForm (*form)(int parameter) = nullptr;
@@ -42,23 +41,22 @@ ParameterForms FormsOf(int code) {
     const auto it = FormTable().find(code);
     return it == FormTable().end() ? ParameterForms{} : it->second;
 }
-// While set, every parameter read is also kept there (ParseInstructionKept).
-std::vector<KeptValue>* keptParameters = nullptr;
 
 void KeepParameter(KeptValue::Form form, const Slot* fixed = nullptr, const char* name = nullptr,
                    ExpressionCode* code = nullptr) {
-    if (!keptParameters) return;
+    if (!TheInterpreter().parameters.kept) return;
     KeptValue v;
     v.form = form;
     if (fixed) v.fixed = *fixed;
     if (name) v.name = name;
     v.code = CopyCodePermanent(code);
-    keptParameters->push_back(std::move(v));
+    TheInterpreter().parameters.kept->push_back(std::move(v));
 }
 
 // The type the last kept Formula was compiled to.
 void KeptValueType(TypeCode type) {
-    if (keptParameters && !keptParameters->empty()) keptParameters->back().codeType = type;
+    std::vector<KeptValue>* kept = TheInterpreter().parameters.kept;
+    if (kept && !kept->empty()) kept->back().codeType = type;
 }
 
 using lexical::IsBlank;
@@ -217,7 +215,7 @@ void ParseOneParameter(TextSource& source) {
 }  // namespace
 
 void ParseParameters(TextSource& source) {
-    endedAtEquals = false;
+    TheInterpreter().parameters.endedAtEquals = false;
     for (;;) {
         const int c = source.NextNonBlank();
         if (c < 0 || c == '\n') return;
@@ -240,7 +238,7 @@ void ParseParameters(TextSource& source) {
         }
         if (c == '=' && next != '=') {
             source.GetChar();
-            endedAtEquals = true;
+            TheInterpreter().parameters.endedAtEquals = true;
             return;
         }
         ParseOneParameter(source);
@@ -257,7 +255,7 @@ void SetParameterForms(int code, ParameterForm (*form)(int parameter), TypeCode 
 }
 
 bool ParametersEndedAtEquals() {
-    return endedAtEquals;
+    return TheInterpreter().parameters.endedAtEquals;
 }
 
 void ParameterWord(int i, char* out17) {
@@ -272,7 +270,7 @@ void ParameterWord(int i, char* out17) {
 
 void ParseInstruction(InstructionEntry& entry, TextSource& source) {
     ForgetSupplementaryCards();
-    endedAtEquals = false;
+    TheInterpreter().parameters.endedAtEquals = false;
     switch (entry.parse) {
         case ParseMode::None:
             return;
@@ -292,13 +290,13 @@ KeptInstruction::~KeptInstruction() {
     for (KeptValue& v : parameters) FreeCodeCopy(v.code);
 }
 
-KeepingPause::KeepingPause() : options_(KeepOptionsInto(nullptr)), parameters_(keptParameters) {
-    keptParameters = nullptr;
+KeepingPause::KeepingPause() : options_(KeepOptionsInto(nullptr)), parameters_(TheInterpreter().parameters.kept) {
+    TheInterpreter().parameters.kept = nullptr;
 }
 
 KeepingPause::~KeepingPause() {
     KeepOptionsInto(options_);
-    keptParameters = parameters_;
+    TheInterpreter().parameters.kept = parameters_;
 }
 
 bool CanKeepParsed(const InstructionEntry& entry, const std::string& text) {
@@ -314,15 +312,15 @@ std::unique_ptr<KeptInstruction> ParseInstructionKept(InstructionEntry& entry, T
     struct Keeping {
         explicit Keeping(KeptInstruction& k) {
             KeepOptionsInto(&k.options);
-            keptParameters = &k.parameters;
+            TheInterpreter().parameters.kept = &k.parameters;
         }
         ~Keeping() {
             KeepOptionsInto(nullptr);
-            keptParameters = nullptr;
+            TheInterpreter().parameters.kept = nullptr;
         }
     } keeping(*kept);
     ParseInstruction(entry, source);
-    kept->endedAtEquals = endedAtEquals;
+    kept->endedAtEquals = TheInterpreter().parameters.endedAtEquals;
     // What the handler reads after the parameters: the rest of the statement (read and
     // handed back), then the cards.
     std::vector<char> field(4096);
@@ -360,7 +358,7 @@ void ApplyKeptInstruction(const InstructionEntry& entry, const KeptInstruction& 
                 break;
         }
     }
-    endedAtEquals = kept.endedAtEquals;
+    TheInterpreter().parameters.endedAtEquals = kept.endedAtEquals;
 }
 
 namespace {

@@ -8,11 +8,10 @@
 #include "core/text.h"
 #include "language/hooks.h"
 #include "language/interp.h"
+#include "language/state.h"
 
 namespace {
 
-EHashTable* globalTable = nullptr;
-EHashTable* localTable = nullptr;
 
 void Pad(char* field, const char* name) {
     NameCopyPad16(field, name ? name : "");
@@ -89,26 +88,26 @@ void EHashTable::Clear() {
 }
 
 EHashTable& GlobalSymbols() {
-    if (!globalTable) globalTable = new EHashTable;
-    return *globalTable;
+    if (!TheInterpreter().globalSymbols) TheInterpreter().globalSymbols = new EHashTable;
+    return *TheInterpreter().globalSymbols;
 }
 
 void RecreateGlobalSymbols() {
-    delete globalTable;
-    globalTable = new EHashTable;
+    delete TheInterpreter().globalSymbols;
+    TheInterpreter().globalSymbols = new EHashTable;
 }
 
 EHashTable* LocalSymbols() {
-    return localTable;
+    return TheInterpreter().localSymbols;
 }
 
 void SetLocalSymbols(EHashTable* table) {
-    localTable = table;
+    TheInterpreter().localSymbols = table;
 }
 
 SymbolEntry* DeclareSymbol(const char* name, int kind, TypeCode type, EObject* object, int scope) {
     EHashTable* table = &GlobalSymbols();
-    if (scope == kScopeLocal && localTable) table = localTable;
+    if (scope == kScopeLocal && TheInterpreter().localSymbols) table = TheInterpreter().localSymbols;
     if (scope == kScopeGlobal && Language().documentNotice) Language().documentNotice(517);
     SymbolEntry* e = table->FindOrAdd(name);
     if (!e) return nullptr;
@@ -124,8 +123,8 @@ bool DeleteSymbol(const char* name) {
 }
 
 SymbolEntry* LookupSymbol(const char* name) {
-    if (localTable)
-        if (SymbolEntry* e = localTable->Find(name)) return e;
+    if (TheInterpreter().localSymbols)
+        if (SymbolEntry* e = TheInterpreter().localSymbols->Find(name)) return e;
     return GlobalSymbols().Find(name);
 }
 

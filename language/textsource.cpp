@@ -6,6 +6,7 @@
 #include "core/lexical.h"
 #include "core/units.h"
 #include "language/hooks.h"
+#include "language/state.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -16,7 +17,6 @@ void DefaultEchoLine(const char* line) {
     OutputText(text.c_str());
 }
 
-bool inputEcho = true;
 
 using lexical::IsBlank;
 using lexical::IsNameChar;
@@ -25,10 +25,10 @@ using lexical::IsNameStart;
 }  // namespace
 
 void SetInputEcho(bool on) {
-    inputEcho = on;
+    TheInterpreter().inputEcho = on;
 }
 bool InputEcho() {
-    return inputEcho;
+    return TheInterpreter().inputEcho;
 }
 
 TextSource::TextSource() = default;
@@ -58,7 +58,7 @@ bool TextSource::ReadPhysicalLine(std::string& out) {
         if (next != '\n') rawHeld_ = next;
     }
     ++lineNumber_;
-    if (echo_ && inputEcho) (Language().echoLine ? Language().echoLine : DefaultEchoLine)(out.c_str());
+    if (echo_ && TheInterpreter().inputEcho) (Language().echoLine ? Language().echoLine : DefaultEchoLine)(out.c_str());
     if (tooLong) RaiseErrorHere(312, static_cast<long>(kMaxStatementLength));
     return true;
 }

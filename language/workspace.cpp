@@ -4,12 +4,12 @@
 
 #include "core/workspace.h"
 #include "language/execute.h"
+#include "language/state.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 
 namespace {
 
-std::string pendingSource;
 
 void UnwindSources(int flag) {
     if (flag == 0) TheSourceStack().UnwindToBase();
@@ -41,9 +41,9 @@ void ResetWorkspace(int flag) {
 }
 
 void SetPendingSourceFile(const char* path) {
-    pendingSource = path ? path : "";
+    TheInterpreter().pendingSource = path ? path : "";
 }
 
 void OpenPendingSourceFile() {
-    if (!pendingSource.empty()) PushFileSource(pendingSource.c_str(), kSourceListing);
+    if (!TheInterpreter().pendingSource.empty()) PushFileSource(TheInterpreter().pendingSource.c_str(), kSourceListing);
 }

@@ -1,0 +1,84 @@
+// The interpreter's state: everything the dispatcher, the option and parameter parsers,
+// the card reader, the symbol tables, the source stack and the compiled blocks keep
+// between one call and the next while a program runs, together with the evaluator's state.
+//
+// There is one, and it belongs to the interpreter thread (the only thread that runs
+// programs): every file of the command language reaches it through TheInterpreter(), so
+// what a running program holds is in one place. Tables filled once at start-up (the
+// instruction table, the option synonyms, the hook tables) are not part of it.
+#pragma once
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eval/state.h"
+#include "language/blocks.h"
+#include "language/execute.h"
+#include "language/kept.h"
+#include "language/parsed.h"
+
+class EHashTable;
+struct OptionDescriptor;
+namespace blockc {
+struct Run;
+}
+
+// The option values DEF stored for one instruction: the slots and the storage they point to.
+struct StoredOptionDefaults {
+    bool set[kMaxOptionSlots] = {};
+    Slot slots[kMaxOptionSlots] = {};
+    double reals[kMaxOptionSlots] = {};
+    std::string texts[kMaxOptionSlots];
+    std::string names[kMaxOptionSlots];
+    ExpressionCode* codes[kMaxOptionSlots] = {};
+    StoredOptionDefaults() = default;
+    StoredOptionDefaults(const StoredOptionDefaults&) = delete;
+    StoredOptionDefaults& operator=(const StoredOptionDefaults&) = delete;
+    ~StoredOptionDefaults();
+};
+
+struct InterpreterState {
+    EvaluatorState& evaluator = TheEvaluator();
+
+    // The instruction being run, how deep instructions are nested, and the option and
+    // parameter slots of the instructions that nested ones interrupted.
+    ParsedInstruction current;
+    int instructionDepth = 0;
+    std::vector<Slot> interruptedSlots;
+
+    struct OptionParser {
+        const OptionDescriptor* lastParsed = nullptr;  // the option read last (for messages)
+        int mode = 1;                                  // kOptionsParse, or the mode of a special parse
+        std::vector<KeptValue>* kept = nullptr;        // while set, every option read is kept here
+        std::string objectNames[kMaxOptionSlots];      // the names given to object options
+        std::map<int, StoredOptionDefaults> defaults;  // DEF defaults, by instruction code
+    } options;
+
+    struct ParameterParser {
+        bool endedAtEquals = false;              // the parameters ended at "="
+        std::vector<KeptValue>* kept = nullptr;  // while set, every parameter read is kept here
+    } parameters;
+
+    struct Cards {
+        std::vector<std::string> texts;  // the card texts read for this instruction
+        std::size_t next = 0;            // the next card a sequential read hands out
+        std::vector<Word> regressors;    // the regressor list read from the cards
+    } cards;
+
+    EHashTable* globalSymbols = nullptr;
+    EHashTable* localSymbols = nullptr;  // the running procedure's names, or null
+
+    EExecute sources;                  // the stack of text sources instructions are read from
+    bool inputEcho = true;             // input lines are echoed to the output
+    std::string pendingSource;         // a program file to run after the workspace reset
+    std::string defaultDirectory;      // where a file not found as named is looked for
+
+    CompilerStatus compiler;                                  // the block being compiled
+    std::vector<std::unique_ptr<CompiledBlock>> definedBlocks;  // procedures and functions
+    std::vector<blockc::Run*> runStack;                       // the blocks running, innermost last
+    double findGoalValue = 0.0;                               // the goal of the FIND block running
+};
+
+InterpreterState& TheInterpreter();
