@@ -227,9 +227,17 @@ bool ComplexSeries::EnsureRange(Entry first, Entry last) {
         const std::complex<double>* old = storage_.at(e);
         new (&grown[e]) std::complex<double>(old ? *old : std::complex<double>());
     }
-    if (storage_.storage()) EObject::Release(storage_.storage());
+    if (storage_.storage() && ownsStorage_) EObject::Release(storage_.storage());
     storage_ = grown;
+    ownsStorage_ = true;
     return true;
+}
+
+void ComplexSeries::ShowStorage(std::complex<double>* block, Entry first, Entry last) {
+    if (storage_.storage() && ownsStorage_) EObject::Release(storage_.storage());
+    storage_ = EntryArray<std::complex<double>>(block, first, last);
+    ownsStorage_ = false;
+    writtenFirst = writtenLast = 0;
 }
 
 void ComplexSeries::Clear() {

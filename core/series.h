@@ -133,7 +133,13 @@ public:
     bool EnsureRange(Entry first, Entry last);
     // Every stored entry (0, 0), the written range emptied.
     void Clear();
+    // Makes entries first..last the caller's block, which the series shows without owning
+    // it (the shared block of the complex series set, also seen as an array); a null block
+    // leaves the series without storage. Growing past the block moves the series to storage
+    // of its own.
+    void ShowStorage(std::complex<double>* block, Entry first, Entry last);
 
 private:
     EntryArray<std::complex<double>> storage_;
+    bool ownsStorage_ = true;
 };

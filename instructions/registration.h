@@ -15,6 +15,7 @@ std::vector<InstructionRecord> GeneralInstructionRecords();
 std::span<const InstructionRecord> AllocateInstructionRecords();  // ALLOCATE, SEED
 std::span<const InstructionRecord> CalendarInstructionRecords();
 std::span<const InstructionRecord> ComputeInstructionRecords();
+std::span<const InstructionRecord> CprintInstructionRecords();
 std::span<const InstructionRecord> DataInstructionRecords();  // DATA, COPY
 std::span<const InstructionRecord> DeditInstructionRecords();  // DEDIT, SAVE, QUIT, DRESTORE, INCLUDE, DELETE, CATALOG
 std::span<const InstructionRecord> DummyInstructionRecords();  // UNITS, ZEROS, SEASONAL

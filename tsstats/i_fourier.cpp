@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <new>
 #include <vector>
 
 #include "core/entryrange.h"
@@ -29,13 +30,21 @@
 #include "language/view.h"
 #include "numeric/fft.h"
 #include "numeric/machine.h"
+#include "core/calendar.h"
+#include "sources/category/numformat.h"
+#include "sources/formatio/printf.h"
 
 namespace {
 
 using Cx = std::complex<double>;
 
-// The length of every complex series, set by the last FREQUENCY.
-Entry FrequencyLength = 0;
+// The values of every complex series of the set FREQUENCY made, series k owning entries
+// (k - 1) L ... k L - 1 (L = FrequencyLength, core/seriestable.h); %Z shows them as an
+// L x number array, column k being series k.
+std::vector<Cx>& ComplexBlock() {
+    static std::vector<Cx> block;
+    return block;
+}
 
 const char kFrequencyUsage[] = "FREQUENCY number length";
 const char kFftUsage[] = "FFT series start end newseries newstart";
@@ -61,6 +70,8 @@ const char kCsaUsage[] = "CSAMPLE series start end newseries newstart";
 const char kFolUsage[] = "FOLD series start end newseries newstart";
 const char kPolUsage[] = "POLAR series start end modseries phaseseries newstart";
 const char kRtoUsage[] = "RTOC start end newstart  (then a card of real and a card of complex series)";
+const char kCmaUsage[] = "CMASK newseries start end period width centre";
+const char kCxtUsage[] = "CXTREMUM(options) series start end";
 const char kCtoUsage[] = "CTOR start end newstart  (then a card of complex and a card of real series)";
 
 constexpr OptionDescriptor kFftOptions[] = {
@@ -116,6 +127,13 @@ constexpr OptionDescriptor kPolOptions[] = {
     {"PERIODS", OptionKind::Switch, 0, nullptr, 0},
 };
 constexpr int kOptPeriods = OptionIndex(kPolOptions, "PERIODS");
+
+constexpr OptionDescriptor kCxtOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"PART", OptionKind::Choice, 0, "REAL IMAGINARY ABSOLUTE", 1},
+};
+constexpr int kOptCxtPrint = OptionIndex(kCxtOptions, "PRINT");
+constexpr int kOptCxtPart = OptionIndex(kCxtOptions, "PART");
 
 constexpr OptionDescriptor kRtoOptions[] = {
     {"PAD", OptionKind::Switch, 0, nullptr, 1},
@@ -204,14 +222,26 @@ void InstrFrequency() {
     const std::int64_t length = p.ParameterGiven(2) ? p.ParameterInteger(2) : 0;
     if (number < 0) RaiseErrorHere(1502, "number", static_cast<long>(number), ">=0");
     if (length < 1) RaiseErrorHere(1502, "length", static_cast<long>(length), ">0");
-    ResetComplexSeriesTable();
-    FrequencyLength = 0;
-    if (number > 0 && CreateSeries(number, kElementComplex) < 0) AbandonInstruction();
-    for (Entry k = 1; k <= number; ++k) {
-        ComplexSeries* s = ComplexSeriesByNumber(k);
-        if (!s->EnsureRange(1, length)) AbandonInstruction();
-        s->Clear();
+    constexpr std::int64_t kMaxValues = (std::int64_t{1} << 40) / static_cast<std::int64_t>(sizeof(Cx));
+    if (number > 0 && length > kMaxValues / number)
+        RaiseErrorHere(1504, static_cast<long>(std::min<double>(static_cast<double>(number) * static_cast<double>(length) *
+                                                                     sizeof(Cx), 9.2e18)));
+    std::vector<Cx> block;
+    try {
+        block.assign(static_cast<std::size_t>(number * length), Cx());
+    } catch (const std::bad_alloc&) {
+        RaiseErrorHere(1504, static_cast<long>(number * length * static_cast<std::int64_t>(sizeof(Cx))));
     }
+    // The series of the old set let go of the old block before it goes.
+    for (Entry k = 1; k <= ComplexSeriesCount(); ++k)
+        if (ComplexSeries* s = ComplexSeriesByNumber(k)) s->ShowStorage(nullptr, 0, -1);
+    ResetComplexSeriesTable();
+    if (number > 0 && CreateSeries(number, kElementComplex) < 0) AbandonInstruction();
+    for (Entry k = 1; k <= number; ++k)
+        ComplexSeriesByNumber(k)->ShowStorage(block.data() + (k - 1) * length, 1, length);
+    // The block lives until the next FREQUENCY, longer than any array can.
+    BindMatrixVariable("%Z", length, number, reinterpret_cast<double*>(block.data()), kPoolLocked);
+    ComplexBlock().swap(block);
     FrequencyLength = length;
 }
 
@@ -444,7 +474,7 @@ void InstrTrfunc() {
     if (!EQUATION::CheckDefined(eq, true)) AbandonInstruction();
     ComplexSeries* target = RequiredComplexParameter(p, 1, "TRFUNC", "newseries");
     const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
-    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength;
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength.load();
     if (end < start) RaiseErrorHere(514, "Empty", target->Name());
     PrepareComplexTarget(target, start, end);
     const Entry n = end - start + 1;
@@ -563,10 +593,83 @@ void FillComplexSeries(double value, const char* word) {
     const InstructionView p;
     ComplexSeries* s = RequiredComplexParameter(p, 1, word, "newseries");
     const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
-    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength;
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength.load();
     if (end < start) RaiseErrorHere(514, "Empty", s->Name());
     PrepareComplexTarget(s, start, end);
     for (Entry e = start; e <= end; ++e) s->Storage()[e] = Cx(value, 0.0);
+}
+
+// CMASK newseries start end period width centre: (1, 0) over the range, then (0, 0) in
+// the bands of `width` entries around the entries centre, centre + period, ... (the
+// seasonal frequencies when the series holds ordinates of a transform). The period
+// defaults to the length of the complex series over the periods a year of the calendar,
+// the width to a sixth of the period (an even width is raised by one).
+void InstrCma() {
+    FillComplexSeries(1.0, "CMASK");
+    const InstructionView p;
+    ComplexSeries* s = RequiredComplexParameter(p, 1, "CMASK", "newseries");
+    const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength.load();
+    std::int64_t m = p.ParameterGiven(4) ? p.ParameterInteger(4) : -1;
+    if (m < 0) {
+        const bool periodic = WorkspaceCalendar.type == kCalPeriodsPerYear && WorkspaceCalendar.frequency > 0;
+        m = periodic ? FrequencyLength / WorkspaceCalendar.frequency : 0;
+    }
+    // A period of 0 would divide by zero: no band can be placed.
+    if (m < 1) RaiseErrorHere(1502, "period", static_cast<long>(m), ">0");
+    std::int64_t o = p.ParameterGiven(5) ? p.ParameterInteger(5) : -1;
+    if (o < 0) o = m / 6;
+    if (o % 2 == 0) ++o;
+    const std::int64_t c = p.ParameterGiven(6) ? p.ParameterInteger(6) : 1;
+    const std::int64_t r = o / 2 - c % m;
+    Entry from = start, to = end;
+    if (start == 1 && c > 1 && c > o) {
+        from = o + 1;
+        to = end - o;
+    }
+    for (Entry i = from; i <= to; ++i)
+        if ((r + i) % m < o) s->Storage()[i] = Cx(0.0, 0.0);
+}
+
+// CXTREMUM series start end: the extremes of the real part, the imaginary part or the
+// modulus (PART), the first entry of each kept on ties.
+void InstrCxt() {
+    const InstructionView p;
+    ComplexSeries* s = RequiredComplexParameter(p, 1, "CXTREMUM", "series");
+    EntryRange range;
+    p.RangeParameters(2, range);
+    if (!ApplyComplexRangeDefaults(range, s)) AbandonInstruction();
+    if (range.start == kNotGiven || range.end == kNotGiven || range.start == kEmpty || range.end == kEmpty ||
+        range.end < range.start)
+        RaiseErrorHere(510, range.start == kNotGiven || range.start == kEmpty ? Entry{1} : range.start);
+    CheckComplexRange(s, range, "Using");
+    const std::int64_t part = p.OptionInteger(kOptCxtPart);
+    const auto value = [&](Entry e) {
+        const Cx z = s->Storage()[e];
+        return part == 2 ? z.imag() : part == 3 ? std::abs(z) : z.real();
+    };
+    Entry maxEntry = range.start, minEntry = range.start;
+    double maximum = value(range.start), minimum = maximum;
+    for (Entry e = range.start + 1; e <= range.end; ++e) {
+        const double v = value(e);
+        if (v > maximum) maximum = v, maxEntry = e;
+        if (v < minimum) minimum = v, minEntry = e;
+    }
+    SetScalarVariable("%MAXENT", static_cast<std::int64_t>(maxEntry));
+    SetScalarVariable("%MINENT", static_cast<std::int64_t>(minEntry));
+    SetScalarVariable("%MAXIMUM", maximum);
+    SetScalarVariable("%MINIMUM", minimum);
+    if (!p.Switch(kOptCxtPrint)) return;
+    static const char* const kParts[] = {"Real Part", "Imaginary Part", "Absolute Value"};
+    char format[32], shown[64], line[256];
+    OutputPrintf("Extreme Values of %s of Series %s\n", kParts[part >= 1 && part <= 3 ? part - 1 : 0], s->Name());
+    CommonNumberFormatOf(15, format, 2, minimum, maximum);
+    BufPrintf(shown, sizeof shown, format, minimum);
+    BufPrintf(line, sizeof line, "Minimum Value is %s at Entry %ld\n", shown, static_cast<long>(minEntry));
+    OutputPrintf("%s", line);
+    BufPrintf(shown, sizeof shown, format, maximum);
+    BufPrintf(line, sizeof line, "Maximum Value is %s at Entry %ld\n\n", shown, static_cast<long>(maxEntry));
+    OutputPrintf("%s", line);
 }
 
 void InstrCun() { FillComplexSeries(1.0, "CUNITS"); }
@@ -713,6 +816,8 @@ std::span<const InstructionRecord> FourierInstructionRecords() {
         MakeInstructionRecord("POLAR", kPolOptions, kPolUsage, InstrPol),
         MakeInstructionRecord("CUNITS", kCunUsage, InstrCun),
         MakeInstructionRecord("CZEROS", kCzeUsage, InstrCze),
+        MakeInstructionRecord("CMASK", kCmaUsage, InstrCma),
+        MakeInstructionRecord("CXTREMUM", kCxtOptions, kCxtUsage, InstrCxt),
         MakeInstructionRecord("CCLEAR", kCclUsage, InstrCcl),
         MakeInstructionRecord("RTOC", kRtoOptions, kRtoUsage, InstrRto),
         MakeInstructionRecord("CTOR", kCtoOptions, kCtoUsage, InstrCto),
