@@ -1,41 +1,49 @@
-// Command-line entry of the program: vosk /RUN program.vkp (also -run, --run).
+// Command-line entry of the program. "vosk /RUN program.vkp" (also -run, --run) runs the
+// program in batch without a display; "vosk" alone opens the windows. "/PROC=file" names
+// a procedure file sourced after every workspace reset.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "app/batch.h"
+#include "app/shell.h"
+#include "framework/application.h"
+#include "language/workspace.h"
 
 namespace {
 
-bool IsRunSwitch(const char* word) {
-    return strcasecmp(word, "/RUN") == 0 || std::strcmp(word, "-run") == 0 || std::strcmp(word, "--run") == 0;
-}
-
-bool IsVersionSwitch(const char* word) {
-    return std::strcmp(word, "--version") == 0 || strcasecmp(word, "/VERSION") == 0;
+std::string WithoutQuotes(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<CommandWord> words = SplitCommandLine(argc, argv);
     bool run = false;
     std::string program;
-    for (int i = 1; i < argc; ++i) {
-        if (IsVersionSwitch(argv[i])) {
+    for (const CommandWord& word : words) {
+        if (!word.isSwitch) {
+            if (program.empty()) program = WithoutQuotes(word.text);
+        } else if (word.text == "VERSION") {
             std::printf("Vosk %s\n", VOSK_VERSION);
             return 0;
-        }
-        if (IsRunSwitch(argv[i])) {
+        } else if (word.text == "RUN") {
             run = true;
-        } else if (program.empty()) {
-            // Words that are not switches are file names, kept exactly as written.
-            program = argv[i];
         }
     }
-    if (!run || program.empty()) {
+    for (const CommandWord& word : words) {
+        if (word.isSwitch && word.text.rfind("PROC=", 0) == 0) {
+            SetPendingSourceFile(WithoutQuotes(word.text.substr(5)).c_str());
+            break;
+        }
+    }
+    if (!run) return RunInteractive(argc, argv);
+    if (program.empty()) {
         std::fprintf(stderr, "usage: vosk /RUN program.vkp\n");
         return 2;
     }
+    // The batch run touches no window: it needs no display and no toolkit plug-in.
     return RunProgramFile(program);
 }

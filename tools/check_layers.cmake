@@ -45,6 +45,15 @@ foreach(level IN LISTS levels)
     file(GLOB_RECURSE files RELATIVE "${ROOT}" "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp"
          "${ROOT}/${folder}/*.def")
     foreach(file IN LISTS files)
+      # The engine (the folders up to graphics/) never includes a Qt header nor the
+      # window layer built on Qt.
+      if(level_of_${folder} LESS_EQUAL level_of_graphics)
+        file(STRINGS "${ROOT}/${file}" toolkit REGEX "^[ \t]*#[ \t]*include[ \t]*(<Q|\"platform/gui/)")
+        foreach(line IN LISTS toolkit)
+          message("${file}: the engine must not include the window toolkit (${line})")
+          math(EXPR violations "${violations} + 1")
+        endforeach()
+      endif()
       file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
       foreach(line IN LISTS includes)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" target "${line}")

@@ -5,6 +5,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   liblapack-dev libblas-dev
+  qt6-base-dev
+  xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,227 @@
+#include "framework/application.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "core/errors.h"
+#include "framework/uicallbacks.h"
+#include "platform/gui/guicall.h"
+#include "platform/gui/messagebox.h"
+#include "platform/gui/qtext.h"
+
+namespace {
+
+EApplication* theApplication = nullptr;
+
+bool SameWord(const char* word, const char* name) {
+    return strcasecmp(word, name) == 0;
+}
+
+// The switch name of a word (in capitals), or empty when the word is a file name.
+std::string SwitchName(const char* word) {
+    const char* body = nullptr;
+    if (word[0] == '/') body = word + 1;
+    else if (word[0] == '-' && word[1] == '-') body = word + 2;
+    else if (word[0] == '-') body = word + 1;
+    if (!body) return {};
+    const char* equals = std::strchr(body, '=');
+    const std::string name(body, equals ? static_cast<size_t>(equals - body) : std::strlen(body));
+    if (SameWord(name.c_str(), "RUN") && !equals) return "RUN";
+    if (SameWord(name.c_str(), "VERSION") && !equals) return "VERSION";
+    if (SameWord(name.c_str(), "PROC") && equals) return "PROC";
+    return {};
+}
+
+}  // namespace
+
+std::vector<CommandWord> SplitCommandLine(int argc, const char* const* argv) {
+    std::vector<CommandWord> words;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (!word || !*word) continue;
+        const std::string name = SwitchName(word);
+        if (name.empty()) {
+            words.push_back({std::string(word).substr(0, 4095), false});
+            continue;
+        }
+        // A switch keeps its value as written after the "=" (a path keeps its case).
+        const char* equals = std::strchr(word, '=');
+        words.push_back({equals ? name + equals : name, true});
+    }
+    return words;
+}
+
+ScreenPoint CentredDialogPosition(int screenWidth, int screenHeight, int dialogWidth, int dialogHeight) {
+    ScreenPoint p;
+    const int x = (screenWidth - dialogWidth) / 2 + 4;
+    p.x = (x >= 0 ? x / 8 : (x - 7) / 8) * 8;  // rounded down to a multiple of 8
+    p.y = (4 * screenHeight - 5 * dialogHeight) / 10;
+    if (p.y < 0) p.y += screenHeight / 10;
+    return p;
+}
+
+ButtonSize ToolbarButtonSize(int screenWidth, int screenHeight) {
+    if (screenWidth > 640 || screenHeight > 480) return {30, 24};
+    return {28, 22};
+}
+
+EApplication::EApplication(int& argc, char** argv, const std::vector<plat::MenuLine>& menu) {
+    if (!QCoreApplication::instance()) qt_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    plat::StartGuiCalls();
+    int screenWidth = 1024, screenHeight = 768;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        screenWidth = screen->geometry().width();
+        screenHeight = screen->geometry().height();
+    }
+    const ButtonSize button = ToolbarButtonSize(screenWidth, screenHeight);
+    frame_ = std::make_unique<plat::FrameWindow>(kProductTitle, menu, button.width, button.height);
+    frame_->SetWindowListMenu("&Window");
+    frame_->onCommand = [this](int command) {
+        const bool handled = DoCommand(command);
+        if (handled) UpdateMenus();
+        return handled;
+    };
+    frame_->onClose = [this] {
+        if (!CloseFrame()) return false;
+        frameClosed_ = true;
+        QCoreApplication::exit(0);
+        return true;
+    };
+    plat::SetOwnerWindow(frame_.get());
+    theApplication = this;
+}
+
+EApplication::~EApplication() {
+    if (theApplication == this) theApplication = nullptr;
+    plat::SetOwnerWindow(nullptr);
+    frame_.reset();
+    plat::EndGuiCalls();
+}
+
+EApplication* EApplication::Instance() {
+    return theApplication;
+}
+
+void EApplication::InstallUICallbacks() {
+    InstallFrameworkCallbacks();
+}
+
+void EApplication::SetUpFrame() {
+    InstallUICallbacks();
+}
+
+int EApplication::Run() {
+    StartInterpreterThread();
+    // The quitting state can be set by the other thread too: it is looked at often.
+    QTimer poll;
+    poll.setInterval(100);
+    QObject::connect(&poll, &QTimer::timeout, [this] {
+        if (IsQuitting()) QCoreApplication::exit(1);
+    });
+    poll.start();
+    frameClosed_ = false;
+    const int result = QCoreApplication::exec();
+    return frameClosed_ ? 0 : result;
+}
+
+void EApplication::Quit() {
+    if (frame_) frame_->close();
+    QCoreApplication::exit(1);
+}
+
+int EApplication::BreakAnswer(int) {
+    return 0;
+}
+
+int EApplication::CheckBreak(int force) {
+    if (force == 0) ++breakPolls_;
+    if (BreakFlag.exchange(0)) {
+        const int answer = BreakAnswer(force);
+        if (answer == 1) RaiseError(1506);
+        if (answer == 3) std::exit(0);
+    }
+    if (breakPolls_ >= 500 || force == 1) {
+        breakPolls_ = 0;
+        if (plat::IsGuiThread()) QCoreApplication::processEvents();
+    }
+    return 0;
+}
+
+bool EApplication::DoDocumentCommand(int) {
+    return false;
+}
+
+bool EApplication::Exit() {
+    if (!CloseFrame()) return false;
+    KillInterpreterThread();
+    Shutdown();
+    Quit();
+    return true;
+}
+
+bool EApplication::CloseFrame() {
+    return true;
+}
+
+void EApplication::SetStatusText(const std::string& text) {
+    if (frame_) frame_->Status()->SetText(plat::ToQt(text));
+}
+
+void EApplication::TileWindows(bool horizontal) {
+    QMdiArea* mdi = frame_->Mdi();
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi->subWindowList())
+        if (!w->isMinimized()) windows.push_back(w);
+    if (windows.isEmpty()) return;
+    const QRect area = mdi->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        w->showNormal();
+        if (horizontal) {
+            const int h = area.height() / n;
+            w->setGeometry(0, i * h, area.width(), h);
+        } else {
+            const int width = area.width() / n;
+            w->setGeometry(i * width, 0, width, area.height());
+        }
+    }
+}
+
+bool EApplication::DoCommand(int command) {
+    QMdiArea* mdi = frame_ ? frame_->Mdi() : nullptr;
+    switch (command) {
+        case 10000: About(); return true;
+        case 10013: Exit(); return true;
+        case 10061:
+        case 10069: return true;
+        case 10062:
+            if (mdi && mdi->activeSubWindow()) mdi->activeSubWindow()->showNormal();
+            return true;
+        case 10063: if (mdi) TileWindows(true); return true;
+        case 10064: if (mdi) TileWindows(false); return true;
+        case 10065: if (mdi) mdi->cascadeSubWindows(); return true;
+        case 10066: if (mdi) mdi->activateNextSubWindow(); return true;
+        case 10070:
+            if (mdi && mdi->activeSubWindow()) mdi->activeSubWindow()->showMinimized();
+            return true;
+        case 10071:
+            if (mdi)
+                for (QMdiSubWindow* w : mdi->subWindowList()) w->showMinimized();
+            return true;
+        case 10081:
+        case 10083:
+        case 10084:
+            // There is no help viewer: the help commands do nothing.
+            return true;
+        default: break;
+    }
+    return DoDocumentCommand(command);
+}

@@ -1,0 +1,97 @@
+// The framework's application object: the Qt application, the frame window with its
+// MDI area, toolbar and status bar, the message loop, the command line, the break poll
+// and the framework's own menu commands. The program derives its application from it.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/frame.h"
+
+class QApplication;
+
+// One word of the command line. Switches are the words the program knows as switches
+// (/RUN, /PROC=..., and their -run/--run spellings); their names are kept in capitals.
+// Every other word is a file name, kept exactly as written: on this system "/" also
+// starts every absolute path.
+struct CommandWord {
+    std::string text;
+    bool isSwitch = false;
+};
+std::vector<CommandWord> SplitCommandLine(int argc, const char* const* argv);
+
+// Where a dialog is centred on the screen (its top-left corner).
+struct ScreenPoint {
+    int x = 0, y = 0;
+};
+ScreenPoint CentredDialogPosition(int screenWidth, int screenHeight, int dialogWidth, int dialogHeight);
+
+// The toolbar button size for a screen: 30 x 24 when wider than 640 or taller than 480
+// pixels, else 28 x 22.
+struct ButtonSize {
+    int width = 0, height = 0;
+};
+ButtonSize ToolbarButtonSize(int screenWidth, int screenHeight);
+
+// The frame's caption.
+inline constexpr const char* kProductTitle = "Vosk";
+
+class EApplication {
+public:
+    // Makes the Qt application (argc and argv are handed to it) and the frame window
+    // with the menu bar of the table.
+    EApplication(int& argc, char** argv, const std::vector<plat::MenuLine>& menu);
+    virtual ~EApplication();
+    EApplication(const EApplication&) = delete;
+    EApplication& operator=(const EApplication&) = delete;
+
+    static EApplication* Instance();
+
+    plat::FrameWindow* Frame() const { return frame_.get(); }
+
+    // Fills the user-interface callback table with the message boxes and the file question.
+    virtual void InstallUICallbacks();
+    // Called at start-up after the frame is made.
+    virtual void SetUpFrame();
+
+    // The message loop: returns 1 when it ended because IsQuitting said so, 0 when the
+    // frame was closed.
+    virtual int Run();
+    virtual void StartInterpreterThread() {}
+    virtual bool IsQuitting() const { return false; }
+    virtual void Quit();
+    virtual void Shutdown() {}
+    virtual void KillInterpreterThread() {}
+    virtual void About() {}
+
+    // Polls the user break from long computations: every 500th unforced call (and every
+    // forced one) lets the GUI thread handle its pending events. A pending break asks
+    // BreakAnswer: 1 skips the instruction (error 1506), 3 ends the program.
+    virtual int CheckBreak(int force);
+    virtual int BreakAnswer(int force);
+
+    // Menu and accelerator commands; true when handled.
+    virtual bool DoCommand(int command);
+    // The commands that go to the active document (close, save, edit, find, ...); false
+    // when there is none.
+    virtual bool DoDocumentCommand(int command);
+    // The Exit command: false when a window refused to close.
+    virtual bool Exit();
+    // Refreshes the menu states after a command.
+    virtual void UpdateMenus() {}
+    // Asked when the frame is to close; false keeps it open.
+    virtual bool CloseFrame();
+
+    void SetStatusText(const std::string& text);
+
+    std::atomic<int> busy{0};
+    std::atomic<int> modal{0};
+
+private:
+    void TileWindows(bool horizontal);
+    std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<plat::FrameWindow> frame_;
+    int breakPolls_ = 0;
+    bool frameClosed_ = false;
+};

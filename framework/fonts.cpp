@@ -1,0 +1,108 @@
+#include "framework/fonts.h"
+
+#include <QFontDialog>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/gui/fonts.h"
+#include "platform/gui/guicall.h"
+#include "platform/gui/messagebox.h"
+#include "platform/gui/qtext.h"
+
+namespace {
+
+std::vector<std::string>& OwnTable() {
+    static std::vector<std::string> table{"Helvetica"};
+    return table;
+}
+
+const char* OwnFaceAt(int index) {
+    const auto& table = OwnTable();
+    return index >= 0 && index < static_cast<int>(table.size()) ? table[index].c_str() : nullptr;
+}
+
+int OwnIndexOf(const char* name) {
+    auto& table = OwnTable();
+    if (!name) return 0;
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i] == name) return static_cast<int>(i);
+    table.emplace_back(std::string(name).substr(0, 31));
+    return static_cast<int>(table.size()) - 1;
+}
+
+void CopyFace(LogFont& font, const char* face) {
+    std::memset(font.faceName, 0, sizeof font.faceName);
+    if (face) std::strncpy(font.faceName, face, sizeof font.faceName - 1);
+}
+
+}  // namespace
+
+GraphFontTableAccess& GraphFontTable() {
+    static GraphFontTableAccess access{OwnFaceAt, OwnIndexOf};
+    return access;
+}
+
+int DisplayDpiY() {
+    return plat::ScreenDpiY();
+}
+
+LogFont DisplayLogFont(int dpiY) {
+    LogFont font;
+    font.height = (-9 * dpiY) / 72;
+    font.weight = 500;
+    font.charSet = plat::kDefaultCharset;
+    font.pitchAndFamily = plat::kVariablePitchSwiss;
+    CopyFace(font, "Verdana");
+    return font;
+}
+
+void MakeLogFont(LogFont& font, const char* face, int points, int dpiY) {
+    font = LogFont{};
+    font.height = (points * dpiY) / -72;
+    font.weight = 400;
+    font.charSet = plat::kDefaultCharset;
+    font.pitchAndFamily = plat::kFixedPitchModern;
+    CopyFace(font, face);
+}
+
+void GraphFontToLogFont(LogFont& font, int styleWord, int dpiY) {
+    font = LogFont{};
+    font.height = (dpiY * (styleWord & 0xFF)) / 72;
+    font.weight = (styleWord & 0x100) ? 700 : 400;
+    font.italic = (styleWord & 0x200) ? 1 : 0;
+    font.charSet = plat::kDefaultCharset;
+    // An index beyond the table's entries gives the first face.
+    const char* face = GraphFontTable().faceAt((styleWord >> 12) & 0xF);
+    if (!face) face = GraphFontTable().faceAt(0);
+    CopyFace(font, face);
+}
+
+int StyleWordFromChoice(int oldStyle, int pointSizeTenths, int weight, bool italic, const char* face) {
+    int index = GraphFontTable().indexOf(face);
+    // A style word can name only sixteen faces; a face beyond them keeps the old one.
+    if (index > 15) index = (oldStyle >> 12) & 0xF;
+    return ((pointSizeTenths / 10) & 0xFF) | (weight > 500 ? 0x100 : 0) | (italic ? 0x200 : 0) | (oldStyle & 0xC00) |
+           (index << 12);
+}
+
+int ChooseFontDialog(int (*callback)(void* user, int styleWord), void* user, int styleWord) {
+    LogFont start;
+    GraphFontToLogFont(start, styleWord);
+    bool chosen = false;
+    int pointTenths = 0, weight = 400;
+    bool italic = false;
+    std::string face;
+    plat::GuiCall([&] {
+        QFont initial = plat::FontFromLogFont(start);
+        initial.setPointSize(std::max(1, styleWord & 0xFF));
+        const QFont font = QFontDialog::getFont(&chosen, initial, plat::OwnerWindow());
+        if (!chosen) return;
+        pointTenths = qRound(font.pointSizeF() * 10);
+        weight = font.weight();
+        italic = font.italic();
+        face = plat::FromQt(font.family());
+    });
+    if (!chosen) return 0;
+    return callback(user, StyleWordFromChoice(styleWord, pointTenths, weight, italic, face.c_str()));
+}

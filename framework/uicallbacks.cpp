@@ -1,0 +1,104 @@
+#include "framework/uicallbacks.h"
+
+#include <QFileDialog>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "core/hooks.h"
+#include "core/uicallbacks.h"
+#include "platform/gui/guicall.h"
+#include "platform/gui/messagebox.h"
+#include "platform/gui/qtext.h"
+
+namespace {
+
+void BoxAlert(const char* text) {
+    plat::MessageBox(text ? text : "", "Alert", plat::kBoxOk);
+}
+
+int BoxYesNo(const char* text, int defaultYes) {
+    const int type = plat::kBoxYesNo | (defaultYes ? 0 : plat::kBoxDefaultSecond);
+    return plat::MessageBox(text ? text : "", "", type) == plat::kAnswerYes ? 1 : 0;
+}
+
+int BoxOkCancel(const char* text) {
+    return plat::MessageBox(text ? text : "", "", plat::kBoxOkCancel) == plat::kAnswerOk ? 1 : 0;
+}
+
+int BoxYesNoCancel(const char* text) {
+    const int answer = plat::MessageBox(text ? text : "", "", plat::kBoxYesNoCancel);
+    return answer == plat::kAnswerYes ? 1 : answer == plat::kAnswerNo ? 0 : -1;
+}
+
+// The file question. The dialog offers every file until the file type table gives the
+// filters of each kind their patterns.
+int AskFile(const char* name, char* path, int pathSize, int mode, int) {
+    char prompt[300];
+    std::snprintf(prompt, sizeof prompt, "File for %s", name ? name : "");
+    const QString start = plat::ToQt(path ? path : "");
+    QString chosen;
+    plat::GuiCall([&] {
+        chosen = (mode & 1) ? QFileDialog::getSaveFileName(plat::OwnerWindow(), plat::ToQt(prompt), start)
+                            : QFileDialog::getOpenFileName(plat::OwnerWindow(), plat::ToQt(prompt), start);
+    });
+    if (chosen.isEmpty()) return 0;
+    const std::string file = plat::FromQt(chosen);
+    if (!path || pathSize <= 0 || static_cast<int>(file.size()) >= pathSize) return 0;
+    std::memcpy(path, file.c_str(), file.size() + 1);
+    return 1;
+}
+
+}  // namespace
+
+void InstallFrameworkCallbacks() {
+    UICallbackTable& t = UICallbacks();
+    t.Alert = BoxAlert;
+    t.AskYesNo = BoxYesNo;
+    t.AskOkCancel = BoxOkCancel;
+    t.AskYesNoCancel = BoxYesNoCancel;
+    t.AskFileFor = AskFile;
+    Hooks().askYesNo = BoxYesNo;
+}
+
+std::vector<int> FileQuestionFilterKinds(int fileKind) {
+    // File kinds with a filter of their own; the text kinds share the text-file filter 2.
+    static constexpr int kOwn[] = {142, 121, 122, 101, 128, 130, 124, 133, 134, 127, 125, 126, 129, 144};
+    static constexpr int kText[] = {143, 141, 102};
+    for (const int k : kOwn)
+        if (k == fileKind) return {fileKind, 1};
+    for (const int k : kText)
+        if (k == fileKind) return {2, 1};
+    return {1};
+}
+
+int FormatDateTimeStamp(char* date, int dateSize, char* time, int timeSize) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::snprintf(date, static_cast<size_t>(dateSize), "%02d/%02d/%04d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900);
+    std::snprintf(time, static_cast<size_t>(timeSize), "%02d:%02d", local.tm_hour, local.tm_min);
+    return 0;
+}
+
+void StringArray::Clear() {
+    offsets_.clear();
+    chars_.clear();
+}
+
+void StringArray::Add(const char* text) {
+    offsets_.push_back(static_cast<std::int64_t>(chars_.size()));
+    if (text) chars_.insert(chars_.end(), text, text + std::strlen(text));
+    chars_.push_back('\0');
+}
+
+void StringArray::AddFormatted(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    Add(buffer);
+}

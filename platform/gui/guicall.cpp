@@ -1,0 +1,194 @@
+#include "platform/gui/guicall.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace plat {
+
+namespace {
+
+// One call waiting for the GUI thread. Every field is read and written under callMutex:
+// the hand-over between the threads is synchronised by this mutex alone, not by the
+// toolkit's event queue.
+struct PendingCall {
+    const std::function<void()>* fn = nullptr;
+    std::exception_ptr error;
+    bool done = false;
+    bool ran = false;
+};
+
+std::mutex callMutex;
+std::condition_variable callDone;
+std::deque<std::shared_ptr<PendingCall>> calls;
+bool serving = false;
+std::thread::id guiThread;
+std::atomic<bool> guiThreadSet{false};
+
+constexpr QEvent::Type kRunCalls = QEvent::Type(QEvent::User + 77);
+
+void RunPendingCalls();
+
+// Receives the wake-up events on the GUI thread.
+class CallReceiver : public QObject {
+public:
+    bool event(QEvent* e) override {
+        // The wake-up event was made by the calling thread under callMutex; taking the
+        // mutex here orders that before this read of it (the toolkit's own queue lock
+        // is not one the race checker sees).
+        { std::lock_guard lock(callMutex); }
+        if (e->type() != kRunCalls) return QObject::event(e);
+        RunPendingCalls();
+        return true;
+    }
+};
+
+QPointer<CallReceiver> receiver;
+
+void RunPendingCalls() {
+    for (;;) {
+        std::shared_ptr<PendingCall> call;
+        {
+            std::lock_guard lock(callMutex);
+            if (calls.empty()) return;
+            call = calls.front();
+            calls.pop_front();
+        }
+        std::exception_ptr error;
+        try {
+            (*call->fn)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(callMutex);
+            call->error = error;
+            call->ran = true;
+            call->done = true;
+        }
+        callDone.notify_all();
+    }
+}
+
+}  // namespace
+
+void StartGuiCalls() {
+    std::lock_guard lock(callMutex);
+    guiThread = std::this_thread::get_id();
+    guiThreadSet.store(true, std::memory_order_release);
+    if (!receiver) receiver = new CallReceiver;
+    serving = true;
+}
+
+void EndGuiCalls() {
+    {
+        std::lock_guard lock(callMutex);
+        serving = false;
+        for (auto& call : calls) call->done = true;
+        calls.clear();
+    }
+    callDone.notify_all();
+    delete receiver.data();
+}
+
+bool IsGuiThread() {
+    return guiThreadSet.load(std::memory_order_acquire) && std::this_thread::get_id() == guiThread;
+}
+
+bool GuiCall(const std::function<void()>& fn) {
+    {
+        std::unique_lock lock(callMutex);
+        const bool direct = !guiThreadSet.load(std::memory_order_relaxed) || std::this_thread::get_id() == guiThread;
+        if (!direct && !serving) return false;
+        if (direct) {
+            lock.unlock();
+            fn();
+            return true;
+        }
+    }
+    auto call = std::make_shared<PendingCall>();
+    call->fn = &fn;
+    {
+        std::lock_guard lock(callMutex);
+        calls.push_back(call);
+        // The receiver is deleted only under this lock, after serving is cleared.
+        QCoreApplication::postEvent(receiver.data(), new QEvent(kRunCalls));
+    }
+    std::unique_lock lock(callMutex);
+    callDone.wait(lock, [&] { return call->done; });
+    if (call->error) std::rethrow_exception(call->error);
+    return call->ran;
+}
+
+WorkerThread::~WorkerThread() {
+    Stop();
+}
+
+void WorkerThread::Start() {
+    std::lock_guard lock(mutex_);
+    if (running_) return;
+    running_ = true;
+    stopping_ = false;
+    ++starts_;
+    thread_ = std::thread([this] { Loop(); });
+    id_ = thread_.get_id();
+}
+
+void WorkerThread::Post(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void WorkerThread::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return;
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
+    running_ = false;
+}
+
+bool WorkerThread::Running() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+bool WorkerThread::IsCurrent() const {
+    std::lock_guard lock(mutex_);
+    return running_ && std::this_thread::get_id() == id_;
+}
+
+int WorkerThread::StartCount() const {
+    std::lock_guard lock(mutex_);
+    return starts_;
+}
+
+void WorkerThread::Loop() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        // A job ends its own errors; one that escapes must not end the thread's service.
+        try {
+            job();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,123 @@
+// The command line, the placement helpers and the frame of the program.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "app/shell.h"
+#include "app/shell_appl.h"
+#include "framework/application.h"
+#include "language/interp.h"
+
+namespace {
+
+TEST(CommandLineTest, SwitchesAreKnownWordsAndFilesStayAsWritten) {
+    const char* argv[] = {"vosk", "/run", "/home/me/my dir/prog.vkp", "/PROC=\"/a b/p.src\"", "-Run", "/x",
+                          "RUN", "--proc=lower/Case.src", "/PROC"};
+    const auto words = SplitCommandLine(9, argv);
+    ASSERT_EQ(words.size(), 8u);
+    struct Expect {
+        const char* text;
+        bool isSwitch;
+    };
+    const Expect expect[] = {{"RUN", true},
+                             {"/home/me/my dir/prog.vkp", false},
+                             {"PROC=\"/a b/p.src\"", true},
+                             {"RUN", true},
+                             {"/x", false},  // not a switch the program knows: a file name
+                             {"RUN", false},  // without a slash it names a file
+                             {"PROC=lower/Case.src", true},
+                             {"/PROC", false}};  // PROC needs its "="
+    for (size_t i = 0; i < words.size(); ++i) {
+        EXPECT_EQ(words[i].text, expect[i].text) << i;
+        EXPECT_EQ(words[i].isSwitch, expect[i].isSwitch) << i;
+    }
+    const char* blanks[] = {"vosk", ""};
+    EXPECT_TRUE(SplitCommandLine(2, blanks).empty());
+}
+
+TEST(PlacementTest, DialogsAreCentredHighOnTheScreen) {
+    struct Case {
+        int sw, sh, dw, dh, x, y;
+    };
+    for (const Case c : {Case{1024, 768, 300, 200, 360, 207}, Case{1280, 1024, 301, 100, 488, 359},
+                         Case{640, 480, 400, 500, 120, -10}})
+    {
+        const ScreenPoint p = CentredDialogPosition(c.sw, c.sh, c.dw, c.dh);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
+    EXPECT_EQ(ToolbarButtonSize(1024, 768).width, 30);
+    EXPECT_EQ(ToolbarButtonSize(640, 480).height, 22);
+}
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static char name[] = "vosk";
+        static char* argv[] = {name, nullptr};
+        static int argc = 1;
+        appl = std::make_unique<VoskAppl>(argc, argv);
+        appl->SetUpFrame();
+    }
+    std::unique_ptr<VoskAppl> appl;
+};
+
+TEST_F(FrameTest, TheFrameHasItsMenusToolbarStatusBarAndAnEmptyArea) {
+    plat::FrameWindow* frame = appl->Frame();
+    frame->show();
+    EXPECT_EQ(frame->windowTitle(), "Vosk");
+    std::vector<QString> titles;
+    for (QMenu* m : frame->TopMenus()) titles.push_back(m->title());
+    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&View", "&Data/Graphics", "Data Browsers",
+                                            "&Statistics", "&Time Series", "&Window", "&Help"}));
+    EXPECT_TRUE(frame->ToolBar()->isVisible());
+    EXPECT_TRUE(frame->Status()->isVisible());
+    EXPECT_EQ(frame->Status()->height(), frame->ToolBar()->height());
+    EXPECT_TRUE(frame->Mdi()->subWindowList().isEmpty());
+    // Items carry their key text as a shortcut; popups exist for the recent lists.
+    ASSERT_NE(frame->Action(10002), nullptr);
+    EXPECT_EQ(frame->Action(10002)->text(), "&Open...");
+    EXPECT_EQ(frame->Action(10002)->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_NE(frame->Popup(10003), nullptr);
+    EXPECT_NE(frame->Popup(10014), nullptr);
+}
+
+TEST_F(FrameTest, BatchModeTwiceKeepsOneInterpreterThread) {
+    // Each switch of mode ends the message loop; the loop entered again finds the
+    // interpreter thread still running.
+    appl->StartInterpreterThread();
+    ReadyMode.store(1);
+    EXPECT_TRUE(appl->DoCommand(10110));
+    EXPECT_EQ(ReadyMode.load(), 0);
+    EXPECT_EQ(QuitFlag.load(), 1);
+    QuitFlag.store(0);
+    appl->StartInterpreterThread();
+    EXPECT_TRUE(appl->DoCommand(10110));
+    EXPECT_EQ(ReadyMode.load(), 1);
+    QuitFlag.store(0);
+    appl->StartInterpreterThread();
+    EXPECT_EQ(appl->Interpreter().StartCount(), 1);
+    EXPECT_TRUE(appl->Interpreter().Running());
+}
+
+TEST_F(FrameTest, WindowCommandsArrangeTheArea) {
+    QMdiArea* mdi = appl->Frame()->Mdi();
+    appl->Frame()->resize(800, 600);
+    appl->Frame()->show();
+    for (int i = 0; i < 2; ++i) mdi->addSubWindow(new QWidget)->show();
+    EXPECT_TRUE(appl->DoCommand(10063));
+    const auto windows = mdi->subWindowList();
+    EXPECT_EQ(windows[0]->width(), mdi->viewport()->width());
+    EXPECT_EQ(windows[1]->y(), windows[0]->height());
+    EXPECT_TRUE(appl->DoCommand(10064));
+    EXPECT_EQ(windows[1]->x(), windows[0]->width());
+    EXPECT_TRUE(appl->DoCommand(10071));
+    EXPECT_TRUE(windows[0]->isMinimized());
+    EXPECT_TRUE(windows[1]->isMinimized());
+    EXPECT_FALSE(appl->DoCommand(10005)) << "Close needs a document";
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+// An engine header that reaches the window toolkit.
+#pragma once
+#include <QString>
