@@ -220,3 +220,145 @@ void BuiltinCompress(const BuiltinRecord& self) {
     v.fixed = 1;
     ReturnValues(2, kViewRectangular, static_cast<std::int64_t>(kept.size()), a.columns, values, &a);
 }
+
+namespace {
+
+// The blocks of an array of arrays argument, rows x columns of them in storage order
+// (column by column; a vector of arrays is one column). 615 for no array, 601 when it is
+// not dimensioned, 1216 when its elements are not arrays.
+struct BlockGrid {
+    std::int64_t rows = 0, columns = 0;
+    std::vector<ValueDescriptor> blocks;
+    const ValueDescriptor& At(std::int64_t i, std::int64_t j) const {
+        return blocks[static_cast<std::size_t>(j * rows + i)];
+    }
+};
+
+BlockGrid BlockArg(int n, int k) {
+    MATRIX* m = Arg(n, k).Pointer<MATRIX>();
+    if (!m) RaiseErrorHere(615);
+    if (!m->HoldsObjects() || !IsArrayKind(KindOf(m->elementType))) RaiseErrorHere(1216);
+    if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
+    if (m->shape != kShapeVector && m->shape != kShapeRectangular) RaiseErrorHere(1216);
+    BlockGrid grid;
+    grid.rows = m->shape == kShapeVector ? m->elementCount : m->rows;
+    grid.columns = m->shape == kShapeVector ? 1 : m->columns;
+    auto* const* elements = static_cast<MATRIX* const*>(m->data);
+    for (std::int64_t e = 0; e < grid.rows * grid.columns; ++e) {
+        ValueDescriptor view;
+        MATRIX* block = elements[e];
+        if (!block) RaiseErrorHere(615);
+        // A block not dimensioned is 0 x 0.
+        if (ReadValueDescriptor(block, view) && view.elementType != kTypeReal) RaiseErrorHere(1216);
+        grid.blocks.push_back(view);
+    }
+    return grid;
+}
+
+// Copies a block's elements (read through its view) into a column-major result of `rows`
+// rows at (r0, c0).
+void PlaceBlock(std::vector<double>& out, std::int64_t rows, const ValueDescriptor& b, std::int64_t r0, std::int64_t c0) {
+    if (!b.data) return;
+    for (std::int64_t j = 0; j < b.columns; ++j)
+        for (std::int64_t i = 0; i < b.rows; ++i)
+            out[static_cast<std::size_t>((c0 + j) * rows + r0 + i)] = *ViewElement(b, i, j);
+}
+
+}  // namespace
+
+// One array from a p x q array of blocks: the blocks of the first block column give the
+// heights of the block rows, those of the first block row the widths of the block
+// columns, and every block must fit both (615).
+void BuiltinBlockGlue(const BuiltinRecord&) {
+    const BlockGrid grid = BlockArg(1, 0);
+    std::vector<std::int64_t> heights(static_cast<std::size_t>(grid.rows)), widths(static_cast<std::size_t>(grid.columns));
+    std::int64_t height = 0, width = 0;
+    for (std::int64_t i = 0; i < grid.rows; ++i) height += heights[static_cast<std::size_t>(i)] = grid.At(i, 0).rows;
+    for (std::int64_t j = 0; j < grid.columns; ++j) width += widths[static_cast<std::size_t>(j)] = grid.At(0, j).columns;
+    for (std::int64_t j = 0; j < grid.columns; ++j)
+        for (std::int64_t i = 0; i < grid.rows; ++i) {
+            const ValueDescriptor& b = grid.At(i, j);
+            if (b.rows != heights[static_cast<std::size_t>(i)] || b.columns != widths[static_cast<std::size_t>(j)])
+                RaiseErrorHere(615);
+        }
+    std::vector<double> values(static_cast<std::size_t>(height * width), 0.0);
+    std::int64_t c0 = 0;
+    for (std::int64_t j = 0; j < grid.columns; ++j) {
+        std::int64_t r0 = 0;
+        for (std::int64_t i = 0; i < grid.rows; ++i) {
+            PlaceBlock(values, height, grid.At(i, j), r0, c0);
+            r0 += heights[static_cast<std::size_t>(i)];
+        }
+        c0 += widths[static_cast<std::size_t>(j)];
+    }
+    ReturnValues(1, kViewRectangular, height, width, values, nullptr);
+}
+
+// A block-diagonal array from a row or column of arrays, zero off the blocks. Each block is
+// read through its view, so a packed symmetric block gives its full square.
+void BuiltinBlockDiag(const BuiltinRecord& self) {
+    const BlockGrid grid = BlockArg(1, 0);
+    if (grid.rows != 1 && grid.columns != 1)
+        RaiseErrorHere(603, static_cast<long>(grid.rows), static_cast<long>(grid.columns), self.name, "Nx1 or 1xN");
+    std::int64_t height = 0, width = 0;
+    for (const ValueDescriptor& b : grid.blocks) height += b.rows, width += b.columns;
+    std::vector<double> values(static_cast<std::size_t>(height * width), 0.0);
+    std::int64_t r0 = 0, c0 = 0;
+    for (const ValueDescriptor& b : grid.blocks) {
+        PlaceBlock(values, height, b, r0, c0);
+        r0 += b.rows;
+        c0 += b.columns;
+    }
+    ReturnValues(1, kViewRectangular, height, width, values, nullptr);
+}
+
+// TARGET = %BLOCKSPLIT(A, sizes): A cut into k x k blocks, block (j, i) the rows of
+// block j and the columns of block i; the target (an array of arrays) takes them and is
+// the result, so the call must be the whole right side of an array assignment (604).
+void BuiltinBlockSplit(const BuiltinRecord& self) {
+    const ValueDescriptor a = RealArrayArg(2, 0);
+    MATRIX* sizesArray = Arg(2, 1).Pointer<MATRIX>();
+    ValueDescriptor sizesView;
+    if (!ReadValueDescriptor(sizesArray, sizesView)) RaiseErrorHere(601, sizesArray->Name());
+    if (PeekOpcode() != op::kAssignArray || ValueStackDepth() < 3) RaiseErrorHere(604, self.name);
+    ValueStackEntry& targetEntry = ValueStackTop()[-2];
+    MATRIX* target = targetEntry.Pointer<MATRIX>();
+    if (!target || !target->HoldsObjects() || target->shape != kShapeRectangular ||
+        ArrayTypeOf(kViewRectangular, kTypeReal) != target->elementType)
+        RaiseErrorHere(604, self.name);
+    RequireLine(self, sizesView);
+    std::vector<std::int64_t> sizes;
+    std::int64_t sum = 0;
+    for (std::int64_t e = 0; e < StoredCount(sizesView); ++e) {
+        const std::int64_t s = static_cast<const std::int64_t*>(sizesView.data)[e];
+        RequireWithin(self, "size", s, 0, std::max(a.rows, a.columns));
+        sizes.push_back(s);
+        sum += s;
+    }
+    if (sum != a.rows || sum != a.columns)
+        RaiseErrorHere(602, a.object ? a.object->Name() : self.name, static_cast<long>(a.rows),
+                       static_cast<long>(a.columns), static_cast<long>(sum), static_cast<long>(sum));
+    // A's elements are read before the target changes: A may be one of its blocks.
+    const std::vector<double> values = RealElements(a);
+    const auto k = static_cast<std::int64_t>(sizes.size());
+    DimensionArray(target, k, k);
+    auto* const* blocks = static_cast<MATRIX* const*>(target->data);
+    std::int64_t c0 = 0;
+    for (std::int64_t i = 0; i < k; ++i) {
+        std::int64_t r0 = 0;
+        const std::int64_t w = sizes[static_cast<std::size_t>(i)];
+        for (std::int64_t j = 0; j < k; ++j) {
+            const std::int64_t h = sizes[static_cast<std::size_t>(j)];
+            MATRIX* block = blocks[i * k + j];
+            auto* out = static_cast<double*>(DimensionArray(block, h, w));
+            for (std::int64_t c = 0; c < w && out; ++c)
+                for (std::int64_t r = 0; r < h; ++r)
+                    out[c * h + r] = values[static_cast<std::size_t>((c0 + c) * a.rows + r0 + r)];
+            r0 += h;
+        }
+        c0 += w;
+    }
+    // The assignment is done by writing into the target, which is the result.
+    ++CodePointer();
+    SetValueStackTop(ValueStackTop() - 2);
+}
