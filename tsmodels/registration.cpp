@@ -6,7 +6,9 @@ namespace {
 
 // The records of each handler file of the folder, one line per file.
 std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
-    return {};
+    return {
+        GarchInstructionRecords(),
+    };
 }
 
 }  // namespace

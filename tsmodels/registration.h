@@ -10,3 +10,6 @@
 void RegisterTimeSeriesModelInstructions();
 // Every record RegisterTimeSeriesModelInstructions registers.
 std::vector<InstructionRecord> TimeSeriesModelInstructionRecords();
+
+// The records of each handler file.
+std::span<const InstructionRecord> GarchInstructionRecords();

@@ -1,0 +1,529 @@
+// The GARCH likelihoods. Every function follows the same pass over the range: the
+// presample blocks, then per entry H_t, the residuals u_t, the log density and the
+// residual products that later entries read.
+#include "tsmodels/garch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/missing.h"
+#include "eval/evaluator.h"
+#include "numeric/cholesky.h"
+#include "numeric/distributions.h"
+#include "numeric/loglik.h"
+#include "numeric/specfun.h"
+
+namespace {
+
+constexpr double kInv2Pi = 0.15915494309189535;
+constexpr double kMeanAbsNormal = 0.7978845608028654;  // E|z| of a standard normal
+constexpr double kLogVarianceBound = 100.0;
+constexpr double kVarianceBound = 1e20;
+
+void RunExpression(ExpressionCode* code, Entry t) {
+    if (!code) return;
+    double ignored = 0.0;
+    EvaluateRealAtEntry(code, t, &ignored);
+}
+
+const double* LagBlock(const double* x, std::int64_t start, std::int64_t count, std::int64_t lag) {
+    return x + start + (lag - 1) * count;
+}
+
+// E[u_j u_k 1(selected)] under N(0, Sigma0), the presample of the asymmetric products.
+void ExpectedAsymmetricProducts(double* out, const GarchState& s) {
+    const double* S = s.presample.data();
+    for (std::int64_t j = 0; j < s.n; ++j) {
+        out[SymIndex(j, j)] = S[SymIndex(j, j)] / 2.0;
+        for (std::int64_t k = 0; k < j; ++k) {
+            double c = S[SymIndex(j, k)];
+            const bool flip = !s.signs.empty() && s.signs[static_cast<std::size_t>(j)] * s.signs[static_cast<std::size_t>(k)] < 0.0;
+            if (flip) c = -c;
+            const double scale = std::sqrt(S[SymIndex(j, j)] * S[SymIndex(k, k)]);
+            const double rho = scale > 0.0 ? c / scale : 0.0;
+            double v = c * BivariateNormalCdf(0.0, 0.0, rho) + std::sqrt(std::max(0.0, 1.0 - rho * rho)) * scale * kInv2Pi;
+            out[SymIndex(j, k)] = flip ? -v : v;
+        }
+    }
+}
+
+void FillPresample(GarchState& s) {
+    const std::int64_t m = s.m;
+    for (Entry t = s.base; t < s.start; ++t) {
+        if (s.univariate && s.exponential) {
+            s.H(t)[0] = std::log(s.presample[0]);
+            s.UU(t)[0] = kMeanAbsNormal;
+            if (!s.lagAsym.empty()) s.Asym(t)[0] = 0.0;
+            continue;
+        }
+        for (std::int64_t k = 0; k < m; ++k) s.H(t)[k] = s.UU(t)[k] = s.presample[static_cast<std::size_t>(k)];
+        if (!s.lagAsym.empty()) ExpectedAsymmetricProducts(s.Asym(t), s);
+    }
+}
+
+void ComputeResiduals(const double* x, Entry t, GarchState& s) {
+    const std::size_t e = static_cast<std::size_t>(t - s.start);
+    for (std::int64_t i = 0; i < s.n; ++i) {
+        double u = s.y[static_cast<std::size_t>(i)][e];
+        if (s.meanOnly) {
+            u -= x[i];
+        } else {
+            const double* beta = x + i * s.meanTerms;
+            for (std::int64_t k = 0; k < s.meanTerms; ++k) u -= beta[k] * s.meanX[static_cast<std::size_t>(k)][e];
+        }
+        s.u[static_cast<std::size_t>(i)] = u;
+        s.resid[static_cast<std::size_t>(i)][e] = u;
+    }
+}
+
+void StoreVariances(const double* H, Entry t, GarchState& s) {
+    if (!s.hSeries.empty() && s.hSeries.contains(t)) s.hSeries[t] = H[0];
+}
+
+void StoreResiduals(Entry t, GarchState& s) {
+    if (!s.residSeries.empty() && s.residSeries.contains(t)) s.residSeries[t] = s.u[0];
+    for (std::size_t i = 0; i < s.rse.size(); ++i)
+        if (!s.rse[i].empty() && s.rse[i].contains(t)) s.rse[i][t] = s.u[i];
+}
+
+bool Selected(std::int64_t i, const GarchState& s) {
+    const double u = s.u[static_cast<std::size_t>(i)];
+    if (s.signs.empty()) return u < 0.0;
+    return (u < 0.0) != (s.signs[static_cast<std::size_t>(i)] > 0.0);
+}
+
+void StoreProducts(Entry t, GarchState& s) {
+    double* uu = s.UU(t);
+    for (std::int64_t i = 0; i < s.n; ++i)
+        for (std::int64_t j = 0; j <= i; ++j) uu[SymIndex(i, j)] = s.u[static_cast<std::size_t>(i)] * s.u[static_cast<std::size_t>(j)];
+    if (s.lagAsym.empty()) return;
+    double* a = s.Asym(t);
+    for (std::int64_t i = 0; i < s.n; ++i)
+        for (std::int64_t j = 0; j <= i; ++j)
+            a[SymIndex(i, j)] = Selected(i, s) && Selected(j, s) ? uu[SymIndex(i, j)] : 0.0;
+}
+
+// The variance regressors' terms at entry t: each regressor times its cCount coefficients
+// added to the first cCount elements of h, or to the diagonal for diagonal constants.
+void AddVarianceRegressors(double* h, const double* x, Entry t, const GarchState& s, bool diagonal) {
+    const std::size_t e = static_cast<std::size_t>(t - s.start);
+    for (std::int64_t k = 0; k < s.nXreg; ++k) {
+        const double v = s.varX[static_cast<std::size_t>(k)][e];
+        const double* c = x + s.xStart + k * s.cCount;
+        for (std::int64_t i = 0; i < s.cCount; ++i) h[diagonal ? SymIndex(i, i) : i] += c[i] * v;
+    }
+}
+
+// The per-entry steps after H_t: outputs, residuals, density. Returns the density.
+double FinishEntry(const double* H, const double* x, Entry t, GarchState& s) {
+    StoreVariances(H, t, s);
+    RunExpression(s.hAdjust, t);
+    ComputeResiduals(x, t, s);
+    StoreResiduals(t, s);
+    RunExpression(s.uAdjust, t);
+    return GarchLogDensity(H, x, s);
+}
+
+// Adds the density of entry t to the sum and the per-entry output; false when missing.
+bool Accumulate(double d, Entry t, double* out, double& sum, const GarchState& s) {
+    if (out) out[t - s.start] = d;
+    if (!IsValidValue(d)) return false;
+    if (s.Counted(t)) sum += d;
+    return true;
+}
+
+// Univariate GARCH, the standard (element by element) multivariate form and EWMA.
+double LikelihoodStandard(const double* x, double* out, GarchState& s) {
+    const std::int64_t m = s.m;
+    double sum = 0.0;
+    for (Entry t = s.start; t <= s.end; ++t) {
+        double* h = s.H(t);
+        for (std::int64_t k = 0; k < m; ++k) h[k] = 0.0;
+        if (s.igarch != kIgarchNoDrift)
+            for (std::int64_t k = 0; k < s.cCount; ++k) h[k] = x[s.cStart + k];
+        if (s.form == kGarchEwma) {
+            const double alpha = x[s.extraStart];
+            const double* hp = s.H(t - 1);
+            const double* up = s.UU(t - 1);
+            for (std::int64_t k = 0; k < m; ++k) h[k] += (1.0 - alpha) * hp[k] + alpha * up[k];
+        } else {
+            for (std::int64_t l = 1; l <= s.p; ++l) {
+                const double* b = LagBlock(x, s.bStart, s.bCount, l);
+                const double* hp = s.H(t - l);
+                for (std::int64_t k = 0; k < m; ++k) h[k] += b[k] * hp[k];
+            }
+            for (std::int64_t l = 1; l <= s.q; ++l) {
+                const double* a = LagBlock(x, s.aStart, s.aCount, l);
+                const double* up = s.UU(t - l);
+                for (std::int64_t k = 0; k < m; ++k) h[k] += a[k] * up[k];
+                if (!s.asymmetric) continue;
+                const double* d = LagBlock(x, s.dStart, s.dCount, l);
+                const double* np = s.Asym(t - l);
+                for (std::int64_t k = 0; k < m; ++k) h[k] += d[k] * np[k];
+            }
+        }
+        AddVarianceRegressors(h, x, t, s, false);
+        if (!Accumulate(FinishEntry(h, x, t, s), t, out, sum, s)) return MissingValue;
+        StoreProducts(t, s);
+    }
+    return -sum;
+}
+
+// Univariate E-GARCH: the store of H holds log h, that of the products |z| and that of
+// the asymmetric products z.
+double LikelihoodEgarch(const double* x, double* out, GarchState& s) {
+    double sum = 0.0;
+    for (Entry t = s.start; t <= s.end; ++t) {
+        double g = s.igarch == kIgarchNoDrift ? 0.0 : x[s.cStart];
+        for (std::int64_t l = 1; l <= s.p; ++l) g += x[s.bStart + l - 1] * s.H(t - l)[0];
+        for (std::int64_t l = 1; l <= s.q; ++l) {
+            g += x[s.aStart + l - 1] * s.UU(t - l)[0];
+            if (s.asymmetric) g += x[s.dStart + l - 1] * s.Asym(t - l)[0];
+        }
+        AddVarianceRegressors(&g, x, t, s, false);
+        if (!IsValidValue(g) || std::fabs(g) >= kLogVarianceBound) return MissingValue;
+        s.H(t)[0] = g;
+        const double h = std::exp(g);
+        const double d = FinishEntry(&h, x, t, s);
+        const double z = s.u[0] / std::sqrt(h);
+        s.UU(t)[0] = std::fabs(z);
+        if (!s.lagAsym.empty()) s.Asym(t)[0] = z;
+        if (!Accumulate(d, t, out, sum, s)) return MissingValue;
+    }
+    return -sum;
+}
+
+// The n x n matrix (by rows) of a lag block of the BEKK forms: the transpose of the
+// labelled matrix for full blocks, the lower triangle, or the diagonal.
+void BekkMatrix(double* M, const double* block, int kind, std::int64_t n) {
+    for (std::int64_t i = 0; i < n * n; ++i) M[i] = 0.0;
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j < n; ++j) {
+            if (kind == 3) M[i * n + j] = block[j * n + i];
+            else if (kind == 4 && j <= i) M[i * n + j] = block[SymIndex(i, j)];
+            else if (kind == 2 && i == j) M[i * n + i] = block[i];
+        }
+}
+
+// H += M S M' with M by rows and S, H packed.
+void AddSandwich(double* H, const double* M, const double* S, std::int64_t n, double* work) {
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t l = 0; l < n; ++l) {
+            double v = 0.0;
+            for (std::int64_t k = 0; k < n; ++k) v += M[i * n + k] * S[SymIndex(k, l)];
+            work[i * n + l] = v;
+        }
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j <= i; ++j) {
+            double v = 0.0;
+            for (std::int64_t l = 0; l < n; ++l) v += work[i * n + l] * M[j * n + l];
+            H[SymIndex(i, j)] += v;
+        }
+}
+
+double LikelihoodBekk(const double* x, double* out, GarchState& s) {
+    const std::int64_t n = s.n, m = s.m;
+    double* C = s.square1.data();
+    double* M = s.square2.data();
+    double* work = s.hWork.data() + m;
+    double sum = 0.0;
+    bool missing = false;
+    for (Entry t = s.start; t <= s.end; ++t) {
+        for (std::int64_t k = 0; k < m; ++k) C[k] = x[s.cStart + k];
+        AddVarianceRegressors(C, x, t, s, false);
+        double* h = s.H(t);
+        for (std::int64_t i = 0; i < n; ++i)
+            for (std::int64_t j = 0; j <= i; ++j) {
+                double v = 0.0;
+                for (std::int64_t l = 0; l <= j; ++l) v += C[SymIndex(i, l)] * C[SymIndex(j, l)];
+                h[SymIndex(i, j)] = v;
+            }
+        for (std::int64_t l = 1; l <= s.p; ++l) {
+            BekkMatrix(M, LagBlock(x, s.bStart, s.bCount, l), s.bKind, n);
+            AddSandwich(h, M, s.H(t - l), n, work);
+        }
+        for (std::int64_t l = 1; l <= s.q; ++l) {
+            BekkMatrix(M, LagBlock(x, s.aStart, s.aCount, l), s.aKind, n);
+            AddSandwich(h, M, s.UU(t - l), n, work);
+            if (!s.asymmetric) continue;
+            BekkMatrix(M, LagBlock(x, s.dStart, s.dCount, l), s.dKind, n);
+            AddSandwich(h, M, s.Asym(t - l), n, work);
+        }
+        if (!Accumulate(FinishEntry(h, x, t, s), t, out, sum, s)) missing = true;
+        StoreProducts(t, s);
+    }
+    return missing ? MissingValue : -sum;
+}
+
+double LikelihoodVech(const double* x, double* out, GarchState& s) {
+    const std::int64_t m = s.m;
+    double sum = 0.0;
+    bool missing = false;
+    auto add = [m](double* h, const double* block, const double* source) {
+        for (std::int64_t r = 0; r < m; ++r) {
+            double v = 0.0;
+            for (std::int64_t k = 0; k < m; ++k) v += block[r * m + k] * source[k];
+            h[r] += v;
+        }
+    };
+    for (Entry t = s.start; t <= s.end; ++t) {
+        double* h = s.H(t);
+        for (std::int64_t k = 0; k < m; ++k) h[k] = x[s.cStart + k];
+        AddVarianceRegressors(h, x, t, s, false);
+        for (std::int64_t l = 1; l <= s.p; ++l) add(h, LagBlock(x, s.bStart, s.bCount, l), s.H(t - l));
+        for (std::int64_t l = 1; l <= s.q; ++l) {
+            add(h, LagBlock(x, s.aStart, s.aCount, l), s.UU(t - l));
+            if (s.asymmetric) add(h, LagBlock(x, s.dStart, s.dCount, l), s.Asym(t - l));
+        }
+        if (!Accumulate(FinishEntry(h, x, t, s), t, out, sum, s)) missing = true;
+        StoreProducts(t, s);
+    }
+    return missing ? MissingValue : -sum;
+}
+
+// The variance functions of the variance family: the diagonal of H_t.
+bool VariancesSimple(const double* x, Entry t, GarchState& s) {
+    double* h = s.H(t);
+    for (std::int64_t k = 0; k < s.m; ++k) h[k] = 0.0;
+    for (std::int64_t i = 0; i < s.n; ++i) {
+        const std::int64_t ii = SymIndex(i, i);
+        double v = s.igarch == kIgarchNoDrift ? 0.0 : x[s.cStart + i];
+        for (std::int64_t l = 1; l <= s.p; ++l) v += LagBlock(x, s.bStart, s.bCount, l)[i] * s.H(t - l)[ii];
+        for (std::int64_t l = 1; l <= s.q; ++l) {
+            v += LagBlock(x, s.aStart, s.aCount, l)[i] * s.UU(t - l)[ii];
+            if (s.asymmetric) v += LagBlock(x, s.dStart, s.dCount, l)[i] * s.Asym(t - l)[ii];
+        }
+        h[ii] = v;
+    }
+    AddVarianceRegressors(h, x, t, s, true);
+    return true;
+}
+
+// VARMA (full B) and spillover (diagonal B) variances: row i of the lagged covariance and
+// product matrices.
+bool VariancesVarma(const double* x, Entry t, GarchState& s) {
+    const std::int64_t n = s.n;
+    double* h = s.H(t);
+    for (std::int64_t k = 0; k < s.m; ++k) h[k] = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        double v = x[s.cStart + i];
+        for (std::int64_t l = 1; l <= s.p; ++l) {
+            const double* b = LagBlock(x, s.bStart, s.bCount, l);
+            const double* hp = s.H(t - l);
+            if (s.bKind == 3)
+                for (std::int64_t k = 0; k < n; ++k) v += b[i * n + k] * hp[SymIndex(i, k)];
+            else v += b[i] * hp[SymIndex(i, i)];
+        }
+        for (std::int64_t l = 1; l <= s.q; ++l) {
+            const double* a = LagBlock(x, s.aStart, s.aCount, l);
+            const double* up = s.UU(t - l);
+            for (std::int64_t k = 0; k < n; ++k) v += a[i * n + k] * up[SymIndex(i, k)];
+            if (s.asymmetric) v += LagBlock(x, s.dStart, s.dCount, l)[i] * s.Asym(t - l)[SymIndex(i, i)];
+        }
+        h[SymIndex(i, i)] = v;
+    }
+    AddVarianceRegressors(h, x, t, s, true);
+    return true;
+}
+
+bool VariancesExp(const double* x, Entry t, GarchState& s) {
+    const std::int64_t n = s.n;
+    std::vector<double>& g = s.square2;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t ii = SymIndex(i, i);
+        double v = x[s.cStart + i];
+        for (std::int64_t l = 1; l <= s.p; ++l) v += LagBlock(x, s.bStart, s.bCount, l)[i] * std::log(s.H(t - l)[ii]);
+        for (std::int64_t l = 1; l <= s.q; ++l) {
+            const double z = std::sqrt(s.UU(t - l)[ii] / s.H(t - l)[ii]);
+            v += LagBlock(x, s.aStart, s.aCount, l)[i] * z;
+            if (!s.asymmetric) continue;
+            const double d = LagBlock(x, s.dStart, s.dCount, l)[i] * z;
+            v += s.Asym(t - l)[ii] == 0.0 ? d : -d;
+        }
+        g[static_cast<std::size_t>(i)] = v;
+    }
+    double* h = s.H(t);
+    for (std::int64_t k = 0; k < s.m; ++k) h[k] = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) h[SymIndex(i, i)] = g[static_cast<std::size_t>(i)];
+    AddVarianceRegressors(h, x, t, s, true);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double v = h[SymIndex(i, i)];
+        if (!IsValidValue(v) || std::fabs(v) >= kLogVarianceBound) return false;
+        h[SymIndex(i, i)] = std::exp(v);
+    }
+    return true;
+}
+
+bool DiagonalUsable(const double* h, const GarchState& s) {
+    for (std::int64_t i = 0; i < s.n; ++i) {
+        const double v = h[SymIndex(i, i)];
+        if (!IsValidValue(v) || v <= 0.0) return false;
+    }
+    return true;
+}
+
+double LikelihoodVarianceFamily(const double* x, double* out, GarchState& s) {
+    const std::int64_t n = s.n, m = s.m;
+    const double* r = x + s.extraStart;
+    double a = 0.0, b = 0.0, g = 0.0;
+    const bool dcc = s.form == kGarchDcc || s.form == kGarchAdcc;
+    if (dcc) {
+        a = r[0];
+        b = r[1];
+        if (s.form == kGarchAdcc) g = r[2];
+        if (!(a >= 0.0) || !(b >= 0.0) || a + b > 1.0) return MissingValue;
+        s.dccQ = s.presample;
+    }
+    double sum = 0.0;
+    for (Entry t = s.start; t <= s.end; ++t) {
+        if (dcc) {
+            const double* up = s.UU(t - 1);
+            for (std::int64_t k = 0; k < m; ++k) {
+                double v = (1.0 - a - b) * s.presample[static_cast<std::size_t>(k)] + a * up[k] + b * s.dccQ[static_cast<std::size_t>(k)];
+                if (s.form == kGarchAdcc) v += g * s.Asym(t - 1)[k] - g * s.Asym(s.start - 1)[k];
+                s.dccQ[static_cast<std::size_t>(k)] = v;
+            }
+        }
+        if (!s.varianceFn(x, t, s)) return MissingValue;
+        double* h = s.H(t);
+        if (!DiagonalUsable(h, s)) return MissingValue;
+        const double* H = h;
+        if (s.form == kGarchCC) {
+            for (std::int64_t j = 1; j < n; ++j)
+                for (std::int64_t k = 0; k < j; ++k)
+                    h[SymIndex(j, k)] = r[j * (j - 1) / 2 + k] * std::sqrt(h[SymIndex(j, j)]) * std::sqrt(h[SymIndex(k, k)]);
+        } else if (dcc) {
+            const double* Q = s.dccQ.data();
+            for (std::int64_t j = 0; j < n; ++j)
+                if (!(Q[SymIndex(j, j)] > 0.0)) return MissingValue;
+            for (std::int64_t j = 1; j < n; ++j)
+                for (std::int64_t k = 0; k < j; ++k)
+                    h[SymIndex(j, k)] = Q[SymIndex(j, k)] * std::sqrt(h[SymIndex(j, j)] / Q[SymIndex(j, j)]) *
+                                           std::sqrt(h[SymIndex(k, k)] / Q[SymIndex(k, k)]);
+        } else if (s.form == kGarchCholeski) {
+            // H = L G L' with L unit lower triangular; the store keeps G.
+            double* full = s.square1.data();
+            auto L = [r](std::int64_t j, std::int64_t l) { return j == l ? 1.0 : r[j * (j - 1) / 2 + l]; };
+            for (std::int64_t j = 0; j < n; ++j)
+                for (std::int64_t k = 0; k <= j; ++k) {
+                    double v = 0.0;
+                    for (std::int64_t l = 0; l <= k; ++l) v += L(j, l) * h[SymIndex(l, l)] * L(k, l);
+                    full[SymIndex(j, k)] = v;
+                }
+            H = full;
+        }
+        const double d = FinishEntry(H, x, t, s);
+        if (!Accumulate(d, t, out, sum, s)) return MissingValue;
+        if (s.form == kGarchCholeski) {
+            // The recursions run on the orthogonalised residuals L^-1 u.
+            for (std::int64_t j = 0; j < n; ++j)
+                for (std::int64_t l = 0; l < j; ++l) s.u[static_cast<std::size_t>(j)] -= r[j * (j - 1) / 2 + l] * s.u[static_cast<std::size_t>(l)];
+        }
+        StoreProducts(t, s);
+    }
+    return -sum;
+}
+
+}  // namespace
+
+std::int64_t GarchBlockCount(int kind, std::int64_t n) {
+    const std::int64_t m = n * (n + 1) / 2;
+    switch (kind) {
+        case 1: case 4: return m;
+        case 2: return n;
+        case 3: return n * n;
+        case 6: return m * m;
+        default: return 0;
+    }
+}
+
+void PrepareGarchState(GarchState& s) {
+    const std::int64_t lags = std::max<std::int64_t>({s.p, s.q, 1});
+    s.base = s.start - lags;
+    const auto blocks = static_cast<std::size_t>((s.end - s.base + 1) * s.m);
+    s.lagH.assign(blocks, 0.0);
+    s.lagUU.assign(blocks, 0.0);
+    if (s.asymmetric || s.form == kGarchAdcc) s.lagAsym.assign(blocks, 0.0);
+    else s.lagAsym.clear();
+    const auto T = static_cast<std::size_t>(s.end - s.start + 1);
+    s.resid.assign(static_cast<std::size_t>(s.n), std::vector<double>(T, 0.0));
+    s.u.assign(static_cast<std::size_t>(s.n), 0.0);
+    s.hWork.assign(static_cast<std::size_t>(s.m + s.n * s.n), 0.0);
+    s.square1.assign(static_cast<std::size_t>(std::max(s.m, s.n * s.n)), 0.0);
+    s.square2.assign(static_cast<std::size_t>(s.n * s.n), 0.0);
+    s.x.assign(static_cast<std::size_t>(s.nParams), 0.0);
+    if (s.univariate) {
+        s.likelihood = s.exponential ? LikelihoodEgarch : LikelihoodStandard;
+        return;
+    }
+    switch (s.form) {
+        case kGarchBekk: case kGarchTbekk: case kGarchDbekk: s.likelihood = LikelihoodBekk; break;
+        case kGarchVech: s.likelihood = LikelihoodVech; break;
+        case kGarchDiagonal: case kGarchCC: case kGarchDcc: case kGarchAdcc: case kGarchCholeski:
+            s.likelihood = LikelihoodVarianceFamily;
+            break;
+        default: s.likelihood = LikelihoodStandard;
+    }
+    if (s.varianceFamily) {
+        if (s.variances == kVariancesVarma || s.variances == kVariancesSpillover) s.varianceFn = VariancesVarma;
+        else if (s.variances == kVariancesExponential || s.exponential) s.varianceFn = VariancesExp;
+        else s.varianceFn = VariancesSimple;
+    }
+}
+
+std::vector<IgarchLink> IgarchLinks(const GarchState& s) {
+    std::vector<IgarchLink> links;
+    if (s.igarch == kIgarchNone || (s.p == 0 && s.q == 0)) return links;
+    const std::int64_t elements = s.bKind == 2 ? s.n : s.m;
+    for (std::int64_t e = 0; e < elements; ++e) {
+        IgarchLink link;
+        for (std::int64_t l = 1; l <= s.p; ++l) link.others.push_back(s.bStart + (l - 1) * s.bCount + e);
+        for (std::int64_t l = 1; l < s.q; ++l) link.others.push_back(s.aStart + (l - 1) * s.aCount + e);
+        if (s.q > 0) {
+            link.restricted = s.aStart + (s.q - 1) * s.aCount + e;
+        } else {
+            link.restricted = link.others.back();
+            link.others.pop_back();
+        }
+        links.push_back(link);
+    }
+    return links;
+}
+
+void ApplyIgarchRestriction(double* x, const GarchState& s) {
+    for (const IgarchLink& link : IgarchLinks(s)) {
+        double v = 1.0;
+        for (std::int64_t k : link.others) v -= x[k];
+        x[link.restricted] = v;
+    }
+}
+
+double GarchLogDensity(const double* H, const double* x, GarchState& s) {
+    const std::int64_t n = s.n;
+    double* w = s.hWork.data();
+    for (std::int64_t k = 0; k < s.m; ++k) w[k] = H[k];
+    if (!IsValidValue(w[0]) || w[0] > kVarianceBound) return MissingValue;
+    const double shape = s.Shape(x);
+    if (s.distribution == kDistGed) return LogGedDensity(H, s.u.data(), static_cast<long>(n), shape);
+    double q = 0.0, logDet = 0.0;
+    if (!LogDetAndQuadForm(w, s.u.data(), static_cast<long>(n), &q, &logDet)) return MissingValue;
+    const double dn = static_cast<double>(n);
+    if (s.distribution == kDistNormal) return -dn * kLogSqrt2Pi - (logDet + q) / 2.0;
+    const double nu = shape;
+    if (!IsValidValue(nu) || nu <= 2.0) return MissingValue;
+    const double d = (nu - 2.0) / nu;
+    const double v = LogGamma((nu + dn) / 2.0) + (nu / 2.0) * std::log(nu) - LogGamma(nu / 2.0) - dn * kLogSqrtPi -
+                     logDet / 2.0 - (dn / 2.0) * std::log(d) - ((nu + dn) / 2.0) * std::log(q / d + nu);
+    return std::isfinite(v) ? v : MissingValue;
+}
+
+double GarchEvaluate(const double* point, double* out, GarchState& s) {
+    for (std::int64_t i = 0; i < s.nParams; ++i) s.x[static_cast<std::size_t>(i)] = point[i];
+    double* x = s.x.data();
+    if (s.igarch != kIgarchNone) ApplyIgarchRestriction(x, s);
+    RunExpression(s.startCode, s.start);
+    FillPresample(s);
+    if (out)
+        for (Entry t = s.start; t <= s.end; ++t) out[t - s.start] = MissingValue;
+    return s.likelihood(x, out, s);
+}

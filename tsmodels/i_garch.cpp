@@ -1,0 +1,666 @@
+// GARCH: univariate and multivariate GARCH models by maximum likelihood. A mean model for
+// the dependent series (a constant each, regressors from a card, or none), a variance
+// model chosen by the options, and a normal, Student t or generalised error density.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "numeric/cholesky.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/regterms.h"
+#include "regression/report.h"
+#include "regression/termlabels.h"
+#include "regression/workarea.h"
+#include "sources/formatio/printf.h"
+#include "tsmodels/garch_estimate.h"
+#include "tsmodels/registration.h"
+
+namespace {
+
+const char kUsage[] = "GARCH(options) start end series...";
+
+enum {
+    kOptPrint, kOptVcv, kOptTra, kOptIters, kOptMethod, kOptPmethod, kOptPiters, kOptCvcrit, kOptSub, kOptHes,
+    kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDam, kOptDer, kOptInitial, kOptPresample, kOptP, kOptQ,
+    kOptDist, kOptAsymmetric, kOptShape, kOptExp, kOptMv, kOptMean, kOptHseries, kOptResids, kOptRse,
+    kOptRegressors, kOptXregressors, kOptCon, kOptVariances, kOptI, kOptTitle, kOptAna, kOptClu, kOptHad, kOptUad,
+    kOptSta, kOptSig, kOptLik, kOptionCount
+};
+
+constexpr OptionDescriptor kOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"TRA", OptionKind::Switch, 0, nullptr, 0},
+    {"ITERS", OptionKind::Integer, 0, nullptr, 200},
+    {"METHOD", OptionKind::Choice, 0, "BHHH BFGS SIMPLEX GENETIC EVALUATE", 2},
+    {"PMETHOD", OptionKind::Choice, 0, "BHHH BFGS SIMPLEX GENETIC", 3},
+    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
+    {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
+    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAM", OptionKind::Real, 0, nullptr, 0},
+    {"DER", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"PRESAMPLE", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"P", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"Q", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"DIST", OptionKind::Choice, 0, "NORMAL T GED", 1},
+    {"ASYMMETRIC", OptionKind::Switch, 0, nullptr, 0},
+    {"SHAPE", OptionKind::Real, 0, nullptr, 0},
+    {"EXP", OptionKind::Switch, 0, nullptr, 0},
+    {"MV", OptionKind::Choice, 0, "STANDARD BEKK DIAGONAL CC DCC VECH ADC EWMA TBEKK DBEKK CHOLESKI", 1},
+    {"MEAN", OptionKind::Switch, 0, nullptr, 1},
+    {"HSERIES", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+    {"RESIDS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+    {"RSE", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
+    {"XREGRESSORS", OptionKind::Switch, 0, nullptr, 0},
+    {"CON", OptionKind::Switch, 0, nullptr, 0},
+    {"VARIANCES", OptionKind::Choice, 0, "SIMPLE VARMA EXPONENTIAL SPILLOVER", 1},
+    {"I", OptionKind::Choice, 0, "NODRIFT DRIFT", 0},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"ANA", OptionKind::Switch, 0, nullptr, 0},
+    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"HAD", OptionKind::Expression, 0, nullptr, 0},
+    {"UAD", OptionKind::Expression, 0, nullptr, 0},
+    {"STA", OptionKind::Expression, 0, nullptr, 0},
+    {"SIG", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+};
+static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+
+const char* const kMethodNames[] = {"", "BHHH", "BFGS", "Simplex", "Genetic", ""};
+
+ExpressionCode* CodeOption(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
+
+const double* RealOption(const InstructionView& p, int k) {
+    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
+    return v && IsValidValue(*v) ? v : nullptr;
+}
+
+template <class T>
+T* ObjectOption(const InstructionView& p, int k) {
+    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
+}
+
+// An output series option: the series named, made when it is new.
+SERIES* OutputSeries(const InstructionView& p, int k) {
+    if (!p.OptionGiven(k)) return nullptr;
+    if (auto* s = p.OptionObject<SERIES>(k)) return s;
+    const char* name = p.OptionObjectName(k);
+    return name && *name ? LookupIdentifier(name) : nullptr;
+}
+
+std::int64_t IntegerOption(const InstructionView& p, int k, std::int64_t otherwise) {
+    const std::int64_t v = p.OptionInteger(k);
+    return p.OptionGiven(k) && v != kIntegerNotGiven ? v : otherwise;
+}
+
+// The dependent series of parameters 3 on: series, series numbers and TO between them.
+std::vector<SERIES*> DependentSeries(const InstructionView& p) {
+    std::vector<SERIES*> out;
+    std::vector<std::int64_t> numbers;
+    auto flush = [&] {
+        if (numbers.empty()) return;
+        SERIES** list = nullptr;
+        const std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), list);
+        for (std::int64_t i = 0; i < n; ++i)
+            if (list[i]) out.push_back(list[i]);
+        numbers.clear();
+    };
+    for (int i = 3; i <= p.ParameterCount(); ++i) {
+        const TypeCode type = p.ParameterType(i);
+        if (type == 0) continue;
+        if (type == kTypeInteger) {
+            numbers.push_back(p.ParameterInteger(i));
+        } else if (type == kTypeLabel) {
+            const std::string word = p.ParameterWord(i);
+            if (word == "TO") numbers.push_back(kToMarker);
+            else if (SERIES* found = FindSeriesByLabel(word.c_str())) numbers.push_back(found->number);
+            else RaiseErrorHere(130, word.c_str());
+        } else if (SERIES* series = p.RealSeriesParameter(i)) {
+            if (series->number == kEmpty) {
+                flush();
+                out.push_back(series);
+            } else {
+                numbers.push_back(series->number);
+            }
+        } else {
+            p.BadInput();
+        }
+    }
+    flush();
+    return out;
+}
+
+// The terms of the next regressor card.
+std::vector<RegressorTerm> CardTerms(const InstructionView& p) {
+    const std::span<const Word> card = p.RegressorCard(0, true);
+    const std::int64_t n = CountRegressorList(card.data(), static_cast<std::int64_t>(card.size()));
+    if (n < 0) AbandonInstruction();
+    std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
+    if (n > 0) ExpandRegressorList(terms.data(), card.data(), static_cast<std::int64_t>(card.size()));
+    for (const RegressorTerm& term : terms)
+        if (!term.series) RaiseErrorHere(506, "(none)", "GARCH", std::int64_t{0}, std::int64_t{0});
+    return terms;
+}
+
+// The values of the terms over the range, by entry from start.
+std::vector<std::vector<double>> TermValues(const std::vector<RegressorTerm>& terms, const EntryRange& range) {
+    std::vector<std::vector<double>> out;
+    const auto n = static_cast<std::int64_t>(terms.size());
+    if (n == 0) return out;
+    std::vector<ColumnData> columns(static_cast<std::size_t>(n));
+    ResolveTermDataPointers(terms.data(), n, columns.data(), {}, {});
+    for (const ColumnData& c : columns) {
+        std::vector<double> v;
+        for (Entry t = range.start; t <= range.end; ++t) v.push_back(c.At(t));
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+// Block kinds and counts of the form.
+void SetBlockKinds(GarchState& s) {
+    const std::int64_t n = s.n;
+    auto set = [&s](int c, int a, int b, int d) {
+        s.cKind = c;
+        s.aKind = a;
+        s.bKind = b;
+        s.dKind = d;
+    };
+    s.nExtra = 0;
+    if (s.univariate) set(2, 2, 2, 2);
+    else if (s.varianceFamily) {
+        if (s.variances == kVariancesVarma) set(2, 3, 3, 2);
+        else if (s.variances == kVariancesSpillover) set(2, 3, 2, 2);
+        else set(2, 2, 2, 2);
+        if (s.form == kGarchCC || s.form == kGarchCholeski) s.nExtra = n * (n - 1) / 2;
+        else if (s.form == kGarchDcc) s.nExtra = 2;
+        else if (s.form == kGarchAdcc) s.nExtra = 3;
+    } else {
+        switch (s.form) {
+            case kGarchBekk: set(4, 3, 3, 3); break;
+            case kGarchTbekk: set(4, 4, 4, 4); break;
+            case kGarchDbekk: set(4, 2, 2, 2); break;
+            case kGarchVech: set(1, 6, 6, 6); break;
+            case kGarchEwma: set(0, 0, 0, 0); s.nExtra = 1; break;
+            default: set(1, 1, 1, 1);
+        }
+    }
+    s.cCount = GarchBlockCount(s.cKind, n);
+    s.aCount = GarchBlockCount(s.aKind, n);
+    s.bCount = GarchBlockCount(s.bKind, n);
+    s.dCount = GarchBlockCount(s.dKind, n);
+    s.cStart = s.nMeanParams;
+    s.aStart = s.cStart + s.cCount;
+    s.bStart = s.aStart + s.q * s.aCount;
+    s.dStart = s.bStart + s.p * s.bCount;
+    s.xStart = s.dStart + (s.asymmetric ? s.q * s.dCount : 0);
+    s.extraStart = s.xStart + s.nXreg * s.cCount;
+    s.shapeIndex = s.shapeEstimated ? s.extraStart + s.nExtra : -1;
+    s.nParams = s.extraStart + s.nExtra + (s.shapeEstimated ? 1 : 0);
+}
+
+std::string Title(const GarchState& s) {
+    if (s.univariate) return "GARCH Model";
+    static const char* const kTitles[] = {"", "MV-GARCH", "MV-GARCH, BEKK", "MV-GARCH, Diagonal", "MV-GARCH, CC",
+                                          "MV-GARCH, DCC", "MV-GARCH, VECH", "MV-GARCH, ADCC", "MV-GARCH, EWMA",
+                                          "MV-GARCH, Triangular BEKK", "MV-GARCH, Diagonal BEKK", "MV-GARCH, Choleski"};
+    std::string title = kTitles[s.form];
+    if (s.form == kGarchCC || s.form == kGarchCholeski) {
+        if (s.variances == kVariancesVarma) title += " with VARMA Variances";
+        else if (s.variances == kVariancesSpillover) title += " with Spillover Variances";
+        else if (s.variances == kVariancesExponential || s.exponential) title += " with E-GARCH Variances";
+    }
+    return title;
+}
+
+// The labels of a lag block: prefix, lag in braces when there are several lags, then the
+// element position.
+void BlockLabels(std::vector<std::string>& labels, const GarchState& s, std::int64_t lags, int kind, const char* prefix) {
+    const std::int64_t n = s.n;
+    for (std::int64_t c = 1; c <= lags; ++c) {
+        const bool braces = lags >= 2;
+        std::string head = prefix;
+        if (braces) head += "{" + std::to_string(c) + "}";
+        if (n == 1) {
+            labels.push_back(head);
+            continue;
+        }
+        for (std::int64_t i = 1; i <= n; ++i) {
+            const std::int64_t J = kind == 2 ? 1 : kind == 3 ? n : i;
+            for (std::int64_t j = 1; j <= J; ++j) {
+                if (kind == 2) labels.push_back(head + "(" + std::to_string(i) + ")");
+                else if (kind == 6)
+                    for (std::int64_t k = 1; k <= s.m; ++k)
+                        labels.push_back(head + "(" + std::to_string(i) + "," + std::to_string(j) + ")(" + std::to_string(k) + ")");
+                else labels.push_back(head + "(" + std::to_string(i) + "," + std::to_string(j) + ")");
+            }
+        }
+    }
+}
+
+std::vector<std::string> Labels(const GarchState& s, const std::vector<RegressorTerm>& meanTerms,
+                                const std::vector<RegressorTerm>& varTerms) {
+    std::vector<std::string> labels;
+    const std::int64_t n = s.n;
+    auto termLabels = [](const std::vector<RegressorTerm>& terms) {
+        std::vector<std::string> out;
+        if (terms.empty()) return out;
+        const char* buffer = MakeTermLabels(terms.data(), static_cast<std::int64_t>(terms.size()), nullptr);
+        for (std::size_t i = 0; i < terms.size(); ++i) out.emplace_back(buffer + i * kTermLabelBytes);
+        return out;
+    };
+    if (!meanTerms.empty()) {
+        const std::vector<std::string> own = termLabels(meanTerms);
+        for (std::int64_t i = 0; i < n; ++i) labels.insert(labels.end(), own.begin(), own.end());
+    } else if (s.meanOnly) {
+        for (std::int64_t i = 1; i <= n; ++i) {
+            if (n == 1) labels.emplace_back("Mean");
+            else labels.push_back("Mean(" + std::to_string(i) + ")");
+        }
+    }
+    if (s.cKind != 0) {
+        if (n == 1) labels.emplace_back("C");
+        else if (s.cKind == 2)
+            for (std::int64_t i = 1; i <= n; ++i) labels.push_back("C(" + std::to_string(i) + ")");
+        else
+            for (std::int64_t i = 1; i <= n; ++i)
+                for (std::int64_t j = 1; j <= i; ++j) labels.push_back("C(" + std::to_string(i) + "," + std::to_string(j) + ")");
+    }
+    if (s.aCount) BlockLabels(labels, s, s.q, s.aKind, "A");
+    if (s.bCount) BlockLabels(labels, s, s.p, s.bKind, "B");
+    if (s.asymmetric && s.dCount) BlockLabels(labels, s, s.q, s.dKind, "D");
+    const std::vector<std::string> own = termLabels(varTerms);
+    for (const std::string& label : own)
+        for (std::int64_t k = 0; k < s.cCount; ++k) labels.push_back(label);
+    if (s.form == kGarchCC || s.form == kGarchCholeski) {
+        for (std::int64_t i = 1; i <= n; ++i)
+            for (std::int64_t j = 1; j < i; ++j) labels.push_back("R(" + std::to_string(i) + "," + std::to_string(j) + ")");
+    } else if (s.form == kGarchDcc || s.form == kGarchAdcc) {
+        for (std::int64_t i = 1; i <= s.nExtra; ++i) labels.push_back("DCC(" + std::to_string(i) + ")");
+    } else if (s.form == kGarchEwma && !s.univariate) {
+        labels.emplace_back("Alpha");
+    }
+    if (s.shapeEstimated) labels.emplace_back("Shape");
+    return labels;
+}
+
+// v spread over the lag blocks of a parameter block.
+void LagStart(double* x, const GarchState& s, std::int64_t start, std::int64_t count, std::int64_t lags, int kind,
+              double v) {
+    if (lags <= 0 || count == 0) return;
+    const double each = v / static_cast<double>(lags);
+    for (std::int64_t l = 0; l < lags; ++l) {
+        double* block = x + start + l * count;
+        for (std::int64_t k = 0; k < count; ++k) block[k] = 0.0;
+        for (std::int64_t i = 0; i < s.n; ++i) {
+            switch (kind) {
+                case 1: block[SymIndex(i, i)] = each; break;
+                case 2: block[i] = each; break;
+                case 3: block[i * s.n + i] = std::sqrt(each); break;
+                case 4: block[SymIndex(i, i)] = std::sqrt(each); break;
+                case 6: block[SymIndex(i, i) * s.m + SymIndex(i, i)] = each; break;
+                default: break;
+            }
+        }
+    }
+}
+
+std::vector<double> StartValues(const GarchState& s, const std::vector<double>& means) {
+    std::vector<double> x(static_cast<std::size_t>(s.nParams), 0.0);
+    if (s.meanOnly)
+        for (std::int64_t i = 0; i < s.n; ++i) x[static_cast<std::size_t>(i)] = means[static_cast<std::size_t>(i)];
+    double* c = x.data() + s.cStart;
+    if (s.igarch != kIgarchNoDrift) {
+        if (s.cKind == 2) {
+            for (std::int64_t i = 0; i < s.n; ++i) {
+                const double v = s.presample[static_cast<std::size_t>(SymIndex(i, i))];
+                c[i] = s.exponential ? std::log(v) : v;
+            }
+        } else if (s.cKind == 1) {
+            for (std::int64_t k = 0; k < s.m; ++k) c[k] = s.presample[static_cast<std::size_t>(k)];
+        } else if (s.cKind == 4) {
+            std::vector<double> factor = s.presample;
+            FactorInvertPacked(factor.data(), static_cast<long>(s.n), kCholFactor, nullptr, nullptr);
+            for (std::int64_t k = 0; k < s.m; ++k) c[k] = factor[static_cast<std::size_t>(k)];
+        }
+    }
+    LagStart(x.data(), s, s.aStart, s.aCount, s.q, s.aKind, 0.05);
+    LagStart(x.data(), s, s.bStart, s.bCount, s.p, s.bKind, 0.45);
+    if (s.asymmetric) LagStart(x.data(), s, s.dStart, s.dCount, s.q, s.dKind, 0.02);
+    double* extra = x.data() + s.extraStart;
+    if (s.form == kGarchDcc || s.form == kGarchAdcc)
+        for (std::int64_t k = 0; k < s.nExtra; ++k) extra[k] = 0.2;
+    else if (s.form == kGarchEwma && !s.univariate) extra[0] = 0.1;
+    if (s.shapeEstimated) x[static_cast<std::size_t>(s.shapeIndex)] = 5.0;
+    return x;
+}
+
+// The estimation range: the given ends trimmed to the data, the SMPL skip list and the
+// missing values masked; a masked entry inside the range is an error, since the
+// recursions need every entry.
+EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dependents,
+                       const std::vector<RegressorTerm>& terms) {
+    EntryRange range;
+    p.RangeParameters(1, range);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    for (SERIES* y : dependents)
+        if (!TrimRangeToSeries(range, y, 0)) AbandonInstruction();
+    for (const RegressorTerm& t : terms)
+        if (!t.series->constant && !TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(513);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
+    for (SERIES* y : dependents)
+        if (!MaskMissingEntries(range, y, 0)) AbandonInstruction();
+    for (const RegressorTerm& t : terms)
+        if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
+    const Entry usable = CountRangeEntries(range);
+    if (usable < 1) RaiseErrorHere(510, range.start);
+    if (usable != range.end - range.start + 1) RaiseErrorHere(1420, "GARCH");
+    return range;
+}
+
+// V M V with M the score cross products (by the lag window or clusters of the options).
+void RobustCovariance(double* V, GarchRun& run, RegResults& r, const InstructionView& p) {
+    const GarchState& s = *run.s;
+    const std::int64_t N = s.nParams;
+    EntryArray<double> clusters;
+    if (ExpressionCode* code = CodeOption(p, kOptClu)) clusters = EvaluateOverRange(r.range, code, kCheckMissing);
+    const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
+    SetCovarianceOptions(r.covOptions, RealOption(p, kOptLags), window, ObjectOption<MATRIX>(p, kOptLwf),
+                         RealOption(p, kOptDam), clusters, r.range);
+    RegressionWork work;
+    RegressionWork::Init(work, N, N);
+    for (std::int64_t i = 0; i < N; ++i) {
+        work.columns[i] = ColumnData();
+        work.columns[i].values = run.scores[static_cast<std::size_t>(i)];
+    }
+    work.source = MakeColumnSource(work.columns, N, r.range);
+    work.options = &r.covOptions;
+    std::vector<double> A(V, V + N * (N + 1) / 2);
+    work.A = A.data();
+    RegressionWork::SandwichCovariance(V, EntryArray<double>{}, nullptr, r.range, work);
+}
+
+void Report(RegResults& r, const GarchRun& run, const std::string& title, int method, bool robust, bool withErrors) {
+    auto* report = new REGOUT(1);
+    REGOUT::AddHeader(*report, r, 1, title.c_str(), kMethodNames[method]);
+    if (method != kGarchSimplex) {
+        OptimizerRecord record;
+        record.status = run.opt.status;
+        record.iterations = run.opt.itersDone;
+        record.criterion = run.opt.criterion;
+        record.limit = run.opt.cvCrit;
+        record.subiterationIndicator = run.opt.bestStep == 0.0 ? 0 : 1;
+        REGOUT::AddConvergenceLines(*report, r, record);
+    }
+    if (robust && withErrors) REGOUT::AddStdErrorNote(*report, r);
+    const GarchState& s = *run.s;
+    if (s.univariate) {
+        REGOUT::AddDependentVariableLine(*report, r, false);
+        const std::vector<double>& y = s.y[0];
+        double mean = 0.0, ss = 0.0;
+        for (double v : y) mean += v;
+        mean /= static_cast<double>(y.size());
+        for (double v : y) ss += (v - mean) * (v - mean);
+        const double sd = y.size() > 1 ? std::sqrt(ss / static_cast<double>(y.size() - 1)) : 0.0;
+        REGOUT::AddValueLine(*report, "Mean of Dependent Variable", mean, "%15.8lg");
+        REGOUT::AddValueLine(*report, "Std Error of Dependent Variable", sd, "%15.8lg");
+    }
+    REGOUT::AddObservationLines(*report, r, false);
+    REGOUT::AddStatLine(*report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
+    CoefficientTableSpec table;
+    table.coefficients = r.coefficients;
+    table.covariance = r.covariance;
+    table.standardErrors = r.stderrs;
+    table.labels = r.labels;
+    table.count = r.regressors;
+    table.degreesOfFreedom = 0;
+    table.statisticForm = 2;
+    table.hasStandardErrors = withErrors ? 1 : 0;
+    REGOUT::AddCoefficientTable(*report, table);
+    report->FitColumnWidths(kReportAllColumns);
+    ShowReport(*report);
+    DeleteSpreadReport(report);
+}
+
+void InstrGarch() {
+    const InstructionView p;
+    const std::vector<SERIES*> dependents = DependentSeries(p);
+    if (dependents.empty()) RaiseErrorHere(403, "GARCH", "series (list of)");
+    GarchState s;
+    s.n = static_cast<std::int64_t>(dependents.size());
+    s.m = s.n * (s.n + 1) / 2;
+    s.univariate = s.n == 1;
+
+    const bool pGiven = p.OptionGiven(kOptP) && p.OptionInteger(kOptP) != kIntegerNotGiven;
+    const bool qGiven = p.OptionGiven(kOptQ) && p.OptionInteger(kOptQ) != kIntegerNotGiven;
+    s.p = pGiven ? p.OptionInteger(kOptP) : qGiven ? 0 : 1;
+    s.q = qGiven ? p.OptionInteger(kOptQ) : pGiven ? 0 : 1;
+    if (s.p < 0) RaiseErrorHere(1501, "P", s.p, std::int64_t{0}, std::int64_t{100});
+    if (s.q < 0) RaiseErrorHere(1501, "Q", s.q, std::int64_t{0}, std::int64_t{100});
+
+    s.form = s.univariate ? kGarchStandard : static_cast<int>(IntegerOption(p, kOptMv, kGarchStandard));
+    s.variances = static_cast<int>(IntegerOption(p, kOptVariances, kVariancesSimple));
+    s.exponential = p.Switch(kOptExp);
+    s.varianceFamily = s.univariate || s.form == kGarchDiagonal || s.form == kGarchCC || s.form == kGarchDcc ||
+                       s.form == kGarchAdcc || s.form == kGarchCholeski;
+    if (!s.univariate && s.exponential && !s.varianceFamily)
+        RaiseErrorHere(210, "GARCH with EXP option", "MV=CC/DCC/DIAGONAL");
+    if (s.univariate) s.varianceFamily = false;
+    s.igarch = static_cast<int>(IntegerOption(p, kOptI, kIgarchNone));
+    const bool bekk = s.form == kGarchBekk || s.form == kGarchTbekk || s.form == kGarchDbekk;
+    if (!s.univariate && (bekk || s.form == kGarchVech || s.form == kGarchEwma ||
+                          (s.varianceFamily && (s.variances != kVariancesSimple || s.exponential))))
+        s.igarch = kIgarchNone;
+    s.asymmetric = p.Switch(kOptAsymmetric);
+    s.condition = p.Switch(kOptCon);
+    s.distribution = static_cast<int>(IntegerOption(p, kOptDist, kDistNormal));
+    const double* shape = RealOption(p, kOptShape);
+    s.shapeEstimated = s.distribution != kDistNormal && !shape;
+    s.shapeFixed = shape ? *shape : 0.0;
+
+    // Mean and variance regressors from the cards.
+    std::vector<RegressorTerm> meanTerms, varTerms;
+    if (p.Switch(kOptRegressors)) meanTerms = CardTerms(p);
+    if (p.Switch(kOptXregressors)) varTerms = CardTerms(p);
+    std::vector<RegressorTerm> allTerms = meanTerms;
+    allTerms.insert(allTerms.end(), varTerms.begin(), varTerms.end());
+    const EntryRange range = SampleRange(p, dependents, allTerms);
+    s.start = range.start;
+    s.end = range.end;
+
+    s.meanOnly = !p.Switch(kOptRegressors) && p.Switch(kOptMean);
+    s.meanTerms = static_cast<std::int64_t>(meanTerms.size());
+    s.nMeanParams = s.meanOnly ? s.n : s.meanTerms * s.n;
+    s.nXreg = static_cast<std::int64_t>(varTerms.size());
+    SetBlockKinds(s);
+    s.meanX = TermValues(meanTerms, range);
+    s.varX = TermValues(varTerms, range);
+    for (SERIES* y : dependents) {
+        std::vector<double> v;
+        for (Entry t = s.start; t <= s.end; ++t) v.push_back(*SeriesEntryAddress(y, t));
+        s.y.push_back(std::move(v));
+    }
+
+    if (MATRIX* sig = ObjectOption<MATRIX>(p, kOptSig)) {
+        std::int64_t rows = 0, columns = 0;
+        const auto* data = static_cast<const double*>(MATRIX::DataAndSize(sig, &rows, &columns));
+        if (rows * columns < s.n) RaiseErrorHere(605, s.n, std::int64_t{1}, rows, columns);
+        s.signs.assign(data, data + s.n);
+    }
+
+    // Sigma0: the covariance of the dependent variables about their means, or PRESAMPLE.
+    std::vector<double> means(static_cast<std::size_t>(s.n), 0.0);
+    s.presample.assign(static_cast<std::size_t>(s.m), 0.0);
+    {
+        std::vector<RegressorTerm> depTerms;
+        for (SERIES* y : dependents) depTerms.push_back({y, 0});
+        CrossProductsOfTerms(s.presample.data(), depTerms.data(), s.n, range, means.data());
+    }
+    if (MATRIX* pre = ObjectOption<MATRIX>(p, kOptPresample)) {
+        const auto* data = static_cast<const double*>(MATRIX::CheckedData(pre, s.n, s.n));
+        s.presample.assign(data, data + s.m);
+    }
+
+    s.startCode = CodeOption(p, kOptSta);
+    s.hAdjust = CodeOption(p, kOptHad);
+    s.uAdjust = CodeOption(p, kOptUad);
+    if (SERIES* h = OutputSeries(p, kOptHseries)) s.hSeries = PrepareSeriesForWriting(h, range);
+    if (SERIES* u = OutputSeries(p, kOptResids)) s.residSeries = PrepareSeriesForWriting(u, range);
+    if (auto* rse = ObjectOption<MATRIX>(p, kOptRse)) {
+        SERIES** series = ArrayElementPointers(rse, s.n, 1);
+        for (std::int64_t k = 0; k < s.n; ++k) s.rse.push_back(PrepareSeriesForWriting(series[k], range));
+    }
+    PrepareGarchState(s);
+
+    // Start values, then INITIAL over the first of them.
+    std::vector<double> start = StartValues(s, means);
+    if (MATRIX* initial = ObjectOption<MATRIX>(p, kOptInitial)) {
+        std::int64_t rows = 0, columns = 0;
+        const auto* data = static_cast<const double*>(MATRIX::DataAndSize(initial, &rows, &columns));
+        const std::int64_t count = std::min(rows * columns, s.nParams);
+        for (std::int64_t i = 0; i < count; ++i) start[static_cast<std::size_t>(i)] = data[i];
+    }
+
+    GarchRun run;
+    run.s = &s;
+    run.hes = ObjectOption<MATRIX>(p, kOptHes);
+    // Analytic scores for the univariate model; the others difference the likelihood.
+    run.analytic = p.Switch(kOptAna) && s.univariate && !s.exponential;
+    OptimizerState& o = run.opt;
+    StartOptimizerRun(o, s.nParams, run.points, start.data());
+    o.negateReport = 1;
+    o.printIterations = p.Switch(kOptTra) ? 1 : 0;
+    o.subIterLimit = static_cast<std::int32_t>(IntegerOption(p, kOptSub, 30));
+    if (const double* cv = RealOption(p, kOptCvcrit)) o.cvCrit = *cv;
+    const auto T = static_cast<std::size_t>(s.end - s.start + 1);
+    for (std::int64_t i = 0; i < s.nParams; ++i) {
+        EntryArray<double> a = NewTempEntryArray<double>(s.start, s.end);
+        for (Entry t = s.start; t <= s.end; ++t) a[t] = 0.0;
+        run.scores.push_back(a);
+    }
+
+    const int method = static_cast<int>(IntegerOption(p, kOptMethod, kGarchBfgs));
+    const int pmethod = static_cast<int>(IntegerOption(p, kOptPmethod, kGarchSimplex));
+    const std::int64_t piters = IntegerOption(p, kOptPiters, 0);
+    if (piters > 0) {
+        o.iterLimit = piters;
+        RunGarchMethod(run, pmethod);
+    }
+    o.iterLimit = IntegerOption(p, kOptIters, 200);
+    o.itersDone = 0;
+    o.status = kRunning;
+    RunGarchMethod(run, method);
+
+    // The estimates with the restriction applied, their scores and covariance.
+    std::vector<double> estimates(o.xNew, o.xNew + s.nParams);
+    if (s.igarch != kIgarchNone) ApplyIgarchRestriction(estimates.data(), s);
+    RegResults r;
+    r.regressors = s.nParams;
+    r.flags = kResultCoefficients;
+    RegResults::AllocateTemp(r, 0);
+    r.range = range;
+    r.dependent = dependents[0];
+    r.statisticForm = 2;
+    const std::vector<std::string> labels = Labels(s, meanTerms, varTerms);
+    for (std::int64_t i = 0; i < s.nParams && i < static_cast<std::int64_t>(labels.size()); ++i)
+        std::strncpy(r.labels + i * kTermLabelBytes, labels[static_cast<std::size_t>(i)].c_str(), kTermLabelBytes - 1);
+    std::memcpy(r.coefficients, estimates.data(), estimates.size() * sizeof(double));
+    const bool derivativeMethod = method == kGarchBhhh || method == kGarchBfgs;
+    const bool robust = derivativeMethod && (p.Switch(kOptRobust) || CodeOption(p, kOptClu));
+    SERIES** derSeries = nullptr;
+    if (auto* der = ObjectOption<MATRIX>(p, kOptDer)) derSeries = ArrayElementPointers(der, s.nParams, 1);
+    if (derivativeMethod || derSeries) {
+        if (!o.derivSteps) AllocOptimizerWork(o, s.nParams, false);
+        SetDerivativeSteps(o, o.xNew, true);
+        GarchGradient(run, o.xNew, false, false);
+    }
+    if (derivativeMethod) {
+        const std::int64_t packed = s.nParams * (s.nParams + 1) / 2;
+        std::vector<double> V(static_cast<std::size_t>(packed), 0.0);
+        if (method == kGarchBhhh) {
+            GarchGradient(run, o.xNew, true, false);
+            std::memcpy(V.data(), o.hinv, V.size() * sizeof(double));
+        } else {
+            GarchInverseHessian(run, o.xNew, V.data());
+            SetDerivativeSteps(o, o.xNew, true);
+            GarchGradient(run, o.xNew, false, false);
+        }
+        if (robust) RobustCovariance(V.data(), run, r, p);
+        if (s.igarch != kIgarchNone) IgarchCovariance(s, V.data());
+        std::memcpy(r.covariance, V.data(), V.size() * sizeof(double));
+        r.hasCovariance = 1;
+    }
+    if (derSeries)
+        for (std::int64_t i = 0; i < s.nParams; ++i) {
+            EntryArray<double> out = PrepareSeriesForWriting(derSeries[i], range);
+            for (Entry t = s.start; t <= s.end; ++t)
+                if (out.contains(t)) out[t] = run.scores[static_cast<std::size_t>(i)][t];
+        }
+
+    // The final evaluation leaves every output at the estimates.
+    std::vector<double> logDensity(T, MissingValue);
+    const double f = GarchEvaluate(o.xNew, logDensity.data(), s);
+    const double L = IsValidValue(f) ? -f : MissingValue;
+    r.logLikelihood = L;
+    r.functionValue = L;
+
+    if (p.Switch(kOptPrint) && method != kGarchEvaluate) {
+        const std::string title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : Title(s);
+        Report(r, run, title, method, robust, derivativeMethod);
+    }
+    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && derivativeMethod,
+                                     kPublishCoefficients | kPublishCounts | kPublishSaveLast |
+                                         (derivativeMethod ? kPublishVariance | kPublishStdErrors : 0));
+    SetScalarVariable("%CONVCRIT", o.criterion);
+    SetScalarVariable("%CVCRIT", o.criterion);
+    SetScalarVariable("%ITERS", static_cast<std::int64_t>(o.itersDone));
+    SetScalarVariable("%CONVERGED", o.status == kConverged ? 1 : 0);
+    if (s.univariate) {
+        EntryArray<double> residuals = NewTempEntryArray<double>(s.start, s.end);
+        for (Entry t = s.start; t <= s.end; ++t) residuals[t] = s.resid[0][static_cast<std::size_t>(t - s.start)];
+        StoreResiduals(residuals, range, nullptr, nullptr);
+    }
+    if (SERIES* lik = OutputSeries(p, kOptLik)) {
+        EntryArray<double> out = PrepareSeriesForWriting(lik, range);
+        for (Entry t = s.start; t <= s.end; ++t)
+            if (out.contains(t)) out[t] = logDensity[static_cast<std::size_t>(t - s.start)];
+    }
+    SetScalarVariable("%FUNCVAL", L);
+    SetScalarVariable("%LOGL", L);
+    SetScalarVariable("%NVAR", s.n);
+    SetScalarVariable("%NREGMEAN", s.nMeanParams);
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> GarchInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("GARCH", kOptions, kUsage, InstrGarch),
+    };
+    return kRecords;
+}
