@@ -55,54 +55,20 @@ struct Column {
     int right = 0;
 };
 
-// The series of parameters 3 on: series, series numbers, and TO between two of them. A
-// series outside the series table (a procedure's local series) is taken as it is.
+// The series of parameters 3 on (see InstructionView::SeriesListParameters); with none,
+// every series of the workspace.
 std::vector<SERIES*> ListedSeries(const InstructionView& p) {
-    std::vector<SERIES*> out;
-    std::vector<std::int64_t> numbers;
     bool any = false;
-    auto flush = [&] {
-        if (numbers.empty()) return;
-        SERIES** list = nullptr;
-        const std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), list);
-        for (std::int64_t i = 0; i < n; ++i)
-            if (list[i]) out.push_back(list[i]);
-        numbers.clear();
-    };
-    for (int i = 3; i <= p.ParameterCount(); ++i) {
-        const TypeCode type = p.ParameterType(i);
-        if (type == 0) continue;
-        any = true;
-        if (type == kTypeInteger) {
-            numbers.push_back(p.ParameterInteger(i));
-        } else if (type == kTypeLabel) {
-            const std::string word = p.ParameterWord(i);
-            if (word == "TO") numbers.push_back(kToMarker);
-            else if (SERIES* found = FindSeriesByLabel(word.c_str())) numbers.push_back(found->number);
-            else RaiseErrorHere(130, word.c_str());
-        } else if (p.IsRealSeries(i)) {
-            SERIES* series = p.RealSeriesParameter(i);
-            if (!series) RaiseErrorHere(506, "(none)", "Printing", std::int64_t{0}, std::int64_t{0});
-            if (series->number == kEmpty) {
-                flush();
-                out.push_back(series);
-            } else {
-                numbers.push_back(series->number);
-            }
-        } else {
-            p.BadInput();
-        }
-    }
-    // No series given: every series of the workspace.
+    for (int i = 3; i <= p.ParameterCount(); ++i) any = any || p.ParameterType(i) != 0;
     if (!any && p.ParameterCount() < 3) {
+        std::vector<SERIES*> out;
         SERIES** list = nullptr;
         const std::int64_t n = ResolveSeriesList(0, nullptr, list);
         for (std::int64_t i = 0; i < n; ++i)
             if (list[i]) out.push_back(list[i]);
         return out;
     }
-    flush();
-    return out;
+    return p.SeriesListParameters(3, "Printing");
 }
 
 // The field width written in a format: the digits right after "%" (and its flags); -1

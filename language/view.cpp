@@ -112,3 +112,41 @@ SERIES* InstructionView::SeriesNamed(int i, bool create, const char* purpose) co
     if (!IsRealSeries(i)) BadInput();
     return RealSeriesParameter(i);
 }
+
+std::vector<SERIES*> InstructionView::SeriesListParameters(int first, const char* purpose) const {
+    std::vector<SERIES*> out;
+    std::vector<std::int64_t> numbers;
+    auto flush = [&] {
+        if (numbers.empty()) return;
+        SERIES** list = nullptr;
+        const std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), list);
+        for (std::int64_t i = 0; i < n; ++i)
+            if (list[i]) out.push_back(list[i]);
+        numbers.clear();
+    };
+    for (int i = first; i <= ParameterCount(); ++i) {
+        const TypeCode type = ParameterType(i);
+        if (type == 0) continue;
+        if (type == kTypeInteger) {
+            numbers.push_back(ParameterInteger(i));
+        } else if (type == kTypeLabel) {
+            const std::string word = ParameterWord(i);
+            if (word == "TO") numbers.push_back(kToMarker);
+            else if (SERIES* found = FindSeriesByLabel(word.c_str())) numbers.push_back(found->number);
+            else RaiseErrorHere(130, word.c_str());
+        } else if (IsRealSeries(i)) {
+            SERIES* series = RealSeriesParameter(i);
+            if (!series) RaiseErrorHere(506, "(none)", purpose, std::int64_t{0}, std::int64_t{0});
+            if (series->number == kEmpty) {
+                flush();
+                out.push_back(series);
+            } else {
+                numbers.push_back(series->number);
+            }
+        } else {
+            BadInput();
+        }
+    }
+    flush();
+    return out;
+}

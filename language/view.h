@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/entryrange.h"
 #include "core/typeinfo.h"
@@ -73,6 +74,11 @@ public:
     // there is none), or a name (a new series when create is set, else error 130 for an
     // unknown one). Null when not given; 303 for anything else.
     SERIES* SeriesNamed(int i, bool create, const char* purpose) const;
+    // The series of parameters first on: series, series numbers, names of series and TO
+    // between two of them; a series outside the series table (a procedure's local series)
+    // is taken as it is. Errors 130 (an unknown name), 506 with purpose (no such series),
+    // and 303 for a parameter of another kind.
+    std::vector<SERIES*> SeriesListParameters(int first, const char* purpose) const;
     // An entry or date: kNotGiven when not given, 303 when not an entry.
     Entry EntryParameter(int i) const;
     // A parameter the parser kept as code (ParameterForm::Formula, params.h); null when not

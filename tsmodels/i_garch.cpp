@@ -112,43 +112,6 @@ std::int64_t IntegerOption(const InstructionView& p, int k, std::int64_t otherwi
     return p.OptionGiven(k) && v != kIntegerNotGiven ? v : otherwise;
 }
 
-// The dependent series of parameters 3 on: series, series numbers and TO between them.
-std::vector<SERIES*> DependentSeries(const InstructionView& p) {
-    std::vector<SERIES*> out;
-    std::vector<std::int64_t> numbers;
-    auto flush = [&] {
-        if (numbers.empty()) return;
-        SERIES** list = nullptr;
-        const std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), list);
-        for (std::int64_t i = 0; i < n; ++i)
-            if (list[i]) out.push_back(list[i]);
-        numbers.clear();
-    };
-    for (int i = 3; i <= p.ParameterCount(); ++i) {
-        const TypeCode type = p.ParameterType(i);
-        if (type == 0) continue;
-        if (type == kTypeInteger) {
-            numbers.push_back(p.ParameterInteger(i));
-        } else if (type == kTypeLabel) {
-            const std::string word = p.ParameterWord(i);
-            if (word == "TO") numbers.push_back(kToMarker);
-            else if (SERIES* found = FindSeriesByLabel(word.c_str())) numbers.push_back(found->number);
-            else RaiseErrorHere(130, word.c_str());
-        } else if (SERIES* series = p.RealSeriesParameter(i)) {
-            if (series->number == kEmpty) {
-                flush();
-                out.push_back(series);
-            } else {
-                numbers.push_back(series->number);
-            }
-        } else {
-            p.BadInput();
-        }
-    }
-    flush();
-    return out;
-}
-
 // The terms of the next regressor card.
 std::vector<RegressorTerm> CardTerms(const InstructionView& p) {
     const std::span<const Word> card = p.RegressorCard(0, true);
@@ -449,7 +412,7 @@ void Report(RegResults& r, const GarchRun& run, const std::string& title, int me
 
 void InstrGarch() {
     const InstructionView p;
-    const std::vector<SERIES*> dependents = DependentSeries(p);
+    const std::vector<SERIES*> dependents = p.SeriesListParameters(3, "GARCH");
     if (dependents.empty()) RaiseErrorHere(403, "GARCH", "series (list of)");
     GarchState s;
     s.n = static_cast<std::int64_t>(dependents.size());
