@@ -17,6 +17,7 @@ void RegisterNonlinearInstructions() {
     for (RecordsFn records : kRecordFunctions) RegisterInstructionRecords(records());
     InstallParameterSetFunctions();
     InstallFindRunner();
+    InstallPanelSearch();
 }
 
 std::vector<InstructionRecord> NonlinearInstructionRecords() {

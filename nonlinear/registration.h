@@ -22,3 +22,5 @@ std::span<const InstructionRecord> BinaryChoiceInstructionRecords();
 std::span<const InstructionRecord> LdvInstructionRecords();
 // FIND's optimisation, handed to the block runner.
 void InstallFindRunner();
+// The minimiser of the panel variance components of maximum likelihood (panelsearch.cpp).
+void InstallPanelSearch();

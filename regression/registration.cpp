@@ -9,7 +9,7 @@ using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsInstructionRecords,
                                     CoefficientTestInstructionRecords, RestrictInstructionRecords,
-                                    SummarizeInstructionRecords};
+                                    SummarizeInstructionRecords, PanelRegressionInstructionRecords};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The instructions of this folder (LINREG, INSTRUMENTS, EXCLUDE, TEST, CDF, RESTRICT, MRESTRICT,
-// SUMMARIZE) and the one function that
+// SUMMARIZE, PREGRESS) and the one function that
 // registers them with the interpreter, with the workspace reset of the last regression
 // and the instrument list; the program and every test fixture call
 // RegisterRegressionInstructions once at start-up, after InitializeInterpreter.
@@ -19,6 +19,7 @@ std::span<const InstructionRecord> InstrumentsInstructionRecords();
 std::span<const InstructionRecord> CoefficientTestInstructionRecords();
 std::span<const InstructionRecord> RestrictInstructionRecords();
 std::span<const InstructionRecord> SummarizeInstructionRecords();
+std::span<const InstructionRecord> PanelRegressionInstructionRecords();
 // The workspace reset of the regression state (i_linreg.cpp).
 void RegisterRegressionResets();
 // The hooks through which expressions read the last regression and expand regressor
