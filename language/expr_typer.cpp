@@ -188,9 +188,9 @@ void Typer::Element(Node* n, SymbolEntry* e) {
     }
     n->type = element;
     n->ref = !IsAggregateType(element);
-    // An element that holds an array is its array: the reference the access leaves is
-    // loaded at once.
-    if (!n->ref && IsArrayKind(KindOf(element))) n->post.push_back(op::kLoadObject);
+    // An element that holds an array or a series is that object: the reference the access
+    // leaves is loaded at once.
+    if (!n->ref && (IsArrayKind(KindOf(element)) || KindOf(element) == kKindSeries)) n->post.push_back(op::kLoadObject);
     n->series = KindOf(element) == kKindSeries;
 }
 

@@ -8,6 +8,7 @@ namespace {
 std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
     return {
         GarchInstructionRecords(),
+        DlmInstructionRecords(),
     };
 }
 

@@ -13,3 +13,4 @@ std::vector<InstructionRecord> TimeSeriesModelInstructionRecords();
 
 // The records of each handler file.
 std::span<const InstructionRecord> GarchInstructionRecords();
+std::span<const InstructionRecord> DlmInstructionRecords();

@@ -48,6 +48,11 @@ void Pack(const double* full, double* packed, std::int64_t n) {
         for (std::int64_t j = 0; j <= i; ++j) packed[i * (i + 1) / 2 + j] = 0.5 * (full[j * n + i] + full[i * n + j]);
 }
 
+// A plain loop: the arrays of the passes are short, where a library copy costs a call.
+inline void CopyValues(double* to, const double* from, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) to[i] = from[i];
+}
+
 void Identity(double* a, std::int64_t n) {
     std::fill(a, a + n * n, 0.0);
     for (std::int64_t i = 0; i < n; ++i) a[i * n + i] = 1.0;
@@ -255,6 +260,16 @@ struct Pass {
         const double* mu = s.MU.At(t);
         const double* sv = s.SV.At(t);
         if (svOut) *svOut = sv;
+        if (p == 1) {
+            // One observable: nothing to compress.
+            const bool present = (!mu || IsValidValue(mu[0])) && (byMuAlone || (y && IsValidValue(y[0])));
+            w.present[0] = present ? 1 : 0;
+            if (!present) return 0;
+            for (std::int64_t i = 0; i < n; ++i) w.cc[static_cast<std::size_t>(i)] = c[i];
+            w.yc[0] = byMuAlone ? 0.0 : y[0] - (mu ? mu[0] : 0.0);
+            w.svc[0] = sv ? sv[0] : 0.0;
+            return 1;
+        }
         std::int64_t k = 0;
         for (std::int64_t i = 0; i < p; ++i) {
             const bool muOk = !mu || IsValidValue(mu[i]);
@@ -556,10 +571,55 @@ bool Pass::DiffuseUpdate(Entry t, std::int64_t k, HistoryEntry* h) {
 // and w.pf.
 void Pass::RegularUpdate(Entry t, std::int64_t k, bool frozen, HistoryEntry* h) {
     const auto N = static_cast<std::size_t>(n), K = static_cast<std::size_t>(k);
-    std::memcpy(w.x.data(), w.xp.data(), N * sizeof(double));
-    std::memcpy(w.pf.data(), w.pp.data(), N * N * sizeof(double));
+    CopyValues(w.x.data(), w.xp.data(), n);
+    CopyValues(w.pf.data(), w.pp.data(), n * n);
     if (k == 0) return;
     const double* cc = w.cc.data();
+    if (k == 1 && !frozen && !h) {
+        // One observable: no factorisation, no temporary arrays.
+        double* m = w.m.data();
+        const double* P = w.pp.data();
+        double f = w.svc[0], yh = 0.0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            double mi = 0.0;
+            for (std::int64_t j = 0; j < n; ++j) mi += P[i * n + j] * cc[j];
+            m[i] = mi;
+            f += cc[i] * mi;
+            yh += cc[i] * w.xp[static_cast<std::size_t>(i)];
+        }
+        if (double* d = s.yhat.At(t)) {
+            ExpandVector(&yh, d, MissingValue);
+            if (const double* mu = s.MU.At(t))
+                for (std::int64_t i = 0; i < p; ++i)
+                    if (w.present[static_cast<std::size_t>(i)]) d[i] += mu[i];
+        }
+        WriteExpandedPacked(s.svhat, t, &f, 1);
+        if (!(f > 0.0)) {
+            ++s.failedEntries;
+            return;
+        }
+        const double v = w.yc[0] - yh, finv = 1.0 / f;
+        double* x = w.x.data();
+        double* pf = w.pf.data();
+        for (std::int64_t i = 0; i < n; ++i) {
+            x[i] += m[i] * v * finv;
+            for (std::int64_t j = 0; j < n; ++j) pf[j * n + i] -= m[i] * m[j] * finv;
+        }
+        if (double* g = s.gain.At(t))
+            for (std::int64_t i = 0; i < n; ++i) g[i] = m[i] * finv;
+        if (s.updateLimit > 0) {
+            // The gain a steady-state filter keeps from here on.
+            w.frozenFinv.assign(1, finv);
+            w.frozenKg.assign(m, m + n);
+            for (double& g : w.frozenKg) g *= finv;
+            w.frozenLogDet = std::log(f);
+            w.frozenK = 1;
+            w.frozenP = w.pp;
+        }
+        WriteExpandedVector(s.vhat, t, &v, MissingValue);
+        AddTerm(t, std::log(f), v * v * finv, 1, s.varianceMode == kVarianceChiSquared);
+        return;
+    }
     w.yhat.resize(K);
     Mul(cc, w.xp.data(), w.yhat.data(), k, n, 1, true);
     if (s.yhat.IsSet()) {
@@ -772,7 +832,53 @@ void StateSpaceModel::Filter(const EntryRange& range) {
     const bool keep = passKind == kPassHistory;
     if (keep) w.history.resize(static_cast<std::size_t>(end - start + 1));
     const bool wantSv = keep && (vhat.IsSet() || svhat.IsSet());
+    // One state and one observable, nothing recorded: once the diffuse part is resolved
+    // every entry takes the scalar steps below (the estimation loop of the local level
+    // and AR(1) models).
+    const bool scalar = n == 1 && p == 1 && passKind == kPassFilter && !F.IsSet() && !discount.IsSet() &&
+                        updateLimit <= 0 && !propagateMean && !propagateCovariance;
     for (Entry t = start; t <= end; ++t) {
+        if (scalar && diffuseRank == 0 && !(t == start && presampleMode == kPresampleX1)) {
+            if (const double* a = A.At(t)) transition[0] = *a;
+            const double a = transition[0];
+            double x = a * previousState[0], P = a * a * previousCovariance[0];
+            if (const double* z = Z.At(t)) x += *z;
+            if (const double* sw = SW.At(t)) P += *sw;
+            const double* c = RangeEntryUsable(range, t) ? C.At(t) : nullptr;
+            const double* y = c ? Y.At(t) : nullptr;
+            const double* mu = c ? MU.At(t) : nullptr;
+            const bool present = y && IsValidValue(*y) && (!mu || IsValidValue(*mu));
+            w.present[0] = present ? 1 : 0;
+            if (present) {
+                const double* sv = SV.At(t);
+                const double m = P * *c, yh = *c * x, f = *c * m + (sv ? *sv : 0.0);
+                if (double* d = yhat.At(t)) *d = yh + (mu ? *mu : 0.0);
+                if (double* d = svhat.At(t)) *d = f;
+                if (f > 0.0) {
+                    const double v = *y - (mu ? *mu : 0.0) - yh, g = m / f;
+                    x += g * v;
+                    P -= g * m;
+                    if (double* d = gain.At(t)) *d = g;
+                    if (double* d = vhat.At(t)) *d = v;
+                    pass.AddTerm(t, std::log(f), v * v / f, 1, varianceMode == kVarianceChiSquared);
+                } else {
+                    ++failedEntries;
+                }
+            } else {
+                if (double* d = yhat.At(t)) *d = c && (!mu || IsValidValue(*mu)) ? *c * x + (mu ? *mu : 0.0) : MissingValue;
+                if (double* d = svhat.At(t)) *d = 0.0;
+            }
+            previousState[0] = x;
+            previousCovariance[0] = P;
+            if (double* d = states.At(t)) *d = x;
+            if (double* d = stateVariances.At(t)) *d = P;
+            const double S = varianceMode == kVarianceChiSquared ? priorScaleSum : squaresSum;
+            const double Nn = varianceMode == kVarianceChiSquared ? priorDegrees : observationSum;
+            if (double* d = runningLogLikelihood.At(t)) *d = logLikelihoodSum;
+            if (double* d = runningVariance.At(t)) *d = Nn > 0.0 ? S / Nn : MissingValue;
+            if (double* d = runningDegrees.At(t)) *d = Nn;
+            continue;
+        }
         const bool frozen = t > lastUpdateEntry;
         if (t == start && presampleMode == kPresampleX1) {
             w.xp = previousState;
@@ -780,11 +886,13 @@ void StateSpaceModel::Filter(const EntryRange& range) {
             w.pinfp = previousDiffuseCovariance;
         } else {
             pass.Transition(t);
-            pass.mean(previousState.data(), w.xp.data(), *this);
+            if (pass.mean == PropagateMeanIdentity) CopyValues(w.xp.data(), previousState.data(), n);
+            else pass.mean(previousState.data(), w.xp.data(), *this);
             if (const double* z = Z.At(t))
                 for (std::size_t i = 0; i < N; ++i) w.xp[i] += z[i];
             if (!frozen) {
-                pass.cov(previousCovariance.data(), w.pp.data(), *this);
+                if (pass.cov == PropagateCovarianceIdentity) CopyValues(w.pp.data(), previousCovariance.data(), n * n);
+                else pass.cov(previousCovariance.data(), w.pp.data(), *this);
                 pass.Discount(t, w.pp.data());
                 pass.AddShock(t, w.pp.data());
             } else {
@@ -859,10 +967,10 @@ void StateSpaceModel::Filter(const EntryRange& range) {
                 h->x.assign(N * N, 0.0);
             }
         }
-        previousState = w.x;
-        previousCovariance = w.pf;
+        CopyValues(previousState.data(), w.x.data(), n);
+        CopyValues(previousCovariance.data(), w.pf.data(), n * n);
         if (diffuseRank > 0 || done) previousDiffuseCovariance = w.pinfp;
-        if (double* d = states.At(t)) std::memcpy(d, w.x.data(), N * sizeof(double));
+        if (double* d = states.At(t)) CopyValues(d, w.x.data(), n);
         pass.WritePacked(stateVariances, t, w.pf.data(), n);
         const double S = varianceMode == kVarianceChiSquared ? priorScaleSum : squaresSum;
         const double Nn = varianceMode == kVarianceChiSquared ? priorDegrees : observationSum;

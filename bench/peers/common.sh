@@ -1,5 +1,6 @@
 # Shared by the comparison scripts: sourced, never run. A script sets up its work in
-# $work, defines run_vosk and, where the peer has an equivalent, run_gretl and run_r, and
+# $work, defines run_vosk and, where the peer has an equivalent, run_gretl, run_r and
+# run_statsmodels (/usr/bin/python3 with statsmodels), and
 # calls compare with a title. compare runs the commands in interleaved rounds (vosk,
 # gretl, R, then again), so that a change of load on the machine touches all of them, and
 # prints the median time of each and its ratio to vosk's.
@@ -23,6 +24,7 @@ cd "$work"
 have() { command -v "$1" >/dev/null 2>&1; }
 gretl_present() { have gretlcli; }
 r_present() { have Rscript; }
+statsmodels_present() { [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import statsmodels" >/dev/null 2>&1; }
 
 # Seconds one run of a function takes; a failing run stops the script.
 time_once() {
@@ -50,6 +52,7 @@ compare() {
     local title=$1 tools="vosk" tool round
     declare -F run_gretl >/dev/null && gretl_present && tools="$tools gretl"
     declare -F run_r >/dev/null && r_present && tools="$tools r"
+    declare -F run_statsmodels >/dev/null && statsmodels_present && tools="$tools statsmodels"
     for tool in $tools; do : >"$work/times.$tool"; done
     for round in $(seq "$runs"); do
         for tool in $tools; do time_once "run_$tool" >>"$work/times.$tool"; done
@@ -59,14 +62,14 @@ compare() {
     base=$(median <"$work/times.vosk")
     for tool in $tools; do
         t=$(median <"$work/times.$tool")
-        case $tool in vosk) name=Vosk ;; gretl) name=gretl ;; r) name=R ;; esac
+        case $tool in vosk) name=Vosk ;; gretl) name=gretl ;; r) name=R ;; statsmodels) name=statsmodels ;; esac
         mem=""
         [ "${BENCH_MEMORY:-0}" = 1 ] && mem=$(peak_kib "run_$tool" | awk '{ printf "   peak %.0f MiB", $1 / 1024 }')
         if [ "$tool" = vosk ]; then
-            printf '  %-6s %9.3f s%s\n' "$name" "$t" "$mem"
+            printf '  %-11s %9.3f s%s\n' "$name" "$t" "$mem"
         else
             awk -v n="$name" -v t="$t" -v b="$base" -v m="$mem" \
-                'BEGIN { printf "  %-6s %9.3f s   Vosk/%s %.2f%s\n", n, t, n, (t > 0 ? b / t : 0), m }'
+                'BEGIN { printf "  %-11s %9.3f s   Vosk/%s %.2f%s\n", n, t, n, (t > 0 ? b / t : 0), m }'
         fi
     done
     gretl_present || echo "  (gretlcli not installed: no gretl time)"

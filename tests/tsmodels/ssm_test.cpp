@@ -198,4 +198,169 @@ TEST(StateSpaceFilter, ConcentratedLikelihoodsMatchReference) {
     EXPECT_NEAR(u.model.variance, Ref("kalmanlike_s2")[0], 1e-10);
     EXPECT_NEAR(-(u.model.logLikelihood - u.model.constantSum) / n - 0.5, Ref("kalmanlike_Lik")[0], 1e-10);
 }
+
+// Filter settings that change which entries count: a conditioning start, a steady-state
+// gain, an empty range, a chi-squared prior with no prior degrees of freedom.
+TEST(StateSpaceFilter, SettingsThatChangeTheCountedEntries) {
+    const Values y = Ref("y");
+    Univariate full(y, 1.5, 2.0);
+    full.model.presampleMode = kPresampleDiffuse;
+    Values running(y.size());
+    EntryStorage slots{1, 1, running.data()};
+    full.model.runningLogLikelihood = {EntrySlotCallback, &slots};
+    full.model.Filter(full.All());
+
+    // Entries before likelihoodStart condition the filter only: the likelihood is the
+    // full one less the running sum at the entry before.
+    Univariate late(y, 1.5, 2.0);
+    late.model.presampleMode = kPresampleDiffuse;
+    late.model.likelihoodStart = 5;
+    late.model.Filter(late.All());
+    EXPECT_EQ(late.model.likelihoodEntries, static_cast<std::int64_t>(y.size()) - 4);
+    EXPECT_NEAR(late.model.logLikelihood, full.model.logLikelihood - running[3], 1e-9);
+    EXPECT_EQ(late.states, full.states);
+
+    // From the fourth entry on the covariance stays and the gain of the third is applied.
+    Univariate frozen(y, 1.5, 2.0);
+    frozen.model.presampleMode = kPresampleDiffuse;
+    frozen.model.updateLimit = 3;
+    Values gains(y.size(), MissingValue);
+    EntryStorage gainSlots{1, 1, gains.data()};
+    frozen.model.gain = {EntrySlotCallback, &gainSlots};
+    frozen.model.Filter(frozen.All());
+    for (std::size_t t = 3; t < y.size(); ++t) {
+        EXPECT_DOUBLE_EQ(frozen.variances[t], frozen.variances[2]) << t;
+        EXPECT_DOUBLE_EQ(gains[t], gains[2]) << t;
+        EXPECT_NEAR(frozen.states[t], frozen.states[t - 1] + gains[2] * (y[t] - frozen.states[t - 1]), 1e-12) << t;
+    }
+
+    Univariate empty(y, 1.5, 2.0);
+    empty.model.Filter(Range(5, 4));
+    EXPECT_EQ(empty.model.status, 1);
+    EXPECT_FALSE(IsValidValue(empty.model.logLikelihood));
+
+    // With nu0 = 0 the first observation adds nothing and starts the degrees at 1.
+    Univariate prior(y, 1.5, 2.0);
+    prior.model.presampleMode = kPresampleX1;
+    double x1 = 12.0, p1 = 3.0;
+    prior.model.X0 = {ConstantMatrixCallback, &x1};
+    prior.model.SX0 = {ConstantMatrixCallback, &p1};
+    prior.model.varianceMode = kVarianceChiSquared;
+    Values degrees(y.size());
+    EntryStorage degreeSlots{1, 1, degrees.data()};
+    prior.model.runningDegrees = {EntrySlotCallback, &degreeSlots};
+    prior.model.runningLogLikelihood = {EntrySlotCallback, &slots};
+    prior.model.Filter(prior.All());
+    EXPECT_EQ(running[0], 0.0);
+    EXPECT_EQ(degrees[0], 1.0);
+    EXPECT_EQ(degrees.back(), static_cast<double>(y.size()));
+    EXPECT_TRUE(IsValidValue(prior.model.logLikelihood));
+}
+
+// Initial states: the ergodic distribution of a stationary AR(1) with an intercept, a unit
+// root made diffuse, and a given diffuse part of rank one.
+TEST(StateSpaceInitialState, ErgodicUnitRootAndGivenDiffusePart) {
+    struct Case {
+        double a;
+        std::int64_t rank;
+    };
+    for (const Case c : {Case{0.5, 0}, Case{1.0, 1}}) {
+        StateSpaceModel m;
+        StateSpaceAllocate(m, 1, 0, 0, 0);
+        double a = c.a, sw = 2.0, z = 3.0;
+        m.A = {ConstantMatrixCallback, &a};
+        m.SW = {ConstantMatrixCallback, &sw};
+        m.Z = {ConstantMatrixCallback, &z};
+        m.presampleMode = kPresampleErgodic;
+        ASSERT_TRUE(m.InitialState(1));
+        EXPECT_EQ(m.diffuseRank, c.rank);
+        if (c.rank == 0) {
+            EXPECT_NEAR(m.previousCovariance[0], 2.0 / 0.75, 1e-12);
+            EXPECT_NEAR(m.previousState[0], 6.0, 1e-12);
+        } else {
+            EXPECT_NEAR(m.previousDiffuseCovariance[0], 1.0, 1e-12);
+        }
+    }
+    StateSpaceModel m;
+    StateSpaceAllocate(m, 2, 0, 0, 0);
+    double sh0[] = {1.0, 1.0, 1.0};  // (1,1)' (1,1): rank one
+    m.SH0 = {ConstantMatrixCallback, sh0};
+    ASSERT_TRUE(m.InitialState(1));
+    EXPECT_EQ(m.diffuseRank, 1);
+    // Without SW an ergodic start has nothing to work from.
+    StateSpaceModel none;
+    StateSpaceAllocate(none, 1, 0, 1, 0);
+    double a = 0.5;
+    none.A = {ConstantMatrixCallback, &a};
+    none.presampleMode = kPresampleErgodic;
+    EXPECT_FALSE(none.InitialState(1));
+}
+
+// Draws: a fixed seed repeats the simulation; the log density counts the shocks drawn.
+TEST(StateSpaceSimulation, SeededDrawsRepeat) {
+    auto draw = [](Values& states, Values& ys, double& logDensity) {
+        StateSpaceModel m;
+        StateSpaceAllocate(m, 1, 0, 1, 0);
+        double one = 1.0, sw = 0.5, sv = 2.0, x0 = 0.0;
+        m.C = {ConstantMatrixCallback, &one};
+        m.SW = {ConstantMatrixCallback, &sw};
+        m.SV = {ConstantMatrixCallback, &sv};
+        m.X0 = {ConstantMatrixCallback, &x0};
+        states.assign(20, MissingValue);
+        ys.assign(20, MissingValue);
+        EntryStorage s{1, 1, states.data()}, y{1, 1, ys.data()};
+        m.states = {EntrySlotCallback, &s};
+        m.yhat = {EntrySlotCallback, &y};
+        const std::int64_t seed = 99;
+        SeedRandom(&seed);
+        m.Simulate(Range(1, 20));
+        logDensity = m.logLikelihood;
+        EXPECT_EQ(m.observationSum, 20.0);
+    };
+    Values s1, y1, s2, y2;
+    double l1 = 0.0, l2 = 0.0;
+    draw(s1, y1, l1);
+    draw(s2, y2, l2);
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(y1, y2);
+    EXPECT_EQ(l1, l2);
+    EXPECT_NE(s1[0], s1[1]);
+    for (std::size_t t = 1; t < s1.size(); ++t) EXPECT_NE(y1[t], s1[t]);
+}
+
+// A conditional draw of a model observed without error reproduces the data exactly.
+TEST(StateSpaceSimulation, ConditionalDrawHonoursExactObservations) {
+    const Values y = Ref("ymissing");
+    Univariate u(y, 1.5, 0.0);
+    u.model.presampleMode = kPresampleDiffuse;
+    const std::int64_t seed = 5;
+    SeedRandom(&seed);
+    u.model.ConditionalSimulate(u.All());
+    for (std::size_t t = 0; t < y.size(); ++t) {
+        if (IsValidValue(y[t])) EXPECT_NEAR(u.states[t], y[t], 1e-8) << t;
+        else EXPECT_TRUE(IsValidValue(u.states[t])) << t;
+    }
+}
+
+// The scalar control problem x_t = a x_{t-1} + b u_t with loss q x^2 + r u^2 over one
+// entry has the gain -a b q / (b^2 q + r), and the value a^2 q r / (b^2 q + r).
+TEST(StateSpaceControl, OneEntryRiccatiMatchesClosedForm) {
+    StateSpaceModel m;
+    StateSpaceAllocate(m, 1, 1, 0, 0);
+    double a = 0.9, b = 2.0, q = 1.5, r = 0.5, gain = 0.0;
+    m.A = {ConstantMatrixCallback, &a};
+    m.B = {ConstantMatrixCallback, &b};
+    m.Q = {ConstantMatrixCallback, &q};
+    m.R = {ConstantMatrixCallback, &r};
+    EntryStorage g{1, 1, &gain};
+    m.controlGains = {EntrySlotCallback, &g};
+    m.SolveControl(Range(1, 1));
+    EXPECT_NEAR(gain, -a * b * q / (b * b * q + r), 1e-14);
+    EXPECT_NEAR(m.previousCovariance[0], a * a * q * r / (b * b * q + r), 1e-14);
+    double x = 0.0, x0 = 4.0;
+    EntryStorage xs{1, 1, &x};
+    m.states = {EntrySlotCallback, &xs};
+    m.ControlPath(&x0, Range(1, 1));
+    EXPECT_NEAR(x, a * x0 + b * gain * x0, 1e-14);
+}
 }  // namespace
