@@ -99,23 +99,23 @@ constexpr OptionDescriptor kOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
 #define OPT(name) constexpr int kOpt##name = OptionIndex(kOptions, #name)
-constexpr int kOptA = OptionIndex(kOptions, "A");
-constexpr int kOptB = OptionIndex(kOptions, "B");
-constexpr int kOptC = OptionIndex(kOptions, "C");
-constexpr int kOptY = OptionIndex(kOptions, "Y");
-constexpr int kOptSw = OptionIndex(kOptions, "SW");
-constexpr int kOptSv = OptionIndex(kOptions, "SV");
-constexpr int kOptF = OptionIndex(kOptions, "F");
-constexpr int kOptSx0 = OptionIndex(kOptions, "SX0");
-constexpr int kOptX0 = OptionIndex(kOptions, "X0");
-constexpr int kOptQ = OptionIndex(kOptions, "Q");
-constexpr int kOptR = OptionIndex(kOptions, "R");
-constexpr int kOptZ = OptionIndex(kOptions, "Z");
-constexpr int kOptMu = OptionIndex(kOptions, "MU");
-constexpr int kOptDis = OptionIndex(kOptions, "DISCOUNT");
-constexpr int kOptSh0 = OptionIndex(kOptions, "SH0");
-constexpr int kOptG = OptionIndex(kOptions, "G");
-constexpr int kOptVdi = OptionIndex(kOptions, "VDISCOUNT");
+OPT(A);
+OPT(B);
+OPT(C);
+OPT(Y);
+OPT(SW);
+OPT(SV);
+OPT(F);
+OPT(SX0);
+OPT(X0);
+OPT(Q);
+OPT(R);
+OPT(Z);
+OPT(MU);
+OPT(DISCOUNT);
+OPT(SH0);
+OPT(G);
+OPT(VDISCOUNT);
 OPT(TYPE);
 OPT(PRESAMPLE);
 OPT(EXACT);
@@ -783,7 +783,7 @@ void InstrDlm() {
         n = rows;
         r = columns;
     }
-    if (StartShape(p, kOptSw, start, rows, columns)) {
+    if (StartShape(p, kOptSW, start, rows, columns)) {
         if (!hasF) {
             if (n < 0) n = columns;
             else if (columns != n) StartShapeError(rows, columns, "DLM-SW matrix", Form("%ldx%ld to match A", n, n));
@@ -843,17 +843,17 @@ void InstrDlm() {
     bind(kOptB, m.B, "B", n, mm, Shape::Rectangular);
     bind(kOptQ, m.Q, "Q", n, n, Shape::Symmetric);
     bind(kOptR, m.R, "R", mm, mm, Shape::Symmetric);
-    bind(kOptSw, m.SW, "SW", r, r, Shape::Symmetric);
+    bind(kOptSW, m.SW, "SW", r, r, Shape::Symmetric);
     bind(kOptF, m.F, "F", n, r, Shape::Rectangular);
-    bind(kOptSv, m.SV, "SV", pp, pp, Shape::Symmetric);
+    bind(kOptSV, m.SV, "SV", pp, pp, Shape::Symmetric);
     bind(kOptC, m.C, "C", n, pp, Shape::Rectangular);
     bind(kOptX0, m.X0, "X0", n, 1, Shape::Vector);
-    bind(kOptSx0, m.SX0, "SX0", n, n, Shape::Symmetric);
-    bind(kOptSh0, m.SH0, "SH0", n, n, Shape::Symmetric);
+    bind(kOptSX0, m.SX0, "SX0", n, n, Shape::Symmetric);
+    bind(kOptSH0, m.SH0, "SH0", n, n, Shape::Symmetric);
     bind(kOptZ, m.Z, "Z", n, 1, Shape::Vector);
     bind(kOptY, m.Y, "Y", pp, 1, Shape::Vector, VectorCallback);
-    bind(kOptMu, m.MU, "MU", pp, 1, Shape::Vector, VectorCallback);
-    bind(kOptVdi, m.varianceDiscount, "VDISCOUNT", 1, 1, Shape::Vector, ScalarCallback);
+    bind(kOptMU, m.MU, "MU", pp, 1, Shape::Vector, VectorCallback);
+    bind(kOptVDISCOUNT, m.varianceDiscount, "VDISCOUNT", 1, 1, Shape::Vector, ScalarCallback);
     if (ExpressionCode* cd = code(kOptX0)) {
         c.x0.code = cd;
         c.x0.rows = n;
@@ -862,13 +862,13 @@ void InstrDlm() {
         c.x0.name = "X0";
     }
     if (c.type == kControl && !code(kOptB)) RaiseErrorHere(1704);
-    if (m.presampleMode == kPresampleErgodic && !code(kOptSw)) RaiseErrorHere(210, "DLM", "SW when you use PRESAMPLE=ERGODIC");
+    if (m.presampleMode == kPresampleErgodic && !code(kOptSW)) RaiseErrorHere(210, "DLM", "SW when you use PRESAMPLE=ERGODIC");
     if (hasY && !code(kOptC)) RaiseErrorHere(210, "DLM", "C when you use the Y option");
-    if (StartShape(p, kOptDis, start, rows, columns)) {
+    if (StartShape(p, kOptDISCOUNT, start, rows, columns)) {
         const bool scalar = rows == 1 && columns == 1;
         if (!scalar && rows != n) StartShapeError(rows, columns, "DLM-Discount matrix", Form("%ld-vector to match A", n));
         m.discountCount = scalar ? 1 : n;
-        bind(kOptDis, m.discount, "Discount", scalar ? 1 : n, 1, Shape::Vector);
+        bind(kOptDISCOUNT, m.discount, "Discount", scalar ? 1 : n, 1, Shape::Vector);
     }
     // G: fixed stationary combinations.
     std::vector<double> gValues;
@@ -878,7 +878,7 @@ void InstrDlm() {
         if (!EvaluateArray(cd, start, v) || v.rows * v.columns == 0) RaiseErrorHere(601, "G");
         if (v.columns != n && !(v.shape == Shape::Vector && n == 1))
             StartShapeError(v.rows, v.columns, "DLM-G matrix", "rxN");
-        if (!code(kOptA) || !code(kOptSw)) RaiseErrorHere(1703);
+        if (!code(kOptA) || !code(kOptSW)) RaiseErrorHere(1703);
         const std::int64_t g = v.shape == Shape::Vector && n == 1 ? v.rows : v.rows;
         gValues.resize(static_cast<std::size_t>(g * n));
         for (std::int64_t j = 0; j < n; ++j)
@@ -962,7 +962,7 @@ void InstrDlm() {
     if (c.type == kControl) {
         m.passKind = kPassControl;
         m.likelihoodStart = start;
-        if (code(kOptSv) || code(kOptSw)) {
+        if (code(kOptSV) || code(kOptSW)) {
             m.Filter(range);
         } else {
             const double* x0 = c.x0.code ? MatrixCallback(start, &c.x0) : nullptr;
