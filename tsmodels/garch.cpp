@@ -500,9 +500,14 @@ void ApplyIgarchRestriction(double* x, const GarchState& s) {
 
 double GarchLogDensity(const double* H, const double* x, GarchState& s) {
     const std::int64_t n = s.n;
+    if (!IsValidValue(H[0]) || H[0] > kVarianceBound) return MissingValue;
+    if (n == 1 && s.distribution == kDistNormal) {
+        const double h = H[0], u = s.u[0];
+        if (!(h > 0.0)) return MissingValue;
+        return -kLogSqrt2Pi - (std::log(h) + u * u / h) / 2.0;
+    }
     double* w = s.hWork.data();
     for (std::int64_t k = 0; k < s.m; ++k) w[k] = H[k];
-    if (!IsValidValue(w[0]) || w[0] > kVarianceBound) return MissingValue;
     const double shape = s.Shape(x);
     if (s.distribution == kDistGed) return LogGedDensity(H, s.u.data(), static_cast<long>(n), shape);
     double q = 0.0, logDet = 0.0;

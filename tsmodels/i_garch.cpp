@@ -557,26 +557,29 @@ void InstrGarch() {
     const bool robust = derivativeMethod && (p.Switch(kOptRobust) || CodeOption(p, kOptClu));
     SERIES** derSeries = nullptr;
     if (auto* der = ObjectOption<MATRIX>(p, kOptDer)) derSeries = ArrayElementPointers(der, s.nParams, 1);
-    if (derivativeMethod || derSeries) {
-        if (!o.derivSteps) AllocOptimizerWork(o, s.nParams, false);
+    if (!o.derivSteps) AllocOptimizerWork(o, s.nParams, false);
+    // The scores at the estimates feed the robust covariance and DER.
+    auto scoresAtEstimates = [&] {
         SetDerivativeSteps(o, o.xNew, true);
         GarchGradient(run, o.xNew, false, false);
-    }
+    };
     if (derivativeMethod) {
         const std::int64_t packed = s.nParams * (s.nParams + 1) / 2;
         std::vector<double> V(static_cast<std::size_t>(packed), 0.0);
         if (method == kGarchBhhh) {
+            SetDerivativeSteps(o, o.xNew, true);
             GarchGradient(run, o.xNew, true, false);
             std::memcpy(V.data(), o.hinv, V.size() * sizeof(double));
         } else {
             GarchInverseHessian(run, o.xNew, V.data());
-            SetDerivativeSteps(o, o.xNew, true);
-            GarchGradient(run, o.xNew, false, false);
+            scoresAtEstimates();
         }
         if (robust) RobustCovariance(V.data(), run, r, p);
         if (s.igarch != kIgarchNone) IgarchCovariance(s, V.data());
         std::memcpy(r.covariance, V.data(), V.size() * sizeof(double));
         r.hasCovariance = 1;
+    } else if (derSeries) {
+        scoresAtEstimates();
     }
     if (derSeries)
         for (std::int64_t i = 0; i < s.nParams; ++i) {
