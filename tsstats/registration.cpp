@@ -14,6 +14,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     CorrelateInstructionRecords,
     DensityInstructionRecords,
     FourierInstructionRecords,
+    EigenInstructionRecords,
 };
 
 }  // namespace

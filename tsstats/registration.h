@@ -20,3 +20,4 @@ void RegisterSstatsParameterForms();
 std::span<const InstructionRecord> CorrelateInstructionRecords();    // CORRELATE, CROSS
 std::span<const InstructionRecord> DensityInstructionRecords();      // DENSITY, NPREG
 std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENCY, FFT, IFT, WINDOW, TAPER, complex arithmetic
+std::span<const InstructionRecord> EigenInstructionRecords();        // EIGEN, QZ
