@@ -135,6 +135,25 @@ GraphFontDesc GraphFont;
 int GraphFontValid = 0;
 SymbolOutlineState SymbolOutline;
 
+int SymbolShapeItems(int shape, int* codes, int* angles, int capacity) {
+    if (shape < 0 || shape >= kGraphSymbolShapes) return 0;
+    const ShapeBytes& bytes = kShapes[shape];
+    int n = 0;
+    for (int i = 0; i < bytes.length && n < capacity; ++i) {
+        const std::uint8_t b = bytes.bytes[i];
+        if (b >= 0x40 && i + 1 < bytes.length) {
+            static const int kCodes[5] = {kSymMove, kSymCorner, kSymEllipse, kSymNop, kSymUnfilledMove};
+            codes[n] = b - 0x40 < 5 ? kCodes[b - 0x40] : kSymNop;
+            angles[n] = bytes.bytes[++i];
+        } else {
+            codes[n] = i == 0 ? kSymMove : kSymLine;
+            angles[n] = b;
+        }
+        ++n;
+    }
+    return n;
+}
+
 static double Signed(double magnitude, double v) { return v > 0 ? magnitude : v < 0 ? -magnitude : 0; }
 
 void BuildSymbolOutline() {
@@ -146,27 +165,15 @@ void BuildSymbolOutline() {
     for (int i : {0, 1, 3, 4}) m[i] = Signed(s, m[i]);
     o.count = 0;
     bool any = false;
-    if (o.shape >= 0 && o.shape < kGraphSymbolShapes) {
-        const ShapeBytes& shape = kShapes[o.shape];
-        for (int i = 0; i < shape.length && o.count < 12; ++i) {
-            int code;
-            int angle;
-            const std::uint8_t b = shape.bytes[i];
-            if (b >= 0x40 && i + 1 < shape.length) {
-                static const int kCodes[5] = {kSymMove, kSymCorner, kSymEllipse, kSymNop, kSymUnfilledMove};
-                code = b - 0x40 < 5 ? kCodes[b - 0x40] : kSymNop;
-                angle = shape.bytes[++i];
-            } else {
-                code = i == 0 ? kSymMove : kSymLine;
-                angle = b;
-            }
-            const double t = angle * M_PI / 32;
-            o.codes[o.count] = code;
-            o.dx[o.count] = static_cast<std::int32_t>(std::cos(t) * m[0] + std::sin(t) * m[1]);
-            o.dy[o.count] = static_cast<std::int32_t>(std::cos(t) * m[3] + std::sin(t) * m[4]);
-            if (o.dx[o.count] || o.dy[o.count]) any = true;
-            ++o.count;
-        }
+    int codes[12], angles[12];
+    const int items = SymbolShapeItems(o.shape, codes, angles, 12);
+    for (int i = 0; i < items; ++i) {
+        const double t = angles[i] * M_PI / 32;
+        o.codes[o.count] = codes[i];
+        o.dx[o.count] = static_cast<std::int32_t>(std::cos(t) * m[0] + std::sin(t) * m[1]);
+        o.dy[o.count] = static_cast<std::int32_t>(std::cos(t) * m[3] + std::sin(t) * m[4]);
+        if (o.dx[o.count] || o.dy[o.count]) any = true;
+        ++o.count;
     }
     if (!any) {
         o.count = 1;
@@ -190,6 +197,12 @@ void ComputeFontHeight(double size, int form) {
     GraphFont.width = 0;
     const double h = std::fmax(xs, ys);
     GraphFont.height = std::isfinite(h) && h > -1e9 ? static_cast<std::int32_t>(h) : 0;
+}
+
+void SetGraphFontStyle(int bold, int italic) {
+    GraphFont.weight = bold ? 700 : 400;
+    GraphFont.italic = static_cast<std::uint8_t>(italic != 0);
+    GraphFontValid = 0;
 }
 
 void SetFontDirection(int code) {

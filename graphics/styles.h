@@ -84,6 +84,10 @@ struct SymbolOutlineState {
 };
 extern SymbolOutlineState SymbolOutline;
 
+// The items of a symbol shape (0 to 12): drawing codes and angles in 64ths of a turn.
+// Answers the number of items (0 for a shape out of range).
+int SymbolShapeItems(int shape, int* codes, int* angles, int capacity);
+
 // Builds the outline of the current shape at the current size (nothing while built). A
 // shape of none or out of range, or one whose offsets all vanish, is one pixel.
 void BuildSymbolOutline();
@@ -91,6 +95,8 @@ void BuildSymbolOutline();
 inline constexpr int kFontDeviceForm = 0;
 inline constexpr int kFontMeasuringForm = 1;
 void ComputeFontHeight(double size, int form);
+// Sets the font's weight (700 bold, else 400) and italic flag; the font is no longer valid.
+void SetGraphFontStyle(int bold, int italic);
 // Text direction 0 horizontal, 12 and 13 the two vertical directions; a rotated page adds a
 // quarter turn.
 void SetFontDirection(int code);

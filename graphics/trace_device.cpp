@@ -97,8 +97,7 @@ void TraceDevice::SetFontSize(int points) {
     Line("SetFontSize %d", points);
 }
 void TraceDevice::SetFontStyle(int bold, int italic) {
-    GraphFont.weight = bold ? 700 : 400;
-    GraphFont.italic = static_cast<std::uint8_t>(italic != 0);
+    SetGraphFontStyle(bold, italic);
     Line("SetFontStyle %d %d", bold, italic);
 }
 void TraceDevice::SetFontName(const char* name) { Line("SetFontName \"%s\"", name); }

@@ -1,0 +1,50 @@
+#include "graphics/output.h"
+
+#include <cstring>
+
+#include "core/files.h"
+#include "core/hooks.h"
+
+void DefaultGraphAlert(const char* text) {
+    Hooks().outputText("Alert: ");
+    Hooks().outputText(text);
+    Hooks().outputText("\n");
+}
+
+GraphAlertFn GraphAlert = DefaultGraphAlert;
+std::string ChosenFilePath;
+
+int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags) {
+    if (file) {
+        CloseFile(file);
+        file = nullptr;
+    }
+    const bool write = (flags & kFileWrite) != 0;
+    std::string path;
+    if (std::strpbrk(name, "/:\\") || !folder || !*folder) {
+        path = name;
+    } else {
+        path = folder;
+        if (!std::strchr("/:\\", path.back())) path += '/';
+        path += name;
+    }
+    if (path.size() > kPathChars) {
+        GraphAlert("File name is too long");
+        return write ? 0 : -1;
+    }
+    ChosenFilePath = path;
+    if (std::FILE* trial = OpenFileMode(path.c_str(), kFileUpdate)) {
+        CloseFile(trial);
+        file = OpenFileMode(path.c_str(), flags);
+        if (file) return write ? 3 : (flags & kFileUpdate) ? 2 : 1;
+    } else if (write) {
+        file = OpenFileMode(path.c_str(), flags);
+        if (file) return 3;
+    } else {
+        file = OpenFileMode(path.c_str(), flags & ~(kFileWrite | kFileUpdate));
+        if (file) return 1;
+    }
+    // The reason of the open that failed last.
+    GraphAlert(LastFileErrorText());
+    return write ? 0 : -1;
+}
