@@ -9,7 +9,8 @@ using RecordsFn = std::span<const InstructionRecord> (*)();
 constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInstructionRecords,
                                           FrmlInstructionRecords,     MaximizeInstructionRecords,
                                           FindInstructionRecords,     BinaryChoiceInstructionRecords,
-                                          LdvInstructionRecords,      NllsInstructionRecords};
+                                          LdvInstructionRecords,      NllsInstructionRecords,
+                                          LqprogInstructionRecords};
 
 }  // namespace
 

@@ -20,6 +20,7 @@ std::span<const InstructionRecord> NllsInstructionRecords();
 std::span<const InstructionRecord> FindInstructionRecords();
 std::span<const InstructionRecord> BinaryChoiceInstructionRecords();
 std::span<const InstructionRecord> LdvInstructionRecords();
+std::span<const InstructionRecord> LqprogInstructionRecords();
 // FIND's optimisation, handed to the block runner.
 void InstallFindRunner();
 // The minimiser of the panel variance components of maximum likelihood (panelsearch.cpp).
