@@ -11,11 +11,11 @@
 #include "core/matrix.h"
 #include "core/typeinfo.h"
 #include "language/instable.h"
-#include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/lqsolve.h"
 #include "nonlinear/registration.h"
+#include "nonlinear/resultarrays.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -80,21 +80,19 @@ std::vector<double> VectorValues(const MATRIX* a, std::int64_t n) {
     return out;
 }
 
-// The solution vector of parameter 1: an existing real vector or array, or a new VECTOR
-// of the name given; null when parameter 1 is absent.
+// The solution vector of parameter 1: an existing real vector, or a new VECTOR of the name
+// given; null when parameter 1 is absent.
 MATRIX* SolutionVector(const InstructionView& p) {
     if (!p.ParameterGiven(1)) return nullptr;
     const std::string word = p.ParameterWord(1);
-    if (!word.empty() && !LookupSymbol(word.c_str())) {
-        auto* x = static_cast<MATRIX*>(CreateObjectOfType(kTypeVectorReal, kPoolPermanent));
-        x->SetName(word.c_str());
-        DeclareSymbol(word.c_str(), kSymbolVariable, kTypeVectorReal, x, kScopeGlobal);
-        return x;
+    MATRIX* x = nullptr;
+    if (!word.empty()) {
+        x = RealVectorForResults(word.c_str());
+    } else {
+        Word value[2];
+        if (p.ParameterValue(1, value) == kTypeVectorReal) x = reinterpret_cast<MATRIX*>(value[0]);
     }
-    Word value[2];
-    const TypeCode type = p.ParameterValue(1, value);
-    auto* x = reinterpret_cast<MATRIX*>(value[0]);
-    if (type != kTypeVectorReal || !x) RaiseSyntaxErrorHere(303, kUsage);
+    if (!x) RaiseSyntaxErrorHere(303, kUsage);
     return x;
 }
 

@@ -10,7 +10,7 @@ constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInst
                                           FrmlInstructionRecords,     MaximizeInstructionRecords,
                                           FindInstructionRecords,     BinaryChoiceInstructionRecords,
                                           LdvInstructionRecords,      NllsInstructionRecords,
-                                          LqprogInstructionRecords};
+                                          LqprogInstructionRecords,   NeuralNetInstructionRecords};
 
 }  // namespace
 

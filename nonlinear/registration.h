@@ -1,4 +1,5 @@
-// The instructions of this folder (NLPAR, NONLIN, FRML, MAXIMIZE, FIND, PRB, LGT, LDV) and
+// The instructions of this folder (NLPAR, NONLIN, FRML, MAXIMIZE, FIND, PRB, LGT, LDV, NLLS,
+// LQPROG, NNLEARN, NNTEST) and
 // the one function that registers them with the interpreter; the program and every test
 // fixture call RegisterNonlinearInstructions once at start-up, after InitializeInterpreter.
 #pragma once
@@ -21,6 +22,7 @@ std::span<const InstructionRecord> FindInstructionRecords();
 std::span<const InstructionRecord> BinaryChoiceInstructionRecords();
 std::span<const InstructionRecord> LdvInstructionRecords();
 std::span<const InstructionRecord> LqprogInstructionRecords();
+std::span<const InstructionRecord> NeuralNetInstructionRecords();
 // FIND's optimisation, handed to the block runner.
 void InstallFindRunner();
 // The minimiser of the panel variance components of maximum likelihood (panelsearch.cpp).
