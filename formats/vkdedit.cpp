@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/datelabels.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -275,20 +276,11 @@ void DeditRemove(const std::string& name) {
     d.modified = true;
 }
 
-// The label of entry e (from 1) on the series' own calendar, leading blanks removed.
+// The label of entry e (from 1) on the series' own calendar, leading blanks removed: the
+// date, "individual//date" on a panel, "date//position" with several entries a day.
 std::string EntryLabel(Entry e, const CalendarInfo& c) {
-    char text[40];
-    if (!IsDated(c) || c.panelKind != kPanelNone) {
-        std::snprintf(text, sizeof text, "%ld", static_cast<long>(e));
-        return text;
-    }
-    CalendarDate date;
-    EntryToDate(e, c, date);
-    if (c.type == kCalPeriodsPerYear || c.type == kCalEveryNYears)
-        std::snprintf(text, sizeof text, "%d:%02d", date.year, date.period);
-    else
-        std::snprintf(text, sizeof text, "%d:%02d:%02d", date.year, date.period, date.day);
-    return text;
+    char text[kDateLabelBytes];
+    return FormatEntryDate(e, c, text, 1);
 }
 
 void DeditCatalog(const DeditCatalogRequest& q) {

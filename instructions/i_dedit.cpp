@@ -7,11 +7,15 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/matrix.h"
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "instructions/registration.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/compiler.h"
+#include "language/execute.h"
+#include "language/textsource.h"
 #include "language/view.h"
 
 DeditHooks& DeditActions() {
@@ -29,7 +33,7 @@ constexpr int kOptNew = OptionIndex(kDeditOptions, "NEW");
 constexpr int kOptV3 = OptionIndex(kDeditOptions, "V3");
 
 constexpr OptionDescriptor kStoreOptions[] = {
-    {"COMMENT", OptionKind::Text, 0, nullptr, 0},
+    {"COMMENT", OptionKind::Expression, 0, nullptr, 0},
     {"CLASS", OptionKind::Text, 0, nullptr, 0},
 };
 constexpr int kOptComment = OptionIndex(kStoreOptions, "COMMENT");
@@ -69,6 +73,55 @@ std::string TextOption(const InstructionView& p, int k) {
     return text ? std::string(text) : std::string();
 }
 
+// The comment lines of a series: the COMMENT option (a text, or an array of texts of which
+// the first two count), else `count` lines of the input after the instruction. More than
+// two lines is warning 1832; at most two are taken, each cut to 79 characters (80 from the
+// option). False when neither gives any.
+bool ReadComments(const InstructionView& p, std::int64_t count, std::vector<std::string>& lines) {
+    lines.clear();
+    if (p.OptionGiven(kOptComment)) {
+        TypeCode type = 0;
+        Word value[2] = {};
+        if (!EvaluateCodeOnce(p.OptionCode(kOptComment), type, value)) RaiseErrorHere(615);
+        if (type == kTypeString) {
+            const char* text = reinterpret_cast<const char*>(value[0]);
+            lines.emplace_back(std::string(text ? text : "").substr(0, 80));
+            return true;
+        }
+        auto* array = reinterpret_cast<MATRIX*>(value[0]);
+        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix || array->elementType != kTypeString)
+            RaiseErrorHere(615);
+        if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
+        const std::int64_t n = array->rows == 1 ? array->columns : MATRIX::ElementCount(array);
+        for (std::int64_t k = 1; k <= n && k <= 2; ++k) {
+            const auto* record = static_cast<const char*>(array->rows == 1 ? MATRIX::Element(array, 1, k)
+                                                                            : MATRIX::VectorElement(array, k));
+            lines.emplace_back(std::string(record ? record + kStringRecordText : "").substr(0, 80));
+        }
+        return true;
+    }
+    if (count <= 0) return false;
+    if (count > 2) ReportWarning(1832, static_cast<long>(count));
+    TextSource* source = CurrentSource();
+    if (!source) return false;
+    // The rest of the instruction's line, then one comment a line.
+    for (int c = source->GetChar(); c >= 0 && c != '\n'; c = source->GetChar()) {
+    }
+    for (std::int64_t k = 0; k < count && k < 2; ++k) {
+        std::string line;
+        for (int c = source->GetChar(); c >= 0 && c != '\n'; c = source->GetChar())
+            if (line.size() < 79) line += static_cast<char>(c);
+        lines.push_back(std::move(line));
+    }
+    // The interpreter ends the statement at this line end and goes on after the comments.
+    source->PushChar('\n');
+    return true;
+}
+
+std::int64_t CountParameter(const InstructionView& p, int i) {
+    return p.ParameterGiven(i) ? p.ParameterInteger(i) : 0;
+}
+
 void InstrDedit() {
     const InstructionView p;
     const DeditHooks& h = Actions();
@@ -94,10 +147,7 @@ void StoreSeries(bool replace) {
     }
     q.start = p.EntryParameter(3);
     q.end = p.EntryParameter(4);
-    if (const char* comment = p.OptionText(kOptComment)) {
-        q.commentsGiven = true;
-        q.comments.emplace_back(comment);
-    }
+    q.commentsGiven = ReadComments(p, CountParameter(p, 5), q.comments);
     h.store(q);
 }
 
@@ -111,10 +161,7 @@ void InstrRename() {
     q.name = NameParameter(p, 1);
     if (q.name.empty()) p.BadInput();
     q.newName = NameParameter(p, 2);
-    if (const char* comment = p.OptionText(kOptComment)) {
-        q.commentsGiven = true;
-        q.comments.emplace_back(comment);
-    }
+    q.commentsGiven = ReadComments(p, CountParameter(p, 3), q.comments);
     h.rename(q);
 }
 
@@ -142,9 +189,9 @@ std::span<const InstructionRecord> DeditInstructionRecords() {
         MakeInstructionRecord("DEDIT", kDeditOptions, "DEDIT(NEW,V3) \"file name\"", InstrDedit),
         MakeInstructionRecord("SAVE", "SAVE", InstrSave),
         MakeInstructionRecord("QUIT", "QUIT", InstrQuit),
-        MakeInstructionRecord("DRESTORE", kStoreOptions, "DRESTORE(COMMENT=\"text\") name series start end", InstrDrestore),
-        MakeInstructionRecord("INCLUDE", kStoreOptions, "INCLUDE(COMMENT=\"text\") name series start end", InstrInclude),
-        MakeInstructionRecord("RENAME", kStoreOptions, "RENAME(COMMENT=\"text\") name newname", InstrRename),
+        MakeInstructionRecord("DRESTORE", kStoreOptions, "DRESTORE(COMMENT=\"text\") name series start end lines", InstrDrestore),
+        MakeInstructionRecord("INCLUDE", kStoreOptions, "INCLUDE(COMMENT=\"text\") name series start end lines", InstrInclude),
+        MakeInstructionRecord("RENAME", kStoreOptions, "RENAME(COMMENT=\"text\") name newname lines", InstrRename),
         MakeInstructionRecord("DELETE", "DELETE names", InstrDelete),
         MakeInstructionRecord("CATALOG", kCatalogOptions, "CATALOG(UNIT=unit,FULL,LIKE=\"pattern\") names", InstrCatalog),
     };
