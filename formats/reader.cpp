@@ -1,5 +1,7 @@
 #include "formats/reader.h"
 
+#include "formats/portable.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -347,6 +349,7 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatTsd: return std::make_unique<DataPRN>(code);
     case kFormatFree: return std::make_unique<DataFree>();
     case kFormatVosk: return std::make_unique<DataVosk>();
+    case kFormatPortable: return std::make_unique<DataPortable>();
     default: return nullptr;
     }
 }

@@ -7,6 +7,7 @@
 // from memory, deleted ones left out), closes it, and only then renames it over the old
 // name. An error or a break before the rename leaves the old file as it was; the
 // temporary file is removed.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,7 +25,12 @@
 #include "core/text.h"
 #include "core/units.h"
 #include "core/workspace.h"
+#include "formats/cells.h"
+#include "formats/reader.h"
+#include "formats/registry.h"
 #include "formats/vkdfile.h"
+#include "formats/writer.h"
+#include "sources/category/numformat.h"
 #include "instructions/dedit.h"
 #include "sources/formatio/printf.h"
 
@@ -317,6 +323,292 @@ void DeditCatalog(const DeditCatalogRequest& q) {
     UnitPrintf(unit, "\n");
 }
 
+// The values of an entry: from memory, or read from its chain on the file.
+std::vector<double> EntryValues(Dedit& d, const DeditSeries& e) {
+    if (e.inMemory || e.record == 0) return e.values;
+    d.file.SelectSeries(e.record);
+    d.file.CheckDataChain();
+    VkdDataBuffer buffer;
+    buffer.first = d.file.Series().firstData;
+    d.file.UseBuffer(&buffer);
+    std::vector<double> values(static_cast<std::size_t>(std::max<std::int64_t>(e.count, 0)));
+    try {
+        d.file.ReadValues(e.count, values.data());
+    } catch (...) {
+        d.file.UseBuffer(nullptr);
+        throw;
+    }
+    d.file.UseBuffer(nullptr);
+    return values;
+}
+
+// The entries chosen by names (each must be there, else warning 1830) or, without names,
+// by the pattern.
+std::vector<DeditSeries*> SelectForCopy(Dedit& d, const std::vector<std::string>& names, const std::string& like) {
+    std::vector<DeditSeries*> chosen;
+    if (!names.empty()) {
+        for (const std::string& name : names) {
+            if (DeditSeries* e = d.Find(FileName16(name)))
+                chosen.push_back(e);
+            else
+                ReportWarning(1830, name.c_str());
+        }
+        return chosen;
+    }
+    const std::string pattern = like.empty() ? "*" : like;
+    for (DeditSeries& e : d.entries)
+        if (!e.deleted && NameMatchWildcard16(e.name.c_str(), pattern.c_str())) chosen.push_back(&e);
+    return chosen;
+}
+
+// The data file's series handed to a writer, each over its own calendar from entry 1.
+class DeditCopySource final : public ECopySource {
+public:
+    DeditCopySource(Dedit& d, std::vector<DeditSeries*> chosen) : d_(d), chosen_(std::move(chosen)) {}
+    std::int64_t SeriesCount() override {
+        next_ = 0;
+        return static_cast<std::int64_t>(chosen_.size());
+    }
+    void GetSeries(CopySeriesHeader& h, CopyComments& comments) override {
+        if (next_ >= chosen_.size()) return;
+        const DeditSeries& e = *chosen_[next_++];
+        values_ = EntryValues(d_, e);
+        h.calendar = e.calendar;
+        h.first = h.definedFirst = 1;
+        h.last = h.definedLast = static_cast<Entry>(values_.size());
+        h.nonEmpty = values_.empty() ? 0 : 1;
+        h.data = EntryArray<double>(values_.data(), 1, h.last);
+        std::snprintf(h.name, sizeof h.name, "%s", e.name.c_str());
+        comments.count = static_cast<int>(std::min<std::size_t>(e.comments.size(), 2));
+        for (int k = 0; k < comments.count; ++k)
+            std::snprintf(comments.lines[k], sizeof comments.lines[k], "%s", e.comments[static_cast<std::size_t>(k)].c_str());
+    }
+    void GetValue(Entry entry, CopySeriesHeader& h) override {
+        h.value = entry >= 1 && entry <= static_cast<Entry>(values_.size()) ? values_[static_cast<std::size_t>(entry - 1)]
+                                                                          : MissingValue;
+    }
+    int GetOptions(CopyTableOptions&) override { return 1; }
+
+private:
+    Dedit& d_;
+    std::vector<DeditSeries*> chosen_;
+    std::size_t next_ = 0;
+    std::vector<double> values_;
+};
+
+bool PrintFormatAccepted(DataFormatCode c) {
+    return (c >= 101 && c <= 103) || c == 122 || c == 124 || c == 125 || (c >= 127 && c <= 130) || (c >= 141 && c <= 143);
+}
+
+void DeditPrint(const DeditPrintRequest& q) {
+    Dedit& d = Open();
+    const DataFormatCode code = q.format.empty() ? kFormatPortable : FormatFromExtension(q.format.c_str());
+    if (!PrintFormatAccepted(code)) RejectFormatCode(code);
+    std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
+    if (!writer) RejectFormatCode(code);
+    std::string unitName = q.unit.empty() ? (code == kFormatPortable ? "OUTPUT" : "COPY") : q.unit.substr(0, 16);
+    // The portable text is a listing: it may go to the output like any text.
+    const bool listing = code == kFormatPortable;
+    UNIT* unit = OpenUnit(unitName.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText,
+                          listing ? 0 : static_cast<int>(code));
+    if (!unit) AbandonInstruction();
+    const bool output = unit == FindUnit("OUTPUT", kFindOrCreate)->FinalTarget();
+    char picture[257] = "%lf";
+    if (!q.picture.empty()) {
+        std::snprintf(picture, sizeof picture, "%s", q.picture.c_str());
+        if (!PictureToNumberFormat(picture)) std::snprintf(picture, sizeof picture, "%%lf");
+    }
+    writer->SetPicture(picture);
+    writer->SetUnit(unit);
+    DeditCopySource source(d, SelectForCopy(d, q.names, q.like));
+    writer->Copy(source);
+    if (!output && unit->IsOpen() && !unit->IsFixed()) unit->Close();
+}
+
+// A file of another format read into the data file: each series it holds (by the LIKE
+// pattern, or only those already on the data file with REFRESH) becomes an entry.
+class DeditTarget final : public EDataTarget {
+public:
+    DeditTarget(Dedit& d, const DeditImportRequest& q) : d_(d), q_(q) {}
+    double TransformValue(double v) override { return q_.missingGiven && v == q_.missing ? MissingValue : v; }
+    Entry FirstEntry() override { return 1; }
+    int FlushAtEnd() override { return 1; }
+    void StoreValue(Entry e, ValueAccumulator&) override;
+    void BeginSeries(ValueAccumulator& acc) override;
+    int ConfirmDates() override;
+    int AcceptSeries(ValueAccumulator& acc, const char* name) override;
+    int PrepareSeries(ValueAccumulator&) override {
+        reader->targetCalendar = reader->fileCalendar;
+        reader->mappingMode = kMapSame;
+        return current_ != nullptr;
+    }
+    void StoreSeries(ValueAccumulator&, const CalendarInfo& calendar, const SeriesReadHeader* header) override;
+
+private:
+    Dedit& d_;
+    const DeditImportRequest& q_;
+    DeditSeries* current_ = nullptr;
+};
+
+int DeditTarget::AcceptSeries(ValueAccumulator& acc, const char* fileName) {
+    char name[kCellTextSize];
+    std::snprintf(name, sizeof name, "%s", fileName ? fileName : "");
+    StripQuotes(name);
+    std::snprintf(acc.name, sizeof acc.name, "%.16s", name);
+    const bool wanted = q_.refresh ? d_.Find(FileName16(name)) != nullptr
+                                   : NameMatchWildcard16(name, q_.like.empty() ? "*" : q_.like.c_str());
+    if (!wanted) acc.skip = true;
+    return wanted ? 1 : 0;
+}
+
+int DeditTarget::ConfirmDates() {
+    reader->targetCalendar = reader->fileCalendar;
+    if (reader->fileCalendar.type == kCalUndated && reader->fileCalendar.panelKind == kPanelNone) {
+        if (q_.workspaceCalendar) {
+            reader->targetCalendar = WorkspaceCalendar;
+        } else {
+            CalendarInfo c = DefaultCalendar();
+            c.startYear = 1900;
+            reader->targetCalendar = c;
+        }
+    }
+    return 1;
+}
+
+void DeditTarget::BeginSeries(ValueAccumulator& acc) {
+    const std::string name = FileName16(acc.name);
+    current_ = d_.Find(name);
+    if (!current_) {
+        d_.entries.emplace_back();
+        current_ = &d_.entries.back();
+    }
+    current_->name = name;
+    current_->inMemory = true;
+    current_->values.assign(static_cast<std::size_t>(std::max<std::int64_t>(reader->valueCount, 0)), MissingValue);
+    current_->count = static_cast<std::int64_t>(current_->values.size());
+    d_.modified = true;
+    ConfirmDates();
+}
+
+void DeditTarget::StoreValue(Entry e, ValueAccumulator& acc) {
+    if (!current_ || e < 1) return;
+    if (e > static_cast<Entry>(current_->values.size())) current_->values.resize(static_cast<std::size_t>(e), MissingValue);
+    current_->values[static_cast<std::size_t>(e - 1)] = acc.value;
+    current_->count = static_cast<std::int64_t>(current_->values.size());
+}
+
+void DeditTarget::StoreSeries(ValueAccumulator&, const CalendarInfo& calendar, const SeriesReadHeader* header) {
+    if (!current_) return;
+    current_->calendar = calendar.type == kCalUndated && calendar.panelKind == kPanelNone ? reader->targetCalendar : calendar;
+    current_->calendar.calendarSet = 0;
+    if (header && header->commentCount > 0) {
+        current_->comments.clear();
+        for (int k = 0; k < header->commentCount && k < 2; ++k) current_->comments.emplace_back(header->comments[k]);
+    }
+    current_ = nullptr;
+}
+
+bool ImportFormatAccepted(DataFormatCode c) {
+    return (c >= 101 && c <= 103) || (c >= 106 && c <= 108) || (c >= 121 && c <= 128) || (c >= 133 && c <= 135) ||
+           c == 144;
+}
+
+void DeditImport(const DeditImportRequest& q) {
+    Dedit& d = Open();
+    DataFormatCode code = FormatFromExtension(q.format.c_str());
+    if (!ImportFormatAccepted(code)) RejectFormatCode(code);
+    std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
+    if (!reader) RejectFormatCode(code);
+    UNIT* unit = nullptr;
+    if (FormatFlags(code) & kCapNamedUnit) {
+        std::string name = q.unit.empty() ? "DATA" : q.unit.substr(0, 16);
+        if (FormatNeedsOwnFile(code)) {
+            UNIT* existing = FindUnit(name.c_str(), kFindWithFile);
+            if (StrCmpNoCase(name.c_str(), "INPUT") == 0 || (existing && existing->IsFixed()))
+                RaiseErrorHere(1837, name.c_str());
+        }
+        unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
+        if (!unit) AbandonInstruction();
+    }
+    reader->topRow = q.top > 0 ? q.top - 1 : std::max<std::int64_t>(q.skip, 0);
+    reader->firstDataRow = reader->topRow;
+    reader->leftColumn = q.left > 0 ? q.left - 1 : 0;
+    reader->rightColumn = q.right > 0 ? q.right - 1 : -999;
+    reader->bottomRow = q.bottom > 0 ? q.bottom - 1 : -999;
+    reader->organization = q.organization;
+    if (q.organization == 1 && !reader->AllowsOrganization1()) reader->organization = 0;
+    reader->labels = 1;
+    reader->ParseDateFormat(q.dateForm.empty() ? nullptr : q.dateForm.c_str());
+    reader->fileDates = 0;
+    if (!q.sheet.empty()) {
+        reader->sheetGiven = 1;
+        reader->sheetName = q.sheet;
+    }
+    reader->SetUnit(unit);
+    DeditTarget target(d, q);
+    reader->target = &target;
+    target.reader = reader.get();
+    reader->ReadInto(target);
+    if (unit && unit->IsOpen() && !unit->IsFixed()) unit->Close();
+}
+
+// UPDATE: values read from the input put at entries f..l of the series (l open: as many
+// as the input gives), the series growing at either end as needed.
+void DeditUpdate(const DeditUpdateRequest& q) {
+    Dedit& d = Open();
+    DeditSeries* e = d.Find(FileName16(q.name));
+    if (!e) RaiseErrorHere(1830, q.name.c_str());
+    const std::vector<double> old = EntryValues(d, *e);
+    const std::int64_t n = static_cast<std::int64_t>(old.size());
+    const CalendarInfo& K = e->calendar;
+    const auto given = [&](int k) { return k < q.dateCount && q.dates[k] != kNotGiven; };
+    char frequency[80];
+    Entry f = n + 1, l = kNotGiven;
+    const bool appending = q.dateCount < 1 || K.panelKind != kPanelNone;
+    if (!appending) {
+        if (K.type == kCalUndated || K.type == kCalIrregular) {
+            if (!given(0)) RaiseErrorHere(1846, DescribeFrequency(K, frequency, sizeof frequency));
+            f = q.dates[0];
+            if (given(1)) l = q.dates[1];
+        } else {
+            const int fields = K.type == kCalPeriodsPerYear ? 2 : 3;
+            for (int k = 0; k < fields; ++k)
+                if (!given(k)) RaiseErrorHere(1846, DescribeFrequency(K, frequency, sizeof frequency));
+            const auto entryOf = [&](int at) {
+                CalendarDate date;
+                date.year = static_cast<std::int32_t>(q.dates[at]);
+                date.period = static_cast<std::int32_t>(q.dates[at + 1]);
+                date.day = fields == 3 ? static_cast<std::int32_t>(q.dates[at + 2]) : 1;
+                date.fields = fields;
+                return DateToEntry(K, date);
+            };
+            f = entryOf(0);
+            bool lastGiven = true;
+            for (int k = fields; k < 2 * fields; ++k) lastGiven = lastGiven && given(k);
+            if (lastGiven) l = entryOf(fields);
+        }
+    }
+    if (l != kNotGiven && l < f) RaiseErrorHere(511, static_cast<long>(f), static_cast<long>(l));
+    std::vector<double> read;
+    double v = 0;
+    for (Entry t = f; l == kNotGiven || t <= l; ++t) {
+        if (!q.readValue(v, l == kNotGiven)) break;
+        read.push_back(v);
+    }
+    const Entry lastRead = f + static_cast<Entry>(read.size()) - 1;
+    const Entry last = std::max<Entry>(l != kNotGiven ? l : lastRead, n);
+    const Entry w = std::min<Entry>(f, 1);
+    std::vector<double> values(static_cast<std::size_t>(std::max<Entry>(last - w + 1, 0)), MissingValue);
+    for (Entry t = 1; t <= n; ++t) values[static_cast<std::size_t>(t - w)] = old[static_cast<std::size_t>(t - 1)];
+    for (std::size_t k = 0; k < read.size(); ++k) values[static_cast<std::size_t>(f - w) + k] = read[k];
+    e->values = std::move(values);
+    e->count = static_cast<std::int64_t>(e->values.size());
+    e->calendar = CalendarStartingAt(w, K);
+    e->calendar.calendarSet = 0;
+    e->inMemory = true;
+    d.modified = true;
+}
+
 // Also a step of the workspace reset: the file being edited is dropped without saving.
 void DeditReset() { Editing().reset(); }
 
@@ -331,6 +623,9 @@ void InstallDeditActions() {
     h.rename = DeditRename;
     h.remove = DeditRemove;
     h.catalog = DeditCatalog;
+    h.print = DeditPrint;
+    h.import = DeditImport;
+    h.update = DeditUpdate;
     h.reset = DeditReset;
     RegisterWorkspaceReset(kResetDataEditing, DeditReset);
 }

@@ -1,5 +1,7 @@
 #include "formats/writer.h"
 
+#include "formats/portable.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -348,6 +350,7 @@ std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
     case kFormatTsd: return std::make_unique<CopyTDF>();
     case kFormatFree: return std::make_unique<CopyFree>();
     case kFormatVosk: return std::make_unique<CopyVosk>();
+    case kFormatPortable: return std::make_unique<CopyPortable>();
     default: return nullptr;
     }
 }

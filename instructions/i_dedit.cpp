@@ -4,7 +4,9 @@
 // request to the editing object through DeditActions.
 #include "instructions/dedit.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/matrix.h"
@@ -46,6 +48,58 @@ constexpr OptionDescriptor kCatalogOptions[] = {
 constexpr int kOptUnit = OptionIndex(kCatalogOptions, "UNIT");
 constexpr int kOptFull = OptionIndex(kCatalogOptions, "FULL");
 constexpr int kOptLike = OptionIndex(kCatalogOptions, "LIKE");
+
+constexpr OptionDescriptor kPrtOptions[] = {
+    {"UNIT", OptionKind::Text, 0, nullptr, 0},
+    {"FORMAT", OptionKind::Text, 0, nullptr, 0},
+    {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS", 2},
+    {"ACROSS", OptionKind::Integer, 0, nullptr, 4},
+    {"VERBOSE", OptionKind::Switch, 0, nullptr, 0},
+    {"PICTURE", OptionKind::Text, 0, nullptr, 0},
+    {"LIKE", OptionKind::Text, 0, nullptr, 0},
+    {"SERIES", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kPrtUnit = OptionIndex(kPrtOptions, "UNIT");
+constexpr int kPrtFormat = OptionIndex(kPrtOptions, "FORMAT");
+constexpr int kPrtOrganization = OptionIndex(kPrtOptions, "ORGANIZATION");
+constexpr int kPrtPicture = OptionIndex(kPrtOptions, "PICTURE");
+constexpr int kPrtLike = OptionIndex(kPrtOptions, "LIKE");
+
+constexpr OptionDescriptor kStoreFileOptions[] = {
+    {"CLASS", OptionKind::Integer, 0, nullptr, 0},
+    {"CONVERT", OptionKind::Text, 0, nullptr, 0},
+    {"NUMBER", OptionKind::Integer, 0, nullptr, 0},
+    {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS MULTILINE", 2},
+    {"ADDDATES", OptionKind::Switch, 0, nullptr, 1},
+    {"MISSING", OptionKind::Real, 0, nullptr, 0},
+    {"UNIT", OptionKind::Text, 0, nullptr, 0},
+    {"LIKE", OptionKind::Text, 0, nullptr, 0},
+    {"SQL", OptionKind::Text, 0, nullptr, 0},
+    {"SHEET", OptionKind::Text, 0, nullptr, 0},
+    {"REFRESH", OptionKind::Switch, 0, nullptr, 0},
+    {"QUERY", OptionKind::Text, 0, nullptr, 0},
+    {"DATEFORM", OptionKind::Text, 0, nullptr, 0},
+    {"SKIP", OptionKind::Integer, 0, nullptr, 0},
+    {"TOP", OptionKind::Integer, 0, nullptr, 0},
+    {"LEFT", OptionKind::Integer, 0, nullptr, 0},
+    {"BOTTOM", OptionKind::Integer, 0, nullptr, 0},
+    {"RIGHT", OptionKind::Integer, 0, nullptr, 0},
+    {"SERIES", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kStoConvert = OptionIndex(kStoreFileOptions, "CONVERT");
+constexpr int kStoOrganization = OptionIndex(kStoreFileOptions, "ORGANIZATION");
+constexpr int kStoAdd = OptionIndex(kStoreFileOptions, "ADDDATES");
+constexpr int kStoMissing = OptionIndex(kStoreFileOptions, "MISSING");
+constexpr int kStoUnit = OptionIndex(kStoreFileOptions, "UNIT");
+constexpr int kStoLike = OptionIndex(kStoreFileOptions, "LIKE");
+constexpr int kStoSheet = OptionIndex(kStoreFileOptions, "SHEET");
+constexpr int kStoRefresh = OptionIndex(kStoreFileOptions, "REFRESH");
+constexpr int kStoDateForm = OptionIndex(kStoreFileOptions, "DATEFORM");
+constexpr int kStoSkip = OptionIndex(kStoreFileOptions, "SKIP");
+constexpr int kStoTop = OptionIndex(kStoreFileOptions, "TOP");
+constexpr int kStoLeft = OptionIndex(kStoreFileOptions, "LEFT");
+constexpr int kStoBottom = OptionIndex(kStoreFileOptions, "BOTTOM");
+constexpr int kStoRight = OptionIndex(kStoreFileOptions, "RIGHT");
 
 const DeditHooks& Actions() {
     const DeditHooks& h = DeditActions();
@@ -182,6 +236,131 @@ void InstrCatalog() {
     h.catalog(q);
 }
 
+void InstrPrtdata() {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    DeditPrintRequest q;
+    q.unit = TextOption(p, kPrtUnit);
+    q.format = TextOption(p, kPrtFormat);
+    q.picture = TextOption(p, kPrtPicture);
+    q.like = TextOption(p, kPrtLike);
+    const std::int64_t organization = p.OptionInteger(kPrtOrganization);
+    q.organization = organization == 2 || organization == 4 ? 1 : 0;
+    for (int i = 1; i <= p.ParameterCount(); ++i)
+        if (p.ParameterGiven(i)) q.names.push_back(NameParameter(p, i));
+    h.print(q);
+}
+
+// STORE series ...: workspace series (all of them when none is listed) over their whole
+// defined range, each under its own name. STORE(CONVERT=format): the series of a file of
+// that format.
+void InstrStore() {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    if (p.OptionGiven(kStoConvert)) {
+        DeditImportRequest q;
+        q.format = TextOption(p, kStoConvert);
+        q.unit = TextOption(p, kStoUnit);
+        q.workspaceCalendar = p.Switch(kStoAdd);
+        if (p.OptionGiven(kStoMissing) && p.OptionReal(kStoMissing)) {
+            q.missingGiven = true;
+            q.missing = *p.OptionReal(kStoMissing);
+        }
+        q.like = TextOption(p, kStoLike);
+        q.refresh = p.Switch(kStoRefresh);
+        q.sheet = TextOption(p, kStoSheet);
+        q.dateForm = TextOption(p, kStoDateForm);
+        q.skip = p.OptionInteger(kStoSkip);
+        q.top = p.OptionInteger(kStoTop);
+        q.left = p.OptionInteger(kStoLeft);
+        q.bottom = p.OptionInteger(kStoBottom);
+        q.right = p.OptionInteger(kStoRight);
+        const std::int64_t organization = p.OptionInteger(kStoOrganization);
+        q.organization = organization == 2 || organization == 4 ? 1 : 0;
+        h.import(q);
+        return;
+    }
+    std::vector<SERIES*> list;
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        if (!p.ParameterGiven(i)) continue;
+        SERIES* s = p.SeriesNamed(i, false, "Using");
+        if (!s) p.BadInput();
+        list.push_back(s);
+    }
+    if (list.empty()) {
+        SERIES** all = nullptr;
+        const std::int64_t count = ResolveSeriesList(0, nullptr, all);
+        for (std::int64_t i = 0; i < count; ++i) list.push_back(all[i]);
+    }
+    for (SERIES* s : list) {
+        DeditStoreRequest q;
+        q.series = s;
+        h.store(q);
+    }
+}
+
+// The numbers of the lines after UPDATE, one at a time; an empty line ends them when the
+// last entry is open, and the end of the program's text always does. A token that is no
+// number is error 1840.
+bool lineHasValues = false;
+
+bool NextInputValue(double& value, bool untilEmptyLine) {
+    TextSource* source = CurrentSource();
+    if (!source) return false;
+    for (;;) {
+        int c = source->PeekChar();
+        while (c == ' ' || c == '\t' || c == ',') {
+            source->GetChar();
+            c = source->PeekChar();
+        }
+        if (c < 0) return false;
+        if (c == '\n') {
+            source->GetChar();
+            const bool empty = !lineHasValues;
+            lineHasValues = false;
+            if (empty && untilEmptyLine) return false;
+            continue;
+        }
+        char token[kMaxLineLength + 1];
+        int n = 0;
+        while (c >= 0 && c != '\n' && c != ' ' && c != '\t' && c != ',' && n < kMaxLineLength) {
+            token[n++] = static_cast<char>(source->GetChar());
+            c = source->PeekChar();
+        }
+        token[n] = '\0';
+        char* end = nullptr;
+        value = std::strtod(token, &end);
+        if (end == token || *end != '\0') RaiseErrorHere(1840, "a number", token);
+        lineHasValues = true;
+        return true;
+    }
+}
+
+void InstrUpdate() {
+    const InstructionView p;
+    const DeditHooks& h = Actions();
+    DeditUpdateRequest q;
+    q.name = NameParameter(p, 1);
+    if (q.name.empty()) p.BadInput();
+    q.dateCount = p.ParameterCount() - 1;
+    for (int i = 2; i <= p.ParameterCount() && i <= 7; ++i)
+        q.dates[i - 2] = p.ParameterGiven(i) ? p.ParameterInteger(i) : kNotGiven;
+    // The values start on the line after the instruction.
+    if (TextSource* source = CurrentSource())
+        for (int c = source->GetChar(); c >= 0 && c != '\n'; c = source->GetChar()) {
+        }
+    q.readValue = NextInputValue;
+    lineHasValues = false;
+    h.update(q);
+    // The rest of a line whose values were not all taken is dropped.
+    if (TextSource* source = CurrentSource()) {
+        if (lineHasValues)
+            for (int c = source->GetChar(); c >= 0 && c != '\n'; c = source->GetChar()) {
+            }
+        source->PushChar('\n');
+    }
+}
+
 }  // namespace
 
 std::span<const InstructionRecord> DeditInstructionRecords() {
@@ -194,6 +373,9 @@ std::span<const InstructionRecord> DeditInstructionRecords() {
         MakeInstructionRecord("RENAME", kStoreOptions, "RENAME(COMMENT=\"text\") name newname lines", InstrRename),
         MakeInstructionRecord("DELETE", "DELETE names", InstrDelete),
         MakeInstructionRecord("CATALOG", kCatalogOptions, "CATALOG(UNIT=unit,FULL,LIKE=\"pattern\") names", InstrCatalog),
+        MakeInstructionRecord("PRTDATA", kPrtOptions, "PRTDATA(UNIT=unit,FORMAT=format,LIKE=\"pattern\") names", InstrPrtdata),
+        MakeInstructionRecord("STORE", kStoreFileOptions, "STORE(CONVERT=format,UNIT=unit) series ...", InstrStore),
+        MakeInstructionRecord("UPDATE", "UPDATE name dates  (the values follow on the next lines)", InstrUpdate),
     };
     return kRecords;
 }
