@@ -168,28 +168,32 @@ void UserSeriesTarget::FinishRead() {
 
 }  // namespace
 
+UNIT* OpenReaderUnit(DataFormatCode code, const std::string& given) {
+    const std::uint32_t flags = FormatFlags(code);
+    if (!(flags & kCapNamedUnit)) return nullptr;
+    const std::string name = UnitName(given, "DATA");
+    UNIT* unit = nullptr;
+    if (flags & kCapUnitExists) {
+        unit = FindUnit(name.c_str(), kFindOrRaise);
+    } else {
+        if (FormatNeedsOwnFile(code)) {
+            UNIT* existing = FindUnit(name.c_str(), kFindWithFile);
+            if (StrCmpNoCase(name.c_str(), "INPUT") == 0 || (existing && existing->IsFixed()))
+                RaiseErrorHere(1837, name.c_str());
+        }
+        unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
+    }
+    if (!unit) AbandonInstruction();
+    return unit;
+}
+
 void ReadDataRequest(const DataRequest& q) {
     const DataFormatCode code = q.format.empty() ? kFormatFree : FormatFromExtension(q.format.c_str());
     if (!DataFormatAccepted(code)) RejectFormatCode(code);
     std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
     if (!reader) RejectFormatCode(code);
 
-    UNIT* unit = nullptr;
-    const std::uint32_t flags = FormatFlags(code);
-    if (flags & kCapNamedUnit) {
-        const std::string name = UnitName(q.unit, "DATA");
-        if (flags & kCapUnitExists) {
-            unit = FindUnit(name.c_str(), kFindOrRaise);
-        } else {
-            if (FormatNeedsOwnFile(code)) {
-                UNIT* existing = FindUnit(name.c_str(), kFindWithFile);
-                if (StrCmpNoCase(name.c_str(), "INPUT") == 0 || (existing && existing->IsFixed()))
-                    RaiseErrorHere(1837, name.c_str());
-            }
-            unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
-        }
-        if (!unit) AbandonInstruction();
-    }
+    UNIT* unit = OpenReaderUnit(code, q.unit);
 
     reader->verbose = q.verbose ? 1 : 0;
     reader->blankIsMissing = q.blankIsMissing ? 1 : 0;

@@ -1,9 +1,18 @@
 // DATA and COPY carried out by the readers and writers of the data formats.
 #pragma once
+#include <string>
+
+#include "formats/registry.h"
 #include "instructions/data_copy.h"
+
+class UNIT;
 
 // Reads the request's series from its unit, by the reader of its format.
 void ReadDataRequest(const DataRequest& request);
+// The unit a reader of the format reads from (the given name, else DATA), opened; null
+// for a format that reads no unit. 1837 for a format that needs a file of its own given
+// INPUT or a fixed unit; the instruction ends when the unit cannot be opened.
+UNIT* OpenReaderUnit(DataFormatCode code, const std::string& unitName);
 // Writes the request's series to its unit, by the writer of its format.
 void WriteCopyRequest(const CopyRequest& request);
 

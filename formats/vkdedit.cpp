@@ -26,6 +26,7 @@
 #include "core/units.h"
 #include "core/workspace.h"
 #include "formats/cells.h"
+#include "formats/dataexchange.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/vkdfile.h"
@@ -519,17 +520,7 @@ void DeditImport(const DeditImportRequest& q) {
     if (!ImportFormatAccepted(code)) RejectFormatCode(code);
     std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
     if (!reader) RejectFormatCode(code);
-    UNIT* unit = nullptr;
-    if (FormatFlags(code) & kCapNamedUnit) {
-        std::string name = q.unit.empty() ? "DATA" : q.unit.substr(0, 16);
-        if (FormatNeedsOwnFile(code)) {
-            UNIT* existing = FindUnit(name.c_str(), kFindWithFile);
-            if (StrCmpNoCase(name.c_str(), "INPUT") == 0 || (existing && existing->IsFixed()))
-                RaiseErrorHere(1837, name.c_str());
-        }
-        unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
-        if (!unit) AbandonInstruction();
-    }
+    UNIT* unit = OpenReaderUnit(code, q.unit);
     reader->topRow = q.top > 0 ? q.top - 1 : std::max<std::int64_t>(q.skip, 0);
     reader->firstDataRow = reader->topRow;
     reader->leftColumn = q.left > 0 ? q.left - 1 : 0;
