@@ -1,5 +1,6 @@
 #include "framework/application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -99,6 +100,8 @@ EApplication::EApplication(int& argc, char** argv, const std::vector<plat::MenuL
 }
 
 EApplication::~EApplication() {
+    // Documents still open go with the application, without questions.
+    for (EDocument* d : Documents()) d->DeleteSelf();
     if (theApplication == this) theApplication = nullptr;
     plat::SetOwnerWindow(nullptr);
     frame_.reset();
@@ -154,8 +157,53 @@ int EApplication::CheckBreak(int force) {
     return 0;
 }
 
-bool EApplication::DoDocumentCommand(int) {
-    return false;
+bool EApplication::DoDocumentCommand(int command) {
+    if (command == 10067) {
+        CloseAll();
+        return true;
+    }
+    EDocument* active = Active();
+    if (command == 10068) {
+        if (active) {
+            active->keepOpen = !active->keepOpen;
+            active->menusDirty = 1;
+        }
+        return true;
+    }
+    if (command >= 25001 && command <= 25100) {
+        const auto files = RecentFiles();
+        const size_t index = static_cast<size_t>(command - 25001);
+        if (index < files.size()) OpenRecentFile(files[index].path, files[index].kind);
+        return true;
+    }
+    if (command >= 26001 && command <= 26100) {
+        UseRecentDirectory(command - 26001);
+        return true;
+    }
+    return active && active->RunCommand(command);
+}
+
+void EApplication::UpdateMenus() {
+    Broadcast(1027, 0);
+    if (EDocument* active = Active()) active->UpdateMenus();
+}
+
+void EApplication::SetMenuItem(int command, int enabled, const std::string* text, int check) {
+    if (!frame_) return;
+    plat::GuiCall([&] {
+        QAction* action = frame_->Action(command);
+        if (!action) return;
+        action->setEnabled(enabled != 0);
+        if (text) {
+            QString t = plat::ToQt(*text);
+            t.replace(QChar('\b'), QChar('\t'));
+            action->setText(t);
+        }
+        if (check >= 0) {
+            action->setCheckable(true);
+            action->setChecked(check == 1);
+        }
+    });
 }
 
 bool EApplication::Exit() {
@@ -167,11 +215,12 @@ bool EApplication::Exit() {
 }
 
 bool EApplication::CloseFrame() {
-    return true;
+    return CloseDocuments(nullptr, false);
 }
 
 void EApplication::SetStatusText(const std::string& text) {
-    if (frame_) frame_->Status()->SetText(plat::ToQt(text));
+    if (!frame_) return;
+    plat::GuiCall([&] { frame_->Status()->SetText(plat::ToQt(text)); });
 }
 
 void EApplication::TileWindows(bool horizontal) {

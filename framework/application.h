@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/document.h"
 #include "platform/gui/frame.h"
 
 class QApplication;
@@ -37,12 +38,12 @@ ButtonSize ToolbarButtonSize(int screenWidth, int screenHeight);
 // The frame's caption.
 inline constexpr const char* kProductTitle = "Vosk";
 
-class EApplication {
+class EApplication : public EDocumentMaster {
 public:
     // Makes the Qt application (argc and argv are handed to it) and the frame window
     // with the menu bar of the table.
     EApplication(int& argc, char** argv, const std::vector<plat::MenuLine>& menu);
-    virtual ~EApplication();
+    ~EApplication() override;
     EApplication(const EApplication&) = delete;
     EApplication& operator=(const EApplication&) = delete;
 
@@ -78,15 +79,24 @@ public:
     virtual bool DoDocumentCommand(int command);
     // The Exit command: false when a window refused to close.
     virtual bool Exit();
-    // Refreshes the menu states after a command.
-    virtual void UpdateMenus() {}
-    // Asked when the frame is to close; false keeps it open.
+    // Refreshes the menu states after a command: every document hears of it (1027), then
+    // the active document brings its items up to date.
+    virtual void UpdateMenus();
+    virtual void UpdateApplicationMenus() {}
+    virtual bool WantsMenuRefresh() const { return true; }
+    // Asked when the frame is to close: every document is closed (each asking about its
+    // changes, also while a run is busy); false keeps the frame.
     virtual bool CloseFrame();
+    // Sets a menu item: enabled (or not), its text when given (a backspace before the key
+    // text), checked when check is 0 or 1 (-1 leaves it).
+    void SetMenuItem(int command, int enabled, const std::string* text, int check);
 
     void SetStatusText(const std::string& text);
 
     std::atomic<int> busy{0};
     std::atomic<int> modal{0};
+    // 0 arrow, 1 wait cursor, 2 and 3 the drag cursors.
+    std::atomic<int> cursorState{0};
 
 private:
     void TileWindows(bool horizontal);

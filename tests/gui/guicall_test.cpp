@@ -10,21 +10,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "modal.h"
 #include "platform/gui/guicall.h"
 
 namespace {
 
-// Runs the GUI thread's events until done is set (or a generous time has passed).
-void ServeUntil(const std::atomic<bool>& done) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (done.load()) loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 class GuiCallTest : public testing::Test {
 protected:

@@ -1,9 +1,12 @@
-// Answers the next modal box or dialog with a key, as a user would.
+// Helpers of the window tests: answering modal boxes as a user would, serving the GUI
+// thread while another thread works.
 #pragma once
 #include <QApplication>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 
 // Waits (on the GUI thread) for a modal widget to appear, then gives it to act.
@@ -22,4 +25,16 @@ inline void WhenModal(std::function<void(QWidget*)> act) {
 
 inline void PressWhenModal(Qt::Key key) {
     WhenModal([key](QWidget* modal) { QTest::keyClick(modal, key); });
+}
+
+// Runs the GUI thread's events until done is set (or a generous time has passed).
+inline void ServeUntil(const std::atomic<bool>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done.load()) loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
 }

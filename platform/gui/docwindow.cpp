@@ -1,0 +1,289 @@
+#include "platform/gui/docwindow.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "platform/gui/qtext.h"
+
+namespace plat {
+
+namespace {
+
+int VirtualKey(int key) {
+    switch (key) {
+        case Qt::Key_Backspace: return kKeyBack;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: return kKeyTab;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return kKeyReturn;
+        case Qt::Key_Escape: return kKeyEscape;
+        case Qt::Key_Space: return kKeySpace;
+        case Qt::Key_PageUp: return kKeyPageUp;
+        case Qt::Key_PageDown: return kKeyPageDown;
+        case Qt::Key_End: return kKeyEnd;
+        case Qt::Key_Home: return kKeyHome;
+        case Qt::Key_Left: return kKeyLeft;
+        case Qt::Key_Up: return kKeyUp;
+        case Qt::Key_Right: return kKeyRight;
+        case Qt::Key_Down: return kKeyDown;
+        case Qt::Key_Delete: return kKeyDelete;
+        default: break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
+    return 0;
+}
+
+std::uint64_t MouseKeys(const QMouseEvent* e) {
+    std::uint64_t keys = 0;
+    if (e->buttons() & Qt::LeftButton) keys |= kMouseLeft;
+    if (e->modifiers() & Qt::ShiftModifier) keys |= kMouseShift;
+    if (e->modifiers() & Qt::ControlModifier) keys |= kMouseControl;
+    return keys;
+}
+
+std::int64_t Packed(const QPointF& p) {
+    return PackPoint(static_cast<int>(p.x()), static_cast<int>(p.y()));
+}
+
+// Closing the sub-window asks the document: the window procedure's close handling
+// decides, and destroys the window itself when the document closes.
+class CloseFilter : public QObject {
+public:
+    explicit CloseFilter(DocumentWindow* window) : QObject(window), window_(window) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Close) return false;
+        e->ignore();
+        window_->Send(kMsgClose);
+        return true;
+    }
+
+private:
+    DocumentWindow* window_;
+};
+
+}  // namespace
+
+DocumentView::DocumentView(DocumentWindow* owner) : QWidget(owner), owner_(owner) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAutoFillBackground(true);
+    setPalette(QPalette(QPalette().color(QPalette::Base)));
+    setMouseTracking(false);
+}
+
+void DocumentView::paintEvent(QPaintEvent* e) {
+    QPainter painter(this);
+    const QRect r = e->rect();
+    owner_->painter_ = &painter;
+    owner_->paintRect_ = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    owner_->Send(kMsgPaint);
+    owner_->painter_ = nullptr;
+}
+
+void DocumentView::resizeEvent(QResizeEvent*) {
+    owner_->Send(kMsgSize, 0, PackPoint(width(), height()));
+}
+
+void DocumentView::focusInEvent(QFocusEvent*) {
+    owner_->Send(kMsgSetFocus);
+}
+
+void DocumentView::focusOutEvent(QFocusEvent*) {
+    owner_->Send(kMsgKillFocus);
+}
+
+void DocumentView::keyPressEvent(QKeyEvent* e) {
+    if (const int vk = VirtualKey(e->key())) owner_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk));
+    const std::string text = FromQt(e->text());
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 32 || c == '\r' || c == '\b' || c == '\t')
+            owner_->Send(kMsgChar, static_cast<unsigned char>(c));
+}
+
+void DocumentView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    owner_->timer_->start();
+    owner_->Send(kMsgLButtonDown, MouseKeys(e), Packed(e->position()));
+}
+
+void DocumentView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) owner_->Send(kMsgLButtonDblClk, MouseKeys(e), Packed(e->position()));
+}
+
+void DocumentView::mouseMoveEvent(QMouseEvent* e) {
+    owner_->Send(kMsgMouseMove, MouseKeys(e), Packed(e->position()));
+}
+
+void DocumentView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    owner_->timer_->stop();
+    owner_->Send(kMsgLButtonUp, MouseKeys(e), Packed(e->position()));
+}
+
+void DocumentView::wheelEvent(QWheelEvent* e) {
+    owner_->Send(kMsgMouseWheel, static_cast<std::uint64_t>(static_cast<std::int64_t>(e->angleDelta().y())));
+}
+
+void DocumentView::contextMenuEvent(QContextMenuEvent* e) {
+    owner_->Send(kMsgContextMenu, 0, PackPoint(e->pos().x(), e->pos().y()));
+}
+
+DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
+    view_ = new DocumentView(this);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(view_, 0, 0);
+    bars_[kBarHorizontal] = new QScrollBar(Qt::Horizontal, this);
+    bars_[kBarVertical] = new QScrollBar(Qt::Vertical, this);
+    grid->addWidget(bars_[kBarVertical], 0, 1);
+    grid->addWidget(bars_[kBarHorizontal], 1, 0);
+    for (int bar : {kBarHorizontal, kBarVertical}) {
+        QScrollBar* sb = bars_[bar];
+        sb->setRange(0, 0);
+        sb->setEnabled(false);
+        const int message = bar == kBarHorizontal ? kMsgHScroll : kMsgVScroll;
+        connect(sb, &QScrollBar::actionTriggered, this, [this, sb, message](int action) {
+            if (settingBar_) return;
+            int code = kScrollEnd;
+            switch (action) {
+                case QAbstractSlider::SliderSingleStepSub: code = kScrollLineUp; break;
+                case QAbstractSlider::SliderSingleStepAdd: code = kScrollLineDown; break;
+                case QAbstractSlider::SliderPageStepSub: code = kScrollPageUp; break;
+                case QAbstractSlider::SliderPageStepAdd: code = kScrollPageDown; break;
+                case QAbstractSlider::SliderMove: code = kScrollThumbTrack; break;
+                case QAbstractSlider::SliderToMinimum: code = kScrollTop; break;
+                case QAbstractSlider::SliderToMaximum: code = kScrollBottom; break;
+                default: return;
+            }
+            Send(message, static_cast<std::uint64_t>(code), sb->sliderPosition());
+        });
+    }
+    timer_ = new QTimer(this);
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, [this] { Send(kMsgTimer, 1); });
+
+    sub_ = area->addSubWindow(this);
+    sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub_->installEventFilter(new CloseFilter(this));
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        const bool mine = w && w == sub_;
+        if (mine == active_) return;
+        active_ = mine;
+        Send(kMsgMdiActivate, mine ? 1 : 0);
+    });
+}
+
+DocumentWindow::~DocumentWindow() = default;
+
+std::int64_t DocumentWindow::Send(int message, std::uint64_t wParam, std::int64_t lParam) {
+    // A copy: the procedure may end its document, which clears procedure_ meanwhile.
+    const WindowProcedure procedure = procedure_;
+    return procedure ? procedure(message, wParam, lParam) : 0;
+}
+
+WinRect DocumentWindow::ClientRect() const {
+    return {0, 0, view_->width(), view_->height()};
+}
+
+void DocumentWindow::Invalidate(const WinRect* rect) {
+    if (!rect) view_->update();
+    else view_->update(QRect(rect->left, rect->top, rect->Width(), rect->Height()));
+}
+
+WinRect DocumentWindow::ScrollPixels(const WinRect& rect, int dx, int dy) {
+    const QRect r(rect.left, rect.top, rect.Width(), rect.Height());
+    view_->scroll(dx, dy, r);
+    WinRect uncovered = rect;
+    if (dy > 0) uncovered.bottom = std::min(rect.bottom, rect.top + dy);
+    else if (dy < 0) uncovered.top = std::max(rect.top, rect.bottom + dy);
+    if (dx > 0) uncovered.right = std::min(rect.right, rect.left + dx);
+    else if (dx < 0) uncovered.left = std::max(rect.left, rect.right + dx);
+    return uncovered;
+}
+
+void DocumentWindow::SetScrollInfo(int bar, std::int64_t min, std::int64_t max, std::int64_t page, std::int64_t position,
+                                   bool disableNoScroll) {
+    QScrollBar* sb = bars_[bar == kBarHorizontal ? kBarHorizontal : kBarVertical];
+    settingBar_ = true;
+    if (disableNoScroll) {
+        sb->setRange(0, 0);
+        sb->setEnabled(false);
+        sb->setVisible(true);
+    } else {
+        // The bar's maximum is the last position the top can take.
+        const auto low = static_cast<int>(min);
+        const auto high = static_cast<int>(std::max(min, max - std::max<std::int64_t>(page, 1) + 1));
+        sb->setRange(low, high);
+        sb->setPageStep(static_cast<int>(std::max<std::int64_t>(page, 1)));
+        sb->setSingleStep(1);
+        sb->setValue(static_cast<int>(position));
+        sb->setSliderPosition(static_cast<int>(position));
+        sb->setEnabled(true);
+        sb->setVisible(true);
+    }
+    settingBar_ = false;
+}
+
+bool DocumentWindow::ScrollBarEnabled(int bar) const {
+    return bars_[bar]->isEnabled();
+}
+
+bool DocumentWindow::ScrollBarVisible(int bar) const {
+    return !bars_[bar]->isHidden();
+}
+
+void DocumentWindow::SetCaption(const std::string& text) {
+    const QString caption = ToQt(text);
+    setWindowTitle(caption);
+    if (sub_) sub_->setWindowTitle(caption);
+}
+
+std::string DocumentWindow::Caption() const {
+    return FromQt(sub_ ? sub_->windowTitle() : windowTitle());
+}
+
+void DocumentWindow::Activate() {
+    if (!sub_) return;
+    sub_->show();
+    area_->setActiveSubWindow(sub_);
+}
+
+void DocumentWindow::SetKeyboardFocus() {
+    view_->setFocus(Qt::OtherFocusReason);
+}
+
+void DocumentWindow::SetWaitCursor(bool wait) {
+    view_->setCursor(wait ? Qt::WaitCursor : Qt::ArrowCursor);
+}
+
+void DocumentWindow::SetClientSize(int width, int height) {
+    if (!sub_) return;
+    const QSize extra = sub_->size() - view_->size();
+    sub_->resize(width + extra.width(), height + extra.height());
+}
+
+void DocumentWindow::FillArea() {
+    if (!sub_) return;
+    sub_->setGeometry(QRect(QPoint(0, 0), area_->viewport()->size()));
+}
+
+void DocumentWindow::DestroyLater() {
+    // The document is gone: no message reaches it any more. The window goes once the
+    // event being handled (perhaps its own close) has ended.
+    procedure_ = nullptr;
+    disconnect(area_, nullptr, this, nullptr);
+    if (sub_) sub_->deleteLater();
+}
+
+}  // namespace plat
