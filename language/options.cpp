@@ -261,7 +261,9 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
             if (IsSeriesOrFormulaType(d.type) && KindOf(d.type) == kKindSeries) {
                 object = LookupIdentifier(name);
             } else if (SymbolEntry* e = LookupSymbol(name)) {
-                object = FindSymbolOfType(name, d.type);
+                // An object option of no particular type takes an object of any type; the
+                // handler checks what it got.
+                object = d.type == kTypeUndefined ? FindSymbolOfType(name, e->type) : FindSymbolOfType(name, d.type);
                 type = e->type;
             }
             slot.value = reinterpret_cast<Word>(object);

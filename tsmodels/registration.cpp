@@ -9,6 +9,9 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
     return {
         GarchInstructionRecords(),
         DlmInstructionRecords(),
+        ForecastInstructionRecords(),
+        UforecastInstructionRecords(),
+        SmodifyInstructionRecords(),
     };
 }
 

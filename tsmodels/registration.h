@@ -14,3 +14,6 @@ std::vector<InstructionRecord> TimeSeriesModelInstructionRecords();
 // The records of each handler file.
 std::span<const InstructionRecord> GarchInstructionRecords();
 std::span<const InstructionRecord> DlmInstructionRecords();
+std::span<const InstructionRecord> ForecastInstructionRecords();
+std::span<const InstructionRecord> UforecastInstructionRecords();
+std::span<const InstructionRecord> SmodifyInstructionRecords();

@@ -1,0 +1,65 @@
+#include "tsmodels/forecast_driver.h"
+
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/model.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+
+namespace tsmodels {
+
+SERIES* SeriesOption(const InstructionView& p, int k) {
+    if (!p.OptionGiven(k)) return nullptr;
+    if (SERIES* s = p.OptionObject<SERIES>(k)) return s;
+    const char* name = p.OptionObjectName(k);
+    return name && *name ? LookupIdentifier(name) : nullptr;
+}
+
+const char* TextOption(const InstructionView& p, int k) {
+    const char* text = p.OptionGiven(k) ? p.OptionText(k) : nullptr;
+    return text && *text ? text : nullptr;
+}
+
+std::int64_t EquationCountParameter(const InstructionView& p) {
+    if (!p.ParameterGiven(1)) return 1;
+    const std::int64_t n = p.ParameterInteger(1);
+    if (n < 1) RaiseErrorHere(1502, "equations", static_cast<long>(n), ">0");
+    return n;
+}
+
+void BindCardsOrModel(ForecastEngine& engine, const InstructionView& p, MODEL* model, const TypeCode* templ,
+                      CardMode mode) {
+    engine.model = model;
+    if (model) {
+        engine.BindModel(true);
+        return;
+    }
+    engine.equationCount = EquationCountParameter(p);
+    engine.ReadCards(templ, mode, engine.forecastStart);
+}
+
+void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, int itersOpt, int cvcritOpt, int dampOpt) {
+    const std::int64_t iters = p.OptionGiven(itersOpt) ? p.OptionInteger(itersOpt) : 50;
+    engine.SetSolver(iters, p.OptionGiven(cvcritOpt) ? p.OptionReal(cvcritOpt) : nullptr,
+                     p.OptionGiven(dampOpt) ? p.OptionReal(dampOpt) : nullptr);
+}
+
+SERIES** ResultArray(MATRIX* array, std::int64_t rows, std::int64_t columns) {
+    return array ? ArrayElementPointers(array, rows, columns) : nullptr;
+}
+
+void StoreSeriesValues(ForecastEngine& engine, SERIES* const* targets, std::int64_t count,
+                       const std::vector<EntryArray<double>>& values) {
+    if (!targets || engine.steps <= 0) return;
+    EntryRange r;
+    r.start = engine.workRange.start;
+    r.end = engine.workRange.end;
+    for (std::int64_t i = 0; i < count && i < static_cast<std::int64_t>(values.size()); ++i) {
+        if (!targets[i]) continue;
+        EntryArray<double> out = PrepareSeriesForWriting(targets[i], r);
+        if (out.empty()) AbandonInstruction();
+        for (Entry t = r.start; t <= r.end; ++t) out[t] = values[static_cast<std::size_t>(i)][t];
+    }
+}
+
+}  // namespace tsmodels

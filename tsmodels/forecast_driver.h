@@ -1,0 +1,49 @@
+// What the forecasting instructions share in driving the forecast engine: their object
+// options, the equation count parameter, and the binding of cards or a model.
+#pragma once
+#include <cstdint>
+
+#include "core/typeinfo.h"
+#include "language/view.h"
+#include "tsmodels/forecast.h"
+
+class MATRIX;
+class MODEL;
+class SERIES;
+
+namespace tsmodels {
+
+// The object an object option names: null when the option is not given; error 130 when a
+// name is given but no object of it exists.
+template <class T>
+T* ObjectOption(const InstructionView& p, int k) {
+    if (!p.OptionGiven(k)) return nullptr;
+    T* object = p.OptionObject<T>(k);
+    if (!object) RaiseErrorHere(130, p.OptionObjectName(k));
+    return object;
+}
+// A series option (created when new); null when not given.
+SERIES* SeriesOption(const InstructionView& p, int k);
+// A text option given with a non-empty text, else null.
+const char* TextOption(const InstructionView& p, int k);
+
+// Parameter 1, the number of equations: 1 when not given, 1502 below 1.
+std::int64_t EquationCountParameter(const InstructionView& p);
+
+// The slots from the cards (without a model) or from the model; the members' series
+// receive the forecasts.
+void BindCardsOrModel(ForecastEngine& engine, const InstructionView& p, MODEL* model, const TypeCode* templ,
+                      CardMode mode);
+
+// The solver settings from the ITERS, CVCRIT and DAMP option slots.
+void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, int itersOpt, int cvcritOpt, int dampOpt);
+
+// The series of an output array of series dimensioned to rows x columns; null without one.
+SERIES** ResultArray(MATRIX* array, std::int64_t rows, std::int64_t columns);
+
+// Writes the per-entry values over the work range into the series of the array (one per
+// equation).
+void StoreSeriesValues(ForecastEngine& engine, SERIES* const* targets, std::int64_t count,
+                       const std::vector<EntryArray<double>>& values);
+
+}  // namespace tsmodels
