@@ -20,6 +20,18 @@ const char* TextOption(const InstructionView& p, int k) {
     return text && *text ? text : nullptr;
 }
 
+Entry EntryOptionOrParameter(const InstructionView& p, int option, int parameter) {
+    const Entry value = OptionEntry(p, option);
+    if (value != kNotGiven) return value;
+    return p.ParameterGiven(parameter) ? p.EntryParameter(parameter) : kNotGiven;
+}
+
+Entry CountOptionOrParameter(const InstructionView& p, int option, int parameter) {
+    const Entry value = OptionEntry(p, option);
+    if (value != kNotGiven) return value;
+    return p.ParameterGiven(parameter) ? p.ParameterInteger(parameter) : kNotGiven;
+}
+
 std::int64_t EquationCountParameter(const InstructionView& p) {
     if (!p.ParameterGiven(1)) return 1;
     const std::int64_t n = p.ParameterInteger(1);

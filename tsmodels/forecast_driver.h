@@ -27,6 +27,11 @@ SERIES* SeriesOption(const InstructionView& p, int k);
 // A text option given with a non-empty text, else null.
 const char* TextOption(const InstructionView& p, int k);
 
+// An entry option's value, else the entry of the parameter when given; kNotGiven
+// otherwise. The count form reads the parameter as a number.
+Entry EntryOptionOrParameter(const InstructionView& p, int option, int parameter);
+Entry CountOptionOrParameter(const InstructionView& p, int option, int parameter);
+
 // Parameter 1, the number of equations: 1 when not given, 1502 below 1.
 std::int64_t EquationCountParameter(const InstructionView& p);
 

@@ -75,24 +75,10 @@ MATRIX* SeriesArrayOption(const InstructionView& p, int k) {
     return static_cast<MATRIX*>(object);
 }
 
-// The steps value: the option, else parameter 2.
-Entry StepsValue(const InstructionView& p, int option) {
-    const Entry steps = OptionEntry(p, option);
-    if (steps != kNotGiven) return steps;
-    return p.ParameterGiven(2) ? p.ParameterInteger(2) : kNotGiven;
-}
-
-// The start: the option, else parameter 3.
-Entry StartValue(const InstructionView& p, int option) {
-    const Entry from = OptionEntry(p, option);
-    if (from != kNotGiven) return from;
-    return p.ParameterGiven(3) ? p.EntryParameter(3) : kNotGiven;
-}
-
 void InstrForecast() {
     const InstructionView p;
     ForecastEngine engine;
-    engine.SetRange("FORECAST", 0, StepsValue(p, kFSteps), StartValue(p, kFFrom), OptionEntry(p, kFTo));
+    engine.SetRange("FORECAST", 0, CountOptionOrParameter(p, kFSteps, 2), EntryOptionOrParameter(p, kFFrom, 3), OptionEntry(p, kFTo));
     engine.trace = p.Switch(kFTra);
     SetSolverOptions(engine, p, kFIters, kFCvcrit, kFDam);
     BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kFModel), kForecastCard, CardMode::kForecast);
@@ -164,7 +150,7 @@ constexpr int kSTra = OptionIndex(kStepsOptions, "TRA");
 void InstrSteps() {
     const InstructionView p;
     ForecastEngine engine;
-    engine.SetRange("STEPS", 1, StepsValue(p, kSSteps), StartValue(p, kSFrom), OptionEntry(p, kSTo));
+    engine.SetRange("STEPS", 1, CountOptionOrParameter(p, kSSteps, 2), EntryOptionOrParameter(p, kSFrom, 3), OptionEntry(p, kSTo));
     engine.trace = p.Switch(kSTra);
     SetSolverOptions(engine, p, kSIters, kSCvcrit, kSDam);
     engine.staticMode = true;

@@ -80,9 +80,7 @@ void InstrUforecast() {
     if (!equation) equation = EquationFromLastRegression();
     const bool isStatic = p.Switch(kUStatic), sim = p.Switch(kUSim), bootstrap = p.Switch(kUBootstrap);
 
-    Entry from = OptionEntry(p, kUFrom), to = OptionEntry(p, kUTo);
-    if (from == kNotGiven && p.ParameterGiven(2)) from = p.EntryParameter(2);
-    if (to == kNotGiven && p.ParameterGiven(3)) to = p.EntryParameter(3);
+    const Entry from = EntryOptionOrParameter(p, kUFrom, 2), to = EntryOptionOrParameter(p, kUTo, 3);
     EntryRange fitted;
     SERIES* residuals = equation->ownSeries;
     if ((isStatic || sim || bootstrap) && residuals && residuals->HasWritten() && residuals->writtenFirst > 0) {
@@ -185,11 +183,8 @@ constexpr TypeCode kSimulateCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeIn
 void InstrSimulate() {
     const InstructionView p;
     ForecastEngine engine;
-    Entry from = OptionEntry(p, kMFrom);
-    if (from == kNotGiven && p.ParameterGiven(3)) from = p.EntryParameter(3);
-    Entry steps = OptionEntry(p, kMSteps);
-    if (steps == kNotGiven && p.ParameterGiven(2)) steps = p.ParameterInteger(2);
-    engine.SetRange("SIMULATE", 0, steps, from, OptionEntry(p, kMTo));
+    engine.SetRange("SIMULATE", 0, CountOptionOrParameter(p, kMSteps, 2), EntryOptionOrParameter(p, kMFrom, 3),
+                    OptionEntry(p, kMTo));
     engine.trace = p.Switch(kMTra);
     SetSolverOptions(engine, p, kMIters, kMCvcrit, kMDam);
     BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kMModel), kSimulateCard, CardMode::kForecast);
