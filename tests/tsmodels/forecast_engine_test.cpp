@@ -37,7 +37,9 @@ const char kSetup[] =
     "frml g = 1e60*y{1}\n";
 
 void RunSetup() {
-    const std::string path = std::string(::testing::TempDir()) + "forecast_engine_setup.vkp";
+    // One file per test: the tests may run in parallel processes.
+    const std::string path = std::string(::testing::TempDir()) + "forecast_engine_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".vkp";
     std::ofstream(path) << kSetup;
     ASSERT_EQ(RunProgramFile(path), 0);
 }
@@ -100,6 +102,7 @@ TEST(FormulaModel, SolvesEachEntryAsUniroot) {
 TEST(FormulaModel, AnErrorHalfWayLeavesTheDependentSeriesAsItWas) {
     RunSetup();
     SERIES* y = FindSeriesByLabel("Y");
+    ASSERT_NE(y, nullptr);
     const SeriesState before = StateOf(y);
     ForecastEngine e;
     int code = 0;
@@ -120,6 +123,7 @@ void BreakAtThirdPoll() {
 TEST(FormulaModel, ABreakHalfWayLeavesTheDependentSeriesAsItWas) {
     RunSetup();
     SERIES* y = FindSeriesByLabel("Y");
+    ASSERT_NE(y, nullptr);
     const SeriesState before = StateOf(y);
     const auto savedHook = Hooks().checkBreak;
     Hooks().checkBreak = BreakAtThirdPoll;
