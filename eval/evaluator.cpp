@@ -20,6 +20,7 @@
 #include "eval/fn_model.h"
 #include "eval/opcodes.h"
 #include "eval/realcompare.h"
+#include "eval/scalarops.h"
 #include "eval/state.h"
 #include "eval/userfunc.h"
 #include "sources/himemory/himemory.h"
@@ -81,60 +82,12 @@ inline double Flag(bool b) {
     return TruthValue(b);
 }
 
-double RealStrict(double a, double b, bool gt) {
-    if (IsValidValue(a) && IsValidValue(b)) return Flag(gt ? a > b : a < b);
-    return MissingValue;
-}
-double RealAnd(double a, double b) {
-    const bool va = IsValidValue(a), vb = IsValidValue(b);
-    if (va) {
-        if (a == 0.0) return 0.0;
-        return vb ? Flag(b != 0.0) : MissingValue;
-    }
-    return vb && b == 0.0 ? 0.0 : MissingValue;
-}
-
-inline double RealArith(double a, double b, int op) {
-    if (!IsValidValue(a) || !IsValidValue(b)) return MissingValue;
-    switch (op) {
-    case 0: return a + b;
-    case 1: return a - b;
-    case 2: return a * b;
-    default: return b == 0.0 ? MissingValue : a / b;
-    }
-}
-
-// Wrapping integer arithmetic (two's complement, no trap for any operands).
-inline std::int64_t IntAdd(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-inline std::int64_t IntSub(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
-}
-std::int64_t IntDiv(std::int64_t a, std::int64_t b) {
-    if (b == 0) {
-        ReportWarning(1511);
-        return 0;
-    }
-    if (b == -1) return IntSub(0, a);  // the most negative value divided by -1 wraps to itself
-    return a / b;
-}
-// The arithmetic of the language's INTEGER operators: a result beyond the 64-bit range
-// wraps, with warning 1520.
-std::int64_t IntArith(std::int64_t a, std::int64_t b, int op) {
-    std::int64_t r = 0;
-    bool overflow = false;
-    switch (op) {
-    case 0: overflow = __builtin_add_overflow(a, b, &r); break;
-    case 1: overflow = __builtin_sub_overflow(a, b, &r); break;
-    case 2: overflow = __builtin_mul_overflow(a, b, &r); break;
-    default:
-        overflow = a == INT64_MIN && b == -1;
-        r = IntDiv(a, b);
-    }
-    if (overflow) ReportWarning(1520);
-    return r;
-}
+using scalarops::IntAdd;
+using scalarops::IntArith;
+using scalarops::IntSub;
+using scalarops::RealAnd;
+using scalarops::RealArith;
+using scalarops::RealStrict;
 
 std::complex<double> ComplexDivide(std::complex<double> a, std::complex<double> b) {
     const double d = b.real() * b.real() + b.imag() * b.imag();
@@ -155,13 +108,6 @@ std::complex<double> ComplexPower(std::complex<double> a, std::complex<double> b
         return b == std::complex<double>(0.0, 0.0) ? std::complex<double>(1.0, 0.0) : std::complex<double>(0.0, 0.0);
     }
     return std::pow(a, b);
-}
-
-std::int64_t IntegerFromDouble(double x) {
-    if (!(x == x)) return 0;
-    if (x >= 9.2233720368547758e18) return INT64_MAX;
-    if (x <= -9.2233720368547758e18) return INT64_MIN;
-    return static_cast<std::int64_t>(x);
 }
 
 // The address of an assignment's reference; 613 when it holds none.
@@ -471,8 +417,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
                 vm.top->SetReal(p);
                 vm.top->type = kTypeReal;
             } else {
-                const double nudged = p > 0 ? p + 1e-12 : p < 0 ? p - 1e-12 : p;
-                vm.top->value = IntegerFromDouble(std::trunc(nudged));
+                vm.top->value = scalarops::IntegerPower(p);
                 vm.top->type = kTypeInteger;
             }
             break;
@@ -536,12 +481,8 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             case op::kGeReal: r = RealOrder(a, b, true, true); break;
             case op::kLeReal: r = RealOrder(a, b, false, true); break;
             case op::kAndReal: r = RealAnd(a, b); break;
-            case op::kOrReal:
-                r = IsValidValue(a) && IsValidValue(b) ? Flag(a != 0.0 || b != 0.0) : MissingValue;
-                break;
-            default:
-                r = IsValidValue(a) && IsValidValue(b) ? Flag((a != 0.0) != (b != 0.0)) : MissingValue;
-                break;
+            case op::kOrReal: r = scalarops::RealOr(a, b); break;
+            default: r = scalarops::RealXor(a, b); break;
             }
             vm.top[-1].SetReal(r);
             vm.top[-1].type = kTypeReal;

@@ -38,6 +38,10 @@ struct EvalHooks {
     EObject* (*peekParameters)(EObject* set);
     EObject* (*pokeParameters)(EObject* set, EObject* values);
     EObject* (*parameterLabels)(EObject* set);
+    // Binds a set's scalar parameters to n values: when the set has exactly n of them
+    // they take the values (the dependent assignments run) and cells receives their n
+    // addresses. Returns the set's number of parameters.
+    std::int64_t (*bindParameterCells)(EObject* set, const double* values, std::int64_t n, double** cells);
     // Shows a parameter set as a report (DISPLAY).
     void (*showParameterSet)(EObject* set);
     // Empties a parameter set, and appends the members of one set to another (the

@@ -194,7 +194,7 @@ inline constexpr InstructionName kInstructionList[] = {
     {"ESTIMATE", 171, 0, ParseMode::Parameters},
     {"KALMAN", 172, 0, ParseMode::Parameters},
     {"ECT", 173, 0, ParseMode::Parameters},
-    {"SUMMARIZE", 174, 0, ParseMode::Parameters},
+    {"SUMMARIZE", 174, 0, ParseMode::RestOfLine},
     {"EXCLUDE", 175, 0, ParseMode::Parameters},
     {"TEST", 176, 0, ParseMode::Parameters},
     {"RESTRICT", 177, 0, ParseMode::Parameters},

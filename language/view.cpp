@@ -10,12 +10,22 @@
 #include "language/options.h"
 #include "language/params.h"
 #include "language/variables.h"
+#include "core/matrix.h"
 #include "core/missing.h"
 
 InstructionView::InstructionView() : p_(CurrentInstruction()) {}
 
 const char* InstructionView::OptionObjectName(int k) const {
     return ::OptionObjectName(k);
+}
+
+void InstructionView::StoreArrayOption(int k, std::int64_t rows, std::int64_t columns, const double* data) const {
+    if (MATRIX* m = OptionObject<MATRIX>(k)) {
+        MATRIX::DimensionAndCopy(m, rows, columns, data);
+        return;
+    }
+    const char* name = OptionObjectName(k);
+    if (name && *name) SetMatrixVariable(name, rows, columns, data);
 }
 
 TypeCode InstructionView::ParameterValue(int i, Word value[2]) const {

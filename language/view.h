@@ -44,6 +44,10 @@ public:
         return reinterpret_cast<T*>(p_.Option(k));
     }
     const char* OptionObjectName(int k) const;
+    // An array option that receives a result: dimensioned and filled from data (rows x
+    // columns, column by column) when it names an array, else stored through the
+    // variable of its name.
+    void StoreArrayOption(int k, std::int64_t rows, std::int64_t columns, const double* data) const;
 
     // Parameters.
     int ParameterCount() const { return p_.parameterCount; }

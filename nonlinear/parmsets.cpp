@@ -627,6 +627,14 @@ EObject* PokeParameters(EObject* object, EObject* values) {
     return v;
 }
 
+std::int64_t BindParameterCells(EObject* object, const double* values, std::int64_t n, double** cells) {
+    const ParameterSetInUse use = LocatedSet(object);
+    if (use.n != n) return use.n;
+    SetParameterValues(values, use);
+    for (std::int64_t i = 0; i < n; ++i) cells[i] = use.pointers[static_cast<std::size_t>(i)];
+    return n;
+}
+
 EObject* ParameterLabels(EObject* object) {
     const ParameterSetInUse use = LocatedSet(object);
     MATRIX* out = NewVector(kTypeVectorString, use.n);
@@ -658,6 +666,7 @@ void InstallParameterSetFunctions() {
     h.peekParameters = PeekParameters;
     h.pokeParameters = PokeParameters;
     h.parameterLabels = ParameterLabels;
+    h.bindParameterCells = BindParameterCells;
     h.showParameterSet = ShowParameterSet;
     h.clearParameterSet = [](EObject* set) { ClearParameterSet(static_cast<PARMSET*>(set)); };
     h.appendParameterSet = [](EObject* destination, EObject* source) {

@@ -59,17 +59,6 @@ struct Restrictions {
     std::vector<double> r;
 };
 
-// An array option that receives a result: dimensioned and filled when it names an
-// array, else stored through the variable of its name.
-void FillArrayOption(const InstructionView& p, int k, std::int64_t rows, std::int64_t columns, const double* data) {
-    if (MATRIX* m = p.OptionObject<MATRIX>(k)) {
-        MATRIX::DimensionAndCopy(m, rows, columns, data);
-        return;
-    }
-    const char* name = p.OptionObjectName(k);
-    if (name && *name) SetMatrixVariable(name, rows, columns, data);
-}
-
 // The coefficient table of the restricted coefficients, without re-estimating.
 void ShowRestrictedCoefficients(const double* coefficients) {
     RegResults& last = LastRegression();
@@ -201,8 +190,8 @@ void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, in
                     vStar[static_cast<std::size_t>(Packed(i) + j)] -=
                         M[static_cast<std::size_t>(k * n + i)] * W[static_cast<std::size_t>(k * n + j)];
     }
-    if (p.OptionGiven(kOptCoeffs) && !bStar.empty()) FillArrayOption(p, kOptCoeffs, n, 1, bStar.data());
-    if (p.OptionGiven(kOptCovmat) && !vStar.empty()) FillArrayOption(p, kOptCovmat, n, n, vStar.data());
+    if (p.OptionGiven(kOptCoeffs) && !bStar.empty()) p.StoreArrayOption(kOptCoeffs, n, 1, bStar.data());
+    if (p.OptionGiven(kOptCovmat) && !vStar.empty()) p.StoreArrayOption(kOptCovmat, n, n, vStar.data());
     if (replace) {
         std::memcpy(last.coefficients, bStar.data(), static_cast<std::size_t>(n) * sizeof(double));
         std::memcpy(last.covariance, vStar.data(), static_cast<std::size_t>(Packed(n)) * sizeof(double));
