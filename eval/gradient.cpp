@@ -79,7 +79,8 @@ void CombineSaved(const GradientRun& run, ValueStackEntry* result, const std::ve
     for (int k = 0; k < count; ++k) {
         if (!dependent[static_cast<std::size_t>(k)]) continue;
         const double* a = saved.data() + static_cast<std::ptrdiff_t>(k) * run.n;
-        for (std::int64_t i = 0; i < run.n; ++i) g[i] += c[k] * a[i];
+        for (std::int64_t i = 0; i < run.n; ++i)
+            if (a[i] != 0.0) g[i] += c[k] * a[i];
     }
 }
 
@@ -382,8 +383,10 @@ void RealBinary(const GradientRun& run, std::uint32_t opcode) {
     double* ga = run.Of(l);
     const double* gb = run.Of(t);
     const bool da = !run.IsZero(l), db = !run.IsZero(t);
+    // Components that are zero stay out of the sums: 0 times a coefficient that is not
+    // defined (a division by 0, say) is still no dependence.
     for (std::int64_t i = 0; i < run.n; ++i)
-        ga[i] = 0.0 + (da ? ca * ga[i] : 0.0) + (db ? cb * gb[i] : 0.0);
+        ga[i] = 0.0 + (da && ga[i] != 0.0 ? ca * ga[i] : 0.0) + (db && gb[i] != 0.0 ? cb * gb[i] : 0.0);
     l->SetReal(value);
     l->type = kTypeReal;
     Pop();
