@@ -33,6 +33,7 @@
 #include "numeric/cholesky.h"
 #include "numeric/matops.h"
 #include "regression/covariance.h"
+#include "regression/encoding.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
 #include "regression/regout.h"
@@ -436,6 +437,8 @@ void InstrLinreg() {
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatLogLikelihood | kStatJ | kStatDurbinWatson);
     if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
+    // 10. The coefficients of encoded regressors in their underlying terms.
+    if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) {
         report->FitColumnWidths(kReportAllColumns);

@@ -20,6 +20,7 @@
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "regression/coeftests.h"
+#include "regression/encoding.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -80,12 +81,12 @@ void ShowRestrictedCoefficients(const double* coefficients) {
 void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int residualParameter) {
     RegResults r = CopyLastRecord();
     RegResults::LoadLast(r);
-    const std::int64_t n = r.regressors;
     EntryRange& range = r.range;
     range.mask = {};
     range.spread = {};
     range.weight = {};
     if (!ApplySkipList(range, LastRegression().savedMask)) AbandonInstruction();
+    const std::int64_t n = r.regressors;
     if (range.end < range.start) RaiseErrorHere(511, range.start, range.end);
     if (!SeriesEnsureRange(r.dependent, range, "Using")) AbandonInstruction();
     r.statisticForm = fForm ? 1 : 2;
@@ -114,6 +115,7 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatDurbinWatson);
+    if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) {
         report->FitColumnWidths(kReportAllColumns);
@@ -129,8 +131,6 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
 void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, int residualParameter) {
     RegResults& last = LastRegression();
     if (last.flags == 0) RaiseErrorHere(1401);
-    // Encoded regressors cannot be rebuilt yet: refuse the option rather than ignore it.
-    if (p.Switch(kOptUnr)) RaiseErrorHere(619, "UNRAVEL");
     CoefficientTest test = BeginCoefficientTest(false, p.OptionInteger(kOptForm), p.Switch(kOptScale),
                                                 p.Switch(kOptPrint));
     const std::int64_t n = c.nreg, q = c.q;
@@ -190,8 +190,11 @@ void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, in
                     vStar[static_cast<std::size_t>(Packed(i) + j)] -=
                         M[static_cast<std::size_t>(k * n + i)] * W[static_cast<std::size_t>(k * n + j)];
     }
-    if (p.OptionGiven(kOptCoeffs) && !bStar.empty()) p.StoreArrayOption(kOptCoeffs, n, 1, bStar.data());
-    if (p.OptionGiven(kOptCovmat) && !vStar.empty()) p.StoreArrayOption(kOptCovmat, n, n, vStar.data());
+    // Restated in other terms (UNRAVEL), the coefficients and covariance would not fit
+    // the arrays: they are left as they were.
+    const bool unravel = p.Switch(kOptUnr) && create;
+    if (p.OptionGiven(kOptCoeffs) && !bStar.empty() && !unravel) p.StoreArrayOption(kOptCoeffs, n, 1, bStar.data());
+    if (p.OptionGiven(kOptCovmat) && !vStar.empty() && !unravel) p.StoreArrayOption(kOptCovmat, n, n, vStar.data());
     if (replace) {
         std::memcpy(last.coefficients, bStar.data(), static_cast<std::size_t>(n) * sizeof(double));
         std::memcpy(last.covariance, vStar.data(), static_cast<std::size_t>(Packed(n)) * sizeof(double));

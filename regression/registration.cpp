@@ -9,7 +9,8 @@ using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsInstructionRecords,
                                     CoefficientTestInstructionRecords, RestrictInstructionRecords,
-                                    SummarizeInstructionRecords, PanelRegressionInstructionRecords};
+                                    SummarizeInstructionRecords, PanelRegressionInstructionRecords,
+                                    EncodeInstructionRecords};
 
 }  // namespace
 

@@ -20,6 +20,7 @@ std::span<const InstructionRecord> CoefficientTestInstructionRecords();
 std::span<const InstructionRecord> RestrictInstructionRecords();
 std::span<const InstructionRecord> SummarizeInstructionRecords();
 std::span<const InstructionRecord> PanelRegressionInstructionRecords();
+std::span<const InstructionRecord> EncodeInstructionRecords();
 // The workspace reset of the regression state (i_linreg.cpp).
 void RegisterRegressionResets();
 // The hooks through which expressions read the last regression and expand regressor

@@ -91,6 +91,12 @@ struct RegResults {
     // With regressors set: the extra and total counts and every array in the current
     // temporary pool (coefficients, covariance, errors and t-statistics zeroed).
     static int AllocateTemp(RegResults& r, std::int64_t extraCount);
+    // Restates results on encoded regressors in their underlying terms (the last
+    // `trailing` coefficients are no terms and stay as they are): the terms become the
+    // distinct underlying ones, b' = W'b and V' = W'VW with W the weights of each old
+    // coefficient on the new ones. The arrays are made anew in the temporary pool.
+    // Nothing changes when no term is encoded.
+    static void UnravelEncodedTerms(RegResults& r, std::int64_t trailing);
     // Standard errors and t-statistics of the n regressors; %STDERRS and %TSTATS.
     static void SetStdErrorsAndTStats(RegResults& r);
     static void SetReservedVariables(RegResults& r, bool showCovariance, int flags);

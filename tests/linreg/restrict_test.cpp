@@ -110,7 +110,8 @@ TEST_F(Restrictions, BadRestrictionsGiveTheirErrors) {
         {"restrict -2\n", true, 1501},
         {"restrict 1\n# 2 4\n# 1 -1 0\n", true, 1411},
         {"restrict 1\n# 2 3\n# 1 -1\n", true, 703},
-        {"restrict(create,unravel) 1\n# 2 3\n# 1 -1 0\n", true, 619},
+        // Without encoded regressors there is nothing to restate.
+        {"restrict(create,unravel) 1\n# 2 3\n# 1 -1 0\n", true, 0},
         {"mrestrict 1\n", true, 403},
         {"declare rect rr(1,2)\ncompute rr = ||1,1||\nmrestrict 1 rr\n", true, 605},
         {"declare rect rr(1,3)\ncompute rr = ||0,1,1||\ndeclare vector r0(2)\ncompute r0 = ||1,1||\nmrestrict 1 rr r0\n",
