@@ -101,7 +101,7 @@ void InstrEncode() {
             SERIES* s = SeriesByNumber(first + i);
             char label[17];
             std::snprintf(label, sizeof label, "Encode(%ld)", static_cast<long>(first + i));
-            s->SetName(label);
+            s->SetNameExact(label);
             targets.push_back(s);
             numbers[static_cast<std::size_t>(i)] = first + i;
         }
