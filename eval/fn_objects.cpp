@@ -185,8 +185,7 @@ void BuiltinRegEnd(const BuiltinRecord&) {
     PushRegressionEnd(true);
 }
 
-void BuiltinSeriesEntry(const BuiltinRecord&) {
-    ValueStackEntry* a = builtin::Arguments(2);
+const double* SeriesEntryOfArguments(const ValueStackEntry* a) {
     const auto* series = a[0].Pointer<const SERIES>();
     if (!series) RaiseErrorHere(615);
     // The lookup reads any entry of the series, whichever individual is current.
@@ -194,6 +193,12 @@ void BuiltinSeriesEntry(const BuiltinRecord&) {
     PanelLagGuard = 0;
     const double* p = SeriesEntryAddress(series, a[1].value);
     PanelLagGuard = guard;
+    return p;
+}
+
+void BuiltinSeriesEntry(const BuiltinRecord&) {
+    ValueStackEntry* a = builtin::Arguments(2);
+    const double* p = SeriesEntryOfArguments(a);
     builtin::ReturnReal(a, p ? *p : MissingValue);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "eval/builtins.h"
+#include "eval/evaluator.h"
 
 // A saved regression is a VECTOR[INTEGER] of this many words. It holds no addresses: only a
 // mark, a handle into the regression code's table of saved copies and a check word, all of
@@ -42,6 +43,9 @@ void BuiltinRegEnd(const BuiltinRecord& self);
 // %SERIESENTRY(series, entry): the value at the entry, NA where the series has none; reads
 // across the individuals of a panel.
 void BuiltinSeriesEntry(const BuiltinRecord& self);
+// The address of the entry that %SERIESENTRY's arguments (series, entry) name, looked up
+// in any individual of a panel; null where the series has no value. 615 without a series.
+const double* SeriesEntryOfArguments(const ValueStackEntry* args);
 // %SELSERIES(): the series selected in the series list window (none in a batch run).
 void BuiltinSelectedSeries(const BuiltinRecord& self);
 // %KEYS(H): the keys of the hash, in its order.

@@ -12,6 +12,7 @@
 #include "core/typeinfo.h"
 #include "eval/access.h"
 #include "eval/builtins.h"
+#include "eval/fn_objects.h"
 #include "eval/opcodes.h"
 #include "eval/realcompare.h"
 #include "eval/scalarops.h"
@@ -319,12 +320,7 @@ void RunBuiltin(const GradientRun& run, const BuiltinRecord& record) {
     }
     if (opcode == 367) {  // %SERIESENTRY: a load through the entry's address
         ValueStackEntry* a = Top() - 1;
-        const auto* series = a[0].Pointer<const SERIES>();
-        if (!series) RaiseErrorHere(615);
-        const std::int32_t guard = PanelLagGuard;
-        PanelLagGuard = 0;
-        const double* p = SeriesEntryAddress(series, a[1].value);
-        PanelLagGuard = guard;
+        const double* p = SeriesEntryOfArguments(a);
         Pop();
         a->type = kTypeReal;
         a->SetReal(p ? *p : MissingValue);
