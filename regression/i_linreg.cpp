@@ -32,6 +32,7 @@
 #include "language/variables.h"
 #include "numeric/cholesky.h"
 #include "numeric/matops.h"
+#include "regression/cmomstore.h"
 #include "regression/covariance.h"
 #include "regression/encoding.h"
 #include "regression/i_instruments.h"
@@ -207,29 +208,35 @@ void InstrLinreg() {
     const RegressorTerm* instruments = InstrumentTerms();
     const std::int64_t k = useInstruments ? InstrumentCount() : 0;
     if (useInstruments && k == 0) RaiseErrorHere(1408);
-    if (p.Switch(kOptCmom)) RaiseErrorHere(1402);
+    const bool fromCmom = p.Switch(kOptCmom);
+    if (fromCmom && !(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(1402);
 
     // 2. Entry range and observation mask.
     EntryRange& range = r.range;
-    p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-    if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
-    TrimToTerms(range, r.terms, n);
-    if (useInstruments) TrimToTerms(range, instruments, k);
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+    if (fromCmom) {
+        // The sample, SPREAD and WEIGHT the cross products were formed with.
+        range = CmomSampleRange();
+    } else {
+        p.RangeParameters(2, range);
+        const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+        if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
+        TrimToTerms(range, r.terms, n);
+        if (useInstruments) TrimToTerms(range, instruments, k);
+        if (!ApplyRangeDefaults(range)) AbandonInstruction();
+        if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+        if (range.end < range.start) {
+            if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+            RaiseErrorHere(510, range.start);
+        }
+        if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
+            ApplySkipList(range, LastRegression().savedMask);
+        if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
+        if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
+        MaskTerms(range, r.terms, n);
+        if (useInstruments) MaskTerms(range, instruments, k);
+        if (ExpressionCode* code = OptionCode(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
+        if (ExpressionCode* code = OptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
     }
-    if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
-        ApplySkipList(range, LastRegression().savedMask);
-    if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
-    if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
-    MaskTerms(range, r.terms, n);
-    if (useInstruments) MaskTerms(range, instruments, k);
-    if (ExpressionCode* code = OptionCode(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-    if (ExpressionCode* code = OptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
     EntryArray<double> clusters;
     if (ExpressionCode* code = OptionCode(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
@@ -366,6 +373,9 @@ void InstrLinreg() {
                     FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
                 }
                 rank = InstrumentLeastSquaresStep(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range, work);
+            } else if (fromCmom) {
+                rank = CmomLeastSquares(A, gradient, r.coefficients, r.terms, n, dependent);
+                ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
             } else {
                 std::int64_t deficient = 0;
                 rank = SolveLeastSquaresExtended(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range,
@@ -458,6 +468,7 @@ void InstrLinreg() {
 
 void ResetRegressionState() {
     ResetLastRegression();
+    ResetCmomStore();
     ResetInstrumentList();
 }
 

@@ -15,6 +15,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     DensityInstructionRecords,
     FourierInstructionRecords,
     EigenInstructionRecords,
+    CmomInstructionRecords,
 };
 
 }  // namespace

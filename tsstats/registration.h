@@ -21,3 +21,4 @@ std::span<const InstructionRecord> CorrelateInstructionRecords();    // CORRELAT
 std::span<const InstructionRecord> DensityInstructionRecords();      // DENSITY, NPREG
 std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENCY, FFT, IFT, WINDOW, TAPER, complex arithmetic
 std::span<const InstructionRecord> EigenInstructionRecords();        // EIGEN, QZ
+std::span<const InstructionRecord> CmomInstructionRecords();         // CMOM
