@@ -214,3 +214,11 @@ int ExtractCrossProductRow(const double* stored, const RegressorTerm* storedTerm
     }
     return 0;
 }
+
+std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::int64_t count) {
+    const std::int64_t n = CountRegressorList(items, count);
+    if (n < 0) AbandonInstruction();
+    std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
+    if (n > 0) ExpandRegressorList(terms.data(), items, count);
+    return terms;
+}

@@ -8,6 +8,7 @@
 // range {1 TO 0} is empty); 1 TO 3 outside braces is series 1, 2, 3.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/entryrange.h"
 #include "sources/himemory/memhandle.h"
@@ -23,6 +24,9 @@ inline constexpr std::int64_t kListTo = -32766;
 std::int64_t CountRegressorList(const std::int64_t* items, std::int64_t count);
 // Writes the terms; the caller sized the array from CountRegressorList.
 void ExpandRegressorList(RegressorTerm* terms, const std::int64_t* items, std::int64_t count);
+// CountRegressorList and ExpandRegressorList into a vector; the instruction is abandoned
+// after an error of the count.
+std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::int64_t count);
 // The same expansion appended to a term buffer.
 void AppendRegressorList(EMemoryHandle* buffer, const std::int64_t* items, std::int64_t count);
 

@@ -115,10 +115,7 @@ std::int64_t IntegerOption(const InstructionView& p, int k, std::int64_t otherwi
 // The terms of the next regressor card.
 std::vector<RegressorTerm> CardTerms(const InstructionView& p) {
     const std::span<const Word> card = p.RegressorCard(0, true);
-    const std::int64_t n = CountRegressorList(card.data(), static_cast<std::int64_t>(card.size()));
-    if (n < 0) AbandonInstruction();
-    std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
-    if (n > 0) ExpandRegressorList(terms.data(), card.data(), static_cast<std::int64_t>(card.size()));
+    std::vector<RegressorTerm> terms = RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
     for (const RegressorTerm& term : terms)
         if (!term.series) RaiseErrorHere(506, "(none)", "GARCH", std::int64_t{0}, std::int64_t{0});
     return terms;

@@ -57,11 +57,7 @@ T* ObjectOption(const InstructionView& p, int k) {
 
 std::vector<RegressorTerm> CardTerms(const InstructionView& p, int expected) {
     const std::span<const Word> card = p.RegressorCard(expected, true);
-    const std::int64_t n = CountRegressorList(card.data(), static_cast<std::int64_t>(card.size()));
-    if (n < 0) AbandonInstruction();
-    std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
-    if (n > 0) ExpandRegressorList(terms.data(), card.data(), static_cast<std::int64_t>(card.size()));
-    return terms;
+    return RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
 }
 
 // The variable list: the last regression's regressors, the instruments, an equation's
