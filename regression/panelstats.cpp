@@ -131,6 +131,24 @@ std::vector<double> PanelGroupVariances(const EntryArray<double>& x, int dimensi
     return variance;
 }
 
+bool IsBalancedRange(PanelWork& work, const EntryRange& range) {
+    const std::int64_t L = work.length;
+    if (L <= 0) return false;
+    const std::int64_t a = (range.start - 1) % L, b = (range.end - 1) % L;
+    if (!range.mask) return a == 0 && b == L - 1;
+    for (std::int64_t i = 0; i < L; ++i) {
+        Entry first = range.start + i - a;
+        bool reference = false;
+        if (first < range.start) first += L;
+        else reference = RangeEntryUsable(range, first);
+        for (Entry t = first; t <= range.end; t += L)
+            if (RangeEntryUsable(range, t) != reference) return false;
+        // The last block would be cut short.
+        if (i > b && reference) return false;
+    }
+    return true;
+}
+
 TwoWayCounts PanelTwoWayCounts(PanelWork& work, const EntryRange& range) {
     TwoWayCounts c;
     c.NI = work.NI;

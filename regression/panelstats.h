@@ -81,6 +81,10 @@ std::vector<double> PanelGroupVariances(const EntryArray<double>& x, int dimensi
                                         const PanelMeans& means, const EntryRange& range, double* statistic,
                                         std::int64_t* degrees);
 
+// 1 when every block of the period (or block) length has the same set of used positions
+// over the range.
+bool IsBalancedRange(PanelWork& work, const EntryRange& range);
+
 // The counts of the cells (individual, period) of the used entries: cell (i, t) at
 // i + t * NI.
 struct TwoWayCounts {

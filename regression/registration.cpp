@@ -10,7 +10,9 @@ using RecordList = std::span<const InstructionRecord> (*)();
 constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsInstructionRecords,
                                     CoefficientTestInstructionRecords, RestrictInstructionRecords,
                                     SummarizeInstructionRecords, PanelRegressionInstructionRecords,
-                                    EncodeInstructionRecords};
+                                    EncodeInstructionRecords,
+                                    PanelStatisticsInstructionRecords, PanelTransformInstructionRecords,
+                                    PanelFormInstructionRecords};
 
 }  // namespace
 

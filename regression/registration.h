@@ -1,5 +1,5 @@
 // The instructions of this folder (LINREG, INSTRUMENTS, EXCLUDE, TEST, CDF, RESTRICT, MRESTRICT,
-// SUMMARIZE, PREGRESS) and the one function that
+// SUMMARIZE, PREGRESS, PSTATS, PANEL, PFORM) and the one function that
 // registers them with the interpreter, with the workspace reset of the last regression
 // and the instrument list; the program and every test fixture call
 // RegisterRegressionInstructions once at start-up, after InitializeInterpreter.
@@ -21,6 +21,9 @@ std::span<const InstructionRecord> RestrictInstructionRecords();
 std::span<const InstructionRecord> SummarizeInstructionRecords();
 std::span<const InstructionRecord> PanelRegressionInstructionRecords();
 std::span<const InstructionRecord> EncodeInstructionRecords();
+std::span<const InstructionRecord> PanelStatisticsInstructionRecords();
+std::span<const InstructionRecord> PanelTransformInstructionRecords();
+std::span<const InstructionRecord> PanelFormInstructionRecords();
 // The workspace reset of the regression state (i_linreg.cpp).
 void RegisterRegressionResets();
 // The hooks through which expressions read the last regression and expand regressor
