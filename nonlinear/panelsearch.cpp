@@ -1,6 +1,7 @@
-// The derivative-free minimiser that the panel variance components of maximum likelihood
-// use: the simplex search from the start values with the global optimiser settings and
-// the caller's iteration limit.
+// What the panel estimators take from the optimiser: the derivative-free minimiser of the
+// variance components of maximum likelihood (the simplex search from the start values with
+// the global optimiser settings and the caller's iteration limit), and the global
+// convergence criterion of the cross-individual SUR.
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,11 @@ bool MinimizeBySimplex(std::int64_t n, double* x, double (*objective)(const doub
     return true;
 }
 
+double ConvergenceCriterion() { return TheOptimizerSettings().cvCrit; }
+
 }  // namespace
 
-void InstallPanelSearch() { PanelSearch().minimize = MinimizeBySimplex; }
+void InstallPanelSearch() {
+    PanelSearch().minimize = MinimizeBySimplex;
+    PanelSearch().convergenceCriterion = ConvergenceCriterion;
+}

@@ -91,6 +91,8 @@ constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr int kOptIndiv = OptionIndex(kOptions, "INDIV");
 constexpr int kOptTime = OptionIndex(kOptions, "TIME");
+constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
 constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
 constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
 constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
@@ -187,7 +189,6 @@ void InstrPregress() {
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kPanelFixed;
     const int kind = p.OptionInteger(kOptEffects) > 0 ? static_cast<int>(p.OptionInteger(kOptEffects)) : kEffectsIndividual;
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
-    if (method == kPanelSur) RaiseErrorHere(619, "PREGRESS(METHOD=SUR)");
 
     // 1. Terms: the regressors, the dependent variable, then the instruments not among them.
     RegResults r;
@@ -344,6 +345,13 @@ void InstrPregress() {
         case kPanelBetween:
             FitBetween(m, kind == kEffectsTime ? 2 : 1);
             break;
+        case kPanelSur: {
+            const SurResult sur = FitCrossIndividualSur(m, p.OptionInteger(kOptIterations), OptionReal(p, kOptCvcrit));
+            range = m.range;
+            SetShapedMatrixVariable("%SIGMA", sur.individuals, sur.individuals, sur.sigma.data());
+            SetScalarVariable("%LOGDET", sur.logDet);
+            break;
+        }
         default:
             FitDifferencedOrPooled(m, false);
             break;
@@ -351,7 +359,7 @@ void InstrPregress() {
     std::memcpy(r.coefficients, m.b.data(), At(k) * sizeof(double));
     std::memcpy(r.covariance, m.inverse.data(), m.inverse.size() * sizeof(double));
     // Unscaled covariances: the GLS inverse of random effects, and any robust form.
-    const bool unscaled = method == kPanelRandom || robust;
+    const bool unscaled = method == kPanelRandom || method == kPanelSur || robust;
     r.statisticForm = unscaled ? 2 : 1;
     if (robust) PanelRobustCovariance(m, r, method == kPanelRandom);
     if (iv) {
@@ -359,7 +367,7 @@ void InstrPregress() {
         r.jDegrees = static_cast<double>(m.criterionDegrees);
         r.jKind = m.criterionDegrees != 0 ? -1 : 0;
     }
-    r.logLikelihood = method == kPanelRandom ? m.logLikelihood : MissingValue;
+    r.logLikelihood = method == kPanelRandom || method == kPanelSur ? m.logLikelihood : MissingValue;
 
     // 6. Results and output. The between estimator's residual degrees of freedom count
     // groups, not entries.

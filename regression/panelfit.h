@@ -97,5 +97,23 @@ void EstimateVarianceComponents(PanelModel& m, ComponentMethod method, Component
 struct PanelSearchHooks {
     bool (*minimize)(std::int64_t n, double* x, double (*objective)(const double*, void*), void* context,
                      std::int64_t iterations) = nullptr;
+    // The convergence criterion of the global optimiser settings.
+    double (*convergenceCriterion)() = nullptr;
 };
+
+// The cross-individual SUR: each individual an equation of a system sharing the
+// coefficients, errors correlated across individuals at the same period, by iterated
+// feasible GLS (iterations below 0: none; Sigma stays the identity). Needs individuals in
+// blocks (a panel calendar or BLOCK with ORG=IND): error 210 otherwise. The range is
+// balanced first (a period missing for one individual is dropped for all). Leaves Sigma,
+// its log determinant and the iterations done in the model.
+struct SurResult {
+    std::vector<double> sigma;  // packed B x B
+    double logDet = 0.0;
+    std::int64_t individuals = 0;
+    std::int64_t periods = 0;
+    std::int64_t iterations = 0;
+    bool converged = false;
+};
+SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, const double* cvcrit);
 PanelSearchHooks& PanelSearch();

@@ -32,6 +32,7 @@ protected:
         ref = new Reference;
         ref->columns = testsupport::ReadReferenceData(VOSK_PANEL_DIR "/panel_data.csv").columns;
         ref->values = testsupport::ReadReferenceValues(VOSK_PANEL_DIR "/panel_values.txt");
+        for (auto& [key, v] : testsupport::ReadReferenceValues(VOSK_PANEL_DIR "/sur_values.txt")) ref->values[key] = v;
     }
     static void TearDownTestSuite() { delete ref; }
     static Reference* ref;
@@ -210,6 +211,41 @@ TEST_F(PanelReference, GivenComponentsSpanPooledAndFixed) {
     Run("panel_given", false, "pregress(noprint,method=random,vrandom=1.3,vindiv=-1) y\n# constant x1 x2\n");
     EXPECT_NE(ProgramOutput("panel_given").find("VINDIV = -1 is not allowed: it must be >=0"), std::string::npos);
     ExpectClose(ArrayValues("%BETA"), Want("b.re.amemiya.exact.beta"), 1e-8, "estimated after warning");
+}
+
+TEST_F(PanelReference, CrossIndividualSurMatchesIteratedFgls) {
+    if (ref->values.empty()) GTEST_SKIP() << "reference fixtures missing";
+    struct Case {
+        const char* statements;
+        const char* key;
+        std::int64_t individuals;
+    } cases[] = {
+        // Two passes by default: least squares, then GLS with the first residuals' Sigma.
+        {"pregress(noprint,method=sur) y\n# constant x1 x2\n", "sur.two", 10},
+        {"pregress(noprint,method=sur,iterations=200,cvcrit=1e-10) y\n# constant x1 x2\n", "sur.iter", 10},
+        // A period missing for one individual is dropped for every individual.
+        {"set y 25 25 = %na\npregress(noprint,method=sur) y\n# constant x1 x2\n", "sur.gap", 10},
+        // A range that starts at the second individual has one equation less.
+        {"pregress(noprint,method=sur) y 2//1 10//20\n# constant x1 x2\n", "sur.from2", 9},
+    };
+    for (const Case& c : cases) {
+        const std::string key = c.key;
+        Run("panel_sur", false, c.statements);
+        ExpectClose(ArrayValues("%BETA"), Want(key + ".beta"), 1e-8, key + " coefficients");
+        ExpectClose(ArrayValues("%STDERRS"), Want(key + ".se"), 1e-8, key + " standard errors");
+        ExpectClose(ArrayValues("%SIGMA"), Want(key + ".sigma"), 1e-8, key + " Sigma");
+        ExpectClose({ScalarVariableValue("%LOGDET")}, Want(key + ".logdet"), 1e-8, key + " log determinant");
+        ExpectClose({ScalarVariableValue("%LOGL")}, Want(key + ".logl"), 1e-10, key + " log likelihood");
+        EXPECT_EQ(static_cast<std::int64_t>(ArrayValues("%SIGMA").size()), c.individuals * (c.individuals + 1) / 2) << key;
+    }
+    // Individuals that are not blocks of consecutive entries have no layout for the system.
+    for (const char* statements : {"set id = %indiv(t)\npregress(method=sur,group=id) y\n# constant x1 x2\n",
+                                   "pregress(method=sur,block=10,org=time) y\n# constant x1 x2\n"}) {
+        RunProgramText("panel_sur_refused", Data(false) + statements);
+        EXPECT_NE(ProgramOutput("panel_sur_refused").find("## 210. PREGRESS(METHOD=SUR) needs individuals in blocks"),
+                  std::string::npos)
+            << statements;
+    }
 }
 
 TEST_F(PanelReference, RefusalsAreNumberedErrors) {
