@@ -19,6 +19,7 @@
 #include "language/variables.h"
 #include "language/view.h"
 #include "regression/grouping.h"
+#include "regression/panelrange.h"
 #include "regression/panelstats.h"
 #include "regression/registration.h"
 
@@ -168,24 +169,9 @@ void InstrPanel() {
 
     // Range and mask.
     EntryRange range;
-    p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-    if (series && !TrimRangeToSeries(range, series, 0)) AbandonInstruction();
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
-    if (series && !MaskMissingEntries(range, series, 0)) AbandonInstruction();
     PanelWork w;
     EntryArray<double> groupKeys;
-    if (p.OptionGiven(kOptGroup)) groupKeys = EvaluateOverRange(range, p.OptionCode(kOptGroup), kCheckMissing);
-    if (!SetupPanelDimensions(range, w, groupKeys, {}, p.OptionInteger(kOptBlock), p.OptionGiven(kOptBlock),
-                              p.OptionInteger(kOptOrganization) == 2 ? kOrganiseTime : kOrganiseIndividuals, "PANEL"))
-        AbandonInstruction();
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    PreparePanelRange(p, 2, series, {kOptSmpl, kOptGroup, kOptBlock, kOptOrganization}, "PANEL", range, w, groupKeys);
     const int listDimension = effects == kEffectsTime ? 2 : 1;
 
     // Dummies: one series per group of the dimension, over the whole range.
@@ -212,11 +198,7 @@ void InstrPanel() {
     if (!series) return;
 
     // The series over the range, its group means and counts.
-    EntryArray<double> y = NewTempEntryArray<double>(range.start, range.end);
-    for (Entry t = range.start; t <= range.end; ++t) {
-        const double* v = RangeEntryUsable(range, t) ? SeriesEntryAddress(series, t) : nullptr;
-        y[t] = v ? *v : MissingValue;
-    }
+    const EntryArray<double> y = PanelSeriesValues(series, range);
     PanelMeans means;
     PanelGroupMeans(y, w, range, means);
     SetScalarVariable("%NGROUP", means.withData[0]);

@@ -13,6 +13,7 @@
 #include "language/view.h"
 #include "numeric/distributions.h"
 #include "regression/grouping.h"
+#include "regression/panelrange.h"
 #include "regression/panelstats.h"
 #include "regression/registration.h"
 #include "regression/report.h"
@@ -58,31 +59,13 @@ void InstrPstats() {
     const std::int64_t dfc = p.OptionInteger(kOptDfc);
 
     EntryRange range;
-    p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-    if (!TrimRangeToSeries(range, series, 0) || !ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
-    if (!MaskMissingEntries(range, series, 0)) AbandonInstruction();
     PanelWork w;
     EntryArray<double> groupKeys;
-    if (p.OptionGiven(kOptGroup)) groupKeys = EvaluateOverRange(range, p.OptionCode(kOptGroup), kCheckMissing);
-    if (!SetupPanelDimensions(range, w, groupKeys, {}, p.OptionInteger(kOptBlock), p.OptionGiven(kOptBlock),
-                              p.OptionInteger(kOptOrganization) == 2 ? kOrganiseTime : kOrganiseIndividuals, "PSTATS"))
-        AbandonInstruction();
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    PreparePanelRange(p, 2, series, {kOptSmpl, kOptGroup, kOptBlock, kOptOrganization}, "PSTATS", range, w, groupKeys);
     if (effects != kEffectsIndividual && w.NT <= 0)
         RaiseErrorHere(210, "PSTATS(EFFECTS=TIME or BOTH)", "periods (BLOCK or a panel CALENDAR)");
 
-    EntryArray<double> y = NewTempEntryArray<double>(range.start, range.end);
-    for (Entry t = range.start; t <= range.end; ++t) {
-        const double* v = RangeEntryUsable(range, t) ? SeriesEntryAddress(series, t) : nullptr;
-        y[t] = v ? *v : MissingValue;
-    }
+    const EntryArray<double> y = PanelSeriesValues(series, range);
     PanelMeans means;
     PanelGroupMeans(y, w, range, means);
     const int flags = kSumsBetween | kSumsWithin;

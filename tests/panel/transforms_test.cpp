@@ -7,19 +7,13 @@
 #include <map>
 
 #include "core/matrix.h"
-#include "core/series.h"
-#include "core/seriestable.h"
 #include "language/symbols.h"
 #include "tests/common/reference_files.h"
 #include "tests/linreg/linreg_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 namespace {
 
-double SeriesValue(const char* name, Entry t) {
-    SERIES* s = FindSeriesByLabel(name);
-    const double* v = s ? SeriesEntryAddress(s, t) : nullptr;
-    return v ? *v : std::nan("");
-}
 
 class PanelTransforms : public ::testing::Test {
 protected:
@@ -38,20 +32,7 @@ protected:
 
     // The panel's y (and x1, x2) on a panel calendar, the dropped rows missing in the
     // unbalanced form.
-    static std::string Data(bool unbalanced) {
-        std::string program = "calendar(panelobs=20)\nallocate 10//20\n";
-        char line[160];
-        const std::vector<double>& dropped = (*columns)["dropped"];
-        for (const char* c : {"y", "x1", "x2"}) {
-            const std::vector<double>& v = (*columns)[c];
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (unbalanced && dropped[i] != 0) std::snprintf(line, sizeof line, "set %s %zu %zu = %%na\n", c, i + 1, i + 1);
-                else std::snprintf(line, sizeof line, "set %s %zu %zu = %.17g\n", c, i + 1, i + 1, v[i]);
-                program += line;
-            }
-        }
-        return program;
-    }
+    static std::string Data(bool unbalanced) { return PanelDataProgram(*columns, unbalanced, {"y", "x1", "x2"}); }
     void Run(const char* name, bool unbalanced, const std::string& statements) {
         ASSERT_EQ(RunProgramText(name, Data(unbalanced) + statements), 0) << ProgramOutput(name);
     }
