@@ -28,7 +28,9 @@
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "numeric/cholesky.h"
+#include "regression/covariance.h"
 #include "regression/regresults.h"
+#include "regression/workarea.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -38,7 +40,8 @@ const char kUsage[] = "MAXIMIZE(options) frml start end funcval";
 enum {
     kOptPrint, kOptVcv, kOptIters, kOptTra, kOptSmpl, kOptRob, kOptMethod,
     kOptPmethod, kOptPiters, kOptRec, kOptSta, kOptPar, kOptCvcrit, kOptSub, kOptHes, kOptTitle, kOptRej,
-    kOptOnl, kOptEst, kOptClu, kOptWei, kOptLik, kOptionCount
+    kOptOnl, kOptEst, kOptClu, kOptWei, kOptLik, kOptLags, kOptLwindow, kOptLwf, kOptDamp, kOptDerives,
+    kOptionCount
 };
 
 const OptionDescriptor kOptions[] = {
@@ -64,6 +67,11 @@ const OptionDescriptor kOptions[] = {
     {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"WEI", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 0},
+    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAMP", OptionKind::Real, 0, nullptr, 0},
+    {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
 static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
 
@@ -350,6 +358,43 @@ void RobustCovariance(double* cov, const MaximizeContext& c, const EntryArray<do
     std::memcpy(cov, out.data(), out.size() * sizeof(double));
 }
 
+// The lag-window form of the robust covariance: hinv S hinv with S the regression
+// engine's lag-window sum of the per-entry scores (each entry's residual taken as 1).
+void LagWindowCovariance(double* cov, const MaximizeContext& c, CovarianceOptions& options) {
+    const std::int64_t n = c.state->n;
+    const EntryRange& range = *c.range;
+    RegressionWork work;
+    RegressionWork::Init(work, n, n);
+    EntryArray<double> ones = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) ones[t] = RangeEntryUsable(range, t) ? 1.0 : MissingValue;
+    for (std::int64_t i = 0; i < n; ++i) {
+        EntryArray<double> column = NewTempEntryArray<double>(range.start, range.end);
+        for (Entry t = range.start; t <= range.end; ++t) {
+            const double d = c.derivative[static_cast<std::size_t>(i)][static_cast<std::size_t>(t - range.start)];
+            column[t] = d;
+            if (!IsValidValue(d)) ones[t] = MissingValue;
+        }
+        work.columns[i].values = column;
+    }
+    work.options = &options;
+    std::vector<double> inverse(cov, cov + n * (n + 1) / 2);
+    work.A = inverse.data();
+    RegressionWork::SandwichCovariance(cov, ones, nullptr, range, work);
+}
+
+// DERIVES: series i of the array receives the derivatives of the formula in parameter i
+// over the range.
+void StoreDerivatives(MATRIX* target, const MaximizeContext& c) {
+    const std::int64_t n = c.state->n;
+    const EntryRange& range = *c.range;
+    SERIES** series = ArrayElementPointers(target, n, 1);
+    if (!series) RaiseErrorHere(615);
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::vector<double>& d = c.derivative[static_cast<std::size_t>(i)];
+        SetSeriesValues(series[i], d.data(), range.start, range.start + static_cast<Entry>(d.size()) - 1);
+    }
+}
+
 void CheckRange(EntryRange& range, bool startGiven, bool endGiven) {
     if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(513);
     if (range.end < range.start) {
@@ -460,13 +505,33 @@ void InstrMaximize() {
             clusters = EvaluateOverRange(range, code, kCheckNone);
             r.covOptions.window = kWindowClustered;
         }
+        const bool lagWindow = p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf);
         if (robust) {
             // The scores at the estimates.
             MaximizeGradient(s.xNew, false, false, 2, c);
-            RobustCovariance(s.hinv, c, clusters);
+            if (lagWindow && clusters.empty()) {
+                CovarianceOptions options;
+                const double* lags = p.OptionGiven(kOptLags) ? reinterpret_cast<const double*>(p.Option(kOptLags)) : nullptr;
+                const double* damp = p.OptionGiven(kOptDamp) ? reinterpret_cast<const double*>(p.Option(kOptDamp)) : nullptr;
+                SetCovarianceOptions(options, lags, static_cast<int>(p.Option(kOptLwindow)),
+                                     p.OptionGiven(kOptLwf) ? reinterpret_cast<const MATRIX*>(p.Option(kOptLwf)) : nullptr,
+                                     damp, clusters, range);
+                LagWindowCovariance(s.hinv, c, options);
+                r.covOptions.window = options.window;
+            } else {
+                RobustCovariance(s.hinv, c, clusters);
+            }
         }
         std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(packed) * sizeof(double));
         r.hasCovariance = 1;
+    }
+
+    if (p.OptionGiven(kOptDerives)) {
+        auto* target = reinterpret_cast<MATRIX*>(p.Option(kOptDerives));
+        if (!target) RaiseErrorHere(615);
+        if (c.derivative.empty() || !(p.Switch(kOptRob) || OptionCode(p, kOptClu)) || !derivativeMethod)
+            MaximizeGradient(s.xNew, false, false, 2, c);
+        StoreDerivatives(target, c);
     }
 
     // The values at the estimates: the workspace holds the estimates, %RESIDS and
