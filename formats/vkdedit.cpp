@@ -600,6 +600,14 @@ void DeditUpdate(const DeditUpdateRequest& q) {
     d.modified = true;
 }
 
+void DeditWorkspaceRange(const std::string& name, Entry& first, Entry& last) {
+    Dedit& d = Open();
+    const DeditSeries* e = d.Find(FileName16(name));
+    if (!e) RaiseErrorHere(1830, name.c_str());
+    first = MapEntryToCalendar(1, e->calendar, WorkspaceCalendar, true);
+    last = MapEntryToCalendar(e->count, e->calendar, WorkspaceCalendar, false);
+}
+
 // Also a step of the workspace reset: the file being edited is dropped without saving.
 void DeditReset() { Editing().reset(); }
 
@@ -617,6 +625,7 @@ void InstallDeditActions() {
     h.print = DeditPrint;
     h.import = DeditImport;
     h.update = DeditUpdate;
+    h.workspaceRange = DeditWorkspaceRange;
     h.reset = DeditReset;
     RegisterWorkspaceReset(kResetDataEditing, DeditReset);
 }

@@ -78,6 +78,9 @@ struct DeditHooks {
     void (*print)(const DeditPrintRequest& request) = nullptr;
     void (*import)(const DeditImportRequest& request) = nullptr;
     void (*update)(const DeditUpdateRequest& request) = nullptr;
+    // The workspace entries that a series of the data file covers (1829 with no file open,
+    // 1830 for a name not on it).
+    void (*workspaceRange)(const std::string& name, Entry& first, Entry& last) = nullptr;
     // Closes the file without saving and forgets the editing object (workspace reset).
     void (*reset)() = nullptr;
 };

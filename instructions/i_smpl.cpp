@@ -10,6 +10,7 @@
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
+#include "instructions/regterms.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -25,59 +26,6 @@ constexpr OptionDescriptor kSmplOptions[] = {
 constexpr int kOptSeries = OptionIndex(kSmplOptions, "SERIES");
 constexpr int kOptRegressors = OptionIndex(kSmplOptions, "REGRESSORS");
 
-struct Term {
-    Entry series;
-    Entry lag;
-};
-
-// The (series, lag) terms of a regressor list read from a card: series numbers, runs of
-// series with TO, and lag lists in braces after a series (runs of lags with TO).
-std::vector<Term> ExpandRegressorTerms(const Word* items, int count) {
-    std::vector<Term> terms;
-    Entry lastSeries = -1;
-    int i = 0;
-    while (i < count) {
-        const Word w = items[i];
-        if (w == kCardTo) {
-            // a run of series numbers after the last one
-            if (i + 1 >= count) RaiseErrorHere(508);
-            const Entry to = items[i + 1];
-            for (Entry s = lastSeries + 1; s <= to; ++s) terms.push_back({s, 0});
-            lastSeries = to;
-            i += 2;
-            continue;
-        }
-        if (w == kCardOpenBrace) {
-            // the series just listed is replaced by its lags
-            if (!terms.empty()) terms.pop_back();
-            ++i;
-            Entry lastLag = 0;
-            bool haveLag = false;
-            while (i < count && items[i] != kCardCloseBrace) {
-                if (items[i] == kCardTo) {
-                    if (i + 1 >= count || !haveLag) RaiseErrorHere(508);
-                    const Entry to = items[i + 1];
-                    const Entry step = to >= lastLag ? 1 : -1;
-                    for (Entry l = lastLag + step; step > 0 ? l <= to : l >= to; l += step)
-                        terms.push_back({lastSeries, l});
-                    lastLag = to;
-                    i += 2;
-                    continue;
-                }
-                lastLag = items[i];
-                haveLag = true;
-                terms.push_back({lastSeries, lastLag});
-                ++i;
-            }
-            ++i;  // the closing brace
-            continue;
-        }
-        lastSeries = w;
-        terms.push_back({w, 0});
-        ++i;
-    }
-    return terms;
-}
 
 void MaskFromRegressors(const InstructionView& p, EntryRange& range) {
     const std::span<const Word> card = p.RegressorCard(0, false);
@@ -145,6 +93,55 @@ void InstrSmpl() {
 }
 
 }  // namespace
+
+// The (series, lag) terms of a regressor list read from a card: series numbers, runs of
+// series with TO, and lag lists in braces after a series (runs of lags with TO).
+std::vector<Term> ExpandRegressorTerms(const Word* items, int count) {
+    std::vector<Term> terms;
+    Entry lastSeries = -1;
+    int i = 0;
+    while (i < count) {
+        const Word w = items[i];
+        if (w == kCardTo) {
+            // a run of series numbers after the last one
+            if (i + 1 >= count) RaiseErrorHere(508);
+            const Entry to = items[i + 1];
+            for (Entry s = lastSeries + 1; s <= to; ++s) terms.push_back({s, 0});
+            lastSeries = to;
+            i += 2;
+            continue;
+        }
+        if (w == kCardOpenBrace) {
+            // the series just listed is replaced by its lags
+            if (!terms.empty()) terms.pop_back();
+            ++i;
+            Entry lastLag = 0;
+            bool haveLag = false;
+            while (i < count && items[i] != kCardCloseBrace) {
+                if (items[i] == kCardTo) {
+                    if (i + 1 >= count || !haveLag) RaiseErrorHere(508);
+                    const Entry to = items[i + 1];
+                    const Entry step = to >= lastLag ? 1 : -1;
+                    for (Entry l = lastLag + step; step > 0 ? l <= to : l >= to; l += step)
+                        terms.push_back({lastSeries, l});
+                    lastLag = to;
+                    i += 2;
+                    continue;
+                }
+                lastLag = items[i];
+                haveLag = true;
+                terms.push_back({lastSeries, lastLag});
+                ++i;
+            }
+            ++i;  // the closing brace
+            continue;
+        }
+        lastSeries = w;
+        terms.push_back({w, 0});
+        ++i;
+    }
+    return terms;
+}
 
 std::span<const InstructionRecord> SampleInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {

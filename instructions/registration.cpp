@@ -7,7 +7,7 @@ namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {
-    AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords,
+    AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords,
     DataInstructionRecords,     DeditInstructionRecords,    DummyInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
 };
@@ -15,6 +15,7 @@ constexpr RecordList kHandlerFiles[] = {
 }  // namespace
 
 void RegisterGeneralInstructions() {
+    RegisterInquireParameterForms();
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
 }
 

@@ -16,6 +16,9 @@ std::span<const InstructionRecord> AllocateInstructionRecords();  // ALLOCATE, S
 std::span<const InstructionRecord> CalendarInstructionRecords();
 std::span<const InstructionRecord> ComputeInstructionRecords();
 std::span<const InstructionRecord> CprintInstructionRecords();
+std::span<const InstructionRecord> InquireInstructionRecords();
+// INQUIRE takes its two parameters as the variables it sets.
+void RegisterInquireParameterForms();
 std::span<const InstructionRecord> DataInstructionRecords();  // DATA, COPY
 std::span<const InstructionRecord> DeditInstructionRecords();  // DEDIT, SAVE, QUIT, DRESTORE, INCLUDE, DELETE, CATALOG
 std::span<const InstructionRecord> DummyInstructionRecords();  // UNITS, ZEROS, SEASONAL

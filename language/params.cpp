@@ -160,12 +160,21 @@ void StoreFormula(Slot& s, ExpressionCode* code, TypeCode type) {
     s.typeOrFlag = kTypeFormulaAny;
 }
 
-// A Variable parameter: the address of the variable the name gives.
-void StoreVariable(Slot& s, const char* name) {
+// A Variable parameter: the address of the variable the name gives, and the value written
+// after "<<" (kIntegerNotGiven without one).
+void StoreVariable(Slot& s, const char* name, TypeCode declareAs, ExpressionCode* given) {
     void* address = nullptr;
-    const TypeCode type = ScalarVariableStorage(name, kTypeReal, &address);
+    const TypeCode type = ScalarVariableStorage(name, declareAs, &address);
     if (type != kTypeReal && type != kTypeInteger) RaiseSyntaxErrorHere(115, name);
+    Word value = kIntegerNotGiven;
+    if (given) {
+        TypeCode valueType = 0;
+        Word words[2] = {};
+        if (!EvaluateCodeOnce(given, valueType, words) || valueType != kTypeInteger) RaiseSyntaxErrorHere(115, name);
+        value = words[0];
+    }
     s.value = reinterpret_cast<Word>(address);
+    s.second = value;
     s.typeOrFlag = type == kTypeReal ? kTypeReferenceReal : kTypeReferenceInteger;
 }
 
@@ -184,13 +193,26 @@ bool ParseFormParameter(TextSource& source) {
     }
     if (form == ParameterForm::Variable) {
         char word[kMaxLineLength + 1];
-        if (PlainNameLength(source) == 0) {
+        const auto refuse = [&]() {
             source.ReadToken(word, kMaxLineLength);
             RaiseSyntaxErrorHere(115, word);
-        }
+        };
+        char head[2] = {};
+        if (source.ReadChars(head, 1) != 1 || !IsNameStart(static_cast<unsigned char>(head[0]))) refuse();
         source.ReadName(word);
-        KeepParameter(KeptValue::Variable, nullptr, word);
-        StoreVariable(NextSlot(), word);
+        ExpressionCode* given = nullptr;
+        char two[3] = {};
+        if (source.ReadChars(two, 2) == 2 && two[0] == '<' && two[1] == '<') {
+            source.GetChar();
+            source.GetChar();
+            given = CompileExpression(CompileContext::ParameterField, kTypeInteger, source).code;
+            if (!given) RaiseSyntaxErrorHere(115, word);
+        } else if (!IsFieldEnd(source.PeekChar())) {
+            source.PushBackText(word);
+            refuse();
+        }
+        KeepParameter(KeptValue::Variable, nullptr, word, given);
+        StoreVariable(NextSlot(), word, forms.formulaType, given);
         return true;
     }
     return false;
@@ -353,9 +375,11 @@ void ApplyKeptInstruction(const InstructionEntry& entry, const KeptInstruction& 
             case KeptValue::Formula:
                 StoreFormula(NextSlot(), v.code, v.codeType);
                 break;
-            case KeptValue::Variable:
-                StoreVariable(NextSlot(), v.name.c_str());
+            case KeptValue::Variable: {
+                const ParameterForms forms = FormsOf(CurrentInstruction().code);
+                StoreVariable(NextSlot(), v.name.c_str(), forms.formulaType, v.code);
                 break;
+            }
         }
     }
     TheInterpreter().parameters.endedAtEquals = kept.endedAtEquals;

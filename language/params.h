@@ -31,16 +31,19 @@ bool ParametersEndedAtEquals();
 // How the parser takes a parameter. Most parameters are evaluated once, as they are
 // read; an instruction that evaluates an expression at every entry keeps it as compiled
 // code (Formula), and one that stores results into variables takes the variable itself
-// (Variable: a name, declared as a REAL when it is unknown).
+// (Variable: a name, declared with the instruction's type when it is unknown, optionally
+// followed by "<<" and an INTEGER value the instruction takes in place of what it finds).
 //   Formula:  value = the code (temporary memory, like an expression option's), second =
 //             the type it was compiled to, type word kTypeFormulaAny.
-//   Variable: value = the address of its INTEGER or REAL storage, type word
-//             kTypeReferenceInteger or kTypeReferenceReal. Error 115 for a name that is
-//             no scalar INTEGER or REAL variable or for more than a name.
+//   Variable: value = the address of its INTEGER or REAL storage, second = the value after
+//             "<<" (kIntegerNotGiven without one), type word kTypeReferenceInteger or
+//             kTypeReferenceReal. Error 115 for a name that is no scalar INTEGER or REAL
+//             variable or for more than a name.
 enum class ParameterForm : unsigned char { Value, Formula, Variable };
 // Sets how the parameters of an instruction (by code) are taken: form(i) for parameter
-// i from 1; Formula parameters are compiled to formulaType.
-void SetParameterForms(int code, ParameterForm (*form)(int parameter), TypeCode formulaType);
+// i from 1; Formula parameters are compiled to `type`, and unknown Variable names declared
+// with it.
+void SetParameterForms(int code, ParameterForm (*form)(int parameter), TypeCode type);
 
 // The text of a keyword parameter (type LABEL), trailing blanks dropped; empty otherwise.
 void ParameterWord(int i, char* out17);

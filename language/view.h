@@ -91,6 +91,10 @@ public:
     // Stores a value into a ParameterForm::Variable parameter (an INTEGER variable gets it
     // rounded, or its missing code); false when the parameter is not given.
     bool StoreIntoVariable(int i, double value) const;
+    // The value written after "<<" with a Variable parameter; kIntegerNotGiven without one.
+    std::int64_t VariableGivenValue(int i) const {
+        return ParameterGiven(i) ? p_.parameters[i].second : kIntegerNotGiven;
+    }
     // Parameters first and first + 1 as the start and end of a range.
     void RangeParameters(int first, EntryRange& range) const {
         range.start = EntryParameter(first);
