@@ -16,6 +16,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     FourierInstructionRecords,
     EigenInstructionRecords,
     CmomInstructionRecords,
+    FilterInstructionRecords,
 };
 
 }  // namespace

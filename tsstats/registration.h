@@ -22,3 +22,4 @@ std::span<const InstructionRecord> DensityInstructionRecords();      // DENSITY,
 std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENCY, FFT, IFT, WINDOW, TAPER, complex arithmetic
 std::span<const InstructionRecord> EigenInstructionRecords();        // EIGEN, QZ
 std::span<const InstructionRecord> CmomInstructionRecords();         // CMOM
+std::span<const InstructionRecord> FilterInstructionRecords();       // FILTER, FMA, DIFFERENCE
