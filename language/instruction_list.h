@@ -187,7 +187,7 @@ inline constexpr InstructionName kInstructionList[] = {
     {"SYSTEM", 163, 0, ParseMode::Parameters},
     {"VARIABLES", 164, 0, ParseMode::Parameters},
     {"LAGS", 165, 0, ParseMode::Parameters},
-    {"DETERMINISTIC", 166, 0, ParseMode::Parameters},
+    {"DETERMINISTIC", 166, 0, ParseMode::RestOfLine},
     {"SPECIFY", 167, 0, ParseMode::Parameters},
     {"KFSET", 168, 0, ParseMode::Parameters},
     {"TVARYING", 169, 0, ParseMode::Parameters},

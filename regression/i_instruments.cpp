@@ -37,22 +37,6 @@ const OptionDescriptor kOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
 };
 
-// The text of the statement after the option field.
-std::string RestOfStatement() {
-    std::string text;
-    TextSource* source = CurrentSource();
-    if (!source) return text;
-    for (;;) {
-        const int c = source->GetChar();
-        if (c < 0) break;
-        if (c == '\n' || c == ';') {
-            source->PushChar(c);
-            break;
-        }
-        text += static_cast<char>(c);
-    }
-    return text;
-}
 
 bool SameTerm(const RegressorTerm& a, const RegressorTerm& b) {
     return a.series == b.series && a.lag == b.lag;
@@ -121,4 +105,20 @@ std::span<const InstructionRecord> InstrumentsInstructionRecords() {
         MakeInstructionRecord("INSTRUMENTS", kOptions, kUsage, InstrInstruments),
     };
     return kRecords;
+}
+
+std::string RestOfStatement() {
+    std::string text;
+    TextSource* source = CurrentSource();
+    if (!source) return text;
+    for (;;) {
+        const int c = source->GetChar();
+        if (c < 0) break;
+        if (c == '\n' || c == ';') {
+            source->PushChar(c);
+            break;
+        }
+        text += static_cast<char>(c);
+    }
+    return text;
 }

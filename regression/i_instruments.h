@@ -2,6 +2,7 @@
 // instrumental-variables estimators.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "sources/linreg/linreg.h"
 
@@ -12,3 +13,6 @@ std::int64_t InstrumentCount();
 // Replaces the list by a copy of the terms.
 void SetInstrumentList(const RegressorTerm* terms, std::int64_t count);
 void ResetInstrumentList();
+// The text of the current statement after its option field (an instruction that reads the
+// rest of its line, such as INSTRUMENTS, parses it itself).
+std::string RestOfStatement();

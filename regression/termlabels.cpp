@@ -54,7 +54,9 @@ char* MakeTermLabels(const RegressorTerm* terms, std::int64_t count, char* buffe
 
 void FillCovarianceReport(SPREADREPORT& report, const char* labels, double* packed, std::int64_t k,
                           const double* scale, bool correlations) {
-    report.PutText(kReportCurrentRow, 0, kCellLeft | kCellSpan, kCovarianceTitle);
+    // The table's own title when it has one (a covariance of residuals, say).
+    const char* title = report.Title() && *report.Title() ? report.Title() : kCovarianceTitle;
+    report.PutText(kReportCurrentRow, 0, kCellLeft | kCellSpan, title);
     if (k <= 0) {
         report.AdvanceRow();
         report.PutText(kReportCurrentRow, 0, kCellLeft | kCellSpan, "NO ESTIMATED COEFFICIENTS");

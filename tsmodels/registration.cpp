@@ -12,6 +12,8 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         ForecastInstructionRecords(),
         UforecastInstructionRecords(),
         SmodifyInstructionRecords(),
+        SystemInstructionRecords(),
+        EstimateInstructionRecords(),
     };
 }
 

@@ -17,3 +17,5 @@ std::span<const InstructionRecord> DlmInstructionRecords();
 std::span<const InstructionRecord> ForecastInstructionRecords();
 std::span<const InstructionRecord> UforecastInstructionRecords();
 std::span<const InstructionRecord> SmodifyInstructionRecords();
+std::span<const InstructionRecord> SystemInstructionRecords();
+std::span<const InstructionRecord> EstimateInstructionRecords();

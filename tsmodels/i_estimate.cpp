@@ -1,0 +1,374 @@
+// ESTIMATE: least squares of every equation of the defined system over one common range,
+// one estimation block per equation (with the block-exclusion F-tests of a vector
+// autoregression), the covariance of the residuals across equations and the log
+// likelihood.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/equation.h"
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/model.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "language/instable.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "numeric/cholesky.h"
+#include "numeric/distributions.h"
+#include "numeric/matops.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/report.h"
+#include "regression/termlabels.h"
+#include "tsmodels/forecast_driver.h"
+#include "tsmodels/registration.h"
+#include "tsmodels/var_system.h"
+
+using namespace tsmodels;
+
+namespace {
+
+constexpr OptionDescriptor kEstimateOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"FTESTS", OptionKind::Switch, 0, nullptr, 1},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"DFC", OptionKind::Integer, 0, nullptr, 0},
+    {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"SIGMA", OptionKind::Switch, 0, nullptr, 0},
+    {"RESIDS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"OLS", OptionKind::Switch, 0, nullptr, 0},
+    {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kOptPrint = OptionIndex(kEstimateOptions, "PRINT");
+constexpr int kOptFtests = OptionIndex(kEstimateOptions, "FTESTS");
+constexpr int kOptSmpl = OptionIndex(kEstimateOptions, "SMPL");
+constexpr int kOptSpread = OptionIndex(kEstimateOptions, "SPREAD");
+constexpr int kOptWeight = OptionIndex(kEstimateOptions, "WEIGHT");
+constexpr int kOptDfc = OptionIndex(kEstimateOptions, "DFC");
+constexpr int kOptCvout = OptionIndex(kEstimateOptions, "CVOUT");
+constexpr int kOptSigma = OptionIndex(kEstimateOptions, "SIGMA");
+constexpr int kOptResids = OptionIndex(kEstimateOptions, "RESIDS");
+constexpr int kOptCoeffs = OptionIndex(kEstimateOptions, "COEFFS");
+constexpr int kOptModel = OptionIndex(kEstimateOptions, "MODEL");
+
+std::size_t Packed(std::int64_t i, std::int64_t j) {
+    if (i < j) std::swap(i, j);
+    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
+}
+
+const double* ValueAt(const SERIES* s, Entry t) {
+    return SeriesEntryAddress(s, t);
+}
+
+// The range every equation can use: narrowed to the dependent variables and the terms,
+// the SMPL mask, the entries where any of them is missing, SPREAD and WEIGHT.
+EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& equations) {
+    EntryRange range;
+    p.RangeParameters(1, range);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    for (const EQUATION* q : equations) {
+        if (!TrimRangeToSeries(range, q->dependent, 0)) AbandonInstruction();
+        for (std::int64_t k = 0; k < q->termCount; ++k)
+            if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
+                if (!TrimRangeToSeries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
+    }
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, startGiven ? range.start : Entry{1});
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    for (const EQUATION* q : equations) {
+        if (!MaskMissingEntries(range, q->dependent, 0)) AbandonInstruction();
+        for (std::int64_t k = 0; k < q->termCount; ++k)
+            if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
+                if (!MaskMissingEntries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
+    }
+    if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
+    if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    return range;
+}
+
+// The weight of an entry's row in the sums: WEIGHT over SPREAD (1 without them).
+double RowWeight(const EntryRange& range, Entry t) {
+    double w = 1.0;
+    if (!range.spread.empty() && range.spread.contains(t)) w /= range.spread[t];
+    if (!range.weight.empty() && range.weight.contains(t)) w *= range.weight[t];
+    return w;
+}
+
+// One equation's least squares over the range: P = (X'WX)^-1 (rank-deficient pivots
+// zeroed), the coefficients, and the residuals by entry (missing where the entry is not
+// usable).
+struct EquationFit {
+    std::vector<double> P;
+    std::vector<double> b;
+    EntryArray<double> residuals;
+    EntryArray<double> dependent;
+    long rank = 0;
+};
+
+EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
+    const std::int64_t n = q->termCount;
+    EquationFit fit;
+    fit.P.assign(static_cast<std::size_t>(n * (n + 1) / 2), 0.0);
+    std::vector<double> xy(static_cast<std::size_t>(n), 0.0), x(static_cast<std::size_t>(n));
+    fit.residuals = NewTempEntryArray<double>(range.start, range.end);
+    fit.dependent = NewTempEntryArray<double>(range.start, range.end);
+    auto row = [&](Entry t) {
+        for (std::int64_t k = 0; k < n; ++k) {
+            const EquationTerm& term = q->terms[k];
+            const double* v = IsConstantTerm(term.ref) ? nullptr : ValueAt(term.ref.series, t - term.lag);
+            x[static_cast<std::size_t>(k)] = IsConstantTerm(term.ref) ? 1.0 : (v ? *v : MissingValue);
+        }
+    };
+    for (Entry t = range.start; t <= range.end; ++t) {
+        const double* y = ValueAt(q->dependent, t);
+        fit.dependent[t] = y ? *y : MissingValue;
+        if (!RangeEntryUsable(range, t)) continue;
+        row(t);
+        const double w = RowWeight(range, t);
+        for (std::int64_t i = 0; i < n; ++i) {
+            xy[static_cast<std::size_t>(i)] += w * x[static_cast<std::size_t>(i)] * *y;
+            for (std::int64_t j = 0; j <= i; ++j) fit.P[Packed(i, j)] += w * x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(j)];
+        }
+    }
+    std::vector<double> reference = fit.P;
+    fit.rank = n > 0 ? FactorInvertPacked(fit.P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
+    fit.b.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j < n; ++j) fit.b[static_cast<std::size_t>(i)] += fit.P[Packed(i, j)] * xy[static_cast<std::size_t>(j)];
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) {
+            fit.residuals[t] = MissingValue;
+            continue;
+        }
+        row(t);
+        double e = fit.dependent[t];
+        for (std::int64_t k = 0; k < n; ++k) e -= fit.b[static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k)];
+        fit.residuals[t] = e;
+    }
+    return fit;
+}
+
+// "F-Tests, Dependent Variable ...": for every variable of the system, all its lags in the
+// equation excluded together.
+void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegResults& r, const EquationFit& fit) {
+    const std::int64_t L = static_cast<std::int64_t>(s.lags.size());
+    char line[kReportTextMax + 1], name[64];
+    r.dependent->LabelText(name, sizeof name);
+    name[16] = 0;
+    std::snprintf(line, sizeof line, "F-Tests, Dependent Variable %s", name);
+    REGOUT::AddLine(report, line, 0);
+    const double s2 = r.residualVariance;
+    if (!IsValidValue(s2) || s2 == 0.0) {
+        REGOUT::AddLine(report, "Variance is Zero. Tests Can't be Done", 0);
+        return;
+    }
+    std::int64_t row = report.CurrentRow();
+    report.PutText(row, 1, kCellRight, "Variable");
+    report.PutText(row, 2, kCellRight, "F-Statistic");
+    report.PutText(row, 3, kCellRight, "Signif");
+    ++row;
+    for (std::size_t j = 0; j < s.variables.size(); ++j) {
+        const std::int64_t first = static_cast<std::int64_t>(j) * L;
+        std::vector<double> V(static_cast<std::size_t>(L * (L + 1) / 2)), b(static_cast<std::size_t>(L));
+        for (std::int64_t a = 0; a < L; ++a) {
+            b[static_cast<std::size_t>(a)] = fit.b[static_cast<std::size_t>(first + a)];
+            for (std::int64_t c = 0; c <= a; ++c) V[Packed(a, c)] = fit.P[Packed(first + a, first + c)];
+        }
+        FactorInvertPacked(V.data(), static_cast<long>(L), kCholInverse, nullptr, nullptr);
+        const double q = QuadFormPacked(V.data(), b.data(), static_cast<long>(L));
+        const double F = q / (static_cast<double>(L) * s2);
+        s.variables[j]->LabelText(name, sizeof name);
+        name[16] = 0;
+        report.PutText(row, 1, kCellRight, name);
+        report.PutReal(row, 2, kCellRight, F);
+        report.PutReal(row, 3, kCellRight, FTail(F, static_cast<double>(L), static_cast<double>(r.degreesOfFreedom)));
+        report.SetPicture(row, row, 2, 2, "%12.4lg");
+        report.SetPicture(row, row, 3, 3, "%10.7lf");
+        ++row;
+    }
+    report.SetCurrentRow(row + 1);
+}
+
+void InstrEstimate() {
+    const InstructionView p;
+    if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) SystemFromModel(model);
+    SystemDefinition& s = TheSystem();
+    if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(1104);
+    const std::vector<EQUATION*>& equations = s.equations;
+    const std::int64_t neq = static_cast<std::int64_t>(equations.size());
+    for (EQUATION* q : equations) EQUATION::CheckDefined(q, false);
+
+    // Outputs go only to series the program names: a series parameter serves a
+    // one-equation system; a system of several equations names its residual series with
+    // RESIDS.
+    SERIES* residualTarget = p.SeriesNamed(3, true, "Writing");
+    SERIES* coefficientTarget = p.SeriesNamed(4, true, "Writing");
+    if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
+    SERIES** residSeries = ResultArray(ObjectOption<MATRIX>(p, kOptResids), neq, 1);
+
+    EntryRange range = SystemRange(p, equations);
+    const std::int64_t T = CountRangeEntries(range);
+    const bool print = p.Switch(kOptPrint);
+    const bool fTests = s.isVar && p.Switch(kOptFtests) && (p.OptionGiven(kOptFtests) || print);
+
+    std::int64_t maxTerms = 0, totalTerms = 0;
+    for (EQUATION* q : equations) {
+        maxTerms = std::max(maxTerms, q->termCount);
+        totalTerms += q->termCount;
+    }
+    SetScalarVariable("%NREGSYSTEM", totalTerms);
+
+    auto* report = new REGOUT(print || fTests);
+    std::vector<EntryArray<double>> residuals(static_cast<std::size_t>(neq));
+    RegResults last;
+    for (std::int64_t i = 0; i < neq; ++i) {
+        EQUATION* q = equations[static_cast<std::size_t>(i)];
+        EquationFit fit = FitEquation(q, range);
+        const std::int64_t n = q->termCount;
+        RegResults r;
+        r.regressors = n;
+        RegResults::AllocateTemp(r, 0);
+        r.range = range;
+        r.dependent = q->dependent;
+        r.dfCorrection = p.OptionInteger(kOptDfc);
+        r.rankAdjustment = fit.rank - n;
+        r.statisticForm = 1;
+        r.flags = kResultLinearFamily;
+        r.leastSquares = 1;
+        r.hasCovariance = 1;
+        r.freeParameters = fit.rank;
+        r.logLikelihood = MissingValue;
+        for (std::int64_t k = 0; k < n; ++k) {
+            r.terms[k] = {IsConstantTerm(q->terms[k].ref) ? ConstantSeries() : q->terms[k].ref.series, q->terms[k].lag};
+            r.coefficients[k] = fit.b[static_cast<std::size_t>(k)];
+        }
+        std::memcpy(r.covariance, fit.P.data(), fit.P.size() * sizeof(double));
+        MakeTermLabels(r.terms, n, r.labels);
+        if (i == 0) {
+            REGOUT::AddHeader(*report, r, print || fTests ? 1 : 0, "VAR/System", "Least Squares");
+            REGOUT::AddObservationLines(*report, r, true);
+        }
+        ComputeResidualSums(r, fit.residuals, fit.dependent);
+        if (r.degreesOfFreedom < 0) r.degreesOfFreedom = 0;
+        r.residualVariance = r.degreesOfFreedom > 0 ? r.rss / static_cast<double>(r.degreesOfFreedom) : 0.0;
+        r.noPrint = print ? 0 : 1;
+        REGOUT::AddDependentVariableLine(*report, r, true);
+        REGOUT::AddFitStatistics(*report, r);
+        REGOUT::AddDurbinWatson(*report, r, fit.residuals);
+        REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print ? 1 : 0));
+        r.noPrint = 0;
+        if (fTests && !s.lags.empty()) AddBlockFTests(*report, s, r, fit);
+
+        // The equation takes the estimates, its variance and its residuals.
+        std::memcpy(q->Coefficients(), fit.b.data(), static_cast<std::size_t>(n) * sizeof(double));
+        q->variance = r.residualVariance;
+        Univariate::SetSeries(q, fit.residuals.storage(), range.start, range.end);
+        SERIES* target = residSeries ? residSeries[i] : residualTarget;
+        if (target) StoreResiduals(fit.residuals, range, target, q->dependent);
+        if (coefficientTarget) {
+            EntryRange c;
+            c.start = 1;
+            c.end = n;
+            EntryArray<double> out = PrepareSeriesForWriting(coefficientTarget, c);
+            if (out.empty()) AbandonInstruction();
+            for (std::int64_t k = 0; k < n; ++k) out[k + 1] = fit.b[static_cast<std::size_t>(k)];
+        }
+        residuals[static_cast<std::size_t>(i)] = fit.residuals;
+        if (i == neq - 1) {
+            SetShapedMatrixVariable("%XX", n, n, fit.P.data());
+            last = r;
+        }
+    }
+    if (print || fTests) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
+    if (s.kalmanState == 1) s.kalmanState = 2;
+    s.rangeStart = range.start;
+    s.rangeEnd = range.end;
+
+    // The coefficient outputs.
+    SetScalarVariable("%NVAR", neq);
+    SetScalarVariable("%NOBS", T);
+    std::vector<double> lagSums(static_cast<std::size_t>(neq * neq), 0.0), betaSys;
+    for (std::int64_t i = 0; i < neq; ++i) {
+        const EQUATION* q = equations[static_cast<std::size_t>(i)];
+        lagSums[static_cast<std::size_t>(i + i * neq)] = 1.0;
+        for (std::int64_t k = 0; k < q->termCount; ++k) {
+            betaSys.push_back(q->Coefficients()[k]);
+            for (std::int64_t m = 0; m < neq; ++m)
+                if (q->terms[k].ref.kind == TermRef::kSeries && q->terms[k].ref.series == equations[static_cast<std::size_t>(m)]->dependent)
+                    lagSums[static_cast<std::size_t>(i + m * neq)] -= q->Coefficients()[k];
+        }
+    }
+    SetShapedMatrixVariable("%VARLAGSUMS", neq, neq, lagSums.data());
+    SetShapedMatrixVariable("%BETASYS", static_cast<std::int64_t>(betaSys.size()), 1, betaSys.data());
+    if (MATRIX* coe = ObjectOption<MATRIX>(p, kOptCoeffs)) {
+        std::vector<double> table(static_cast<std::size_t>(maxTerms * neq), 0.0);
+        for (std::int64_t i = 0; i < neq; ++i)
+            for (std::int64_t k = 0; k < equations[static_cast<std::size_t>(i)]->termCount; ++k)
+                table[static_cast<std::size_t>(k + i * maxTerms)] = equations[static_cast<std::size_t>(i)]->Coefficients()[k];
+        MATRIX::DimensionAndCopy(coe, maxTerms, neq, table.data());
+    }
+    RegResults::SaveAsLast(last);
+    SetScalarVariable("%NREG", last.regressors);
+    SetScalarVariable("%NFREE", totalTerms + neq * (neq + 1) / 2);
+    if (s.model) {
+        s.model->rangeStart = range.start;
+        s.model->rangeEnd = range.end;
+    }
+
+    // The covariance of the residuals across equations, divided by the sum of the weights
+    // (T without WEIGHT), and the log likelihood.
+    std::vector<double> sigma(static_cast<std::size_t>(neq * (neq + 1) / 2), 0.0);
+    double weightSum = 0.0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        const double w = RowWeight(range, t);
+        const double wt = !range.weight.empty() && range.weight.contains(t) ? range.weight[t] : 1.0;
+        weightSum += wt;
+        for (std::int64_t i = 0; i < neq; ++i)
+            for (std::int64_t j = 0; j <= i; ++j)
+                sigma[Packed(i, j)] += w * residuals[static_cast<std::size_t>(i)][t] * residuals[static_cast<std::size_t>(j)][t];
+    }
+    for (double& v : sigma) v /= weightSum;
+    if (p.Switch(kOptSigma)) {
+        std::vector<char> labels(static_cast<std::size_t>(neq * kTermLabelBytes), 0);
+        for (std::int64_t i = 0; i < neq; ++i) {
+            char name[64];
+            equations[static_cast<std::size_t>(i)]->dependent->LabelText(name, sizeof name);
+            name[16] = 0;
+            std::strncpy(&labels[static_cast<std::size_t>(i * kTermLabelBytes)], name, kTermLabelBytes - 1);
+        }
+        std::vector<double> shown = sigma;
+        ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", labels.data(), shown.data(), neq, true);
+    }
+    if (MATRIX* cvo = ObjectOption<MATRIX>(p, kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, sigma.data());
+    if (s.model) MODEL::SetCovarianceFrom(s.model, sigma.data(), neq);
+    const double logDet = SetSigmaAndLogDet(sigma.data(), neq);
+    const double n = static_cast<double>(neq), t = static_cast<double>(T);
+    SetScalarVariable("%LOGL", IsValidValue(logDet) ? -n * t * 0.9189385332046728 - 0.5 * t * (n + logDet) : MissingValue);
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> EstimateInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("ESTIMATE", kEstimateOptions, "ESTIMATE(options) start end", InstrEstimate),
+    };
+    return kRecords;
+}

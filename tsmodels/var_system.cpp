@@ -1,0 +1,227 @@
+// SYSTEM, VARIABLES, LAGS, the deterministic terms (DET) and END(SYSTEM): the definition of
+// a vector autoregression or of a system of listed equations.
+#include "tsmodels/var_system.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/equation.h"
+#include "core/errors.h"
+#include "core/model.h"
+#include "core/series.h"
+#include "core/workspace.h"
+#include "language/cards.h"
+#include "language/instable.h"
+#include "language/view.h"
+#include "regression/i_instruments.h"
+#include "regression/regterms.h"
+#include "tsmodels/forecast_driver.h"
+#include "tsmodels/registration.h"
+
+using namespace tsmodels;
+
+SystemDefinition& TheSystem() {
+    static SystemDefinition system;
+    return system;
+}
+
+void ResetSystemDefinition() {
+    TheSystem() = SystemDefinition();
+}
+
+namespace {
+
+// Opens a new definition: everything but the settings that outlive a SYSTEM is emptied.
+void OpenSystem() {
+    RegisterWorkspaceReset(kResetSubsystems, ResetSystemDefinition);
+    SystemDefinition& s = TheSystem();
+    s = SystemDefinition();
+    s.stage = 1;
+    s.kalmanState = 1;
+}
+
+void RequireOpen() {
+    if (TheSystem().stage < 1) RaiseErrorHere(1101);
+}
+
+// The equations listed as parameters: names, numbers and TO between two numbers.
+std::vector<EQUATION*> EquationListParameters(const InstructionView& p) {
+    std::vector<EQUATION*> out;
+    std::int64_t previous = 0;
+    bool to = false;
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        const TypeCode type = p.ParameterType(i);
+        if (type == 0) continue;
+        if (type == kTypeEquation) {
+            Word value[2];
+            p.ParameterValue(i, value);
+            out.push_back(reinterpret_cast<EQUATION*>(value[0]));
+            previous = out.back() ? out.back()->number : 0;
+        } else if (type == kTypeLabel && p.ParameterWord(i) == "TO") {
+            to = true;
+        } else {
+            const std::int64_t n = p.ParameterInteger(i);
+            if (n < 0) RaiseErrorHere(801, static_cast<long>(n));
+            for (std::int64_t k = to ? previous + 1 : n; k <= n; ++k) out.push_back(EquationByNumber(k));
+            to = false;
+            previous = n;
+        }
+    }
+    return out;
+}
+
+constexpr OptionDescriptor kSystemOptions[] = {
+    {"KAL", OptionKind::Switch, 0, nullptr, 0},
+    {"CMOM", OptionKind::Switch, 0, nullptr, 0},
+    {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
+};
+constexpr int kOptModel = OptionIndex(kSystemOptions, "MODEL");
+
+void InstrSystem() {
+    const InstructionView p;
+    OpenSystem();
+    SystemDefinition& s = TheSystem();
+    if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) {
+        s.model = model;
+        if (p.ParameterCount() > 0) ReportWarning(209, "MODEL", "parameter list of equations");
+        return;
+    }
+    s.equations = EquationListParameters(p);
+}
+
+void InstrVariables() {
+    const InstructionView p;
+    RequireOpen();
+    SystemDefinition& s = TheSystem();
+    s.variables = p.SeriesListParameters(1, "Using");
+    s.isVar = 1;
+    s.stage = 2;
+}
+
+void InstrLags() {
+    const InstructionView p;
+    RequireOpen();
+    std::vector<std::int64_t> lags;
+    bool to = false;
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        if (p.ParameterType(i) == 0) continue;
+        if (p.ParameterType(i) == kTypeLabel && p.ParameterWord(i) == "TO") {
+            to = true;
+            continue;
+        }
+        const std::int64_t n = p.ParameterInteger(i);
+        if (to && !lags.empty()) {
+            for (std::int64_t k = lags.back() + 1; k <= n; ++k) lags.push_back(k);
+        } else {
+            lags.push_back(n);
+        }
+        to = false;
+    }
+    TheSystem().lags = lags;
+}
+
+void InstrDeterministic() {
+    RequireOpen();
+    std::vector<Word> items;
+    ParseRegressorListText(RestOfStatement().c_str(), items);
+    TheSystem().deterministicList.assign(items.begin(), items.end());
+}
+
+// The label of member i (from 1) of a model: %MODELEQN(name,i), the name shortened when
+// the whole would not fit in the 16 characters of a label, so that the number is kept.
+void MemberLabel(const MODEL* model, std::int64_t i, char (&out)[17]) {
+    std::string name = model->Name();
+    const std::string number = "," + std::to_string(i) + ")";
+    const std::size_t room = 16 - std::strlen("%MODELEQN(") - number.size();
+    if (name.size() > room) name.resize(room);
+    std::snprintf(out, sizeof out, "%%MODELEQN(%s%s", name.c_str(), number.c_str());
+}
+
+void InstrEndSystem() {
+    RequireOpen();
+    SystemDefinition& s = TheSystem();
+    if (s.stage == 1) {
+        for (EQUATION* q : s.equations)
+            if (!q || q->termCount < 0) RaiseErrorHere(803, q ? q->Name() : "");
+        s.stage = 3;
+        return;
+    }
+    const std::int64_t nv = static_cast<std::int64_t>(s.variables.size());
+    if (!s.model && static_cast<std::int64_t>(s.equations.size()) != nv) {
+        std::int64_t first = 1;
+        if (s.equations.size() == 1) first = s.equations[0]->number;
+        else if (s.equations.size() > 1)
+            RaiseErrorHere(1108, static_cast<long>(s.equations.size()), static_cast<long>(nv));
+        if (first < 0) RaiseErrorHere(801, static_cast<long>(first));
+        s.equations.clear();
+        for (std::int64_t k = 0; k < nv; ++k) s.equations.push_back(EquationByNumber(first + k));
+    }
+    s.deterministicTermCount =
+        s.deterministicList.empty() ? 0
+                                    : CountRegressorList(s.deterministicList.data(),
+                                                         static_cast<std::int64_t>(s.deterministicList.size()));
+    const std::int64_t nl = static_cast<std::int64_t>(s.lags.size());
+    s.termsPerEquation = nl * nv + s.deterministicTermCount;
+    if (s.model) {
+        s.equations.clear();
+        for (std::int64_t k = 0; k < nv; ++k) s.equations.push_back(NewEQUATION(kPoolPermanent));
+    }
+
+    // The common term list: every variable at every lag, then the deterministic terms.
+    std::vector<EquationTerm> terms;
+    for (SERIES* v : s.variables)
+        for (std::int64_t lag : s.lags) terms.push_back({TermRef::Series(v), lag});
+    if (s.deterministicTermCount > 0) {
+        std::vector<RegressorTerm> det(static_cast<std::size_t>(s.deterministicTermCount));
+        ExpandRegressorList(det.data(), s.deterministicList.data(), static_cast<std::int64_t>(s.deterministicList.size()));
+        for (const RegressorTerm& t : det) terms.push_back({TermRef::Series(t.series), t.lag});
+    }
+    for (std::int64_t i = 0; i < nv; ++i) {
+        EQUATION* q = s.equations[static_cast<std::size_t>(i)];
+        if (!q) RaiseErrorHere(615);
+        EQUATION::SetSize(q, s.termsPerEquation);
+        for (std::int64_t k = 0; k < s.termsPerEquation; ++k) q->terms[k] = terms[static_cast<std::size_t>(k)];
+        q->dependent = s.variables[static_cast<std::size_t>(i)];
+        q->varianceStatus = 0;
+        Univariate::SetSeries(q, nullptr, 0, 0);
+    }
+    s.stage = 3;
+    if (s.model) {
+        MODEL::SetSize(s.model, nv);
+        for (std::int64_t i = 0; i < nv; ++i) {
+            EQUATION* q = s.equations[static_cast<std::size_t>(i)];
+            char label[17];
+            MemberLabel(s.model, i + 1, label);
+            q->SetNameExact(label);
+            MODEL::SetMember(s.model, i, q);
+        }
+    }
+}
+
+}  // namespace
+
+void SystemFromModel(MODEL* model) {
+    OpenSystem();
+    SystemDefinition& s = TheSystem();
+    s.model = model;
+    for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
+        EQUATION* q = model->members[i].Equation();
+        if (!q) RaiseErrorHere(1112, "ESTIMATE of a model with formulas");
+        s.equations.push_back(q);
+    }
+    s.kalmanState = 0;
+    s.stage = 3;
+}
+
+std::span<const InstructionRecord> SystemInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("SYSTEM", kSystemOptions, "SYSTEM(options) equations", InstrSystem),
+        MakeInstructionRecord("VARIABLES", "VARIABLES series", InstrVariables),
+        MakeInstructionRecord("LAGS", "LAGS lags", InstrLags),
+        MakeInstructionRecord("DETERMINISTIC", "DETERMINISTIC regressors", InstrDeterministic),
+        MakeInstructionRecord("END(SYSTEM)", "END(SYSTEM)", InstrEndSystem),
+    };
+    return kRecords;
+}
