@@ -41,12 +41,14 @@ void FlushBatchOutput() {
 
 }  // namespace
 
-std::string BatchOutputName(const std::string& program) {
+std::string BatchOutputName(const std::string& program, const std::string& extension) {
     const auto slash = program.rfind('/');
     const auto dot = program.rfind('.');
     std::string base = program;
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
-    return base + ".OUT";
+    std::string ext = extension;
+    while (!ext.empty() && ext.front() == '.') ext.erase(ext.begin());
+    return base + "." + (ext.empty() ? std::string("OUT") : ext);
 }
 
 void InitializeBatchEngine() {
@@ -62,7 +64,7 @@ void InitializeBatchEngine() {
     RegisterTimeSeriesModelInstructions();
 }
 
-int RunProgramFile(const std::string& programName) {
+int RunProgramFile(const std::string& programName, const std::string& extension) {
     // The program's own folder is where its relative file names are taken: the data files
     // it opens and the files it writes, like its output file beside it.
     std::string program = programName;
@@ -71,7 +73,8 @@ int RunProgramFile(const std::string& programName) {
         if (getcwd(cwd, sizeof cwd)) program = std::string(cwd) + "/" + program;
     }
     struct stat info;
-    if (stat(program.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool programExists = stat(program.c_str(), &info) == 0;
+    if (programExists && S_ISDIR(info.st_mode)) {
         std::fprintf(stderr, "vosk: %s: is a folder, not a program file\n", programName.c_str());
         return 2;
     }
@@ -87,7 +90,16 @@ int RunProgramFile(const std::string& programName) {
         return 2;
     }
     // OUTPUT writes the program's output file, which starts anew.
-    const std::string outputName = BatchOutputName(program);
+    const std::string outputName = BatchOutputName(program, extension);
+    // An output extension equal to the program's would truncate the program being read.
+    struct stat outputInfo;
+    if (outputName == program ||
+        (programExists && stat(outputName.c_str(), &outputInfo) == 0 && outputInfo.st_ino == info.st_ino && outputInfo.st_dev == info.st_dev)) {
+        std::fprintf(stderr, "vosk: %s: the output file would be the program itself (output extension %s)\n",
+                     programName.c_str(), extension.c_str());
+        DestroyAllUnits();
+        return 2;
+    }
     UNIT* output = CreateNamedUnit("OUTPUT", outputName.c_str(), kUnitWrite | kUnitTruncate);
     output->SetQuiet(true);
     if (!output->Open()) {

@@ -2,9 +2,9 @@
 #pragma once
 #include <string>
 
-// The output file of a program: its name with the extension replaced by OUT (a point is
-// added when it has none).
-std::string BatchOutputName(const std::string& program);
+// The output file of a program: its name with the extension replaced by the given one
+// (the BATCH preference, OUT by default; a point is added when the name has none).
+std::string BatchOutputName(const std::string& program, const std::string& extension = "OUT");
 
 // Reads the message file and registers the interpreter, the control structures and every
 // instruction's handlers: what a run needs before its first statement.
@@ -12,5 +12,6 @@ void InitializeBatchEngine();
 
 // Runs the program file in batch: output to the .OUT file, stopping at the first error.
 // Returns the process exit status: 0 after a normal end, 1 after an error, 2 when the
-// program or its output file cannot be opened (the reason goes to standard error).
-int RunProgramFile(const std::string& program);
+// program or its output file cannot be opened (the reason goes to standard error), or when
+// the output file would be the program itself. extension: that of the output file.
+int RunProgramFile(const std::string& program, const std::string& extension = "OUT");

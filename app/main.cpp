@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/batch.h"
+#include "app/preferences.h"
 #include "app/shell.h"
 #include "framework/application.h"
 #include "language/workspace.h"
@@ -33,17 +34,23 @@ int main(int argc, char** argv) {
             run = true;
         }
     }
+    // The preferences first: the switches below override them for this run.
+    SettingsStore& store = PreferenceStore();
+    store.Open(PreferencesPath());
+    Preferences& prefs = ThePreferences();
+    LoadPreferences(store, prefs);
     for (const CommandWord& word : words) {
         if (word.isSwitch && word.text.rfind("PROC=", 0) == 0) {
-            SetPendingSourceFile(WithoutQuotes(word.text.substr(5)).c_str());
+            prefs.proc = WithoutQuotes(word.text.substr(5));
             break;
         }
     }
+    SetPendingSourceFile(prefs.proc.c_str());
     if (!run) return RunInteractive(argc, argv);
     if (program.empty()) {
         std::fprintf(stderr, "usage: vosk /RUN program.vkp\n");
         return 2;
     }
     // The batch run touches no window: it needs no display and no toolkit plug-in.
-    return RunProgramFile(program);
+    return RunProgramFile(program, prefs.batch);
 }

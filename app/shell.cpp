@@ -12,6 +12,7 @@
 
 #include "app/applmenu.h"
 #include "app/batch.h"
+#include "app/preferences.h"
 #include "app/shell_appl.h"
 #include "core/hooks.h"
 #include "language/interp.h"
@@ -36,6 +37,9 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
             std::fprintf(f, "toolbar %d\n", frame->ToolBar()->isVisible() ? 1 : 0);
             std::fprintf(f, "status %d\n", frame->Status()->isVisible() ? 1 : 0);
             std::fprintf(f, "windows %d\n", static_cast<int>(frame->Mdi()->subWindowList().size()));
+            for (const int command : {10002, 10004, 10005, 10006, 10031, 10105})
+                if (QAction* a = frame->Action(command))
+                    std::fprintf(f, "item %d %s\n", command, a->isEnabled() ? "enabled" : "grey");
             std::fclose(f);
         }
         appl.Quit();
@@ -84,6 +88,71 @@ void VoskAppl::About() {
     plat::MessageBox("Vosk " VOSK_VERSION "\nEconometrics and time-series statistics", "About Vosk", plat::kBoxOk);
 }
 
+namespace {
+
+void EnableItems(plat::FrameWindow* frame, std::initializer_list<int> commands, bool enable) {
+    for (const int c : commands)
+        if (QAction* a = frame->Action(c)) a->setEnabled(enable);
+}
+
+void EnableRange(plat::FrameWindow* frame, int first, int last, bool enable) {
+    for (int c = first; c <= last; ++c)
+        if (QAction* a = frame->Action(c)) a->setEnabled(enable);
+}
+
+}  // namespace
+
+void VoskAppl::EnableDocumentMenus(int anyOpen) {
+    plat::FrameWindow* frame = Frame();
+    plat::GuiCall([&] {
+        for (const int menuOf : {10023, 10063, 10041, 10401, 10501, 10601}) frame->EnableSubmenuItems(menuOf, anyOpen != 0);
+        EnableItems(frame, {10012, 10004, 10002, 10102, 10414, 10415, 10416}, true);
+        // The file and search items that need a document, greyed without one and given
+        // back when one opens (Clear Memory follows the input window instead).
+        EnableItems(frame, {10005, 10006, 10007, 10010, 10008, 10009, 10031, 10033}, anyOpen != 0);
+        if (!anyOpen) EnableItems(frame, {10105}, false);
+    });
+}
+
+void VoskAppl::UpdateApplicationMenus() {
+    plat::FrameWindow* frame = Frame();
+    plat::GuiCall([&] {
+        EnableItems(frame, {10699, 10698}, true);
+        EnableRange(frame, 10201, 10207, false);
+        EnableItems(frame, {10701, 10702, 10703, 10105}, false);
+        // The wizards write into an input window: there is none to take their text.
+        EnableItems(frame, {10303, 10302, 10304, 10704}, false);
+        EnableRange(frame, 10401, 10413, false);
+        EnableRange(frame, 10501, 10510, false);
+        EnableRange(frame, 10601, 10611, false);
+        EnableItems(frame, {10414, 10415, 10416}, true);
+    });
+}
+
+bool VoskAppl::OpenRecentFile(const std::string&, std::int64_t) {
+    // No window opens files yet.
+    return false;
+}
+
+void VoskAppl::ReadRecentFiles() {
+    std::vector<RecentSetting> files, dirs;
+    ReadRecentLists(PreferenceStore(), files, dirs);
+    for (size_t i = 0; i < files.size(); ++i) SetRecentFile(files[i].path, files[i].kind, static_cast<int>(i));
+    for (size_t i = 0; i < dirs.size(); ++i) AddRecentDirectory(dirs[i].path, static_cast<int>(i));
+    RecentFilesChanged();
+    RecentDirectoriesChanged();
+}
+
+void VoskAppl::Shutdown() {
+    std::vector<RecentSetting> files, dirs;
+    for (const RecentEntry& e : RecentFiles()) files.push_back({e.path, e.kind});
+    for (const RecentEntry& e : RecentDirectories()) dirs.push_back({e.path, 0});
+    SettingsStore& store = PreferenceStore();
+    WriteRecentLists(store, files, dirs);
+    WriteFormatSettings(store, ThePreferences());
+    store.Save();
+}
+
 void VoskAppl::ModeLoop() {
     for (;;) {
         if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setChecked(ReadyMode.load() == 0);
@@ -99,6 +168,7 @@ int RunInteractive(int argc, char** argv) {
     InitializeBatchEngine();
     VoskAppl appl(argc, argv);
     appl.SetUpFrame();
+    appl.ReadRecentFiles();
     ReadyMode.store(1);
     // Maximised: the whole screen also where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) appl.Frame()->setGeometry(screen->availableGeometry());

@@ -13,6 +13,13 @@ public:
     void KillInterpreterThread() override;
     bool DoCommand(int command) override;
     void About() override;
+    void EnableDocumentMenus(int anyOpen) override;
+    void UpdateApplicationMenus() override;
+    bool OpenRecentFile(const std::string& path, std::int64_t kind) override;
+    // Writes the recent lists and the second settings table to the preferences file.
+    void Shutdown() override;
+    // Reads the recent lists of the preferences into their menus.
+    void ReadRecentFiles();
 
     plat::WorkerThread& Interpreter() { return interpreter_; }
 

@@ -102,6 +102,7 @@ EApplication::EApplication(int& argc, char** argv, const std::vector<plat::MenuL
 EApplication::~EApplication() {
     // Documents still open go with the application, without questions.
     for (EDocument* d : Documents()) d->DeleteSelf();
+    TheToolBar().Forget();
     if (theApplication == this) theApplication = nullptr;
     plat::SetOwnerWindow(nullptr);
     frame_.reset();
@@ -118,6 +119,48 @@ void EApplication::InstallUICallbacks() {
 
 void EApplication::SetUpFrame() {
     InstallUICallbacks();
+    EnableDocumentMenus(0);
+    if (frame_) frame_->onMenuOpen = [this] { UpdateMenuBar(); };
+}
+
+void EApplication::MenusChanged(int flag) {
+    if (flag != 0) return;
+    menusChanged = 1;
+    UpdateMenuBar();
+}
+
+void EApplication::UpdateMenuBar() {
+    EDocument* active = Active();
+    if (menusChanged) {
+        menusChanged = 0;
+        EnableDocumentMenus(Documents().empty() ? 0 : 1);
+        if (active) active->menusDirty = 1;
+    }
+    if (active) active->UpdateMenus();
+}
+
+void EApplication::DocumentsExist(int) {
+    MenusChanged(0);
+}
+
+void EApplication::RecentFilesChanged() {
+    if (!frame_) return;
+    const auto files = RecentFiles();
+    plat::GuiCall([&] {
+        for (size_t i = 0; i < files.size() && i < 100; ++i)
+            frame_->SetPopupItem(10003, 25001 + static_cast<int>(i),
+                                 QString("&%1 %2").arg(i + 1).arg(plat::ToQt(files[i].path)));
+    });
+}
+
+void EApplication::RecentDirectoriesChanged() {
+    if (!frame_) return;
+    const auto dirs = RecentDirectories();
+    plat::GuiCall([&] {
+        for (size_t i = 0; i < dirs.size() && i < 100; ++i)
+            frame_->SetPopupItem(10014, 26001 + static_cast<int>(i),
+                                 QString("&%1 %2").arg(i + 1).arg(plat::ToQt(dirs[i].path)));
+    });
 }
 
 int EApplication::Run() {
@@ -185,7 +228,7 @@ bool EApplication::DoDocumentCommand(int command) {
 
 void EApplication::UpdateMenus() {
     Broadcast(1027, 0);
-    if (EDocument* active = Active()) active->UpdateMenus();
+    UpdateMenuBar();
 }
 
 void EApplication::SetMenuItem(int command, int enabled, const std::string* text, int check) {

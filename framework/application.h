@@ -53,8 +53,19 @@ public:
 
     // Fills the user-interface callback table with the message boxes and the file question.
     virtual void InstallUICallbacks();
-    // Called at start-up after the frame is made.
+    // Called at start-up after the frame is made: the callbacks, the menu states with no
+    // document open, the toolbar object.
     virtual void SetUpFrame();
+    // The menus must be brought up to date (flag 0), and are.
+    void MenusChanged(int flag);
+    // Brings the menu bar up to date: when the menus changed, the items that need a
+    // document; then the active document's items. Also before any menu opens.
+    virtual void UpdateMenuBar();
+    // Enables or greys the items that need an open document.
+    virtual void EnableDocumentMenus(int) {}
+    void DocumentsExist(int flag) override;
+    void RecentFilesChanged() override;
+    void RecentDirectoriesChanged() override;
 
     // The message loop: returns 1 when it ended because IsQuitting said so, 0 when the
     // frame was closed.
@@ -97,6 +108,7 @@ public:
     std::atomic<int> modal{0};
     // 0 arrow, 1 wait cursor, 2 and 3 the drag cursors.
     std::atomic<int> cursorState{0};
+    int menusChanged = 1;
 
 private:
     void TileWindows(bool horizontal);

@@ -218,7 +218,13 @@ EDocument::~EDocument() {
     });
 }
 
-void EDocument::OnMessage(int, std::int64_t) {}
+void EDocument::OnMessage(int message, std::int64_t) {
+    // After a menu refresh the active document's buttons show their states.
+    if (toolbarDirty && message == 1027 && TheDocumentMaster() && TheDocumentMaster()->Active() == this) {
+        if (TheToolBar().Shown() == toolbarTable) TheToolBar().UpdateButtonStates(toolbarDirty);
+        toolbarDirty = 0;
+    }
+}
 
 void EDocument::UpdateApplicationMenus() {
     if (EApplication* app = EApplication::Instance()) app->UpdateApplicationMenus();
@@ -246,6 +252,7 @@ int EDocument::Close() {
 }
 
 int EDocument::Destroy() {
+    if (toolbarTable && TheToolBar().Shown() == toolbarTable) TheToolBar().RemoveDocumentButtons();
     OnClose();
     DeleteSelf();
     return 1;
@@ -289,10 +296,16 @@ void EDocument::BringToFront() {
 }
 
 void EDocument::HandleActivation() {
+    if (!toolbarSet) {
+        toolbarSet = true;
+        toolbarTable = GetToolbarButtons();
+        if (toolbarTable) OnToolbarButtons();
+    }
     EDocumentMaster* master = TheDocumentMaster();
     if (master) master->Activate(this);
     EnsureDrawn();
     SetFocus();
+    TheToolBar().InstallDocumentButtons(toolbarTable);
     OnActivate();
     toolbarDirty = 1;
     EApplication* app = EApplication::Instance();
@@ -305,6 +318,8 @@ void EDocument::HandleActivation() {
 
 void EDocument::HandleDeactivation(EDocument* other) {
     OnDeactivate(other);
+    // The next document's own table replaces these buttons; the same table stays.
+    if (!other || other->GetToolbarButtons() != toolbarTable) TheToolBar().RemoveDocumentButtons();
     if (EApplication* app = EApplication::Instance()) app->SetStatusText("");
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/toolbar.h"
 #include "framework/window.h"
 
 class EDocument;
@@ -139,6 +140,10 @@ public:
     // With ask: "...Save Changes Before Close?" Yes saves (a failed save keeps the
     // document), No goes on, Cancel keeps it. Then the document is deleted. 1 when it went.
     virtual int QuerySave(int ask);
+    // The document's own toolbar buttons (null for none); the table lives as long as the
+    // document or longer.
+    virtual ToolbarTable* GetToolbarButtons() { return nullptr; }
+    virtual void OnToolbarButtons() {}
     virtual int IsBusy();
     virtual int UpdateCursor();
     virtual int ShowArrowCursor();
@@ -166,6 +171,8 @@ public:
     int modified = 0;
     int untitled = 0;
     int keepOpen = 0;
+    bool toolbarSet = false;
+    ToolbarTable* toolbarTable = nullptr;
 
 private:
     bool captured_ = false;

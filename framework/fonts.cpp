@@ -3,8 +3,8 @@
 #include <QFontDialog>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "graphics/recorder.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/messagebox.h"
@@ -12,36 +12,12 @@
 
 namespace {
 
-std::vector<std::string>& OwnTable() {
-    static std::vector<std::string> table{"Helvetica"};
-    return table;
-}
-
-const char* OwnFaceAt(int index) {
-    const auto& table = OwnTable();
-    return index >= 0 && index < static_cast<int>(table.size()) ? table[index].c_str() : nullptr;
-}
-
-int OwnIndexOf(const char* name) {
-    auto& table = OwnTable();
-    if (!name) return 0;
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i] == name) return static_cast<int>(i);
-    table.emplace_back(std::string(name).substr(0, 31));
-    return static_cast<int>(table.size()) - 1;
-}
-
 void CopyFace(LogFont& font, const char* face) {
     std::memset(font.faceName, 0, sizeof font.faceName);
     if (face) std::strncpy(font.faceName, face, sizeof font.faceName - 1);
 }
 
 }  // namespace
-
-GraphFontTableAccess& GraphFontTable() {
-    static GraphFontTableAccess access{OwnFaceAt, OwnIndexOf};
-    return access;
-}
 
 int DisplayDpiY() {
     return plat::ScreenDpiY();
@@ -73,15 +49,15 @@ void GraphFontToLogFont(LogFont& font, int styleWord, int dpiY) {
     font.italic = (styleWord & 0x200) ? 1 : 0;
     font.charSet = plat::kDefaultCharset;
     // An index beyond the table's entries gives the first face.
-    const char* face = GraphFontTable().faceAt((styleWord >> 12) & 0xF);
-    if (!face) face = GraphFontTable().faceAt(0);
+    char face[kGraphFontNameMax + 1];
+    GraphFontName((styleWord >> 12) & 0xF, face);
+    if (!face[0]) GraphFontName(0, face);
     CopyFace(font, face);
 }
 
 int StyleWordFromChoice(int oldStyle, int pointSizeTenths, int weight, bool italic, const char* face) {
-    int index = GraphFontTable().indexOf(face);
-    // A style word can name only sixteen faces; a face beyond them keeps the old one.
-    if (index > 15) index = (oldStyle >> 12) & 0xF;
+    // A face beyond the sixteen a style word can name gives the first face.
+    const int index = GraphFontIndex(face) & 0xF;
     return ((pointSizeTenths / 10) & 0xFF) | (weight > 500 ? 0x100 : 0) | (italic ? 0x200 : 0) | (oldStyle & 0xC00) |
            (index << 12);
 }

@@ -10,15 +10,6 @@
 
 using plat::LogFont;
 
-// The graph font table as the font services reach it: the face of an index (null beyond
-// the table) and the index of a face, added when new. The graphics fill these; the
-// default is a table of its own that starts with "Helvetica".
-struct GraphFontTableAccess {
-    const char* (*faceAt)(int index);
-    int (*indexOf)(const char* name);
-};
-GraphFontTableAccess& GraphFontTable();
-
 // Resolution used when no device is named: the screen's.
 int DisplayDpiY();
 

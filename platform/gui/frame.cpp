@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "platform/gui/fonts.h"
 #include "platform/gui/qtext.h"
@@ -72,6 +73,9 @@ FrameWindow::FrameWindow(const QString& title, const std::vector<MenuLine>& menu
         }
         if (line.depth == 0) {
             parents[0] = menuBar()->addMenu(text);
+            connect(parents[0], &QMenu::aboutToShow, this, [this] {
+                if (onMenuOpen) onMenuOpen();
+            });
             continue;
         }
         QMenu* parent = parents[std::min(line.depth, 2) - 1];
@@ -97,6 +101,71 @@ FrameWindow::FrameWindow(const QString& title, const std::vector<MenuLine>& menu
 QAction* FrameWindow::Action(int command) const {
     const auto it = actions_.find(command);
     return it == actions_.end() ? nullptr : it->second;
+}
+
+bool FrameWindow::FindMenuCommand(int command, int& menu, int& item) const {
+    const auto menus = TopMenus();
+    for (size_t m = 0; m < menus.size(); ++m) {
+        // Items of submenus count as the items of the menu that holds them.
+        std::vector<QMenu*> stack{menus[m]};
+        int index = 0;
+        while (!stack.empty()) {
+            QMenu* current = stack.back();
+            stack.pop_back();
+            for (QAction* a : current->actions()) {
+                if (a->menu()) {
+                    stack.push_back(a->menu());
+                    continue;
+                }
+                if (a == Action(command)) {
+                    menu = static_cast<int>(m);
+                    item = index;
+                    return true;
+                }
+                ++index;
+            }
+        }
+    }
+    return false;
+}
+
+void FrameWindow::EnableSubmenuItems(int command, bool enable) {
+    int menu = 0, item = 0;
+    if (!FindMenuCommand(command, menu, item)) return;
+    std::vector<QMenu*> stack{TopMenus()[static_cast<size_t>(menu)]};
+    while (!stack.empty()) {
+        QMenu* current = stack.back();
+        stack.pop_back();
+        for (QAction* a : current->actions()) {
+            if (a->menu()) {
+                if (a->menu() != Popup(10003) && a->menu() != Popup(10014)) stack.push_back(a->menu());
+                continue;
+            }
+            if (!a->isSeparator() && std::find(windowItems_.begin(), windowItems_.end(), a) == windowItems_.end())
+                a->setEnabled(enable);
+        }
+    }
+}
+
+void FrameWindow::SetPopupItem(int popupCommand, int itemCommand, const QString& text) {
+    QMenu* popup = Popup(popupCommand);
+    if (!popup) return;
+    if (QAction* existing = Action(itemCommand)) {
+        existing->setText(text);
+        return;
+    }
+    QAction* action = popup->addAction(text);
+    connect(action, &QAction::triggered, this, [this, itemCommand] {
+        if (onCommand) onCommand(itemCommand);
+    });
+    actions_[itemCommand] = action;
+}
+
+std::vector<QAction*> FrameWindow::PopupItems(int popupCommand) const {
+    std::vector<QAction*> items;
+    if (QMenu* popup = Popup(popupCommand))
+        for (QAction* a : popup->actions()) items.push_back(a);
+    return items;
 }
 
 QMenu* FrameWindow::Popup(int command) const {

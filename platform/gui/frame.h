@@ -61,6 +61,17 @@ public:
     QMenu* Popup(int command) const;
     // The menus of the menu bar, in order.
     std::vector<QMenu*> TopMenus() const;
+    // The menu-bar position of the first item of a command: (menu, item); false when none.
+    bool FindMenuCommand(int command, int& menu, int& item) const;
+    // Enables or greys every item (not the submenus) of the menu that holds the command.
+    void EnableSubmenuItems(int command, bool enable);
+    // Sets the text of item itemCommand of the submenu popupCommand, adding the item when
+    // it is not there yet.
+    void SetPopupItem(int popupCommand, int itemCommand, const QString& text);
+    // The items of a submenu, in order.
+    std::vector<QAction*> PopupItems(int popupCommand) const;
+    // Called before a menu of the bar opens.
+    std::function<void()> onMenuOpen;
     // The menu whose items list the MDI windows (the one with the given title).
     void SetWindowListMenu(const QString& title);
 

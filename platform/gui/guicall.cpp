@@ -65,8 +65,10 @@ void RunPendingCalls() {
             error = std::current_exception();
         }
         {
+            // Moved, not copied: after the caller is released this thread holds no
+            // reference to the error, which the caller then owns alone.
             std::lock_guard lock(callMutex);
-            call->error = error;
+            call->error = std::move(error);
             call->ran = true;
             call->done = true;
         }

@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "app/shell_appl.h"
 #include "framework/application.h"
+#include "framework/document.h"
 #include "language/interp.h"
 
 namespace {
@@ -118,6 +119,70 @@ TEST_F(FrameTest, WindowCommandsArrangeTheArea) {
     EXPECT_TRUE(windows[0]->isMinimized());
     EXPECT_TRUE(windows[1]->isMinimized());
     EXPECT_FALSE(appl->DoCommand(10005)) << "Close needs a document";
+}
+
+// A program application that records which recent file it was asked to open.
+class RecordingAppl : public VoskAppl {
+public:
+    using VoskAppl::VoskAppl;
+    bool OpenRecentFile(const std::string& path, std::int64_t kind) override {
+        opened = path;
+        openedKind = kind;
+        return true;
+    }
+    std::string opened;
+    std::int64_t openedKind = -1;
+};
+
+class MenuTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static char name[] = "vosk";
+        static char* argv[] = {name, nullptr};
+        static int argc = 1;
+        appl = std::make_unique<RecordingAppl>(argc, argv);
+        appl->SetUpFrame();
+    }
+    bool Enabled(int command) {
+        QAction* a = appl->Frame()->Action(command);
+        EXPECT_NE(a, nullptr) << command;
+        return a && a->isEnabled();
+    }
+    std::unique_ptr<RecordingAppl> appl;
+};
+
+TEST_F(MenuTest, WithoutADocumentTheItemsThatNeedOneAreGrey) {
+    for (const int grey : {10005, 10006, 10031, 10105, 10023, 10028, 10063, 10067, 10041, 10401, 10501, 10601})
+        EXPECT_FALSE(Enabled(grey)) << grey;
+    for (const int enabled : {10002, 10004, 10102, 10414, 10013, 10000}) EXPECT_TRUE(Enabled(enabled)) << enabled;
+    // A document opens: the Edit and Window items come alive; closing it greys them again.
+    auto* document = new EDocument;
+    document->BringToFront();
+    EXPECT_TRUE(Enabled(10023));
+    EXPECT_TRUE(Enabled(10067));
+    EXPECT_TRUE(Enabled(10005));
+    EXPECT_FALSE(Enabled(10105)) << "Clear Memory needs an input window";
+    document->Close();
+    EXPECT_FALSE(Enabled(10023));
+    EXPECT_FALSE(Enabled(10005));
+}
+
+TEST_F(MenuTest, RecentFilesAreNumberedInListOrderAndOpenTheirEntry) {
+    for (int i = 1; i <= 5; ++i) appl->AddRecentFile("/work/f" + std::to_string(i) + ".vkp", i == 3 ? 101 : 2);
+    const auto items = appl->Frame()->PopupItems(10003);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0]->text(), "&1 /work/f5.vkp");
+    EXPECT_EQ(items[2]->text(), "&3 /work/f3.vkp");
+    EXPECT_EQ(items[4]->text(), "&5 /work/f1.vkp");
+    items[2]->trigger();
+    EXPECT_EQ(appl->opened, "/work/f3.vkp");
+    EXPECT_EQ(appl->openedKind, 101);
+    appl->AddRecentFile("/work/f1.vkp", 2);  // moves to the top: the items follow
+    EXPECT_EQ(appl->Frame()->PopupItems(10003)[0]->text(), "&1 /work/f1.vkp");
+    EXPECT_EQ(appl->Frame()->PopupItems(10003).size(), 5u);
+    appl->AddRecentDirectory("/work/data/", -1);
+    ASSERT_EQ(appl->Frame()->PopupItems(10014).size(), 1u);
+    EXPECT_EQ(appl->Frame()->PopupItems(10014)[0]->text(), "&1 /work/data");
 }
 
 }  // namespace

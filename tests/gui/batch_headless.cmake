@@ -29,3 +29,19 @@ file(READ "${dir}/useproc.OUT" text)
 if(NOT rc EQUAL 0 OR NOT text MATCHES "twice +42")
   message(FATAL_ERROR "the procedure file was not read (${rc}): ${text}${err}")
 endif()
+
+# The BATCH preference names the output extension; one equal to the program's is refused
+# and the program is left as it was.
+file(WRITE "${dir}/prefs" "BATCH=LST\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env VOSK_PREFERENCES=${dir}/prefs "${VOSK}" /RUN "${dir}/prog.vkp"
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${dir}/prog.LST")
+  message(FATAL_ERROR "BATCH=LST did not give prog.LST (${rc})")
+endif()
+file(WRITE "${dir}/prefs" "BATCH=vkp\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env VOSK_PREFERENCES=${dir}/prefs "${VOSK}" /RUN "${dir}/prog.vkp"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(READ "${dir}/prog.vkp" program)
+if(rc EQUAL 0 OR NOT program MATCHES "display x" OR NOT err MATCHES "would be the program itself")
+  message(FATAL_ERROR "an output over the program was not refused (${rc}): ${err}")
+endif()

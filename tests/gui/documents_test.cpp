@@ -13,6 +13,8 @@
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
+#include "framework/clipboard.h"
+#include "framework/toolbar.h"
 #include "framework/undo.h"
 #include "modal.h"
 #include "platform/gui/docwindow.h"
@@ -202,6 +204,71 @@ TEST_F(DocumentsTest, UndoItemFollowsTheHistory) {
     app->UpdateMenus();
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(app->Frame()->Action(10022)->text(), "Redo Typing\tShift+Ctrl+Z");
+}
+
+// A document with the toolbar table of its class.
+class ButtonDocument : public EDocument {
+public:
+    explicit ButtonDocument(ToolbarTable* table) : table_(table) {}
+    ToolbarTable* GetToolbarButtons() override { return table_; }
+    int DoDocumentCommand(int command) override {
+        pressed = command;
+        return 1;
+    }
+    int pressed = 0;
+
+private:
+    ToolbarTable* table_;
+};
+
+TEST_F(DocumentsTest, DocumentsBringTheirToolbarButtons) {
+    RegisterToolbarTip(301, "Execute Instructions");
+    RegisterToolbarTip(302, "Stop");
+    RegisterToolbarTip(303, "Clear");
+    ToolbarTable run = {{301, 302, 1}, {0, 0, 0}, {303, 0, 2}, {0, 0, -1}};
+    auto* first = new ButtonDocument(&run);
+    auto* second = new ButtonDocument(&run);
+    first->BringToFront();
+    const auto& actions = TheToolBar().Actions();
+    ASSERT_EQ(actions.size(), 3u) << "two buttons and a separator";
+    EXPECT_EQ(actions[0]->toolTip(), "Execute Instructions");
+    const int installs = TheToolBar().Installs();
+    second->BringToFront();
+    EXPECT_EQ(TheToolBar().Installs(), installs) << "the same table leaves the toolbar untouched";
+    // The run starts: the button shows its alternate picture and tip after the menu refresh.
+    run[0].state |= kButtonAlternate;
+    run[0].synced = 0;
+    second->toolbarDirty = 2;
+    app->UpdateMenus();
+    EXPECT_EQ(actions[0]->toolTip(), "Stop");
+    run[2].state &= ~kButtonEnabled;
+    run[2].synced = 0;
+    second->toolbarDirty = 2;
+    app->UpdateMenus();
+    EXPECT_FALSE(actions[2]->isEnabled());
+    actions[0]->trigger();
+    EXPECT_EQ(second->pressed, 1) << "the active document gets the command";
+    // A document without buttons empties the toolbar.
+    auto* plain = new DataDocument("Plain");
+    plain->BringToFront();
+    EXPECT_TRUE(TheToolBar().Actions().empty());
+}
+
+TEST(ClipboardKindsTest, KindsAndTheirFormats) {
+    EXPECT_EQ(ClipboardFormat(0), "text/plain");
+    EXPECT_NE(ClipboardFormat(8).find("Biff3"), std::string::npos);
+    EXPECT_NE(ClipboardFormat(11).find("XML Spreadsheet"), std::string::npos);
+    EXPECT_EQ(ClipboardFormat(3), "");
+    EXPECT_FALSE(SetClipboardFormatData(3, "x"));
+    plat::StartGuiCalls();
+    ASSERT_TRUE(SetClipboardFormatData(10, "a,b\n1,2\n"));
+    std::string back = "head:";
+    ASSERT_TRUE(GetClipboardFormat(10, back));
+    EXPECT_EQ(back, "head:a,b\n1,2\n");
+    ASSERT_TRUE(SetClipboardText("caf\xE9"));
+    std::string text;
+    ASSERT_TRUE(GetClipboardText(text));
+    EXPECT_EQ(text, "caf\xE9");
 }
 
 TEST(RecentListTest, TheTopTwelveWithoutDuplicates) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/fonts.h"
+#include "graphics/recorder.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ TEST(FontsTest, ChoiceBecomesAStyleWord) {
     EXPECT_EQ(word & 0x100, 0);
     const int index = word >> 12;
     EXPECT_GT(index, 0);
-    EXPECT_STREQ(GraphFontTable().faceAt(index), "Chooser Test Face");
+    char name[32];
+    GraphFontName(index, name);
+    EXPECT_STREQ(name, "Chooser Test Face");
 }
 
 }  // namespace

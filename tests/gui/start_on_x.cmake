@@ -30,6 +30,12 @@ menu &Help
 toolbar 1
 status 1
 windows 0
+item 10002 enabled
+item 10004 enabled
+item 10005 grey
+item 10006 grey
+item 10031 grey
+item 10105 grey
 ")
 if(NOT got STREQUAL want)
   message(FATAL_ERROR "the frame shows:\n${got}\nexpected:\n${want}")

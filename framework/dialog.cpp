@@ -1,0 +1,254 @@
+#include "framework/dialog.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/missing.h"
+#include "core/uicallbacks.h"
+#include "framework/application.h"
+#include "framework/fields.h"
+#include "platform/gui/dialogwindow.h"
+#include "platform/gui/guicall.h"
+#include "platform/gui/messagebox.h"
+
+namespace {
+
+plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int id,
+                              const char* text) {
+    plat::DialogItemTemplate item;
+    item.style = style;
+    item.classAtom = atom;
+    item.x = static_cast<std::int16_t>(x);
+    item.y = static_cast<std::int16_t>(y);
+    item.cx = static_cast<std::int16_t>(cx);
+    item.cy = static_cast<std::int16_t>(cy);
+    item.id = static_cast<std::uint16_t>(id);
+    item.text = text;
+    return item;
+}
+
+plat::DialogTemplate ValueFindTemplate() {
+    plat::DialogTemplate d;
+    d.style = 0x90C800C0;
+    d.cx = 160;
+    d.cy = 70;
+    d.title = "Data Value Find";
+    d.pointSize = 9;
+    d.face = "Tahoma";
+    d.items = {Item(0x50010001, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
+               Item(0x50010000, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
+               Item(0x50000000, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
+               Item(0x50810080, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
+               Item(0x50000000, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")};
+    return d;
+}
+
+class ValueFindDialogClass : public EDialog {
+public:
+    ValueFindDialogClass() : EDialog(5, "ValueFindDialog") {}
+    void OnInit() override { FocusItem(4); }
+    int Validate() override {
+        std::string text = ItemText(4, 10);
+        std::string upper = text;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "NA") {
+            value = MissingValue;
+            return 1;
+        }
+        return GetRealField(4, &value, kNoBound, kNoBound, 1) == 0 ? 1 : 0;
+    }
+    double value = 0;
+};
+
+}  // namespace
+
+const plat::DialogTemplate* NamedDialogTemplate(const char* name) {
+    static const plat::DialogTemplate valueFind = ValueFindTemplate();
+    if (name && std::string(name) == "ValueFindDialog") return &valueFind;
+    return nullptr;
+}
+
+EDialog::EDialog(int count, const char* templateName, const plat::DialogTemplate* built)
+    : itemCount(count), templateName_(templateName ? templateName : ""), enabled_(static_cast<size_t>(count) + 1, 1) {
+    if (built) built_ = *built;
+}
+
+EDialog::~EDialog() = default;
+
+int EDialog::RunModal() {
+    result = 1;
+    modalFlag = 1;
+    const plat::DialogTemplate* t = templateName_.empty() ? &built_ : NamedDialogTemplate(templateName_.c_str());
+    if (!t) return 0;
+    EApplication* app = EApplication::Instance();
+    const bool setModal = app && app->busy.load() == 1 && app->modal.load() == 0;
+    if (setModal) app->modal.store(1);
+    plat::GuiCall([&] {
+        QWidget* savedOwner = plat::OwnerWindow();
+        plat::TemplateDialog dialog(*t, savedOwner);
+        dialog.SetProcedure([this](int m, std::uint64_t w, std::int64_t l) { return Procedure(m, w, l); });
+        window = &dialog;
+        plat::SetOwnerWindow(&dialog);
+        dialog.exec();
+        window = nullptr;
+        plat::SetOwnerWindow(savedOwner);
+    });
+    if (setModal) app->modal.store(0);
+    return result;
+}
+
+int EDialog::Close() {
+    result = 1;
+    OnClose();
+    if (window) window->done(1);
+    return 1;
+}
+
+int EDialog::Cancel() {
+    result = 0;
+    if (window) window->done(0);
+    return 1;
+}
+
+std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t lParam) {
+    switch (message) {
+        case plat::kMsgInitDialog:
+            for (int item = 1; item <= itemCount; ++item) FitButtonToText(item);
+            OnInit();
+            return focusItem == 0;
+        case plat::kMsgCommand: {
+            const int id = static_cast<int>(wParam & 0xFFFF);
+            const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+            if (id == CancelItem()) {
+                Cancel();
+            } else if (id == OkItem()) {
+                if (Validate()) Close();
+            } else if (OnItemEvent(ControlIdToItem(id), plat::kMsgCommand, code) == 0) {
+                Close();
+            }
+            return 1;
+        }
+        case plat::kMsgNotify:
+            if (lParam == 0) return 0;
+            return OnItemEvent(ControlIdToItem(static_cast<int>(wParam)), plat::kMsgNotify, static_cast<int>(lParam));
+        case plat::kMsgDialogClose: Cancel(); return 0;
+        case plat::kMsgDialogUser: OnUserMessage(wParam, lParam); return 0;
+        default: return 0;
+    }
+}
+
+std::string EDialog::ItemText(int item, size_t limit) const {
+    if (!window) return {};
+    std::string text = window->ItemText(const_cast<EDialog*>(this)->ItemToControlId(item));
+    if (text.size() > limit) text.resize(limit);
+    return text;
+}
+
+void EDialog::SetItemText(int item, const std::string& text) {
+    if (window) window->SetItemText(ItemToControlId(item), text);
+}
+
+void EDialog::SetItemTextf(int item, const char* format, ...) {
+    char buffer[100];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    SetItemText(item, buffer);
+    FitButtonToText(item);
+}
+
+void EDialog::SetItemMultilineText(int item, const char* text) {
+    // The controls take their own line breaks; the text is shown as written.
+    SetItemText(item, text ? text : "");
+    FitButtonToText(item);
+}
+
+void EDialog::SetRadioGroup(int firstItem, int count, int n) {
+    for (int i = 0; i < count; ++i)
+        if (window) window->SetChecked(ItemToControlId(firstItem + i), i == n ? 1 : 0);
+}
+
+void EDialog::ToggleCheck(int item) {
+    if (window) window->SetChecked(ItemToControlId(item), IsChecked(item) ? 0 : 1);
+}
+
+int EDialog::IsChecked(int item) const {
+    return window ? window->Checked(const_cast<EDialog*>(this)->ItemToControlId(item)) : 0;
+}
+
+void EDialog::ShowItem(int item, bool on) {
+    if (!window) return;
+    if (QWidget* w = window->Control(ItemToControlId(item))) {
+        w->setEnabled(on);
+        w->setVisible(on);
+        if (on) w->update();
+    }
+}
+
+void EDialog::EnableItem(int item, bool on) {
+    if (item >= 0 && item < static_cast<int>(enabled_.size())) enabled_[static_cast<size_t>(item)] = on;
+    if (!window) return;
+    if (QWidget* w = window->Control(ItemToControlId(item))) w->setEnabled(on);
+}
+
+void EDialog::FillComboBox(int item, const char* text) {
+    if (!window) return;
+    for (const std::string& piece : SplitComboText(text)) window->AddComboEntry(ItemToControlId(item), piece);
+}
+
+void EDialog::FitButtonToText(int item) {
+    if (window) window->FitButtonToText(ItemToControlId(item));
+}
+
+void EDialog::FocusItem(int item) {
+    focusItem = item;
+    if (!window) return;
+    if (QWidget* w = window->Control(ItemToControlId(item))) w->setFocus(Qt::OtherFocusReason);
+}
+
+int EDialog::Complain(int item, const char* text) {
+    UICallbacks().Alert(text);
+    if (window) window->SelectAllText(ItemToControlId(item));
+    FocusItem(item);
+    return -1;
+}
+
+int EDialog::GetRealField(int item, double* out, double low, double high, int required) {
+    const std::string text = ItemText(item, 60);
+    const int parsed = ParseNumberText(text.c_str(), out, low, high, required);
+    if (parsed == 0) return 0;
+    if (parsed == 1 && !required) return 1;
+    return Complain(item, NumberComplaint(parsed, required != 0));
+}
+
+int EDialog::GetNameField(int item, std::string& out, int required) {
+    const std::string text = ItemText(item, 16);
+    if (text.empty()) {
+        out.clear();
+        return required ? Complain(item, "Name must be provided") : 1;
+    }
+    const int checked = CheckNameText(text.c_str(), out, static_cast<int>(text.size()));
+    return checked == 0 ? 0 : Complain(item, NameComplaint(checked));
+}
+
+int EDialog::StepIntegerField(int, int fieldItem, long step, long low, long high, long emptyValue) {
+    bool ok = true;
+    const std::string stepped = StepIntegerText(ItemText(fieldItem, 60), step, low, high, emptyValue, ok);
+    if (!ok) {
+        Complain(fieldItem, "Ill-Formatted Number");
+        return 1;
+    }
+    SetItemText(fieldItem, stepped);
+    return 1;
+}
+
+int RunValueFindDialog(double* value) {
+    ValueFindDialogClass dialog;
+    const int answer = dialog.RunModal();
+    if (answer == 1 && value) *value = dialog.value;
+    return answer;
+}

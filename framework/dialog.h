@@ -1,0 +1,81 @@
+// The base of every dialog: run modally from a named template or a built one, its items
+// numbered from 1 (1 OK, 2 Cancel; control identifier n for 1 and 2, n + 1000 above),
+// its window messages turned into virtual calls, and the field readers every dialog uses.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gui/dialogtemplate.h"
+
+namespace plat {
+class TemplateDialog;
+}
+
+// The named dialog templates the program ships (kept as data).
+const plat::DialogTemplate* NamedDialogTemplate(const char* name);
+
+class EDialog {
+public:
+    // A dialog of count items from a named template, or (name null) from a built one.
+    EDialog(int count, const char* templateName, const plat::DialogTemplate* built = nullptr);
+    virtual ~EDialog();
+    EDialog(const EDialog&) = delete;
+    EDialog& operator=(const EDialog&) = delete;
+
+    virtual int CancelItem() { return 2; }
+    virtual int OkItem() { return 1; }
+    virtual int ItemToControlId(int item) { return item <= 2 ? item : item + 1000; }
+    virtual int ControlIdToItem(int id) { return id > 1000 ? id - 1000 : id; }
+    virtual void OnInit() {}
+    // A command or notification of an item; 0 closes the dialog as accepted.
+    virtual int OnItemEvent(int, int, int) { return 1; }
+    virtual void OnUserMessage(std::uint64_t, std::int64_t) {}
+    // Reads the controls back before an accepted dialog ends.
+    virtual void OnClose() {}
+    // Asked when OK is pressed; the dialog stays open when it answers 0.
+    virtual int Validate() { return 1; }
+
+    // 1 when accepted, 0 when cancelled. Runs on the GUI thread (the caller waits there
+    // when it runs on another thread).
+    int RunModal();
+    int Close();
+    int Cancel();
+
+    // Item operations.
+    std::string ItemText(int item, size_t limit = 255) const;
+    void SetItemText(int item, const std::string& text);
+    void SetItemTextf(int item, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void SetItemMultilineText(int item, const char* text);
+    void SetRadioGroup(int firstItem, int count, int n);
+    void ToggleCheck(int item);
+    int IsChecked(int item) const;
+    void ShowItem(int item, bool on);
+    void EnableItem(int item, bool on);
+    void FillComboBox(int item, const char* text);
+    void FitButtonToText(int item);
+    // Field readers: on a complaint the alert, the text selected, the focus on the item, -1.
+    int GetRealField(int item, double* out, double low, double high, int required);
+    int GetNameField(int item, std::string& out, int required);
+    int StepIntegerField(int upDownItem, int fieldItem, long step, long low, long high, long emptyValue);
+    // Makes an item the focus item and gives it the keyboard focus.
+    void FocusItem(int item);
+
+    int itemCount;
+    int result = 0;
+    int focusItem = 0;
+    int modalFlag = 0;
+    plat::TemplateDialog* window = nullptr;
+
+private:
+    int Complain(int item, const char* text);
+    std::int64_t Procedure(int message, std::uint64_t wParam, std::int64_t lParam);
+    std::string templateName_;
+    plat::DialogTemplate built_;
+    bool shown_ = true;
+    std::vector<int> enabled_;
+};
+
+// The value-find dialog of the data windows: a number, or NA (any case) for a missing
+// value. 1 for OK with the value stored.
+int RunValueFindDialog(double* value);

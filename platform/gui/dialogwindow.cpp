@@ -1,0 +1,205 @@
+#include "platform/gui/dialogwindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "platform/gui/fonts.h"
+#include "platform/gui/qtext.h"
+
+namespace plat {
+
+namespace {
+
+// Two arrows of an up-down control: the up arrow steps by +1, the down arrow by -1.
+class UpDown : public QWidget {
+public:
+    UpDown(QWidget* parent, std::function<void(int)> step) : QWidget(parent) {
+        auto* up = new QToolButton(this);
+        auto* down = new QToolButton(this);
+        up->setArrowType(Qt::UpArrow);
+        down->setArrowType(Qt::DownArrow);
+        up->setObjectName("up");
+        down->setObjectName("down");
+        connect(up, &QToolButton::clicked, this, [step] { step(1); });
+        connect(down, &QToolButton::clicked, this, [step] { step(-1); });
+        up_ = up;
+        down_ = down;
+    }
+    void resizeEvent(QResizeEvent*) override {
+        up_->setGeometry(0, 0, width(), height() / 2);
+        down_->setGeometry(0, height() / 2, width(), height() - height() / 2);
+    }
+
+private:
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+std::uint64_t Command(int id, int code) {
+    return (static_cast<std::uint64_t>(code & 0xFFFF) << 16) | static_cast<std::uint64_t>(id & 0xFFFF);
+}
+
+}  // namespace
+
+TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : QDialog(owner) {
+    setModal(true);
+    setWindowTitle(ToQt(dialog.title));
+    font_ = QFont(SubstituteFace(ToQt(dialog.face.empty() ? "Tahoma" : dialog.face)));
+    font_.setPointSize(dialog.pointSize ? dialog.pointSize : 9);
+    setFont(font_);
+    for (const DialogItemTemplate& item : dialog.items) {
+        QWidget* w = nullptr;
+        const int id = item.id;
+        const QString text = ToQt(item.text);
+        if (item.classAtom == kClassButton) {
+            const std::uint32_t kind = item.style & 0xF;
+            if (kind == kStyleCheckBox || kind == kStyleAutoCheckBox) {
+                auto* box = new QCheckBox(text, this);
+                // A plain check box changes only when the program sets it.
+                if (kind == kStyleCheckBox) box->setCheckable(true);
+                connect(box, &QCheckBox::clicked, this, [this, box, id, kind](bool checked) {
+                    if (kind == kStyleCheckBox) box->setChecked(!checked);
+                    Send(kMsgCommand, Command(id, kNotifyClicked));
+                });
+                w = box;
+            } else if (kind == kStyleRadio || kind == kStyleAutoRadio) {
+                auto* radio = new QRadioButton(text, this);
+                radio->setAutoExclusive(kind == kStyleAutoRadio);
+                connect(radio, &QRadioButton::clicked, this, [this, radio, id, kind](bool checked) {
+                    if (kind == kStyleRadio) radio->setChecked(!checked);
+                    Send(kMsgCommand, Command(id, kNotifyClicked));
+                });
+                w = radio;
+            } else {
+                auto* button = new QPushButton(text, this);
+                button->setAutoDefault(false);
+                if (id == 1) button->setDefault(true);
+                connect(button, &QPushButton::clicked, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyClicked)); });
+                w = button;
+            }
+        } else if (item.classAtom == kClassEdit) {
+            auto* edit = new QLineEdit(this);
+            edit->setText(text);
+            connect(edit, &QLineEdit::textEdited, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyEditChange)); });
+            w = edit;
+        } else if (item.classAtom == kClassStatic) {
+            auto* label = new QLabel(text, this);
+            label->setWordWrap(true);
+            w = label;
+        } else if (item.classAtom == kClassComboBox) {
+            auto* combo = new QComboBox(this);
+            combo->setEditable((item.style & 3) == 2);
+            connect(combo, &QComboBox::activated, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyComboSelect)); });
+            w = combo;
+        } else if (item.className == "msctls_updown32") {
+            w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
+        } else {
+            w = new QWidget(this);
+        }
+        w->setObjectName(QString("item%1").arg(id));
+        w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), UnitsToPixelsY(item.cy));
+        if (!(item.style & 0x10000000)) w->hide();  // not visible
+        items_.emplace_back(item, w);
+    }
+    setFixedSize(UnitsToPixelsX(dialog.cx), UnitsToPixelsY(dialog.cy));
+}
+
+std::int64_t TemplateDialog::Send(int message, std::uint64_t wParam, std::int64_t lParam) {
+    const DialogProcedure procedure = procedure_;
+    return procedure ? procedure(message, wParam, lParam) : 0;
+}
+
+QWidget* TemplateDialog::Control(int id) const {
+    for (const auto& [item, w] : items_)
+        if (item.id == id) return w;
+    return nullptr;
+}
+
+const DialogItemTemplate* TemplateDialog::ItemTemplate(int id) const {
+    for (const auto& [item, w] : items_)
+        if (item.id == id) return &item;
+    return nullptr;
+}
+
+int TemplateDialog::UnitsToPixelsX(int units) const {
+    const QFontMetrics m(font_);
+    const int base = (m.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    return units * base / 4;
+}
+
+int TemplateDialog::UnitsToPixelsY(int units) const {
+    return units * QFontMetrics(font_).height() / 8;
+}
+
+std::string TemplateDialog::ItemText(int id) const {
+    QWidget* w = Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return FromQt(edit->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return FromQt(button->text());
+    if (auto* label = qobject_cast<QLabel*>(w)) return FromQt(label->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return FromQt(combo->currentText());
+    return {};
+}
+
+void TemplateDialog::SetItemText(int id, const std::string& text) {
+    QWidget* w = Control(id);
+    const QString t = ToQt(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(t);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
+    else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setEditText(t);
+}
+
+int TemplateDialog::Checked(int id) const {
+    auto* button = qobject_cast<QAbstractButton*>(Control(id));
+    return button && button->isChecked() ? 1 : 0;
+}
+
+void TemplateDialog::SetChecked(int id, int state) {
+    if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(state == 1);
+}
+
+void TemplateDialog::SelectAllText(int id) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->selectAll();
+}
+
+void TemplateDialog::AddComboEntry(int id, const std::string& text) {
+    if (auto* combo = qobject_cast<QComboBox*>(Control(id))) combo->addItem(ToQt(text));
+}
+
+void TemplateDialog::FitButtonToText(int id) {
+    const DialogItemTemplate* item = ItemTemplate(id);
+    QWidget* w = Control(id);
+    if (!item || !w || item->classAtom != kClassButton) return;
+    const std::uint32_t kind = item->style & 0xF;
+    if (kind != kStyleCheckBox && kind != kStyleRadio) return;
+    const QString caption = qobject_cast<QAbstractButton*>(w)->text();
+    const int extent = QFontMetrics(font_).horizontalAdvance(caption.left(std::max<qsizetype>(0, caption.size() - 1)));
+    w->resize(extent + UnitsToPixelsX(16) + 4, w->height());
+}
+
+void TemplateDialog::reject() {
+    // Escape is the Cancel command: the dialog procedure decides.
+    if (closing_) return QDialog::reject();
+    Send(kMsgCommand, Command(2, kNotifyClicked));
+}
+
+void TemplateDialog::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    Send(kMsgDialogClose);
+}
+
+void TemplateDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (initialised_) return;
+    initialised_ = true;
+    Send(kMsgInitDialog);
+}
+
+}  // namespace plat

@@ -1,0 +1,70 @@
+// A modal or modeless dialog made from a dialog template: one widget an item, placed in
+// dialog units of the template's font, its events given to one dialog procedure as the
+// framework's messages.
+#pragma once
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/dialogtemplate.h"
+
+namespace plat {
+
+inline constexpr int kMsgInitDialog = 272;
+inline constexpr int kMsgCommand = 273;
+inline constexpr int kMsgNotify = 78;
+inline constexpr int kMsgDialogClose = 16;
+inline constexpr int kMsgDialogUser = 1024;
+
+// Notification codes of WM_COMMAND (high word of wParam).
+inline constexpr int kNotifyClicked = 0;
+inline constexpr int kNotifyEditChange = 0x300;
+inline constexpr int kNotifyComboSelect = 1;
+
+// Button styles (low four bits).
+inline constexpr std::uint32_t kStyleCheckBox = 2;
+inline constexpr std::uint32_t kStyleAutoCheckBox = 3;
+inline constexpr std::uint32_t kStyleRadio = 4;
+inline constexpr std::uint32_t kStyleAutoRadio = 9;
+
+using DialogProcedure = std::function<std::int64_t(int message, std::uint64_t wParam, std::int64_t lParam)>;
+
+class TemplateDialog : public QDialog {
+public:
+    TemplateDialog(const DialogTemplate& dialog, QWidget* owner);
+
+    void SetProcedure(DialogProcedure procedure) { procedure_ = std::move(procedure); }
+    std::int64_t Send(int message, std::uint64_t wParam = 0, std::int64_t lParam = 0);
+
+    // The widget of a control identifier, or null.
+    QWidget* Control(int id) const;
+    const DialogItemTemplate* ItemTemplate(int id) const;
+    // Pixels of a width and a height in dialog units of the dialog's font.
+    int UnitsToPixelsX(int units) const;
+    int UnitsToPixelsY(int units) const;
+
+    std::string ItemText(int id) const;
+    void SetItemText(int id, const std::string& text);
+    int Checked(int id) const;
+    void SetChecked(int id, int state);
+    void SelectAllText(int id);
+    void AddComboEntry(int id, const std::string& text);
+    // Widens a non-automatic check box or radio button to its text (others are left).
+    void FitButtonToText(int id);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    DialogProcedure procedure_;
+    std::vector<std::pair<DialogItemTemplate, QWidget*>> items_;
+    QFont font_;
+    bool initialised_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace plat
