@@ -72,6 +72,8 @@ constexpr OptionDescriptor kOptions[] = {
     {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
+    {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
 constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr int kOptJac = OptionIndex(kOptions, "JAC");
@@ -107,6 +109,8 @@ constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
 constexpr int kOptWma = OptionIndex(kOptions, "WMATRIX");
 constexpr int kOptIwm = OptionIndex(kOptions, "IWMATRIX");
 constexpr int kOptZum = OptionIndex(kOptions, "ZUMEAN");
+constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
 
@@ -523,6 +527,9 @@ void InstrNlls() {
             }
         }
         moments.options = &covOptions;
+        // The mean of the moment terms is formed with the covariance of the moments; the
+        // covariance is not centred by it.
+        if (p.Switch(kOptCenter)) moments.meanScore = static_cast<double*>(MemAllocTemp(m > 0 ? m : 1, sizeof(double)));
         wRank = moments.rank;
         c.moments = &moments;
         c.updateWeights = p.Switch(kOptOptimal);
@@ -578,6 +585,21 @@ void InstrNlls() {
                 const double scale = std::exp(-2.0 * c.logSum / static_cast<double>(c.count));
                 for (std::int64_t i = 0; i < packed; ++i) r.covariance[i] *= scale;
             }
+        }
+    }
+
+    // DERIVES: the derivatives of the residuals in each parameter from the last
+    // Gauss-Newton evaluation, over the range.
+    if (gauss && p.OptionGiven(kOptDerives) && s.derivSeries) {
+        MATRIX* target = p.OptionObject<MATRIX>(kOptDerives);
+        if (!target) RaiseErrorHere(615);
+        SERIES** series = ArrayElementPointers(target, n, 1);
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (!series[i]) continue;
+            EntryArray<double> out = PrepareSeriesForWriting(series[i], range);
+            if (out.empty()) AbandonInstruction();
+            const EntryArray<double>& d = s.derivSeries[i];
+            for (Entry t = range.start; t <= range.end; ++t) out[t] = d.contains(t) ? d[t] : MissingValue;
         }
     }
 

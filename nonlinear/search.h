@@ -14,6 +14,7 @@ struct SimplexWork {
     double* trial = nullptr;     // n
     double* sums = nullptr;      // n: coordinate sums of all vertices
     double* values = nullptr;    // n+1: the function value of each vertex
+    double* floors = nullptr;    // n: the first spread in each coordinate, at most 1
     std::int64_t n = 0;
 };
 
@@ -25,8 +26,13 @@ void BuildInitialSimplex(std::int64_t n, const double* start, SimplexWork& work,
 double SimplexTrial(double* vertex, double& value, double coefficient, SimplexWork& work, OptimizerState& state,
                     ObjectiveFn objective, void* context);
 // Runs the search: at most max(30, 2 n iterLimit) passes, restarted with a jiggle after
-// jiggle/2 passes (the first two times) or jiggle passes; status 1 when
-// OptimizerConverged passed. Returns the best vertex (n doubles inside the work).
+// jiggle/2 passes (the first two times) or jiggle passes; status 1 when it converged.
+// Returns the best vertex (n doubles inside the work). Convergence on the value is that
+// of OptimizerConverged; on the coefficients, the spread of the simplex in each
+// coordinate, relative to the coefficient or, for a coefficient smaller than the first
+// spread in that coordinate, to that spread, is at most the criterion. (A plain absolute
+// spread would pass at once for coefficients near 1e-4, whose first spread is already
+// that small.)
 const double* RunSimplex(SimplexWork& work, OptimizerState& state, ObjectiveFn objective, int reserved, void* context);
 // The search from xNew in temporary memory; the best vertex is left in xNew.
 void RunSimplexFromPoint(OptimizerState& state, ObjectiveFn objective, void* context);

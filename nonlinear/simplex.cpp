@@ -48,10 +48,25 @@ Ranking Rank(const SimplexWork& work) {
     return r;
 }
 
+bool SimplexConverged(const SimplexWork& work, OptimizerState& state, double best, double worst) {
+    if (state.criterionOnValue == 1) return OptimizerConverged(state, best, worst);
+    PollBreak();
+    if (!IsValidValue(best) || !IsValidValue(worst)) return false;
+    double largest = 0.0;
+    for (std::int64_t i = 0; i < state.n; ++i) {
+        const double scale = std::max(std::fabs(state.xNew[i]), work.floors ? work.floors[i] : 1.0);
+        const double change = std::fabs(state.step[i]) / scale;
+        // A change that is not a number can never pass.
+        if (!(change <= largest)) largest = change;
+    }
+    state.criterion = largest;
+    return largest <= state.cvCrit;
+}
+
 }  // namespace
 
 void BuildInitialSimplex(std::int64_t n, const double* start, SimplexWork& work, bool permanent) {
-    const std::int64_t count = (n + 1) * (n + 3);
+    const std::int64_t count = (n + 1) * (n + 3) + n;
     auto* block = static_cast<double*>(permanent ? MemAllocPerm(count, sizeof(double))
                                                  : MemAllocTemp(count, sizeof(double)));
     std::fill(block, block + count, 0.0);
@@ -60,10 +75,15 @@ void BuildInitialSimplex(std::int64_t n, const double* start, SimplexWork& work,
     work.trial = block + (n + 1) * n;
     work.sums = work.trial + n;
     work.values = work.sums + n;
+    work.floors = work.values + n + 1;
     for (std::int64_t i = 0; i <= n; ++i) {
         double* v = Vertex(work, i);
         std::copy(start, start + n, v);
         if (i > 0) v[i - 1] = v[i - 1] != 0.0 ? 0.9 * v[i - 1] : 0.01;
+    }
+    for (std::int64_t j = 0; j < n; ++j) {
+        const double edge = std::fabs(Vertex(work, j + 1)[j] - start[j]);
+        work.floors[j] = edge > 0.0 && edge < 1.0 ? edge : 1.0;
     }
 }
 
@@ -121,7 +141,7 @@ const double* RunSimplex(SimplexWork& work, OptimizerState& state, ObjectiveFn o
             state.subIters = 0;
             ++k;
             state.itersDone = k;
-            if (k > 1 && OptimizerConverged(state, v[r.b], v[r.w])) {
+            if (k > 1 && SimplexConverged(work, state, v[r.b], v[r.w])) {
                 state.status = kConverged;
                 return xb;
             }

@@ -55,6 +55,24 @@ TEST(Simplex, ConstantFunctionConvergesAtTheSecondPassOnTheValueCriterionOnly) {
     }
 }
 
+TEST(Simplex, SmallCoefficientsConvergeOnTheirOwnScale) {
+    // Minima at 2e-4 and at 0 from starts of 1e-4 and 0: the first spreads (1e-5 and
+    // 0.01) are small in absolute terms, yet the search must close in on the minima
+    // before it reports convergence.
+    Counted f{[](const double* x) {
+        const double a = (x[0] - 2e-4) / 1e-4, b = (x[1] - 0.0) / 1e-3;
+        return a * a + b * b;
+    }};
+    EngineRun run({1e-4, 0.0});
+    run.s.iterLimit = 500;
+    SimplexWork work;
+    BuildInitialSimplex(2, run.xNew.data(), work, false);
+    const double* best = RunSimplex(work, run.s, CountedObjective, 0, &f);
+    EXPECT_EQ(run.s.status, kConverged);
+    EXPECT_NEAR(best[0], 2e-4, 1e-8);
+    EXPECT_NEAR(best[1], 0.0, 1e-7);
+}
+
 TEST(Simplex, ZeroBestValueConvergesOnTheValueCriterion) {
     Counted f{[](const double* x) { return x[0] == 1.0 ? 0.0 : 1.0 + x[0] * x[0]; }};
     EngineRun run({1.0});
