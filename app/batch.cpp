@@ -51,6 +51,8 @@ std::string BatchOutputName(const std::string& program, const std::string& exten
     return base + "." + (ext.empty() ? std::string("OUT") : ext);
 }
 
+void (*BatchExtraRegistrations)() = nullptr;
+
 void InitializeBatchEngine() {
     OpenMessageFile();
     InitializeNumerics();
@@ -62,6 +64,7 @@ void InitializeBatchEngine() {
     RegisterRegressionInstructions();
     RegisterNonlinearInstructions();
     RegisterTimeSeriesModelInstructions();
+    if (BatchExtraRegistrations) BatchExtraRegistrations();
 }
 
 int RunProgramFile(const std::string& programName, const std::string& extension) {

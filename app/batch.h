@@ -9,6 +9,9 @@ std::string BatchOutputName(const std::string& program, const std::string& exten
 // Reads the message file and registers the interpreter, the control structures and every
 // instruction's handlers: what a run needs before its first statement.
 void InitializeBatchEngine();
+// Registrations of the libraries beside the engine (the graph instructions), set by the
+// program before its run; InitializeBatchEngine calls it last when it is set.
+extern void (*BatchExtraRegistrations)();
 
 // Runs the program file in batch: output to the .OUT file, stopping at the first error.
 // Returns the process exit status: 0 after a normal end, 1 after an error, 2 when the

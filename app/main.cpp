@@ -9,6 +9,7 @@
 #include "app/preferences.h"
 #include "app/shell.h"
 #include "framework/application.h"
+#include "graphics/registration.h"
 #include "language/workspace.h"
 
 namespace {
@@ -21,6 +22,7 @@ std::string WithoutQuotes(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    BatchExtraRegistrations = RegisterGraphInstructions;
     const std::vector<CommandWord> words = SplitCommandLine(argc, argv);
     bool run = false;
     std::string program;

@@ -1,0 +1,282 @@
+#include "graphics/compose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/missing.h"
+#include "core/series.h"
+#include "eval/fn_objects.h"
+#include "graphics/picture_code.h"
+
+int GraphSettingFont(GraphFontRole role) { return static_cast<int>(GraphSettings()[role] & 0xFFFF); }
+
+bool GraphSeriesBlock::Usable(std::int64_t i, Entry t, double& value) const {
+    const GraphSeriesRecord& s = records[static_cast<std::size_t>(i)];
+    if (!s.series || t < s.first || t > s.last) return false;
+    if (mask && (t - first < 0 || t - first >= static_cast<Entry>(mask->size()) || !(*mask)[t - first])) return false;
+    if (s.series->IsMissingAt(t, 0)) return false;
+    const double* v = s.series->Storage().at(t);
+    if (!v || !IsValidValue(*v)) return false;
+    value = *v;
+    return true;
+}
+
+bool GraphSeriesBlock::ValueRange(double& low, double& high) const {
+    bool any = false;
+    const bool stacked = styleCode == 4;
+    low = high = 0;
+    for (Entry t = first; t <= last; ++t) {
+        double positive = 0, negative = 0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            double v;
+            if (!Usable(i, t, v)) continue;
+            if (stacked) {
+                (v > 0 ? positive : negative) += v;
+            } else if (!any) {
+                low = high = v;
+                any = true;
+            } else {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+        if (stacked) {
+            low = std::min(low, negative);
+            high = std::max(high, positive);
+            any = true;
+        }
+    }
+    if (!any) low = high = 0;
+    return any;
+}
+
+double MapPosition(double value, const AxisMap& map) { return AxisMapValue(value, map); }
+
+namespace {
+void EmitBlockHeader(GraphRecorder& r, int opcode, const GraphSeriesBlock& b) {
+    r.EmitByte(opcode);
+    r.EmitShort(static_cast<int>(b.count));
+    r.EmitInt(static_cast<std::int32_t>(b.first));
+    r.EmitInt(static_cast<std::int32_t>(b.last));
+    r.EmitShort(b.styleCode);
+    r.EmitShort(b.colour);
+    r.EmitShort(b.option);
+    const bool zeroInside = b.map.valueMin <= 0 && b.map.valueMax >= 0;
+    r.EmitScaled(zeroInside ? MapPosition(0, b.map) : -1);
+}
+int StyleOf(const GraphSeriesBlock& b, std::int64_t i) {
+    return i < static_cast<std::int64_t>(b.styles.size()) ? b.styles[static_cast<std::size_t>(i)] : static_cast<int>(i + 1);
+}
+}  // namespace
+
+void EmitSeriesBlock(GraphRecorder& r, const GraphSeriesBlock& b) {
+    EmitBlockHeader(r, kOpSeriesBlock, b);
+    for (std::int64_t i = 0; i < b.count; ++i) {
+        r.EmitShort(StyleOf(b, i));
+        for (Entry t = b.first; t <= b.last; ++t) {
+            double v;
+            if (!b.Usable(i, t, v)) continue;
+            r.EmitInt(static_cast<std::int32_t>(t));
+            r.EmitCoord(MapPosition(v, b.map));
+        }
+        r.EmitInt(-1);
+    }
+}
+
+void EmitSeriesBlock38(GraphRecorder& r, const GraphSeriesBlock& b) {
+    EmitBlockHeader(r, kOpEntryBlock, b);
+    for (std::int64_t i = 0; i < b.count; ++i) r.EmitShort(StyleOf(b, i));
+    for (Entry t = b.first; t <= b.last; ++t) {
+        double positive = 0, negative = 0;
+        for (std::int64_t i = 0; i < b.count; ++i) {
+            double v;
+            if (!b.Usable(i, t, v)) continue;
+            if (b.styleCode == 4) v = (v > 0 ? positive : negative) += v;
+            r.EmitShort(static_cast<int>(i));
+            r.EmitCoord(MapPosition(v, b.map));
+        }
+        r.EmitShort(-1);
+    }
+}
+
+std::string StripGraphText(const char* text) {
+    if (!text) return {};
+    const char* p = text;
+    while (*p == ' ') ++p;
+    std::size_t n = std::strlen(p);
+    while (n > 0 && p[n - 1] == ' ') --n;
+    return std::string(p, std::min<std::size_t>(n, 255));
+}
+
+namespace {
+std::string Format(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return StripGraphText(text);
+}
+}  // namespace
+
+void EmitAxisEndLabels(GraphRecorder& r, double& low, double& high, AxisScale& scale, int fewest, int most, bool noRecord,
+                       int side, int tickStyle, int wide, const char* format) {
+    ChooseAxisScale(low, high, fewest, most, scale, false);
+    low = static_cast<double>(scale.first) * scale.unit;
+    high = low + scale.intervals * scale.Interval();
+    if (std::fabs(high) <= 1e-12 * std::fabs(scale.Interval())) high = 0;
+    if (scale.logBase > 1) {
+        low = std::pow(scale.logBase, low);
+        high = std::pow(scale.logBase, high);
+    }
+    char chosen[32];
+    const char* f = format ? format : AxisLabelFormat(scale, chosen);
+    if (noRecord) return;
+    r.EmitByte(kOpEndLabels);
+    r.EmitFont(GraphSettingFont(kFontAxisLabels));
+    r.EmitShort(side);
+    r.EmitShort(tickStyle);
+    r.EmitShort(wide);
+    r.EmitText(Format(f, low).c_str());
+    r.EmitText(Format(f, high).c_str());
+}
+
+void EmitTickAxis(GraphRecorder& r, const AxisScale& scale, int side, int placement, int tickStyle, int zeroLine,
+                  const AxisMap* map, const char* format) {
+    char chosen[32];
+    const char* f = format ? format : AxisLabelFormat(scale, chosen);
+    const double low = static_cast<double>(scale.first) * scale.unit;
+    const double interval = scale.Interval();
+    const double high = low + scale.intervals * interval;
+    const bool log = scale.logBase > 1;
+    auto shown = [&](double v) { return log ? std::pow(scale.logBase, v) : v; };
+    if (placement == 0) {
+        r.EmitByte(kOpVerticalAxis);
+        r.EmitFont(GraphSettingFont(kFontAxisLabels));
+    } else {
+        r.EmitByte(kOpHorizontalAxis);
+        r.EmitFont(GraphSettingFont(kFontAxisLabels));
+        r.EmitShort(placement);
+    }
+    r.EmitShort(scale.intervals);
+    r.EmitShort(side);
+    r.EmitShort(tickStyle);
+    r.EmitText(Format(f, shown(low)).c_str());
+    r.EmitText(Format(f, shown(high)).c_str());
+    if ((side == 201 || side == 202) && map) {
+        r.EmitScaled(map->deviceMin);
+        r.EmitScaled(map->deviceMax - map->deviceMin);
+    }
+    double t = low;
+    for (int k = 0; k <= scale.intervals; ++k, t += interval) {
+        const double v = std::fabs(t) <= 1e-12 * std::fabs(interval) ? 0 : t;
+        r.EmitText(Format(f, shown(v)).c_str());
+    }
+    if (map && !log && low < 0 && high > 0) {
+        r.EmitShort(zeroLine);
+        r.EmitCoord(MapPosition(0, *map));
+    } else {
+        r.EmitShort(-1);
+    }
+}
+
+void EmitHeaderTexts(GraphRecorder& r, const char* header, const char* subheader, const char* footer) {
+    const struct {
+        const char* text;
+        int opcode;
+        GraphFontRole font;
+    } texts[] = {{header, kOpHeader, kFontHeader}, {subheader, kOpSubheader, kFontSubheader}, {footer, kOpFooter, kFontFooter}};
+    for (const auto& t : texts) {
+        if (!t.text) continue;
+        r.EmitByte(t.opcode);
+        r.EmitFont(GraphSettingFont(t.font));
+        r.EmitText(StripGraphText(t.text).c_str());
+        r.EmitByte(kOpApplyWindowScaled);
+    }
+    r.EmitByte(kOpHeaderBlockEnd);
+}
+
+void EmitAxisTitles(GraphRecorder& r, const char* horizontal, const char* left, const char* right, int side) {
+    if (horizontal) {
+        r.EmitByte(kOpHorizontalLabel);
+        r.EmitFont(GraphSettingFont(kFontHorizontalTitle));
+        r.EmitText(StripGraphText(horizontal).c_str());
+        r.EmitByte(kOpApplyWindowScaled);
+    }
+    if (left || right) {
+        r.EmitByte(kOpVerticalLabels);
+        r.EmitFont(GraphSettingFont(kFontVerticalTitle));
+        r.EmitShort(side);
+        r.EmitText(StripGraphText(left).c_str());
+        r.EmitText(StripGraphText(right).c_str());
+        r.EmitByte(kOpApplyWindowScaled);
+    }
+}
+
+static std::int32_t LimitWord(double v) {
+    if (!(v > 0)) return 0;
+    if (v > 1) return 65535;
+    return static_cast<std::int32_t>(v * 65535);
+}
+
+void EmitKey(GraphRecorder& r, const std::vector<std::string>& labels, const std::vector<int>& styles, int colour,
+             int position, int overlayEntries, int mainKind, int overlayKind, double height, double width, int box) {
+    const int count = static_cast<int>(labels.size());
+    int k = 0;
+    for (const std::string& l : labels)
+        if (!StripGraphText(l.c_str()).empty()) ++k;
+    r.EmitByte(kOpKey);
+    r.EmitFont(GraphSettingFont(kFontKeyLabels));
+    r.EmitShort(k);
+    r.EmitShort(position);
+    r.EmitShort(colour);
+    r.EmitShort(box);
+    r.EmitInt(LimitWord(height));
+    r.EmitInt(LimitWord(width));
+    for (int i = 0; i < count; ++i) {
+        const std::string label = StripGraphText(labels[static_cast<std::size_t>(i)].c_str());
+        if (label.empty()) continue;
+        r.EmitShort(i < static_cast<int>(styles.size()) ? styles[static_cast<std::size_t>(i)] : i + 1);
+        r.EmitShort(i < count - overlayEntries ? mainKind : overlayKind);
+        r.EmitText(label.c_str());
+    }
+}
+
+void EmitDateAxis(GraphRecorder& r, const CalendarInfo& c, int kind, Entry first, Entry last) {
+    r.EmitByte(kOpDateAxis);
+    r.EmitFont(GraphSettingFont(kFontAxisLabels));
+    r.EmitShort(kind);
+    r.EmitInt(static_cast<std::int32_t>(first));
+    r.EmitInt(static_cast<std::int32_t>(last));
+    r.EmitInt(c.base);
+    r.EmitShort(c.panelKind);
+    r.EmitInt(c.entriesPerIndividual);
+    r.EmitShort(c.type);
+    r.EmitInt(c.frequency);
+    r.EmitShort(c.labelWidth);
+    r.EmitShort(c.startYear);
+    r.EmitShort(c.startPeriod);
+    r.EmitShort(c.startDay);
+}
+
+static bool On(const std::vector<double>& v, std::size_t i) { return IsValidValue(v[i]) && v[i] != 0; }
+
+void EmitShadeRuns(GraphRecorder& r, const std::vector<double>* values) {
+    if (values) {
+        bool inRun = false;
+        for (std::size_t i = 0; i < values->size(); ++i) {
+            if (On(*values, i) != inRun) {
+                r.EmitInt(static_cast<std::int32_t>(i));
+                inRun = !inRun;
+            }
+        }
+        if (inRun) r.EmitInt(static_cast<std::int32_t>(values->size()));
+    }
+    r.EmitInt(-1);
+}
+
+void EmitGridEntries(GraphRecorder& r, const std::vector<double>* values) {
+    if (values)
+        for (std::size_t i = 0; i < values->size(); ++i)
+            if (On(*values, i)) r.EmitInt(static_cast<std::int32_t>(i));
+    r.EmitInt(-1);
+}

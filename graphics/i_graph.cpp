@@ -1,0 +1,225 @@
+// GRAPH: a time-series graph of up to 20 series over a common entry range, against a date
+// (or entry number) axis and a value axis, with header texts, a key, shading and grid lines.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "eval/fn_objects.h"
+#include "graphics/compose.h"
+#include "graphics/graph_page.h"
+#include "graphics/picture_code.h"
+#include "graphics/registration.h"
+#include "language/cards.h"
+#include "language/view.h"
+
+namespace {
+
+constexpr OptionDescriptor kGraphOptions[] = {
+    {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"HEADER", OptionKind::Text, 0, nullptr, 0},
+    {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
+    {"FOOTER", OptionKind::Text, 0, nullptr, 0},
+    {"HLABEL", OptionKind::Text, 0, nullptr, 0},
+    {"VLABEL", OptionKind::Text, 0, nullptr, 0},
+    {"PATTERNS", OptionKind::Switch, 0, nullptr, 0},
+    {"STYLE", OptionKind::Choice, 0, "LINE POLYGON BAR STACKED OVERLAP VERTICAL STEP SYMBOLS MID FAN DOTS SPIKE", 1},
+    {"KEY", OptionKind::Choice, 0, "NONE UPLEFT UPRIGHT LOLEFT LORIGHT ABOVE BELOW LEFT RIGHT ATTACHED MARGIN", 1},
+    {"KHEIGHT", OptionKind::Real, 0, nullptr, 0},
+    {"KWIDTH", OptionKind::Real, 0, nullptr, 0},
+    {"KBOX", OptionKind::Switch, 0, nullptr, 1},
+    {"MAX", OptionKind::Real, 0, nullptr, 0},
+    {"MIN", OptionKind::Real, 0, nullptr, 0},
+    {"SCALE", OptionKind::Choice, 0, "LEFT RIGHT BOTH NONE", 1},
+    {"EXTEND", OptionKind::Switch, 0, nullptr, 0},
+    {"AXIS", OptionKind::Switch, 0, nullptr, 1},
+    {"VTICKS", OptionKind::Integer, 0, nullptr, 9},
+    {"SHADE", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"GRID", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"NUMBER", OptionKind::Integer, 0, nullptr, 0},
+    {"TICKS", OptionKind::Switch, 0, nullptr, 1},
+    {"DATES", OptionKind::Switch, 0, nullptr, 1},
+    {"LOG", OptionKind::Real, 0, nullptr, 0},
+    {"KSAMPLE", OptionKind::Switch, 0, nullptr, 1},
+    {"BOX", OptionKind::Switch, 0, nullptr, 1},
+    {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
+    {"WIDTH", OptionKind::Real, 0, nullptr, 0},
+};
+enum {
+    kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptPatterns, kOptStyle, kOptKey,
+    kOptKheight, kOptKwidth, kOptKbox, kOptMax, kOptMin, kOptScale, kOptExtend, kOptAxis, kOptVticks, kOptShade,
+    kOptGrid, kOptNumber, kOptTicks, kOptDates, kOptLog, kOptKsample, kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth,
+};
+static_assert(OptionIndex(kGraphOptions, "WIDTH") == kOptWidth);
+
+enum GraphStyle { kLine = 1, kPolygon, kBar, kStacked, kOverlap, kVertical, kStep, kSymbols, kMid, kFan, kDots, kSpike };
+enum KeyChoice { kKeyNone = 1, kKeyUpLeft, kKeyUpRight, kKeyLoLeft, kKeyLoRight, kKeyAbove, kKeyBelow, kKeyLeft, kKeyRight, kKeyAttached, kKeyMargin };
+
+bool IncludesZero(int style) { return style == kBar || style == kStacked || style == kOverlap || style == kSpike; }
+bool EntryByEntry(int style) { return style == kStacked || style == kVertical || style == kFan; }
+int SampleKind(int style) { return style == kLine || style == kStep || style == kSpike ? 2 : style == kSymbols ? 3 : 1; }
+
+const char* Text(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionText(k) : nullptr; }
+const double* Real(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionReal(k) : nullptr; }
+
+// The values of an entry-wise option over the graph range; none when not given or when it
+// yields no value at the first entry.
+bool EntryValues(const InstructionView& p, int k, Entry first, Entry last, std::vector<double>& out) {
+    if (!p.OptionGiven(k)) return false;
+    EntryRange range;
+    range.start = first;
+    range.end = last;
+    const EntryArray<double> values = EvaluateOverRange(range, p.OptionCode(k), kCheckNone);
+    if (values.empty()) return false;
+    out.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+    for (Entry t = first; t <= last; ++t)
+        if (const double* v = values.at(t)) out[static_cast<std::size_t>(t - first)] = *v;
+    return true;
+}
+
+void InstrGraph() {
+    const InstructionView p;
+    const std::int64_t n = p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
+    if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+
+    // The series, each over its own range.
+    std::vector<GraphSeriesRecord> records(static_cast<std::size_t>(n));
+    std::vector<int> styles(static_cast<std::size_t>(n));
+    std::vector<std::string> labels(static_cast<std::size_t>(n));
+    Entry first = 0, last = -1;
+    bool any = false;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const TypeCode templ[] = {kTypeSeriesReal, kTypeInteger, kTypeInteger, kTypeInteger, 0};
+        Word values[4] = {};
+        TypeCode types[4] = {};
+        ReadSupplementaryCardEntry(static_cast<int>(i), templ, values, types);
+        SERIES* series = reinterpret_cast<SERIES*>(values[0]);
+        EntryRange range;
+        if (types[1]) range.start = values[1];
+        if (types[2]) range.end = values[2];
+        if (types[1] && types[2] && range.start > range.end) RaiseError(511, range.start, range.end);
+        styles[static_cast<std::size_t>(i)] = types[3] ? static_cast<int>(values[3]) : static_cast<int>(i + 1);
+        TrimRangeToSeries(range, series, 0);
+        char label[64];
+        labels[static_cast<std::size_t>(i)] = series ? series->LabelText(label, sizeof label) : "";
+        records[static_cast<std::size_t>(i)].series = series;
+        if (range.start == kNotGiven || range.end == kNotGiven || range.start > range.end) continue;
+        SeriesEnsureRange(series, range, "Using");
+        records[static_cast<std::size_t>(i)].first = range.start;
+        records[static_cast<std::size_t>(i)].last = range.end;
+        first = any ? std::min(first, range.start) : range.start;
+        last = any ? std::max(last, range.end) : range.end;
+        any = true;
+    }
+    EntryRange graphRange;
+    if (any) graphRange.start = first, graphRange.end = last;
+    BuildSmplMask(graphRange, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr);
+    ResolveRangeNonEmpty(graphRange);
+    if (!any) RaiseError(510, graphRange.start);
+    first = graphRange.start;
+    last = graphRange.end;
+    std::vector<std::int32_t> mask;
+    if (graphRange.mask) {
+        mask.resize(static_cast<std::size_t>(last - first + 1), 1);
+        for (Entry t = first; t <= last; ++t) mask[static_cast<std::size_t>(t - first)] = RangeEntryUsable(graphRange, t) ? 1 : 0;
+    }
+
+    const int style = static_cast<int>(p.OptionInteger(kOptStyle));
+    GraphSeriesBlock block;
+    block.colour = p.Switch(kOptPatterns) ? 0 : 1;
+    block.count = n;
+    block.first = first;
+    block.last = last;
+    block.mask = mask.empty() ? nullptr : &mask;
+    block.styles = styles;
+    block.records = records;
+    block.styleCode = style;
+
+    double low, high;
+    block.ValueRange(low, high);
+    if (const double* v = Real(p, kOptMax); v && IsValidValue(*v)) high = *v;
+    if (const double* v = Real(p, kOptMin); v && IsValidValue(*v)) low = *v;
+    if (IncludesZero(style)) {
+        if (low >= 0) low = 0;
+        if (high <= 0) high = 0;
+    }
+    AxisScale scale;
+    const double* logBase = Real(p, kOptLog);
+    scale.logBase = logBase && *logBase > 1 ? *logBase : 1;
+
+    // The page.
+    const auto& settings = GraphSettings();
+    const double* wid = Real(p, kOptWidth);
+    const double* hei = Real(p, kOptHeight);
+    const double width = wid ? *wid : settings[9] / 720.0;
+    const double height = hei ? *hei : settings[10] / 720.0;
+    const char* title = Text(p, kOptWindow) ? Text(p, kOptWindow) : Text(p, kOptHeader) ? Text(p, kOptHeader) : Text(p, kOptFooter);
+    GraphRecorder& r = NewGraphPage(width, height, static_cast<int>(settings[11]), title ? title : "");
+    r.EmitNextPane(0, 0);
+    r.EmitFrame(0.95, 0, 0.025, 0, 0.9, 0.05);
+
+    int key = static_cast<int>(p.OptionInteger(kOptKey));
+    // Labels attached to the lines are not drawn by this version: such a key goes below.
+    if (key == kKeyAttached) key = kKeyBelow;
+    const int kind = p.Switch(kOptKsample) ? SampleKind(style) : 4;
+    const double* kh = Real(p, kOptKheight);
+    const double* kw = Real(p, kOptKwidth);
+    auto emitKey = [&] {
+        EmitKey(r, labels, styles, block.colour, key, 0, kind, kind, kh ? *kh : 0, kw ? *kw : 0, p.Switch(kOptKbox));
+    };
+
+    EmitHeaderTexts(r, Text(p, kOptHeader), Text(p, kOptSubheader), Text(p, kOptFooter));
+    if (key == kKeyNone || key == kKeyAbove || key == kKeyBelow || key == kKeyLeft || key == kKeyRight) emitKey();
+    const int side = static_cast<int>(p.OptionInteger(kOptScale));
+    EmitAxisTitles(r, Text(p, kOptHlabel), Text(p, kOptVlabel), nullptr, side);
+    const int tickStyle = p.Switch(kOptExtend) ? 3 : 1;
+    const int most = std::max<std::int64_t>(3, p.OptionInteger(kOptVticks));
+    EmitAxisEndLabels(r, low, high, scale, 3, most, false, side, tickStyle, 0, nullptr);
+    AxisMapInit(block.map, 0, 1, low, high, scale.logBase > 1 ? 1 : 0);
+
+    CalendarInfo calendar = WorkspaceCalendar;
+    if (!(p.Switch(kOptDates) && !p.OptionGiven(kOptNumber) && IsDated(WorkspaceCalendar))) {
+        const Entry number = p.OptionGiven(kOptNumber) ? p.OptionInteger(kOptNumber) : first;
+        calendar.type = kCalIrregular;
+        calendar.panelKind = kPanelNone;
+        calendar.base = static_cast<std::int32_t>(number);
+        calendar.startYear = static_cast<std::int16_t>(number);
+        // The axis labels entry numbers from the given first number on.
+        EmitDateAxis(r, calendar, p.Switch(kOptTicks) ? 1 : 0, number, number + (last - first));
+    } else {
+        EmitDateAxis(r, calendar, p.Switch(kOptTicks) ? 1 : 0, first, last);
+    }
+    std::vector<double> shade, grid;
+    const bool hasShade = EntryValues(p, kOptShade, first, last, shade);
+    const bool hasGrid = EntryValues(p, kOptGrid, first, last, grid);
+    r.EmitByte(kOpShading);
+    EmitShadeRuns(r, hasShade ? &shade : nullptr);
+    EmitGridEntries(r, hasGrid ? &grid : nullptr);
+    EmitTickAxis(r, scale, side, 0, tickStyle, p.Switch(kOptAxis) ? 1 : 0, &block.map, nullptr);
+    r.EmitByte(kOpApplyWindow);
+    r.EmitByte(kOpFrame);
+    r.EmitShort(p.Switch(kOptBox) ? static_cast<int>(p.OptionInteger(kOptFrame)) : 2);
+    if (EntryByEntry(style))
+        EmitSeriesBlock38(r, block);
+    else
+        EmitSeriesBlock(r, block);
+    if (key >= kKeyUpLeft && key <= kKeyLoRight) emitKey();
+    r.EmitByte(kOpPop);
+    FinishGraph();
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> GraphInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("GRAPH", kGraphOptions, "GRAPH(options) number\n# series start end style", InstrGraph),
+    };
+    return kRecords;
+}

@@ -1,0 +1,60 @@
+// GSAVE (GSA): automatic saving of every finished graph, in a format and under a file-name
+// pattern whose "*" becomes the number of the graph.
+#include <cctype>
+
+#include "core/errors.h"
+#include "graphics/graph_page.h"
+#include "graphics/registration.h"
+#include "language/view.h"
+
+namespace {
+
+constexpr OptionDescriptor kGsaOptions[] = {
+    {"FORMAT", OptionKind::Text, 0, nullptr, 0},
+    {"FOOTER", OptionKind::Switch, 0, nullptr, 1},
+    {"HEADER", OptionKind::Switch, 0, nullptr, 1},
+};
+constexpr int kOptFormat = OptionIndex(kGsaOptions, "FORMAT");
+constexpr int kOptFooter = OptionIndex(kGsaOptions, "FOOTER");
+constexpr int kOptHeader = OptionIndex(kGsaOptions, "HEADER");
+
+void InstrGsa() {
+    const InstructionView p;
+    GraphAutoSave.playFlags = (p.Switch(kOptHeader) ? 0 : 1) | (p.Switch(kOptFooter) ? 0 : 2);
+    const std::string pattern = GraphTextParameter(p, 1);
+    if (pattern.empty()) {
+        GraphAutoSave.format = 0;
+        return;
+    }
+    const char* format = p.OptionText(kOptFormat);
+    int code = kExportVKG;
+    if (format) {
+        std::string key;
+        for (const char* c = format; *c && key.size() < 3; ++c) key += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        static const struct {
+            const char* key;
+            int code;
+        } kFormats[] = {{"NON", 0},
+                        {"VKG", kExportVKG},
+                        {"LAN", kExportLandscape},
+                        {"POR", kExportPortrait},
+                        {"HPG", kExportHPGLPlotter},
+                        {"WMF", kExportMetafile},
+                        {"PIC", kExportPIC}};
+        code = -1;
+        for (const auto& f : kFormats)
+            if (key == f.key) code = f.code;
+        if (code < 0) RaiseError(404, format, "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,PIC");
+    }
+    GraphAutoSave.pattern = pattern.substr(0, 255);
+    GraphAutoSave.format = code;
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> GraphSavingInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("GSAVE", kGsaOptions, "GSAVE(FORMAT=format) pattern", InstrGsa),
+    };
+    return kRecords;
+}

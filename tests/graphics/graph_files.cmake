@@ -1,0 +1,19 @@
+# Runs the graph-file fixture program and checks the files it saved: the graph file must
+# equal the golden picture byte for byte, the PostScript file must be encapsulated.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(COPY ${SOURCE_DIR}/graph_files/graph_files.vkp ${SOURCE_DIR}/graph_files/quarterly.csv DESTINATION ${WORK_DIR})
+execute_process(COMMAND ${VOSK} /RUN graph_files.vkp WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  file(READ ${WORK_DIR}/graph_files.OUT out)
+  message(FATAL_ERROR "graph_files: exit status ${status}\n${out}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/output2.vkg ${SOURCE_DIR}/graph_files/output2.vkg
+                RESULT_VARIABLE different)
+if(different)
+  message(FATAL_ERROR "graph_files: output2.vkg differs from the golden picture")
+endif()
+file(STRINGS ${WORK_DIR}/output1.eps first LIMIT_COUNT 1)
+if(NOT first STREQUAL "%!PS-Adobe-3.0 EPSF-3.0")
+  message(FATAL_ERROR "graph_files: output1.eps starts with '${first}'")
+endif()
