@@ -1,11 +1,14 @@
 #include "framework/dialog.h"
 
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/datelabels.h"
+#include "core/dates.h"
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
@@ -92,6 +95,11 @@ int EDialog::RunModal() {
         dialog.SetProcedure([this](int m, std::uint64_t w, std::int64_t l) { return Procedure(m, w, l); });
         window = &dialog;
         plat::SetOwnerWindow(&dialog);
+        if (const QScreen* screen = dialog.screen()) {
+            const QRect g = screen->geometry();
+            const ScreenPoint at = CentredDialogPosition(g.width(), g.height(), dialog.width(), dialog.height());
+            dialog.move(g.x() + at.x, g.y() + at.y);
+        }
         dialog.exec();
         window = nullptr;
         plat::SetOwnerWindow(savedOwner);
@@ -244,6 +252,60 @@ int EDialog::StepIntegerField(int, int fieldItem, long step, long low, long high
     }
     SetItemText(fieldItem, stepped);
     return 1;
+}
+
+bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry) {
+    CalendarDate date;
+    if (ParseDateText(text, calendar, date) < 0) return false;
+    if (date.fields >= 2) entry = IsDated(calendar) ? DateToEntry(calendar, date) : date.year - calendar.startYear + 1;
+    else entry = date.year;
+    return true;
+}
+
+namespace {
+bool Blank(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+}  // namespace
+
+int EDialog::GetDateField(int item, const CalendarInfo& calendar, std::int64_t lowest, std::int64_t highest,
+                          std::int64_t* entry, int required) {
+    const std::string text = ItemText(item, 19);
+    if (Blank(text)) {
+        if (required) return Complain(item, "Illegal Date");
+        *entry = kNoDate;
+        return 1;
+    }
+    std::int64_t e = 0;
+    if (!DateTextEntry(text.c_str(), calendar, e)) return Complain(item, "Illegal Date");
+    if (lowest != kNoDate && e < lowest) return Complain(item, "Date Too Small");
+    if (highest != kNoDate && e > highest) return Complain(item, "Date Too Large");
+    *entry = e;
+    return 0;
+}
+
+int EDialog::CheckDateField(int item, std::int64_t offset, const CalendarInfo& calendar, std::int64_t lowest,
+                            std::int64_t highest, std::int64_t defaultEntry) {
+    const std::string text = ItemText(item, 79);
+    std::int64_t e = defaultEntry;
+    if (!Blank(text) && !DateTextEntry(text.c_str(), calendar, e)) {
+        Complain(item, "Bad Date Field");
+        return 0;
+    }
+    SetDateField(item, calendar, e + offset, lowest, highest, 1);
+    return 1;
+}
+
+void EDialog::SetDateField(int item, const CalendarInfo& calendar, std::int64_t entry, std::int64_t lowest,
+                           std::int64_t highest, int withPeriod) {
+    std::int64_t shown = entry;
+    if (lowest == kNoDate || entry >= lowest) {
+        if (highest != kNoDate && entry > highest) shown = highest;
+    } else {
+        shown = lowest;
+    }
+    char label[kDateLabelBytes];
+    SetItemText(item, FormatEntryDate(shown, calendar, label, withPeriod ? 1 : 0));
 }
 
 int RunValueFindDialog(double* value) {

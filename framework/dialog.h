@@ -6,11 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar.h"
 #include "platform/gui/dialogtemplate.h"
 
 namespace plat {
 class TemplateDialog;
 }
+
+inline constexpr std::int64_t kNoDate = -32766;
+
+// The entry of a date text on a calendar, or false when it is not a date: with a period
+// part the calendar's entry of the date (on an undated calendar the year counted from the
+// first), a plain number the number itself.
+bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry);
 
 // The named dialog templates the program ships (kept as data).
 const plat::DialogTemplate* NamedDialogTemplate(const char* name);
@@ -58,6 +66,18 @@ public:
     int GetRealField(int item, double* out, double low, double high, int required);
     int GetNameField(int item, std::string& out, int required);
     int StepIntegerField(int upDownItem, int fieldItem, long step, long low, long high, long emptyValue);
+    // Date fields: entries of a calendar; kNoDate for a date not given (and for a bound
+    // not given). GetDateField: 0 with the entry, 1 for a blank field that is not
+    // required, -1 after a complaint ("Illegal Date", "Date Too Small", "Date Too Large").
+    int GetDateField(int item, const CalendarInfo& calendar, std::int64_t lowest, std::int64_t highest,
+                     std::int64_t* entry, int required);
+    // Normalises the date of a field moved by offset entries (a blank field takes the
+    // default entry); 0 after "Bad Date Field".
+    int CheckDateField(int item, std::int64_t offset, const CalendarInfo& calendar, std::int64_t lowest,
+                       std::int64_t highest, std::int64_t defaultEntry);
+    // Shows an entry kept within the bounds as the calendar's date label.
+    void SetDateField(int item, const CalendarInfo& calendar, std::int64_t entry, std::int64_t lowest,
+                      std::int64_t highest, int withPeriod);
     // Makes an item the focus item and gives it the keyboard focus.
     void FocusItem(int item);
 

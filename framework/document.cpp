@@ -432,10 +432,11 @@ std::int64_t EDocument::WindowMessage(int message, std::uint64_t wParam, std::in
             if (app) app->UpdateMenus();
             break;
         case plat::kMsgKeyDown:
-        case plat::kMsgChar:
-            HandleKey(message, static_cast<int>(wParam), message == plat::kMsgKeyDown ? 1 : 0);
+        case plat::kMsgChar: {
+            const int handled = HandleKey(message, static_cast<int>(wParam), message == plat::kMsgKeyDown ? 1 : 0);
             RefreshFocusBox(0);
-            break;
+            return handled;
+        }
         case plat::kMsgLButtonDown:
             captured_ = true;
             lastMouse_ = lParam;

@@ -190,6 +190,19 @@ void EDisplay::InvertFrame(WinRect& rect) {
     ReturnDC();
 }
 
+void EDisplay::DrawFocusRects() {
+    WinRect box;
+    if (GetFocusBox(box)) InvertFrame(box);
+    if (!GetAnchorBox(box)) return;
+    QPainter* p = AcquireDC();
+    p->save();
+    p->setPen(QPen(QPalette().color(QPalette::Text), 1, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRect(box.left, box.top, box.Width() - 1, box.Height() - 1));
+    p->restore();
+    ReturnDC();
+}
+
 WinRect EDisplay::ScrollPixels(const WinRect& rect, int dx, int dy) {
     plat::DocumentWindow* w = window;
     if (!w || (dx == 0 && dy == 0)) return rect;

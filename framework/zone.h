@@ -131,6 +131,10 @@ public:
                       int decimals, int borders, const std::string& text);
     // Inverts a one-pixel frame; the rectangle is shrunk by one pixel on every side.
     void InvertFrame(WinRect& rect);
+    // The rectangle of the anchor of a selection (window coordinates); false when none.
+    virtual bool GetAnchorBox(WinRect&) { return false; }
+    // During a paint: the current item's frame inverted, the anchor's dotted.
+    void DrawFocusRects();
 
 private:
     QFont* font_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/gui/docwindow.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -71,7 +72,36 @@ private:
     DocumentWindow* window_;
 };
 
+// Hands a child control's keys to the window procedure before the control sees them.
+class ChildForward : public QObject {
+public:
+    explicit ChildForward(DocumentWindow* window) : QObject(window), window_(window) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ContextMenu) {
+            const auto* c = static_cast<QContextMenuEvent*>(e);
+            window_->Send(kMsgContextMenu, 0, PackPoint(c->pos().x(), c->pos().y()));
+            return true;
+        }
+        if (e->type() != QEvent::KeyPress) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (const int vk = VirtualKey(k->key()); vk && window_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk)) != 0)
+            return true;
+        const std::string text = FromQt(k->text());
+        if (text.size() == 1 && static_cast<unsigned char>(text[0]) >= 32 &&
+            window_->Send(kMsgChar, static_cast<unsigned char>(text[0])) != 0)
+            return true;
+        return false;
+    }
+
+private:
+    DocumentWindow* window_;
+};
+
 }  // namespace
+
+void DocumentWindow::AdoptChild(QWidget* child) {
+    if (child) child->installEventFilter(new ChildForward(this));
+}
 
 DocumentView::DocumentView(DocumentWindow* owner) : QWidget(owner), owner_(owner) {
     setFocusPolicy(Qt::StrongFocus);

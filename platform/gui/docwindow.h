@@ -79,6 +79,10 @@ public:
     void SetClientSize(int width, int height);
     // Puts the sub-window at the top-left corner of the area, filling it.
     void FillArea();
+    // Makes a child control (an editing component inside the window) hand its keys and
+    // context-menu requests to the window procedure first: a key the procedure answers
+    // with non-zero does not reach the control.
+    void AdoptChild(QWidget* child);
     // Removes the window once the current event has been handled (GUI thread).
     void DestroyLater();
 

@@ -173,6 +173,59 @@ TEST_F(DialogTest, ComboEntriesCheckBoxesAndButtonWidths) {
     EXPECT_GT(plainWidth, 0);
 }
 
+TEST_F(DialogTest, DateFields) {
+    CollectAlerts();
+    CalendarInfo quarterly;
+    quarterly.type = kCalPeriodsPerYear;
+    quarterly.frequency = 4;
+    quarterly.startYear = 1990;
+    quarterly.startPeriod = 1;
+    quarterly.calendarSet = 1;
+    FieldsDialog d(Fields());
+    struct Read {
+        int result;
+        std::int64_t entry;
+    };
+    std::vector<Read> reads;
+    std::string normalised, clamped;
+    WhenModal([&](QWidget* modal) {
+        auto* field = Child<QLineEdit>(modal, 1004);
+        const auto read = [&](const char* text, std::int64_t lowest, int required) {
+            field->setText(text);
+            std::int64_t e = 99;
+            const int r = d.GetDateField(4, quarterly, lowest, kNoDate, &e, required);
+            reads.push_back({r, e});
+        };
+        read("  ", kNoDate, 0);
+        read("", kNoDate, 1);
+        read("1991:2", kNoDate, 1);
+        read("1989:4", 1, 1);
+        read("12", kNoDate, 1);  // a plain number is the entry itself
+        read("1991:x", kNoDate, 1);
+        field->setText("1991:2");
+        d.CheckDateField(4, 1, quarterly, kNoDate, kNoDate, 1);
+        normalised = field->text().toStdString();
+        d.SetDateField(4, quarterly, 50, kNoDate, 8, 1);
+        clamped = field->text().toStdString();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    d.RunModal();
+    ASSERT_EQ(reads.size(), 6u);
+    EXPECT_EQ(reads[0].result, 1);
+    EXPECT_EQ(reads[0].entry, kNoDate);
+    EXPECT_EQ(reads[1].result, -1);
+    EXPECT_EQ(reads[2].result, 0);
+    EXPECT_EQ(reads[2].entry, 6);
+    EXPECT_EQ(reads[3].result, -1);
+    EXPECT_EQ(reads[3].entry, 99) << "a refused date stores nothing";
+    EXPECT_EQ(reads[4].entry, 12);
+    EXPECT_EQ(reads[5].result, -1);
+    EXPECT_EQ(Alerts(), (std::vector<std::string>{"Illegal Date", "Date Too Small", "Illegal Date"}));
+    EXPECT_EQ(d.focusItem, 4);
+    EXPECT_EQ(normalised, "1991:03");
+    EXPECT_EQ(clamped, "1991:04");
+}
+
 TEST_F(DialogTest, ValueFindTakesNaAndRefusesText) {
     CollectAlerts();
     double value = 0;

@@ -2,6 +2,7 @@
 // closing with the save question, Close All, the recent lists and the Undo item.
 #include <QAction>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -252,6 +253,27 @@ TEST_F(DocumentsTest, DocumentsBringTheirToolbarButtons) {
     auto* plain = new DataDocument("Plain");
     plain->BringToFront();
     EXPECT_TRUE(TheToolBar().Actions().empty());
+}
+
+// A document that takes the key X itself and lets every other key through.
+class KeyDocument : public EDocument {
+public:
+    int HandleKey(int message, int key, int isKeyDown) override {
+        if (message == plat::kMsgKeyDown) seen.push_back(key);
+        return isKeyDown && key == 'X' ? 1 : 0;
+    }
+    std::vector<int> seen;
+};
+
+TEST_F(DocumentsTest, KeysTypedIntoAChildControlReachTheDocumentFirst) {
+    auto* d = new KeyDocument;
+    d->BringToFront();
+    auto* edit = new QLineEdit(d->Window()->View());
+    d->Window()->AdoptChild(edit);
+    edit->show();
+    QTest::keyClicks(edit, "aXb");
+    EXPECT_EQ(edit->text(), "ab");
+    EXPECT_EQ(d->seen, (std::vector<int>{'A', 'X', 'B'}));
 }
 
 TEST(ClipboardKindsTest, KindsAndTheirFormats) {

@@ -107,6 +107,22 @@ TEST(DisplayTest, NestedDrawingDuringAPaintUsesTheLentContextOnce) {
     z.ReturnDC();
 }
 
+TEST(DisplayTest, TheFocusFrameIsOnePixelInverted) {
+    RecordingZone z;  // focus box (10, 20) to (50, 30)
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        z.lentDC = &painter;
+        z.DrawFocusRects();
+    }
+    EXPECT_NE(image.pixel(10, 20), qRgb(255, 255, 255)) << "the frame";
+    EXPECT_NE(image.pixel(49, 29), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(11, 21), qRgb(255, 255, 255)) << "inside the frame";
+    EXPECT_EQ(image.pixel(30, 25), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255)) << "outside";
+}
+
 TEST(DisplayTest, FontSelectionNestsAndMeasures) {
     RecordingZone z;
     z.AcquireDC();
