@@ -17,6 +17,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     EigenInstructionRecords,
     CmomInstructionRecords,
     FilterInstructionRecords,
+    Ar1InstructionRecords,
 };
 
 }  // namespace

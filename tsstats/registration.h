@@ -23,3 +23,4 @@ std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENC
 std::span<const InstructionRecord> EigenInstructionRecords();        // EIGEN, QZ
 std::span<const InstructionRecord> CmomInstructionRecords();         // CMOM
 std::span<const InstructionRecord> FilterInstructionRecords();       // FILTER, FMA, DIFFERENCE
+std::span<const InstructionRecord> Ar1InstructionRecords();          // AR1

@@ -1,0 +1,397 @@
+// AR1: linear regression with first-order autocorrelated errors u[t] = rho u[t-1] + e[t],
+// by Cochrane-Orcutt or Beach-MacKinnon iterations, by a grid search refined with Brent's
+// minimiser (Hildreth-Lu, maximum likelihood, Prais-Winsten), or at a given rho. Entries
+// left out of the sample are bridged by rho^c over a gap of c entries.
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/equation.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "nonlinear/linesearch.h"
+#include "numeric/cholesky.h"
+#include "regression/lastreg_equation.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/regterms.h"
+#include "regression/report.h"
+#include "regression/termlabels.h"
+#include "tsstats/registration.h"
+
+namespace {
+
+const char kUsage[] = "AR1(options) depvar start end residuals coeffs";
+
+enum { kOptDfc, kOptMethod, kOptPrint, kOptVcv, kOptEnt, kOptSmpl, kOptEquation, kOptCvcrit, kOptRho, kOptTitle, kOptionCount };
+constexpr OptionDescriptor kOptions[] = {
+    {"DFC", OptionKind::Integer, 0, nullptr, 0},
+    {"METHOD", OptionKind::Choice, 0, "CORC HILU MAXL SEARCH PW", 2},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"RHO", OptionKind::Real, 0, nullptr, 0},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+};
+static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+
+enum { kCorc = 1, kHilu, kBeach, kMlSearch, kPrais, kGiven };
+const char* const kMethodTexts[] = {"", "Cochrane-Orcutt", "Hildreth-Lu Search", "Beach-MacKinnon",
+                                    "Maximum Likelihood Search", "Prais-Winsten", "Input Value of Rho"};
+constexpr std::int64_t kIterationLimit = 500;
+
+struct Ar1Work {
+    std::int64_t K = 0;
+    EntryRange* range = nullptr;
+    std::vector<Entry> entries;               // the usable entries in order
+    std::vector<std::vector<double>> x;       // per usable entry, K values
+    std::vector<double> y;                    // per usable entry
+    bool keepFirst = false;
+    bool ml = false;
+    // The latest fit.
+    std::vector<double> b, inverse, u, e;
+    std::int64_t rank = 0;
+    double logTerm = 0.0;
+};
+
+// The transformed regression at rho: b, the inverse of X*'X* and u = y - Xb.
+void Fit(double rho, Ar1Work& w) {
+    const std::int64_t K = w.K;
+    const std::size_t n = w.entries.size();
+    std::vector<double> xx(static_cast<std::size_t>(K * (K + 1) / 2), 0.0), xy(static_cast<std::size_t>(K), 0.0);
+    std::vector<double> xs(static_cast<std::size_t>(K));
+    for (std::size_t i = 0; i < n; ++i) {
+        double ys;
+        if (i == 0) {
+            if (!w.keepFirst) continue;
+            const double f = std::sqrt(1.0 - rho * rho);
+            for (std::int64_t k = 0; k < K; ++k) xs[static_cast<std::size_t>(k)] = f * w.x[i][static_cast<std::size_t>(k)];
+            ys = f * w.y[i];
+        } else {
+            const auto c = static_cast<double>(w.entries[i] - w.entries[i - 1]);
+            const double h = std::pow(rho, c);
+            const double g = c == 1.0 ? 1.0 : std::sqrt((1.0 - rho * rho) / (1.0 - h * h));
+            for (std::int64_t k = 0; k < K; ++k)
+                xs[static_cast<std::size_t>(k)] = g * (w.x[i][static_cast<std::size_t>(k)] - h * w.x[i - 1][static_cast<std::size_t>(k)]);
+            ys = g * (w.y[i] - h * w.y[i - 1]);
+        }
+        for (std::int64_t a = 0; a < K; ++a) {
+            xy[static_cast<std::size_t>(a)] += xs[static_cast<std::size_t>(a)] * ys;
+            for (std::int64_t c = 0; c <= a; ++c) xx[static_cast<std::size_t>(a * (a + 1) / 2 + c)] += xs[static_cast<std::size_t>(a)] * xs[static_cast<std::size_t>(c)];
+        }
+    }
+    w.rank = FactorInvertPacked(xx.data(), static_cast<long>(K), kCholInverse, nullptr, nullptr);
+    w.inverse = xx;
+    w.b.assign(static_cast<std::size_t>(K), 0.0);
+    for (std::int64_t a = 0; a < K; ++a)
+        for (std::int64_t c = 0; c < K; ++c)
+            w.b[static_cast<std::size_t>(a)] += xx[static_cast<std::size_t>(a >= c ? a * (a + 1) / 2 + c : c * (c + 1) / 2 + a)] * xy[static_cast<std::size_t>(c)];
+    w.u.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        double fit = 0.0;
+        for (std::int64_t k = 0; k < K; ++k) fit += w.b[static_cast<std::size_t>(k)] * w.x[i][static_cast<std::size_t>(k)];
+        w.u[i] = w.y[i] - fit;
+    }
+}
+
+// The objective at rho: the sum of squares of the transformed residuals, or minus the
+// log likelihood for the maximum-likelihood methods. The residuals e are kept.
+double Objective(double rho, Ar1Work& w) {
+    if (!(std::fabs(rho) < 1.0)) return MissingValue;
+    Fit(rho, w);
+    const std::size_t n = w.entries.size();
+    double S = 0.0, J = 0.0;
+    std::int64_t terms = 0;
+    w.e.assign(n, MissingValue);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == 0) {
+            if (!w.keepFirst) continue;
+            w.e[i] = std::sqrt(1.0 - rho * rho) * w.u[i];
+            S += w.e[i] * w.e[i];
+            J -= std::log(1.0 - rho * rho);
+        } else {
+            const auto c = static_cast<double>(w.entries[i] - w.entries[i - 1]);
+            w.e[i] = w.u[i] - std::pow(rho, c) * w.u[i - 1];
+            const double f = c == 1.0 ? 1.0 : (1.0 - rho * rho) / (1.0 - std::pow(rho, 2.0 * c));
+            if (c != 1.0) J -= std::log(f);
+            S += f * w.e[i] * w.e[i];
+        }
+        ++terms;
+    }
+    w.logTerm = J;
+    if (!w.ml) return S;
+    const auto dn = static_cast<double>(terms);
+    return ((std::log(S / dn) + 2.8378770664093453) * dn + J) / 2.0;
+}
+
+double LineObjective(double rho, void* context) { return Objective(rho, *static_cast<Ar1Work*>(context)); }
+
+// Cochrane-Orcutt (method 1) or Beach-MacKinnon (method 3) iterations of rho.
+double Iterate(int method, double cvcrit, Ar1Work& w) {
+    double rho = 0.0, change = 1000.0;
+    std::int64_t iterations = 0;
+    while (change > cvcrit) {
+        if (++iterations > kIterationLimit) {
+            ReportWarning(1422, kIterationLimit);
+            break;
+        }
+        Fit(rho, w);
+        double s11 = 0.0, s00 = 0.0, s01 = 0.0;
+        std::int64_t pairs = 0;
+        for (std::size_t i = 1; i < w.entries.size(); ++i) {
+            if (w.entries[i] - w.entries[i - 1] != 1) continue;
+            ++pairs;
+            s11 += w.u[i - 1] * w.u[i - 1];
+            s00 += w.u[i] * w.u[i];
+            s01 += w.u[i] * w.u[i - 1];
+        }
+        double next;
+        if (method == kCorc) {
+            next = s11 > 0.0 ? s01 / s11 : 0.0;
+        } else {
+            const double np = static_cast<double>(pairs), u1 = w.u[0];
+            const double dn = np * (s11 - u1 * u1);
+            const double a1 = (1.0 - np) * s01 / dn, a2 = (-dn - s11 - s00) / dn, a3 = (np + 1.0) * s01 / dn;
+            const double p = a2 - a1 * a1 / 3.0, A = std::sqrt(-p / 3.0);
+            const double q = 2.0 * std::pow(a1 / 3.0, 3.0) - a1 * a2 / 3.0 + a3;
+            const double phi = std::acos(1.5 * q / (A * p));
+            next = -2.0 * A * std::cos((phi + std::numbers::pi) / 3.0) - a1 / 3.0;
+        }
+        change = std::fabs(next - rho);
+        rho = next;
+    }
+    return rho;
+}
+
+// The grid over (-0.9999, 0.9999), then Brent's minimiser around the best grid point.
+double Search(double cvcrit, Ar1Work& w) {
+    double best = 0.9999, bestValue = 0.0, d = 0.0;
+    std::int64_t k = 10;
+    bool last = false;
+    for (int round = 0; round < 2; ++round) {
+        d = 1.9996000200000001 / static_cast<double>(k);
+        int changes = 0, direction = 0;
+        double previous = Objective(0.9999, w);
+        best = 0.9999;
+        bestValue = previous;
+        last = false;
+        for (std::int64_t j = 1; j <= k; ++j) {
+            const double rho = 0.9999 - static_cast<double>(j) * d;
+            const double v = Objective(rho, w);
+            const int now = v < previous ? -1 : 1;
+            if (now != direction) ++changes;
+            direction = now;
+            previous = v;
+            if (IsValidValue(v) && (!IsValidValue(bestValue) || v < bestValue)) {
+                bestValue = v;
+                best = rho;
+                last = j == k;
+            }
+        }
+        if (changes <= 2 || k == 40) break;
+        k = 40;
+    }
+    double a = best - d, b = best + d;
+    if (best == 0.9999) {
+        a = 0.9999 - d;
+        b = 0.9999;
+    } else if (last) {
+        a = best;
+    }
+    double rho = best;
+    BrentLineMinimize(&rho, a, b, LineObjective, cvcrit, &w);
+    return rho;
+}
+
+void InstrAr1() {
+    const InstructionView p;
+    RegResults r;
+    SERIES* dependent = nullptr;
+    std::vector<RegressorTerm> terms;
+    if (auto* equation = p.OptionGiven(kOptEquation) ? p.OptionObject<EQUATION>(kOptEquation) : nullptr) {
+        const std::int64_t n = EquationTermCount(equation);
+        if (n < 0) RaiseErrorHere(803, EquationName(equation));
+        std::vector<SERIES*> series(static_cast<std::size_t>(n));
+        std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
+        EquationTermsAsSeries(equation, series.data(), lags.data());
+        for (std::int64_t i = 0; i < n; ++i) terms.push_back({series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]});
+        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(equation);
+    } else {
+        const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
+        terms = RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
+        dependent = p.SeriesNamed(1, false, "Regression");
+    }
+    if (!dependent) RaiseErrorHere(403, "AR1", "depvar");
+    const auto K = static_cast<std::int64_t>(terms.size());
+    for (const RegressorTerm& t : terms)
+        if (!t.series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
+
+    // The range: trimmed to the data, the SMPL mask and the missing values.
+    EntryRange& range = r.range;
+    p.RangeParameters(2, range);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
+    for (const RegressorTerm& t : terms)
+        if (!t.series->constant && !TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
+    for (const RegressorTerm& t : terms)
+        if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
+    if (CountRangeEntries(range) < 2) RaiseErrorHere(510, range.start);
+
+    Ar1Work w;
+    w.K = K;
+    w.range = &range;
+    std::vector<ColumnData> columns(static_cast<std::size_t>(K));
+    ResolveTermDataPointers(terms.data(), K, columns.data(), {}, {});
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        w.entries.push_back(t);
+        std::vector<double> row;
+        for (const ColumnData& c : columns) row.push_back(c.At(t));
+        w.x.push_back(std::move(row));
+        w.y.push_back(*SeriesEntryAddress(dependent, t));
+    }
+    // Trim the range to its usable ends, so that only inner gaps remain.
+    range.start = w.entries.front();
+    range.end = w.entries.back();
+    const bool gaps = static_cast<std::size_t>(range.end - range.start + 1) != w.entries.size();
+
+    int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : static_cast<int>(kHilu);
+    if (gaps && (method == kCorc || method == kBeach)) {
+        const int replacement = method == kCorc ? kHilu : kMlSearch;
+        ReportWarning(1421, "AR1", kMethodTexts[method], kMethodTexts[replacement]);
+        method = replacement;
+    }
+    double cvcrit = 1e-5;
+    if (const double* cv = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr; cv && IsValidValue(*cv))
+        cvcrit = *cv;
+    if (cvcrit <= 1e-8) cvcrit = 1e-8;
+    const double* given = p.OptionGiven(kOptRho) ? p.OptionReal(kOptRho) : nullptr;
+    if (given && IsValidValue(*given)) method = kGiven;
+    w.ml = method == kBeach || method == kMlSearch;
+    w.keepFirst = method == kBeach || method == kMlSearch || method == kPrais;
+
+    double rho = 0.0;
+    if (method == kGiven) rho = *given;
+    else if (method == kCorc || method == kBeach) rho = Iterate(method, cvcrit, w);
+    else rho = Search(cvcrit, w);
+
+    // The augmented regression gives the rho row and column of the covariance.
+    const std::int64_t N = K + 1;
+    std::vector<double> cov(static_cast<std::size_t>(N * (N + 1) / 2), 0.0);
+    {
+        Fit(rho, w);
+        const std::vector<double> u = w.u;
+        std::vector<double> xs(static_cast<std::size_t>(N));
+        for (std::size_t i = 0; i < w.entries.size(); ++i) {
+            if (i == 0) {
+                if (!w.keepFirst) continue;
+                const double f = std::sqrt(1.0 - rho * rho);
+                for (std::int64_t k = 0; k < K; ++k) xs[static_cast<std::size_t>(k)] = f * w.x[i][static_cast<std::size_t>(k)];
+                xs[static_cast<std::size_t>(K)] = rho / f * u[i];
+            } else {
+                const auto c = static_cast<double>(w.entries[i] - w.entries[i - 1]);
+                const double h = std::pow(rho, c);
+                const double g = c == 1.0 ? 1.0 : std::sqrt((1.0 - rho * rho) / (1.0 - h * h));
+                for (std::int64_t k = 0; k < K; ++k)
+                    xs[static_cast<std::size_t>(k)] = g * (w.x[i][static_cast<std::size_t>(k)] - h * w.x[i - 1][static_cast<std::size_t>(k)]);
+                xs[static_cast<std::size_t>(K)] = g * u[i - 1];
+            }
+            for (std::int64_t a = 0; a < N; ++a)
+                for (std::int64_t c = 0; c <= a; ++c) cov[static_cast<std::size_t>(a * (a + 1) / 2 + c)] += xs[static_cast<std::size_t>(a)] * xs[static_cast<std::size_t>(c)];
+        }
+        FactorInvertPacked(cov.data(), static_cast<long>(N), kCholInverse, nullptr, nullptr);
+    }
+    double F = Objective(rho, w);
+    for (std::int64_t a = 0; a < K; ++a)
+        for (std::int64_t c = 0; c <= a; ++c) cov[static_cast<std::size_t>(a * (a + 1) / 2 + c)] = w.inverse[static_cast<std::size_t>(a * (a + 1) / 2 + c)];
+    if (method == kGiven)
+        for (std::int64_t c = 0; c < N; ++c) cov[static_cast<std::size_t>(K * (K + 1) / 2 + c)] = 0.0;
+
+    // The results: coefficients b then rho; residuals e (missing where the first entry is
+    // dropped and outside the sample).
+    r.regressors = N;
+    RegResults::AllocateTemp(r, 0);
+    for (std::int64_t k = 0; k < K; ++k) r.terms[k] = terms[static_cast<std::size_t>(k)];
+    MakeTermLabels(terms.data(), K, r.labels);
+    std::strcpy(r.labels + K * kTermLabelBytes, "RHO");
+    std::memcpy(r.coefficients, w.b.data(), static_cast<std::size_t>(K) * sizeof(double));
+    r.coefficients[K] = rho;
+    std::memcpy(r.covariance, cov.data(), cov.size() * sizeof(double));
+    r.dependent = dependent;
+    r.flags = kResultLinearFamily;
+    r.leastSquares = 1;
+    r.hasCovariance = 1;
+    r.statisticForm = 1;
+    r.concentrated = 1;
+    r.dfCorrection = p.OptionInteger(kOptDfc) + (method == kGiven ? -1 : 0);
+    r.rankAdjustment = w.rank - K;
+    r.freeParameters = N - (method == kGiven ? 1 : 0);
+    EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
+    EntryArray<double> ydata = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) residuals[t] = ydata[t] = MissingValue;
+    for (std::size_t i = 0; i < w.entries.size(); ++i) {
+        residuals[w.entries[i]] = w.e[i];
+        ydata[w.entries[i]] = w.y[i];
+    }
+    // Without the first entry's transform it has no residual: the report's observations
+    // start one entry later.
+    if (!w.keepFirst) range.start = w.entries[1];
+    r.logLikelihood = w.ml ? -F : MissingValue;
+    const double funcval = w.ml ? -F : F;
+    r.functionValue = funcval;
+
+    const char* method_text = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : kMethodTexts[method];
+    const int print = p.Switch(kOptPrint) ? 1 : 0;
+    auto* report = new REGOUT(print);
+    REGOUT::AddHeader(*report, r, print, "Regression with AR1", method_text);
+    REGOUT::AddStandardStatistics(*report, r, residuals, ydata,
+                                  kStatDependent | kStatResidualSums | kStatObservations | kStatFit | kStatDurbinWatson);
+    if (w.ml && print) REGOUT::AddStatLine(*report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
+    REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
+    REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
+    if (print) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
+    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
+    SetScalarVariable("%LOGL", r.logLikelihood);
+    SetScalarVariable("%FUNCVAL", funcval);
+    SetScalarVariable("%RHO", rho);
+    StoreResiduals(residuals, range, p.SeriesNamed(4, true, "Regression"), dependent);
+    if (SERIES* target = p.SeriesNamed(5, true, "Regression")) {
+        EntryRange span;
+        span.start = 1;
+        span.end = K > 0 ? K : 1;
+        EntryArray<double> out = PrepareSeriesForWriting(target, span);
+        if (!out.empty())
+            for (std::int64_t k = 0; k < K; ++k) out[k + 1] = w.b[static_cast<std::size_t>(k)];
+    }
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> Ar1InstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("AR1", kOptions, kUsage, InstrAr1),
+    };
+    return kRecords;
+}
