@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/equation.h"
+#include "core/errors.h"
 #include "core/frml.h"
 #include "sources/himemory/himemory.h"
 
@@ -69,4 +70,15 @@ SERIES* EquationDependent(const EQUATION* equation) {
 
 const char* EquationName(const EQUATION* equation) {
     return equation ? equation->Name() : "";
+}
+
+std::vector<RegressorTerm> EquationRegressorTerms(const EQUATION* equation) {
+    const std::int64_t n = EquationTermCount(equation);
+    if (n < 0) RaiseErrorHere(803, EquationName(equation));
+    std::vector<SERIES*> series(static_cast<std::size_t>(n));
+    std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
+    EquationTermsAsSeries(equation, series.data(), lags.data());
+    std::vector<RegressorTerm> terms;
+    for (std::int64_t i = 0; i < n; ++i) terms.push_back({series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]});
+    return terms;
 }

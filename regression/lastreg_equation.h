@@ -2,6 +2,9 @@
 // record because equations describe their terms with their own term record.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "sources/linreg/linreg.h"
 
 class SERIES;
 class EQUATION;
@@ -22,4 +25,6 @@ void DefineLinearFormula(FRML* formula, std::int64_t n, SERIES* const* series, c
 std::int64_t EquationTermCount(const EQUATION* equation);
 void EquationTermsAsSeries(const EQUATION* equation, SERIES** series, std::int64_t* lags);
 SERIES* EquationDependent(const EQUATION* equation);
+// The terms of a defined equation as regressor terms; error 803 when it is not defined.
+std::vector<RegressorTerm> EquationRegressorTerms(const EQUATION* equation);
 const char* EquationName(const EQUATION* equation);

@@ -64,6 +64,27 @@ struct Ar1Work {
     double logTerm = 0.0;
 };
 
+// The transformed row of usable entry i at rho into xs (K values) and ys: the first entry
+// scaled by sqrt(1 - rho^2) when it is kept, later entries quasi-differenced over their
+// gap. Returns the factor g of the entry (the first entry's scale), or 0 when it is dropped.
+double TransformedRow(std::size_t i, double rho, const Ar1Work& w, double* xs, double* ys) {
+    const std::int64_t K = w.K;
+    if (i == 0) {
+        if (!w.keepFirst) return 0.0;
+        const double f = std::sqrt(1.0 - rho * rho);
+        for (std::int64_t k = 0; k < K; ++k) xs[k] = f * w.x[i][static_cast<std::size_t>(k)];
+        *ys = f * w.y[i];
+        return f;
+    }
+    const auto c = static_cast<double>(w.entries[i] - w.entries[i - 1]);
+    const double h = std::pow(rho, c);
+    const double g = c == 1.0 ? 1.0 : std::sqrt((1.0 - rho * rho) / (1.0 - h * h));
+    for (std::int64_t k = 0; k < K; ++k)
+        xs[k] = g * (w.x[i][static_cast<std::size_t>(k)] - h * w.x[i - 1][static_cast<std::size_t>(k)]);
+    *ys = g * (w.y[i] - h * w.y[i - 1]);
+    return g;
+}
+
 // The transformed regression at rho: b, the inverse of X*'X* and u = y - Xb.
 void Fit(double rho, Ar1Work& w) {
     const std::int64_t K = w.K;
@@ -71,20 +92,8 @@ void Fit(double rho, Ar1Work& w) {
     std::vector<double> xx(static_cast<std::size_t>(K * (K + 1) / 2), 0.0), xy(static_cast<std::size_t>(K), 0.0);
     std::vector<double> xs(static_cast<std::size_t>(K));
     for (std::size_t i = 0; i < n; ++i) {
-        double ys;
-        if (i == 0) {
-            if (!w.keepFirst) continue;
-            const double f = std::sqrt(1.0 - rho * rho);
-            for (std::int64_t k = 0; k < K; ++k) xs[static_cast<std::size_t>(k)] = f * w.x[i][static_cast<std::size_t>(k)];
-            ys = f * w.y[i];
-        } else {
-            const auto c = static_cast<double>(w.entries[i] - w.entries[i - 1]);
-            const double h = std::pow(rho, c);
-            const double g = c == 1.0 ? 1.0 : std::sqrt((1.0 - rho * rho) / (1.0 - h * h));
-            for (std::int64_t k = 0; k < K; ++k)
-                xs[static_cast<std::size_t>(k)] = g * (w.x[i][static_cast<std::size_t>(k)] - h * w.x[i - 1][static_cast<std::size_t>(k)]);
-            ys = g * (w.y[i] - h * w.y[i - 1]);
-        }
+        double ys = 0.0;
+        if (TransformedRow(i, rho, w, xs.data(), &ys) == 0.0) continue;
         for (std::int64_t a = 0; a < K; ++a) {
             xy[static_cast<std::size_t>(a)] += xs[static_cast<std::size_t>(a)] * ys;
             for (std::int64_t c = 0; c <= a; ++c) xx[static_cast<std::size_t>(a * (a + 1) / 2 + c)] += xs[static_cast<std::size_t>(a)] * xs[static_cast<std::size_t>(c)];
@@ -219,12 +228,7 @@ void InstrAr1() {
     SERIES* dependent = nullptr;
     std::vector<RegressorTerm> terms;
     if (auto* equation = p.OptionGiven(kOptEquation) ? p.OptionObject<EQUATION>(kOptEquation) : nullptr) {
-        const std::int64_t n = EquationTermCount(equation);
-        if (n < 0) RaiseErrorHere(803, EquationName(equation));
-        std::vector<SERIES*> series(static_cast<std::size_t>(n));
-        std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
-        EquationTermsAsSeries(equation, series.data(), lags.data());
-        for (std::int64_t i = 0; i < n; ++i) terms.push_back({series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]});
+        terms = EquationRegressorTerms(equation);
         dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(equation);
     } else {
         const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
@@ -301,19 +305,10 @@ void InstrAr1() {
         const std::vector<double> u = w.u;
         std::vector<double> xs(static_cast<std::size_t>(N));
         for (std::size_t i = 0; i < w.entries.size(); ++i) {
-            if (i == 0) {
-                if (!w.keepFirst) continue;
-                const double f = std::sqrt(1.0 - rho * rho);
-                for (std::int64_t k = 0; k < K; ++k) xs[static_cast<std::size_t>(k)] = f * w.x[i][static_cast<std::size_t>(k)];
-                xs[static_cast<std::size_t>(K)] = rho / f * u[i];
-            } else {
-                const auto c = static_cast<double>(w.entries[i] - w.entries[i - 1]);
-                const double h = std::pow(rho, c);
-                const double g = c == 1.0 ? 1.0 : std::sqrt((1.0 - rho * rho) / (1.0 - h * h));
-                for (std::int64_t k = 0; k < K; ++k)
-                    xs[static_cast<std::size_t>(k)] = g * (w.x[i][static_cast<std::size_t>(k)] - h * w.x[i - 1][static_cast<std::size_t>(k)]);
-                xs[static_cast<std::size_t>(K)] = g * u[i - 1];
-            }
+            double ys = 0.0;
+            const double g = TransformedRow(i, rho, w, xs.data(), &ys);
+            if (g == 0.0) continue;
+            xs[static_cast<std::size_t>(K)] = i == 0 ? rho / g * u[i] : g * u[i - 1];
             for (std::int64_t a = 0; a < N; ++a)
                 for (std::int64_t c = 0; c <= a; ++c) cov[static_cast<std::size_t>(a * (a + 1) / 2 + c)] += xs[static_cast<std::size_t>(a)] * xs[static_cast<std::size_t>(c)];
         }

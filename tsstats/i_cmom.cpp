@@ -75,12 +75,7 @@ std::vector<RegressorTerm> VariableList(const InstructionView& p) {
         if (k <= 0) RaiseErrorHere(1408);
         terms.assign(InstrumentTerms(), InstrumentTerms() + k);
     } else if (auto* equation = ObjectOption<EQUATION>(p, kOptEquation)) {
-        const std::int64_t n = EquationTermCount(equation);
-        if (n < 0) RaiseErrorHere(803, EquationName(equation));
-        std::vector<SERIES*> series(static_cast<std::size_t>(n));
-        std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
-        EquationTermsAsSeries(equation, series.data(), lags.data());
-        for (std::int64_t i = 0; i < n; ++i) terms.push_back({series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]});
+        terms = EquationRegressorTerms(equation);
         if (SERIES* y = EquationDependent(equation); dep && y) terms.push_back({y, 0});
     } else {
         terms = CardTerms(p, static_cast<int>(p.OptionInteger(kOptEnt)));
