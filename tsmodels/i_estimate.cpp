@@ -107,16 +107,7 @@ double RowWeight(const EntryRange& range, Entry t) {
     return w;
 }
 
-// One equation's least squares over the range: P = (X'WX)^-1 (rank-deficient pivots
-// zeroed), the coefficients, and the residuals by entry (missing where the entry is not
-// usable).
-struct EquationFit {
-    std::vector<double> P;
-    std::vector<double> b;
-    EntryArray<double> residuals;
-    EntryArray<double> dependent;
-    long rank = 0;
-};
+}  // namespace
 
 EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
     const std::int64_t n = q->termCount;
@@ -161,6 +152,8 @@ EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
     return fit;
 }
 
+namespace {
+
 // "F-Tests, Dependent Variable ...": for every variable of the system, all its lags in the
 // equation excluded together.
 void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegResults& r, const EquationFit& fit) {
@@ -202,6 +195,91 @@ void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegRe
     report.SetCurrentRow(row + 1);
 }
 
+}  // namespace
+
+RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s, std::int64_t i, const EquationFit& fit,
+                                const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method) {
+    EQUATION* q = s.equations[static_cast<std::size_t>(i)];
+    const std::int64_t n = q->termCount;
+    RegResults r;
+    r.regressors = n;
+    RegResults::AllocateTemp(r, 0);
+    r.range = range;
+    r.dependent = q->dependent;
+    r.dfCorrection = dfc;
+    r.rankAdjustment = fit.rank - n;
+    r.statisticForm = 1;
+    r.flags = kResultLinearFamily;
+    r.leastSquares = 1;
+    r.hasCovariance = 1;
+    r.freeParameters = fit.rank;
+    r.logLikelihood = MissingValue;
+    for (std::int64_t k = 0; k < n; ++k) {
+        r.terms[k] = {IsConstantTerm(q->terms[k].ref) ? ConstantSeries() : q->terms[k].ref.series, q->terms[k].lag};
+        r.coefficients[k] = fit.b[static_cast<std::size_t>(k)];
+    }
+    std::memcpy(r.covariance, fit.P.data(), fit.P.size() * sizeof(double));
+    MakeTermLabels(r.terms, n, r.labels);
+    if (i == 0) {
+        REGOUT::AddHeader(report, r, print || fTests ? 1 : 0, "VAR/System", method);
+        REGOUT::AddObservationLines(report, r, true);
+    }
+    ComputeResidualSums(r, fit.residuals, fit.dependent);
+    if (r.degreesOfFreedom < 0) r.degreesOfFreedom = 0;
+    r.residualVariance = r.degreesOfFreedom > 0 ? r.rss / static_cast<double>(r.degreesOfFreedom) : 0.0;
+    r.noPrint = print ? 0 : 1;
+    REGOUT::AddDependentVariableLine(report, r, true);
+    REGOUT::AddFitStatistics(report, r);
+    REGOUT::AddDurbinWatson(report, r, fit.residuals);
+    REGOUT::AddCoefficientTable(report, ResultsCoefficientTable(r, print ? 1 : 0));
+    r.noPrint = 0;
+    if (fTests && !s.lags.empty()) AddBlockFTests(report, s, r, fit);
+
+    // The equation takes the estimates, its variance and its residuals.
+    std::memcpy(q->Coefficients(), fit.b.data(), static_cast<std::size_t>(n) * sizeof(double));
+    q->variance = r.residualVariance;
+    Univariate::SetSeries(q, fit.residuals.storage(), range.start, range.end);
+    return r;
+}
+
+void StoreCoefficientSeries(SERIES* target, const std::vector<double>& b) {
+    EntryRange c;
+    c.start = 1;
+    c.end = static_cast<Entry>(b.size());
+    EntryArray<double> out = PrepareSeriesForWriting(target, c);
+    if (out.empty()) AbandonInstruction();
+    for (std::size_t k = 0; k < b.size(); ++k) out[static_cast<Entry>(k) + 1] = b[k];
+}
+
+void PublishSystemCoefficients(const SystemDefinition& s, MATRIX* coe) {
+    const std::vector<EQUATION*>& equations = s.equations;
+    const std::int64_t neq = static_cast<std::int64_t>(equations.size());
+    std::int64_t maxTerms = 0;
+    for (const EQUATION* q : equations) maxTerms = std::max(maxTerms, q->termCount);
+    std::vector<double> lagSums(static_cast<std::size_t>(neq * neq), 0.0), betaSys;
+    for (std::int64_t i = 0; i < neq; ++i) {
+        const EQUATION* q = equations[static_cast<std::size_t>(i)];
+        lagSums[static_cast<std::size_t>(i + i * neq)] = 1.0;
+        for (std::int64_t k = 0; k < q->termCount; ++k) {
+            betaSys.push_back(q->Coefficients()[k]);
+            for (std::int64_t m = 0; m < neq; ++m)
+                if (q->terms[k].ref.kind == TermRef::kSeries && q->terms[k].ref.series == equations[static_cast<std::size_t>(m)]->dependent)
+                    lagSums[static_cast<std::size_t>(i + m * neq)] -= q->Coefficients()[k];
+        }
+    }
+    SetShapedMatrixVariable("%VARLAGSUMS", neq, neq, lagSums.data());
+    SetShapedMatrixVariable("%BETASYS", static_cast<std::int64_t>(betaSys.size()), 1, betaSys.data());
+    if (coe) {
+        std::vector<double> table(static_cast<std::size_t>(maxTerms * neq), 0.0);
+        for (std::int64_t i = 0; i < neq; ++i)
+            for (std::int64_t k = 0; k < equations[static_cast<std::size_t>(i)]->termCount; ++k)
+                table[static_cast<std::size_t>(k + i * maxTerms)] = equations[static_cast<std::size_t>(i)]->Coefficients()[k];
+        MATRIX::DimensionAndCopy(coe, maxTerms, neq, table.data());
+    }
+}
+
+namespace {
+
 void InstrEstimate() {
     const InstructionView p;
     if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) SystemFromModel(model);
@@ -234,58 +312,17 @@ void InstrEstimate() {
     auto* report = new REGOUT(print || fTests);
     std::vector<EntryArray<double>> residuals(static_cast<std::size_t>(neq));
     RegResults last;
+    s.covariances.clear();
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = equations[static_cast<std::size_t>(i)];
         EquationFit fit = FitEquation(q, range);
+        if (!s.isVar || i == 0) s.covariances.push_back(fit.P);
+        RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
+                                            "Least Squares");
         const std::int64_t n = q->termCount;
-        RegResults r;
-        r.regressors = n;
-        RegResults::AllocateTemp(r, 0);
-        r.range = range;
-        r.dependent = q->dependent;
-        r.dfCorrection = p.OptionInteger(kOptDfc);
-        r.rankAdjustment = fit.rank - n;
-        r.statisticForm = 1;
-        r.flags = kResultLinearFamily;
-        r.leastSquares = 1;
-        r.hasCovariance = 1;
-        r.freeParameters = fit.rank;
-        r.logLikelihood = MissingValue;
-        for (std::int64_t k = 0; k < n; ++k) {
-            r.terms[k] = {IsConstantTerm(q->terms[k].ref) ? ConstantSeries() : q->terms[k].ref.series, q->terms[k].lag};
-            r.coefficients[k] = fit.b[static_cast<std::size_t>(k)];
-        }
-        std::memcpy(r.covariance, fit.P.data(), fit.P.size() * sizeof(double));
-        MakeTermLabels(r.terms, n, r.labels);
-        if (i == 0) {
-            REGOUT::AddHeader(*report, r, print || fTests ? 1 : 0, "VAR/System", "Least Squares");
-            REGOUT::AddObservationLines(*report, r, true);
-        }
-        ComputeResidualSums(r, fit.residuals, fit.dependent);
-        if (r.degreesOfFreedom < 0) r.degreesOfFreedom = 0;
-        r.residualVariance = r.degreesOfFreedom > 0 ? r.rss / static_cast<double>(r.degreesOfFreedom) : 0.0;
-        r.noPrint = print ? 0 : 1;
-        REGOUT::AddDependentVariableLine(*report, r, true);
-        REGOUT::AddFitStatistics(*report, r);
-        REGOUT::AddDurbinWatson(*report, r, fit.residuals);
-        REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print ? 1 : 0));
-        r.noPrint = 0;
-        if (fTests && !s.lags.empty()) AddBlockFTests(*report, s, r, fit);
-
-        // The equation takes the estimates, its variance and its residuals.
-        std::memcpy(q->Coefficients(), fit.b.data(), static_cast<std::size_t>(n) * sizeof(double));
-        q->variance = r.residualVariance;
-        Univariate::SetSeries(q, fit.residuals.storage(), range.start, range.end);
         SERIES* target = residSeries ? residSeries[i] : residualTarget;
         if (target) StoreResiduals(fit.residuals, range, target, q->dependent);
-        if (coefficientTarget) {
-            EntryRange c;
-            c.start = 1;
-            c.end = n;
-            EntryArray<double> out = PrepareSeriesForWriting(coefficientTarget, c);
-            if (out.empty()) AbandonInstruction();
-            for (std::int64_t k = 0; k < n; ++k) out[k + 1] = fit.b[static_cast<std::size_t>(k)];
-        }
+        if (coefficientTarget) StoreCoefficientSeries(coefficientTarget, fit.b);
         residuals[static_cast<std::size_t>(i)] = fit.residuals;
         if (i == neq - 1) {
             SetShapedMatrixVariable("%XX", n, n, fit.P.data());
@@ -304,26 +341,7 @@ void InstrEstimate() {
     // The coefficient outputs.
     SetScalarVariable("%NVAR", neq);
     SetScalarVariable("%NOBS", T);
-    std::vector<double> lagSums(static_cast<std::size_t>(neq * neq), 0.0), betaSys;
-    for (std::int64_t i = 0; i < neq; ++i) {
-        const EQUATION* q = equations[static_cast<std::size_t>(i)];
-        lagSums[static_cast<std::size_t>(i + i * neq)] = 1.0;
-        for (std::int64_t k = 0; k < q->termCount; ++k) {
-            betaSys.push_back(q->Coefficients()[k]);
-            for (std::int64_t m = 0; m < neq; ++m)
-                if (q->terms[k].ref.kind == TermRef::kSeries && q->terms[k].ref.series == equations[static_cast<std::size_t>(m)]->dependent)
-                    lagSums[static_cast<std::size_t>(i + m * neq)] -= q->Coefficients()[k];
-        }
-    }
-    SetShapedMatrixVariable("%VARLAGSUMS", neq, neq, lagSums.data());
-    SetShapedMatrixVariable("%BETASYS", static_cast<std::int64_t>(betaSys.size()), 1, betaSys.data());
-    if (MATRIX* coe = ObjectOption<MATRIX>(p, kOptCoeffs)) {
-        std::vector<double> table(static_cast<std::size_t>(maxTerms * neq), 0.0);
-        for (std::int64_t i = 0; i < neq; ++i)
-            for (std::int64_t k = 0; k < equations[static_cast<std::size_t>(i)]->termCount; ++k)
-                table[static_cast<std::size_t>(k + i * maxTerms)] = equations[static_cast<std::size_t>(i)]->Coefficients()[k];
-        MATRIX::DimensionAndCopy(coe, maxTerms, neq, table.data());
-    }
+    PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
     RegResults::SaveAsLast(last);
     SetScalarVariable("%NREG", last.regressors);
     SetScalarVariable("%NFREE", totalTerms + neq * (neq + 1) / 2);

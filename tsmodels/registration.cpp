@@ -14,6 +14,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         SmodifyInstructionRecords(),
         SystemInstructionRecords(),
         EstimateInstructionRecords(),
+        KalmanInstructionRecords(),
     };
 }
 

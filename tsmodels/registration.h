@@ -19,3 +19,4 @@ std::span<const InstructionRecord> UforecastInstructionRecords();
 std::span<const InstructionRecord> SmodifyInstructionRecords();
 std::span<const InstructionRecord> SystemInstructionRecords();
 std::span<const InstructionRecord> EstimateInstructionRecords();
+std::span<const InstructionRecord> KalmanInstructionRecords();

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/entryarray.h"
 #include "core/entryrange.h"
+#include "regression/regresults.h"
 
 class EQUATION;
+class MATRIX;
+class SPREADREPORT;
 class MODEL;
 class SERIES;
 
@@ -24,6 +28,10 @@ struct SystemDefinition {
     MODEL* model = nullptr;
     Entry rangeStart = kNotGiven;  // the range of the latest estimation
     Entry rangeEnd = kNotGiven;
+    // The coefficient covariance of each equation (packed, (X'X)^-1 with the variances
+    // concentrated out), which KALMAN updates; one shared by all equations of a vector
+    // autoregression.
+    std::vector<std::vector<double>> covariances;
 };
 
 SystemDefinition& TheSystem();
@@ -31,3 +39,25 @@ SystemDefinition& TheSystem();
 void ResetSystemDefinition();
 // The system becomes the members of the model, complete, without sequential updating.
 void SystemFromModel(MODEL* model);
+
+// One equation's least squares over the range: P = (X'WX)^-1 (rank-deficient pivots
+// zeroed), the coefficients, and the residuals and dependent values by entry (residuals
+// missing where the entry is not usable).
+struct EquationFit {
+    std::vector<double> P;
+    std::vector<double> b;
+    EntryArray<double> residuals;
+    EntryArray<double> dependent;
+    long rank = 0;
+};
+EquationFit FitEquation(const EQUATION* equation, const EntryRange& range);
+
+// Reports equation i of the system (the header and observation lines with the first),
+// with its F-tests when asked, and gives the equation its coefficients, variance and
+// residuals. Returns the results record of the equation.
+RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s, std::int64_t i, const EquationFit& fit,
+                                const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method);
+// The coefficients in entries 1..n of the series.
+void StoreCoefficientSeries(SERIES* target, const std::vector<double>& b);
+// %VARLAGSUMS, %BETASYS and the COEFFS array (when given).
+void PublishSystemCoefficients(const SystemDefinition& s, MATRIX* coe);

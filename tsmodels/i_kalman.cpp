@@ -1,0 +1,253 @@
+// KALMAN: the recursive least-squares update of an estimated system by one entry (the
+// next after the estimation range, one before it, one chosen, or one taken out), the
+// coefficients being the state and (X'X)^-1 its covariance, with the variances
+// concentrated out.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/equation.h"
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/model.h"
+#include "core/series.h"
+#include "language/instable.h"
+#include "language/view.h"
+#include "regression/regout.h"
+#include "regression/report.h"
+#include "tsmodels/forecast_driver.h"
+#include "tsmodels/registration.h"
+#include "tsmodels/var_system.h"
+
+using namespace tsmodels;
+
+namespace {
+
+constexpr OptionDescriptor kKalmanOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 0},
+    {"FTESTS", OptionKind::Switch, 0, nullptr, 0},
+    {"BACKWARDS", OptionKind::Switch, 0, nullptr, 0},
+    {"RTYPE", OptionKind::Choice, 0, "ALL CURRENT ONESTEP RECURSIVE", 1},
+    {"START", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"DROP", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"ADD", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"CHANGE", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"TEMPORARY", OptionKind::Switch, 0, nullptr, 0},
+    {"RESIDS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"DISCOUNT", OptionKind::Real, 0, nullptr, 0},
+};
+constexpr int kOptPrint = OptionIndex(kKalmanOptions, "PRINT");
+constexpr int kOptFtests = OptionIndex(kKalmanOptions, "FTESTS");
+constexpr int kOptBack = OptionIndex(kKalmanOptions, "BACKWARDS");
+constexpr int kOptRtype = OptionIndex(kKalmanOptions, "RTYPE");
+constexpr int kOptStart = OptionIndex(kKalmanOptions, "START");
+constexpr int kOptDrop = OptionIndex(kKalmanOptions, "DROP");
+constexpr int kOptAdd = OptionIndex(kKalmanOptions, "ADD");
+constexpr int kOptChange = OptionIndex(kKalmanOptions, "CHANGE");
+constexpr int kOptTemp = OptionIndex(kKalmanOptions, "TEMPORARY");
+constexpr int kOptResids = OptionIndex(kKalmanOptions, "RESIDS");
+constexpr int kOptCoeffs = OptionIndex(kKalmanOptions, "COEFFS");
+constexpr int kOptDiscount = OptionIndex(kKalmanOptions, "DISCOUNT");
+
+enum { kResidAll = 1, kResidCurrent = 2, kResidOneStep = 3, kResidRecursive = 4 };
+
+std::size_t Packed(std::int64_t i, std::int64_t j) {
+    if (i < j) std::swap(i, j);
+    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
+}
+
+// The equation's regressors at the entry; false when one of them has no value.
+bool Regressors(const EQUATION* q, Entry t, std::vector<double>& x) {
+    x.assign(static_cast<std::size_t>(q->termCount), 0.0);
+    for (std::int64_t k = 0; k < q->termCount; ++k) {
+        const EquationTerm& term = q->terms[k];
+        if (IsConstantTerm(term.ref)) {
+            x[static_cast<std::size_t>(k)] = 1.0;
+            continue;
+        }
+        const double* v = SeriesEntryAddress(term.ref.series, t - term.lag);
+        if (!v || !IsValidValue(*v)) return false;
+        x[static_cast<std::size_t>(k)] = *v;
+    }
+    return true;
+}
+
+// The covariance part of one update: P = P / discount; w = P x and e = 1 + x'w (1 - x'w
+// when dropping); P = P - w w'/e (adding) or P + w w'/e (dropping) when e > 0.
+struct CovarianceStep {
+    std::vector<double> w;
+    double e = 0.0;
+};
+
+CovarianceStep UpdateCovariance(std::vector<double>& P, const std::vector<double>& x, double discount, bool dropping,
+                                bool valid) {
+    const std::int64_t n = static_cast<std::int64_t>(x.size());
+    CovarianceStep step;
+    if (discount != 1.0)
+        for (double& v : P) v /= discount;
+    if (!valid) return step;
+    step.w.assign(static_cast<std::size_t>(n), 0.0);
+    double c = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        for (std::int64_t j = 0; j < n; ++j) step.w[static_cast<std::size_t>(i)] += P[Packed(i, j)] * x[static_cast<std::size_t>(j)];
+        c += x[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(i)];
+    }
+    step.e = dropping ? 1.0 - c : 1.0 + c;
+    if (step.e > 0.0) {
+        const double sign = dropping ? 1.0 : -1.0;
+        for (std::int64_t i = 0; i < n; ++i)
+            for (std::int64_t j = 0; j <= i; ++j)
+                P[Packed(i, j)] += sign * step.w[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(j)] / step.e;
+    }
+    return step;
+}
+
+void InstrKalman() {
+    const InstructionView p;
+    SystemDefinition& s = TheSystem();
+    if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(1104);
+    if (s.kalmanState == 0) RaiseErrorHere(1103, "KALMAN");
+    const Entry drop = OptionEntry(p, kOptDrop), add = OptionEntry(p, kOptAdd), start = OptionEntry(p, kOptStart);
+    if (s.kalmanState == 1 && start == kNotGiven && add == kNotGiven) RaiseErrorHere(1107);
+    if (drop != kNotGiven && add != kNotGiven) RaiseErrorHere(209, "DROP", "ADD");
+    const std::int64_t neq = static_cast<std::int64_t>(s.equations.size());
+    SERIES* residualTarget = p.SeriesNamed(1, true, "Writing");
+    SERIES* coefficientTarget = p.SeriesNamed(2, true, "Writing");
+    if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
+    SERIES** residSeries = ResultArray(ObjectOption<MATRIX>(p, kOptResids), neq, 1);
+    const bool print = p.Switch(kOptPrint) || (p.ParameterGiven(3) && p.ParameterInteger(3) != 0);
+    const bool fTests = (p.Switch(kOptFtests) || (p.ParameterGiven(4) && p.ParameterInteger(4) != 0)) && s.isVar;
+    const int rtype = static_cast<int>(p.OptionInteger(kOptRtype));
+    const bool temporary = p.Switch(kOptTemp);
+    const double discount = p.OptionGiven(kOptDiscount) && p.OptionReal(kOptDiscount) ? *p.OptionReal(kOptDiscount) : 1.0;
+
+    // The entry and the new range.
+    Entry first = s.rangeStart, last = s.rangeEnd;
+    Entry t;
+    bool dropping = false;
+    if (drop != kNotGiven) {
+        if (drop < first || drop > last) RaiseErrorHere(1110, static_cast<long>(drop), static_cast<long>(first));
+        t = drop;
+        dropping = true;
+    } else if (add != kNotGiven) {
+        t = add;
+    } else if (start != kNotGiven) {
+        t = start;
+        s.kalmanState = 1;
+    } else if (p.Switch(kOptBack)) {
+        t = first - 1;
+        first = t;
+    } else {
+        t = last + 1;
+    }
+    if (s.kalmanState == 1) first = last = t;
+    if (!dropping) last = std::max(last, t);
+    if (dropping && t == first) first = t + 1;
+    if (first < 1) RaiseErrorHere(505, "Using", static_cast<long>(first), static_cast<long>(last), "KALMAN");
+    EntryRange range;
+    range.start = first;
+    range.end = last;
+
+    auto* report = new REGOUT(print || fTests);
+    std::vector<std::vector<double>> covariances = s.covariances;  // the copies TEMPORARY works on
+    CovarianceStep shared;
+    MATRIX* change = ObjectOption<MATRIX>(p, kOptChange);
+    for (std::int64_t i = 0; i < neq; ++i) {
+        EQUATION* q = s.equations[static_cast<std::size_t>(i)];
+        const std::int64_t n = q->termCount;
+        std::vector<double>& P = covariances[static_cast<std::size_t>(s.isVar ? 0 : i)];
+        std::vector<double> x;
+        const bool valid = Regressors(q, t, x);
+        const double* yv = SeriesEntryAddress(q->dependent, t);
+        const bool update = valid && yv && IsValidValue(*yv);
+        // The covariance of a vector autoregression is shared: it is updated once, with
+        // the first equation, and its gain direction serves every equation.
+        CovarianceStep step = (s.isVar && i > 0) ? shared : UpdateCovariance(P, x, discount, dropping, valid);
+        if (i == 0) shared = step;
+        std::vector<double> b(q->Coefficients(), q->Coefficients() + n), delta(static_cast<std::size_t>(n), 0.0);
+        double v = MissingValue;
+        if (update) {
+            v = *yv;
+            for (std::int64_t k = 0; k < n; ++k) v -= x[static_cast<std::size_t>(k)] * b[static_cast<std::size_t>(k)];
+            double gain = step.e > 0.0 ? v / step.e : 0.0;
+            if (dropping) gain = -gain;
+            for (std::int64_t k = 0; k < n; ++k) {
+                delta[static_cast<std::size_t>(k)] = gain * step.w[static_cast<std::size_t>(k)];
+                b[static_cast<std::size_t>(k)] += delta[static_cast<std::size_t>(k)];
+            }
+        }
+        if (change) MATRIX::DimensionAndCopy(change, n, 1, delta.data());
+
+        // The per-entry residual of the step, or the residuals over the whole range.
+        SERIES* target = residSeries ? residSeries[i] : residualTarget;
+        if (rtype != kResidAll && target && !dropping) {
+            double value = MissingValue;
+            if (update) {
+                if (rtype == kResidCurrent) {
+                    value = *yv;
+                    for (std::int64_t k = 0; k < n; ++k) value -= x[static_cast<std::size_t>(k)] * b[static_cast<std::size_t>(k)];
+                } else {
+                    value = rtype == kResidOneStep ? v : (step.e > 0.0 ? v / std::sqrt(step.e) : MissingValue);
+                }
+            }
+            EntryRange at;
+            at.start = at.end = t;
+            EntryArray<double> out = PrepareSeriesForWriting(target, at);
+            if (out.empty()) AbandonInstruction();
+            out[t] = value;
+        }
+        EquationFit fit;
+        fit.P = P;
+        fit.b = b;
+        fit.rank = static_cast<long>(n);
+        fit.residuals = NewTempEntryArray<double>(first, last);
+        fit.dependent = NewTempEntryArray<double>(first, last);
+        for (Entry u = first; u <= last; ++u) {
+            const double* y = SeriesEntryAddress(q->dependent, u);
+            fit.dependent[u] = y ? *y : MissingValue;
+            std::vector<double> xu;
+            double e = MissingValue;
+            if (y && IsValidValue(*y) && Regressors(q, u, xu)) {
+                e = *y;
+                for (std::int64_t k = 0; k < n; ++k) e -= xu[static_cast<std::size_t>(k)] * b[static_cast<std::size_t>(k)];
+            }
+            fit.residuals[u] = e;
+        }
+        const std::vector<double> kept(q->Coefficients(), q->Coefficients() + n);
+        const double keptVariance = q->variance;
+        ReportSystemEquation(*report, s, i, fit, range, 0, print, fTests, "Kalman Filter");
+        if (rtype == kResidAll && target) StoreResiduals(fit.residuals, range, target, q->dependent);
+        if (coefficientTarget) StoreCoefficientSeries(coefficientTarget, b);
+        if (temporary) {
+            // Nothing of a temporary step is kept in the equation but its residuals.
+            std::copy(kept.begin(), kept.end(), q->Coefficients());
+            q->variance = keptVariance;
+        }
+    }
+    if (print || fTests) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
+    PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
+    if (!temporary) {
+        s.covariances = covariances;
+        s.rangeStart = first;
+        s.rangeEnd = last;
+        s.kalmanState = 2;
+        if (s.model) {
+            s.model->rangeStart = first;
+            s.model->rangeEnd = last;
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> KalmanInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("KALMAN", kKalmanOptions, "KALMAN(options) residuals coefficients print tests", InstrKalman),
+    };
+    return kRecords;
+}
