@@ -17,6 +17,7 @@
 #include "eval/fn_equation.h"
 #include "eval/fn_linalg.h"
 #include "eval/fn_model.h"
+#include "eval/fn_multivariate.h"
 #include "eval/fn_reglist.h"
 #include "eval/fn_files.h"
 #include "eval/fn_fill.h"

@@ -97,7 +97,7 @@ constexpr bool OverloadsSigned() {
 }
 
 constexpr bool IsClass(std::string_view c) {
-    for (std::string_view k : {"I", "R", "C", "S", "B", "E", "M", "P", "A", "CA", "AI", "SER", "*"})
+    for (std::string_view k : {"I", "R", "C", "S", "B", "E", "M", "P", "A", "RA", "CA", "AI", "SER", "*"})
         if (c == k) return true;
     return false;
 }

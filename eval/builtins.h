@@ -18,7 +18,8 @@ using BuiltinFunction = void (*)(const BuiltinRecord& self);
 // A signature "R(I I)": the result class, then the argument classes separated by blanks,
 // in parentheses. Classes: I INTEGER, R REAL, C COMPLEX, S STRING, B LABEL, E EQUATION,
 // M MODEL, P parameter set, A real array, CA complex array, AI integer array, SER a
-// series, * any value (passed as it is; as a result, the type of the first argument). A
+// series, RA a REAL or a real array (the function tells them apart by the entry's type),
+// * any value (passed as it is; as a result, the type of the first argument). A
 // result may also be a type name (VECTOR[INTEGER]). kAnyArguments: none recorded; the
 // call takes any arguments, numbers passed as REAL.
 inline constexpr const char* kAnyArguments = nullptr;

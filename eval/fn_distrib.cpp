@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "eval/fn_multivariate.h"
 #include "eval/fn_support.h"
 #include "numeric/distributions.h"
 #include "numeric/imhof.h"
@@ -88,8 +89,24 @@ void BuiltinTCdf(const BuiltinRecord&) {
         return x >= 0.0 ? 1.0 - 0.5 * t : 0.5 * t;
     });
 }
-void BuiltinLogTDensity(const BuiltinRecord&) { Library3(LogTDensityOne); }
-void BuiltinLogTDensityStd(const BuiltinRecord&) {
+namespace {
+
+// With arrays (a covariance matrix and a vector), the multivariate density; both names
+// compute the same there.
+bool MultivariateT(const BuiltinRecord& self) {
+    const int kind = KindOf(static_cast<TypeCode>(builtin::Arg(3, 0).type));
+    if (kind < kKindVector || kind > kKindPacked) return false;
+    LogTDensityOfArrays(self);
+    return true;
+}
+
+}  // namespace
+
+void BuiltinLogTDensity(const BuiltinRecord& self) {
+    if (!MultivariateT(self)) Library3(LogTDensityOne);
+}
+void BuiltinLogTDensityStd(const BuiltinRecord& self) {
+    if (MultivariateT(self)) return;
     // The variance is that of the underlying normal: the library's standard form.
     Library3([](double variance, double u, double degrees) { return LogTDensityOne(variance, u, -std::fabs(degrees)); });
 }
@@ -177,9 +194,9 @@ void BuiltinGevCdf(const BuiltinRecord&) { Library4(GevCdf); }
 void BuiltinLogGevDensity(const BuiltinRecord&) { Library4(LogGevDensity); }
 void BuiltinInvGev(const BuiltinRecord&) { Library4(InverseGev); }
 
-void BuiltinQFormPdf(const BuiltinRecord&) {
+void BuiltinQFormPdf(const BuiltinRecord& self) {
     const ValueDescriptor a = RealArrayArg(2, 0);
-    if (a.rows != a.columns) RaiseErrorHere(608);
+    if (a.rows != a.columns) RaiseErrorHere(608, self.name);
     std::vector<double> packed;
     packed.reserve(static_cast<std::size_t>(a.rows * (a.rows + 1) / 2));
     for (std::int64_t i = 0; i < a.rows; ++i)

@@ -145,7 +145,7 @@ void CopyViewIntoArray(MATRIX* target, const ValueDescriptor& source) {
         break;
     }
     if (target->shape == kViewSymmetric || target->shape == kViewPackedLower) {
-        if (rows != columns) RaiseErrorHere(608);
+        if (rows != columns) RaiseErrorHere(608, "A SYMMETRIC array");
     }
     if (view.data == target->data && straight && view.object == target) return;  // already in place
     DimensionArray(target, rows, columns);

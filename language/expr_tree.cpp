@@ -211,6 +211,11 @@ bool FitClass(TypeCode t, const std::string& cls, std::vector<Word>& words, int&
         cost = 0;
         return true;
     }
+    if (cls == "RA") {
+        // A REAL or a real array: an array goes as it is, anything else as a REAL.
+        if (have == "A" || have == "AI") return FitClass(t, "A", words, cost);
+        return FitClass(t, "R", words, cost);
+    }
     if (cls == "A" && have == "AI") {
         words.push_back(op::kIntegerToRealArray);
         cost = 1;

@@ -39,7 +39,7 @@ std::string captured;
 // A variable of each argument class, declared by the fixture.
 const std::map<std::string, std::string> kArgumentOfClass = {
     {"I", "2"},   {"R", "1.5"}, {"C", "ZC"},  {"S", "ST"},  {"B", "LB"},   {"E", "EQ"}, {"M", "MD"},
-    {"P", "PS"},  {"A", "RA"},  {"CA", "CX"}, {"AI", "VI"}, {"SER", "SR"}, {"*", "1.5"},
+    {"P", "PS"},  {"A", "RA"},  {"RA", "RA"}, {"CA", "CX"}, {"AI", "VI"}, {"SER", "SR"}, {"*", "1.5"},
 };
 
 // A call of the record that its signature accepts: NAME(arguments of its classes).
@@ -149,9 +149,7 @@ TEST_F(Builtins, TableWalk) {
 TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
         // names without a function yet are known: 619, not "not defined"
-        {"COMPUTE %RANMVT(RA,1)\n", 619, "619. %RANMVT is not available in this version"},
-        {"COMPUTE %RANMVNORMAL(RA)\n", 619, "619. %RANMVNORMAL is not available in this version"},
-        {"COMPUTE %PSDINIT(RA)\n", 619, "619. %PSDINIT is not available"},
+        {"COMPUTE %LOGCONCDENSITYCV(RA,1)\n", 619, "619. %LOGCONCDENSITYCV is not available in this version"},
         // a name longer than its significant characters shows in full
         {"COMPUTE %LOGCONCDENSITYCV(1)\n", 619, "619. %LOGCONCDENSITYCV is not available"},
         {"COMPUTE %NOSUCHFUNCTION(1)\n", 130, "130. Identifier %NOSUCHFUNCTION is not defined"},
