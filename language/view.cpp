@@ -104,6 +104,13 @@ void InstructionView::BadInput() const {
     RaiseSyntaxErrorHere(303, Usage());
 }
 
+SERIES* InstructionView::SeriesOption(int k, bool create) const {
+    if (!OptionGiven(k)) return nullptr;
+    if (auto* s = OptionObject<SERIES>(k)) return s;
+    const char* name = OptionObjectName(k);
+    return create && name && *name ? LookupIdentifier(name) : nullptr;
+}
+
 SERIES* InstructionView::SeriesNamed(int i, bool create, const char* purpose) const {
     const TypeCode type = ParameterType(i);
     if (type == 0) return nullptr;

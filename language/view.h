@@ -78,6 +78,9 @@ public:
     // there is none), or a name (a new series when create is set, else error 130 for an
     // unknown one). Null when not given; 303 for anything else.
     SERIES* SeriesNamed(int i, bool create, const char* purpose) const;
+    // The series a series option names: the series itself, or with create a new series of
+    // a name that is not yet one; null when the option is not given.
+    SERIES* SeriesOption(int k, bool create) const;
     // The series of parameters first on: series, series numbers, names of series and TO
     // between two of them; a series outside the series table (a procedure's local series)
     // is taken as it is. Errors 130 (an unknown name), 506 with purpose (no such series),

@@ -12,7 +12,7 @@ constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsIns
                                     SummarizeInstructionRecords, PanelRegressionInstructionRecords,
                                     EncodeInstructionRecords,
                                     PanelStatisticsInstructionRecords, PanelTransformInstructionRecords,
-                                    PanelFormInstructionRecords};
+                                    PanelFormInstructionRecords, PrjInstructionRecords};
 
 }  // namespace
 

@@ -21,6 +21,7 @@ std::span<const InstructionRecord> RestrictInstructionRecords();
 std::span<const InstructionRecord> SummarizeInstructionRecords();
 std::span<const InstructionRecord> PanelRegressionInstructionRecords();
 std::span<const InstructionRecord> EncodeInstructionRecords();
+std::span<const InstructionRecord> PrjInstructionRecords();
 std::span<const InstructionRecord> PanelStatisticsInstructionRecords();
 std::span<const InstructionRecord> PanelTransformInstructionRecords();
 std::span<const InstructionRecord> PanelFormInstructionRecords();
