@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMenu>
 #include <QScreen>
@@ -69,8 +70,16 @@ void VoskAppl::StartInterpreterThread() {
 }
 
 void VoskAppl::KillInterpreterThread() {
-    // A cooperative stop: the thread ends after the job it is running.
-    interpreter_.Stop();
+    // A cooperative stop: the interpreter ends at its next look at QuitFlag, the thread
+    // after its job. Meanwhile its calls into the windows are served; one that does not
+    // end within seconds goes with the process.
+    QuitFlag.store(1);
+    if (plat::IsGuiThread()) {
+        interpreter_.StopServing([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
+                                 std::chrono::seconds(5));
+    } else {
+        interpreter_.Stop();
+    }
     ClearInterpreterThread();
 }
 

@@ -47,6 +47,9 @@ void EDocumentMaster::RemoveDocument(EDocument* document) {
 }
 
 void EDocumentMaster::Activate(EDocument* document) {
+    // Activation, closing and broadcasts run on the GUI thread, whichever thread asks:
+    // the documents' windows and menus are changed there only.
+    if (!plat::IsGuiThread() && plat::GuiCall([&] { Activate(document); })) return;
     EDocument* previous = nullptr;
     {
         std::lock_guard lock(mutex_);
@@ -114,6 +117,10 @@ bool CloseEach(EDocumentMaster& master, Pick pick, bool skipKeepOpen) {
 }  // namespace
 
 bool EDocumentMaster::CloseDocuments(EDocument* document, bool skipKeepOpen) {
+    if (!plat::IsGuiThread()) {
+        bool closed = false;
+        if (plat::GuiCall([&] { closed = CloseDocuments(document, skipKeepOpen); })) return closed;
+    }
     if (!document) return CloseEach(*this, [](EDocument* d) { return d->owner == nullptr; }, false);
     if (!CloseEach(*this, [&](EDocument* d) { return d->owner == document && !(skipKeepOpen && d->keepOpen); },
                    skipKeepOpen))
@@ -129,6 +136,7 @@ bool EDocumentMaster::CloseAll() {
 }
 
 void EDocumentMaster::Broadcast(int message, std::int64_t argument) {
+    if (!plat::IsGuiThread() && plat::GuiCall([&] { Broadcast(message, argument); })) return;
     for (EDocument* d : Documents())
         if (Registered(*this, d)) d->OnMessage(message, argument);
     AfterBroadcast();

@@ -58,6 +58,8 @@ EToolBar& TheToolBar() {
 }
 
 void EToolBar::InstallDocumentButtons(ToolbarTable* table) {
+    // The toolbar is the GUI thread's: every change of it happens there.
+    if (!plat::IsGuiThread() && plat::GuiCall([&] { InstallDocumentButtons(table); })) return;
     if (table == shown_) return;
     RemoveDocumentButtons();
     shown_ = table;
@@ -93,6 +95,7 @@ void EToolBar::InstallDocumentButtons(ToolbarTable* table) {
 }
 
 void EToolBar::RemoveDocumentButtons() {
+    if (!plat::IsGuiThread() && plat::GuiCall([&] { RemoveDocumentButtons(); })) return;
     if (!shown_) return;
     EApplication* app = EApplication::Instance();
     std::vector<QAction*> actions;
@@ -109,6 +112,7 @@ void EToolBar::RemoveDocumentButtons() {
 }
 
 void EToolBar::UpdateButtonStates(int mode) {
+    if (!plat::IsGuiThread() && plat::GuiCall([&] { UpdateButtonStates(mode); })) return;
     if (!shown_) return;
     plat::GuiCall([&] {
         for (size_t i = 0; Next(*shown_, i) && i < actions_.size(); ++i) {

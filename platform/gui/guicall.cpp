@@ -131,59 +131,91 @@ WorkerThread::~WorkerThread() {
 }
 
 void WorkerThread::Start() {
-    std::lock_guard lock(mutex_);
-    if (running_) return;
-    running_ = true;
-    stopping_ = false;
-    ++starts_;
-    thread_ = std::thread([this] { Loop(); });
-    id_ = thread_.get_id();
+    std::lock_guard lock(state_->mutex);
+    if (state_->running) return;
+    state_->running = true;
+    state_->stopping = false;
+    state_->ended = false;
+    ++state_->starts;
+    thread_ = std::thread([state = state_] { Loop(state); });
+    state_->id = thread_.get_id();
 }
 
 void WorkerThread::Post(std::function<void()> job) {
     {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back(std::move(job));
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
 }
 
 void WorkerThread::Stop() {
     {
-        std::lock_guard lock(mutex_);
-        if (!running_) return;
-        stopping_ = true;
+        std::lock_guard lock(state_->mutex);
+        if (!state_->running) return;
+        state_->stopping = true;
     }
-    wake_.notify_one();
+    state_->wake.notify_one();
     if (thread_.joinable()) thread_.join();
-    std::lock_guard lock(mutex_);
-    running_ = false;
+    std::lock_guard lock(state_->mutex);
+    state_->running = false;
+}
+
+bool WorkerThread::StopServing(const std::function<void()>& serve, std::chrono::milliseconds limit) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->running) return true;
+        state_->stopping = true;
+    }
+    state_->wake.notify_one();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->ended) break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // A job that does not end: the process is about to end, the thread goes with it.
+            thread_.detach();
+            std::lock_guard lock(state_->mutex);
+            state_->running = false;
+            return false;
+        }
+        serve();
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(state_->mutex);
+    state_->running = false;
+    return true;
 }
 
 bool WorkerThread::Running() const {
-    std::lock_guard lock(mutex_);
-    return running_;
+    std::lock_guard lock(state_->mutex);
+    return state_->running;
 }
 
 bool WorkerThread::IsCurrent() const {
-    std::lock_guard lock(mutex_);
-    return running_ && std::this_thread::get_id() == id_;
+    std::lock_guard lock(state_->mutex);
+    return state_->running && std::this_thread::get_id() == state_->id;
 }
 
 int WorkerThread::StartCount() const {
-    std::lock_guard lock(mutex_);
-    return starts_;
+    std::lock_guard lock(state_->mutex);
+    return state_->starts;
 }
 
-void WorkerThread::Loop() {
+void WorkerThread::Loop(const std::shared_ptr<State>& state) {
     for (;;) {
         std::function<void()> job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+            if (state->jobs.empty()) {
+                state->ended = true;
+                return;
+            }
+            job = std::move(state->jobs.front());
+            state->jobs.pop_front();
         }
         // A job ends its own errors; one that escapes must not end the thread's service.
         try {

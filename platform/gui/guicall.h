@@ -5,9 +5,11 @@
 // on the GUI thread between two of its events and waits for it. On the GUI thread itself,
 // and while no GUI runs (a batch run), the closure runs at once.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +42,10 @@ public:
     void Post(std::function<void()> job);
     // Lets the queued jobs finish and joins the thread.
     void Stop();
+    // The same from the GUI thread: calls the thread makes into the GUI meanwhile are
+    // served (serve handles the GUI's events for a while). When the thread has not ended
+    // after the given time it is let go (detached) and false is answered.
+    bool StopServing(const std::function<void()>& serve, std::chrono::milliseconds limit);
     bool Running() const;
     bool IsCurrent() const;
     // Number of threads started over the object's life (1 once started, whatever the
@@ -47,15 +53,21 @@ public:
     int StartCount() const;
 
 private:
-    void Loop();
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
+    // What the thread shares with this object; the thread holds it too, so that a thread
+    // let go outlives the object safely.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+        std::thread::id id;
+        bool stopping = false;
+        bool running = false;
+        bool ended = false;
+        int starts = 0;
+    };
+    static void Loop(const std::shared_ptr<State>& state);
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_;
-    std::thread::id id_;
-    bool stopping_ = false;
-    bool running_ = false;
-    int starts_ = 0;
 };
 
 }  // namespace plat

@@ -93,6 +93,36 @@ TEST_F(GuiCallTest, AfterTheGuiHasEndedAWaitingCallerIsReleased) {
     QCoreApplication::removePostedEvents(nullptr);
 }
 
+TEST_F(GuiCallTest, StoppingFromTheGuiThreadServesTheWorkersCalls) {
+    plat::WorkerThread worker;
+    worker.Start();
+    std::atomic<int> served{0};
+    worker.Post([&] {
+        for (int i = 0; i < 20; ++i) plat::GuiCall([&] { ++served; });
+    });
+    // A plain join here would wait for a thread that waits for this thread.
+    EXPECT_TRUE(worker.StopServing([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); },
+                                   std::chrono::seconds(20)));
+    EXPECT_EQ(served.load(), 20);
+    EXPECT_FALSE(worker.Running());
+}
+
+TEST_F(GuiCallTest, AJobThatDoesNotEndIsLetGo) {
+    static std::atomic<bool> release{false};
+    static std::atomic<bool> ended{false};
+    plat::WorkerThread worker;
+    worker.Start();
+    worker.Post([] {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ended = true;
+    });
+    EXPECT_FALSE(worker.StopServing([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); },
+                                    std::chrono::milliseconds(50)));
+    EXPECT_FALSE(worker.Running());
+    release = true;
+    while (!ended.load()) std::this_thread::yield();
+}
+
 TEST(WorkerThreadTest, OneThreadRunsTheJobsInOrderAndStartsOnce) {
     plat::WorkerThread worker;
     worker.Start();
