@@ -22,6 +22,7 @@
 #include "language/view.h"
 #include "regression/moments.h"
 #include "tsstats/lagfilter.h"
+#include "tsstats/seriesjob.h"
 
 namespace {
 
@@ -92,57 +93,9 @@ std::int64_t FrequencyNumber() {
     return WorkspaceCalendar.type == kCalUndated ? 0 : WorkspaceCalendar.frequency;
 }
 
-// The source, the range narrowed to what the filter can reach, the mask of SMPL and the
-// defaults; 510 and 511 for empty or reversed ranges.
-struct SeriesJob {
-    SERIES* source = nullptr;
-    SERIES* target = nullptr;
-    EntryRange range;
-    Entry offset = 0;
-};
-
-SeriesJob ResolveJob(const InstructionView& p, Entry highest, Entry lowest) {
-    SeriesJob job;
-    job.source = p.SeriesNamed(1, false, "Using");
-    if (!job.source) RaiseErrorHere(403, p.Usage(), "series");
-    EntryRange& range = job.range;
-    p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-    if (!TrimRangeToSeries(range, job.source, lowest) || !TrimRangeToSeries(range, job.source, highest))
-        AbandonInstruction();
-    if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, startGiven ? range.start : Entry{1});
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
-    EntryRange read = range;
-    read.start = AddEntries(range.start, -highest);
-    read.end = AddEntries(range.end, -lowest);
-    read.mask = {};
-    if (!SeriesEnsureRange(job.source, read, "Using")) AbandonInstruction();
-    job.target = p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : job.source;
-    const Entry newStart = p.ParameterGiven(5) ? p.EntryParameter(5) : kNotGiven;
-    job.offset = newStart != kNotGiven ? newStart - range.start : 0;
-    return job;
-}
-
-// Copies the work values into the target from entry start + offset.
-void WriteResult(const SeriesJob& job, const EntryArray<double>& work) {
-    EntryRange out;
-    out.start = job.range.start + job.offset;
-    out.end = job.range.end + job.offset;
-    EntryArray<double> target = PrepareSeriesForWriting(job.target, out);
-    if (target.empty()) AbandonInstruction();
-    for (Entry t = job.range.start; t <= job.range.end; ++t) target[t + job.offset] = work[t];
-}
-
-EntryArray<double> ZeroedWork(const EntryRange& range) {
-    EntryArray<double> work = NewTempEntryArray<double>(range.start, range.end);
-    for (Entry t = range.start; t <= range.end; ++t) work[t] = 0.0;
-    return work;
+// Parameter 4, or the source itself.
+SERIES* Target(const InstructionView& p, const SeriesJob& job) {
+    return p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : job.source;
 }
 
 void InstrFilter() {
@@ -183,7 +136,7 @@ void InstrFilter() {
     const bool truncate = p.Switch(kFilTruncate);
     const int extend = static_cast<int>(p.OptionInteger(kFilExtend));
     const bool wholeRange = truncate || extend > 0 || remove || type == kHp;
-    SeriesJob job = ResolveJob(p, wholeRange ? 0 : filter.highestLag, wholeRange ? 0 : filter.lowestLag);
+    const SeriesJob job = ResolveSeriesJob(p, filter.highestLag, filter.lowestLag, !wholeRange);
     const EntryRange& range = job.range;
     EntryArray<double> work = ZeroedWork(range);
     const EntryArray<double>& x = job.source->Storage();
@@ -203,7 +156,7 @@ void InstrFilter() {
     } else {
         ApplyLagFilter(x, work, range, filter, &WorkspaceCalendar);
     }
-    WriteResult(job, work);
+    WriteShifted(Target(p, job), job, work);
 }
 
 void InstrFma() {
@@ -261,7 +214,7 @@ void InstrDifference() {
         filter.Add(0, 1.0);
         if (d && IsValidValue(*d) && (*d < -1.0 || *d >= 1.0)) RaiseErrorHere(1505, "D/FRACTION", *d, ">=-1 and <1");
     }
-    SeriesJob job = ResolveJob(p, filter.highestLag, filter.lowestLag);
+    const SeriesJob job = ResolveSeriesJob(p, filter.highestLag, filter.lowestLag, true);
     const EntryRange& range = job.range;
     EntryArray<double> work = ZeroedWork(range);
     const EntryArray<double>& x = job.source->Storage();
@@ -297,7 +250,7 @@ void InstrDifference() {
             for (Entry t = range.start; t <= range.end; ++t) work[t] = sum += work[t];
         }
     }
-    WriteResult(job, work);
+    WriteShifted(Target(p, job), job, work);
 }
 
 }  // namespace

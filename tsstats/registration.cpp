@@ -18,6 +18,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     CmomInstructionRecords,
     FilterInstructionRecords,
     Ar1InstructionRecords,
+    MvstatsInstructionRecords,
 };
 
 }  // namespace

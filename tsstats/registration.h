@@ -24,3 +24,4 @@ std::span<const InstructionRecord> EigenInstructionRecords();        // EIGEN, Q
 std::span<const InstructionRecord> CmomInstructionRecords();         // CMOM
 std::span<const InstructionRecord> FilterInstructionRecords();       // FILTER, FMA, DIFFERENCE
 std::span<const InstructionRecord> Ar1InstructionRecords();          // AR1
+std::span<const InstructionRecord> MvstatsInstructionRecords();      // MVSTATS

@@ -1,0 +1,47 @@
+#include "tsstats/seriesjob.h"
+
+#include "core/errors.h"
+#include "core/series.h"
+
+SeriesJob ResolveSeriesJob(const InstructionView& p, Entry highest, Entry lowest, bool narrow) {
+    SeriesJob job;
+    job.source = p.SeriesNamed(1, false, "Using");
+    if (!job.source) RaiseErrorHere(403, p.Usage(), "series");
+    EntryRange& range = job.range;
+    p.RangeParameters(2, range);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    const Entry trimHigh = narrow ? highest : 0, trimLow = narrow ? lowest : 0;
+    if (!TrimRangeToSeries(range, job.source, trimLow) || !TrimRangeToSeries(range, job.source, trimHigh))
+        AbandonInstruction();
+    if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, startGiven ? range.start : Entry{1});
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    EntryRange read;
+    read.start = narrow ? AddEntries(range.start, -highest) : range.start;
+    read.end = narrow ? AddEntries(range.end, -lowest) : range.end;
+    if (!SeriesEnsureRange(job.source, read, "Using")) AbandonInstruction();
+    const Entry newStart = p.ParameterGiven(5) ? p.EntryParameter(5) : kNotGiven;
+    job.offset = newStart != kNotGiven ? newStart - range.start : 0;
+    return job;
+}
+
+void WriteShifted(SERIES* target, const SeriesJob& job, const EntryArray<double>& work) {
+    if (!target) return;
+    EntryRange out;
+    out.start = job.range.start + job.offset;
+    out.end = job.range.end + job.offset;
+    EntryArray<double> values = PrepareSeriesForWriting(target, out);
+    if (values.empty()) AbandonInstruction();
+    for (Entry t = job.range.start; t <= job.range.end; ++t) values[t + job.offset] = work[t];
+}
+
+EntryArray<double> ZeroedWork(const EntryRange& range) {
+    EntryArray<double> work = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) work[t] = 0.0;
+    return work;
+}
