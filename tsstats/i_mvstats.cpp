@@ -21,8 +21,11 @@
 #include "language/view.h"
 #include "sources/himemory/himemory.h"
 #include "tsstats/seriesjob.h"
+#include "tsstats/statcommon.h"
 
 namespace {
+
+using tsstats::SeriesOption;
 
 constexpr OptionDescriptor kOptions[] = {
     {"WIDTH", OptionKind::Integer, 0, nullptr, 5},
@@ -67,13 +70,6 @@ double Fractile(const OrderTree& tree, double p) {
     if (low + 1 >= j || fraction <= 1e-9) return a;
     const double b = tree.find_by_order(static_cast<std::size_t>(low + 1))->first;
     return a + (b - a) * fraction;
-}
-
-SERIES* SeriesOption(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (auto* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
 }
 
 // The fractions of FRACTILES: one real, or every element of an array.
