@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/series.h"
@@ -360,4 +361,71 @@ double MODEL::StabilityModulus(const MODEL* m) {
     Hooks().checkBreak();
     if (c->rows == 0) return 0.0;
     return Hooks().eigenModulusSquared(static_cast<const double*>(c->data), c->rows);
+}
+
+EQUATION* MODEL::SubstituteEquation(const MODEL* m, const EQUATION* relation) {
+    EQUATION* copy = NewEQUATION(kPoolCurrentTemp);
+    EQUATION::Assign(copy, relation);
+    bool isMemberVariable = false;
+    for (std::int64_t i = 0; m && i < m->count; ++i) {
+        const EQUATION* e = m->members[i].Equation();
+        if (e && e->dependent && e->dependent == relation->dependent) isMemberVariable = true;
+    }
+    if (!isMemberVariable || !relation->dependent) return copy;
+    TermAccumulatorReset(relation);
+    TermAccumulatorAdd(TermRef::Series(relation->dependent), 0, -1.0);
+    TermAccumulatorToEquation(copy);
+    copy->dependent = nullptr;
+    return copy;
+}
+
+MODEL* MODEL::SubstitutedCopy(const MODEL* m) {
+    if (!m) {
+        RaiseError(615);
+        return nullptr;
+    }
+    MODEL* copy = NewMODEL(kPoolCurrentTemp);
+    std::vector<EQUATION*> relations;
+    if (m->errorCorrection)
+        for (std::int64_t c = 0; c < m->errorCorrectionCount; ++c) relations.push_back(SubstituteEquation(m, m->relations[c]));
+    for (std::int64_t i = 0; i < m->count; ++i) {
+        const ModelMember& member = m->members[i];
+        const EQUATION* e = member.Equation();
+        if (!e) {
+            SetFormulaMember(copy, i, member.Formula(), member.extra);
+            continue;
+        }
+        EQUATION* level = NewEQUATION(kPoolCurrentTemp);
+        level->SetNameExact(e->Name());
+        EQUATION::Assign(level, e);
+        if (m->errorCorrection) {
+            const double* b = e->Coefficients();
+            TermAccumulatorReset(nullptr);
+            TermAccumulatorAdd(TermRef::Series(e->dependent), 1, 1.0);
+            for (std::int64_t k = 0; k < e->termCount; ++k) {
+                const EquationTerm& t = e->terms[k];
+                if (t.ref.kind == TermRef::kDiffOfMember) {
+                    const EQUATION* v = t.ref.index >= 1 && t.ref.index <= m->count ? m->members[t.ref.index - 1].Equation() : nullptr;
+                    if (!v) continue;
+                    TermAccumulatorAdd(TermRef::Series(v->dependent), t.lag, b[k]);
+                    TermAccumulatorAdd(TermRef::Series(v->dependent), t.lag + 1, -b[k]);
+                } else if (t.ref.kind == TermRef::kECTerm) {
+                    if (t.ref.index < 1 || t.ref.index > static_cast<std::int64_t>(relations.size())) continue;
+                    const EQUATION* r = relations[static_cast<std::size_t>(t.ref.index - 1)];
+                    const double* a = r->Coefficients();
+                    for (std::int64_t j = 0; j < r->termCount; ++j)
+                        TermAccumulatorAdd(r->terms[j].ref, r->terms[j].lag + t.lag, b[k] * a[j]);
+                } else {
+                    TermAccumulatorAdd(t.ref, t.lag, b[k]);
+                }
+            }
+            TermAccumulatorRecord(e->dependent, e->variance);
+            TermAccumulatorToEquation(level);
+            level->dependent = e->dependent;
+            level->variance = e->variance;
+        }
+        SetMember(copy, i, level, member.extra);
+    }
+    if (m->covariance) SetCovariance(copy, m->covariance);
+    return copy;
 }

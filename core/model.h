@@ -58,6 +58,18 @@ public:
     static void SetCovariance(MODEL* model, const MATRIX* matrix);
     // The same from a packed covariance of order n; nothing for no model.
     static void SetCovarianceFrom(MODEL* model, const double* packed, std::int64_t n);
+    // An error-correction relation rewritten in the model's variables: a copy whose
+    // dependent variable, when it is one of the members' dependent variables, is moved
+    // into the terms at lag 0 with coefficient -1 (so the relation's value is the sum of
+    // its terms).
+    static EQUATION* SubstituteEquation(const MODEL* model, const EQUATION* relation);
+    // A temporary model in levels: with the error-correction flag each member gains its
+    // dependent variable at lag 1, a difference term of member v at lag j becomes that
+    // member's dependent variable at lags j and j + 1 (coefficients b and -b), and an
+    // error-correction term becomes its relation's terms one lag further back, scaled by
+    // the term's coefficient. Each member keeps a copy of its residual series. Without the
+    // flag the copy has the members as they are.
+    static MODEL* SubstitutedCopy(const MODEL* model);
     // A temporary copy of the equation at the index; none for a formula member.
     static EQUATION* MemberCopy(const MODEL* model, std::int64_t index);
     // Collects the distinct terms of the member equations in the term accumulator (with

@@ -103,6 +103,13 @@ void BuiltinModelEqn(const BuiltinRecord&) {
     t.SetPointer(q);
 }
 
+// %MODELSUBSTECT(model): the model in levels, its error-correction terms and differences
+// substituted.
+void BuiltinModelSubstEct(const BuiltinRecord&) {
+    ValueStackEntry& t = *ValueStackTop();
+    SetModel(t, MODEL::SubstitutedCopy(ModelArgument(t)));
+}
+
 void BuiltinModelLagSums(const BuiltinRecord&) {
     ValueStackEntry& t = *ValueStackTop();
     SetArray(t, MODEL::LagSums(ModelArgument(t)), kTypeRectReal);

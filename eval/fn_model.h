@@ -16,6 +16,7 @@ void BuiltinModelSetCoeffs(const BuiltinRecord& self);
 void BuiltinModelGetVcv(const BuiltinRecord& self);
 void BuiltinModelSetVcv(const BuiltinRecord& self);
 void BuiltinModelEqn(const BuiltinRecord& self);
+void BuiltinModelSubstEct(const BuiltinRecord& self);
 void BuiltinModelLagSums(const BuiltinRecord& self);
 void BuiltinModelLagMatrix(const BuiltinRecord& self);
 void BuiltinModelCompanion(const BuiltinRecord& self);

@@ -162,7 +162,8 @@ void ForecastEngine::ReadCards(const TypeCode* templ, CardMode mode, Entry start
 }
 
 void ForecastEngine::BindModel(bool membersReceive) {
-    MODEL* m = model;
+    // An error-correction model is solved in levels.
+    MODEL* m = model->errorCorrection ? MODEL::SubstitutedCopy(model) : model;
     if (m->firstDifferences) RaiseErrorHere(1112, "A forecast of a model of first differences");
     equationCount = MODEL::Size(m);
     slots.assign(static_cast<std::size_t>(equationCount), EquationSlot{});

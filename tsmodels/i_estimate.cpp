@@ -27,6 +27,7 @@
 #include "tsmodels/forecast_driver.h"
 #include "tsmodels/registration.h"
 #include "tsmodels/var_system.h"
+#include "tsmodels/vecm.h"
 
 using namespace tsmodels;
 
@@ -198,7 +199,8 @@ void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegRe
 }  // namespace
 
 RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s, std::int64_t i, const EquationFit& fit,
-                                const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method) {
+                                const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method,
+                                const char* labels) {
     EQUATION* q = s.equations[static_cast<std::size_t>(i)];
     const std::int64_t n = q->termCount;
     RegResults r;
@@ -215,11 +217,14 @@ RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s,
     r.freeParameters = fit.rank;
     r.logLikelihood = MissingValue;
     for (std::int64_t k = 0; k < n; ++k) {
-        r.terms[k] = {IsConstantTerm(q->terms[k].ref) ? ConstantSeries() : q->terms[k].ref.series, q->terms[k].lag};
+        const TermRef& ref = q->terms[k].ref;
+        r.terms[k] = {ref.kind != TermRef::kSeries ? nullptr : IsConstantTerm(ref) ? ConstantSeries() : ref.series,
+                      q->terms[k].lag};
         r.coefficients[k] = fit.b[static_cast<std::size_t>(k)];
     }
     std::memcpy(r.covariance, fit.P.data(), fit.P.size() * sizeof(double));
-    MakeTermLabels(r.terms, n, r.labels);
+    if (labels) std::memcpy(r.labels, labels, static_cast<std::size_t>(n * kTermLabelBytes));
+    else MakeTermLabels(r.terms, n, r.labels);
     if (i == 0) {
         REGOUT::AddHeader(report, r, print || fTests ? 1 : 0, "VAR/System", method);
         REGOUT::AddObservationLines(report, r, true);
@@ -297,10 +302,17 @@ void InstrEstimate() {
     if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
     SERIES** residSeries = ResultArray(ObjectOption<MATRIX>(p, kOptResids), neq, 1);
 
-    EntryRange range = SystemRange(p, equations);
+    VecmDesign vecm;
+    EntryRange range;
+    if (s.ectFlag) {
+        p.RangeParameters(1, range);
+        vecm = BuildVecmDesign(s, range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr);
+    } else {
+        range = SystemRange(p, equations);
+    }
     const std::int64_t T = CountRangeEntries(range);
     const bool print = p.Switch(kOptPrint);
-    const bool fTests = s.isVar && p.Switch(kOptFtests) && (p.OptionGiven(kOptFtests) || print);
+    const bool fTests = s.isVar && !s.ectFlag && p.Switch(kOptFtests) && (p.OptionGiven(kOptFtests) || print);
 
     std::int64_t maxTerms = 0, totalTerms = 0;
     for (EQUATION* q : equations) {
@@ -315,10 +327,12 @@ void InstrEstimate() {
     s.covariances.clear();
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = equations[static_cast<std::size_t>(i)];
-        EquationFit fit = FitEquation(q, range);
+        EquationFit fit = s.ectFlag ? FitVecmEquation(s, vecm, i, range) : FitEquation(q, range);
+        if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
         if (!s.isVar || i == 0) s.covariances.push_back(fit.P);
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
-                                            "Least Squares");
+                                            s.ectFlag ? "Cointegrated Least Squares" : "Least Squares",
+                                            s.ectFlag ? vecm.labels.data() : nullptr);
         const std::int64_t n = q->termCount;
         SERIES* target = residSeries ? residSeries[i] : residualTarget;
         if (target) StoreResiduals(fit.residuals, range, target, q->dependent);
@@ -342,6 +356,7 @@ void InstrEstimate() {
     SetScalarVariable("%NVAR", neq);
     SetScalarVariable("%NOBS", T);
     PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
+    if (s.ectFlag) PublishVecmMatrices(s, vecm);
     RegResults::SaveAsLast(last);
     SetScalarVariable("%NREG", last.regressors);
     SetScalarVariable("%NFREE", totalTerms + neq * (neq + 1) / 2);

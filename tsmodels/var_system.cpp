@@ -139,9 +139,25 @@ void MemberLabel(const MODEL* model, std::int64_t i, char (&out)[17]) {
     std::snprintf(out, sizeof out, "%%MODELEQN(%s%s", name.c_str(), number.c_str());
 }
 
+void InstrEct() {
+    const InstructionView p;
+    SystemDefinition& s = TheSystem();
+    // The error-correction form exists only inside a model.
+    if (s.stage < 1 || !s.model) RaiseErrorHere(1101);
+    s.ectFlag = 1;
+    s.ectEquations = EquationListParameters(p);
+    for (EQUATION* q : s.ectEquations) EQUATION::CheckDefined(q, true);
+}
+
 void InstrEndSystem() {
     RequireOpen();
     SystemDefinition& s = TheSystem();
+    if (s.ectFlag) {
+        if (s.stage < 2) RaiseErrorHere(1102);
+        const std::int64_t most = s.lags.empty() ? 1 : std::max<std::int64_t>(1, *std::max_element(s.lags.begin(), s.lags.end()));
+        s.lags.clear();
+        for (std::int64_t k = 1; k <= most; ++k) s.lags.push_back(k);
+    }
     if (s.stage == 1) {
         for (EQUATION* q : s.equations)
             if (!q || q->termCount < 0) RaiseErrorHere(803, q ? q->Name() : "");
@@ -197,6 +213,16 @@ void InstrEndSystem() {
             q->SetNameExact(label);
             MODEL::SetMember(s.model, i, q);
         }
+        s.model->errorCorrection = s.ectFlag;
+        s.model->errorCorrectionCount = s.ectFlag ? static_cast<std::int64_t>(s.ectEquations.size()) : 0;
+        s.model->relations = nullptr;
+        if (s.model->errorCorrectionCount > 0) {
+            // The relations live as long as the model, whatever the next SYSTEM does.
+            auto** relations = static_cast<EQUATION**>(
+                MemAlloc(kPoolPermanent, s.model->errorCorrectionCount, static_cast<std::int64_t>(sizeof(EQUATION*))));
+            for (std::int64_t c = 0; c < s.model->errorCorrectionCount; ++c) relations[c] = s.ectEquations[static_cast<std::size_t>(c)];
+            s.model->relations = relations;
+        }
     }
 }
 
@@ -222,6 +248,7 @@ std::span<const InstructionRecord> SystemInstructionRecords() {
         MakeInstructionRecord("LAGS", "LAGS lags", InstrLags),
         MakeInstructionRecord("DETERMINISTIC", "DETERMINISTIC regressors", InstrDeterministic),
         MakeInstructionRecord("END(SYSTEM)", "END(SYSTEM)", InstrEndSystem),
+        MakeInstructionRecord("ECT", "ECT equations", InstrEct),
     };
     return kRecords;
 }

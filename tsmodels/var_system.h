@@ -26,6 +26,8 @@ struct SystemDefinition {
     std::int64_t deterministicTermCount = 0;
     std::int64_t termsPerEquation = 0;
     MODEL* model = nullptr;
+    int ectFlag = 0;
+    std::vector<EQUATION*> ectEquations;  // the error-correction relations
     Entry rangeStart = kNotGiven;  // the range of the latest estimation
     Entry rangeEnd = kNotGiven;
     // The coefficient covariance of each equation (packed, (X'X)^-1 with the variances
@@ -52,11 +54,13 @@ struct EquationFit {
 };
 EquationFit FitEquation(const EQUATION* equation, const EntryRange& range);
 
-// Reports equation i of the system (the header and observation lines with the first),
+// Reports equation i of the system (the header and observation lines with the first;
+// the term labels given, else made from the terms),
 // with its F-tests when asked, and gives the equation its coefficients, variance and
 // residuals. Returns the results record of the equation.
 RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s, std::int64_t i, const EquationFit& fit,
-                                const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method);
+                                const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method,
+                                const char* labels = nullptr);
 // The coefficients in entries 1..n of the series.
 void StoreCoefficientSeries(SERIES* target, const std::vector<double>& b);
 // %VARLAGSUMS, %BETASYS and the COEFFS array (when given).
