@@ -15,6 +15,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         SystemInstructionRecords(),
         EstimateInstructionRecords(),
         KalmanInstructionRecords(),
+        SurInstructionRecords(),
     };
 }
 

@@ -20,3 +20,4 @@ std::span<const InstructionRecord> SmodifyInstructionRecords();
 std::span<const InstructionRecord> SystemInstructionRecords();
 std::span<const InstructionRecord> EstimateInstructionRecords();
 std::span<const InstructionRecord> KalmanInstructionRecords();
+std::span<const InstructionRecord> SurInstructionRecords();

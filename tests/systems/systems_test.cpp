@@ -1,0 +1,137 @@
+// SUR against independent references computed once by systems.R (R's systemfit and a
+// stacked FGLS script, kept beside the fixtures): two-step and iterated seemingly
+// unrelated regressions, least squares with no GLS pass, three-stage least squares,
+// shared coefficients; the set-up path and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "tests/common/reference_files.h"
+#include "tests/linreg/linreg_fixture.h"
+
+namespace {
+
+class Systems : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        columns = new std::map<std::string, std::vector<double>>(
+            testsupport::ReadReferenceData(VOSK_SYSTEMS_DIR "/systems_data.csv").columns);
+        values = new std::map<std::string, std::vector<double>>(
+            testsupport::ReadReferenceValues(VOSK_SYSTEMS_DIR "/systems_values.txt"));
+    }
+    static void TearDownTestSuite() {
+        delete columns;
+        delete values;
+    }
+    static std::map<std::string, std::vector<double>>* columns;
+    static std::map<std::string, std::vector<double>>* values;
+
+    // The data and two equations: y1 on x1 x2 and y2 on x1 x3 (or the simultaneous pair).
+    static std::string Program(bool simultaneous, const std::string& statements) {
+        std::string program = "allocate 50\n";
+        for (const char* c : {"y1", "y2", "x1", "x2", "x3", "z1"}) program += SetLines(c, (*columns)[c]);
+        program += "declare equation eq1 eq2\n";
+        program += simultaneous ? "linreg(noprint,define=eq1) y1\n# constant y2 x1\nlinreg(noprint,define=eq2) y2\n# constant y1 x3\n"
+                                : "linreg(noprint,define=eq1) y1\n# constant x1 x2\nlinreg(noprint,define=eq2) y2\n# constant x1 x3\n";
+        return program + statements;
+    }
+    void Run(const char* name, bool simultaneous, const std::string& statements) {
+        ASSERT_EQ(RunProgramText(name, Program(simultaneous, statements)), 0) << ProgramOutput(name);
+    }
+    static const std::vector<double>& Want(const std::string& key) {
+        EXPECT_TRUE(values->count(key)) << key;
+        return (*values)[key];
+    }
+    static void ExpectClose(const std::vector<double>& got, const std::vector<double>& want, double tol,
+                            const std::string& what) {
+        ASSERT_EQ(got.size(), want.size()) << what;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], tol * std::fabs(want[i])) << what << " element " << i;
+    }
+};
+std::map<std::string, std::vector<double>>* Systems::columns = nullptr;
+std::map<std::string, std::vector<double>>* Systems::values = nullptr;
+
+const char kCards[] = "# eq1\n# eq2\n";
+
+TEST_F(Systems, SurMatchesFeasibleGls) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    // Two passes by default: least squares, then GLS with the first residuals' Sigma.
+    Run("sur_two", false, std::string("sur(noprint) 2\n") + kCards);
+    ExpectClose(ArrayValues("%BETA"), Want("sur.beta"), 1e-9, "two-step coefficients");
+    ExpectClose(ArrayValues("%STDERRS"), Want("sur.se"), 1e-9, "two-step standard errors");
+    ExpectClose(ArrayValues("%SIGMA"), Want("sur.sigma"), 1e-9, "two-step Sigma");
+    ExpectClose({ScalarVariableValue("%LOGL")}, Want("sur.logl"), 1e-10, "log likelihood");
+    EXPECT_EQ(ScalarVariableValue("%NREG"), 6);
+    EXPECT_EQ(ScalarVariableValue("%NFREE"), 6 + 3);
+    EXPECT_EQ(ScalarVariableValue("%NOBS"), 50);
+    EXPECT_EQ(ScalarVariableValue("%NVAR"), 2);
+
+    Run("sur_iter", false, std::string("sur(noprint,iters=500,cvcrit=1e-12) 2\n") + kCards);
+    ExpectClose(ArrayValues("%BETA"), Want("suri.beta"), 1e-8, "iterated coefficients");
+    ExpectClose(ArrayValues("%STDERRS"), Want("suri.se"), 1e-8, "iterated standard errors");
+    ExpectClose(ArrayValues("%SIGMA"), Want("suri.sigma"), 1e-8, "iterated Sigma");
+
+    // ITERS=0: the least-squares pass alone, and no "Iterations Taken" line.
+    Run("sur_ols", false, std::string("sur(iters=0) 2\n") + kCards);
+    ExpectClose(ArrayValues("%BETA"), Want("ols.beta"), 1e-9, "least-squares pass");
+    EXPECT_EQ(ProgramOutput("sur_ols").find("Iterations Taken"), std::string::npos);
+    Run("sur_print", false, std::string("sur 2\n") + kCards);
+    EXPECT_NE(ProgramOutput("sur_print").find("Iterations Taken                            2"), std::string::npos)
+        << ProgramOutput("sur_print");
+}
+
+TEST_F(Systems, ThreeStageLeastSquaresMatchesSystemfit) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    Run("sur_3sls", true, std::string("instruments constant x1 x2 x3 z1\nsur(noprint,inst) 2\n") + kCards);
+    ExpectClose(ArrayValues("%BETA"), Want("3sls.beta"), 1e-9, "3SLS coefficients");
+    ExpectClose(ArrayValues("%STDERRS"), Want("3sls.se"), 1e-9, "3SLS standard errors");
+    // Ten moments (five instruments, two equations), six coefficients.
+    EXPECT_EQ(ScalarVariableValue("%NDFJ"), 4);
+}
+
+TEST_F(Systems, SharedCoefficientsAndTheirTables) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    // The marker with positions 1 and 2: the constant and x1 are common to both equations.
+    Run("sur_shared", false, std::string("sur 2 * * shared 1 2\n") + kCards);
+    ExpectClose(ArrayValues("%BETA"), Want("shared.beta"), 1e-9, "shared coefficients");
+    ExpectClose(ArrayValues("%STDERRS"), Want("shared.se"), 1e-9, "shared standard errors");
+    EXPECT_EQ(ScalarVariableValue("%NREG"), 4);
+    // Both equations' tables show the shared values in their first two rows.
+    const std::string out = ProgramOutput("sur_shared");
+    char shared[32];
+    std::snprintf(shared, sizeof shared, "%.9f", Want("shared.beta")[1]);
+    const std::size_t first = out.find(shared);
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find(shared, first + 1), std::string::npos) << out;
+}
+
+TEST_F(Systems, SetUpPublishesOnlyWhatItCounted) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    // A regression first leaves %BETA behind; SUR(SETUP) estimates nothing and must not
+    // leave those values standing as its own.
+    Run("sur_setup", false, std::string("sur(setup) 2\n") + kCards);
+    EXPECT_EQ(ScalarVariableValue("%NREG"), 6);
+    EXPECT_EQ(ScalarVariableValue("%NOBS"), 50);
+    EXPECT_EQ(ScalarVariableValue("%NFREE"), 9);
+    EXPECT_TRUE(ArrayValues("%BETA").empty());
+    EXPECT_EQ(ProgramOutput("sur_setup").find("Seemingly Unrelated"), std::string::npos);
+
+    struct Case {
+        const char* statements;
+        const char* text;
+    } cases[] = {
+        {"sur\n# eq1\n", "## 403. SUR requires the parameter equations"},
+        {"linreg(noprint) y1\n# constant x1\nsur(create) 2\n# eq1\n# eq2\n", "## 1403. SUR(CREATE)"},
+        {"sur(robust) 2\n# eq1\n# eq2\n", "## 619. SUR(ROBUST) is not available"},
+        {"declare symmetric cv(2,2)\ncompute cv = %identity(2)\ncompute cv(2,2) = 0.0\nsur(cv=cv) 2\n# eq1\n# eq2\n",
+         "## 1412."},
+    };
+    for (const Case& c : cases) {
+        RunProgramText("sur_refuse", Program(false, c.statements));
+        EXPECT_NE(ProgramOutput("sur_refuse").find(c.text), std::string::npos) << c.statements << ProgramOutput("sur_refuse");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,579 @@
+// SUR: a system of linear equations estimated jointly. Seemingly unrelated regressions by
+// feasible GLS (two-step by default, iterated with ITERS), coefficients shared across
+// equations, a fixed residual covariance (CV), and with INSTRUMENTS three-stage least
+// squares; SET prepares the system only and CREATE takes the coefficients of the last
+// regression. The normal equations come from cross products of all the system's terms
+// formed once before the passes, on the system work area.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/equation.h"
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "language/cards.h"
+#include "language/instable.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "numeric/cholesky.h"
+#include "numeric/distributions.h"
+#include "numeric/matops.h"
+#include "regression/i_instruments.h"
+#include "regression/lastreg_equation.h"
+#include "regression/panelfit.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/regterms.h"
+#include "regression/sysarea.h"
+#include "regression/termlabels.h"
+#include "sources/formatio/printf.h"
+#include "sources/himemory/himemory.h"
+#include "tsmodels/registration.h"
+
+namespace {
+
+const char kUsage[] = "SUR(options) equations start end marker positions";
+
+constexpr OptionDescriptor kOptions[] = {
+    {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
+    {"CV", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 1},
+    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
+    {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
+    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAMP", OptionKind::Real, 0, nullptr, 0},
+    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ZUDEP", OptionKind::Switch, 0, nullptr, 0},
+    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
+    {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
+    {"SECOND", OptionKind::Switch, 0, nullptr, 0},
+    {"SW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"ISW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"SWOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"SIGMA", OptionKind::Switch, 0, nullptr, 1},
+    {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"RESIDS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"DFC", OptionKind::Integer, 0, nullptr, 0},
+    {"CMOMENT", OptionKind::Switch, 0, nullptr, 0},
+    {"SETUP", OptionKind::Switch, 0, nullptr, 0},
+    {"CREATE", OptionKind::Switch, 0, nullptr, 0},
+    {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
+    {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
+    {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
+    {"EQUATIONS", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
+};
+constexpr int kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr int kOptCv = OptionIndex(kOptions, "CV");
+constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr int kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr int kOptCvout = OptionIndex(kOptions, "CVOUT");
+constexpr int kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr int kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr int kOptSetup = OptionIndex(kOptions, "SETUP");
+constexpr int kOptCreate = OptionIndex(kOptions, "CREATE");
+constexpr int kOptEquations = OptionIndex(kOptions, "EQUATIONS");
+
+// Options of the forms not built yet: the system GMM and robust covariances, the mask of
+// instruments by equation, given weight matrices and the stored cross moments.
+constexpr const char* kNotBuilt[] = {"MODEL", "MASK",  "WMATRIX", "IWMATRIX", "ROBUST", "LAGS",    "LWINDOW",
+                                     "LWFORM", "DAMP", "CLUSTER", "ZUDEP",    "CENTER", "SW",      "ISW",
+                                     "SWOUT", "CMOMENT", "ZUMEAN", "UPDATE",  "JROBUST", "OPTIMALWEIGHTS"};
+
+constexpr TypeCode kCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeSeriesToWrite, 0};
+
+std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
+std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
+
+struct Slot {
+    EQUATION* equation = nullptr;
+    SERIES* dependent = nullptr;
+    SERIES* residualSeries = nullptr;
+    SERIES* coefficientSeries = nullptr;
+    std::vector<RegressorTerm> terms;
+    std::vector<std::int64_t> variables;  // term-set index of each term
+    std::vector<std::int64_t> free;       // free-coefficient index of each term
+    std::int64_t dependentVariable = 0;
+    EntryArray<double> residuals;
+    std::vector<double> coefficients;
+};
+
+std::int64_t TermIndex(std::vector<RegressorTerm>& set, SERIES* series, Entry lag) {
+    for (std::size_t i = 0; i < set.size(); ++i)
+        if (set[i].series == series && set[i].lag == lag) return static_cast<std::int64_t>(i);
+    set.push_back({series, lag});
+    return static_cast<std::int64_t>(set.size()) - 1;
+}
+
+void PrintPass(std::int64_t pass, const std::vector<double>& b) {
+    OutputPrintf("\nLinear Systems Estimation, Iteration %ld\n", static_cast<long>(pass));
+    OutputPrintf("New Coefficients:\n");
+    for (std::size_t j = 0; j < b.size(); ++j) OutputPrintf("%14.6lg%s", b[j], (j + 1) % 5 == 0 ? "\n" : " ");
+    OutputPrintf("\n");
+}
+
+void InstrSur() {
+    const InstructionView p;
+    for (const char* name : kNotBuilt) {
+        const int k = [&] {
+            for (int i = 0; i < static_cast<int>(std::size(kOptions)); ++i)
+                if (std::strcmp(kOptions[i].name, name) == 0) return i;
+            return -1;
+        }();
+        if (k >= 0 && p.OptionGiven(k) && (kOptions[k].kind != OptionKind::Switch || p.Switch(k))) {
+            const std::string what = std::string("SUR(") + name + ")";
+            RaiseErrorHere(619, what.c_str());
+        }
+    }
+    const bool iv = p.Switch(kOptInstruments);
+    if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
+    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
+    const std::int64_t n = p.ParameterInteger(1);
+    if (n < 1) RaiseErrorHere(1502, "equations", n, ">0");
+
+    // The equations and the term set: each dependent variable, then its terms.
+    std::vector<Slot> slots(At(n));
+    std::vector<RegressorTerm> set;
+    std::int64_t K = 0, smallest = 0, largest = 0;
+    MATRIX* resids = p.OptionGiven(kOptResids) ? p.OptionObject<MATRIX>(kOptResids) : nullptr;
+    SERIES** residSeries = resids ? ArrayElementPointers(resids, n, 1) : nullptr;
+    for (std::int64_t i = 0; i < n; ++i) {
+        Word values[3] = {0, 0, 0};
+        TypeCode types[3] = {0, 0, 0};
+        ReadSupplementaryCardEntry(static_cast<int>(i), kCard, values, types);
+        Slot& s = slots[At(i)];
+        s.equation = types[0] ? reinterpret_cast<EQUATION*>(values[0]) : nullptr;
+        if (!s.equation) RaiseErrorHere(702, "equation", std::int64_t{1});
+        EQUATION::CheckDefined(s.equation, false);
+        const std::int64_t k = EquationTermCount(s.equation);
+        std::vector<SERIES*> series(At(k));
+        std::vector<std::int64_t> lags(At(k));
+        EquationTermsAsSeries(s.equation, series.data(), lags.data());
+        s.dependent = EquationDependent(s.equation);
+        if (!s.dependent) RaiseErrorHere(506, EquationName(s.equation), "SUR", std::int64_t{1}, std::int64_t{1});
+        s.dependentVariable = TermIndex(set, s.dependent, 0);
+        for (std::int64_t j = 0; j < k; ++j) {
+            s.terms.push_back({series[At(j)], lags[At(j)]});
+            s.variables.push_back(TermIndex(set, series[At(j)], lags[At(j)]));
+        }
+        s.residualSeries = residSeries ? residSeries[i] : (types[1] ? reinterpret_cast<SERIES*>(values[1]) : nullptr);
+        s.coefficientSeries = types[2] ? reinterpret_cast<SERIES*>(values[2]) : nullptr;
+        K += k;
+        smallest = i == 0 ? k : std::min(smallest, k);
+        largest = std::max(largest, k);
+    }
+
+    // The range and its mask.
+    RegResults r;
+    EntryRange& range = r.range;
+    p.RangeParameters(2, range);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    const RegressorTerm* instruments = iv ? InstrumentTerms() : nullptr;
+    const std::int64_t m = iv ? InstrumentCount() : 0;
+    auto forEachSeries = [&](auto&& f) {
+        for (const RegressorTerm& t : set) f(t);
+        for (std::int64_t j = 0; j < m; ++j) f(instruments[j]);
+    };
+    forEachSeries([&](const RegressorTerm& t) {
+        if (!t.series) RaiseErrorHere(506, "(none)", "SUR", range.start, range.end);
+        if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
+    });
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
+    if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    forEachSeries([&](const RegressorTerm& t) {
+        if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
+    });
+    const std::int64_t usable = CountRangeEntries(range);
+    if (usable <= 0) RaiseErrorHere(510, range.start);
+
+    // Coefficient sharing: the positions listed after the marker (or by EQUATIONS), or the
+    // first positions of the shortest equation.
+    const bool sharing = p.ParameterGiven(4) || p.OptionGiven(kOptEquations);
+    std::vector<std::int64_t> shared;  // 1-based positions, in increasing order
+    if (sharing) {
+        if (p.ParameterGiven(5)) {
+            for (int i = 5; i <= p.ParameterCount(); ++i)
+                if (p.ParameterGiven(i)) shared.push_back(p.ParameterInteger(i));
+        } else if (p.OptionGiven(kOptEquations)) {
+            auto* list = p.OptionObject<MATRIX>(kOptEquations);
+            std::int64_t rows = 0, columns = 0;
+            const auto* data = list ? static_cast<const std::int64_t*>(MATRIX::DataAndSize(list, &rows, &columns)) : nullptr;
+            if (!data) RaiseErrorHere(601, p.OptionObjectName(kOptEquations));
+            shared.assign(data, data + rows * std::max<std::int64_t>(columns, 1));
+        } else {
+            for (std::int64_t q = 1; q <= smallest; ++q) shared.push_back(q);
+        }
+    }
+    std::vector<std::int64_t> sharedIndex(At(largest + 1), -1);
+    {
+        std::vector<std::int64_t> sorted = shared;
+        std::sort(sorted.begin(), sorted.end());
+        std::int64_t next = 0;
+        for (std::int64_t q : sorted)
+            if (q >= 1 && q <= largest && sharedIndex[At(q)] < 0) sharedIndex[At(q)] = next++;
+    }
+    std::int64_t F = static_cast<std::int64_t>(shared.size());
+    for (Slot& s : slots)
+        for (std::size_t j = 0; j < s.terms.size(); ++j) {
+            const std::int64_t q = static_cast<std::int64_t>(j) + 1;
+            s.free.push_back(sharing && sharedIndex[At(q)] >= 0 ? sharedIndex[At(q)] : F++);
+        }
+
+    // Set-up only: the counts of the system, and no coefficient or covariance published,
+    // as nothing is estimated.
+    MATRIX* cvMatrix = p.OptionGiven(kOptCv) ? p.OptionObject<MATRIX>(kOptCv) : nullptr;
+    if (p.OptionGiven(kOptCv) && !cvMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
+    if (p.Switch(kOptSetup)) {
+        SetScalarVariable("%NREG", K);
+        SetScalarVariable("%NFREE", F + (cvMatrix ? 0 : n * (n + 1) / 2));
+        SetScalarVariable("%NOBS", usable);
+        SetScalarVariable("%NMISS", range.end - range.start + 1 - usable);
+        SetShapedMatrixVariable("%BETA", 0, 0, nullptr);
+        SetShapedMatrixVariable("%XX", 0, 0, nullptr);
+        return;
+    }
+
+    // The data and the cross products of the term set.
+    const std::int64_t V = static_cast<std::int64_t>(set.size());
+    ColumnData* columns = static_cast<ColumnData*>(MemAllocTemp(V, sizeof(ColumnData)));
+    for (std::int64_t v = 0; v < V; ++v) new (columns + v) ColumnData();
+    ResolveTermDataPointers(set.data(), V, columns, {}, {});
+    SystemWork system;
+    SystemWork::Init(system, n, F);
+    system.variables = V;
+    system.moments.assign(At(Packed(V)), 0.0);
+    std::vector<double> row(At(std::max(V, m) + 1));
+    const RegressorSource termSource = MakeColumnSource(columns, V, range);
+    AccumulateCrossProducts(system.moments.data(), nullptr, termSource, V, row.data(), range, 0);
+    for (const Slot& s : slots) {
+        SystemEquation e;
+        e.variables = s.variables;
+        e.coefficients = s.free;
+        e.dependent = s.dependentVariable;
+        system.equations.push_back(e);
+    }
+    // Instruments: A = (Z'Z)^-1 and Z'X of every term.
+    std::vector<double> A, ZX;
+    if (iv) {
+        ColumnData* z = static_cast<ColumnData*>(MemAllocTemp(m, sizeof(ColumnData)));
+        for (std::int64_t j = 0; j < m; ++j) new (z + j) ColumnData();
+        ResolveTermDataPointers(instruments, m, z, {}, {});
+        const RegressorSource zSource = MakeColumnSource(z, m, range);
+        A.assign(At(Packed(m)), 0.0);
+        AccumulateCrossProducts(A.data(), nullptr, zSource, m, row.data(), range, 0);
+        if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
+            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        ZX.assign(At(m * V), 0.0);
+        std::vector<double> rowX(At(V + 1));
+        AccumulateCrossProductsOfTwo(ZX.data(), zSource, m, row.data(), termSource, V, rowX.data(), range);
+    }
+    // Z'X_i (m x F) and Z'y_i of an equation.
+    auto instrumentBlocks = [&](const Slot& s, std::vector<double>& zx, std::vector<double>& zy) {
+        zx.assign(At(m * F), 0.0);
+        zy.assign(At(m), 0.0);
+        for (std::int64_t rz = 0; rz < m; ++rz) {
+            for (std::size_t j = 0; j < s.variables.size(); ++j) zx[At(rz + s.free[j] * m)] += ZX[At(rz + s.variables[j] * m)];
+            zy[At(rz)] = ZX[At(rz + s.dependentVariable * m)];
+        }
+    };
+
+    // Residual targets.
+    for (Slot& s : slots) {
+        s.residuals = NewTempEntryArray<double>(range.start, range.end);
+        s.coefficients.assign(s.terms.size(), 0.0);
+    }
+    // Sigma: identity, or CV.
+    std::vector<double> sigma(At(Packed(n)), 0.0);
+    for (std::int64_t i = 0; i < n; ++i) sigma[At(Packed(i) + i)] = 1.0;
+    if (cvMatrix) {
+        const auto* data = static_cast<const double*>(MATRIX::CheckedData(cvMatrix, n, n));
+        if (!data) AbandonInstruction();
+        std::memcpy(sigma.data(), data, At(Packed(n)) * sizeof(double));
+    }
+    const double* cvcrit = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr;
+    const double criterion = cvcrit && IsValidValue(*cvcrit) ? *cvcrit
+                             : PanelSearch().convergenceCriterion ? PanelSearch().convergenceCriterion()
+                                                                  : 1e-5;
+    const std::int64_t limit = p.OptionInteger(kOptIterations);
+    const bool create = p.Switch(kOptCreate);
+    std::vector<double> b(At(F), 0.0), previous(At(F), 0.0), H(At(Packed(F)), 0.0), g(At(F), 0.0), inverse(At(Packed(n)));
+    if (create) {
+        const RegResults& last = LastRegression();
+        if (!(last.flags & kResultCoefficients)) RaiseErrorHere(1401);
+        if (last.regressors != F) RaiseErrorHere(1403, "SUR(CREATE)");
+        std::memcpy(b.data(), last.coefficients, At(F) * sizeof(double));
+        if (last.hasCovariance) std::memcpy(H.data(), last.covariance, At(Packed(F)) * sizeof(double));
+    }
+    std::int64_t pass = cvMatrix ? 1 : 0, T = 0;
+    bool ran = false;
+    std::vector<double> zxi, zyi, zxk, zyk, azx(At(m * F));
+    auto computeResiduals = [&]() {
+        std::vector<ColumnData> residualColumns(At(n));
+        for (std::int64_t i = 0; i < n; ++i) {
+            Slot& s = slots[At(i)];
+            for (std::size_t j = 0; j < s.terms.size(); ++j) s.coefficients[j] = b[At(s.free[j])];
+            for (Entry t = range.start; t <= range.end; ++t) {
+                if (!RangeEntryUsable(range, t)) {
+                    s.residuals[t] = MissingValue;
+                    continue;
+                }
+                double v = columns[s.dependentVariable].At(t);
+                for (std::size_t j = 0; j < s.terms.size(); ++j) v -= s.coefficients[j] * columns[s.variables[j]].At(t);
+                s.residuals[t] = v;
+            }
+            residualColumns[At(i)].values = s.residuals;
+        }
+        // The averaged cross products of the residuals (SPREAD and WEIGHT as everywhere).
+        const RegressorSource rs = MakeColumnSource(residualColumns.data(), n, range);
+        std::vector<double> rrow(At(n + 1));
+        T = AccumulateCrossProducts(sigma.data(), nullptr, rs, n, rrow.data(), range, kCrossAverage);
+    };
+    while (create || pass <= limit) {
+        ran = true;
+        if (!create) {
+            inverse = sigma;
+            if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr) < n)
+                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            system.V2 = inverse;
+            if (!iv) {
+                SystemWork::GlsNormalEquations(system, H.data(), g.data());
+            } else {
+                // Three-stage least squares: sum over equation pairs of s^ik (Z'X_i)' A (Z'X_k).
+                std::fill(H.begin(), H.end(), 0.0);
+                std::fill(g.begin(), g.end(), 0.0);
+                for (std::int64_t i = 0; i < n; ++i) {
+                    instrumentBlocks(slots[At(i)], zxi, zyi);
+                    for (std::int64_t k = 0; k < n; ++k) {
+                        const double w = inverse[At(i >= k ? Packed(i) + k : Packed(k) + i)];
+                        if (w == 0.0) continue;
+                        instrumentBlocks(slots[At(k)], zxk, zyk);
+                        MulPackedMat(A.data(), zxk.data(), azx.data(), static_cast<long>(m), static_cast<long>(F));
+                        std::vector<double> azy(At(m));
+                        MulPackedVec(A.data(), zyk.data(), azy.data(), static_cast<long>(m));
+                        for (std::int64_t a = 0; a < F; ++a) {
+                            for (std::int64_t c = 0; c <= a; ++c) {
+                                double sum = 0.0;
+                                for (std::int64_t rz = 0; rz < m; ++rz) sum += zxi[At(rz + a * m)] * azx[At(rz + c * m)];
+                                H[At(Packed(a) + c)] += w * sum;
+                            }
+                            double sum = 0.0;
+                            for (std::int64_t rz = 0; rz < m; ++rz) sum += zxi[At(rz + a * m)] * azy[At(rz)];
+                            g[At(a)] += w * sum;
+                        }
+                    }
+                }
+            }
+            if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr) < F)
+                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            MulPackedVec(H.data(), g.data(), b.data(), static_cast<long>(F));
+        }
+        computeResiduals();
+        if (create) break;
+        if (p.Switch(kOptTrace)) PrintPass(pass, b);
+        if (pass >= 2) {
+            double change = 0.0;
+            for (std::int64_t j = 0; j < F; ++j) {
+                const double d = std::fabs(b[At(j)] - previous[At(j)]);
+                change = std::fmax(change, std::fabs(previous[At(j)]) >= 1.0 ? d / std::fabs(previous[At(j)]) : d);
+            }
+            if (change < criterion) break;
+        }
+        previous = b;
+        ++pass;
+    }
+    const std::int64_t counter = pass;
+    if (!ran) {
+        for (Slot& s : slots)
+            for (Entry t = range.start; t <= range.end; ++t) s.residuals[t] = MissingValue;
+    }
+
+    // The J statistic of three-stage least squares with the last pass's inverse Sigma.
+    double J = 0.0;
+    std::int64_t jDegrees = 0;
+    if (iv) {
+        std::vector<std::vector<double>> zu(At(n), std::vector<double>(At(m), 0.0));
+        std::vector<ColumnData> z(At(m));
+        ResolveTermDataPointers(instruments, m, z.data(), {}, {});
+        for (std::int64_t i = 0; i < n; ++i) {
+            const RegressorSource zs = MakeColumnSource(z.data(), m, range);
+            AccumulateXtVector(zu[At(i)].data(), zs, m, row.data(), range, slots[At(i)].residuals);
+        }
+        for (std::int64_t i = 0; i < n; ++i)
+            for (std::int64_t k = 0; k < n; ++k) {
+                const double w = inverse[At(i >= k ? Packed(i) + k : Packed(k) + i)];
+                std::vector<double> azu(At(m));
+                MulPackedVec(A.data(), zu[At(k)].data(), azu.data(), static_cast<long>(m));
+                double sum = 0.0;
+                for (std::int64_t rz = 0; rz < m; ++rz) sum += zu[At(i)][At(rz)] * azu[At(rz)];
+                J += w * sum;
+            }
+        jDegrees = m * n - F;
+    }
+
+    // The results record of the system.
+    r.regressors = F;
+    RegResults::AllocateTemp(r, 0);
+    std::memcpy(r.coefficients, b.data(), At(F) * sizeof(double));
+    std::memcpy(r.covariance, H.data(), At(Packed(F)) * sizeof(double));
+    std::vector<char> labels(At(std::max<std::int64_t>(K, 1) * kTermLabelBytes), 0);
+    std::vector<RegressorTerm> allTerms;
+    for (const Slot& s : slots) allTerms.insert(allTerms.end(), s.terms.begin(), s.terms.end());
+    MakeTermLabels(allTerms.data(), K, labels.data());
+    {
+        std::int64_t c = 0;
+        for (const Slot& s : slots)
+            for (std::int64_t f : s.free) {
+                std::memcpy(r.labels + f * kTermLabelBytes, labels.data() + c * kTermLabelBytes, kTermLabelBytes);
+                ++c;
+            }
+        for (std::int64_t j = 0; j < F; ++j) r.terms[j] = allTerms[0];
+        c = 0;
+        for (const Slot& s : slots)
+            for (std::int64_t f : s.free) r.terms[f] = allTerms[At(c++)];
+    }
+    r.flags = kResultLinearFamily;
+    r.hasCovariance = 1;
+    r.statisticForm = 2;
+    r.dfCorrection = p.OptionInteger(kOptDfc);
+    r.dependent = slots[0].dependent;
+    system.V1 = sigma;
+    system.count = T;
+    system.fixedCovariance = cvMatrix ? static_cast<const double*>(MATRIX::CheckedData(cvMatrix, n, n)) : nullptr;
+    const double logL = iv || !ran ? MissingValue : SystemWork::LogLikelihood(system);
+    r.logLikelihood = logL;
+    r.jStatistic = J;
+    r.jDegrees = static_cast<double>(jDegrees);
+    r.jKind = iv && jDegrees > 0 ? 2 : 0;
+    r.jSignificance = iv && jDegrees > 0 ? ChiSquareTail(J, static_cast<double>(jDegrees)) : 0.0;
+
+    const int print = p.Switch(kOptPrint) ? 1 : 0;
+    auto* report = new REGOUT(print);
+    const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle)
+                            ? p.OptionText(kOptTitle)
+                            : "Linear Systems";
+    REGOUT::AddHeader(*report, r, print, title, iv ? "System Instrumental Variables" : "Seemingly Unrelated Regressions");
+    if (print && counter > 1 && !create) REGOUT::AddCountLine(*report, "Iterations Taken", counter);
+    r.usable = usable;
+    r.missing = range.end - range.start + 1 - usable;
+    REGOUT::AddStandardStatistics(*report, r, EntryArray<double>{}, EntryArray<double>{},
+                                  kStatObservations | kStatCompact | kStatJ | kStatLogLikelihood);
+    MATRIX* coe = p.OptionGiven(kOptCoeffs) ? p.OptionObject<MATRIX>(kOptCoeffs) : nullptr;
+    double* coeData = coe ? static_cast<double*>(DimensionArray(coe, largest, n)) : nullptr;
+    if (coeData) std::fill(coeData, coeData + largest * n, 0.0);
+    std::vector<double> stderrs(At(K));
+    for (std::int64_t i = 0; i < n; ++i) {
+        Slot& s = slots[At(i)];
+        const std::int64_t k = static_cast<std::int64_t>(s.terms.size());
+        report->AdvanceRow();
+        RegResults e = r;
+        e.dependent = s.dependent;
+        e.regressors = k;
+        e.rankAdjustment = -k;
+        EntryArray<double> y = NewTempEntryArray<double>(range.start, range.end);
+        for (Entry t = range.start; t <= range.end; ++t) y[t] = RangeEntryUsable(range, t) ? columns[s.dependentVariable].At(t) : MissingValue;
+        REGOUT::AddStandardStatistics(*report, e, s.residuals, y,
+                                      kStatDependent | kStatResidualSums | kStatFit | kStatDurbinWatson | kStatCompact);
+        CoefficientTableSpec spec;
+        spec.coefficients = s.coefficients.data();
+        spec.covariance = r.covariance;
+        spec.standardErrors = stderrs.data();
+        spec.indexMap = s.free.data();
+        std::vector<char> own(At(std::max<std::int64_t>(k, 1) * kTermLabelBytes), 0);
+        MakeTermLabels(s.terms.data(), k, own.data());
+        spec.labels = own.data();
+        spec.dependent = s.dependent;
+        spec.count = k;
+        spec.degreesOfFreedom = e.degreesOfFreedom;
+        spec.statisticForm = 2;
+        spec.printFlag = print;
+        REGOUT::AddCoefficientTable(*report, spec);
+        if (s.coefficientSeries) {
+            EntryRange cr;
+            cr.start = 1;
+            cr.end = k;
+            EntryArray<double> out = PrepareSeriesForWriting(s.coefficientSeries, cr);
+            for (std::int64_t j = 0; out && j < k; ++j) out[j + 1] = s.coefficients[At(j)];
+        }
+        for (std::int64_t j = 0; coeData && j < k; ++j) coeData[j + i * largest] = s.coefficients[At(j)];
+        if (s.residualSeries) {
+            EntryArray<double> out = PrepareSeriesForWriting(s.residualSeries, range);
+            for (Entry t = range.start; out && t <= range.end; ++t) out[t] = s.residuals[t];
+        }
+        std::vector<SERIES*> series;
+        std::vector<std::int64_t> lags;
+        for (const RegressorTerm& t : s.terms) {
+            series.push_back(t.series);
+            lags.push_back(t.lag);
+        }
+        DefineEquationFromParts(s.equation, k, series.data(), lags.data(), s.coefficients.data(), s.dependent,
+                                s.residuals.at(range.start), range.start, range.end, e.residualVariance);
+    }
+    if (print) {
+        report->FitColumnWidths(kReportAllColumns);
+        ShowReport(*report);
+    }
+    DeleteSpreadReport(report);
+    if (p.Switch(kOptVcv)) ShowCovarianceOfCoefficients(r.labels, r.covariance, F, nullptr);
+    if (p.Switch(kOptSigma) && print) {
+        std::vector<char> names(At(n * kTermLabelBytes), 0);
+        for (std::int64_t i = 0; i < n; ++i)
+            std::snprintf(names.data() + i * kTermLabelBytes, kTermLabelBytes, "%.16s", EquationName(slots[At(i)].equation));
+        std::vector<double> shown = sigma;
+        ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", names.data(), shown.data(), n, true);
+    }
+    if (p.OptionGiven(kOptCvout))
+        if (auto* cvo = p.OptionObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, n, n, sigma.data());
+    r.freeParameters = F + (cvMatrix ? 0 : n * (n + 1) / 2);
+    r.rankAdjustment = 0;
+    r.degreesOfFreedom = usable - F - r.dfCorrection;
+    RegResults::SetReservedVariables(r, false, kPublishCoefficients | kPublishCounts | kPublishMask |
+                                                   kPublishStdErrors | kPublishSaveLast);
+    std::vector<double> published = sigma;
+    SetSigmaAndLogDet(published.data(), n);
+    SetScalarVariable("%NVAR", n);
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> SurInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("SUR", kOptions, kUsage, InstrSur),
+    };
+    return kRecords;
+}
