@@ -245,17 +245,11 @@ void InstrPregress() {
     // 2. Range and mask.
     EntryRange& range = r.range;
     p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     for (const RegressorTerm& t : terms) {
         if (!t.series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     }
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
+    if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
     CheckTerms(range, terms.data(), m.kc, method == kPanelFirstDifference);
 

@@ -7,14 +7,8 @@
 void PreparePanelRange(const InstructionView& p, int firstRangeParameter, SERIES* series, const PanelRangeSlots& slots,
                        const char* instruction, EntryRange& range, PanelWork& work, EntryArray<double>& groupKeys) {
     p.RangeParameters(firstRangeParameter, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     if (series && !TrimRangeToSeries(range, series, 0)) AbandonInstruction();
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
+    if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     if (!BuildSmplMask(range, p.OptionGiven(slots.smpl) ? p.OptionCode(slots.smpl) : nullptr)) AbandonInstruction();
     if (series && !MaskMissingEntries(range, series, 0)) AbandonInstruction();
     if (p.OptionGiven(slots.group)) groupKeys = EvaluateOverRange(range, p.OptionCode(slots.group), kCheckMissing);

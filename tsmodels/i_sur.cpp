@@ -196,7 +196,6 @@ void InstrSur() {
     RegResults r;
     EntryRange& range = r.range;
     p.RangeParameters(2, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     const RegressorTerm* instruments = iv ? InstrumentTerms() : nullptr;
     const std::int64_t m = iv ? InstrumentCount() : 0;
     auto forEachSeries = [&](auto&& f) {
@@ -207,12 +206,7 @@ void InstrSur() {
         if (!t.series) RaiseErrorHere(506, "(none)", "SUR", range.start, range.end);
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     });
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
+    if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
     if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
     if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
