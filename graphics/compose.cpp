@@ -280,3 +280,112 @@ void EmitGridEntries(GraphRecorder& r, const std::vector<double>* values) {
             if (On(*values, i)) r.EmitInt(static_cast<std::int32_t>(i));
     r.EmitInt(-1);
 }
+
+namespace {
+// A usable value of a record at entry t (its range, the block's mask, not missing).
+bool UsableIn(const GraphSeriesBlock& b, const GraphSeriesRecord& s, Entry t, double& value) {
+    if (!s.series || t < s.first || t > s.last) return false;
+    if (b.mask && (t - b.first < 0 || t - b.first >= static_cast<Entry>(b.mask->size()) || !(*b.mask)[t - b.first])) return false;
+    const double* v = s.series->Storage().at(t);
+    if (!v || !IsValidValue(*v)) return false;
+    value = *v;
+    return true;
+}
+}  // namespace
+
+bool ScatterValueRanges(const GraphSeriesBlock& b, double& xLow, double& xHigh, double& yLow, double& yHigh, bool bars) {
+    bool anyX = false, anyY = false;
+    Entry widest = 0;
+    for (std::int64_t i = 0; i < b.count; ++i) {
+        const GraphSeriesRecord& x = b.records[static_cast<std::size_t>(i)];
+        const GraphSeriesRecord& y = b.yRecords[static_cast<std::size_t>(i)];
+        widest = std::max(widest, x.last - x.first + 1);
+        for (Entry t = x.first; t <= x.last; ++t) {
+            double v;
+            if (!UsableIn(b, x, t, v)) continue;
+            xLow = anyX ? std::min(xLow, v) : v;
+            xHigh = anyX ? std::max(xHigh, v) : v;
+            anyX = true;
+        }
+        for (Entry t = y.first; t <= y.last; ++t) {
+            double v;
+            if (!UsableIn(b, y, t, v)) continue;
+            yLow = anyY ? std::min(yLow, v) : v;
+            yHigh = anyY ? std::max(yHigh, v) : v;
+            anyY = true;
+        }
+    }
+    if (!anyX) xLow = xHigh = 0;
+    if (!anyY) yLow = yHigh = 0;
+    if (bars && widest > 1) {
+        const double half = (xHigh - xLow) / 2 / static_cast<double>(widest - 1);
+        xLow -= half;
+        xHigh += half;
+    }
+    return anyX && anyY;
+}
+
+void EmitScatterBlock(GraphRecorder& r, const GraphSeriesBlock& b) {
+    r.EmitByte(kOpXYBlock);
+    r.EmitShort(b.styleCode);
+    r.EmitShort(b.colour);
+    r.EmitInt(static_cast<std::int32_t>(b.last - b.first + 1));
+    r.EmitShort(static_cast<int>(b.count));
+    if (b.styleCode >= 4 && b.styleCode <= 7) {
+        const bool zeroInside = b.map.valueMin <= 0 && b.map.valueMax >= 0;
+        r.EmitScaled(zeroInside ? MapPosition(0, b.map) : -1);
+    }
+    for (std::int64_t i = 0; i < b.count; ++i) {
+        r.EmitShort(StyleOf(b, i));
+        const GraphSeriesRecord& x = b.records[static_cast<std::size_t>(i)];
+        const GraphSeriesRecord& y = b.yRecords[static_cast<std::size_t>(i)];
+        for (Entry t = b.first; t <= b.last; ++t) {
+            double xv, yv;
+            if (UsableIn(b, x, t, xv) && UsableIn(b, y, t, yv)) {
+                r.EmitShort(1);
+                r.EmitCoord(MapPosition(xv, b.xMap));
+                r.EmitCoord(MapPosition(yv, b.map));
+            } else {
+                r.EmitShort(-1);
+            }
+        }
+        r.EmitShort(0);
+    }
+}
+
+void EmitReferenceLines(GraphRecorder& r, bool vertical, const double* values, std::int64_t count, const AxisMap& map) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        if (!IsValidValue(values[i])) continue;
+        const double p = MapPosition(values[i], map);
+        if (vertical)
+            r.EmitLine(p, 0, p, 1);
+        else
+            r.EmitLine(0, p, 1, p);
+    }
+}
+
+void EmitShadeBands(GraphRecorder& r, bool vertical, const double* values, std::int64_t rows, const AxisMap& map) {
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const double p = MapPosition(values[i], map), q = MapPosition(values[rows + i], map);
+        if (vertical)
+            r.EmitFilledBox(p, 0, q, 1);
+        else
+            r.EmitFilledBox(0, p, 1, q);
+    }
+}
+
+void EmitClippedLine(GraphRecorder& r, double a, double b, const AxisMap& x, const AxisMap& y) {
+    const double xlo = x.valueMin, xhi = x.valueMax, ylo = y.valueMin, yhi = y.valueMax;
+    double x0 = xlo, y0 = a + b * xlo, x1 = xhi, y1 = a + b * xhi;
+    if (b != 0) {
+        if (y0 < ylo) x0 = (ylo - a) / b, y0 = ylo;
+        else if (y0 > yhi) x0 = (yhi - a) / b, y0 = yhi;
+        if (y1 > yhi) x1 = (yhi - a) / b, y1 = yhi;
+        else if (y1 < ylo) x1 = (ylo - a) / b, y1 = ylo;
+        if (x0 < xlo) return;
+    } else if (a < ylo || a > yhi) {
+        return;
+    }
+    if (x0 > xhi || x1 < xlo) return;
+    r.EmitLine(MapPosition(x0, x), MapPosition(y0, y), MapPosition(x1, x), MapPosition(y1, y));
+}

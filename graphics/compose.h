@@ -45,6 +45,9 @@ struct GraphSeriesBlock {
     AxisMap map;
     int styleCode = 1;
     int option = 2;
+    // x-y blocks: the y series (records holds the x series) and the horizontal map.
+    std::vector<GraphSeriesRecord> yRecords;
+    AxisMap xMap;
 
     // The value usable at entry t of series i, or false.
     bool Usable(std::int64_t i, Entry t, double& value) const;
@@ -55,6 +58,19 @@ struct GraphSeriesBlock {
 
 // The position of a value through the map, clamped to its frame range.
 double MapPosition(double value, const AxisMap& map);
+
+// The x and y ranges of an x-y block; with bars the x range is widened by half a step
+// between observations at each end. False unless both an x and a y value were found.
+bool ScatterValueRanges(const GraphSeriesBlock& block, double& xLow, double& xHigh, double& yLow, double& yHigh,
+                        bool bars);
+// Record 36 of an x-y block.
+void EmitScatterBlock(GraphRecorder& r, const GraphSeriesBlock& block);
+// Lines across the frame at the values (vertical lines with the vertical flag).
+void EmitReferenceLines(GraphRecorder& r, bool vertical, const double* values, std::int64_t count, const AxisMap& map);
+// Bands between the two values of each row of a two-column array (column after column).
+void EmitShadeBands(GraphRecorder& r, bool vertical, const double* values, std::int64_t rows, const AxisMap& map);
+// The part of y = intercept + slope x inside the rectangle of the two maps' value ranges.
+void EmitClippedLine(GraphRecorder& r, double intercept, double slope, const AxisMap& x, const AxisMap& y);
 
 // Records 37 and 38 of a block.
 void EmitSeriesBlock(GraphRecorder& r, const GraphSeriesBlock& block);

@@ -12,6 +12,7 @@
 #include "core/series.h"
 #include "eval/fn_objects.h"
 #include "graphics/compose.h"
+#include "graphics/graph_instruction.h"
 #include "graphics/graph_page.h"
 #include "graphics/picture_code.h"
 #include "graphics/registration.h"
@@ -66,8 +67,8 @@ bool IncludesZero(int style) { return style == kBar || style == kStacked || styl
 bool EntryByEntry(int style) { return style == kStacked || style == kVertical || style == kFan; }
 int SampleKind(int style) { return style == kLine || style == kStep || style == kSpike ? 2 : style == kSymbols ? 3 : 1; }
 
-const char* Text(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionText(k) : nullptr; }
-const double* Real(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionReal(k) : nullptr; }
+const auto Text = GraphOptionText;
+const auto Real = GraphOptionReal;
 
 // The values of an entry-wise option over the graph range; none when not given or when it
 // yields no value at the first entry.
@@ -118,18 +119,8 @@ void InstrGraph() {
         last = any ? std::max(last, range.end) : range.end;
         any = true;
     }
-    EntryRange graphRange;
-    if (any) graphRange.start = first, graphRange.end = last;
-    BuildSmplMask(graphRange, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr);
-    ResolveRangeNonEmpty(graphRange);
-    if (!any) RaiseError(510, graphRange.start);
-    first = graphRange.start;
-    last = graphRange.end;
     std::vector<std::int32_t> mask;
-    if (graphRange.mask) {
-        mask.resize(static_cast<std::size_t>(last - first + 1), 1);
-        for (Entry t = first; t <= last; ++t) mask[static_cast<std::size_t>(t - first)] = RangeEntryUsable(graphRange, t) ? 1 : 0;
-    }
+    ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
 
     const int style = static_cast<int>(p.OptionInteger(kOptStyle));
     GraphSeriesBlock block;
@@ -155,15 +146,7 @@ void InstrGraph() {
     scale.logBase = logBase && *logBase > 1 ? *logBase : 1;
 
     // The page.
-    const auto& settings = GraphSettings();
-    const double* wid = Real(p, kOptWidth);
-    const double* hei = Real(p, kOptHeight);
-    const double width = wid ? *wid : settings[9] / 720.0;
-    const double height = hei ? *hei : settings[10] / 720.0;
-    const char* title = Text(p, kOptWindow) ? Text(p, kOptWindow) : Text(p, kOptHeader) ? Text(p, kOptHeader) : Text(p, kOptFooter);
-    GraphRecorder& r = NewGraphPage(width, height, static_cast<int>(settings[11]), title ? title : "");
-    r.EmitNextPane(0, 0);
-    r.EmitFrame(0.95, 0, 0.025, 0, 0.9, 0.05);
+    GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter);
 
     int key = static_cast<int>(p.OptionInteger(kOptKey));
     // Labels attached to the lines are not drawn by this version: such a key goes below.

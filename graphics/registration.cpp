@@ -6,7 +6,8 @@
 
 namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
-constexpr RecordList kHandlerFiles[] = {GraphInstructionRecords, GraphSettingsInstructionRecords, GraphSavingInstructionRecords};
+constexpr RecordList kHandlerFiles[] = {GraphInstructionRecords, GraphSettingsInstructionRecords, GraphSavingInstructionRecords,
+                                   ScatterInstructionRecords};
 }  // namespace
 
 void RegisterGraphInstructions() {

@@ -12,6 +12,7 @@ void RegisterGraphInstructions();
 std::span<const InstructionRecord> GraphInstructionRecords();
 std::span<const InstructionRecord> GraphSettingsInstructionRecords();
 std::span<const InstructionRecord> GraphSavingInstructionRecords();
+std::span<const InstructionRecord> ScatterInstructionRecords();
 
 // A text parameter (a quoted text or a word); empty when not given.
 std::string GraphTextParameter(const InstructionView& p, int i);

@@ -220,3 +220,53 @@ TEST(GraphSettingsStyles, DefinitionsAreParsedIntoTheStyleTables) {
     EXPECT_EQ(SymbolStyleRow(2).monoFill, 1);
     ResetGraphStyleTables();
 }
+
+TEST(GraphCompose, ScatterRangesBlocksAndClippedLines) {
+    SeriesFixture f;
+    const double na = MissingValue;
+    GraphSeriesBlock b;
+    b.count = 1;
+    b.first = 1;
+    b.last = 5;
+    b.styleCode = 3;
+    b.records.push_back({f.Make({1, 2, na, 4, 5}), 1, 5});
+    b.yRecords.push_back({f.Make({10, 20, 30, 40, 50}), 1, 5});
+    double xl, xh, yl, yh;
+    EXPECT_TRUE(ScatterValueRanges(b, xl, xh, yl, yh, false));
+    EXPECT_EQ(xl, 1);
+    EXPECT_EQ(xh, 5);
+    EXPECT_EQ(yh, 50);
+    // Bars widen the x range by half a step between observations at each end.
+    EXPECT_TRUE(ScatterValueRanges(b, xl, xh, yl, yh, true));
+    EXPECT_EQ(xl, 0.5);
+    EXPECT_EQ(xh, 5.5);
+    // The entry whose x value is missing records the short -1.
+    AxisMapInit(b.xMap, 0, 1, 0, 10, 0);
+    AxisMapInit(b.map, 0, 1, 0, 100, 0);
+    GraphRecorder r;
+    EmitScatterBlock(r, b);
+    const std::int64_t items = 1 + 2 + 2 + 4 + 2 + 2;  // header, then the style number
+    EXPECT_EQ(ShortAt(r, items + 2 * 6), -1);
+    EXPECT_EQ(ShortAt(r, items + 2 * 6 + 2), 1);
+    EXPECT_EQ(ShortAt(r, r.Size() - 2), 0);
+
+    struct Case {
+        double intercept, slope;
+        bool drawn;
+        std::vector<int> line;
+    };
+    const Case lines[] = {
+        {0, 1, true, {kOpLine, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {20, 1, false, {}},
+        {5, 0, true, {kOpLine, 0, 0, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {-5, 1, true, {kOpLine, 0xFF, 0x7F, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+    };
+    AxisMap x, y;
+    AxisMapInit(x, 0, 1, 0, 10, 0);
+    AxisMapInit(y, 0, 1, 0, 10, 0);
+    for (const Case& c : lines) {
+        GraphRecorder q;
+        EmitClippedLine(q, c.intercept, c.slope, x, y);
+        EXPECT_EQ(Bytes(q), c.line) << c.intercept << " " << c.slope;
+    }
+}
