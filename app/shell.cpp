@@ -16,11 +16,24 @@
 #include "app/preferences.h"
 #include "app/shell_appl.h"
 #include "core/hooks.h"
+#include "language/hooks.h"
 #include "language/interp.h"
 #include "language/workspace.h"
 #include "platform/gui/messagebox.h"
 
 std::atomic<int> ReadyMode{1};
+
+bool QuitApplication() {
+    // In batch mode HALT ends the run as in a batch run of a file.
+    if (ReadyMode.load() == 0) return true;
+    auto* appl = static_cast<VoskAppl*>(EApplication::Instance());
+    if (!appl) return true;
+    // Every window closes first (each asking about its changes); one that refuses keeps
+    // the program going.
+    if (!appl->CloseDocuments(nullptr, false)) return false;
+    plat::GuiCall([appl] { appl->Quit(); });
+    return true;
+}
 
 namespace {
 
@@ -178,6 +191,7 @@ int RunInteractive(int argc, char** argv) {
     VoskAppl appl(argc, argv);
     appl.SetUpFrame();
     appl.ReadRecentFiles();
+    Language().quitApplication = QuitApplication;
     ReadyMode.store(1);
     // Maximised: the whole screen also where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) appl.Frame()->setGeometry(screen->availableGeometry());

@@ -7,6 +7,10 @@
 // thread only.
 extern std::atomic<int> ReadyMode;
 
+// The windows' side of HALT, on the interpreter thread: in ready mode every document is
+// closed and the program quits; false when a document refused to close.
+bool QuitApplication();
+
 // Starts the windows and runs until the frame is closed or the program quits. Returns
 // the process exit status.
 int RunInteractive(int argc, char** argv);

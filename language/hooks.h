@@ -29,5 +29,8 @@ struct LanguageHooks {
     // Called before each instruction's handler (the batch run flushes its output there, so
     // that the output of a run that stops shows where it stopped).
     void (*beforeInstruction)();
+    // HALT with windows open: closes them first; false when one refused to close, and the
+    // program goes on in immediate mode. Null: HALT ends the run.
+    bool (*quitApplication)();
 };
 LanguageHooks& Language();

@@ -9,6 +9,8 @@
 #include "core/text.h"
 #include "eval/evaluator.h"
 #include "eval/hooks.h"
+#include "language/hooks.h"
+#include "language/interp.h"
 #include "language/state.h"
 #include "sources/formatio/printf.h"
 #include "language/execute.h"
@@ -78,6 +80,10 @@ void InstrSourceFile() {
 
 void InstrHalt() {
     OutputText("Normal Completion\n");
+    if (Language().quitApplication && !Language().quitApplication()) {
+        InterpreterMode.store(1);
+        return;
+    }
     QuitFlag.store(1);
 }
 

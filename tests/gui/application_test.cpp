@@ -4,12 +4,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolBar>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
 #include "app/shell_appl.h"
 #include "framework/application.h"
 #include "framework/document.h"
+#include "platform/gui/guicall.h"
 #include "language/interp.h"
 
 namespace {
@@ -183,6 +186,43 @@ TEST_F(MenuTest, RecentFilesAreNumberedInListOrderAndOpenTheirEntry) {
     appl->AddRecentDirectory("/work/data/", -1);
     ASSERT_EQ(appl->Frame()->PopupItems(10014).size(), 1u);
     EXPECT_EQ(appl->Frame()->PopupItems(10014)[0]->text(), "&1 /work/data");
+}
+
+// A window that will not close.
+class StubbornDocument : public EDocument {
+public:
+    int Destroy() override { return refuse ? 0 : EDocument::Destroy(); }
+    bool refuse = true;
+};
+
+TEST_F(MenuTest, HaltClosesTheWindowsUnlessOneRefuses) {
+    appl->Frame()->show();
+    ReadyMode.store(1);
+    new EDocument;  // closes first
+    auto* stubborn = new StubbornDocument;
+    plat::WorkerThread interpreter;
+    interpreter.Start();
+    std::atomic<int> answer{-1};
+    std::atomic<bool> done{false};
+    interpreter.Post([&] {
+        answer = QuitApplication() ? 1 : 0;
+        done = true;
+    });
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_EQ(appl->Documents(), std::vector<EDocument*>{stubborn}) << "the other window closed";
+    EXPECT_TRUE(appl->Frame()->isVisible());
+    stubborn->refuse = false;
+    done = false;
+    interpreter.Post([&] {
+        answer = QuitApplication() ? 1 : 0;
+        done = true;
+    });
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    interpreter.Stop();
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_TRUE(appl->Documents().empty());
+    EXPECT_FALSE(appl->Frame()->isVisible()) << "the frame closed";
 }
 
 }  // namespace
