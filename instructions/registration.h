@@ -17,6 +17,7 @@ std::span<const InstructionRecord> CalendarInstructionRecords();
 std::span<const InstructionRecord> ComputeInstructionRecords();
 std::span<const InstructionRecord> CprintInstructionRecords();
 std::span<const InstructionRecord> InquireInstructionRecords();
+std::span<const InstructionRecord> EnvironmentInstructionRecords();  // ENVIRONMENT, SHOW, RELEASE, DEBUG, DOS, LABELS, EQV ...
 // INQUIRE takes its two parameters as the variables it sets.
 void RegisterInquireParameterForms();
 std::span<const InstructionRecord> DataInstructionRecords();  // DATA, COPY

@@ -87,7 +87,7 @@ inline constexpr InstructionName kInstructionList[] = {
     {"SHOW", 54, 0, ParseMode::Parameters},
     {"RELEASE", 55, 0, ParseMode::Parameters},
     {"DEBUG", 56, 0, ParseMode::Parameters},
-    {"DOS", 57, 0, ParseMode::Parameters},
+    {"DOS", 57, 0, ParseMode::RestOfLine},
     {"LABELS", 58, 0, ParseMode::Parameters},
     {"CLABELS", 59, 0, ParseMode::Parameters},
     {"EQV", 60, 0, ParseMode::Parameters},

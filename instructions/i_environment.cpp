@@ -1,0 +1,433 @@
+// The instructions that steer the program rather than compute: ENVIRONMENT (a line of
+// settings), SHOW (memory, series, files), RELEASE (frees arrays, series and work areas),
+// DEBUG (tracing and listing aids), DOS (a system command), LABELS and CLABELS (new
+// labels for series), EQV and CEQV (labels that become names of their series).
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fnmatch.h>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/list_hash.h"
+#include "core/matrix.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "core/units.h"
+#include "instructions/dedit.h"
+#include "instructions/registration.h"
+#include "instructions/series_io_instructions.h"
+#include "language/blocks.h"
+#include "language/cards.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/interp.h"
+#include "language/symbols.h"
+#include "language/textsource.h"
+#include "language/view.h"
+#include "nonlinear/optimizer.h"
+#include "regression/regresults.h"
+#include "sources/formatio/printf.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+// Graph settings of ENVIRONMENT, kept for the graphics.
+struct GraphSettings {
+    bool show = true;
+    bool print = false;
+    std::string savePattern = "*.vkg";
+    int saveFormat = 0;
+};
+GraphSettings& Graphs() {
+    static GraphSettings settings;
+    return settings;
+}
+std::string& ProcedureFile() {
+    static std::string name;
+    return name;
+}
+
+bool EndsStatement(int c) {
+    return c < 0 || c == '\n' || c == ';';
+}
+
+// The rest of the statement, at most 255 characters.
+std::string RestOfStatement() {
+    TextSource* source = CurrentSource();
+    if (!source) return {};
+    char text[kMaxLineLength + 1];
+    source->ReadField(text, kMaxLineLength);
+    return text;
+}
+
+struct SettingsScanner {
+    const std::string& text;
+    std::size_t at = 0;
+    bool AtEnd() const { return at >= text.size(); }
+    int Peek() const { return AtEnd() ? -1 : static_cast<unsigned char>(text[at]); }
+    // The value after "=": quoted, or up to a blank, a control character or a delimiter.
+    std::string Value() {
+        while (Peek() == ' ' || Peek() == '\t') ++at;
+        if (Peek() != '=') RaiseErrorHere(105);
+        ++at;
+        while (Peek() == ' ' || Peek() == '\t') ++at;
+        std::string out;
+        if (Peek() == '"' || Peek() == '\'') {
+            const char quote = text[at++];
+            while (!AtEnd() && text[at] != quote) out += text[at++];
+            if (!AtEnd()) ++at;
+            return out;
+        }
+        while (!AtEnd()) {
+            const unsigned char c = static_cast<unsigned char>(text[at]);
+            if (c <= ' ' || std::strchr("\"[]|<>+=;,", c)) break;
+            out += text[at++];
+        }
+        return out;
+    }
+};
+
+// Binds a unit to a file as OPEN does (mode flags: DATA 0, COPY 3, PLOT 7).
+void BindUnit(const char* name, const std::string& file, int mode) {
+    UNIT* unit = FindUnit(name, kFindOrCreate);
+    if (unit->IsFixed()) RaiseErrorHere(1805, unit->Name(), "OPEN");
+    if (!unit->Redirection() && unit->IsOpen()) unit->Close();
+    unit->SetFileName(file.c_str());
+    unit->SetMode(mode);
+    unit->linesRead = 0;
+    unit->linesWritten = 0;
+    ChangeUnit(unit, unit);
+    ResolveUnits(true);
+}
+
+struct GraphFormat {
+    const char* key;
+    int code;
+};
+constexpr GraphFormat kGraphFormats[] = {{"NON", 0},   {"VKG", 201}, {"LAN", 202}, {"POR", 203},
+                                         {"HPG", 205}, {"WMF", 206}, {"PIC", 208}};
+
+// ENVIRONMENT settings ...: words separated by blanks, commas or slashes; NO before a word
+// switches it off; words that are no setting are skipped.
+void InstrEnvironment() {
+    const std::string text = RestOfStatement();
+    SettingsScanner s{text};
+    while (!s.AtEnd()) {
+        if (!std::isalpha(s.Peek())) {
+            ++s.at;
+            continue;
+        }
+        std::string word;
+        while (!s.AtEnd() && (std::isalnum(s.Peek()) || s.Peek() == '_'))
+            word += static_cast<char>(std::toupper(s.Peek())), ++s.at;
+        bool on = true;
+        if (word.size() > 2 && word.compare(0, 2, "NO") == 0) {
+            on = false;
+            word = word.substr(2);
+        }
+        const std::string key = word.substr(0, 3);
+        if (key == "DAT") {
+            BindUnit("DATA", s.Value(), 0);
+        } else if (key == "COP") {
+            BindUnit("COPY", s.Value(), kUnitWrite | kUnitTruncate);
+        } else if (key == "PLO") {
+            BindUnit("PLOT", s.Value(), kUnitWrite | kUnitTruncate | kUnitBinary);
+        } else if (key == "VKD") {
+            const std::string file = s.Value();
+            const DeditHooks& h = DeditActions();
+            if (!h.open) RaiseErrorHere(302, "DEDIT");
+            h.open(file, false, false);
+            if (FindUnit("DEDIT", kFindWithFile)) ChangeUnit("DATA", "DEDIT", true);
+            ResolveUnits(true);
+        } else if (key == "PAT") {
+            const std::string folder = s.Value().substr(0, 255);
+            SetCurrentDataDirectory(folder.c_str());
+            SetDefaultDirectory(folder.c_str());
+        } else if (key == "SHO" || key == "GSH") {
+            Graphs().show = on;
+        } else if (key == "PRI" || key == "GPR") {
+            Graphs().print = on;
+        } else if (key == "COL") {
+            const std::string value = s.Value();
+            SetOutputWidthSetting(static_cast<int>(std::clamp<long>(std::atol(value.c_str()), 0, 100000)));
+        } else if (key == "TRA") {
+            ErrorMode = on ? kErrorModeSilent : kErrorModeNormal;
+        } else if (key == "ECH") {
+            SetInputEcho(on);
+        } else if (key == "GSA") {
+            Graphs().savePattern = s.Value();
+            if (Graphs().saveFormat == 0) Graphs().saveFormat = 201;
+        } else if (key == "GFO") {
+            std::string value = s.Value();
+            for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const GraphFormat* found = nullptr;
+            for (const GraphFormat& f : kGraphFormats)
+                if (value.compare(0, 3, f.key) == 0) found = &f;
+            if (!found) RaiseErrorHere(404, value.c_str(), "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,PIC");
+            Graphs().saveFormat = found->code;
+        } else if (key == "PRO") {
+            ProcedureFile() = s.Value();
+            const std::string path = ResolveDataPath(ProcedureFile().c_str());
+            if (!PushFileSource(path.c_str(), 0)) RaiseErrorHere(1803, ProcedureFile().c_str(), LastFileErrorText());
+        }
+        // Anything else in the word is skipped; an unknown key is ignored.
+    }
+}
+
+// SHOW MEMORY | SERIES | FILES pattern.
+void InstrShow() {
+    const InstructionView p;
+    if (!p.ParameterGiven(1)) return;
+    const std::string word = p.ParameterWord(1);
+    const std::string key = word.substr(0, 3);
+    if (key == "MEM") {
+        std::int64_t inUse = 0, total = 0;
+        MemStatistics(inUse, total);
+        if (total > 0) OutputPrintf("Available to Vosk%20t%9ld bytes\n", static_cast<long>(total));
+        OutputPrintf("In use by Vosk%20t%9ld bytes\n", static_cast<long>(inUse));
+        if (total > 0) OutputPrintf("Remaining%20t%9ld bytes\n", static_cast<long>(total - inUse));
+        OutputPrintf("\n");
+    } else if (key == "SER") {
+        const int perLine = std::max(1, OutputWidthSetting() / 17);
+        int onLine = 0;
+        for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) {
+            OutputPrintf("%-16s ", s->Name());
+            if (++onLine == perLine) {
+                OutputPrintf("\n");
+                onLine = 0;
+            }
+        }
+        if (onLine > 0) OutputPrintf("\n");
+    } else if (key == "FIL") {
+        std::string pattern = "*";
+        if (p.ParameterGiven(2)) {
+            Word value[2];
+            if (p.ParameterType(2) == kTypeString && p.ParameterValue(2, value) && value[0])
+                pattern = reinterpret_cast<const char*>(value[0]);
+            else
+                pattern = p.ParameterWord(2);
+        }
+        // "*.*" means every file.
+        if (pattern == "*.*") pattern = "*";
+        std::string folder;
+        const std::size_t slash = pattern.find_last_of("/\\:");
+        if (slash != std::string::npos) {
+            folder = pattern.substr(0, slash + 1);
+            pattern = pattern.substr(slash + 1);
+        } else {
+            folder = CurrentDataDirectory();
+            if (folder.empty()) folder = "./";
+        }
+        if (folder.back() != '/') folder += '/';
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                struct stat info;
+                const std::string path = folder + e->d_name;
+                if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+                if (fnmatch(pattern.c_str(), e->d_name, FNM_CASEFOLD) == 0) names.push_back(e->d_name);
+            }
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) OutputPrintf("%s\n", name.c_str());
+    } else {
+        RaiseErrorHere(404, word.c_str(), "MEMORY,SERIES,FILES");
+    }
+}
+
+constexpr OptionDescriptor kReleaseOptions[] = {
+    {"CMOM", OptionKind::Switch, 0, nullptr, 0},
+    {"REGRESSION", OptionKind::Switch, 0, nullptr, 0},
+    {"FREQUENCY", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kRelRegression = OptionIndex(kReleaseOptions, "REGRESSION");
+
+// RELEASE(REGRESSION) variables: the storage of arrays, lists, hashes and series.
+void InstrRelease() {
+    const InstructionView p;
+    if (p.Switch(kRelRegression)) ResetLastRegression();
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        if (!p.ParameterGiven(i)) break;
+        const TypeCode type = p.ParameterType(i);
+        const int kind = KindOf(type);
+        Word value[2];
+        p.ParameterValue(i, value);
+        auto* object = reinterpret_cast<EObject*>(value[0]);
+        if (!object) continue;
+        if (kind >= kKindVector && kind <= kKindMatrix) {
+            MATRIX::ReleaseStorage(static_cast<MATRIX*>(object));
+        } else if (kind == kKindSeries && type != kTypeSeriesComplex) {
+            static_cast<SERIES*>(object)->Release();
+        }
+    }
+}
+
+constexpr OptionDescriptor kDebugOptions[] = {
+    {"MEMORY", OptionKind::Switch, 0, nullptr, 0},
+    {"COMPILE", OptionKind::Switch, 0, nullptr, 0},
+    {"SYMBOLS", OptionKind::Switch, 0, nullptr, 0},
+    {"ACTIVE", OptionKind::Switch, 0, nullptr, 0},
+    {"INSTRUCTIONS", OptionKind::Switch, 0, nullptr, 0},
+    {"TABLE", OptionKind::Switch, 0, nullptr, 0},
+    {"EXECUTE", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kDebMemory = OptionIndex(kDebugOptions, "MEMORY");
+constexpr int kDebActive = OptionIndex(kDebugOptions, "ACTIVE");
+constexpr int kDebInstructions = OptionIndex(kDebugOptions, "INSTRUCTIONS");
+
+void InstrDebug() {
+    const InstructionView p;
+    if (p.OptionGiven(kDebMemory)) {
+        if (p.Switch(kDebMemory)) {
+            if (!MemTraceOn()) MemTraceStart("voskmem.deb");
+        } else {
+            MemTraceStop();
+        }
+    }
+    if (p.OptionGiven(kDebActive)) DebugTraceSwitch = p.Switch(kDebActive) ? 1 : 0;
+    if (p.OptionGiven(kDebInstructions) && p.Switch(kDebInstructions)) ListInstructionCounters();
+}
+
+// DOS command: the text written in the program after the word, run by the system's
+// command processor. It is taken as written (quotes around it dropped), never from a
+// variable or an expression, so text a program reads cannot become a command; the command
+// is shown in the output before it runs.
+void InstrDos() {
+    std::string command = RestOfStatement();
+    if (command.size() >= 2 && (command[0] == '"' || command[0] == '\'') && command.back() == command[0])
+        command = command.substr(1, command.size() - 2);
+    if (command.empty()) return;
+    OutputPrintf("Running the system command: %s\n", command.c_str());
+    FlushOutputLine();
+    const int status = std::system(command.c_str());
+    (void)status;
+}
+
+// The series of the parameters (all of them when none), then as many labels from the card.
+void SetLabels(bool complex) {
+    const InstructionView p;
+    std::vector<std::int64_t> numbers;
+    std::vector<EObject*> listed;
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        if (!p.ParameterGiven(i)) continue;
+        if (p.ParameterType(i) == kTypeInteger) {
+            numbers.push_back(p.ParameterInteger(i));
+        } else if (KindOf(p.ParameterType(i)) == kKindSeries) {
+            Word value[2];
+            p.ParameterValue(i, value);
+            listed.push_back(reinterpret_cast<EObject*>(value[0]));
+        } else {
+            p.BadInput();
+        }
+    }
+    std::vector<EObject*> series = listed;
+    if (complex) {
+        ComplexSeries** out = nullptr;
+        const std::int64_t n = ResolveComplexSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), out);
+        for (std::int64_t k = 0; k < n && (listed.empty() || !numbers.empty()); ++k) series.push_back(out[k]);
+    } else if (!numbers.empty() || listed.empty()) {
+        SERIES** out = nullptr;
+        const std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), out);
+        for (std::int64_t k = 0; k < n; ++k) series.push_back(out[k]);
+    }
+    int count = 0;
+    const auto* labels = static_cast<const char*>(
+        ReadSupplementaryCard(kTypeLabel, static_cast<int>(series.size()), &count, false));
+    for (int k = 0; k < count && k < static_cast<int>(series.size()); ++k) {
+        char text[17];
+        std::memcpy(text, labels + 17 * k, 16);
+        text[16] = '\0';
+        for (int j = 15; j >= 0 && (text[j] == ' ' || text[j] == '\0'); --j) text[j] = '\0';
+        series[static_cast<std::size_t>(k)]->SetName(text);
+    }
+}
+
+void InstrLabels() { SetLabels(false); }
+void InstrClabels() { SetLabels(true); }
+
+// EQV series ...: the names on the following lines, one a series, become names of the
+// series (and their labels).
+void SetEquivalences(bool complex) {
+    if (InterpreterMode.load() == kModeCompiling || InterpreterMode.load() == kModeRunning)
+        RaiseErrorHere(1022, "EQV/CEQV");
+    const InstructionView p;
+    std::vector<std::int64_t> numbers;
+    for (int i = 1; i <= p.ParameterCount(); ++i)
+        if (p.ParameterGiven(i)) numbers.push_back(p.ParameterInteger(i));
+    std::vector<EObject*> series;
+    std::vector<TypeCode> types;
+    if (complex) {
+        ComplexSeries** out = nullptr;
+        const std::int64_t n = ResolveComplexSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), out);
+        for (std::int64_t k = 0; k < n; ++k) series.push_back(out[k]), types.push_back(kTypeSeriesComplex);
+    } else {
+        SERIES** out = nullptr;
+        const std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), out);
+        for (std::int64_t k = 0; k < n; ++k) series.push_back(out[k]), types.push_back(kTypeSeriesReal);
+    }
+    TextSource* source = CurrentSource();
+    if (!source) return;
+    for (int c = source->GetChar(); !EndsStatement(c); c = source->GetChar()) {
+    }
+    std::size_t k = 0;
+    while (k < series.size()) {
+        int c = source->NextNonBlank();
+        if (c < 0) break;
+        if (c == '\n' || c == ',') {
+            source->GetChar();
+            continue;
+        }
+        char name[17];
+        if (source->ReadName(name) == 0) {
+            char token[kMaxLineLength + 1];
+            source->ReadToken(token, kMaxLineLength);
+            RaiseErrorHere(113, token);
+        }
+        SymbolEntry* e = LookupSymbol(name);
+        if (e && e->kind != kSymbolMissingProcedure && !(e->value == series[k])) {
+            char what[128] = "";
+            if (e->kind == kSymbolProcedure)
+                std::snprintf(what, sizeof what, "PROCEDURE");
+            else if (e->kind == kSymbolFunction)
+                std::snprintf(what, sizeof what, "FUNCTION");
+            else if (e->kind == kSymbolUserFunction)
+                std::snprintf(what, sizeof what, "User Function");
+            else
+                FormatTypeName(e->type, what, sizeof what);
+            RaiseErrorHere(101, name, what);
+        }
+        DeclareSymbol(name, kSymbolSeriesName, types[k], series[k], kScopeGlobal);
+        series[k]->SetName(name);
+        ++k;
+    }
+    source->PushChar('\n');
+}
+
+void InstrEqv() { SetEquivalences(false); }
+void InstrCeqv() { SetEquivalences(true); }
+
+}  // namespace
+
+std::span<const InstructionRecord> EnvironmentInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("ENVIRONMENT", "ENVIRONMENT settings", InstrEnvironment),
+        MakeInstructionRecord("SHOW", "SHOW MEMORY|SERIES|FILES pattern", InstrShow),
+        MakeInstructionRecord("RELEASE", kReleaseOptions, "RELEASE(options) variables", InstrRelease),
+        MakeInstructionRecord("DEBUG", kDebugOptions, "DEBUG(options)", InstrDebug),
+        MakeInstructionRecord("DOS", "DOS command", InstrDos),
+        MakeInstructionRecord("LABELS", "LABELS series  (then a card of labels)", InstrLabels),
+        MakeInstructionRecord("CLABELS", "CLABELS complex series  (then a card of labels)", InstrClabels),
+        MakeInstructionRecord("EQV", "EQV series  (then the names on the next lines)", InstrEqv),
+        MakeInstructionRecord("CEQV", "CEQV complex series  (then the names on the next lines)", InstrCeqv),
+    };
+    return kRecords;
+}
