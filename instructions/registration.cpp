@@ -7,7 +7,7 @@ namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {
-    AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords, EnvironmentInstructionRecords,
+    AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords, EnvironmentInstructionRecords, DialogInstructionRecords,
     DataInstructionRecords,     DeditInstructionRecords,    DummyInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
 };
@@ -16,6 +16,7 @@ constexpr RecordList kHandlerFiles[] = {
 
 void RegisterGeneralInstructions() {
     RegisterInquireParameterForms();
+    RegisterDialogParameterForms();
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
 }
 

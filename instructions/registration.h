@@ -17,7 +17,10 @@ std::span<const InstructionRecord> CalendarInstructionRecords();
 std::span<const InstructionRecord> ComputeInstructionRecords();
 std::span<const InstructionRecord> CprintInstructionRecords();
 std::span<const InstructionRecord> InquireInstructionRecords();
-std::span<const InstructionRecord> EnvironmentInstructionRecords();  // ENVIRONMENT, SHOW, RELEASE, DEBUG, DOS, LABELS, EQV ...
+std::span<const InstructionRecord> EnvironmentInstructionRecords();
+std::span<const InstructionRecord> DialogInstructionRecords();  // QUERY, SELECT, MESSAGEBOX, CNT, INFOBOX, USERMENU
+// QUERY and SELECT take their parameters as the variables they set.
+void RegisterDialogParameterForms();  // ENVIRONMENT, SHOW, RELEASE, DEBUG, DOS, LABELS, EQV ...
 // INQUIRE takes its two parameters as the variables it sets.
 void RegisterInquireParameterForms();
 std::span<const InstructionRecord> DataInstructionRecords();  // DATA, COPY

@@ -1,0 +1,314 @@
+// The dialog instructions: QUERY asks for values, SELECT lets a pick be made from a list,
+// MESSAGEBOX shows a message or asks a question, CNT pauses, INFOBOX keeps a progress
+// box, USERMENU builds menus of the program's own.
+//
+// A batch run has nobody to answer, and no dialog may wait. Each answer is then the next
+// line of the file bound to the unit ANSWERS (OPEN ANSWERS file), when the program bound
+// one; otherwise the documented default: QUERY and SELECT are cancelled (STATUS 0, the
+// variables keep their values), a question takes its default button, a message or pause
+// is written to the output, progress boxes and user menus do nothing.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "core/units.h"
+#include "instructions/registration.h"
+#include "language/compiler.h"
+#include "language/instable.h"
+#include "language/params.h"
+#include "language/textsource.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "sources/formatio/printf.h"
+
+namespace {
+
+// The next scripted answer: a line of the ANSWERS unit's file; false when there is none.
+bool ScriptedAnswer(std::string& line) {
+    UNIT* unit = FindUnit("ANSWERS", kFindWithFile);
+    if (!unit) return false;
+    UNIT* t = OpenUnit("ANSWERS", kOpenReadText);
+    if (!t || t->AtEnd()) return false;
+    line.clear();
+    int c = UnitSourceNextChar(*t);
+    if (c < 0) return false;
+    for (; c >= 0 && c != '\n'; c = UnitSourceNextChar(*t))
+        if (c != '\r') line += static_cast<char>(c);
+    return true;
+}
+
+void SetStatus(const InstructionView& p, int k, std::int64_t value) {
+    if (!p.OptionGiven(k)) return;
+    const char* name = p.OptionObjectName(k);
+    if (name && *name) {
+        void* address = nullptr;
+        if (ScalarVariableStorage(name, kTypeInteger, &address) == kTypeInteger)
+            *static_cast<std::int64_t*>(address) = value;
+        else
+            SetScalarVariable(name, value);
+    }
+}
+
+// A message text: a doubled backslash breaks the line.
+std::string MessageText(const InstructionView& p, int i, const char* fallback) {
+    std::string text = fallback;
+    if (p.ParameterType(i) == kTypeString) {
+        Word value[2];
+        p.ParameterValue(i, value);
+        if (value[0]) text = reinterpret_cast<const char*>(value[0]);
+    }
+    for (std::size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at))
+        text.replace(at, 2, " \n");
+    return text;
+}
+
+constexpr OptionDescriptor kQueryOptions[] = {
+    {"PROMPT", OptionKind::Text, 0, nullptr, 0},
+    {"STATUS", OptionKind::Object, kTypeInteger, nullptr, 0},
+    {"VARIABLES", OptionKind::Switch, 0, nullptr, 0},
+    {"VERIFY", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ERRORS", OptionKind::Text, 0, nullptr, 0},
+    {"INITIALIZE", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kQueryStatus = OptionIndex(kQueryOptions, "STATUS");
+constexpr int kQueryVerify = OptionIndex(kQueryOptions, "VERIFY");
+constexpr int kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
+
+ParameterForm QueryParameterForm(int) {
+    return ParameterForm::Variable;
+}
+
+// Values typed (here: scripted) for the variables, separated by blanks or commas, each an
+// expression; true when every variable got one and VERIFY holds.
+bool TakeQueryValues(const InstructionView& p, const std::string& text) {
+    std::vector<double> values;
+    std::string field;
+    const auto flush = [&]() {
+        if (field.empty()) return true;
+        CompileResult r;
+        if (!CompileExpressionText(kTypeReal, field.c_str(), &r) || !r.code) return false;
+        TypeCode type = 0;
+        Word value[2] = {};
+        if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeReal) return false;
+        double v = 0;
+        std::memcpy(&v, &value[0], sizeof v);
+        values.push_back(v);
+        field.clear();
+        return true;
+    };
+    for (char c : text) {
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (!flush()) return false;
+        } else {
+            field += c;
+        }
+    }
+    if (!flush()) return false;
+    if (static_cast<int>(values.size()) < p.ParameterCount()) return false;
+    for (int i = 1; i <= p.ParameterCount(); ++i) p.StoreIntoVariable(i, values[static_cast<std::size_t>(i - 1)]);
+    if (p.OptionGiven(kQueryVerify)) {
+        TypeCode type = 0;
+        Word value[2] = {};
+        double ok = 0;
+        if (EvaluateCodeOnce(p.OptionCode(kQueryVerify), type, value) && type == kTypeReal) std::memcpy(&ok, &value[0], sizeof ok);
+        if (!(IsValidValue(ok) && ok != 0)) {
+            const char* message = p.OptionGiven(kQueryErrors) ? p.OptionText(kQueryErrors) : nullptr;
+            OutputPrintf("%s\n", message && *message ? message : "Illegal Value");
+            return false;
+        }
+    }
+    return true;
+}
+
+void InstrQuery() {
+    const InstructionView p;
+    std::string answer;
+    int status = 0;
+    // An answer that does not give good values is followed by the next one, as a dialog
+    // stays open until it gets them.
+    while (ScriptedAnswer(answer)) {
+        if (TakeQueryValues(p, answer)) {
+            status = 1;
+            break;
+        }
+    }
+    SetStatus(p, kQueryStatus, status);
+}
+
+constexpr OptionDescriptor kSelectOptions[] = {
+    {"SERIES", OptionKind::Switch, 0, nullptr, 0},
+    {"STRINGS", OptionKind::Expression, 0, nullptr, 0},
+    {"LIST", OptionKind::Expression, 0, nullptr, 0},
+    {"STATUS", OptionKind::Object, kTypeInteger, nullptr, 0},
+    {"LIMIT", OptionKind::Integer, 0, nullptr, 0},
+    {"PROMPT", OptionKind::Text, 0, nullptr, 0},
+    {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kSelSeries = OptionIndex(kSelectOptions, "SERIES");
+constexpr int kSelStrings = OptionIndex(kSelectOptions, "STRINGS");
+constexpr int kSelList = OptionIndex(kSelectOptions, "LIST");
+constexpr int kSelStatus = OptionIndex(kSelectOptions, "STATUS");
+constexpr int kSelLimit = OptionIndex(kSelectOptions, "LIMIT");
+
+ParameterForm SelectParameterForm(int i) {
+    return i == 1 ? ParameterForm::Variable : ParameterForm::Value;
+}
+
+// The ids of the list: series numbers, positions of strings, or the integers themselves.
+std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
+    std::vector<std::int64_t> ids;
+    const std::int64_t limit = p.OptionInteger(kSelLimit);
+    if (p.Switch(kSelSeries)) {
+        for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) {
+            ids.push_back(s->number);
+            if (limit > 0 && s->number >= limit) break;
+        }
+        return ids;
+    }
+    for (int k : {kSelStrings, kSelList}) {
+        if (!p.OptionGiven(k)) continue;
+        TypeCode type = 0;
+        Word value[2] = {};
+        auto* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? reinterpret_cast<MATRIX*>(value[0]) : nullptr;
+        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseErrorHere(615);
+        if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
+        std::int64_t n = MATRIX::ElementCount(array);
+        if (limit > 0 && limit < n) n = limit;
+        for (std::int64_t i = 1; i <= n; ++i) {
+            if (k == kSelList && array->elementType == kTypeInteger)
+                ids.push_back(*static_cast<const std::int64_t*>(MATRIX::VectorElement(array, i)));
+            else
+                ids.push_back(i);
+        }
+        return ids;
+    }
+    RaiseErrorHere(1221);
+}
+
+void InstrSelect() {
+    const InstructionView p;
+    const std::vector<std::int64_t> ids = SelectionIds(p);
+    if (ids.empty()) {
+        SetStatus(p, kSelStatus, 0);
+        return;
+    }
+    std::string answer;
+    int status = 0;
+    if (ScriptedAnswer(answer)) {
+        // The answer names the pick by its id.
+        char* end = nullptr;
+        const long long id = std::strtoll(answer.c_str(), &end, 10);
+        for (std::int64_t known : ids)
+            if (end != answer.c_str() && known == id) {
+                p.StoreIntoVariable(1, static_cast<double>(id));
+                status = 1;
+            }
+    }
+    SetStatus(p, kSelStatus, status);
+}
+
+constexpr OptionDescriptor kMessageOptions[] = {
+    {"STYLE", OptionKind::Choice, 0, "ALERT OKCANCEL YESNO YNCANCEL", 1},
+    {"BUTTONS", OptionKind::Text, 0, nullptr, 0},
+    {"STATUS", OptionKind::Object, kTypeInteger, nullptr, 0},
+    {"DEFAULT", OptionKind::Integer, 0, nullptr, 1},
+};
+constexpr int kMesStyle = OptionIndex(kMessageOptions, "STYLE");
+constexpr int kMesStatus = OptionIndex(kMessageOptions, "STATUS");
+constexpr int kMesDefault = OptionIndex(kMessageOptions, "DEFAULT");
+
+// The answer to a question: a scripted line (YES/OK/1, NO/0, CANCEL/-1), else the default.
+int QuestionAnswer(int style, int defaultAnswer) {
+    std::string answer;
+    if (ScriptedAnswer(answer)) {
+        for (char& c : answer) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (answer.rfind("Y", 0) == 0 || answer.rfind("OK", 0) == 0 || answer == "1") return 1;
+        if (answer.rfind("C", 0) == 0 || answer == "-1") return style == 4 ? -1 : 0;
+        if (answer.rfind("N", 0) == 0 || answer == "0") return 0;
+    }
+    return defaultAnswer;
+}
+
+void InstrMessagebox() {
+    const InstructionView p;
+    const std::string text = MessageText(p, 1, "");
+    const int style = static_cast<int>(p.OptionInteger(kMesStyle));
+    int result = 0;
+    if (style == 1) {
+        OutputPrintf("%s\n", text.c_str());
+    } else {
+        const int defaultAnswer = style == 3 ? (p.OptionInteger(kMesDefault) == 1 ? 1 : 0) : 1;
+        result = QuestionAnswer(style, defaultAnswer);
+    }
+    SetStatus(p, kMesStatus, result);
+}
+
+constexpr OptionDescriptor kPauseOptions[] = {
+    {"USER", OptionKind::Switch, 0, nullptr, 0},     {"CLEAR", OptionKind::Switch, 0, nullptr, 0},
+    {"PAGE", OptionKind::Switch, 0, nullptr, 0},     {"PAUSE", OptionKind::Switch, 0, nullptr, 0},
+    {"INTERRUPT", OptionKind::Switch, 0, nullptr, 0}, {"TRANSFER", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kPausePause = OptionIndex(kPauseOptions, "PAUSE");
+
+// CNT: with PAUSE the text (or "Pausing") is written to the output; nothing waits.
+// Control passing to the keyboard (USER) does not apply to a batch run.
+void InstrCnt() {
+    const InstructionView p;
+    if (p.Switch(kPausePause)) OutputPrintf("%s\n", MessageText(p, 1, "Pausing").c_str());
+}
+
+constexpr OptionDescriptor kInfoOptions[] = {
+    {"ACTION", OptionKind::Choice, 0, "DEFINE MODIFY REMOVE", 2},
+    {"PROGRESS", OptionKind::Switch, 0, nullptr, 0},
+    {"LOWER", OptionKind::Integer, 0, nullptr, 1},
+    {"UPPER", OptionKind::Integer, 0, nullptr, 1},
+    {"CURRENT", OptionKind::Integer, 0, nullptr, 0},
+};
+
+// INFOBOX: a progress box has nothing to show in a batch run.
+void InstrInfobox() {}
+
+constexpr OptionDescriptor kUserMenuOptions[] = {
+    {"ACTION", OptionKind::Choice, 0, "DEFINE MODIFY RUN REMOVE", 3},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"ENABLE", OptionKind::Choice, 0, "NO YES", 0},
+    {"CHECK", OptionKind::Choice, 0, "NO YES", 0},
+    {"ID", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kMenuAction = OptionIndex(kUserMenuOptions, "ACTION");
+
+// USERMENU: menus have no menu bar to live in during a batch run; modifying an item still
+// needs its id.
+void InstrUsermenu() {
+    const InstructionView p;
+    if (p.OptionInteger(kMenuAction) != 2) return;
+    for (int i = 1; i <= p.ParameterCount(); i += 2)
+        if (!p.ParameterGiven(i)) RaiseErrorHere(403, "USERMENU", "id");
+}
+
+}  // namespace
+
+void RegisterDialogParameterForms() {
+    SetParameterForms(InstructionCode("QUERY"), QueryParameterForm, kTypeReal);
+    SetParameterForms(InstructionCode("SELECT"), SelectParameterForm, kTypeInteger);
+}
+
+std::span<const InstructionRecord> DialogInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("QUERY", kQueryOptions, "QUERY(PROMPT=\"text\",STATUS=variable) variables", InstrQuery),
+        MakeInstructionRecord("SELECT", kSelectOptions, "SELECT(options) variable", InstrSelect),
+        MakeInstructionRecord("MESSAGEBOX", kMessageOptions, "MESSAGEBOX(STYLE=style,STATUS=variable) \"text\"",
+                              InstrMessagebox),
+        MakeInstructionRecord("CNT", kPauseOptions, "CNT(options) \"text\"", InstrCnt),
+        MakeInstructionRecord("INFOBOX", kInfoOptions, "INFOBOX(options) \"text\"", InstrInfobox),
+        MakeInstructionRecord("USERMENU", kUserMenuOptions, "USERMENU(options) id \"text\" ...", InstrUsermenu),
+    };
+    return kRecords;
+}
