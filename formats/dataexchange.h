@@ -13,6 +13,10 @@ void ReadDataRequest(const DataRequest& request);
 // for a format that reads no unit. 1837 for a format that needs a file of its own given
 // INPUT or a fixed unit; the instruction ends when the unit cannot be opened.
 UNIT* OpenReaderUnit(DataFormatCode code, const std::string& unitName);
+// WRITE's values through the writer of a table format (rows of values, as the free
+// format lays them out); 1843 for a format WRITE does not take or that has no writer.
+void WriteValuesRequest(const std::string& format, const std::string& unit, const WriteValue* values, int count,
+                        bool skip);
 // Writes the request's series to its unit, by the writer of its format.
 void WriteCopyRequest(const CopyRequest& request);
 

@@ -6,6 +6,6 @@ void InstallDeditActions();
 
 void RegisterDataFormats() {
     InstallDeditActions();
-    DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest};
+    DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest, WriteValuesRequest};
     ReportWriters().createTableWriter = NewReportTableWriter;
 }

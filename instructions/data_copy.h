@@ -2,6 +2,7 @@
 // series to a file. The handlers turn the parsed instruction into the requests below;
 // RunData and RunCopy hand them to the data formats, which do the work.
 #pragma once
+#include "eval/write.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct CopyRequest {
 struct DataExchangeHooks {
     void (*runData)(const DataRequest& request);
     void (*runCopy)(const CopyRequest& request);
+    // WRITE in a data format other than free format: the values (as WriteValues takes
+    // them) through the format's writer, to the unit (empty: OUTPUT).
+    void (*runWrite)(const std::string& format, const std::string& unit, const WriteValue* values, int count,
+                     bool skip);
 };
 DataExchangeHooks& DataExchange();
 

@@ -1,6 +1,7 @@
 // DISPLAY and WRITE: free-form lines of values, and values written in the free data format.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "core/errors.h"
 #include "core/lexical.h"
@@ -9,6 +10,7 @@
 #include "eval/display.h"
 #include "eval/evaluator.h"
 #include "eval/write.h"
+#include "instructions/data_copy.h"
 #include "instructions/registration.h"
 #include "language/execute.h"
 #include "language/instable.h"
@@ -145,8 +147,6 @@ void InstrDisplay() {
 void InstrWrite() {
     const InstructionView p;
     if (p.ParameterCount() < 1) return;
-    UNIT* unit = OpenOutputUnit(p, kWriteUnit);
-    if (!unit) return;
     const bool skip = p.OptionGiven(kWriteSkip) ? p.Switch(kWriteSkip) : true;
     WriteValue values[kMaxParameterSlots];
     int n = 0;
@@ -155,6 +155,16 @@ void InstrWrite() {
         const TypeCode type = p.ParameterValue(i, value);
         values[n] = WriteValue{type, value[0], value[1]};
     }
+    // Another format than free format goes through that format's writer.
+    const char* format = p.OptionGiven(kWriteFormat) ? p.OptionText(kWriteFormat) : nullptr;
+    if (format && *format && strncasecmp(format, "FREE", 4) != 0) {
+        if (!DataExchange().runWrite) RaiseErrorHere(1843, format);
+        const char* unitName = p.OptionGiven(kWriteUnit) && p.OptionText(kWriteUnit) ? p.OptionText(kWriteUnit) : "";
+        DataExchange().runWrite(format, unitName, values, n, skip);
+        return;
+    }
+    UNIT* unit = OpenOutputUnit(p, kWriteUnit);
+    if (!unit) return;
     WriteValues(unit, values, n, skip);
 }
 
