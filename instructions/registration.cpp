@@ -7,7 +7,7 @@ namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
 
 constexpr RecordList kHandlerFiles[] = {
-    AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords, EnvironmentInstructionRecords, DialogInstructionRecords,
+    AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords, EnvironmentInstructionRecords, DialogInstructionRecords, InputInstructionRecords,
     DataInstructionRecords,     DeditInstructionRecords,    DummyInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
 };
@@ -17,6 +17,7 @@ constexpr RecordList kHandlerFiles[] = {
 void RegisterGeneralInstructions() {
     RegisterInquireParameterForms();
     RegisterDialogParameterForms();
+    RegisterInputParameterForms();
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
 }
 

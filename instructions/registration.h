@@ -18,7 +18,10 @@ std::span<const InstructionRecord> ComputeInstructionRecords();
 std::span<const InstructionRecord> CprintInstructionRecords();
 std::span<const InstructionRecord> InquireInstructionRecords();
 std::span<const InstructionRecord> EnvironmentInstructionRecords();
-std::span<const InstructionRecord> DialogInstructionRecords();  // QUERY, SELECT, MESSAGEBOX, CNT, INFOBOX, USERMENU
+std::span<const InstructionRecord> DialogInstructionRecords();
+std::span<const InstructionRecord> InputInstructionRecords();  // INPUT, READ, ENTER
+// INPUT, READ and ENTER take scalar variables as the variables they set.
+void RegisterInputParameterForms();  // QUERY, SELECT, MESSAGEBOX, CNT, INFOBOX, USERMENU
 // QUERY and SELECT take their parameters as the variables they set.
 void RegisterDialogParameterForms();  // ENVIRONMENT, SHOW, RELEASE, DEBUG, DOS, LABELS, EQV ...
 // INQUIRE takes its two parameters as the variables it sets.

@@ -3,6 +3,7 @@
 #include "eval/compile.h"
 #include "eval/hooks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -182,7 +183,19 @@ void StoreVariable(Slot& s, const char* name, TypeCode declareAs, ExpressionCode
 bool ParseFormParameter(TextSource& source) {
     const ParsedInstruction& p = CurrentInstruction();
     const ParameterForms forms = FormsOf(p.code);
-    const ParameterForm form = forms.form ? forms.form(p.parameterCount + 1) : ParameterForm::Value;
+    ParameterForm form = forms.form ? forms.form(p.parameterCount + 1) : ParameterForm::Value;
+    if (form == ParameterForm::Target) {
+        form = ParameterForm::Value;
+        const int length = PlainNameLength(source);
+        if (length > 0) {
+            char name[kMaxLineLength + 1];
+            source.ReadChars(name, length);
+            name[std::min(length, 16)] = '\0';
+            for (char* c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+            const SymbolEntry* e = LookupSymbol(name);
+            if (!e || (e->type >= kTypeInteger && e->type <= kTypeReal)) form = ParameterForm::Variable;
+        }
+    }
     if (form == ParameterForm::Formula) {
         CompileResult r = CompileExpression(CompileContext::ParameterField, forms.formulaType, source);
         if (!r.code) RaiseSyntaxErrorHere(303, p.entry && p.entry->usage ? p.entry->usage : p.word);

@@ -39,7 +39,9 @@ bool ParametersEndedAtEquals();
 //             "<<" (kIntegerNotGiven without one), type word kTypeReferenceInteger or
 //             kTypeReferenceReal. Error 115 for a name that is no scalar INTEGER or REAL
 //             variable or for more than a name.
-enum class ParameterForm : unsigned char { Value, Formula, Variable };
+// Target: a Variable for a name that is unknown or a scalar, a Value otherwise (an array or
+// a series, which the instruction fills itself).
+enum class ParameterForm : unsigned char { Value, Formula, Variable, Target };
 // Sets how the parameters of an instruction (by code) are taken: form(i) for parameter
 // i from 1; Formula parameters are compiled to `type`, and unknown Variable names declared
 // with it.

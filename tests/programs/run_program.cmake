@@ -2,7 +2,7 @@
 # into WORK_DIR, runs NAME.vkp, and compares exit status and output.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-file(GLOB inputs ${SOURCE_DIR}/*.vkp ${SOURCE_DIR}/*.src ${SOURCE_DIR}/*.csv)
+file(GLOB inputs ${SOURCE_DIR}/*.vkp ${SOURCE_DIR}/*.src ${SOURCE_DIR}/*.csv ${SOURCE_DIR}/*.bin)
 file(COPY ${inputs} DESTINATION ${WORK_DIR})
 
 execute_process(COMMAND ${VOSK} /RUN ${NAME}.vkp

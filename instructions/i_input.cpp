@@ -1,0 +1,392 @@
+// INPUT, READ and ENTER fill variables and arrays. INPUT reads the lines after the
+// instruction (the INPUT unit: the program being run) or another unit, READ a unit (DATA
+// by default) in free format or as binary doubles, ENTER the instruction's supplementary
+// card.
+//
+// Free format: numbers and texts separated by blanks, tabs or commas, over as many lines
+// as needed; a COMPLEX value is two numbers; a LABEL or STRING a word or a quoted text.
+// Arrays are read row by row across (vectors and packed arrays in storage order).
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/text.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/typeinfo.h"
+#include "core/units.h"
+#include "eval/evaluator.h"
+#include "instructions/registration.h"
+#include "language/cards.h"
+#include "language/execute.h"
+#include "language/instable.h"
+#include "language/params.h"
+#include "language/textsource.h"
+#include "language/variables.h"
+#include "language/view.h"
+
+namespace {
+
+// Where the values come from: characters of the program after the instruction, or of a
+// unit, or the bytes of a binary unit.
+class ValueSource {
+public:
+    ValueSource(TextSource* program, UNIT* unit, bool binary) : program_(program), unit_(unit), binary_(binary) {}
+
+    bool Binary() const { return binary_; }
+    // The next raw double of a binary unit.
+    bool ReadDouble(double& x) { return unit_ && unit_->read && unit_->read(*unit_, &x, sizeof x) == 1; }
+
+    // The next token; false at the end of the data (or of the line when lineOnly).
+    // A line end passed is told through lineEnded.
+    bool Token(std::string& out, bool lineOnly) {
+        out.clear();
+        for (;;) {
+            int c = Peek();
+            while (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+                Get();
+                c = Peek();
+            }
+            if (c < 0) return false;
+            if (c == '\n') {
+                if (lineOnly) return false;
+                Get();
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                const int quote = Get();
+                for (c = Get(); c >= 0 && c != quote && c != '\n'; c = Get()) out += static_cast<char>(c);
+                return true;
+            }
+            while (c >= 0 && c != ' ' && c != '\t' && c != ',' && c != '\n' && c != '\r') {
+                out += static_cast<char>(Get());
+                c = Peek();
+            }
+            return true;
+        }
+    }
+    // Drops the rest of the current line.
+    void NextRow() {
+        for (int c = Peek(); c >= 0 && c != '\n'; c = Peek()) Get();
+        if (Peek() == '\n') Get();
+    }
+    bool LineDone() { return Peek() == '\n' || Peek() < 0; }
+
+private:
+    int Peek() {
+        if (held_ == -2) held_ = program_ ? program_->GetChar() : unit_ ? UnitSourceNextChar(*unit_) : -1;
+        return held_;
+    }
+    int Get() {
+        const int c = Peek();
+        held_ = -2;
+        return c;
+    }
+    TextSource* program_;
+    UNIT* unit_;
+    bool binary_;
+    int held_ = -2;
+
+public:
+    // The character held back goes back to the program's source.
+    ~ValueSource() {
+        if (program_ && held_ >= 0) program_->PushChar(held_);
+    }
+};
+
+// Reads one value of a type into storage (an element or a variable's value).
+bool ReadOne(ValueSource& in, int type, void* storage, bool lineOnly) {
+    if (in.Binary()) {
+        double x = 0;
+        if (!in.ReadDouble(x)) return false;
+        if (type == kTypeInteger) {
+            const std::int64_t n = IsValidValue(x) ? static_cast<std::int64_t>(x) : kIntegerMissing;
+            std::memcpy(storage, &n, sizeof n);
+        } else if (type == kTypeReal) {
+            std::memcpy(storage, &x, sizeof x);
+        } else {
+            RaiseErrorHere(1847, "INPUT/READ", "text in a binary file");
+        }
+        return true;
+    }
+    std::string token;
+    const auto number = [&](double& x) {
+        if (!in.Token(token, lineOnly)) return false;
+        char* end = nullptr;
+        x = std::strtod(token.c_str(), &end);
+        if (end == token.c_str() || *end != '\0') {
+            if (token == "NA" || token == "na") {
+                x = MissingValue;
+                return true;
+            }
+            return false;
+        }
+        return true;
+    };
+    switch (type) {
+    case kTypeInteger: {
+        double x = 0;
+        if (!number(x)) return false;
+        const std::int64_t n = IsValidValue(x) ? static_cast<std::int64_t>(x) : kIntegerMissing;
+        std::memcpy(storage, &n, sizeof n);
+        return true;
+    }
+    case kTypeReal: {
+        double x = 0;
+        if (!number(x)) return false;
+        std::memcpy(storage, &x, sizeof x);
+        return true;
+    }
+    case kTypeComplex: {
+        double z[2] = {0, 0};
+        if (!number(z[0]) || !number(z[1])) return false;
+        std::memcpy(storage, z, sizeof z);
+        return true;
+    }
+    case kTypeLabel: {
+        if (!in.Token(token, lineOnly)) return false;
+        char padded[16];
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, token.c_str(), std::min<std::size_t>(token.size(), 16));
+        std::memcpy(storage, padded, sizeof padded);
+        return true;
+    }
+    case kTypeString: {
+        if (!in.Token(token, lineOnly)) return false;
+        auto* s = static_cast<StringStorage*>(storage);
+        std::strncpy(s->text, token.c_str(), kStringCapacity);
+        s->text[kStringCapacity] = '\0';
+        return true;
+    }
+    default: {
+        char name[80];
+        FormatTypeName(type, name, sizeof name);
+        RaiseErrorHere(1847, "INPUT/READ", name);
+    }
+    }
+}
+
+bool ReadArray(ValueSource& in, MATRIX* m) {
+    if (!m) RaiseErrorHere(615);
+    if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
+    if (m->HoldsObjects()) RaiseErrorHere(1847, "INPUT/READ", m->Name());
+    char* data = static_cast<char*>(m->data);
+    if (m->shape == kShapeRectangular && !in.Binary()) {
+        for (std::int64_t i = 0; i < m->rows; ++i)
+            for (std::int64_t j = 0; j < m->columns; ++j)
+                if (!ReadOne(in, m->elementType, data + (i + j * m->rows) * m->elementSize, false)) return false;
+        return true;
+    }
+    const std::int64_t n = ShapeElementCount(m->rows, m->columns, m->shape);
+    for (std::int64_t k = 0; k < n; ++k)
+        if (!ReadOne(in, m->elementType, data + k * m->elementSize, false)) return false;
+    return true;
+}
+
+// One vector filled with as many values as there are (one line with lineOnly).
+bool ReadVarying(const InstructionView& p, ValueSource& in, bool lineOnly) {
+    if (p.ParameterCount() != 1 || KindOf(p.ParameterType(1)) != kKindVector) RaiseErrorHere(1205);
+    Word value[2];
+    p.ParameterValue(1, value);
+    auto* v = reinterpret_cast<MATRIX*>(value[0]);
+    if (!v || v->HoldsObjects()) RaiseErrorHere(1205);
+    std::vector<char> bytes;
+    std::vector<char> one(static_cast<std::size_t>(v->elementSize));
+    std::int64_t count = 0;
+    for (;;) {
+        std::fill(one.begin(), one.end(), 0);
+        if (!ReadOne(in, v->elementType, one.data(), lineOnly)) break;
+        bytes.insert(bytes.end(), one.begin(), one.end());
+        ++count;
+        if (v->elementType == kTypeString && lineOnly) break;
+    }
+    void* data = DimensionArray(v, count, 1);
+    if (count > 0 && data) std::memcpy(data, bytes.data(), bytes.size());
+    return true;
+}
+
+enum class VaryingMode { None, ToTheEnd, OneLine };
+
+// Every parameter in turn; false when a value could not be read (the position of the
+// parameter, from 0, in failedAt).
+bool ReadAll(const InstructionView& p, ValueSource& in, VaryingMode varying, int& failedAt) {
+    if (varying != VaryingMode::None) return ReadVarying(p, in, varying == VaryingMode::OneLine);
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        failedAt = i - 1;
+        if (!p.ParameterGiven(i)) break;
+        const TypeCode type = p.ParameterType(i);
+        const int kind = KindOf(type);
+        if (kind >= kKindVector && kind <= kKindMatrix) {
+            Word value[2];
+            p.ParameterValue(i, value);
+            if (!ReadArray(in, reinterpret_cast<MATRIX*>(value[0]))) return false;
+            continue;
+        }
+        if (type != kTypeReferenceInteger && type != kTypeReferenceReal) RaiseErrorHere(1847, "INPUT/READ", "this kind of value");
+        double x = 0;
+        if (!ReadOne(in, kTypeReal, &x, false)) return false;
+        p.StoreIntoVariable(i, x);
+    }
+    if (!in.Binary()) in.NextRow();
+    return true;
+}
+
+ParameterForm ReadParameterForm(int) {
+    return ParameterForm::Target;
+}
+
+constexpr OptionDescriptor kInputOptions[] = {
+    {"UNIT", OptionKind::Text, 0, nullptr, 0},
+    {"VARYING", OptionKind::Switch, 0, nullptr, 0},
+    {"STATUS", OptionKind::Object, kTypeInteger, nullptr, 0},
+    {"SINGLE", OptionKind::Switch, 0, nullptr, 1},
+};
+constexpr OptionDescriptor kReadOptions[] = {
+    {"UNIT", OptionKind::Text, 0, nullptr, 0},     {"VARYING", OptionKind::Switch, 0, nullptr, 0},
+    {"FORMAT", OptionKind::Text, 0, nullptr, 0},   {"STATUS", OptionKind::Object, kTypeInteger, nullptr, 0},
+    {"SINGLE", OptionKind::Switch, 0, nullptr, 0}, {"SHEET", OptionKind::Text, 0, nullptr, 0},
+    {"TOP", OptionKind::Integer, 0, nullptr, 0},   {"LEFT", OptionKind::Integer, 0, nullptr, 0},
+    {"BOTTOM", OptionKind::Integer, 0, nullptr, 0}, {"RIGHT", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kInUnit = OptionIndex(kInputOptions, "UNIT");
+constexpr int kInVarying = OptionIndex(kInputOptions, "VARYING");
+constexpr int kInStatus = OptionIndex(kInputOptions, "STATUS");
+constexpr int kRdUnit = OptionIndex(kReadOptions, "UNIT");
+constexpr int kRdVarying = OptionIndex(kReadOptions, "VARYING");
+constexpr int kRdFormat = OptionIndex(kReadOptions, "FORMAT");
+constexpr int kRdStatus = OptionIndex(kReadOptions, "STATUS");
+constexpr int kRdSingle = OptionIndex(kReadOptions, "SINGLE");
+
+void SetStatus(const InstructionView& p, int k, std::int64_t value) {
+    if (!p.OptionGiven(k)) return;
+    const char* name = p.OptionObjectName(k);
+    void* address = nullptr;
+    if (name && *name && ScalarVariableStorage(name, kTypeInteger, &address) == kTypeInteger)
+        *static_cast<std::int64_t*>(address) = value;
+}
+
+std::string UnitOption(const InstructionView& p, int k, const char* fallback) {
+    std::string name = p.OptionGiven(k) && p.OptionText(k) ? std::string(p.OptionText(k)).substr(0, 16) : fallback;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name.empty() ? fallback : name;
+}
+
+void Run(const InstructionView& p, ValueSource& in, VaryingMode varying, int statusOption) {
+    if (p.ParameterCount() < 1) return;
+    int failedAt = 0;
+    const bool ok = ReadAll(p, in, varying, failedAt);
+    if (!ok && !p.OptionGiven(statusOption)) RaiseErrorHere(1839, static_cast<long>(failedAt));
+    SetStatus(p, statusOption, ok ? 1 : 0);
+}
+
+void InstrInput() {
+    const InstructionView p;
+    SetStatus(p, kInStatus, 0);
+    const std::string unitName = UnitOption(p, kInUnit, "INPUT");
+    const VaryingMode varying = p.Switch(kInVarying) ? VaryingMode::OneLine : VaryingMode::None;
+    // The INPUT unit is the program being run: the values are the lines after the
+    // instruction, read (and echoed) as the program's text.
+    TextSource* program = CurrentSource();
+    if (StrCmpNoCase(unitName.c_str(), "INPUT") == 0 && program) {
+        for (int c = program->GetChar(); c >= 0 && c != '\n'; c = program->GetChar()) {
+        }
+        {
+            ValueSource in(program, nullptr, false);
+            Run(p, in, varying, kInStatus);
+        }
+        program->PushChar('\n');
+        return;
+    }
+    UNIT* unit = OpenUnit(unitName.c_str(), kOpenReadText);
+    if (!unit) return;
+    ValueSource in(nullptr, unit, false);
+    Run(p, in, varying, kInStatus);
+}
+
+void InstrRead() {
+    const InstructionView p;
+    const char* format = p.OptionGiven(kRdFormat) ? p.OptionText(kRdFormat) : nullptr;
+    bool binary = false;
+    if (format && *format) {
+        char key[5] = {};
+        for (int k = 0; k < 4 && format[k]; ++k) key[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(format[k])));
+        if (std::strncmp(key, "BIN", 3) == 0)
+            binary = true;
+        else if (std::strncmp(key, "FREE", 4) != 0)
+            RaiseErrorHere(1843, format);
+    }
+    SetStatus(p, kRdStatus, 0);
+    const std::string unitName = UnitOption(p, kRdUnit, "DATA");
+    UNIT* unit = OpenUnit(unitName.c_str(), binary ? kOpenReadBinary : kOpenReadText, binary ? 142 : 0);
+    if (!unit) return;
+    const VaryingMode varying = !p.Switch(kRdVarying) ? VaryingMode::None
+                                : p.Switch(kRdSingle) ? VaryingMode::OneLine
+                                                      : VaryingMode::ToTheEnd;
+    ValueSource in(nullptr, unit, binary);
+    Run(p, in, varying, kRdStatus);
+}
+
+constexpr OptionDescriptor kEnterOptions[] = {
+    {"VARYING", OptionKind::Switch, 0, nullptr, 0},
+    {"ENTRIES", OptionKind::Object, kTypeInteger, nullptr, 0},
+    {"SEQUENCE", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kEnVarying = OptionIndex(kEnterOptions, "VARYING");
+constexpr int kEnEntries = OptionIndex(kEnterOptions, "ENTRIES");
+
+// ENTER: the values of the supplementary card (reals and integers) into the variables, or
+// into one array in storage order, or (VARYING) one vector sized to the card.
+void InstrEnter() {
+    const InstructionView p;
+    if (p.ParameterCount() < 1) return;
+    const TypeCode first = p.ParameterType(1);
+    const int kind = KindOf(first);
+    if (p.Switch(kEnVarying) || (kind >= kKindVector && kind <= kKindMatrix)) {
+        if (p.ParameterCount() > 1) RaiseErrorHere(p.Switch(kEnVarying) ? 1205 : 1206);
+        Word value[2];
+        p.ParameterValue(1, value);
+        auto* m = reinterpret_cast<MATRIX*>(value[0]);
+        if (!m) RaiseErrorHere(615);
+        if (m->elementType != kTypeReal && m->elementType != kTypeInteger) RaiseErrorHere(1847, "ENTER", m->Name());
+        if (p.Switch(kEnVarying) && kind != kKindVector) RaiseErrorHere(1205);
+        if (!p.Switch(kEnVarying) && !m->IsDimensioned()) RaiseErrorHere(601, m->Name());
+        const int expected = p.Switch(kEnVarying) ? 0 : static_cast<int>(MATRIX::ElementCount(m));
+        int count = 0;
+        const TypeCode want = m->elementType == kTypeInteger ? kTypeInteger : kTypeReal;
+        const void* card = ReadSupplementaryCard(want, expected, &count, false);
+        if (p.Switch(kEnVarying)) DimensionArray(m, count, 1);
+        if (count > 0 && m->data) std::memcpy(m->data, card, static_cast<std::size_t>(count) * 8);
+        SetStatus(p, kEnEntries, count);
+        return;
+    }
+    for (int i = 2; i <= p.ParameterCount(); ++i) {
+        const int k = KindOf(p.ParameterType(i));
+        if (k >= kKindVector && k <= kKindMatrix) RaiseErrorHere(1206);
+    }
+    int count = 0;
+    const auto* reals = static_cast<const double*>(ReadSupplementaryCard(kTypeReal, p.ParameterCount(), &count, false));
+    for (int i = 1; i <= p.ParameterCount() && i <= count; ++i) p.StoreIntoVariable(i, reals[i - 1]);
+    SetStatus(p, kEnEntries, count);
+}
+
+}  // namespace
+
+void RegisterInputParameterForms() {
+    SetParameterForms(InstructionCode("INPUT"), ReadParameterForm, kTypeReal);
+    SetParameterForms(InstructionCode("READ"), ReadParameterForm, kTypeReal);
+    SetParameterForms(InstructionCode("ENTER"), ReadParameterForm, kTypeReal);
+}
+
+std::span<const InstructionRecord> InputInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("INPUT", kInputOptions, "INPUT(options) variables  (the values follow)", InstrInput),
+        MakeInstructionRecord("READ", kReadOptions, "READ(UNIT=unit,FORMAT=format) variables", InstrRead),
+        MakeInstructionRecord("ENTER", kEnterOptions, "ENTER(options) variables  (then a card of values)", InstrEnter),
+    };
+    return kRecords;
+}
