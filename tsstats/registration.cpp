@@ -19,6 +19,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     FilterInstructionRecords,
     Ar1InstructionRecords,
     MvstatsInstructionRecords,
+    CvmodelInstructionRecords,
 };
 
 }  // namespace

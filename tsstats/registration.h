@@ -25,3 +25,4 @@ std::span<const InstructionRecord> CmomInstructionRecords();         // CMOM
 std::span<const InstructionRecord> FilterInstructionRecords();       // FILTER, FMA, DIFFERENCE
 std::span<const InstructionRecord> Ar1InstructionRecords();          // AR1
 std::span<const InstructionRecord> MvstatsInstructionRecords();      // MVSTATS
+std::span<const InstructionRecord> CvmodelInstructionRecords();      // CVMODEL
