@@ -24,6 +24,16 @@ void PrepareParameterResults(RegResults& r, const ParameterSetInUse& use) {
     r.statisticForm = 2;
 }
 
+OptimizerRecord ConvergenceRecord(const OptimizerState& state) {
+    OptimizerRecord record;
+    record.status = state.status;
+    record.iterations = state.itersDone;
+    record.criterion = state.criterion;
+    record.limit = state.cvCrit;
+    record.subiterationIndicator = state.bestStep == 0.0 ? 0 : 1;
+    return record;
+}
+
 void ShowNonlinearReport(RegResults& r, const OptimizerState& state, const NonlinearReport& spec) {
     const int print = spec.print ? 1 : 0;
     auto* report = new REGOUT(print);
@@ -31,13 +41,7 @@ void ShowNonlinearReport(RegResults& r, const OptimizerState& state, const Nonli
     if (spec.rootNotFound) {
         REGOUT::AddLine(*report, "****Root Not Found****", 0);
     } else if (spec.convergenceLines) {
-        OptimizerRecord record;
-        record.status = state.status;
-        record.iterations = state.itersDone;
-        record.criterion = state.criterion;
-        record.limit = state.cvCrit;
-        record.subiterationIndicator = state.bestStep == 0.0 ? 0 : 1;
-        REGOUT::AddConvergenceLines(*report, r, record);
+        REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(state));
     }
     if (spec.robustNote) REGOUT::AddStdErrorNote(*report, r);
     if (spec.observations) REGOUT::AddObservationLines(*report, r, false);

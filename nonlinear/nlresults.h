@@ -5,6 +5,7 @@
 
 #include "nonlinear/optimizer.h"
 #include "nonlinear/parmsets.h"
+#include "regression/regout.h"
 #include "regression/regresults.h"
 
 // The record for the n parameters of the set: coefficients (the start values), labels and a
@@ -22,6 +23,8 @@ struct NonlinearReport {
     bool standardErrors = false;
     double value = 0.0;  // the "Function Value" line
 };
+// The convergence record of the report lines from the optimiser's state.
+OptimizerRecord ConvergenceRecord(const OptimizerState& state);
 // Builds and, when printing, shows the report of the results and the optimiser's state.
 void ShowNonlinearReport(RegResults& r, const OptimizerState& state, const NonlinearReport& spec);
 

@@ -16,6 +16,7 @@
 #include "language/interp.h"
 #include "language/variables.h"
 #include "language/view.h"
+#include "nonlinear/nlresults.h"
 #include "numeric/cholesky.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -369,13 +370,7 @@ void Report(RegResults& r, const GarchRun& run, const std::string& title, int me
     auto* report = new REGOUT(1);
     REGOUT::AddHeader(*report, r, 1, title.c_str(), kMethodNames[method]);
     if (method != kGarchSimplex) {
-        OptimizerRecord record;
-        record.status = run.opt.status;
-        record.iterations = run.opt.itersDone;
-        record.criterion = run.opt.criterion;
-        record.limit = run.opt.cvCrit;
-        record.subiterationIndicator = run.opt.bestStep == 0.0 ? 0 : 1;
-        REGOUT::AddConvergenceLines(*report, r, record);
+        REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(run.opt));
     }
     if (robust && withErrors) REGOUT::AddStdErrorNote(*report, r);
     const GarchState& s = *run.s;

@@ -391,13 +391,7 @@ void InstrCvmodel() {
         auto* report = new REGOUT(1);
         REGOUT::AddHeader(*report, r, 1, shown, method == kBfgs ? "BFGS" : method == kGenetic ? "Genetic" : "Simplex");
         if (method != kSimplex) {
-            OptimizerRecord record;
-            record.status = state.status;
-            record.iterations = state.itersDone;
-            record.criterion = state.criterion;
-            record.limit = state.cvCrit;
-            record.subiterationIndicator = state.bestStep == 0.0 ? 0 : 1;
-            REGOUT::AddConvergenceLines(*report, r, record);
+            REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(state));
         }
         REGOUT::AddCountLine(*report, "Observations", T);
         if (w.dmatrix == kMarginal) {
