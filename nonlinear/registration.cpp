@@ -10,7 +10,8 @@ constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInst
                                           FrmlInstructionRecords,     MaximizeInstructionRecords,
                                           FindInstructionRecords,     BinaryChoiceInstructionRecords,
                                           LdvInstructionRecords,      NllsInstructionRecords,
-                                          LqprogInstructionRecords,   NeuralNetInstructionRecords};
+                                          LqprogInstructionRecords,   NeuralNetInstructionRecords,
+                                          DdvInstructionRecords};
 
 }  // namespace
 

@@ -21,6 +21,7 @@ std::span<const InstructionRecord> NllsInstructionRecords();
 std::span<const InstructionRecord> FindInstructionRecords();
 std::span<const InstructionRecord> BinaryChoiceInstructionRecords();
 std::span<const InstructionRecord> LdvInstructionRecords();
+std::span<const InstructionRecord> DdvInstructionRecords();
 std::span<const InstructionRecord> LqprogInstructionRecords();
 std::span<const InstructionRecord> NeuralNetInstructionRecords();
 // FIND's optimisation, handed to the block runner.

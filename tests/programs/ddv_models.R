@@ -1,0 +1,10 @@
+# Reference values of ddv_models.vkp (run once with Rscript).
+t <- 1:60; x <- sin(t*0.37)*2; z <- cos(t*0.91); d <- as.numeric((sin(t*1.3)+0.8*x-0.3+z) > 0)
+k <- trunc(exp(0.4+0.3*x+0.2*z)+0.7*abs(sin(t*2.1)))
+m <- glm(d ~ x + z, family=binomial("cloglog"), control=glm.control(epsilon=1e-14)); print(c(coef(m), logLik(m)), digits=11)
+p0 <- mean(d); L0 <- sum(d)*log(p0)+sum(1-d)*log(1-p0); print(2*(logLik(m)-L0), digits=11)
+print((d - (1-exp(-exp(predict(m)))))[1:3], digits=10)
+m2 <- glm(d ~ x + z, family=binomial("probit"), control=glm.control(epsilon=1e-14)); print(c(coef(m2), logLik(m2)), digits=11)
+m3 <- glm(k ~ x + z, family=poisson, control=glm.control(epsilon=1e-14)); print(c(coef(m3), sqrt(diag(vcov(m3))), logLik(m3)), digits=11)
+m30 <- glm(k ~ 1, family=poisson); print(2*(logLik(m3)-logLik(m30)), digits=11)
+mu <- fitted(m3); print(c(1 - sum((k-mu)^2)/(sum(k^2)-sum(k)^2/60), sum((k-mu)^2/mu)/(60-2)), digits=11)
