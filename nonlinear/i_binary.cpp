@@ -39,7 +39,6 @@ constexpr OptionDescriptor kOwnOptions[] = {
 constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
 static_assert(kOptions.size() == kOptionCount);
 
-constexpr double kInvSqrt2Pi = 0.3989422804014327;
 
 // The probability of the outcome that occurred, from the signed index s = q a.
 double OutcomeProbability(double s, bool probit) {
@@ -52,43 +51,6 @@ double OutcomeProbability(double s, bool probit) {
 }
 
 double SignedIndex(double a, double outcome) { return outcome != 0.0 ? a : -a; }
-
-double BinaryTerm(double a, double outcome, IndexModelContext& c) {
-    const double s = SignedIndex(a, outcome);
-    double term;
-    if (c.probit) {
-        double lower = 0.0;
-        if (s < -5.0) NormalTailSeries(s, &lower, nullptr, nullptr);
-        else NormalCdf(s, &lower, nullptr);
-        term = std::log(lower);
-    } else {
-        // log of 1/(1 + e^-s), in the form that does not overflow.
-        term = s > 0.0 ? -std::log1p(std::exp(-s)) : s - std::log1p(std::exp(s));
-    }
-    return std::isfinite(term) ? c.weight * term : MissingValue;
-}
-
-void BinaryDerivatives(double a, double outcome, IndexModelContext& c, double* out) {
-    const double q = outcome != 0.0 ? 1.0 : -1.0;
-    const double s = q * a;
-    double lambda, w;
-    if (c.probit) {
-        if (s >= -5.0) {
-            double lower = 0.0;
-            NormalCdf(s, &lower, nullptr);
-            lambda = kInvSqrt2Pi * std::exp(-0.5 * s * s) / lower;
-        } else {
-            NormalTailSeries(s, nullptr, nullptr, &lambda);
-        }
-        w = lambda * (lambda + s);
-    } else {
-        lambda = 1.0 / (1.0 + std::exp(s));
-        w = lambda * (1.0 - lambda);
-    }
-    out[0] = q * lambda;
-    out[1] = w;
-    out[2] = out[3] = out[4] = 0.0;
-}
 
 struct BinaryFit {
     double logl = 0.0;
@@ -160,20 +122,11 @@ void InstrProbitLogit(int link) {
     c.n = n;
     c.probit = probit ? 1 : 0;
     c.scaleFixed = 1;
-    c.term = BinaryTerm;
-    c.derivatives = BinaryDerivatives;
-    StartIndexModel(c, n, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub), p.Switch(kOptTra));
-    OptimizerState& s = c.state;
-    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
-
-    const double f = RunIndexNewton(c);
-    std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
-
-    // The covariance.
-    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
-    const bool robust = RobustRequested(p, robustSlots, clusters);
-    if (robust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
-    else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
+    c.term = BinaryChoiceTerm;
+    c.derivatives = BinaryChoiceDerivatives;
+    bool robust = false;
+    const double f = EstimateIndexModel(c, r, p, clusters, &robust);
+    const OptimizerState& s = c.state;
 
     // The fitted probabilities and the statistics.
     EntryArray<double> fitted;
@@ -187,14 +140,7 @@ void InstrProbitLogit(int link) {
     (void)f;
 
     MakeTermLabels(r.terms, n, r.labels);
-    r.flags = 31;
-    r.statisticForm = 2;
-    r.hasCovariance = 1;
-    r.dfCorrection = 0;
-    r.rankAdjustment = 0;
-    r.freeParameters = n;
-    r.logLikelihood = fit.logl;
-    r.functionValue = -fit.logl;
+    SetLikelihoodResults(r, n, fit.logl);
     r.residualVariance = 1.0;
 
     const int print = p.Switch(kOptPri) ? 1 : 0;

@@ -56,50 +56,12 @@ static_assert(kOptions.size() == kOptionCount);
 enum { kProbit = 1, kLogit = 2, kExtreme = 3 };
 enum { kBinary = 1, kOrdered = 2, kMultinomial = 3, kConditional = 4, kCount = 5 };
 
-constexpr double kInvSqrt2Pi = 0.3989422804014327;
-
-// Binary models: y is 0 or 1; s = q a with q = +1 for outcome 1, -1 for outcome 0.
-double ProbitTerm(double a, double y, IndexModelContext& c) {
-    const double s = y != 0.0 ? a : -a;
-    double lower = 0.0;
-    if (s < -5.0) NormalTailSeries(s, &lower, nullptr, nullptr);
-    else NormalCdf(s, &lower, nullptr);
-    const double term = std::log(lower);
-    return std::isfinite(term) ? c.weight * term : MissingValue;
-}
-void ProbitDerivatives(double a, double y, IndexModelContext&, double* out) {
-    const double q = y != 0.0 ? 1.0 : -1.0, s = q * a;
-    double lambda = 0.0;
-    if (s >= -5.0) {
-        double lower = 0.0;
-        NormalCdf(s, &lower, nullptr);
-        lambda = kInvSqrt2Pi * std::exp(-0.5 * s * s) / lower;
-    } else {
-        NormalTailSeries(s, nullptr, nullptr, &lambda);
-    }
-    out[0] = q * lambda;
-    out[1] = lambda * (lambda + s);
-    out[2] = out[3] = out[4] = 0.0;
-}
 double ProbitResidual(double a, double y, IndexModelContext&) {
     double lower = 0.0;
     NormalCdf(a, &lower, nullptr);
     return y - lower;
 }
 
-double LogitTerm(double a, double y, IndexModelContext& c) {
-    const double s = y != 0.0 ? a : -a;
-    // log of 1/(1 + e^-s), in the form that does not overflow.
-    const double term = s > 0.0 ? -std::log1p(std::exp(-s)) : s - std::log1p(std::exp(s));
-    return std::isfinite(term) ? c.weight * term : MissingValue;
-}
-void LogitDerivatives(double a, double y, IndexModelContext&, double* out) {
-    const double q = y != 0.0 ? 1.0 : -1.0, s = q * a;
-    const double e = 1.0 / (1.0 + std::exp(s));
-    out[0] = q * e;
-    out[1] = e * (1.0 - e);
-    out[2] = out[3] = out[4] = 0.0;
-}
 double LogitResidual(double a, double y, IndexModelContext&) {
     return y - 1.0 / (1.0 + std::exp(-a));
 }
@@ -266,14 +228,7 @@ void InstrDdv() {
 
     // The generalized residuals go to GRESIDS when it is given.
     SERIES* gresids = LimdepOptionObject<SERIES>(p, kOptGresids);
-    c.residuals = gresids ? PrepareSeriesForWriting(gresids, range) : EntryArray<double>{};
-    if (c.residuals.empty()) {
-        c.residuals = NewTempEntryArray<double>(range.start, range.end);
-        for (Entry t = range.start; t <= range.end; ++t) c.residuals[t] = 0.0;
-    } else {
-        for (Entry t = range.start; t <= range.end; ++t)
-            if (c.residuals.contains(t) && !RangeEntryUsable(range, t)) c.residuals[t] = MissingValue;
-    }
+    c.residuals = GeneralizedResidualTarget(gresids, range);
 
     const char* title = "Poisson Regression";
     if (type == kCount) {
@@ -282,8 +237,8 @@ void InstrDdv() {
         c.residual = PoissonResidual;
     } else if (dist == kLogit) {
         title = "Binary Logit";
-        c.term = LogitTerm;
-        c.derivatives = LogitDerivatives;
+        c.term = BinaryChoiceTerm;
+        c.derivatives = BinaryChoiceDerivatives;
         c.residual = LogitResidual;
     } else if (dist == kExtreme) {
         title = "Binary-Extreme Value";
@@ -292,24 +247,17 @@ void InstrDdv() {
         c.residual = ExtremeResidual;
     } else {
         title = "Binary Probit";
-        c.term = ProbitTerm;
-        c.derivatives = ProbitDerivatives;
+        c.probit = 1;
+        c.term = BinaryChoiceTerm;
+        c.derivatives = BinaryChoiceDerivatives;
         c.residual = ProbitResidual;
     }
     c.source = TermSource(r);
     c.n = n;
     c.scaleFixed = 1;
-    StartIndexModel(c, n, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
-                    p.Switch(kOptTra));
-    OptimizerState& s = c.state;
-    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
-
-    const double f = RunIndexNewton(c);
-    std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
-    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
-    const bool robust = RobustRequested(p, robustSlots, clusters);
-    if (robust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
-    else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
+    bool robust = false;
+    const double f = EstimateIndexModel(c, r, p, clusters, &robust);
+    const OptimizerState& s = c.state;
 
     if (SERIES* target = p.SeriesNamed(4, true, "Regression")) {
         EntryArray<double> out = PrepareSeriesForWriting(target, range);
@@ -318,14 +266,7 @@ void InstrDdv() {
     }
 
     MakeTermLabels(r.terms, n, r.labels);
-    r.flags = 31;
-    r.statisticForm = 2;
-    r.hasCovariance = 1;
-    r.dfCorrection = 0;
-    r.rankAdjustment = 0;
-    r.freeParameters = n;
-    r.logLikelihood = -f;
-    r.functionValue = -f;
+    SetLikelihoodResults(r, n, -f);
     r.residualVariance = 0.0;
     r.weightSum = N;
 
@@ -338,7 +279,7 @@ void InstrDdv() {
     if (type == kCount) {
         logl = PoissonStatistics(*report, -f, c, r.coefficients, n);
         r.logLikelihood = logl;
-        r.functionValue = logl;
+        r.functionValue = -logl;
     } else {
         ChoiceStatistics(*report, -f, categories, N, usable, n);
     }

@@ -296,14 +296,7 @@ void InstrLdv() {
     const std::int64_t np = n + (fixedSigma ? 0 : 1);
 
     SERIES* gresids = LimdepOptionObject<SERIES>(p, kOptGresids);
-    c.residuals = gresids ? PrepareSeriesForWriting(gresids, range) : EntryArray<double>{};
-    if (c.residuals.empty()) {
-        c.residuals = NewTempEntryArray<double>(range.start, range.end);
-        for (Entry t = range.start; t <= range.end; ++t) c.residuals[t] = 0.0;
-    } else {
-        for (Entry t = range.start; t <= range.end; ++t)
-            if (c.residuals.contains(t) && !RangeEntryUsable(range, t)) c.residuals[t] = MissingValue;
-    }
+    c.residuals = GeneralizedResidualTarget(gresids, range);
     c.scaleScore = NewTempEntryArray<double>(range.start, range.end);
     for (Entry t = range.start; t <= range.end; ++t) c.scaleScore[t] = 0.0;
 

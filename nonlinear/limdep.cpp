@@ -1,5 +1,6 @@
 #include "nonlinear/limdep.h"
 
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "numeric/distributions.h"
 #include "language/variables.h"
 #include "numeric/matops.h"
 #include "regression/covariance.h"
@@ -183,4 +185,82 @@ void StoreCoefficientSeries(SERIES* target, const double* coefficients, std::int
     EntryArray<double> out = PrepareSeriesForWriting(target, span);
     if (!out.empty())
         for (std::int64_t i = 0; i < n; ++i) out[i + 1] = coefficients[i];
+}
+
+constexpr double kInvSqrt2Pi = 0.3989422804014327;
+
+double BinaryChoiceTerm(double a, double outcome, IndexModelContext& c) {
+    const double s = outcome != 0.0 ? a : -a;
+    double term;
+    if (c.probit) {
+        double lower = 0.0;
+        if (s < -5.0) NormalTailSeries(s, &lower, nullptr, nullptr);
+        else NormalCdf(s, &lower, nullptr);
+        term = std::log(lower);
+    } else {
+        // log of 1/(1 + e^-s), in the form that does not overflow.
+        term = s > 0.0 ? -std::log1p(std::exp(-s)) : s - std::log1p(std::exp(s));
+    }
+    return std::isfinite(term) ? c.weight * term : MissingValue;
+}
+
+void BinaryChoiceDerivatives(double a, double outcome, IndexModelContext& c, double* out) {
+    const double q = outcome != 0.0 ? 1.0 : -1.0;
+    const double s = q * a;
+    double lambda, w;
+    if (c.probit) {
+        if (s >= -5.0) {
+            double lower = 0.0;
+            NormalCdf(s, &lower, nullptr);
+            lambda = kInvSqrt2Pi * std::exp(-0.5 * s * s) / lower;
+        } else {
+            NormalTailSeries(s, nullptr, nullptr, &lambda);
+        }
+        w = lambda * (lambda + s);
+    } else {
+        lambda = 1.0 / (1.0 + std::exp(s));
+        w = lambda * (1.0 - lambda);
+    }
+    out[0] = q * lambda;
+    out[1] = w;
+    out[2] = out[3] = out[4] = 0.0;
+}
+
+void SetLikelihoodResults(RegResults& r, std::int64_t count, double logLikelihood) {
+    r.flags = 31;
+    r.statisticForm = 2;
+    r.hasCovariance = 1;
+    r.dfCorrection = 0;
+    r.rankAdjustment = 0;
+    r.freeParameters = count;
+    r.logLikelihood = logLikelihood;
+    r.functionValue = -logLikelihood;
+}
+
+EntryArray<double> GeneralizedResidualTarget(SERIES* target, const EntryRange& range) {
+    EntryArray<double> out = target ? PrepareSeriesForWriting(target, range) : EntryArray<double>{};
+    if (out.empty()) {
+        out = NewTempEntryArray<double>(range.start, range.end);
+        for (Entry t = range.start; t <= range.end; ++t) out[t] = 0.0;
+    } else {
+        for (Entry t = range.start; t <= range.end; ++t)
+            if (out.contains(t) && !RangeEntryUsable(range, t)) out[t] = MissingValue;
+    }
+    return out;
+}
+
+double EstimateIndexModel(IndexModelContext& c, RegResults& r, const InstructionView& p,
+                          const EntryArray<double>& clusters, bool* robust) {
+    const std::int64_t n = c.n;
+    StartIndexModel(c, n, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
+                    p.Switch(kOptTra));
+    OptimizerState& s = c.state;
+    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
+    const double f = RunIndexNewton(c);
+    std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
+    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
+    *robust = RobustRequested(p, robustSlots, clusters);
+    if (*robust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
+    else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
+    return f;
 }

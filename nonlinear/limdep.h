@@ -104,5 +104,23 @@ REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const Opt
 void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count);
 // %CONVCRIT, %CVCRIT, %ITERS and %CONVERGED from the state.
 void PublishConvergence(const OptimizerState& state);
+// The estimation of an index model whose callbacks, source and n are set in the context,
+// from the shared options (CVCRIT, ITERATIONS, SUBITERATIONS, TRACE, INITIAL and the
+// robust ones): the Newton-Raphson iterations, the coefficients into r, and the inverse
+// Hessian or, when asked for, the robust covariance. Returns minus the log likelihood;
+// robust tells whether the covariance is the robust one.
+double EstimateIndexModel(IndexModelContext& context, RegResults& r, const InstructionView& p,
+                          const EntryArray<double>& clusters, bool* robust);
+// The binary probit (context.probit set) and logit terms of the likelihood driver: the
+// entry's weighted log probability of the outcome that occurred, and its derivatives.
+double BinaryChoiceTerm(double a, double outcome, IndexModelContext& context);
+void BinaryChoiceDerivatives(double a, double outcome, IndexModelContext& context, double* out);
+// The results fields of a maximum-likelihood index model with count free parameters: the
+// flags of a model of regressor terms, large-sample statistics, a covariance, the log
+// likelihood and the function value (minus it).
+void SetLikelihoodResults(RegResults& r, std::int64_t count, double logLikelihood);
+// The generalized residuals of the driver: into the target series over the range (missing
+// at the entries not used) when one is given, else into a zeroed temporary array.
+EntryArray<double> GeneralizedResidualTarget(SERIES* target, const EntryRange& range);
 // Parameter 5: the n coefficients at entries 1 to n.
 void StoreCoefficientSeries(SERIES* target, const double* coefficients, std::int64_t n);
