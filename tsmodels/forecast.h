@@ -21,6 +21,7 @@
 
 class MATRIX;
 class MODEL;
+class SPREADREPORT;
 class FRML;
 struct ExpressionCode;
 
@@ -150,6 +151,12 @@ public:
     // Report flags: 2 dated entry labels, 4 a row of actual values per entry, 8 one
     // column per shock labelled by the slots' names.
     void Print(int flags, const char* title);
+    // The pieces of Print: a report sized for the slots; the header row and the rows of
+    // the entries at its current row; the common format of `width` digits over the value
+    // columns, fitted widths, the title and the display.
+    SPREADREPORT* CreateReport(int flags);
+    void FillReport(SPREADREPORT& report, int flags);
+    static void ShowForecastReport(SPREADREPORT& report, std::int64_t columns, std::int64_t width, const char* title);
 
     // The label of the dependent series of a slot (at most 16 characters).
     static void DependentLabel(const EquationSlot& slot, char (&out)[17]);

@@ -240,7 +240,7 @@ std::vector<EntryArray<double>> ForecastEngine::StandardErrors() {
 
 // ---- Report
 
-void ForecastEngine::Print(int flags, const char* title) {
+SPREADREPORT* ForecastEngine::CreateReport(int flags) {
     const bool byShock = (flags & 8) != 0;
     const std::int64_t c = byShock ? shockCount : equationCount;
     SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
@@ -261,38 +261,52 @@ void ForecastEngine::Print(int flags, const char* title) {
         else DependentLabel(slot, label);
         report->SetMinColumnWidth(i + 1, i + 1, std::max<std::int64_t>(8, static_cast<std::int64_t>(std::strlen(label))));
     }
+    return report;
+}
+
+void ForecastEngine::FillReport(SPREADREPORT& report, int flags) {
+    const bool byShock = (flags & 8) != 0;
+    const std::int64_t c = byShock ? shockCount : equationCount;
+    char date[kDateLabelBytes];
     // The header row, then one row (two with the actual values) per entry.
-    std::int64_t row = report->CurrentRow();
-    const std::int64_t firstRow = row;
-    report->PutText(row, 0, kCellCentre, "Entry");
+    std::int64_t row = report.CurrentRow();
+    report.PutText(row, 0, kCellCentre, "Entry");
     for (std::int64_t i = 0; i < c; ++i) {
         char label[17];
-        const EquationSlot& slot = slots[static_cast<std::size_t>(i)];
-        if (byShock) std::memcpy(label, slot.name, sizeof label);
-        else DependentLabel(slot, label);
-        report->PutText(row, i + 1, kCellCentre, label);
+        DependentLabel(slots[static_cast<std::size_t>(i)], label);
+        report.PutText(row, i + 1, kCellCentre, label);
     }
     ++row;
     for (Entry t = workRange.start; t <= workRange.end; ++t) {
         const char* text = FormatEntryDate(t, WorkspaceCalendar, date, (flags & 2) ? 1 : 0);
-        report->PutText(row, 0, kCellLeft, text);
+        report.PutText(row, 0, kCellLeft, text);
         for (std::int64_t i = 0; i < c; ++i) {
             const EquationSlot& slot = slots[static_cast<std::size_t>(i)];
-            report->PutReal(row, i + 1, kCellRight, slot.forecasts.contains(t) ? slot.forecasts[t] : MissingValue);
+            report.PutReal(row, i + 1, kCellRight, slot.forecasts.contains(t) ? slot.forecasts[t] : MissingValue);
         }
         ++row;
         if (flags & 4) {
             for (std::int64_t i = 0; i < c; ++i) {
                 const EquationSlot& slot = slots[static_cast<std::size_t>(i)];
                 const double* v = slot.dependent ? SeriesEntryAddress(slot.dependent, t) : nullptr;
-                report->PutReal(row, i + 1, kCellRight, v ? *v : MissingValue);
+                report.PutReal(row, i + 1, kCellRight, v ? *v : MissingValue);
             }
             ++row;
         }
     }
-    report->SetCurrentRow(row);
-    if (row > firstRow + 1 && c > 0) report->SetCommonFormat(firstRow + 1, row - 1, 1, c, 11);
-    report->FitColumnWidths(kReportAllColumns);
-    if (title && *title) report->SetTitle(title);
-    ShowReport(*report);
+    report.SetCurrentRow(row);
+}
+
+void ForecastEngine::ShowForecastReport(SPREADREPORT& report, std::int64_t columns, std::int64_t width, const char* title) {
+    const std::int64_t last = report.RowsUsed() - 1;
+    if (last >= 1 && columns > 0) report.SetCommonFormat(1, last, 1, columns, width);
+    report.FitColumnWidths(kReportAllColumns);
+    if (title && *title) report.SetTitle(title);
+    ShowReport(report);
+}
+
+void ForecastEngine::Print(int flags, const char* title) {
+    SPREADREPORT* report = CreateReport(flags);
+    FillReport(*report, flags);
+    ShowForecastReport(*report, (flags & 8) ? shockCount : equationCount, 11, title);
 }

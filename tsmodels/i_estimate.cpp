@@ -155,6 +155,77 @@ EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
 
 namespace {
 
+// The rows of the regressors of a vector autoregression (the same in every equation) at
+// the usable entries, formed once, with X'WX accumulated and inverted once.
+struct SharedDesign {
+    std::vector<Entry> entries;
+    std::vector<double> X;  // row by row
+    std::vector<double> w;
+    std::vector<double> P;
+    std::int64_t n = 0;
+    long rank = 0;
+};
+
+SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
+    SharedDesign d;
+    d.n = q->termCount;
+    const std::size_t n = static_cast<std::size_t>(d.n);
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        d.entries.push_back(t);
+        d.w.push_back(RowWeight(range, t));
+        for (std::size_t k = 0; k < n; ++k) {
+            const EquationTerm& term = q->terms[k];
+            const double* v = IsConstantTerm(term.ref) ? nullptr : ValueAt(term.ref.series, t - term.lag);
+            d.X.push_back(IsConstantTerm(term.ref) ? 1.0 : (v ? *v : MissingValue));
+        }
+    }
+    d.P.assign(n * (n + 1) / 2, 0.0);
+    for (std::size_t r = 0; r < d.entries.size(); ++r) {
+        const double* x = &d.X[r * n];
+        const double w = d.w[r];
+        double* out = d.P.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double wx = w * x[i];
+            for (std::size_t j = 0; j <= i; ++j) *out++ += wx * x[j];
+        }
+    }
+    std::vector<double> reference = d.P;
+    d.rank = n > 0 ? FactorInvertPacked(d.P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
+    return d;
+}
+
+EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryRange& range) {
+    const std::size_t n = static_cast<std::size_t>(d.n);
+    EquationFit fit;
+    fit.P = d.P;
+    fit.rank = d.rank;
+    fit.residuals = NewTempEntryArray<double>(range.start, range.end);
+    fit.dependent = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) {
+        const double* y = ValueAt(q->dependent, t);
+        fit.dependent[t] = y ? *y : MissingValue;
+        fit.residuals[t] = MissingValue;
+    }
+    std::vector<double> xy(n, 0.0);
+    for (std::size_t r = 0; r < d.entries.size(); ++r) {
+        const double wy = d.w[r] * fit.dependent[d.entries[r]];
+        const double* x = &d.X[r * n];
+        for (std::size_t k = 0; k < n; ++k) xy[k] += x[k] * wy;
+    }
+    fit.b.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            fit.b[i] += fit.P[Packed(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] * xy[j];
+    for (std::size_t r = 0; r < d.entries.size(); ++r) {
+        const double* x = &d.X[r * n];
+        double e = fit.dependent[d.entries[r]];
+        for (std::size_t k = 0; k < n; ++k) e -= fit.b[k] * x[k];
+        fit.residuals[d.entries[r]] = e;
+    }
+    return fit;
+}
+
 // "F-Tests, Dependent Variable ...": for every variable of the system, all its lags in the
 // equation excluded together.
 void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegResults& r, const EquationFit& fit) {
@@ -324,10 +395,14 @@ void InstrEstimate() {
     auto* report = new REGOUT(print || fTests);
     std::vector<EntryArray<double>> residuals(static_cast<std::size_t>(neq));
     RegResults last;
+    SharedDesign shared;
     s.covariances.clear();
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = equations[static_cast<std::size_t>(i)];
-        EquationFit fit = s.ectFlag ? FitVecmEquation(s, vecm, i, range) : FitEquation(q, range);
+        if (s.isVar && !s.ectFlag && i == 0) shared = BuildSharedDesign(q, range);
+        EquationFit fit = s.ectFlag ? FitVecmEquation(s, vecm, i, range)
+                          : s.isVar ? FitWithDesign(q, shared, range)
+                                    : FitEquation(q, range);
         if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
         if (!s.isVar || i == 0) s.covariances.push_back(fit.P);
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,

@@ -16,6 +16,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         EstimateInstructionRecords(),
         KalmanInstructionRecords(),
         SurInstructionRecords(),
+        ImpulseInstructionRecords(),
     };
 }
 

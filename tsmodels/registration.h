@@ -21,3 +21,4 @@ std::span<const InstructionRecord> SystemInstructionRecords();
 std::span<const InstructionRecord> EstimateInstructionRecords();
 std::span<const InstructionRecord> KalmanInstructionRecords();
 std::span<const InstructionRecord> SurInstructionRecords();
+std::span<const InstructionRecord> ImpulseInstructionRecords();

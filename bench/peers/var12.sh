@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# VAR: a vector autoregression of 12 lags in 6 variables on 10,000 observations estimated
+# 100 times by least squares, against statsmodels' VAR(...).fit(12) and gretl's var in the
+# same rounds.
+#   bench/peers/var12.sh path/to/vosk
+source "$(dirname "$0")/common.sh"
+n=${VAR_ENTRIES:-10000}
+reps=${VAR_REPEATS:-100}
+awk -v n="$n" 'BEGIN {
+    srand(20261227)
+    print "y1,y2,y3,y4,y5,y6"
+    for (k = 1; k <= 6; k++) y[k] = 0
+    for (t = 1; t <= n; t++) {
+        for (k = 1; k <= 6; k++) {
+            u1 = rand(); u2 = rand()
+            e = sqrt(-2 * log(1 - u1)) * cos(6.283185307179586 * u2)
+            z[k] = 0.5 * y[k] + 0.1 * y[k % 6 + 1] + e
+        }
+        line = ""
+        for (k = 1; k <= 6; k++) { y[k] = z[k]; line = line (k > 1 ? "," : "") sprintf("%.8g", y[k]) }
+        print line
+    }
+}' >var.csv
+cat >var.vkp <<VKP
+allocate $n
+open data var.csv
+data(format=cdf,org=columns) / y1 y2 y3 y4 y5 y6
+system
+variables y1 y2 y3 y4 y5 y6
+lags 1 to 12
+det constant
+end(system)
+do i=1,$reps
+   estimate(noprint)
+end do
+display %logl
+VKP
+cat >var.py <<PY
+import numpy as np
+from statsmodels.tsa.api import VAR
+y = np.loadtxt("var.csv", delimiter=",", skiprows=1)
+for i in range($reps):
+    r = VAR(y).fit(12)
+print(r.llf)
+PY
+cat >var.inp <<INP
+open var.csv --quiet
+loop $reps --quiet
+  var 12 y1 y2 y3 y4 y5 y6 --silent
+endloop
+INP
+run_vosk() { "$vosk" /RUN var.vkp; }
+run_statsmodels() { /usr/bin/python3 var.py; }
+run_gretl() { gretlcli -b var.inp; }
+compare "VAR(12) in 6 variables on $n observations, estimated $reps times"

@@ -1,0 +1,137 @@
+// IMPULSE: the responses of a linear system (cards or a MODEL) to each orthogonalised
+// shock in turn, to one chosen shock, or to shocks the program gives, over steps 1 .. N.
+#include <cstdint>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/model.h"
+#include "language/instable.h"
+#include "language/view.h"
+#include "regression/report.h"
+#include "tsmodels/forecast.h"
+#include "tsmodels/forecast_driver.h"
+#include "tsmodels/registration.h"
+
+using namespace tsmodels;
+
+namespace {
+
+constexpr OptionDescriptor kImpulseOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"FACTOR", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"CV", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
+    {"STEPS", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"PAT", OptionKind::Switch, 0, nullptr, 0},
+    {"INP", OptionKind::Switch, 0, nullptr, 0},
+    {"SHO", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"MAT", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"FROM", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0},  // RECTANGULAR[SERIES]
+    {"LAB", OptionKind::Object, kTypeVectorString, nullptr, 0},
+    {"COLUMN", OptionKind::Integer, 0, nullptr, 0},
+};
+constexpr int kOptPrint = OptionIndex(kImpulseOptions, "PRINT");
+constexpr int kOptWindow = OptionIndex(kImpulseOptions, "WINDOW");
+constexpr int kOptFactor = OptionIndex(kImpulseOptions, "FACTOR");
+constexpr int kOptCv = OptionIndex(kImpulseOptions, "CV");
+constexpr int kOptModel = OptionIndex(kImpulseOptions, "MODEL");
+constexpr int kOptSteps = OptionIndex(kImpulseOptions, "STEPS");
+constexpr int kOptPat = OptionIndex(kImpulseOptions, "PAT");
+constexpr int kOptInp = OptionIndex(kImpulseOptions, "INP");
+constexpr int kOptSho = OptionIndex(kImpulseOptions, "SHO");
+constexpr int kOptMat = OptionIndex(kImpulseOptions, "MAT");
+constexpr int kOptFrom = OptionIndex(kImpulseOptions, "FROM");
+constexpr int kOptRes = OptionIndex(kImpulseOptions, "RES");
+constexpr int kOptLab = OptionIndex(kImpulseOptions, "LAB");
+constexpr int kOptColumn = OptionIndex(kImpulseOptions, "COLUMN");
+
+constexpr TypeCode kImpulseCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInteger, kTypeInteger, 0};
+
+void InstrImpulse() {
+    const InstructionView p;
+    ForecastEngine engine;
+    Entry steps = CountOptionOrParameter(p, kOptSteps, 2);
+    if (steps == kNotGiven && SmplInForce.load()) steps = SMPLRange.end;
+    if (steps == kNotGiven) RaiseErrorHere(403, "IMPULSE", "TO or STEPS option or steps parameter");
+    if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
+    engine.forecastStart = 1;
+    engine.workRange.start = 1;
+    engine.workRange.end = steps;
+    engine.steps = steps;
+    engine.skip = 0;
+    BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kOptModel), kImpulseCard, CardMode::kImpulse);
+    if (engine.modelKind != 0) RaiseErrorHere(1311, "IMPULSE");
+
+    engine.AssignEquations();
+    engine.LinkTerms(LinkMode::kResponse);
+    engine.AllocateStorage(LinkMode::kResponse);
+    const bool userShocks = engine.ShocksFromOptions(ObjectOption<MATRIX>(p, kOptSho), p.Switch(kOptInp), p.Switch(kOptPat),
+                                                     ObjectOption<MATRIX>(p, kOptMat), OptionEntry(p, kOptFrom), true);
+    engine.SetTermPointers(LinkMode::kResponse);
+
+    // The runs: the user's shocks once, one chosen shock, or every shock in turn.
+    std::vector<std::int64_t> runs;
+    if (userShocks) {
+        runs.push_back(-1);
+    } else {
+        MATRIX* covariance = p.ParameterObject<MATRIX>(4, kKindSymmetric);
+        if (!covariance) covariance = ObjectOption<MATRIX>(p, kOptCv);
+        engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kOptFactor));
+        std::int64_t chosen = p.ParameterGiven(3) ? p.ParameterInteger(3) : 0;
+        if (chosen == 0) chosen = p.OptionInteger(kOptColumn);
+        if (chosen != 0) {
+            if (chosen < 1 || chosen > engine.shockCount)
+                RaiseErrorHere(1501, "shock to parameter/COLUMN option", static_cast<long>(chosen), 1L,
+                               static_cast<long>(engine.shockCount));
+            runs.push_back(chosen - 1);
+        } else {
+            for (std::int64_t j = 0; j < engine.shockCount; ++j) runs.push_back(j);
+        }
+    }
+    const std::int64_t n = engine.equationCount, nruns = static_cast<std::int64_t>(runs.size());
+    const char* window = TextOption(p, kOptWindow);
+    const bool print = p.Switch(kOptPrint) || window;
+    SPREADREPORT* report = print ? engine.CreateReport(0) : nullptr;
+    MATRIX* res = nullptr;
+    if (EObject* object = ObjectOption<EObject>(p, kOptRes)) res = static_cast<MATRIX*>(object);
+    SERIES** resSeries = ResultArray(res, n, nruns);
+    if (MATRIX* labels = ObjectOption<MATRIX>(p, kOptLab)) engine.SetShockLabels(labels);
+
+    for (std::int64_t r = 0; r < nruns; ++r) {
+        const std::int64_t j = runs[static_cast<std::size_t>(r)];
+        if (j >= 0) engine.SetImpulseColumn(engine.shockLoading.data(), j);
+        engine.Solve();
+        if (resSeries) {
+            engine.resultSeries = resSeries + r * n;
+            engine.resultSeriesCount = n;
+            engine.AttachResults(1);
+        }
+        if (nruns == 1 || resSeries) engine.StoreResults();
+        if (report) {
+            if (nruns > 1) {
+                std::int64_t row = report->RowsUsed() > 0 ? report->RowsUsed() + 1 : 0;
+                report->PutTextSpan(row, 0, kReportLast, 0x24, "");
+                report->PutFormattedText(row, 0, kReportLast, 0x24, "Responses to Shock in %s",
+                                         engine.slots[static_cast<std::size_t>(j)].name);
+                report->SetCurrentRow(row + 1);
+            }
+            engine.FillReport(*report, 0);
+        }
+        // The next run starts from zero responses.
+        if (r + 1 < nruns) engine.AllocateStorage(LinkMode::kResponse);
+    }
+    if (report) ForecastEngine::ShowForecastReport(*report, n, 10, window);
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> ImpulseInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("IMPULSE", kImpulseOptions, "IMPULSE(options) equations steps shock covariance", InstrImpulse),
+    };
+    return kRecords;
+}
