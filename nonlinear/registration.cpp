@@ -11,7 +11,8 @@ constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInst
                                           FindInstructionRecords,     BinaryChoiceInstructionRecords,
                                           LdvInstructionRecords,      NllsInstructionRecords,
                                           LqprogInstructionRecords,   NeuralNetInstructionRecords,
-                                          DdvInstructionRecords};
+                                          DdvInstructionRecords,
+                                          NlsystemInstructionRecords};
 
 }  // namespace
 

@@ -22,6 +22,7 @@ std::span<const InstructionRecord> FindInstructionRecords();
 std::span<const InstructionRecord> BinaryChoiceInstructionRecords();
 std::span<const InstructionRecord> LdvInstructionRecords();
 std::span<const InstructionRecord> DdvInstructionRecords();
+std::span<const InstructionRecord> NlsystemInstructionRecords();
 std::span<const InstructionRecord> LqprogInstructionRecords();
 std::span<const InstructionRecord> NeuralNetInstructionRecords();
 // FIND's optimisation, handed to the block runner.

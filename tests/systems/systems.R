@@ -38,3 +38,17 @@ gls <- function(S) { W <- kronecker(solve(S), diag(n)); A <- solve(t(X) %*% W %*
 r0 <- gls(diag(2)); E <- matrix(y - X %*% r0$b, n, 2); r1 <- gls(crossprod(E) / n)
 put("shared.beta", r1$b); put("shared.se", sqrt(diag(r1$A)))
 writeLines(out, "systems_values.txt")
+# A nonlinear pair sharing the parameter a: y3 = a exp(b x1) + e1, y4 = c + a x2 + e2.
+# The iterated multivariate least squares converges to the Gaussian maximum likelihood:
+# the minimum of log det(U'U / n) over the parameters.
+set.seed(7)
+e <- matrix(rnorm(2 * n), n, 2) %*% chol(matrix(c(0.5, 0.2, 0.2, 0.8), 2))
+d$y3 <- round(1.5 * exp(0.3 * d$x1) + e[, 1], 4)
+d$y4 <- round(0.5 + 1.5 * d$x2 + e[, 2], 4)
+write.csv(d, "systems_data.csv", row.names = FALSE)
+U <- function(p) cbind(d$y3 - p[1] * exp(p[2] * d$x1), d$y4 - p[3] - p[1] * d$x2)
+ld <- function(p) log(det(crossprod(U(p)) / n))
+o <- optim(c(1, 0.1, 0), ld, method = "BFGS", control = list(reltol = 1e-14, maxit = 1000))
+o <- optim(o$par, ld, control = list(reltol = 1e-15, maxit = 5000))
+put("nl.beta", o$par); put("nl.sigma", packed(crossprod(U(o$par)) / n)); put("nl.logdet", o$value)
+writeLines(out, "systems_values.txt")

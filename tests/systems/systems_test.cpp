@@ -1,7 +1,8 @@
-// SUR against independent references computed once by systems.R (R's systemfit and a
-// stacked FGLS script, kept beside the fixtures): two-step and iterated seemingly
-// unrelated regressions, least squares with no GLS pass, three-stage least squares,
-// shared coefficients; the set-up path and the refusals.
+// SUR and NLSYSTEM against independent references computed once by systems.R (R's
+// systemfit, a stacked FGLS script and optim, kept beside the fixtures): two-step and
+// iterated seemingly unrelated regressions, least squares with no GLS pass, three-stage
+// least squares, shared coefficients; the set-up path and the refusals; NLSYSTEM on linear
+// formulas (iterated SUR) and on a nonlinear pair sharing a parameter.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,7 +31,7 @@ protected:
     // The data and two equations: y1 on x1 x2 and y2 on x1 x3 (or the simultaneous pair).
     static std::string Program(bool simultaneous, const std::string& statements) {
         std::string program = "allocate 50\n";
-        for (const char* c : {"y1", "y2", "x1", "x2", "x3", "z1"}) program += SetLines(c, (*columns)[c]);
+        for (const char* c : {"y1", "y2", "x1", "x2", "x3", "z1", "y3", "y4"}) program += SetLines(c, (*columns)[c]);
         program += "declare equation eq1 eq2\n";
         program += simultaneous ? "linreg(noprint,define=eq1) y1\n# constant y2 x1\nlinreg(noprint,define=eq2) y2\n# constant y1 x3\n"
                                 : "linreg(noprint,define=eq1) y1\n# constant x1 x2\nlinreg(noprint,define=eq2) y2\n# constant x1 x3\n";
@@ -131,6 +132,50 @@ TEST_F(Systems, SetUpPublishesOnlyWhatItCounted) {
     for (const Case& c : cases) {
         RunProgramText("sur_refuse", Program(false, c.statements));
         EXPECT_NE(ProgramOutput("sur_refuse").find(c.text), std::string::npos) << c.statements << ProgramOutput("sur_refuse");
+    }
+}
+
+TEST_F(Systems, NlsystemMatchesIteratedSurAndMaximumLikelihood) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    // Linear formulas: the iterations end at iterated SUR.
+    Run("nlsystem_linear", false,
+        "nonlin a0 a1 a2 b0 b1 b3\n"
+        "frml f1 = y1 - (a0 + a1*x1 + a2*x2)\nfrml f2 = y2 - (b0 + b1*x1 + b3*x3)\n"
+        "compute a0=a1=a2=b0=b1=b3=0.0\n"
+        "nlsystem(noprint,iters=200,cvcrit=1e-10) 1 50 f1 f2\n");
+    ExpectClose(ArrayValues("%BETA"), Want("suri.beta"), 1e-6, "linear formulas");
+    ExpectClose(ArrayValues("%SIGMA"), Want("suri.sigma"), 1e-6, "linear formulas Sigma");
+    EXPECT_EQ(ScalarVariableValue("%CONVERGED"), 1);
+
+    // A nonlinear pair sharing a: the maximum of the Gaussian likelihood.
+    Run("nlsystem_pair", false,
+        "nonlin a b c\nfrml f3 = y3 - a*exp(b*x1)\nfrml f4 = y4 - c - a*x2\n"
+        "compute a=1.0, b=0.1, c=0.0\n"
+        "nlsystem(noprint,iters=200,cvcrit=1e-10) 1 50 f3 f4\n");
+    ExpectClose(ArrayValues("%BETA"), Want("nl.beta"), 1e-6, "nonlinear pair");
+    ExpectClose(ArrayValues("%SIGMA"), Want("nl.sigma"), 1e-6, "nonlinear pair Sigma");
+    ExpectClose({ScalarVariableValue("%LOGDET")}, Want("nl.logdet"), 1e-9, "nonlinear pair log determinant");
+
+    // The system as one vector formula gives the same as the formulas.
+    Run("nlsystem_vector", false,
+        "nonlin a b c\ncompute a=1.0, b=0.1, c=0.0\n"
+        "nlsystem(noprint,iters=200,cvcrit=1e-10,frml=||y3-a*exp(b*x1),y4-c-a*x2||) 1 50\n");
+    ExpectClose(ArrayValues("%BETA"), Want("nl.beta"), 1e-6, "vector formula");
+
+    struct Case {
+        const char* statements;
+        const char* text;
+    } cases[] = {
+        // A vector formula shorter at a later entry than at the start.
+        {"nonlin a0 b0\ncompute a0=b0=0.0\nnlsystem(frml=%if(t<10,||y1-a0,y2-b0||,||y1-a0||)) 1 50\n",
+         "## 605. The array should have dimensions 2 x 1, but has 1 x 1"},
+        {"nonlin a0\nnlsystem 1 50\n", "## 403. NLSYSTEM requires the parameter formula list or MODEL option"},
+        {"nonlin a0\nfrml f = y1 - a0\ninstruments constant x1\nnlsystem(inst) 1 50 f\n",
+         "## 619. NLSYSTEM(INSTRUMENTS) is not available"},
+    };
+    for (const Case& c : cases) {
+        RunProgramText("nlsystem_refuse", Program(false, c.statements));
+        EXPECT_NE(ProgramOutput("nlsystem_refuse").find(c.text), std::string::npos) << c.statements << ProgramOutput("nlsystem_refuse");
     }
 }
 

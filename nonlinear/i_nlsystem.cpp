@@ -1,0 +1,462 @@
+// NLSYSTEM: the free parameters of a system of formulas by multivariate nonlinear least
+// squares, the residual covariance re-estimated after every iteration (the iterated form
+// converges to the Gaussian maximum-likelihood estimate). Each iteration forms the
+// Gauss-Newton approximation D'WD and the half gradient D'Wu from the derivatives of the
+// residuals (W the inverse residual covariance) and searches along the direction.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/errors.h"
+#include "core/frml.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "eval/evaluator.h"
+#include "language/instable.h"
+#include "language/variables.h"
+#include "language/view.h"
+#include "nonlinear/derivative.h"
+#include "nonlinear/nlresults.h"
+#include "nonlinear/optimizer.h"
+#include "nonlinear/parmsets.h"
+#include "nonlinear/registration.h"
+#include "numeric/cholesky.h"
+#include "regression/regout.h"
+#include "regression/regresults.h"
+#include "regression/termlabels.h"
+#include "sources/himemory/himemory.h"
+
+namespace {
+
+const char kUsage[] = "NLSYSTEM(options) start end formulas";
+
+constexpr OptionDescriptor kOptions[] = {
+    {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
+    {"FRML", OptionKind::Expression, kTypeVectorReal, nullptr, 0},
+    {"JACOBIAN", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SV", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"CV", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"STARTUP", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"REJECT", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ESTIMATE", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
+    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
+    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
+    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
+    {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
+    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
+    {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
+    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAMP", OptionKind::Real, 0, nullptr, 0},
+    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ZUDEP", OptionKind::Switch, 0, nullptr, 0},
+    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
+    {"SECOND", OptionKind::Switch, 0, nullptr, 0},
+    {"SW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"ISW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"SWOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+    {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"SIGMA", OptionKind::Switch, 0, nullptr, 0},
+    {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"RESIDS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"DFC", OptionKind::Integer, 0, nullptr, 0},
+    {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
+    {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
+};
+constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr int kOptCv = OptionIndex(kOptions, "CV");
+constexpr int kOptStartup = OptionIndex(kOptions, "STARTUP");
+constexpr int kOptReject = OptionIndex(kOptions, "REJECT");
+constexpr int kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
+constexpr int kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
+constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr int kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr int kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr int kOptCvout = OptionIndex(kOptions, "CVOUT");
+constexpr int kOptResids = OptionIndex(kOptions, "RESIDS");
+
+// The forms not built yet: system GMM, the robust covariances, models and Jacobians.
+constexpr const char* kNotBuilt[] = {"MODEL", "JACOBIAN", "INSTRUMENTS", "MASK", "WMATRIX", "IWMATRIX",
+                                     "ROBUST", "LAGS", "LWINDOW", "LWFORM", "DAMP", "CLUSTER", "ZUDEP",
+                                     "CENTER", "SW", "ISW", "SWOUT", "DERIVES", "ZUMEAN", "UPDATE", "JROBUST"};
+
+// Central differences of this fraction of the parameter (this much for a parameter at 0),
+// as NLLS takes them.
+constexpr double kDerivativeStep = 1e-5;
+
+std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
+std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
+double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) {
+    return i >= j ? S[At(Packed(i) + j)] : S[At(Packed(j) + i)];
+}
+
+struct NlsystemContext {
+    std::int64_t neq = 0;
+    std::vector<ExpressionCode*> codes;  // one per equation, or the vector formula alone
+    ExpressionCode* vector = nullptr;
+    std::vector<EntryArray<double>> dependent;  // empty arrays for formulas without one
+    ParameterSetInUse* use = nullptr;
+    EntryRange range;
+    ExpressionCode* startup = nullptr;
+    ExpressionCode* onlyif = nullptr;
+    ExpressionCode* reject = nullptr;
+    std::vector<double> weight;  // W_Sigma, packed
+    std::vector<EntryArray<double>> residuals;
+};
+
+bool Truth(ExpressionCode* code, Entry at, bool& value) {
+    double v = 0.0;
+    if (!EvaluateRealAtEntry(code, at, &v) || !IsValidValue(v)) return false;
+    value = v != 0.0;
+    return true;
+}
+
+// Element e of the vector formula at t into values; error 605 when the formula gives
+// fewer elements than equations at an entry.
+void EvaluateVector(NlsystemContext& c, Entry t, std::vector<double>& values) {
+    const Entry saved = CurrentEntry;
+    CurrentEntry = t;
+    Word type = 0;
+    EvaluateExpression(&type, c.vector);
+    CurrentEntry = saved;
+    ValueStackEntry& result = ResultEntry();
+    auto* array = reinterpret_cast<MATRIX*>(result.value);
+    if (!array) RaiseErrorHere(615);
+    std::int64_t rows = 0, columns = 0;
+    const auto* data = static_cast<const double*>(MATRIX::DataAndSize(array, &rows, &columns));
+    if (!data) RaiseErrorHere(601, "FRML");
+    if (rows * std::max<std::int64_t>(columns, 1) < c.neq) RaiseErrorHere(605, c.neq, std::int64_t{1}, rows, columns);
+    for (std::int64_t e = 0; e < c.neq; ++e) values[At(e)] = data[e];
+}
+
+// The residuals of every equation at the point; 0 for an unusable point.
+int SystemResiduals(const double* point, std::vector<EntryArray<double>>& out, NlsystemContext& c) {
+    SetParameterValues(point, *c.use);
+    MemLevelScope level;
+    const EntryRange& range = c.range;
+    bool truth = false;
+    if (c.onlyif && (!Truth(c.onlyif, range.start, truth) || !truth)) return 0;
+    if (c.startup) {
+        double ignored = 0.0;
+        EvaluateRealAtEntry(c.startup, range.start, &ignored);
+    }
+    if (c.reject && Truth(c.reject, range.start, truth) && truth) return 0;
+    std::vector<double> values(At(c.neq));
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        if (c.vector) {
+            EvaluateVector(c, t, values);
+            for (std::int64_t e = 0; e < c.neq; ++e) out[At(e)][t] = values[At(e)];
+            continue;
+        }
+        for (std::int64_t e = 0; e < c.neq; ++e) {
+            double f = MissingValue;
+            const bool ok = EvaluateRealAtEntry(c.codes[At(e)], t, &f) && IsValidValue(f);
+            const EntryArray<double>& y = c.dependent[At(e)];
+            if (!ok || (y && !IsValidValue(y[t]))) {
+                out[At(e)][t] = MissingValue;
+                continue;
+            }
+            out[At(e)][t] = y ? y[t] - f : f;
+        }
+    }
+    return 1;
+}
+
+// sum over the usable entries of u_t' W u_t; missing for an unusable point or residual.
+double SumObjective(const double* point, void* context) {
+    auto& c = *static_cast<NlsystemContext*>(context);
+    if (!SystemResiduals(point, c.residuals, c)) return MissingValue;
+    double sum = 0.0;
+    for (Entry t = c.range.start; t <= c.range.end; ++t) {
+        if (!RangeEntryUsable(c.range, t)) continue;
+        for (std::int64_t i = 0; i < c.neq; ++i) {
+            const double ui = c.residuals[At(i)][t];
+            if (!IsValidValue(ui)) return MissingValue;
+            for (std::int64_t j = 0; j < c.neq; ++j) sum += ui * SymAt(c.weight, i, j) * c.residuals[At(j)][t];
+        }
+    }
+    return sum;
+}
+
+// hinv := D'W D and gradient := D'W u at the point, D the derivatives of the residuals.
+void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c) {
+    const std::int64_t k = s.n, neq = c.neq;
+    const EntryRange& range = c.range;
+    auto fresh = [&] {
+        std::vector<EntryArray<double>> v;
+        for (std::int64_t e = 0; e < neq; ++e) v.push_back(NewTempEntryArray<double>(range.start, range.end));
+        return v;
+    };
+    std::vector<EntryArray<double>> u = fresh(), below = fresh(), above = fresh();
+    SystemResiduals(point, u, c);
+    std::vector<std::vector<EntryArray<double>>> d;
+    std::vector<double> x(point, point + k);
+    for (std::int64_t q = 0; q < k; ++q) {
+        const double h = point[q] != 0.0 ? kDerivativeStep * std::fabs(point[q]) : kDerivativeStep;
+        x[At(q)] = point[q] - h;
+        const double low = x[At(q)];
+        SystemResiduals(x.data(), below, c);
+        x[At(q)] = point[q] + h;
+        const double step = x[At(q)] - low;
+        std::vector<EntryArray<double>> dq = fresh();
+        SystemResiduals(x.data(), above, c);
+        for (std::int64_t e = 0; e < neq; ++e)
+            for (Entry t = range.start; t <= range.end; ++t)
+                dq[At(e)][t] = RangeEntryUsable(range, t) ? (above[At(e)][t] - below[At(e)][t]) / step : MissingValue;
+        d.push_back(dq);
+        x[At(q)] = point[q];
+    }
+    SetParameterValues(point, *c.use);
+    std::fill(s.hinv, s.hinv + Packed(k), 0.0);
+    std::fill(s.gradient, s.gradient + k, 0.0);
+    std::vector<double> wd(At(neq));
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        for (std::int64_t a = 0; a < k; ++a) {
+            // (W D_a) at t.
+            for (std::int64_t i = 0; i < neq; ++i) {
+                double v = 0.0;
+                for (std::int64_t j = 0; j < neq; ++j) v += SymAt(c.weight, i, j) * d[At(a)][At(j)][t];
+                wd[At(i)] = v;
+            }
+            for (std::int64_t i = 0; i < neq; ++i) s.gradient[a] += wd[At(i)] * u[At(i)][t];
+            for (std::int64_t b = 0; b <= a; ++b)
+                for (std::int64_t i = 0; i < neq; ++i) s.hinv[Packed(a) + b] += wd[At(i)] * d[At(b)][At(i)][t];
+        }
+    }
+}
+
+// Sigma = U'U / N over the usable entries, from the residuals at the point.
+std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) {
+    SystemResiduals(point, c.residuals, c);
+    std::vector<double> sigma(At(Packed(c.neq)), 0.0);
+    std::int64_t N = 0;
+    for (Entry t = c.range.start; t <= c.range.end; ++t) {
+        if (!RangeEntryUsable(c.range, t)) continue;
+        ++N;
+        for (std::int64_t i = 0; i < c.neq; ++i)
+            for (std::int64_t j = 0; j <= i; ++j)
+                sigma[At(Packed(i) + j)] += c.residuals[At(i)][t] * c.residuals[At(j)][t];
+    }
+    for (double& v : sigma) v /= static_cast<double>(N > 0 ? N : 1);
+    return sigma;
+}
+
+void InstrNlsystem() {
+    const InstructionView p;
+    for (const char* name : kNotBuilt) {
+        int k = -1;
+        for (int i = 0; i < static_cast<int>(std::size(kOptions)); ++i)
+            if (std::strcmp(kOptions[i].name, name) == 0) k = i;
+        if (k >= 0 && p.OptionGiven(k) && (kOptions[k].kind != OptionKind::Switch || p.Switch(k))) {
+            const std::string what = std::string("NLSYSTEM(") + name + ")";
+            RaiseErrorHere(619, what.c_str());
+        }
+    }
+    NlsystemContext c;
+    EntryRange& range = c.range;
+    range.start = p.EntryParameter(1);
+    range.end = p.EntryParameter(2);
+    std::vector<FRML*> formulas;
+    if (p.OptionGiven(kOptFrml)) {
+        c.vector = p.OptionCode(kOptFrml);
+    } else {
+        for (int i = 3; i <= p.ParameterCount(); ++i) {
+            FRML* f = p.ParameterGiven(i) ? p.ParameterObject<FRML>(i, KindOf(kTypeFrml)) : nullptr;
+            if (!f) p.BadInput();
+            formulas.push_back(f);
+        }
+        if (formulas.empty()) RaiseErrorHere(403, "NLSYSTEM", "formula list or MODEL option");
+    }
+    for (FRML* f : formulas) {
+        c.codes.push_back(reinterpret_cast<ExpressionCode*>(FRML::Code(f)));
+        if (f->dependent) {
+            if (!TrimRangeToSeries(range, f->dependent, 0) || !SeriesEnsureRange(f->dependent, range, "Using"))
+                AbandonInstruction();
+        }
+    }
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    PARMSET* set = p.OptionGiven(kOptParmset) ? p.OptionObject<PARMSET>(kOptParmset) : nullptr;
+    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
+    ParameterSetInUse use;
+    BindParameterSet(set, use);
+    c.use = &use;
+    const std::int64_t k = use.n;
+    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
+    if (c.vector) {
+        std::vector<double> first;
+        // The number of equations: the length of the vector formula at the range start.
+        const Entry saved = CurrentEntry;
+        CurrentEntry = range.start;
+        Word type = 0;
+        SetParameterValues(use.startValues.data(), use);
+        EvaluateExpression(&type, c.vector);
+        CurrentEntry = saved;
+        auto* array = reinterpret_cast<MATRIX*>(ResultEntry().value);
+        if (!array) RaiseErrorHere(615);
+        std::int64_t rows = 0, columns = 0;
+        if (!MATRIX::DataAndSize(array, &rows, &columns)) RaiseErrorHere(601, "FRML");
+        c.neq = rows * std::max<std::int64_t>(columns, 1);
+    } else {
+        c.neq = static_cast<std::int64_t>(formulas.size());
+    }
+    const std::int64_t neq = c.neq;
+    for (std::int64_t e = 0; e < neq; ++e) {
+        EntryArray<double> y;
+        if (e < static_cast<std::int64_t>(formulas.size()) && formulas[At(e)]->dependent) {
+            y = NewTempEntryArray<double>(range.start, range.end);
+            for (Entry t = range.start; t <= range.end; ++t) {
+                const double* v = SeriesEntryAddress(formulas[At(e)]->dependent, t);
+                y[t] = v && IsValidValue(*v) ? *v : MissingValue;
+            }
+        }
+        c.dependent.push_back(y);
+        c.residuals.push_back(NewTempEntryArray<double>(range.start, range.end));
+    }
+    c.startup = p.OptionGiven(kOptStartup) ? p.OptionCode(kOptStartup) : nullptr;
+    c.onlyif = p.OptionGiven(kOptOnlyif) ? p.OptionCode(kOptOnlyif) : nullptr;
+    c.reject = p.OptionGiven(kOptReject) ? p.OptionCode(kOptReject) : nullptr;
+    ExpressionCode* estimate = p.OptionGiven(kOptEstimate) ? p.OptionCode(kOptEstimate) : nullptr;
+
+    // Entries where a residual is missing at the start values leave the estimation.
+    if (estimate) {
+        double ignored = 0.0;
+        EvaluateRealAtEntry(estimate, range.start, &ignored);
+    }
+    if (!SystemResiduals(use.startValues.data(), c.residuals, c)) RaiseErrorHere(510, range.start);
+    if (!AllocRangeMask(range)) AbandonInstruction();
+    for (Entry t = range.start; t <= range.end; ++t)
+        for (std::int64_t e = 0; e < neq; ++e)
+            if (RangeEntryUsable(range, t) && !IsValidValue(c.residuals[At(e)][t])) range.mask[t] = 0;
+    if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
+    const std::int64_t usable = CountRangeEntries(range);
+
+    // Sigma: CV, fixed, or the identity re-estimated after every iteration.
+    std::vector<double> sigma(At(Packed(neq)), 0.0);
+    for (std::int64_t i = 0; i < neq; ++i) sigma[At(Packed(i) + i)] = 1.0;
+    MATRIX* cv = p.OptionGiven(kOptCv) ? p.OptionObject<MATRIX>(kOptCv) : nullptr;
+    if (p.OptionGiven(kOptCv) && !cv) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
+    if (cv) {
+        const auto* data = static_cast<const double*>(MATRIX::CheckedData(cv, neq, neq));
+        if (!data) AbandonInstruction();
+        std::memcpy(sigma.data(), data, At(Packed(neq)) * sizeof(double));
+    }
+
+    OptimizerState s;
+    std::vector<double> points;
+    StartOptimizerRun(s, k, points, use.startValues.data());
+    AllocOptimizerWork(s, k, false);
+    s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
+    s.iterLimit = p.OptionInteger(kOptIterations);
+    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
+    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
+        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    s.objective = SumObjective;
+    s.halfGradient = 1;
+    double value = MissingValue;
+    for (std::int64_t i = 0; i <= s.iterLimit; ++i) {
+        c.weight = sigma;
+        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr) < neq)
+            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(DeficientPivotIndex));
+        std::memcpy(s.x, s.xNew, At(k) * sizeof(double));
+        if (estimate) {
+            double ignored = 0.0;
+            EvaluateRealAtEntry(estimate, range.start, &ignored);
+        }
+        NormalEquations(s.xNew, s, c);
+        FactorInvertPacked(s.hinv, static_cast<long>(k), kCholInverse, nullptr, nullptr);
+        value = SumObjective(s.xNew, &c);
+        ++s.functionCalls;
+        const double old = value;
+        std::memcpy(s.xPrev, s.xNew, At(k) * sizeof(double));
+        std::memcpy(s.gradPrev, s.gradient, At(k) * sizeof(double));
+        s.itersDone = i;
+        s.iteration = i;
+        BfgsStep(value, SumObjective, s, &c);
+        SetParameterValues(s.xNew, use);
+        ReadParameterValues(s.xNew, use);
+        if (s.printIterations) ReportOptimizerIteration(s, old, value);
+        if ((s.status == kConverged && i >= 1) || s.status == kStalled) break;
+        if (!cv) sigma = ResidualCovariance(s.xNew, c);
+        s.status = kRunning;
+    }
+
+    // Results.
+    RegResults r;
+    PrepareParameterResults(r, use);
+    std::memcpy(r.coefficients, s.xNew, At(k) * sizeof(double));
+    std::memcpy(r.covariance, s.hinv, At(Packed(k)) * sizeof(double));
+    r.hasCovariance = 1;
+    r.range = range;
+    r.usable = usable;
+    r.functionValue = value;
+    SetParameterValues(s.xNew, use);
+    const std::vector<double> finalSigma = ResidualCovariance(s.xNew, c);
+    NonlinearReport spec;
+    spec.title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
+                                                                                                   : "Non-Linear System Estimation";
+    spec.method = nullptr;
+    spec.print = p.Switch(kOptPrint);
+    spec.observations = true;
+    spec.standardErrors = true;
+    spec.value = value;
+    ShowNonlinearReport(r, s, spec);
+    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
+    PublishOptimizerResults(s, use, value);
+    SetScalarVariable("%UZWZU", value);
+    if (MATRIX* resids = p.OptionGiven(kOptResids) ? p.OptionObject<MATRIX>(kOptResids) : nullptr) {
+        SERIES** each = ArrayElementPointers(resids, neq, 1);
+        for (std::int64_t e = 0; e < neq; ++e) {
+            EntryArray<double> out = PrepareSeriesForWriting(each[e], range);
+            for (Entry t = range.start; out && t <= range.end; ++t)
+                out[t] = RangeEntryUsable(range, t) ? c.residuals[At(e)][t] : MissingValue;
+        }
+    }
+    if (p.OptionGiven(kOptCvout))
+        if (auto* cvo = p.OptionObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, finalSigma.data());
+    if (p.Switch(kOptSigma) && p.Switch(kOptPrint)) {
+        std::vector<char> names(At(neq * kTermLabelBytes), 0);
+        for (std::int64_t e = 0; e < neq; ++e) {
+            char* label = names.data() + e * kTermLabelBytes;
+            SERIES* dep = e < static_cast<std::int64_t>(formulas.size()) ? formulas[At(e)]->dependent : nullptr;
+            if (dep) dep->LabelText(label, kTermLabelBytes);
+            else std::snprintf(label, kTermLabelBytes, "Residual(%d)", static_cast<int>(e + 1));
+        }
+        std::vector<double> shown = finalSigma;
+        ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", names.data(), shown.data(), neq, true);
+    }
+    std::vector<double> published = finalSigma;
+    SetSigmaAndLogDet(published.data(), neq);
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> NlsystemInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("NLSYSTEM", kOptions, kUsage, InstrNlsystem),
+    };
+    return kRecords;
+}
