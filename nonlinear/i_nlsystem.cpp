@@ -27,6 +27,7 @@
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/termlabels.h"
+#include "regression/unbuilt.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -266,15 +267,7 @@ std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) 
 
 void InstrNlsystem() {
     const InstructionView p;
-    for (const char* name : kNotBuilt) {
-        int k = -1;
-        for (int i = 0; i < static_cast<int>(std::size(kOptions)); ++i)
-            if (std::strcmp(kOptions[i].name, name) == 0) k = i;
-        if (k >= 0 && p.OptionGiven(k) && (kOptions[k].kind != OptionKind::Switch || p.Switch(k))) {
-            const std::string what = std::string("NLSYSTEM(") + name + ")";
-            RaiseErrorHere(619, what.c_str());
-        }
-    }
+    RefuseOptionsNotBuilt(p, kOptions, kNotBuilt, "NLSYSTEM");
     NlsystemContext c;
     EntryRange& range = c.range;
     range.start = p.EntryParameter(1);

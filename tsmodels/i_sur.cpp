@@ -31,6 +31,7 @@
 #include "regression/regterms.h"
 #include "regression/sysarea.h"
 #include "regression/termlabels.h"
+#include "regression/unbuilt.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 #include "tsmodels/registration.h"
@@ -143,17 +144,7 @@ void PrintPass(std::int64_t pass, const std::vector<double>& b) {
 
 void InstrSur() {
     const InstructionView p;
-    for (const char* name : kNotBuilt) {
-        const int k = [&] {
-            for (int i = 0; i < static_cast<int>(std::size(kOptions)); ++i)
-                if (std::strcmp(kOptions[i].name, name) == 0) return i;
-            return -1;
-        }();
-        if (k >= 0 && p.OptionGiven(k) && (kOptions[k].kind != OptionKind::Switch || p.Switch(k))) {
-            const std::string what = std::string("SUR(") + name + ")";
-            RaiseErrorHere(619, what.c_str());
-        }
-    }
+    RefuseOptionsNotBuilt(p, kOptions, kNotBuilt, "SUR");
     const bool iv = p.Switch(kOptInstruments);
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
     if (!p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
