@@ -16,7 +16,10 @@
 #include "language/interp.h"
 #include "language/variables.h"
 #include "language/view.h"
+#include "numeric/cholesky.h"
 #include "regression/cmomstore.h"
+#include "regression/covariance.h"
+#include "regression/workarea.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
 #include "regression/regresults.h"
@@ -185,11 +188,171 @@ void InstrCmom() {
     KeepCmomSample(range);
 }
 
+// MCOV shares the first options of CMOM (same slots), with DEPVAR off by default.
+enum {
+    kOptLags = kOptCenter + 1, kOptLwindow, kOptLwf, kOptDamp, kOptSquare, kOptRmatrix, kOptZud, kOptMeans, kOptOpg,
+    kOptCluster, kOptZumean, kMcovOptionCount
+};
+constexpr OptionDescriptor kMcovOptions[] = {
+    {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
+    {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
+    {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
+    {"DEPVAR", OptionKind::Switch, 0, nullptr, 0},
+    {"MATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"PRINT", OptionKind::Switch, 0, nullptr, 0},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
+    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 2},
+    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"DAMP", OptionKind::Real, 0, nullptr, 0},
+    {"SQUARE", OptionKind::Switch, 0, nullptr, 1},
+    {"RMATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"ZUDEP", OptionKind::Switch, 0, nullptr, 1},
+    {"MEANS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"OPGSTAT", OptionKind::Object, kTypeReal, nullptr, 0},
+    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+};
+static_assert(sizeof kMcovOptions / sizeof kMcovOptions[0] == kMcovOptionCount);
+
+// MCOV: the matrix covariogram of the variables and residual series u: with SQUARE the
+// lag-window sum of the products of the scores u_t x_t (for several residual series the
+// scores u_t (x) x_t), without it the sum of u_t x_t x_t'.
+void InstrMcov() {
+    const InstructionView p;
+    std::vector<RegressorTerm> terms = VariableList(p);
+    const auto k = static_cast<std::int64_t>(terms.size());
+    if (k == 0) RaiseErrorHere(403, "MCOV", "variables");
+    const std::vector<SERIES*> residualSeries = p.SeriesListParameters(3, "MCOV");
+    if (residualSeries.empty()) RaiseErrorHere(403, "MCOV", "residuals");
+    const auto m = static_cast<std::int64_t>(residualSeries.size());
+    const std::int64_t d = m > 1 ? k * m : k;
+    const bool square = p.Switch(kOptSquare);
+    if (!square && p.OptionGiven(kOptLags)) RaiseErrorHere(209, "LAGS", "NOSQUARE");
+
+    EntryRange range;
+    p.RangeParameters(1, range);
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
+    std::vector<RegressorTerm> residualTerms;
+    for (SERIES* u : residualSeries) residualTerms.push_back({u, 0});
+    TrimAndMask(range, terms, false);
+    TrimAndMask(range, residualTerms, false);
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
+    TrimAndMask(range, terms, true);
+    TrimAndMask(range, residualTerms, true);
+    if (ExpressionCode* code = CodeOption(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
+    if (ExpressionCode* code = CodeOption(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    EntryArray<double> clusters;
+    if (ExpressionCode* code = CodeOption(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+
+    CmomStore& store = TheCmomStore();
+    MATRIX* target = ObjectOption(p, kOptMatrix);
+    store.defined = true;
+    store.kept = false;
+    store.terms.clear();
+    for (std::int64_t i = 0; i < (m > 1 ? m : 1); ++i) store.terms.insert(store.terms.end(), terms.begin(), terms.end());
+    store.means.assign(static_cast<std::size_t>(d), 0.0);
+    double* matrix = target ? static_cast<double*>(DimensionArray(target, d, d)) : PrepareCmomMatrix(d);
+    if (target) SetScalarVariable("%NCMOM", d);
+
+    std::vector<ColumnData> columns(static_cast<std::size_t>(k));
+    ResolveTermDataPointers(terms.data(), k, columns.data(), {}, {});
+    std::vector<ColumnData> uColumns(static_cast<std::size_t>(m));
+    ResolveTermDataPointers(residualTerms.data(), m, uColumns.data(), {}, {});
+    EntryArray<double> u = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) u[t] = uColumns[0].At(t);
+    std::int64_t used = 0;
+    if (!square) {
+        // Sum of u_t x_t x_t' for the first residual series.
+        const std::int64_t packed = k * (k + 1) / 2;
+        for (std::int64_t e = 0; e < packed; ++e) matrix[e] = 0.0;
+        for (Entry t = range.start; t <= range.end; ++t) {
+            if (!RangeEntryUsable(range, t)) continue;
+            ++used;
+            for (std::int64_t i = 0; i < k; ++i)
+                for (std::int64_t j = 0; j <= i; ++j) matrix[i * (i + 1) / 2 + j] += u[t] * columns[static_cast<std::size_t>(i)].At(t) * columns[static_cast<std::size_t>(j)].At(t);
+        }
+    } else {
+        RegressionWork work;
+        RegressionWork::Init(work, d, d);
+        CovarianceOptions options;
+        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : kWindowBartlett;
+        const double* lags = p.OptionGiven(kOptLags) ? p.OptionReal(kOptLags) : nullptr;
+        const double* damp = p.OptionGiven(kOptDamp) ? p.OptionReal(kOptDamp) : nullptr;
+        SetCovarianceOptions(options, lags, window, ObjectOption(p, kOptLwf), damp, clusters, range);
+        if (!(options.variant & kVariantClustered)) options.variant = kVariantScores;
+        work.options = &options;
+        EntryArray<double> residuals;
+        if (m == 1) {
+            for (std::int64_t i = 0; i < k; ++i) work.columns[i] = columns[static_cast<std::size_t>(i)];
+            residuals = u;
+        } else {
+            // The scores u_i,t x_t of every residual series, series by series.
+            for (std::int64_t a = 0; a < m; ++a)
+                for (std::int64_t i = 0; i < k; ++i) {
+                    EntryArray<double> g = NewTempEntryArray<double>(range.start, range.end);
+                    for (Entry t = range.start; t <= range.end; ++t)
+                        g[t] = RangeEntryUsable(range, t) ? uColumns[static_cast<std::size_t>(a)].At(t) * columns[static_cast<std::size_t>(i)].At(t) : 0.0;
+                    work.columns[a * k + i] = ColumnData();
+                    work.columns[a * k + i].values = g;
+                }
+        }
+        work.source = MakeColumnSource(work.columns, d, range);
+        MATRIX* meansOut = ObjectOption(p, kOptMeans);
+        const bool centre = p.Switch(kOptCenter);
+        if (centre || meansOut || p.OptionGiven(kOptOpg)) work.meanScore = store.means.data();
+        if (MATRIX* zum = ObjectOption(p, kOptZumean)) work.centring = static_cast<double*>(MATRIX::CheckedData(zum, d, 0));
+        const int flags = centre ? kCovSubtractMean : 0;
+        used = (options.variant & kVariantClustered) ? AccumulateClusteredCovariance(work.S, residuals, work, flags, range)
+                                                     : AccumulateRobustCovariance(work.S, residuals, work, flags, range);
+        const bool packed = (options.variant & kVariantClustered) || options.symmetric;
+        for (std::int64_t i = 0; i < d; ++i)
+            for (std::int64_t j = 0; j <= i; ++j)
+                matrix[i * (i + 1) / 2 + j] = packed ? work.S[i * (i + 1) / 2 + j] : 0.5 * (work.S[i + j * d] + work.S[j + i * d]);
+        if (meansOut) std::memcpy(DimensionArray(meansOut, d, 1), store.means.data(), static_cast<std::size_t>(d) * sizeof(double));
+        if (MATRIX* rma = ObjectOption(p, kOptRmatrix)) {
+            auto* out = static_cast<double*>(DimensionArray(rma, d, d));
+            for (std::int64_t i = 0; i < d; ++i)
+                for (std::int64_t j = 0; j < d; ++j) out[j * d + i] = matrix[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i];
+        }
+        if (p.OptionGiven(kOptOpg)) {
+            // n^2 m' S^-1 m with m the mean score.
+            std::vector<double> inverse(matrix, matrix + d * (d + 1) / 2);
+            FactorInvertPacked(inverse.data(), static_cast<long>(d), kCholInverse, nullptr, nullptr);
+            double q = 0.0;
+            for (std::int64_t i = 0; i < d; ++i)
+                for (std::int64_t j = 0; j < d; ++j)
+                    q += store.means[static_cast<std::size_t>(i)] * inverse[static_cast<std::size_t>(i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i)] * store.means[static_cast<std::size_t>(j)];
+            const char* name = p.OptionObjectName(kOptOpg);
+            if (name && *name) SetScalarVariable(name, static_cast<double>(used) * static_cast<double>(used) * q);
+        }
+    }
+    store.observations = used;
+    if (p.Switch(kOptPrint)) {
+        char* labels = MakeTermLabels(store.terms.data(), d, nullptr);
+        ShowCovarianceMatrix("Matrix Covariogram", labels, matrix, d, false);
+    }
+    SetScalarVariable("%NOBS", used);
+    KeepCmomSample(range);
+}
+
 }  // namespace
 
 std::span<const InstructionRecord> CmomInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {
         MakeInstructionRecord("CMOM", kOptions, "CMOM(options) start end", InstrCmom),
+        MakeInstructionRecord("MCOV", kMcovOptions, "MCOV(options) start end residuals", InstrMcov),
     };
     return kRecords;
 }
