@@ -1,6 +1,7 @@
 #include "eval/write.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
@@ -8,96 +9,119 @@
 #include "core/typeinfo.h"
 #include "sources/formatio/printf.h"
 
+void WriteWalker::Array(MATRIX* m, bool skip) {
+    if (!m) RaiseErrorHere(615);
+    if (!m->data) RaiseErrorHere(601, m->Name());
+    const char* data = static_cast<const char*>(m->data);
+    if (m->HoldsObjects()) {
+        const std::int64_t count = ShapeElementCount(m->rows, m->columns, m->shape);
+        for (std::int64_t k = 0; k < count; ++k) {
+            MATRIX* element = nullptr;
+            std::memcpy(&element, data + k * m->elementSize, sizeof element);
+            if (IsArrayKind(KindOf(m->elementType))) Array(element, skip);
+            if (skip) BlockBreak();
+        }
+        return;
+    }
+    const int perRow = m->elementType == kTypeComplex  ? 2
+                       : m->elementType == kTypeLabel  ? 4
+                       : m->elementType == kTypeString ? 1
+                                                       : 5;
+    const bool packed = m->shape == kShapeSymmetric || m->shape == kShapePackedLower;
+    const std::int64_t rows = m->shape == kShapeVector ? std::max(m->rows, m->columns) : m->rows;
+    const std::int64_t columns = m->shape == kShapeVector ? 1 : m->columns;
+    for (std::int64_t i = 0; i < rows; ++i) {
+        BeginRow();
+        const std::int64_t last = packed ? i + 1 : columns;
+        for (std::int64_t j = 0; j < last; ++j) {
+            if (j > 0 && j % perRow == 0) LineBreak();
+            const std::int64_t k = packed ? j + i * (i + 1) / 2 : i + j * rows;
+            const char* element = data + k * m->elementSize;
+            Item(m->elementType, m->elementType == kTypeString ? element + kStringRecordText : element);
+        }
+        EndRow();
+    }
+}
+
+void WriteWalker::Walk(const WriteValue* values, int count, bool skip) {
+    for (int i = 0; i < count; ++i) {
+        const int type = static_cast<int>(values[i].type);
+        if (type == 0) break;  // "*": the list ends here
+        ValueStackEntry v{};
+        v.type = type;
+        v.value = values[i].value;
+        v.second = values[i].second;
+        if (IsArrayKind(KindOf(type))) {
+            Array(v.Pointer<MATRIX>(), skip);
+            continue;
+        }
+        BeginRow();
+        switch (type) {
+        case kTypeInteger:
+        case kTypeReal:
+        case kTypeComplex: Item(type, &v.value); break;
+        case kTypeLabel: Item(type, v.LabelChars()); break;
+        case kTypeString: Item(type, v.Pointer<const char>() ? v.Pointer<const char>() : ""); break;
+        default: {
+            char name[80], text[120];
+            FormatTypeName(type, name, sizeof name);
+            std::snprintf(text, sizeof text, "WRITE cannot show %s", name);
+            Unshowable(text);
+            break;
+        }
+        }
+        EndRow();
+    }
+}
+
 namespace {
 
-// WRITE in the free format: one line a scalar, one line a row of an array (broken after
-// every so many items by element type).
-class WriteProcessor {
+// The free format: items separated by one blank, a row or a line break a new line, a
+// block break an empty line.
+class FreeWrite final : public WriteWalker {
 public:
-    explicit WriteProcessor(UNIT* unit) : unit_(unit) {}
-    virtual ~WriteProcessor() = default;
+    explicit FreeWrite(UNIT* unit) : unit_(unit) {}
 
-    virtual void WriteInteger(std::int64_t v) { Put("%ld", v); }
-    virtual void WriteReal(double x) { Put("%.15lg", x); }
-    virtual void WriteComplex(double re, double im) {
-        WriteReal(re);
-        WriteReal(im);
-    }
-    virtual void WriteString(const char* text) { Put("%s", text ? text : ""); }
-    virtual void WriteLabel(const char* chars) {
-        char text[17];
-        std::memcpy(text, chars, 16);
-        text[16] = '\0';
-        WriteString(text);
-    }
-
-    void EndRow() {
-        UnitPrintf(unit_, "\n");
-        rowStarted_ = false;
-    }
-
-    void WriteElement(int type, const void* p) {
+protected:
+    void Item(int type, const void* p) override {
         switch (type) {
         case kTypeInteger: {
             std::int64_t v;
             std::memcpy(&v, p, sizeof v);
-            WriteInteger(v);
+            Put("%ld", v);
             break;
         }
         case kTypeReal: {
             double x;
             std::memcpy(&x, p, sizeof x);
-            WriteReal(x);
+            Put("%.15lg", x);
             break;
         }
         case kTypeComplex: {
             double d[2];
             std::memcpy(d, p, sizeof d);
-            WriteComplex(d[0], d[1]);
+            Put("%.15lg", d[0]);
+            Put("%.15lg", d[1]);
             break;
         }
-        case kTypeLabel:
-            WriteLabel(static_cast<const char*>(p));
-            break;
-        case kTypeString:
-            WriteString(static_cast<const StringStorage*>(p)->text);
-            break;
-        default:
+        case kTypeLabel: {
+            char text[17];
+            std::memcpy(text, p, 16);
+            text[16] = '\0';
+            Put("%s", text);
             break;
         }
-    }
-
-    void WriteArray(MATRIX* m, bool skip) {
-        if (!m) RaiseErrorHere(615);
-        if (!m->data) RaiseErrorHere(601, m->Name());
-        const char* data = static_cast<const char*>(m->data);
-        if (m->HoldsObjects()) {
-            const std::int64_t count = ShapeElementCount(m->rows, m->columns, m->shape);
-            for (std::int64_t k = 0; k < count; ++k) {
-                MATRIX* element = nullptr;
-                std::memcpy(&element, data + k * m->elementSize, sizeof element);
-                if (IsArrayKind(KindOf(m->elementType))) WriteArray(element, skip);
-                if (skip) EndRow();
-            }
-            return;
-        }
-        const int perRow = m->elementType == kTypeComplex  ? 2
-                           : m->elementType == kTypeLabel  ? 4
-                           : m->elementType == kTypeString ? 1
-                                                                  : 5;
-        const bool packed = m->shape == kShapeSymmetric || m->shape == kShapePackedLower;
-        const std::int64_t rows = m->shape == kShapeVector ? std::max(m->rows, m->columns) : m->rows;
-        const std::int64_t columns = m->shape == kShapeVector ? 1 : m->columns;
-        for (std::int64_t i = 0; i < rows; ++i) {
-            const std::int64_t last = packed ? i + 1 : columns;
-            for (std::int64_t j = 0; j < last; ++j) {
-                if (j > 0 && j % perRow == 0) EndRow();
-                const std::int64_t k = packed ? j + i * (i + 1) / 2 : i + j * rows;
-                WriteElement(m->elementType, data + k * m->elementSize);
-            }
-            EndRow();
+        case kTypeString: Put("%s", static_cast<const char*>(p)); break;
+        default: break;
         }
     }
+    void EndRow() override {
+        UnitPrintf(unit_, "\n");
+        rowStarted_ = false;
+    }
+    void LineBreak() override { EndRow(); }
+    void BlockBreak() override { EndRow(); }
+    void Unshowable(const char* text) override { UnitPrintf(unit_, "%s", text); }
 
 private:
     template <class... A>
@@ -114,41 +138,6 @@ private:
 }  // namespace
 
 void WriteValues(UNIT* unit, const WriteValue* values, int count, bool skip) {
-    WriteProcessor writer(unit);
-    for (int i = 0; i < count; ++i) {
-        const int type = static_cast<int>(values[i].type);
-        if (type == 0) break;  // "*": the list ends here
-        ValueStackEntry v{};
-        v.type = type;
-        v.value = values[i].value;
-        v.second = values[i].second;
-        if (IsArrayKind(KindOf(type))) {
-            writer.WriteArray(v.Pointer<MATRIX>(), skip);
-            continue;
-        }
-        switch (type) {
-        case kTypeInteger:
-            writer.WriteInteger(v.value);
-            break;
-        case kTypeReal:
-            writer.WriteReal(v.Real());
-            break;
-        case kTypeComplex:
-            writer.WriteComplex(v.Complex().real(), v.Complex().imag());
-            break;
-        case kTypeLabel:
-            writer.WriteLabel(v.LabelChars());
-            break;
-        case kTypeString:
-            writer.WriteString(v.Pointer<const char>());
-            break;
-        default: {
-            char name[80];
-            FormatTypeName(type, name, sizeof name);
-            UnitPrintf(unit, "WRITE cannot show %s", name);
-            break;
-        }
-        }
-        writer.EndRow();
-    }
+    FreeWrite writer(unit);
+    writer.Walk(values, count, skip);
 }

@@ -44,17 +44,6 @@ bool ScriptedAnswer(std::string& line) {
     return true;
 }
 
-void SetStatus(const InstructionView& p, int k, std::int64_t value) {
-    if (!p.OptionGiven(k)) return;
-    const char* name = p.OptionObjectName(k);
-    if (name && *name) {
-        void* address = nullptr;
-        if (ScalarVariableStorage(name, kTypeInteger, &address) == kTypeInteger)
-            *static_cast<std::int64_t*>(address) = value;
-        else
-            SetScalarVariable(name, value);
-    }
-}
 
 // A message text: a doubled backslash breaks the line.
 std::string MessageText(const InstructionView& p, int i, const char* fallback) {
@@ -139,7 +128,7 @@ void InstrQuery() {
             break;
         }
     }
-    SetStatus(p, kQueryStatus, status);
+    p.SetOptionVariable(kQueryStatus, status);
 }
 
 constexpr OptionDescriptor kSelectOptions[] = {
@@ -196,7 +185,7 @@ void InstrSelect() {
     const InstructionView p;
     const std::vector<std::int64_t> ids = SelectionIds(p);
     if (ids.empty()) {
-        SetStatus(p, kSelStatus, 0);
+        p.SetOptionVariable(kSelStatus, 0);
         return;
     }
     std::string answer;
@@ -211,7 +200,7 @@ void InstrSelect() {
                 status = 1;
             }
     }
-    SetStatus(p, kSelStatus, status);
+    p.SetOptionVariable(kSelStatus, status);
 }
 
 constexpr OptionDescriptor kMessageOptions[] = {
@@ -247,7 +236,7 @@ void InstrMessagebox() {
         const int defaultAnswer = style == 3 ? (p.OptionInteger(kMesDefault) == 1 ? 1 : 0) : 1;
         result = QuestionAnswer(style, defaultAnswer);
     }
-    SetStatus(p, kMesStatus, result);
+    p.SetOptionVariable(kMesStatus, result);
 }
 
 constexpr OptionDescriptor kPauseOptions[] = {

@@ -262,13 +262,6 @@ constexpr int kRdFormat = OptionIndex(kReadOptions, "FORMAT");
 constexpr int kRdStatus = OptionIndex(kReadOptions, "STATUS");
 constexpr int kRdSingle = OptionIndex(kReadOptions, "SINGLE");
 
-void SetStatus(const InstructionView& p, int k, std::int64_t value) {
-    if (!p.OptionGiven(k)) return;
-    const char* name = p.OptionObjectName(k);
-    void* address = nullptr;
-    if (name && *name && ScalarVariableStorage(name, kTypeInteger, &address) == kTypeInteger)
-        *static_cast<std::int64_t*>(address) = value;
-}
 
 std::string UnitOption(const InstructionView& p, int k, const char* fallback) {
     std::string name = p.OptionGiven(k) && p.OptionText(k) ? std::string(p.OptionText(k)).substr(0, 16) : fallback;
@@ -281,12 +274,12 @@ void Run(const InstructionView& p, ValueSource& in, VaryingMode varying, int sta
     int failedAt = 0;
     const bool ok = ReadAll(p, in, varying, failedAt);
     if (!ok && !p.OptionGiven(statusOption)) RaiseErrorHere(1839, static_cast<long>(failedAt));
-    SetStatus(p, statusOption, ok ? 1 : 0);
+    p.SetOptionVariable(statusOption, ok ? 1 : 0);
 }
 
 void InstrInput() {
     const InstructionView p;
-    SetStatus(p, kInStatus, 0);
+    p.SetOptionVariable(kInStatus, 0);
     const std::string unitName = UnitOption(p, kInUnit, "INPUT");
     const VaryingMode varying = p.Switch(kInVarying) ? VaryingMode::OneLine : VaryingMode::None;
     // The INPUT unit is the program being run: the values are the lines after the
@@ -320,7 +313,7 @@ void InstrRead() {
         else if (std::strncmp(key, "FREE", 4) != 0)
             RaiseErrorHere(1843, format);
     }
-    SetStatus(p, kRdStatus, 0);
+    p.SetOptionVariable(kRdStatus, 0);
     const std::string unitName = UnitOption(p, kRdUnit, "DATA");
     UNIT* unit = OpenUnit(unitName.c_str(), binary ? kOpenReadBinary : kOpenReadText, binary ? 142 : 0);
     if (!unit) return;
@@ -361,7 +354,7 @@ void InstrEnter() {
         const void* card = ReadSupplementaryCard(want, expected, &count, false);
         if (p.Switch(kEnVarying)) DimensionArray(m, count, 1);
         if (count > 0 && m->data) std::memcpy(m->data, card, static_cast<std::size_t>(count) * 8);
-        SetStatus(p, kEnEntries, count);
+        p.SetOptionVariable(kEnEntries, count);
         return;
     }
     for (int i = 2; i <= p.ParameterCount(); ++i) {
@@ -371,7 +364,7 @@ void InstrEnter() {
     int count = 0;
     const auto* reals = static_cast<const double*>(ReadSupplementaryCard(kTypeReal, p.ParameterCount(), &count, false));
     for (int i = 1; i <= p.ParameterCount() && i <= count; ++i) p.StoreIntoVariable(i, reals[i - 1]);
-    SetStatus(p, kEnEntries, count);
+    p.SetOptionVariable(kEnEntries, count);
 }
 
 }  // namespace

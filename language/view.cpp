@@ -28,6 +28,14 @@ void InstructionView::StoreArrayOption(int k, std::int64_t rows, std::int64_t co
     if (name && *name) SetMatrixVariable(name, rows, columns, data);
 }
 
+void InstructionView::SetOptionVariable(int k, std::int64_t value) const {
+    if (!OptionGiven(k)) return;
+    const char* name = OptionObjectName(k);
+    void* address = nullptr;
+    if (name && *name && ScalarVariableStorage(name, kTypeInteger, &address) == kTypeInteger)
+        std::memcpy(address, &value, sizeof value);
+}
+
 TypeCode InstructionView::ParameterValue(int i, Word value[2]) const {
     const Slot& s = p_.parameters[i];
     value[0] = s.value;

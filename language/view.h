@@ -44,6 +44,9 @@ public:
         return reinterpret_cast<T*>(p_.Option(k));
     }
     const char* OptionObjectName(int k) const;
+    // Stores an integer into the INTEGER variable an object option names (a STATUS=
+    // option), declaring it when the name is new; nothing when the option is not given.
+    void SetOptionVariable(int k, std::int64_t value) const;
     // An array option that receives a result: dimensioned and filled from data (rows x
     // columns, column by column) when it names an array, else stored through the
     // variable of its name.
