@@ -181,6 +181,13 @@ UNIT* OpenReaderUnit(DataFormatCode code, const std::string& given) {
             if (StrCmpNoCase(name.c_str(), "INPUT") == 0 || (existing && existing->IsFixed()))
                 RaiseErrorHere(1837, name.c_str());
         }
+        // The INPUT unit of a batch run is the program file itself, which the interpreter
+        // is reading: a reader taking it over would read the program from its first line
+        // and leave the run to start the program again, without end.
+        UNIT* input = FindUnit("INPUT", kFindWithFile);
+        UNIT* wanted = FindUnit(name.c_str(), kFindWithFile);
+        if (input && wanted && wanted->FinalTarget() == input->FinalTarget() && input->FinalTarget()->IsOpen())
+            RaiseErrorHere(1848, wanted->Name());
         unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
     }
     if (!unit) AbandonInstruction();
