@@ -17,6 +17,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         KalmanInstructionRecords(),
         SurInstructionRecords(),
         ImpulseInstructionRecords(),
+        ErrorsInstructionRecords(),
     };
 }
 

@@ -22,3 +22,4 @@ std::span<const InstructionRecord> EstimateInstructionRecords();
 std::span<const InstructionRecord> KalmanInstructionRecords();
 std::span<const InstructionRecord> SurInstructionRecords();
 std::span<const InstructionRecord> ImpulseInstructionRecords();
+std::span<const InstructionRecord> ErrorsInstructionRecords();
