@@ -2,6 +2,7 @@
 // included) over a range, raw, centred or as correlations. Unless MATRIX names an array of
 // the user's, the result is the cross-moment store %CMOM, with its variables and sample,
 // from which LINREG(CMOM) estimates later.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -96,18 +97,15 @@ void TrimAndMask(EntryRange& range, const std::vector<RegressorTerm>& terms, boo
     }
 }
 
-void InstrCmom() {
-    const InstructionView p;
-    std::vector<RegressorTerm> terms = VariableList(p);
-    const auto k = static_cast<std::int64_t>(terms.size());
-    if (k == 0) RaiseErrorHere(403, "CMOM", "variables");
-
-    MATRIX* target = ObjectOption(p, kOptMatrix);
-    CmomStore& store = TheCmomStore();
+// The range of parameters 1 and 2 trimmed to the variables (and the extra terms), with
+// the SMPL mask and their missing values masked; errors 510 and 511.
+EntryRange SampleRange(const InstructionView& p, const std::vector<RegressorTerm>& terms,
+                       const std::vector<RegressorTerm>& extra) {
     EntryRange range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     TrimAndMask(range, terms, false);
+    TrimAndMask(range, extra, false);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
     if (range.end < range.start) {
@@ -116,6 +114,19 @@ void InstrCmom() {
     }
     if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
     TrimAndMask(range, terms, true);
+    TrimAndMask(range, extra, true);
+    return range;
+}
+
+void InstrCmom() {
+    const InstructionView p;
+    std::vector<RegressorTerm> terms = VariableList(p);
+    const auto k = static_cast<std::int64_t>(terms.size());
+    if (k == 0) RaiseErrorHere(403, "CMOM", "variables");
+
+    MATRIX* target = ObjectOption(p, kOptMatrix);
+    CmomStore& store = TheCmomStore();
+    EntryRange range = SampleRange(p, terms, {});
 
     // The store's variables and sample; the matrix itself only without MATRIX.
     store.defined = true;
@@ -193,18 +204,7 @@ enum {
     kOptLags = kOptCenter + 1, kOptLwindow, kOptLwf, kOptDamp, kOptSquare, kOptRmatrix, kOptZud, kOptMeans, kOptOpg,
     kOptCluster, kOptZumean, kMcovOptionCount
 };
-constexpr OptionDescriptor kMcovOptions[] = {
-    {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
-    {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
-    {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
-    {"DEPVAR", OptionKind::Switch, 0, nullptr, 0},
-    {"MATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
+constexpr OptionDescriptor kMcovOwnOptions[] = {
     {"LAGS", OptionKind::Real, 0, nullptr, 0},
     {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 2},
     {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
@@ -217,7 +217,17 @@ constexpr OptionDescriptor kMcovOptions[] = {
     {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
-static_assert(sizeof kMcovOptions / sizeof kMcovOptions[0] == kMcovOptionCount);
+constexpr std::size_t kShared = kOptCenter + 1;
+// CMOM's options through CENTER (DEPVAR off), then MCOV's own.
+constexpr std::array<OptionDescriptor, kMcovOptionCount> McovOptions() {
+    std::array<OptionDescriptor, kMcovOptionCount> all{};
+    for (std::size_t i = 0; i < kShared; ++i) all[i] = kOptions[i];
+    all[kOptDep].defaultValue = 0;
+    for (std::size_t i = 0; i < std::size(kMcovOwnOptions); ++i) all[kShared + i] = kMcovOwnOptions[i];
+    return all;
+}
+constexpr auto kMcovOptions = McovOptions();
+static_assert(std::size(kMcovOwnOptions) + kShared == kMcovOptionCount);
 
 // MCOV: the matrix covariogram of the variables and residual series u: with SQUARE the
 // lag-window sum of the products of the scores u_t x_t (for several residual series the
@@ -234,22 +244,9 @@ void InstrMcov() {
     const bool square = p.Switch(kOptSquare);
     if (!square && p.OptionGiven(kOptLags)) RaiseErrorHere(209, "LAGS", "NOSQUARE");
 
-    EntryRange range;
-    p.RangeParameters(1, range);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     std::vector<RegressorTerm> residualTerms;
     for (SERIES* u : residualSeries) residualTerms.push_back({u, 0});
-    TrimAndMask(range, terms, false);
-    TrimAndMask(range, residualTerms, false);
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
-    if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
-    TrimAndMask(range, terms, true);
-    TrimAndMask(range, residualTerms, true);
+    EntryRange range = SampleRange(p, terms, residualTerms);
     if (ExpressionCode* code = CodeOption(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
     if (ExpressionCode* code = CodeOption(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     EntryArray<double> clusters;
