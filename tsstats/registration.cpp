@@ -20,6 +20,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     Ar1InstructionRecords,
     MvstatsInstructionRecords,
     CvmodelInstructionRecords,
+    EquationEditInstructionRecords,
 };
 
 }  // namespace

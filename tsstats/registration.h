@@ -23,6 +23,7 @@ std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENC
 std::span<const InstructionRecord> EigenInstructionRecords();        // EIGEN, QZ
 std::span<const InstructionRecord> CmomInstructionRecords();         // CMOM
 std::span<const InstructionRecord> FilterInstructionRecords();       // FILTER, FMA, DIFFERENCE
+std::span<const InstructionRecord> EquationEditInstructionRecords(); // MODIFY, VREPLACE, VADD
 std::span<const InstructionRecord> Ar1InstructionRecords();          // AR1
 std::span<const InstructionRecord> MvstatsInstructionRecords();      // MVSTATS
 std::span<const InstructionRecord> CvmodelInstructionRecords();      // CVMODEL
