@@ -29,6 +29,8 @@
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
+#include "regression/covariance.h"
+#include "regression/workarea.h"
 #include "regression/sysarea.h"
 #include "regression/termlabels.h"
 #include "regression/unbuilt.h"
@@ -92,6 +94,12 @@ constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
 constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
 constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
 constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
+constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
+constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
 constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
@@ -106,9 +114,10 @@ constexpr int kOptEquations = OptionIndex(kOptions, "EQUATIONS");
 
 // Options of the forms not built yet: the system GMM and robust covariances, the mask of
 // instruments by equation, given weight matrices and the stored cross moments.
-constexpr const char* kNotBuilt[] = {"MODEL", "MASK",  "WMATRIX", "IWMATRIX", "ROBUST", "LAGS",    "LWINDOW",
-                                     "LWFORM", "DAMP", "CLUSTER", "ZUDEP",    "CENTER", "SW",      "ISW",
-                                     "SWOUT", "CMOMENT", "ZUMEAN", "UPDATE",  "JROBUST", "OPTIMALWEIGHTS"};
+constexpr const char* kNotBuilt[] = {"MODEL", "MASK",    "WMATRIX", "IWMATRIX", "ZUDEP",   "CENTER",        "SW",
+                                     "ISW",   "SWOUT",   "CMOMENT", "ZUMEAN",   "UPDATE",  "JROBUST", "OPTIMALWEIGHTS"};
+// With instruments the robust forms are those of system GMM, not built either.
+constexpr const char* kNotBuiltWithInstruments[] = {"ROBUST", "LAGS", "LWINDOW", "LWFORM", "DAMP", "CLUSTER"};
 
 constexpr TypeCode kCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeSeriesToWrite, 0};
 
@@ -135,6 +144,31 @@ std::int64_t TermIndex(std::vector<RegressorTerm>& set, SERIES* series, Entry la
     return static_cast<std::int64_t>(set.size()) - 1;
 }
 
+// The scores of the system at an entry for the robust covariance: s_t = sum over equations
+// i of X_it' (W u_t)_i, each regressor at its free index, W the inverse Sigma of the last
+// pass.
+struct ScoreContext {
+    const std::vector<Slot>* slots = nullptr;
+    const ColumnData* columns = nullptr;
+    const std::vector<double>* weight = nullptr;
+    std::int64_t n = 0;
+};
+
+void ScoreRow(Entry t, double* row, std::int64_t F, void* data) {
+    const auto& c = *static_cast<const ScoreContext*>(data);
+    std::vector<double> wu(At(c.n), 0.0);
+    for (std::int64_t i = 0; i < c.n; ++i)
+        for (std::int64_t k = 0; k < c.n; ++k) {
+            const double w = (*c.weight)[At(i >= k ? Packed(i) + k : Packed(k) + i)];
+            wu[At(i)] += w * (*c.slots)[At(k)].residuals[t];
+        }
+    for (std::int64_t j = 0; j < F; ++j) row[j] = 0.0;
+    for (std::int64_t i = 0; i < c.n; ++i) {
+        const Slot& s = (*c.slots)[At(i)];
+        for (std::size_t j = 0; j < s.terms.size(); ++j) row[s.free[j]] += c.columns[s.variables[j]].At(t) * wu[At(i)];
+    }
+}
+
 void PrintPass(std::int64_t pass, const std::vector<double>& b) {
     OutputPrintf("\nLinear Systems Estimation, Iteration %ld\n", static_cast<long>(pass));
     OutputPrintf("New Coefficients:\n");
@@ -146,6 +180,7 @@ void InstrSur() {
     const InstructionView p;
     RefuseOptionsNotBuilt(p, kOptions, kNotBuilt, "SUR");
     const bool iv = p.Switch(kOptInstruments);
+    if (iv) RefuseOptionsNotBuilt(p, kOptions, kNotBuiltWithInstruments, "SUR");
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
     if (!p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
     const std::int64_t n = p.ParameterInteger(1);
@@ -204,6 +239,8 @@ void InstrSur() {
     forEachSeries([&](const RegressorTerm& t) {
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
     });
+    EntryArray<double> clusters;
+    if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
     const std::int64_t usable = CountRangeEntries(range);
     if (usable <= 0) RaiseErrorHere(510, range.start);
 
@@ -408,6 +445,37 @@ void InstrSur() {
             for (Entry t = range.start; t <= range.end; ++t) s.residuals[t] = MissingValue;
     }
 
+    // The robust covariance: the sandwich of the GLS inverse with the covariance of the
+    // scores, by the variant the options select (score products, lag window, clusters).
+    const double* lags = p.OptionGiven(kOptLags) && p.OptionReal(kOptLags) && IsValidValue(*p.OptionReal(kOptLags))
+                             ? p.OptionReal(kOptLags)
+                             : nullptr;
+    const double* damp = p.OptionGiven(kOptDamp) && p.OptionReal(kOptDamp) && IsValidValue(*p.OptionReal(kOptDamp))
+                             ? p.OptionReal(kOptDamp)
+                             : nullptr;
+    SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
+                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
+    const bool robust = !iv && ran && !create &&
+                        (p.Switch(kOptRobust) || lags || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster));
+    if (robust) {
+        ScoreContext sc{&slots, columns, &inverse, n};
+        RegressionWork work;
+        RegressionWork::Init(work, F, F);
+        work.source.element = nullptr;
+        work.source.rowFn = ScoreRow;
+        work.source.rowData = &sc;
+        if (range.mask) {
+            work.source.exclude = MaskExclusion;
+            work.source.exclusionData = &range.mask;
+        }
+        work.options = &r.covOptions;
+        std::vector<double> bread = H;
+        work.A = bread.data();
+        EntryArray<double> ones = NewTempEntryArray<double>(range.start, range.end);
+        for (Entry t = range.start; t <= range.end; ++t) ones[t] = 1.0;
+        RegressionWork::SandwichCovariance(H.data(), ones, nullptr, range, work);
+    }
+
     // The J statistic of three-stage least squares with the last pass's inverse Sigma.
     double J = 0.0;
     std::int64_t jDegrees = 0;
@@ -473,6 +541,7 @@ void InstrSur() {
                             ? p.OptionText(kOptTitle)
                             : "Linear Systems";
     REGOUT::AddHeader(*report, r, print, title, iv ? "System Instrumental Variables" : "Seemingly Unrelated Regressions");
+    if (robust) REGOUT::AddStdErrorNote(*report, r);
     if (print && counter > 1 && !create) REGOUT::AddCountLine(*report, "Iterations Taken", counter);
     r.usable = usable;
     r.missing = range.end - range.start + 1 - usable;

@@ -25,6 +25,19 @@ put("sur.sigma", packed(S)); put("sur.logl", -n / 2 * (2 * log(2 * pi) + log(det
 si <- systemfit(f, method = "SUR", data = d, methodResidCov = "noDfCor", maxiter = 500, tol = 1e-12)
 put("suri.beta", coef(si)); put("suri.se", se(si))
 E <- cbind(resid(si)$eq1, resid(si)$eq2); put("suri.sigma", packed(crossprod(E) / n))
+# Robust covariances of the two-step SUR: the GLS inverse B = (X'(S1^-1 x I)X)^-1 of the
+# last pass (S1 the Sigma it used) around the covariance of the scores
+# s_t = sum_i X_it' (S1^-1 u_t)_i of the final residuals: their products, and their sums
+# within clusters of five entries.
+X1 <- cbind(1, d$x1, d$x2); X2 <- cbind(1, d$x1, d$x3)
+r0 <- cbind(resid(lm(y1 ~ x1 + x2, d)), resid(lm(y2 ~ x1 + x3, d))); S1 <- crossprod(r0) / n
+W <- solve(S1); XX <- rbind(cbind(X1, 0 * X2), cbind(0 * X1, X2))
+B <- solve(t(XX) %*% kronecker(W, diag(n)) %*% XX)
+u <- cbind(resid(s)$eq1, resid(s)$eq2); wu <- u %*% W
+sc <- cbind(X1 * wu[, 1], X2 * wu[, 2])
+put("sur.rob.se", sqrt(diag(B %*% crossprod(sc) %*% B)))
+g <- rep(1:10, each = 5); scg <- rowsum(sc, g)
+put("sur.clu.se", sqrt(diag(B %*% crossprod(scg) %*% B)))
 # Least squares equation by equation (no GLS pass).
 put("ols.beta", c(coef(lm(y1 ~ x1 + x2, d)), coef(lm(y2 ~ x1 + x3, d))))
 # Three-stage least squares of the simultaneous pair y1 ~ y2 + x1, y2 ~ y1 + x3.

@@ -74,6 +74,13 @@ TEST_F(Systems, SurMatchesFeasibleGls) {
     ExpectClose(ArrayValues("%STDERRS"), Want("suri.se"), 1e-8, "iterated standard errors");
     ExpectClose(ArrayValues("%SIGMA"), Want("suri.sigma"), 1e-8, "iterated Sigma");
 
+    // Robust: the GLS inverse around the covariance of the system's scores.
+    Run("sur_robust", false, std::string("sur(noprint,robust) 2\n") + kCards);
+    ExpectClose(ArrayValues("%BETA"), Want("sur.beta"), 1e-9, "robust coefficients");
+    ExpectClose(ArrayValues("%STDERRS"), Want("sur.rob.se"), 1e-8, "robust standard errors");
+    Run("sur_cluster", false, std::string("sur(noprint,cluster=1+fix((t-1)/5)) 2\n") + kCards);
+    ExpectClose(ArrayValues("%STDERRS"), Want("sur.clu.se"), 1e-8, "clustered standard errors");
+
     // ITERS=0: the least-squares pass alone, and no "Iterations Taken" line.
     Run("sur_ols", false, std::string("sur(iters=0) 2\n") + kCards);
     ExpectClose(ArrayValues("%BETA"), Want("ols.beta"), 1e-9, "least-squares pass");
@@ -125,7 +132,7 @@ TEST_F(Systems, SetUpPublishesOnlyWhatItCounted) {
     } cases[] = {
         {"sur\n# eq1\n", "## 403. SUR requires the parameter equations"},
         {"linreg(noprint) y1\n# constant x1\nsur(create) 2\n# eq1\n# eq2\n", "## 1403. SUR(CREATE)"},
-        {"sur(robust) 2\n# eq1\n# eq2\n", "## 619. SUR(ROBUST) is not available"},
+        {"instruments constant x1 x2 x3\nsur(inst,robust) 2\n# eq1\n# eq2\n", "## 619. SUR(ROBUST) is not available"},
         {"declare symmetric cv(2,2)\ncompute cv = %identity(2)\ncompute cv(2,2) = 0.0\nsur(cv=cv) 2\n# eq1\n# eq2\n",
          "## 1412."},
     };
