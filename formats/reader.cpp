@@ -1,6 +1,7 @@
 #include "formats/reader.h"
 
 #include "formats/portable.h"
+#include "formats/xlsx.h"
 
 #include <cmath>
 #include <cstring>
@@ -350,6 +351,7 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatFree: return std::make_unique<DataFree>();
     case kFormatVosk: return std::make_unique<DataVosk>();
     case kFormatPortable: return std::make_unique<DataPortable>();
+    case kFormatXlsx: return std::make_unique<DataXLSX>();
     default: return nullptr;
     }
 }

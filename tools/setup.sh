@@ -5,6 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   liblapack-dev libblas-dev
+  libminizip-dev libtinyxml-dev zlib1g-dev
   qt6-base-dev
   xvfb xauth
 )

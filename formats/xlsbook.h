@@ -1,0 +1,31 @@
+// What the spreadsheet readers share: the list of sheets a workbook offers and the choice
+// among them by the SHEET option, serial day numbers of the 1900 and 1904 date systems,
+// and the errors for a file that is not of the format or is damaged.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SheetEntry {
+    std::string name;
+    std::string part;       // where the sheet is: a package part name
+    std::int64_t offset = 0;  // or a stream offset
+};
+
+// The entry whose name equals the wanted one without regard to case, or the first when no
+// name is wanted; -1 when none matches (or the list is empty).
+int FindSelectedSheet(const std::vector<SheetEntry>& sheets, bool sheetGiven, const std::string& wanted);
+
+// The calendar date of a serial day number (its integer part) in the 1900 system (serial 1
+// is 1900-01-01, serial 60 the 1900-02-29 that the system counts) or the 1904 one (serial 0
+// is 1904-01-01).
+void SerialToDate(double serial, bool system1904, std::int64_t& year, int& month, int& day);
+// The text of a serial date: YYYY:MM:DD, or YYYY:MM when monthOnly.
+void SerialDateText(double serial, bool system1904, bool monthOnly, char* out, std::size_t capacity);
+
+// Error 1819: the file is not one of the format.
+[[noreturn]] void RaiseNotSpreadsheet(const char* format);
+// Error 1820: the file is damaged; what says where.
+[[noreturn]] void RaiseDamagedSpreadsheet(const char* format, const char* what);
+// Error 1821: no worksheet of the name.
+[[noreturn]] void RaiseNoWorksheet(const std::string& name);

@@ -1,0 +1,104 @@
+#include <set>
+
+#include "fixture.h"
+
+namespace formatstest {
+namespace {
+
+using XlsxTest = Workspace;
+
+DataRequest Sheet(const char* sheet = "") {
+    DataRequest q;
+    q.format = "XLSX";
+    q.organization = 0;
+    q.sheet = sheet;
+    return q;
+}
+
+DataRequest Span(DataRequest q, Entry start, Entry end) {
+    q.start = start;
+    q.end = end;
+    return q;
+}
+
+std::string XlsxFixture(const char* name) {
+    return Fixture((std::string("xlsx/") + name).c_str());
+}
+
+TEST_F(XlsxTest, DatedColumnsLandOnTheirDates) {
+    // The workspace starts two months before the file: values must follow the file's dates.
+    SetCalendar(kCalPeriodsPerYear, 12, 1989, 11);
+    Data(XlsxFixture("book.xlsx"), Span(Sheet(), 1, 6));
+    ExpectValues(Values("GDP", 1, 6), {NA, NA, 100.5, 101, 102.25, 103});
+    ExpectValues(Values("RATE", 1, 6), {NA, NA, 1.25, NA, 1.5, 1.75});
+}
+
+TEST_F(XlsxTest, SheetsAreChosenByNameWhateverTheCase) {
+    const struct {
+        const char* file;
+        const char* sheet;
+        int frequency, year, month, day;
+        const char* series;
+        std::vector<double> want;  // entries 1..7
+    } cases[] = {
+        // Day dates from format 14; the time of day is dropped.
+        {"book.xlsx", "daily", 1, 2000, 1, 1, "X", {NA, NA, 1, 2, 3, NA, NA}},
+        // A date format in capitals, and a text of digits read as a number.
+        {"book.xlsx", "CAPITALS", 1, 2001, 2, 1, "Y", {NA, NA, NA, NA, 12.5, 12.5, 12.5}},
+        // Month dates from a custom format in the 1904 system (serial 0 is 1904-01-01),
+        // a sheet whose part is found through the relationships, an inline-string label and
+        // a label made of rich-text runs.
+        {"rels1904.xlsx", "Data", 12, 1904, 1, 1, "INL", {7, 8, NA, NA, NA, NA, NA}},
+        {"rels1904.xlsx", "Data", 12, 1904, 1, 1, "RICH", {9, 10, NA, NA, NA, NA, NA}},
+        {"rels1904.xlsx", "other", 12, 1904, 1, 1, "Z", {-1, NA, NA, NA, NA, NA, NA}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.sheet + " " + c.series);
+        ResetSeriesTable();
+        if (c.frequency == 1)
+            SetCalendar(kCalEveryNDays, 1, c.year, c.month, c.day);
+        else
+            SetCalendar(kCalPeriodsPerYear, c.frequency, c.year, c.month);
+        Data(XlsxFixture(c.file), Span(Sheet(c.sheet), 1, 7));
+        ExpectValues(Values(c.series, 1, 7), c.want);
+    }
+}
+
+TEST_F(XlsxTest, BrokenWorkbooksAreNumberedErrors) {
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    const std::string text = TempPath("not_a_zip.xlsx");
+    WriteFile(text, "DATE,X\n1990:01,1\n");
+    EXPECT_EQ(Raised([&] { Data(text, Span(Sheet(), 1, 2)); }), 1819);
+    EXPECT_EQ(Raised([&] { Data(XlsxFixture("badindex.xlsx"), Span(Sheet(), 1, 2)); }), 1820);
+    EXPECT_EQ(Raised([&] { Data(XlsxFixture("book.xlsx"), Span(Sheet("Nowhere"), 1, 2)); }), 1821);
+    std::remove(text.c_str());
+}
+
+// Truncated and bit-flipped packages: each read either succeeds or ends in a numbered
+// error of the reader; none may crash, hang or read outside its buffers.
+TEST_F(XlsxTest, DamagedPackagesNeverCrash) {
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    const std::set<int> allowed = {0, 1819, 1820, 1821, 1809, 1810, 1813, 1855, 1877, 1878};
+    const std::string path = TempPath("fuzz.xlsx");
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const char* name : {"book.xlsx", "rels1904.xlsx"}) {
+        const std::string good = FileText(XlsxFixture(name));
+        for (int i = 0; i < 300; ++i) {
+            std::string bad = good;
+            if (i % 3 == 0) {
+                bad.resize(next() % good.size());
+            } else {
+                for (int k = 0; k < 1 + i % 4; ++k) bad[next() % bad.size()] ^= static_cast<char>(1u << (next() % 8));
+            }
+            WriteFile(path, bad);
+            ResetSeriesTable();
+            const int code = Raised([&] { Data(path, Span(Sheet(), 1, 6)); });
+            EXPECT_TRUE(allowed.count(code)) << name << " mutation " << i << " raised " << code;
+        }
+    }
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace formatstest
