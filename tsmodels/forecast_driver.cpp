@@ -32,6 +32,18 @@ Entry CountOptionOrParameter(const InstructionView& p, int option, int parameter
     return p.ParameterGiven(parameter) ? p.ParameterInteger(parameter) : kNotGiven;
 }
 
+void SetResponseRange(ForecastEngine& engine, const InstructionView& p, int stepsOption, const char* instruction) {
+    Entry steps = CountOptionOrParameter(p, stepsOption, 2);
+    if (steps == kNotGiven && SmplInForce.load()) steps = SMPLRange.end;
+    if (steps == kNotGiven) RaiseErrorHere(403, instruction, "TO or STEPS option or steps parameter");
+    if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
+    engine.forecastStart = 1;
+    engine.workRange.start = 1;
+    engine.workRange.end = steps;
+    engine.steps = steps;
+    engine.skip = 0;
+}
+
 std::int64_t EquationCountParameter(const InstructionView& p) {
     if (!p.ParameterGiven(1)) return 1;
     const std::int64_t n = p.ParameterInteger(1);

@@ -32,6 +32,10 @@ const char* TextOption(const InstructionView& p, int k);
 Entry EntryOptionOrParameter(const InstructionView& p, int option, int parameter);
 Entry CountOptionOrParameter(const InstructionView& p, int option, int parameter);
 
+// The range of the responses of IMPULSE and ERRORS: entries 1 .. N, N from the steps
+// option, else parameter 2, else the end of the SMPL range; 403 without, 511 below 0.
+void SetResponseRange(ForecastEngine& engine, const InstructionView& p, int stepsOption, const char* instruction);
+
 // Parameter 1, the number of equations: 1 when not given, 1502 below 1.
 std::int64_t EquationCountParameter(const InstructionView& p);
 

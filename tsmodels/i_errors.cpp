@@ -61,14 +61,8 @@ void WriteAt(SERIES* series, Entry t, double value) {
 void InstrErrors() {
     const InstructionView p;
     ForecastEngine engine;
-    Entry steps = CountOptionOrParameter(p, kOptSteps, 2);
-    if (steps == kNotGiven && SmplInForce.load()) steps = SMPLRange.end;
-    if (steps == kNotGiven) RaiseErrorHere(403, "ERRORS", "TO or STEPS option or steps parameter");
-    if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
-    engine.forecastStart = 1;
-    engine.workRange.start = 1;
-    engine.workRange.end = steps;
-    engine.steps = steps;
+    SetResponseRange(engine, p, kOptSteps, "ERRORS");
+    const Entry steps = engine.steps;
     BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kOptModel), kErrorsCard, CardMode::kErrors);
     if (engine.modelKind != 0) RaiseErrorHere(1311, "ERRORS");
     engine.AssignEquations();

@@ -54,15 +54,7 @@ constexpr TypeCode kImpulseCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInt
 void InstrImpulse() {
     const InstructionView p;
     ForecastEngine engine;
-    Entry steps = CountOptionOrParameter(p, kOptSteps, 2);
-    if (steps == kNotGiven && SmplInForce.load()) steps = SMPLRange.end;
-    if (steps == kNotGiven) RaiseErrorHere(403, "IMPULSE", "TO or STEPS option or steps parameter");
-    if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
-    engine.forecastStart = 1;
-    engine.workRange.start = 1;
-    engine.workRange.end = steps;
-    engine.steps = steps;
-    engine.skip = 0;
+    SetResponseRange(engine, p, kOptSteps, "IMPULSE");
     BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kOptModel), kImpulseCard, CardMode::kImpulse);
     if (engine.modelKind != 0) RaiseErrorHere(1311, "IMPULSE");
 
