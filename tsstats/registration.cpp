@@ -21,6 +21,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     MvstatsInstructionRecords,
     CvmodelInstructionRecords,
     EquationEditInstructionRecords,
+    TransformInstructionRecords,
 };
 
 }  // namespace
