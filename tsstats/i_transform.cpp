@@ -32,8 +32,11 @@
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "tsstats/seriesjob.h"
+#include "tsstats/statcommon.h"
 
 namespace {
+
+using tsstats::SeriesOption;
 
 constexpr OptionDescriptor kAccOptions[] = {{"STANDARDIZE", OptionKind::Switch, 0, nullptr, 0}};
 constexpr OptionDescriptor kSampleOptions[] = {
@@ -78,13 +81,6 @@ constexpr OptionDescriptor kClearOptions[] = {
 
 double Valid(double v) { return std::isfinite(v) && IsValidValue(v) ? v : MissingValue; }
 
-SERIES* SeriesObject(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (auto* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
-}
-
 // The one-series transforms: f of the source value at each entry the mask allows.
 template <class F>
 void OneSeries(F f) {
@@ -98,13 +94,7 @@ void OneSeries(F f) {
         const double* v = x.at(t);
         work[t] = v && IsValidValue(*v) ? Valid(f(*v)) : MissingValue;
     }
-    EntryRange out;
-    out.start = r.start + job.offset;
-    out.end = r.end + job.offset;
-    EntryArray<double> y = PrepareSeriesForWriting(target, out);
-    if (y.empty()) AbandonInstruction();
-    for (Entry t = r.start; t <= r.end; ++t)
-        if (RangeEntryUsable(r, t)) y[t + job.offset] = work[t];
+    WriteShiftedMasked(target, r, job.offset, work);
 }
 
 void InstrLog() { OneSeries([](double v) { return v > 0.0 ? std::log(v) : MissingValue; }); }
@@ -131,13 +121,7 @@ void InstrAccumulate() {
     if (p.Switch(0) && sum != 0.0)
         for (Entry t = r.start; t <= r.end; ++t)
             if (IsValidValue(work[t])) work[t] /= sum;
-    EntryRange out;
-    out.start = r.start + job.offset;
-    out.end = r.end + job.offset;
-    EntryArray<double> y = PrepareSeriesForWriting(target, out);
-    if (y.empty()) AbandonInstruction();
-    for (Entry t = r.start; t <= r.end; ++t)
-        if (RangeEntryUsable(r, t)) y[t + job.offset] = work[t];
+    WriteShiftedMasked(target, r, job.offset, work);
 }
 
 // ADD, SUBTRACT, MULTIPLY, DIVIDE: parameters first, second, start, end, target, new start.
@@ -152,12 +136,7 @@ void TwoSeries(F f) {
     const bool startGiven = r.start != kNotGiven, endGiven = r.end != kNotGiven;
     if (!TrimRangeToSeries(r, a, 0) || !TrimRangeToSeries(r, b, 0)) AbandonInstruction();
     if (!BuildSmplMask(r, nullptr)) AbandonInstruction();
-    if (!ApplyRangeDefaults(r)) AbandonInstruction();
-    if (r.start == kEmpty || r.end == kEmpty) RaiseErrorHere(510, startGiven ? r.start : Entry{1});
-    if (r.end < r.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, r.start, r.end);
-        RaiseErrorHere(510, r.start);
-    }
+    CompleteSeriesRange(r, startGiven, endGiven);
     EntryRange read;
     read.start = r.start;
     read.end = r.end;
@@ -171,13 +150,7 @@ void TwoSeries(F f) {
         const double* v = b->Storage().at(t);
         work[t] = u && v && IsValidValue(*u) && IsValidValue(*v) ? Valid(f(*u, *v)) : MissingValue;
     }
-    EntryRange out;
-    out.start = r.start + offset;
-    out.end = r.end + offset;
-    EntryArray<double> y = PrepareSeriesForWriting(target, out);
-    if (y.empty()) AbandonInstruction();
-    for (Entry t = r.start; t <= r.end; ++t)
-        if (RangeEntryUsable(r, t)) y[t + offset] = work[t];
+    WriteShiftedMasked(target, r, offset, work);
 }
 
 void InstrAdd() { TwoSeries([](double u, double v) { return u + v; }); }
@@ -193,13 +166,7 @@ EntryRange MaskedRange(const InstructionView& p, SERIES* series, int smplOption)
     if (!TrimRangeToSeries(r, series, 0)) AbandonInstruction();
     ExpressionCode* smpl = p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr;
     if (!BuildSmplMask(r, smpl)) AbandonInstruction();
-    if (!ApplyRangeDefaults(r)) AbandonInstruction();
-    if (r.start == kEmpty || r.end == kEmpty) RaiseErrorHere(510, startGiven ? r.start : Entry{1});
-    if (r.end < r.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, r.start, r.end);
-        RaiseErrorHere(510, r.start);
-    }
-    if (CountRangeEntries(r) <= 0) RaiseErrorHere(510, r.start);
+    CompleteSeriesRange(r, startGiven, endGiven);
     EntryRange read;
     read.start = r.start;
     read.end = r.end;
@@ -251,8 +218,8 @@ void InstrOrder() {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](Entry a, Entry b) { return decreasing ? value(a) > value(b) : value(a) < value(b); });
     SetScalarVariable("%NOBS", static_cast<std::int64_t>(sorted.size() + missing.size()));
-    SERIES* ranks = SeriesObject(p, 1);
-    SERIES* index = SeriesObject(p, 4);
+    SERIES* ranks = SeriesOption(p, 1);
+    SERIES* index = SeriesOption(p, 4);
     EntryRange all;
     all.start = r.start;
     all.end = r.end;
@@ -368,12 +335,7 @@ void InstrMake() {
         if (!isConstant(term) && !TrimRangeToSeries(r, term.series, term.lag)) AbandonInstruction();
     ExpressionCode* smpl = p.OptionGiven(kMakeSmpl) ? p.OptionCode(kMakeSmpl) : nullptr;
     if (!BuildSmplMask(r, smpl)) AbandonInstruction();
-    if (!ApplyRangeDefaults(r)) AbandonInstruction();
-    if (r.start == kEmpty || r.end == kEmpty) RaiseErrorHere(510, startGiven ? r.start : Entry{1});
-    if (r.end < r.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, r.start, r.end);
-        RaiseErrorHere(510, r.start);
-    }
+    CompleteSeriesRange(r, startGiven, endGiven);
     for (const RegressorTerm& term : terms) {
         if (isConstant(term)) continue;
         if (!MaskMissingEntries(r, term.series, term.lag)) AbandonInstruction();

@@ -3,6 +3,16 @@
 #include "core/errors.h"
 #include "core/series.h"
 
+void CompleteSeriesRange(EntryRange& range, bool startGiven, bool endGiven) {
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, startGiven ? range.start : Entry{1});
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+}
+
 SeriesJob ResolveSeriesJob(const InstructionView& p, Entry highest, Entry lowest, bool narrow) {
     SeriesJob job;
     job.source = p.SeriesNamed(1, false, "Using");
@@ -14,13 +24,7 @@ SeriesJob ResolveSeriesJob(const InstructionView& p, Entry highest, Entry lowest
     if (!TrimRangeToSeries(range, job.source, trimLow) || !TrimRangeToSeries(range, job.source, trimHigh))
         AbandonInstruction();
     if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, startGiven ? range.start : Entry{1});
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    CompleteSeriesRange(range, startGiven, endGiven);
     EntryRange read;
     read.start = narrow ? AddEntries(range.start, -highest) : range.start;
     read.end = narrow ? AddEntries(range.end, -lowest) : range.end;
@@ -38,6 +42,16 @@ void WriteShifted(SERIES* target, const SeriesJob& job, const EntryArray<double>
     EntryArray<double> values = PrepareSeriesForWriting(target, out);
     if (values.empty()) AbandonInstruction();
     for (Entry t = job.range.start; t <= job.range.end; ++t) values[t + job.offset] = work[t];
+}
+
+void WriteShiftedMasked(SERIES* target, const EntryRange& range, Entry offset, const EntryArray<double>& work) {
+    EntryRange out;
+    out.start = range.start + offset;
+    out.end = range.end + offset;
+    EntryArray<double> values = PrepareSeriesForWriting(target, out);
+    if (values.empty()) AbandonInstruction();
+    for (Entry t = range.start; t <= range.end; ++t)
+        if (RangeEntryUsable(range, t)) values[t + offset] = work[t];
 }
 
 EntryArray<double> ZeroedWork(const EntryRange& range) {
