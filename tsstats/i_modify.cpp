@@ -121,7 +121,8 @@ void InstrVreplace() {
         if (p.Switch(kOptPrint)) ListEquation(q);
         return;
     }
-    std::int64_t d = t == kNoWord ? NumberAt(p, 5, 0) : NumberAt(p, 5, 1), sd = 0;
+    const bool differences = t == kNoWord || t == kDiff || t == kSdiff;
+    std::int64_t d = !differences ? 0 : t == kNoWord ? NumberAt(p, 5, 0) : NumberAt(p, 5, 1), sd = 0;
     if (t == kSdiff) {
         sd = d;
         d = 0;
@@ -134,10 +135,28 @@ void InstrVreplace() {
     }
     const bool onDependent = q->dependent == oldSeries;
     LagFilter filter;
+    struct MaTerm {
+        TermRef ref;  // the moving-average work series
+        std::int64_t lag;
+        double coefficient;
+    };
+    std::vector<MaTerm> movingAverage;
     switch (t) {
         case kFilter: filter = BuildFilterWeights(nullptr); break;
         case kEquation: filter = BuildFilterWeights(EquationNumbered(p, 5, "VREPLACE with EQUATION")); break;
-        case kPrewhite: RaiseErrorHere(619, "VREPLACE with PREWHITE");
+        case kPrewhite: {
+            // The autoregressive part of the equation is the filter; its moving-average
+            // terms are kept as well.
+            const EQUATION* w = EquationNumbered(p, 5, "VREPLACE with PREWHITE");
+            if (!EQUATION::CheckDefined(w, true)) AbandonInstruction();
+            filter.Add(0, 1.0);
+            for (std::int64_t i = 0; i < w->termCount; ++i) {
+                const EquationTerm& term = w->terms[i];
+                if (w->dependent && term.ref == TermRef::Series(w->dependent)) filter.Add(term.lag, -w->Coefficients()[i]);
+                else if (IsMvgAvgeTerm(term.ref) && term.lag != 0) movingAverage.push_back({term.ref, term.lag, w->Coefficients()[i]});
+            }
+            break;
+        }
         case kLag:
             if (onDependent) RaiseErrorHere(808);
             filter.Add(NumberAt(p, 5, 0), 1.0);
@@ -172,6 +191,14 @@ void InstrVreplace() {
     TermAccumulatorRecord(onDependent ? newSeries : q->dependent, q->variance);
     for (std::size_t i = 0; i < keptTerms.size(); ++i)
         TermAccumulatorAdd(keptTerms[i].ref, keptTerms[i].lag, keptCoefficients[i]);
+    // The moving-average terms of a prewhitening equation: each moves the dependent
+    // variable and every remaining term by its lag, and is kept itself.
+    for (const MaTerm& m : movingAverage) {
+        if (!onDependent && q->dependent) TermAccumulatorAdd(TermRef::Series(q->dependent), m.lag, -m.coefficient);
+        for (std::size_t i = 0; i < keptTerms.size(); ++i)
+            TermAccumulatorAdd(keptTerms[i].ref, keptTerms[i].lag + m.lag, m.coefficient * keptCoefficients[i]);
+        TermAccumulatorAdd(m.ref, m.lag, m.coefficient);
+    }
     for (std::int64_t k = 0; k < filter.Count(); ++k)
         for (const Occurrence& o : occurrences) {
             const std::int64_t lag = o.lag + filter.lags[static_cast<std::size_t>(k)];
