@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/entryrange.h"
+#include "core/equation.h"
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
@@ -18,6 +19,7 @@
 #include "language/view.h"
 #include "nonlinear/nlresults.h"
 #include "numeric/cholesky.h"
+#include "regression/lastreg_equation.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -37,7 +39,7 @@ enum {
     kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDam, kOptDer, kOptInitial, kOptPresample, kOptP, kOptQ,
     kOptDist, kOptAsymmetric, kOptShape, kOptExp, kOptMv, kOptMean, kOptHseries, kOptResids, kOptRse,
     kOptRegressors, kOptXregressors, kOptCon, kOptVariances, kOptI, kOptTitle, kOptAna, kOptClu, kOptHad, kOptUad,
-    kOptSta, kOptSig, kOptLik, kOptionCount
+    kOptSta, kOptSig, kOptLik, kOptEquation, kOptionCount
 };
 
 constexpr OptionDescriptor kOptions[] = {
@@ -83,6 +85,7 @@ constexpr OptionDescriptor kOptions[] = {
     {"STA", OptionKind::Expression, 0, nullptr, 0},
     {"SIG", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+    {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
 };
 static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
 
@@ -404,7 +407,10 @@ void Report(RegResults& r, const GarchRun& run, const std::string& title, int me
 
 void InstrGarch() {
     const InstructionView p;
-    const std::vector<SERIES*> dependents = p.SeriesListParameters(3, "GARCH");
+    // The dependent series of the parameters, else the equation's.
+    EQUATION* equation = ObjectOption<EQUATION>(p, kOptEquation);
+    std::vector<SERIES*> dependents = p.SeriesListParameters(3, "GARCH");
+    if (dependents.empty() && equation && EquationDependent(equation)) dependents.push_back(EquationDependent(equation));
     if (dependents.empty()) RaiseErrorHere(403, "GARCH", "series (list of)");
     GarchState s;
     s.n = static_cast<std::int64_t>(dependents.size());
@@ -440,7 +446,8 @@ void InstrGarch() {
 
     // Mean and variance regressors from the cards.
     std::vector<RegressorTerm> meanTerms, varTerms;
-    if (p.Switch(kOptRegressors)) meanTerms = CardTerms(p);
+    if (equation) meanTerms = EquationRegressorTerms(equation);
+    else if (p.Switch(kOptRegressors)) meanTerms = CardTerms(p);
     if (p.Switch(kOptXregressors)) varTerms = CardTerms(p);
     std::vector<RegressorTerm> allTerms = meanTerms;
     allTerms.insert(allTerms.end(), varTerms.begin(), varTerms.end());
@@ -448,7 +455,7 @@ void InstrGarch() {
     s.start = range.start;
     s.end = range.end;
 
-    s.meanOnly = !p.Switch(kOptRegressors) && p.Switch(kOptMean);
+    s.meanOnly = !equation && !p.Switch(kOptRegressors) && p.Switch(kOptMean);
     s.meanTerms = static_cast<std::int64_t>(meanTerms.size());
     s.nMeanParams = s.meanOnly ? s.n : s.meanTerms * s.n;
     s.nXreg = static_cast<std::int64_t>(varTerms.size());
@@ -612,6 +619,21 @@ void InstrGarch() {
     SetScalarVariable("%LOGL", L);
     SetScalarVariable("%NVAR", s.n);
     SetScalarVariable("%NREGMEAN", s.nMeanParams);
+    // The equation takes the mean coefficients and the residuals of the first series.
+    if (equation) {
+        RegResults e;
+        e.regressors = s.meanTerms;
+        RegResults::AllocateTemp(e, 0);
+        for (std::int64_t k = 0; k < s.meanTerms; ++k) {
+            e.terms[k] = meanTerms[static_cast<std::size_t>(k)];
+            e.coefficients[k] = estimates[static_cast<std::size_t>(k)];
+        }
+        e.dependent = dependents[0];
+        e.range = range;
+        EntryArray<double> u = NewTempEntryArray<double>(s.start, s.end);
+        for (Entry t = s.start; t <= s.end; ++t) u[t] = s.resid[0][static_cast<std::size_t>(t - s.start)];
+        RegResults::DefineEquation(e, equation, u);
+    }
 }
 
 }  // namespace
