@@ -4,7 +4,11 @@
 #include "core/errors.h"
 #include "eval/fn_objects.h"
 #include "graphics/graph_page.h"
+#include "graphics/picture_code.h"
+#include "graphics/transform.h"
 #include "language/view.h"
+
+GraphMainBlockState GraphMainBlock;
 
 const char* GraphOptionText(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionText(k) : nullptr; }
 const double* GraphOptionReal(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionReal(k) : nullptr; }
@@ -26,7 +30,13 @@ void ResolveGraphRange(const InstructionView& p, int smplOption, bool any, Entry
 }
 
 GraphRecorder& StartGraphPage(const InstructionView& p, int widthOption, int heightOption, int windowOption,
-                              int headerOption, int footerOption) {
+                              int headerOption, int footerOption, std::int64_t row, std::int64_t column) {
+    if (GraphRecorder* page = CurrentGraphPage()) {
+        page->EmitByte(kOpPop);
+        page->EmitNextPane(row, column);
+        EmitInsetFrame(*page);
+        return *page;
+    }
     const auto& settings = GraphSettings();
     const double* wid = GraphOptionReal(p, widthOption);
     const double* hei = GraphOptionReal(p, heightOption);
@@ -35,7 +45,12 @@ GraphRecorder& StartGraphPage(const InstructionView& p, int widthOption, int hei
     if (!title) title = GraphOptionText(p, footerOption);
     GraphRecorder& r = NewGraphPage(wid ? *wid : settings[9] / 720.0, hei ? *hei : settings[10] / 720.0,
                                     static_cast<int>(settings[11]), title ? title : "");
-    r.EmitNextPane(0, 0);
-    r.EmitFrame(0.95, 0, 0.025, 0, 0.9, 0.05);
+    r.EmitNextPane(row, column);
+    EmitInsetFrame(r);
     return r;
+}
+
+void EndGraphInstruction() {
+    GraphRecorder* page = CurrentGraphPage();
+    if (page && page->PaneLevel() < 0) FinishGraph();
 }

@@ -5,9 +5,19 @@
 #include <vector>
 
 #include "core/entryarray.h"
+#include "graphics/transform.h"
 
 class GraphRecorder;
 class InstructionView;
+
+// The maps and range of the latest graph's main block, for texts placed at its values.
+struct GraphMainBlockState {
+    bool valid = false;
+    bool xy = false;
+    AxisMap map, xMap;
+    Entry first = 0, last = -1;
+};
+extern GraphMainBlockState GraphMainBlock;
 
 // An option's text or value, null when not given.
 const char* GraphOptionText(const InstructionView& p, int k);
@@ -19,7 +29,11 @@ const double* GraphOptionReal(const InstructionView& p, int k);
 void ResolveGraphRange(const InstructionView& p, int smplOption, bool any, Entry& first, Entry& last,
                        std::vector<std::int32_t>& mask);
 
-// Starts the graph page of an instruction: its size from the WIDTH and HEIGHT options or
-// the settings, the title from WINDOW, HEADER or FOOTER, the pane and the inset frame.
+// Starts the graph of an instruction: inside the open multi-pane page (back to the page's
+// frame), else on a new page of the size of the WIDTH and HEIGHT options or the settings,
+// titled by WINDOW, HEADER or FOOTER; then the next pane (row and column above 0 choose
+// it) and the inset frame.
 GraphRecorder& StartGraphPage(const InstructionView& p, int widthOption, int heightOption, int windowOption,
-                              int headerOption, int footerOption);
+                              int headerOption, int footerOption, std::int64_t row, std::int64_t column);
+// Ends the graph of an instruction: the page is finished unless a multi-pane page is open.
+void EndGraphInstruction();

@@ -146,7 +146,9 @@ void InstrGraph() {
     scale.logBase = logBase && *logBase > 1 ? *logBase : 1;
 
     // The page.
-    GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter);
+    GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter,
+                                      p.ParameterGiven(3) ? p.ParameterInteger(3) : 0,
+                                      p.ParameterGiven(2) ? p.ParameterInteger(2) : 0);
 
     int key = static_cast<int>(p.OptionInteger(kOptKey));
     // Labels attached to the lines are not drawn by this version: such a key goes below.
@@ -166,6 +168,7 @@ void InstrGraph() {
     const int most = std::max<std::int64_t>(3, p.OptionInteger(kOptVticks));
     EmitAxisEndLabels(r, low, high, scale, 3, most, false, side, tickStyle, 0, nullptr);
     AxisMapInit(block.map, 0, 1, low, high, scale.logBase > 1 ? 1 : 0);
+    GraphMainBlock = {true, false, block.map, block.map, first, last};
 
     CalendarInfo calendar = WorkspaceCalendar;
     if (!(p.Switch(kOptDates) && !p.OptionGiven(kOptNumber) && IsDated(WorkspaceCalendar))) {
@@ -194,8 +197,7 @@ void InstrGraph() {
     else
         EmitSeriesBlock(r, block);
     if (key >= kKeyUpLeft && key <= kKeyLoRight) emitKey();
-    r.EmitByte(kOpPop);
-    FinishGraph();
+    EndGraphInstruction();
 }
 
 }  // namespace

@@ -163,7 +163,9 @@ void InstrScatter() {
     if (const double* v = Real(p, kOptHmax); v && IsValidValue(*v)) xHigh = *v;
     if (const double* v = Real(p, kOptHmin); v && IsValidValue(*v)) xLow = *v;
 
-    GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter);
+    GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter,
+                                      p.ParameterGiven(3) ? p.ParameterInteger(3) : 0,
+                                      p.ParameterGiven(2) ? p.ParameterInteger(2) : 0);
 
     const int key = static_cast<int>(p.OptionInteger(kOptKey));
     const int kind = !p.Switch(kOptKsample) ? 4 : style == kSymbols ? 3 : style == kLines || style == kSpikes || style == kSteps ? 2 : 1;
@@ -191,6 +193,7 @@ void InstrScatter() {
                       hTickStyle, 0, nullptr);
     AxisMapInit(block.xMap, bars ? 0.05 : 0, bars ? 0.95 : 1, xLow, xHigh, hscale.logBase > 1 ? 1 : 0);
     AxisMapInit(block.map, 0, 1, yLow, yHigh, vscale.logBase > 1 ? 1 : 0);
+    GraphMainBlock = {true, true, block.map, block.xMap, first, last};
     const int axis = static_cast<int>(p.OptionInteger(kOptAxis));
     EmitTickAxis(r, hscale, hside, bars ? 2 : 1, hTickStyle, axis == kVertical || axis == kBoth ? 1 : 0, &block.xMap, nullptr);
     EmitTickAxis(r, vscale, vside, 0, vTickStyle, axis == kHorizontal || axis == kBoth ? 1 : 0, &block.map, nullptr);
@@ -204,8 +207,7 @@ void InstrScatter() {
     r.EmitShort(p.Switch(kOptBox) ? static_cast<int>(p.OptionInteger(kOptFrame)) : 2);
     EmitScatterBlock(r, block);
     if (key >= kKeyUpLeft && key <= kKeyLoRight) emitKey();
-    r.EmitByte(kOpPop);
-    FinishGraph();
+    EndGraphInstruction();
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
 constexpr RecordList kHandlerFiles[] = {GraphInstructionRecords, GraphSettingsInstructionRecords, GraphSavingInstructionRecords,
-                                   ScatterInstructionRecords};
+                                   ScatterInstructionRecords,
+                                   SpgraphInstructionRecords, GrtextInstructionRecords};
 }  // namespace
 
 void RegisterGraphInstructions() {

@@ -13,6 +13,8 @@ std::span<const InstructionRecord> GraphInstructionRecords();
 std::span<const InstructionRecord> GraphSettingsInstructionRecords();
 std::span<const InstructionRecord> GraphSavingInstructionRecords();
 std::span<const InstructionRecord> ScatterInstructionRecords();
+std::span<const InstructionRecord> SpgraphInstructionRecords();
+std::span<const InstructionRecord> GrtextInstructionRecords();
 
 // A text parameter (a quoted text or a word); empty when not given.
 std::string GraphTextParameter(const InstructionView& p, int i);
