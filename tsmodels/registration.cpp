@@ -18,6 +18,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         SurInstructionRecords(),
         ImpulseInstructionRecords(),
         ErrorsInstructionRecords(),
+        EsmoothInstructionRecords(),
     };
 }
 

@@ -23,3 +23,4 @@ std::span<const InstructionRecord> KalmanInstructionRecords();
 std::span<const InstructionRecord> SurInstructionRecords();
 std::span<const InstructionRecord> ImpulseInstructionRecords();
 std::span<const InstructionRecord> ErrorsInstructionRecords();
+std::span<const InstructionRecord> EsmoothInstructionRecords();
