@@ -9,6 +9,7 @@
 #include "core/series.h"
 #include "eval/fn_objects.h"
 #include "graphics/picture_code.h"
+#include "numeric/fractiles.h"
 
 int GraphSettingFont(GraphFontRole role) { return static_cast<int>(GraphSettings()[role] & 0xFFFF); }
 
@@ -388,4 +389,44 @@ void EmitClippedLine(GraphRecorder& r, double a, double b, const AxisMap& x, con
     }
     if (x0 > xhi || x1 < xlo) return;
     r.EmitLine(MapPosition(x0, x), MapPosition(y0, y), MapPosition(x1, x), MapPosition(y1, y));
+}
+
+void EmitBoxPlot(GraphRecorder& r, const std::vector<double>& sorted, double left, double right, const AxisMap& map) {
+    const std::int64_t n = static_cast<std::int64_t>(sorted.size());
+    std::vector<const double*> pointers;
+    for (const double& v : sorted) pointers.push_back(&v);
+    r.EmitByte(kOpSymbolScale);
+    r.EmitShort(0);
+    const double m = FractileSorted(pointers.data(), n, 0.5);
+    const double q3 = FractileSorted(pointers.data(), n, 0.75);
+    const double q1 = FractileSorted(pointers.data(), n, 0.25);
+    const double s = 1.5 * (q3 - q1);
+    const double lowerFence = q1 - s, upperFence = q3 + s;
+    auto at = [&](double v) { return MapPosition(v, map); };
+    const double c = (left + right) / 2;
+    const double capLeft = (3 * right + 5 * left) / 8, capRight = (5 * right + 3 * left) / 8;
+    r.EmitByte(kOpLineWidth);
+    r.EmitShort(1);
+    r.EmitOutline(at(q3), left, at(q1), right);
+    r.EmitSegment(left, at(m), right, at(m));
+    r.EmitSegment(capLeft, at(sorted[n - 1]), capRight, at(sorted[n - 1]));
+    r.EmitSegment(capLeft, at(sorted[0]), capRight, at(sorted[0]));
+    for (std::int64_t k = 1; k < n; ++k) {
+        const double v = sorted[k];
+        if (v >= lowerFence) {
+            if (v < q1) r.EmitSegment(c, at(v), c, at(q1));
+            break;
+        }
+        r.EmitByte(kOpSymbol);
+        r.EmitPoint(c, at(v));
+    }
+    for (std::int64_t k = n - 2; k >= 1; --k) {
+        const double v = sorted[k];
+        if (v <= upperFence) {
+            if (v > q3) r.EmitSegment(c, at(v), c, at(q3));
+            break;
+        }
+        r.EmitByte(kOpSymbol);
+        r.EmitPoint(c, at(v));
+    }
 }

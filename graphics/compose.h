@@ -72,6 +72,10 @@ void EmitShadeBands(GraphRecorder& r, bool vertical, const double* values, std::
 // The part of y = intercept + slope x inside the rectangle of the two maps' value ranges.
 void EmitClippedLine(GraphRecorder& r, double intercept, double slope, const AxisMap& x, const AxisMap& y);
 
+// One box of a box plot from its sorted values (smallest first) between left and right:
+// quartile box, median, caps at the extremes, whiskers to the fences, symbols beyond.
+void EmitBoxPlot(GraphRecorder& r, const std::vector<double>& sorted, double left, double right, const AxisMap& map);
+
 // Records 37 and 38 of a block.
 void EmitSeriesBlock(GraphRecorder& r, const GraphSeriesBlock& block);
 void EmitSeriesBlock38(GraphRecorder& r, const GraphSeriesBlock& block);

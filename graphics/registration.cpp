@@ -8,7 +8,8 @@ namespace {
 using RecordList = std::span<const InstructionRecord> (*)();
 constexpr RecordList kHandlerFiles[] = {GraphInstructionRecords, GraphSettingsInstructionRecords, GraphSavingInstructionRecords,
                                    ScatterInstructionRecords,
-                                   SpgraphInstructionRecords, GrtextInstructionRecords};
+                                   SpgraphInstructionRecords, GrtextInstructionRecords,
+                                   BoxPlotInstructionRecords};
 }  // namespace
 
 void RegisterGraphInstructions() {

@@ -11,6 +11,7 @@
 #include "graphics/grparm.h"
 #include "graphics/picture_code.h"
 #include "graphics/styles.h"
+#include "tests/graphics/trace_fixture.h"
 
 namespace {
 struct SeriesFixture {
@@ -268,5 +269,39 @@ TEST(GraphCompose, ScatterRangesBlocksAndClippedLines) {
         GraphRecorder q;
         EmitClippedLine(q, c.intercept, c.slope, x, y);
         EXPECT_EQ(Bytes(q), c.line) << c.intercept << " " << c.slope;
+    }
+}
+
+TEST(GraphCompose, BoxPlotTailsStopAtTheFences) {
+    AxisMap map;
+    AxisMapInit(map, 0, 1, -50, 100, 0);
+    // Played on the tracing device: the symbols drawn and the strokes (outline, median,
+    // two caps, whiskers).
+    auto play = [&](const std::vector<double>& values, int& symbols, int& strokes) {
+        auto r = NewPicture();
+        EmitBoxPlot(*r, values, 0.2, 0.4, map);
+        TraceDevice d;
+        const std::string log = PlayOn(d, *r);
+        symbols = static_cast<int>(LinesOf(log, "DrawSymbol").size());
+        strokes = static_cast<int>(LinesOf(log, "StrokePath").size());
+    };
+    struct Case {
+        std::vector<double> values;
+        int symbols, strokes;
+    };
+    const Case cases[] = {
+        // q1 2, q3 4: the lower tail stops at 2, not below q1 (no whisker); 100 carries the
+        // cap and is never a symbol; the upper tail stops at 4.
+        {{1, 2, 3, 4, 100}, 0, 4},
+        // q1 10.25, q3 14.75, fences 3.5 and 21.5: -20 and 50 are symbols, whiskers to 10 and 15.
+        {{-30, -20, 10, 11, 12, 13, 14, 15, 50, 60}, 2, 6},
+        // Two values: outline, median and two caps.
+        {{5, 9}, 0, 4},
+    };
+    for (const Case& c : cases) {
+        int symbols = 0, strokes = 0;
+        play(c.values, symbols, strokes);
+        EXPECT_EQ(symbols, c.symbols) << c.values.size();
+        EXPECT_EQ(strokes, c.strokes) << c.values.size();
     }
 }

@@ -1,0 +1,219 @@
+// GBOX (GBO): box plots, one box per series or per series and group, side by side on a
+// common value axis: quartiles and median, whiskers to the most extreme values within
+// 1.5 interquartile ranges, the values beyond them as symbols, caps at the extremes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/matrix.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "eval/evaluator.h"
+#include "graphics/compose.h"
+#include "graphics/graph_instruction.h"
+#include "graphics/graph_page.h"
+#include "graphics/picture_code.h"
+#include "graphics/registration.h"
+#include "language/cards.h"
+#include "language/view.h"
+
+namespace {
+
+constexpr OptionDescriptor kGboOptions[] = {
+    {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"HEADER", OptionKind::Text, 0, nullptr, 0},
+    {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
+    {"FOOTER", OptionKind::Text, 0, nullptr, 0},
+    {"HLABEL", OptionKind::Text, 0, nullptr, 0},
+    {"VLABEL", OptionKind::Text, 0, nullptr, 0},
+    {"MAX", OptionKind::Real, 0, nullptr, 0},
+    {"MIN", OptionKind::Real, 0, nullptr, 0},
+    {"SCALE", OptionKind::Choice, 0, "LEFT RIGHT BOTH NONE", 1},
+    {"EXTEND", OptionKind::Switch, 0, nullptr, 0},
+    {"AXIS", OptionKind::Switch, 0, nullptr, 1},
+    {"VTICKS", OptionKind::Integer, 0, nullptr, 9},
+    {"LOG", OptionKind::Real, 0, nullptr, 0},
+    {"VGRID", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
+    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"GROUP", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"LABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
+    {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
+    {"WIDTH", OptionKind::Real, 0, nullptr, 0},
+};
+enum {
+    kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptMax, kOptMin, kOptScale, kOptExtend,
+    kOptAxis, kOptVticks, kOptLog, kOptVgrid, kOptFrame, kOptSmpl, kOptGroup, kOptLabels, kOptHeight, kOptWidth,
+};
+static_assert(OptionIndex(kGboOptions, "WIDTH") == kOptWidth);
+
+struct Box {
+    const SERIES* series;
+    Entry first, last;
+    double group;  // the group's value; missing without groups
+    std::string label;
+};
+
+void InstrGbo() {
+    const InstructionView p;
+    const std::int64_t n = p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
+    if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+    std::vector<GraphSeriesRecord> records;
+    std::vector<std::string> labels;
+    Entry first = 0, last = -1;
+    bool any = false;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const TypeCode templ[] = {kTypeSeriesReal, kTypeInteger, kTypeInteger, kTypeInteger, 0};
+        Word values[4] = {};
+        TypeCode types[4] = {};
+        ReadSupplementaryCardEntry(static_cast<int>(i), templ, values, types);
+        SERIES* series = reinterpret_cast<SERIES*>(values[0]);
+        EntryRange range;
+        if (types[1]) range.start = values[1];
+        if (types[2]) range.end = values[2];
+        if (types[1] && types[2] && range.start > range.end) RaiseError(511, range.start, range.end);
+        TrimRangeToSeries(range, series, 0);
+        char label[64];
+        labels.push_back(series ? std::string(series->LabelText(label, sizeof label)).substr(0, 32) : "");
+        GraphSeriesRecord record{series, 0, -1};
+        if (range.start != kNotGiven && range.end != kNotGiven && range.start <= range.end) {
+            SeriesEnsureRange(series, range, "Using");
+            record.first = range.start;
+            record.last = range.end;
+            first = any ? std::min(first, range.start) : range.start;
+            last = any ? std::max(last, range.end) : range.end;
+            any = true;
+        }
+        records.push_back(record);
+    }
+    std::vector<std::int32_t> mask;
+    ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
+    if (mask.empty()) mask.assign(static_cast<std::size_t>(last - first + 1), 1);
+
+    // Groups: the distinct values of the grouping expression, ascending; entries where it is
+    // missing are left out.
+    std::vector<double> groupValues, groups;
+    if (p.OptionGiven(kOptGroup)) {
+        EntryRange range;
+        range.start = first;
+        range.end = last;
+        const EntryArray<double> values = EvaluateOverRange(range, p.OptionCode(kOptGroup), kCheckNone);
+        if (!values.empty()) {
+            std::set<double> distinct;
+            groupValues.assign(mask.size(), MissingValue);
+            for (Entry t = first; t <= last; ++t) {
+                const double* v = values.at(t);
+                const std::size_t k = static_cast<std::size_t>(t - first);
+                if (!v || !IsValidValue(*v)) {
+                    mask[k] = 0;
+                    continue;
+                }
+                groupValues[k] = *v;
+                if (mask[k]) distinct.insert(*v);
+            }
+            groups.assign(distinct.begin(), distinct.end());
+        }
+    }
+    const bool grouped = groups.size() > 1;
+
+    GraphSeriesBlock block;
+    block.colour = 0;
+    block.count = n;
+    block.first = first;
+    block.last = last;
+    block.mask = &mask;
+    block.records = records;
+    double low, high;
+    block.ValueRange(low, high);
+    if (const double* v = GraphOptionReal(p, kOptMax); v && IsValidValue(*v)) high = *v;
+    if (const double* v = GraphOptionReal(p, kOptMin); v && IsValidValue(*v)) low = *v;
+
+    std::vector<Box> boxes;
+    const std::vector<std::string> given = [&] {
+        std::vector<std::string> out;
+        if (!p.OptionGiven(kOptLabels)) return out;
+        MATRIX* array = p.OptionObject<MATRIX>(kOptLabels);
+        std::int64_t rows = 0, columns = 0;
+        MATRIX::DataAndSize(array, &rows, &columns);
+        for (std::int64_t i = 1; i <= rows * std::max<std::int64_t>(columns, 1); ++i) {
+            const auto* element = static_cast<const StringStorage*>(MATRIX::VectorElement(array, i));
+            out.push_back(element ? element->text : "");
+        }
+        return out;
+    }();
+    for (std::int64_t j = 0; j < n; ++j) {
+        const std::size_t groupCount = grouped ? groups.size() : 1;
+        for (std::size_t k = 0; k < groupCount; ++k) {
+            Box b{records[static_cast<std::size_t>(j)].series, records[static_cast<std::size_t>(j)].first,
+                  records[static_cast<std::size_t>(j)].last, grouped ? groups[k] : MissingValue, labels[static_cast<std::size_t>(j)]};
+            if (grouped) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%s(%g)", labels[static_cast<std::size_t>(j)].c_str(), groups[k]);
+                b.label = text;
+            }
+            if (boxes.size() < given.size()) b.label = given[boxes.size()];
+            boxes.push_back(b);
+        }
+    }
+
+    GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter,
+                                      p.ParameterGiven(3) ? p.ParameterInteger(3) : 0,
+                                      p.ParameterGiven(2) ? p.ParameterInteger(2) : 0);
+    EmitHeaderTexts(r, GraphOptionText(p, kOptHeader), GraphOptionText(p, kOptSubheader), GraphOptionText(p, kOptFooter));
+    const int side = static_cast<int>(p.OptionInteger(kOptScale));
+    EmitAxisTitles(r, GraphOptionText(p, kOptHlabel), GraphOptionText(p, kOptVlabel), nullptr, side);
+    AxisScale scale;
+    const double* logBase = GraphOptionReal(p, kOptLog);
+    scale.logBase = logBase && *logBase > 1 ? *logBase : 1;
+    const int tickStyle = p.Switch(kOptExtend) ? 3 : 1;
+    const int wide = r.PaneLevel() >= 0 && r.Pane(static_cast<int>(r.PaneLevel())).sameScale ? 1 : 0;
+    EmitAxisEndLabels(r, low, high, scale, 3, std::max<std::int64_t>(3, p.OptionInteger(kOptVticks)), false, side, tickStyle,
+                      wide, nullptr);
+    r.EmitByte(kOpCategoryAxis);
+    r.EmitFont(GraphSettingFont(kFontAxisLabels));
+    for (int v : {3, 1, 0, 1, static_cast<int>(boxes.size()), static_cast<int>(boxes.size())}) r.EmitShort(v);
+    for (const Box& b : boxes) r.EmitText(StripGraphText(b.label.c_str()).c_str());
+    AxisMapInit(block.map, 0, 1, low, high, scale.logBase > 1 ? 1 : 0);
+    EmitTickAxis(r, scale, side, 0, tickStyle, p.Switch(kOptAxis) ? 1 : 0, &block.map, nullptr);
+    r.EmitByte(kOpApplyWindow);
+    std::int64_t gridCount = 0;
+    if (p.OptionGiven(kOptVgrid)) {
+        std::int64_t rows = 0, columns = 0;
+        const auto* grid = static_cast<const double*>(MATRIX::DataAndSize(p.OptionObject<MATRIX>(kOptVgrid), &rows, &columns));
+        gridCount = rows * std::max<std::int64_t>(columns, 1);
+        EmitReferenceLines(r, false, grid, gridCount, block.map);
+    }
+    r.EmitByte(kOpFrame);
+    r.EmitShort(static_cast<int>(p.OptionInteger(kOptFrame)));
+
+    const std::size_t V = boxes.size();
+    const double X = 1.0 / static_cast<double>(V);
+    const double d = V < 4 ? (X - 2.0 / (static_cast<double>(V) + 8)) / 2 : X / 6;
+    for (std::size_t i = 0; i < V; ++i) {
+        const Box& b = boxes[i];
+        std::vector<double> values;
+        for (Entry t = std::max(b.first, first); t <= std::min(b.last, last); ++t) {
+            const std::size_t k = static_cast<std::size_t>(t - first);
+            if (!mask[k] || (grouped && groupValues[k] != b.group) || !b.series || b.series->IsMissingAt(t, 0)) continue;
+            const double* v = b.series->Storage().at(t);
+            if (v && IsValidValue(*v)) values.push_back(*v);
+        }
+        std::sort(values.begin(), values.end());
+        // A box without values records nothing: its slot stays empty.
+        if (!values.empty()) EmitBoxPlot(r, values, static_cast<double>(i) * X + d, static_cast<double>(i + 1) * X - d, block.map);
+    }
+    EndGraphInstruction();
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> BoxPlotInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("GBOX", kGboOptions, "GBOX(options) number\n# series start end", InstrGbo),
+    };
+    return kRecords;
+}
