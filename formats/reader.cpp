@@ -1,5 +1,6 @@
 #include "formats/reader.h"
 
+#include "formats/binary.h"
 #include "formats/portable.h"
 #include "formats/xlsx.h"
 
@@ -352,6 +353,7 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatVosk: return std::make_unique<DataVosk>();
     case kFormatPortable: return std::make_unique<DataPortable>();
     case kFormatXlsx: return std::make_unique<DataXLSX>();
+    case kFormatBinary: return std::make_unique<DataBinary>();
     default: return nullptr;
     }
 }

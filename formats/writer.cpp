@@ -1,5 +1,6 @@
 #include "formats/writer.h"
 
+#include "formats/binary.h"
 #include "formats/portable.h"
 
 #include <algorithm>
@@ -351,6 +352,7 @@ std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
     case kFormatFree: return std::make_unique<CopyFree>();
     case kFormatVosk: return std::make_unique<CopyVosk>();
     case kFormatPortable: return std::make_unique<CopyPortable>();
+    case kFormatBinary: return std::make_unique<CopyBinary>();
     default: return nullptr;
     }
 }
