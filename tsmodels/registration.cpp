@@ -19,6 +19,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         ImpulseInstructionRecords(),
         ErrorsInstructionRecords(),
         EsmoothInstructionRecords(),
+        VcvInstructionRecords(),
     };
 }
 

@@ -24,3 +24,4 @@ std::span<const InstructionRecord> SurInstructionRecords();
 std::span<const InstructionRecord> ImpulseInstructionRecords();
 std::span<const InstructionRecord> ErrorsInstructionRecords();
 std::span<const InstructionRecord> EsmoothInstructionRecords();
+std::span<const InstructionRecord> VcvInstructionRecords();
