@@ -22,6 +22,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     CvmodelInstructionRecords,
     EquationEditInstructionRecords,
     TransformInstructionRecords,
+    BootInstructionRecords,
 };
 
 }  // namespace

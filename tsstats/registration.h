@@ -28,3 +28,4 @@ std::span<const InstructionRecord> Ar1InstructionRecords();          // AR1
 std::span<const InstructionRecord> MvstatsInstructionRecords();      // MVSTATS
 std::span<const InstructionRecord> CvmodelInstructionRecords();      // CVMODEL
 std::span<const InstructionRecord> TransformInstructionRecords();    // ACCUMULATE, LOG, EXP, SQRT, MOVE, SAMPLE, ORDER, arithmetic, CLEAR
+std::span<const InstructionRecord> BootInstructionRecords();         // BOOT, DUMMY
