@@ -1,6 +1,10 @@
 #include "graphics/graph_instruction.h"
 
+#include <algorithm>
+
 #include "core/entryrange.h"
+#include "core/series.h"
+#include "language/cards.h"
 #include "core/errors.h"
 #include "eval/fn_objects.h"
 #include "graphics/graph_page.h"
@@ -9,6 +13,32 @@
 #include "language/view.h"
 
 GraphMainBlockState GraphMainBlock;
+
+GraphCardSeries ReadGraphSeriesCard(int card, Entry& first, Entry& last, bool& any) {
+    const TypeCode templ[] = {kTypeSeriesReal, kTypeInteger, kTypeInteger, kTypeInteger, 0};
+    Word values[4] = {};
+    TypeCode types[4] = {};
+    ReadSupplementaryCardEntry(card, templ, values, types);
+    GraphCardSeries out;
+    SERIES* series = reinterpret_cast<SERIES*>(values[0]);
+    EntryRange range;
+    if (types[1]) range.start = values[1];
+    if (types[2]) range.end = values[2];
+    if (types[1] && types[2] && range.start > range.end) RaiseError(511, range.start, range.end);
+    out.style = types[3] ? static_cast<int>(values[3]) : 0;
+    TrimRangeToSeries(range, series, 0);
+    char label[64];
+    out.label = series ? series->LabelText(label, sizeof label) : "";
+    out.record.series = series;
+    if (range.start == kNotGiven || range.end == kNotGiven || range.start > range.end) return out;
+    SeriesEnsureRange(series, range, "Using");
+    out.record.first = range.start;
+    out.record.last = range.end;
+    first = any ? std::min(first, range.start) : range.start;
+    last = any ? std::max(last, range.end) : range.end;
+    any = true;
+    return out;
+}
 
 const char* GraphOptionText(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionText(k) : nullptr; }
 const double* GraphOptionReal(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionReal(k) : nullptr; }

@@ -2,9 +2,11 @@
 // the graph range with its sample mask, and starting the graph page.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/entryarray.h"
+#include "graphics/compose.h"
 #include "graphics/transform.h"
 
 class GraphRecorder;
@@ -18,6 +20,16 @@ struct GraphMainBlockState {
     Entry first = 0, last = -1;
 };
 extern GraphMainBlockState GraphMainBlock;
+
+// The series of supplementary card i (fields: series, start, end, style), its range
+// narrowed to the series and its storage made to cover it; 511 for a range given
+// backwards. The graph range (first, last; any once one series was not empty) widens to it.
+struct GraphCardSeries {
+    GraphSeriesRecord record;
+    int style = 0;  // 0 when the card gives none
+    std::string label;
+};
+GraphCardSeries ReadGraphSeriesCard(int card, Entry& first, Entry& last, bool& any);
 
 // An option's text or value, null when not given.
 const char* GraphOptionText(const InstructionView& p, int k);

@@ -67,28 +67,9 @@ void InstrGbo() {
     Entry first = 0, last = -1;
     bool any = false;
     for (std::int64_t i = 0; i < n; ++i) {
-        const TypeCode templ[] = {kTypeSeriesReal, kTypeInteger, kTypeInteger, kTypeInteger, 0};
-        Word values[4] = {};
-        TypeCode types[4] = {};
-        ReadSupplementaryCardEntry(static_cast<int>(i), templ, values, types);
-        SERIES* series = reinterpret_cast<SERIES*>(values[0]);
-        EntryRange range;
-        if (types[1]) range.start = values[1];
-        if (types[2]) range.end = values[2];
-        if (types[1] && types[2] && range.start > range.end) RaiseError(511, range.start, range.end);
-        TrimRangeToSeries(range, series, 0);
-        char label[64];
-        labels.push_back(series ? std::string(series->LabelText(label, sizeof label)).substr(0, 32) : "");
-        GraphSeriesRecord record{series, 0, -1};
-        if (range.start != kNotGiven && range.end != kNotGiven && range.start <= range.end) {
-            SeriesEnsureRange(series, range, "Using");
-            record.first = range.start;
-            record.last = range.end;
-            first = any ? std::min(first, range.start) : range.start;
-            last = any ? std::max(last, range.end) : range.end;
-            any = true;
-        }
-        records.push_back(record);
+        const GraphCardSeries card = ReadGraphSeriesCard(static_cast<int>(i), first, last, any);
+        records.push_back(card.record);
+        labels.push_back(card.label.substr(0, 32));
     }
     std::vector<std::int32_t> mask;
     ResolveGraphRange(p, kOptSmpl, any, first, last, mask);

@@ -97,27 +97,10 @@ void InstrGraph() {
     Entry first = 0, last = -1;
     bool any = false;
     for (std::int64_t i = 0; i < n; ++i) {
-        const TypeCode templ[] = {kTypeSeriesReal, kTypeInteger, kTypeInteger, kTypeInteger, 0};
-        Word values[4] = {};
-        TypeCode types[4] = {};
-        ReadSupplementaryCardEntry(static_cast<int>(i), templ, values, types);
-        SERIES* series = reinterpret_cast<SERIES*>(values[0]);
-        EntryRange range;
-        if (types[1]) range.start = values[1];
-        if (types[2]) range.end = values[2];
-        if (types[1] && types[2] && range.start > range.end) RaiseError(511, range.start, range.end);
-        styles[static_cast<std::size_t>(i)] = types[3] ? static_cast<int>(values[3]) : static_cast<int>(i + 1);
-        TrimRangeToSeries(range, series, 0);
-        char label[64];
-        labels[static_cast<std::size_t>(i)] = series ? series->LabelText(label, sizeof label) : "";
-        records[static_cast<std::size_t>(i)].series = series;
-        if (range.start == kNotGiven || range.end == kNotGiven || range.start > range.end) continue;
-        SeriesEnsureRange(series, range, "Using");
-        records[static_cast<std::size_t>(i)].first = range.start;
-        records[static_cast<std::size_t>(i)].last = range.end;
-        first = any ? std::min(first, range.start) : range.start;
-        last = any ? std::max(last, range.end) : range.end;
-        any = true;
+        const GraphCardSeries card = ReadGraphSeriesCard(static_cast<int>(i), first, last, any);
+        records[static_cast<std::size_t>(i)] = card.record;
+        styles[static_cast<std::size_t>(i)] = card.style ? card.style : static_cast<int>(i + 1);
+        labels[static_cast<std::size_t>(i)] = card.label;
     }
     std::vector<std::int32_t> mask;
     ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
