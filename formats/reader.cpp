@@ -2,6 +2,8 @@
 
 #include "formats/binary.h"
 #include "formats/portable.h"
+#include "formats/wks.h"
+#include "formats/xls.h"
 #include "formats/xlsx.h"
 
 #include <cmath>
@@ -352,8 +354,10 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatFree: return std::make_unique<DataFree>();
     case kFormatVosk: return std::make_unique<DataVosk>();
     case kFormatPortable: return std::make_unique<DataPortable>();
+    case kFormatXls: return std::make_unique<DataBIFF>();
     case kFormatXlsx: return std::make_unique<DataXLSX>();
     case kFormatBinary: return std::make_unique<DataBinary>();
+    case kFormatWks: return std::make_unique<DataWKS>();
     default: return nullptr;
     }
 }

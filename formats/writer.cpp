@@ -2,6 +2,8 @@
 
 #include "formats/binary.h"
 #include "formats/portable.h"
+#include "formats/wks.h"
+#include "formats/xls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -353,6 +355,8 @@ std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
     case kFormatVosk: return std::make_unique<CopyVosk>();
     case kFormatPortable: return std::make_unique<CopyPortable>();
     case kFormatBinary: return std::make_unique<CopyBinary>();
+    case kFormatXls: return std::make_unique<CopyXLS>();
+    case kFormatWks: return std::make_unique<CopyWKS>();
     default: return nullptr;
     }
 }

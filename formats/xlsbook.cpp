@@ -1,11 +1,14 @@
 #include "formats/xlsbook.h"
 
+#include <sys/types.h>
+
 #include <cmath>
 #include <cstdio>
 
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "core/units.h"
 
 int FindSelectedSheet(const std::vector<SheetEntry>& sheets, bool sheetGiven, const std::string& wanted) {
     if (sheets.empty()) return -1;
@@ -50,5 +53,20 @@ void RaiseDamagedSpreadsheet(const char* format, const char* what) {
 }
 
 void RaiseNoWorksheet(const std::string& name) {
-    RaiseErrorHere(1821, name.c_str());
+    RaiseErrorHere(1814, name.c_str());
+}
+
+std::FILE* UnitFile(UNIT* unit) {
+    UNIT* target = unit ? unit->FinalTarget() : nullptr;
+    return target ? target->file : nullptr;
+}
+
+std::vector<unsigned char> ReadWholeFile(std::FILE* file, const char* format) {
+    constexpr std::uint64_t kMaxFileBytes = 1ull << 30;
+    if (fseeko(file, 0, SEEK_END) != 0) RaiseNotSpreadsheet(format);
+    const off_t size = ftello(file);
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFileBytes || fseeko(file, 0, SEEK_SET) != 0) RaiseNotSpreadsheet(format);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    return bytes;
 }

@@ -3,8 +3,16 @@
 // and the errors for a file that is not of the format or is damaged.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+class UNIT;
+
+// The file a unit reads, following redirection; null when it has none.
+std::FILE* UnitFile(UNIT* unit);
+// The whole of a file (at most 1 GiB; a larger one is error 1819 for the format).
+std::vector<unsigned char> ReadWholeFile(std::FILE* file, const char* format);
 
 struct SheetEntry {
     std::string name;
@@ -27,5 +35,5 @@ void SerialDateText(double serial, bool system1904, bool monthOnly, char* out, s
 [[noreturn]] void RaiseNotSpreadsheet(const char* format);
 // Error 1820: the file is damaged; what says where.
 [[noreturn]] void RaiseDamagedSpreadsheet(const char* format, const char* what);
-// Error 1821: no worksheet of the name.
+// Error 1814: no worksheet of the name.
 [[noreturn]] void RaiseNoWorksheet(const std::string& name);

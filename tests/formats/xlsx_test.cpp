@@ -1,6 +1,4 @@
-#include <set>
-
-#include "fixture.h"
+#include "damage.h"
 
 namespace formatstest {
 namespace {
@@ -70,34 +68,14 @@ TEST_F(XlsxTest, BrokenWorkbooksAreNumberedErrors) {
     WriteFile(text, "DATE,X\n1990:01,1\n");
     EXPECT_EQ(Raised([&] { Data(text, Span(Sheet(), 1, 2)); }), 1819);
     EXPECT_EQ(Raised([&] { Data(XlsxFixture("badindex.xlsx"), Span(Sheet(), 1, 2)); }), 1820);
-    EXPECT_EQ(Raised([&] { Data(XlsxFixture("book.xlsx"), Span(Sheet("Nowhere"), 1, 2)); }), 1821);
+    EXPECT_EQ(Raised([&] { Data(XlsxFixture("book.xlsx"), Span(Sheet("Nowhere"), 1, 2)); }), 1814);
     std::remove(text.c_str());
 }
 
-// Truncated and bit-flipped packages: each read either succeeds or ends in a numbered
-// error of the reader; none may crash, hang or read outside its buffers.
 TEST_F(XlsxTest, DamagedPackagesNeverCrash) {
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
-    const std::set<int> allowed = {0, 1819, 1820, 1821, 1809, 1810, 1813, 1855, 1877, 1878};
-    const std::string path = TempPath("fuzz.xlsx");
-    std::uint32_t seed = 12345;
-    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-    for (const char* name : {"book.xlsx", "rels1904.xlsx"}) {
-        const std::string good = FileText(XlsxFixture(name));
-        for (int i = 0; i < 300; ++i) {
-            std::string bad = good;
-            if (i % 3 == 0) {
-                bad.resize(next() % good.size());
-            } else {
-                for (int k = 0; k < 1 + i % 4; ++k) bad[next() % bad.size()] ^= static_cast<char>(1u << (next() % 8));
-            }
-            WriteFile(path, bad);
-            ResetSeriesTable();
-            const int code = Raised([&] { Data(path, Span(Sheet(), 1, 6)); });
-            EXPECT_TRUE(allowed.count(code)) << name << " mutation " << i << " raised " << code;
-        }
-    }
-    std::remove(path.c_str());
+    ExpectDamageHandled({XlsxFixture("book.xlsx"), XlsxFixture("rels1904.xlsx")}, TempPath("fuzz.xlsx"), 300, 12345u,
+                        [](const std::string& path) { Data(path, Span(Sheet(), 1, 6)); });
 }
 
 }  // namespace
