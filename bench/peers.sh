@@ -13,7 +13,7 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "usage: $(basename "$0") path/to/vosk" >&2
     exit 2
 fi
-for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level mvstats_median var12; do
+for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level mvstats_median var12 xlsx_read; do
     bash "$here/peers/$script.sh" "$1"
     echo
 done
