@@ -273,18 +273,7 @@ void RunDerivativeMethod(int method, MaximizeContext& c) {
             MaximizeGradient(s.xNew, method == kBhhh, false, i, c);
             SetParameterValues(s.xNew, use);
         }
-        std::memcpy(s.xPrev, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
-        std::memcpy(s.gradPrev, s.gradient, static_cast<std::size_t>(n) * sizeof(double));
-        s.itersDone = i;
-        const double old = F;
-        if (restricted) RestrictedStep(F, MaximizeObjective, s, use, &c);
-        else BfgsStep(F, MaximizeObjective, s, &c);
-        std::memcpy(s.xAfter, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
-        if (s.printIterations) {
-            if (restricted) ReportRestrictedIteration(use, s);
-            else ReportOptimizerIteration(s, old, F);
-        }
-        if (s.status != kRunning) break;
+        if (!TakeDerivativeStep(F, MaximizeObjective, s, use, restricted, i, &c)) break;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "language/variables.h"
 #include "numeric/cholesky.h"
 #include "regression/report.h"
+#include "nonlinear/derivative.h"
 #include "nonlinear/linesearch.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
@@ -672,4 +673,25 @@ void InstallParameterSetFunctions() {
     h.appendParameterSet = [](EObject* destination, EObject* source) {
         AppendParameterSet(static_cast<PARMSET*>(destination), static_cast<PARMSET*>(source));
     };
+}
+
+bool TakeDerivativeStep(double& value, ObjectiveFn objective, OptimizerState& state, ParameterSetInUse& use,
+                        bool restricted, std::int64_t iteration, void* context) {
+    const std::size_t bytes = static_cast<std::size_t>(state.n) * sizeof(double);
+    std::memcpy(state.xPrev, state.xNew, bytes);
+    std::memcpy(state.gradPrev, state.gradient, bytes);
+    state.itersDone = iteration;
+    const double old = value;
+    if (restricted)
+        RestrictedStep(value, objective, state, use, context);
+    else
+        BfgsStep(value, objective, state, context);
+    std::memcpy(state.xAfter, state.xNew, bytes);
+    if (state.printIterations) {
+        if (restricted)
+            ReportRestrictedIteration(use, state);
+        else
+            ReportOptimizerIteration(state, old, value);
+    }
+    return state.status == kRunning;
 }

@@ -101,6 +101,12 @@ void RestrictedStep(double& value, ObjectiveFn objective, OptimizerState& state,
 // The update of hinv on the gradient of the Lagrangian.
 void RestrictedBfgsUpdate(OptimizerState& state, ParameterSetInUse& use);
 void ReportRestrictedIteration(const ParameterSetInUse& use, const OptimizerState& state);
+// The rest of one iteration of a derivative method once the gradient at the point is known
+// and the inverse Hessian updated: keeps the point and gradient for the next update, takes
+// the line-search step (on the constraints when restricted), keeps the new point and
+// reports the iteration. False when the run has ended.
+bool TakeDerivativeStep(double& value, ObjectiveFn objective, OptimizerState& state, ParameterSetInUse& use,
+                        bool restricted, std::int64_t iteration, void* context);
 // Packed covariance of the restricted estimates: H - H J (J'HJ)^-1 J'H.
 void RestrictedCovariance(double* output, const ParameterSetInUse& use, const OptimizerState& state);
 

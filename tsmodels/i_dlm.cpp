@@ -586,18 +586,7 @@ void RunBfgs(DlmWork& c) {
             if (restricted) RestrictedBfgsUpdate(s, use);
             else BfgsUpdate(s, &c);
         }
-        std::memcpy(s.xPrev, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
-        std::memcpy(s.gradPrev, s.gradient, static_cast<std::size_t>(n) * sizeof(double));
-        s.itersDone = i;
-        const double old = F;
-        if (restricted) RestrictedStep(F, DlmEvaluate, s, use, &c);
-        else BfgsStep(F, DlmEvaluate, s, &c);
-        std::memcpy(s.xAfter, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
-        if (s.printIterations) {
-            if (restricted) ReportRestrictedIteration(use, s);
-            else ReportOptimizerIteration(s, old, F);
-        }
-        if (s.status != kRunning) break;
+        if (!TakeDerivativeStep(F, DlmEvaluate, s, use, restricted, i, &c)) break;
     }
     SetParameterValues(s.xNew, use);
 }

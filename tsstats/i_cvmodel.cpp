@@ -261,18 +261,7 @@ void DerivativeRun(CvmodelWork& w) {
             if (restricted) RestrictedBfgsUpdate(s, use);
             else BfgsUpdate(s, &w);
         }
-        std::memcpy(s.xPrev, s.xNew, static_cast<std::size_t>(N) * sizeof(double));
-        std::memcpy(s.gradPrev, s.gradient, static_cast<std::size_t>(N) * sizeof(double));
-        s.itersDone = k;
-        const double old = F;
-        if (restricted) RestrictedStep(F, Objective, s, use, &w);
-        else BfgsStep(F, Objective, s, &w);
-        std::memcpy(s.xAfter, s.xNew, static_cast<std::size_t>(N) * sizeof(double));
-        if (s.printIterations) {
-            if (restricted) ReportRestrictedIteration(use, s);
-            else ReportOptimizerIteration(s, old, F);
-        }
-        if (s.status != kRunning) break;
+        if (!TakeDerivativeStep(F, Objective, s, use, restricted, k, &w)) break;
     }
 }
 
