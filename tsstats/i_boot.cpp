@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/dates.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
@@ -53,6 +55,8 @@ constexpr int kDumFrom = OptionIndex(kDummyOptions, "FROM");
 constexpr int kDumTo = OptionIndex(kDummyOptions, "TO");
 constexpr int kDumDfrom = OptionIndex(kDummyOptions, "DFROM");
 constexpr int kDumDto = OptionIndex(kDummyOptions, "DTO");
+constexpr int kDumWfrom = OptionIndex(kDummyOptions, "WFROM");
+constexpr int kDumWto = OptionIndex(kDummyOptions, "WTO");
 constexpr int kDumRate = OptionIndex(kDummyOptions, "RATE");
 constexpr int kDumRamp = OptionIndex(kDummyOptions, "RAMP");
 
@@ -125,6 +129,68 @@ void InstrBoot() {
     for (Entry i = 0; i < n; ++i) out[r.start + i] = static_cast<double>(i % b + starts[static_cast<std::size_t>(i / b)]);
 }
 
+// A date of a window: (month, day), or (month, n, weekday) for the n-th weekday of the
+// month. False for a vector of another length. 615 and 601 for no vector or no values.
+struct WindowDate {
+    std::int64_t month = 0, day = 0, n = 0, weekday = 0;
+    bool nth = false;
+    std::int64_t DayIn(std::int64_t year) const {
+        const std::int64_t d = nth ? NthWeekdayOfMonth(year, month, static_cast<Weekday>(weekday), static_cast<int>(n)) : day;
+        return DayNumber(year, month, d);
+    }
+};
+
+bool ReadWindowDate(MATRIX* v, WindowDate& out) {
+    if (!v) RaiseErrorHere(615);
+    if (!v->IsDimensioned()) RaiseErrorHere(601, v->Name());
+    const std::int64_t count = MATRIX::ElementCount(v);
+    const auto* e = static_cast<const std::int64_t*>(v->data);
+    if (count == 2) {
+        out.month = e[0];
+        out.day = e[1];
+        return true;
+    }
+    if (count == 3) {
+        out.month = e[0];
+        out.n = e[1];
+        out.weekday = e[2];
+        out.nth = true;
+        return out.weekday >= 1 && out.weekday <= 7;
+    }
+    return false;
+}
+
+// Each entry gets the share of the window's days (from DFROM less WFROM days to DTO less
+// WTO days) that fall in the days it covers; a window whose end month comes before its
+// start month runs across the new year. False when a date vector has another length.
+bool DateWindow(const InstructionView& p, const EntryRange& r, EntryArray<double>& out) {
+    WindowDate from, to;
+    if (!ReadWindowDate(p.OptionObject<MATRIX>(kDumDfrom), from) || !ReadWindowDate(p.OptionObject<MATRIX>(kDumDto), to))
+        return false;
+    auto offset = [&](int k) { return p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven ? p.OptionInteger(k) : 0; };
+    const std::int64_t wfrom = offset(kDumWfrom), wto = offset(kDumWto);
+    for (Entry t = r.start; t <= r.end; ++t) {
+        CalendarDate date, next;
+        EntryToDate(t, WorkspaceCalendar, date);
+        EntryToDate(t + 1, WorkspaceCalendar, next);
+        const std::int64_t c = date.dayNumber, d = next.dayNumber - 1;
+        std::int64_t year = 0;
+        int month = 0, day = 0;
+        DateFromDayNumber(c, year, month, day);
+        std::int64_t startYear = year, endYear = year;
+        if (to.month < from.month) {
+            if (month < from.month)
+                startYear = year - 1;
+            else
+                endYear = year + 1;
+        }
+        const std::int64_t v = from.DayIn(startYear) - wfrom, a = to.DayIn(endYear) - wto;
+        if (d >= v && a >= c && a >= v)
+            out[t] = static_cast<double>(std::min(a, d) - std::max(c, v) + 1) / static_cast<double>(a - v + 1);
+    }
+    return true;
+}
+
 void InstrDummy() {
     const InstructionView p;
     SERIES* target = p.ParameterGiven(1) ? p.SeriesNamed(1, true, "Writing") : nullptr;
@@ -138,7 +204,9 @@ void InstrDummy() {
         return;
     }
     for (Entry t = r.start; t <= r.end; ++t) out[t] = 0.0;
-    if (p.OptionGiven(kDumDfrom) || p.OptionGiven(kDumDto)) RaiseErrorHere(619, "DUMMY with date windows (DFROM, DTO)");
+    const bool window = p.OptionGiven(kDumDfrom) && p.OptionGiven(kDumDto);
+    if (window && !DateWindow(p, r, out)) return;
+    if (p.OptionGiven(kDumDfrom) != p.OptionGiven(kDumDto)) return;
     auto given = [&](int k) { return p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven; };
     const Entry f = given(kDumFrom) && p.OptionInteger(kDumFrom) >= r.start ? p.OptionInteger(kDumFrom) : r.start;
     const Entry g = given(kDumTo) && p.OptionInteger(kDumTo) <= r.end ? p.OptionInteger(kDumTo) : r.end;
@@ -166,7 +234,7 @@ void InstrDummy() {
     } else if (p.Switch(kDumRamp)) {
         for (Entry t = r.start; t <= std::min(f, r.end); ++t) out[t] = static_cast<double>(f - g);
         for (Entry t = f + 1; t < g && t <= r.end; ++t) out[t] = static_cast<double>(t - g);
-    } else {
+    } else if (!window || given(kDumFrom) || given(kDumTo)) {
         for (Entry t = f; t <= g; ++t) out[t] = 1.0;
     }
 }
