@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/codepage.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "core/units.h"
@@ -68,12 +69,14 @@ void DataBIFF::Damaged(const char* what) const {
     RaiseDamagedSpreadsheet(kFormat, what);
 }
 
-// count characters from at, one or two bytes each (the low byte kept), not past end.
+// count characters from at, one byte each or two (UTF-16, taken into the engine's code
+// page), not past end.
 std::string DataBIFF::Text(std::size_t at, std::size_t end, std::size_t count, bool wide) const {
     std::string out;
     const std::size_t step = wide ? 2 : 1;
     for (std::size_t i = 0; i < count && at + step <= end && out.size() < kMaxCellText; ++i, at += step)
-        out += static_cast<char>(stream_[at]);
+        out += wide ? Cp1252OfCodePoint(static_cast<char32_t>(stream_[at] | stream_[at + 1] << 8))
+                    : static_cast<char>(stream_[at]);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/codepage.h"
 #include "core/lexical.h"
 #include "core/missing.h"
 #include "core/text.h"
@@ -59,7 +60,7 @@ std::string StringItemText(const TiXmlElement* si) {
                 if (const char* s = t->GetText()) out += s;
         }
     }
-    return out;
+    return Utf8ToCp1252(out);
 }
 
 bool SameNoCase(const char* a, const char* b) {
@@ -202,7 +203,7 @@ int DataXLSX::OpenFile() {
     if (const TiXmlElement* list = root->FirstChildElement("sheets"))
         for (const TiXmlElement* s = list->FirstChildElement("sheet"); s; s = s->NextSiblingElement("sheet")) {
             SheetEntry e;
-            e.name = s->Attribute("name") ? s->Attribute("name") : "";
+            e.name = s->Attribute("name") ? Utf8ToCp1252(s->Attribute("name")) : "";
             const char* rid = s->Attribute("r:id");
             auto it = rid ? relations.find(rid) : relations.end();
             if (it != relations.end()) {
@@ -315,7 +316,7 @@ int DataXLSX::NextItem(std::int64_t& row, std::int64_t& column) {
         SetCellText(c.strings[static_cast<std::size_t>(index)].c_str());
         return ClassifyText();
     }
-    SetCellText(text);
+    SetCellText(Utf8ToCp1252(text).c_str());
     int style = -1;
     if ((!type || std::strcmp(type, "n") == 0) && cell->QueryIntAttribute("s", &style) == TIXML_SUCCESS && style >= 0 &&
         static_cast<std::size_t>(style) < c.xfKinds.size()) {
