@@ -52,13 +52,6 @@ ParameterForm InquireParameterForm(int) {
     return ParameterForm::Variable;
 }
 
-// A series option: the series, or a new one of the name written.
-SERIES* SeriesOption(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (SERIES* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
-}
 
 // The common range of (series, lag) terms; with a mask, the entries where some term is
 // missing, outside its data or in another individual are unusable.
@@ -78,9 +71,9 @@ void InstrInquire() {
     Entry first = kNotGiven, second = kNotGiven;
     EntryRange working;
     bool writeValid = false;
-    SERIES* valid = SeriesOption(p, kOptValid);
+    SERIES* valid = p.OutputSeriesOption(kOptValid);
     if (p.OptionGiven(kOptSeries)) {
-        SERIES* s = SeriesOption(p, kOptSeries);
+        SERIES* s = p.OutputSeriesOption(kOptSeries);
         if (!s) RaiseErrorHere(506, "(none)", "Using", 0L, 0L);
         SeriesDefinedRange(s, first, second);
         if (valid) {

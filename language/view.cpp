@@ -175,3 +175,10 @@ std::vector<SERIES*> InstructionView::SeriesListParameters(int first, const char
     flush();
     return out;
 }
+
+SERIES* InstructionView::OutputSeriesOption(int k) const {
+    if (!OptionGiven(k)) return nullptr;
+    if (SERIES* s = OptionObject<SERIES>(k)) return s;
+    const char* name = OptionObjectName(k);
+    return name && *name ? LookupIdentifier(name) : nullptr;
+}

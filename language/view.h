@@ -81,6 +81,9 @@ public:
     // there is none), or a name (a new series when create is set, else error 130 for an
     // unknown one). Null when not given; 303 for anything else.
     SERIES* SeriesNamed(int i, bool create, const char* purpose) const;
+    // A series option that names where results go: the series, or a new one of the name
+    // written; null when the option is not given.
+    SERIES* OutputSeriesOption(int k) const;
     // The series a series option names: the series itself, or with create a new series of
     // a name that is not yet one; null when the option is not given.
     SERIES* SeriesOption(int k, bool create) const;

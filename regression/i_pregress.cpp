@@ -108,12 +108,6 @@ const double* OptionReal(const InstructionView& p, int k) {
     const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
     return v && IsValidValue(*v) ? v : nullptr;
 }
-SERIES* OutputSeries(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (SERIES* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
-}
 
 void CheckTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n, bool differenced) {
     for (std::int64_t i = 0; i < n; ++i) {
@@ -411,14 +405,14 @@ void InstrPregress() {
             for (std::int64_t j = 0; j < k; ++j) v -= m.b[At(j)] * f.Effect(j, e);
             return v;
         };
-        if (SERIES* s = kind != kEffectsTime ? OutputSeries(p, kOptIndiv) : nullptr) {
+        if (SERIES* s = kind != kEffectsTime ? p.OutputSeriesOption(kOptIndiv) : nullptr) {
             EntryArray<double> out = PrepareSeriesForWriting(s, range);
             for (Entry t = range.start; out && t <= range.end; ++t) {
                 const std::int64_t g = f.IndividualEffect(t);
                 out[t] = g >= 0 && g < f.m ? effect(g) : MissingValue;
             }
         }
-        if (SERIES* s = kind != kEffectsIndividual ? OutputSeries(p, kOptTime) : nullptr) {
+        if (SERIES* s = kind != kEffectsIndividual ? p.OutputSeriesOption(kOptTime) : nullptr) {
             EntryArray<double> out = PrepareSeriesForWriting(s, range);
             for (Entry t = range.start; out && t <= range.end; ++t) {
                 const std::int64_t e = f.TimeEffect(t);

@@ -9,10 +9,7 @@
 namespace tsmodels {
 
 SERIES* SeriesOption(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (SERIES* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
+    return p.OutputSeriesOption(k);
 }
 
 const char* TextOption(const InstructionView& p, int k) {

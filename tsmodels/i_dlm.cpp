@@ -428,12 +428,6 @@ MATRIX* SeriesArrayOption(const InstructionView& p, int k, int kind) {
     return name && *name ? SeriesArrayByName(name, kind) : nullptr;
 }
 
-SERIES* SeriesOptionTarget(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (auto* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
-}
 
 // Copies an output's values into its series over the range.
 void StoreOutput(Output& o, const EntryRange& range) {
@@ -896,7 +890,7 @@ void InstrDlm() {
     shape(yhat, SeriesArrayOption(p, kOptYHAT, kKindVector), pp, 1, false);
     shape(gain, SeriesArrayOption(p, kOptGAIN, kKindRectangular), n, pp, false);
     for (auto [o, k] : {std::pair{&lik, kOptLIKELIHOOD}, {&sig, kOptSIGHISTORY}, {&dfh, kOptDFHISTORY}}) {
-        o->series = SeriesOptionTarget(p, k);
+        o->series = p.OutputSeriesOption(k);
         o->perEntry = 1;
     }
     // The states always have a place: the control path and the conditional simulation

@@ -15,7 +15,6 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/series.h"
-#include "core/seriestable.h"
 #include "language/instable.h"
 #include "language/symbols.h"
 #include "language/variables.h"
@@ -65,7 +64,6 @@ const char* const kSeasonalNames[] = {"", "None", "Additive", "Multiplicative"};
 // (the factors also over the span before start) and the model.
 struct Smoothing {
     Entry start = 0, end = 0, steps = 0;
-    const EntryRange* range = nullptr;
     std::vector<double> y;  // the data, start .. end
     std::vector<char> usable;
     std::vector<double> level, trend, factor, residual, fitted;
@@ -290,12 +288,6 @@ void WriteSeries(SERIES* target, const Smoothing& s, const std::vector<double>& 
     for (Entry t = s.start; t <= s.end; ++t) out[t] = values[s.At(t) + offset];
 }
 
-SERIES* OutputSeries(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (auto* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
-}
 
 double RealOption(const InstructionView& p, int k, double otherwise) {
     const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
@@ -318,7 +310,6 @@ void InstrEsmooth() {
     Smoothing s;
     s.start = range.start;
     s.end = range.end;
-    s.range = &range;
     const std::int64_t spanOption = p.OptionInteger(kOptSpan);
     s.span = spanOption >= 1 ? spanOption : WorkspaceCalendar.type <= 1 ? 1 : std::max(1, WorkspaceCalendar.frequency);
     int trendChoice = static_cast<int>(p.OptionInteger(kOptTrend));
@@ -447,15 +438,15 @@ void InstrEsmooth() {
         ShowReport(report);
     }
 
-    WriteSeries(OutputSeries(p, kOptSmoothed), s, s.level, 0);
-    WriteSeries(OutputSeries(p, kOptFactors), s, s.factor, static_cast<std::size_t>(s.span));
-    WriteSeries(OutputSeries(p, kOptResids), s, s.residual, 0);
-    WriteSeries(OutputSeries(p, kOptFitted), s, s.fitted, 0);
+    WriteSeries(p.OutputSeriesOption(kOptSmoothed), s, s.level, 0);
+    WriteSeries(p.OutputSeriesOption(kOptFactors), s, s.factor, static_cast<std::size_t>(s.span));
+    WriteSeries(p.OutputSeriesOption(kOptResids), s, s.residual, 0);
+    WriteSeries(p.OutputSeriesOption(kOptFitted), s, s.fitted, 0);
     EntryArray<double> residuals = NewTempEntryArray<double>(s.start, s.end);
     for (Entry t = s.start; t <= s.end; ++t) residuals[t] = s.residual[s.At(t)];
     StoreResiduals(residuals, range, nullptr, nullptr);
 
-    SERIES* forecasts = p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : OutputSeries(p, kOptFor);
+    SERIES* forecasts = p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : p.OutputSeriesOption(kOptFor);
     if (forecasts && s.steps > 0) {
         EntryRange ahead;
         ahead.start = s.end + 1;

@@ -103,13 +103,6 @@ T* ObjectOption(const InstructionView& p, int k) {
     return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
 }
 
-// An output series option: the series named, made when it is new.
-SERIES* OutputSeries(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (auto* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
-}
 
 std::int64_t IntegerOption(const InstructionView& p, int k, std::int64_t otherwise) {
     const std::int64_t v = p.OptionInteger(k);
@@ -491,8 +484,8 @@ void InstrGarch() {
     s.startCode = CodeOption(p, kOptSta);
     s.hAdjust = CodeOption(p, kOptHad);
     s.uAdjust = CodeOption(p, kOptUad);
-    if (SERIES* h = OutputSeries(p, kOptHseries)) s.hSeries = PrepareSeriesForWriting(h, range);
-    if (SERIES* u = OutputSeries(p, kOptResids)) s.residSeries = PrepareSeriesForWriting(u, range);
+    if (SERIES* h = p.OutputSeriesOption(kOptHseries)) s.hSeries = PrepareSeriesForWriting(h, range);
+    if (SERIES* u = p.OutputSeriesOption(kOptResids)) s.residSeries = PrepareSeriesForWriting(u, range);
     if (auto* rse = ObjectOption<MATRIX>(p, kOptRse)) {
         SERIES** series = ArrayElementPointers(rse, s.n, 1);
         for (std::int64_t k = 0; k < s.n; ++k) s.rse.push_back(PrepareSeriesForWriting(series[k], range));
@@ -610,7 +603,7 @@ void InstrGarch() {
         for (Entry t = s.start; t <= s.end; ++t) residuals[t] = s.resid[0][static_cast<std::size_t>(t - s.start)];
         StoreResiduals(residuals, range, nullptr, nullptr);
     }
-    if (SERIES* lik = OutputSeries(p, kOptLik)) {
+    if (SERIES* lik = p.OutputSeriesOption(kOptLik)) {
         EntryArray<double> out = PrepareSeriesForWriting(lik, range);
         for (Entry t = s.start; t <= s.end; ++t)
             if (out.contains(t)) out[t] = logDensity[static_cast<std::size_t>(t - s.start)];

@@ -14,10 +14,7 @@ SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
 }
 
 SERIES* SeriesOption(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (SERIES* s = p.OptionObject<SERIES>(k)) return s;
-    const char* name = p.OptionObjectName(k);
-    return name && *name ? LookupIdentifier(name) : nullptr;
+    return p.OutputSeriesOption(k);
 }
 
 ExpressionCode* OptionCode(const InstructionView& p, int k) {
