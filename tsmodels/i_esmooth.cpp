@@ -319,6 +319,9 @@ void InstrEsmooth() {
     if (s.span == 1) seasonalChoice = kNone;
 
     const Entry N = s.Length();
+    // A season longer than the data has no factors to estimate (and would size the work
+    // arrays by the span, not by the data).
+    if (spanOption >= 1 && s.span > N) RaiseErrorHere(1501, "SPAN", static_cast<long>(s.span), 1L, static_cast<long>(N));
     s.y.assign(static_cast<std::size_t>(N), 0.0);
     s.usable.assign(static_cast<std::size_t>(N), 0);
     bool nonPositive = false;
