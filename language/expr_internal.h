@@ -170,6 +170,8 @@ private:
 
 struct Typer {
     TypeCode wantedTop = 0;
+    // Nodes the typer adds to the tree (the zero of an array's negation).
+    std::vector<std::unique_ptr<Node>> added;
     std::string firstName;
 
     // Words that turn what the child's code pushes into a value of type `to` (0: its own
@@ -202,6 +204,8 @@ struct Typer {
     void Call(Node* n);
 
     void BinaryOp(Node* n);
+    // The operator variant of a binary node whose operands are already typed.
+    void ResolveBinary(Node* n);
 
     void UnaryOp(Node* n);
 

@@ -368,10 +368,14 @@ void Typer::Call(Node* n) {
 }
 
 void Typer::BinaryOp(Node* n) {
+    Type(n->kids[0], 0);
+    Type(n->kids[1], 0);
+    ResolveBinary(n);
+}
+
+void Typer::ResolveBinary(Node* n) {
     Node* a = n->kids[0];
     Node* b = n->kids[1];
-    Type(a, 0);
-    Type(b, 0);
     const TypeCode ta = ValueType(a), tb = ValueType(b);
     const OperatorRow* best = nullptr;
     int bestCost = 1 << 30;
@@ -436,6 +440,21 @@ void Typer::UnaryOp(Node* n) {
             best = &row;
             bestA = wa;
         }
+    }
+    if (!best && n->text == "-" && !a->series && KindOf(ta) != kKindList && IsArrayKind(KindOf(ta))) {
+        // The negation of a real array is zero minus the array, element by element; of a
+        // complex array, the array times -1.
+        const bool complex = ClassOf(ta) == "CA";
+        added.push_back(std::make_unique<Node>());
+        Node* factor = added.back().get();
+        factor->kind = NK::Real;
+        factor->rval = complex ? -1.0 : 0.0;
+        Type(factor, 0);
+        n->kind = NK::Binary;
+        n->text = complex ? "*" : "-";
+        n->kids = {factor, a};
+        ResolveBinary(n);
+        return;
     }
     if (!best) TypeFail(ta, ta);
     n->conv = {bestA};
