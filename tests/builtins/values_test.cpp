@@ -4,6 +4,7 @@
 // where a missing value, a limiting value or an error is the answer.
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <numbers>
@@ -249,12 +250,16 @@ TEST_F(BuiltinValues, SessionValues) {
     const double t0 = Evaluate("%CPUTIME()").real;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double t1 = Evaluate("%CPUTIME()").real;
+    // Work until the process has used 0.2 s of processor time (however loaded the
+    // machine is), with a wall-clock cap so a broken clock cannot hang the test.
     volatile double sink = 0.0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < until) sink = sink + std::sqrt(sink + 1.0);
+    const std::clock_t start = std::clock();
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::clock() - start < CLOCKS_PER_SEC / 5 && std::chrono::steady_clock::now() < cap)
+        sink = sink + std::sqrt(sink + 1.0);
     const double t2 = Evaluate("%CPUTIME()").real;
     EXPECT_LT(t1 - t0, 0.15);
-    EXPECT_GT(t2 - t1, 0.05);
+    EXPECT_GT(t2 - t1, 0.1);
 }
 
 TEST_F(BuiltinValues, ArrayArguments) {
