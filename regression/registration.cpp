@@ -12,7 +12,8 @@ constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsIns
                                     SummarizeInstructionRecords, PanelRegressionInstructionRecords,
                                     EncodeInstructionRecords,
                                     PanelStatisticsInstructionRecords, PanelTransformInstructionRecords,
-                                    PanelFormInstructionRecords, PrjInstructionRecords};
+                                    PanelFormInstructionRecords, PrjInstructionRecords,
+                                    RlsInstructionRecords};
 
 }  // namespace
 

@@ -1,0 +1,73 @@
+// The set-up shared by the linear estimators that work on rows of data of their own
+// (recursive least squares, stepwise and quantile regression): the regressors and the
+// dependent series from the last regression, an equation or the supplementary card; the
+// entry range with its mask, SPREAD and WEIGHT; the rows of the usable entries.
+#pragma once
+#include <cstdint>
+
+#include "core/entryrange.h"
+#include "language/view.h"
+#include "regression/regresults.h"
+
+class SPREADREPORT;
+
+// Option indices of the regressor sources (-1 for an option the instruction lacks).
+struct RegressorOptions {
+    int entries = -1;   // ENT: entry limit of the card
+    int equation = -1;  // EQU
+    int last = -1;      // LAS
+};
+
+// Fills r's terms, regressor count and arrays (AllocateTemp) and returns the dependent
+// series: with LAS the last linear regression's (error 1401 without one), with EQU the
+// equation's terms, else the card's. The dependent series is parameter 1 when given, else
+// the source's; error 403 with the instruction's name when there is none.
+SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options, RegResults& r,
+                       const char* instruction);
+
+// The options that narrow the range.
+struct RangeCodes {
+    ExpressionCode* smpl = nullptr;
+    ExpressionCode* spread = nullptr;
+    ExpressionCode* weight = nullptr;
+    ExpressionCode* order = nullptr;  // entries where it is missing are skipped
+    ExpressionCode* cluster = nullptr;
+    const Entry* skipList = nullptr;  // the last regression's skipped entries
+};
+
+// Values evaluated over the range besides SPREAD and WEIGHT (empty when not given).
+struct RangeValues {
+    EntryArray<double> order;
+    EntryArray<double> clusters;
+};
+
+// The range of parameters first and first + 1 over the dependent series and the terms:
+// trimmed to their data, masked by SMPL, the skip list and wherever a series cannot be
+// read, by SPREAD (missing or not positive), ORDER and CLUSTER (missing) and WEIGHT
+// (missing or negative). Errors 506 (no dependent series, a term without a series), 510
+// (empty), 511 (reversed with both ends given).
+RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& range, SERIES* dependent,
+                               const RegressorTerm* terms, std::int64_t n, const RangeCodes& codes);
+
+// The dependent values over the range, missing where they cannot be used.
+EntryArray<double> DependentOverRange(SERIES* dependent, const EntryRange& range);
+
+// The regressor source of the terms over the range (columns in the temporary pool).
+RegressorSource TermColumnSource(const RegressorTerm* terms, std::int64_t n, const EntryRange& range);
+
+// Option helpers: the code, object or valid real of an option, null when not given.
+ExpressionCode* GivenCode(const InstructionView& p, int k);
+const double* GivenReal(const InstructionView& p, int k);
+template <class T>
+T* GivenObject(const InstructionView& p, int k) {
+    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
+}
+// A temporary zeroed array of n doubles (at least one).
+double* TempDoubles(std::int64_t n);
+
+// The report of a linear estimator: printed when print is set, then dropped.
+void FinishReport(SPREADREPORT* report, int print);
+
+// The coefficients' covariance from the inverse of the weighted X'X over the range.
+std::int64_t InverseCrossProducts(double* inverse, const RegressorSource& source, std::int64_t n,
+                                  const EntryRange& range);
