@@ -8,6 +8,7 @@
 #include "app/batch.h"
 #include "app/preferences.h"
 #include "app/shell.h"
+#include "core/hooks.h"
 #include "framework/application.h"
 #include "graphics/registration.h"
 #include "language/workspace.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     store.Open(PreferencesPath());
     Preferences& prefs = ThePreferences();
     LoadPreferences(store, prefs);
+    Hooks().preferenceText = [](const char* name) -> const char* {
+        const std::string* value = PreferenceStore().Find(name);
+        return value ? value->c_str() : nullptr;
+    };
     for (const CommandWord& word : words) {
         if (word.isSwitch && word.text.rfind("PROC=", 0) == 0) {
             prefs.proc = WithoutQuotes(word.text.substr(5));

@@ -57,6 +57,7 @@ CoreHooks Defaults() {
     h.eigenModulusSquared = NoEigenModulus;
     h.askUnitFileName = nullptr;
     h.askYesNo = [](const char*, int defaultAnswer) { return defaultAnswer; };
+    h.preferenceText = [](const char*) -> const char* { return nullptr; };
     return h;
 }
 

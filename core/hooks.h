@@ -53,6 +53,9 @@ struct CoreHooks {
     // run, where nobody can be asked): the question's own default answer, which the caller
     // gives as defaultAnswer.
     int (*askYesNo)(const char* question, int defaultAnswer);
+    // The text of a preference (FRED, HAVER, CITIBASE...), or null when it is not set.
+    // Default: none is set.
+    const char* (*preferenceText)(const char* name);
 };
 
 CoreHooks& Hooks();

@@ -17,6 +17,7 @@
 #include "core/seriestable.h"
 #include "core/text.h"
 #include "core/units.h"
+#include "formats/odbc.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/writer.h"
@@ -258,6 +259,8 @@ void ReadDataRequest(const DataRequest& q) {
     if (smpl && SMPLRange.skipList && range.start != kNotGiven && range.end != kNotGiven) BuildSmplMask(range, nullptr);
 
     reader->SetUnit(unit);
+    if (code == kFormatOdbc) reader->SetSourceText(BuildOdbcQuery("DATA(FORMAT=ODBC)", q.sql, q.queryUnit).c_str());
+    else if (!q.server.empty()) reader->SetSourceText(q.server.c_str());
     if (!q.sheet.empty()) {
         reader->sheetGiven = 1;
         reader->sheetName = q.sheet;

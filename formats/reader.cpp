@@ -1,6 +1,8 @@
 #include "formats/reader.h"
 
 #include "formats/binary.h"
+#include "formats/fred.h"
+#include "formats/odbc.h"
 #include "formats/portable.h"
 #include "formats/wks.h"
 #include "formats/xls.h"
@@ -358,6 +360,8 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatXlsx: return std::make_unique<DataXLSX>();
     case kFormatBinary: return std::make_unique<DataBinary>();
     case kFormatWks: return std::make_unique<DataWKS>();
+    case kFormatOdbc: return std::make_unique<DataODBC>();
+    case kFormatFred: return std::make_unique<DataFRED>();
     default: return nullptr;
     }
 }

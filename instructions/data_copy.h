@@ -26,6 +26,7 @@ struct DataRequest {
     std::string dateForm;
     std::int64_t skip = 0, top = 0, left = 0, bottom = 0, right = 0;  // 0: not given
     std::string like;  // empty: "*"
+    std::string sql, queryUnit, server;  // a database's query, and its server login
     Entry start = kNotGiven, end = kNotGiven;
     bool listGiven = false;  // a series list was given (else all series of the file)
     std::vector<SERIES*> series;

@@ -120,6 +120,7 @@ void InstrData() {
     q.bottom = p.OptionInteger(kDBottom);
     q.right = p.OptionInteger(kDRight);
     q.like = TextOption(p, kDLike);
+    q.sql = TextOption(p, kDSql), q.queryUnit = TextOption(p, kDQuery), q.server = TextOption(p, kDServer);
     q.start = p.EntryParameter(1);
     q.end = p.EntryParameter(2);
     q.listGiven = p.ParameterCount() >= 3;

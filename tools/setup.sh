@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liblapack-dev libblas-dev
   libminizip-dev libtinyxml-dev zlib1g-dev
+  unixodbc-dev libsqliteodbc libcurl4-openssl-dev
   qt6-base-dev
   xvfb xauth
 )

@@ -1,0 +1,43 @@
+// The FRED service: DATA(FORMAT=FRED) fetches each requested series by its identifier, its
+// description (frequency, first and last observation, title) and then its observations.
+//
+// The service's address is an installation setting, the preference FREDURL (an https
+// address; plain http only to this machine, for tests). The access key is the preference
+// FRED, 32 lowercase hexadecimal digits; it travels only as the api_key query value and is
+// left out of every text shown. Requests time out instead of blocking the run.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/reader.h"
+
+// A page fetched over HTTP(S): 1 with the body and the status code, 0 when it could not be
+// had (after the alert "Can't Open Page %s" with shownAddress). Pages stop at 64 MiB.
+int ReadHttpPage(const std::string& address, const std::string& shownAddress, std::string& body, long& status);
+
+// The text with every character other than letters, digits and "-._~" percent-encoded.
+std::string PercentEncode(const std::string& text);
+
+// The calendar of a file whose series starts at a date: periods-per-year calendars take
+// the period of the date (the day dropped), day-based ones start on the day itself.
+CalendarInfo CalendarStartingOn(int type, int frequency, int year, int month, int day);
+
+class DataFRED final : public ESeriesRead {
+public:
+    const char* FormatName() override { return "FRED"; }
+    const char* Description() override { return "FRED on-line database"; }
+    int OpenFile() override;
+    int NextSeries(SeriesReadHeader& header) override;
+    int ReadSeriesHeader(SeriesReadHeader& header) override;
+    int LoadSeriesData(SeriesReadHeader& header) override;
+    int NextValue(std::int64_t index, ValueAccumulator& accumulator) override;
+
+    long lastStatus = 0;
+
+private:
+    std::string Request(const char* path, const std::string& id, bool shown) const;
+    std::string base_, key_, id_;
+    std::int64_t next_ = 0;
+    std::vector<double> values_;
+};
