@@ -13,7 +13,7 @@ constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsIns
                                     EncodeInstructionRecords,
                                     PanelStatisticsInstructionRecords, PanelTransformInstructionRecords,
                                     PanelFormInstructionRecords, PrjInstructionRecords,
-                                    RlsInstructionRecords};
+                                    RlsInstructionRecords, StwiseInstructionRecords};
 
 }  // namespace
 

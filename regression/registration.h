@@ -23,6 +23,7 @@ std::span<const InstructionRecord> PanelRegressionInstructionRecords();
 std::span<const InstructionRecord> EncodeInstructionRecords();
 std::span<const InstructionRecord> PrjInstructionRecords();
 std::span<const InstructionRecord> RlsInstructionRecords();
+std::span<const InstructionRecord> StwiseInstructionRecords();
 std::span<const InstructionRecord> PanelStatisticsInstructionRecords();
 std::span<const InstructionRecord> PanelTransformInstructionRecords();
 std::span<const InstructionRecord> PanelFormInstructionRecords();
