@@ -200,6 +200,7 @@ void ReadDataRequest(const DataRequest& q) {
     if (!DataFormatAccepted(code)) RejectFormatCode(code);
     std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
     if (!reader) RejectFormatCode(code);
+    if (code == kFormatFortran) reader->SetSourceText(q.format.c_str());
 
     UNIT* unit = OpenReaderUnit(code, q.unit);
 
@@ -348,6 +349,7 @@ void WriteCopyRequest(const CopyRequest& q) {
     if (!CopyFormatAccepted(code)) RejectFormatCode(code);
     std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
     if (!writer) RejectFormatCode(code);
+    if (code == kFormatFortran) writer->SetSourceText(q.format.c_str());
 
     if (!q.picture.empty()) {
         char picture[257];

@@ -1,7 +1,12 @@
 #include "formats/reader.h"
 
 #include "formats/binary.h"
+#include "formats/dbf.h"
+#include "formats/dif.h"
+#include "formats/dta.h"
+#include "formats/fortran.h"
 #include "formats/fred.h"
+#include "formats/mat.h"
 #include "formats/odbc.h"
 #include "formats/portable.h"
 #include "formats/wks.h"
@@ -19,6 +24,7 @@
 #include "formats/free.h"
 #include "formats/prn.h"
 #include "formats/vkd.h"
+#include "formats/wf1.h"
 
 void ValueAccumulator::Clear() {
     raw = MissingValue;
@@ -362,6 +368,12 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatWks: return std::make_unique<DataWKS>();
     case kFormatOdbc: return std::make_unique<DataODBC>();
     case kFormatFred: return std::make_unique<DataFRED>();
+    case kFormatDif: return std::make_unique<DataDIF>();
+    case kFormatDbf: return std::make_unique<DataDBF>();
+    case kFormatDta: return std::make_unique<DataDTA>();
+    case kFormatWf1: return std::make_unique<DataWF1>();
+    case kFormatMatlab: return std::make_unique<DataMatlab>();
+    case kFormatFortran: return std::make_unique<DataFortran>();
     default: return nullptr;
     }
 }

@@ -1,7 +1,11 @@
 #include "formats/writer.h"
 
 #include "formats/binary.h"
+#include "formats/dbf.h"
+#include "formats/dif.h"
+#include "formats/fortran.h"
 #include "formats/portable.h"
+#include "formats/tsp.h"
 #include "formats/wks.h"
 #include "formats/xls.h"
 
@@ -357,6 +361,10 @@ std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
     case kFormatBinary: return std::make_unique<CopyBinary>();
     case kFormatXls: return std::make_unique<CopyXLS>();
     case kFormatWks: return std::make_unique<CopyWKS>();
+    case kFormatDif: return std::make_unique<CopyDIF>();
+    case kFormatDbf: return std::make_unique<CopyDBF>();
+    case kFormatTsp: return std::make_unique<CopyTSP>();
+    case kFormatFortran: return std::make_unique<CopyFortran>();
     default: return nullptr;
     }
 }

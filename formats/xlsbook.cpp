@@ -70,3 +70,16 @@ std::vector<unsigned char> ReadWholeFile(std::FILE* file, const char* format) {
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     return bytes;
 }
+
+bool ReadUnitBytes(UNIT* unit, const char* format, std::vector<unsigned char>& bytes) {
+    std::FILE* file = UnitFile(unit);
+    if (!file) return false;
+    unit->Rewind();
+    bytes = ReadWholeFile(file, format);
+    return true;
+}
+
+void RejectUnitFile(UNIT* unit, const char* format) {
+    if (unit) unit->CloseQuietly();
+    RaiseNotSpreadsheet(format);
+}

@@ -31,6 +31,11 @@ void SerialToDate(double serial, bool system1904, std::int64_t& year, int& month
 // The text of a serial date: YYYY:MM:DD, or YYYY:MM when monthOnly.
 void SerialDateText(double serial, bool system1904, bool monthOnly, char* out, std::size_t capacity);
 
+// The whole file of a reader's unit from its start; false when the unit has no file.
+bool ReadUnitBytes(UNIT* unit, const char* format, std::vector<unsigned char>& bytes);
+// Closes the unit and raises error 1819 for the format.
+[[noreturn]] void RejectUnitFile(UNIT* unit, const char* format);
+
 // Error 1819: the file is not one of the format.
 [[noreturn]] void RaiseNotSpreadsheet(const char* format);
 // Error 1820: the file is damaged; what says where.
