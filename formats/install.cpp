@@ -8,4 +8,5 @@ void RegisterDataFormats() {
     InstallDeditActions();
     DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest, WriteValuesRequest};
     ReportWriters().createTableWriter = NewReportTableWriter;
+    ReportWriters().exportReport = ExportReportToUnit;
 }

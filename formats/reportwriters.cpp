@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "core/missing.h"
+#include "core/units.h"
 #include "formats/html.h"
+#include "formats/registry.h"
 #include "formats/tex.h"
 #include "formats/writer.h"
 #include "formats/xmlss.h"
@@ -72,3 +74,14 @@ ReportTableWriter* NewReportTableWriter(int formatCode) {
     }
 }
 
+
+int ExportReportToUnit(SPREADREPORT& report, const char* format, const char* unitName) {
+    const DataFormatCode code = FormatFromExtension(format);
+    std::unique_ptr<ReportTableWriter> probe(NewReportTableWriter(static_cast<int>(code)));
+    if (!probe) RejectFormatCode(code);
+    UNIT* unit = OpenUnit(unitName && *unitName ? unitName : "COPY", kOpenWriteBinary);
+    if (!unit) return 0;
+    const int written = report.ExportToFile(static_cast<int>(code), unit);
+    unit->FlushLine();
+    return written;
+}

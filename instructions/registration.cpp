@@ -10,6 +10,7 @@ constexpr RecordList kHandlerFiles[] = {
     AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords, EnvironmentInstructionRecords, DialogInstructionRecords, InputInstructionRecords,
     DataInstructionRecords,     DeditInstructionRecords,    DummyInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
+    ReportInstructionRecords,
 };
 
 }  // namespace

@@ -34,3 +34,4 @@ std::span<const InstructionRecord> ExecuteInstructionRecords();
 std::span<const InstructionRecord> UnitInstructionRecords();  // OPEN, CLOSE, CHANGE, REWIND, CAP
 std::span<const InstructionRecord> PrintInstructionRecords();
 std::span<const InstructionRecord> SampleInstructionRecords();
+std::span<const InstructionRecord> ReportInstructionRecords();  // REPORT

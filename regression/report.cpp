@@ -87,9 +87,19 @@ void SPREADREPORT::CopyFrom(const SPREADREPORT& other) {
     rowsUsed_ = other.rowsUsed_;
     columnsUsed_ = other.columnsUsed_;
     currentRow_ = other.currentRow_;
+    currentColumn_ = other.currentColumn_;
     lastAppended_ = other.lastAppended_;
     modified_ = other.modified_;
     std::memcpy(title_, other.title_, sizeof title_);
+}
+
+void SPREADREPORT::Clear() {
+    for (EMemoryHandle* h : {cells_, attributes_, grid_, columnMap_, rowMap_, texts_}) h->SetCount(0);
+    rows_ = columns_ = rowSlots_ = columnSlots_ = rowsUsed_ = columnsUsed_ = 0;
+    currentRow_ = currentColumn_ = 0;
+    lastAppended_ = -1;
+    modified_ = 1;
+    title_[0] = 0;
 }
 
 void SPREADREPORT::SetTitle(const char* title) {
@@ -297,8 +307,8 @@ bool SPREADREPORT::GetCell(std::int64_t row, std::int64_t column, ReportCell& ou
     const ReportCellHeader* h = HeaderAt(offset);
     const char* payload = reinterpret_cast<const char*>(h) + sizeof *h;
     out.kind = h->kind;
-    out.row = h->row;
-    out.column = h->column;
+    // The position asked for, not the one stored when the cell was written: sorting and
+    // shifting rows move cells through the row map without rewriting their records.
     out.spanEnd = h->spanEnd;
     out.flags = h->flags;
     out.picture = h->picture;

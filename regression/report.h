@@ -153,12 +153,17 @@ public:
     void SetCurrentRow(std::int64_t row) { currentRow_ = row < 0 ? 0 : row; }
     // Advances the current row by n (never below 0).
     void AdvanceRow(std::int64_t n = 1) { SetCurrentRow(currentRow_ + n); }
+    // The column the builders of user tables add to next to (-1 before the first).
+    std::int64_t CurrentColumn() const { return currentColumn_; }
+    void SetCurrentColumn(std::int64_t column) { currentColumn_ = column < -1 ? -1 : column; }
     bool Modified() const { return modified_ != 0; }
     void ClearModified() { modified_ = 0; }
     const char* Title() const { return title_; }
     void SetTitle(const char* title);
     // Grows the grid to at least rows x columns.
     void EnsureSize(std::int64_t rows, std::int64_t columns);
+    // Empties the table: no cells, columns, pictures or title; current row 0.
+    void Clear();
 
     // ---- Cells (row kReportCurrentRow is the current row)
     void PutCell(const ReportCell& cell);
@@ -273,6 +278,7 @@ private:
     std::int64_t rowsUsed_ = 0;
     std::int64_t columnsUsed_ = 0;
     std::int64_t currentRow_ = 0;
+    std::int64_t currentColumn_ = 0;
     std::int64_t lastAppended_ = -1;
     std::int32_t modified_ = 0;
     char title_[256] = {};

@@ -7,7 +7,7 @@
 #include "regression/reportwriter.h"
 
 ReportHooks& ReportWriters() {
-    static ReportHooks hooks = {nullptr};
+    static ReportHooks hooks = {nullptr, nullptr};
     return hooks;
 }
 

@@ -55,6 +55,10 @@ protected:
 struct ReportHooks {
     // A new writer of report tables for a format code, or null when the code has none.
     ReportTableWriter* (*createTableWriter)(int formatCode);
+    // Exports a report in the format named by a keyword or extension to the unit of the
+    // name (opened for writing): 1 when written, 0 when the unit could not be opened.
+    // A format without a table writer is error 1843.
+    int (*exportReport)(SPREADREPORT& report, const char* format, const char* unit);
 };
 ReportHooks& ReportWriters();
 

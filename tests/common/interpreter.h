@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/errors.h"
 #include "core/hooks.h"
 #include "core/msgfile.h"
 #include "language/execute.h"
@@ -31,6 +32,25 @@ inline int RunProgram(const std::string& text, const char* name = "test") {
     InterpreterLoop();
     BatchMode.store(0);
     return RunErrorNumber.load();
+}
+
+// The output and the error lines of the runs that follow go to `out`.
+inline std::string* capturedOutput = nullptr;
+inline void CaptureOutput(std::string& out) {
+    capturedOutput = &out;
+    Hooks().outputText = [](const char* text) { *capturedOutput += text; };
+    ErrorLinePrinter.store([](const char* line) {
+        *capturedOutput += line;
+        *capturedOutput += "\n";
+    });
+}
+
+// Puts back what the runs changed: the error printer, the sources, batch mode, the hooks.
+inline void EndRuns() {
+    ErrorLinePrinter.store(DefaultErrorLinePrinter);
+    TheSourceStack().Clear();
+    BatchMode.store(0);
+    ResetCoreHooks();
 }
 
 }  // namespace testsupport

@@ -44,18 +44,12 @@ protected:
         RegisterRegressionInstructions();
         RegisterNonlinearInstructions();
         RegisterTimeSeriesModelInstructions();
-        Hooks().outputText = [](const char* text) { output += text; };
-        ErrorLinePrinter.store([](const char* line) { output += line; output += "\n"; });
         output.clear();
+        testsupport::CaptureOutput(output);
         TheSourceStack().Clear();
         ResetWorkspace(1);
     }
-    void TearDown() override {
-        ErrorLinePrinter.store(DefaultErrorLinePrinter);
-        TheSourceStack().Clear();
-        BatchMode.store(0);
-        ResetCoreHooks();
-    }
+    void TearDown() override { testsupport::EndRuns(); }
     // Runs a program in batch; the number of the error that stopped it.
     static int Run(const std::string& text) { return testsupport::RunProgram(text); }
     // Every record of every folder, with the folder it came from.

@@ -247,6 +247,14 @@ TEST_F(Cells, SortRowsPutsMissingAndTextKeysFirst) {
     EXPECT_EQ(Real(6, 2), 11.0);
     ReportCell cell;
     EXPECT_FALSE(t->GetCell(1, 2, cell));
+    // A sorted cell reads back at its new place, so that changing it (a picture, flags)
+    // rewrites it there and not at the row it was first written to.
+    ASSERT_TRUE(t->GetCell(4, 1, cell));
+    EXPECT_EQ(cell.row, 4);
+    t->SetPicture(4, 4, 1, 1, "%6.2lf");
+    EXPECT_EQ(Real(4, 1), -2.0);
+    EXPECT_FALSE(t->GetCell(3, 1, cell));
+    EXPECT_STREQ(t->GetPicture(4, 1), "%6.2lf");
 }
 
 TEST_F(Cells, ShiftRowsDownAndUp) {
