@@ -1,9 +1,7 @@
 // DDV: models of a discrete dependent series by maximum likelihood with Newton-Raphson
-// steps: binary choice with a probit, logit or extreme-value link, and Poisson count
-// regression. The report adds the likelihood-ratio test against the model with
-// intercepts only ("Log Likelihood(Base)").
-//
-// The ordered, multinomial and conditional models are refused (619) until they are built.
+// steps: binary and ordered choice with a probit, logit or extreme-value link, multinomial
+// logit, conditional logit and Poisson count regression. The report adds the
+// likelihood-ratio test against the model with intercepts only ("Log Likelihood(Base)").
 #include "nonlinear/registration.h"
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/datelabels.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/matrix.h"
@@ -19,6 +18,7 @@
 #include "language/instable.h"
 #include "language/variables.h"
 #include "language/view.h"
+#include "nonlinear/ddvmodels.h"
 #include "nonlinear/indexmodel.h"
 #include "nonlinear/limdep.h"
 #include "numeric/distributions.h"
@@ -53,7 +53,6 @@ constexpr OptionDescriptor kOwnOptions[] = {
 constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
 static_assert(kOptions.size() == kOptionCount);
 
-enum { kProbit = 1, kLogit = 2, kExtreme = 3 };
 enum { kBinary = 1, kOrdered = 2, kMultinomial = 3, kConditional = 4, kCount = 5 };
 
 double ProbitResidual(double a, double y, IndexModelContext&) {
@@ -114,18 +113,27 @@ double WeightAt(const EntryRange& range, Entry t) {
     return !range.weight.empty() && range.weight.contains(t) ? range.weight[t] : 1.0;
 }
 
-// The lines and reserved variables of the binary models' likelihood statistics.
-void ChoiceStatistics(REGOUT& report, double L, const std::vector<Category>& categories, double N, double usable,
-                      std::int64_t n) {
+// The likelihood statistics of the choice models: the log likelihood and the average
+// likelihood; with categories (m > 0) the base model of the categories' shares, the
+// pseudo-R^2 and the likelihood-ratio test with df degrees of freedom.
+void ChoiceStatistics(REGOUT& report, double L, const std::vector<Category>& categories, std::int64_t m, double N,
+                      double usable, std::int64_t df) {
+    REGOUT::AddStatLine(report, "Log Likelihood", L, kPictureLogLikelihood);
+    REGOUT::AddStatLine(report, "Average Likelihood", std::exp(L / N), kPictureSignificance);
+    if (m <= 0) {
+        // No base model: nothing of an earlier test is left standing.
+        SetScalarVariable("%RSQUARED", MissingValue);
+        SetScalarVariable("%CDSTAT", MissingValue);
+        SetScalarVariable("%SIGNIF", MissingValue);
+        SetScalarVariable("%NDFTEST", MissingValue);
+        return;
+    }
     double L0 = 0.0;
     for (const Category& k : categories)
         if (k.count > 0.0) L0 += k.count * std::log(k.count / N);
     const double pseudo = L == 0.0 ? 1.0 : 1.0 - std::pow(L0 / L, 2.0 * L0 / usable);
     const double lr = 2.0 * (L - L0);
-    const std::int64_t df = n - 1;
     const double signif = ChiSquareTail(lr, static_cast<double>(df));
-    REGOUT::AddStatLine(report, "Log Likelihood", L, kPictureLogLikelihood);
-    REGOUT::AddStatLine(report, "Average Likelihood", std::exp(L / N), kPictureSignificance);
     REGOUT::AddStatLine(report, "Pseudo-R^2", pseudo, kPictureRSquared);
     REGOUT::AddStatLine(report, "Log Likelihood(Base)", L0, kPictureLogLikelihood);
     char label[48];
@@ -183,14 +191,69 @@ double PoissonStatistics(REGOUT& report, double L, IndexModelContext& c, const d
     return logl;
 }
 
+// The value whose category an entry falls in, or false when the entry does not count.
+bool CategoryValue(int type, double y, const SERIES* modes, Entry t, double* value) {
+    if (type == kCount || type == kOrdered || type == kMultinomial) {
+        *value = y;
+    } else if (type == kConditional && modes) {
+        if (y == 0.0) return false;
+        *value = *SeriesEntryAddress(modes, t);
+    } else {
+        *value = y != 0.0 ? 1.0 : 0.0;
+    }
+    return true;
+}
+
+// A series option that must name an existing series over the range; its missing entries
+// leave the sample.
+SERIES* RequiredSeries(const InstructionView& p, int slot, const char* option, EntryRange& range) {
+    auto* series = LimdepOptionObject<SERIES>(p, slot);
+    if (!series) RaiseErrorHere(506, option, "Using", range.start, range.end);
+    if (!SeriesEnsureRange(series, range, "Using") || !MaskMissingEntries(range, series, 0)) AbandonInstruction();
+    return series;
+}
+
+// The observation lines of conditional logit, counted in choice sets.
+void ConditionalObservationLines(REGOUT& report, RegResults& r, const DdvContext& c) {
+    r.usable = c.setsChosen;
+    r.weightSum = c.chosenWeight;
+    r.degreesOfFreedom = c.setsChosen - r.regressors;
+    r.missing = c.setsSeen - c.setsChosen;
+    if (r.noPrint) return;
+    char line[256];
+    if (DescribeWorkspace(r.range, line, sizeof line)) REGOUT::AddLine(report, line, 0);
+    REGOUT::AddCountLine(report, "Usable Observations", r.usable);
+    REGOUT::AddCountLine(report, "Degrees of Freedom", r.degreesOfFreedom);
+    if (r.missing > 0) REGOUT::AddCountLine(report, "Skipped/Missing", r.missing);
+}
+
+// Multinomial logit: one coefficient table per category after the base, each with the
+// block of the covariance that belongs to it.
+void MultinomialTables(REGOUT& report, RegResults& r, std::int64_t n, std::int64_t m) {
+    std::vector<double> block(static_cast<std::size_t>(n * (n + 1) / 2));
+    for (std::int64_t k = 0; k + 1 < m; ++k) {
+        for (std::int64_t i = 0; i < n; ++i)
+            for (std::int64_t j = 0; j <= i; ++j) {
+                const std::int64_t I = k * n + i, J = k * n + j;
+                block[static_cast<std::size_t>(i * (i + 1) / 2 + j)] = r.covariance[I * (I + 1) / 2 + J];
+            }
+        // The regressors' labels over each block.
+        if (k > 0) std::memcpy(r.labels + k * n * kTermLabelBytes, r.labels, static_cast<std::size_t>(n * kTermLabelBytes));
+        AddLimdepCoefficientTable(report, r, k * n, n, block.data());
+    }
+}
+
 void InstrDdv() {
     const InstructionView p;
     const int type = p.OptionInteger(kOptType) > 0 ? static_cast<int>(p.OptionInteger(kOptType)) : kBinary;
-    const int dist = p.OptionInteger(kOptDist) > 0 ? static_cast<int>(p.OptionInteger(kOptDist)) : kProbit;
-    if (type == kOrdered) RaiseErrorHere(619, "DDV(TYPE=ORDERED)");
-    if (type == kMultinomial) RaiseErrorHere(619, "DDV(TYPE=MULTINOMIAL)");
-    if (type == kConditional) RaiseErrorHere(619, "DDV(TYPE=CONDITIONAL)");
+    const int dist = p.OptionInteger(kOptDist) > 0 ? static_cast<int>(p.OptionInteger(kOptDist)) : kDdvProbit;
+    const bool binaryOrCount = type == kBinary || type == kCount;
+    if (!binaryOrCount && p.ParameterGiven(4)) RaiseErrorHere(1950);
     const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
+    if (type == kConditional &&
+        (p.Switch(kOptRobust) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) ||
+         LimdepOptionReal(p, kOptLags) || p.OptionGiven(kOptCluster)))
+        RaiseErrorHere(1951);
 
     RegResults r;
     r.logLikelihood = MissingValue;
@@ -198,49 +261,90 @@ void InstrDdv() {
     const std::int64_t n = r.regressors;
     EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
     EntryRange& range = r.range;
+    SERIES* sets = type == kConditional ? RequiredSeries(p, kOptIndiv, "INDIV", range) : nullptr;
+    SERIES* modes = type == kConditional && p.OptionGiven(kOptModes) ? RequiredSeries(p, kOptModes, "MODES", range)
+                                                                     : nullptr;
     if (ExpressionCode* code = LimdepOptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
-    // The coded outcomes and the weighted counts of the categories over the usable entries.
-    IndexModelContext c;
+    // The categories (sorted by value) and their weighted counts over the usable entries.
+    DdvContext c;
     c.range = &range;
-    c.outcome = NewTempEntryArray<double>(range.start, range.end);
+    const EntryArray<double> y = DependentValues(dependent, range);
     std::vector<Category> categories;
     double N = 0.0, usable = 0.0;
     for (Entry t = range.start; t <= range.end; ++t) {
-        const double* v = dependent->IsMissingAt(t, 0) ? nullptr : SeriesEntryAddress(dependent, t);
-        const double y = v && IsValidValue(*v) ? *v : 0.0;
-        c.outcome[t] = type == kCount ? y : (y != 0.0 ? 1.0 : 0.0);
         if (!RangeEntryUsable(range, t)) continue;
         const double w = WeightAt(range, t);
-        auto k = std::find_if(categories.begin(), categories.end(), [&](const Category& x) { return x.value == c.outcome[t]; });
-        if (k == categories.end()) categories.push_back({c.outcome[t], w});
-        else k->count += w;
         N += w;
         usable += 1.0;
+        double value = 0.0;
+        if (!CategoryValue(type, y[t], modes, t, &value)) continue;
+        auto k = std::find_if(categories.begin(), categories.end(), [&](const Category& x) { return x.value == value; });
+        if (k == categories.end()) categories.push_back({value, w});
+        else k->count += w;
     }
+    std::sort(categories.begin(), categories.end(), [](const Category& a, const Category& b) { return a.value < b.value; });
     if (categories.size() < 2) {
         char name[64];
         dependent->LabelText(name, sizeof name);
         name[16] = 0;
         RaiseErrorHere(1415, name, categories.empty() || categories[0].value == 0.0 ? "Zero" : "NonZero");
     }
+    const auto m = static_cast<std::int64_t>(categories.size());
 
-    // The generalized residuals go to GRESIDS when it is given.
+    // The coded outcome: the count itself, chosen or not, or the category's index.
+    c.outcome = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) {
+        double value = 0.0;
+        if (!RangeEntryUsable(range, t)) c.outcome[t] = 0.0;
+        else if (type == kCount) c.outcome[t] = y[t];
+        else if (type == kConditional) c.outcome[t] = y[t] != 0.0 ? 1.0 : 0.0;
+        else if (CategoryValue(type, y[t], modes, t, &value))
+            c.outcome[t] = static_cast<double>(
+                std::find_if(categories.begin(), categories.end(), [&](const Category& x) { return x.value == value; }) -
+                categories.begin());
+    }
+
+    // The parameters beyond the n index coefficients.
+    const std::int64_t extra = type == kOrdered ? m - 1 : type == kMultinomial ? n * (m - 2) : 0;
+    if (extra > 0) {
+        const RegressorTerm* terms = r.terms;
+        RegResults::AllocateTemp(r, extra);
+        std::copy(terms, terms + n, r.terms);
+    }
+    const std::int64_t np = type == kMultinomial ? n * (m - 1) : n + extra;
+
     SERIES* gresids = LimdepOptionObject<SERIES>(p, kOptGresids);
     c.residuals = GeneralizedResidualTarget(gresids, range);
 
     const char* title = "Poisson Regression";
+    std::vector<double> start(static_cast<std::size_t>(np), 0.0);
+    c.n = n;
+    c.source = TermSource(r);
+    c.scaleFixed = 1;
     if (type == kCount) {
         c.term = PoissonTerm;
         c.derivatives = PoissonDerivatives;
         c.residual = PoissonResidual;
-    } else if (dist == kLogit) {
+    } else if (type == kOrdered) {
+        static const char* const kTitles[] = {"Ordered Probit", "Ordered Logit", "Ordered Extreme Value"};
+        title = kTitles[dist - 1];
+        c.nParams = np;
+        SetUpOrderedModel(c, dist, m, start.data());
+    } else if (type == kMultinomial) {
+        title = "Multinomial Logit";
+        SetUpMultinomialModel(c, m);
+    } else if (type == kConditional) {
+        title = "Conditional Logit";
+        EntryArray<double> identifiers = DependentValues(sets, range);
+        SetUpConditionalModel(c, identifiers);
+    } else if (dist == kDdvLogit) {
         title = "Binary Logit";
         c.term = BinaryChoiceTerm;
         c.derivatives = BinaryChoiceDerivatives;
         c.residual = LogitResidual;
-    } else if (dist == kExtreme) {
+    } else if (dist == kDdvExtreme) {
         title = "Binary-Extreme Value";
         c.term = ExtremeTerm;
         c.derivatives = ExtremeDerivatives;
@@ -252,21 +356,28 @@ void InstrDdv() {
         c.derivatives = BinaryChoiceDerivatives;
         c.residual = ProbitResidual;
     }
-    c.source = TermSource(r);
-    c.n = n;
-    c.scaleFixed = 1;
     bool robust = false;
-    const double f = EstimateIndexModel(c, r, p, clusters, &robust);
+    IndexModelShape shape;
+    shape.parameters = np;
+    shape.initial = type == kMultinomial ? np : n;
+    shape.start = start.data();
+    const double f = EstimateIndexModel(c, r, p, clusters, &robust, shape);
     const OptimizerState& s = c.state;
 
-    if (SERIES* target = p.SeriesNamed(4, true, "Regression")) {
+    if (SERIES* target = binaryOrCount ? p.SeriesNamed(4, true, "Regression") : nullptr) {
         EntryArray<double> out = PrepareSeriesForWriting(target, range);
         if (out.empty()) AbandonInstruction();
         IndexFittedPass(out, r.coefficients, c);
     }
+    // Conditional logit has no generalized residuals.
+    if (type == kConditional && gresids)
+        for (Entry t = range.start; t <= range.end; ++t)
+            if (c.residuals.contains(t)) c.residuals[t] = MissingValue;
 
     MakeTermLabels(r.terms, n, r.labels);
-    SetLikelihoodResults(r, n, -f);
+    for (std::int64_t k = 1; type == kOrdered && k < m; ++k)
+        std::snprintf(r.labels + (n + k - 1) * kTermLabelBytes, kTermLabelBytes, "Cut(%ld)", static_cast<long>(k));
+    SetLikelihoodResults(r, np, -f);
     r.residualVariance = 0.0;
     r.weightSum = N;
 
@@ -274,21 +385,37 @@ void InstrDdv() {
     const char* shown = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle)
                             ? p.OptionText(kOptTitle)
                             : title;
-    REGOUT* report = BeginLimdepReport(r, print, shown, s, robust);
+    REGOUT* report = BeginLimdepReport(r, print, shown, s, robust, type != kConditional);
     double logl = -f;
     if (type == kCount) {
         logl = PoissonStatistics(*report, -f, c, r.coefficients, n);
         r.logLikelihood = logl;
         r.functionValue = -logl;
+    } else if (type == kConditional) {
+        ConditionalObservationLines(*report, r, c);
+        ChoiceStatistics(*report, -f, categories, modes ? m : 0, c.chosenWeight, static_cast<double>(c.setsChosen), n);
     } else {
-        ChoiceStatistics(*report, -f, categories, N, usable, n);
+        // The base model has the m - 1 cut points of an ordered model, the intercept of a
+        // binary one, and one intercept per category after the first of a multinomial one,
+        // whose test then excludes the n - 1 other regressors of each of those categories.
+        const std::int64_t df = type == kOrdered ? n : type == kMultinomial ? (n - 1) * (m - 1) : n - 1;
+        ChoiceStatistics(*report, -f, categories, m, N, usable, df);
     }
-    FinishLimdepReport(report, r, n);
+    if (type == kMultinomial) {
+        MultinomialTables(*report, r, n, m);
+        ShowLimdepReport(report);
+    } else {
+        FinishLimdepReport(report, r, np);
+    }
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
     PublishConvergence(s);
     SetScalarVariable("%FUNCVAL", logl);
     SetScalarVariable("%LOGL", logl);
+    if (type == kMultinomial)
+        if (auto* coe = LimdepOptionObject<MATRIX>(p, kOptCoeffs)) MATRIX::DimensionAndCopy(coe, n, m - 1, r.coefficients);
+    if (type == kOrdered)
+        if (auto* cut = LimdepOptionObject<MATRIX>(p, kOptCut)) MATRIX::DimensionAndCopy(cut, m - 1, 1, r.coefficients + n);
 }
 
 }  // namespace

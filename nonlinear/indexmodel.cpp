@@ -59,6 +59,7 @@ void StartIndexModel(IndexModelContext& c, std::int64_t nParams, const double* c
     AllocOptimizerWork(s, nParams, false);
     c.nParams = nParams;
     c.row = s.rowWork;
+    c.scoreWork = static_cast<double*>(MemAllocTemp(nParams + 1, static_cast<std::int64_t>(sizeof(double))));
 }
 
 double IndexLogLikelihood(const double* b, IndexModelContext& c, bool derivatives) {
@@ -82,7 +83,13 @@ double IndexLogLikelihood(const double* b, IndexModelContext& c, bool derivative
         const double term = c.term(a, y, c);
         if (!IsValidValue(term)) return MissingValue;
         sum += term;
-        if (derivatives) {
+        if (derivatives && c.score) {
+            const double g = c.score(a, y, c, c.row, c.scoreWork);
+            if (!IsValidValue(g)) return MissingValue;
+            VecAxpy(s.gradient, c.scoreWork, static_cast<long>(c.nParams), -c.weight);
+            PackedAddScaledOuter(s.hinv, c.scoreWork, static_cast<long>(c.nParams), c.weight);
+            c.residuals[t] = g;
+        } else if (derivatives) {
             c.derivatives(a, y, c, out);
             for (double v : out)
                 if (!IsValidValue(v)) return MissingValue;
@@ -94,12 +101,29 @@ double IndexLogLikelihood(const double* b, IndexModelContext& c, bool derivative
     return -sum;
 }
 
+double IndexPass(const double* b, IndexModelContext& c, bool derivatives) {
+    return c.pass ? c.pass(b, c, derivatives) : IndexLogLikelihood(b, c, derivatives);
+}
+
 double IndexObjective(const double* b, void* context) {
-    return IndexLogLikelihood(b, *static_cast<IndexModelContext*>(context), false);
+    return IndexPass(b, *static_cast<IndexModelContext*>(context), false);
 }
 
 void IndexScoreRow(Entry t, double* row, std::int64_t count, void* data) {
     auto& c = *static_cast<IndexModelContext*>(data);
+    if (c.score) {
+        const double* b = c.state.xNew;
+        double a = 0.0;
+        for (std::int64_t j = 0; j < c.n; ++j) {
+            c.row[j] = row[j];
+            a += row[j] * b[j];
+        }
+        if (c.prepare) c.prepare(t, b, c);
+        c.weight = EntryWeight(*c.range, t);
+        const double g = c.score(a, c.outcome[t], c, c.row, c.scoreWork);
+        for (std::int64_t j = 0; j < count && j < c.nParams; ++j) row[j] = IsValidValue(g) ? c.scoreWork[j] : 0.0;
+        return;
+    }
     const double g = c.residuals[t];
     for (std::int64_t j = 0; j < c.n && j < count; ++j) row[j] *= g;
     if (!c.scaleFixed && count > c.n) row[c.n] = c.scaleScore[t];
@@ -121,7 +145,7 @@ void IndexFittedPass(const EntryArray<double>& output, const double* b, IndexMod
 
 RegressorSource MakeIndexScoreSource(IndexModelContext& c, ColumnData* columns) {
     RegressorSource score = MakeColumnSource(columns, c.nParams, *c.range);
-    score.rowFn = IndexScoreRow;
+    score.rowFn = c.scoreRow ? c.scoreRow : IndexScoreRow;
     score.rowData = &c;
     return score;
 }
@@ -132,7 +156,7 @@ double RunIndexNewton(IndexModelContext& c) {
     for (std::int64_t j = 1; j <= s.iterLimit; ++j) {
         s.iteration = j;
         std::memcpy(s.x, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
-        double f = IndexLogLikelihood(s.xNew, c, true);
+        double f = IndexPass(s.xNew, c, true);
         if (!IsValidValue(f)) {
             // The start of this iteration cannot be evaluated: nothing to step from.
             s.status = kStalled;
@@ -149,7 +173,7 @@ double RunIndexNewton(IndexModelContext& c) {
         if (s.status != kRunning) break;
     }
     // The derivatives, the generalized residuals and the inverse Hessian at the estimates.
-    const double f = IndexLogLikelihood(s.xNew, c, true);
+    const double f = IndexPass(s.xNew, c, true);
     if (!IsValidValue(f)) {
         std::fill(s.hinv, s.hinv + Packed(np), MissingValue);
         return MissingValue;

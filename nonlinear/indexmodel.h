@@ -27,6 +27,15 @@ using IndexDerivativeFn = void (*)(double a, double y, IndexModelContext& contex
 using IndexPrepareFn = void (*)(Entry entry, const double* parameters, IndexModelContext& context);
 // The entry's fitted value or residual at index a and outcome y.
 using IndexResidualFn = double (*)(double a, double y, IndexModelContext& context);
+// Models whose Hessian is the outer product of the scores: the score of the entry's
+// (unweighted) log likelihood in all nParams parameters at index a, outcome y and row x
+// into score; returns dl/da (the generalized residual), missing when it cannot be formed.
+using IndexScoreFn = double (*)(double a, double y, IndexModelContext& context, const double* x, double* score);
+// A whole likelihood pass: minus the log likelihood at the parameters and, with
+// derivatives, the gradient and packed Hessian of that function in the state.
+using IndexPassFn = double (*)(const double* parameters, IndexModelContext& context, bool derivatives);
+// The row callback of a score source (see IndexScoreRow).
+using IndexScoreRowFn = void (*)(Entry entry, double* row, std::int64_t count, void* context);
 
 struct IndexModelContext {
     EntryArray<double> outcome;     // y per entry
@@ -42,6 +51,10 @@ struct IndexModelContext {
     IndexDerivativeFn derivatives = nullptr;
     IndexPrepareFn prepare = nullptr;
     IndexResidualFn residual = nullptr;  // only models with a fitted value set it
+    IndexScoreFn score = nullptr;        // set: the Hessian is the sum of w score score'
+    IndexPassFn pass = nullptr;          // set: replaces IndexLogLikelihood
+    IndexScoreRowFn scoreRow = nullptr;  // set: replaces IndexScoreRow in score sources
+    double* scoreWork = nullptr;         // nParams values for the score callback
     int truncation = 1;  // 1 none, 2 below, 3 above, 4 both
     int censoring = 1;
     double upperNow = 0.0;  // this entry's limits (missing: absent)
@@ -63,11 +76,14 @@ void StartIndexModel(IndexModelContext& context, std::int64_t nParams, const dou
 // Minus the sum of the terms over the usable entries; with derivatives, also the gradient
 // and packed Hessian of that function in the state and the generalized residuals.
 double IndexLogLikelihood(const double* parameters, IndexModelContext& context, bool derivatives);
+// The context's pass (IndexLogLikelihood when it has none).
+double IndexPass(const double* parameters, IndexModelContext& context, bool derivatives);
 // The objective callback of the optimiser (the likelihood pass without derivatives).
 double IndexObjective(const double* parameters, void* context);
 // Row callback of a score source: the first n values times the entry's generalized
-// residual; with a free scale, value n becomes the scale score. The covariance
-// accumulators apply the entry weights themselves.
+// residual; with a free scale, value n becomes the scale score; with a score callback, the
+// entry's score at the estimates (the state's xNew). The covariance accumulators apply the
+// entry weights themselves.
 void IndexScoreRow(Entry entry, double* row, std::int64_t count, void* context);
 // A source of score rows of all nParams parameters (for robust covariances) over the
 // regressors' columns; the caller gives nParams columns, the regressors' first.

@@ -136,7 +136,8 @@ bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const E
            LimdepOptionReal(p, slots.lags) || !clusters.empty();
 }
 
-REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust) {
+REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust,
+                          bool observationLines) {
     auto* report = new REGOUT(print);
     REGOUT::AddHeader(*report, r, print, title, "Newton-Raphson");
     OptimizerRecord rec;
@@ -148,26 +149,35 @@ REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const Opt
     REGOUT::AddConvergenceLines(*report, r, rec);
     if (robust && print) REGOUT::AddStdErrorNote(*report, r);
     REGOUT::AddDependentVariableLine(*report, r, false);
-    REGOUT::AddObservationLines(*report, r, false);
+    if (observationLines) REGOUT::AddObservationLines(*report, r, false);
     return report;
 }
 
-void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count) {
+void AddLimdepCoefficientTable(REGOUT& report, RegResults& r, std::int64_t first, std::int64_t count,
+                               const double* covariance) {
     CoefficientTableSpec spec;
-    spec.coefficients = r.coefficients;
-    spec.covariance = r.covariance;
-    spec.standardErrors = r.stderrs;
-    spec.labels = r.labels;
+    spec.coefficients = r.coefficients + first;
+    spec.covariance = covariance;
+    spec.standardErrors = r.stderrs + first;
+    spec.labels = r.labels + first * kTermLabelBytes;
     spec.dependent = r.dependent;
     spec.count = count;
     spec.degreesOfFreedom = r.degreesOfFreedom;
     spec.statisticForm = 2;
-    REGOUT::AddCoefficientTable(*report, spec);
+    REGOUT::AddCoefficientTable(report, spec);
+}
+
+void ShowLimdepReport(REGOUT* report) {
     if (report->print) {
         report->FitColumnWidths(kReportAllColumns);
         ShowReport(*report);
     }
     DeleteSpreadReport(report);
+}
+
+void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count) {
+    AddLimdepCoefficientTable(*report, r, 0, count, r.covariance);
+    ShowLimdepReport(report);
 }
 
 void PublishConvergence(const OptimizerState& s) {
@@ -250,17 +260,19 @@ EntryArray<double> GeneralizedResidualTarget(SERIES* target, const EntryRange& r
 }
 
 double EstimateIndexModel(IndexModelContext& c, RegResults& r, const InstructionView& p,
-                          const EntryArray<double>& clusters, bool* robust) {
+                          const EntryArray<double>& clusters, bool* robust, const IndexModelShape& shape) {
     const std::int64_t n = c.n;
-    StartIndexModel(c, n, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
+    const std::int64_t np = shape.parameters > 0 ? shape.parameters : n;
+    StartIndexModel(c, np, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
                     p.Switch(kOptTra));
     OptimizerState& s = c.state;
-    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
+    if (shape.start) std::memcpy(s.xNew, shape.start, static_cast<std::size_t>(np) * sizeof(double));
+    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, shape.initial > 0 ? shape.initial : n);
     const double f = RunIndexNewton(c);
-    std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
+    std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
     const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
     *robust = RobustRequested(p, robustSlots, clusters);
     if (*robust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
-    else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
+    else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
     return f;
 }

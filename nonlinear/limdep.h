@@ -98,10 +98,18 @@ void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults&
 // The report's opening: the header with the method "Newton-Raphson", the convergence
 // lines, the standard-error note of a robust covariance, the dependent variable and the
 // observation lines. The caller adds its statistics lines.
-REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& state, bool robust);
+// Without observation lines the caller writes them after the dependent variable.
+REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& state, bool robust,
+                          bool observationLines = true);
 // The coefficient table of the first count coefficients (large-sample significance),
 // the report shown when printing, and deleted.
 void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count);
+// The coefficient table of count coefficients from first with the covariance given
+// (packed, count x count) and the labels from first.
+void AddLimdepCoefficientTable(REGOUT& report, RegResults& r, std::int64_t first, std::int64_t count,
+                               const double* covariance);
+// The report shown when printing, and deleted.
+void ShowLimdepReport(REGOUT* report);
 // %CONVCRIT, %CVCRIT, %ITERS and %CONVERGED from the state.
 void PublishConvergence(const OptimizerState& state);
 // The estimation of an index model whose callbacks, source and n are set in the context,
@@ -109,8 +117,15 @@ void PublishConvergence(const OptimizerState& state);
 // robust ones): the Newton-Raphson iterations, the coefficients into r, and the inverse
 // Hessian or, when asked for, the robust covariance. Returns minus the log likelihood;
 // robust tells whether the covariance is the robust one.
+// Models with parameters beyond the n index coefficients give their count, how many of
+// them INITIAL sets (from the first) and the start values of all (null: zeros).
+struct IndexModelShape {
+    std::int64_t parameters = 0;  // 0: n
+    std::int64_t initial = 0;     // 0: n
+    const double* start = nullptr;
+};
 double EstimateIndexModel(IndexModelContext& context, RegResults& r, const InstructionView& p,
-                          const EntryArray<double>& clusters, bool* robust);
+                          const EntryArray<double>& clusters, bool* robust, const IndexModelShape& shape = {});
 // The binary probit (context.probit set) and logit terms of the likelihood driver: the
 // entry's weighted log probability of the outcome that occurred, and its derivatives.
 double BinaryChoiceTerm(double a, double outcome, IndexModelContext& context);
