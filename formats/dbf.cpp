@@ -57,6 +57,9 @@ int DataDBF::OpenFile() {
         f.type = static_cast<char>(lexical::UpperChar(static_cast<char>(d[11])));
         f.width = d[16];
         f.decimals = d[17];
+        // A field takes at least one byte of every record: without that rule a small file
+        // could describe records without end.
+        if (f.width == 0) reject();
         f.offset = offset;
         offset += static_cast<std::size_t>(f.width);
         fields_.push_back(f);

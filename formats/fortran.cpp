@@ -289,6 +289,18 @@ int DataFortran::ReadNextCell() {
     if (!lineLoaded_) NextLine();
     const FortranItem* d = format_.Next(*this);
     if (!d || atEnd_) return 0;
+    // Without a number of values a line, each record is a row and ends with its line: the
+    // fields a format would read past it (blank, as FORTRAN reads them) are not taken.
+    while (perLine_ < 0 && at_ >= line_.size() && !atEnd_) {
+        if (column_ > 0) {
+            ++lineNumber_;
+            column_ = 0;
+        }
+        format_.Restart();
+        if (!NextLine()) return 0;
+        d = format_.Next(*this);
+        if (!d || atEnd_) return 0;
+    }
     const std::size_t take = std::min(line_.size() - at_, static_cast<std::size_t>(d->width));
     char field[kCellTextSize];
     std::memcpy(field, line_.data() + at_, take);

@@ -1,5 +1,6 @@
 #include "formats/wf1.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/errors.h"
@@ -63,6 +64,7 @@ int DataWF1::OpenFile() {
     row_ = 0;
     column_ = 0;
     inSeries_ = false;
+    valuesListed_ = 0;
     return 1;
 }
 
@@ -100,6 +102,12 @@ bool DataWF1::NextSeries() {
         if (lastRow_ > observations_) lastRow_ = observations_;
         const std::int64_t room = static_cast<std::int64_t>((bytes_.size() - values_) / 8);
         if (lastRow_ - firstRow_ + 1 > room) lastRow_ = firstRow_ + room - 1;
+        // Series do not share their headers and values: a directory whose series would
+        // take more bytes than the file has is damaged (it could repeat one block of
+        // values without end).
+        valuesListed_ += static_cast<std::int64_t>(kSeriesHeaderBytes) + 8 * std::max<std::int64_t>(lastRow_ - firstRow_ + 1, 0);
+        if (valuesListed_ > static_cast<std::int64_t>(bytes_.size()))
+            RaiseErrorHere(1820, kFormat, "its series hold more values than the file");
         return true;
     }
     return false;

@@ -31,4 +31,5 @@ private:
     std::size_t values_ = 0;
     std::int64_t firstRow_ = 0, lastRow_ = -1;
     bool inSeries_ = false;
+    std::int64_t valuesListed_ = 0;
 };

@@ -2,9 +2,11 @@
 # Builds the fuzz targets with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs them: fuzz_program on whole programs (seeded with
 # the program tests), fuzz_data on data files read by DATA (seeded with the format
-# fixtures; an input's first byte picks the format, the organisation and the calendar).
+# fixtures; an input's first byte picks the format, the organisation and the calendar),
+# fuzz_formats on the binary and fixed-layout formats, one run of `runs` inputs each (DIF,
+# dBase, Stata, workfile, MATLAB, FORTRAN format; seeded with their fixtures).
 #
-#   bash tools/fuzz.sh [program|data|all] [runs] [jobs]
+#   bash tools/fuzz.sh [program|data|formats|all] [runs] [jobs]
 #
 # runs is the number of inputs each target runs (default 1000000), jobs the number of
 # processes each target forks (default 4). Crashes, sanitizer reports and hangs are kept
@@ -28,7 +30,7 @@ else
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOSK_SANITIZE=ON -DVOSK_FUZZ=ON \
         -DVOSK_TESTS=OFF -DVOSK_BENCH=OFF
 fi
-cmake --build "$build" -j"${VOSK_BUILD_JOBS:-8}" --target fuzz_program fuzz_data
+cmake --build "$build" -j"${VOSK_BUILD_JOBS:-8}" --target fuzz_program fuzz_data fuzz_formats
 
 # Seed corpora: the program tests; the format fixtures, each with the first bytes that read
 # it in its own format.
@@ -47,6 +49,41 @@ make_seeds() {
   done
   for f in tests/formats/data/*.tsv; do
     printf '\x02' | cat - "$f" > "$seeds/data/$(basename "$f")"
+  done
+}
+
+# One folder of seeds a format of fuzz_formats: the fixtures behind an options byte (for a
+# FORTRAN format, behind the format's text without its "(" on a line of its own).
+make_format_seeds() {
+  local d=tests/formats/data out=$seeds/formats
+  rm -rf "$out"
+  mkdir -p "$out"/{dif,dbf,dta,wf1,mat,fortran}
+  for pick in 00 21 0c; do
+    for f in $d/dif/*.dif $d/readback/*.dif; do printf "\\x$pick" | cat - "$f" > "$out/dif/$(basename "$f").$pick"; done
+    for f in $d/dbf/*.dbf $d/readback/*.dbf; do printf "\\x$pick" | cat - "$f" > "$out/dbf/$(basename "$f").$pick"; done
+    for kind in dta wf1 mat; do
+      for f in $d/$kind/*.$kind; do printf "\\x$pick" | cat - "$f" > "$out/$kind/$(basename "$f").$pick"; done
+    done
+  done
+  printf ' 3F10.2)\n' | cat - $d/fortran/four.dat > "$out/fortran/four"
+  printf ' I3,BZ,I3)\n' | cat - $d/fortran/bz.dat > "$out/fortran/bz"
+  printf ' F6.2)\n' | cat - $d/fortran/implied.dat > "$out/fortran/implied"
+  printf " 2X,F5.1,:,A3)\n" | cat - $d/readback/written_fortran.txt > "$out/fortran/colon"
+  printf " 2(F5.1,1X),'lit',3/,(I3,:,E10.3))\n" | cat - $d/fortran/four.dat > "$out/fortran/groups"
+}
+
+run_formats() {
+  make_format_seeds
+  local target=$build/fuzz/fuzz_formats
+  for kind in dif dbf dta wf1 mat fortran; do
+    mkdir -p "$build/corpus/formats-$kind"
+    if [ "$fuzzer" = 1 ]; then
+      # Entropic scheduling costs more than the readers themselves over the whole engine.
+      VOSK_FUZZ_FORMAT=$kind "$target" -runs="$runs" -entropic=0 -timeout=20 -rss_limit_mb=4096 -max_len=4096 \
+        -artifact_prefix="$build/artifacts/formats-$kind-" "$build/corpus/formats-$kind" "$seeds/formats/$kind"
+    else
+      VOSK_FUZZ_FORMAT=$kind "$target" "$seeds/formats/$kind"
+    fi
   done
 }
 
@@ -69,6 +106,7 @@ run_target() {
 
 case $which in
   program|data) run_target "$which" ;;
-  all) run_target program; run_target data ;;
-  *) echo "usage: tools/fuzz.sh [program|data|all] [runs] [jobs]" >&2; exit 2 ;;
+  formats) run_formats ;;
+  all) run_target program; run_target data; run_formats ;;
+  *) echo "usage: tools/fuzz.sh [program|data|formats|all] [runs] [jobs]" >&2; exit 2 ;;
 esac

@@ -8,10 +8,12 @@
 
 namespace formatstest {
 
+// Besides these numbers a reader may end in those of `more`.
 template <class Read>
 void ExpectDamageHandled(const std::vector<std::string>& fixtures, const std::string& path, int mutations,
-                         std::uint32_t seed, Read read) {
-    const std::set<int> allowed = {0, 1809, 1810, 1813, 1814, 1819, 1820, 1855, 1877, 1878};
+                         std::uint32_t seed, Read read, const std::set<int>& more = {}) {
+    std::set<int> allowed = {0, 1809, 1810, 1813, 1814, 1819, 1820, 1855, 1877, 1878};
+    allowed.insert(more.begin(), more.end());
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (const std::string& fixture : fixtures) {
         const std::string good = FileText(fixture);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "damage.h"
 #include "fixture.h"
 #include "formats/mat.h"
 #include "formats/wf1.h"
@@ -128,6 +129,8 @@ TEST_F(ForeignTest, WorkfileSeriesAndCalendar) {
     other[4] = 'x';
     WriteFile(path, other);
     EXPECT_EQ(Raised([&] { Data(path, Read("WF1", 1, 3)); }), 1819);
+    // Ten series over one block of values (make_wf1.py): damaged.
+    EXPECT_EQ(Raised([&] { Data(Fixture("wf1/shared.wf1"), Read("WF1", 1, 3)); }), 1820);
 }
 
 // --- MATLAB ---
@@ -200,6 +203,25 @@ TEST_F(ForeignTest, MatCompressedStreamsThatDoNotInflateEndInAnError) {
     // Neither level.
     WriteFile(path, "not a matrix file at all, not even close");
     EXPECT_EQ(Raised([&] { Data(path, Read("MAT", 1, 10)); }), 1819);
+}
+
+TEST_F(ForeignTest, DamagedFilesEndInNumberedErrors) {
+    // The short run of what fuzz_formats does at length (tools/fuzz.sh formats).
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"DTA", {Fixture("dta/pandas_le.dta"), Fixture("dta/pandas_be.dta"), Fixture("dta/foreign_v6.dta")}},
+        {"WF1", {Fixture("wf1/quarterly.wf1"), Fixture("wf1/undated.wf1")}},
+        {"MAT", {Fixture("mat/plain.mat"), Fixture("mat/compressed.mat"), Fixture("mat/bigendian.mat"), Fixture("mat/level4.mat")}},
+    };
+    std::uint32_t seed = 21;
+    for (const auto& [format, files] : cases) {
+        SCOPED_TRACE(format);
+        ExpectDamageHandled(files, TempPath("fuzz.bin"), 200, seed++, [&](const std::string& p) { Data(p, Read(format, 1, 10)); });
+        ExpectDamageHandled(files, TempPath("fuzz.bin"), 50, seed++, [&](const std::string& p) {
+            DataRequest q = Read(format, 1, 10, {MakeSeries("X", 1, {0}), MakeSeries("Y", 1, {0})});
+            q.sheet = "b";
+            Data(p, q);
+        });
+    }
 }
 
 }  // namespace

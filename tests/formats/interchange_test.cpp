@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "damage.h"
 #include "fixture.h"
 #include "core/files.h"
 #include "formats/dbf.h"
@@ -204,7 +205,7 @@ TEST_F(InterchangeTest, DbfHeadersThatAreNotDbaseAreRefused) {
     const struct {
         int at;
         char value;
-    } cases[] = {{0, 2}, {2, 13}, {2, 0}, {3, 0}, {3, 32}};
+    } cases[] = {{0, 2}, {2, 13}, {2, 0}, {3, 0}, {3, 32}, {32 + 16, 0}};  // the last: a field of width 0
     const std::string path = TempPath("bad.dbf");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
@@ -364,6 +365,19 @@ TEST_F(InterchangeTest, DatabankNamesThatLeaveTheDataFolderAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(folder + "../ESCAPE.DB"));
     SetCurrentDataDirectory("");
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(InterchangeTest, DamagedFilesEndInNumberedErrors) {
+    // The short run of what fuzz_formats does at length (tools/fuzz.sh formats).
+    const std::set<int> more = {102, 1502, 1822, 1824, 1825, 1826, 1840, 1853};
+    ExpectDamageHandled({Fixture("dif/lo_quarterly.dif"), Fixture("readback/written.dif")}, TempPath("fuzz.dif"), 300, 11u,
+                        [](const std::string& p) { Data(p, ColumnsOf("DIF", 1, 6)); }, more);
+    ExpectDamageHandled({Fixture("dbf/lo_daily.dbf"), Fixture("readback/written.dbf")}, TempPath("fuzz.dbf"), 300, 12u,
+                        [](const std::string& p) { Data(p, ColumnsOf("DBF", 1, 6)); }, more);
+    ExpectDamageHandled({Fixture("fortran/four.dat"), Fixture("fortran/bz.dat")}, TempPath("fuzz.dat"), 200, 13u,
+                        [](const std::string& p) {
+                            Data(p, ColumnsOf("(3F10.2)", 1, 4, {MakeSeries("A", 1, {0}), MakeSeries("B", 1, {0})}));
+                        }, more);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ folder with python3; the results are committed.
 
 quarterly.wf1  4 a year from 1990:2, 6 observations: an object that is no series (type
                43), GDP over rows 1-6 with a 1e-37 (missing) at row 3, CPI over rows 2-5.
-undated.wf1    undated, 3 observations, its only series X the last of two entries."""
+undated.wf1    undated, 3 observations, its only series X the last of two entries.
+shared.wf1     damaged: ten series entries over one block of 20 values."""
 import struct
 
 SIGNATURE = b"New MicroTSP Workfile\0"
@@ -49,3 +50,10 @@ open("undated.wf1", "wb").write(workfile(1, 0, 0, 3, [
     ("C", 43, 1, 1, [1.0]),
     ("X", 44, 1, 3, [-1.0, 0.0, 2.5]),
 ]))
+
+shared = bytearray(workfile(1, 0, 0, 20, [("X", 44, 1, 20, [float(i) for i in range(20)])]))
+# Nine more directory entries, copies of the first, all over the one block of values.
+directory = struct.unpack_from("<I", shared, 80)[0] + 24
+shared += shared[directory:directory + 70] * 9
+struct.pack_into("<I", shared, 114, 10)
+open("shared.wf1", "wb").write(bytes(shared))
