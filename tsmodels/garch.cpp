@@ -68,8 +68,11 @@ void ComputeResiduals(const double* x, Entry t, GarchState& s) {
         if (s.meanOnly) {
             u -= x[i];
         } else {
-            const double* beta = x + i * s.meanTerms;
-            for (std::int64_t k = 0; k < s.meanTerms; ++k) u -= beta[k] * s.meanX[static_cast<std::size_t>(k)][e];
+            const auto v = static_cast<std::size_t>(i);
+            const double* beta = x + s.coefficientFirst[v];
+            const std::int64_t first = s.termFirst[v];
+            for (std::int64_t k = 0; k < s.termCount[v]; ++k)
+                u -= beta[k] * s.meanX[static_cast<std::size_t>(first + k)][e];
         }
         s.u[static_cast<std::size_t>(i)] = u;
         s.resid[static_cast<std::size_t>(i)][e] = u;
@@ -78,6 +81,8 @@ void ComputeResiduals(const double* x, Entry t, GarchState& s) {
 
 void StoreVariances(const double* H, Entry t, GarchState& s) {
     if (!s.hSeries.empty() && s.hSeries.contains(t)) s.hSeries[t] = H[0];
+    for (std::size_t k = 0; k < s.mvh.size(); ++k)
+        if (!s.mvh[k].empty() && s.mvh[k].contains(t)) s.mvh[k][t] = H[k];
 }
 
 void StoreResiduals(Entry t, GarchState& s) {

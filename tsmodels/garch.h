@@ -62,6 +62,11 @@ struct GarchState {
     // Data, by entry from start: the dependent variables, the mean and variance regressors.
     std::vector<std::vector<double>> y;         // n
     std::vector<std::vector<double>> meanX;     // meanTerms
+    // The mean of each variable: its first column of meanX, its number of terms and the
+    // position of its first coefficient (a shared list of regressors: the same columns for
+    // every variable and the coefficients in blocks; a model: each equation's own terms
+    // and coefficients in turn).
+    std::vector<std::int64_t> termFirst, termCount, coefficientFirst;  // n
     std::vector<std::vector<double>> varX;      // nXreg
     std::vector<double> signs;                  // SIG, n values, or empty
     std::vector<double> presample;              // Sigma0 (packed m)
@@ -82,6 +87,7 @@ struct GarchState {
     // Output targets of the evaluations (empty when not asked).
     EntryArray<double> hSeries, residSeries;
     std::vector<EntryArray<double>> rse;  // n
+    std::vector<EntryArray<double>> mvh;  // m, element (i,j) of H at SymIndex(i, j)
 
     double* H(Entry t) { return lagH.data() + (t - base) * m; }
     double* UU(Entry t) { return lagUU.data() + (t - base) * m; }

@@ -11,8 +11,10 @@
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/typeinfo.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/variables.h"
@@ -39,7 +41,7 @@ enum {
     kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDam, kOptDer, kOptInitial, kOptPresample, kOptP, kOptQ,
     kOptDist, kOptAsymmetric, kOptShape, kOptExp, kOptMv, kOptMean, kOptHseries, kOptResids, kOptRse,
     kOptRegressors, kOptXregressors, kOptCon, kOptVariances, kOptI, kOptTitle, kOptAna, kOptClu, kOptHad, kOptUad,
-    kOptSta, kOptSig, kOptLik, kOptEquation, kOptionCount
+    kOptSta, kOptSig, kOptLik, kOptEquation, kOptModel, kOptMvh, kOptPar, kOptVec, kOptionCount
 };
 
 constexpr OptionDescriptor kOptions[] = {
@@ -86,6 +88,11 @@ constexpr OptionDescriptor kOptions[] = {
     {"SIG", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
+    {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
+    {"MVH", OptionKind::Object, kTypeUndefined, nullptr, 0},
+    // Accepted for programs written for other forms of the instruction; not used.
+    {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
+    {"VEC", OptionKind::Object, kTypeUndefined, nullptr, 0},
 };
 static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
 
@@ -214,8 +221,10 @@ void BlockLabels(std::vector<std::string>& labels, const GarchState& s, std::int
     }
 }
 
+// The mean block: the terms' labels once per variable for a shared list, once for the
+// equations of a model (model set).
 std::vector<std::string> Labels(const GarchState& s, const std::vector<RegressorTerm>& meanTerms,
-                                const std::vector<RegressorTerm>& varTerms) {
+                                const std::vector<RegressorTerm>& varTerms, bool model) {
     std::vector<std::string> labels;
     const std::int64_t n = s.n;
     auto termLabels = [](const std::vector<RegressorTerm>& terms) {
@@ -227,7 +236,7 @@ std::vector<std::string> Labels(const GarchState& s, const std::vector<Regressor
     };
     if (!meanTerms.empty()) {
         const std::vector<std::string> own = termLabels(meanTerms);
-        for (std::int64_t i = 0; i < n; ++i) labels.insert(labels.end(), own.begin(), own.end());
+        for (std::int64_t i = 0; i < (model ? 1 : n); ++i) labels.insert(labels.end(), own.begin(), own.end());
     } else if (s.meanOnly) {
         for (std::int64_t i = 1; i <= n; ++i) {
             if (n == 1) labels.emplace_back("Mean");
@@ -398,11 +407,75 @@ void Report(RegResults& r, const GarchRun& run, const std::string& title, int me
     DeleteSpreadReport(report);
 }
 
+// The equations of a model: each member's dependent series becomes a dependent variable
+// and its terms are appended to the mean terms, with the count of each. A formula
+// member supplies no equation: error 506.
+std::vector<EQUATION*> ModelEquations(MODEL* model, std::vector<SERIES*>& dependents, std::vector<RegressorTerm>& terms,
+                                      std::vector<std::int64_t>& counts) {
+    std::vector<EQUATION*> equations;
+    for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
+        EQUATION* equation = model->members[i].Equation();
+        SERIES* dependent = equation ? EquationDependent(equation) : nullptr;
+        if (!dependent) RaiseErrorHere(506, model->Name(), "GARCH", std::int64_t{0}, std::int64_t{0});
+        const std::vector<RegressorTerm> own = EquationRegressorTerms(equation);
+        equations.push_back(equation);
+        dependents.push_back(dependent);
+        terms.insert(terms.end(), own.begin(), own.end());
+        counts.push_back(static_cast<std::int64_t>(own.size()));
+    }
+    return equations;
+}
+
+// An equation takes its mean coefficients and the residuals of its variable.
+void StoreMeanEquation(EQUATION* equation, const RegressorTerm* terms, std::int64_t count, const double* coefficients,
+                       SERIES* dependent, const EntryRange& range, const std::vector<double>& residuals) {
+    RegResults e;
+    e.regressors = count;
+    RegResults::AllocateTemp(e, 0);
+    for (std::int64_t k = 0; k < count; ++k) {
+        e.terms[k] = terms[k];
+        e.coefficients[k] = coefficients[k];
+    }
+    e.dependent = dependent;
+    e.range = range;
+    EntryArray<double> u = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) u[t] = residuals[static_cast<std::size_t>(t - range.start)];
+    RegResults::DefineEquation(e, equation, u);
+}
+
+// MVH: a symmetric array of series, dimensioned n x n; none when not given.
+std::vector<EntryArray<double>> VarianceSeries(const InstructionView& p, std::int64_t n, const EntryRange& range) {
+    std::vector<EntryArray<double>> out;
+    if (!p.OptionGiven(kOptMvh)) return out;
+    auto* array = p.OptionObject<MATRIX>(kOptMvh);
+    const TypeCode want = InternTypeCode(kKindSymmetric, kTypeSeriesReal, 0);
+    if (!array || array->TypeCode() != want) {
+        char have[40] = "undefined", wanted[40];
+        if (array) FormatTypeName(array->TypeCode(), have, sizeof have);
+        FormatTypeName(want, wanted, sizeof wanted);
+        RaiseErrorHere(125, p.OptionObjectName(kOptMvh), have, wanted);
+    }
+    SERIES** series = ArrayElementPointers(array, n, n);
+    if (!series) AbandonInstruction();
+    for (std::int64_t k = 0; k < n * (n + 1) / 2; ++k) out.push_back(PrepareSeriesForWriting(series[k], range));
+    return out;
+}
+
 void InstrGarch() {
     const InstructionView p;
-    // The dependent series of the parameters, else the equation's.
+    // The dependent series of the model, else of the parameters, else the equation's.
     EQUATION* equation = ObjectOption<EQUATION>(p, kOptEquation);
-    std::vector<SERIES*> dependents = p.SeriesListParameters(3, "GARCH");
+    MODEL* model = ObjectOption<MODEL>(p, kOptModel);
+    std::vector<SERIES*> dependents;
+    std::vector<RegressorTerm> meanTerms;
+    std::vector<std::int64_t> modelTermCounts;
+    std::vector<EQUATION*> modelEquations;
+    if (model) {
+        equation = nullptr;
+        modelEquations = ModelEquations(model, dependents, meanTerms, modelTermCounts);
+    } else {
+        dependents = p.SeriesListParameters(3, "GARCH");
+    }
     if (dependents.empty() && equation && EquationDependent(equation)) dependents.push_back(EquationDependent(equation));
     if (dependents.empty()) RaiseErrorHere(403, "GARCH", "series (list of)");
     GarchState s;
@@ -437,10 +510,10 @@ void InstrGarch() {
     s.shapeEstimated = s.distribution != kDistNormal && !shape;
     s.shapeFixed = shape ? *shape : 0.0;
 
-    // Mean and variance regressors from the cards.
-    std::vector<RegressorTerm> meanTerms, varTerms;
-    if (equation) meanTerms = EquationRegressorTerms(equation);
-    else if (p.Switch(kOptRegressors)) meanTerms = CardTerms(p);
+    // Mean and variance regressors from the model, the equation or the cards.
+    std::vector<RegressorTerm> varTerms;
+    if (!model && equation) meanTerms = EquationRegressorTerms(equation);
+    else if (!model && p.Switch(kOptRegressors)) meanTerms = CardTerms(p);
     if (p.Switch(kOptXregressors)) varTerms = CardTerms(p);
     std::vector<RegressorTerm> allTerms = meanTerms;
     allTerms.insert(allTerms.end(), varTerms.begin(), varTerms.end());
@@ -448,9 +521,16 @@ void InstrGarch() {
     s.start = range.start;
     s.end = range.end;
 
-    s.meanOnly = !equation && !p.Switch(kOptRegressors) && p.Switch(kOptMean);
+    s.meanOnly = !model && !equation && !p.Switch(kOptRegressors) && p.Switch(kOptMean);
     s.meanTerms = static_cast<std::int64_t>(meanTerms.size());
-    s.nMeanParams = s.meanOnly ? s.n : s.meanTerms * s.n;
+    s.nMeanParams = s.meanOnly ? s.n : model ? s.meanTerms : s.meanTerms * s.n;
+    for (std::int64_t i = 0, first = 0; i < s.n; ++i) {
+        const std::int64_t count = model ? modelTermCounts[static_cast<std::size_t>(i)] : s.meanTerms;
+        s.termFirst.push_back(model ? first : 0);
+        s.termCount.push_back(count);
+        s.coefficientFirst.push_back(model ? first : i * s.meanTerms);
+        first += count;
+    }
     s.nXreg = static_cast<std::int64_t>(varTerms.size());
     SetBlockKinds(s);
     s.meanX = TermValues(meanTerms, range);
@@ -490,6 +570,7 @@ void InstrGarch() {
         SERIES** series = ArrayElementPointers(rse, s.n, 1);
         for (std::int64_t k = 0; k < s.n; ++k) s.rse.push_back(PrepareSeriesForWriting(series[k], range));
     }
+    s.mvh = VarianceSeries(p, s.n, range);
     PrepareGarchState(s);
 
     // Start values, then INITIAL over the first of them.
@@ -541,7 +622,7 @@ void InstrGarch() {
     r.range = range;
     r.dependent = dependents[0];
     r.statisticForm = 2;
-    const std::vector<std::string> labels = Labels(s, meanTerms, varTerms);
+    const std::vector<std::string> labels = Labels(s, meanTerms, varTerms, model != nullptr);
     for (std::int64_t i = 0; i < s.nParams && i < static_cast<std::int64_t>(labels.size()); ++i)
         std::strncpy(r.labels + i * kTermLabelBytes, labels[static_cast<std::size_t>(i)].c_str(), kTermLabelBytes - 1);
     std::memcpy(r.coefficients, estimates.data(), estimates.size() * sizeof(double));
@@ -612,21 +693,13 @@ void InstrGarch() {
     SetScalarVariable("%LOGL", L);
     SetScalarVariable("%NVAR", s.n);
     SetScalarVariable("%NREGMEAN", s.nMeanParams);
-    // The equation takes the mean coefficients and the residuals of the first series.
-    if (equation) {
-        RegResults e;
-        e.regressors = s.meanTerms;
-        RegResults::AllocateTemp(e, 0);
-        for (std::int64_t k = 0; k < s.meanTerms; ++k) {
-            e.terms[k] = meanTerms[static_cast<std::size_t>(k)];
-            e.coefficients[k] = estimates[static_cast<std::size_t>(k)];
-        }
-        e.dependent = dependents[0];
-        e.range = range;
-        EntryArray<double> u = NewTempEntryArray<double>(s.start, s.end);
-        for (Entry t = s.start; t <= s.end; ++t) u[t] = s.resid[0][static_cast<std::size_t>(t - s.start)];
-        RegResults::DefineEquation(e, equation, u);
-    }
+    // The equation, or each equation of the model, takes its mean coefficients and the
+    // residuals of its variable.
+    if (equation)
+        StoreMeanEquation(equation, meanTerms.data(), s.meanTerms, estimates.data(), dependents[0], range, s.resid[0]);
+    for (std::size_t i = 0; i < modelEquations.size(); ++i)
+        StoreMeanEquation(modelEquations[i], meanTerms.data() + s.termFirst[i], s.termCount[i],
+                          estimates.data() + s.coefficientFirst[i], dependents[i], range, s.resid[i]);
 }
 
 }  // namespace
