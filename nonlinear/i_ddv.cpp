@@ -412,10 +412,8 @@ void InstrDdv() {
     PublishConvergence(s);
     SetScalarVariable("%FUNCVAL", logl);
     SetScalarVariable("%LOGL", logl);
-    if (type == kMultinomial)
-        if (auto* coe = LimdepOptionObject<MATRIX>(p, kOptCoeffs)) MATRIX::DimensionAndCopy(coe, n, m - 1, r.coefficients);
-    if (type == kOrdered)
-        if (auto* cut = LimdepOptionObject<MATRIX>(p, kOptCut)) MATRIX::DimensionAndCopy(cut, m - 1, 1, r.coefficients + n);
+    if (type == kMultinomial && p.OptionGiven(kOptCoeffs)) p.StoreArrayOption(kOptCoeffs, n, m - 1, r.coefficients);
+    if (type == kOrdered && p.OptionGiven(kOptCut)) p.StoreArrayOption(kOptCut, m - 1, 1, r.coefficients + n);
 }
 
 }  // namespace
