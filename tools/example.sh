@@ -12,6 +12,7 @@ build/app/vosk /RUN examples/regression.vkp
 build/app/vosk /RUN examples/limdep.vkp
 build/app/vosk /RUN examples/periodogram.vkp
 build/app/vosk /RUN examples/nlls.vkp
+build/app/vosk /RUN examples/x11.vkp
 echo "The growth example saved its graph in examples/growth1.eps"
 # Show what the regression example wrote.
 cat examples/regression.OUT

@@ -23,6 +23,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
     EquationEditInstructionRecords,
     TransformInstructionRecords,
     BootInstructionRecords,
+    X11InstructionRecords,
 };
 
 }  // namespace

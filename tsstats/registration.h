@@ -29,3 +29,4 @@ std::span<const InstructionRecord> MvstatsInstructionRecords();      // MVSTATS
 std::span<const InstructionRecord> CvmodelInstructionRecords();      // CVMODEL
 std::span<const InstructionRecord> TransformInstructionRecords();    // ACCUMULATE, LOG, EXP, SQRT, MOVE, SAMPLE, ORDER, arithmetic, CLEAR
 std::span<const InstructionRecord> BootInstructionRecords();         // BOOT, DUMMY
+std::span<const InstructionRecord> X11InstructionRecords();          // X11
