@@ -18,6 +18,7 @@
 #include "numeric/machine.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
+#include "tests/common/captured_output.h"
 
 namespace nltest {
 
@@ -120,29 +121,7 @@ inline void PrepareBfgs(EngineRun& run) {
 }
 
 // The engine's report lines while the object lives.
-class CapturedOutput {
-public:
-    CapturedOutput() : writer_(CurrentOutputWriter()), handle_(CurrentOutputWriterHandle()) {
-        SetOutputWriter(Write, this);
-    }
-    ~CapturedOutput() {
-        FlushOutputLine();
-        SetOutputWriter(writer_, handle_);
-    }
-    std::string Text() {
-        FlushOutputLine();
-        return text_;
-    }
-
-private:
-    static int Write(int operation, void* handle, const char* text, std::int64_t length) {
-        if (operation == kWriteLine) static_cast<CapturedOutput*>(handle)->text_.append(text, length).append("\n");
-        return 1;
-    }
-    OutputWriterFn writer_;
-    void* handle_;
-    std::string text_;
-};
+using testsupport::CapturedOutput;
 
 // A NIST nonlinear least-squares set copied beside the tests.
 struct NistNls {

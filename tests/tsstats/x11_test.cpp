@@ -18,26 +18,17 @@
 
 #include "core/calendar.h"
 #include "core/missing.h"
-#include "sources/formatio/printf.h"
 #include "tsstats/x11.h"
+#include "tests/common/reference_files.h"
+#include "tests/common/captured_output.h"
 
 namespace {
 
 using Values = std::vector<double>;
 
 const std::map<std::string, Values>& RReference() {
-    static const std::map<std::string, Values> values = [] {
-        std::map<std::string, Values> out;
-        std::ifstream in(std::string(VOSK_TSSTATS_DATA) + "/x11_reference.txt");
-        std::string line, key;
-        double v;
-        while (std::getline(in, line)) {
-            std::istringstream s(line);
-            s >> key;
-            while (s >> v) out[key].push_back(v);
-        }
-        return out;
-    }();
+    static const std::map<std::string, Values> values =
+        testsupport::ReadReferenceValues(std::string(VOSK_TSSTATS_DATA) + "/x11_reference.txt");
     return values;
 }
 const Values& Ref(const std::string& name) {
@@ -390,22 +381,7 @@ TEST(X11TradingDay, PlantedDayOfWeekEffectIsEstimated) {
     for (long t = 0; t < n; ++t) EXPECT_NEAR(run.TDF[t], planted[t], 5e-4) << t;
 }
 
-class CapturedOutput {
-public:
-    CapturedOutput() { SetOutputWriter(Write, this); }
-    ~CapturedOutput() { ResetOutputWriter(); }
-    std::string Text() {
-        FlushOutputLine();
-        return text_;
-    }
-
-private:
-    static int Write(int operation, void* handle, const char* text, std::int64_t length) {
-        if (operation == kWriteLine) static_cast<CapturedOutput*>(handle)->text_.append(text, length).append("\n");
-        return 1;
-    }
-    std::string text_;
-};
+using testsupport::CapturedOutput;
 
 TEST(X11Tables, PrintLevelsShowTheirTables) {
     const struct {
