@@ -1,11 +1,13 @@
 #include "formats/reader.h"
 
 #include "formats/binary.h"
+#include "formats/citibase.h"
 #include "formats/dbf.h"
 #include "formats/dif.h"
 #include "formats/dta.h"
 #include "formats/fortran.h"
 #include "formats/fred.h"
+#include "formats/haver.h"
 #include "formats/mat.h"
 #include "formats/odbc.h"
 #include "formats/portable.h"
@@ -374,6 +376,8 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatWf1: return std::make_unique<DataWF1>();
     case kFormatMatlab: return std::make_unique<DataMatlab>();
     case kFormatFortran: return std::make_unique<DataFortran>();
+    case kFormatCitibase: return std::make_unique<DataCitibase>();
+    case kFormatHaver: return std::make_unique<DataDLX>();
     default: return nullptr;
     }
 }

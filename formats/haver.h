@@ -1,0 +1,33 @@
+// Haver DLX databases: DATA(FORMAT=HAVER) reads series through the DLX library, loaded at
+// run time from the path in the environment variable HAVERDLX (no library: error 1803).
+// The database is the file name of unit HAVER (OPEN HAVER root), else the HAVER
+// preference.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/reader.h"
+
+// Loads a vendor library by its path, only when it cannot have been planted: an absolute
+// path to a regular file owned by root or by this user, that neither the group nor others
+// may write. Null with the reason when it is refused or cannot be loaded.
+void* OpenTrustedLibrary(const std::string& path, std::string& why);
+
+class DataDLX final : public ESeriesRead {
+public:
+    const char* FormatName() override { return "HAVER"; }
+    const char* Description() override { return "Haver DLX Database"; }
+    int OpenFile() override;
+    int NextSeries(SeriesReadHeader& header) override;
+    int ReadSeriesHeader(SeriesReadHeader& header) override;
+    int LoadSeriesData(SeriesReadHeader& header) override;
+    int NextValue(std::int64_t index, ValueAccumulator& accumulator) override;
+    void CloseFile() override;
+
+private:
+    bool open_ = false;
+    std::string walk_;
+    std::int64_t next_ = 0;
+    std::vector<double> values_;
+};
