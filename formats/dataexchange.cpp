@@ -387,7 +387,11 @@ void WriteCopyRequest(const CopyRequest& q) {
     if (!source.AnythingToWrite()) RaiseErrorHere(1873);
 
     const std::string name = UnitName(q.unit, "COPY");
-    UNIT* unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText, static_cast<int>(code));
+    // A FAME database is opened by its interface, by name: the file is not the system's to
+    // open (or start anew).
+    UNIT* unit = code == kFormatFame ? FindUnit(name.c_str(), kFindOrRaise)
+                                     : OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText,
+                                                static_cast<int>(code));
     if (!unit) AbandonInstruction();
 
     writer->SetUnit(unit);

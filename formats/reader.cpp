@@ -5,6 +5,7 @@
 #include "formats/dbf.h"
 #include "formats/dif.h"
 #include "formats/dta.h"
+#include "formats/fame.h"
 #include "formats/fortran.h"
 #include "formats/fred.h"
 #include "formats/haver.h"
@@ -378,6 +379,7 @@ std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
     case kFormatFortran: return std::make_unique<DataFortran>();
     case kFormatCitibase: return std::make_unique<DataCitibase>();
     case kFormatHaver: return std::make_unique<DataDLX>();
+    case kFormatFame: return std::make_unique<DataFAME>();
     default: return nullptr;
     }
 }

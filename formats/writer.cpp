@@ -3,6 +3,7 @@
 #include "formats/binary.h"
 #include "formats/dbf.h"
 #include "formats/dif.h"
+#include "formats/fame.h"
 #include "formats/fortran.h"
 #include "formats/portable.h"
 #include "formats/tsp.h"
@@ -352,6 +353,7 @@ void ETableCopy::CopyTable(ECopySource& source) {
 
 std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
     switch (code) {
+    case kFormatFame: return std::make_unique<CopyFAME>();
     case kFormatPrn: return std::make_unique<CopyPRN>();
     case kFormatCdf: return std::make_unique<CopyCSV>();
     case kFormatTsd: return std::make_unique<CopyTDF>();

@@ -50,10 +50,10 @@ long Days(long y, long m, long d) {
     const long yoe = y - era * 400;
     const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 584388;  // days of 1600-01-01 from 0000-03-01
+    return era * 146097 + doe - 584328;  // days of 1600-01-01 from 0000-03-01
 }
 void Civil(long days, int& y, int& m, int& d) {
-    long z = days + 584388;
+    long z = days + 584328;
     const long era = (z >= 0 ? z : z - 146096) / 146097;
     const long doe = z - era * 146097;
     const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -83,9 +83,10 @@ bool DayBased(int f) {
     return f == 8 || f == 9 || (f >= 16 && f <= 22) || (f >= 64 && f <= 77);
 }
 // The weekday (0 Monday) of the days of a weekly or fortnightly frequency: 16 + w and
-// 64 + w with w = the day number modulo 7 of the system, whose day 0 is a Monday.
+// 64 + w (71 + w the fortnights a week later) with w counted from Sunday (0) to Saturday.
 int AnchorWeekday(int f) {
-    return f >= 64 ? (f - 64) % 7 : f - 16;
+    const int w = f >= 64 ? (f - 64) % 7 : f - 16;
+    return (w + 6) % 7;
 }
 
 // The date of a calendar day; false when the day is not one of the frequency's.
@@ -132,7 +133,7 @@ void PeriodOfDate(int f, long date, int& year, int& period) {
         Civil(DayOfDate(f, date), year, m, d);
         period = static_cast<int>(date - FirstDateFrom(f, Days(year, 1, 1)) + 1);
     } else {
-        year = -1, period = static_cast<int>(date);
+        year = 0, period = static_cast<int>(date);
     }
 }
 
@@ -221,9 +222,9 @@ void cfmferr(int* status, char* buffer) {
     *status = 0;
 }
 void cfmopcn(int* status, int* connection, const char* service, const char* host, const char* user, const char* password) {
-    // The server takes only the password "letmein"; its error text names the user.
+    // The server takes only the password "letmein"; its error text names the login given.
     if (!service || !host || !user || !password || std::strcmp(password, "letmein") != 0) {
-        lastError = std::string("Login refused for ") + (user ? user : "") + " at " + (host ? host : "");
+        lastError = std::string("Login refused for ") + (user ? user : "") + " with " + (password ? password : "");
         *status = 513;
         return;
     }
