@@ -1,6 +1,7 @@
 #include "language/textsource.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "core/errors.h"
 #include "core/lexical.h"
@@ -23,6 +24,53 @@ using lexical::IsNameChar;
 using lexical::IsNameStart;
 
 }  // namespace
+
+namespace {
+
+// Masks the field that starts at `from` after its bars-th bar, up to its end (the quote
+// that opened it, or a blank for a field without quotes).
+void MaskAfterBar(std::string& line, std::size_t from, int bars) {
+    const char quote = (line[from] == '"' || line[from] == '\'') ? line[from] : 0;
+    std::size_t i = quote ? from + 1 : from;
+    int seen = 0;
+    for (; i < line.size() && (quote ? line[i] != quote : !IsBlank(line[i])); ++i) {
+        if (seen == bars) line[i] = '*';
+        else if (line[i] == '|') ++seen;
+    }
+}
+
+}  // namespace
+
+std::string EchoedLine(const std::string& line) {
+    if (line.find('|') == std::string::npos) return line;
+    std::string out = line;
+    std::size_t i = 0;
+    while (i < out.size() && IsBlank(out[i])) ++i;
+    if (strncasecmp(out.c_str() + i, "OPEN", 4) == 0 && (i + 4 >= out.size() || !IsNameChar(out[i + 4]))) {
+        // Every field of the line holding two bars.
+        for (std::size_t k = i + 4; k < out.size();) {
+            while (k < out.size() && IsBlank(out[k])) ++k;
+            const std::size_t start = k;
+            const char quote = (k < out.size() && (out[k] == '"' || out[k] == '\'')) ? out[k++] : 0;
+            int bars = 0;
+            while (k < out.size() && (quote ? out[k] != quote : !IsBlank(out[k]))) bars += out[k++] == '|';
+            if (quote && k < out.size()) ++k;
+            if (bars >= 2) MaskAfterBar(out, start, 2);
+        }
+    }
+    // SERVER= (or any abbreviation from SER) followed by a quoted text.
+    for (std::size_t k = 0; k + 3 < out.size(); ++k) {
+        if (strncasecmp(out.c_str() + k, "SER", 3) != 0 || (k > 0 && IsNameChar(out[k - 1]))) continue;
+        std::size_t j = k + 3;
+        while (j < out.size() && IsNameChar(out[j])) ++j;
+        while (j < out.size() && IsBlank(out[j])) ++j;
+        if (j >= out.size() || out[j] != '=') continue;
+        ++j;
+        while (j < out.size() && IsBlank(out[j])) ++j;
+        if (j < out.size()) MaskAfterBar(out, j, 3);
+    }
+    return out;
+}
 
 void SetInputEcho(bool on) {
     TheInterpreter().inputEcho = on;
@@ -58,7 +106,7 @@ bool TextSource::ReadPhysicalLine(std::string& out) {
         if (next != '\n') rawHeld_ = next;
     }
     ++lineNumber_;
-    if (echo_ && TheInterpreter().inputEcho) (Language().echoLine ? Language().echoLine : DefaultEchoLine)(out.c_str());
+    if (echo_ && TheInterpreter().inputEcho) (Language().echoLine ? Language().echoLine : DefaultEchoLine)(EchoedLine(out).c_str());
     if (tooLong) RaiseErrorHere(312, static_cast<long>(kMaxStatementLength));
     return true;
 }

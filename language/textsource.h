@@ -171,3 +171,7 @@ private:
 // Echo of input lines on or off for the whole program (ENV ECHO/NOECHO); on by default.
 void SetInputEcho(bool on);
 bool InputEcho();
+// A line as it is echoed: the password of a database login written in it is shown as
+// asterisks (on an OPEN line, what follows the second bar of "source|user|password"; in a
+// SERVER option, what follows the third bar of "service|host|user|password").
+std::string EchoedLine(const std::string& line);

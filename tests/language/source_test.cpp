@@ -183,3 +183,29 @@ TEST(FileSource, ReadsAFileAndReportsAMissingOne) {
 }
 
 }  // namespace
+
+TEST(TextSource, EchoShowsNoLoginPassword) {
+    static std::vector<std::string> echoed;
+    echoed.clear();
+    Language().echoLine = [](const char* line) { echoed.push_back(line); };
+    StringSource s("OPEN ODBC \"dsn|me|hush\"\n");
+    s.SetEcho(true);
+    Statements(s);
+    Language().echoLine = nullptr;
+    EXPECT_EQ(echoed, (std::vector<std::string>{"OPEN ODBC \"dsn|me|****\""}));
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    for (const Case& c : {
+             Case{"  open(immediate) odbc dsn|me|hush ; display 1", "  open(immediate) odbc dsn|me|**** ; display 1"},
+             Case{"OPEN ODBC 'dsn||'", "OPEN ODBC 'dsn||'"},
+             Case{"OPEN ODBC \"dsn\"", "OPEN ODBC \"dsn\""},
+             Case{"DATA(FORMAT=FAME,SERVER=\"svc|host|me|pw|x\") 1 2 X", "DATA(FORMAT=FAME,SERVER=\"svc|host|me|****\") 1 2 X"},
+             Case{"data(for=fame, ser = 'svc|host|me|pw')", "data(for=fame, ser = 'svc|host|me|**')"},
+             Case{"DISPLAY \"a|b|c|d\"", "DISPLAY \"a|b|c|d\""},
+             Case{"OPENED = \"a|b|c\"", "OPENED = \"a|b|c\""},
+             Case{"DISPLAY RESERVE=\"a|b|c|d\"", "DISPLAY RESERVE=\"a|b|c|d\""},
+         })
+        EXPECT_EQ(EchoedLine(c.line), c.shown) << c.line;
+}
