@@ -32,22 +32,16 @@ namespace {
 constexpr std::int64_t kMostValues = 10000000;
 constexpr int kUndated = 232;
 
-template <class F>
-bool Bind(void* library, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-
 bool BindAll(void* l, FameHli& h) {
-    return Bind(l, "cfmini", h.cfmini) && Bind(l, "cfmopwk", h.cfmopwk) && Bind(l, "cfmfame", h.cfmfame) &&
-           Bind(l, "cfmferr", h.cfmferr) && Bind(l, "cfmopcn", h.cfmopcn) && Bind(l, "cfmclcn", h.cfmclcn) &&
-           Bind(l, "cfmopdb", h.cfmopdb) && Bind(l, "cfmopdc", h.cfmopdc) && Bind(l, "cfmcldb", h.cfmcldb) &&
-           Bind(l, "cfminwc", h.cfminwc) && Bind(l, "cfmnxwc", h.cfmnxwc) && Bind(l, "cfmdlen", h.cfmdlen) &&
-           Bind(l, "cfmwhat", h.cfmwhat) && Bind(l, "cfmosiz", h.cfmosiz) && Bind(l, "cfmsrng", h.cfmsrng) &&
-           Bind(l, "cfmrrng_f", h.cfmrrng_f) && Bind(l, "cfmwrng_f", h.cfmwrng_f) && Bind(l, "cfmnwob", h.cfmnwob) &&
-           Bind(l, "cfmdlob", h.cfmdlob) && Bind(l, "cfmsdes", h.cfmsdes) && Bind(l, "cfmsdoc", h.cfmsdoc) &&
-           Bind(l, "cfmpdat", h.cfmpdat) && Bind(l, "cfmdatd", h.cfmdatd) && Bind(l, "cfmddat", h.cfmddat) &&
-           Bind(l, "cfmdatp", h.cfmdatp) && Bind(l, "cfmpfrq", h.cfmpfrq);
+    return BindSymbol(l, "cfmini", h.cfmini) && BindSymbol(l, "cfmopwk", h.cfmopwk) && BindSymbol(l, "cfmfame", h.cfmfame) &&
+           BindSymbol(l, "cfmferr", h.cfmferr) && BindSymbol(l, "cfmopcn", h.cfmopcn) && BindSymbol(l, "cfmclcn", h.cfmclcn) &&
+           BindSymbol(l, "cfmopdb", h.cfmopdb) && BindSymbol(l, "cfmopdc", h.cfmopdc) && BindSymbol(l, "cfmcldb", h.cfmcldb) &&
+           BindSymbol(l, "cfminwc", h.cfminwc) && BindSymbol(l, "cfmnxwc", h.cfmnxwc) && BindSymbol(l, "cfmdlen", h.cfmdlen) &&
+           BindSymbol(l, "cfmwhat", h.cfmwhat) && BindSymbol(l, "cfmosiz", h.cfmosiz) && BindSymbol(l, "cfmsrng", h.cfmsrng) &&
+           BindSymbol(l, "cfmrrng_f", h.cfmrrng_f) && BindSymbol(l, "cfmwrng_f", h.cfmwrng_f) && BindSymbol(l, "cfmnwob", h.cfmnwob) &&
+           BindSymbol(l, "cfmdlob", h.cfmdlob) && BindSymbol(l, "cfmsdes", h.cfmsdes) && BindSymbol(l, "cfmsdoc", h.cfmsdoc) &&
+           BindSymbol(l, "cfmpdat", h.cfmpdat) && BindSymbol(l, "cfmdatd", h.cfmdatd) && BindSymbol(l, "cfmddat", h.cfmddat) &&
+           BindSymbol(l, "cfmdatp", h.cfmdatp) && BindSymbol(l, "cfmpfrq", h.cfmpfrq);
 }
 
 std::mutex fameLock;

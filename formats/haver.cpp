@@ -33,12 +33,6 @@ struct DlxLibrary {
     int (*close)() = nullptr;
 };
 
-template <class F>
-bool Bind(void* library, const char* name, F& out) {
-    out = reinterpret_cast<F>(dlsym(library, name));
-    return out != nullptr;
-}
-
 // The library of HAVERDLX, loaded on first use and kept (a library loaded before stays
 // loaded when the variable names another).
 const DlxLibrary& Library() {
@@ -51,9 +45,9 @@ const DlxLibrary& Library() {
     void* library = OpenTrustedLibrary(path, why);
     if (!library) RaiseErrorHere(1803, path, why.c_str());
     DlxLibrary d;
-    if (!Bind(library, "DLXOpenDatabase", d.open) || !Bind(library, "DLXGetNextVar", d.nextVar) ||
-        !Bind(library, "DLXGetDesc", d.getDesc) || !Bind(library, "DLXGetInfo", d.getInfo) ||
-        !Bind(library, "DLXGetAllData", d.getAllData) || !Bind(library, "DLXCloseDatabase", d.close)) {
+    if (!BindSymbol(library, "DLXOpenDatabase", d.open) || !BindSymbol(library, "DLXGetNextVar", d.nextVar) ||
+        !BindSymbol(library, "DLXGetDesc", d.getDesc) || !BindSymbol(library, "DLXGetInfo", d.getInfo) ||
+        !BindSymbol(library, "DLXGetAllData", d.getAllData) || !BindSymbol(library, "DLXCloseDatabase", d.close)) {
         dlclose(library);
         RaiseErrorHere(1803, path, "it is not a DLX library");
     }
@@ -77,6 +71,10 @@ std::string Trimmed(const char* text) {
 }
 
 }  // namespace
+
+void* LibrarySymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
 
 void* OpenTrustedLibrary(const std::string& path, std::string& why) {
     struct stat info;

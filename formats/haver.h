@@ -13,6 +13,13 @@
 // path to a regular file owned by root or by this user, that neither the group nor others
 // may write. Null with the reason when it is refused or cannot be loaded.
 void* OpenTrustedLibrary(const std::string& path, std::string& why);
+// A function of a loaded library into out (a function pointer); false when it has none.
+void* LibrarySymbol(void* library, const char* name);
+template <class F>
+bool BindSymbol(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(LibrarySymbol(library, name));
+    return out != nullptr;
+}
 
 class DataDLX final : public ESeriesRead {
 public:
