@@ -30,6 +30,9 @@
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/symbols.h"
+#include "regression/cmomstore.h"
+#include "regression/report.h"
+#include "tsstats/registration.h"
 #include "language/textsource.h"
 #include "language/view.h"
 #include "nonlinear/optimizer.h"
@@ -249,12 +252,18 @@ constexpr OptionDescriptor kReleaseOptions[] = {
     {"REGRESSION", OptionKind::Switch, 0, nullptr, 0},
     {"FREQUENCY", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr int kRelCmom = OptionIndex(kReleaseOptions, "CMOM");
 constexpr int kRelRegression = OptionIndex(kReleaseOptions, "REGRESSION");
+constexpr int kRelFrequency = OptionIndex(kReleaseOptions, "FREQUENCY");
 
-// RELEASE(REGRESSION) variables: the storage of arrays, lists, hashes and series.
+// RELEASE(CMOM,REGRESSION,FREQUENCY) variables: the cross-product matrix, the last
+// regression, the complex series and their block; then the storage of arrays, lists,
+// hashes, series and reports (a report is emptied).
 void InstrRelease() {
     const InstructionView p;
-    if (p.Switch(kRelRegression)) ResetLastRegression();
+    if (p.Switch(kRelCmom)) ReleaseCmomStore();
+    if (p.Switch(kRelRegression)) ReleaseLastRegression();
+    if (p.Switch(kRelFrequency)) ReleaseFrequencyBlock();
     for (int i = 1; i <= p.ParameterCount(); ++i) {
         if (!p.ParameterGiven(i)) break;
         const TypeCode type = p.ParameterType(i);
@@ -265,6 +274,12 @@ void InstrRelease() {
         if (!object) continue;
         if (kind >= kKindVector && kind <= kKindMatrix) {
             MATRIX::ReleaseStorage(static_cast<MATRIX*>(object));
+        } else if (kind == kKindList) {
+            LIST::Clear(static_cast<LIST*>(object));
+        } else if (kind == kKindHash) {
+            HASH::Clear(static_cast<HASH*>(object));
+        } else if (type == kTypeReport) {
+            static_cast<SPREADREPORT*>(object)->Clear();
         } else if (kind == kKindSeries && type != kTypeSeriesComplex) {
             static_cast<SERIES*>(object)->Release();
         }

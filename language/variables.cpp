@@ -151,6 +151,16 @@ bool BindMatrixVariable(const char* name, std::int64_t rows, std::int64_t column
     return MATRIX::DimensionAndAlias(a, rows, columns, data, dataPool) != nullptr || rows == 0 || columns == 0;
 }
 
+bool EmptyMatrixVariable(const char* name) {
+    MATRIX* a = ArrayOf(name);
+    if (!a) {
+        ProgramError(name);
+        return false;
+    }
+    MATRIX::ReleaseStorage(a);
+    return true;
+}
+
 const ReservedVariable* ReservedVariableTable() {
     return kReserved;
 }

@@ -63,6 +63,10 @@ inline bool SetScalarVariable(const char* name, int value) {
 // order rows. An unknown name, or one that is no array, prints "Program Error - %s not
 // Defined" and returns false.
 bool SetMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, const double* data);
+// Empties the named array variable (no data, 0 x 0); data it only showed is left alone.
+// An unknown name, or one that is no array, prints "Program Error - %s not Defined" and
+// returns false.
+bool EmptyMatrixVariable(const char* name);
 // The same, for results computed in the shape of the variable (packed for symmetric ones).
 bool SetShapedMatrixVariable(const char* name, std::int64_t rows, std::int64_t columns, const double* data);
 // Dimensions the named array variable over the caller's data without copying, so that

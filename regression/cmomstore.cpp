@@ -62,6 +62,13 @@ EntryRange CmomSampleRange() {
 
 void ResetCmomStore() { TheCmomStore() = CmomStore(); }
 
+void ReleaseCmomStore() {
+    EmptyMatrixVariable("%CMOM");
+    SetScalarVariable("%NCMOM", 0);
+    if (TheCmomStore().matrix) MemFreePerm(TheCmomStore().matrix);
+    ResetCmomStore();
+}
+
 std::int64_t CmomLeastSquares(double* inverse, double* xy, double* b, const RegressorTerm* terms, std::int64_t n,
                               const SERIES* dependent) {
     const CmomStore& s = TheCmomStore();

@@ -32,6 +32,8 @@ void KeepCmomSample(const EntryRange& range);
 EntryRange CmomSampleRange();
 // Drops the store (the workspace reset, which frees the permanent memory).
 void ResetCmomStore();
+// Frees the matrix and drops the store; %CMOM becomes empty and %NCMOM 0.
+void ReleaseCmomStore();
 
 class SERIES;
 // Least squares from the store: X'X of the terms and X'y of the dependent variable taken

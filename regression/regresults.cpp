@@ -115,6 +115,12 @@ void ResetLastRegression() {
     s = RegResults();
 }
 
+void ReleaseLastRegression() {
+    for (const char* name : {"%BETA", "%XX", "%BETASYS", "%XXSYS"}) EmptyMatrixVariable(name);
+    if (Store().labels) FreeArrays(ArraysOf(Store()));
+    ResetLastRegression();
+}
+
 RegResults CopyLastRecord() {
     RegResults r = Store();
     r.labels = nullptr;

@@ -124,6 +124,8 @@ RegResults& LastRegression();
 RegResults CopyLastRecord();
 // Zeroes the store's flags word, capacity and saved mask (the workspace reset).
 void ResetLastRegression();
+// Frees the store's arrays and zeroes it; %BETA, %XX, %BETASYS and %XXSYS become empty.
+void ReleaseLastRegression();
 
 // %RESIDS receives the residuals over the range; with a target series (parameter 4 of an
 // estimator) that series too, labelled "R_" and the dependent series' label when it has no

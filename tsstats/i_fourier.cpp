@@ -245,6 +245,19 @@ void InstrFrequency() {
     FrequencyLength = length;
 }
 
+}  // namespace
+
+void ReleaseFrequencyBlock() {
+    for (Entry k = 1; k <= ComplexSeriesCount(); ++k)
+        if (ComplexSeries* s = ComplexSeriesByNumber(k)) s->ShowStorage(nullptr, 0, -1);
+    ResetComplexSeriesTable();
+    EmptyMatrixVariable("%Z");
+    std::vector<Cx>().swap(ComplexBlock());
+    FrequencyLength = 0;
+}
+
+namespace {
+
 // X_k = sum x_p exp(-2 pi i p k / N) forward; x_p = (1/N) sum X_k exp(+2 pi i p k / N)
 // inverse. WIDTH > 0 writes only the first WIDTH ordinates, by direct sums; a width above
 // N is held to N, since the target covers N entries.

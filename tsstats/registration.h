@@ -20,6 +20,8 @@ void RegisterSstatsParameterForms();
 std::span<const InstructionRecord> CorrelateInstructionRecords();    // CORRELATE, CROSS
 std::span<const InstructionRecord> DensityInstructionRecords();      // DENSITY, NPREG
 std::span<const InstructionRecord> FourierInstructionRecords();      // FREQUENCY, FFT, IFT, WINDOW, TAPER, complex arithmetic
+// RELEASE(FREQUENCY): the complex series go with the block that holds them; %Z is emptied.
+void ReleaseFrequencyBlock();
 std::span<const InstructionRecord> EigenInstructionRecords();        // EIGEN, QZ
 std::span<const InstructionRecord> CmomInstructionRecords();         // CMOM
 std::span<const InstructionRecord> FilterInstructionRecords();       // FILTER, FMA, DIFFERENCE
