@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "core/units.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
+#include "language/execute.h"
+#include "language/interp.h"
 #include "language/instable.h"
 #include "language/params.h"
 #include "language/textsource.h"
@@ -71,37 +74,49 @@ constexpr int kQueryVerify = OptionIndex(kQueryOptions, "VERIFY");
 constexpr int kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
 
 ParameterForm QueryParameterForm(int) {
-    return ParameterForm::Variable;
+    return ParameterForm::AnyVariable;
 }
 
-// Values typed (here: scripted) for the variables, separated by blanks or commas, each an
-// expression; true when every variable got one and VERIFY holds.
-bool TakeQueryValues(const InstructionView& p, const std::string& text) {
-    std::vector<double> values;
+// The fields of an answer: separated by blanks, tabs or commas outside quotes and
+// parentheses.
+std::vector<std::string> AnswerFields(const std::string& text) {
+    std::vector<std::string> fields;
     std::string field;
-    const auto flush = [&]() {
-        if (field.empty()) return true;
+    char quote = 0;
+    int depth = 0;
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : depth > 0 ? -1 : 0;
+        } else if (depth == 0 && (c == ' ' || c == ',' || c == '\t')) {
+            if (!field.empty()) fields.push_back(field);
+            field.clear();
+            continue;
+        }
+        field += c;
+    }
+    if (!field.empty()) fields.push_back(field);
+    return fields;
+}
+
+// Values typed (here: scripted) for the variables, each an expression of its variable's
+// type (a text one for LABEL and STRING variables); true when every variable got one and
+// VERIFY holds.
+bool TakeQueryValues(const InstructionView& p, const std::string& text) {
+    const std::vector<std::string> fields = AnswerFields(text);
+    if (static_cast<int>(fields.size()) < p.ParameterCount()) return false;
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        TypeCode want = p.VariableType(i);
+        if (want == kTypeLabel) want = kTypeString;
         CompileResult r;
-        if (!CompileExpressionText(kTypeReal, field.c_str(), &r) || !r.code) return false;
+        if (!CompileExpressionText(want, fields[static_cast<std::size_t>(i - 1)].c_str(), &r) || !r.code) return false;
         TypeCode type = 0;
         Word value[2] = {};
-        if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeReal) return false;
-        double v = 0;
-        std::memcpy(&v, &value[0], sizeof v);
-        values.push_back(v);
-        field.clear();
-        return true;
-    };
-    for (char c : text) {
-        if (c == ' ' || c == ',' || c == '\t') {
-            if (!flush()) return false;
-        } else {
-            field += c;
-        }
+        if (!EvaluateCodeOnce(r.code, type, value) || !p.StoreValueIntoVariable(i, type, value)) return false;
     }
-    if (!flush()) return false;
-    if (static_cast<int>(values.size()) < p.ParameterCount()) return false;
-    for (int i = 1; i <= p.ParameterCount(); ++i) p.StoreIntoVariable(i, values[static_cast<std::size_t>(i - 1)]);
     if (p.OptionGiven(kQueryVerify)) {
         TypeCode type = 0;
         Word value[2] = {};
@@ -122,8 +137,19 @@ void InstrQuery() {
     int status = 0;
     // An answer that does not give good values is followed by the next one, as a dialog
     // stays open until it gets them.
+    struct Attempt {
+        const InstructionView* view;
+        const std::string* text;
+        bool taken;
+    } attempt{&p, &answer, false};
+    // A typing error shows its message and leaves the dialog open, as a bad value does.
+    const auto take = [](void* context) {
+        auto* a = static_cast<Attempt*>(context);
+        a->taken = TakeQueryValues(*a->view, *a->text);
+    };
     while (ScriptedAnswer(answer)) {
-        if (TakeQueryValues(p, answer)) {
+        attempt.taken = false;
+        if (RunInDialogErrorMode(take, &attempt, nullptr) && attempt.taken) {
             status = 1;
             break;
         }
@@ -244,13 +270,31 @@ constexpr OptionDescriptor kPauseOptions[] = {
     {"PAGE", OptionKind::Switch, 0, nullptr, 0},     {"PAUSE", OptionKind::Switch, 0, nullptr, 0},
     {"INTERRUPT", OptionKind::Switch, 0, nullptr, 0}, {"TRANSFER", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr int kPauseUser = OptionIndex(kPauseOptions, "USER");
+constexpr int kPausePage = OptionIndex(kPauseOptions, "PAGE");
 constexpr int kPausePause = OptionIndex(kPauseOptions, "PAUSE");
 
-// CNT: with PAUSE the text (or "Pausing") is written to the output; nothing waits.
-// Control passing to the keyboard (USER) does not apply to a batch run.
+// CNT: with PAUSE the text (or "Pausing") is written to the output, and nothing waits;
+// PAGE starts a new page of the output. USER hands control to the user: the instructions
+// that follow are read from the keyboard until it ends. A batch run has no one at the
+// keyboard: its instructions are then the rest of the ANSWERS unit's file, when the
+// program bound one, and otherwise the run goes on.
 void InstrCnt() {
     const InstructionView p;
     if (p.Switch(kPausePause)) OutputPrintf("%s\n", MessageText(p, 1, "Pausing").c_str());
+    if (p.Switch(kPausePage)) OutputNewPage();
+    if (!p.Switch(kPauseUser)) return;
+    UNIT* unit = nullptr;
+    if (BatchMode.load()) {
+        if (!FindUnit("ANSWERS", kFindWithFile)) return;
+        unit = OpenUnit("ANSWERS", kOpenReadText);
+        if (!unit) return;
+    } else {
+        unit = FindUnit("KEYBOARD");
+        if (!unit) return;
+    }
+    if (TextSource* current = CurrentSource()) current->PushChar('\n');
+    TheSourceStack().Push(std::make_unique<UnitSource>(*unit), kSourceEcho);
 }
 
 constexpr OptionDescriptor kInfoOptions[] = {

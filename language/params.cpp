@@ -163,9 +163,15 @@ void StoreFormula(Slot& s, ExpressionCode* code, TypeCode type) {
 
 // A Variable parameter: the address of the variable the name gives, and the value written
 // after "<<" (kIntegerNotGiven without one).
-void StoreVariable(Slot& s, const char* name, TypeCode declareAs, ExpressionCode* given) {
+void StoreVariable(Slot& s, const char* name, TypeCode declareAs, ExpressionCode* given, bool anyScalar = false) {
     void* address = nullptr;
     const TypeCode type = ScalarVariableStorage(name, declareAs, &address);
+    if (anyScalar && type >= kTypeComplex && type <= kTypeString && address && !given) {
+        s.value = reinterpret_cast<Word>(address);
+        s.second = kIntegerNotGiven;
+        s.typeOrFlag = ElementReferenceType(type);
+        return;
+    }
     if (type != kTypeReal && type != kTypeInteger) RaiseSyntaxErrorHere(115, name);
     Word value = kIntegerNotGiven;
     if (given) {
@@ -204,7 +210,7 @@ bool ParseFormParameter(TextSource& source) {
         StoreFormula(NextSlot(), r.code, r.type);
         return true;
     }
-    if (form == ParameterForm::Variable) {
+    if (form == ParameterForm::Variable || form == ParameterForm::AnyVariable) {
         char word[kMaxLineLength + 1];
         const auto refuse = [&]() {
             source.ReadToken(word, kMaxLineLength);
@@ -225,7 +231,7 @@ bool ParseFormParameter(TextSource& source) {
             refuse();
         }
         KeepParameter(KeptValue::Variable, nullptr, word, given);
-        StoreVariable(NextSlot(), word, forms.formulaType, given);
+        StoreVariable(NextSlot(), word, forms.formulaType, given, form == ParameterForm::AnyVariable);
         return true;
     }
     return false;
@@ -390,7 +396,8 @@ void ApplyKeptInstruction(const InstructionEntry& entry, const KeptInstruction& 
                 break;
             case KeptValue::Variable: {
                 const ParameterForms forms = FormsOf(CurrentInstruction().code);
-                StoreVariable(NextSlot(), v.name.c_str(), forms.formulaType, v.code);
+                const bool any = forms.form && forms.form(CurrentInstruction().parameterCount + 1) == ParameterForm::AnyVariable;
+                StoreVariable(NextSlot(), v.name.c_str(), forms.formulaType, v.code, any);
                 break;
             }
         }

@@ -1,7 +1,11 @@
 #include "language/view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+#include "eval/evaluator.h"
 
 #include "core/errors.h"
 #include "core/seriestable.h"
@@ -89,6 +93,59 @@ bool InstructionView::StoreIntoVariable(int i, double value) const {
         }
         default:
             BadInput();
+    }
+}
+
+TypeCode InstructionView::VariableType(int i) const {
+    const TypeCode type = ParameterType(i);
+    if (type == kTypeReferenceReal) return kTypeReal;
+    if (type == kTypeReferenceInteger) return kTypeInteger;
+    if (type == 0 || KindOf(type) != kKindMarker) return 0;
+    const TypeCode target = ElementOf(type);
+    return target >= kTypeInteger && target <= kTypeString && ElementReferenceType(target) == type ? target : 0;
+}
+
+bool InstructionView::StoreValueIntoVariable(int i, TypeCode type, const Word value[2]) const {
+    const TypeCode target = VariableType(i);
+    if (!target) return false;
+    void* address = reinterpret_cast<void*>(p_.parameters[i].value);
+    const bool number = type >= kTypeInteger && type <= kTypeComplex;
+    double parts[2] = {0.0, 0.0};
+    if (type == kTypeInteger) {
+        const auto n = static_cast<std::int64_t>(value[0]);
+        parts[0] = n == kIntegerMissing ? MissingValue : static_cast<double>(n);
+    } else if (number) {
+        std::memcpy(&parts[0], &value[0], sizeof parts[0]);
+        if (type == kTypeComplex) std::memcpy(&parts[1], &value[1], sizeof parts[1]);
+    }
+    switch (target) {
+    case kTypeInteger:
+    case kTypeReal:
+        return number && StoreIntoVariable(i, parts[0]);
+    case kTypeComplex:
+        if (!number) return false;
+        std::memcpy(address, parts, sizeof parts);
+        return true;
+    default: {
+        if (type != kTypeString && type != kTypeLabel) return false;
+        std::string text;
+        if (type == kTypeString) {
+            if (const char* t = reinterpret_cast<const char*>(value[0])) text = t;
+        } else {
+            text.assign(reinterpret_cast<const char*>(value), 16);
+        }
+        if (target == kTypeLabel) {
+            char label[16];
+            std::memset(label, ' ', sizeof label);
+            std::memcpy(label, text.data(), std::min<std::size_t>(std::strlen(text.c_str()), sizeof label));
+            std::memcpy(address, label, sizeof label);
+        } else {
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            auto* record = static_cast<StringStorage*>(address);
+            std::snprintf(record->text, sizeof record->text, "%s", text.c_str());
+        }
+        return true;
+    }
     }
 }
 

@@ -100,6 +100,14 @@ public:
     // Stores a value into a ParameterForm::Variable parameter (an INTEGER variable gets it
     // rounded, or its missing code); false when the parameter is not given.
     bool StoreIntoVariable(int i, double value) const;
+    // The type of the variable a Variable or AnyVariable parameter gives (INTEGER, REAL,
+    // COMPLEX, LABEL or STRING); 0 for any other parameter.
+    TypeCode VariableType(int i) const;
+    // Stores a value as the evaluator holds it (its type and two words; a STRING as its
+    // text) into such a variable, converted to the variable's type: numbers between
+    // INTEGER, REAL and COMPLEX, texts between LABEL (blank-padded to 16 characters) and
+    // STRING. False for a value the variable cannot take.
+    bool StoreValueIntoVariable(int i, TypeCode type, const Word value[2]) const;
     // The value written after "<<" with a Variable parameter; kIntegerNotGiven without one.
     std::int64_t VariableGivenValue(int i) const {
         return ParameterGiven(i) ? p_.parameters[i].second : kIntegerNotGiven;
