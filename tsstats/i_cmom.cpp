@@ -12,7 +12,9 @@
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/model.h"
 #include "core/series.h"
+#include "core/termacc.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/variables.h"
@@ -32,7 +34,7 @@ namespace {
 
 enum {
     kOptEnt, kOptEquation, kOptLast, kOptDep, kOptMatrix, kOptPrint, kOptSmpl, kOptSpread, kOptWeight,
-    kOptInstruments, kOptCenter, kOptCorr, kOptSetup, kOptZxm, kOptionCount
+    kOptInstruments, kOptCenter, kOptModel, kOptCorr, kOptSetup, kOptZxm, kOptionCount
 };
 constexpr OptionDescriptor kOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
@@ -46,6 +48,7 @@ constexpr OptionDescriptor kOptions[] = {
     {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
+    {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"CORR", OptionKind::Switch, 0, nullptr, 0},
     {"SETUP", OptionKind::Switch, 0, nullptr, 0},
     {"ZXMATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
@@ -64,8 +67,10 @@ std::vector<RegressorTerm> CardTerms(const InstructionView& p, int expected) {
     return RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
 }
 
-// The variable list: the last regression's regressors, the instruments, an equation's
-// terms or the card, with the dependent variable last where there is one and DEPVAR is on.
+// The variable list: the last regression's regressors, the instruments, the distinct terms
+// of a model's equations (each equation's dependent variable before its terms when DEPVAR
+// is on), an equation's terms or the card, with the dependent variable last where there
+// is one and DEPVAR is on.
 std::vector<RegressorTerm> VariableList(const InstructionView& p) {
     std::vector<RegressorTerm> terms;
     const bool dep = p.Switch(kOptDep);
@@ -78,6 +83,14 @@ std::vector<RegressorTerm> VariableList(const InstructionView& p) {
         const std::int64_t k = InstrumentCount();
         if (k <= 0) RaiseErrorHere(1408);
         terms.assign(InstrumentTerms(), InstrumentTerms() + k);
+    } else if (auto* model = ObjectOption<MODEL>(p, kOptModel)) {
+        const std::int64_t count = MODEL::AccumulateTerms(model, dep);
+        const AccumulatedTerm* gathered = TermAccumulatorTerms();
+        // Error-correction and difference terms name no series of their own.
+        for (std::int64_t i = 0; i < count; ++i) {
+            const EquationTerm& e = gathered[i].term;
+            terms.push_back({e.ref.kind == TermRef::kSeries ? e.ref.series : nullptr, e.lag});
+        }
     } else if (auto* equation = ObjectOption<EQUATION>(p, kOptEquation)) {
         terms = EquationRegressorTerms(equation);
         if (SERIES* y = EquationDependent(equation); dep && y) terms.push_back({y, 0});
@@ -201,8 +214,8 @@ void InstrCmom() {
 
 // MCOV shares the first options of CMOM (same slots), with DEPVAR off by default.
 enum {
-    kOptLags = kOptCenter + 1, kOptLwindow, kOptLwf, kOptDamp, kOptSquare, kOptRmatrix, kOptZud, kOptMeans, kOptOpg,
-    kOptCluster, kOptZumean, kMcovOptionCount
+    kOptLags = kOptModel + 1, kOptLwindow, kOptLwf, kOptDamp, kOptSquare, kOptRmatrix, kOptZud, kOptMeans, kOptOpg,
+    kOptCluster, kOptZumean, kOptMask, kMcovOptionCount
 };
 constexpr OptionDescriptor kMcovOwnOptions[] = {
     {"LAGS", OptionKind::Real, 0, nullptr, 0},
@@ -216,9 +229,11 @@ constexpr OptionDescriptor kMcovOwnOptions[] = {
     {"OPGSTAT", OptionKind::Object, kTypeReal, nullptr, 0},
     {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    // Accepted for programs written for other forms of the instruction; not used.
+    {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
 };
-constexpr std::size_t kShared = kOptCenter + 1;
-// CMOM's options through CENTER (DEPVAR off), then MCOV's own.
+constexpr std::size_t kShared = kOptModel + 1;
+// CMOM's options through MODEL (DEPVAR off), then MCOV's own.
 constexpr std::array<OptionDescriptor, kMcovOptionCount> McovOptions() {
     std::array<OptionDescriptor, kMcovOptionCount> all{};
     for (std::size_t i = 0; i < kShared; ++i) all[i] = kOptions[i];
