@@ -318,7 +318,12 @@ int DataFortran::ReadNextCell() {
         std::size_t n = take;
         while (n > 0 && field[n - 1] == ' ') field[--n] = '\0';
     }
-    SetCellText(field);
+    // Leading blanks of a number field are insignificant (a missing value written as a
+    // centred NA among them).
+    const char* start = field;
+    if (d->code != 'A')
+        while (*start == ' ') ++start;
+    SetCellText(start);
     if (d->code == 'A') {
         numberReady = false;
         return ClassifyCellText(CellTextBuffer(), &dateStats) == kCellBlank ? kCellBlank : FieldKind();
