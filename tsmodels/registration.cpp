@@ -20,6 +20,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         ErrorsInstructionRecords(),
         EsmoothInstructionRecords(),
         VcvInstructionRecords(),
+        DsgeInstructionRecords(),
     };
 }
 

@@ -25,3 +25,4 @@ std::span<const InstructionRecord> ImpulseInstructionRecords();
 std::span<const InstructionRecord> ErrorsInstructionRecords();
 std::span<const InstructionRecord> EsmoothInstructionRecords();
 std::span<const InstructionRecord> VcvInstructionRecords();
+std::span<const InstructionRecord> DsgeInstructionRecords();
