@@ -30,8 +30,9 @@ TEST_F(XlsTest, WorkbooksReadAsTheirCsv) {
     ExpectValues(gdp, {NA, NA, 100.5, 101, 102.25, 103});
     ExpectValues(rate, {NA, NA, 1.25, NA, 1.5, -7});
     // The first sheet is hidden: the first visible one is read; both date systems; the
-    // CSV converted by LibreOffice (a workbook, and a package).
-    for (const char* file : {"book.xls", "book1904.xls", "lo_excel97.xls", "../xlsx/lo_monthly.xlsx"}) {
+    // CSV converted by LibreOffice (a workbook, and a package) and by Gnumeric to an
+    // Excel 95 workbook.
+    for (const char* file : {"book.xls", "book1904.xls", "lo_excel97.xls", "gn_excel95.xls", "../xlsx/lo_monthly.xlsx"}) {
         SCOPED_TRACE(file);
         ResetSeriesTable();
         Data(XlsFixture(file), Book(std::strstr(file, ".xlsx") ? "XLSX" : "XLS"));

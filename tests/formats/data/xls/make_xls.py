@@ -6,6 +6,9 @@ sheet, in the 1900 and the 1904 date systems.
 lo_excel97.xls and ../xlsx/lo_monthly.xlsx are monthly.csv converted by LibreOffice:
     soffice --headless --convert-to 'xls:MS Excel 97' monthly.csv
     soffice --headless --convert-to xlsx monthly.csv
+gn_excel95.xls is monthly.csv written as an Excel 95 (BIFF5) workbook by Gnumeric 1.12.55
+(LibreOffice no longer writes that version):
+    ssconvert --export-type=Gnumeric_Excel:excel_biff7 monthly.csv gn_excel95.xls
 
 Files that COPY writes in the XLS and WKS formats were checked the same way, by
 converting them back to CSV (soffice --headless --convert-to csv copy.xls): values,
