@@ -1,7 +1,8 @@
 // Fuzz target: the input is a file read by DATA in one of the binary and fixed-layout
-// formats (DIF, dBase, Stata, workfile, MATLAB, FORTRAN format). VOSK_FUZZ_FORMAT names
+// formats (DIF, dBase, Stata, workfile, MATLAB, FORTRAN format) or the spreadsheets (XLS,
+// XLSX, WKS). VOSK_FUZZ_FORMAT names
 // the format for a whole run; without it the first byte picks it. The next byte picks the
-// options (a SHEET for MATLAB files, the calendar, series in rows, a list and range). For
+// options (a SHEET for MATLAB files and spreadsheets, the calendar, series in rows, a list and range). For
 // a FORTRAN format the input's first line is the format text and the rest the file. The
 // request goes to the reader straight, without a program around it, so that a run reaches
 // a million inputs in minutes.
@@ -24,8 +25,8 @@
 
 namespace {
 
-const char* const kFormats[] = {"DIF", "DBF", "DTA", "WF1", "MAT", "FORTRAN"};
-constexpr int kFormatCount = 6;
+const char* const kFormats[] = {"DIF", "DBF", "DTA", "WF1", "MAT", "FORTRAN", "XLS", "XLSX", "WKS"};
+constexpr int kFormatCount = 9;
 
 int FixedFormat() {
     static const int fixed = [] {
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetCalendar(pick);
         q.organization = (pick & 4) ? 1 : 0;
         if (format == 4 && (pick & 8)) q.sheet = "b";
+        if (format >= 6 && (pick & 8)) q.sheet = "Monthly";
         q.verbose = (pick & 16) != 0;
         // Always a closed range: an open one maps every date of the file, which costs far
         // more than reading it (the date mapping has fuzz tests of its own).

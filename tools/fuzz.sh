@@ -4,7 +4,9 @@
 # the program tests), fuzz_data on data files read by DATA (seeded with the format
 # fixtures; an input's first byte picks the format, the organisation and the calendar),
 # fuzz_formats on the binary and fixed-layout formats, one run of `runs` inputs each (DIF,
-# dBase, Stata, workfile, MATLAB, FORTRAN format; seeded with their fixtures).
+# dBase, Stata, workfile, MATLAB, FORTRAN format; seeded with their fixtures) and on the
+# spreadsheets (XLS, XLSX, WKS; seeded with tests/fuzz/<format>/, which CI reads back).
+# VOSK_FUZZ_KINDS names some of those formats only (e.g. "xls xlsx wks").
 #
 #   bash tools/fuzz.sh [program|data|formats|all] [runs] [jobs]
 #
@@ -57,7 +59,8 @@ make_seeds() {
 make_format_seeds() {
   local d=tests/formats/data out=$seeds/formats
   rm -rf "$out"
-  mkdir -p "$out"/{dif,dbf,dta,wf1,mat,fortran}
+  mkdir -p "$out"/{dif,dbf,dta,wf1,mat,fortran,xls,xlsx,wks}
+  for kind in xls xlsx wks; do cp tests/fuzz/$kind/* "$out/$kind/"; done
   for pick in 00 21 0c; do
     for f in $d/dif/*.dif $d/readback/*.dif; do printf "\\x$pick" | cat - "$f" > "$out/dif/$(basename "$f").$pick"; done
     for f in $d/dbf/*.dbf $d/readback/*.dbf; do printf "\\x$pick" | cat - "$f" > "$out/dbf/$(basename "$f").$pick"; done
@@ -75,11 +78,14 @@ make_format_seeds() {
 run_formats() {
   make_format_seeds
   local target=$build/fuzz/fuzz_formats
-  for kind in dif dbf dta wf1 mat fortran; do
+  for kind in ${VOSK_FUZZ_KINDS:-dif dbf dta wf1 mat fortran xls xlsx wks}; do
     mkdir -p "$build/corpus/formats-$kind"
+    # Workbook packages are larger than the other formats' files.
+    local length=4096
+    case $kind in xls|xlsx) length=16384 ;; esac
     if [ "$fuzzer" = 1 ]; then
       # Entropic scheduling costs more than the readers themselves over the whole engine.
-      VOSK_FUZZ_FORMAT=$kind "$target" -runs="$runs" -entropic=0 -timeout=20 -rss_limit_mb=4096 -max_len=4096 \
+      VOSK_FUZZ_FORMAT=$kind "$target" -runs="$runs" -entropic=0 -timeout=20 -rss_limit_mb=4096 -max_len=$length \
         -artifact_prefix="$build/artifacts/formats-$kind-" "$build/corpus/formats-$kind" "$seeds/formats/$kind"
     else
       VOSK_FUZZ_FORMAT=$kind "$target" "$seeds/formats/$kind"
