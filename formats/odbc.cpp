@@ -5,6 +5,7 @@
 // reads nothing.
 #include "formats/odbc.h"
 
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -95,6 +96,10 @@ void DataODBC::Fail(short handleType, void* handle) {
 
 int DataODBC::OpenFile() {
     CloseFile();
+    // The driver manager loads its set-up library for each connection and unloads it after,
+    // dropping what that library keeps for the process; kept loaded, it is loaded once.
+    static void* const setup = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+    (void)setup;
     labels = 1;
     organization = 0;
     optionSet = 3;
