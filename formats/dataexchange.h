@@ -17,6 +17,8 @@ UNIT* OpenReaderUnit(DataFormatCode code, const std::string& unitName);
 // format lays them out); 1843 for a format WRITE does not take or that has no writer.
 void WriteValuesRequest(const std::string& format, const std::string& unit, const WriteValue* values, int count,
                         bool skip);
+// READ's reader of a table format on its unit (see DataExchangeHooks).
+std::unique_ptr<TableValueReader> OpenValueReader(const ValueReadRequest& request);
 // Writes the request's series to its unit, by the writer of its format.
 void WriteCopyRequest(const CopyRequest& request);
 

@@ -6,7 +6,7 @@ void InstallDeditActions();
 
 void RegisterDataFormats() {
     InstallDeditActions();
-    DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest, WriteValuesRequest};
+    DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest, WriteValuesRequest, OpenValueReader};
     ReportWriters().createTableWriter = NewReportTableWriter;
     ReportWriters().exportReport = ExportReportToUnit;
 }

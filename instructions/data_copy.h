@@ -4,6 +4,7 @@
 #pragma once
 #include "eval/write.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,33 @@ struct CopyRequest {
     std::vector<SERIES*> series;
 };
 
+// READ in a table format: a reader of the format, attached to its unit, hands out one
+// value at a time from the cell block, row by row.
+class TableValueReader {
+public:
+    virtual ~TableValueReader() = default;
+    // Each read gives 0 for a value, -1 at the end of the current row and -2 at the end
+    // of the data.
+    virtual int ReadInteger(std::int64_t& out) = 0;
+    virtual int ReadReal(double& out) = 0;
+    virtual int ReadComplex(double& re, double& im) = 0;
+    virtual int ReadShortText(char* out17) = 0;
+    virtual int ReadLongText(char* out256) = 0;
+    virtual void NextRow() = 0;
+    // 1: values run on from row to row; 2: each row of an array starts a row (spreadsheets,
+    // FORTRAN formats); 3: arrays are found in the file by their names (MATLAB files).
+    virtual int Mode() const = 0;
+    // Mode 3: the array of the name becomes the one read; its rows and columns.
+    virtual void SelectArray(const char* name, std::int64_t& rows, std::int64_t& columns) = 0;
+};
+
+struct ValueReadRequest {
+    std::string format;  // the FORMAT text
+    std::string unit;
+    std::string sheet;   // empty: none
+    std::int64_t top = 0, left = 0, bottom = 0, right = 0;  // from 1; 0: not given
+};
+
 // Calls from DATA and COPY up into the data formats, which fill the table at start-up
 // (RegisterDataFormats). Default: none, and both instructions give 302.
 struct DataExchangeHooks {
@@ -55,6 +83,9 @@ struct DataExchangeHooks {
     // them) through the format's writer, to the unit (empty: OUTPUT).
     void (*runWrite)(const std::string& format, const std::string& unit, const WriteValue* values, int count,
                      bool skip);
+    // READ in a table format other than free format and binary doubles: the reader, or
+    // null when the unit does not open. Error 1843 for a format READ does not take.
+    std::unique_ptr<TableValueReader> (*openValueReader)(const ValueReadRequest& request);
 };
 DataExchangeHooks& DataExchange();
 

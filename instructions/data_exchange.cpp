@@ -3,7 +3,7 @@
 #include "instructions/data_copy.h"
 
 DataExchangeHooks& DataExchange() {
-    static DataExchangeHooks hooks = {nullptr, nullptr, nullptr};
+    static DataExchangeHooks hooks = {nullptr, nullptr, nullptr, nullptr};
     return hooks;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/typeinfo.h"
 #include "core/units.h"
 #include "eval/evaluator.h"
+#include "instructions/data_copy.h"
 #include "instructions/registration.h"
 #include "language/cards.h"
 #include "language/execute.h"
@@ -37,8 +39,11 @@ namespace {
 class ValueSource {
 public:
     ValueSource(TextSource* program, UNIT* unit, bool binary) : program_(program), unit_(unit), binary_(binary) {}
+    // The values of a table format's reader.
+    explicit ValueSource(TableValueReader& table) : program_(nullptr), unit_(nullptr), binary_(false), table_(&table) {}
 
     bool Binary() const { return binary_; }
+    TableValueReader* Table() const { return table_; }
     // The next raw double of a binary unit.
     bool ReadDouble(double& x) { return unit_ && unit_->read && unit_->read(*unit_, &x, sizeof x) == 1; }
 
@@ -72,6 +77,10 @@ public:
     }
     // Drops the rest of the current line.
     void NextRow() {
+        if (table_) {
+            table_->NextRow();
+            return;
+        }
         for (int c = Peek(); c >= 0 && c != '\n'; c = Peek()) Get();
         if (Peek() == '\n') Get();
     }
@@ -90,6 +99,7 @@ private:
     TextSource* program_;
     UNIT* unit_;
     bool binary_;
+    TableValueReader* table_ = nullptr;
     int held_ = -2;
 
 public:
@@ -99,8 +109,60 @@ public:
     }
 };
 
+// One value of a table reader: at the end of a row, the next row (unless lineOnly).
+bool ReadFromTable(TableValueReader& table, int type, void* storage, bool lineOnly) {
+    for (;;) {
+        int status = -2;
+        switch (type) {
+        case kTypeInteger: {
+            double x = 0;
+            status = table.ReadReal(x);
+            const std::int64_t n = IsValidValue(x) ? static_cast<std::int64_t>(x) : kIntegerMissing;
+            if (status == 0) std::memcpy(storage, &n, sizeof n);
+            break;
+        }
+        case kTypeReal: status = table.ReadReal(*static_cast<double*>(storage)); break;
+        case kTypeComplex: {
+            double z[2] = {0, 0};
+            status = table.ReadComplex(z[0], z[1]);
+            if (status == 0) std::memcpy(storage, z, sizeof z);
+            break;
+        }
+        case kTypeLabel: {
+            char text[17] = {};
+            status = table.ReadShortText(text);
+            if (status == 0) {
+                char padded[16];
+                std::memset(padded, ' ', sizeof padded);
+                std::memcpy(padded, text, std::strlen(text));
+                std::memcpy(storage, padded, sizeof padded);
+            }
+            break;
+        }
+        case kTypeString: {
+            char text[256] = {};
+            status = table.ReadLongText(text);
+            if (status == 0) {
+                auto* s = static_cast<StringStorage*>(storage);
+                std::strncpy(s->text, text, kStringCapacity);
+                s->text[kStringCapacity] = '\0';
+            }
+            break;
+        }
+        default: {
+            char name[80];
+            FormatTypeName(type, name, sizeof name);
+            RaiseErrorHere(1847, "INPUT/READ", name);
+        }
+        }
+        if (status != -1 || lineOnly) return status == 0;
+        table.NextRow();
+    }
+}
+
 // Reads one value of a type into storage (an element or a variable's value).
 bool ReadOne(ValueSource& in, int type, void* storage, bool lineOnly) {
+    if (in.Table()) return ReadFromTable(*in.Table(), type, storage, lineOnly);
     if (in.Binary()) {
         double x = 0;
         if (!in.ReadDouble(x)) return false;
@@ -173,13 +235,30 @@ bool ReadOne(ValueSource& in, int type, void* storage, bool lineOnly) {
 
 bool ReadArray(ValueSource& in, MATRIX* m) {
     if (!m) RaiseErrorHere(615);
-    if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
     if (m->HoldsObjects()) RaiseErrorHere(1847, "INPUT/READ", m->Name());
+    const int mode = in.Table() ? in.Table()->Mode() : in.Binary() ? 0 : 1;
+    if (mode == 3) {
+        // The array of the same name in the file, with its dimensions.
+        std::int64_t rows = 0, columns = 0;
+        in.Table()->SelectArray(m->Name(), rows, columns);
+        DimensionArray(m, rows, m->shape == kShapeVector ? 1 : columns);
+    }
+    if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
     char* data = static_cast<char*>(m->data);
-    if (m->shape == kShapeRectangular && !in.Binary()) {
-        for (std::int64_t i = 0; i < m->rows; ++i)
+    if (m->shape == kShapeRectangular && mode != 0) {
+        for (std::int64_t i = 0; i < m->rows; ++i) {
             for (std::int64_t j = 0; j < m->columns; ++j)
                 if (!ReadOne(in, m->elementType, data + (i + j * m->rows) * m->elementSize, false)) return false;
+            if (mode == 2) in.NextRow();
+        }
+        return true;
+    }
+    if (m->shape == kShapeSymmetric && mode == 2) {
+        for (std::int64_t i = 0; i < m->rows; ++i) {
+            for (std::int64_t j = 0; j <= i; ++j)
+                if (!ReadOne(in, m->elementType, data + (j + i * (i + 1) / 2) * m->elementSize, false)) return false;
+            in.NextRow();
+        }
         return true;
     }
     const std::int64_t n = ShapeElementCount(m->rows, m->columns, m->shape);
@@ -227,17 +306,25 @@ bool ReadAll(const InstructionView& p, ValueSource& in, VaryingMode varying, int
             if (!ReadArray(in, reinterpret_cast<MATRIX*>(value[0]))) return false;
             continue;
         }
-        if (type != kTypeReferenceInteger && type != kTypeReferenceReal) RaiseErrorHere(1847, "INPUT/READ", "this kind of value");
-        double x = 0;
-        if (!ReadOne(in, kTypeReal, &x, false)) return false;
-        p.StoreIntoVariable(i, x);
+        const TypeCode variable = p.VariableType(i);
+        if (!variable) RaiseErrorHere(1847, "INPUT/READ", "this kind of value");
+        // The value in the storage layout of its type, then into the variable.
+        alignas(8) char storage[sizeof(StringStorage)] = {};
+        if (!ReadOne(in, variable == kTypeInteger ? kTypeReal : variable, storage, false)) return false;
+        Word value[2] = {};
+        TypeCode read = variable == kTypeInteger ? kTypeReal : variable;
+        if (variable == kTypeString)
+            value[0] = reinterpret_cast<Word>(reinterpret_cast<StringStorage*>(storage)->text);
+        else
+            std::memcpy(value, storage, variable == kTypeComplex || variable == kTypeLabel ? 16 : 8);
+        p.StoreValueIntoVariable(i, read, value);
     }
     if (!in.Binary()) in.NextRow();
     return true;
 }
 
 ParameterForm ReadParameterForm(int) {
-    return ParameterForm::Target;
+    return ParameterForm::AnyTarget;
 }
 
 constexpr OptionDescriptor kInputOptions[] = {
@@ -261,6 +348,11 @@ constexpr int kRdVarying = OptionIndex(kReadOptions, "VARYING");
 constexpr int kRdFormat = OptionIndex(kReadOptions, "FORMAT");
 constexpr int kRdStatus = OptionIndex(kReadOptions, "STATUS");
 constexpr int kRdSingle = OptionIndex(kReadOptions, "SINGLE");
+constexpr int kRdSheet = OptionIndex(kReadOptions, "SHEET");
+constexpr int kRdTop = OptionIndex(kReadOptions, "TOP");
+constexpr int kRdLeft = OptionIndex(kReadOptions, "LEFT");
+constexpr int kRdBottom = OptionIndex(kReadOptions, "BOTTOM");
+constexpr int kRdRight = OptionIndex(kReadOptions, "RIGHT");
 
 
 std::string UnitOption(const InstructionView& p, int k, const char* fallback) {
@@ -304,22 +396,39 @@ void InstrInput() {
 void InstrRead() {
     const InstructionView p;
     const char* format = p.OptionGiven(kRdFormat) ? p.OptionText(kRdFormat) : nullptr;
-    bool binary = false;
+    bool binary = false, table = false;
     if (format && *format) {
         char key[5] = {};
         for (int k = 0; k < 4 && format[k]; ++k) key[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(format[k])));
         if (std::strncmp(key, "BIN", 3) == 0)
             binary = true;
-        else if (std::strncmp(key, "FREE", 4) != 0)
-            RaiseErrorHere(1843, format);
+        else if (std::strncmp(key, "FREE", 4) != 0 && std::strncmp(key, "FRE", 4) != 0)
+            table = true;
     }
     p.SetOptionVariable(kRdStatus, 0);
     const std::string unitName = UnitOption(p, kRdUnit, "DATA");
-    UNIT* unit = OpenUnit(unitName.c_str(), binary ? kOpenReadBinary : kOpenReadText, binary ? 142 : 0);
-    if (!unit) return;
     const VaryingMode varying = !p.Switch(kRdVarying) ? VaryingMode::None
                                 : p.Switch(kRdSingle) ? VaryingMode::OneLine
                                                       : VaryingMode::ToTheEnd;
+    if (table) {
+        // A table format: its reader, over the cell block of TOP, LEFT, BOTTOM and RIGHT.
+        if (!DataExchange().openValueReader) RaiseErrorHere(1843, format);
+        ValueReadRequest q;
+        q.format = format;
+        q.unit = unitName;
+        if (p.OptionGiven(kRdSheet) && p.OptionText(kRdSheet)) q.sheet = p.OptionText(kRdSheet);
+        q.top = p.OptionInteger(kRdTop);
+        q.left = p.OptionInteger(kRdLeft);
+        q.bottom = p.OptionInteger(kRdBottom);
+        q.right = p.OptionInteger(kRdRight);
+        std::unique_ptr<TableValueReader> reader = DataExchange().openValueReader(q);
+        if (!reader) return;
+        ValueSource in(*reader);
+        Run(p, in, varying, kRdStatus);
+        return;
+    }
+    UNIT* unit = OpenUnit(unitName.c_str(), binary ? kOpenReadBinary : kOpenReadText, binary ? 142 : 0);
+    if (!unit) return;
     ValueSource in(nullptr, unit, binary);
     Run(p, in, varying, kRdStatus);
 }

@@ -190,7 +190,9 @@ bool ParseFormParameter(TextSource& source) {
     const ParsedInstruction& p = CurrentInstruction();
     const ParameterForms forms = FormsOf(p.code);
     ParameterForm form = forms.form ? forms.form(p.parameterCount + 1) : ParameterForm::Value;
-    if (form == ParameterForm::Target) {
+    if (form == ParameterForm::Target || form == ParameterForm::AnyTarget) {
+        const TypeCode last = form == ParameterForm::AnyTarget ? kTypeString : kTypeReal;
+        const ParameterForm scalar = form == ParameterForm::AnyTarget ? ParameterForm::AnyVariable : ParameterForm::Variable;
         form = ParameterForm::Value;
         const int length = PlainNameLength(source);
         if (length > 0) {
@@ -199,7 +201,7 @@ bool ParseFormParameter(TextSource& source) {
             name[std::min(length, 16)] = '\0';
             for (char* c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
             const SymbolEntry* e = LookupSymbol(name);
-            if (!e || (e->type >= kTypeInteger && e->type <= kTypeReal)) form = ParameterForm::Variable;
+            if (!e || (e->type >= kTypeInteger && e->type <= last)) form = scalar;
         }
     }
     if (form == ParameterForm::Formula) {

@@ -44,7 +44,8 @@ bool ParametersEndedAtEquals();
 // AnyVariable: a Variable that may also be a COMPLEX, LABEL or STRING variable: type word
 // the reference type of the variable's type (ElementOf gives that type back), value the
 // address of its storage (two reals; 16 characters; a text record).
-enum class ParameterForm : unsigned char { Value, Formula, Variable, Target, AnyVariable };
+// AnyTarget: an AnyVariable for a name that is unknown or a scalar, a Value otherwise.
+enum class ParameterForm : unsigned char { Value, Formula, Variable, Target, AnyVariable, AnyTarget };
 // Sets how the parameters of an instruction (by code) are taken: form(i) for parameter
 // i from 1; Formula parameters are compiled to `type`, and unknown Variable names declared
 // with it.

@@ -28,30 +28,15 @@
 #include "sources/himemory/himemory.h"
 #include "tsmodels/registration.h"
 #include "tsstats/registration.h"
+#include "engine.h"
 #include "../common/interpreter.h"
 
 namespace {
 
-std::string output;
+using instructionstest::output;
 
-class Registration : public ::testing::Test {
+class Registration : public instructionstest::Engine {
 protected:
-    void SetUp() override {
-        testsupport::StartInterpreter();
-        InitializeControlStructures();
-        RegisterGeneralInstructions();
-        RegisterTimeSeriesInstructions();
-        RegisterRegressionInstructions();
-        RegisterNonlinearInstructions();
-        RegisterTimeSeriesModelInstructions();
-        output.clear();
-        testsupport::CaptureOutput(output);
-        TheSourceStack().Clear();
-        ResetWorkspace(1);
-    }
-    void TearDown() override { testsupport::EndRuns(); }
-    // Runs a program in batch; the number of the error that stopped it.
-    static int Run(const std::string& text) { return testsupport::RunProgram(text); }
     // Every record of every folder, with the folder it came from.
     static std::vector<std::pair<std::string, InstructionRecord>> AllRecords() {
         std::vector<std::pair<std::string, InstructionRecord>> out;

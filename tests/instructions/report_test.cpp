@@ -10,19 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/batch.h"
-#include "core/errors.h"
-#include "core/hooks.h"
-#include "core/units.h"
-#include "language/textsource.h"
-#include "language/workspace.h"
-#include "sources/himemory/himemory.h"
-#include "../common/interpreter.h"
+#include "engine.h"
 #include "../common/tempfile.h"
 
 namespace {
 
-std::string output;
+using instructionstest::Fixture;
+using instructionstest::output;
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,24 +25,7 @@ std::string FileText(const std::string& path) {
     return s.str();
 }
 
-std::string Fixture(const std::string& name) {
-    return std::string(VOSK_INSTRUCTIONS_FIXTURES) + "/" + name;
-}
-
-class UserReport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MemInitialize();
-        ResetCoreHooks();
-        InitializeBatchEngine();
-        output.clear();
-        testsupport::CaptureOutput(output);
-        TheSourceStack().Clear();
-        ResetWorkspace(1);
-    }
-    void TearDown() override { testsupport::EndRuns(); }
-    static int Run(const std::string& text) { return testsupport::RunProgram(text); }
-};
+class UserReport : public instructionstest::Engine {};
 
 // The table of the golden files: headers with markup characters, labels, an integer,
 // reals under a picture, a missing value, a decorated value and a note spanning the row.
