@@ -169,6 +169,16 @@ int ReservedVariableCount() {
     return kReservedCount;
 }
 
+namespace {
+
+Entry WorkSeriesNumber(const char* name) {
+    if (std::strcmp(name, "%MVGAVGE") == 0) return kSeriesMvgAvge;
+    if (std::strcmp(name, "%GARCHV") == 0) return kSeriesGarchV;
+    return 0;
+}
+
+}  // namespace
+
 void InstallReservedVariables() {
     for (const ReservedVariable& r : kReserved) {
         // Scalars start at 0 and arrays empty; series get their values from the
@@ -177,6 +187,16 @@ void InstallReservedVariables() {
         if (r.type == kTypeInteger || r.type == kTypeReal || IsArrayKind(KindOf(r.type))) {
             value = CreateObjectOfType(r.type, kPoolPermanent);
             if (value) value->SetName(r.name);
+        } else if (const Entry number = WorkSeriesNumber(r.name); number != 0) {
+            // The work series that stand in regressor lists for the moving-average residuals
+            // and the GARCH variance: no data of their own; the estimators that allow them
+            // supply the values.
+            if (SERIES* work = NewSeriesObject(kPoolPermanent)) {
+                work->number = number;
+                work->hidden = true;
+                work->SetName(r.name);
+                value = work;
+            }
         }
         DeclareSymbol(r.name, kSymbolReserved, r.type, value, kScopeSystem);
     }

@@ -25,7 +25,11 @@ inline bool EmptyLagRange(std::int64_t from, std::int64_t to, bool inside) {
 // series is reported when it is known not to be followed by braces. Returns false after
 // an error that returned.
 template <class Emit>
-bool WalkList(const std::int64_t* items, std::int64_t count, Emit emit) {
+bool WalkList(const std::int64_t* items, std::int64_t count, Emit emit, WorkSeriesFn special = nullptr) {
+    // A number of the table, or of a work series the caller allows.
+    auto known = [special](std::int64_t item) {
+        return (special && item < 0 && special(item)) || SeriesByNumber(item) != nullptr;
+    };
     ToState to = ToState::kNone;
     BraceState brace = BraceState::kOutside;
     std::int64_t previous = 0;
@@ -63,7 +67,7 @@ bool WalkList(const std::int64_t* items, std::int64_t count, Emit emit) {
             // so it is taken back and the whole range written.
             const std::int64_t lo = std::min(previous, item), hi = std::max(previous, item);
             if (!inside) {
-                if (SeriesByNumber(item) == nullptr && BreakFlag.load() != 0) return false;
+                if (!known(item) && BreakFlag.load() != 0) return false;
                 seriesPending = false;  // the start, not yet written, is part of the range
                 for (std::int64_t s = lo; s <= hi; ++s) emit(s, 0);
                 brace = BraceState::kOutside;  // a range is no series a brace may follow
@@ -80,7 +84,7 @@ bool WalkList(const std::int64_t* items, std::int64_t count, Emit emit) {
             emit(currentSeries, item);
         } else {
             flushSeries();
-            if (SeriesByNumber(item) == nullptr) {
+            if (!known(item)) {
                 if (BreakFlag.load() != 0) return false;
             }
             currentSeries = item;
@@ -109,14 +113,19 @@ std::int64_t CountRegressorList(const std::int64_t* items, std::int64_t count) {
 
 namespace {
 // Expansion shared by the array and buffer forms.
-void ExpandInto(std::vector<RegressorTerm>& out, const std::int64_t* items, std::int64_t count) {
-    WalkList(items, count, [&](std::int64_t series, Entry lag) {
-        if (series == kNotGiven) {
-            if (!out.empty()) out.pop_back();
-            return;
-        }
-        out.push_back({SeriesByNumber(series), lag});
-    });
+void ExpandInto(std::vector<RegressorTerm>& out, const std::int64_t* items, std::int64_t count,
+                WorkSeriesFn special = nullptr) {
+    WalkList(
+        items, count,
+        [&](std::int64_t series, Entry lag) {
+            if (series == kNotGiven) {
+                if (!out.empty()) out.pop_back();
+                return;
+            }
+            SERIES* work = special && series < 0 ? special(series) : nullptr;
+            out.push_back({work ? work : SeriesByNumber(series), lag});
+        },
+        special);
 }
 }  // namespace
 
@@ -216,9 +225,12 @@ int ExtractCrossProductRow(const double* stored, const RegressorTerm* storedTerm
 }
 
 std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::int64_t count) {
-    const std::int64_t n = CountRegressorList(items, count);
-    if (n < 0) AbandonInstruction();
-    std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
-    if (n > 0) ExpandRegressorList(terms.data(), items, count);
+    return RegressorListTerms(items, count, nullptr);
+}
+
+std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::int64_t count, WorkSeriesFn special) {
+    if (!WalkList(items, count, [](std::int64_t, Entry) {}, special)) AbandonInstruction();
+    std::vector<RegressorTerm> terms;
+    ExpandInto(terms, items, count, special);
     return terms;
 }

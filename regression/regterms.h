@@ -27,6 +27,11 @@ void ExpandRegressorList(RegressorTerm* terms, const std::int64_t* items, std::i
 // CountRegressorList and ExpandRegressorList into a vector; the instruction is abandoned
 // after an error of the count.
 std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::int64_t count);
+// The same for an estimator that allows work series in its list: a number below 0 is
+// first given to special, which returns the work series of that number or null (then the
+// number is refused as in any list).
+using WorkSeriesFn = SERIES* (*)(Entry number);
+std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::int64_t count, WorkSeriesFn special);
 // The same expansion appended to a term buffer.
 void AppendRegressorList(EMemoryHandle* buffer, const std::int64_t* items, std::int64_t count);
 

@@ -61,6 +61,21 @@ void FillPresample(GarchState& s) {
     }
 }
 
+// The value of mean term k of variable i at entry t.
+double MeanTermValue(std::size_t k, std::int64_t i, Entry t, const GarchState& s) {
+    const auto e = static_cast<std::size_t>(t - s.start);
+    const int work = s.termWork.empty() ? kMeanData : s.termWork[k];
+    if (work == kMeanVariance) {
+        const double h = s.lagH[static_cast<std::size_t>((t - s.termLag[k] - s.base) * s.m)];
+        return s.exponential ? std::exp(h) : h;
+    }
+    if (work == kMeanMovingAverage) {
+        const Entry back = t - s.termLag[k] - s.start;
+        return back >= 0 ? s.resid[static_cast<std::size_t>(i)][static_cast<std::size_t>(back)] : 0.0;
+    }
+    return s.meanX[k][e];
+}
+
 void ComputeResiduals(const double* x, Entry t, GarchState& s) {
     const std::size_t e = static_cast<std::size_t>(t - s.start);
     for (std::int64_t i = 0; i < s.n; ++i) {
@@ -72,7 +87,7 @@ void ComputeResiduals(const double* x, Entry t, GarchState& s) {
             const double* beta = x + s.coefficientFirst[v];
             const std::int64_t first = s.termFirst[v];
             for (std::int64_t k = 0; k < s.termCount[v]; ++k)
-                u -= beta[k] * s.meanX[static_cast<std::size_t>(first + k)][e];
+                u -= beta[k] * MeanTermValue(static_cast<std::size_t>(first + k), i, t, s);
         }
         s.u[static_cast<std::size_t>(i)] = u;
         s.resid[static_cast<std::size_t>(i)][e] = u;
@@ -443,7 +458,7 @@ std::int64_t GarchBlockCount(int kind, std::int64_t n) {
 }
 
 void PrepareGarchState(GarchState& s) {
-    const std::int64_t lags = std::max<std::int64_t>({s.p, s.q, 1});
+    const std::int64_t lags = std::max<std::int64_t>({s.p, s.q, s.varianceLags, 1});
     s.base = s.start - lags;
     const auto blocks = static_cast<std::size_t>((s.end - s.base + 1) * s.m);
     s.lagH.assign(blocks, 0.0);

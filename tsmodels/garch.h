@@ -29,6 +29,7 @@ enum GarchForm {
 enum GarchVariances { kVariancesSimple = 1, kVariancesVarma, kVariancesExponential, kVariancesSpillover };
 enum GarchDistribution { kDistNormal = 1, kDistT, kDistGed };
 enum GarchIntegrated { kIgarchNone = 0, kIgarchNoDrift = 1, kIgarchDrift = 2 };
+enum GarchMeanTerm { kMeanData = 0, kMeanVariance, kMeanMovingAverage };
 
 // Block layouts: 0 empty, 1 packed symmetric (m), 2 diagonal (n), 3 full n x n by rows,
 // 4 lower triangular by rows (m), 6 m x m VECH block by rows.
@@ -67,6 +68,12 @@ struct GarchState {
     // every variable and the coefficients in blocks; a model: each equation's own terms
     // and coefficients in turn).
     std::vector<std::int64_t> termFirst, termCount, coefficientFirst;  // n
+    // Mean terms on the work series (by column of meanX, empty when there are none): the
+    // variance h_(t-lag) of the univariate model, or the variable's own residual
+    // u_(t-lag) (0 before the start); their columns of meanX are not read.
+    std::vector<int> termWork;  // kMeanData, kMeanVariance, kMeanMovingAverage
+    std::vector<Entry> termLag;
+    std::int64_t varianceLags = 0;  // the largest lag of a variance term
     std::vector<std::vector<double>> varX;      // nXreg
     std::vector<double> signs;                  // SIG, n values, or empty
     std::vector<double> presample;              // Sigma0 (packed m)

@@ -17,6 +17,7 @@
 #include "core/typeinfo.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/nlresults.h"
@@ -116,10 +117,26 @@ std::int64_t IntegerOption(const InstructionView& p, int k, std::int64_t otherwi
     return p.OptionGiven(k) && v != kIntegerNotGiven ? v : otherwise;
 }
 
-// The terms of the next regressor card.
-std::vector<RegressorTerm> CardTerms(const InstructionView& p) {
+// The work series %GARCHV and %MVGAVGE, which the mean may hold.
+SERIES* WorkSeries(Entry number) {
+    const char* name = number == kSeriesGarchV ? "%GARCHV" : number == kSeriesMvgAvge ? "%MVGAVGE" : nullptr;
+    SymbolEntry* e = name ? LookupSymbol(name) : nullptr;
+    auto* series = e ? static_cast<SERIES*>(e->value) : nullptr;
+    return series && series->number == number ? series : nullptr;
+}
+
+int WorkKind(const RegressorTerm& term) {
+    if (!term.series) return kMeanData;
+    return term.series->number == kSeriesGarchV ? kMeanVariance
+           : term.series->number == kSeriesMvgAvge ? kMeanMovingAverage
+                                                   : kMeanData;
+}
+
+// The terms of the next regressor card; the mean's card may name the work series.
+std::vector<RegressorTerm> CardTerms(const InstructionView& p, bool mean) {
     const std::span<const Word> card = p.RegressorCard(0, true);
-    std::vector<RegressorTerm> terms = RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
+    std::vector<RegressorTerm> terms =
+        RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()), mean ? WorkSeries : nullptr);
     for (const RegressorTerm& term : terms)
         if (!term.series) RaiseErrorHere(506, "(none)", "GARCH", std::int64_t{0}, std::int64_t{0});
     return terms;
@@ -130,11 +147,14 @@ std::vector<std::vector<double>> TermValues(const std::vector<RegressorTerm>& te
     std::vector<std::vector<double>> out;
     const auto n = static_cast<std::int64_t>(terms.size());
     if (n == 0) return out;
-    std::vector<ColumnData> columns(static_cast<std::size_t>(n));
-    ResolveTermDataPointers(terms.data(), n, columns.data(), {}, {});
-    for (const ColumnData& c : columns) {
-        std::vector<double> v;
-        for (Entry t = range.start; t <= range.end; ++t) v.push_back(c.At(t));
+    for (const RegressorTerm& term : terms) {
+        // The work series' values come from the recursions.
+        std::vector<double> v(static_cast<std::size_t>(range.end - range.start + 1), 0.0);
+        if (WorkKind(term) == kMeanData) {
+            ColumnData c;
+            ResolveTermDataPointers(&term, 1, &c, {}, {});
+            for (Entry t = range.start; t <= range.end; ++t) v[static_cast<std::size_t>(t - range.start)] = c.At(t);
+        }
         out.push_back(std::move(v));
     }
     return out;
@@ -331,7 +351,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
     for (SERIES* y : dependents)
         if (!TrimRangeToSeries(range, y, 0)) AbandonInstruction();
     for (const RegressorTerm& t : terms)
-        if (!t.series->constant && !TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
+        if (!t.series->constant && WorkKind(t) == kMeanData && !TrimRangeToSeries(range, t.series, t.lag))
+            AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(513);
     if (range.end < range.start) {
@@ -342,7 +363,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
     for (SERIES* y : dependents)
         if (!MaskMissingEntries(range, y, 0)) AbandonInstruction();
     for (const RegressorTerm& t : terms)
-        if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
+        if (!t.series->constant && WorkKind(t) == kMeanData && !MaskMissingEntries(range, t.series, t.lag))
+            AbandonInstruction();
     const Entry usable = CountRangeEntries(range);
     if (usable < 1) RaiseErrorHere(510, range.start);
     if (usable != range.end - range.start + 1) RaiseErrorHere(1420, "GARCH");
@@ -513,8 +535,22 @@ void InstrGarch() {
     // Mean and variance regressors from the model, the equation or the cards.
     std::vector<RegressorTerm> varTerms;
     if (!model && equation) meanTerms = EquationRegressorTerms(equation);
-    else if (!model && p.Switch(kOptRegressors)) meanTerms = CardTerms(p);
-    if (p.Switch(kOptXregressors)) varTerms = CardTerms(p);
+    else if (!model && p.Switch(kOptRegressors)) meanTerms = CardTerms(p, true);
+    if (p.Switch(kOptXregressors)) varTerms = CardTerms(p, false);
+    // The variance in the mean is that of the univariate model at the entry or before; a
+    // moving-average term multiplies a residual already formed.
+    bool workTerms = false;
+    for (const RegressorTerm& t : meanTerms) {
+        const int work = WorkKind(t);
+        workTerms = workTerms || work != kMeanData;
+        if (work == kMeanVariance && s.n > 1) RaiseErrorHere(1952, "%GARCHV");
+        if (work != kMeanData && t.lag < (work == kMeanMovingAverage ? 1 : 0))
+            RaiseErrorHere(1953, work == kMeanVariance ? "%GARCHV" : "%MVGAVGE", work == kMeanVariance ? 0L : 1L);
+        s.termWork.push_back(work);
+        s.termLag.push_back(t.lag);
+        if (work == kMeanVariance) s.varianceLags = std::max<std::int64_t>(s.varianceLags, t.lag);
+    }
+    if (!workTerms) s.termWork.clear();
     std::vector<RegressorTerm> allTerms = meanTerms;
     allTerms.insert(allTerms.end(), varTerms.begin(), varTerms.end());
     const EntryRange range = SampleRange(p, dependents, allTerms);
@@ -586,7 +622,7 @@ void InstrGarch() {
     run.s = &s;
     run.hes = ObjectOption<MATRIX>(p, kOptHes);
     // Analytic scores for the univariate model; the others difference the likelihood.
-    run.analytic = p.Switch(kOptAna) && s.univariate && !s.exponential;
+    run.analytic = p.Switch(kOptAna) && s.univariate && !s.exponential && s.termWork.empty();
     OptimizerState& o = run.opt;
     StartOptimizerRun(o, s.nParams, run.points, start.data());
     o.negateReport = 1;
