@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/errors.h"
 #include "core/lexical.h"
 #include "core/missing.h"
 
@@ -361,12 +362,31 @@ void CellGrid::Clear() {
     std::vector<std::vector<std::uint64_t>>().swap(columns_);
     std::vector<std::string>().swap(texts_);
     rows_ = 0;
+    slots_ = 0;
+    cells_ = 0;
 }
 
+// Columns are held densely down to their last cell. A file whose few cells lie far apart
+// (many short lines, then one very wide line) would need rows times columns places, many
+// gigabytes for a small file: beyond 32 million places (256 megabytes), the grid holds at
+// most kMaxSlotsPerCell places for each cell put.
+constexpr std::int64_t kFreeSlots = std::int64_t{1} << 25;
+constexpr std::int64_t kMaxSlotsPerCell = 64;
+
 std::uint64_t& CellGrid::Place(std::int64_t row, std::int64_t column) {
-    if (static_cast<std::int64_t>(columns_.size()) <= column) columns_.resize(static_cast<std::size_t>(column) + 1);
+    ++cells_;
+    const std::int64_t have = static_cast<std::int64_t>(columns_.size());
+    const std::int64_t held = column < have ? static_cast<std::int64_t>(columns_[static_cast<std::size_t>(column)].size()) : 0;
+    const std::int64_t wanted = slots_ + std::max<std::int64_t>(row + 1 - held, 0) + std::max<std::int64_t>(column + 1 - have, 0);
+    if (wanted > kFreeSlots && wanted / kMaxSlotsPerCell > cells_)
+        RaiseErrorHere(1858, static_cast<long>(std::max(rows_, row + 1)), static_cast<long>(std::max(have, column + 1)),
+                       static_cast<long>(cells_));
+    if (have <= column) columns_.resize(static_cast<std::size_t>(column) + 1);
     std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
-    if (static_cast<std::int64_t>(c.size()) <= row) c.resize(static_cast<std::size_t>(row) + 1, kNoCellBits);
+    if (static_cast<std::int64_t>(c.size()) <= row) {
+        slots_ += row + 1 - static_cast<std::int64_t>(c.size());
+        c.resize(static_cast<std::size_t>(row) + 1, kNoCellBits);
+    }
     if (row + 1 > rows_) rows_ = row + 1;
     return c[static_cast<std::size_t>(row)];
 }
@@ -439,6 +459,8 @@ void CellGrid::CopyNumbers(std::int64_t column, std::int64_t from, std::int64_t 
 }
 
 void CellGrid::ReleaseColumn(std::int64_t column) {
-    if (column >= 0 && column < static_cast<std::int64_t>(columns_.size()))
+    if (column >= 0 && column < static_cast<std::int64_t>(columns_.size())) {
+        slots_ -= static_cast<std::int64_t>(columns_[static_cast<std::size_t>(column)].size());
         std::vector<std::uint64_t>().swap(columns_[static_cast<std::size_t>(column)]);
+    }
 }

@@ -105,5 +105,7 @@ private:
     std::vector<std::vector<std::uint64_t>> columns_;
     std::vector<std::string> texts_;
     std::int64_t rows_ = 0;
+    std::int64_t slots_ = 0;  // places held by all columns
+    std::int64_t cells_ = 0;  // cells put (an overwritten cell counts again)
     mutable Cell at_;
 };

@@ -321,6 +321,14 @@ TEST_F(ReadTest, BadInputEndsInANumberedError) {
     Data(wide, Range(Columns(), 1, 2));
     EXPECT_NE(captured.find("1852"), std::string::npos) << captured;
     ExpectValues(Values("Z", 1, 2), {3, 6});
+    // Cells that lie far apart: a long column, then one very wide line under it would need
+    // rows times columns places (80 gigabytes here) for a file of 400 kilobytes.
+    const std::string sparse = TempPath("sparse.csv");
+    std::string text;
+    for (int r = 0; r < 100000; ++r) text += "1\n";
+    for (int c = 0; c < 100000; ++c) text += c ? ",1" : "1";
+    WriteFile(sparse, text + "\n");
+    EXPECT_EQ(Raised([&] { Data(sparse, Columns()); }), 1858);
 }
 
 TEST_F(ReadTest, EveryValueThatCannotBeStoredIsWarnedAndMissing) {
