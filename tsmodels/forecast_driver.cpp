@@ -5,6 +5,8 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "language/symbols.h"
+#include "language/variables.h"
 
 namespace tsmodels {
 
@@ -63,6 +65,16 @@ void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, int iter
     const std::int64_t iters = p.OptionGiven(itersOpt) ? p.OptionInteger(itersOpt) : 50;
     engine.SetSolver(iters, p.OptionGiven(cvcritOpt) ? p.OptionReal(cvcritOpt) : nullptr,
                      p.OptionGiven(dampOpt) ? p.OptionReal(dampOpt) : nullptr);
+}
+
+MATRIX* OutputArrayOption(const InstructionView& p, int k, TypeCode type) {
+    if (!p.OptionGiven(k)) return nullptr;
+    if (auto* m = p.OptionObject<MATRIX>(k)) return m;
+    const char* name = p.OptionObjectName(k);
+    if (!name || !*name) return nullptr;
+    auto* m = static_cast<MATRIX*>(CreateObjectOfType(type, kPoolPermanent));
+    DeclareSymbol(name, kSymbolVariable, type, m, kScopeGlobal);
+    return m;
 }
 
 SERIES** ResultArray(MATRIX* array, std::int64_t rows, std::int64_t columns) {

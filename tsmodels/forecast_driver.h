@@ -47,6 +47,10 @@ void BindCardsOrModel(ForecastEngine& engine, const InstructionView& p, MODEL* m
 // The solver settings from the ITERS, CVCRIT and DAMP option slots.
 void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, int itersOpt, int cvcritOpt, int dampOpt);
 
+// The array an output option names: the one given, or a new global variable of the type
+// and the name written; null when the option is not given.
+MATRIX* OutputArrayOption(const InstructionView& p, int k, TypeCode type);
+
 // The series of an output array of series dimensioned to rows x columns; null without one.
 SERIES** ResultArray(MATRIX* array, std::int64_t rows, std::int64_t columns);
 

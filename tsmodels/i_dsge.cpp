@@ -40,6 +40,7 @@
 #include "sources/himemory/himemory.h"
 #include "tsmodels/dsge_layout.h"
 #include "tsmodels/dsge_solve.h"
+#include "tsmodels/forecast_driver.h"
 #include "tsmodels/registration.h"
 
 namespace {
@@ -427,21 +428,8 @@ void SolveSteadyState(const InstructionView& p, std::vector<Equation>& equations
     SetScalarVariable("%CONVERGED", static_cast<std::int64_t>(converged ? 1 : 0));
 }
 
-// The array an output option names: the one given, or a new global variable of the
-// option's type and the name written; null when the option is not given.
-MATRIX* OutputArray(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    if (auto* m = p.OptionObject<MATRIX>(k)) return m;
-    const char* name = p.OptionObjectName(k);
-    if (!name || !*name) return nullptr;
-    const TypeCode type = kOptions[k].type;
-    auto* m = static_cast<MATRIX*>(CreateObjectOfType(type, kPoolPermanent));
-    DeclareSymbol(name, kSymbolVariable, type, m, kScopeGlobal);
-    return m;
-}
-
 void StoreArray(const InstructionView& p, int k, long rows, long columns, const std::vector<double>& values) {
-    if (MATRIX* m = OutputArray(p, k)) MATRIX::DimensionAndCopy(m, rows, columns, values.data());
+    if (MATRIX* m = tsmodels::OutputArrayOption(p, k, kOptions[k].type)) MATRIX::DimensionAndCopy(m, rows, columns, values.data());
 }
 
 struct Block {
@@ -555,7 +543,7 @@ void Solve(const InstructionView& p, const DsgeSystem& system) {
         SetMatrixVariable("%PRIOR", system.n, system.shocks, system.psi.data());
     }
     const double* cut = p.OptionReal(kOptCutoff);
-    MATRIX* etz = OutputArray(p, kOptEtz);
+    MATRIX* etz = tsmodels::OutputArrayOption(p, kOptEtz, kTypeVectorRectReal);
     DsgeSolution s;
     const DsgeStatus status = DsgeSolveSystem(system, cut ? *cut : 1.0, etz != nullptr, s);
     if (DebugTraceSwitch)
@@ -637,7 +625,7 @@ void InstrDsge() {
     expansion = true;
     Linearise(equations, variables, layout, log, system);
 
-    if (MATRIX* components = OutputArray(p, kOptComponents)) {
+    if (MATRIX* components = tsmodels::OutputArrayOption(p, kOptComponents, kTypeVectorRectReal)) {
         const long N = system.n;
         if (form == DsgeForm::kSimple)
             StoreArrayList(components, {{N, N, &system.g0}, {N, N, &system.g1}, {N, system.errors, &system.pi},

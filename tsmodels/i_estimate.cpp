@@ -26,6 +26,7 @@
 #include "regression/termlabels.h"
 #include "tsmodels/forecast_driver.h"
 #include "tsmodels/registration.h"
+#include "tsmodels/var_prior.h"
 #include "tsmodels/var_system.h"
 #include "tsmodels/vecm.h"
 
@@ -45,6 +46,9 @@ constexpr OptionDescriptor kEstimateOptions[] = {
     {"RESIDS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"OLS", OptionKind::Switch, 0, nullptr, 0},
+    {"CMOM", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
+    {"DUMMY", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"COH", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
@@ -59,6 +63,10 @@ constexpr int kOptSigma = OptionIndex(kEstimateOptions, "SIGMA");
 constexpr int kOptResids = OptionIndex(kEstimateOptions, "RESIDS");
 constexpr int kOptCoeffs = OptionIndex(kEstimateOptions, "COEFFS");
 constexpr int kOptModel = OptionIndex(kEstimateOptions, "MODEL");
+constexpr int kOptOls = OptionIndex(kEstimateOptions, "OLS");
+constexpr int kOptCmom = OptionIndex(kEstimateOptions, "CMOM");
+constexpr int kOptDummy = OptionIndex(kEstimateOptions, "DUMMY");
+constexpr int kOptCoh = OptionIndex(kEstimateOptions, "COH");
 
 std::size_t Packed(std::int64_t i, std::int64_t j) {
     if (i < j) std::swap(i, j);
@@ -161,6 +169,7 @@ struct SharedDesign {
     std::vector<Entry> entries;
     std::vector<double> X;  // row by row
     std::vector<double> w;
+    std::vector<double> XtX;  // packed, before the inversion
     std::vector<double> P;
     std::int64_t n = 0;
     long rank = 0;
@@ -190,16 +199,19 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
             for (std::size_t j = 0; j <= i; ++j) *out++ += wx * x[j];
         }
     }
-    std::vector<double> reference = d.P;
-    d.rank = n > 0 ? FactorInvertPacked(d.P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
+    d.XtX = d.P;
+    d.rank = n > 0 ? FactorInvertPacked(d.P.data(), static_cast<long>(n), kCholInverse, nullptr, d.XtX.data()) : 0;
     return d;
 }
 
-EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryRange& range) {
+// The fit of one equation on the shared rows with the inverse P and its rank; prior, when
+// given, is added to X'y at position priorAt (the dummy observation of a prior).
+EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryRange& range, const std::vector<double>& P,
+                          long rank, std::int64_t priorAt = -1, double prior = 0.0) {
     const std::size_t n = static_cast<std::size_t>(d.n);
     EquationFit fit;
-    fit.P = d.P;
-    fit.rank = d.rank;
+    fit.P = P;
+    fit.rank = rank;
     fit.residuals = NewTempEntryArray<double>(range.start, range.end);
     fit.dependent = NewTempEntryArray<double>(range.start, range.end);
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -213,6 +225,7 @@ EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryR
         const double* x = &d.X[r * n];
         for (std::size_t k = 0; k < n; ++k) xy[k] += x[k] * wy;
     }
+    if (priorAt >= 0 && priorAt < d.n) xy[static_cast<std::size_t>(priorAt)] += prior;
     fit.b.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
@@ -223,6 +236,72 @@ EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryR
         for (std::size_t k = 0; k < n; ++k) e -= fit.b[k] * x[k];
         fit.residuals[d.entries[r]] = e;
     }
+    return fit;
+}
+
+// The residual scale of each variable: the standard error (RSS over T under the root) of
+// the least-squares regression of the variable on its own listed lags and the
+// deterministic terms, from the shared rows.
+std::vector<double> ResidualScales(const SystemDefinition& s, const SharedDesign& d) {
+    const auto nv = static_cast<std::int64_t>(s.variables.size()), L = static_cast<std::int64_t>(s.lags.size());
+    const std::size_t n = static_cast<std::size_t>(d.n), rows = d.entries.size();
+    std::vector<double> scale(static_cast<std::size_t>(nv), 1.0);
+    for (std::int64_t v = 0; v < nv; ++v) {
+        std::vector<std::int64_t> columns;
+        for (std::int64_t k = 0; k < L; ++k) columns.push_back(v * L + k);
+        for (std::int64_t k = nv * L; k < d.n; ++k) columns.push_back(k);
+        const auto m = static_cast<std::int64_t>(columns.size());
+        std::vector<double> A(static_cast<std::size_t>(m * (m + 1) / 2)), xy(static_cast<std::size_t>(m), 0.0), y(rows);
+        for (std::int64_t a = 0; a < m; ++a)
+            for (std::int64_t b = 0; b <= a; ++b) A[Packed(a, b)] = d.XtX[Packed(columns[static_cast<std::size_t>(a)], columns[static_cast<std::size_t>(b)])];
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double* value = ValueAt(s.variables[static_cast<std::size_t>(v)], d.entries[r]);
+            y[r] = value ? *value : MissingValue;
+            for (std::int64_t a = 0; a < m; ++a) xy[static_cast<std::size_t>(a)] += d.w[r] * d.X[r * n + static_cast<std::size_t>(columns[static_cast<std::size_t>(a)])] * y[r];
+        }
+        std::vector<double> reference = A;
+        if (m > 0) FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, reference.data());
+        std::vector<double> b(static_cast<std::size_t>(m), 0.0);
+        for (std::int64_t a = 0; a < m; ++a)
+            for (std::int64_t c = 0; c < m; ++c) b[static_cast<std::size_t>(a)] += A[Packed(a, c)] * xy[static_cast<std::size_t>(c)];
+        double rss = 0.0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            double e = y[r];
+            for (std::int64_t a = 0; a < m; ++a) e -= b[static_cast<std::size_t>(a)] * d.X[r * n + static_cast<std::size_t>(columns[static_cast<std::size_t>(a)])];
+            rss += d.w[r] * e * e;
+        }
+        scale[static_cast<std::size_t>(v)] = rows > 0 ? std::sqrt(rss / static_cast<double>(rows)) : 1.0;
+    }
+    return scale;
+}
+
+// The dummy-observation weights of the prior, (n + 1) x equations, scaled by the
+// residual scales unless a full matrix is to be used as given.
+std::vector<double> MixedWeights(const SystemDefinition& s, const SharedDesign& d) {
+    const std::int64_t rows = d.n + 1, neq = static_cast<std::int64_t>(s.equations.size());
+    if (s.priorType == kPriorFull && (s.fullRows != rows || s.fullColumns != neq))
+        RaiseErrorHere(605, static_cast<long>(rows), static_cast<long>(neq), static_cast<long>(s.fullRows),
+                       static_cast<long>(s.fullColumns));
+    std::vector<double> weights = PriorDummyWeights(s);
+    if (s.priorType != kPriorFull || s.priorScale) ScalePriorWeights(s, ResidualScales(s, d), weights);
+    return weights;
+}
+
+// Mixed estimation of equation i: b = (X'X + D'D)^-1 (X'y + D'd), D the diagonal of the
+// equation's dummy weights and d zero but for the own first lag's right-hand side. The
+// degrees of freedom count only the coefficients without a prior.
+EquationFit FitMixed(const SystemDefinition& s, const SharedDesign& d, const std::vector<double>& weights, std::int64_t i,
+                     const EntryRange& range) {
+    const std::int64_t n = d.n, L = static_cast<std::int64_t>(s.lags.size());
+    const double* column = &weights[static_cast<std::size_t>(i * (n + 1))];
+    std::vector<double> P = d.XtX;
+    for (std::int64_t j = 0; j < n; ++j) P[Packed(j, j)] += column[j] * column[j];
+    std::vector<double> reference = P;
+    const long rank = n > 0 ? FactorInvertPacked(P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
+    const std::int64_t own = L > 0 ? i * L : -1;
+    EquationFit fit = FitWithDesign(s.equations[static_cast<std::size_t>(i)], d, range, P, rank, own,
+                                    own >= 0 ? column[own] * column[n] : 0.0);
+    fit.rank = std::min<long>(static_cast<long>(s.deterministicTermCount), rank);
     return fit;
 }
 
@@ -397,17 +476,45 @@ void InstrEstimate() {
     RegResults last;
     SharedDesign shared;
     s.covariances.clear();
+    // Under a prior a vector autoregression is estimated by mixed estimation, unless OLS.
+    const bool mixed = s.isVar && !s.ectFlag && s.priorType != kPriorNone && !p.Switch(kOptOls);
+    std::vector<double> weights;
+    MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
+    if (coh && neq > 1) {
+        ReportWarning(1111, static_cast<long>(neq));
+        coh = nullptr;
+    }
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = equations[static_cast<std::size_t>(i)];
-        if (s.isVar && !s.ectFlag && i == 0) shared = BuildSharedDesign(q, range);
+        if (s.isVar && !s.ectFlag && i == 0) {
+            shared = BuildSharedDesign(q, range);
+            if (mixed) {
+                weights = MixedWeights(s, shared);
+                const std::int64_t n = shared.n;
+                if (MATRIX* cmom = OutputArrayOption(p, kOptCmom, kTypeSymmetricReal)) MATRIX::DimensionAndCopy(cmom, n, n, shared.XtX.data());
+                if (MATRIX* dummy = OutputArrayOption(p, kOptDummy, kTypeRectReal)) MATRIX::DimensionAndCopy(dummy, n + 1, neq, weights.data());
+            }
+        }
         EquationFit fit = s.ectFlag ? FitVecmEquation(s, vecm, i, range)
-                          : s.isVar ? FitWithDesign(q, shared, range)
+                          : mixed   ? FitMixed(s, shared, weights, i, range)
+                          : s.isVar ? FitWithDesign(q, shared, range, shared.P, shared.rank)
                                     : FitEquation(q, range);
         if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
-        if (!s.isVar || i == 0) s.covariances.push_back(fit.P);
+        if (!s.isVar || i == 0 || mixed) s.covariances.push_back(fit.P);
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
-                                            s.ectFlag ? "Cointegrated Least Squares" : "Least Squares",
+                                            s.ectFlag ? "Cointegrated Least Squares" : mixed ? "Mixed Estimation" : "Least Squares",
                                             s.ectFlag ? vecm.labels.data() : nullptr);
+        if (coh && !s.ectFlag) {
+            // The coefficient history: each coefficient at the range's end entry.
+            SERIES** history = ResultArray(coh, q->termCount, 1);
+            for (std::int64_t k = 0; k < q->termCount; ++k) {
+                EntryRange at;
+                at.start = at.end = range.end;
+                EntryArray<double> out = PrepareSeriesForWriting(history[k], at);
+                if (out.empty()) AbandonInstruction();
+                out[range.end] = fit.b[static_cast<std::size_t>(k)];
+            }
+        }
         const std::int64_t n = q->termCount;
         SERIES* target = residSeries ? residSeries[i] : residualTarget;
         if (target) StoreResiduals(fit.residuals, range, target, q->dependent);

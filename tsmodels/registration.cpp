@@ -21,6 +21,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         EsmoothInstructionRecords(),
         VcvInstructionRecords(),
         DsgeInstructionRecords(),
+        SpecifyInstructionRecords(),
     };
 }
 

@@ -26,3 +26,4 @@ std::span<const InstructionRecord> ErrorsInstructionRecords();
 std::span<const InstructionRecord> EsmoothInstructionRecords();
 std::span<const InstructionRecord> VcvInstructionRecords();
 std::span<const InstructionRecord> DsgeInstructionRecords();
+std::span<const InstructionRecord> SpecifyInstructionRecords();

@@ -19,6 +19,7 @@
 #include "regression/regterms.h"
 #include "tsmodels/forecast_driver.h"
 #include "tsmodels/registration.h"
+#include "tsmodels/var_prior.h"
 
 using namespace tsmodels;
 
@@ -224,6 +225,7 @@ void InstrEndSystem() {
             s.model->relations = relations;
         }
     }
+    PrintPriorSummary();
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ class SPREADREPORT;
 class MODEL;
 class SERIES;
 
+// Kinds of prior (SPECIFY) and of its lag decay.
+inline constexpr int kPriorNone = 0, kPriorSymmetric = 1, kPriorGeneral = 2, kPriorCircular = 3, kPriorFull = 4;
+inline constexpr int kPriorHarmonic = 1, kPriorGeometric = 2;
+
 struct SystemDefinition {
     int stage = 0;        // 0 none, 1 open, 2 variables given, 3 complete
     int kalmanState = 0;  // 0 impossible, 1 not yet valid, 2 valid
@@ -34,6 +38,21 @@ struct SystemDefinition {
     // concentrated out), which KALMAN updates; one shared by all equations of a vector
     // autoregression.
     std::vector<std::vector<double>> covariances;
+
+    // The prior of SPECIFY, which makes ESTIMATE use mixed estimation.
+    int priorType = kPriorNone;
+    int priorPrint = 1;
+    int priorScale = 1;  // a full matrix scaled by the residual scales
+    int lagDecay = kPriorHarmonic;
+    double tightness = 0.2;
+    double decay = 0.0;
+    std::vector<double> priorWeights;  // f(i, j), variable j in equation i, at i + j * variables
+    std::vector<double> priorMeans;    // the prior mean of each equation's own first lag
+    std::vector<double> fullPrior;     // the dummy weights of a full prior, fullRows x fullColumns
+    std::int64_t fullRows = 0, fullColumns = 0;
+    double PriorWeight(std::int64_t i, std::int64_t j) const {
+        return priorWeights[static_cast<std::size_t>(i + j * static_cast<std::int64_t>(variables.size()))];
+    }
 };
 
 SystemDefinition& TheSystem();
