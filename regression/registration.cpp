@@ -13,7 +13,8 @@ constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsIns
                                     EncodeInstructionRecords,
                                     PanelStatisticsInstructionRecords, PanelTransformInstructionRecords,
                                     PanelFormInstructionRecords, PrjInstructionRecords,
-                                    RlsInstructionRecords, StwiseInstructionRecords};
+                                    RlsInstructionRecords, StwiseInstructionRecords,
+                                    RregInstructionRecords};
 
 }  // namespace
 

@@ -24,6 +24,7 @@ std::span<const InstructionRecord> EncodeInstructionRecords();
 std::span<const InstructionRecord> PrjInstructionRecords();
 std::span<const InstructionRecord> RlsInstructionRecords();
 std::span<const InstructionRecord> StwiseInstructionRecords();
+std::span<const InstructionRecord> RregInstructionRecords();
 std::span<const InstructionRecord> PanelStatisticsInstructionRecords();
 std::span<const InstructionRecord> PanelTransformInstructionRecords();
 std::span<const InstructionRecord> PanelFormInstructionRecords();
