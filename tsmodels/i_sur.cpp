@@ -1,8 +1,9 @@
 // SUR: a system of linear equations estimated jointly. Seemingly unrelated regressions by
 // feasible GLS (two-step by default, iterated with ITERS), coefficients shared across
 // equations, a fixed residual covariance (CV), and with INSTRUMENTS three-stage least
-// squares; SET prepares the system only and CREATE takes the coefficients of the last
-// regression. The normal equations come from cross products of all the system's terms
+// squares or linear system GMM (a moment covariance robust to heteroskedasticity, serial
+// correlation or clusters, a selection of moments by MASK, given weight matrices); SET
+// prepares the system only and CREATE takes the coefficients of the last regression. The normal equations come from cross products of all the system's terms
 // formed once before the passes, on the system work area.
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
 #include "numeric/matops.h"
+#include "regression/cmomstore.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
 #include "regression/panelfit.h"
@@ -111,13 +113,21 @@ constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr int kOptSetup = OptionIndex(kOptions, "SETUP");
 constexpr int kOptCreate = OptionIndex(kOptions, "CREATE");
 constexpr int kOptEquations = OptionIndex(kOptions, "EQUATIONS");
+constexpr int kOptCmoment = OptionIndex(kOptions, "CMOMENT");
+constexpr int kOptMask = OptionIndex(kOptions, "MASK");
+constexpr int kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
+constexpr int kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
+constexpr int kOptZudep = OptionIndex(kOptions, "ZUDEP");
+constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr int kOptSw = OptionIndex(kOptions, "SW");
+constexpr int kOptIsw = OptionIndex(kOptions, "ISW");
+constexpr int kOptSwout = OptionIndex(kOptions, "SWOUT");
+constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
+constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
 
-// Options of the forms not built yet: the system GMM and robust covariances, the mask of
-// instruments by equation, given weight matrices and the stored cross moments.
-constexpr const char* kNotBuilt[] = {"MODEL", "MASK",    "WMATRIX", "IWMATRIX", "ZUDEP",   "CENTER",        "SW",
-                                     "ISW",   "SWOUT",   "CMOMENT", "ZUMEAN",   "UPDATE",  "JROBUST", "OPTIMALWEIGHTS"};
-// With instruments the robust forms are those of system GMM, not built either.
-constexpr const char* kNotBuiltWithInstruments[] = {"ROBUST", "LAGS", "LWINDOW", "LWFORM", "DAMP", "CLUSTER"};
+// Options of the forms not built yet: equations from a model and the robust forms of the J
+// statistic.
+constexpr const char* kNotBuilt[] = {"MODEL", "JROBUST", "OPTIMALWEIGHTS"};
 
 constexpr TypeCode kCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeSeriesToWrite, 0};
 
@@ -169,6 +179,102 @@ void ScoreRow(Entry t, double* row, std::int64_t F, void* data) {
     }
 }
 
+// The moments of the system with instruments: the selected pairs (equation, instrument)
+// of u_t (x) z_t, equation by equation.
+struct MomentPair {
+    std::int64_t equation = 0;
+    std::int64_t instrument = 0;
+};
+
+struct MomentContext {
+    const std::vector<Slot>* slots = nullptr;
+    const ColumnData* instruments = nullptr;
+    const std::vector<MomentPair>* pairs = nullptr;
+};
+
+void MomentRow(Entry t, double* row, std::int64_t M, void* data) {
+    const auto& c = *static_cast<const MomentContext*>(data);
+    for (std::int64_t q = 0; q < M; ++q) {
+        const MomentPair& m = (*c.pairs)[At(q)];
+        row[q] = (*c.slots)[At(m.equation)].residuals[t] * c.instruments[m.instrument].At(t);
+    }
+}
+
+double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) {
+    return S[At(i >= j ? Packed(i) + j : Packed(j) + i)];
+}
+
+// The weight R (x) Q on the selected moments (R packed over equations, Q over instruments).
+std::vector<double> KroneckerOnPairs(const std::vector<double>& R, const std::vector<double>& Q,
+                                     const std::vector<MomentPair>& pairs) {
+    const auto M = static_cast<std::int64_t>(pairs.size());
+    std::vector<double> out(At(Packed(M)));
+    for (std::int64_t a = 0; a < M; ++a)
+        for (std::int64_t b = 0; b <= a; ++b)
+            out[At(Packed(a) + b)] = SymAt(R, pairs[At(a)].equation, pairs[At(b)].equation) *
+                                     SymAt(Q, pairs[At(a)].instrument, pairs[At(b)].instrument);
+    return out;
+}
+
+// The moment covariance of the system by the variant of the covariance options: sums over
+// clusters, lag-window sums of moment products (with centring and the expected moments of
+// ZUMEAN), or, for the system lag window, the lag-window sum of the Kronecker products of
+// the residual and instrument autocovariances divided by the entry count. Packed M x M.
+std::vector<double> MomentCovariance(RegressionWork& work, int variant, bool center, const EntryRange& range,
+                                     const MomentContext& context, std::int64_t n, std::int64_t m) {
+    const std::int64_t M = work.n;
+    std::vector<double> S(At(Packed(M)), 0.0);
+    // SPREAD and WEIGHT do not enter the moment covariance.
+    EntryRange plain = range;
+    plain.spread = {};
+    plain.weight = {};
+    const CovarianceOptions& o = *work.options;
+    if (variant == kVariantClustered || variant == kVariantScores) {
+        if (variant == kVariantClustered) AccumulateClusteredCovariance(work.S, {}, work, center ? kCovSubtractMean : 0, plain);
+        else AccumulateRobustCovariance(work.S, {}, work, center ? kCovSubtractMean : 0, plain);
+        const bool packed = variant == kVariantClustered || o.symmetric;
+        for (std::int64_t i = 0; i < M; ++i)
+            for (std::int64_t j = 0; j <= i; ++j)
+                S[At(Packed(i) + j)] = packed ? work.S[Packed(i) + j] : 0.5 * (work.S[i + j * M] + work.S[j + i * M]);
+        return S;
+    }
+    const std::vector<MomentPair>& pairs = *context.pairs;
+    std::int64_t count = 0;
+    for (std::int64_t lag = 0; lag <= o.lags; ++lag) {
+        std::vector<double> R(At(n * n), 0.0), Q(At(m * m), 0.0);
+        for (Entry t = range.start + lag; t <= range.end; ++t) {
+            if (!RangeEntryUsable(range, t) || !RangeEntryUsable(range, t - lag)) continue;
+            if (lag > 0 && o.panelPeriod > 0 && FloorMod(t - 1, o.panelPeriod) - lag < 0) continue;
+            if (lag == 0) ++count;
+            for (std::int64_t i = 0; i < n; ++i)
+                for (std::int64_t k = 0; k < n; ++k)
+                    R[At(i + k * n)] += (*context.slots)[At(i)].residuals[t] * (*context.slots)[At(k)].residuals[t - lag];
+            for (std::int64_t p = 0; p < m; ++p)
+                for (std::int64_t q = 0; q < m; ++q)
+                    Q[At(p + q * m)] += context.instruments[p].At(t) * context.instruments[q].At(t - lag);
+        }
+        const double w = lag == 0 ? 1.0 : (o.weights ? o.weights[o.lags + lag] : 1.0);
+        for (std::int64_t a = 0; a < M; ++a)
+            for (std::int64_t b = 0; b <= a; ++b) {
+                const std::int64_t I = pairs[At(a)].equation, J = pairs[At(b)].equation;
+                const std::int64_t P = pairs[At(a)].instrument, Qi = pairs[At(b)].instrument;
+                const double v = R[At(I + J * n)] * Q[At(P + Qi * m)];
+                S[At(Packed(a) + b)] += lag == 0 ? v : w * (v + R[At(J + I * n)] * Q[At(Qi + P * m)]);
+            }
+    }
+    if (count > 0)
+        for (double& v : S) v /= static_cast<double>(count);
+    return S;
+}
+
+// x' S y for packed S.
+double PackedBilinear(const std::vector<double>& S, const double* x, const double* y, std::int64_t n) {
+    double sum = 0.0;
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j < n; ++j) sum += x[i] * SymAt(S, i, j) * y[j];
+    return sum;
+}
+
 void PrintPass(std::int64_t pass, const std::vector<double>& b) {
     OutputPrintf("\nLinear Systems Estimation, Iteration %ld\n", static_cast<long>(pass));
     OutputPrintf("New Coefficients:\n");
@@ -180,7 +286,6 @@ void InstrSur() {
     const InstructionView p;
     RefuseOptionsNotBuilt(p, kOptions, kNotBuilt, "SUR");
     const bool iv = p.Switch(kOptInstruments);
-    if (iv) RefuseOptionsNotBuilt(p, kOptions, kNotBuiltWithInstruments, "SUR");
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
     if (!p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
     const std::int64_t n = p.ParameterInteger(1);
@@ -239,6 +344,13 @@ void InstrSur() {
     forEachSeries([&](const RegressorTerm& t) {
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
     });
+    // CMOMENT: the cross products come from the stored matrix, over the sample (mask,
+    // SPREAD and WEIGHT) it was formed on.
+    const bool fromCmom = p.Switch(kOptCmoment) && !iv && !p.Switch(kOptCreate);
+    if (fromCmom) {
+        if (!(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(1402);
+        range = CmomSampleRange();
+    }
     EntryArray<double> clusters;
     if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
     const std::int64_t usable = CountRangeEntries(range);
@@ -302,7 +414,19 @@ void InstrSur() {
     system.moments.assign(At(Packed(V)), 0.0);
     std::vector<double> row(At(std::max(V, m) + 1));
     const RegressorSource termSource = MakeColumnSource(columns, V, range);
-    AccumulateCrossProducts(system.moments.data(), nullptr, termSource, V, row.data(), range, 0);
+    if (fromCmom) {
+        const CmomStore& store = TheCmomStore();
+        std::vector<std::int64_t> index(At(V));
+        std::int64_t count = 0;
+        for (std::int64_t v = 0; v < V; ++v) {
+            if (ExtractCrossProductRow(store.matrix, store.terms.data(), store.d, row.data(), index.data(), count, true,
+                                       set[At(v)].series, set[At(v)].lag) < 0)
+                RaiseErrorHere(1405, MakeTermLabels(&set[At(v)], 1, nullptr));
+            for (std::int64_t j = 0; j <= v; ++j) system.moments[At(Packed(v) + j)] = row[At(j)];
+        }
+    } else {
+        AccumulateCrossProducts(system.moments.data(), nullptr, termSource, V, row.data(), range, 0);
+    }
     for (const Slot& s : slots) {
         SystemEquation e;
         e.variables = s.variables;
@@ -312,6 +436,7 @@ void InstrSur() {
     }
     // Instruments: A = (Z'Z)^-1 and Z'X of every term.
     std::vector<double> A, ZX;
+    std::int64_t instrumentRank = m;
     if (iv) {
         ColumnData* z = static_cast<ColumnData*>(MemAllocTemp(m, sizeof(ColumnData)));
         for (std::int64_t j = 0; j < m; ++j) new (z + j) ColumnData();
@@ -321,6 +446,18 @@ void InstrSur() {
         AccumulateCrossProducts(A.data(), nullptr, zSource, m, row.data(), range, 0);
         if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
             ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        // A given instrument weight: IWMATRIX inverted, or WMATRIX as it is.
+        MATRIX* iwm = p.OptionGiven(kOptIwmatrix) ? p.OptionObject<MATRIX>(kOptIwmatrix) : nullptr;
+        MATRIX* wma = p.OptionGiven(kOptWmatrix) ? p.OptionObject<MATRIX>(kOptWmatrix) : nullptr;
+        if (iwm || wma) {
+            const auto* data = static_cast<const double*>(MATRIX::CheckedData(iwm ? iwm : wma, m, m));
+            if (!data) AbandonInstruction();
+            std::memcpy(A.data(), data, At(Packed(m)) * sizeof(double));
+            if (iwm) {
+                instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr);
+                if (instrumentRank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+            }
+        }
         ZX.assign(At(m * V), 0.0);
         std::vector<double> rowX(At(V + 1));
         AccumulateCrossProductsOfTwo(ZX.data(), zSource, m, row.data(), termSource, V, rowX.data(), range);
@@ -334,6 +471,96 @@ void InstrSur() {
             zy[At(rz)] = ZX[At(rz + s.dependentVariable * m)];
         }
     };
+
+    // The moments of the instrument forms: every (equation, instrument) pair, or those
+    // MASK marks (an instruments x equations matrix); G the stacked Z'X_i and Zy the
+    // stacked Z'y_i over the kept moments.
+    std::vector<MomentPair> pairs;
+    MATRIX* maskMatrix = iv && p.OptionGiven(kOptMask) ? p.OptionObject<MATRIX>(kOptMask) : nullptr;
+    if (iv) {
+        const double* mask = nullptr;
+        if (p.OptionGiven(kOptMask)) {
+            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptMask));
+            mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, n));
+            if (!mask) AbandonInstruction();
+        }
+        for (std::int64_t i = 0; i < n; ++i)
+            for (std::int64_t j = 0; j < m; ++j)
+                if (!mask || mask[j + i * m] != 0.0) pairs.push_back({i, j});
+    }
+    const auto M = static_cast<std::int64_t>(pairs.size());
+    std::vector<double> G(At(M * F), 0.0), Zy(At(M), 0.0);
+    for (std::int64_t i = 0; i < n && iv; ++i) {
+        std::vector<double> zxi, zyi;
+        instrumentBlocks(slots[At(i)], zxi, zyi);
+        for (std::int64_t q = 0; q < M; ++q) {
+            if (pairs[At(q)].equation != i) continue;
+            const std::int64_t j = pairs[At(q)].instrument;
+            for (std::int64_t f = 0; f < F; ++f) G[At(q + f * M)] = zxi[At(j + f * m)];
+            Zy[At(q)] = zyi[At(j)];
+        }
+    }
+
+    // The covariance options, and with instruments the form of the step: three-stage least
+    // squares (the Kronecker weight) unless the moment covariance has lags or clusters, or
+    // ZUDEP, CENTER, ZUMEAN, MASK or a given system weight ask for general weights.
+    const double* lags = p.OptionGiven(kOptLags) && p.OptionReal(kOptLags) && IsValidValue(*p.OptionReal(kOptLags))
+                             ? p.OptionReal(kOptLags)
+                             : nullptr;
+    const double* damp = p.OptionGiven(kOptDamp) && p.OptionReal(kOptDamp) && IsValidValue(*p.OptionReal(kOptDamp))
+                             ? p.OptionReal(kOptDamp)
+                             : nullptr;
+    SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
+                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
+    const bool center = p.Switch(kOptCenter);
+    MATRIX* zumMatrix = iv && p.OptionGiven(kOptZumean) ? p.OptionObject<MATRIX>(kOptZumean) : nullptr;
+    const double* zum = nullptr;
+    if (iv && p.OptionGiven(kOptZumean)) {
+        if (!zumMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptZumean));
+        zum = static_cast<const double*>(MATRIX::CheckedData(zumMatrix, M, 1));
+        if (!zum) AbandonInstruction();
+    }
+    MATRIX* swMatrix = iv && p.OptionGiven(kOptSw) ? p.OptionObject<MATRIX>(kOptSw) : nullptr;
+    MATRIX* iswMatrix = iv && p.OptionGiven(kOptIsw) ? p.OptionObject<MATRIX>(kOptIsw) : nullptr;
+    int variant = r.covOptions.variant == kVariantClustered ? kVariantClustered : kVariantScores;
+    if (variant == kVariantScores && !p.Switch(kOptZudep) && !center && !zum && !maskMatrix) variant = 2;
+    const bool givenWeight = swMatrix || iswMatrix;
+    const bool gmm = iv && (!(variant == 2 && r.covOptions.lags == 0) || givenWeight);
+    std::vector<double> W;
+    std::int64_t momentRank = M;
+    if (givenWeight) {
+        const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, M, M));
+        if (!data) AbandonInstruction();
+        W.assign(data, data + Packed(M));
+        if (iswMatrix) momentRank = FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr);
+    } else if (gmm && usable < M) {
+        RaiseErrorHere(1944, M, usable);
+    }
+    if (iv && !gmm && p.OptionGiven(kOptIwmatrix)) momentRank = n * instrumentRank;
+    int update = static_cast<int>(p.OptionInteger(kOptUpdate));  // 1 never, 2 once, 3 every pass
+    if (update <= 0) update = givenWeight ? 1 : (!gmm && cvMatrix) ? 2 : 3;
+    // The moment covariance works on rows of moments.
+    MomentContext momentContext{&slots, nullptr, &pairs};
+    std::vector<ColumnData> instrumentColumns(At(m));
+    if (iv) ResolveTermDataPointers(instruments, m, instrumentColumns.data(), {}, {});
+    momentContext.instruments = instrumentColumns.data();
+    RegressionWork momentWork;
+    if (iv) {
+        RegressionWork::Init(momentWork, M, F);
+        momentWork.source.element = nullptr;
+        momentWork.source.rowFn = MomentRow;
+        momentWork.source.rowData = &momentContext;
+        if (range.mask) {
+            momentWork.source.exclude = MaskExclusion;
+            momentWork.source.exclusionData = &range.mask;
+        }
+        momentWork.options = &r.covOptions;
+        momentWork.centring = const_cast<double*>(zum);
+        if (center) momentWork.meanScore = static_cast<double*>(MemAllocTemp(M > 0 ? M : 1, sizeof(double)));
+    }
+    auto momentCovariance = [&]() { return MomentCovariance(momentWork, variant, center, range, momentContext, n, m); };
+    bool haveResiduals = false, haveWeight = givenWeight;
+    std::vector<double> WG(At(M * F), 0.0);
 
     // Residual targets.
     for (Slot& s : slots) {
@@ -395,6 +622,30 @@ void InstrSur() {
             system.V2 = inverse;
             if (!iv) {
                 SystemWork::GlsNormalEquations(system, H.data(), g.data());
+            } else if (gmm) {
+                // System GMM: W from the moment covariance of the last residuals when the
+                // update rule asks for it, else the Kronecker weight of the first pass.
+                const bool recompute = update == 3 || (update == 2 && pass == 1);
+                if (recompute && pass >= 1 && haveResiduals) {
+                    W = momentCovariance();
+                    if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr) < M)
+                        ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                    haveWeight = true;
+                } else if (!haveWeight) {
+                    W = KroneckerOnPairs(inverse, A, pairs);
+                    haveWeight = true;
+                }
+                MulPackedMat(W.data(), G.data(), WG.data(), static_cast<long>(M), static_cast<long>(F));
+                for (std::int64_t a = 0; a < F; ++a) {
+                    for (std::int64_t c = 0; c <= a; ++c) {
+                        double sum = 0.0;
+                        for (std::int64_t q = 0; q < M; ++q) sum += G[At(q + a * M)] * WG[At(q + c * M)];
+                        H[At(Packed(a) + c)] = sum;
+                    }
+                    double sum = 0.0;
+                    for (std::int64_t q = 0; q < M; ++q) sum += WG[At(q + a * M)] * Zy[At(q)];
+                    g[At(a)] = sum;
+                }
             } else {
                 // Three-stage least squares: sum over equation pairs of s^ik (Z'X_i)' A (Z'X_k).
                 std::fill(H.begin(), H.end(), 0.0);
@@ -426,6 +677,7 @@ void InstrSur() {
             MulPackedVec(H.data(), g.data(), b.data(), static_cast<long>(F));
         }
         computeResiduals();
+        haveResiduals = true;
         if (create) break;
         if (p.Switch(kOptTrace)) PrintPass(pass, b);
         if (pass >= 2) {
@@ -445,16 +697,31 @@ void InstrSur() {
             for (Entry t = range.start; t <= range.end; ++t) s.residuals[t] = MissingValue;
     }
 
-    // The robust covariance: the sandwich of the GLS inverse with the covariance of the
+    // The weight of the last step (the Kronecker weight in three-stage least squares) and
+    // the moment covariance at the final residuals, for the robust covariance and J.
+    const std::vector<double> coefficientInverse = H;
+    std::vector<double> finalWeight, S;
+    if (iv && ran) {
+        finalWeight = gmm ? W : KroneckerOnPairs(inverse, A, pairs);
+        if (!gmm) MulPackedMat(finalWeight.data(), G.data(), WG.data(), static_cast<long>(M), static_cast<long>(F));
+        if (p.Switch(kOptRobust)) S = momentCovariance();
+    }
+    // With instruments and ROBUST: P'SP with P = W G H^-1.
+    const bool robustIv = iv && ran && !create && p.Switch(kOptRobust);
+    if (robustIv) {
+        std::vector<double> P(At(M * F));
+        MulMatPacked(WG.data(), coefficientInverse.data(), P.data(), static_cast<long>(M), static_cast<long>(F));
+        std::vector<double> SP(At(M * F));
+        MulPackedMat(S.data(), P.data(), SP.data(), static_cast<long>(M), static_cast<long>(F));
+        for (std::int64_t a = 0; a < F; ++a)
+            for (std::int64_t c = 0; c <= a; ++c) {
+                double sum = 0.0;
+                for (std::int64_t q = 0; q < M; ++q) sum += P[At(q + a * M)] * SP[At(q + c * M)];
+                H[At(Packed(a) + c)] = sum;
+            }
+    }
+    // Without instruments: the sandwich of the GLS inverse with the covariance of the
     // scores, by the variant the options select (score products, lag window, clusters).
-    const double* lags = p.OptionGiven(kOptLags) && p.OptionReal(kOptLags) && IsValidValue(*p.OptionReal(kOptLags))
-                             ? p.OptionReal(kOptLags)
-                             : nullptr;
-    const double* damp = p.OptionGiven(kOptDamp) && p.OptionReal(kOptDamp) && IsValidValue(*p.OptionReal(kOptDamp))
-                             ? p.OptionReal(kOptDamp)
-                             : nullptr;
-    SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
     const bool robust = !iv && ran && !create &&
                         (p.Switch(kOptRobust) || lags || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster));
     if (robust) {
@@ -476,27 +743,22 @@ void InstrSur() {
         RegressionWork::SandwichCovariance(H.data(), ones, nullptr, range, work);
     }
 
-    // The J statistic of three-stage least squares with the last pass's inverse Sigma.
-    double J = 0.0;
+    // The J statistic: g'Wg with g the sums of the moments at the final residuals (less
+    // the entry count times ZUMEAN) and W the weight of the last step.
+    double J = 0.0, jSignificance = 0.0;
     std::int64_t jDegrees = 0;
-    if (iv) {
-        std::vector<std::vector<double>> zu(At(n), std::vector<double>(At(m), 0.0));
-        std::vector<ColumnData> z(At(m));
-        ResolveTermDataPointers(instruments, m, z.data(), {}, {});
-        for (std::int64_t i = 0; i < n; ++i) {
-            const RegressorSource zs = MakeColumnSource(z.data(), m, range);
-            AccumulateXtVector(zu[At(i)].data(), zs, m, row.data(), range, slots[At(i)].residuals);
+    if (iv && ran) {
+        std::vector<double> gsum(At(M));
+        for (std::int64_t q = 0; q < M; ++q) {
+            double v = Zy[At(q)];
+            for (std::int64_t f = 0; f < F; ++f) v -= G[At(q + f * M)] * b[At(f)];
+            gsum[At(q)] = v - (zum ? static_cast<double>(usable) * zum[q] : 0.0);
         }
-        for (std::int64_t i = 0; i < n; ++i)
-            for (std::int64_t k = 0; k < n; ++k) {
-                const double w = inverse[At(i >= k ? Packed(i) + k : Packed(k) + i)];
-                std::vector<double> azu(At(m));
-                MulPackedVec(A.data(), zu[At(k)].data(), azu.data(), static_cast<long>(m));
-                double sum = 0.0;
-                for (std::int64_t rz = 0; rz < m; ++rz) sum += zu[At(i)][At(rz)] * azu[At(rz)];
-                J += w * sum;
-            }
-        jDegrees = m * n - F;
+        J = PackedBilinear(finalWeight, gsum.data(), gsum.data(), M);
+        jDegrees = momentRank - F;
+        jSignificance = jDegrees > 0 ? ChiSquareTail(J, static_cast<double>(jDegrees)) : 0.0;
+        if (p.OptionGiven(kOptSwout))
+            if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, M, M, finalWeight.data());
     }
 
     // The results record of the system.
@@ -533,7 +795,7 @@ void InstrSur() {
     r.jStatistic = J;
     r.jDegrees = static_cast<double>(jDegrees);
     r.jKind = iv && jDegrees > 0 ? 2 : 0;
-    r.jSignificance = iv && jDegrees > 0 ? ChiSquareTail(J, static_cast<double>(jDegrees)) : 0.0;
+    r.jSignificance = jSignificance;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
     auto* report = new REGOUT(print);
@@ -541,7 +803,7 @@ void InstrSur() {
                             ? p.OptionText(kOptTitle)
                             : "Linear Systems";
     REGOUT::AddHeader(*report, r, print, title, iv ? "System Instrumental Variables" : "Seemingly Unrelated Regressions");
-    if (robust) REGOUT::AddStdErrorNote(*report, r);
+    if (robust || robustIv) REGOUT::AddStdErrorNote(*report, r);
     if (print && counter > 1 && !create) REGOUT::AddCountLine(*report, "Iterations Taken", counter);
     r.usable = usable;
     r.missing = range.end - range.start + 1 - usable;

@@ -132,7 +132,7 @@ TEST_F(Systems, SetUpPublishesOnlyWhatItCounted) {
     } cases[] = {
         {"sur\n# eq1\n", "## 403. SUR requires the parameter equations"},
         {"linreg(noprint) y1\n# constant x1\nsur(create) 2\n# eq1\n# eq2\n", "## 1403. SUR(CREATE)"},
-        {"instruments constant x1 x2 x3\nsur(inst,robust) 2\n# eq1\n# eq2\n", "## 619. SUR(ROBUST) is not available"},
+        {"instruments constant x1 x2 x3\nsur(inst,jrobust=statistic) 2\n# eq1\n# eq2\n", "## 619. SUR(JROBUST) is not available"},
         {"declare symmetric cv(2,2)\ncompute cv = %identity(2)\ncompute cv(2,2) = 0.0\nsur(cv=cv) 2\n# eq1\n# eq2\n",
          "## 1412."},
     };
