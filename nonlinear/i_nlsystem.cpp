@@ -2,7 +2,9 @@
 // squares, the residual covariance re-estimated after every iteration (the iterated form
 // converges to the Gaussian maximum-likelihood estimate). Each iteration forms the
 // Gauss-Newton approximation D'WD and the half gradient D'Wu from the derivatives of the
-// residuals (W the inverse residual covariance) and searches along the direction.
+// residuals (W the inverse residual covariance) and searches along the direction. ROBUST
+// replaces the covariance by the sandwich of the scores D_t'W u_t; DERIVES keeps the
+// derivatives.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,10 +26,12 @@
 #include "nonlinear/parmsets.h"
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
+#include "regression/covariance.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/termlabels.h"
 #include "regression/unbuilt.h"
+#include "regression/workarea.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -96,11 +100,17 @@ constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr int kOptSigma = OptionIndex(kOptions, "SIGMA");
 constexpr int kOptCvout = OptionIndex(kOptions, "CVOUT");
 constexpr int kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
+constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
+constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
 
-// The forms not built yet: system GMM, the robust covariances, models and Jacobians.
+// The forms not built yet: system GMM, models and Jacobians.
 constexpr const char* kNotBuilt[] = {"MODEL", "JACOBIAN", "INSTRUMENTS", "MASK", "WMATRIX", "IWMATRIX",
-                                     "ROBUST", "LAGS", "LWINDOW", "LWFORM", "DAMP", "CLUSTER", "ZUDEP",
-                                     "CENTER", "SW", "ISW", "SWOUT", "DERIVES", "ZUMEAN", "UPDATE", "JROBUST"};
+                                     "ZUDEP", "CENTER", "SW", "ISW", "SWOUT", "ZUMEAN", "UPDATE", "JROBUST"};
 
 // Central differences of this fraction of the parameter (this much for a parameter at 0),
 // as NLLS takes them.
@@ -201,18 +211,23 @@ double SumObjective(const double* point, void* context) {
     return sum;
 }
 
-// hinv := D'W D and gradient := D'W u at the point, D the derivatives of the residuals.
-void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c) {
-    const std::int64_t k = s.n, neq = c.neq;
+using Derivatives = std::vector<std::vector<EntryArray<double>>>;  // [parameter][equation]
+
+// The residuals u at the point and their derivatives with respect to each of the k
+// parameters by central differences.
+Derivatives ResidualDerivatives(const double* point, std::int64_t k, NlsystemContext& c,
+                                std::vector<EntryArray<double>>& u) {
+    const std::int64_t neq = c.neq;
     const EntryRange& range = c.range;
     auto fresh = [&] {
         std::vector<EntryArray<double>> v;
         for (std::int64_t e = 0; e < neq; ++e) v.push_back(NewTempEntryArray<double>(range.start, range.end));
         return v;
     };
-    std::vector<EntryArray<double>> u = fresh(), below = fresh(), above = fresh();
+    std::vector<EntryArray<double>> below = fresh(), above = fresh();
+    u = fresh();
     SystemResiduals(point, u, c);
-    std::vector<std::vector<EntryArray<double>>> d;
+    Derivatives d;
     std::vector<double> x(point, point + k);
     for (std::int64_t q = 0; q < k; ++q) {
         const double h = point[q] != 0.0 ? kDerivativeStep * std::fabs(point[q]) : kDerivativeStep;
@@ -230,6 +245,35 @@ void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c)
         x[At(q)] = point[q];
     }
     SetParameterValues(point, *c.use);
+    return d;
+}
+
+// The score of the system at an entry for the robust covariance: s_t = D_t' W u_t.
+struct ScoreContext {
+    const Derivatives* d = nullptr;
+    const std::vector<EntryArray<double>>* u = nullptr;
+    const std::vector<double>* weight = nullptr;
+    std::int64_t neq = 0;
+};
+
+void ScoreRow(Entry t, double* row, std::int64_t k, void* data) {
+    const auto& c = *static_cast<const ScoreContext*>(data);
+    std::vector<double> wu(At(c.neq), 0.0);
+    for (std::int64_t i = 0; i < c.neq; ++i)
+        for (std::int64_t j = 0; j < c.neq; ++j) wu[At(i)] += SymAt(*c.weight, i, j) * (*c.u)[At(j)][t];
+    for (std::int64_t a = 0; a < k; ++a) {
+        double v = 0.0;
+        for (std::int64_t i = 0; i < c.neq; ++i) v += (*c.d)[At(a)][At(i)][t] * wu[At(i)];
+        row[a] = v;
+    }
+}
+
+// hinv := D'W D and gradient := D'W u at the point, D the derivatives of the residuals.
+void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c) {
+    const std::int64_t k = s.n, neq = c.neq;
+    const EntryRange& range = c.range;
+    std::vector<EntryArray<double>> u;
+    const Derivatives d = ResidualDerivatives(point, k, c, u);
     std::fill(s.hinv, s.hinv + Packed(k), 0.0);
     std::fill(s.gradient, s.gradient + k, 0.0);
     std::vector<double> wd(At(neq));
@@ -403,6 +447,62 @@ void InstrNlsystem() {
     std::memcpy(r.coefficients, s.xNew, At(k) * sizeof(double));
     std::memcpy(r.covariance, s.hinv, At(Packed(k)) * sizeof(double));
     r.hasCovariance = 1;
+    // The derivatives at the estimates, for ROBUST and DERIVES.
+    const bool robust = p.Switch(kOptRobust) || p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) ||
+                        p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwform);
+    MATRIX* derives = p.OptionGiven(kOptDerives) ? p.OptionObject<MATRIX>(kOptDerives) : nullptr;
+    if (robust || derives) {
+        std::vector<EntryArray<double>> u;
+        const Derivatives d = ResidualDerivatives(s.xNew, k, c, u);
+        if (robust) {
+            // B S B with S the covariance of the scores D_t' W u_t (W the weight of the last
+            // iteration) by the variant the options select: lag-window sums, or clusters.
+            const double* lags = p.OptionGiven(kOptLags) && p.OptionReal(kOptLags) && IsValidValue(*p.OptionReal(kOptLags))
+                                     ? p.OptionReal(kOptLags)
+                                     : nullptr;
+            const double* damp = p.OptionGiven(kOptDamp) && p.OptionReal(kOptDamp) && IsValidValue(*p.OptionReal(kOptDamp))
+                                     ? p.OptionReal(kOptDamp)
+                                     : nullptr;
+            EntryArray<double> clusters;
+            if (p.OptionGiven(kOptCluster)) {
+                clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
+                if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
+            }
+            SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
+                                 p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
+            ScoreContext sc{&d, &u, &c.weight, neq};
+            RegressionWork work;
+            RegressionWork::Init(work, k, k);
+            work.source.element = nullptr;
+            work.source.rowFn = ScoreRow;
+            work.source.rowData = &sc;
+            if (range.mask) {
+                work.source.exclude = MaskExclusion;
+                work.source.exclusionData = &range.mask;
+            }
+            work.options = &r.covOptions;
+            std::vector<double> bread(s.hinv, s.hinv + Packed(k));
+            work.A = bread.data();
+            EntryRange plain = range;
+            plain.spread = {};
+            plain.weight = {};
+            RegressionWork::SandwichCovariance(r.covariance, {}, nullptr, plain, work);
+        }
+        // DERIVES: a series per equation and parameter, equation e of parameter q at
+        // e + q * (number of equations).
+        if (derives) {
+            SERIES** each = ArrayElementPointers(derives, neq * k, 1);
+            if (!each) AbandonInstruction();
+            for (std::int64_t e = 0; e < neq; ++e)
+                for (std::int64_t q = 0; q < k; ++q) {
+                    SERIES* target = each[e + q * neq];
+                    if (!target) continue;
+                    EntryArray<double> out = PrepareSeriesForWriting(target, range);
+                    for (Entry t = range.start; out && t <= range.end; ++t)
+                        out[t] = RangeEntryUsable(range, t) ? d[At(q)][At(e)][t] : MissingValue;
+                }
+        }
+    }
     r.range = range;
     r.usable = usable;
     r.functionValue = value;
@@ -415,6 +515,7 @@ void InstrNlsystem() {
     spec.print = p.Switch(kOptPrint);
     spec.observations = true;
     spec.standardErrors = true;
+    spec.robustNote = robust;
     spec.value = value;
     ShowNonlinearReport(r, s, spec);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);

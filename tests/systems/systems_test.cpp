@@ -186,4 +186,30 @@ TEST_F(Systems, NlsystemMatchesIteratedSurAndMaximumLikelihood) {
     }
 }
 
+TEST_F(Systems, NlsystemRobustMatchesIteratedSurRobust) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    // Linear formulas at the iterated SUR estimates: the sandwich of the scores D_t'W u_t,
+    // D the derivatives of the residuals, is the one SUR(ROBUST) forms from X_t'W u_t.
+    const char* kFormulas =
+        "nonlin a0 a1 a2 b0 b1 b3\n"
+        "frml f1 = y1 - (a0 + a1*x1 + a2*x2)\nfrml f2 = y2 - (b0 + b1*x1 + b3*x3)\n"
+        "compute a0=a1=a2=b0=b1=b3=0.0\n";
+    for (const char* options : {"robust", "robust,lags=2,lwindow=newey", "robust,cluster=1+fix((t-1)/5)"}) {
+        Run("sur_robust_iterated", false, std::string("sur(noprint,iters=500,cvcrit=1e-12,") + options + ") 2\n" + kCards);
+        const std::vector<double> want = ArrayValues("%STDERRS");
+        Run("nlsystem_robust", false,
+            std::string(kFormulas) + "nlsystem(noprint,iters=200,cvcrit=1e-10," + options + ") 1 50 f1 f2\n");
+        ExpectClose(ArrayValues("%STDERRS"), want, 1e-5, options);
+    }
+    // DERIVES: the derivative of each residual with respect to each parameter, equation by
+    // equation within a parameter; for linear formulas minus the regressor.
+    Run("nlsystem_derives", false,
+        std::string(kFormulas) + "declare vector[series] d\nnlsystem(noprint,derives=d) 1 50 f1 f2\n"
+                                 "set s3 = d(3)\nset s2 = d(2)\nset s12 = d(12)\n"
+                                 "compute d12 = s3(7), d21 = s2(9), d62 = s12(4)\n");
+    EXPECT_NEAR(ScalarVariableValue("D12"), -(*columns)["x1"][6], 1e-6);
+    EXPECT_NEAR(ScalarVariableValue("D21"), 0.0, 1e-9);
+    EXPECT_NEAR(ScalarVariableValue("D62"), -(*columns)["x3"][3], 1e-6);
+}
+
 }  // namespace
