@@ -353,6 +353,16 @@ void ETableRead::ReadInto(EDataTarget& t) {
         acc.Clear();
     }
 
+    // The series being read: the observation loop visits only those, and with none it has
+    // nothing to read (a damaged sheet may hold a cell in its last row and column, and
+    // every other line be skipped).
+    std::vector<std::size_t> live;
+    for (std::size_t k = 0; k < accs.size(); ++k) {
+        if (!accs[k].skip) live.push_back(k);
+        accs[k].raw = MissingValue;
+    }
+    if (live.empty()) lastObs = firstObs - 1;
+
     Entry current = t.FirstEntry();
     if (wholeColumns) {
         // Each series took its values already; the entry after them is where the end
@@ -391,7 +401,7 @@ void ETableRead::ReadInto(EDataTarget& t) {
             valueDate = d;
             valueIndividual = 1;
         }
-        for (std::size_t k = 0; k < lines.size(); ++k) {
+        for (const std::size_t k : live) {
             ValueAccumulator& acc = accs[k];
             acc.raw = MissingValue;
             if (acc.skip) continue;
