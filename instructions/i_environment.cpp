@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,8 @@ constexpr OptionDescriptor kDebugOptions[] = {
 constexpr int kDebMemory = OptionIndex(kDebugOptions, "MEMORY");
 constexpr int kDebActive = OptionIndex(kDebugOptions, "ACTIVE");
 constexpr int kDebInstructions = OptionIndex(kDebugOptions, "INSTRUCTIONS");
+constexpr int kDebTable = OptionIndex(kDebugOptions, "TABLE");
+constexpr int kDebExecute = OptionIndex(kDebugOptions, "EXECUTE");
 
 void InstrDebug() {
     const InstructionView p;
@@ -310,6 +313,9 @@ void InstrDebug() {
     }
     if (p.OptionGiven(kDebActive)) DebugTraceSwitch = p.Switch(kDebActive) ? 1 : 0;
     if (p.OptionGiven(kDebInstructions) && p.Switch(kDebInstructions)) ListInstructionCounters();
+    if (p.OptionGiven(kDebTable) && p.Switch(kDebTable)) ListGlobalSymbols();
+    if (p.OptionGiven(kDebExecute))
+        ExecutionTraceSince = p.OptionInteger(kDebExecute) != 0 ? static_cast<std::int64_t>(std::time(nullptr)) : -1;
 }
 
 // DOS command: the text written in the program after the word, run by the system's

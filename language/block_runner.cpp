@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "core/errors.h"
@@ -162,6 +163,12 @@ void RunRecordedInstruction(CompiledBlock& b, int code, std::size_t record) {
     }
 }
 
+}  // namespace
+
+std::atomic<std::int64_t> ExecutionTraceSince{-1};
+
+namespace {
+
 void Execute(Run& run) {
     CompiledBlock& b = *run.block;
     const std::vector<Word>& code = b.code;
@@ -171,6 +178,8 @@ void Execute(Run& run) {
         if (QuitFlag.load()) return;
         const std::size_t pc = run.pc;
         run.at = pc;
+        if (const std::int64_t since = ExecutionTraceSince.load(); since >= 0)
+            OutputPrintf("%8ld: %ld\n", static_cast<long>(pc), static_cast<long>(std::time(nullptr) - since));
         switch (at(pc)) {
             case exec::kEvaluate: {
                 MemLevelScope level;

@@ -240,6 +240,11 @@ CompiledBlock* RunningProcedure();
 // file loaded while code runs).
 void RunPushedSources(int depth);
 
+// The trace of compiled code that DEBUG(EXECUTE) switches on: the time it was switched on
+// (seconds since 1970), or -1 while it is off. Before each compiled word runs, a line
+// "%8ld: %ld" (its code position, the seconds since the trace began) goes to the output.
+extern std::atomic<std::int64_t> ExecutionTraceSince;
+
 // Menu hooks: the window system fills them; the default answers 0 (no choice).
 struct MenuHooks {
     void (*begin)(const char* prompt);

@@ -1,7 +1,9 @@
 #include "language/symbols.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/lexical.h"
@@ -9,6 +11,7 @@
 #include "language/hooks.h"
 #include "language/interp.h"
 #include "language/state.h"
+#include "sources/formatio/printf.h"
 
 namespace {
 
@@ -140,6 +143,24 @@ EObject* FindSymbolOfType(const char* name, TypeCode type) {
         return nullptr;
     }
     return e->value;
+}
+
+void ListGlobalSymbols() {
+    const EHashTable& table = GlobalSymbols();
+    std::vector<const SymbolEntry*> entries;
+    for (int i = 0; i < table.SlotCount(); ++i)
+        for (const SymbolEntry* e = table.Slot(i); e; e = e->next)
+            if (!e->system) entries.push_back(e);
+    std::sort(entries.begin(), entries.end(),
+              [](const SymbolEntry* a, const SymbolEntry* b) { return std::strncmp(a->name, b->name, 16) < 0; });
+    for (const SymbolEntry* e : entries) {
+        char name[17] = {};
+        std::memcpy(name, e->name, 16);
+        for (int k = 15; k >= 0 && (name[k] == ' ' || name[k] == '\0'); --k) name[k] = '\0';
+        char kind[128];
+        FormatSymbolKind(*e, kind, sizeof kind);
+        OutputPrintf("%-16s %s\n", name, kind);
+    }
 }
 
 void FormatSymbolKind(const SymbolEntry& entry, char* out, std::size_t capacity) {
