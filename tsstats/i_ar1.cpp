@@ -10,6 +10,7 @@
 #include "core/entryrange.h"
 #include "core/equation.h"
 #include "core/errors.h"
+#include "core/frml.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
@@ -30,7 +31,10 @@ namespace {
 
 const char kUsage[] = "AR1(options) depvar start end residuals coeffs";
 
-enum { kOptDfc, kOptMethod, kOptPrint, kOptVcv, kOptEnt, kOptSmpl, kOptEquation, kOptCvcrit, kOptRho, kOptTitle, kOptionCount };
+enum {
+    kOptDfc, kOptMethod, kOptPrint, kOptVcv, kOptEnt, kOptSmpl, kOptEquation, kOptCvcrit, kOptRho, kOptTitle,
+    kOptDefine, kOptFrml, kOptionCount
+};
 constexpr OptionDescriptor kOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "CORC HILU MAXL SEARCH PW", 2},
@@ -42,6 +46,8 @@ constexpr OptionDescriptor kOptions[] = {
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"RHO", OptionKind::Real, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
+    {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
 };
 static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
 
@@ -222,6 +228,37 @@ double Search(double cvcrit, Ar1Work& w) {
     return rho;
 }
 
+// The estimated model in levels, y[t] = rho y[t-1] + sum b_j x_j[t] - sum rho b_j x_j[t-1],
+// as a linear fit: its terms combined by series and lag (the constant's at every lag are
+// one term).
+RegResults LevelsModel(const std::vector<RegressorTerm>& terms, const std::vector<double>& b, double rho,
+                       SERIES* dependent, const RegResults& fit) {
+    std::vector<RegressorTerm> levels;
+    std::vector<double> coefficients;
+    auto add = [&](SERIES* series, Entry lag, double c) {
+        if (series->constant) lag = 0;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            if (levels[i].series == series && levels[i].lag == lag) {
+                coefficients[i] += c;
+                return;
+            }
+        levels.push_back({series, lag});
+        coefficients.push_back(c);
+    };
+    for (std::size_t j = 0; j < terms.size(); ++j) add(terms[j].series, terms[j].lag, b[j]);
+    add(dependent, 1, rho);
+    for (std::size_t j = 0; j < terms.size(); ++j) add(terms[j].series, terms[j].lag + 1, -rho * b[j]);
+    RegResults e;
+    e.regressors = static_cast<std::int64_t>(levels.size());
+    RegResults::AllocateTemp(e, 0);
+    std::copy(levels.begin(), levels.end(), e.terms);
+    std::copy(coefficients.begin(), coefficients.end(), e.coefficients);
+    e.dependent = dependent;
+    e.range = fit.range;
+    e.residualVariance = fit.residualVariance;
+    return e;
+}
+
 void InstrAr1() {
     const InstructionView p;
     RegResults r;
@@ -371,6 +408,12 @@ void InstrAr1() {
     SetScalarVariable("%LOGL", r.logLikelihood);
     SetScalarVariable("%FUNCVAL", funcval);
     SetScalarVariable("%RHO", rho);
+    auto* define = p.OptionGiven(kOptDefine) ? p.OptionObject<EQUATION>(kOptDefine) : nullptr;
+    auto* formula = p.OptionGiven(kOptFrml) ? p.OptionObject<FRML>(kOptFrml) : nullptr;
+    if (define || formula) {
+        const RegResults levels = LevelsModel(terms, w.b, rho, dependent, r);
+        StoreLinearOutputs(levels, residuals, define, formula, nullptr, nullptr);
+    }
     StoreResiduals(residuals, range, p.SeriesNamed(4, true, "Regression"), dependent);
     if (SERIES* target = p.SeriesNamed(5, true, "Regression")) {
         EntryRange span;
