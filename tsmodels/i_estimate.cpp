@@ -397,6 +397,17 @@ RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s,
     return r;
 }
 
+void StoreCoefficientHistory(MATRIX* history, const std::vector<double>& b, Entry t) {
+    SERIES** series = ResultArray(history, static_cast<std::int64_t>(b.size()), 1);
+    EntryRange at;
+    at.start = at.end = t;
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        EntryArray<double> out = PrepareSeriesForWriting(series[k], at);
+        if (out.empty()) AbandonInstruction();
+        out[t] = b[k];
+    }
+}
+
 void StoreCoefficientSeries(SERIES* target, const std::vector<double>& b) {
     EntryRange c;
     c.start = 1;
@@ -504,17 +515,7 @@ void InstrEstimate() {
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
                                             s.ectFlag ? "Cointegrated Least Squares" : mixed ? "Mixed Estimation" : "Least Squares",
                                             s.ectFlag ? vecm.labels.data() : nullptr);
-        if (coh && !s.ectFlag) {
-            // The coefficient history: each coefficient at the range's end entry.
-            SERIES** history = ResultArray(coh, q->termCount, 1);
-            for (std::int64_t k = 0; k < q->termCount; ++k) {
-                EntryRange at;
-                at.start = at.end = range.end;
-                EntryArray<double> out = PrepareSeriesForWriting(history[k], at);
-                if (out.empty()) AbandonInstruction();
-                out[range.end] = fit.b[static_cast<std::size_t>(k)];
-            }
-        }
+        if (coh && !s.ectFlag) StoreCoefficientHistory(coh, fit.b, range.end);
         const std::int64_t n = q->termCount;
         SERIES* target = residSeries ? residSeries[i] : residualTarget;
         if (target) StoreResiduals(fit.residuals, range, target, q->dependent);

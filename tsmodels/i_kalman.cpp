@@ -2,6 +2,7 @@
 // next after the estimation range, one before it, one chosen, or one taken out), the
 // coefficients being the state and (X'X)^-1 its covariance, with the variances
 // concentrated out.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,9 @@ constexpr OptionDescriptor kKalmanOptions[] = {
     {"RESIDS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"DISCOUNT", OptionKind::Real, 0, nullptr, 0},
+    {"COH", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"X", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"Y", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
 constexpr int kOptPrint = OptionIndex(kKalmanOptions, "PRINT");
 constexpr int kOptFtests = OptionIndex(kKalmanOptions, "FTESTS");
@@ -49,6 +53,9 @@ constexpr int kOptTemp = OptionIndex(kKalmanOptions, "TEMPORARY");
 constexpr int kOptResids = OptionIndex(kKalmanOptions, "RESIDS");
 constexpr int kOptCoeffs = OptionIndex(kKalmanOptions, "COEFFS");
 constexpr int kOptDiscount = OptionIndex(kKalmanOptions, "DISCOUNT");
+constexpr int kOptCoh = OptionIndex(kKalmanOptions, "COH");
+constexpr int kOptX = OptionIndex(kKalmanOptions, "X");
+constexpr int kOptY = OptionIndex(kKalmanOptions, "Y");
 
 enum { kResidAll = 1, kResidCurrent = 2, kResidOneStep = 3, kResidRecursive = 4 };
 
@@ -149,6 +156,19 @@ void InstrKalman() {
     range.start = first;
     range.end = last;
 
+    // Values given for the update in place of the data: the regressors (as many as the
+    // longest equation has terms) and the dependent value of each equation.
+    std::int64_t maxTerms = 0;
+    for (const EQUATION* q : s.equations) maxTerms = std::max(maxTerms, q->termCount);
+    const double* givenX = p.OptionGiven(kOptX) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptX), maxTerms, 1)) : nullptr;
+    const double* givenY = p.OptionGiven(kOptY) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptY), neq, 1)) : nullptr;
+    if ((givenX != nullptr) != (givenY != nullptr)) RaiseErrorHere(210, "KALMAN", givenX ? "Y with X" : "X with Y");
+    MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
+    if (coh && neq > 1) {
+        ReportWarning(1111, static_cast<long>(neq));
+        coh = nullptr;
+    }
+
     auto* report = new REGOUT(print || fTests);
     std::vector<std::vector<double>> covariances = s.covariances;  // the copies TEMPORARY works on
     CovarianceStep shared;
@@ -156,14 +176,24 @@ void InstrKalman() {
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = s.equations[static_cast<std::size_t>(i)];
         const std::int64_t n = q->termCount;
-        std::vector<double>& P = covariances[static_cast<std::size_t>(s.isVar ? 0 : i)];
+        // Each equation has its own covariance, or (a vector autoregression without a
+        // prior) all share one, updated once with the first equation, whose gain
+        // direction serves every equation.
+        const bool sharedCovariance = covariances.size() < static_cast<std::size_t>(neq);
+        std::vector<double>& P = covariances[std::min(static_cast<std::size_t>(i), covariances.size() - 1)];
         std::vector<double> x;
-        const bool valid = Regressors(q, t, x);
-        const double* yv = SeriesEntryAddress(q->dependent, t);
+        bool valid = false;
+        const double* yv = nullptr;
+        if (givenX) {
+            x.assign(givenX, givenX + n);
+            valid = std::all_of(x.begin(), x.end(), [](double v) { return IsValidValue(v); });
+            yv = givenY + i;
+        } else {
+            valid = Regressors(q, t, x);
+            yv = SeriesEntryAddress(q->dependent, t);
+        }
         const bool update = valid && yv && IsValidValue(*yv);
-        // The covariance of a vector autoregression is shared: it is updated once, with
-        // the first equation, and its gain direction serves every equation.
-        CovarianceStep step = (s.isVar && i > 0) ? shared : UpdateCovariance(P, x, discount, dropping, valid);
+        CovarianceStep step = (sharedCovariance && i > 0) ? shared : UpdateCovariance(P, x, discount, dropping, valid);
         if (i == 0) shared = step;
         std::vector<double> b(q->Coefficients(), q->Coefficients() + n), delta(static_cast<std::size_t>(n), 0.0);
         double v = MissingValue;
@@ -219,6 +249,7 @@ void InstrKalman() {
         ReportSystemEquation(*report, s, i, fit, range, 0, print, fTests, "Kalman Filter");
         if (rtype == kResidAll && target) StoreResiduals(fit.residuals, range, target, q->dependent);
         if (coefficientTarget) StoreCoefficientSeries(coefficientTarget, b);
+        if (coh) StoreCoefficientHistory(coh, b, t);
         if (temporary) {
             // Nothing of a temporary step is kept in the equation but its residuals.
             std::copy(kept.begin(), kept.end(), q->Coefficients());

@@ -80,6 +80,8 @@ EquationFit FitEquation(const EQUATION* equation, const EntryRange& range);
 RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s, std::int64_t i, const EquationFit& fit,
                                 const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method,
                                 const char* labels = nullptr);
+// The coefficient history: coefficient k into series k of the array at the entry.
+void StoreCoefficientHistory(MATRIX* history, const std::vector<double>& b, Entry t);
 // The coefficients in entries 1..n of the series.
 void StoreCoefficientSeries(SERIES* target, const std::vector<double>& b);
 // %VARLAGSUMS, %BETASYS and the COEFFS array (when given).
