@@ -27,6 +27,7 @@
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
 #include "regression/covariance.h"
+#include "regression/linearsetup.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/termlabels.h"
@@ -457,12 +458,8 @@ void InstrNlsystem() {
         if (robust) {
             // B S B with S the covariance of the scores D_t' W u_t (W the weight of the last
             // iteration) by the variant the options select: lag-window sums, or clusters.
-            const double* lags = p.OptionGiven(kOptLags) && p.OptionReal(kOptLags) && IsValidValue(*p.OptionReal(kOptLags))
-                                     ? p.OptionReal(kOptLags)
-                                     : nullptr;
-            const double* damp = p.OptionGiven(kOptDamp) && p.OptionReal(kOptDamp) && IsValidValue(*p.OptionReal(kOptDamp))
-                                     ? p.OptionReal(kOptDamp)
-                                     : nullptr;
+            const double* lags = GivenReal(p, kOptLags);
+            const double* damp = GivenReal(p, kOptDamp);
             EntryArray<double> clusters;
             if (p.OptionGiven(kOptCluster)) {
                 clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
@@ -472,15 +469,7 @@ void InstrNlsystem() {
                                  p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
             ScoreContext sc{&d, &u, &c.weight, neq};
             RegressionWork work;
-            RegressionWork::Init(work, k, k);
-            work.source.element = nullptr;
-            work.source.rowFn = ScoreRow;
-            work.source.rowData = &sc;
-            if (range.mask) {
-                work.source.exclude = MaskExclusion;
-                work.source.exclusionData = &range.mask;
-            }
-            work.options = &r.covOptions;
+            RegressionWork::InitRowSource(work, k, ScoreRow, &sc, range, &r.covOptions);
             std::vector<double> bread(s.hinv, s.hinv + Packed(k));
             work.A = bread.data();
             EntryRange plain = range;

@@ -131,6 +131,20 @@ double RegressionWork::MomentCriterion(const EntryArray<double>& residuals, cons
     return QuadFormPacked(w.W, w.Zu, w.n);
 }
 
+void RegressionWork::InitRowSource(RegressionWork& work, std::int64_t n,
+                                   void (*rowFn)(Entry entry, double* row, std::int64_t n, void* data), void* data,
+                                   const EntryRange& range, CovarianceOptions* options) {
+    Init(work, n, n);
+    work.source.element = nullptr;
+    work.source.rowFn = rowFn;
+    work.source.rowData = data;
+    if (range.mask) {
+        work.source.exclude = MaskExclusion;
+        work.source.exclusionData = const_cast<EntryArray<std::int32_t>*>(&range.mask);
+    }
+    work.options = options;
+}
+
 std::int64_t RegressionWork::MiddleMatrix(const EntryArray<double>& residuals, RegressionWork& w, const EntryRange& range) {
     if (w.options->variant & kVariantClustered) return AccumulateClusteredCovariance(w.S, residuals, w, 0, range);
     if (w.options->variant & kVariantScores) return AccumulateRobustCovariance(w.S, residuals, w, 0, range);

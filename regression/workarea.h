@@ -44,6 +44,12 @@ struct RegressionWork {
     // Allocates the buffers from the current temporary pool; the source reads the columns
     // through FetchSeriesElement, with no exclusion until the weight matrix is set up.
     static void Init(RegressionWork& work, std::int64_t n, std::int64_t m);
+    // Init for n own columns (and m = n) whose rows come from a row callback alone (the
+    // scores or moments of a system estimator), the range's mask as exclusion and the
+    // given covariance options.
+    static void InitRowSource(RegressionWork& work, std::int64_t n,
+                              void (*rowFn)(Entry entry, double* row, std::int64_t n, void* data), void* data,
+                              const EntryRange& range, CovarianceOptions* options);
     // W from IWM (inverted), WMA (as given) or (Z'Z)^-1 over the range; warning 1410 when
     // the rank is below n. Returns 2 when a matrix was supplied, else 1.
     static int InvertCrossProducts(RegressionWork& work, MATRIX* wma, MATRIX* iwm, const EntryRange& range);

@@ -27,6 +27,7 @@
 #include "regression/cmomstore.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
+#include "regression/linearsetup.h"
 #include "regression/panelfit.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -504,12 +505,8 @@ void InstrSur() {
     // The covariance options, and with instruments the form of the step: three-stage least
     // squares (the Kronecker weight) unless the moment covariance has lags or clusters, or
     // ZUDEP, CENTER, ZUMEAN, MASK or a given system weight ask for general weights.
-    const double* lags = p.OptionGiven(kOptLags) && p.OptionReal(kOptLags) && IsValidValue(*p.OptionReal(kOptLags))
-                             ? p.OptionReal(kOptLags)
-                             : nullptr;
-    const double* damp = p.OptionGiven(kOptDamp) && p.OptionReal(kOptDamp) && IsValidValue(*p.OptionReal(kOptDamp))
-                             ? p.OptionReal(kOptDamp)
-                             : nullptr;
+    const double* lags = GivenReal(p, kOptLags);
+    const double* damp = GivenReal(p, kOptDamp);
     SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
                          p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
     const bool center = p.Switch(kOptCenter);
@@ -546,15 +543,7 @@ void InstrSur() {
     momentContext.instruments = instrumentColumns.data();
     RegressionWork momentWork;
     if (iv) {
-        RegressionWork::Init(momentWork, M, F);
-        momentWork.source.element = nullptr;
-        momentWork.source.rowFn = MomentRow;
-        momentWork.source.rowData = &momentContext;
-        if (range.mask) {
-            momentWork.source.exclude = MaskExclusion;
-            momentWork.source.exclusionData = &range.mask;
-        }
-        momentWork.options = &r.covOptions;
+        RegressionWork::InitRowSource(momentWork, M, MomentRow, &momentContext, range, &r.covOptions);
         momentWork.centring = const_cast<double*>(zum);
         if (center) momentWork.meanScore = static_cast<double*>(MemAllocTemp(M > 0 ? M : 1, sizeof(double)));
     }
@@ -727,15 +716,7 @@ void InstrSur() {
     if (robust) {
         ScoreContext sc{&slots, columns, &inverse, n};
         RegressionWork work;
-        RegressionWork::Init(work, F, F);
-        work.source.element = nullptr;
-        work.source.rowFn = ScoreRow;
-        work.source.rowData = &sc;
-        if (range.mask) {
-            work.source.exclude = MaskExclusion;
-            work.source.exclusionData = &range.mask;
-        }
-        work.options = &r.covOptions;
+        RegressionWork::InitRowSource(work, F, ScoreRow, &sc, range, &r.covOptions);
         std::vector<double> bread = H;
         work.A = bread.data();
         EntryArray<double> ones = NewTempEntryArray<double>(range.start, range.end);
