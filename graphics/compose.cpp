@@ -131,14 +131,18 @@ void EmitAxisEndLabels(GraphRecorder& r, double& low, double& high, AxisScale& s
     }
     char chosen[32];
     const char* f = format ? format : AxisLabelFormat(scale, chosen);
-    if (noRecord) return;
+    if (!noRecord) EmitEndLabelRecord(r, side, tickStyle, wide, f, low, high);
+}
+
+void EmitEndLabelRecord(GraphRecorder& r, int side, int tickStyle, int wide, const char* format, double low,
+                        double high) {
     r.EmitByte(kOpEndLabels);
     r.EmitFont(GraphSettingFont(kFontAxisLabels));
     r.EmitShort(side);
     r.EmitShort(tickStyle);
     r.EmitShort(wide);
-    r.EmitText(Format(f, low).c_str());
-    r.EmitText(Format(f, high).c_str());
+    r.EmitText(Format(format, low).c_str());
+    r.EmitText(Format(format, high).c_str());
 }
 
 void EmitTickAxis(GraphRecorder& r, const AxisScale& scale, int side, int placement, int tickStyle, int zeroLine,

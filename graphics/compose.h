@@ -84,6 +84,9 @@ void EmitSeriesBlock38(GraphRecorder& r, const GraphSeriesBlock& block);
 // out to it and records the end labels (record 26) unless noRecord.
 void EmitAxisEndLabels(GraphRecorder& r, double& low, double& high, AxisScale& scale, int fewest, int most,
                        bool noRecord, int side, int tickStyle, int wide, const char* format);
+// Record 26 with the low and high end labels in the format.
+void EmitEndLabelRecord(GraphRecorder& r, int side, int tickStyle, int wide, const char* format, double low,
+                        double high);
 // Records the value axis with its tick labels: 27 (placement 0) or 28.
 void EmitTickAxis(GraphRecorder& r, const AxisScale& scale, int side, int placement, int tickStyle, int zeroLine,
                   const AxisMap* map, const char* format);

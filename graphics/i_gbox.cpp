@@ -18,6 +18,7 @@
 #include "graphics/graph_page.h"
 #include "graphics/picture_code.h"
 #include "graphics/registration.h"
+#include "graphics/value_axis.h"
 #include "language/cards.h"
 #include "language/view.h"
 
@@ -35,7 +36,7 @@ constexpr OptionDescriptor kGboOptions[] = {
     {"SCALE", OptionKind::Choice, 0, "LEFT RIGHT BOTH NONE", 1},
     {"EXTEND", OptionKind::Switch, 0, nullptr, 0},
     {"AXIS", OptionKind::Switch, 0, nullptr, 1},
-    {"VTICKS", OptionKind::Integer, 0, nullptr, 9},
+    {"VTICKS", OptionKind::Expression, 0, nullptr, 0},
     {"LOG", OptionKind::Real, 0, nullptr, 0},
     {"VGRID", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
@@ -44,12 +45,13 @@ constexpr OptionDescriptor kGboOptions[] = {
     {"LABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
+    {"PICTURE", OptionKind::Text, 0, nullptr, 0},
 };
 enum {
     kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptMax, kOptMin, kOptScale, kOptExtend,
-    kOptAxis, kOptVticks, kOptLog, kOptVgrid, kOptFrame, kOptSmpl, kOptGroup, kOptLabels, kOptHeight, kOptWidth,
+    kOptAxis, kOptVticks, kOptLog, kOptVgrid, kOptFrame, kOptSmpl, kOptGroup, kOptLabels, kOptHeight, kOptWidth, kOptPicture,
 };
-static_assert(OptionIndex(kGboOptions, "WIDTH") == kOptWidth);
+static_assert(OptionIndex(kGboOptions, "PICTURE") == kOptPicture);
 
 struct Box {
     const SERIES* series;
@@ -114,18 +116,7 @@ void InstrGbo() {
     if (const double* v = GraphOptionReal(p, kOptMin); v && IsValidValue(*v)) low = *v;
 
     std::vector<Box> boxes;
-    const std::vector<std::string> given = [&] {
-        std::vector<std::string> out;
-        if (!p.OptionGiven(kOptLabels)) return out;
-        MATRIX* array = p.OptionObject<MATRIX>(kOptLabels);
-        std::int64_t rows = 0, columns = 0;
-        MATRIX::DataAndSize(array, &rows, &columns);
-        for (std::int64_t i = 1; i <= rows * std::max<std::int64_t>(columns, 1); ++i) {
-            const auto* element = static_cast<const StringStorage*>(MATRIX::VectorElement(array, i));
-            out.push_back(element ? element->text : "");
-        }
-        return out;
-    }();
+    const std::vector<std::string> given = GraphTextVector(p, kOptLabels);
     for (std::int64_t j = 0; j < n; ++j) {
         const std::size_t groupCount = grouped ? groups.size() : 1;
         for (std::size_t k = 0; k < groupCount; ++k) {
@@ -141,33 +132,26 @@ void InstrGbo() {
         }
     }
 
+    std::vector<std::string> boxLabels;
+    for (const Box& b : boxes) boxLabels.push_back(b.label);
+    const double* logBase = GraphOptionReal(p, kOptLog);
+    GraphValueAxis axis(p, kOptVticks, kOptPicture, 9, logBase ? *logBase : 1);
+    const std::vector<double> grid = GraphRealVector(p, kOptVgrid);
+
     GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter,
                                       p.ParameterGiven(3) ? p.ParameterInteger(3) : 0,
                                       p.ParameterGiven(2) ? p.ParameterInteger(2) : 0);
     EmitHeaderTexts(r, GraphOptionText(p, kOptHeader), GraphOptionText(p, kOptSubheader), GraphOptionText(p, kOptFooter));
     const int side = static_cast<int>(p.OptionInteger(kOptScale));
     EmitAxisTitles(r, GraphOptionText(p, kOptHlabel), GraphOptionText(p, kOptVlabel), nullptr, side);
-    AxisScale scale;
-    const double* logBase = GraphOptionReal(p, kOptLog);
-    scale.logBase = logBase && *logBase > 1 ? *logBase : 1;
     const int tickStyle = p.Switch(kOptExtend) ? 3 : 1;
     const int wide = r.PaneLevel() >= 0 && r.Pane(static_cast<int>(r.PaneLevel())).sameScale ? 1 : 0;
-    EmitAxisEndLabels(r, low, high, scale, 3, std::max<std::int64_t>(3, p.OptionInteger(kOptVticks)), false, side, tickStyle,
-                      wide, nullptr);
-    r.EmitByte(kOpCategoryAxis);
-    r.EmitFont(GraphSettingFont(kFontAxisLabels));
-    for (int v : {3, 1, 0, 1, static_cast<int>(boxes.size()), static_cast<int>(boxes.size())}) r.EmitShort(v);
-    for (const Box& b : boxes) r.EmitText(StripGraphText(b.label.c_str()).c_str());
-    AxisMapInit(block.map, 0, 1, low, high, scale.logBase > 1 ? 1 : 0);
-    EmitTickAxis(r, scale, side, 0, tickStyle, p.Switch(kOptAxis) ? 1 : 0, &block.map, nullptr);
+    axis.EndLabels(r, low, high, false, side, tickStyle, wide);
+    EmitLabelAxis(r, boxLabels, 3, 1, 0, 1, static_cast<int>(boxes.size()));
+    AxisMapInit(block.map, 0, 1, low, high, axis.Logarithmic() ? 1 : 0);
+    axis.Axis(r, side, 0, tickStyle, p.Switch(kOptAxis) ? 1 : 0, block.map);
     r.EmitByte(kOpApplyWindow);
-    std::int64_t gridCount = 0;
-    if (p.OptionGiven(kOptVgrid)) {
-        std::int64_t rows = 0, columns = 0;
-        const auto* grid = static_cast<const double*>(MATRIX::DataAndSize(p.OptionObject<MATRIX>(kOptVgrid), &rows, &columns));
-        gridCount = rows * std::max<std::int64_t>(columns, 1);
-        EmitReferenceLines(r, false, grid, gridCount, block.map);
-    }
+    EmitReferenceLines(r, false, grid.data(), static_cast<std::int64_t>(grid.size()), block.map);
     r.EmitByte(kOpFrame);
     r.EmitShort(static_cast<int>(p.OptionInteger(kOptFrame)));
 

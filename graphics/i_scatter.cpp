@@ -16,6 +16,7 @@
 #include "graphics/graph_page.h"
 #include "graphics/picture_code.h"
 #include "graphics/registration.h"
+#include "graphics/xy_graph.h"
 #include "language/cards.h"
 #include "language/view.h"
 
@@ -42,8 +43,8 @@ constexpr OptionDescriptor kScatterOptions[] = {
     {"EXTEND", OptionKind::Choice, 0, "NONE VERTICAL HORIZONTAL BOTH", 1},
     {"VSCALE", OptionKind::Choice, 0, "LEFT RIGHT BOTH NONE", 1},
     {"HSCALE", OptionKind::Choice, 0, "LOWER UPPER BOTH NONE", 1},
-    {"VTICKS", OptionKind::Integer, 0, nullptr, 9},
-    {"HTICKS", OptionKind::Integer, 0, nullptr, 7},
+    {"VTICKS", OptionKind::Expression, 0, nullptr, 0},
+    {"HTICKS", OptionKind::Expression, 0, nullptr, 0},
     {"HLOG", OptionKind::Real, 0, nullptr, 0},
     {"VLOG", OptionKind::Real, 0, nullptr, 0},
     {"KSAMPLE", OptionKind::Switch, 0, nullptr, 1},
@@ -57,14 +58,26 @@ constexpr OptionDescriptor kScatterOptions[] = {
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"LINES", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"XLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
+    {"HPICTURE", OptionKind::Text, 0, nullptr, 0},
+    {"VPICTURE", OptionKind::Text, 0, nullptr, 0},
+    {"OVERLAY", OptionKind::Choice, 0, "DOTS SYMBOLS LINES BARS POLYGON FILLED SPIKES STEPS NONE", 0},
+    {"OMAX", OptionKind::Real, 0, nullptr, 0},
+    {"OMIN", OptionKind::Real, 0, nullptr, 0},
+    {"OVCOUNT", OptionKind::Integer, 0, nullptr, 1},
+    {"OVLABEL", OptionKind::Text, 0, nullptr, 0},
+    {"OVSAME", OptionKind::Switch, 0, nullptr, 0},
+    {"OVKEY", OptionKind::Switch, 0, nullptr, 1},
+    {"KLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
 };
 enum {
     kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptPatterns, kOptStyle, kOptKey,
     kOptKheight, kOptKwidth, kOptKbox, kOptVmax, kOptVmin, kOptHmax, kOptHmin, kOptAxis, kOptExtend, kOptVscale,
     kOptHscale, kOptVticks, kOptHticks, kOptHlog, kOptVlog, kOptKsample, kOptHgrid, kOptVgrid, kOptHshade, kOptVshade,
-    kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth, kOptLines,
+    kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth, kOptLines, kOptXlabels, kOptHpicture, kOptVpicture,
+    kOptOverlay, kOptOmax, kOptOmin, kOptOvcount, kOptOvlabel, kOptOvsame, kOptOvkey, kOptKlabels,
 };
-static_assert(OptionIndex(kScatterOptions, "LINES") == kOptLines);
+static_assert(OptionIndex(kScatterOptions, "KLABELS") == kOptKlabels);
 
 enum ScatterStyle { kDots = 1, kSymbols, kLines, kBars, kPolygon, kFilled, kSpikes, kSteps, kNone };
 enum { kKeyNone = 1, kKeyUpLeft, kKeyUpRight, kKeyLoLeft, kKeyLoRight, kKeyAbove, kKeyBelow, kKeyLeft, kKeyRight };
@@ -73,37 +86,24 @@ enum { kBothNone = 1, kVertical, kHorizontal, kBoth };
 const auto Text = GraphOptionText;
 const auto Real = GraphOptionReal;
 
-// A two-column array option: its values (column after column) and rows; 603 for another shape.
-const double* TwoColumns(const InstructionView& p, int k, const char* name, std::int64_t& rows, bool columnPair) {
-    rows = 0;
-    if (!p.OptionGiven(k)) return nullptr;
-    std::int64_t r = 0, c = 0;
-    auto* data = static_cast<const double*>(MATRIX::DataAndSize(p.OptionObject<MATRIX>(k), &r, &c));
-    if (columnPair && r == 2 && c == 1) {
-        rows = 1;
-        return data;
-    }
-    if (c != 2) RaiseError(603, r, c, name, "Nx2");
-    rows = r;
-    return data;
-}
-
-const double* Values(const InstructionView& p, int k, std::int64_t& count) {
-    count = 0;
-    if (!p.OptionGiven(k)) return nullptr;
-    std::int64_t r = 0, c = 0;
-    auto* data = static_cast<const double*>(MATRIX::DataAndSize(p.OptionObject<MATRIX>(k), &r, &c));
-    count = r * std::max<std::int64_t>(c, 1);
-    return data;
+int SampleKind(int style) {
+    return style == kSymbols ? 3 : style == kLines || style == kSpikes || style == kSteps ? 2 : 1;
 }
 
 void InstrScatter() {
     const InstructionView p;
     const std::int64_t n = p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
     if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+    // The overlay: the last m pairs, in a style of their own.
+    const int overlayStyle = static_cast<int>(p.OptionInteger(kOptOverlay));
+    const std::int64_t m = overlayStyle >= 1 ? std::clamp<std::int64_t>(p.OptionInteger(kOptOvcount), 1, n - 1) : 0;
+    const bool overlay = m > 0;
+    const bool twoScales = overlay && !p.Switch(kOptOvsame);
+    const std::int64_t keyCount = overlay && !p.Switch(kOptOvkey) ? n - m : n;
+    const std::vector<std::string> keyLabels = GraphTextVector(p, kOptKlabels);
 
     GraphSeriesBlock block;
-    std::vector<std::string> labels(static_cast<std::size_t>(n));
+    std::vector<std::string> labels(static_cast<std::size_t>(keyCount));
     Entry first = 0, last = -1;
     bool any = false;
     for (std::int64_t i = 0; i < n; ++i) {
@@ -120,11 +120,16 @@ void InstrScatter() {
         block.styles.push_back(types[4] ? static_cast<int>(values[4]) : static_cast<int>(i + 1));
         TrimRangeToSeries(range, x, 0);
         TrimRangeToSeries(range, y, 0);
-        char label[64];
-        if (types[5] && values[5])
-            labels[static_cast<std::size_t>(i)] = reinterpret_cast<const char*>(values[5]);
-        else if (y)
-            labels[static_cast<std::size_t>(i)] = std::string(y->LabelText(label, sizeof label)).substr(0, 16);
+        if (i < keyCount) {
+            std::string& label = labels[static_cast<std::size_t>(i)];
+            char text[64];
+            if (types[5] && values[5])
+                label = reinterpret_cast<const char*>(values[5]);
+            else if (i < static_cast<std::int64_t>(keyLabels.size()))
+                label = keyLabels[static_cast<std::size_t>(i)];
+            else if (y)
+                label = std::string(y->LabelText(text, sizeof text)).substr(0, 16);
+        }
         GraphSeriesRecord xr{x, 0, -1}, yr{y, 0, -1};
         if (range.start != kNotGiven && range.end != kNotGiven && range.start <= range.end) {
             SeriesEnsureRange(x, range, "Using");
@@ -138,12 +143,7 @@ void InstrScatter() {
         block.records.push_back(xr);
         block.yRecords.push_back(yr);
     }
-    std::int64_t hgridCount = 0, vgridCount = 0, hshadeRows = 0, vshadeRows = 0, lineRows = 0;
-    const double* hgrid = Values(p, kOptHgrid, hgridCount);
-    const double* vgrid = Values(p, kOptVgrid, vgridCount);
-    const double* hshade = TwoColumns(p, kOptHshade, "HSHADE", hshadeRows, false);
-    const double* vshade = TwoColumns(p, kOptVshade, "VSHADE", vshadeRows, false);
-    const double* lines = TwoColumns(p, kOptLines, "LINES", lineRows, true);
+    const XYGraphLines lines(p, kOptHgrid, kOptVgrid, kOptHshade, kOptVshade, kOptLines);
 
     std::vector<std::int32_t> mask;
     ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
@@ -155,57 +155,87 @@ void InstrScatter() {
     block.last = last;
     block.mask = mask.empty() ? nullptr : &mask;
     block.styleCode = style;
-    const bool bars = style == kBars;
+    GraphSeriesBlock overlayBlock = block;
+    if (overlay) {
+        const auto from = static_cast<std::ptrdiff_t>(n - m);
+        overlayBlock.count = m;
+        overlayBlock.styles.assign(block.styles.begin() + from, block.styles.end());
+        overlayBlock.records.assign(block.records.begin() + from, block.records.end());
+        overlayBlock.yRecords.assign(block.yRecords.begin() + from, block.yRecords.end());
+        overlayBlock.styleCode = overlayStyle;
+        if (twoScales) block.count = n - m;
+    }
+    const bool bars = style == kBars || (overlay && overlayStyle == kBars);
     double xLow, xHigh, yLow, yHigh;
     ScatterValueRanges(block, xLow, xHigh, yLow, yHigh, bars);
+    // On a common scale the main ranges cover the overlay pairs too.
+    block.count = n - m;
+    double oLow = 0, oHigh = 0;
+    if (twoScales) {
+        double oxLow, oxHigh;
+        ScatterValueRanges(overlayBlock, oxLow, oxHigh, oLow, oHigh, bars);
+        if (const double* v = Real(p, kOptOmax); v && IsValidValue(*v)) oHigh = *v;
+        if (const double* v = Real(p, kOptOmin); v && IsValidValue(*v)) oLow = *v;
+        xLow = std::min(xLow, oxLow);
+        xHigh = std::max(xHigh, oxHigh);
+    }
     if (const double* v = Real(p, kOptVmax); v && IsValidValue(*v)) yHigh = *v;
     if (const double* v = Real(p, kOptVmin); v && IsValidValue(*v)) yLow = *v;
     if (const double* v = Real(p, kOptHmax); v && IsValidValue(*v)) xHigh = *v;
     if (const double* v = Real(p, kOptHmin); v && IsValidValue(*v)) xLow = *v;
+
+    const double* vlog = Real(p, kOptVlog);
+    const double* hlog = Real(p, kOptHlog);
+    GraphValueAxis vertical(p, kOptVticks, kOptVpicture, 9, vlog ? *vlog : 1);
+    XYHorizontalAxis horizontal(p, kOptHticks, kOptHpicture, kOptXlabels, hlog ? *hlog : 1);
 
     GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter,
                                       p.ParameterGiven(3) ? p.ParameterInteger(3) : 0,
                                       p.ParameterGiven(2) ? p.ParameterInteger(2) : 0);
 
     const int key = static_cast<int>(p.OptionInteger(kOptKey));
-    const int kind = !p.Switch(kOptKsample) ? 4 : style == kSymbols ? 3 : style == kLines || style == kSpikes || style == kSteps ? 2 : 1;
+    const bool samples = p.Switch(kOptKsample);
+    const int kind = samples ? SampleKind(style) : 4;
+    const int overlayKind = samples ? SampleKind(overlayStyle) : 4;
     const double* kh = Real(p, kOptKheight);
     const double* kw = Real(p, kOptKwidth);
     auto emitKey = [&] {
-        EmitKey(r, labels, block.styles, block.colour, key, 0, kind, kind, kh ? *kh : 0, kw ? *kw : 0, p.Switch(kOptKbox));
+        EmitKey(r, labels, block.styles, block.colour, key, overlay && p.Switch(kOptOvkey) ? static_cast<int>(m) : 0, kind,
+                overlayKind, kh ? *kh : 0, kw ? *kw : 0, p.Switch(kOptKbox));
     };
     EmitHeaderTexts(r, Text(p, kOptHeader), Text(p, kOptSubheader), Text(p, kOptFooter));
     if (key == kKeyNone || key >= kKeyAbove) emitKey();
     const int vside = static_cast<int>(p.OptionInteger(kOptVscale));
     const int hside = static_cast<int>(p.OptionInteger(kOptHscale));
-    EmitAxisTitles(r, Text(p, kOptHlabel), Text(p, kOptVlabel), nullptr, vside);
+    EmitAxisTitles(r, Text(p, kOptHlabel), Text(p, kOptVlabel), Text(p, kOptOvlabel), twoScales ? 3 : vside);
     const int extend = static_cast<int>(p.OptionInteger(kOptExtend));
     const int vTickStyle = extend == kHorizontal || extend == kBoth ? 3 : 1;
     const int hTickStyle = extend == kVertical || extend == kBoth ? 3 : 1;
-    AxisScale vscale, hscale;
-    const double* vlog = Real(p, kOptVlog);
-    const double* hlog = Real(p, kOptHlog);
-    vscale.logBase = vlog && *vlog > 1 ? *vlog : 1;
-    hscale.logBase = hlog && *hlog > 1 ? *hlog : 1;
-    EmitAxisEndLabels(r, yLow, yHigh, vscale, 3, std::max<std::int64_t>(3, p.OptionInteger(kOptVticks)), false, vside,
-                      vTickStyle, 0, nullptr);
-    EmitAxisEndLabels(r, xLow, xHigh, hscale, 3, std::max<std::int64_t>(3, p.OptionInteger(kOptHticks)), true, hside,
-                      hTickStyle, 0, nullptr);
-    AxisMapInit(block.xMap, bars ? 0.05 : 0, bars ? 0.95 : 1, xLow, xHigh, hscale.logBase > 1 ? 1 : 0);
-    AxisMapInit(block.map, 0, 1, yLow, yHigh, vscale.logBase > 1 ? 1 : 0);
+    const int mainSide = twoScales ? 202 : vside;
+    vertical.EndLabels(r, yLow, yHigh, false, mainSide, vTickStyle, 0);
+    horizontal.Scale(r, xLow, xHigh, hside, hTickStyle);
+    AxisMapInit(block.xMap, bars ? 0.05 : 0, bars ? 0.95 : 1, xLow, xHigh, horizontal.Logarithmic() ? 1 : 0);
+    AxisMapInit(block.map, 0, 1, yLow, yHigh, vertical.Logarithmic() ? 1 : 0);
+    AxisScale overlayScale;
+    overlayScale.logBase = vertical.Logarithmic() ? *vlog : 1;
+    const int overlaySide = vside == 4 ? 4 : 201;
+    overlayBlock.map = block.map;
+    if (twoScales) {
+        EmitAxisEndLabels(r, oLow, oHigh, overlayScale, 3, 9, false, overlaySide, 1, 0, vertical.Format());
+        AxisMapInit(overlayBlock.map, 0, 1, oLow, oHigh, vertical.Logarithmic() ? 1 : 0);
+    }
+    overlayBlock.xMap = block.xMap;
     GraphMainBlock = {true, true, block.map, block.xMap, first, last};
     const int axis = static_cast<int>(p.OptionInteger(kOptAxis));
-    EmitTickAxis(r, hscale, hside, bars ? 2 : 1, hTickStyle, axis == kVertical || axis == kBoth ? 1 : 0, &block.xMap, nullptr);
-    EmitTickAxis(r, vscale, vside, 0, vTickStyle, axis == kHorizontal || axis == kBoth ? 1 : 0, &block.map, nullptr);
+    horizontal.Axis(r, hside, bars ? 2 : 1, hTickStyle, axis == kVertical || axis == kBoth ? 1 : 0, block.xMap);
+    vertical.Axis(r, mainSide, 0, vTickStyle, axis == kHorizontal || axis == kBoth ? 1 : 0, block.map);
+    if (twoScales) EmitTickAxis(r, overlayScale, overlaySide, 0, 1, 0, &overlayBlock.map, vertical.Format());
     r.EmitByte(kOpApplyWindow);
-    if (hshade) EmitShadeBands(r, true, hshade, hshadeRows, block.xMap);
-    if (vshade) EmitShadeBands(r, false, vshade, vshadeRows, block.map);
-    if (hgrid) EmitReferenceLines(r, true, hgrid, hgridCount, block.xMap);
-    if (vgrid) EmitReferenceLines(r, false, vgrid, vgridCount, block.map);
-    for (std::int64_t i = 0; lines && i < lineRows; ++i) EmitClippedLine(r, lines[i], lines[lineRows + i], block.xMap, block.map);
+    lines.Emit(r, block.xMap, block.map);
     r.EmitByte(kOpFrame);
     r.EmitShort(p.Switch(kOptBox) ? static_cast<int>(p.OptionInteger(kOptFrame)) : 2);
     EmitScatterBlock(r, block);
+    if (overlay) EmitScatterBlock(r, overlayBlock);
     if (key >= kKeyUpLeft && key <= kKeyLoRight) emitKey();
     EndGraphInstruction();
 }

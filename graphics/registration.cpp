@@ -9,7 +9,8 @@ using RecordList = std::span<const InstructionRecord> (*)();
 constexpr RecordList kHandlerFiles[] = {GraphInstructionRecords, GraphSettingsInstructionRecords, GraphSavingInstructionRecords,
                                    ScatterInstructionRecords,
                                    SpgraphInstructionRecords, GrtextInstructionRecords,
-                                   BoxPlotInstructionRecords};
+                                   BoxPlotInstructionRecords,
+                                   ContourInstructionRecords};
 }  // namespace
 
 void RegisterGraphInstructions() {

@@ -16,6 +16,7 @@ std::span<const InstructionRecord> ScatterInstructionRecords();
 std::span<const InstructionRecord> SpgraphInstructionRecords();
 std::span<const InstructionRecord> GrtextInstructionRecords();
 std::span<const InstructionRecord> BoxPlotInstructionRecords();
+std::span<const InstructionRecord> ContourInstructionRecords();
 
 // A text parameter (a quoted text or a word); empty when not given.
 std::string GraphTextParameter(const InstructionView& p, int i);

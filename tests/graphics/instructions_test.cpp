@@ -1,0 +1,141 @@
+// The scatter, box-plot and contour instructions run as programs: the pictures they finish
+// are kept and played on a tracing device, or compared with each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+#include "graphics/graph_page.h"
+#include "graphics/registration.h"
+#include "tests/common/tempfile.h"
+#include "tests/graphics/trace_fixture.h"
+
+namespace {
+std::vector<std::unique_ptr<PictureMem>> finished;
+
+void Keep(std::unique_ptr<PictureMem> picture, const std::string&) { finished.push_back(std::move(picture)); }
+
+// Runs the program and answers the pictures it finished, in order.
+std::vector<std::unique_ptr<PictureMem>> RunGraphs(const char* name, const std::string& text) {
+    BatchExtraRegistrations = RegisterGraphInstructions;
+    GraphFinished = Keep;
+    finished.clear();
+    const std::string path = testsupport::TempFilePath(std::string(name) + ".vkp");
+    std::ofstream(path) << text;
+    const int status = RunProgramFile(path);
+    std::ifstream out(BatchOutputName(path));
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    return std::move(finished);
+}
+
+std::string Played(PictureMem& picture) {
+    FixedTrace device;
+    device.Attach(&picture);
+    device.Play(0);
+    return device.Log();
+}
+
+const std::vector<std::uint8_t>& Bytes(const PictureMem& picture) { return picture.Code(); }
+
+// The texts drawn, in order.
+std::vector<std::string> Texts(const std::string& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : LinesOf(log, "DrawText")) {
+        const auto a = line.find('"'), b = line.find('"', a + 1);
+        out.push_back(line.substr(a + 1, b - a - 1));
+    }
+    return out;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+}
+
+const char* kData = R"(allocate 5
+set x = t
+set y = t*t
+set z = 10-t
+declare vector[string] names(3)
+compute names(1) = "low"
+compute names(2) = "middle"
+compute names(3) = "high"
+)";
+}  // namespace
+
+TEST(ScatterInstruction, OverlayOnItsOwnScaleWithGivenTicksAndPictures) {
+    auto pictures = RunGraphs("scatter_overlay", std::string(kData) + R"(
+scatter(style=symbols,overlay=lines,vticks=||0.0,10.0,25.0||,vpicture='##.#',key=upleft) 2
+# x y
+# x z
+scatter(style=symbols,overlay=lines,ovsame,xlabels=names,key=upleft) 2
+# x y
+# x z
+)");
+    ASSERT_EQ(pictures.size(), 2u);
+    const std::vector<std::string> two = Texts(Played(*pictures[0]));
+    // The main scale labels the given ticks in the picture; the overlay's own scale runs
+    // over z (5 to 9) on the right; the key names both pairs.
+    for (const char* t : {"0.0", "10.0", "25.0", "5.0", "9.0", "Y", "Z"}) EXPECT_TRUE(Has(two, t)) << t;
+    EXPECT_FALSE(Has(two, "20.0"));
+    // On a common scale there is no right-hand scale; the horizontal axis shows the labels.
+    const std::vector<std::string> one = Texts(Played(*pictures[1]));
+    for (const char* t : {"low", "middle", "high"}) EXPECT_TRUE(Has(one, t)) << t;
+    for (const char* t : {"0", "25"}) EXPECT_TRUE(Has(one, t)) << t;
+    EXPECT_FALSE(Has(one, "9.0"));
+}
+
+TEST(BoxPlotInstruction, GivenTicksAndThePictureOfTheValueLabels) {
+    auto pictures = RunGraphs("gbox_ticks", std::string(kData) + R"(
+gbox(vticks=||0.0,5.0,30.0||,picture='##.##',labels=names) 2
+# y
+# z
+gbox(vticks=4,picture='##.##') 1
+# y
+)");
+    ASSERT_EQ(pictures.size(), 2u);
+    const std::vector<std::string> given = Texts(Played(*pictures[0]));
+    for (const char* t : {"0.00", "5.00", "30.00", "low", "middle"}) EXPECT_TRUE(Has(given, t)) << t;
+    EXPECT_FALSE(Has(given, "high"));  // two boxes take two labels
+    // An interval count: at most four intervals over 1 to 25, labelled in the picture.
+    const std::vector<std::string> counted = Texts(Played(*pictures[1]));
+    EXPECT_TRUE(Has(counted, "0.00"));
+    EXPECT_TRUE(Has(counted, "30.00"));
+    EXPECT_FALSE(Has(counted, "5.00"));
+}
+
+TEST(ContourInstruction, LevelsFromTheCountOrGivenInAnyOrder) {
+    auto pictures = RunGraphs("gcontour_levels", R"(declare vector xs(3) ys(3) c1(1) c3(3) c3sorted(3)
+declare rect fm(3,3)
+compute xs = ||1.0,2.0,3.0||
+compute ys = ||1.0,2.0,3.0||
+compute fm = ||0.0,3.0,6.0|1.0,4.0,7.0|2.0,5.0,8.0||
+compute c1 = ||4.0||
+compute c3 = ||5.0,1.0,3.0||
+compute c3sorted = ||1.0,3.0,5.0||
+gcontour(x=xs,y=ys,f=fm,number=1)
+gcontour(x=xs,y=ys,f=fm,contours=c1)
+gcontour(x=xs,y=ys,f=fm,contours=c3)
+gcontour(x=xs,y=ys,f=fm,contours=c3sorted)
+gcontour(x=xs,y=ys,f=fm,number=3)
+spgraph(vfields=1,hfields=2)
+gcontour(x=xs,y=ys,f=fm,number=1,header='Left')
+gcontour(x=xs,y=ys,f=fm,number=1,header='Right')
+spgraph(done)
+)");
+    ASSERT_EQ(pictures.size(), 6u);
+    // One level from the count over 0..8 is the level 4.
+    EXPECT_EQ(Bytes(*pictures[0]), Bytes(*pictures[1]));
+    // Given levels are used in ascending order.
+    EXPECT_EQ(Bytes(*pictures[2]), Bytes(*pictures[3]));
+    EXPECT_NE(Bytes(*pictures[2]), Bytes(*pictures[4]));  // three levels from the count: 2, 4, 6
+    const std::string one = Played(*pictures[0]), three = Played(*pictures[4]);
+    EXPECT_GT(LinesOf(three, "LineTo").size(), LinesOf(one, "LineTo").size());
+    // Two contour graphs share one page.
+    const std::vector<std::string> page = Texts(Played(*pictures[5]));
+    EXPECT_TRUE(Has(page, "Left"));
+    EXPECT_TRUE(Has(page, "Right"));
+}
