@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times Vosk against gretl and R where they are installed: start-up (T0), a loop of
-# least-squares fits (T1), reading a large CSV file (T4), a GARCH fit (T5), the
+# least-squares fits (T1), reading a large CSV file (T4), a GARCH fit (T5), an ARMA fit (T6), the
 # interpreter's loops, a state-space estimation (DLM, also against statsmodels), a moving
 # median (MVSTATS) and a VAR(12) estimated 100 times (also against statsmodels).
 # Median regression (RREG) is timed against quantreg's rq by peers/rreg_median.sh.
@@ -18,3 +18,5 @@ for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level mvstats
     bash "$here/peers/$script.sh" "$1"
     echo
 done
+# The ARMA fit (T6).
+bash "$here/peers/t6_arima.sh" "$1"

@@ -12,7 +12,8 @@ constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInst
                                           LdvInstructionRecords,      NllsInstructionRecords,
                                           LqprogInstructionRecords,   NeuralNetInstructionRecords,
                                           DdvInstructionRecords,
-                                          NlsystemInstructionRecords};
+                                          NlsystemInstructionRecords,
+                                          IterateInstructionRecords};
 
 }  // namespace
 

@@ -25,6 +25,7 @@ std::span<const InstructionRecord> DdvInstructionRecords();
 std::span<const InstructionRecord> NlsystemInstructionRecords();
 std::span<const InstructionRecord> LqprogInstructionRecords();
 std::span<const InstructionRecord> NeuralNetInstructionRecords();
+std::span<const InstructionRecord> IterateInstructionRecords();
 // FIND's optimisation, handed to the block runner.
 void InstallFindRunner();
 // The minimiser of the panel variance components of maximum likelihood (panelsearch.cpp).

@@ -8,6 +8,8 @@ namespace {
 std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
     return {
         GarchInstructionRecords(),
+        BoxjenkInstructionRecords(),
+        InitialInstructionRecords(),
         DlmInstructionRecords(),
         ForecastInstructionRecords(),
         UforecastInstructionRecords(),

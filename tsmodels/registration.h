@@ -13,6 +13,8 @@ std::vector<InstructionRecord> TimeSeriesModelInstructionRecords();
 
 // The records of each handler file.
 std::span<const InstructionRecord> GarchInstructionRecords();
+std::span<const InstructionRecord> BoxjenkInstructionRecords();
+std::span<const InstructionRecord> InitialInstructionRecords();
 std::span<const InstructionRecord> DlmInstructionRecords();
 std::span<const InstructionRecord> ForecastInstructionRecords();
 std::span<const InstructionRecord> UforecastInstructionRecords();

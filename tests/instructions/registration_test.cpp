@@ -106,8 +106,8 @@ TEST_F(Registration, RecognisedWordsWithoutAHandlerGive302) {
         if (!handled.count(e.code)) ++unhandled;
     }
     EXPECT_GT(unhandled, 0);
-    EXPECT_EQ(Run("BOXJENK X 1 10\nHALT\n"), 302);
-    EXPECT_NE(output.find("BOXJENK"), std::string::npos) << output;
+    EXPECT_EQ(Run("MEDIT X\nHALT\n"), 302);
+    EXPECT_NE(output.find("MEDIT"), std::string::npos) << output;
 }
 
 // Handlers read their parameters through one view: a parameter of the wrong kind is 303

@@ -1,0 +1,205 @@
+// The ARMA pieces of BOXJENK: start values, the invertibility check, the stationary
+// covariance and the exact likelihood, against closed forms and a direct evaluation of
+// the Gaussian density with the process's autocovariance matrix.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/missing.h"
+#include "tsmodels/boxjenk.h"
+
+namespace {
+
+// Autocovariances of an ARMA(p, q) with unit shock variance, from its psi weights.
+std::vector<double> Autocovariances(const std::vector<double>& phi, const std::vector<double>& theta, int lags) {
+    const int terms = 4000;
+    std::vector<double> psi(terms, 0.0);
+    psi[0] = 1.0;
+    for (int i = 1; i < terms; ++i) {
+        double v = i <= static_cast<int>(theta.size()) ? theta[static_cast<std::size_t>(i - 1)] : 0.0;
+        for (std::size_t k = 1; k <= phi.size() && static_cast<int>(k) <= i; ++k) v += phi[k - 1] * psi[static_cast<std::size_t>(i) - k];
+        psi[static_cast<std::size_t>(i)] = v;
+    }
+    std::vector<double> g(static_cast<std::size_t>(lags + 1), 0.0);
+    for (int k = 0; k <= lags; ++k)
+        for (int i = 0; i + k < terms; ++i) g[static_cast<std::size_t>(k)] += psi[static_cast<std::size_t>(i)] * psi[static_cast<std::size_t>(i + k)];
+    return g;
+}
+
+// log N of the entries of y at the positions kept, with covariance gamma(|i - j|), by
+// Cholesky.
+double GaussianLogDensity(const std::vector<double>& y, const std::vector<double>& gamma, const std::vector<int>& keep) {
+    const std::size_t k = keep.size();
+    std::vector<double> L(k * k, 0.0), z(k);
+    double logDet = 0.0, q = 0.0;
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = 0; j <= i; ++j) {
+            double v = gamma[static_cast<std::size_t>(std::abs(keep[i] - keep[j]))];
+            for (std::size_t l = 0; l < j; ++l) v -= L[i * k + l] * L[j * k + l];
+            L[i * k + j] = i == j ? std::sqrt(v) : v / L[j * k + j];
+        }
+    for (std::size_t i = 0; i < k; ++i) {
+        double v = y[static_cast<std::size_t>(keep[i])];
+        for (std::size_t l = 0; l < i; ++l) v -= L[i * k + l] * z[l];
+        z[i] = v / L[i * k + i];
+        q += z[i] * z[i];
+        logDet += 2.0 * std::log(L[i * k + i]);
+    }
+    return -0.5 * static_cast<double>(k) * std::log(2.0 * M_PI) - 0.5 * logDet - 0.5 * q;
+}
+
+LagList Lags(std::vector<Entry> lags, std::int64_t offset) {
+    LagList l;
+    l.lags = std::move(lags);
+    l.offset = offset;
+    return l;
+}
+
+TEST(Boxjenk, CombinedPolynomialsMultiplyRegularAndSeasonalFactors) {
+    // (1 - 0.5 L)(1 - 0.3 L^12) - 1 and (1 + 0.4 L)(1 + 0.2 L^12) - 1.
+    const double c[] = {0.5, 0.3, 0.4, 0.2};
+    const std::vector<PolyTerm> a = CombineLagPolynomials(Lags({1}, 0), Lags({12}, 1), c, -1.0);
+    ASSERT_EQ(a.size(), 3u);
+    EXPECT_EQ(a[0].lag, 1);
+    EXPECT_DOUBLE_EQ(a[0].coefficient, -0.5);
+    EXPECT_EQ(a[1].lag, 12);
+    EXPECT_DOUBLE_EQ(a[1].coefficient, -0.3);
+    EXPECT_EQ(a[2].lag, 13);
+    EXPECT_DOUBLE_EQ(a[2].coefficient, 0.15);
+    const std::vector<PolyTerm> b = CombineLagPolynomials(Lags({1}, 2), Lags({12}, 3), c, 1.0);
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_DOUBLE_EQ(b[2].coefficient, 0.08);
+    // Overlapping lags add up: (1 - 0.5 L)(1 - 0.3 L) - 1 = -0.8 L + 0.15 L^2.
+    const std::vector<PolyTerm> o = CombineLagPolynomials(Lags({1}, 0), Lags({1}, 1), c, -1.0);
+    ASSERT_EQ(o.size(), 2u);
+    EXPECT_DOUBLE_EQ(o[0].coefficient, -0.8);
+    EXPECT_EQ(o[1].lag, 2);
+    // (1 - L)(1 - L^12) = 1 - L - L^12 + L^13; (1 - L)^2 = 1 - 2 L + L^2.
+    const std::vector<PolyTerm> d = DifferencePolynomial(1, 1, 12);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[2].lag, 12);
+    EXPECT_EQ(d[2].coefficient, -1.0);
+    EXPECT_EQ(d[3].lag, 13);
+    EXPECT_EQ(d[3].coefficient, 1.0);
+    const std::vector<PolyTerm> d2 = DifferencePolynomial(2, 0, 12);
+    ASSERT_EQ(d2.size(), 3u);
+    EXPECT_EQ(d2[1].coefficient, -2.0);
+}
+
+TEST(Boxjenk, InvertibilityAllowsRootsDownToModulusPointNineNine) {
+    struct Case {
+        double theta;
+        bool invertible;
+    } cases[] = {{0.5, true}, {-1.0, true}, {-1.0101, true}, {1.01, true}, {-1.05, false}, {2.0, false}};
+    for (const Case& c : cases) EXPECT_EQ(MaInvertibilityCheck({1}, &c.theta), c.invertible) << c.theta;
+    // A seasonal MA at lag 4 with theta 1.2 has roots of modulus 1.2^(-1/4) = 0.955.
+    const double seasonal = 1.2;
+    EXPECT_FALSE(MaInvertibilityCheck({4}, &seasonal));
+    const double mild = 0.9;
+    EXPECT_TRUE(MaInvertibilityCheck({4}, &mild));
+}
+
+TEST(Boxjenk, StartValuesFromAutocovariances) {
+    // AR(1): phi = gamma1 / gamma0.
+    {
+        const double g[] = {2.0, 1.2, 0.5};
+        double phi = 0.0;
+        ArmaStartValues({1}, &phi, {}, nullptr, g, 50);
+        EXPECT_DOUBLE_EQ(phi, 0.6);
+    }
+    // MA(1) with rho = 0.4 converges to the invertible root 0.5.
+    {
+        const double g[] = {1.0, 0.4, 0.0};
+        double theta = 0.0;
+        ArmaStartValues({}, nullptr, {1}, &theta, g, 50);
+        EXPECT_NEAR(theta, 0.5, 1e-6);
+    }
+    // |rho| above 0.5 has no MA(1): the lag is dropped.
+    {
+        const double g[] = {1.0, 0.6, 0.0};
+        double theta = 7.0;
+        ArmaStartValues({}, nullptr, {1}, &theta, g, 50);
+        EXPECT_EQ(theta, 0.0);
+    }
+    // ARMA(1,1) of a true process: phi from gamma2 / gamma1, theta close to its value.
+    {
+        const std::vector<double> g = Autocovariances({0.7}, {0.3}, 4);
+        double phi = 0.0, theta = 0.0;
+        ArmaStartValues({1}, &phi, {1}, &theta, g.data(), 200);
+        EXPECT_NEAR(phi, 0.7, 1e-9);
+        EXPECT_NEAR(theta, 0.3, 1e-6);
+    }
+    // ARMA(1,1) whose MA part is dropped: phi falls back to the Yule-Walker value.
+    {
+        // (phi = 1.2 with q = 1 leaves a filtered lag-1 correlation of -0.565.)
+        const double g[] = {1.0, 0.5, 0.6, 0.0};
+        double phi = 0.0, theta = 0.0;
+        ArmaStartValues({1}, &phi, {1}, &theta, g, 50);
+        EXPECT_EQ(theta, 0.0);
+        EXPECT_DOUBLE_EQ(phi, 0.5);
+    }
+}
+
+TEST(Boxjenk, StationaryCovarianceMatchesTheProcessAutocovariances) {
+    struct Case {
+        std::vector<double> phi, theta;
+    } cases[] = {{{0.6}, {}}, {{0.5, 0.3}, {-0.4}}, {{}, {0.5, 0.2}}, {{0.9}, {0.3}}};
+    for (const Case& c : cases) {
+        ArmaStateSpace s;
+        std::vector<double> errors(1), variances(1);
+        std::vector<PolyTerm> a, b;
+        for (std::size_t i = 0; i < c.phi.size(); ++i) a.push_back({static_cast<Entry>(i + 1), -c.phi[i]});
+        for (std::size_t i = 0; i < c.theta.size(); ++i) b.push_back({static_cast<Entry>(i + 1), c.theta[i]});
+        s.SetUp(LargestLag(a), LargestLag(b), errors.data(), variances.data(), 1);
+        ASSERT_TRUE(s.Build(a, b));
+        // The first state is the process itself: P(0, 0) = gamma(0).
+        const std::vector<double> g = Autocovariances(c.phi, c.theta, 2);
+        EXPECT_NEAR(s.initial[0], g[0], 1e-9 * g[0]);
+    }
+    // A non-stationary AR side fails.
+    ArmaStateSpace s;
+    std::vector<double> errors(1), variances(1);
+    s.SetUp(1, 0, errors.data(), variances.data(), 1);
+    EXPECT_FALSE(s.Build({{1, -1.0}}, {}));
+    EXPECT_FALSE(s.Build({{1, -1.2}}, {}));
+}
+
+TEST(Boxjenk, ExactLikelihoodEqualsTheGaussianDensity) {
+    const std::vector<double> y = {0.3, -1.2, 0.8, 1.5, -0.4, 0.1, 0.9, -0.7, 0.2, 1.1, -0.3, 0.6, 0.05};
+    struct Case {
+        std::vector<PolyTerm> a, b;
+        std::vector<double> phi, theta;  // for the autocovariances
+    } cases[] = {
+        {{{1, -0.6}}, {}, {0.6}, {}},
+        {{{1, -0.7}}, {{1, 0.3}}, {0.7}, {0.3}},
+        {{{1, -0.5}, {2, -0.3}}, {{1, -0.4}}, {0.5, 0.3}, {-0.4}},
+        // (1 + 0.4 L)(1 + 0.5 L^4): lags 1, 4 and 5.
+        {{}, {{1, 0.4}, {4, 0.5}, {5, 0.2}}, {}, {0.4, 0.0, 0.0, 0.5, 0.2}},
+    };
+    const auto n = static_cast<Entry>(y.size());
+    for (const Case& c : cases) {
+        ArmaStateSpace s;
+        std::vector<double> data = y, errors(y.size()), variances(y.size());
+        s.SetUp(LargestLag(c.a), LargestLag(c.b), errors.data(), variances.data(), 1);
+        ASSERT_TRUE(s.Build(c.a, c.b));
+        EntryRange range;
+        range.start = 1;
+        range.end = n;
+        ASSERT_TRUE(s.Run(EntryArray<double>(data.data(), 1, n), range, false));
+        const std::vector<double> g = Autocovariances(c.phi, c.theta, static_cast<int>(n));
+        std::vector<int> all, someMissing;
+        for (int i = 0; i < static_cast<int>(n); ++i) {
+            all.push_back(i);
+            if (i != 4) someMissing.push_back(i);
+        }
+        EXPECT_NEAR(s.model.logLikelihood, GaussianLogDensity(y, g, all), 1e-8);
+        // A missing value drops out: the density of the other entries.
+        std::vector<double> gap = y;
+        gap[4] = MissingValue;
+        ASSERT_TRUE(s.Run(EntryArray<double>(gap.data(), 1, n), range, false));
+        EXPECT_NEAR(s.model.logLikelihood, GaussianLogDensity(y, g, someMissing), 1e-8);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// INITIAL: start values for the coefficients of an ARMA-type equation, from the
+// autocovariances of its dependent series (or a series of given autocovariances), or
+// copied from another equation term by term.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/entryrange.h"
+#include "core/equation.h"
+#include "core/errors.h"
+#include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "language/instable.h"
+#include "language/view.h"
+#include "regression/regout.h"
+#include "sources/formatio/printf.h"
+#include "tsmodels/boxjenk.h"
+#include "tsmodels/registration.h"
+
+namespace {
+
+const char kUsage[] = "INITIAL(options) equation start end";
+
+constexpr OptionDescriptor kOptions[] = {
+    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
+    {"COVARIANCES", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+    {"TRANSFER", OptionKind::Object, kTypeEquation, nullptr, 0},
+};
+constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr int kOptCov = OptionIndex(kOptions, "COVARIANCES");
+constexpr int kOptTransfer = OptionIndex(kOptions, "TRANSFER");
+
+std::string Name16(const EQUATION* q) {
+    const char* name = q->Name();
+    return std::string(name ? name : "").substr(0, 16);
+}
+
+EQUATION* EquationOf(const InstructionView& p) {
+    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "INITIAL", "equation");
+    if (p.ParameterType(1) == kTypeEquation) return p.ParameterObject<EQUATION>(1, KindOf(kTypeEquation));
+    EQUATION* e = EquationByNumber(p.ParameterInteger(1));
+    if (!e) RaiseErrorHere(803, std::to_string(p.ParameterInteger(1)).c_str());
+    return e;
+}
+
+void InstrInitial() {
+    const InstructionView p;
+    EQUATION* q = EquationOf(p);
+    if (q->termCount < 0) RaiseErrorHere(803, Name16(q).c_str());
+    const std::int64_t k = q->termCount;
+    double* b = q->Coefficients();
+    if (k > 0 && !b) {
+        EQUATION::SetSize(q, k);
+        b = q->Coefficients();
+    }
+    std::fill(b, b + k, 0.0);
+
+    if (EQUATION* other = p.OptionGiven(kOptTransfer) ? p.OptionObject<EQUATION>(kOptTransfer) : nullptr) {
+        EQUATION::CopyCoefficientsByTerm(q, other);
+    } else {
+        // The AR lags (terms on the dependent series) and MA lags (terms on %MVGAVGE).
+        std::vector<Entry> ar, ma;
+        for (std::int64_t i = 0; i < k; ++i) {
+            const EquationTerm& t = q->terms[i];
+            if (IsMvgAvgeTerm(t.ref) && t.lag > 0) ma.push_back(t.lag);
+            else if (q->dependent && t.ref == TermRef::Series(q->dependent) && t.lag > 0) ar.push_back(t.lag);
+        }
+        std::sort(ar.begin(), ar.end());
+        std::sort(ma.begin(), ma.end());
+        const Entry c = (ar.empty() ? 0 : ar.back()) + (ma.empty() ? 0 : ma.back());
+        std::vector<double> gamma(static_cast<std::size_t>(c + 1), 0.0);
+        double mean = 0.0;
+        int iterations = 50;
+        if (SERIES* cov = p.OptionGiven(kOptCov) ? p.OptionObject<SERIES>(kOptCov) : nullptr) {
+            EntryRange lags;
+            lags.start = 1;
+            lags.end = c + 1;
+            if (!SeriesEnsureRange(cov, lags, "Using")) AbandonInstruction();
+            bool missing = false;
+            for (Entry lag = 0; lag <= c; ++lag) {
+                const double* v = SeriesEntryAddress(cov, lag + 1);
+                if (v && IsValidValue(*v)) gamma[static_cast<std::size_t>(lag)] = *v;
+                else missing = true;
+            }
+            if (missing) ReportWarning(1908, static_cast<long>(c));
+        } else {
+            SERIES* y = q->dependent;
+            if (!y) RaiseErrorHere(506, "(none)", "INITIAL", 0L, 0L);
+            EntryRange range;
+            p.RangeParameters(2, range);
+            if (!TrimRangeToSeries(range, y, 0) || !ResolveRangeNonEmpty(range) || !BuildSmplMask(range, nullptr) ||
+                !MaskMissingEntries(range, y, 0))
+                AbandonInstruction();
+            if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+            EntryArray<double> data = NewTempEntryArray<double>(range.start, range.end);
+            double sum = 0.0;
+            std::int64_t n = 0;
+            for (Entry t = range.start; t <= range.end; ++t) {
+                const double* v = SeriesEntryAddress(y, t);
+                data[t] = v && RangeEntryUsable(range, t) ? *v : MissingValue;
+                if (IsValidValue(data[t])) {
+                    sum += data[t];
+                    ++n;
+                }
+            }
+            mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
+            std::int64_t usable = 0;
+            if (SerialCorrelation().autocorrelations)
+                SerialCorrelation().autocorrelations(data, range, static_cast<int>(c), true, gamma.data(), nullptr, nullptr,
+                                                     true, &usable);
+            iterations = 20;
+        }
+        std::vector<double> phi(ar.size(), 0.0), theta(ma.size(), 0.0);
+        ArmaStartValues(ar, phi.data(), ma, theta.data(), gamma.data(), iterations);
+        double arSum = 0.0;
+        for (double v : phi) arSum += v;
+        for (std::int64_t i = 0; i < k; ++i) {
+            const EquationTerm& t = q->terms[i];
+            if (IsMvgAvgeTerm(t.ref)) {
+                for (std::size_t j = 0; j < ma.size(); ++j)
+                    if (ma[j] == t.lag) b[i] = theta[j];
+            } else if (q->dependent && t.ref == TermRef::Series(q->dependent) && t.lag > 0) {
+                for (std::size_t j = 0; j < ar.size(); ++j)
+                    if (ar[j] == t.lag) b[i] = phi[j];
+            } else if (IsConstantTerm(t.ref) && t.lag == 0) {
+                b[i] = (1.0 - arSum) * mean;
+            }
+        }
+    }
+    if (p.Switch(kOptPrint)) {
+        OutputPrintf("\nInitial Estimates for Equation %s\n", Name16(q).c_str());
+        ListEquation(q);
+        OutputPrintf("\n");
+    }
+}
+
+}  // namespace
+
+std::span<const InstructionRecord> InitialInstructionRecords() {
+    static constexpr InstructionRecord kRecords[] = {
+        MakeInstructionRecord("INITIAL", kOptions, kUsage, InstrInitial),
+    };
+    return kRecords;
+}
