@@ -33,7 +33,7 @@ const char kUsage[] = "AR1(options) depvar start end residuals coeffs";
 
 enum {
     kOptDfc, kOptMethod, kOptPrint, kOptVcv, kOptEnt, kOptSmpl, kOptEquation, kOptCvcrit, kOptRho, kOptTitle,
-    kOptDefine, kOptFrml, kOptionCount
+    kOptDefine, kOptFrml, kOptUnravel, kOptionCount
 };
 constexpr OptionDescriptor kOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
@@ -48,6 +48,7 @@ constexpr OptionDescriptor kOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
+    {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
 };
 static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
 
@@ -376,6 +377,14 @@ void InstrAr1() {
     r.dfCorrection = p.OptionInteger(kOptDfc) + (method == kGiven ? -1 : 0);
     r.rankAdjustment = w.rank - K;
     r.freeParameters = N - (method == kGiven ? 1 : 0);
+    // Encoded regressors restated in their underlying terms, rho staying last; the degrees
+    // of freedom stay those of the fit.
+    if (p.Switch(kOptUnravel)) {
+        RegResults::UnravelEncodedTerms(r, 1);
+        r.rankAdjustment -= r.regressors - N;
+        MakeTermLabels(r.terms, r.regressors - 1, r.labels);
+        std::strcpy(r.labels + (r.regressors - 1) * kTermLabelBytes, "RHO");
+    }
     EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
     EntryArray<double> ydata = NewTempEntryArray<double>(range.start, range.end);
     for (Entry t = range.start; t <= range.end; ++t) residuals[t] = ydata[t] = MissingValue;
