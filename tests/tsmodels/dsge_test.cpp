@@ -251,10 +251,15 @@ TEST_F(Dsge, RbcSteadyStateEqualsItsClosedForm) {
     const double alpha = 0.36, beta = 0.99, delta = 0.025;
     const double k = std::pow(alpha / (1.0 / beta - 1.0 + delta), 1.0 / (1.0 - alpha));
     const double c = std::pow(k, alpha) - delta * k;
-    for (const char* expansion : {"loglinear", "linear"}) {
+    // Each Newton step solved by LU or by the singular value decomposition.
+    const char* const runs[][2] = {{"loglinear", "lu"}, {"linear", "lu"}, {"linear", "svd"}, {"loglinear", "svd"}};
+    for (const auto& run : runs) {
+        const char* expansion = run[0];
         Model(kRbc, {"EULER", "BUDGET", "TECH"});
-        const std::string line = std::string("dsge(model=m,expand=") + expansion + ",steady=ss,a=aa,xss=xss) c<<2.0 k<<30.0 a<<1.0\n";
+        const std::string line = std::string("dsge(model=m,expand=") + expansion + ",solveby=" + run[1] +
+                                 ",steady=ss,a=aa,xss=xss) c<<2.0 k<<30.0 a<<1.0\n";
         ASSERT_EQ(Run(line), 0) << Output();
+        SCOPED_TRACE(std::string(expansion) + " " + run[1]);
         EXPECT_NEAR(Element("SS", 1), c, 1e-9 * c) << expansion;
         EXPECT_NEAR(Element("SS", 2), k, 1e-9 * k) << expansion;
         EXPECT_NEAR(Element("SS", 3), 1.0, 1e-12) << expansion;
