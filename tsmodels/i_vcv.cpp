@@ -33,8 +33,10 @@ std::vector<SERIES*> SeriesCard() {
 }
 
 // The range every series can use: trimmed to each, the SMPL mask, the entries where one
-// of them is missing.
-EntryRange ListRange(const InstructionView& p, int smplOption, const std::vector<SERIES*>& series) {
+// of them is missing, where SPREAD is missing or not positive and where WEIGHT is missing
+// or negative (the weights only choose entries).
+EntryRange ListRange(const InstructionView& p, int smplOption, int spreadOption, int weightOption,
+                     const std::vector<SERIES*>& series) {
     EntryRange range;
     p.RangeParameters(1, range);
     const bool bothGiven = range.start != kNotGiven && range.end != kNotGiven;
@@ -49,19 +51,23 @@ EntryRange ListRange(const InstructionView& p, int smplOption, const std::vector
     if (!BuildSmplMask(range, p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr)) AbandonInstruction();
     for (SERIES* s : series)
         if (!MaskMissingEntries(range, s, 0)) AbandonInstruction();
+    if (p.OptionGiven(spreadOption)) range.spread = EvaluateOverRange(range, p.OptionCode(spreadOption), kCheckNotPositive);
+    if (p.OptionGiven(weightOption)) range.weight = EvaluateOverRange(range, p.OptionCode(weightOption), kCheckNegative);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
     return range;
 }
 
-// (1/T) times the sum of x_t x_t' over the usable entries (packed), about the means when
-// asked; the means go to `means`.
+// (1/T) times the sum of x_t x_t' over the usable entries (packed), each x_t divided by
+// the square root of the range's spread when it has one; about the means (of the scaled
+// rows) when asked, the means going to `means`.
 std::vector<double> CrossProducts(const std::vector<SERIES*>& series, const EntryRange& range, bool center,
                                   std::vector<double>* means) {
     const std::size_t n = series.size();
     std::vector<double> S(n * (n + 1) / 2, 0.0), mean(n, 0.0), x(n);
     const double T = static_cast<double>(CountRangeEntries(range));
     auto row = [&](Entry t) {
-        for (std::size_t k = 0; k < n; ++k) x[k] = *SeriesEntryAddress(series[k], t);
+        const double scale = range.spread.empty() ? 1.0 : 1.0 / std::sqrt(range.spread[t]);
+        for (std::size_t k = 0; k < n; ++k) x[k] = *SeriesEntryAddress(series[k], t) * scale;
     };
     if (center)
         for (Entry t = range.start; t <= range.end; ++t) {
@@ -87,19 +93,23 @@ constexpr OptionDescriptor kVcvOptions[] = {
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"MATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
+    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
 constexpr int kVSmpl = OptionIndex(kVcvOptions, "SMPL");
 constexpr int kVPrint = OptionIndex(kVcvOptions, "PRINT");
 constexpr int kVCenter = OptionIndex(kVcvOptions, "CENTER");
 constexpr int kVMatrix = OptionIndex(kVcvOptions, "MATRIX");
 constexpr int kVWindow = OptionIndex(kVcvOptions, "WINDOW");
+constexpr int kVSpread = OptionIndex(kVcvOptions, "SPREAD");
+constexpr int kVWeight = OptionIndex(kVcvOptions, "WEIGHT");
 
 void InstrVcv() {
     const InstructionView p;
     const std::vector<SERIES*> series = SeriesCard();
     const std::int64_t n = static_cast<std::int64_t>(series.size());
     if (n == 0) RaiseErrorHere(1210);
-    const EntryRange range = ListRange(p, kVSmpl, series);
+    const EntryRange range = ListRange(p, kVSmpl, kVSpread, kVWeight, series);
     const bool center = p.Switch(kVCenter);
     std::vector<double> means;
     std::vector<double> S = CrossProducts(series, range, center, &means);
@@ -125,12 +135,16 @@ constexpr OptionDescriptor kRatioOptions[] = {
     {"MCORR", OptionKind::Integer, 0, nullptr, 0},
     {"DEGREES", OptionKind::Integer, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
+    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
+    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
 constexpr int kRSmpl = OptionIndex(kRatioOptions, "SMPL");
 constexpr int kRPrint = OptionIndex(kRatioOptions, "PRINT");
 constexpr int kRMcorr = OptionIndex(kRatioOptions, "MCORR");
 constexpr int kRDegrees = OptionIndex(kRatioOptions, "DEGREES");
 constexpr int kRTitle = OptionIndex(kRatioOptions, "TITLE");
+constexpr int kRSpread = OptionIndex(kRatioOptions, "SPREAD");
+constexpr int kRWeight = OptionIndex(kRatioOptions, "WEIGHT");
 
 // The log determinant of the packed matrix; missing (after warning 1406) when it is
 // singular.
@@ -152,7 +166,7 @@ void InstrRatio() {
     if (n == 0) RaiseErrorHere(1210);
     std::vector<SERIES*> both = first;
     both.insert(both.end(), second.begin(), second.end());
-    const EntryRange range = ListRange(p, kRSmpl, both);
+    const EntryRange range = ListRange(p, kRSmpl, kRSpread, kRWeight, both);
     const std::int64_t T = CountRangeEntries(range);
     const bool print = p.Switch(kRPrint);
     if (print && TextOption(p, kRTitle)) OutputPrintf("\n%s\n", TextOption(p, kRTitle));
