@@ -7,6 +7,7 @@
 // one; otherwise the documented default: QUERY and SELECT are cancelled (STATUS 0, the
 // variables keep their values), a question takes its default button, a message or pause
 // is written to the output, progress boxes and user menus do nothing.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "language/textsource.h"
 #include "language/variables.h"
 #include "language/view.h"
+#include "regression/regresults.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -48,7 +50,9 @@ bool ScriptedAnswer(std::string& line) {
 }
 
 
-// A message text: a doubled backslash breaks the line.
+// A message text: a doubled backslash breaks the line. A text without one is broken by
+// itself when it is long: the blank nearest column 160, then the one nearest column 80
+// (looking right first, then left, one further each time), becomes a line break.
 std::string MessageText(const InstructionView& p, int i, const char* fallback) {
     std::string text = fallback;
     if (p.ParameterType(i) == kTypeString) {
@@ -56,8 +60,24 @@ std::string MessageText(const InstructionView& p, int i, const char* fallback) {
         p.ParameterValue(i, value);
         if (value[0]) text = reinterpret_cast<const char*>(value[0]);
     }
-    for (std::size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at))
-        text.replace(at, 2, " \n");
+    if (text.find("\\\\") != std::string::npos) {
+        for (std::size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at))
+            text.replace(at, 2, " \n");
+        return text;
+    }
+    for (const std::size_t column : {std::size_t{160}, std::size_t{80}}) {
+        if (text.size() <= column) continue;
+        for (std::size_t d = 0; d < column; ++d) {
+            if (column + d < text.size() && text[column + d] == ' ') {
+                text[column + d] = '\n';
+                break;
+            }
+            if (d > 0 && text[column - d] == ' ') {
+                text[column - d] = '\n';
+                break;
+            }
+        }
+    }
     return text;
 }
 
@@ -171,12 +191,14 @@ constexpr int kSelStrings = OptionIndex(kSelectOptions, "STRINGS");
 constexpr int kSelList = OptionIndex(kSelectOptions, "LIST");
 constexpr int kSelStatus = OptionIndex(kSelectOptions, "STATUS");
 constexpr int kSelLimit = OptionIndex(kSelectOptions, "LIMIT");
+constexpr int kSelRegressors = OptionIndex(kSelectOptions, "REGRESSORS");
 
 ParameterForm SelectParameterForm(int i) {
     return i == 1 ? ParameterForm::Variable : ParameterForm::Value;
 }
 
-// The ids of the list: series numbers, positions of strings, or the integers themselves.
+// The ids of the list: series numbers, positions of strings, the integers themselves, or
+// positions of the last regression's regressors.
 std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
     std::vector<std::int64_t> ids;
     const std::int64_t limit = p.OptionInteger(kSelLimit);
@@ -204,6 +226,12 @@ std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
         }
         return ids;
     }
+    if (p.Switch(kSelRegressors)) {
+        const RegResults& last = LastRegression();
+        if (!(last.flags & kResultCoefficients) || last.regressors <= 0) RaiseErrorHere(1401);
+        for (std::int64_t i = 1; i <= last.regressors && (limit <= 0 || i <= limit); ++i) ids.push_back(i);
+        return ids;
+    }
     RaiseErrorHere(1221);
 }
 
@@ -216,15 +244,35 @@ void InstrSelect() {
     }
     std::string answer;
     int status = 0;
+    auto* several = p.ParameterGiven(2) ? p.ParameterObject<MATRIX>(2, kKindVector) : nullptr;
+    if (p.ParameterGiven(2) && !several) p.BadInput();
     if (ScriptedAnswer(answer)) {
-        // The answer names the pick by its id.
-        char* end = nullptr;
-        const long long id = std::strtoll(answer.c_str(), &end, 10);
+        // The answer names the picks by their ids; with a vector for several picks, all the
+        // ids listed that are in the list, in list order, and the variable gets their number.
+        std::vector<std::int64_t> named;
+        for (const std::string& field : AnswerFields(answer)) {
+            char* end = nullptr;
+            const long long id = std::strtoll(field.c_str(), &end, 10);
+            if (end != field.c_str() && *end == '\0') named.push_back(id);
+        }
+        std::vector<double> picked;
         for (std::int64_t known : ids)
-            if (end != answer.c_str() && known == id) {
-                p.StoreIntoVariable(1, static_cast<double>(id));
-                status = 1;
-            }
+            if (std::find(named.begin(), named.end(), known) != named.end()) picked.push_back(static_cast<double>(known));
+        if (several) {
+            MATRIX::DimensionAndCopy(several, static_cast<std::int64_t>(picked.size()), 1, nullptr);
+            for (std::size_t k = 0; k < picked.size(); ++k)
+                if (void* e = MATRIX::VectorElement(several, static_cast<std::int64_t>(k) + 1)) {
+                    if (several->elementType == kTypeInteger)
+                        *static_cast<std::int64_t*>(e) = static_cast<std::int64_t>(picked[k]);
+                    else
+                        *static_cast<double*>(e) = picked[k];
+                }
+            p.StoreIntoVariable(1, static_cast<double>(picked.size()));
+            status = 1;
+        } else if (!named.empty() && std::find(ids.begin(), ids.end(), named.front()) != ids.end()) {
+            p.StoreIntoVariable(1, static_cast<double>(named.front()));
+            status = 1;
+        }
     }
     p.SetOptionVariable(kSelStatus, status);
 }
