@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,12 +160,33 @@ std::vector<double> GroupCodes(PanelWork& w, const EntryRange& range, int effect
     return codes;
 }
 
+// IDENTRIES: one vector per group (in the order of the group codes) holding the used
+// entries of the range that fall in that group, in order.
+void StoreGroupEntries(MATRIX* lists, PanelWork& w, const EntryRange& range, int effects,
+                       const EntryArray<double>& groupKeys, int listDimension) {
+    const bool fromGroups = static_cast<bool>(groupKeys);
+    const std::vector<double> codes = GroupCodes(w, range, effects, fromGroups);
+    std::map<double, std::size_t> place;
+    for (std::size_t g = 0; g < codes.size(); ++g) place.emplace(codes[g], g);
+    std::vector<std::vector<double>> entries(codes.size());
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        const double key = fromGroups ? groupKeys[t] : static_cast<double>(PanelGroupOf(w, listDimension, t) + 1);
+        const auto found = place.find(key);
+        if (found != place.end()) entries[found->second].push_back(static_cast<double>(t));
+    }
+    SetScalarVariable("%NGROUP", static_cast<std::int64_t>(codes.size()));
+    if (!DimensionArray(lists, static_cast<std::int64_t>(codes.size()), 1)) AbandonInstruction();
+    MATRIX** each = static_cast<MATRIX**>(lists->data);
+    for (std::size_t g = 0; g < entries.size(); ++g)
+        MATRIX::DimensionAndCopy(each[g], static_cast<std::int64_t>(entries[g].size()), 1, entries[g].data());
+}
+
 void InstrPanel() {
     const InstructionView p;
     SERIES* series = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "PANEL") : nullptr;
     const bool lists = p.OptionGiven(kOptDummies) || p.OptionGiven(kOptId) || p.OptionGiven(kOptIdEntries);
     if (!series && !lists) RaiseErrorHere(403, "PANEL", "series");
-    if (p.OptionGiven(kOptIdEntries)) RaiseErrorHere(619, "PANEL(IDENTRIES)");
     const int effects = p.OptionInteger(kOptEffects) > 0 ? static_cast<int>(p.OptionInteger(kOptEffects)) : kEffectsIndividual;
 
     // Range and mask.
@@ -194,6 +216,11 @@ void InstrPanel() {
         } else {
             SetMatrixVariable(p.OptionObjectName(kOptId), static_cast<std::int64_t>(codes.size()), 1, codes.data());
         }
+    }
+    if (p.OptionGiven(kOptIdEntries)) {
+        auto* entryLists = p.OptionObject<MATRIX>(kOptIdEntries);
+        if (!entryLists) RaiseErrorHere(615);
+        StoreGroupEntries(entryLists, w, range, effects, groupKeys, listDimension);
     }
     if (!series) return;
 

@@ -144,6 +144,29 @@ TEST_F(PanelTransforms, GroupListsAndRefusals) {
     EXPECT_EQ(*at23, 1.0);  // individual 2, period 3
     EXPECT_EQ(*at24, 0.0);
 
+    // Entry lists: each individual's (or period's) entries that hold data, in order; the
+    // panel has 20 periods per individual and the unbalanced form drops rows.
+    const std::vector<double>& dropped = (*columns)["dropped"];
+    for (const char* effects : {"indiv", "time"}) {
+        SCOPED_TRACE(effects);
+        Run("panel_entries", true,
+            std::string("declare vector[vector] ide\npanel(identries=ide,effects=") + effects + ") y\n");
+        const bool byTime = effects[0] == 't';
+        std::map<std::int64_t, std::vector<double>> want;
+        for (std::size_t k = 0; k < dropped.size(); ++k)
+            if (dropped[k] == 0) want[byTime ? static_cast<std::int64_t>(k % 20) : static_cast<std::int64_t>(k / 20)].push_back(static_cast<double>(k + 1));
+        const auto* ide = static_cast<MATRIX*>(LookupSymbol("IDE")->value);
+        ASSERT_EQ(MATRIX::ElementCount(ide), static_cast<std::int64_t>(want.size()));
+        std::size_t g = 0;
+        for (const auto& [group, entries] : want) {
+            const MATRIX* list = static_cast<MATRIX**>(ide->data)[g++];
+            ASSERT_EQ(MATRIX::ElementCount(list), static_cast<std::int64_t>(entries.size())) << group;
+            const double* got = static_cast<const double*>(list->data);
+            EXPECT_EQ(std::vector<double>(got, got + entries.size()), entries) << group;
+        }
+        EXPECT_NEAR(SeriesValue("Y", 1), (*columns)["y"][0], 1e-12);
+    }
+
     struct Case {
         const char* statements;
         const char* text;
