@@ -312,7 +312,7 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryRange& range) {
     for (std::int64_t i = 0; i < m; ++i)
         for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] = s.initial[Packed(i, j)];
     StateSpaceModel& model = s.model;
-    double logDet = 0.0, squares = 0.0;
+    double logDet = 0.0, squares = 0.0, logF = 0.0, inverseF = 1.0;
     std::int64_t n = 0;
     bool steady = false;
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -332,7 +332,10 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryRange& range) {
         if (!(f > 0.0)) return false;
         const double v = s.data[t] - a[0];
         if (!steady) {
-            for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] / f;
+            // (In the steady state f, its log and inverse stay as they were.)
+            logF = std::log(f);
+            inverseF = 1.0 / f;
+            for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] * inverseF;
             for (std::int64_t j = 0; j < m; ++j)
                 for (std::int64_t i = 0; i < m; ++i)
                     Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
@@ -341,8 +344,8 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryRange& range) {
         for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
         s.errors.data[t - s.errors.first] = v;
         s.variances.data[t - s.variances.first] = f;
-        logDet += std::log(f);
-        squares += v * v / f;
+        logDet += logF;
+        squares += v * v * inverseF;
         ++n;
     }
     model.status = kStatusOk;

@@ -325,6 +325,11 @@ double RegressionPart(const Model& m, Entry t, bool withTerms) {
 
 // u = w - regression part over first..end.
 bool FillDeviations(Model& m, Entry first, bool withTerms) {
+    if (!m.range.mask && !m.constant && (!withTerms || m.terms.empty())) {
+        // Nothing to take off: u is w.
+        for (Entry t = first; t <= m.range.end; ++t) m.u[t] = m.w[t];
+        return true;
+    }
     for (Entry t = first; t <= m.range.end; ++t) {
         const double w = m.w[t];
         const bool kept = t < m.range.start || RangeEntryUsable(m.range, t);
