@@ -216,6 +216,7 @@ int DataMatlab::OpenFile() {
         for (const Matrix& m : matrices_) list.push_back({m.name, "", 0});
         const int found = FindSelectedSheet(list, !sheetName.empty(), sheetName);
         if (found < 0) {
+            if (namedArrays) RaiseErrorHere(1851, sheetName.c_str());
             OutputPrintf("Can't find matrix %s\n", sheetName.c_str());
             reject();
         }

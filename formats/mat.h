@@ -21,6 +21,9 @@ public:
     double TextToReal() override { return currentNumber; }
     void CloseFile() override;
 
+    // READ looks arrays up by name: one missing from the file is error 1851.
+    bool namedArrays = false;
+
     struct Matrix {
         std::string name;
         std::int64_t rows = 0, columns = 0;

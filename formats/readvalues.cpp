@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/units.h"
 #include "formats/dataexchange.h"
+#include "formats/mat.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/tableread.h"
@@ -66,6 +67,7 @@ std::unique_ptr<TableValueReader> OpenValueReader(const ValueReadRequest& q) {
                      : code == kFormatFortran || code == kFormatXls || code == kFormatXlsx || code == kFormatWks ? 2
                                                                                                                 : 1;
     // Named arrays are found when each is read; the other formats are scanned now.
+    if (auto* matlab = dynamic_cast<DataMatlab*>(reader.get())) matlab->namedArrays = true;
     if (mode != 3) table->Restart();
     return std::make_unique<ReaderValues>(std::move(reader), *table, mode);
 }

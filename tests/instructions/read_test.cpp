@@ -73,7 +73,7 @@ TEST_F(Read, RefusedFormatsAndMissingArrays) {
         {"no reader for values", "open data " + Fixture("read_block.prn") + "\nread(format=vkd) a\n", 1843},
         {"unknown format", "open data " + Fixture("read_block.prn") + "\nread(format=nosuch) a\n", 1843},
         {"array without data", "open data " + Fixture("read_block.prn") + "\ndeclare rect m\nread(format=prn) m\n", 601},
-        {"matlab array not in the file", "open data " + Fixture("read_arrays.mat") + "\ndeclare rect w\nread(format=matlab) w\n", 1819},
+        {"matlab array not in the file", "open data " + Fixture("read_arrays.mat") + "\ndeclare rect w\nread(format=matlab) w\n", 1851},
         {"too few values", "open data " + Fixture("read_block.prn") + "\ndeclare vect v(20)\nread(format=prn) v\n", 1839},
     };
     for (const Case& k : cases) {
