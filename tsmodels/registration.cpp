@@ -24,6 +24,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         VcvInstructionRecords(),
         DsgeInstructionRecords(),
         SpecifyInstructionRecords(),
+        HistoryInstructionRecords(),
     };
 }
 

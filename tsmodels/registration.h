@@ -29,3 +29,4 @@ std::span<const InstructionRecord> EsmoothInstructionRecords();
 std::span<const InstructionRecord> VcvInstructionRecords();
 std::span<const InstructionRecord> DsgeInstructionRecords();
 std::span<const InstructionRecord> SpecifyInstructionRecords();
+std::span<const InstructionRecord> HistoryInstructionRecords();
