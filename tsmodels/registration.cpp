@@ -25,6 +25,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         DsgeInstructionRecords(),
         SpecifyInstructionRecords(),
         HistoryInstructionRecords(),
+        SweepInstructionRecords(),
     };
 }
 

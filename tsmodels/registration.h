@@ -30,3 +30,4 @@ std::span<const InstructionRecord> VcvInstructionRecords();
 std::span<const InstructionRecord> DsgeInstructionRecords();
 std::span<const InstructionRecord> SpecifyInstructionRecords();
 std::span<const InstructionRecord> HistoryInstructionRecords();
+std::span<const InstructionRecord> SweepInstructionRecords();
