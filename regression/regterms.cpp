@@ -4,8 +4,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/equation.h"
 #include "core/errors.h"
+#include "core/model.h"
+#include "core/termacc.h"
 #include "core/seriestable.h"
+#include "regression/lastreg_equation.h"
+#include "regression/regresults.h"
 
 namespace {
 
@@ -233,4 +238,37 @@ std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::in
     std::vector<RegressorTerm> terms;
     ExpandInto(terms, items, count, special);
     return terms;
+}
+
+std::vector<RegressorTerm> LastRegressionTerms(bool withDependent) {
+    const RegResults& last = LastRegression();
+    if (!(last.flags & kResultCoefficients) || !last.terms || last.regressors <= 0) RaiseErrorHere(1401);
+    std::vector<RegressorTerm> terms(last.terms, last.terms + last.regressors);
+    if (withDependent && last.dependent) terms.push_back({last.dependent, 0});
+    return terms;
+}
+
+std::vector<RegressorTerm> ModelTerms(const MODEL* model, bool withDependents) {
+    const std::int64_t count = MODEL::AccumulateTerms(model, withDependents);
+    const AccumulatedTerm* gathered = TermAccumulatorTerms();
+    std::vector<RegressorTerm> terms;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const EquationTerm& e = gathered[i].term;
+        terms.push_back({e.ref.kind == TermRef::kSeries ? e.ref.series : nullptr, e.lag});
+    }
+    return terms;
+}
+
+std::vector<RegressorTerm> EquationTermsWithDependent(const EQUATION* equation, bool withDependent) {
+    std::vector<RegressorTerm> terms = EquationRegressorTerms(equation);
+    if (SERIES* y = EquationDependent(equation); withDependent && y) terms.push_back({y, 0});
+    return terms;
+}
+
+void TrimOrMaskRangeToTerms(EntryRange& range, const std::vector<RegressorTerm>& terms, bool mask) {
+    for (const RegressorTerm& t : terms) {
+        if (t.series->constant) continue;
+        if (!(mask ? MaskMissingEntries(range, t.series, t.lag) : TrimRangeToSeries(range, t.series, t.lag)))
+            AbandonInstruction();
+    }
 }

@@ -50,6 +50,22 @@ void AddTermToSet(SERIES* series, Entry lag);
 // A new temporary array of the terms {series[i], 0}.
 RegressorTerm* MakeLagZeroTerms(SERIES* const* series, std::int64_t n);
 
+class EQUATION;
+class MODEL;
+// The variable lists that instructions take from elsewhere: the last regression's
+// regressors, its dependent variable last when asked (error 1401 without a last
+// regression); the distinct terms of a model's equations, each equation's dependent
+// variable before its terms when asked (error-correction and difference terms name no
+// series: their series is null); an equation's terms, its dependent variable last when
+// asked.
+std::vector<RegressorTerm> LastRegressionTerms(bool withDependent);
+std::vector<RegressorTerm> ModelTerms(const MODEL* model, bool withDependents);
+std::vector<RegressorTerm> EquationTermsWithDependent(const EQUATION* equation, bool withDependent);
+// Narrows the range to the terms' data (TrimRangeToSeries), or with mask clears the mask
+// where a term is missing (MaskMissingEntries); the constant is skipped. The instruction
+// is abandoned after an error that returned.
+void TrimOrMaskRangeToTerms(EntryRange& range, const std::vector<RegressorTerm>& terms, bool mask);
+
 // The column data of each term (its values read at t - lag): the constant series reads 1;
 // the moving-average and variance work series read the caller's arrays.
 void ResolveTermDataPointers(const RegressorTerm* terms, std::int64_t n, ColumnData* out,

@@ -16,7 +16,6 @@
 #include "core/missing.h"
 #include "core/model.h"
 #include "core/series.h"
-#include "core/termacc.h"
 #include "language/instable.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -24,7 +23,6 @@
 #include "numeric/machine.h"
 #include "regression/grouping.h"
 #include "regression/i_instruments.h"
-#include "regression/lastreg_equation.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/termlabels.h"
@@ -87,35 +85,24 @@ std::vector<RegressorTerm> CardTerms(const InstructionView& p, int expected) {
 // The targets: the last regression's regressors, a model's distinct terms, an equation's
 // terms or the first card, each with the dependent variables when DEPVAR is on.
 std::vector<RegressorTerm> TargetTerms(const InstructionView& p) {
-    std::vector<RegressorTerm> terms;
     const bool dep = p.Switch(kOptDep);
-    if (p.Switch(kOptLast)) {
-        const RegResults& last = LastRegression();
-        if (!(last.flags & kResultCoefficients) || !last.terms || last.regressors <= 0) RaiseErrorHere(1401);
-        terms.assign(last.terms, last.terms + last.regressors);
-        if (dep && last.dependent) terms.push_back({last.dependent, 0});
-    } else if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) {
-        const std::int64_t n = MODEL::AccumulateTerms(model, dep);
-        const AccumulatedTerm* accumulated = TermAccumulatorTerms();
-        for (std::int64_t i = 0; i < n; ++i)
-            if (accumulated[i].term.ref.kind == TermRef::kSeries)
-                terms.push_back({accumulated[i].term.ref.series, accumulated[i].term.lag});
-    } else if (auto* equation = ObjectOption<EQUATION>(p, kOptEquation)) {
-        terms = EquationRegressorTerms(equation);
-        if (SERIES* y = EquationDependent(equation); dep && y) terms.push_back({y, 0});
-    } else {
+    std::vector<RegressorTerm> terms;
+    if (p.Switch(kOptLast))
+        terms = LastRegressionTerms(dep);
+    else if (MODEL* model = ObjectOption<MODEL>(p, kOptModel))
+        terms = ModelTerms(model, dep);
+    else if (auto* equation = ObjectOption<EQUATION>(p, kOptEquation))
+        terms = EquationTermsWithDependent(equation, dep);
+    else
         terms = CardTerms(p, static_cast<int>(p.OptionInteger(kOptEnt)));
-    }
     return terms;
 }
 
+// Every term names a series (error 506), then as TrimOrMaskRangeToTerms.
 void TrimAndMask(EntryRange& range, const std::vector<RegressorTerm>& terms, bool mask) {
-    for (const RegressorTerm& t : terms) {
+    for (const RegressorTerm& t : terms)
         if (!t.series) RaiseErrorHere(506, "(none)", "SWEEP", std::int64_t{0}, std::int64_t{0});
-        if (t.series->constant) continue;
-        if (!(mask ? MaskMissingEntries(range, t.series, t.lag) : TrimRangeToSeries(range, t.series, t.lag)))
-            AbandonInstruction();
-    }
+    TrimOrMaskRangeToTerms(range, terms, mask);
 }
 
 // out (packed, order m*n) += scale * A (packed, order m) kron B (packed, order n).

@@ -26,6 +26,7 @@ std::vector<std::span<const InstructionRecord>> HandlerFileRecords() {
         SpecifyInstructionRecords(),
         HistoryInstructionRecords(),
         SweepInstructionRecords(),
+        TheilInstructionRecords(),
     };
 }
 

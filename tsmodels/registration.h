@@ -31,3 +31,4 @@ std::span<const InstructionRecord> DsgeInstructionRecords();
 std::span<const InstructionRecord> SpecifyInstructionRecords();
 std::span<const InstructionRecord> HistoryInstructionRecords();
 std::span<const InstructionRecord> SweepInstructionRecords();
+std::span<const InstructionRecord> TheilInstructionRecords();

@@ -14,7 +14,6 @@
 #include "core/missing.h"
 #include "core/model.h"
 #include "core/series.h"
-#include "core/termacc.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/variables.h"
@@ -24,7 +23,6 @@
 #include "regression/covariance.h"
 #include "regression/workarea.h"
 #include "regression/i_instruments.h"
-#include "regression/lastreg_equation.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/termlabels.h"
@@ -75,39 +73,21 @@ std::vector<RegressorTerm> VariableList(const InstructionView& p) {
     std::vector<RegressorTerm> terms;
     const bool dep = p.Switch(kOptDep);
     if (p.Switch(kOptLast)) {
-        const RegResults& last = LastRegression();
-        if (!(last.flags & kResultCoefficients) || !last.terms || last.regressors <= 0) RaiseErrorHere(1401);
-        terms.assign(last.terms, last.terms + last.regressors);
-        if (dep && last.dependent) terms.push_back({last.dependent, 0});
+        terms = LastRegressionTerms(dep);
     } else if (p.Switch(kOptInstruments)) {
         const std::int64_t k = InstrumentCount();
         if (k <= 0) RaiseErrorHere(1408);
         terms.assign(InstrumentTerms(), InstrumentTerms() + k);
     } else if (auto* model = ObjectOption<MODEL>(p, kOptModel)) {
-        const std::int64_t count = MODEL::AccumulateTerms(model, dep);
-        const AccumulatedTerm* gathered = TermAccumulatorTerms();
-        // Error-correction and difference terms name no series of their own.
-        for (std::int64_t i = 0; i < count; ++i) {
-            const EquationTerm& e = gathered[i].term;
-            terms.push_back({e.ref.kind == TermRef::kSeries ? e.ref.series : nullptr, e.lag});
-        }
+        terms = ModelTerms(model, dep);
     } else if (auto* equation = ObjectOption<EQUATION>(p, kOptEquation)) {
-        terms = EquationRegressorTerms(equation);
-        if (SERIES* y = EquationDependent(equation); dep && y) terms.push_back({y, 0});
+        terms = EquationTermsWithDependent(equation, dep);
     } else {
         terms = CardTerms(p, static_cast<int>(p.OptionInteger(kOptEnt)));
     }
     for (const RegressorTerm& t : terms)
         if (!t.series) RaiseErrorHere(506, "(none)", "CMOM", std::int64_t{0}, std::int64_t{0});
     return terms;
-}
-
-void TrimAndMask(EntryRange& range, const std::vector<RegressorTerm>& terms, bool mask) {
-    for (const RegressorTerm& t : terms) {
-        if (t.series->constant) continue;
-        if (!(mask ? MaskMissingEntries(range, t.series, t.lag) : TrimRangeToSeries(range, t.series, t.lag)))
-            AbandonInstruction();
-    }
 }
 
 // The range of parameters 1 and 2 trimmed to the variables (and the extra terms), with
@@ -117,8 +97,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<RegressorTerm
     EntryRange range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-    TrimAndMask(range, terms, false);
-    TrimAndMask(range, extra, false);
+    TrimOrMaskRangeToTerms(range, terms, false);
+    TrimOrMaskRangeToTerms(range, extra, false);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
     if (range.end < range.start) {
@@ -126,8 +106,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<RegressorTerm
         RaiseErrorHere(510, range.start);
     }
     if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
-    TrimAndMask(range, terms, true);
-    TrimAndMask(range, extra, true);
+    TrimOrMaskRangeToTerms(range, terms, true);
+    TrimOrMaskRangeToTerms(range, extra, true);
     return range;
 }
 
@@ -164,8 +144,8 @@ void InstrCmom() {
         } else {
             second = CardTerms(p, 0);
         }
-        TrimAndMask(range, second, false);
-        TrimAndMask(range, second, true);
+        TrimOrMaskRangeToTerms(range, second, false);
+        TrimOrMaskRangeToTerms(range, second, true);
     }
     if (ExpressionCode* code = CodeOption(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
     if (ExpressionCode* code = CodeOption(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
