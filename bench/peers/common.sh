@@ -26,6 +26,26 @@ gretl_present() { have gretlcli; }
 r_present() { have Rscript; }
 statsmodels_present() { [ -x /usr/bin/python3 ] && /usr/bin/python3 -c "import statsmodels" >/dev/null 2>&1; }
 
+# A CSV of n observations of six variables y1..y6, each following 0.5 of its own lag and
+# 0.1 of its neighbour's plus a standard normal shock (the same draws on every machine).
+var6_csv() {
+    awk -v n="$1" 'BEGIN {
+        srand(20261227)
+        print "y1,y2,y3,y4,y5,y6"
+        for (k = 1; k <= 6; k++) y[k] = 0
+        for (t = 1; t <= n; t++) {
+            for (k = 1; k <= 6; k++) {
+                u1 = rand(); u2 = rand()
+                e = sqrt(-2 * log(1 - u1)) * cos(6.283185307179586 * u2)
+                z[k] = 0.5 * y[k] + 0.1 * y[k % 6 + 1] + e
+            }
+            line = ""
+            for (k = 1; k <= 6; k++) { y[k] = z[k]; line = line (k > 1 ? "," : "") sprintf("%.8g", y[k]) }
+            print line
+        }
+    }'
+}
+
 # Seconds one run of a function takes; a failing run stops the script.
 time_once() {
     local a b

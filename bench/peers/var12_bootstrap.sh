@@ -8,21 +8,7 @@
 source "$(dirname "$0")/common.sh"
 n=${BOOT_ENTRIES:-500}
 reps=${BOOT_REPS:-10000}
-awk -v n="$n" 'BEGIN {
-    srand(20261227)
-    print "y1,y2,y3,y4,y5,y6"
-    for (k = 1; k <= 6; k++) y[k] = 0
-    for (t = 1; t <= n; t++) {
-        for (k = 1; k <= 6; k++) {
-            u1 = rand(); u2 = rand()
-            e = sqrt(-2 * log(1 - u1)) * cos(6.283185307179586 * u2)
-            z[k] = 0.5 * y[k] + 0.1 * y[k % 6 + 1] + e
-        }
-        line = ""
-        for (k = 1; k <= 6; k++) { y[k] = z[k]; line = line (k > 1 ? "," : "") sprintf("%.8g", y[k]) }
-        print line
-    }
-}' >var.csv
+var6_csv "$n" >var.csv
 cat >boot.vkp <<VKP
 allocate $n
 open data var.csv
