@@ -16,6 +16,7 @@
 #include "graphics/graph_page.h"
 #include "graphics/picture_code.h"
 #include "graphics/registration.h"
+#include "graphics/value_axis.h"
 #include "language/cards.h"
 #include "language/view.h"
 
@@ -39,7 +40,7 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"SCALE", OptionKind::Choice, 0, "LEFT RIGHT BOTH NONE", 1},
     {"EXTEND", OptionKind::Switch, 0, nullptr, 0},
     {"AXIS", OptionKind::Switch, 0, nullptr, 1},
-    {"VTICKS", OptionKind::Integer, 0, nullptr, 9},
+    {"VTICKS", OptionKind::Expression, 0, nullptr, 0},
     {"SHADE", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"GRID", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"NUMBER", OptionKind::Integer, 0, nullptr, 0},
@@ -52,23 +53,58 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
+    {"OVERLAY", OptionKind::Choice, 0, "LINE POLYGON BAR STACKED OVERLAP VERTICAL STEP SYMBOLS MID FAN DOTS SPIKE", 0},
+    {"OMAX", OptionKind::Real, 0, nullptr, 0},
+    {"OMIN", OptionKind::Real, 0, nullptr, 0},
+    {"OVCOUNT", OptionKind::Integer, 0, nullptr, 1},
+    {"OVLABEL", OptionKind::Text, 0, nullptr, 0},
+    {"OVSAME", OptionKind::Switch, 0, nullptr, 0},
+    {"OVKEY", OptionKind::Switch, 0, nullptr, 1},
+    {"OVRANGE", OptionKind::Real, 0, nullptr, 0},
+    {"PICTURE", OptionKind::Text, 0, nullptr, 0},
+    {"KLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
+    {"XLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
 };
 enum {
     kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptPatterns, kOptStyle, kOptKey,
     kOptKheight, kOptKwidth, kOptKbox, kOptMax, kOptMin, kOptScale, kOptExtend, kOptAxis, kOptVticks, kOptShade,
     kOptGrid, kOptNumber, kOptTicks, kOptDates, kOptLog, kOptKsample, kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth,
+    kOptOverlay, kOptOmax, kOptOmin, kOptOvcount, kOptOvlabel, kOptOvsame, kOptOvkey, kOptOvrange, kOptPicture,
+    kOptKlabels, kOptXlabels,
 };
-static_assert(OptionIndex(kGraphOptions, "WIDTH") == kOptWidth);
+static_assert(OptionIndex(kGraphOptions, "XLABELS") == kOptXlabels);
 
 enum GraphStyle { kLine = 1, kPolygon, kBar, kStacked, kOverlap, kVertical, kStep, kSymbols, kMid, kFan, kDots, kSpike };
 enum KeyChoice { kKeyNone = 1, kKeyUpLeft, kKeyUpRight, kKeyLoLeft, kKeyLoRight, kKeyAbove, kKeyBelow, kKeyLeft, kKeyRight, kKeyAttached, kKeyMargin };
 
 bool IncludesZero(int style) { return style == kBar || style == kStacked || style == kOverlap || style == kSpike; }
+bool Filled(int style) {
+    return style == kPolygon || style == kBar || style == kStacked || style == kOverlap || style == kMid || style == kFan;
+}
 bool EntryByEntry(int style) { return style == kStacked || style == kVertical || style == kFan; }
 int SampleKind(int style) { return style == kLine || style == kStep || style == kSpike ? 2 : style == kSymbols ? 3 : 1; }
 
 const auto Text = GraphOptionText;
 const auto Real = GraphOptionReal;
+
+// A value range widened to include zero.
+void IncludeZero(double& low, double& high) {
+    if (low >= 0) low = 0;
+    if (high <= 0) high = 0;
+}
+
+// The given top and bottom, when not missing, replace those of the data.
+void ApplyLimits(const InstructionView& p, int maxOption, int minOption, double& low, double& high) {
+    if (const double* v = Real(p, maxOption); v && IsValidValue(*v)) high = *v;
+    if (const double* v = Real(p, minOption); v && IsValidValue(*v)) low = *v;
+}
+
+void EmitBlock(GraphRecorder& r, const GraphSeriesBlock& block) {
+    if (EntryByEntry(block.styleCode))
+        EmitSeriesBlock38(r, block);
+    else
+        EmitSeriesBlock(r, block);
+}
 
 // The values of an entry-wise option over the graph range; none when not given or when it
 // yields no value at the first entry.
@@ -89,18 +125,30 @@ void InstrGraph() {
     const InstructionView p;
     const std::int64_t n = p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
     if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+    // The overlay: the last m series, in a style of their own; at least one series stays main.
+    const int overlayStyle = static_cast<int>(p.OptionInteger(kOptOverlay));
+    const std::int64_t m = overlayStyle >= 1 ? std::min<std::int64_t>(std::max<std::int64_t>(p.OptionInteger(kOptOvcount), 1), n - 1) : 0;
+    const bool overlay = m > 0;
+    const double* ovr = Real(p, kOptOvrange);
+    // A share outside (0, 1] gives each scale the whole frame.
+    const double share = ovr && IsValidValue(*ovr) && *ovr > 0 && *ovr <= 1 ? *ovr : 1;
+    const bool twoScales = overlay && !(p.Switch(kOptOvsame) && share == 1);
+    const std::int64_t keyCount = overlay && !p.Switch(kOptOvkey) ? n - m : n;
+    const std::vector<std::string> keyLabels = GraphTextVector(p, kOptKlabels);
+    const std::vector<std::string> xLabels = GraphTextVector(p, kOptXlabels);
 
     // The series, each over its own range.
     std::vector<GraphSeriesRecord> records(static_cast<std::size_t>(n));
     std::vector<int> styles(static_cast<std::size_t>(n));
-    std::vector<std::string> labels(static_cast<std::size_t>(n));
+    std::vector<std::string> labels(static_cast<std::size_t>(keyCount));
     Entry first = 0, last = -1;
     bool any = false;
     for (std::int64_t i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
         const GraphCardSeries card = ReadGraphSeriesCard(static_cast<int>(i), first, last, any);
-        records[static_cast<std::size_t>(i)] = card.record;
-        styles[static_cast<std::size_t>(i)] = card.style ? card.style : static_cast<int>(i + 1);
-        labels[static_cast<std::size_t>(i)] = card.label;
+        records[k] = card.record;
+        styles[k] = card.style ? card.style : static_cast<int>(i + 1);
+        if (i < keyCount) labels[k] = k < keyLabels.size() ? keyLabels[k] : card.label;
     }
     std::vector<std::int32_t> mask;
     ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
@@ -115,18 +163,31 @@ void InstrGraph() {
     block.styles = styles;
     block.records = records;
     block.styleCode = style;
+    GraphSeriesBlock overlayBlock = block;
+    if (overlay) {
+        const auto from = static_cast<std::ptrdiff_t>(n - m);
+        overlayBlock.count = m;
+        overlayBlock.styles.assign(block.styles.begin() + from, block.styles.end());
+        overlayBlock.records.assign(block.records.begin() + from, block.records.end());
+        overlayBlock.styleCode = overlayStyle;
+        if (twoScales) block.count = n - m;
+    }
 
+    // On a common scale the main range covers the overlay series too.
     double low, high;
     block.ValueRange(low, high);
-    if (const double* v = Real(p, kOptMax); v && IsValidValue(*v)) high = *v;
-    if (const double* v = Real(p, kOptMin); v && IsValidValue(*v)) low = *v;
-    if (IncludesZero(style)) {
-        if (low >= 0) low = 0;
-        if (high <= 0) high = 0;
+    block.count = n - m;
+    ApplyLimits(p, kOptMax, kOptMin, low, high);
+    if (IncludesZero(style) || (overlay && !twoScales && IncludesZero(overlayStyle))) IncludeZero(low, high);
+    double oLow = 0, oHigh = 0;
+    if (twoScales) {
+        overlayBlock.ValueRange(oLow, oHigh);
+        ApplyLimits(p, kOptOmax, kOptOmin, oLow, oHigh);
+        if (IncludesZero(overlayStyle)) IncludeZero(oLow, oHigh);
     }
-    AxisScale scale;
     const double* logBase = Real(p, kOptLog);
-    scale.logBase = logBase && *logBase > 1 ? *logBase : 1;
+    const double base = logBase && *logBase > 1 ? *logBase : 1;
+    GraphValueAxis vertical(p, kOptVticks, kOptPicture, 9, base);
 
     // The page.
     GraphRecorder& r = StartGraphPage(p, kOptWidth, kOptHeight, kOptWindow, kOptHeader, kOptFooter,
@@ -136,25 +197,39 @@ void InstrGraph() {
     int key = static_cast<int>(p.OptionInteger(kOptKey));
     // Labels attached to the lines are not drawn by this version: such a key goes below.
     if (key == kKeyAttached) key = kKeyBelow;
-    const int kind = p.Switch(kOptKsample) ? SampleKind(style) : 4;
+    const bool samples = p.Switch(kOptKsample);
+    const int kind = samples ? SampleKind(style) : 4;
+    const int overlayKind = samples ? SampleKind(overlayStyle) : 4;
     const double* kh = Real(p, kOptKheight);
     const double* kw = Real(p, kOptKwidth);
     auto emitKey = [&] {
-        EmitKey(r, labels, styles, block.colour, key, 0, kind, kind, kh ? *kh : 0, kw ? *kw : 0, p.Switch(kOptKbox));
+        EmitKey(r, labels, styles, block.colour, key, overlay && p.Switch(kOptOvkey) ? static_cast<int>(m) : 0, kind,
+                overlayKind, kh ? *kh : 0, kw ? *kw : 0, p.Switch(kOptKbox));
     };
 
     EmitHeaderTexts(r, Text(p, kOptHeader), Text(p, kOptSubheader), Text(p, kOptFooter));
     if (key == kKeyNone || key == kKeyAbove || key == kKeyBelow || key == kKeyLeft || key == kKeyRight) emitKey();
     const int side = static_cast<int>(p.OptionInteger(kOptScale));
-    EmitAxisTitles(r, Text(p, kOptHlabel), Text(p, kOptVlabel), nullptr, side);
+    EmitAxisTitles(r, Text(p, kOptHlabel), Text(p, kOptVlabel), Text(p, kOptOvlabel), twoScales ? 3 : side);
     const int tickStyle = p.Switch(kOptExtend) ? 3 : 1;
-    const int most = std::max<std::int64_t>(3, p.OptionInteger(kOptVticks));
-    EmitAxisEndLabels(r, low, high, scale, 3, most, false, side, tickStyle, 0, nullptr);
-    AxisMapInit(block.map, 0, 1, low, high, scale.logBase > 1 ? 1 : 0);
+    const int mainSide = twoScales ? 202 : side;
+    vertical.EndLabels(r, low, high, false, mainSide, tickStyle, 0);
+    const int logKind = vertical.Logarithmic() ? 1 : 0;
+    AxisMapInit(block.map, 0, twoScales ? share : 1, low, high, logKind);
+    AxisScale overlayScale;
+    overlayScale.logBase = base;
+    const int overlaySide = side == 4 ? 4 : 201;
+    overlayBlock.map = block.map;
+    if (twoScales) {
+        EmitAxisEndLabels(r, oLow, oHigh, overlayScale, 3, 9, false, overlaySide, tickStyle, 0, vertical.Format());
+        AxisMapInit(overlayBlock.map, 1 - share, 1, oLow, oHigh, logKind);
+    }
     GraphMainBlock = {true, false, block.map, block.map, first, last};
 
-    CalendarInfo calendar = WorkspaceCalendar;
-    if (!(p.Switch(kOptDates) && !p.OptionGiven(kOptNumber) && IsDated(WorkspaceCalendar))) {
+    if (!xLabels.empty()) {
+        EmitLabelAxis(r, xLabels, 2, 1, p.Switch(kOptTicks) ? 1 : 0, 1, static_cast<int>(last - first + 1));
+    } else if (!(p.Switch(kOptDates) && !p.OptionGiven(kOptNumber) && IsDated(WorkspaceCalendar))) {
+        CalendarInfo calendar = WorkspaceCalendar;
         const Entry number = p.OptionGiven(kOptNumber) ? p.OptionInteger(kOptNumber) : first;
         calendar.type = kCalIrregular;
         calendar.panelKind = kPanelNone;
@@ -163,7 +238,7 @@ void InstrGraph() {
         // The axis labels entry numbers from the given first number on.
         EmitDateAxis(r, calendar, p.Switch(kOptTicks) ? 1 : 0, number, number + (last - first));
     } else {
-        EmitDateAxis(r, calendar, p.Switch(kOptTicks) ? 1 : 0, first, last);
+        EmitDateAxis(r, WorkspaceCalendar, p.Switch(kOptTicks) ? 1 : 0, first, last);
     }
     std::vector<double> shade, grid;
     const bool hasShade = EntryValues(p, kOptShade, first, last, shade);
@@ -171,14 +246,16 @@ void InstrGraph() {
     r.EmitByte(kOpShading);
     EmitShadeRuns(r, hasShade ? &shade : nullptr);
     EmitGridEntries(r, hasGrid ? &grid : nullptr);
-    EmitTickAxis(r, scale, side, 0, tickStyle, p.Switch(kOptAxis) ? 1 : 0, &block.map, nullptr);
+    vertical.Axis(r, mainSide, 0, tickStyle, p.Switch(kOptAxis) ? 1 : 0, block.map);
+    if (twoScales) EmitTickAxis(r, overlayScale, overlaySide, 0, tickStyle, 0, &overlayBlock.map, vertical.Format());
     r.EmitByte(kOpApplyWindow);
     r.EmitByte(kOpFrame);
     r.EmitShort(p.Switch(kOptBox) ? static_cast<int>(p.OptionInteger(kOptFrame)) : 2);
-    if (EntryByEntry(style))
-        EmitSeriesBlock38(r, block);
-    else
-        EmitSeriesBlock(r, block);
+    // A filled overlay under unfilled main series goes first, so that it does not hide them.
+    const bool overlayFirst = overlay && Filled(overlayStyle) && !Filled(style);
+    if (overlayFirst) EmitBlock(r, overlayBlock);
+    EmitBlock(r, block);
+    if (overlay && !overlayFirst) EmitBlock(r, overlayBlock);
     if (key >= kKeyUpLeft && key <= kKeyLoRight) emitKey();
     EndGraphInstruction();
 }

@@ -139,3 +139,74 @@ spgraph(done)
     EXPECT_TRUE(Has(page, "Left"));
     EXPECT_TRUE(Has(page, "Right"));
 }
+
+TEST(GraphInstruction, OverlayOnItsOwnScaleOrOnTheMainOne) {
+    auto pictures = RunGraphs("graph_overlay", std::string(kData) + R"(
+graph(overlay=line,picture='##.#',key=upleft,ovlabel='Right') 2
+# y
+# z
+graph(overlay=bar,ovsame,picture='##.#',key=upleft) 2
+# y
+# z
+graph(overlay=bar,ovsame,ovrange=0.5,picture='##.#') 2
+# y
+# z
+graph(overlay=bar,ovcount=2) 2
+# y
+# z
+graph(overlay=bar,ovcount=1) 2
+# y
+# z
+graph(overlay=line,noovkey,key=upleft,klabels=names) 3
+# y
+# z
+# x
+graph(overlay=line) 1
+# y
+graph 1
+# y
+)");
+    ASSERT_EQ(pictures.size(), 8u);
+    // The overlay's own scale runs over z (5 to 9) on the right, with its title; the key names
+    // both series.
+    const std::vector<std::string> two = Texts(Played(*pictures[0]));
+    for (const char* t : {"5.0", "9.0", "Right", "Y", "Z"}) EXPECT_TRUE(Has(two, t)) << t;
+    // On a common scale there is no right-hand scale.
+    const std::vector<std::string> one = Texts(Played(*pictures[1]));
+    EXPECT_TRUE(Has(one, "0.0"));
+    EXPECT_FALSE(Has(one, "9.0"));
+    // A share of the frame below one still gives the overlay a scale of its own.
+    EXPECT_TRUE(Has(Texts(Played(*pictures[2])), "8.0"));
+    EXPECT_NE(Bytes(*pictures[2]), Bytes(*pictures[0]));
+    // An overlay count of all the series leaves one main series.
+    EXPECT_EQ(Bytes(*pictures[3]), Bytes(*pictures[4]));
+    // Without overlay entries the key holds the given labels of the main series only.
+    const std::vector<std::string> keyed = Texts(Played(*pictures[5]));
+    for (const char* t : {"low", "middle"}) EXPECT_TRUE(Has(keyed, t)) << t;
+    EXPECT_FALSE(Has(keyed, "high"));
+    // One series cannot be split: the overlay is ignored.
+    EXPECT_EQ(Bytes(*pictures[6]), Bytes(*pictures[7]));
+}
+
+TEST(GraphInstruction, GivenValueTicksAndHorizontalLabels) {
+    auto pictures = RunGraphs("graph_ticks", std::string(kData) + R"(
+declare vector[string] five(5)
+compute five(1) = "a"
+compute five(2) = "b"
+compute five(3) = "c"
+compute five(4) = "d"
+compute five(5) = "e"
+graph(vticks=||0.0,10.0,25.0||,picture='##.#',xlabels=five) 1
+# y
+graph(vticks=4,picture='##.##') 1
+# y
+)");
+    ASSERT_EQ(pictures.size(), 2u);
+    const std::vector<std::string> given = Texts(Played(*pictures[0]));
+    for (const char* t : {"0.0", "10.0", "25.0", "a", "e"}) EXPECT_TRUE(Has(given, t)) << t;
+    EXPECT_FALSE(Has(given, "20.0"));
+    // An interval count of four over 1 to 25 labels in the picture's two places.
+    const std::vector<std::string> counted = Texts(Played(*pictures[1]));
+    EXPECT_TRUE(Has(counted, "30.00"));
+    EXPECT_FALSE(Has(counted, "5.00"));
+}
