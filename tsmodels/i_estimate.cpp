@@ -511,7 +511,7 @@ void InstrEstimate() {
                           : s.isVar ? FitWithDesign(q, shared, range, shared.P, shared.rank)
                                     : FitEquation(q, range);
         if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
-        if (!s.isVar || i == 0 || mixed) s.covariances.push_back(fit.P);
+        if (!s.isVar || i == 0 || mixed || s.drift.size() > 1) s.covariances.push_back(fit.P);
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
                                             s.ectFlag ? "Cointegrated Least Squares" : mixed ? "Mixed Estimation" : "Least Squares",
                                             s.ectFlag ? vecm.labels.data() : nullptr);

@@ -1,7 +1,8 @@
 // KALMAN: the recursive least-squares update of an estimated system by one entry (the
 // next after the estimation range, one before it, one chosen, or one taken out), the
 // coefficients being the state and (X'X)^-1 its covariance, with the variances
-// concentrated out.
+// concentrated out unless V gives them for the step; TVARYING's arrays let the
+// coefficients drift as random walks between entries.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,7 @@ constexpr OptionDescriptor kKalmanOptions[] = {
     {"COH", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"X", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"Y", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"V", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
 constexpr int kOptPrint = OptionIndex(kKalmanOptions, "PRINT");
 constexpr int kOptFtests = OptionIndex(kKalmanOptions, "FTESTS");
@@ -56,6 +58,7 @@ constexpr int kOptDiscount = OptionIndex(kKalmanOptions, "DISCOUNT");
 constexpr int kOptCoh = OptionIndex(kKalmanOptions, "COH");
 constexpr int kOptX = OptionIndex(kKalmanOptions, "X");
 constexpr int kOptY = OptionIndex(kKalmanOptions, "Y");
+constexpr int kOptV = OptionIndex(kKalmanOptions, "V");
 
 enum { kResidAll = 1, kResidCurrent = 2, kResidOneStep = 3, kResidRecursive = 4 };
 
@@ -80,17 +83,21 @@ bool Regressors(const EQUATION* q, Entry t, std::vector<double>& x) {
     return true;
 }
 
-// The covariance part of one update: P = P / discount; w = P x and e = 1 + x'w (1 - x'w
-// when dropping); P = P - w w'/e (adding) or P + w w'/e (dropping) when e > 0.
+// The covariance part of one update: P = P + M (the coefficient drift, when given);
+// P = P / discount; w = P x and e = s2 + x'w (s2 - x'w when dropping), s2 the equation's
+// variance for the entry (1 when the variances are concentrated out); P = P - w w'/e
+// (adding) or P + w w'/e (dropping) when e > 0.
 struct CovarianceStep {
     std::vector<double> w;
     double e = 0.0;
 };
 
-CovarianceStep UpdateCovariance(std::vector<double>& P, const std::vector<double>& x, double discount, bool dropping,
-                                bool valid) {
+CovarianceStep UpdateCovariance(std::vector<double>& P, const double* drift, const std::vector<double>& x, double variance,
+                                double discount, bool dropping, bool valid) {
     const std::int64_t n = static_cast<std::int64_t>(x.size());
     CovarianceStep step;
+    if (drift)
+        for (std::size_t k = 0; k < P.size(); ++k) P[k] += drift[k];
     if (discount != 1.0)
         for (double& v : P) v /= discount;
     if (!valid) return step;
@@ -100,7 +107,7 @@ CovarianceStep UpdateCovariance(std::vector<double>& P, const std::vector<double
         for (std::int64_t j = 0; j < n; ++j) step.w[static_cast<std::size_t>(i)] += P[Packed(i, j)] * x[static_cast<std::size_t>(j)];
         c += x[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(i)];
     }
-    step.e = dropping ? 1.0 - c : 1.0 + c;
+    step.e = dropping ? variance - c : variance + c;
     if (step.e > 0.0) {
         const double sign = dropping ? 1.0 : -1.0;
         for (std::int64_t i = 0; i < n; ++i)
@@ -162,6 +169,10 @@ void InstrKalman() {
     for (const EQUATION* q : s.equations) maxTerms = std::max(maxTerms, q->termCount);
     const double* givenX = p.OptionGiven(kOptX) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptX), maxTerms, 1)) : nullptr;
     const double* givenY = p.OptionGiven(kOptY) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptY), neq, 1)) : nullptr;
+    const double* givenV = p.OptionGiven(kOptV) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptV), neq, 1)) : nullptr;
+    if (givenV)
+        for (std::int64_t i = 0; i < neq; ++i)
+            if (!IsValidValue(givenV[i]) || givenV[i] < 0.0) RaiseErrorHere(1936, static_cast<long>(i + 1));
     if ((givenX != nullptr) != (givenY != nullptr)) RaiseErrorHere(210, "KALMAN", givenX ? "Y with X" : "X with Y");
     MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
     if (coh && neq > 1) {
@@ -193,7 +204,12 @@ void InstrKalman() {
             yv = SeriesEntryAddress(q->dependent, t);
         }
         const bool update = valid && yv && IsValidValue(*yv);
-        CovarianceStep step = (sharedCovariance && i > 0) ? shared : UpdateCovariance(P, x, discount, dropping, valid);
+        // The drift of this covariance (not with given regressors, which are no entry).
+        const double* drift = nullptr;
+        if (!givenX && (!sharedCovariance || i == 0) && static_cast<std::size_t>(i) < s.drift.size() && s.drift[static_cast<std::size_t>(i)])
+            drift = static_cast<const double*>(MATRIX::CheckedData(s.drift[static_cast<std::size_t>(i)], n, n));
+        const double variance = givenV ? givenV[i] : 1.0;
+        CovarianceStep step = (sharedCovariance && i > 0) ? shared : UpdateCovariance(P, drift, x, variance, discount, dropping, valid);
         if (i == 0) shared = step;
         std::vector<double> b(q->Coefficients(), q->Coefficients() + n), delta(static_cast<std::size_t>(n), 0.0);
         double v = MissingValue;

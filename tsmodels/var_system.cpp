@@ -3,17 +3,21 @@
 #include "tsmodels/var_system.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/equation.h"
+#include "core/matrix.h"
+#include "core/text.h"
 #include "core/errors.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "core/workspace.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/symbols.h"
 #include "language/view.h"
 #include "regression/i_instruments.h"
 #include "regression/regterms.h"
@@ -150,6 +154,47 @@ void InstrEct() {
     for (EQUATION* q : s.ectEquations) EQUATION::CheckDefined(q, true);
 }
 
+constexpr OptionDescriptor kTvaryingOptions[] = {
+    {"NAME", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kOptName = OptionIndex(kTvaryingOptions, "NAME");
+
+// The number of equations the system will have.
+std::int64_t SystemSize(const SystemDefinition& s) {
+    return static_cast<std::int64_t>(std::max(s.equations.size(), s.variables.size()));
+}
+
+// TVARYING: the drift covariances, the symmetric arrays NAME1, NAME2, ... (one per
+// equation) or those given as parameters (at most one per equation).
+void InstrTvarying() {
+    const InstructionView p;
+    RequireOpen();
+    SystemDefinition& s = TheSystem();
+    if (s.kalmanState == 0) RaiseErrorHere(1103, "TVARYING");
+    const std::int64_t a = SystemSize(s);
+    std::vector<MATRIX*> arrays;
+    if (p.OptionGiven(kOptName) && p.OptionText(kOptName)) {
+        std::string name = p.OptionText(kOptName);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (name.size() > 16) name.resize(16);
+        for (std::int64_t i = 1; i <= a; ++i) {
+            char field[17];
+            NameAppendNumber16(field, name.c_str(), i);
+            field[16] = '\0';
+            std::string key(field);
+            key.erase(key.find_last_not_of(' ') + 1);
+            arrays.push_back(static_cast<MATRIX*>(FindSymbolOfType(key.c_str(), kTypeSymmetricReal)));
+        }
+    } else {
+        for (int i = 1; i <= p.ParameterCount() && static_cast<std::int64_t>(arrays.size()) < a; ++i) {
+            if (!p.ParameterGiven(i)) continue;
+            if (p.ParameterType(i) != kTypeSymmetricReal) RaiseErrorHere(1935, static_cast<long>(i));
+            arrays.push_back(p.ParameterObject<MATRIX>(i, kKindSymmetric));
+        }
+    }
+    s.drift = arrays;
+}
+
 void InstrEndSystem() {
     RequireOpen();
     SystemDefinition& s = TheSystem();
@@ -159,6 +204,12 @@ void InstrEndSystem() {
         s.lags.clear();
         for (std::int64_t k = 1; k <= most; ++k) s.lags.push_back(k);
     }
+    // The number of coefficient covariances: one per equation, but one shared by all the
+    // equations of a vector autoregression without a prior and without several drifts.
+    const std::int64_t expected =
+        (s.priorType == kPriorNone && s.stage > 1 && s.drift.size() <= 1) ? 1 : SystemSize(s);
+    if (!s.drift.empty() && static_cast<std::int64_t>(s.drift.size()) != expected)
+        RaiseErrorHere(1105, static_cast<long>(expected), static_cast<long>(s.drift.size()));
     if (s.stage == 1) {
         for (EQUATION* q : s.equations)
             if (!q || q->termCount < 0) RaiseErrorHere(803, q ? q->Name() : "");
@@ -251,6 +302,7 @@ std::span<const InstructionRecord> SystemInstructionRecords() {
         MakeInstructionRecord("DETERMINISTIC", "DETERMINISTIC regressors", InstrDeterministic),
         MakeInstructionRecord("END(SYSTEM)", "END(SYSTEM)", InstrEndSystem),
         MakeInstructionRecord("ECT", "ECT equations", InstrEct),
+        MakeInstructionRecord("TVARYING", kTvaryingOptions, "TVARYING(options) symmetric arrays", InstrTvarying),
     };
     return kRecords;
 }

@@ -38,6 +38,11 @@ struct SystemDefinition {
     // concentrated out), which KALMAN updates; one shared by all equations of a vector
     // autoregression.
     std::vector<std::vector<double>> covariances;
+    // TVARYING: the per-entry covariance of the drift of each equation's coefficients
+    // (symmetric arrays, null where a named array does not exist), added to the
+    // coefficient covariance before each KALMAN step; one alone serves a system sharing
+    // one coefficient covariance.
+    std::vector<MATRIX*> drift;
 
     // The prior of SPECIFY, which makes ESTIMATE use mixed estimation.
     int priorType = kPriorNone;
