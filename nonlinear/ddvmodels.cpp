@@ -224,6 +224,9 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
     bool inSet = false;
     double id = 0.0, shift = 0.0, S = 0.0, chosen = 0.0;
     bool anyChosen = false;
+    // The set's score: the chosen alternatives' weighted rows less chosen times the mean.
+    std::vector<double> setScore(derivatives && c.scores ? static_cast<std::size_t>(n) : 0);
+    double clusterKey = 0.0;
     auto close = [&]() {
         if (!inSet || !anyChosen) return;
         // Each chosen alternative is one choice out of the whole set.
@@ -234,6 +237,12 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
             VecAxpy(s.gradient, c.setMean, ln, chosen);
             for (std::int64_t i = 0; i < Packed(n); ++i) s.hinv[i] += chosen * c.setMoment[i];
             PackedAddScaledOuter(s.hinv, c.setMean, ln, -chosen);
+        }
+        if (!setScore.empty()) {
+            VecAxpy(setScore.data(), c.setMean, ln, -chosen);
+            std::vector<double>* score = &(*c.scores)[c.clusters.empty() ? static_cast<double>(c.setsSeen) : clusterKey];
+            if (score->empty()) score->assign(static_cast<std::size_t>(n), 0.0);
+            VecAxpy(score->data(), setScore.data(), ln, 1.0);
         }
     };
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -251,7 +260,10 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
             anyChosen = false;
             std::fill(c.setMean, c.setMean + n, 0.0);
             std::fill(c.setMoment, c.setMoment + Packed(n), 0.0);
+            std::fill(setScore.begin(), setScore.end(), 0.0);
+            if (!c.clusters.empty()) clusterKey = c.clusters[t];
         }
+        if (!setScore.empty() && !c.clusters.empty() && c.clusters[t] != clusterKey) c.splitCluster = true;
         double v = 0.0;
         for (std::int64_t j = 0; j < n; ++j) v += c.row[j] * b[j];
         if (!std::isfinite(v)) return MissingValue;
@@ -272,8 +284,27 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
             anyChosen = true;
             logl += u * v;
             if (derivatives) VecAxpy(s.gradient, c.row, ln, -u);
+            if (!setScore.empty()) VecAxpy(setScore.data(), c.row, ln, u);
         }
     }
     close();
     return std::isfinite(logl) ? -logl : MissingValue;
+}
+
+bool ConditionalScoreMiddle(DdvContext& c, const EntryArray<double>& clusters, double* S) {
+    std::map<double, std::vector<double>> scores;
+    c.scores = &scores;
+    c.clusters = clusters;
+    c.splitCluster = false;
+    // The pass overwrites the gradient and the inverse Hessian with the Hessian: both are
+    // kept aside and put back.
+    OptimizerState& s = c.state;
+    const std::vector<double> gradient(s.gradient, s.gradient + c.n), hinv(s.hinv, s.hinv + Packed(c.n));
+    ConditionalLogLikelihood(s.xNew, c, true);
+    std::copy(gradient.begin(), gradient.end(), s.gradient);
+    std::copy(hinv.begin(), hinv.end(), s.hinv);
+    c.scores = nullptr;
+    std::fill(S, S + Packed(c.n), 0.0);
+    for (const auto& [key, f] : scores) PackedAddScaledOuter(S, f.data(), static_cast<long>(c.n), 1.0);
+    return !c.splitCluster;
 }

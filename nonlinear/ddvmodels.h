@@ -7,6 +7,8 @@
 // likelihood passes of their own. Every pass returns minus the log likelihood.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "core/entryarray.h"
 #include "nonlinear/indexmodel.h"
@@ -26,6 +28,13 @@ struct DdvContext : IndexModelContext {
     std::int64_t setsSeen = 0;
     std::int64_t setsChosen = 0;
     double chosenWeight = 0.0;
+    // Conditional logit, robust covariance: when scores is set, a pass with derivatives
+    // adds each choice set's score into the entry of its cluster (the value of clusters at
+    // the set's entries; the set's own place in the pass without clusters). A set whose
+    // entries lie in different clusters sets splitCluster.
+    std::map<double, std::vector<double>>* scores = nullptr;
+    EntryArray<double> clusters;
+    bool splitCluster = false;
 };
 
 // Ordered models: the callbacks of the link into the context, the work arrays for m
@@ -39,3 +48,8 @@ void SetUpConditionalModel(DdvContext& context, EntryArray<double> sets);
 
 double MultinomialLogLikelihood(const double* parameters, IndexModelContext& context, bool derivatives);
 double ConditionalLogLikelihood(const double* parameters, IndexModelContext& context, bool derivatives);
+// The middle of the robust covariance of conditional logit at the estimates (the state's
+// xNew) into S (packed n): the sum of f f' over the clusters (each choice set its own
+// cluster when clusters is empty), f the sum of the scores of the cluster's sets. Returns
+// false when a choice set lies in more than one cluster.
+bool ConditionalScoreMiddle(DdvContext& context, const EntryArray<double>& clusters, double* S);

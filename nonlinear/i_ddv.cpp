@@ -22,7 +22,9 @@
 #include "nonlinear/indexmodel.h"
 #include "nonlinear/limdep.h"
 #include "numeric/distributions.h"
+#include "numeric/matops.h"
 #include "numeric/specfun.h"
+#include "regression/covariance.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/termlabels.h"
@@ -227,6 +229,17 @@ void ConditionalObservationLines(REGOUT& report, RegResults& r, const DdvContext
     if (r.missing > 0) REGOUT::AddCountLine(report, "Skipped/Missing", r.missing);
 }
 
+// The robust covariance of conditional logit, H^-1 S H^-1 with S from the scores of the
+// choice sets summed within the clusters (each set its own cluster without CLUSTER);
+// error 1954 when a set lies in more than one cluster.
+void ConditionalRobustCovariance(RegResults& r, DdvContext& c, const EntryArray<double>& clusters) {
+    const std::int64_t n = c.n;
+    std::vector<double> S(static_cast<std::size_t>(n * (n + 1) / 2));
+    if (!ConditionalScoreMiddle(c, clusters, S.data())) RaiseErrorHere(1954);
+    SetCovarianceOptions(r.covOptions, nullptr, 0, nullptr, nullptr, clusters, r.range);
+    MulPackedSandwich(S.data(), c.state.hinv, r.covariance, static_cast<long>(n));
+}
+
 // Multinomial logit: one coefficient table per category after the base, each with the
 // block of the covariance that belongs to it.
 void MultinomialTables(REGOUT& report, RegResults& r, std::int64_t n, std::int64_t m) {
@@ -251,8 +264,7 @@ void InstrDdv() {
     if (!binaryOrCount && p.ParameterGiven(4)) RaiseErrorHere(1950);
     const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
     if (type == kConditional &&
-        (p.Switch(kOptRobust) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) ||
-         LimdepOptionReal(p, kOptLags) || p.OptionGiven(kOptCluster)))
+        (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) || LimdepOptionReal(p, kOptLags)))
         RaiseErrorHere(1951);
 
     RegResults r;
@@ -361,8 +373,10 @@ void InstrDdv() {
     shape.parameters = np;
     shape.initial = type == kMultinomial ? np : n;
     shape.start = start.data();
+    shape.ownRobust = type == kConditional;
     const double f = EstimateIndexModel(c, r, p, clusters, &robust, shape);
     const OptimizerState& s = c.state;
+    if (robust && type == kConditional) ConditionalRobustCovariance(r, c, clusters);
 
     if (SERIES* target = binaryOrCount ? p.SeriesNamed(4, true, "Regression") : nullptr) {
         EntryArray<double> out = PrepareSeriesForWriting(target, range);

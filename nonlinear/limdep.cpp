@@ -272,7 +272,7 @@ double EstimateIndexModel(IndexModelContext& c, RegResults& r, const Instruction
     std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
     const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
     *robust = RobustRequested(p, robustSlots, clusters);
-    if (*robust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
+    if (*robust && !shape.ownRobust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
     else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
     return f;
 }

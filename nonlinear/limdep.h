@@ -123,6 +123,7 @@ struct IndexModelShape {
     std::int64_t parameters = 0;  // 0: n
     std::int64_t initial = 0;     // 0: n
     const double* start = nullptr;
+    bool ownRobust = false;  // the model forms its robust covariance itself after the estimation
 };
 double EstimateIndexModel(IndexModelContext& context, RegResults& r, const InstructionView& p,
                           const EntryArray<double>& clusters, bool* robust, const IndexModelShape& shape = {});
