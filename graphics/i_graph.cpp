@@ -64,15 +64,16 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
     {"KLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"XLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
+    {"VGRID", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
 enum {
     kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptPatterns, kOptStyle, kOptKey,
     kOptKheight, kOptKwidth, kOptKbox, kOptMax, kOptMin, kOptScale, kOptExtend, kOptAxis, kOptVticks, kOptShade,
     kOptGrid, kOptNumber, kOptTicks, kOptDates, kOptLog, kOptKsample, kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth,
     kOptOverlay, kOptOmax, kOptOmin, kOptOvcount, kOptOvlabel, kOptOvsame, kOptOvkey, kOptOvrange, kOptPicture,
-    kOptKlabels, kOptXlabels,
+    kOptKlabels, kOptXlabels, kOptVgrid,
 };
-static_assert(OptionIndex(kGraphOptions, "XLABELS") == kOptXlabels);
+static_assert(OptionIndex(kGraphOptions, "VGRID") == kOptVgrid);
 
 enum GraphStyle { kLine = 1, kPolygon, kBar, kStacked, kOverlap, kVertical, kStep, kSymbols, kMid, kFan, kDots, kSpike };
 enum KeyChoice { kKeyNone = 1, kKeyUpLeft, kKeyUpRight, kKeyLoLeft, kKeyLoRight, kKeyAbove, kKeyBelow, kKeyLeft, kKeyRight, kKeyAttached, kKeyMargin };
@@ -136,6 +137,7 @@ void InstrGraph() {
     const std::int64_t keyCount = overlay && !p.Switch(kOptOvkey) ? n - m : n;
     const std::vector<std::string> keyLabels = GraphTextVector(p, kOptKlabels);
     const std::vector<std::string> xLabels = GraphTextVector(p, kOptXlabels);
+    const std::vector<double> levels = GraphRealVector(p, kOptVgrid);
 
     // The series, each over its own range.
     std::vector<GraphSeriesRecord> records(static_cast<std::size_t>(n));
@@ -249,6 +251,7 @@ void InstrGraph() {
     vertical.Axis(r, mainSide, 0, tickStyle, p.Switch(kOptAxis) ? 1 : 0, block.map);
     if (twoScales) EmitTickAxis(r, overlayScale, overlaySide, 0, tickStyle, 0, &overlayBlock.map, vertical.Format());
     r.EmitByte(kOpApplyWindow);
+    EmitReferenceLines(r, false, levels.data(), static_cast<std::int64_t>(levels.size()), block.map);
     r.EmitByte(kOpFrame);
     r.EmitShort(p.Switch(kOptBox) ? static_cast<int>(p.OptionInteger(kOptFrame)) : 2);
     // A filled overlay under unfilled main series goes first, so that it does not hide them.

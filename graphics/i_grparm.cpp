@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/units.h"
 #include "eval/fn_objects.h"
 #include "graphics/grparm.h"
 #include "graphics/picture.h"
@@ -30,6 +31,7 @@ constexpr OptionDescriptor kGrparmOptions[] = {
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"BACKGROUND", OptionKind::Integer, 0, nullptr, 0},
+    {"IMPORT", OptionKind::Text, 0, nullptr, 0},
 };
 constexpr int kOptPortrait = OptionIndex(kGrparmOptions, "PORTRAIT");
 constexpr int kOptItalic = OptionIndex(kGrparmOptions, "ITALIC");
@@ -40,6 +42,7 @@ constexpr int kOptRecall = OptionIndex(kGrparmOptions, "RECALL");
 constexpr int kOptHeight = OptionIndex(kGrparmOptions, "HEIGHT");
 constexpr int kOptWidth = OptionIndex(kGrparmOptions, "WIDTH");
 constexpr int kOptBackground = OptionIndex(kGrparmOptions, "BACKGROUND");
+constexpr int kOptImport = OptionIndex(kGrparmOptions, "IMPORT");
 
 const char* const kRoles[9] = {"HEADER", "SUBHEADER", "HLABEL", "VLABEL", "AXISLABELS", "MONTHLABELS", "KEYLABELS", "MATRIXLABELS", "FOOTER"};
 
@@ -49,6 +52,27 @@ int RoleOf(const std::string& word) {
     return -1;
 }
 
+// Reads style definitions, one a line, from the named unit; lines that define no style are
+// skipped. A unit that cannot be opened reads nothing.
+void ImportGraphStyles(const char* given) {
+    std::string name = std::string(given).substr(0, 16);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) return;
+    UNIT* unit = OpenUnit(name.c_str(), kOpenReadText);
+    if (!unit) return;
+    std::string line;
+    for (int c = UnitSourceNextChar(*unit);; c = UnitSourceNextChar(*unit)) {
+        if (c < 0 || c == '\n' || c == 0) {
+            if (!line.empty()) ParseGraphStyle(line.c_str());
+            line.clear();
+            if (c < 0) break;
+        } else if (c != '\r' && line.size() < 255) {
+            line += static_cast<char>(c);
+        }
+    }
+    unit->Close();
+}
+
 void InstrGrparm() {
     const InstructionView p;
     auto& s = GraphSettings();
@@ -56,6 +80,7 @@ void InstrGrparm() {
         const auto* words = static_cast<const std::int64_t*>(MATRIX::CheckedData(p.OptionObject<MATRIX>(kOptRecall), 14, 1));
         for (int i = 0; i < kGraphSettingCount; ++i) s[i] = words[i];
     }
+    if (const char* unit = p.OptionGiven(kOptImport) ? p.OptionText(kOptImport) : nullptr) ImportGraphStyles(unit);
     for (int i = 1; i <= p.ParameterCount(); ++i) {
         const int role = RoleOf(p.ParameterWord(i));
         if (role < 0) continue;

@@ -11,6 +11,7 @@
 #include "app/batch.h"
 #include "graphics/graph_page.h"
 #include "graphics/registration.h"
+#include "graphics/styles.h"
 #include "tests/common/tempfile.h"
 #include "tests/graphics/trace_fixture.h"
 
@@ -196,12 +197,18 @@ compute five(2) = "b"
 compute five(3) = "c"
 compute five(4) = "d"
 compute five(5) = "e"
+declare vector levels(3)
+compute levels = ||10.0,%na,20.0||
 graph(vticks=||0.0,10.0,25.0||,picture='##.#',xlabels=five) 1
 # y
 graph(vticks=4,picture='##.##') 1
 # y
+graph 1
+# y
+graph(vgrid=levels) 1
+# y
 )");
-    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures.size(), 4u);
     const std::vector<std::string> given = Texts(Played(*pictures[0]));
     for (const char* t : {"0.0", "10.0", "25.0", "a", "e"}) EXPECT_TRUE(Has(given, t)) << t;
     EXPECT_FALSE(Has(given, "20.0"));
@@ -209,4 +216,20 @@ graph(vticks=4,picture='##.##') 1
     const std::vector<std::string> counted = Texts(Played(*pictures[1]));
     EXPECT_TRUE(Has(counted, "30.00"));
     EXPECT_FALSE(Has(counted, "5.00"));
+    // Reference lines across the frame at the given values; a missing value draws none.
+    const std::size_t plain = LinesOf(Played(*pictures[2]), "LineTo").size();
+    EXPECT_EQ(LinesOf(Played(*pictures[3]), "LineTo").size(), plain + 2);
+}
+
+TEST(GraphSettingsInstruction, StyleDefinitionsImportedFromAUnit) {
+    const std::string styles = testsupport::TempFilePath("graph_styles.txt");
+    // Lines that define no style are skipped; a last line without a line end still counts.
+    std::ofstream(styles) << "LINE_COLOR=3,2,123456,1.5\r\n\nnot a style\nLINE_COLOR=31,1,00FF00,1\nFILL_BW=0,4,0.5";
+    RunGraphs("grparm_import", "open styles " + styles + "\ngrparm(import=styles)\ngrparm(import=nosuchunit)\n");
+    EXPECT_EQ(LineStyleRow(3).colourDash, 2);
+    EXPECT_EQ(LineStyleRow(3).colour, 0x123456);
+    EXPECT_EQ(LineStyleRow(3).colourWidth, 1.5);
+    EXPECT_EQ(FillStyleRow(0).monoHatch, 4);
+    EXPECT_EQ(FillStyleRow(0).grey, 0.5);
+    ResetGraphStyleTables();
 }
