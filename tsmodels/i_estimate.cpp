@@ -539,6 +539,7 @@ void InstrEstimate() {
     SetScalarVariable("%NVAR", neq);
     SetScalarVariable("%NOBS", T);
     PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
+    if (!s.ectFlag) ShowCovariances(s);
     if (s.ectFlag) PublishVecmMatrices(s, vecm);
     RegResults::SaveAsLast(last);
     SetScalarVariable("%NREG", last.regressors);

@@ -181,7 +181,23 @@ void InstrKalman() {
     }
 
     auto* report = new REGOUT(print || fTests);
-    std::vector<std::vector<double>> covariances = s.covariances;  // the copies TEMPORARY works on
+    // The covariances as the KFSET arrays hold them now (the program may have set them),
+    // else as the last estimation or step left them; TEMPORARY works on these copies.
+    std::vector<std::vector<double>> covariances = s.covariances;
+    if (covariances.size() < s.kfset.size()) covariances.resize(s.kfset.size());
+    for (std::size_t i = 0; i < s.kfset.size() && i < s.equations.size(); ++i)
+        if (s.kfset[i]) {
+            const std::int64_t n = s.equations[i]->termCount;
+            const auto* data = static_cast<const double*>(MATRIX::CheckedData(s.kfset[i], n, n));
+            covariances[i].assign(data, data + n * (n + 1) / 2);
+        }
+    for (std::size_t i = 0; i < covariances.size() && i < s.equations.size(); ++i) {
+        const std::int64_t n = s.equations[i]->termCount;
+        if (covariances[i].size() != static_cast<std::size_t>(n * (n + 1) / 2)) RaiseErrorHere(1938);
+    }
+    if (covariances.empty()) RaiseErrorHere(1938);
+    double* likelihood =
+        s.likelihood ? static_cast<double*>(MATRIX::CheckedData(s.likelihood, 2, neq)) : nullptr;
     CovarianceStep shared;
     MATRIX* change = ObjectOption<MATRIX>(p, kOptChange);
     for (std::int64_t i = 0; i < neq; ++i) {
@@ -224,6 +240,10 @@ void InstrKalman() {
             }
         }
         if (change) MATRIX::DimensionAndCopy(change, n, 1, delta.data());
+        if (likelihood && update && !temporary && step.e > 0.0) {
+            likelihood[2 * i] += std::log(step.e);
+            likelihood[2 * i + 1] += v * v / step.e;
+        }
 
         // The per-entry residual of the step, or the residuals over the whole range.
         SERIES* target = residSeries ? residSeries[i] : residualTarget;
@@ -280,6 +300,7 @@ void InstrKalman() {
     PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
     if (!temporary) {
         s.covariances = covariances;
+        ShowCovariances(s);
         s.rangeStart = first;
         s.rangeEnd = last;
         s.kalmanState = 2;

@@ -154,27 +154,18 @@ void InstrEct() {
     for (EQUATION* q : s.ectEquations) EQUATION::CheckDefined(q, true);
 }
 
-constexpr OptionDescriptor kTvaryingOptions[] = {
-    {"NAME", OptionKind::Text, 0, nullptr, 0},
-};
-constexpr int kOptName = OptionIndex(kTvaryingOptions, "NAME");
-
 // The number of equations the system will have.
 std::int64_t SystemSize(const SystemDefinition& s) {
     return static_cast<std::int64_t>(std::max(s.equations.size(), s.variables.size()));
 }
 
-// TVARYING: the drift covariances, the symmetric arrays NAME1, NAME2, ... (one per
-// equation) or those given as parameters (at most one per equation).
-void InstrTvarying() {
-    const InstructionView p;
-    RequireOpen();
-    SystemDefinition& s = TheSystem();
-    if (s.kalmanState == 0) RaiseErrorHere(1103, "TVARYING");
-    const std::int64_t a = SystemSize(s);
+// The symmetric arrays of KFSET or TVARYING: NAME1, NAME2, ... (one per equation), or
+// those given as parameters (at most one per equation).
+std::vector<MATRIX*> CollectSymmetricArrays(const InstructionView& p, int nameOption, const char* instruction) {
+    const std::int64_t a = SystemSize(TheSystem());
     std::vector<MATRIX*> arrays;
-    if (p.OptionGiven(kOptName) && p.OptionText(kOptName)) {
-        std::string name = p.OptionText(kOptName);
+    if (p.OptionGiven(nameOption) && p.OptionText(nameOption)) {
+        std::string name = p.OptionText(nameOption);
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (name.size() > 16) name.resize(16);
         for (std::int64_t i = 1; i <= a; ++i) {
@@ -185,14 +176,64 @@ void InstrTvarying() {
             key.erase(key.find_last_not_of(' ') + 1);
             arrays.push_back(static_cast<MATRIX*>(FindSymbolOfType(key.c_str(), kTypeSymmetricReal)));
         }
-    } else {
-        for (int i = 1; i <= p.ParameterCount() && static_cast<std::int64_t>(arrays.size()) < a; ++i) {
-            if (!p.ParameterGiven(i)) continue;
-            if (p.ParameterType(i) != kTypeSymmetricReal) RaiseErrorHere(1935, static_cast<long>(i));
-            arrays.push_back(p.ParameterObject<MATRIX>(i, kKindSymmetric));
-        }
+        return arrays;
     }
-    s.drift = arrays;
+    for (int i = 1; i <= p.ParameterCount() && static_cast<std::int64_t>(arrays.size()) < a; ++i) {
+        if (!p.ParameterGiven(i)) continue;
+        if (p.ParameterType(i) != kTypeSymmetricReal) RaiseErrorHere(1935, static_cast<long>(i), instruction);
+        arrays.push_back(p.ParameterObject<MATRIX>(i, kKindSymmetric));
+    }
+    return arrays;
+}
+
+constexpr OptionDescriptor kTvaryingOptions[] = {
+    {"NAME", OptionKind::Text, 0, nullptr, 0},
+};
+constexpr int kOptTvaryingName = OptionIndex(kTvaryingOptions, "NAME");
+
+// TVARYING: the covariance of the per-entry drift of each equation's coefficients.
+void InstrTvarying() {
+    const InstructionView p;
+    RequireOpen();
+    SystemDefinition& s = TheSystem();
+    if (s.kalmanState == 0) RaiseErrorHere(1103, "TVARYING");
+    s.drift = CollectSymmetricArrays(p, kOptTvaryingName, "TVARYING");
+}
+
+constexpr OptionDescriptor kKfsetOptions[] = {
+    {"NAME", OptionKind::Text, 0, nullptr, 0},
+    {"SCALE", OptionKind::Switch, 0, nullptr, 1},
+    {"CONSTANT", OptionKind::Switch, 0, nullptr, 1},
+    {"V", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"LIK", OptionKind::Object, kTypeRectReal, nullptr, 0},
+    {"VARIANCES", OptionKind::Choice, 0, "CONCENTRATED KNOWN", 1},
+};
+constexpr int kOptKfsetName = OptionIndex(kKfsetOptions, "NAME");
+constexpr int kOptScale = OptionIndex(kKfsetOptions, "SCALE");
+constexpr int kOptConstant = OptionIndex(kKfsetOptions, "CONSTANT");
+constexpr int kOptKfsetV = OptionIndex(kKfsetOptions, "V");
+constexpr int kOptLik = OptionIndex(kKfsetOptions, "LIK");
+constexpr int kOptVariances = OptionIndex(kKfsetOptions, "VARIANCES");
+
+// KFSET: the arrays that show the coefficient covariances, and the likelihood sums.
+void InstrKfset() {
+    const InstructionView p;
+    RequireOpen();
+    SystemDefinition& s = TheSystem();
+    // Only variances concentrated out of the update are handled: known ones would need
+    // the chi-squared form of every report.
+    if (!p.Switch(kOptScale) || !p.Switch(kOptConstant) || p.OptionGiven(kOptKfsetV) || p.OptionInteger(kOptVariances) != 1)
+        RaiseErrorHere(1937);
+    s.kalmanState = 1;
+    s.likelihood = nullptr;
+    if (p.OptionGiven(kOptLik)) {
+        MATRIX* lik = OutputArrayOption(p, kOptLik, kTypeRectReal);
+        const std::int64_t a = SystemSize(s);
+        const std::vector<double> zeros(static_cast<std::size_t>(2 * a), 0.0);
+        MATRIX::DimensionAndCopy(lik, 2, a, zeros.data());
+        s.likelihood = lik;
+    }
+    s.kfset = CollectSymmetricArrays(p, kOptKfsetName, "KFSET");
 }
 
 void InstrEndSystem() {
@@ -210,6 +251,8 @@ void InstrEndSystem() {
         (s.priorType == kPriorNone && s.stage > 1 && s.drift.size() <= 1) ? 1 : SystemSize(s);
     if (!s.drift.empty() && static_cast<std::int64_t>(s.drift.size()) != expected)
         RaiseErrorHere(1105, static_cast<long>(expected), static_cast<long>(s.drift.size()));
+    if (!s.kfset.empty() && static_cast<std::int64_t>(s.kfset.size()) != expected)
+        RaiseErrorHere(1106, "KFSET", static_cast<long>(s.kfset.size()), static_cast<long>(expected));
     if (s.stage == 1) {
         for (EQUATION* q : s.equations)
             if (!q || q->termCount < 0) RaiseErrorHere(803, q ? q->Name() : "");
@@ -294,6 +337,14 @@ void SystemFromModel(MODEL* model) {
     s.stage = 3;
 }
 
+void ShowCovariances(SystemDefinition& s) {
+    for (std::size_t i = 0; i < s.kfset.size() && i < s.covariances.size() && i < s.equations.size(); ++i)
+        if (s.kfset[i]) {
+            const std::int64_t n = s.equations[i]->termCount;
+            MATRIX::DimensionAndCopy(s.kfset[i], n, n, s.covariances[i].data());
+        }
+}
+
 std::span<const InstructionRecord> SystemInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {
         MakeInstructionRecord("SYSTEM", kSystemOptions, "SYSTEM(options) equations", InstrSystem),
@@ -302,6 +353,7 @@ std::span<const InstructionRecord> SystemInstructionRecords() {
         MakeInstructionRecord("DETERMINISTIC", "DETERMINISTIC regressors", InstrDeterministic),
         MakeInstructionRecord("END(SYSTEM)", "END(SYSTEM)", InstrEndSystem),
         MakeInstructionRecord("ECT", "ECT equations", InstrEct),
+        MakeInstructionRecord("KFSET", kKfsetOptions, "KFSET(options) symmetric arrays", InstrKfset),
         MakeInstructionRecord("TVARYING", kTvaryingOptions, "TVARYING(options) symmetric arrays", InstrTvarying),
     };
     return kRecords;

@@ -43,6 +43,12 @@ struct SystemDefinition {
     // coefficient covariance before each KALMAN step; one alone serves a system sharing
     // one coefficient covariance.
     std::vector<MATRIX*> drift;
+    // KFSET: the symmetric arrays that show each coefficient covariance to the program
+    // (null where a named array does not exist); ESTIMATE and KALMAN write them, and
+    // KALMAN starts from what they hold. LIK's array: per equation the sums of log e
+    // and v^2/e over the KALMAN steps (2 rows, one column per equation).
+    std::vector<MATRIX*> kfset;
+    MATRIX* likelihood = nullptr;
 
     // The prior of SPECIFY, which makes ESTIMATE use mixed estimation.
     int priorType = kPriorNone;
@@ -65,6 +71,8 @@ SystemDefinition& TheSystem();
 void ResetSystemDefinition();
 // The system becomes the members of the model, complete, without sequential updating.
 void SystemFromModel(MODEL* model);
+// The coefficient covariances into the KFSET arrays there are.
+void ShowCovariances(SystemDefinition& s);
 
 // One equation's least squares over the range: P = (X'WX)^-1 (rank-deficient pivots
 // zeroed), the coefficients, and the residuals and dependent values by entry (residuals
