@@ -19,13 +19,18 @@ GraphCardSeries ReadGraphSeriesCard(int card, Entry& first, Entry& last, bool& a
     Word values[4] = {};
     TypeCode types[4] = {};
     ReadSupplementaryCardEntry(card, templ, values, types);
-    GraphCardSeries out;
     SERIES* series = reinterpret_cast<SERIES*>(values[0]);
     EntryRange range;
     if (types[1]) range.start = values[1];
     if (types[2]) range.end = values[2];
     if (types[1] && types[2] && range.start > range.end) RaiseError(511, range.start, range.end);
+    GraphCardSeries out = GraphSeriesOver(series, range, first, last, any);
     out.style = types[3] ? static_cast<int>(values[3]) : 0;
+    return out;
+}
+
+GraphCardSeries GraphSeriesOver(SERIES* series, EntryRange range, Entry& first, Entry& last, bool& any) {
+    GraphCardSeries out;
     TrimRangeToSeries(range, series, 0);
     char label[64];
     out.label = series ? series->LabelText(label, sizeof label) : "";

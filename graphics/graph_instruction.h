@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "core/entryarray.h"
+#include "core/entryrange.h"
 #include "graphics/compose.h"
 #include "graphics/transform.h"
 
 class GraphRecorder;
 class InstructionView;
+class SERIES;
 
 // The maps and range of the latest graph's main block, for texts placed at its values.
 struct GraphMainBlockState {
@@ -30,6 +32,8 @@ struct GraphCardSeries {
     std::string label;
 };
 GraphCardSeries ReadGraphSeriesCard(int card, Entry& first, Entry& last, bool& any);
+// The same for a series over the given range (ends may be not given); 506 for no series.
+GraphCardSeries GraphSeriesOver(SERIES* series, EntryRange range, Entry& first, Entry& last, bool& any);
 
 // An option's text or value, null when not given.
 const char* GraphOptionText(const InstructionView& p, int k);

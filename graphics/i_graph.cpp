@@ -8,6 +8,7 @@
 #include "core/calendar.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "eval/fn_objects.h"
@@ -65,15 +66,17 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"KLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"XLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"VGRID", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    {"SERIES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"SYMBOLS", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
 enum {
     kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptPatterns, kOptStyle, kOptKey,
     kOptKheight, kOptKwidth, kOptKbox, kOptMax, kOptMin, kOptScale, kOptExtend, kOptAxis, kOptVticks, kOptShade,
     kOptGrid, kOptNumber, kOptTicks, kOptDates, kOptLog, kOptKsample, kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth,
     kOptOverlay, kOptOmax, kOptOmin, kOptOvcount, kOptOvlabel, kOptOvsame, kOptOvkey, kOptOvrange, kOptPicture,
-    kOptKlabels, kOptXlabels, kOptVgrid,
+    kOptKlabels, kOptXlabels, kOptVgrid, kOptSeries, kOptSymbols,
 };
-static_assert(OptionIndex(kGraphOptions, "VGRID") == kOptVgrid);
+static_assert(OptionIndex(kGraphOptions, "SYMBOLS") == kOptSymbols);
 
 enum GraphStyle { kLine = 1, kPolygon, kBar, kStacked, kOverlap, kVertical, kStep, kSymbols, kMid, kFan, kDots, kSpike };
 enum KeyChoice { kKeyNone = 1, kKeyUpLeft, kKeyUpRight, kKeyLoLeft, kKeyLoRight, kKeyAbove, kKeyBelow, kKeyLeft, kKeyRight, kKeyAttached, kKeyMargin };
@@ -124,8 +127,15 @@ bool EntryValues(const InstructionView& p, int k, Entry first, Entry last, std::
 
 void InstrGraph() {
     const InstructionView p;
-    const std::int64_t n = p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
+    // The series come from the SERIES array when it is given, else from the cards.
+    MATRIX* given = p.OptionGiven(kOptSeries) ? p.OptionObject<MATRIX>(kOptSeries) : nullptr;
+    if (given && !given->IsDimensioned()) RaiseError(601, given->Name());
+    const std::int64_t n = given ? given->elementCount : p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
     if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+    SERIES* const* givenSeries = given ? static_cast<SERIES* const*>(given->data) : nullptr;
+    const auto* symbols = p.OptionGiven(kOptSymbols)
+                              ? static_cast<const std::int64_t*>(MATRIX::CheckedVector(p.OptionObject<MATRIX>(kOptSymbols), n))
+                              : nullptr;
     // The overlay: the last m series, in a style of their own; at least one series stays main.
     const int overlayStyle = static_cast<int>(p.OptionInteger(kOptOverlay));
     const std::int64_t m = overlayStyle >= 1 ? std::min<std::int64_t>(std::max<std::int64_t>(p.OptionInteger(kOptOvcount), 1), n - 1) : 0;
@@ -147,9 +157,10 @@ void InstrGraph() {
     bool any = false;
     for (std::int64_t i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        const GraphCardSeries card = ReadGraphSeriesCard(static_cast<int>(i), first, last, any);
+        const GraphCardSeries card = givenSeries ? GraphSeriesOver(givenSeries[k], EntryRange{}, first, last, any)
+                                                 : ReadGraphSeriesCard(static_cast<int>(i), first, last, any);
         records[k] = card.record;
-        styles[k] = card.style ? card.style : static_cast<int>(i + 1);
+        styles[k] = card.style ? card.style : symbols ? static_cast<int>(symbols[k]) : static_cast<int>(i + 1);
         if (i < keyCount) labels[k] = k < keyLabels.size() ? keyLabels[k] : card.label;
     }
     std::vector<std::int32_t> mask;

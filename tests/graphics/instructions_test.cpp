@@ -233,3 +233,25 @@ TEST(GraphSettingsInstruction, StyleDefinitionsImportedFromAUnit) {
     EXPECT_EQ(FillStyleRow(0).grey, 0.5);
     ResetGraphStyleTables();
 }
+
+TEST(GraphInstruction, SeriesFromAnArrayDrawLikeCards) {
+    auto pictures = RunGraphs("graph_series_array", std::string(kData) + R"(
+declare vector[series] both(2)
+set both(1) = y
+set both(2) = z
+declare vector[integer] marks(2)
+compute marks = ||3,5||
+graph(series=both,symbols=marks,key=upleft,klabels=names) 5
+graph(key=upleft,klabels=names) 2
+# y * * 3
+# z * * 5
+graph(series=both,key=upleft,klabels=names)
+graph(key=upleft,klabels=names) 2
+# y
+# z 2 4
+)");
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(Bytes(*pictures[0]), Bytes(*pictures[1]));
+    // The array's series take their whole ranges, not a range of their own.
+    EXPECT_NE(Bytes(*pictures[2]), Bytes(*pictures[3]));
+}
