@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "core/missing.h"
 #include "core/series.h"
@@ -432,5 +433,113 @@ void EmitBoxPlot(GraphRecorder& r, const std::vector<double>& sorted, double lef
         }
         r.EmitByte(kOpSymbol);
         r.EmitPoint(c, at(v));
+    }
+}
+
+namespace {
+
+// The bands of one line: over the window of the last R entries, the highest and lowest
+// position, and the room above and below it still left.
+struct LabelBand {
+    std::vector<double> top, bottom, above, below;
+};
+
+LabelBand BandOf(const GraphSeriesBlock& b, std::int64_t i, std::int64_t n, std::int64_t window) {
+    LabelBand band;
+    band.top.assign(static_cast<std::size_t>(n), 0);
+    band.bottom.assign(static_cast<std::size_t>(n), 0);
+    std::vector<double> pos(static_cast<std::size_t>(n), 0);
+    for (std::int64_t k = 0; k < n; ++k) {
+        double v;
+        if (b.Usable(i, b.first + k, v)) pos[static_cast<std::size_t>(k)] = MapPosition(v, b.map);
+    }
+    // Running extremes over the window, by queues of offsets whose positions decrease
+    // (for the maximum) or increase (for the minimum).
+    std::deque<std::int64_t> highs, lows;
+    for (std::int64_t k = 0; k < n; ++k) {
+        const double p = pos[static_cast<std::size_t>(k)];
+        while (!highs.empty() && pos[static_cast<std::size_t>(highs.back())] <= p) highs.pop_back();
+        while (!lows.empty() && pos[static_cast<std::size_t>(lows.back())] >= p) lows.pop_back();
+        highs.push_back(k);
+        lows.push_back(k);
+        if (highs.front() <= k - window) highs.pop_front();
+        if (lows.front() <= k - window) lows.pop_front();
+        band.top[static_cast<std::size_t>(k)] = pos[static_cast<std::size_t>(highs.front())];
+        band.bottom[static_cast<std::size_t>(k)] = pos[static_cast<std::size_t>(lows.front())];
+    }
+    for (std::int64_t k = 0; k < n; ++k) {
+        band.above.push_back(1 - band.top[static_cast<std::size_t>(k)]);
+        band.below.push_back(band.bottom[static_cast<std::size_t>(k)]);
+    }
+    return band;
+}
+
+}  // namespace
+
+void PlaceSeriesLabels(GraphRecorder& r, const GraphSeriesBlock& b, const std::vector<std::string>& labels) {
+    const std::int64_t n = b.last - b.first + 1;
+    if (n <= 0 || b.count <= 0) return;
+    const std::int64_t window = n / 12 + 1;
+    const std::int64_t from = window - 1;  // the first entry whose window is full
+    std::vector<LabelBand> bands;
+    for (std::int64_t i = 0; i < b.count; ++i) bands.push_back(BandOf(b, i, n, window));
+    constexpr double kClose = 0.0625;
+    for (std::size_t s = 0; s < bands.size(); ++s) {
+        LabelBand& a = bands[s];
+        for (std::size_t u = 0; u < bands.size(); ++u) {
+            if (u == s) continue;
+            const LabelBand& o = bands[u];
+            for (std::int64_t k = from; k < n; ++k) {
+                const auto j = static_cast<std::size_t>(k);
+                const double topS = a.top[j], bottomS = a.bottom[j], topU = o.top[j], bottomU = o.bottom[j];
+                double above, below;
+                if (bottomU > topS) {
+                    above = bottomU - topS;
+                    below = bottomS;
+                } else if (topU < bottomS) {
+                    above = 1 - topS;
+                    below = bottomS - topU;
+                } else {
+                    below = bottomS < bottomU - kClose ? std::min(bottomS, bottomU - bottomS) : 0;
+                    above = topS > topU + kClose ? std::min(topS - topU, 1 - topS) : 0;
+                }
+                a.above[j] = std::min(a.above[j], above);
+                a.below[j] = std::min(a.below[j], below);
+            }
+        }
+    }
+    const double slot = 0.9 / static_cast<double>(n);
+    constexpr double kGap = 0.008125;
+    for (std::size_t s = 0; s < bands.size() && s < labels.size(); ++s) {
+        const LabelBand& a = bands[s];
+        double bestA = -1, bestB = -1, bestM = -1;
+        std::int64_t atA = from, atB = from, atM = from;
+        bool aboveAtM = false;
+        for (std::int64_t k = from; k < n; ++k) {
+            const auto j = static_cast<std::size_t>(k);
+            const double up = a.above[j], down = a.below[j], m = std::min(up, down);
+            if (up > bestA) bestA = up, atA = k;
+            if (down > bestB) bestB = down, atB = k;
+            if (m > bestM) bestM = m, atM = k, aboveAtM = up > m;
+        }
+        std::int64_t at;
+        bool above;
+        if (bestM > 0)
+            at = atM, above = aboveAtM;
+        else if (bestA > bestB)
+            at = atA, above = true;
+        else if (bestB > 0)
+            at = atB, above = false;
+        else
+            continue;
+        std::string text = labels[s];
+        const auto lead = text.find_first_not_of(' ');
+        text = lead == std::string::npos ? "" : text.substr(lead, text.find_last_not_of(' ') - lead + 1);
+        const auto j = static_cast<std::size_t>(at);
+        r.EmitByte(kOpFreeText);
+        r.EmitFont(GraphSettingFont(kFontKeyLabels));
+        r.EmitShort(above ? 32 : 22);
+        r.EmitPoint(0.05 + (static_cast<double>(at) + 0.5) * slot, above ? a.top[j] + kGap : a.bottom[j] - kGap);
+        r.EmitText(text.c_str());
     }
 }

@@ -79,6 +79,10 @@ void EmitBoxPlot(GraphRecorder& r, const std::vector<double>& sorted, double lef
 // Records 37 and 38 of a block.
 void EmitSeriesBlock(GraphRecorder& r, const GraphSeriesBlock& block);
 void EmitSeriesBlock38(GraphRecorder& r, const GraphSeriesBlock& block);
+// Labels attached to the lines of the block (label i names series i): each goes above or
+// below its line where the line's band over a sliding window of entries leaves the most
+// room to the neighbouring lines and the frame edges; a line with no room gets none.
+void PlaceSeriesLabels(GraphRecorder& r, const GraphSeriesBlock& block, const std::vector<std::string>& labels);
 
 // Chooses the tick scale of a value axis with fewest..most intervals, rounds low and high
 // out to it and records the end labels (record 26) unless noRecord.

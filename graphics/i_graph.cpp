@@ -208,8 +208,8 @@ void InstrGraph() {
                                       p.ParameterGiven(2) ? p.ParameterInteger(2) : 0);
 
     int key = static_cast<int>(p.OptionInteger(kOptKey));
-    // Labels attached to the lines are not drawn by this version: such a key goes below.
-    if (key == kKeyAttached) key = kKeyBelow;
+    // Labels are attached only to lines and symbols; other styles put the key below.
+    if (key == kKeyAttached && style != kLine && style != kSymbols && style != kStep) key = kKeyBelow;
     const bool samples = p.Switch(kOptKsample);
     const int kind = samples ? SampleKind(style) : 4;
     const int overlayKind = samples ? SampleKind(overlayStyle) : 4;
@@ -271,6 +271,7 @@ void InstrGraph() {
     EmitBlock(r, block);
     if (overlay && !overlayFirst) EmitBlock(r, overlayBlock);
     if (key >= kKeyUpLeft && key <= kKeyLoRight) emitKey();
+    if (key == kKeyAttached) PlaceSeriesLabels(r, block, labels);
     EndGraphInstruction();
 }
 

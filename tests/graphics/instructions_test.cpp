@@ -255,3 +255,29 @@ graph(key=upleft,klabels=names) 2
     // The array's series take their whole ranges, not a range of their own.
     EXPECT_NE(Bytes(*pictures[2]), Bytes(*pictures[3]));
 }
+
+TEST(GraphInstruction, LabelsAttachedToTheLinesWhereThereIsRoom) {
+    auto pictures = RunGraphs("graph_attached", std::string(kData) + R"(
+graph(key=attached) 2
+# y
+# z
+graph(key=attached) 2
+# y
+# y
+graph(key=attached,style=bar) 2
+# y
+# z
+graph(key=below,style=bar) 2
+# y
+# z
+)");
+    ASSERT_EQ(pictures.size(), 4u);
+    const std::vector<std::string> named = Texts(Played(*pictures[0]));
+    EXPECT_TRUE(Has(named, "Y"));
+    EXPECT_TRUE(Has(named, "Z"));
+    // Lines that lie on each other leave no room for either label.
+    const std::vector<std::string> same = Texts(Played(*pictures[1]));
+    EXPECT_FALSE(Has(same, "Y"));
+    // Bars take a key below the graph instead.
+    EXPECT_EQ(Bytes(*pictures[2]), Bytes(*pictures[3]));
+}
