@@ -96,7 +96,9 @@ void InstrScatter() {
     if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
     // The overlay: the last m pairs, in a style of their own.
     const int overlayStyle = static_cast<int>(p.OptionInteger(kOptOverlay));
-    const std::int64_t m = overlayStyle >= 1 ? std::clamp<std::int64_t>(p.OptionInteger(kOptOvcount), 1, n - 1) : 0;
+    // At least one pair stays main: a single pair has no overlay.
+    const std::int64_t m =
+        overlayStyle >= 1 ? std::min<std::int64_t>(std::max<std::int64_t>(p.OptionInteger(kOptOvcount), 1), n - 1) : 0;
     const bool overlay = m > 0;
     const bool twoScales = overlay && !p.Switch(kOptOvsame);
     const std::int64_t keyCount = overlay && !p.Switch(kOptOvkey) ? n - m : n;

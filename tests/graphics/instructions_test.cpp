@@ -75,8 +75,14 @@ scatter(style=symbols,overlay=lines,vticks=||0.0,10.0,25.0||,vpicture='##.#',key
 scatter(style=symbols,overlay=lines,ovsame,xlabels=names,key=upleft) 2
 # x y
 # x z
+scatter(style=symbols,overlay=lines) 1
+# x y
+scatter(style=symbols) 1
+# x y
 )");
-    ASSERT_EQ(pictures.size(), 2u);
+    ASSERT_EQ(pictures.size(), 4u);
+    // A single pair cannot be split: the overlay is ignored.
+    EXPECT_EQ(Bytes(*pictures[2]), Bytes(*pictures[3]));
     const std::vector<std::string> two = Texts(Played(*pictures[0]));
     // The main scale labels the given ticks in the picture; the overlay's own scale runs
     // over z (5 to 9) on the right; the key names both pairs.
