@@ -441,7 +441,7 @@ void Typer::UnaryOp(Node* n) {
             bestA = wa;
         }
     }
-    if (!best && n->text == "-" && !a->series && KindOf(ta) != kKindList && IsArrayKind(KindOf(ta))) {
+    if (!best && n->text == "-" && !a->series && IsArrayKind(KindOf(ta))) {
         // The negation of a real array is zero minus the array, element by element; of a
         // complex array, the array times -1.
         const bool complex = ClassOf(ta) == "CA";
