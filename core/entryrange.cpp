@@ -320,3 +320,14 @@ bool ApplySkipList(EntryRange& range, const Entry* skipList) {
     }
     return true;
 }
+
+void CompleteSeriesRange(EntryRange& range, bool startGiven, bool endGiven) {
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    if (range.start == kEmpty || range.end == kEmpty)
+        RaiseErrorHere(510, startGiven && range.start != kEmpty ? range.start : Entry{1});
+    if (range.end < range.start) {
+        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(510, range.start);
+    }
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+}

@@ -65,6 +65,10 @@ bool AllocRangeMask(EntryRange& range);
 bool RangeEntryUsable(const EntryRange& range, Entry entry);
 // The usable entries: end - start + 1 without a mask, else those whose mask is set.
 Entry CountRangeEntries(const EntryRange& range);
+
+// Defaults for the ends, then error 510 for an empty range or one with no usable entry
+// (naming the given start, else entry 1), 511 for a reversed one whose ends were both given.
+void CompleteSeriesRange(EntryRange& range, bool startGiven, bool endGiven);
 // ApplyRangeDefaults, then 511 (start, end) for a reversed range whose ends were both given,
 // and 510 (start) for an empty one or one without a usable entry.
 bool ResolveRangeNonEmpty(EntryRange& range);

@@ -140,12 +140,7 @@ void InstrSweep() {
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     TrimAndMask(range, targets, false);
     TrimAndMask(range, regressors, false);
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
+    CompleteSeriesRange(range, startGiven, endGiven);
     if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
     TrimAndMask(range, targets, true);
     EntryArray<double> groups;

@@ -39,15 +39,10 @@ EntryRange ListRange(const InstructionView& p, int smplOption, int spreadOption,
                      const std::vector<SERIES*>& series) {
     EntryRange range;
     p.RangeParameters(1, range);
-    const bool bothGiven = range.start != kNotGiven && range.end != kNotGiven;
+    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     for (SERIES* s : series)
         if (!TrimRangeToSeries(range, s, 0)) AbandonInstruction();
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, Entry{1});
-    if (range.end < range.start) {
-        if (bothGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
+    CompleteSeriesRange(range, startGiven, endGiven);
     if (!BuildSmplMask(range, p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr)) AbandonInstruction();
     for (SERIES* s : series)
         if (!MaskMissingEntries(range, s, 0)) AbandonInstruction();

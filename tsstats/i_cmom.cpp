@@ -99,12 +99,7 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<RegressorTerm
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     TrimOrMaskRangeToTerms(range, terms, false);
     TrimOrMaskRangeToTerms(range, extra, false);
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
+    CompleteSeriesRange(range, startGiven, endGiven);
     if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
     TrimOrMaskRangeToTerms(range, terms, true);
     TrimOrMaskRangeToTerms(range, extra, true);

@@ -3,16 +3,6 @@
 #include "core/errors.h"
 #include "core/series.h"
 
-void CompleteSeriesRange(EntryRange& range, bool startGiven, bool endGiven) {
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, startGiven ? range.start : Entry{1});
-    if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
-    }
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
-}
-
 SeriesJob ResolveSeriesJob(const InstructionView& p, Entry highest, Entry lowest, bool narrow) {
     SeriesJob job;
     job.source = p.SeriesNamed(1, false, "Using");

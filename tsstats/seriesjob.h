@@ -21,10 +21,6 @@ struct SeriesJob {
 // of SeriesEnsureRange.
 SeriesJob ResolveSeriesJob(const InstructionView& p, Entry highest, Entry lowest, bool narrow);
 
-// Defaults for the ends, then error 510 for an empty range or one with no usable entry,
-// 511 for a reversed one whose ends were both given.
-void CompleteSeriesRange(EntryRange& range, bool startGiven, bool endGiven);
-
 // Copies work[start..end] into the series from entry start + offset on.
 void WriteShifted(SERIES* target, const SeriesJob& job, const EntryArray<double>& work);
 
