@@ -15,6 +15,7 @@
 #include "eval/evaluator.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/params.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/derivative.h"
@@ -303,8 +304,9 @@ void InstrCvmodel() {
     if (const double* v = p.OptionGiven(kOptPdf) ? p.OptionReal(kOptPdf) : nullptr; v && IsValidValue(*v)) w.pdf = *v;
     w.dmatrix = p.OptionInteger(kOptDmatrix) > 0 ? static_cast<int>(p.OptionInteger(kOptDmatrix)) : static_cast<int>(kConcentrated);
     auto code = [&p](int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; };
-    w.a = code(kOptA);
-    w.b = code(kOptB);
+    // A and B written as parameters 2 and 3 take the place of the options.
+    w.a = p.ParameterGiven(2) ? p.ParameterCode(2) : code(kOptA);
+    w.b = p.ParameterGiven(3) ? p.ParameterCode(3) : code(kOptB);
     w.v = code(kOptV);
     w.reject = code(kOptRej);
     w.onlyIf = code(kOptOnl);
@@ -444,11 +446,19 @@ void InstrCvmodel() {
     if (dve) std::memcpy(DimensionArray(dve, n, 1), D.data(), D.size() * sizeof(double));
 }
 
+// Parameter 1 is the covariance matrix; parameters 2 and 3 the A and B expressions, kept as
+// code to be evaluated at each parameter vector.
+ParameterForm CvmodelParameterForm(int i) { return i == 2 || i == 3 ? ParameterForm::Formula : ParameterForm::Value; }
+
 }  // namespace
+
+void RegisterCvmodelParameterForms() {
+    SetParameterForms(InstructionCode("CVMODEL"), CvmodelParameterForm, 0);
+}
 
 std::span<const InstructionRecord> CvmodelInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {
-        MakeInstructionRecord("CVMODEL", kOptions, "CVMODEL(options) sigma", InstrCvmodel),
+        MakeInstructionRecord("CVMODEL", kOptions, "CVMODEL(options) sigma A B", InstrCvmodel),
     };
     return kRecords;
 }

@@ -32,6 +32,7 @@ void RegisterTimeSeriesInstructions() {
     SerialCorrelation().autocorrelations = ComputeAutocorrelations;
     SerialCorrelation().ljungBox = LjungBoxQ;
     RegisterSstatsParameterForms();
+    RegisterCvmodelParameterForms();
     for (RecordsFunction records : kHandlerFiles) RegisterInstructionRecords(records());
 }
 

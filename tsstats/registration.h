@@ -29,6 +29,8 @@ std::span<const InstructionRecord> EquationEditInstructionRecords(); // MODIFY, 
 std::span<const InstructionRecord> Ar1InstructionRecords();          // AR1
 std::span<const InstructionRecord> MvstatsInstructionRecords();      // MVSTATS
 std::span<const InstructionRecord> CvmodelInstructionRecords();      // CVMODEL
+// CVMODEL keeps its A and B parameters as code.
+void RegisterCvmodelParameterForms();
 std::span<const InstructionRecord> TransformInstructionRecords();    // ACCUMULATE, LOG, EXP, SQRT, MOVE, SAMPLE, ORDER, arithmetic, CLEAR
 std::span<const InstructionRecord> BootInstructionRecords();         // BOOT, DUMMY
 std::span<const InstructionRecord> X11InstructionRecords();          // X11
