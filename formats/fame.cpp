@@ -432,6 +432,33 @@ void DataFAME::CloseFile() {
     }
 }
 
+int DataFAME::OpenDatabase(const char* server) {
+    int opened = 0;
+    if (!RunReportingByAlert([&] {
+            SetSourceText(server);
+            opened = OpenFile();
+        }))
+        return 0;
+    return opened;
+}
+
+int DataFAME::ReadSeriesByName(const char* name, std::vector<double>& values) {
+    values.clear();
+    if (database_ < 0 || !name || !*name) return 0;
+    fameName_ = name;
+    if (fameName_.size() > 32) fameName_.resize(32);
+    SeriesReadHeader header;
+    if (!ReadSeriesHeader(header)) return 0;
+    LoadSeriesData(header);
+    ValueAccumulator unused;
+    values.reserve(static_cast<std::size_t>(count_));
+    for (std::int64_t k = 1; k <= count_; ++k) {
+        NextValue(k, unused);
+        values.push_back(currentNumber);
+    }
+    return 1;
+}
+
 // The writer.
 
 CopyFAME::~CopyFAME() {

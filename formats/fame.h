@@ -75,6 +75,12 @@ public:
     int LoadSeriesData(SeriesReadHeader& header) override;
     int NextValue(std::int64_t index, ValueAccumulator& accumulator) override;
     void CloseFile() override;
+    // The open of the FAME browser, on the database named by the reader's unit: through
+    // the server (source text "service|host|user|password") when one is given. An error
+    // is shown as an alert and the answer is 0.
+    int OpenDatabase(const char* server);
+    // Every value of the object of that name, a missing code read as the missing value.
+    int ReadSeriesByName(const char* name, std::vector<double>& values) override;
 
 private:
     int database_ = -1, connection_ = -1;

@@ -16,8 +16,10 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/missing.h"
+#include "core/uicallbacks.h"
 #include "core/units.h"
 #include "formats/cells.h"
+#include "sources/formatio/printf.h"
 
 namespace {
 
@@ -95,13 +97,24 @@ void* OpenTrustedLibrary(const std::string& path, std::string& why) {
     return library;
 }
 
-int DataDLX::OpenFile() {
+namespace {
+
+// The database root: the file name of unit HAVER, else the HAVER preference; empty when
+// neither names one.
+std::string HaverRoot() {
     std::string root;
     if (UNIT* unit = FindUnit("HAVER", kFindWithFile)) root = Trimmed(unit->FileName());
     if (root.empty()) {
         const char* preference = Hooks().preferenceText ? Hooks().preferenceText("HAVER") : nullptr;
         root = Trimmed(preference);
     }
+    return root;
+}
+
+}  // namespace
+
+int DataDLX::OpenFile() {
+    const std::string root = HaverRoot();
     if (root.empty()) RaiseErrorHere(1803, "Haver Database", "Use OPEN HAVER <<root for database>>");
     const DlxLibrary& dlx = Library();
     if (dlx.open(root.c_str()) != 0) RaiseErrorHere(1803, root.c_str(), "the DLX library cannot open it");
@@ -109,6 +122,43 @@ int DataDLX::OpenFile() {
     seriesTotal = target && target->RequestedCount() > 0 ? target->RequestedCount() : 0;
     next_ = 0;
     walk_.clear();
+    return 1;
+}
+
+int DataDLX::OpenDatabase() {
+    const std::string root = HaverRoot();
+    if (root.empty()) {
+        UICallbacks().Alert("No Haver Database to Open\nUse OPEN HAVER <<root for database>>");
+        return 0;
+    }
+    const DlxLibrary* dlx = nullptr;
+    if (!RunReportingByAlert([&] { dlx = &Library(); })) return 0;
+    if (dlx->open(root.c_str()) != 0) {
+        char text[600];
+        BufPrintf(text, sizeof text, "Can't open Haver data base %s", root.c_str());
+        UICallbacks().Alert(text);
+        return 0;
+    }
+    open_ = true;
+    seriesTotal = 0;
+    next_ = 0;
+    walk_.clear();
+    return 1;
+}
+
+int DataDLX::ReadSeriesByName(const char* name, std::vector<double>& values) {
+    values.clear();
+    if (!open_ || !name) return 0;
+    const DlxLibrary& dlx = Library();
+    unsigned char info[kInfoBytes] = {};
+    if (dlx.getInfo(0, name, info) != 0) return 0;
+    const std::int32_t count = I32(info + 20);
+    if (count < 1 || count > kMostObservations) return 0;
+    values.assign(static_cast<std::size_t>(count), MissingValue);
+    if (dlx.getAllData(0, name, nullptr, nullptr, values.data()) != 0) {
+        values.clear();
+        return 0;
+    }
     return 1;
 }
 

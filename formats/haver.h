@@ -31,6 +31,12 @@ public:
     int LoadSeriesData(SeriesReadHeader& header) override;
     int NextValue(std::int64_t index, ValueAccumulator& accumulator) override;
     void CloseFile() override;
+    // The open of the Haver browser: as OpenFile, but a missing root, a database the
+    // library cannot open or a library that cannot be loaded is shown as an alert and the
+    // answer is 0.
+    int OpenDatabase();
+    // Every observation of the series as the library gives it (1e9 is not made missing).
+    int ReadSeriesByName(const char* name, std::vector<double>& values) override;
 
 private:
     bool open_ = false;

@@ -23,6 +23,7 @@
 #include "core/datelabels.h"
 #include "core/errors.h"
 #include "core/missing.h"
+#include "core/uicallbacks.h"
 #include "core/units.h"
 #include "formats/free.h"
 #include "formats/prn.h"
@@ -274,6 +275,29 @@ void EDataTarget::FlushValue(Entry entry, ValueAccumulator& acc) {
 }
 
 // The series loop.
+
+bool RunReportingByAlert(void (*work)(void* context), void* context) {
+    return RunInDialogErrorMode(work, context, [](const char* line) { UICallbacks().Alert(line); });
+}
+
+bool ListDatabaseSeries(ESeriesRead& reader, std::vector<SeriesReadHeader>& entries) {
+    // A reader without a target of its own lists every series, as for an empty request.
+    EDataTarget everySeries;
+    EDataTarget* const saved = reader.target;
+    if (!saved) {
+        everySeries.reader = &reader;
+        reader.target = &everySeries;
+    }
+    const bool ok = RunReportingByAlert([&] {
+        for (;;) {
+            SeriesReadHeader header;
+            if (!reader.NextSeries(header)) break;
+            if (reader.ReadSeriesHeader(header)) entries.push_back(header);
+        }
+    });
+    reader.target = saved;
+    return ok;
+}
 
 void ESeriesRead::ReadInto(EDataTarget& t) {
     if (!OpenFile()) return;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "core/calendar.h"
 #include "core/entryarray.h"
@@ -145,12 +147,29 @@ public:
     virtual double ValueAsReal() { return currentNumber; }
     virtual int ReadValueDate(CalendarDate&) { return 0; }
     virtual void CloseFile() {}
+    // The values of the named series as the source holds them, for a data window that
+    // lists the source; 0 when the reader cannot read a series by name or has none of it.
+    virtual int ReadSeriesByName(const char*, std::vector<double>&) { return 0; }
     // Series known to the reader (for the progress range), 0 when unknown.
     std::int64_t seriesTotal = 0;
 
 private:
     void ReadOneSeries(EDataTarget& target, SeriesReadHeader& header, ValueAccumulator& acc);
 };
+
+// Runs work for a window: a numbered error raised inside it is shown as an alert (with the
+// error mode, printer and clean-ups put back afterwards) and the answer is false.
+bool RunReportingByAlert(void (*work)(void* context), void* context);
+template <class F>
+bool RunReportingByAlert(F&& work) {
+    using W = std::remove_reference_t<F>;
+    return RunReportingByAlert([](void* c) { (*static_cast<W*>(c))(); }, &work);
+}
+
+// The headers of every series an opened reader lists, in its order, for a data window
+// that browses a database; series whose header the reader refuses are left out. An error
+// while listing is shown as an alert and ends the list (false).
+bool ListDatabaseSeries(ESeriesRead& reader, std::vector<SeriesReadHeader>& entries);
 
 // The target of a read: the DATA instruction's series, a data file being edited, a preview.
 class EDataTarget {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/uicallbacks.h"
 #include "fixture.h"
 
 namespace formatstest {
@@ -161,6 +162,63 @@ TEST_F(FameTest, DescriptionsAppendingAndServers) {
     ResetSeriesTable();
     ReadBack({"CPI"}, 1, 2, "svc|host|me|letmein");
     ExpectValues(Values("CPI", 1, 2), {3, 4});
+}
+
+TEST_F(FameTest, TheBrowserOpensListsAndReadsByName) {
+    static std::string alerts;
+    alerts.clear();
+    UICallbacks().Alert = [](const char* text) { alerts += std::string(text) + "\n"; };
+    WriteFile(db_, std::string("FAME STAND-IN DATABASE\n") +
+                       "OUTPUT.Q|1|1|162|7961|Output, quarterly|   |3fc00000 7f000010 40200000 \n" +
+                       "NAMES|1|4|162|7961|||00000000 \n" +
+                       "IP|1|5|129|24001|Industrial production||3ff0000000000000 47e0000200000000 \n");
+    UNIT* unit = CreateNamedUnit("FAME DB", db_.c_str(), 0);
+    // A server that refuses the login: an alert without the password, answer 0, the
+    // error mode as before.
+    {
+        DataFAME reader;
+        reader.SetUnit(unit);
+        captured.clear();
+        EXPECT_EQ(reader.OpenDatabase("svc|host|me|sesame77"), 0);
+        EXPECT_EQ(alerts.rfind("1901.", 0), 0u) << alerts;
+        EXPECT_NE(alerts.find("cfmopcn"), std::string::npos) << alerts;
+        EXPECT_EQ(alerts.find("sesame77"), std::string::npos) << alerts;
+        EXPECT_EQ(captured, "");
+        EXPECT_EQ(ErrorMode.load(), kErrorModeNormal);
+    }
+    // A local database: every series object listed, the string object left out.
+    DataFAME reader;
+    reader.SetUnit(unit);
+    alerts.clear();
+    ASSERT_EQ(reader.OpenDatabase(nullptr), 1) << alerts;
+    std::vector<SeriesReadHeader> entries;
+    EXPECT_TRUE(ListDatabaseSeries(reader, entries)) << alerts;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_STREQ(entries[0].name, "OUTPUT.Q");
+    EXPECT_STREQ(entries[0].comments[0], "Output, quarterly");
+    EXPECT_EQ(entries[0].valueCount, 3);
+    EXPECT_EQ(entries[0].calendar.frequency, 4);
+    EXPECT_EQ(entries[0].calendar.startYear, 1990);
+    EXPECT_EQ(entries[0].calendar.startPeriod, 2);
+    EXPECT_STREQ(entries[1].name, "IP");
+    EXPECT_EQ(entries[1].calendar.frequency, 12);
+    // By name, in either order, missing codes read as missing.
+    std::vector<double> values;
+    EXPECT_EQ(reader.ReadSeriesByName("IP", values), 1);
+    ExpectValues(values, {1, NA});
+    EXPECT_EQ(reader.ReadSeriesByName("OUTPUT.Q", values), 1);
+    ExpectValues(values, {1.5, NA, 2.5});
+    EXPECT_EQ(reader.ReadSeriesByName("NOSUCH", values), 0);
+    EXPECT_TRUE(values.empty());
+    reader.CloseFile();
+    // A database that is not there: the open's alert names the call.
+    std::remove(db_.c_str());
+    DataFAME missing;
+    missing.SetUnit(unit);
+    alerts.clear();
+    EXPECT_EQ(missing.OpenDatabase(""), 0);
+    EXPECT_NE(alerts.find("cfmopdb"), std::string::npos) << alerts;
+    ResetUICallbacks();
 }
 
 TEST(FameNameMap, LinesAndLookups) {

@@ -2,12 +2,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/uicallbacks.h"
 #include "fixture.h"
+#include "formats/haver.h"
 
 namespace formatstest {
 namespace {
 
 std::string preference;
+std::string alerts;
 
 class HaverTest : public Workspace {
 protected:
@@ -17,6 +20,8 @@ protected:
         CreateStandardUnits();
         setenv("HAVERDLX", VOSK_HAVER_STANDIN, 1);
         preference.clear();
+        alerts.clear();
+        UICallbacks().Alert = [](const char* text) { alerts += std::string(text) + "\n"; };
         Hooks().preferenceText = [](const char* name) -> const char* {
             return std::string(name) == "HAVER" ? preference.c_str() : nullptr;
         };
@@ -32,6 +37,7 @@ protected:
     }
     void TearDown() override {
         std::filesystem::remove_all(root_);
+        ResetUICallbacks();
         Workspace::TearDown();
     }
     static void Haver(const std::vector<const char*>& names, Entry start, Entry end) {
@@ -100,6 +106,75 @@ TEST_F(HaverTest, UnknownSeriesAndLibrariesRefused) {
         EXPECT_EQ(Raised([] { Haver({"ANN"}, 1, 2); }), 1803) << library;
     }
     std::filesystem::remove(planted);
+}
+
+TEST_F(HaverTest, TheBrowserOpenAlertsInsteadOfRaising) {
+    // No root, a root the library cannot open, no library: an alert each, answer 0.
+    struct Case {
+        const char* unitRoot;  // null: no HAVER unit
+        const char* library;   // null: the stand-in
+        const char* alert;     // the start of the alert
+    };
+    const std::string nothing = root_ + "/nothing";
+    const Case cases[] = {
+        {nullptr, nullptr, "No Haver Database to Open\nUse OPEN HAVER <<root for database>>\n"},
+        {"  ", nullptr, "No Haver Database to Open\nUse OPEN HAVER <<root for database>>\n"},
+        {nothing.c_str(), nullptr, "Can't open Haver data base "},
+        {root_.c_str(), "libdlx.so", "1803."},
+    };
+    for (const Case& c : cases) {
+        DestroyAllUnits();
+        CreateStandardUnits();
+        if (c.unitRoot) CreateNamedUnit("HAVER", c.unitRoot, 0);
+        setenv("HAVERDLX", c.library ? c.library : VOSK_HAVER_STANDIN, 1);
+        alerts.clear();
+        captured.clear();
+        DataDLX reader;
+        EXPECT_EQ(reader.OpenDatabase(), 0) << alerts;
+        EXPECT_EQ(alerts.rfind(c.alert, 0), 0u) << alerts;
+        EXPECT_EQ(captured, "");  // nothing goes to the output
+        EXPECT_EQ(ErrorMode.load(), kErrorModeNormal);
+    }
+    EXPECT_EQ(alerts, "1803. The file libdlx.so cannot be opened: the path of a library must be absolute\n");
+    setenv("HAVERDLX", VOSK_HAVER_STANDIN, 1);
+    CreateNamedUnit("HAVER", nothing.c_str(), 0);
+    alerts.clear();
+    DataDLX refused;
+    EXPECT_EQ(refused.OpenDatabase(), 0);
+    EXPECT_EQ(alerts, "Can't open Haver data base " + nothing + "\n");
+}
+
+TEST_F(HaverTest, TheBrowserListsEverySeriesAndReadsOneByName) {
+    // Through the preference, with leading blanks.
+    preference = "  " + root_;
+    DataDLX reader;
+    ASSERT_EQ(reader.OpenDatabase(), 1) << alerts;
+    std::vector<SeriesReadHeader> entries;
+    captured.clear();
+    alerts.clear();
+    EXPECT_TRUE(ListDatabaseSeries(reader, entries));
+    // The series without a calendar is left out, its warning shown as an alert.
+    std::vector<std::string> names;
+    for (const SeriesReadHeader& h : entries) names.push_back(h.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"GDPQ", "IPM", "ANN", "WKLY", "DAYS"}));
+    EXPECT_EQ(alerts.rfind("Warning 1927. Haver series ODD", 0), 0u) << alerts;
+    EXPECT_EQ(captured, "");
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].commentCount, 1);
+    EXPECT_STREQ(entries[0].comments[0], "Gross product, quarterly");
+    EXPECT_EQ(entries[0].valueCount, 4);
+    EXPECT_EQ(entries[0].calendar.frequency, 4);
+    EXPECT_EQ(entries[0].calendar.startYear, 1985);
+    EXPECT_EQ(entries[0].calendar.startPeriod, 4);
+    EXPECT_EQ(entries[4].calendar.type, kCalDaysPerWeek);
+    // By name the values come as the library holds them: 1e9 stays.
+    std::vector<double> values;
+    EXPECT_EQ(reader.ReadSeriesByName("gdpq", values), 1);
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 1e9, 4}));
+    EXPECT_EQ(reader.ReadSeriesByName("NOSUCH", values), 0);
+    EXPECT_TRUE(values.empty());
+    reader.CloseFile();
+    EXPECT_EQ(reader.ReadSeriesByName("GDPQ", values), 0);
 }
 
 }  // namespace
