@@ -30,6 +30,7 @@
 #include "regression/linearsetup.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
+#include "regression/sysarea.h"
 #include "regression/termlabels.h"
 #include "regression/unbuilt.h"
 #include "regression/workarea.h"
@@ -249,24 +250,16 @@ Derivatives ResidualDerivatives(const double* point, std::int64_t k, NlsystemCon
     return d;
 }
 
-// The score of the system at an entry for the robust covariance: s_t = D_t' W u_t.
-struct ScoreContext {
+// The derivatives of the residuals at an entry, for the scores of the robust covariance.
+struct DerivativeContext {
     const Derivatives* d = nullptr;
-    const std::vector<EntryArray<double>>* u = nullptr;
-    const std::vector<double>* weight = nullptr;
     std::int64_t neq = 0;
 };
 
-void ScoreRow(Entry t, double* row, std::int64_t k, void* data) {
-    const auto& c = *static_cast<const ScoreContext*>(data);
-    std::vector<double> wu(At(c.neq), 0.0);
-    for (std::int64_t i = 0; i < c.neq; ++i)
-        for (std::int64_t j = 0; j < c.neq; ++j) wu[At(i)] += SymAt(*c.weight, i, j) * (*c.u)[At(j)][t];
-    for (std::int64_t a = 0; a < k; ++a) {
-        double v = 0.0;
-        for (std::int64_t i = 0; i < c.neq; ++i) v += (*c.d)[At(a)][At(i)][t] * wu[At(i)];
-        row[a] = v;
-    }
+void DerivativeRow(Entry t, double* D, const void* data) {
+    const auto& c = *static_cast<const DerivativeContext*>(data);
+    for (std::size_t a = 0; a < c.d->size(); ++a)
+        for (std::int64_t i = 0; i < c.neq; ++i) D[i + static_cast<std::int64_t>(a) * c.neq] = (*c.d)[a][At(i)][t];
 }
 
 // hinv := D'W D and gradient := D'W u at the point, D the derivatives of the residuals.
@@ -467,15 +460,17 @@ void InstrNlsystem() {
             }
             SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
                                  p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
-            ScoreContext sc{&d, &u, &c.weight, neq};
-            RegressionWork work;
-            RegressionWork::InitRowSource(work, k, ScoreRow, &sc, range, &r.covOptions);
-            std::vector<double> bread(s.hinv, s.hinv + Packed(k));
-            work.A = bread.data();
+            SystemWork system;
+            SystemWork::Init(system, neq, k);
+            system.V2 = c.weight;
+            system.residuals = u.data();
+            DerivativeContext dc{&d, neq};
+            system.derivativeRow = DerivativeRow;
+            system.derivativeData = &dc;
             EntryRange plain = range;
             plain.spread = {};
             plain.weight = {};
-            RegressionWork::SandwichCovariance(r.covariance, {}, nullptr, plain, work);
+            SystemWork::EquationCovariance(system, &r.covOptions, plain, s.hinv, r.covariance);
         }
         // DERIVES: a series per equation and parameter, equation e of parameter q at
         // e + q * (number of equations).

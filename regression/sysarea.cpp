@@ -3,10 +3,16 @@
 #include "core/linalg_small.h"
 #include "core/missing.h"
 #include "numeric/loglik.h"
+#include "numeric/matops.h"
+#include "regression/covariance.h"
+#include "regression/workarea.h"
+#include "sources/himemory/himemory.h"
 
 namespace {
+std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
 double SymAt(const double* S, std::int64_t i, std::int64_t j) { return i >= j ? S[Packed(i) + j] : S[Packed(j) + i]; }
+double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) { return SymAt(S.data(), i, j); }
 }  // namespace
 
 void SystemWork::Init(SystemWork& s, std::int64_t m, std::int64_t K) {
@@ -64,4 +70,167 @@ double SystemWork::LogLikelihood(const SystemWork& s) {
     const double T = static_cast<double>(s.count);
     if (s.fixedCovariance) return LogLikelihoodNormalCv(s.fixedCovariance, s.V1.data(), static_cast<long>(s.m), T);
     return LogLikelihoodNormalConc(s.V1.data(), static_cast<long>(s.m), T);
+}
+
+void SystemWork::SelectMoments(SystemWork& s, std::int64_t instruments, const double* mask) {
+    s.instrumentCount = instruments;
+    s.pairs.clear();
+    for (std::int64_t i = 0; i < s.m; ++i)
+        for (std::int64_t j = 0; j < instruments; ++j)
+            if (!mask || mask[j + i * instruments] != 0.0) s.pairs.push_back({i, j});
+}
+
+void SystemWork::MomentRow(Entry t, double* row, std::int64_t count, void* data) {
+    const auto& s = *static_cast<const SystemWork*>(data);
+    for (std::int64_t q = 0; q < count; ++q) {
+        const MomentPair& p = s.pairs[At(q)];
+        row[q] = s.residuals[p.equation][t] * s.instruments[p.instrument].At(t);
+    }
+}
+
+std::vector<double> SystemWork::KroneckerOnMoments(const SystemWork& s, const std::vector<double>& R,
+                                                   const std::vector<double>& Q) {
+    const auto M = static_cast<std::int64_t>(s.pairs.size());
+    std::vector<double> out(At(Packed(M)));
+    for (std::int64_t a = 0; a < M; ++a)
+        for (std::int64_t b = 0; b <= a; ++b)
+            out[At(Packed(a) + b)] = SymAt(R, s.pairs[At(a)].equation, s.pairs[At(b)].equation) *
+                                     SymAt(Q, s.pairs[At(a)].instrument, s.pairs[At(b)].instrument);
+    return out;
+}
+
+std::vector<double> SystemWork::MomentCovariance(SystemWork& s, RegressionWork& work, int form, bool center,
+                                                 const EntryRange& range) {
+    const std::int64_t M = work.n;
+    std::vector<double> S(At(Packed(M)), 0.0);
+    EntryRange plain = range;
+    plain.spread = {};
+    plain.weight = {};
+    const CovarianceOptions& o = *work.options;
+    if (form == kSystemClustered || form == kSystemScoreProducts) {
+        if (form == kSystemClustered) AccumulateClusteredCovariance(work.S, {}, work, center ? kCovSubtractMean : 0, plain);
+        else AccumulateRobustCovariance(work.S, {}, work, center ? kCovSubtractMean : 0, plain);
+        const bool packed = form == kSystemClustered || o.symmetric;
+        for (std::int64_t i = 0; i < M; ++i)
+            for (std::int64_t j = 0; j <= i; ++j)
+                S[At(Packed(i) + j)] = packed ? work.S[Packed(i) + j] : 0.5 * (work.S[i + j * M] + work.S[j + i * M]);
+        return S;
+    }
+    const std::int64_t n = s.m, m = s.instrumentCount;
+    std::int64_t count = 0;
+    for (std::int64_t lag = 0; lag <= o.lags; ++lag) {
+        std::vector<double> R(At(n * n), 0.0), Q(At(m * m), 0.0);
+        for (Entry t = range.start + lag; t <= range.end; ++t) {
+            if (!RangeEntryUsable(range, t) || !RangeEntryUsable(range, t - lag)) continue;
+            if (lag > 0 && o.panelPeriod > 0 && FloorMod(t - 1, o.panelPeriod) - lag < 0) continue;
+            if (lag == 0) ++count;
+            for (std::int64_t i = 0; i < n; ++i)
+                for (std::int64_t k = 0; k < n; ++k) R[At(i + k * n)] += s.residuals[i][t] * s.residuals[k][t - lag];
+            for (std::int64_t p = 0; p < m; ++p)
+                for (std::int64_t q = 0; q < m; ++q)
+                    Q[At(p + q * m)] += s.instruments[p].At(t) * s.instruments[q].At(t - lag);
+        }
+        const double w = lag == 0 ? 1.0 : (o.weights ? o.weights[o.lags + lag] : 1.0);
+        for (std::int64_t a = 0; a < M; ++a)
+            for (std::int64_t b = 0; b <= a; ++b) {
+                const std::int64_t I = s.pairs[At(a)].equation, J = s.pairs[At(b)].equation;
+                const std::int64_t P = s.pairs[At(a)].instrument, Qi = s.pairs[At(b)].instrument;
+                const double v = R[At(I + J * n)] * Q[At(P + Qi * m)];
+                S[At(Packed(a) + b)] += lag == 0 ? v : w * (v + R[At(J + I * n)] * Q[At(Qi + P * m)]);
+            }
+    }
+    if (count > 0)
+        for (double& v : S) v /= static_cast<double>(count);
+    return S;
+}
+
+void SystemWork::WeightedStepProducts(const std::vector<double>& W, const std::vector<double>& G, const double* v,
+                                      std::int64_t M, std::int64_t F, double* H, double* gradient, double* WG) {
+    MulPackedMat(W.data(), G.data(), WG, static_cast<long>(M), static_cast<long>(F));
+    for (std::int64_t a = 0; a < F; ++a) {
+        for (std::int64_t c = 0; c <= a; ++c) {
+            double sum = 0.0;
+            for (std::int64_t q = 0; q < M; ++q) sum += G[At(q + a * M)] * WG[q + c * M];
+            H[Packed(a) + c] = sum;
+        }
+        double sum = 0.0;
+        for (std::int64_t q = 0; q < M; ++q) sum += WG[q + a * M] * v[q];
+        gradient[a] = sum;
+    }
+}
+
+void SystemWork::BlockwiseStepProducts(const SystemWork& s, const std::vector<double>& Q, const std::vector<double>& G,
+                                       const double* v, std::int64_t F, double* H, double* gradient) {
+    const std::int64_t n = s.m, m = s.instrumentCount, M = n * m;
+    for (std::int64_t i = 0; i < Packed(F); ++i) H[i] = 0.0;
+    for (std::int64_t i = 0; i < F; ++i) gradient[i] = 0.0;
+    // Block k of G and v: the rows k m .. k m + m - 1.
+    std::vector<double> block(At(m * F)), qg(At(m * F)), qv(At(m));
+    for (std::int64_t k = 0; k < n; ++k) {
+        for (std::int64_t f = 0; f < F; ++f)
+            for (std::int64_t r = 0; r < m; ++r) block[At(r + f * m)] = G[At(k * m + r + f * M)];
+        MulPackedMat(Q.data(), block.data(), qg.data(), static_cast<long>(m), static_cast<long>(F));
+        MulPackedVec(Q.data(), v + k * m, qv.data(), static_cast<long>(m));
+        for (std::int64_t i = 0; i < n; ++i) {
+            const double w = SymAt(s.V2, i, k);
+            if (w == 0.0) continue;
+            for (std::int64_t a = 0; a < F; ++a) {
+                const double* gi = G.data() + i * m + a * M;
+                for (std::int64_t c = 0; c <= a; ++c) {
+                    double sum = 0.0;
+                    for (std::int64_t r = 0; r < m; ++r) sum += gi[r] * qg[At(r + c * m)];
+                    H[Packed(a) + c] += w * sum;
+                }
+                double sum = 0.0;
+                for (std::int64_t r = 0; r < m; ++r) sum += gi[r] * qv[At(r)];
+                gradient[a] += w * sum;
+            }
+        }
+    }
+}
+
+void SystemWork::CoefficientCovariance(const std::vector<double>& WG, const double* A, const std::vector<double>& S,
+                                       std::int64_t M, std::int64_t F, double* out) {
+    std::vector<double> P(At(M * F)), SP(At(M * F));
+    MulMatPacked(WG.data(), A, P.data(), static_cast<long>(M), static_cast<long>(F));
+    MulPackedMat(S.data(), P.data(), SP.data(), static_cast<long>(M), static_cast<long>(F));
+    for (std::int64_t a = 0; a < F; ++a)
+        for (std::int64_t c = 0; c <= a; ++c) {
+            double sum = 0.0;
+            for (std::int64_t q = 0; q < M; ++q) sum += P[At(q + a * M)] * SP[At(q + c * M)];
+            out[Packed(a) + c] = sum;
+        }
+}
+
+double SystemWork::MomentCriterion(const std::vector<double>& W, const double* x, std::int64_t n) {
+    double sum = 0.0;
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j < n; ++j) sum += x[i] * SymAt(W, i, j) * x[j];
+    return sum;
+}
+
+void SystemWork::ScoreRow(Entry t, double* row, std::int64_t K, void* data) {
+    const auto& s = *static_cast<const SystemWork*>(data);
+    const std::int64_t n = s.m;
+    std::vector<double> wu(At(n), 0.0), D(At(n * K), 0.0);
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t k = 0; k < n; ++k) wu[At(i)] += SymAt(s.V2, i, k) * s.residuals[k][t];
+    s.derivativeRow(t, D.data(), s.derivativeData);
+    for (std::int64_t a = 0; a < K; ++a) {
+        double v = 0.0;
+        for (std::int64_t i = 0; i < n; ++i) v += D[At(i + a * n)] * wu[At(i)];
+        row[a] = v;
+    }
+}
+
+void SystemWork::EquationCovariance(SystemWork& s, CovarianceOptions* options, const EntryRange& range,
+                                    const double* A, double* covariance) {
+    RegressionWork work;
+    RegressionWork::InitRowSource(work, s.K, ScoreRow, &s, range, options);
+    std::vector<double> bread(A, A + Packed(s.K));
+    work.A = bread.data();
+    // The scores enter as they are (divided by SPREAD where the range has one).
+    EntryArray<double> ones = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) ones[t] = 1.0;
+    RegressionWork::SandwichCovariance(covariance, ones, nullptr, range, work);
 }

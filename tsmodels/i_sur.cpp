@@ -155,125 +155,22 @@ std::int64_t TermIndex(std::vector<RegressorTerm>& set, SERIES* series, Entry la
     return static_cast<std::int64_t>(set.size()) - 1;
 }
 
-// The scores of the system at an entry for the robust covariance: s_t = sum over equations
-// i of X_it' (W u_t)_i, each regressor at its free index, W the inverse Sigma of the last
-// pass.
-struct ScoreContext {
+// The derivatives of the residuals at an entry for the scores of the robust covariance:
+// minus each regressor at its free index.
+struct DerivativeContext {
     const std::vector<Slot>* slots = nullptr;
     const ColumnData* columns = nullptr;
-    const std::vector<double>* weight = nullptr;
     std::int64_t n = 0;
+    std::int64_t F = 0;
 };
 
-void ScoreRow(Entry t, double* row, std::int64_t F, void* data) {
-    const auto& c = *static_cast<const ScoreContext*>(data);
-    std::vector<double> wu(At(c.n), 0.0);
-    for (std::int64_t i = 0; i < c.n; ++i)
-        for (std::int64_t k = 0; k < c.n; ++k) {
-            const double w = (*c.weight)[At(i >= k ? Packed(i) + k : Packed(k) + i)];
-            wu[At(i)] += w * (*c.slots)[At(k)].residuals[t];
-        }
-    for (std::int64_t j = 0; j < F; ++j) row[j] = 0.0;
+void DerivativeRow(Entry t, double* D, const void* data) {
+    const auto& c = *static_cast<const DerivativeContext*>(data);
+    std::fill(D, D + c.n * c.F, 0.0);
     for (std::int64_t i = 0; i < c.n; ++i) {
         const Slot& s = (*c.slots)[At(i)];
-        for (std::size_t j = 0; j < s.terms.size(); ++j) row[s.free[j]] += c.columns[s.variables[j]].At(t) * wu[At(i)];
+        for (std::size_t j = 0; j < s.terms.size(); ++j) D[i + s.free[j] * c.n] -= c.columns[s.variables[j]].At(t);
     }
-}
-
-// The moments of the system with instruments: the selected pairs (equation, instrument)
-// of u_t (x) z_t, equation by equation.
-struct MomentPair {
-    std::int64_t equation = 0;
-    std::int64_t instrument = 0;
-};
-
-struct MomentContext {
-    const std::vector<Slot>* slots = nullptr;
-    const ColumnData* instruments = nullptr;
-    const std::vector<MomentPair>* pairs = nullptr;
-};
-
-void MomentRow(Entry t, double* row, std::int64_t M, void* data) {
-    const auto& c = *static_cast<const MomentContext*>(data);
-    for (std::int64_t q = 0; q < M; ++q) {
-        const MomentPair& m = (*c.pairs)[At(q)];
-        row[q] = (*c.slots)[At(m.equation)].residuals[t] * c.instruments[m.instrument].At(t);
-    }
-}
-
-double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) {
-    return S[At(i >= j ? Packed(i) + j : Packed(j) + i)];
-}
-
-// The weight R (x) Q on the selected moments (R packed over equations, Q over instruments).
-std::vector<double> KroneckerOnPairs(const std::vector<double>& R, const std::vector<double>& Q,
-                                     const std::vector<MomentPair>& pairs) {
-    const auto M = static_cast<std::int64_t>(pairs.size());
-    std::vector<double> out(At(Packed(M)));
-    for (std::int64_t a = 0; a < M; ++a)
-        for (std::int64_t b = 0; b <= a; ++b)
-            out[At(Packed(a) + b)] = SymAt(R, pairs[At(a)].equation, pairs[At(b)].equation) *
-                                     SymAt(Q, pairs[At(a)].instrument, pairs[At(b)].instrument);
-    return out;
-}
-
-// The moment covariance of the system by the variant of the covariance options: sums over
-// clusters, lag-window sums of moment products (with centring and the expected moments of
-// ZUMEAN), or, for the system lag window, the lag-window sum of the Kronecker products of
-// the residual and instrument autocovariances divided by the entry count. Packed M x M.
-std::vector<double> MomentCovariance(RegressionWork& work, int variant, bool center, const EntryRange& range,
-                                     const MomentContext& context, std::int64_t n, std::int64_t m) {
-    const std::int64_t M = work.n;
-    std::vector<double> S(At(Packed(M)), 0.0);
-    // SPREAD and WEIGHT do not enter the moment covariance.
-    EntryRange plain = range;
-    plain.spread = {};
-    plain.weight = {};
-    const CovarianceOptions& o = *work.options;
-    if (variant == kVariantClustered || variant == kVariantScores) {
-        if (variant == kVariantClustered) AccumulateClusteredCovariance(work.S, {}, work, center ? kCovSubtractMean : 0, plain);
-        else AccumulateRobustCovariance(work.S, {}, work, center ? kCovSubtractMean : 0, plain);
-        const bool packed = variant == kVariantClustered || o.symmetric;
-        for (std::int64_t i = 0; i < M; ++i)
-            for (std::int64_t j = 0; j <= i; ++j)
-                S[At(Packed(i) + j)] = packed ? work.S[Packed(i) + j] : 0.5 * (work.S[i + j * M] + work.S[j + i * M]);
-        return S;
-    }
-    const std::vector<MomentPair>& pairs = *context.pairs;
-    std::int64_t count = 0;
-    for (std::int64_t lag = 0; lag <= o.lags; ++lag) {
-        std::vector<double> R(At(n * n), 0.0), Q(At(m * m), 0.0);
-        for (Entry t = range.start + lag; t <= range.end; ++t) {
-            if (!RangeEntryUsable(range, t) || !RangeEntryUsable(range, t - lag)) continue;
-            if (lag > 0 && o.panelPeriod > 0 && FloorMod(t - 1, o.panelPeriod) - lag < 0) continue;
-            if (lag == 0) ++count;
-            for (std::int64_t i = 0; i < n; ++i)
-                for (std::int64_t k = 0; k < n; ++k)
-                    R[At(i + k * n)] += (*context.slots)[At(i)].residuals[t] * (*context.slots)[At(k)].residuals[t - lag];
-            for (std::int64_t p = 0; p < m; ++p)
-                for (std::int64_t q = 0; q < m; ++q)
-                    Q[At(p + q * m)] += context.instruments[p].At(t) * context.instruments[q].At(t - lag);
-        }
-        const double w = lag == 0 ? 1.0 : (o.weights ? o.weights[o.lags + lag] : 1.0);
-        for (std::int64_t a = 0; a < M; ++a)
-            for (std::int64_t b = 0; b <= a; ++b) {
-                const std::int64_t I = pairs[At(a)].equation, J = pairs[At(b)].equation;
-                const std::int64_t P = pairs[At(a)].instrument, Qi = pairs[At(b)].instrument;
-                const double v = R[At(I + J * n)] * Q[At(P + Qi * m)];
-                S[At(Packed(a) + b)] += lag == 0 ? v : w * (v + R[At(J + I * n)] * Q[At(Qi + P * m)]);
-            }
-    }
-    if (count > 0)
-        for (double& v : S) v /= static_cast<double>(count);
-    return S;
-}
-
-// x' S y for packed S.
-double PackedBilinear(const std::vector<double>& S, const double* x, const double* y, std::int64_t n) {
-    double sum = 0.0;
-    for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t j = 0; j < n; ++j) sum += x[i] * SymAt(S, i, j) * y[j];
-    return sum;
 }
 
 void PrintPass(std::int64_t pass, const std::vector<double>& b) {
@@ -476,7 +373,6 @@ void InstrSur() {
     // The moments of the instrument forms: every (equation, instrument) pair, or those
     // MASK marks (an instruments x equations matrix); G the stacked Z'X_i and Zy the
     // stacked Z'y_i over the kept moments.
-    std::vector<MomentPair> pairs;
     MATRIX* maskMatrix = iv && p.OptionGiven(kOptMask) ? p.OptionObject<MATRIX>(kOptMask) : nullptr;
     if (iv) {
         const double* mask = nullptr;
@@ -485,10 +381,9 @@ void InstrSur() {
             mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, n));
             if (!mask) AbandonInstruction();
         }
-        for (std::int64_t i = 0; i < n; ++i)
-            for (std::int64_t j = 0; j < m; ++j)
-                if (!mask || mask[j + i * m] != 0.0) pairs.push_back({i, j});
+        SystemWork::SelectMoments(system, m, mask);
     }
+    const std::vector<MomentPair>& pairs = system.pairs;
     const auto M = static_cast<std::int64_t>(pairs.size());
     std::vector<double> G(At(M * F), 0.0), Zy(At(M), 0.0);
     for (std::int64_t i = 0; i < n && iv; ++i) {
@@ -537,25 +432,27 @@ void InstrSur() {
     int update = static_cast<int>(p.OptionInteger(kOptUpdate));  // 1 never, 2 once, 3 every pass
     if (update <= 0) update = givenWeight ? 1 : (!gmm && cvMatrix) ? 2 : 3;
     // The moment covariance works on rows of moments.
-    MomentContext momentContext{&slots, nullptr, &pairs};
     std::vector<ColumnData> instrumentColumns(At(m));
     if (iv) ResolveTermDataPointers(instruments, m, instrumentColumns.data(), {}, {});
-    momentContext.instruments = instrumentColumns.data();
+    system.instruments = instrumentColumns.data();
     RegressionWork momentWork;
     if (iv) {
-        RegressionWork::InitRowSource(momentWork, M, MomentRow, &momentContext, range, &r.covOptions);
+        RegressionWork::InitRowSource(momentWork, M, SystemWork::MomentRow, &system, range, &r.covOptions);
         momentWork.centring = const_cast<double*>(zum);
         if (center) momentWork.meanScore = static_cast<double*>(MemAllocTemp(M > 0 ? M : 1, sizeof(double)));
     }
-    auto momentCovariance = [&]() { return MomentCovariance(momentWork, variant, center, range, momentContext, n, m); };
+    auto momentCovariance = [&]() { return SystemWork::MomentCovariance(system, momentWork, variant, center, range); };
     bool haveResiduals = false, haveWeight = givenWeight;
     std::vector<double> WG(At(M * F), 0.0);
 
-    // Residual targets.
+    // Residual targets, seen by the work area.
+    std::vector<EntryArray<double>> residualViews;
     for (Slot& s : slots) {
         s.residuals = NewTempEntryArray<double>(range.start, range.end);
         s.coefficients.assign(s.terms.size(), 0.0);
+        residualViews.push_back(s.residuals);
     }
+    system.residuals = residualViews.data();
     // Sigma: identity, or CV.
     std::vector<double> sigma(At(Packed(n)), 0.0);
     for (std::int64_t i = 0; i < n; ++i) sigma[At(Packed(i) + i)] = 1.0;
@@ -580,7 +477,6 @@ void InstrSur() {
     }
     std::int64_t pass = cvMatrix ? 1 : 0, T = 0;
     bool ran = false;
-    std::vector<double> zxi, zyi, zxk, zyk, azx(At(m * F));
     auto computeResiduals = [&]() {
         std::vector<ColumnData> residualColumns(At(n));
         for (std::int64_t i = 0; i < n; ++i) {
@@ -621,45 +517,13 @@ void InstrSur() {
                         ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
                     haveWeight = true;
                 } else if (!haveWeight) {
-                    W = KroneckerOnPairs(inverse, A, pairs);
+                    W = SystemWork::KroneckerOnMoments(system, inverse, A);
                     haveWeight = true;
                 }
-                MulPackedMat(W.data(), G.data(), WG.data(), static_cast<long>(M), static_cast<long>(F));
-                for (std::int64_t a = 0; a < F; ++a) {
-                    for (std::int64_t c = 0; c <= a; ++c) {
-                        double sum = 0.0;
-                        for (std::int64_t q = 0; q < M; ++q) sum += G[At(q + a * M)] * WG[At(q + c * M)];
-                        H[At(Packed(a) + c)] = sum;
-                    }
-                    double sum = 0.0;
-                    for (std::int64_t q = 0; q < M; ++q) sum += WG[At(q + a * M)] * Zy[At(q)];
-                    g[At(a)] = sum;
-                }
+                SystemWork::WeightedStepProducts(W, G, Zy.data(), M, F, H.data(), g.data(), WG.data());
             } else {
                 // Three-stage least squares: sum over equation pairs of s^ik (Z'X_i)' A (Z'X_k).
-                std::fill(H.begin(), H.end(), 0.0);
-                std::fill(g.begin(), g.end(), 0.0);
-                for (std::int64_t i = 0; i < n; ++i) {
-                    instrumentBlocks(slots[At(i)], zxi, zyi);
-                    for (std::int64_t k = 0; k < n; ++k) {
-                        const double w = inverse[At(i >= k ? Packed(i) + k : Packed(k) + i)];
-                        if (w == 0.0) continue;
-                        instrumentBlocks(slots[At(k)], zxk, zyk);
-                        MulPackedMat(A.data(), zxk.data(), azx.data(), static_cast<long>(m), static_cast<long>(F));
-                        std::vector<double> azy(At(m));
-                        MulPackedVec(A.data(), zyk.data(), azy.data(), static_cast<long>(m));
-                        for (std::int64_t a = 0; a < F; ++a) {
-                            for (std::int64_t c = 0; c <= a; ++c) {
-                                double sum = 0.0;
-                                for (std::int64_t rz = 0; rz < m; ++rz) sum += zxi[At(rz + a * m)] * azx[At(rz + c * m)];
-                                H[At(Packed(a) + c)] += w * sum;
-                            }
-                            double sum = 0.0;
-                            for (std::int64_t rz = 0; rz < m; ++rz) sum += zxi[At(rz + a * m)] * azy[At(rz)];
-                            g[At(a)] += w * sum;
-                        }
-                    }
-                }
+                SystemWork::BlockwiseStepProducts(system, A, G, Zy.data(), F, H.data(), g.data());
             }
             if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr) < F)
                 RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
@@ -691,37 +555,22 @@ void InstrSur() {
     const std::vector<double> coefficientInverse = H;
     std::vector<double> finalWeight, S;
     if (iv && ran) {
-        finalWeight = gmm ? W : KroneckerOnPairs(inverse, A, pairs);
+        finalWeight = gmm ? W : SystemWork::KroneckerOnMoments(system, inverse, A);
         if (!gmm) MulPackedMat(finalWeight.data(), G.data(), WG.data(), static_cast<long>(M), static_cast<long>(F));
         if (p.Switch(kOptRobust)) S = momentCovariance();
     }
     // With instruments and ROBUST: P'SP with P = W G H^-1.
     const bool robustIv = iv && ran && !create && p.Switch(kOptRobust);
-    if (robustIv) {
-        std::vector<double> P(At(M * F));
-        MulMatPacked(WG.data(), coefficientInverse.data(), P.data(), static_cast<long>(M), static_cast<long>(F));
-        std::vector<double> SP(At(M * F));
-        MulPackedMat(S.data(), P.data(), SP.data(), static_cast<long>(M), static_cast<long>(F));
-        for (std::int64_t a = 0; a < F; ++a)
-            for (std::int64_t c = 0; c <= a; ++c) {
-                double sum = 0.0;
-                for (std::int64_t q = 0; q < M; ++q) sum += P[At(q + a * M)] * SP[At(q + c * M)];
-                H[At(Packed(a) + c)] = sum;
-            }
-    }
+    if (robustIv) SystemWork::CoefficientCovariance(WG, coefficientInverse.data(), S, M, F, H.data());
     // Without instruments: the sandwich of the GLS inverse with the covariance of the
     // scores, by the variant the options select (score products, lag window, clusters).
     const bool robust = !iv && ran && !create &&
                         (p.Switch(kOptRobust) || lags || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster));
     if (robust) {
-        ScoreContext sc{&slots, columns, &inverse, n};
-        RegressionWork work;
-        RegressionWork::InitRowSource(work, F, ScoreRow, &sc, range, &r.covOptions);
-        std::vector<double> bread = H;
-        work.A = bread.data();
-        EntryArray<double> ones = NewTempEntryArray<double>(range.start, range.end);
-        for (Entry t = range.start; t <= range.end; ++t) ones[t] = 1.0;
-        RegressionWork::SandwichCovariance(H.data(), ones, nullptr, range, work);
+        DerivativeContext dc{&slots, columns, n, F};
+        system.derivativeRow = DerivativeRow;
+        system.derivativeData = &dc;
+        SystemWork::EquationCovariance(system, &r.covOptions, range, H.data(), H.data());
     }
 
     // The J statistic: g'Wg with g the sums of the moments at the final residuals (less
@@ -735,7 +584,7 @@ void InstrSur() {
             for (std::int64_t f = 0; f < F; ++f) v -= G[At(q + f * M)] * b[At(f)];
             gsum[At(q)] = v - (zum ? static_cast<double>(usable) * zum[q] : 0.0);
         }
-        J = PackedBilinear(finalWeight, gsum.data(), gsum.data(), M);
+        J = SystemWork::MomentCriterion(finalWeight, gsum.data(), M);
         jDegrees = momentRank - F;
         jSignificance = jDegrees > 0 ? ChiSquareTail(J, static_cast<double>(jDegrees)) : 0.0;
         if (p.OptionGiven(kOptSwout))
