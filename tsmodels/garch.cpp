@@ -213,34 +213,6 @@ double LikelihoodEgarch(const double* x, double* out, GarchState& s) {
     return -sum;
 }
 
-// The n x n matrix (by rows) of a lag block of the BEKK forms: the transpose of the
-// labelled matrix for full blocks, the lower triangle, or the diagonal.
-void BekkMatrix(double* M, const double* block, int kind, std::int64_t n) {
-    for (std::int64_t i = 0; i < n * n; ++i) M[i] = 0.0;
-    for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t j = 0; j < n; ++j) {
-            if (kind == 3) M[i * n + j] = block[j * n + i];
-            else if (kind == 4 && j <= i) M[i * n + j] = block[SymIndex(i, j)];
-            else if (kind == 2 && i == j) M[i * n + i] = block[i];
-        }
-}
-
-// H += M S M' with M by rows and S, H packed.
-void AddSandwich(double* H, const double* M, const double* S, std::int64_t n, double* work) {
-    for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t l = 0; l < n; ++l) {
-            double v = 0.0;
-            for (std::int64_t k = 0; k < n; ++k) v += M[i * n + k] * S[SymIndex(k, l)];
-            work[i * n + l] = v;
-        }
-    for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t j = 0; j <= i; ++j) {
-            double v = 0.0;
-            for (std::int64_t l = 0; l < n; ++l) v += work[i * n + l] * M[j * n + l];
-            H[SymIndex(i, j)] += v;
-        }
-}
-
 double LikelihoodBekk(const double* x, double* out, GarchState& s) {
     const std::int64_t n = s.n, m = s.m;
     double* C = s.square1.data();
@@ -259,15 +231,15 @@ double LikelihoodBekk(const double* x, double* out, GarchState& s) {
                 h[SymIndex(i, j)] = v;
             }
         for (std::int64_t l = 1; l <= s.p; ++l) {
-            BekkMatrix(M, LagBlock(x, s.bStart, s.bCount, l), s.bKind, n);
-            AddSandwich(h, M, s.H(t - l), n, work);
+            GarchBekkMatrix(M, LagBlock(x, s.bStart, s.bCount, l), s.bKind, n);
+            AddPackedSandwich(h, M, s.H(t - l), n, work);
         }
         for (std::int64_t l = 1; l <= s.q; ++l) {
-            BekkMatrix(M, LagBlock(x, s.aStart, s.aCount, l), s.aKind, n);
-            AddSandwich(h, M, s.UU(t - l), n, work);
+            GarchBekkMatrix(M, LagBlock(x, s.aStart, s.aCount, l), s.aKind, n);
+            AddPackedSandwich(h, M, s.UU(t - l), n, work);
             if (!s.asymmetric) continue;
-            BekkMatrix(M, LagBlock(x, s.dStart, s.dCount, l), s.dKind, n);
-            AddSandwich(h, M, s.Asym(t - l), n, work);
+            GarchBekkMatrix(M, LagBlock(x, s.dStart, s.dCount, l), s.dKind, n);
+            AddPackedSandwich(h, M, s.Asym(t - l), n, work);
         }
         if (!Accumulate(FinishEntry(h, x, t, s), t, out, sum, s)) missing = true;
         StoreProducts(t, s);
@@ -445,6 +417,31 @@ double LikelihoodVarianceFamily(const double* x, double* out, GarchState& s) {
 }
 
 }  // namespace
+
+void GarchBekkMatrix(double* M, const double* block, int kind, std::int64_t n) {
+    for (std::int64_t i = 0; i < n * n; ++i) M[i] = 0.0;
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j < n; ++j) {
+            if (kind == 3) M[i * n + j] = block[j * n + i];
+            else if (kind == 4 && j <= i) M[i * n + j] = block[SymIndex(i, j)];
+            else if (kind == 2 && i == j) M[i * n + i] = block[i];
+        }
+}
+
+void AddPackedSandwich(double* H, const double* M, const double* S, std::int64_t n, double* work) {
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t l = 0; l < n; ++l) {
+            double v = 0.0;
+            for (std::int64_t k = 0; k < n; ++k) v += M[i * n + k] * S[SymIndex(k, l)];
+            work[i * n + l] = v;
+        }
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j <= i; ++j) {
+            double v = 0.0;
+            for (std::int64_t l = 0; l < n; ++l) v += work[i * n + l] * M[j * n + l];
+            H[SymIndex(i, j)] += v;
+        }
+}
 
 std::int64_t GarchBlockCount(int kind, std::int64_t n) {
     const std::int64_t m = n * (n + 1) / 2;

@@ -124,6 +124,12 @@ inline std::int64_t SymIndex(std::int64_t i, std::int64_t j) {
     return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
 }
 
+// The n x n matrix (by rows) of a lag block of the BEKK forms: the transpose of the
+// labelled matrix for full blocks (kind 3), the lower triangle (kind 4), or the diagonal.
+void GarchBekkMatrix(double* M, const double* block, int kind, std::int64_t n);
+// H += M S M' with M n x n by rows and S, H packed; work holds n x n values.
+void AddPackedSandwich(double* H, const double* M, const double* S, std::int64_t n, double* work);
+
 std::vector<IgarchLink> IgarchLinks(const GarchState& s);
 void ApplyIgarchRestriction(double* x, const GarchState& s);
 

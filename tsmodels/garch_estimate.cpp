@@ -97,6 +97,22 @@ DensityDerivatives UnivariateDensityDerivatives(double u, double h, double shape
     return d;
 }
 
+// With the integrated restriction the restricted coefficients follow the free ones: their
+// scores move to the coefficients they are restricted against.
+void FollowRestriction(GarchRun& run) {
+    const GarchState& s = *run.s;
+    for (const IgarchLink& link : IgarchLinks(s)) {
+        EntryArray<double>& r = run.scores[static_cast<std::size_t>(link.restricted)];
+        for (Entry t = s.start; t <= s.end; ++t) {
+            for (std::int64_t k : link.others) {
+                EntryArray<double>& o = run.scores[static_cast<std::size_t>(k)];
+                if (IsValidValue(o[t]) && IsValidValue(r[t])) o[t] -= r[t];
+            }
+            if (IsValidValue(r[t])) r[t] = 0.0;
+        }
+    }
+}
+
 // The scores of the univariate model by the recursions of dh_t/dtheta, at x.
 void AnalyticScores(GarchRun& run, const double* xIn) {
     GarchState& s = *run.s;
@@ -155,17 +171,213 @@ void AnalyticScores(GarchRun& run, const double* xIn) {
             run.scores[static_cast<std::size_t>(k)][t] = usable && std::isfinite(v) ? v : MissingValue;
         }
     }
-    // The restricted coefficients follow the free ones.
-    for (const IgarchLink& link : IgarchLinks(s)) {
-        EntryArray<double>& r = run.scores[static_cast<std::size_t>(link.restricted)];
-        for (Entry t = s.start; t <= s.end; ++t) {
-            for (std::int64_t k : link.others) {
-                EntryArray<double>& o = run.scores[static_cast<std::size_t>(k)];
-                if (IsValidValue(o[t]) && IsValidValue(r[t])) o[t] -= r[t];
-            }
-            if (IsValidValue(r[t])) r[t] = 0.0;
+    FollowRestriction(run);
+}
+
+// Derivatives of a multivariate entry's log density through its quadratic form
+// q = u' H^-1 u (d log f / dq = -w/2) and with respect to the shape.
+struct QuadFormDerivatives {
+    double w = 1.0, shape = 0.0;
+};
+
+QuadFormDerivatives MultivariateDensityDerivatives(double q, std::int64_t n, double shape, int distribution) {
+    QuadFormDerivatives d;
+    const double dn = static_cast<double>(n);
+    if (distribution == kDistT) {
+        const double nu = shape, dd = (nu - 2.0) / nu, z = q / dd + nu;
+        const double ddPrime = 2.0 / (nu * nu);
+        const double zPrime = 1.0 - q * ddPrime / (dd * dd);
+        d.w = (nu + dn) / (dd * z);
+        d.shape = 0.5 * Digamma((nu + dn) / 2.0) + 0.5 * std::log(nu) + 0.5 - 0.5 * Digamma(nu / 2.0) -
+                  0.5 * dn * ddPrime / dd - 0.5 * std::log(z) - 0.5 * (nu + dn) * zPrime / z;
+    } else if (distribution == kDistGed) {
+        // The exponential power density whose covariance is H (scale H / K).
+        const double c = shape, ln2 = std::log(2.0);
+        const double logK = c * ln2 + LogGamma(0.5 * c * (dn + 2.0)) - std::log(dn) - LogGamma(0.5 * c * dn);
+        const double dLogK = ln2 + 0.5 * (dn + 2.0) * Digamma(0.5 * c * (dn + 2.0)) - 0.5 * dn * Digamma(0.5 * c * dn);
+        const double S = q > 0.0 ? std::exp((std::log(q) + logK) / c) : 0.0;
+        const double dS = q > 0.0 ? S * (dLogK / c - (std::log(q) + logK) / (c * c)) : 0.0;
+        d.w = q > 0.0 ? S / (c * q) : 0.0;
+        d.shape = -0.5 * dn * Digamma(1.0 + 0.5 * c * dn) - 0.5 * dn * ln2 + 0.5 * dn * dLogK - 0.5 * dS;
+    }
+    return d;
+}
+
+// The position (i, j) in the BEKK matrix M of element p of a lag block of the kind.
+void BekkElement(std::int64_t p, int kind, std::int64_t n, std::int64_t& i, std::int64_t& j) {
+    if (kind == 3) {
+        j = p / n;
+        i = p % n;
+    } else if (kind == 4) {
+        i = 0;
+        while ((i + 1) * (i + 2) / 2 <= p) ++i;
+        j = p - i * (i + 1) / 2;
+    } else {
+        i = j = p;
+    }
+}
+
+// h += scale times the derivative of W-products with respect to element (i, j) of their
+// left factor: d(M S M')_ab / dM_ij = d_ai (MS)_bj + d_bi (MS)_aj with W = M S (or, for
+// C C', d/dC_ij with W = C), W n x n by rows, h packed.
+void AddFactorDerivative(double* h, std::int64_t i, std::int64_t j, const double* W, double scale, std::int64_t n) {
+    // Row and column i of the symmetric derivative; its diagonal element takes both terms.
+    for (std::int64_t k = 0; k < n; ++k) h[SymIndex(i, k)] += scale * W[k * n + j];
+    h[SymIndex(i, i)] += scale * W[i * n + j];
+}
+
+// The multivariate derivative stores: one packed block of m per parameter, by entry.
+struct MultivariateStores {
+    std::int64_t N = 0, m = 0;
+    Entry first = 0;
+    std::vector<double> dH, dUU;
+    double* H(Entry t) { return dH.data() + static_cast<std::size_t>((t - first) * N * m); }
+    double* UU(Entry t) { return dUU.data() + static_cast<std::size_t>((t - first) * N * m); }
+};
+
+// dH_t/dtheta of the standard (element by element) form and of EWMA.
+void StandardDerivatives(double* g, Entry t, const double* x, GarchState& s, MultivariateStores& d) {
+    const std::int64_t N = s.nParams, m = s.m;
+    const std::size_t e = Index(t, s);
+    if (s.form == kGarchEwma) {
+        const double alpha = x[s.extraStart];
+        const double* hp = d.H(t - 1);
+        const double* up = d.UU(t - 1);
+        for (std::int64_t k = 0; k < N * m; ++k) g[k] = (1.0 - alpha) * hp[k] + alpha * up[k];
+        double* ga = g + s.extraStart * m;
+        for (std::int64_t k = 0; k < m; ++k) ga[k] += s.UU(t - 1)[k] - s.H(t - 1)[k];
+    } else {
+        for (std::int64_t l = 1; l <= s.p; ++l) {
+            const double* b = x + s.bStart + (l - 1) * s.bCount;
+            const double* hp = d.H(t - l);
+            for (std::int64_t th = 0; th < N; ++th)
+                for (std::int64_t k = 0; k < m; ++k) g[th * m + k] += b[k] * hp[th * m + k];
+            for (std::int64_t k = 0; k < m; ++k) g[(s.bStart + (l - 1) * s.bCount + k) * m + k] += s.H(t - l)[k];
+        }
+        for (std::int64_t l = 1; l <= s.q; ++l) {
+            const double* a = x + s.aStart + (l - 1) * s.aCount;
+            const double* up = d.UU(t - l);
+            for (std::int64_t th = 0; th < s.nMeanParams; ++th)
+                for (std::int64_t k = 0; k < m; ++k) g[th * m + k] += a[k] * up[th * m + k];
+            for (std::int64_t k = 0; k < m; ++k) g[(s.aStart + (l - 1) * s.aCount + k) * m + k] += s.UU(t - l)[k];
         }
     }
+    if (s.igarch != kIgarchNoDrift)
+        for (std::int64_t k = 0; k < s.cCount; ++k) g[(s.cStart + k) * m + k] += 1.0;
+    for (std::int64_t r = 0; r < s.nXreg; ++r)
+        for (std::int64_t k = 0; k < s.cCount; ++k) g[(s.xStart + r * s.cCount + k) * m + k] += s.varX[static_cast<std::size_t>(r)][e];
+}
+
+// dH_t/dtheta of the BEKK forms: H_t = C_t C_t' + sum B H_(t-l) B' + sum A (uu')_(t-l) A'.
+void BekkDerivatives(double* g, Entry t, const double* x, GarchState& s, MultivariateStores& d, std::vector<double>& C,
+                     std::vector<double>& M, std::vector<double>& W, std::vector<double>& work) {
+    const std::int64_t N = s.nParams, n = s.n, m = s.m;
+    const std::size_t e = Index(t, s);
+    // C_t, lower triangular by rows, with the variance regressors' terms.
+    std::fill(C.begin(), C.end(), 0.0);
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t l = 0; l <= i; ++l) {
+            double v = x[s.cStart + SymIndex(i, l)];
+            for (std::int64_t r = 0; r < s.nXreg; ++r)
+                v += x[s.xStart + r * s.cCount + SymIndex(i, l)] * s.varX[static_cast<std::size_t>(r)][e];
+            C[static_cast<std::size_t>(i * n + l)] = v;
+        }
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t l = 0; l <= i; ++l) {
+            const std::int64_t p = SymIndex(i, l);
+            AddFactorDerivative(g + (s.cStart + p) * m, i, l, C.data(), 1.0, n);
+            for (std::int64_t r = 0; r < s.nXreg; ++r)
+                AddFactorDerivative(g + (s.xStart + r * s.cCount + p) * m, i, l, C.data(), s.varX[static_cast<std::size_t>(r)][e], n);
+        }
+    auto lagTerm = [&](std::int64_t start, std::int64_t count, int kind, std::int64_t l, const double* S, const double* dS,
+                       std::int64_t carried) {
+        GarchBekkMatrix(M.data(), x + start + (l - 1) * count, kind, n);
+        for (std::int64_t th = 0; th < carried; ++th) AddPackedSandwich(g + th * m, M.data(), dS + th * m, n, work.data());
+        for (std::int64_t a = 0; a < n; ++a)
+            for (std::int64_t b = 0; b < n; ++b) {
+                double v = 0.0;
+                for (std::int64_t k = 0; k < n; ++k) v += M[static_cast<std::size_t>(a * n + k)] * S[SymIndex(k, b)];
+                W[static_cast<std::size_t>(a * n + b)] = v;
+            }
+        for (std::int64_t p = 0; p < count; ++p) {
+            std::int64_t i = 0, j = 0;
+            BekkElement(p, kind, n, i, j);
+            AddFactorDerivative(g + (start + (l - 1) * count + p) * m, i, j, W.data(), 1.0, n);
+        }
+    };
+    for (std::int64_t l = 1; l <= s.p; ++l) lagTerm(s.bStart, s.bCount, s.bKind, l, s.H(t - l), d.H(t - l), N);
+    for (std::int64_t l = 1; l <= s.q; ++l) lagTerm(s.aStart, s.aCount, s.aKind, l, s.UU(t - l), d.UU(t - l), s.nMeanParams);
+}
+
+// The scores of the multivariate standard, EWMA and BEKK forms, at x.
+void MultivariateAnalyticScores(GarchRun& run, const double* xIn) {
+    GarchState& s = *run.s;
+    const std::int64_t N = s.nParams, n = s.n, m = s.m;
+    Evaluate(run, xIn, run.f0);
+    ++run.opt.functionCalls;
+    const double* x = s.x.data();  // restricted
+    MultivariateStores d;
+    d.N = N;
+    d.m = m;
+    d.first = s.base;
+    const auto size = static_cast<std::size_t>((s.end - s.base + 1) * N * m);
+    d.dH.assign(size, 0.0);
+    d.dUU.assign(size, 0.0);
+    const auto nn = static_cast<std::size_t>(n * n);
+    std::vector<double> du(static_cast<std::size_t>(s.nMeanParams * n), 0.0), Hinv(static_cast<std::size_t>(m)), v(static_cast<std::size_t>(n)),
+        G(static_cast<std::size_t>(m)), C(nn), M(nn), W(nn), work(nn);
+    const bool bekk = s.form == kGarchBekk || s.form == kGarchTbekk || s.form == kGarchDbekk;
+    const double shape = s.Shape(x);
+    for (Entry t = s.start; t <= s.end; ++t) {
+        const std::size_t e = Index(t, s);
+        double* g = d.H(t);
+        if (bekk) BekkDerivatives(g, t, x, s, d, C, M, W, work);
+        else StandardDerivatives(g, t, x, s, d);
+        // du_i/dtheta for the mean parameters, then d(u u')/dtheta.
+        std::fill(du.begin(), du.end(), 0.0);
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (s.meanOnly) {
+                du[static_cast<std::size_t>(i * n + i)] = -1.0;
+                continue;
+            }
+            const auto iu = static_cast<std::size_t>(i);
+            for (std::int64_t k = 0; k < s.termCount[iu]; ++k)
+                du[static_cast<std::size_t>((s.coefficientFirst[iu] + k) * n + i)] = -s.meanX[static_cast<std::size_t>(s.termFirst[iu] + k)][e];
+        }
+        auto u = [&](std::int64_t i) { return s.resid[static_cast<std::size_t>(i)][e]; };
+        double* duu = d.UU(t);
+        for (std::int64_t th = 0; th < s.nMeanParams; ++th)
+            for (std::int64_t a = 0; a < n; ++a)
+                for (std::int64_t b = 0; b <= a; ++b)
+                    duu[th * m + SymIndex(a, b)] = du[static_cast<std::size_t>(th * n + a)] * u(b) + u(a) * du[static_cast<std::size_t>(th * n + b)];
+        // The score: sum over H's elements of d log f / dH times dH/dtheta, plus the
+        // residuals' part.
+        const double* H = s.H(t);
+        std::copy(H, H + m, Hinv.begin());
+        bool usable = IsValidValue(run.f0[e]) && FactorInvertPacked(Hinv.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr) == n;
+        double q = 0.0;
+        for (std::int64_t a = 0; a < n; ++a) {
+            double va = 0.0;
+            for (std::int64_t b = 0; b < n; ++b) va += Hinv[static_cast<std::size_t>(SymIndex(a, b))] * u(b);
+            v[static_cast<std::size_t>(a)] = va;
+            q += u(a) * va;
+        }
+        const QuadFormDerivatives dd = MultivariateDensityDerivatives(q, n, shape, s.distribution);
+        for (std::int64_t a = 0; a < n; ++a)
+            for (std::int64_t b = 0; b <= a; ++b) {
+                const std::size_t k = static_cast<std::size_t>(SymIndex(a, b));
+                G[k] = (a == b ? 1.0 : 2.0) * (-0.5 * Hinv[k] + 0.5 * dd.w * v[static_cast<std::size_t>(a)] * v[static_cast<std::size_t>(b)]);
+            }
+        for (std::int64_t th = 0; th < N; ++th) {
+            double value = 0.0;
+            for (std::int64_t k = 0; k < m; ++k) value += G[static_cast<std::size_t>(k)] * g[th * m + k];
+            if (th < s.nMeanParams)
+                for (std::int64_t i = 0; i < n; ++i) value -= dd.w * v[static_cast<std::size_t>(i)] * du[static_cast<std::size_t>(th * n + i)];
+            if (th == s.shapeIndex) value += dd.shape;
+            run.scores[static_cast<std::size_t>(th)][t] = usable && std::isfinite(value) ? value : MissingValue;
+        }
+    }
+    FollowRestriction(run);
 }
 
 void InvertPacked(double* packed, std::int64_t n) {
@@ -215,6 +427,16 @@ void DerivativeRun(GarchRun& run, int method) {
 
 }  // namespace
 
+bool GarchHasAnalyticScores(const GarchState& s) {
+    if (!s.termWork.empty()) return false;
+    if (s.univariate) return !s.exponential;
+    if (s.asymmetric) return false;
+    switch (s.form) {
+        case kGarchStandard: case kGarchEwma: case kGarchBekk: case kGarchTbekk: case kGarchDbekk: return true;
+        default: return false;
+    }
+}
+
 double GarchObjective(const double* x, void* context) {
     auto& run = *static_cast<GarchRun*>(context);
     return GarchEvaluate(x, nullptr, *run.s);
@@ -224,7 +446,8 @@ void GarchGradient(GarchRun& run, const double* x, bool bhhh, bool reset) {
     GarchState& s = *run.s;
     OptimizerState& o = run.opt;
     const std::int64_t N = s.nParams;
-    if (run.analytic) AnalyticScores(run, x);
+    if (run.analytic && s.univariate) AnalyticScores(run, x);
+    else if (run.analytic) MultivariateAnalyticScores(run, x);
     else NumericalScores(run, x, o.derives);
     GradientFromScores(run, o.gradient);
     if (!bhhh && !reset) return;

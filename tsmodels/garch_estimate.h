@@ -22,6 +22,11 @@ struct GarchRun {
     MATRIX* hes = nullptr;
 };
 
+// Whether the model's scores can be formed analytically: the univariate model without
+// E-GARCH, and the standard, EWMA and BEKK multivariate forms without asymmetry; never
+// with variance or residual terms in the mean.
+bool GarchHasAnalyticScores(const GarchState& s);
+
 // The optimiser's objective: minus the log likelihood.
 double GarchObjective(const double* x, void* context);
 

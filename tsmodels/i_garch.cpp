@@ -621,8 +621,8 @@ void InstrGarch() {
     GarchRun run;
     run.s = &s;
     run.hes = ObjectOption<MATRIX>(p, kOptHes);
-    // Analytic scores for the univariate model; the others difference the likelihood.
-    run.analytic = p.Switch(kOptAna) && s.univariate && !s.exponential && s.termWork.empty();
+    // Analytic scores where the form has them; the others difference the likelihood.
+    run.analytic = p.Switch(kOptAna) && GarchHasAnalyticScores(s);
     OptimizerState& o = run.opt;
     StartOptimizerRun(o, s.nParams, run.points, start.data());
     o.negateReport = 1;
