@@ -82,6 +82,11 @@ StoreArrays ArraysOf(const RegResults& s) {
     return {s.labels, s.covariance, s.coefficients, s.coefficientPointers, s.terms, s.tstats, s.stderrs, s.capacity};
 }
 
+void FreeSavedEquation(const RegResults& r) {
+    if (r.savedEquationTerms) MemFreePerm(r.savedEquationTerms);
+    if (r.savedEquationCoefficients) MemFreePerm(r.savedEquationCoefficients);
+}
+
 void FreeArrays(const StoreArrays& a) {
     MemFreePerm(a.labels);
     MemFreePerm(a.covariance);
@@ -118,6 +123,7 @@ void ResetLastRegression() {
 void ReleaseLastRegression() {
     for (const char* name : {"%BETA", "%XX", "%BETASYS", "%XXSYS"}) EmptyMatrixVariable(name);
     if (Store().labels) FreeArrays(ArraysOf(Store()));
+    FreeSavedEquation(Store());
     ResetLastRegression();
 }
 
@@ -247,12 +253,40 @@ void RegResults::SaveAsLast(const RegResults& r) {
         CopyArrays(s, r, N);
         for (std::int64_t i = 0; i < N; ++i) s.coefficientPointers[i] = nullptr;
     }
-    // Saved equation terms stay with the store only when they are its own permanent copies.
-    if (r.savedEquationTerms != old.savedEquationTerms) {
+    // Saved equation terms stay with the store only when they are its own permanent copies
+    // (a record loaded from the store carries temporary copies of them). A record without
+    // any is a new estimation: the equation of an earlier one no longer describes it.
+    if (!r.savedEquationTerms) {
+        FreeSavedEquation(old);
+        s.savedEquationTerms = nullptr;
+        s.savedEquationCoefficients = nullptr;
+        s.savedEquationCount = 0;
+    } else if (r.savedEquationTerms != old.savedEquationTerms) {
         s.savedEquationTerms = old.savedEquationTerms;
         s.savedEquationCoefficients = old.savedEquationCoefficients;
         s.savedEquationCount = old.savedEquationCount;
     }
+}
+
+void SaveLastRegressionTerms(const RegressorTerm* terms, const double* coefficients, std::int64_t n) {
+    RegResults& s = Store();
+    RegressorTerm* newTerms = nullptr;
+    double* newCoefficients = nullptr;
+    if (n > 0) {
+        newTerms = PermArray<RegressorTerm>(n);
+        try {
+            newCoefficients = PermArray<double>(n);
+        } catch (...) {
+            MemFreePerm(newTerms);
+            throw;
+        }
+        std::memcpy(newTerms, terms, static_cast<std::size_t>(n) * sizeof(RegressorTerm));
+        std::memcpy(newCoefficients, coefficients, static_cast<std::size_t>(n) * sizeof(double));
+    }
+    FreeSavedEquation(s);
+    s.savedEquationTerms = newTerms;
+    s.savedEquationCoefficients = newCoefficients;
+    s.savedEquationCount = n > 0 ? n : 0;
 }
 
 void RegResults::LoadLast(RegResults& r) {

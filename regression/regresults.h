@@ -120,6 +120,10 @@ double CoefficientTStat(double coefficient, double stdError);
 
 // The last-regression store.
 RegResults& LastRegression();
+// Keeps an equation's n terms and coefficients with the last regression (for estimators
+// whose coefficients are not those of the terms of their fitted equation): the store gets
+// permanent copies in place of the ones it had.
+void SaveLastRegressionTerms(const RegressorTerm* terms, const double* coefficients, std::int64_t n);
 // The store's record as a starting point for a results record (arrays not yet copied).
 RegResults CopyLastRecord();
 // Zeroes the store's flags word, capacity and saved mask (the workspace reset).

@@ -735,6 +735,12 @@ void RunPass(Fit& f, Model& m, int method, std::int64_t iterations) {
     s.iterLimit = iterations;
     s.status = kRunning;
     s.itersDone = 0;
+    if (s.n == 0 && method != kGauss) {
+        // Nothing to search over (a model of regression terms only on the GLS path): the
+        // point is the empty one.
+        s.status = kConverged;
+        return;
+    }
     switch (method) {
         case kGauss:
             RunGaussNewton(s, &m);
@@ -913,9 +919,9 @@ void BuildModelEquation(const Model& m, const std::vector<double>& coef, Equatio
     }
 }
 
-void DefineEquation(EQUATION* equation, EquationBuilder b, const Model& m, const EntryArray<double>& residuals,
-                    double variance) {
-    // The moving-average terms go last, where the estimators of equations look for them.
+// The terms in equation order: the moving-average terms last, where the estimators of
+// equations look for them.
+EquationBuilder OrderedTerms(const EquationBuilder& b) {
     std::vector<std::size_t> order(b.series.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_partition(order.begin(), order.end(), [&b](std::size_t i) { return SeriesNumberOf(b.series[i]) != kSeriesMvgAvge; });
@@ -925,7 +931,20 @@ void DefineEquation(EQUATION* equation, EquationBuilder b, const Model& m, const
         sorted.lags.push_back(b.lags[i]);
         sorted.coefficients.push_back(b.coefficients[i]);
     }
-    b = sorted;
+    return sorted;
+}
+
+// The model equation's terms kept with the last regression.
+void SaveModelEquation(const EquationBuilder& b) {
+    const EquationBuilder sorted = OrderedTerms(b);
+    std::vector<RegressorTerm> terms;
+    for (std::size_t i = 0; i < sorted.series.size(); ++i) terms.push_back({sorted.series[i], sorted.lags[i]});
+    SaveLastRegressionTerms(terms.data(), sorted.coefficients.data(), static_cast<std::int64_t>(terms.size()));
+}
+
+void DefineEquation(EQUATION* equation, EquationBuilder b, const Model& m, const EntryArray<double>& residuals,
+                    double variance) {
+    b = OrderedTerms(b);
     std::vector<double> own(static_cast<std::size_t>(m.range.end - m.range.start + 1));
     for (Entry t = m.range.start; t <= m.range.end; ++t) own[static_cast<std::size_t>(t - m.range.start)] = residuals[t];
     DefineEquationFromParts(equation, static_cast<std::int64_t>(b.series.size()), b.series.data(), b.lags.data(),
@@ -1357,7 +1376,7 @@ void InstrBoxjenk() {
         if (!out.empty())
             for (std::int64_t i = 0; i < m.count; ++i) out[i + 1] = r.coefficients[i];
     }
-    if (p.OptionGiven(kOptDerives) && !derivatives.empty() && method == kGauss) {
+    if (p.OptionGiven(kOptDerives) && !derivatives.empty()) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
         if (!target) RaiseErrorHere(615);
         SERIES** series = ArrayElementPointers(target, m.count, 1);
@@ -1384,6 +1403,7 @@ void InstrBoxjenk() {
 
     EquationBuilder model;
     BuildModelEquation(m, estimates, model);
+    SaveModelEquation(model);
     if (EQUATION* equation = p.OptionGiven(kOptDefine) ? p.OptionObject<EQUATION>(kOptDefine) : nullptr)
         DefineEquation(equation, model, m, residuals, r.residualVariance);
     if (EQUATION* equation = p.OptionGiven(kOptMean) ? p.OptionObject<EQUATION>(kOptMean) : nullptr) {

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "app/batch.h"
 #include "core/missing.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "language/symbols.h"
+#include "regression/regresults.h"
 #include "tsmodels/boxjenk.h"
 
 namespace {
@@ -200,6 +207,41 @@ TEST(Boxjenk, ExactLikelihoodEqualsTheGaussianDensity) {
         ASSERT_TRUE(s.Run(EntryArray<double>(gap.data(), 1, n), range, false));
         EXPECT_NEAR(s.model.logLikelihood, GaussianLogDensity(y, g, someMissing), 1e-8);
     }
+}
+
+// Runs a program (one file per test: the tests may run in parallel processes).
+int RunBoxjenkProgram(const std::string& text) {
+    const std::string path = std::string(::testing::TempDir()) + "boxjenk_" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".vkp";
+    std::ofstream(path) << text;
+    return RunProgramFile(path);
+}
+
+TEST(Boxjenk, ModelEquationIsKeptWithTheLastRegression) {
+    const char* setup = "all 60\nset y = 3.0+sin(0.7*t)+0.4*cos(1.9*t)\n";
+    // AR(1) with a constant: y{1} with phi and the constant mu (1 - phi).
+    ASSERT_EQ(RunBoxjenkProgram(std::string(setup) + "boxjenk(ar=1,constant,noprint) y\n"), 0);
+    const RegResults& last = LastRegression();
+    const double mu = last.coefficients[0], phi = last.coefficients[1];
+    ASSERT_EQ(last.savedEquationCount, 2);
+    EXPECT_EQ(last.savedEquationTerms[0].series, last.dependent);
+    EXPECT_EQ(last.savedEquationTerms[0].lag, 1);
+    EXPECT_NEAR(last.savedEquationCoefficients[0], phi, 1e-14);
+    EXPECT_EQ(SeriesNumberOf(last.savedEquationTerms[1].series), kSeriesConstant);
+    EXPECT_NEAR(last.savedEquationCoefficients[1], mu * (1.0 - phi), 1e-12);
+
+    // An MA(1) on the first difference: y{1} with 1 and the moving-average term last.
+    ASSERT_EQ(RunBoxjenkProgram(std::string(setup) + "boxjenk(ma=1,diffs=1,noprint) y\n"), 0);
+    ASSERT_EQ(LastRegression().savedEquationCount, 2);
+    EXPECT_NEAR(LastRegression().savedEquationCoefficients[0], 1.0, 1e-14);
+    EXPECT_EQ(SeriesNumberOf(LastRegression().savedEquationTerms[1].series), kSeriesMvgAvge);
+    EXPECT_EQ(LastRegression().savedEquationTerms[1].lag, 1);
+
+    // A later estimation that keeps no equation drops it: the store does not describe
+    // the new fit with the old one's terms.
+    ASSERT_EQ(RunBoxjenkProgram(std::string(setup) + "boxjenk(ar=1,noprint) y\nlinreg(noprint) y\n# constant y{1}\n"), 0);
+    EXPECT_EQ(LastRegression().savedEquationCount, 0);
+    EXPECT_EQ(LastRegression().savedEquationTerms, nullptr);
 }
 
 }  // namespace
