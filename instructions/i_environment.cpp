@@ -297,6 +297,8 @@ constexpr OptionDescriptor kDebugOptions[] = {
     {"EXECUTE", OptionKind::Integer, 0, nullptr, 0},
 };
 constexpr int kDebMemory = OptionIndex(kDebugOptions, "MEMORY");
+constexpr int kDebCompile = OptionIndex(kDebugOptions, "COMPILE");
+constexpr int kDebSymbols = OptionIndex(kDebugOptions, "SYMBOLS");
 constexpr int kDebActive = OptionIndex(kDebugOptions, "ACTIVE");
 constexpr int kDebInstructions = OptionIndex(kDebugOptions, "INSTRUCTIONS");
 constexpr int kDebTable = OptionIndex(kDebugOptions, "TABLE");
@@ -311,6 +313,8 @@ void InstrDebug() {
             MemTraceStop();
         }
     }
+    if (p.OptionGiven(kDebCompile)) ListCompiledCode = p.Switch(kDebCompile);
+    if (p.OptionGiven(kDebSymbols)) ListCompiledSymbols = p.Switch(kDebSymbols);
     if (p.OptionGiven(kDebActive)) DebugTraceSwitch = p.Switch(kDebActive) ? 1 : 0;
     if (p.OptionGiven(kDebInstructions) && p.Switch(kDebInstructions)) ListInstructionCounters();
     if (p.OptionGiven(kDebTable) && p.Switch(kDebTable)) ListGlobalSymbols();

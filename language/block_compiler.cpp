@@ -192,6 +192,7 @@ void FinishCompile() {
     InterpreterMode.store(Status().savedMode);
     EmitCode(*block, {exec::kReturn});
     block->complete = true;
+    ListCompiledBlock(*block);
     if (block->kind == BlockKind::Main) {
         RunCompiledCode(*block);
         return;
@@ -768,6 +769,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
 }  // namespace
 
 void BeginCompile(int code, TextSource& source) {
+    ForgetNameUses();
     Status().stack_.clear();
     Status().block_ = std::make_unique<CompiledBlock>(BlockKind::Main, "");
     Status().block_->sourceName = BaseName(source.Name());
@@ -839,6 +841,7 @@ void DiscardCompiles() {
         DefinedBlocks().push_back(std::move(Status().block_));  // objects may still be referenced
     }
     Status().block_.reset();
+    ForgetNameUses();
     Status().stack_.clear();
     Status().pendingIf = false;
     Status().awaitElse = false;

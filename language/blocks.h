@@ -20,6 +20,7 @@
 // (0: nothing; scalars hold their reference type), and the local object that owns the
 // slot's storage. The compiler reads a slot with opcode 7 (operand: the slot's word index).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -244,6 +245,17 @@ void RunPushedSources(int depth);
 // (seconds since 1970), or -1 while it is off. Before each compiled word runs, a line
 // "%8ld: %ld" (its code position, the seconds since the trace began) goes to the output.
 extern std::atomic<std::int64_t> ExecutionTraceSince;
+
+// The listings of DEBUG(COMPILE) and DEBUG(SYMBOLS): while a switch is on, each block
+// that completes its compile is listed before it runs or is defined: COMPILE lists its code
+// statement by statement, one line per operation with its operands; SYMBOLS its local
+// names and the global names it used, each with its kind and type.
+extern std::atomic<bool> ListCompiledCode;
+extern std::atomic<bool> ListCompiledSymbols;
+void ListCompiledBlock(const CompiledBlock& block);
+// Notes the use of a global name (a 16-character field) by the block being compiled.
+void NoteGlobalNameUse(const char* field);
+void ForgetNameUses();
 
 // Menu hooks: the window system fills them; the default answers 0 (no choice).
 struct MenuHooks {

@@ -1,5 +1,6 @@
 #include "language/compiler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +162,32 @@ bool EvaluateCodeOnce(ExpressionCode* code, TypeCode& type, Word value[2]) {
     return true;
 }
 
+int InlineOperandWords(const Word* words, Word at, Word length) {
+    const std::int32_t opcode = static_cast<std::int32_t>(words[at]);
+    const Word next = at + 1;
+    switch (opcode) {
+        case op::kPushString:
+            return next < length ? 1 + static_cast<int>((words[next] + 7) / 8) : 0;
+        case op::kPushData:
+            return next < length && words[next] > 0 ? static_cast<int>(words[next]) : 1;
+        case op::kPushReal:
+        case op::kPushInteger:
+        case op::kSetTop:
+        case op::kPushArray:
+        case op::kBeginWalk:
+        case op::kCallFunction:
+        case op::kSequence:
+            return 1;
+        case op::kPushTyped:
+        case op::kPushLocal:
+        case op::kPushLocalAddress:
+        case op::kStoreElement:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
 void FormatCodeListing(const ExpressionCode* code, char* out, std::size_t capacity) {
     if (capacity == 0) return;
     out[0] = '\0';
@@ -170,59 +197,36 @@ void FormatCodeListing(const ExpressionCode* code, char* out, std::size_t capaci
     std::string text;
     char buf[64];
     for (Word i = ExpressionCode::kHeaderWords; i < n;) {
-        const std::int32_t opcode = static_cast<std::int32_t>(w[i++]);
+        const std::int32_t opcode = static_cast<std::int32_t>(w[i]);
+        const Word operands = InlineOperandWords(w, i, n);
+        if (i + 1 + operands > n) break;  // a cut-off code: its last operation is incomplete
+        ++i;
         if (!text.empty()) text += ", ";
         text += std::to_string(opcode);
-        int operands = 0;
         switch (opcode) {
             case op::kPushReal:
-                if (i < n) {
-                    std::snprintf(buf, sizeof buf, " %.15g", std::bit_cast<double>(w[i]));
-                    text += IsValidValue(std::bit_cast<double>(w[i])) ? buf : " NA";
-                    ++i;
-                }
-                continue;
+                std::snprintf(buf, sizeof buf, " %.15g", std::bit_cast<double>(w[i]));
+                text += IsValidValue(std::bit_cast<double>(w[i])) ? buf : " NA";
+                break;
             case op::kPushString: {
-                const Word bytes = i < n ? w[i] : 0;
-                std::string s(reinterpret_cast<const char*>(&w[i + 1]), static_cast<std::size_t>(bytes > 0 ? bytes - 1 : 0));
-                text += " '" + s + "'";
-                i += 1 + (bytes + 7) / 8;
-                continue;
+                const Word bytes = w[i];
+                text += " '" + std::string(reinterpret_cast<const char*>(&w[i + 1]),
+                                           static_cast<std::size_t>(bytes > 0 ? bytes - 1 : 0)) + "'";
+                break;
             }
             case op::kPushTyped:
                 // the value word is an address or object: shown as "*", then the type
-                if (i + 1 < n) {
-                    text += w[i] ? " * " : " 0 ";
-                    text += std::to_string(w[i + 1]);
-                    i += 2;
-                }
-                continue;
+                text += w[i] ? " * " : " 0 ";
+                text += std::to_string(w[i + 1]);
+                break;
             case op::kPushArray:
                 text += " *";
-                ++i;
-                continue;
-            case op::kPushInteger:
-            case op::kSetTop:
-            case op::kBeginWalk:
-            case op::kCallFunction:
-            case op::kSequence:
-                operands = 1;
-                break;
-            case op::kPushLocal:
-            case op::kPushLocalAddress:
-            case op::kStoreElement:
-                operands = 2;
-                break;
-            case op::kPushData:
-                operands = i < n ? static_cast<int>(w[i]) : 0;
                 break;
             default:
+                for (Word k = 0; k < operands; ++k) text += ' ' + std::to_string(w[i + k]);
                 break;
         }
-        for (int k = 0; k < operands && i < n; ++k) {
-            text += ' ';
-            text += std::to_string(w[i++]);
-        }
+        i += operands;
     }
     std::snprintf(out, capacity, "%s", text.c_str());
 }

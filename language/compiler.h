@@ -56,6 +56,9 @@ bool CompileExpressionText(TypeCode type, const char* text, CompileResult* out =
 // is one literal push needs no evaluator. False when it gives no value.
 bool EvaluateCodeOnce(ExpressionCode* code, TypeCode& type, Word value[2]);
 
+// The number of inline operand words that follow the operation word at `at` of a code of
+// `length` words (a text's bytes, a data block's words, values, types and slots).
+int InlineOperandWords(const Word* words, Word at, Word length);
 // The code after the header as text: operations separated by ", ", each an opcode and its
 // operands ("4 1, 544, 3 2.5, 430, 0"); addresses and objects show as "*".
 void FormatCodeListing(const ExpressionCode* code, char* out, std::size_t capacity);

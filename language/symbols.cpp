@@ -3,11 +3,15 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/text.h"
+#include "eval/builtins.h"
+#include "eval/opcodes.h"
+#include "language/blocks.h"
 #include "language/hooks.h"
 #include "language/interp.h"
 #include "language/state.h"
@@ -118,6 +122,7 @@ SymbolEntry* DeclareSymbol(const char* name, int kind, TypeCode type, EObject* o
     e->type = type;
     e->value = object;
     e->system = scope == kScopeSystem;
+    if (table == &GlobalSymbols()) NoteGlobalNameUse(e->name);
     return e;
 }
 
@@ -128,7 +133,9 @@ bool DeleteSymbol(const char* name) {
 SymbolEntry* LookupSymbol(const char* name) {
     if (TheInterpreter().localSymbols)
         if (SymbolEntry* e = TheInterpreter().localSymbols->Find(name)) return e;
-    return GlobalSymbols().Find(name);
+    SymbolEntry* e = GlobalSymbols().Find(name);
+    if (e) NoteGlobalNameUse(e->name);
+    return e;
 }
 
 EObject* FindSymbolOfType(const char* name, TypeCode type) {
@@ -147,20 +154,32 @@ EObject* FindSymbolOfType(const char* name, TypeCode type) {
 
 void ListGlobalSymbols() {
     const EHashTable& table = GlobalSymbols();
-    std::vector<const SymbolEntry*> entries;
+    std::vector<const SymbolEntry*> own, system;
     for (int i = 0; i < table.SlotCount(); ++i)
-        for (const SymbolEntry* e = table.Slot(i); e; e = e->next)
-            if (!e->system) entries.push_back(e);
-    std::sort(entries.begin(), entries.end(),
-              [](const SymbolEntry* a, const SymbolEntry* b) { return std::strncmp(a->name, b->name, 16) < 0; });
-    for (const SymbolEntry* e : entries) {
-        char name[17] = {};
-        std::memcpy(name, e->name, 16);
-        for (int k = 15; k >= 0 && (name[k] == ' ' || name[k] == '\0'); --k) name[k] = '\0';
-        char kind[128];
-        FormatSymbolKind(*e, kind, sizeof kind);
-        OutputPrintf("%-16s %s\n", name, kind);
-    }
+        for (const SymbolEntry* e = table.Slot(i); e; e = e->next) (e->system ? system : own).push_back(e);
+    const auto byName = [](const SymbolEntry* a, const SymbolEntry* b) { return std::strncmp(a->name, b->name, 16) < 0; };
+    const auto list = [](const std::vector<const SymbolEntry*>& entries) {
+        for (const SymbolEntry* e : entries) {
+            char name[17];
+            NameToText16(name, e->name);
+            char kind[128];
+            FormatSymbolKind(*e, kind, sizeof kind);
+            OutputPrintf("%-16s %s\n", name, kind);
+        }
+    };
+    std::sort(own.begin(), own.end(), byName);
+    std::sort(system.begin(), system.end(), byName);
+    list(own);
+    OutputPrintf("Reserved variables\n");
+    list(system);
+    // The built-in functions, one line a name (a name with several forms is listed once).
+    OutputPrintf("Built-in functions\n");
+    std::vector<std::string> functions;
+    for (std::int32_t opcode = op::kFirstBuiltin; opcode <= op::kLastBuiltin; ++opcode)
+        if (const char* name = BuiltinName(opcode)) functions.emplace_back(name);
+    std::sort(functions.begin(), functions.end());
+    functions.erase(std::unique(functions.begin(), functions.end()), functions.end());
+    for (const std::string& name : functions) OutputPrintf("%-16s FUNCTION\n", name.c_str());
 }
 
 void FormatSymbolKind(const SymbolEntry& entry, char* out, std::size_t capacity) {

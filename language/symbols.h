@@ -92,8 +92,9 @@ SymbolEntry* LookupSymbol(const char* name);
 // value; error 125 when it is something else.
 EObject* FindSymbolOfType(const char* name, TypeCode type);
 
-// Lists the names the program made in the global table (variables, procedures, functions,
-// series names; not the system's own), sorted, each with what it is.
+// Lists the global names, each with what it is: first those the program made (variables,
+// procedures, functions, series names), sorted; then under "Reserved variables" the
+// system's own variables, and under "Built-in functions" the built-in function names.
 void ListGlobalSymbols();
 // Text for messages naming what an entry is: "PROCEDURE", "FUNCTION", "User Function" or
 // the name of its type.
