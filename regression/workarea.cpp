@@ -1,5 +1,6 @@
 #include "regression/workarea.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -59,9 +60,12 @@ int RegressionWork::InvertCrossProducts(RegressionWork& w, MATRIX* wma, MATRIX* 
     const std::int64_t n = w.n;
     std::int64_t first = 0;
     if (iwm || wma) {
-        auto* data = static_cast<double*>(MATRIX::CheckedData(iwm ? iwm : wma, n, n));
+        MATRIX* given = iwm ? iwm : wma;
+        auto* data = static_cast<double*>(MATRIX::CheckedData(given, n, n));
         if (!data) return 0;
-        FullToPacked(data, w.W, n, n, 0);
+        // A SYMMETRIC array is stored packed already.
+        if (given->shape == kShapeSymmetric) std::copy(data, data + Packed(n), w.W);
+        else FullToPacked(data, w.W, n, n, 0);
         if (iwm) {
             w.rank = FactorInvertPacked(w.W, n, kCholInverse, nullptr, nullptr);
             first = DeficientPivotIndex;
