@@ -448,6 +448,25 @@ bool CellGrid::HoldsNoText(std::int64_t column, std::int64_t from, std::int64_t 
     return true;
 }
 
+std::vector<bool> CellGrid::LinesHoldingValues(bool byColumn) const {
+    std::vector<bool> held(static_cast<std::size_t>(byColumn ? Columns() : rows_), false);
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+        const std::vector<std::uint64_t>& c = columns_[column];
+        for (std::size_t r = 0; r < c.size(); ++r) {
+            const std::uint64_t bits = c[r];
+            const std::uint64_t kind = (bits >> 44) & 0xFF;
+            if (IsTag(bits) && (kind == 0 || kind == kCellBlank)) continue;
+            if (!byColumn) {
+                held[r] = true;
+                continue;
+            }
+            held[column] = true;
+            break;
+        }
+    }
+    return held;
+}
+
 void CellGrid::CopyNumbers(std::int64_t column, std::int64_t from, std::int64_t to, double* out) const {
     static const std::vector<std::uint64_t> none;
     const std::vector<std::uint64_t>& c =

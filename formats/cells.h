@@ -95,6 +95,9 @@ public:
     void ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t to);
     // Whether rows from..to of a column hold no text (numbers, missing, blank or no cell).
     bool HoldsNoText(std::int64_t column, std::int64_t from, std::int64_t to) const;
+    // Which columns (byColumn) or rows hold a cell other than a blank: one flag each, for
+    // every column or every row used.
+    std::vector<bool> LinesHoldingValues(bool byColumn) const;
     // Rows from..to of a column into out: numbers as they are, the rest missing.
     void CopyNumbers(std::int64_t column, std::int64_t from, std::int64_t to, double* out) const;
     // Frees a column's cells: the column then holds none.

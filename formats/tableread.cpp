@@ -326,6 +326,11 @@ void ETableRead::ReadInto(EDataTarget& t) {
 
     std::vector<ValueAccumulator> accs(lines.size());
     char name[kCellTextSize];
+    // A line without a name and without a cell is no series of the file, only a gap
+    // before a later one (a sheet with one cell in its last column has tens of thousands):
+    // it is passed over without a word. A line of values without a name is named in a
+    // warning by the target.
+    std::vector<bool> holdsValues;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         ValueAccumulator& acc = accs[k];
         acc.Clear();
@@ -341,6 +346,15 @@ void ETableRead::ReadInto(EDataTarget& t) {
         } else {
             SetCellText("");
             if (t.RequestedName(static_cast<std::int64_t>(k))) std::strcpy(name, CellTextBuffer());
+        }
+        if (!name[0] && org != 2) {
+            if (holdsValues.empty()) holdsValues = grid_.LinesHoldingValues(org == 0);
+            const auto at = static_cast<std::size_t>(lines[k].index);
+            if (at >= holdsValues.size() || !holdsValues[at]) {
+                acc.skip = true;
+                acc.Clear();
+                continue;
+            }
         }
         if (t.AcceptSeries(acc, name)) {
             VerbosePrintf("Processing %s\n", acc.name);

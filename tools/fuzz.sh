@@ -84,8 +84,11 @@ run_formats() {
     local length=4096
     case $kind in xls|xlsx) length=16384 ;; esac
     if [ "$fuzzer" = 1 ]; then
+      # Forked jobs start the engine again every few seconds: one job runs in-process.
+      local fork=()
+      [ "$jobs" -gt 1 ] && fork=(-fork="$jobs")
       # Entropic scheduling costs more than the readers themselves over the whole engine.
-      VOSK_FUZZ_FORMAT=$kind "$target" -runs="$runs" -entropic=0 -timeout=20 -rss_limit_mb=4096 -max_len=$length \
+      VOSK_FUZZ_FORMAT=$kind "$target" -runs="$runs" "${fork[@]}" -entropic=0 -timeout=20 -rss_limit_mb=4096 -max_len=$length \
         -artifact_prefix="$build/artifacts/formats-$kind-" "$build/corpus/formats-$kind" "$seeds/formats/$kind"
     else
       VOSK_FUZZ_FORMAT=$kind "$target" "$seeds/formats/$kind"

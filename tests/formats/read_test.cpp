@@ -177,6 +177,19 @@ TEST_F(ReadTest, RaggedTablesReadWithoutShifting) {
     ExpectValues(Values("C", 1, 4), {3, NA, 9, 12});
     // The cell without a label is not read into any series, and the user is told.
     EXPECT_NE(captured.find("1855"), std::string::npos) << captured;
+
+    // Series in rows: an empty line is no series and passes quietly; values without a
+    // name are told once.
+    const std::string path = TempPath("gaps.csv");
+    WriteFile(path, "A,1,2\n\n\nB,3,4\n,5,6\n");
+    DataRequest rows = Range(DataRequest(), 1, 2);
+    rows.format = "CDF";
+    captured.clear();
+    Data(path, rows);
+    ExpectValues(Values("A", 1, 2), {1, 2});
+    ExpectValues(Values("B", 1, 2), {3, 4});
+    EXPECT_EQ(captured.find("1855"), captured.rfind("1855")) << captured;
+    EXPECT_NE(captured.find("1855"), std::string::npos) << captured;
 }
 
 TEST_F(ReadTest, NamesByListAndByPattern) {

@@ -121,5 +121,41 @@ TEST_F(SheetCopyTest, Wk3FirstSheetOnly) {
     std::remove(path.c_str());
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A WKS sheet with a cell far to the right (its last column) and empty columns between:
+// the empty columns are no series and pass without a warning; the cell itself, a value
+// under no name, gets one.
+TEST_F(SheetCopyTest, EmptyColumnsBeforeAFarCellPassQuietly) {
+    std::string f;
+    auto u16 = [&](unsigned v) { f += static_cast<char>(v & 0xFF), f += static_cast<char>(v >> 8); };
+    auto cell = [&](unsigned type, unsigned row, unsigned column, const std::string& body) {
+        u16(type), u16(static_cast<unsigned>(body.size() + 5)), f += '\x02';
+        u16(column), u16(row), f += body;
+    };
+    auto integer = [&](unsigned row, unsigned column, unsigned v) { cell(13, row, column, std::string{static_cast<char>(v), 0}); };
+    u16(0), u16(2), u16(0x0404);
+    cell(15, 0, 0, std::string("'A", 2) + std::string(1, '\0'));
+    cell(15, 0, 3, std::string("'B", 2) + std::string(1, '\0'));
+    integer(1, 0, 1), integer(1, 3, 2), integer(2, 0, 3), integer(2, 3, 4);
+    // A blank label over an empty column is still no series.
+    cell(15, 0, 5, std::string("'", 1) + std::string(1, '\0'));
+    integer(2, 65535, 9);
+    u16(1), u16(0);
+    const std::string path = TempPath("far.wks");
+    WriteFile(path, f);
+    SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
+    captured.clear();
+    Data(path, Back("WKS", 1, 2));
+    ExpectValues(Values("A", 1, 2), {1, 3});
+    ExpectValues(Values("B", 1, 2), {2, 4});
+    EXPECT_EQ(Count(captured, "1855"), 1u) << captured.substr(0, 2000);
+    std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace formatstest
