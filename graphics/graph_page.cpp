@@ -1,6 +1,7 @@
 #include "graphics/graph_page.h"
 
 #include "core/files.h"
+#include "graphics/dev_metafile.h"
 #include "graphics/dev_plotter.h"
 #include "graphics/dev_postscript.h"
 #include "graphics/output.h"
@@ -43,7 +44,7 @@ std::string AutoSaveName(const std::string& pattern, int n) {
 }
 
 bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags) {
-    const bool binary = code == kExportVKG || code == kExportPIC;
+    const bool binary = code == kExportVKG || code == kExportPIC || code == kExportMetafile;
     std::FILE* file = nullptr;
     if (OpenOutputFile(file, path.c_str(), CurrentDataDirectory().c_str(), kFileWrite | (binary ? kFileBinary : 0)) < 1)
         return false;
@@ -56,10 +57,8 @@ bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int pla
         case kExportHPGL:
         case kExportHPGLPlotter: PlayToPlotter(picture, file, code == kExportHPGLPlotter); break;
         case kExportPIC: PlayToPicFile(picture, file); break;
-        default:
-            GraphAlert("Windows metafiles cannot be written in this version");
-            ok = false;
-            break;
+        case kExportMetafile: ok = PlayToMetafile(picture, file, playFlags); break;
+        default: ok = false; break;
     }
     if (std::fflush(file) != 0) ok = false;
     CloseFile(file);
