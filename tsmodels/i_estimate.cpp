@@ -306,8 +306,10 @@ EquationFit FitMixed(const SystemDefinition& s, const SharedDesign& d, const std
 }
 
 // "F-Tests, Dependent Variable ...": for every variable of the system, all its lags in the
-// equation excluded together.
-void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegResults& r, const EquationFit& fit) {
+// equation excluded together; with known variances (testMode 2) the statistics are
+// chi-squared.
+void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegResults& r, const EquationFit& fit,
+                    int testMode) {
     const std::int64_t L = static_cast<std::int64_t>(s.lags.size());
     char line[kReportTextMax + 1], name[64];
     r.dependent->LabelText(name, sizeof name);
@@ -315,7 +317,8 @@ void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegRe
     std::snprintf(line, sizeof line, "F-Tests, Dependent Variable %s", name);
     REGOUT::AddLine(report, line, 0);
     const double s2 = r.residualVariance;
-    if (!IsValidValue(s2) || s2 == 0.0) {
+    if (testMode != 1) REGOUT::AddLine(report, " Note: Statistics are Chi-Squared, Not F", 0);
+    else if (!IsValidValue(s2) || s2 == 0.0) {
         REGOUT::AddLine(report, "Variance is Zero. Tests Can't be Done", 0);
         return;
     }
@@ -333,12 +336,14 @@ void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegRe
         }
         FactorInvertPacked(V.data(), static_cast<long>(L), kCholInverse, nullptr, nullptr);
         const double q = QuadFormPacked(V.data(), b.data(), static_cast<long>(L));
-        const double F = q / (static_cast<double>(L) * s2);
+        const double F = testMode == 1 ? q / (static_cast<double>(L) * s2) : q;
         s.variables[j]->LabelText(name, sizeof name);
         name[16] = 0;
         report.PutText(row, 1, kCellRight, name);
         report.PutReal(row, 2, kCellRight, F);
-        report.PutReal(row, 3, kCellRight, FTail(F, static_cast<double>(L), static_cast<double>(r.degreesOfFreedom)));
+        report.PutReal(row, 3, kCellRight,
+                       testMode == 1 ? FTail(F, static_cast<double>(L), static_cast<double>(r.degreesOfFreedom))
+                                     : ChiSquareTail(q, static_cast<double>(L)));
         report.SetPicture(row, row, 2, 2, "%12.4lg");
         report.SetPicture(row, row, 3, 3, "%10.7lf");
         ++row;
@@ -350,7 +355,7 @@ void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegRe
 
 RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s, std::int64_t i, const EquationFit& fit,
                                 const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method,
-                                const char* labels) {
+                                const char* labels, int testMode) {
     EQUATION* q = s.equations[static_cast<std::size_t>(i)];
     const std::int64_t n = q->termCount;
     RegResults r;
@@ -360,7 +365,7 @@ RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s,
     r.dependent = q->dependent;
     r.dfCorrection = dfc;
     r.rankAdjustment = fit.rank - n;
-    r.statisticForm = 1;
+    r.statisticForm = testMode == 1 ? 1 : 2;
     r.flags = kResultLinearFamily;
     r.leastSquares = 1;
     r.hasCovariance = 1;
@@ -380,6 +385,7 @@ RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s,
         REGOUT::AddObservationLines(report, r, true);
     }
     ComputeResidualSums(r, fit.residuals, fit.dependent);
+    if (testMode != 1) r.degreesOfFreedom = r.usable;
     if (r.degreesOfFreedom < 0) r.degreesOfFreedom = 0;
     r.residualVariance = r.degreesOfFreedom > 0 ? r.rss / static_cast<double>(r.degreesOfFreedom) : 0.0;
     r.noPrint = print ? 0 : 1;
@@ -388,7 +394,7 @@ RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s,
     REGOUT::AddDurbinWatson(report, r, fit.residuals);
     REGOUT::AddCoefficientTable(report, ResultsCoefficientTable(r, print ? 1 : 0));
     r.noPrint = 0;
-    if (fTests && !s.lags.empty()) AddBlockFTests(report, s, r, fit);
+    if (fTests && !s.lags.empty()) AddBlockFTests(report, s, r, fit, testMode);
 
     // The equation takes the estimates, its variance and its residuals.
     std::memcpy(q->Coefficients(), fit.b.data(), static_cast<std::size_t>(n) * sizeof(double));
@@ -489,6 +495,8 @@ void InstrEstimate() {
     s.covariances.clear();
     // Under a prior a vector autoregression is estimated by mixed estimation, unless OLS.
     const bool mixed = s.isVar && !s.ectFlag && s.priorType != kPriorNone && !p.Switch(kOptOls);
+    // The error-correction path always reports with the variances concentrated out.
+    const bool known = KnownVariances(s) && !s.ectFlag;
     std::vector<double> weights;
     MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
     if (coh && neq > 1) {
@@ -511,10 +519,14 @@ void InstrEstimate() {
                           : s.isVar ? FitWithDesign(q, shared, range, shared.P, shared.rank)
                                     : FitEquation(q, range);
         if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
-        if (!s.isVar || i == 0 || mixed || s.drift.size() > 1) s.covariances.push_back(fit.P);
+        // With known variances each equation's covariance is its variance (at the
+        // range's end for a variance series) times (X'X)^-1, and so is what KALMAN updates.
+        if (known)
+            for (double& v : fit.P) v *= KnownVariance(s, i, range.end);
+        if (!SharesOneCovariance(s) || i == 0) s.covariances.push_back(fit.P);
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
                                             s.ectFlag ? "Cointegrated Least Squares" : mixed ? "Mixed Estimation" : "Least Squares",
-                                            s.ectFlag ? vecm.labels.data() : nullptr);
+                                            s.ectFlag ? vecm.labels.data() : nullptr, known ? 2 : 1);
         if (coh && !s.ectFlag) StoreCoefficientHistory(coh, fit.b, range.end);
         const std::int64_t n = q->termCount;
         SERIES* target = residSeries ? residSeries[i] : residualTarget;

@@ -1,8 +1,9 @@
 // KALMAN: the recursive least-squares update of an estimated system by one entry (the
 // next after the estimation range, one before it, one chosen, or one taken out), the
 // coefficients being the state and (X'X)^-1 its covariance, with the variances
-// concentrated out unless V gives them for the step; TVARYING's arrays let the
-// coefficients drift as random walks between entries.
+// concentrated out unless V gives them for the step or KFSET made them known (then each
+// covariance is in the scale of its equation's variance and the tests are chi-squared);
+// TVARYING's arrays let the coefficients drift as random walks between entries.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -200,6 +201,9 @@ void InstrKalman() {
         s.likelihood ? static_cast<double*>(MATRIX::CheckedData(s.likelihood, 2, neq)) : nullptr;
     CovarianceStep shared;
     MATRIX* change = ObjectOption<MATRIX>(p, kOptChange);
+    const bool known = KnownVariances(s);
+    // Given regressors are no entry: a variance series is then read as 1.
+    const Entry varianceEntry = givenX && add == kNotGiven ? kNotGiven : t;
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = s.equations[static_cast<std::size_t>(i)];
         const std::int64_t n = q->termCount;
@@ -224,7 +228,7 @@ void InstrKalman() {
         const double* drift = nullptr;
         if (!givenX && (!sharedCovariance || i == 0) && static_cast<std::size_t>(i) < s.drift.size() && s.drift[static_cast<std::size_t>(i)])
             drift = static_cast<const double*>(MATRIX::CheckedData(s.drift[static_cast<std::size_t>(i)], n, n));
-        const double variance = givenV ? givenV[i] : 1.0;
+        const double variance = givenV ? givenV[i] : known ? KnownVariance(s, i, varianceEntry) : 1.0;
         CovarianceStep step = (sharedCovariance && i > 0) ? shared : UpdateCovariance(P, drift, x, variance, discount, dropping, valid);
         if (i == 0) shared = step;
         std::vector<double> b(q->Coefficients(), q->Coefficients() + n), delta(static_cast<std::size_t>(n), 0.0);
@@ -282,7 +286,7 @@ void InstrKalman() {
         }
         const std::vector<double> kept(q->Coefficients(), q->Coefficients() + n);
         const double keptVariance = q->variance;
-        ReportSystemEquation(*report, s, i, fit, range, 0, print, fTests, "Kalman Filter");
+        ReportSystemEquation(*report, s, i, fit, range, 0, print, fTests, "Kalman Filter", nullptr, known ? 2 : 1);
         if (rtype == kResidAll && target) StoreResiduals(fit.residuals, range, target, q->dependent);
         if (coefficientTarget) StoreCoefficientSeries(coefficientTarget, b);
         if (coh) StoreCoefficientHistory(coh, b, t);

@@ -83,11 +83,13 @@ constexpr OptionDescriptor kSystemOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
 };
 constexpr int kOptModel = OptionIndex(kSystemOptions, "MODEL");
+constexpr int kOptCmom = OptionIndex(kSystemOptions, "CMOM");
 
 void InstrSystem() {
     const InstructionView p;
     OpenSystem();
     SystemDefinition& s = TheSystem();
+    s.crossMomentSwitch = p.Switch(kOptCmom);
     if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) {
         s.model = model;
         if (p.ParameterCount() > 0) ReportWarning(209, "MODEL", "parameter list of equations");
@@ -215,25 +217,43 @@ constexpr int kOptKfsetV = OptionIndex(kKfsetOptions, "V");
 constexpr int kOptLik = OptionIndex(kKfsetOptions, "LIK");
 constexpr int kOptVariances = OptionIndex(kKfsetOptions, "VARIANCES");
 
-// KFSET: the arrays that show the coefficient covariances, and the likelihood sums.
+// KFSET: the arrays that show the coefficient covariances, the likelihood sums, and
+// whether the equations' variances are concentrated out or known (from V, from a card of
+// values, or with NOCONSTANT from a card of variance series).
 void InstrKfset() {
     const InstructionView p;
     RequireOpen();
     SystemDefinition& s = TheSystem();
-    // Only variances concentrated out of the update are handled: known ones would need
-    // the chi-squared form of every report.
-    if (!p.Switch(kOptScale) || !p.Switch(kOptConstant) || p.OptionGiven(kOptKfsetV) || p.OptionInteger(kOptVariances) != 1)
-        RaiseErrorHere(1937);
+    const std::int64_t a = SystemSize(s);
     s.kalmanState = 1;
     s.likelihood = nullptr;
+    const bool vGiven = p.OptionGiven(kOptKfsetV), constant = p.Switch(kOptConstant);
+    s.varianceConcentrated = p.Switch(kOptScale) && constant && !vGiven && p.OptionInteger(kOptVariances) == 1 ? 1 : 0;
+    s.varianceValues.clear();
+    s.varianceSeries.clear();
     if (p.OptionGiven(kOptLik)) {
         MATRIX* lik = OutputArrayOption(p, kOptLik, kTypeRectReal);
-        const std::int64_t a = SystemSize(s);
         const std::vector<double> zeros(static_cast<std::size_t>(2 * a), 0.0);
         MATRIX::DimensionAndCopy(lik, 2, a, zeros.data());
         s.likelihood = lik;
     }
     s.kfset = CollectSymmetricArrays(p, kOptKfsetName, "KFSET");
+    if (s.varianceConcentrated) return;
+    s.varianceConstant = constant || vGiven ? 1 : 0;
+    if (!s.varianceConstant) {
+        int count = 0;
+        void** series = ReadSupplementaryCardArray(kTypeSeriesReal, static_cast<int>(a), &count, false);
+        for (int i = 0; i < count; ++i) s.varianceSeries.push_back(static_cast<SERIES*>(series[i]));
+        return;
+    }
+    const double* values = nullptr;
+    int count = static_cast<int>(a);
+    if (vGiven) values = static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptKfsetV), a, 1));
+    else values = static_cast<const double*>(ReadSupplementaryCard(kTypeReal, static_cast<int>(a), &count, false));
+    for (int i = 0; i < count; ++i) {
+        if (!IsValidValue(values[i]) || values[i] < 0.0) RaiseErrorHere(1937, static_cast<long>(i + 1));
+        s.varianceValues.push_back(values[i]);
+    }
 }
 
 void InstrEndSystem() {
@@ -246,9 +266,13 @@ void InstrEndSystem() {
         for (std::int64_t k = 1; k <= most; ++k) s.lags.push_back(k);
     }
     // The number of coefficient covariances: one per equation, but one shared by all the
-    // equations of a vector autoregression without a prior and without several drifts.
-    const std::int64_t expected =
-        (s.priorType == kPriorNone && s.stage > 1 && s.drift.size() <= 1) ? 1 : SystemSize(s);
+    // equations of a vector autoregression without a prior, without several drifts and
+    // with its variances concentrated out.
+    const std::int64_t expected = SharesOneCovariance(s) ? 1 : SystemSize(s);
+    if (!s.varianceConcentrated) {
+        const std::int64_t known = static_cast<std::int64_t>(s.varianceConstant ? s.varianceValues.size() : s.varianceSeries.size());
+        if (known != SystemSize(s)) RaiseErrorHere(1939, static_cast<long>(known), static_cast<long>(SystemSize(s)));
+    }
     if (!s.drift.empty() && static_cast<std::int64_t>(s.drift.size()) != expected)
         RaiseErrorHere(1105, static_cast<long>(expected), static_cast<long>(s.drift.size()));
     if (!s.kfset.empty() && static_cast<std::int64_t>(s.kfset.size()) != expected)
@@ -335,6 +359,34 @@ void SystemFromModel(MODEL* model) {
     }
     s.kalmanState = 0;
     s.stage = 3;
+}
+
+bool SharesOneCovariance(const SystemDefinition& s) {
+    return s.stage > 1 && s.isVar && s.priorType == kPriorNone && s.drift.size() <= 1 && s.varianceConcentrated;
+}
+
+bool KnownVariances(const SystemDefinition& s) {
+    return s.kalmanState != 0 && !s.varianceConcentrated;
+}
+
+double KnownVariance(const SystemDefinition& s, std::int64_t i, Entry t) {
+    const auto k = static_cast<std::size_t>(i);
+    if (s.varianceConstant) {
+        if (k >= s.varianceValues.size())
+            RaiseErrorHere(1939, static_cast<long>(s.varianceValues.size()), static_cast<long>(s.equations.size()));
+        return s.varianceValues[k];
+    }
+    if (k >= s.varianceSeries.size())
+        RaiseErrorHere(1939, static_cast<long>(s.varianceSeries.size()), static_cast<long>(s.equations.size()));
+    if (t == kNotGiven) return 1.0;
+    const SERIES* series = s.varianceSeries[k];
+    const double* v = SeriesEntryAddress(series, t);
+    if (!v || !IsValidValue(*v) || *v < 0.0) {
+        char name[64];
+        series->LabelText(name, sizeof name);
+        RaiseErrorHere(2010, name, static_cast<long>(i + 1), static_cast<long>(t));
+    }
+    return *v;
 }
 
 void ShowCovariances(SystemDefinition& s) {

@@ -49,6 +49,17 @@ struct SystemDefinition {
     // and v^2/e over the KALMAN steps (2 rows, one column per equation).
     std::vector<MATRIX*> kfset;
     MATRIX* likelihood = nullptr;
+    // KFSET's variances: concentrated out of the estimates (the default), or known, one
+    // constant per equation or one series per equation read at each entry. With known
+    // variances each equation keeps its own coefficient covariance, its variance times
+    // (X'X)^-1, and the reports test with the normal and chi-squared distributions.
+    int varianceConcentrated = 1;
+    int varianceConstant = 1;
+    std::vector<double> varianceValues;
+    std::vector<SERIES*> varianceSeries;
+    // SYSTEM(CMOM): the equations of a list share one cross-product matrix of all their
+    // series.
+    int crossMomentSwitch = 0;
 
     // The prior of SPECIFY, which makes ESTIMATE use mixed estimation.
     int priorType = kPriorNone;
@@ -73,6 +84,14 @@ void ResetSystemDefinition();
 void SystemFromModel(MODEL* model);
 // The coefficient covariances into the KFSET arrays there are.
 void ShowCovariances(SystemDefinition& s);
+// True when all the equations share one coefficient covariance: a vector autoregression
+// without a prior, with at most one drift array and with its variances concentrated out.
+bool SharesOneCovariance(const SystemDefinition& s);
+// True when KFSET made the equations' variances known.
+bool KnownVariances(const SystemDefinition& s);
+// The known variance of equation i at entry t (the series' value there; the constant of
+// the equation whatever t); 1 for a variance series without an entry (t = kNotGiven).
+double KnownVariance(const SystemDefinition& s, std::int64_t i, Entry t);
 
 // One equation's least squares over the range: P = (X'WX)^-1 (rank-deficient pivots
 // zeroed), the coefficients, and the residuals and dependent values by entry (residuals
@@ -90,9 +109,11 @@ EquationFit FitEquation(const EQUATION* equation, const EntryRange& range);
 // the term labels given, else made from the terms),
 // with its F-tests when asked, and gives the equation its coefficients, variance and
 // residuals. Returns the results record of the equation.
+// With known variances (testMode 2) the covariance is taken as it is, the degrees of
+// freedom are the usable entries and the tests are normal and chi-squared.
 RegResults ReportSystemEquation(SPREADREPORT& report, const SystemDefinition& s, std::int64_t i, const EquationFit& fit,
                                 const EntryRange& range, std::int64_t dfc, bool print, bool fTests, const char* method,
-                                const char* labels = nullptr);
+                                const char* labels = nullptr, int testMode = 1);
 // The coefficient history: coefficient k into series k of the array at the entry.
 void StoreCoefficientHistory(MATRIX* history, const std::vector<double>& b, Entry t);
 // The coefficients in entries 1..n of the series.
