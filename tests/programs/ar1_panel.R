@@ -38,3 +38,8 @@ ols <- lm.fit(X[later, ], y[later]); u0 <- drop(y - X %*% ols$coefficients)
 rhos <- sapply(1:N, function(i) { k <- which(id == i & per > 1); sum(u0[k] * u0[k - 1]) / sum(u0[k - 1]^2) })
 o3 <- report(rhos[id], FALSE, N)
 print(c(o3$b, o3$se, rhos, range(rhos)), digits = 10)
+# Maximum likelihood with a common rho (on a panel it runs as the likelihood search):
+# nlme's exact AR(1) likelihood within each individual.
+library(nlme)
+g <- gls(y ~ x, correlation = corAR1(form = ~ per | id), method = "ML", data = data.frame(y, x, per, id))
+print(c(coef(g), coef(g$modelStruct$corStruct, unconstrained = FALSE), logLik(g)), digits = 10)
