@@ -4,7 +4,11 @@
 // Gauss-Newton approximation D'WD and the half gradient D'Wu from the derivatives of the
 // residuals (W the inverse residual covariance) and searches along the direction. ROBUST
 // replaces the covariance by the sandwich of the scores D_t'W u_t; DERIVES keeps the
-// derivatives.
+// derivatives. With INSTRUMENTS it is system GMM on the moments u_t (x) z_t (those MASK
+// keeps): the criterion g'Wg with g their sums, the steps from D'Z W Z'D and D'Z W Z'u,
+// W given (SW, ISW), the factored Sigma^-1 (x) W_z of three-stage least squares, or the
+// inverse of the moment covariance estimated once or at every iteration.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,10 +30,13 @@
 #include "nonlinear/parmsets.h"
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
+#include "numeric/distributions.h"
 #include "regression/covariance.h"
+#include "regression/i_instruments.h"
 #include "regression/linearsetup.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
+#include "regression/regterms.h"
 #include "regression/sysarea.h"
 #include "regression/termlabels.h"
 #include "regression/unbuilt.h"
@@ -109,10 +116,22 @@ constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
 constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
 constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
 constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr int kOptMask = OptionIndex(kOptions, "MASK");
+constexpr int kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
+constexpr int kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
+constexpr int kOptZudep = OptionIndex(kOptions, "ZUDEP");
+constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr int kOptSecond = OptionIndex(kOptions, "SECOND");
+constexpr int kOptSw = OptionIndex(kOptions, "SW");
+constexpr int kOptIsw = OptionIndex(kOptions, "ISW");
+constexpr int kOptSwout = OptionIndex(kOptions, "SWOUT");
+constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
+constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
+constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
 
-// The forms not built yet: system GMM, models and Jacobians.
-constexpr const char* kNotBuilt[] = {"MODEL", "JACOBIAN", "INSTRUMENTS", "MASK", "WMATRIX", "IWMATRIX",
-                                     "ZUDEP", "CENTER", "SW", "ISW", "SWOUT", "ZUMEAN", "UPDATE", "JROBUST"};
+// The forms not built yet: models and Jacobians.
+constexpr const char* kNotBuilt[] = {"MODEL", "JACOBIAN"};
 
 // Central differences of this fraction of the parameter (this much for a parameter at 0),
 // as NLLS takes them.
@@ -136,6 +155,24 @@ struct NlsystemContext {
     ExpressionCode* reject = nullptr;
     std::vector<double> weight;  // W_Sigma, packed
     std::vector<EntryArray<double>> residuals;
+
+    // System GMM: the moments (pairs and instruments) and their covariance, the
+    // instrument weight W_z, the system weight W over the o moments, the factored form
+    // (W = W_Sigma (x) W_z), whether this iteration re-estimates W, the expected moments
+    // (ZUMEAN), and the sums Z'u (o) and Z'D (o x k) of the last step.
+    bool gmm = false;
+    bool factored = false;
+    bool update = false;
+    bool haveWeight = false;
+    bool center = false;
+    int form = 0;
+    std::int64_t iteration = 0;
+    SystemWork* system = nullptr;
+    RegressionWork* momentWork = nullptr;
+    std::vector<double> instrumentWeight;
+    std::vector<double> W;
+    const double* zumean = nullptr;
+    std::vector<double> Zu, ZD, WG;
 };
 
 bool Truth(ExpressionCode* code, Entry at, bool& value) {
@@ -287,6 +324,70 @@ void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c)
     }
 }
 
+// Z'u over the usable entries (less their count times ZUMEAN) and, with derivatives,
+// Z'D; false when a residual is missing.
+bool MomentSums(NlsystemContext& c, const std::vector<EntryArray<double>>& u, const Derivatives* d, std::int64_t k) {
+    const std::vector<MomentPair>& pairs = c.system->pairs;
+    const auto o = static_cast<std::int64_t>(pairs.size());
+    c.Zu.assign(At(o), 0.0);
+    if (d) c.ZD.assign(At(o * k), 0.0);
+    std::int64_t N = 0;
+    for (Entry t = c.range.start; t <= c.range.end; ++t) {
+        if (!RangeEntryUsable(c.range, t)) continue;
+        ++N;
+        for (std::int64_t q = 0; q < o; ++q) {
+            const MomentPair& pair = pairs[At(q)];
+            const double z = c.system->instruments[pair.instrument].At(t);
+            const double ue = u[At(pair.equation)][t];
+            if (!IsValidValue(ue)) return false;
+            c.Zu[At(q)] += z * ue;
+            for (std::int64_t a = 0; d && a < k; ++a) c.ZD[At(q + a * o)] += z * (*d)[At(a)][At(pair.equation)][t];
+        }
+    }
+    if (c.zumean)
+        for (std::int64_t q = 0; q < o; ++q) c.Zu[At(q)] -= static_cast<double>(N) * c.zumean[q];
+    return true;
+}
+
+// The GMM criterion g'Wg at the point; missing for an unusable point or residual.
+double GmmObjective(const double* point, void* context) {
+    auto& c = *static_cast<NlsystemContext*>(context);
+    if (!SystemResiduals(point, c.residuals, c) || !MomentSums(c, c.residuals, nullptr, 0)) return MissingValue;
+    return SystemWork::MomentCriterion(c.W, c.Zu.data(), static_cast<std::int64_t>(c.Zu.size()));
+}
+
+// The system weight of the step: the factored W_Sigma (x) W_z; the inverse of the moment
+// covariance at the residuals u when this iteration re-estimates it (after the first);
+// else the weight already held, or I (x) W_z before there is one.
+void StepWeight(NlsystemContext& c, const std::vector<EntryArray<double>>& u) {
+    if (c.factored) {
+        c.W = SystemWork::KroneckerOnMoments(*c.system, c.weight, c.instrumentWeight);
+    } else if (c.update && c.iteration > 0) {
+        c.system->residuals = u.data();
+        c.W = SystemWork::MomentCovariance(*c.system, *c.momentWork, c.form, c.center, c.range);
+        const auto o = static_cast<long>(c.system->pairs.size());
+        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr) < o)
+            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+    } else if (!c.haveWeight) {
+        std::vector<double> identity(At(Packed(c.neq)), 0.0);
+        for (std::int64_t i = 0; i < c.neq; ++i) identity[At(Packed(i) + i)] = 1.0;
+        c.W = SystemWork::KroneckerOnMoments(*c.system, identity, c.instrumentWeight);
+    }
+    c.haveWeight = true;
+}
+
+// hinv := (Z'D)'W(Z'D) and gradient := (Z'D)'W Z'u at the point.
+void GmmNormalEquations(const double* point, OptimizerState& s, NlsystemContext& c) {
+    const std::int64_t k = s.n;
+    std::vector<EntryArray<double>> u;
+    const Derivatives d = ResidualDerivatives(point, k, c, u);
+    StepWeight(c, u);
+    MomentSums(c, u, &d, k);
+    const auto o = static_cast<std::int64_t>(c.Zu.size());
+    c.WG.assign(At(o * k), 0.0);
+    SystemWork::WeightedStepProducts(c.W, c.ZD, c.Zu.data(), o, k, s.hinv, s.gradient, c.WG.data());
+}
+
 // Sigma = U'U / N over the usable entries, from the residuals at the point.
 std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) {
     SystemResiduals(point, c.residuals, c);
@@ -306,7 +407,12 @@ std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) 
 void InstrNlsystem() {
     const InstructionView p;
     RefuseOptionsNotBuilt(p, kOptions, kNotBuilt, "NLSYSTEM");
+    const bool iv = p.Switch(kOptInstruments);
+    const std::int64_t m = iv ? InstrumentCount() : 0;
+    if (iv && m == 0) RaiseErrorHere(1408);
+    const RegressorTerm* instruments = iv ? InstrumentTerms() : nullptr;
     NlsystemContext c;
+    c.gmm = iv;
     EntryRange& range = c.range;
     range.start = p.EntryParameter(1);
     range.end = p.EntryParameter(2);
@@ -328,6 +434,10 @@ void InstrNlsystem() {
                 AbandonInstruction();
         }
     }
+    for (std::int64_t j = 0; j < m; ++j) {
+        if (!instruments[j].series) RaiseErrorHere(506, "(none)", "Using", range.start, range.end);
+        if (!TrimRangeToSeries(range, instruments[j].series, instruments[j].lag)) AbandonInstruction();
+    }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     PARMSET* set = p.OptionGiven(kOptParmset) ? p.OptionObject<PARMSET>(kOptParmset) : nullptr;
     if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
@@ -336,6 +446,9 @@ void InstrNlsystem() {
     c.use = &use;
     const std::int64_t k = use.n;
     if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    for (std::int64_t j = 0; j < m; ++j)
+        if (!instruments[j].series->constant && !MaskMissingEntries(range, instruments[j].series, instruments[j].lag))
+            AbandonInstruction();
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     if (c.vector) {
         std::vector<double> first;
@@ -382,8 +495,88 @@ void InstrNlsystem() {
     for (Entry t = range.start; t <= range.end; ++t)
         for (std::int64_t e = 0; e < neq; ++e)
             if (RangeEntryUsable(range, t) && !IsValidValue(c.residuals[At(e)][t])) range.mask[t] = 0;
+    // CLUSTER drops the entries where it is missing; the covariance options serve the
+    // moment covariance and the robust covariance.
+    RegResults r;
+    EntryArray<double> clusters;
+    if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     const std::int64_t usable = CountRangeEntries(range);
+    SetCovarianceOptions(r.covOptions, GivenReal(p, kOptLags),
+                         p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
+                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, GivenReal(p, kOptDamp),
+                         clusters, range);
+
+    // System GMM: the instrument weight W_z, the moments, the form of their covariance and
+    // of the weight, and the update rule (1 never, 2 once, 3 every iteration).
+    SystemWork system;
+    SystemWork::Init(system, neq, k);
+    std::vector<ColumnData> instrumentColumns(At(m));
+    RegressionWork momentWork;
+    std::int64_t o = 0, weightRank = 0;
+    int update = 3;
+    MATRIX* swMatrix = iv && p.OptionGiven(kOptSw) ? p.OptionObject<MATRIX>(kOptSw) : nullptr;
+    MATRIX* iswMatrix = iv && p.OptionGiven(kOptIsw) ? p.OptionObject<MATRIX>(kOptIsw) : nullptr;
+    if (iv) {
+        ResolveTermDataPointers(instruments, m, instrumentColumns.data(), {}, {});
+        system.instruments = instrumentColumns.data();
+        RegressionWork zw;
+        RegressionWork::Init(zw, m, k);
+        ResolveTermDataPointers(instruments, m, zw.columns, {}, {});
+        MATRIX* wma = p.OptionGiven(kOptWmatrix) ? p.OptionObject<MATRIX>(kOptWmatrix) : nullptr;
+        MATRIX* iwm = p.OptionGiven(kOptIwmatrix) ? p.OptionObject<MATRIX>(kOptIwmatrix) : nullptr;
+        if ((p.OptionGiven(kOptWmatrix) && !wma) || (p.OptionGiven(kOptIwmatrix) && !iwm))
+            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kOptIwmatrix) ? kOptIwmatrix : kOptWmatrix));
+        if (!RegressionWork::InvertCrossProducts(zw, wma, iwm, range)) AbandonInstruction();
+        c.instrumentWeight.assign(zw.W, zw.W + Packed(m));
+        const double* mask = nullptr;
+        if (p.OptionGiven(kOptMask)) {
+            MATRIX* maskMatrix = p.OptionObject<MATRIX>(kOptMask);
+            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptMask));
+            mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, neq));
+            if (!mask) AbandonInstruction();
+        }
+        SystemWork::SelectMoments(system, m, mask);
+        o = static_cast<std::int64_t>(system.pairs.size());
+        weightRank = o;
+        if (p.OptionGiven(kOptZumean)) {
+            MATRIX* zum = p.OptionObject<MATRIX>(kOptZumean);
+            if (!zum) RaiseErrorHere(601, p.OptionObjectName(kOptZumean));
+            c.zumean = static_cast<const double*>(MATRIX::CheckedData(zum, o, 1));
+            if (!c.zumean) AbandonInstruction();
+        }
+        c.center = p.Switch(kOptCenter);
+        c.form = r.covOptions.variant == kVariantClustered ? kSystemClustered : kSystemScoreProducts;
+        if (c.form == kSystemScoreProducts && !p.Switch(kOptZudep) && !c.center && !c.zumean && !mask)
+            c.form = kSystemLagWindow;
+        c.factored = c.form == kSystemLagWindow && r.covOptions.lags == 0;
+        if (swMatrix || iswMatrix || p.OptionGiven(kOptSw) || p.OptionGiven(kOptIsw)) {
+            const int which = p.OptionGiven(kOptIsw) ? kOptIsw : kOptSw;
+            if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(601, p.OptionObjectName(which));
+            const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, o, o));
+            if (!data) AbandonInstruction();
+            c.W.assign(data, data + Packed(o));
+            if (iswMatrix) {
+                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr);
+                if (weightRank < o) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+            }
+            c.factored = false;
+            c.haveWeight = true;
+        } else if (!c.factored && usable < o) {
+            RaiseErrorHere(1944, "NLSYSTEM", o, usable);
+        } else if (c.factored && iwm) {
+            weightRank = zw.rank * neq;
+        }
+        update = static_cast<int>(p.OptionInteger(kOptUpdate));
+        if (update <= 0) update = c.haveWeight ? 1 : (p.Switch(kOptSecond) || (c.factored && p.OptionGiven(kOptCv))) ? 2 : 3;
+        RegressionWork::InitRowSource(momentWork, o, SystemWork::MomentRow, &system, range, &r.covOptions);
+        momentWork.centring = const_cast<double*>(c.zumean);
+        if (c.center) momentWork.meanScore = static_cast<double*>(MemAllocTemp(o > 0 ? o : 1, sizeof(double)));
+        c.system = &system;
+        c.momentWork = &momentWork;
+    }
+    // Sigma enters the weight (and is re-estimated) except in the unfactored GMM forms.
+    const bool sigmaWeighted = !iv || c.factored;
 
     // Sigma: CV, fixed, or the identity re-estimated after every iteration.
     std::vector<double> sigma(At(Packed(neq)), 0.0);
@@ -405,10 +598,11 @@ void InstrNlsystem() {
     s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
     if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
         s.cvCrit = *p.OptionReal(kOptCvcrit);
-    s.objective = SumObjective;
+    const ObjectiveFn objective = iv ? GmmObjective : SumObjective;
+    s.objective = objective;
     s.halfGradient = 1;
     double value = MissingValue;
-    for (std::int64_t i = 0; i <= s.iterLimit; ++i) {
+    for (std::int64_t i = update == 2 ? 1 : 0; i <= s.iterLimit; ++i) {
         c.weight = sigma;
         if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr) < neq)
             RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(DeficientPivotIndex));
@@ -417,51 +611,60 @@ void InstrNlsystem() {
             double ignored = 0.0;
             EvaluateRealAtEntry(estimate, range.start, &ignored);
         }
-        NormalEquations(s.xNew, s, c);
+        c.update = update == 3 || (update == 2 && i == 1);
+        c.iteration = i;
+        if (iv) GmmNormalEquations(s.xNew, s, c);
+        else NormalEquations(s.xNew, s, c);
         FactorInvertPacked(s.hinv, static_cast<long>(k), kCholInverse, nullptr, nullptr);
-        value = SumObjective(s.xNew, &c);
+        value = objective(s.xNew, &c);
         ++s.functionCalls;
         const double old = value;
         std::memcpy(s.xPrev, s.xNew, At(k) * sizeof(double));
         std::memcpy(s.gradPrev, s.gradient, At(k) * sizeof(double));
         s.itersDone = i;
         s.iteration = i;
-        BfgsStep(value, SumObjective, s, &c);
+        BfgsStep(value, objective, s, &c);
         SetParameterValues(s.xNew, use);
         ReadParameterValues(s.xNew, use);
         if (s.printIterations) ReportOptimizerIteration(s, old, value);
         if ((s.status == kConverged && i >= 1) || s.status == kStalled) break;
-        if (!cv) sigma = ResidualCovariance(s.xNew, c);
+        if (!cv && sigmaWeighted) sigma = ResidualCovariance(s.xNew, c);
         s.status = kRunning;
     }
 
-    // Results.
-    RegResults r;
+    // Results. With instruments the step products are formed once more at the estimates
+    // with the last weight, so that G = Z'D, the inverse of G'WG and the criterion are
+    // those of the estimates.
+    std::int64_t coefficientRank = k;
+    if (iv) {
+        c.update = false;
+        GmmNormalEquations(s.xNew, s, c);
+        coefficientRank = FactorInvertPacked(s.hinv, static_cast<long>(k), kCholInverse, nullptr, nullptr);
+        value = GmmObjective(s.xNew, &c);
+    }
     PrepareParameterResults(r, use);
     std::memcpy(r.coefficients, s.xNew, At(k) * sizeof(double));
     std::memcpy(r.covariance, s.hinv, At(Packed(k)) * sizeof(double));
     r.hasCovariance = 1;
-    // The derivatives at the estimates, for ROBUST and DERIVES.
-    const bool robust = p.Switch(kOptRobust) || p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) ||
-                        p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwform);
+    const bool robust = p.Switch(kOptRobust) || (!iv && (p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) ||
+                                                         p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwform)));
+    // With instruments: the moment covariance at the estimates for ROBUST (P'SP with
+    // P = W G B) and the robust forms of J.
+    const int jrobust = iv ? static_cast<int>(p.OptionInteger(kOptJrobust)) : 0;
+    std::vector<double> S;
+    if (iv && (robust || jrobust > 0)) {
+        system.residuals = c.residuals.data();
+        S = SystemWork::MomentCovariance(system, momentWork, c.form, c.center, range);
+    }
+    if (iv && robust) SystemWork::CoefficientCovariance(c.WG, s.hinv, S, o, k, r.covariance);
+    // The derivatives at the estimates, for ROBUST without instruments and DERIVES.
     MATRIX* derives = p.OptionGiven(kOptDerives) ? p.OptionObject<MATRIX>(kOptDerives) : nullptr;
-    if (robust || derives) {
+    if ((robust && !iv) || derives) {
         std::vector<EntryArray<double>> u;
         const Derivatives d = ResidualDerivatives(s.xNew, k, c, u);
-        if (robust) {
+        if (robust && !iv) {
             // B S B with S the covariance of the scores D_t' W u_t (W the weight of the last
             // iteration) by the variant the options select: lag-window sums, or clusters.
-            const double* lags = GivenReal(p, kOptLags);
-            const double* damp = GivenReal(p, kOptDamp);
-            EntryArray<double> clusters;
-            if (p.OptionGiven(kOptCluster)) {
-                clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
-                if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-            }
-            SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                                 p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
-            SystemWork system;
-            SystemWork::Init(system, neq, k);
             system.V2 = c.weight;
             system.residuals = u.data();
             DerivativeContext dc{&d, neq};
@@ -490,17 +693,45 @@ void InstrNlsystem() {
     r.range = range;
     r.usable = usable;
     r.functionValue = value;
+    // The J statistic: the criterion at the estimates with the rank of the system weight
+    // less that of G'WG as its degrees of freedom; JROBUST with the moment covariance at
+    // the estimates and the inverse of G'WG.
+    if (iv) {
+        r.jStatistic = value;
+        r.jDegrees = static_cast<double>(std::max<std::int64_t>(weightRank - coefficientRank, 0));
+        r.jKind = -1;
+        if (jrobust == 1) {
+            r.jStatistic = SystemWork::RobustJ(1, c.W, c.ZD, s.hinv, S, c.Zu.data(), o, k, value);
+            r.jKind = 1;
+        } else if (jrobust == 2) {
+            r.jSignificance = SystemWork::RobustJ(2, c.W, c.ZD, s.hinv, S, c.Zu.data(), o, k, value);
+            r.jKind = 2;
+        }
+        if (p.OptionGiven(kOptSwout))
+            if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, o, o, c.W.data());
+    }
     SetParameterValues(s.xNew, use);
     const std::vector<double> finalSigma = ResidualCovariance(s.xNew, c);
     NonlinearReport spec;
+    std::string title = "Non-Linear System Estimation";
+    if (iv) {
+        title = update == 1                    ? "GMM-Input Weight Matrix"
+                : update == 2                  ? "GMM-Single Weight Matrix"
+                : c.factored                   ? "GMM-Factored Weight Matrix"
+                : c.form == kSystemLagWindow   ? "GMM-No ZU Dependence"
+                : c.form == kSystemClustered   ? "GMM-Grouped Weight Matrix"
+                                               : "GMM-Continuously Updated Weight Matrix";
+        if (c.center) title += " with Centering";
+    }
     spec.title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
-                                                                                                   : "Non-Linear System Estimation";
+                                                                                                   : title.c_str();
     spec.method = nullptr;
     spec.print = p.Switch(kOptPrint);
     spec.observations = true;
     spec.standardErrors = true;
     spec.robustNote = robust;
     spec.value = value;
+    spec.jSpecification = iv;
     ShowNonlinearReport(r, s, spec);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
     PublishOptimizerResults(s, use, value);

@@ -46,6 +46,7 @@ void ShowNonlinearReport(RegResults& r, const OptimizerState& state, const Nonli
     if (spec.robustNote) REGOUT::AddStdErrorNote(*report, r);
     if (spec.observations) REGOUT::AddObservationLines(*report, r, false);
     REGOUT::AddStatLine(*report, "Function Value", spec.value, kPictureLogLikelihood);
+    if (spec.jSpecification) REGOUT::AddJSpecification(*report, r);
     CoefficientTableSpec table;
     table.coefficients = r.coefficients;
     table.covariance = r.covariance;

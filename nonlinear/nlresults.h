@@ -22,6 +22,7 @@ struct NonlinearReport {
     bool robustNote = false;
     bool standardErrors = false;
     double value = 0.0;  // the "Function Value" line
+    bool jSpecification = false;  // the J statistic lines of the results
 };
 // The convergence record of the report lines from the optimiser's state.
 OptimizerRecord ConvergenceRecord(const OptimizerState& state);

@@ -1,5 +1,7 @@
 #include "regression/sysarea.h"
 
+#include <algorithm>
+
 #include "core/linalg_small.h"
 #include "core/missing.h"
 #include "numeric/loglik.h"
@@ -200,6 +202,23 @@ void SystemWork::CoefficientCovariance(const std::vector<double>& WG, const doub
             for (std::int64_t q = 0; q < M; ++q) sum += P[At(q + a * M)] * SP[At(q + c * M)];
             out[Packed(a) + c] = sum;
         }
+}
+
+double SystemWork::RobustJ(int form, const std::vector<double>& W, const std::vector<double>& G, const double* A,
+                           const std::vector<double>& S, const double* g, std::int64_t M, std::int64_t F,
+                           double value) {
+    RegressionWork work;
+    RegressionWork::Init(work, M, F);
+    CovarianceOptions options;
+    options.symmetric = 1;
+    work.options = &options;
+    std::copy(W.begin(), W.begin() + Packed(M), work.W);
+    std::copy(G.begin(), G.begin() + M * F, work.ZX);
+    std::copy(S.begin(), S.begin() + Packed(M), work.S);
+    std::copy(g, g + M, work.Zu);
+    std::vector<double> bread(A, A + Packed(F));
+    work.A = bread.data();
+    return form == 1 ? RegressionWork::JStatistic(work) : RegressionWork::JSignificance(work, value);
 }
 
 double SystemWork::MomentCriterion(const std::vector<double>& W, const double* x, std::int64_t n) {

@@ -104,6 +104,12 @@ struct SystemWork {
     // P'SP with P = WG A: the sandwich of A (packed F x F) with the moment covariance S.
     static void CoefficientCovariance(const std::vector<double>& WG, const double* A, const std::vector<double>& S,
                                       std::int64_t M, std::int64_t F, double* out);
+    // The robust forms of the J statistic at the moment sums g: form 1 the statistic
+    // g'V^+g, V the moment covariance S less the part the coefficients absorb; form 2 the
+    // significance of value = g'Wg under S. A (packed F x F) the inverse of G'WG.
+    static double RobustJ(int form, const std::vector<double>& W, const std::vector<double>& G, const double* A,
+                          const std::vector<double>& S, const double* g, std::int64_t M, std::int64_t F,
+                          double value);
     // x'Wx for W packed over n.
     static double MomentCriterion(const std::vector<double>& W, const double* x, std::int64_t n);
     // Row callback (data: the SystemWork) of the scores s_t = D_t' V2 u_t, K columns.

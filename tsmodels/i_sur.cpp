@@ -426,7 +426,7 @@ void InstrSur() {
         W.assign(data, data + Packed(M));
         if (iswMatrix) momentRank = FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr);
     } else if (gmm && usable < M) {
-        RaiseErrorHere(1944, M, usable);
+        RaiseErrorHere(1944, "SUR", M, usable);
     }
     if (iv && !gmm && p.OptionGiven(kOptIwmatrix)) momentRank = n * instrumentRank;
     int update = static_cast<int>(p.OptionInteger(kOptUpdate));  // 1 never, 2 once, 3 every pass
@@ -443,6 +443,10 @@ void InstrSur() {
     }
     auto momentCovariance = [&]() { return SystemWork::MomentCovariance(system, momentWork, variant, center, range); };
     bool haveResiduals = false, haveWeight = givenWeight;
+    // The GMM step fits the moment sums to their expected values: Z'y less the entry count
+    // times ZUMEAN.
+    std::vector<double> ZyTarget = Zy;
+    for (std::int64_t q = 0; zum && q < M; ++q) ZyTarget[At(q)] -= static_cast<double>(usable) * zum[q];
     std::vector<double> WG(At(M * F), 0.0);
 
     // Residual targets, seen by the work area.
@@ -520,7 +524,7 @@ void InstrSur() {
                     W = SystemWork::KroneckerOnMoments(system, inverse, A);
                     haveWeight = true;
                 }
-                SystemWork::WeightedStepProducts(W, G, Zy.data(), M, F, H.data(), g.data(), WG.data());
+                SystemWork::WeightedStepProducts(W, G, ZyTarget.data(), M, F, H.data(), g.data(), WG.data());
             } else {
                 // Three-stage least squares: sum over equation pairs of s^ik (Z'X_i)' A (Z'X_k).
                 SystemWork::BlockwiseStepProducts(system, A, G, Zy.data(), F, H.data(), g.data());

@@ -77,3 +77,13 @@ for (i in 1:50) { W <- solve(scores(resid(s$b))); s <- step(W)
   d <- max(ifelse(abs(p) >= 1, abs(s$b - p) / abs(p), abs(s$b - p))); p <- s$b
   if (i >= 2 && d < 1e-10) break }
 cat("ZUDEP ITERS=50 CVCRIT=1e-10, iterations", i + 1, "\n"); print(s$b, digits = 10); print(sqrt(diag(s$H)), digits = 10)
+# ZUMEAN: the moments' expected values m per entry. Both passes fit the moment sums to n m
+# (b = (G'WG)^-1 G'W (Z'y - n m)); pass 1 takes W = S^-1 with S the products of the
+# moments less m at the pass-0 residuals; J = (g - n m)'W(g - n m).
+keep <- rep(TRUE, 2 * m)
+zm <- c(0.05, 0.02, -0.03, 0.01, 0.04, -0.02, 0.03, 0)
+zstep <- function(W) { H <- solve(t(G) %*% W %*% G); list(b = c(H %*% t(G) %*% W %*% (Zy - n * zm)), H = H) }
+s0 <- zstep(kronecker(diag(2), solve(crossprod(Z))))
+D <- sweep(moments(resid(s0$b)), 2, zm); W1 <- solve(crossprod(D))
+s1 <- zstep(W1); gs <- colSums(moments(resid(s1$b))) - n * zm
+cat("ZUMEAN\n"); print(s1$b, digits = 10); print(sqrt(diag(s1$H)), digits = 10); print(sum(gs * (W1 %*% gs)), digits = 10)

@@ -2,7 +2,9 @@
 // systemfit, a stacked FGLS script and optim, kept beside the fixtures): two-step and
 // iterated seemingly unrelated regressions, least squares with no GLS pass, three-stage
 // least squares, shared coefficients; the set-up path and the refusals; NLSYSTEM on linear
-// formulas (iterated SUR) and on a nonlinear pair sharing a parameter.
+// formulas (iterated SUR) and on a nonlinear pair sharing a parameter; NLSYSTEM's system
+// GMM on linear formulas (SUR with instruments) and on the nonlinear pair against
+// nlsystem_gmm.R (Gauss-Newton on the GMM criterion from its formulas).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,8 +179,8 @@ TEST_F(Systems, NlsystemMatchesIteratedSurAndMaximumLikelihood) {
         {"nonlin a0 b0\ncompute a0=b0=0.0\nnlsystem(frml=%if(t<10,||y1-a0,y2-b0||,||y1-a0||)) 1 50\n",
          "## 605. The array should have dimensions 2 x 1, but has 1 x 1"},
         {"nonlin a0\nnlsystem 1 50\n", "## 403. NLSYSTEM requires the parameter formula list or MODEL option"},
-        {"nonlin a0\nfrml f = y1 - a0\ninstruments constant x1\nnlsystem(inst) 1 50 f\n",
-         "## 619. NLSYSTEM(INSTRUMENTS) is not available"},
+        {"nonlin a0\nfrml f = y1 - a0\nnlsystem(jacobian=1.0) 1 50 f\n",
+         "## 619. NLSYSTEM(JACOBIAN) is not available"},
     };
     for (const Case& c : cases) {
         RunProgramText("nlsystem_refuse", Program(false, c.statements));
@@ -210,6 +212,110 @@ TEST_F(Systems, NlsystemRobustMatchesIteratedSurRobust) {
     EXPECT_NEAR(ScalarVariableValue("D12"), -(*columns)["x1"][6], 1e-6);
     EXPECT_NEAR(ScalarVariableValue("D21"), 0.0, 1e-9);
     EXPECT_NEAR(ScalarVariableValue("D62"), -(*columns)["x3"][3], 1e-6);
+}
+
+const char kLinearFormulas[] =
+    "nonlin a0 a1 a2 b0 b1 b3\n"
+    "frml f1 = y1 - (a0 + a1*x1 + a2*x2)\nfrml f2 = y2 - (b0 + b1*x1 + b3*x3)\n"
+    "compute a0=a1=a2=b0=b1=b3=0.0\n"
+    "instruments constant x1 x2 x3 z1\n"
+    "declare rect mm(5,2)\ncompute mm = ||1.0,1.0|1.0,1.0|1.0,1.0|1.0,1.0|1.0,0.0||\n"
+    "declare symmetric wg(10,10)\ncompute wg = 0.01*%diag(||1.0,2.0,3.0,4.0,5.0,5.0,4.0,3.0,2.0,1.0||)\n"
+    "declare vector zm(10)\ncompute zm = %const(0.01)\n";
+
+TEST_F(Systems, NlsystemGmmOnLinearFormulasIsSurWithInstruments) {
+    if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
+    // The same options on both: iterated three-stage least squares, iterated GMM with each
+    // moment covariance, a mask, expected moments, a given weight, the robust covariance.
+    for (const char* options : {"", "robust", "zudep", "lags=2,lwindow=newey", "zudep,lags=2,lwindow=newey", "center",
+                                "cluster=1+fix((t-1)/2)", "mask=mm", "zudep,zumean=zm", "sw=wg", "zudep,robust"}) {
+        const std::string comma = *options ? "," : "";
+        Run("sur_inst", false,
+            std::string(kLinearFormulas) + "sur(noprint,inst,iters=500,cvcrit=1e-12" + comma + options + ") 2\n" + kCards);
+        const std::vector<double> beta = ArrayValues("%BETA"), se = ArrayValues("%STDERRS");
+        const double j = ScalarVariableValue("%JSTAT"), df = ScalarVariableValue("%NDFJ");
+        Run("nlsystem_inst", false,
+            std::string(kLinearFormulas) + "nlsystem(noprint,inst,iters=200,cvcrit=1e-11" + comma + options + ") 1 50 f1 f2\n");
+        ExpectClose(ArrayValues("%BETA"), beta, 1e-6, std::string(options) + " coefficients");
+        ExpectClose(ArrayValues("%STDERRS"), se, 1e-6, std::string(options) + " standard errors");
+        EXPECT_NEAR(ScalarVariableValue("%JSTAT"), j, 1e-6 * j) << options;
+        EXPECT_EQ(ScalarVariableValue("%NDFJ"), df) << options;
+    }
+}
+
+TEST_F(Systems, NlsystemGmmMatchesItsFormulas) {
+    const auto gmm = testsupport::ReadReferenceValues(VOSK_SYSTEMS_DIR "/nlsystem_gmm_values.txt");
+    if (values->empty() || gmm.empty()) GTEST_SKIP() << "reference fixtures missing";
+    const char* kPair =
+        "instruments constant x1 x2 x3 z1\nnonlin a b c\nfrml f3 = y3 - a*exp(b*x1)\nfrml f4 = y4 - c - a*x2\n"
+        "compute a=1.0, b=0.1, c=0.0\n"
+        "declare rect mm(5,2)\ncompute mm = ||1.0,1.0|1.0,1.0|1.0,1.0|1.0,1.0|1.0,0.0||\n";
+    struct Case {
+        const char* key;
+        const char* options;
+        const char* title;
+        double degrees;
+    } cases[] = {
+        {"fac", "", "GMM-Factored Weight Matrix", 7},
+        {"zudep", "zudep", "GMM-Continuously Updated Weight Matrix", 7},
+        {"center", "center", "GMM-Continuously Updated Weight Matrix with Centering", 7},
+        {"lags", "lags=2,lwindow=newey", "GMM-No ZU Dependence", 7},
+        // The weight estimated once, at the start values.
+        {"once", "zudep,update=once", "GMM-Single Weight Matrix", 7},
+        {"mask", "mask=mm", "GMM-Continuously Updated Weight Matrix", 6},
+    };
+    for (const Case& c : cases) {
+        Run("nlsystem_gmm", false,
+            std::string(kPair) + "nlsystem(inst,iters=200,cvcrit=1e-11" + (*c.options ? "," : "") + c.options +
+                ") 1 50 f3 f4\n");
+        const std::string key = c.key;
+        ExpectClose(ArrayValues("%BETA"), gmm.at(key + ".beta"), 1e-7, key + " coefficients");
+        ExpectClose(ArrayValues("%STDERRS"), gmm.at(key + ".se"), 1e-7, key + " standard errors");
+        EXPECT_NEAR(ScalarVariableValue("%JSTAT"), gmm.at(key + ".j")[0], 1e-7 * gmm.at(key + ".j")[0]) << key;
+        EXPECT_NEAR(ScalarVariableValue("%UZWZU"), ScalarVariableValue("%JSTAT"), 1e-12) << key;
+        EXPECT_EQ(ScalarVariableValue("%NDFJ"), c.degrees) << key;
+        EXPECT_NE(ProgramOutput("nlsystem_gmm").find(std::string(c.title) + " "), std::string::npos)
+            << key << ProgramOutput("nlsystem_gmm");
+    }
+
+    // The robust J statistic of the factored fit, and the given weight: used as it is and
+    // handed back by SWOUT.
+    Run("nlsystem_jrobust", false,
+        std::string(kPair) + "nlsystem(noprint,inst,iters=200,cvcrit=1e-11,jrobust=statistic) 1 50 f3 f4\n");
+    EXPECT_NEAR(ScalarVariableValue("%JSTAT"), gmm.at("fac.jrobust")[0], 1e-7 * gmm.at("fac.jrobust")[0]);
+    // At iterated GMM the weight is the inverse of the moment covariance, so J's
+    // distribution is the chi-squared: JROBUST=DISTRIBUTION gives its tail.
+    Run("nlsystem_jdist", false,
+        std::string(kPair) + "nlsystem(noprint,inst,zudep,iters=200,cvcrit=1e-11,jrobust=distribution) 1 50 f3 f4\n"
+                             "compute chi = %chisqr(%jstat,7)\n");
+    EXPECT_NEAR(ScalarVariableValue("%JSIGNIF"), ScalarVariableValue("CHI"), 1e-5);
+    Run("nlsystem_sw", false,
+        std::string(kPair) + "declare symmetric wg(10,10) wout\n"
+                             "compute wg = 0.01*%diag(||1.0,2.0,3.0,4.0,5.0,5.0,4.0,3.0,2.0,1.0||)\n"
+                             "nlsystem(inst,sw=wg,swout=wout,iters=200,cvcrit=1e-11) 1 50 f3 f4\n"
+                             "compute w33 = wout(3,3), w21 = wout(2,1)\n");
+    EXPECT_NE(ProgramOutput("nlsystem_sw").find("GMM-Input Weight Matrix "), std::string::npos);
+    EXPECT_EQ(ScalarVariableValue("W33"), 0.03);
+    EXPECT_EQ(ScalarVariableValue("W21"), 0.0);
+
+    struct Refusal {
+        const char* statements;
+        const char* text;
+    } refusals[] = {
+        {"instruments(drop) constant x1 x2 x3 z1\nnlsystem(inst) 1 50 f3 f4\n", "## 1408."},
+        {"nlsystem(inst,zudep) 1 8 f3 f4\n", "## 1944. NLSYSTEM: 10 moments but only 8 usable entries"},
+        {"declare rect m2(4,2)\ncompute m2 = %const(1.0)\nnlsystem(inst,mask=m2) 1 50 f3 f4\n",
+         "## 605. The array should have dimensions 5 x 2, but has 4 x 2"},
+        {"declare vector z3(3)\ncompute z3 = %const(0.0)\nnlsystem(inst,zudep,zumean=z3) 1 50 f3 f4\n",
+         "## 605. The array should have dimensions 10 x 1, but has 3 x 1"},
+        {"declare symmetric s3(3,3)\ncompute s3 = %identity(3)\nnlsystem(inst,isw=s3) 1 50 f3 f4\n",
+         "## 605. The array should have dimensions 10 x 10, but has 3 x 3"},
+    };
+    for (const Refusal& c : refusals) {
+        RunProgramText("nlsystem_gmm_refuse", Program(false, std::string(kPair) + c.statements));
+        EXPECT_NE(ProgramOutput("nlsystem_gmm_refuse").find(c.text), std::string::npos)
+            << c.statements << ProgramOutput("nlsystem_gmm_refuse");
+    }
 }
 
 }  // namespace
