@@ -1,6 +1,8 @@
 #include "graphics/registration.h"
 
 #include "core/series.h"
+#include "graphics/graph_page.h"
+#include "instructions/graph_saving.h"
 #include "language/interp.h"
 #include "language/view.h"
 
@@ -15,6 +17,13 @@ constexpr RecordList kHandlerFiles[] = {GraphInstructionRecords, GraphSettingsIn
 
 void RegisterGraphInstructions() {
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
+    // ENVIRONMENT's graph-saving settings. Its table numbers the picture file 208, which
+    // is the export code 207.
+    GraphSavingActions().setPattern = [](const std::string& pattern) {
+        GraphAutoSave.pattern = pattern.substr(0, 255);
+        if (GraphAutoSave.format == 0) GraphAutoSave.format = kExportVKG;
+    };
+    GraphSavingActions().setFormat = [](int code) { GraphAutoSave.format = code == 208 ? kExportPIC : code; };
 }
 
 std::string GraphTextParameter(const InstructionView& p, int i) {

@@ -23,6 +23,7 @@
 #include "core/seriestable.h"
 #include "core/units.h"
 #include "instructions/dedit.h"
+#include "instructions/graph_saving.h"
 #include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
 #include "language/blocks.h"
@@ -47,13 +48,20 @@ namespace {
 struct GraphSettings {
     bool show = true;
     bool print = false;
-    std::string savePattern = "*.vkg";
-    int saveFormat = 0;
 };
 GraphSettings& Graphs() {
     static GraphSettings settings;
     return settings;
 }
+}  // namespace
+
+GraphSavingHooks& GraphSavingActions() {
+    static GraphSavingHooks hooks;
+    return hooks;
+}
+
+namespace {
+
 std::string& ProcedureFile() {
     static std::string name;
     return name;
@@ -167,8 +175,8 @@ void InstrEnvironment() {
         } else if (key == "ECH") {
             SetInputEcho(on);
         } else if (key == "GSA") {
-            Graphs().savePattern = s.Value();
-            if (Graphs().saveFormat == 0) Graphs().saveFormat = 201;
+            const std::string pattern = s.Value();
+            if (GraphSavingActions().setPattern) GraphSavingActions().setPattern(pattern);
         } else if (key == "GFO") {
             std::string value = s.Value();
             for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -176,7 +184,7 @@ void InstrEnvironment() {
             for (const GraphFormat& f : kGraphFormats)
                 if (value.compare(0, 3, f.key) == 0) found = &f;
             if (!found) RaiseErrorHere(404, value.c_str(), "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,PIC");
-            Graphs().saveFormat = found->code;
+            if (GraphSavingActions().setFormat) GraphSavingActions().setFormat(found->code);
         } else if (key == "PRO") {
             ProcedureFile() = s.Value();
             const std::string path = ResolveDataPath(ProcedureFile().c_str());

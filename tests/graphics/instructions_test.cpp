@@ -287,3 +287,34 @@ graph(key=below,style=bar) 2
     // Bars take a key below the graph instead.
     EXPECT_EQ(Bytes(*pictures[2]), Bytes(*pictures[3]));
 }
+
+TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
+    struct Case {
+        const char* before;  // settings before and after the pattern
+        const char* after;
+        const char* file;    // the file of the first graph saved
+        std::string start;   // its first bytes; empty: no file
+    };
+    const Case cases[] = {
+        {"", "gfo=wmf", "envwmf*.wmf", std::string("\xD7\xCD\xC6\x9A", 4)},
+        {"gfo=pic", "", "envpic*.pic", std::string("\x01\x00\x00\x00", 4)},  // the table's 208
+        {"", "", "envvkg*.vkg", "VV"},                                          // no format yet: a graph file
+        {"", "gfo=non", "envnon*.vkg", ""},
+    };
+    for (const Case& c : cases) {
+        GraphAutoSave = GraphAutoSaveSettings();
+        const std::string pattern = testsupport::TempFilePath(c.file);
+        std::string path = pattern;
+        path.replace(path.find('*'), 1, "1");
+        std::remove(path.c_str());
+        const std::string settings = std::string("env ") + c.before + " gsa=\"" + pattern + "\" " + c.after;
+        RunGraphs("env_gsa", std::string(kData) + settings + "\ngraph 1\n# x\n");
+        std::ifstream in(path, std::ios::binary);
+        std::string start(c.start.size(), '\0');
+        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(in.is_open(), !c.start.empty()) << settings;
+        EXPECT_EQ(start, c.start) << settings;
+        std::remove(path.c_str());
+    }
+    GraphAutoSave = GraphAutoSaveSettings();
+}
