@@ -118,31 +118,19 @@ double RowWeight(const EntryRange& range, Entry t) {
 
 }  // namespace
 
-EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
+namespace {
+
+// The value of a term at an entry: 1 for the constant, missing where the series has none.
+double TermValue(const EquationTerm& term, Entry t) {
+    if (IsConstantTerm(term.ref)) return 1.0;
+    const double* v = ValueAt(term.ref.series, t - term.lag);
+    return v ? *v : MissingValue;
+}
+
+// P = (X'WX)^-1 from the packed sums in fit.P (rank-deficient pivots zeroed), the
+// coefficients P X'Wy, and the residuals at the usable entries.
+void SolveEquation(const EQUATION* q, const EntryRange& range, const std::vector<double>& xy, EquationFit& fit) {
     const std::int64_t n = q->termCount;
-    EquationFit fit;
-    fit.P.assign(static_cast<std::size_t>(n * (n + 1) / 2), 0.0);
-    std::vector<double> xy(static_cast<std::size_t>(n), 0.0), x(static_cast<std::size_t>(n));
-    fit.residuals = NewTempEntryArray<double>(range.start, range.end);
-    fit.dependent = NewTempEntryArray<double>(range.start, range.end);
-    auto row = [&](Entry t) {
-        for (std::int64_t k = 0; k < n; ++k) {
-            const EquationTerm& term = q->terms[k];
-            const double* v = IsConstantTerm(term.ref) ? nullptr : ValueAt(term.ref.series, t - term.lag);
-            x[static_cast<std::size_t>(k)] = IsConstantTerm(term.ref) ? 1.0 : (v ? *v : MissingValue);
-        }
-    };
-    for (Entry t = range.start; t <= range.end; ++t) {
-        const double* y = ValueAt(q->dependent, t);
-        fit.dependent[t] = y ? *y : MissingValue;
-        if (!RangeEntryUsable(range, t)) continue;
-        row(t);
-        const double w = RowWeight(range, t);
-        for (std::int64_t i = 0; i < n; ++i) {
-            xy[static_cast<std::size_t>(i)] += w * x[static_cast<std::size_t>(i)] * *y;
-            for (std::int64_t j = 0; j <= i; ++j) fit.P[Packed(i, j)] += w * x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(j)];
-        }
-    }
     std::vector<double> reference = fit.P;
     fit.rank = n > 0 ? FactorInvertPacked(fit.P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
     fit.b.assign(static_cast<std::size_t>(n), 0.0);
@@ -153,11 +141,97 @@ EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
             fit.residuals[t] = MissingValue;
             continue;
         }
-        row(t);
         double e = fit.dependent[t];
-        for (std::int64_t k = 0; k < n; ++k) e -= fit.b[static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k)];
+        for (std::int64_t k = 0; k < n; ++k) e -= fit.b[static_cast<std::size_t>(k)] * TermValue(q->terms[k], t);
         fit.residuals[t] = e;
     }
+}
+
+EquationFit NewFit(const EQUATION* q, const EntryRange& range) {
+    const std::int64_t n = q->termCount;
+    EquationFit fit;
+    fit.P.assign(static_cast<std::size_t>(n * (n + 1) / 2), 0.0);
+    fit.residuals = NewTempEntryArray<double>(range.start, range.end);
+    fit.dependent = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) {
+        const double* y = ValueAt(q->dependent, t);
+        fit.dependent[t] = y ? *y : MissingValue;
+    }
+    return fit;
+}
+
+// The cross products of a system of listed equations (SYSTEM(CMOM)): every distinct series
+// at its lag, terms and dependent variables alike, once in one packed matrix summed over
+// the range, from which each equation's X'WX and X'Wy are read. Each element is the same
+// sum, in the same order, as an equation's own, so the estimates are the same.
+struct CrossMoments {
+    std::vector<EquationTerm> terms;
+    std::vector<double> sums;
+    std::size_t Index(const EquationTerm& term) const {
+        for (std::size_t k = 0; k < terms.size(); ++k)
+            if (IsConstantTerm(term.ref) ? IsConstantTerm(terms[k].ref)
+                                         : !IsConstantTerm(terms[k].ref) && terms[k].ref == term.ref && terms[k].lag == term.lag)
+                return k;
+        return terms.size();
+    }
+};
+
+CrossMoments AccumulateCrossMoments(const std::vector<EQUATION*>& equations, const EntryRange& range) {
+    CrossMoments m;
+    auto add = [&](const EquationTerm& term) {
+        if (m.Index(term) == m.terms.size()) m.terms.push_back(term);
+    };
+    for (const EQUATION* q : equations) {
+        for (std::int64_t k = 0; k < q->termCount; ++k) add(q->terms[k]);
+        add({TermRef::Series(q->dependent), 0});
+    }
+    const std::size_t n = m.terms.size();
+    m.sums.assign(n * (n + 1) / 2, 0.0);
+    std::vector<double> x(n);
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        for (std::size_t k = 0; k < n; ++k) x[k] = TermValue(m.terms[k], t);
+        const double w = RowWeight(range, t);
+        double* out = m.sums.data();
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j <= i; ++j) *out++ += w * (x[i] * x[j]);
+    }
+    return m;
+}
+
+EquationFit FitFromMoments(const EQUATION* q, const CrossMoments& m, const EntryRange& range) {
+    const std::int64_t n = q->termCount;
+    EquationFit fit = NewFit(q, range);
+    std::vector<std::size_t> at(static_cast<std::size_t>(n));
+    for (std::int64_t k = 0; k < n; ++k) at[static_cast<std::size_t>(k)] = m.Index(q->terms[k]);
+    const std::size_t y = m.Index({TermRef::Series(q->dependent), 0});
+    std::vector<double> xy(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::size_t a = at[static_cast<std::size_t>(i)];
+        xy[static_cast<std::size_t>(i)] = m.sums[Packed(static_cast<std::int64_t>(a), static_cast<std::int64_t>(y))];
+        for (std::int64_t j = 0; j <= i; ++j)
+            fit.P[Packed(i, j)] = m.sums[Packed(static_cast<std::int64_t>(a), static_cast<std::int64_t>(at[static_cast<std::size_t>(j)]))];
+    }
+    SolveEquation(q, range, xy, fit);
+    return fit;
+}
+
+}  // namespace
+
+EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
+    const std::int64_t n = q->termCount;
+    EquationFit fit = NewFit(q, range);
+    std::vector<double> xy(static_cast<std::size_t>(n), 0.0), x(static_cast<std::size_t>(n));
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        for (std::int64_t k = 0; k < n; ++k) x[static_cast<std::size_t>(k)] = TermValue(q->terms[k], t);
+        const double w = RowWeight(range, t), y = fit.dependent[t];
+        for (std::int64_t i = 0; i < n; ++i) {
+            xy[static_cast<std::size_t>(i)] += w * (x[static_cast<std::size_t>(i)] * y);
+            for (std::int64_t j = 0; j <= i; ++j) fit.P[Packed(i, j)] += w * (x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(j)]);
+        }
+    }
+    SolveEquation(q, range, xy, fit);
     return fit;
 }
 
@@ -498,6 +572,10 @@ void InstrEstimate() {
     // The error-correction path always reports with the variances concentrated out.
     const bool known = KnownVariances(s) && !s.ectFlag;
     std::vector<double> weights;
+    // A system of listed equations under SYSTEM(CMOM) reads every equation's sums from one
+    // cross-product matrix.
+    CrossMoments moments;
+    if (!s.isVar && !s.ectFlag && s.crossMomentSwitch) moments = AccumulateCrossMoments(equations, range);
     MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
     if (coh && neq > 1) {
         ReportWarning(1111, static_cast<long>(neq));
@@ -517,7 +595,8 @@ void InstrEstimate() {
         EquationFit fit = s.ectFlag ? FitVecmEquation(s, vecm, i, range)
                           : mixed   ? FitMixed(s, shared, weights, i, range)
                           : s.isVar ? FitWithDesign(q, shared, range, shared.P, shared.rank)
-                                    : FitEquation(q, range);
+                          : moments.terms.empty() ? FitEquation(q, range)
+                                                  : FitFromMoments(q, moments, range);
         if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
         // With known variances each equation's covariance is its variance (at the
         // range's end for a variance series) times (X'X)^-1, and so is what KALMAN updates.
