@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # VAR: a vector autoregression of 12 lags in 6 variables on 10,000 observations estimated
 # 100 times by least squares, against statsmodels' VAR(...).fit(12) and gretl's var in the
-# same rounds.
+# same rounds; each prints the log likelihood of its last fit.
 #   bench/peers/var12.sh path/to/vosk
 source "$(dirname "$0")/common.sh"
 n=${VAR_ENTRIES:-10000}
@@ -34,8 +34,10 @@ open var.csv --quiet
 loop $reps --quiet
   var 12 y1 y2 y3 y4 y5 y6 --silent
 endloop
+printf "%.10g\\n", \$lnl
 INP
 run_vosk() { "$vosk" /RUN var.vkp; }
 run_statsmodels() { /usr/bin/python3 var.py; }
-run_gretl() { gretlcli -b var.inp; }
+# gretlcli ends with status 0 after an error in the script: its log tells.
+run_gretl() { gretlcli -b var.inp >gretl.log 2>&1 && ! grep -q "Terminated on error" gretl.log; }
 compare "VAR(12) in 6 variables on $n observations, estimated $reps times"

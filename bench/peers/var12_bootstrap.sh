@@ -2,7 +2,12 @@
 # Bootstrap of impulse responses: 10,000 replications of the 24-step responses of a
 # VAR(12) in 6 variables, the loop written in the command language (SIMULATE from the
 # estimated model and its covariance, ESTIMATE on the simulated data, IMPULSE), against
-# gretl's bootstrapped irf() in the same rounds.
+# the same loop in gretl in the same rounds: varsimul from the estimated coefficients with
+# normal shocks of the estimated covariance, var on the simulated series, and the
+# orthogonalised responses from $vma and the Cholesky factor of $sigma. gretl's own
+# bootstrap (irf with an alpha) is not timed: it ignores "set bootrep" (2, 10 and 400
+# replications all take the same time), so its count cannot be matched. Both print the
+# mean 24-step response of the first variable to the first shock.
 #   bench/peers/var12_bootstrap.sh path/to/vosk
 # BOOT_REPS sets the replications, BOOT_ENTRIES the observations.
 source "$(dirname "$0")/common.sh"
@@ -48,12 +53,30 @@ display total(1,1)/$reps
 VKP
 cat >boot.inp <<INP
 open var.csv --quiet
-set bootrep $reps
 set horizon 24
 var 12 y1 y2 y3 y4 y5 y6 --silent
-matrix b = irf(1, 1, 0.1)
-print b
+matrix A = \$compan[1:6,]
+matrix mu = \$coeff[1,]
+matrix C = cholesky(\$sigma)
+matrix y0 = {y1, y2, y3, y4, y5, y6}[1:12,]
+scalar T = \$nobs - 12
+scalar total = 0
+set seed 20261227
+loop draw=1..$reps --quiet
+  matrix Y = varsimul(A, mnormal(T, 6) * C' + ones(T, 1) * mu, y0)
+  series s1 = Y[,1]
+  series s2 = Y[,2]
+  series s3 = Y[,3]
+  series s4 = Y[,4]
+  series s5 = Y[,5]
+  series s6 = Y[,6]
+  var 12 s1 s2 s3 s4 s5 s6 --silent
+  matrix R = mshape(\$vma[24,], 6, 6) * cholesky(\$sigma)
+  total += R[1, 1]
+endloop
+printf "%.6g\\n", total / $reps
 INP
 run_vosk() { "$vosk" /RUN boot.vkp; }
-run_gretl() { gretlcli -b boot.inp; }
+# gretlcli ends with status 0 after an error in the script: its log tells.
+run_gretl() { gretlcli -b boot.inp >gretl.log 2>&1 && ! grep -q "Terminated on error" gretl.log; }
 compare "Bootstrap of the 24-step responses of a VAR(12) in 6 variables on $n observations, $reps replications"
