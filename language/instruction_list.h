@@ -250,6 +250,7 @@ inline constexpr InstructionName kInstructionList[] = {
     {"NNLEARN", 229, 0, ParseMode::Parameters},
     {"NNTEST", 230, 0, ParseMode::Parameters},
     {"DSGE", 231, 0, ParseMode::RestOfLine},
+    {"GROUP", 232, 0, ParseMode::RestOfLine},
     {"END(RESET)", 40, kInstrByCodeOnly, ParseMode::None},
     {"END(SYSTEM)", 170, kInstrByCodeOnly, ParseMode::None},
     {"MVF", 109, kInstrAlias, ParseMode::Parameters},

@@ -1,6 +1,7 @@
-// FRML name = expression: the formula's code becomes the compiled expression, evaluated
-// entry by entry wherever the formula is used (a MAXIMIZE objective, name(t) in an
-// expression). A new name becomes a formula variable.
+// FRML(IDENTITY) name = expression: the formula's code becomes the compiled expression,
+// evaluated entry by entry wherever the formula is used (a MAXIMIZE objective, name(t) in
+// an expression, a member of a model). A new name becomes a formula variable. IDENTITY
+// marks the formula as an identity: as a member of a model it carries no shock.
 #include "nonlinear/registration.h"
 
 #include <cstdint>
@@ -15,13 +16,20 @@
 #include "language/params.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
+#include "language/view.h"
 #include "language/variables.h"
 
 namespace {
 
-const char kUsage[] = "FRML name = expression";
+const char kUsage[] = "FRML(IDENTITY) name = expression";
+
+constexpr OptionDescriptor kOptions[] = {
+    {"IDENTITY", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr int kOptIdentity = OptionIndex(kOptions, "IDENTITY");
 
 void InstrFrml() {
+    const bool identity = InstructionView().Switch(kOptIdentity);
     TextSource* source = CurrentSource();
     if (!source) return;
     char name[17] = {};
@@ -45,13 +53,14 @@ void InstrFrml() {
         DeclareSymbol(name, kSymbolVariable, kTypeFrml, formula, kScopeGlobal);
     }
     FRML::SetCode(formula, reinterpret_cast<const std::uint64_t*>(r.code));
+    formula->identity = identity ? 1 : 0;
 }
 
 }  // namespace
 
 std::span<const InstructionRecord> FrmlInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {
-        MakeInstructionRecord("FRML", kUsage, InstrFrml),
+        MakeInstructionRecord("FRML", kOptions, kUsage, InstrFrml),
     };
     return kRecords;
 }

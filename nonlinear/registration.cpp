@@ -7,7 +7,8 @@ namespace {
 
 using RecordsFn = std::span<const InstructionRecord> (*)();
 constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInstructionRecords,
-                                          FrmlInstructionRecords,     MaximizeInstructionRecords,
+                                          FrmlInstructionRecords,     GroupInstructionRecords,
+                                          MaximizeInstructionRecords,
                                           FindInstructionRecords,     BinaryChoiceInstructionRecords,
                                           LdvInstructionRecords,      NllsInstructionRecords,
                                           LqprogInstructionRecords,   NeuralNetInstructionRecords,

@@ -16,6 +16,7 @@ std::vector<InstructionRecord> NonlinearInstructionRecords();
 std::span<const InstructionRecord> NlparInstructionRecords();
 std::span<const InstructionRecord> NonlinInstructionRecords();
 std::span<const InstructionRecord> FrmlInstructionRecords();
+std::span<const InstructionRecord> GroupInstructionRecords();
 std::span<const InstructionRecord> MaximizeInstructionRecords();
 std::span<const InstructionRecord> NllsInstructionRecords();
 std::span<const InstructionRecord> FindInstructionRecords();

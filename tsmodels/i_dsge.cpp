@@ -247,6 +247,9 @@ std::vector<Equation> ModelEquations(MODEL* model) {
         e.identity = m.object && m.object->identity != 0;
         if (FRML* f = m.Formula()) {
             e.name = MemberName(f, i);
+            // A formula with a dependent variable (a regression's fitted form) gives that
+            // variable's value, not the equation's residual.
+            if (f->dependent) RaiseErrorHere(2033, e.name.c_str());
             e.code = reinterpret_cast<ExpressionCode*>(FRML::Code(f));
         } else if (EQUATION* q = m.Equation()) {
             e.name = MemberName(q, i);
