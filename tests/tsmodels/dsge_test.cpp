@@ -1,7 +1,6 @@
 // DSGE: the solution of linear rational-expectations systems against closed forms, the
-// state layout, and the instruction on models of formulas (which no instruction of the
-// language can put together yet: the formulas come from a program, the model is made
-// here and declared as M).
+// state layout, and the instruction on models of formulas (the formulas come from a
+// program, the model is made here and declared as M).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// The forecast engine on models of formulas, which no instruction of the language can
-// build yet: the workspace comes from a program run, the model is put together here. The
+// The forecast engine on models of formulas with dependent variables of their own, which
+// FRML does not give: the workspace comes from a program run, the model is put together here. The
 // solution per entry is checked against R's uniroot (fixtures/formula_model.R), and an
 // error or a break in the middle of a solution must leave the dependent series as it was.
 #include <gtest/gtest.h>
