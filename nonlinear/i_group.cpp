@@ -13,6 +13,7 @@
 #include "core/frml.h"
 #include "core/model.h"
 #include "core/seriestable.h"
+#include "language/blocks.h"
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -69,7 +70,7 @@ std::vector<Member> ReadMembers(std::string text) {
 // or a new series; 2031 for a name that stands for something else.
 SERIES* TargetSeries(const std::string& name, const std::string& member) {
     if (const SymbolEntry* e = LookupSymbol(name.c_str())) {
-        if (e->type == kTypeSeriesReal && e->value) return static_cast<SERIES*>(e->value);
+        if (EObject* value = SymbolCurrentObject(e); e->type == kTypeSeriesReal && value) return static_cast<SERIES*>(value);
         char what[128];
         FormatSymbolKind(*e, what, sizeof what);
         RaiseErrorHere(2031, name.c_str(), member.c_str(), what);
@@ -98,11 +99,11 @@ void InstrGroup() {
         if (!e) RaiseErrorHere(2030, m.name.c_str());
         Resolved r{nullptr, false, nullptr};
         if (e->type == kTypeEquation) {
-            auto* q = static_cast<EQUATION*>(e->value);
+            auto* q = static_cast<EQUATION*>(SymbolCurrentObject(e));
             if (!q || q->termCount < 0) RaiseErrorHere(803, m.name.c_str());
             r.object = q;
         } else if (e->type == kTypeFrml) {
-            auto* f = static_cast<FRML*>(e->value);
+            auto* f = static_cast<FRML*>(SymbolCurrentObject(e));
             if (!f || !f->code) RaiseErrorHere(903, m.name.c_str());
             r.object = f;
             r.formula = true;
