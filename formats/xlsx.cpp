@@ -77,6 +77,13 @@ struct DataXLSX::Content {
     std::vector<DateKind> xfKinds;
     bool system1904 = false;
     TiXmlDocument sheet;
+    // The worksheet's rows are parsed one at a time from its text: a whole worksheet held
+    // as a document takes about twenty times its own size, and building and freeing it
+    // costs more than reading the cells. `rowsText` holds the part, `rowsAt` the place of
+    // the next row, its end a terminator put in the place of the rows' closing tag.
+    std::string rowsText, sheetPart;
+    const char* rowsAt = nullptr;
+    TiXmlDocument rowHolder;
     const TiXmlElement* row = nullptr;
     const TiXmlElement* cell = nullptr;
     std::int64_t rowNumber = -1, nextColumn = 0;
@@ -97,15 +104,15 @@ struct DataXLSX::Content {
         return false;
     }
 
-    // Reads the current entry whole and parses it. The declared size bounds the read, and
-    // an entry that unpacks to a different size is damaged.
-    bool Parse(TiXmlDocument& doc, const char* name) {
+    // Reads the current entry whole into bytes; false when it is empty. The declared size
+    // bounds the read, and an entry that unpacks to a different size is damaged.
+    bool Read(std::string& bytes, const char* name) {
         unz_file_info info;
         if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
         if (info.uncompressed_size == 0) return false;
         if (info.uncompressed_size > kMaxPartBytes) RaiseDamagedSpreadsheet(kFormat, name);
         if (unzOpenCurrentFile(zip) != UNZ_OK) RaiseDamagedSpreadsheet(kFormat, name);
-        std::string bytes(info.uncompressed_size, '\0');
+        bytes.assign(info.uncompressed_size, '\0');
         std::size_t got = 0;
         while (got < bytes.size()) {
             const std::size_t want = std::min<std::size_t>(bytes.size() - got, 1u << 20);
@@ -117,10 +124,30 @@ struct DataXLSX::Content {
         const bool more = got == bytes.size() && unzReadCurrentFile(zip, &extra, 1) > 0;
         const int closed = unzCloseCurrentFile(zip);
         if (got != bytes.size() || more || closed != UNZ_OK) RaiseDamagedSpreadsheet(kFormat, name);
+        return true;
+    }
+
+    // Reads the current entry and parses it.
+    bool Parse(TiXmlDocument& doc, const char* name) {
+        std::string bytes;
+        if (!Read(bytes, name)) return false;
+        return ParseText(doc, bytes);
+    }
+
+    static bool ParseText(TiXmlDocument& doc, const std::string& bytes) {
         doc.Clear();
+        doc.SetTabSize(0);  // no line and column kept for every node
         doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
         return !doc.Error();
     }
+
+    // Reads the worksheet of the current entry: the document without its rows, whose text
+    // is kept for NextRow. A worksheet whose rows cannot be told apart from the rest by
+    // their tags (none, or tags that do not stand where a well-formed sheet has them) is
+    // parsed whole, rows and all.
+    bool ParseSheet(const char* name);
+    // Parses the next row of the sheet into `row`; false after the last.
+    bool NextRow();
 
     bool LoadPart(TiXmlDocument& doc, const char* name, bool exact = true) {
         return Locate(name, exact) && Parse(doc, name);
@@ -174,6 +201,114 @@ struct DataXLSX::Content {
         return out;
     }
 };
+
+namespace {
+
+// The place of the first start tag <sheetData in the text, and the place just after that
+// tag; npos when there is none or when it closes itself.
+std::size_t RowsStart(const std::string& text, std::size_t& after) {
+    const char* const tag = "<sheetData";
+    for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+        std::size_t p = at + std::strlen(tag);
+        if (p < text.size() && (text[p] == '\0' || std::strchr(">/ \t\r\n", text[p]) == nullptr)) continue;
+        char quote = 0;
+        for (; p < text.size(); ++p) {
+            const char ch = text[p];
+            if (quote) {
+                if (ch == quote) quote = 0;
+            } else if (ch == '"' || ch == '\'') {
+                quote = ch;
+            } else if (ch == '>') {
+                if (text[p - 1] == '/') return std::string::npos;
+                after = p + 1;
+                return at;
+            }
+        }
+        return std::string::npos;
+    }
+    return std::string::npos;
+}
+
+constexpr const char* kRowsMark = "vosk-rows-taken-out";
+
+}  // namespace
+
+bool DataXLSX::Content::ParseSheet(const char* name) {
+    row = cell = nullptr;
+    rowsAt = nullptr;
+    rowHolder.Clear();
+    sheetPart = name;
+    if (!Read(rowsText, name)) return false;
+    std::size_t first = 0;
+    const std::size_t open = RowsStart(rowsText, first);
+    const std::size_t close = open == std::string::npos ? open : rowsText.rfind("</sheetData");
+    if (close != std::string::npos && close >= first) {
+        // The document without its rows, a mark in their place: the sheet's own sheetData
+        // must hold the mark, else the rows were not where they were looked for.
+        std::string outline = rowsText.substr(0, first);
+        outline += '<';
+        outline += kRowsMark;
+        outline += "/>";
+        outline.append(rowsText, close, std::string::npos);
+        if (ParseText(sheet, outline)) {
+            const TiXmlElement* root = sheet.RootElement();
+            const TiXmlElement* data = root ? root->FirstChildElement("sheetData") : nullptr;
+            const TiXmlElement* mark = data ? data->FirstChildElement() : nullptr;
+            if (mark && std::strcmp(mark->Value(), kRowsMark) == 0 && !mark->NextSiblingElement()) {
+                rowsText[close] = '\0';
+                rowsAt = rowsText.c_str() + first;
+                return true;
+            }
+        }
+    }
+    rowsAt = nullptr;
+    const bool parsed = ParseText(sheet, rowsText);
+    std::string().swap(rowsText);
+    return parsed;
+}
+
+bool DataXLSX::Content::NextRow() {
+    if (!rowsAt) {
+        // A sheet parsed whole: its next row element.
+        row = row ? row->NextSiblingElement("row") : nullptr;
+        return row != nullptr;
+    }
+    rowHolder.Clear();
+    row = nullptr;
+    for (const char* p = rowsAt;;) {
+        while (*p && *p != '<') ++p;
+        if (!*p) {
+            rowsAt = p;
+            return false;
+        }
+        // Comments, processing instructions and other markup between rows are passed over.
+        const char* end = nullptr;
+        if (std::strncmp(p, "<!--", 4) == 0) {
+            end = std::strstr(p + 4, "-->");
+            if (end) end += 3;
+        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
+            end = std::strstr(p + 9, "]]>");
+            if (end) end += 3;
+        } else if (const auto next = static_cast<unsigned char>(p[1]); !(lexical::IsLetter(next) || next == '_' || next >= 0x7F)) {
+            // A processing instruction, a declaration, or a "<" that starts no tag.
+            end = std::strchr(p, '>');
+            if (end) end += 1;
+        } else {
+            auto* e = new TiXmlElement("");
+            rowHolder.LinkEndChild(e);
+            end = e->Parse(p, nullptr, TIXML_ENCODING_UTF8);
+            if (!end || rowHolder.Error()) RaiseDamagedSpreadsheet(kFormat, sheetPart.c_str());
+            if (std::strcmp(e->Value(), "row") == 0) {
+                rowsAt = end;
+                row = e;
+                return true;
+            }
+            rowHolder.Clear();
+        }
+        if (!end) RaiseDamagedSpreadsheet(kFormat, sheetPart.c_str());
+        p = end;
+    }
+}
 
 DataXLSX::DataXLSX() = default;
 DataXLSX::~DataXLSX() = default;
@@ -232,11 +367,15 @@ int DataXLSX::SelectSheet(int i) {
     Content& c = *content_;
     const std::string& part = sheets_[static_cast<std::size_t>(i)].part;
     if (part.size() >= 256 || !c.Locate(part.c_str(), false)) return 0;
-    if (!c.Parse(c.sheet, part.c_str())) RaiseDamagedSpreadsheet(kFormat, part.c_str());
+    if (!c.ParseSheet(part.c_str())) RaiseDamagedSpreadsheet(kFormat, part.c_str());
     const TiXmlElement* root = c.sheet.RootElement();
     if (!root || std::strcmp(root->Value(), "worksheet") != 0) return 0;
-    const TiXmlElement* data = root->FirstChildElement("sheetData");
-    c.row = data ? data->FirstChildElement("row") : nullptr;
+    if (!c.rowsAt) {
+        const TiXmlElement* data = root->FirstChildElement("sheetData");
+        c.row = data ? data->FirstChildElement("row") : nullptr;
+    } else {
+        c.NextRow();
+    }
     c.cell = nullptr;
     c.rowNumber = -1;
     if (c.row) {
@@ -278,9 +417,7 @@ int DataXLSX::NextItem(std::int64_t& row, std::int64_t& column) {
     if (!content_) return kCellEndOfFile;
     Content& c = *content_;
     while (!c.cell) {
-        if (!c.row) return kCellEndOfFile;
-        c.row = c.row->NextSiblingElement("row");
-        if (!c.row) return kCellEndOfFile;
+        if (!c.row || !c.NextRow()) return kCellEndOfFile;
         int r = 0;
         c.rowNumber = c.row->QueryIntAttribute("r", &r) == TIXML_SUCCESS ? r - 1 : c.rowNumber + 1;
         if (c.rowNumber < 0 || c.rowNumber >= kMaxRow) RaiseDamagedSpreadsheet(kFormat, "a row number is out of range");
@@ -316,7 +453,10 @@ int DataXLSX::NextItem(std::int64_t& row, std::int64_t& column) {
         SetCellText(c.strings[static_cast<std::size_t>(index)].c_str());
         return ClassifyText();
     }
-    SetCellText(Utf8ToCp1252(text).c_str());
+    // Numbers, the usual values, are ASCII and need no conversion.
+    bool ascii = true;
+    for (const char* p = text; *p && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
+    SetCellText(ascii ? text : Utf8ToCp1252(text).c_str());
     int style = -1;
     if ((!type || std::strcmp(type, "n") == 0) && cell->QueryIntAttribute("s", &style) == TIXML_SUCCESS && style >= 0 &&
         static_cast<std::size_t>(style) < c.xfKinds.size()) {

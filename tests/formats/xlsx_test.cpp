@@ -62,6 +62,27 @@ TEST_F(XlsxTest, SheetsAreChosenByNameWhateverTheCase) {
     }
 }
 
+// A worksheet's rows are read one by one from its text: the markup around them reads as a
+// whole document would read it (a comment, an instruction, character data, an element that
+// is no row, a sheetData tag in a comment before the rows, an attribute holding ">").
+TEST_F(XlsxTest, MarkupAroundRowsIsPassedOver) {
+    SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
+    for (const char* sheet : {"Between", "Quoted", "Commented"}) {
+        SCOPED_TRACE(sheet);
+        ResetSeriesTable();
+        Data(XlsxFixture("markup.xlsx"), Span(Sheet(sheet), 1, 4));
+        ExpectValues(Values("A", 1, 4), {1, 2, 3, NA});
+        ExpectValues(Values("B", 1, 4), {4, 5, 6, NA});
+    }
+    ResetSeriesTable();
+    Data(XlsxFixture("markup.xlsx"), Span(Sheet("Empty"), 1, 4));
+    EXPECT_EQ(Series("A"), nullptr);
+    // A row that is not well-formed, after good ones, damages the sheet: nothing is read.
+    ResetSeriesTable();
+    EXPECT_EQ(Raised([&] { Data(XlsxFixture("markup.xlsx"), Span(Sheet("Broken"), 1, 4)); }), 1820);
+    EXPECT_EQ(Series("A"), nullptr);
+}
+
 TEST_F(XlsxTest, BrokenWorkbooksAreNumberedErrors) {
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
     const std::string text = TempPath("not_a_zip.xlsx");
@@ -74,7 +95,8 @@ TEST_F(XlsxTest, BrokenWorkbooksAreNumberedErrors) {
 
 TEST_F(XlsxTest, DamagedPackagesNeverCrash) {
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
-    ExpectDamageHandled({XlsxFixture("book.xlsx"), XlsxFixture("rels1904.xlsx")}, TempPath("fuzz.xlsx"), 300, 12345u,
+    ExpectDamageHandled({XlsxFixture("book.xlsx"), XlsxFixture("rels1904.xlsx"), XlsxFixture("markup.xlsx")},
+                        TempPath("fuzz.xlsx"), 300, 12345u,
                         [](const std::string& path) { Data(path, Span(Sheet(), 1, 6)); });
 }
 

@@ -42,7 +42,9 @@ def package(name, sheets, shared=None, styles=None, date1904=False, rels=None):
         body = "".join('<Relationship Id="%s" Target="%s"/>' % r for r in rels)
         z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships>%s</Relationships>' % body)
     for _, _, _, part, xml in sheets:
-        z.writestr(part, '<?xml version="1.0"?><worksheet %s><sheetData>%s</sheetData></worksheet>' % (ns, xml))
+        if not xml.startswith("<?xml"):
+            xml = '<?xml version="1.0"?><worksheet %s><sheetData>%s</sheetData></worksheet>' % (ns, xml)
+        z.writestr(part, xml)
     if shared is not None:
         z.writestr("xl/sharedStrings.xml", '<?xml version="1.0"?><sst %s>%s</sst>' % (ns, shared))
     if styles is not None:
@@ -72,3 +74,28 @@ package("rels1904.xlsx",
 package("badindex.xlsx",
         [("S", "rId1", "1", "xl/worksheets/sheet1.xml", '<row r="1"><c r="A1" t="s"><v>5</v></c></row>')],
         shared='<si><t>A</t></si>')
+
+# Markup between and around the rows of a sheet, which the reader must pass over as a whole
+# document would: a comment, a processing instruction, character data, an element that is no
+# row, line breaks; a start tag whose attribute holds a ">"; a comment before the rows that
+# holds a sheetData tag of its own; a sheet without rows; a row that is not well-formed after
+# good ones.
+ROWS = ('<row r="1"><c r="A1" t="inlineStr"><is><t>A</t></is></c><c r="B1" t="inlineStr"><is><t>B</t></is></c></row>'
+        '\n<!-- <row r="9"><c r="A9"><v>99</v></c></row> -->\n'
+        '<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>4</v></c></row><?note <row>?>'
+        '<![CDATA[<row r="8"><c r="A8"><v>98</v></c></row>]]>text<x><row r="7"><c r="A7"><v>97</v></c></row></x>'
+        '<row r="3"><!-- a cell --><c r="A3"><v>2</v></c><c r="B3"><v>5</v></c></row>'
+        '<row><c><v>3</v></c><c><v>6</v></c></row>')
+NS = ('xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"')
+package("markup.xlsx",
+        [("Between", "rId1", "1", "xl/worksheets/sheet1.xml", ROWS),
+         ("Quoted", "rId2", "2", "xl/worksheets/sheet2.xml",
+          '<?xml version="1.0"?><worksheet %s><dimension ref="A1:B4"/>\n<sheetData x="a>b" y=\'/>\'>%s</sheetData>'
+          '<pageMargins left="0.7"/></worksheet>' % (NS, ROWS)),
+         ("Commented", "rId3", "3", "xl/worksheets/sheet3.xml",
+          '<?xml version="1.0"?><worksheet %s><!-- <sheetData> --><sheetData>%s</sheetData></worksheet>' % (NS, ROWS)),
+         ("Empty", "rId4", "4", "xl/worksheets/sheet4.xml",
+          '<?xml version="1.0"?><worksheet %s><sheetData/></worksheet>' % NS),
+         ("Broken", "rId5", "5", "xl/worksheets/sheet5.xml",
+          ROWS.replace('<c r="A3"><v>2</v></c>', '<c r="A3"><v>2</c>'))])
