@@ -1,3 +1,5 @@
+#include <minizip/zip.h>
+
 #include "damage.h"
 
 namespace formatstest {
@@ -91,6 +93,53 @@ TEST_F(XlsxTest, BrokenWorkbooksAreNumberedErrors) {
     EXPECT_EQ(Raised([&] { Data(XlsxFixture("badindex.xlsx"), Span(Sheet(), 1, 2)); }), 1820);
     EXPECT_EQ(Raised([&] { Data(XlsxFixture("book.xlsx"), Span(Sheet("Nowhere"), 1, 2)); }), 1814);
     std::remove(text.c_str());
+}
+
+// A package of one sheet whose worksheet part is the given text, written whole (a damaged
+// package fails its checksum before any XML is read; this damages the XML itself).
+void WriteOneSheetPackage(const std::string& path, const std::string& sheet) {
+    zipFile z = zipOpen(path.c_str(), 0);
+    ASSERT_NE(z, nullptr);
+    auto put = [&](const char* name, const std::string& text) {
+        ASSERT_EQ(zipOpenNewFileInZip(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION), ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(z, text.data(), static_cast<unsigned>(text.size())), ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(z), ZIP_OK);
+    };
+    put("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    put("xl/worksheets/sheet1.xml", sheet);
+    ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
+}
+
+TEST_F(XlsxTest, DamagedSheetTextNeverCrashes) {
+    SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
+    const std::string good =
+        "<?xml version=\"1.0\"?><worksheet><sheetData x=\"a>b\">"
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>B</t></is></c></row>\n"
+        "<!-- <row r=\"9\"/> --><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" s=\"0\"><v>4</v></c></row><?pi?>"
+        "<![CDATA[<row>]]><row r=\"3\"><c r=\"A3\"><v>2</v></c><c><v>5</v></c></row><row><c><v>3</v></c></row>"
+        "</sheetData><pageMargins left=\"0.7\"/></worksheet>";
+    const std::string path = TempPath("sheet_text.xlsx");
+    WriteOneSheetPackage(path, good);
+    Data(path, Span(Sheet(), 1, 3));
+    ExpectValues(Values("A", 1, 3), {1, 2, 3});
+    ExpectValues(Values("B", 1, 3), {4, 5, NA});
+    std::uint32_t seed = 2026u;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const char markup[] = "<>/!?-[]\"'=";
+    for (int i = 0; i < 400; ++i) {
+        std::string bad = good;
+        if (i % 4 == 0) {
+            bad.resize(next() % good.size());
+        } else {
+            // Markup characters put where they break tags, comments and quotes.
+            for (int k = 0; k < 1 + i % 3; ++k) bad[next() % bad.size()] = markup[next() % (sizeof markup - 1)];
+        }
+        WriteOneSheetPackage(path, bad);
+        ResetSeriesTable();
+        const int code = Raised([&] { Data(path, Span(Sheet(), 1, 3)); });
+        EXPECT_TRUE(code == 0 || code == 1809 || code == 1819 || code == 1820 || code == 1855) << i << " raised " << code << ": " << bad;
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(XlsxTest, DamagedPackagesNeverCrash) {
