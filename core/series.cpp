@@ -8,6 +8,7 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/matrix.h"
 #include "core/missing.h"
 #include "core/seriestable.h"
 #include "sources/formatio/printf.h"
@@ -121,6 +122,13 @@ bool SeriesEnsureRange(SERIES* series, const EntryRange& range, const char* purp
     if (!purpose) purpose = "Using";
     if (!series || series->freed || series->constant || series->number == kSeriesConstant) {
         RaiseError(506, LabelOf(series), purpose, range.start, range.end);
+        return false;
+    }
+    if (AsArraySeries(series)) {
+        // Its entries are arrays: there are no numbers to hold.
+        char have[64];
+        FormatTypeName(series->TypeCode(), have, sizeof have);
+        RaiseError(125, series->Name(), have, "SERIES[REAL]");
         return false;
     }
     Entry start, end;
@@ -291,4 +299,68 @@ void CopySeriesValues(SERIES* target, const SERIES* source) {
     }
     target->writtenFirst = first;
     target->writtenLast = last;
+}
+
+bool IsArraySeriesType(int typeCode) {
+    return KindOf(typeCode) == kKindSeries && IsArrayKind(KindOf(ElementOf(typeCode)));
+}
+
+ArraySeries::ArraySeries(PoolCode pool, int seriesType) : SERIES(pool) {
+    SetTypeCode(seriesType);
+    number = kEmpty;
+    elementType = ElementOf(seriesType);
+    elementSize = static_cast<int>(sizeof(MATRIX*));
+}
+
+ArraySeries::~ArraySeries() {
+    if (!slots_) return;
+    for (Entry t = 0; t < made_; ++t) {
+        MATRIX* m = slots_[t];
+        if (!m) continue;
+        MATRIX::ReleaseStorage(m);
+        if (m->Pool() < 0) delete m;
+    }
+    EObject::Release(slots_);
+}
+
+MATRIX** ArraySeries::EntrySlot(Entry t) {
+    if (t < 1) {
+        RaiseError(505, "Using", t, t, Name());
+        return nullptr;
+    }
+    if (t > kMostEntry) {
+        RaiseError(2050, t, Name(), kMostEntry);
+        return nullptr;
+    }
+    if (t > capacity_) {
+        // Grown geometrically: entries are usually reached one after another.
+        const Entry grown = std::min(kMostEntry, std::max<Entry>(t, capacity_ * 2));
+        auto** block = static_cast<MATRIX**>(Allocate(grown, sizeof(MATRIX*)));
+        if (!block) return nullptr;
+        for (Entry k = 0; k < grown; ++k) block[k] = k < made_ ? slots_[k] : nullptr;
+        if (slots_) EObject::Release(slots_);
+        slots_ = block;
+        capacity_ = grown;
+    }
+    MATRIX*& slot = slots_[t - 1];
+    if (!slot) {
+        slot = NewArray(elementType, Pool());
+        if (!slot) return nullptr;
+        DimensionArray(slot, 0, 0);
+    }
+    made_ = std::max(made_, t);
+    return &slot;
+}
+
+MATRIX* ArraySeries::Find(Entry t) const {
+    return t >= 1 && t <= made_ ? slots_[t - 1] : nullptr;
+}
+
+ArraySeries* NewArraySeries(int seriesType, PoolCode pool) {
+    if (!IsArraySeriesType(seriesType)) return nullptr;
+    return NewInPool<ArraySeries, ArraySeries_TEMP, ArraySeries_PERM, ArraySeries_LOCKED>(pool, seriesType);
+}
+
+ArraySeries* AsArraySeries(SERIES* series) {
+    return series && IsArraySeriesType(series->TypeCode()) ? static_cast<ArraySeries*>(series) : nullptr;
 }

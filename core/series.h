@@ -82,6 +82,42 @@ private:
 
 VOSK_POOL_VARIANTS(SERIES);
 
+class MATRIX;
+
+// A series whose entries are arrays (SERIES[SYMMETRIC], SERIES[VECTOR], ...): each entry
+// from 1 holds an array of the element type, made empty when the entry is first reached.
+// It has no numeric values of its own: as a real series it is one without data, and
+// writing numbers into it is refused. Its element type is SERIES::elementType.
+class ArraySeries : public SERIES {
+public:
+    // seriesType: the series type code, kind series with an array element type.
+    ArraySeries(PoolCode pool, int seriesType);
+    ~ArraySeries() override;
+    // The last entry a series of arrays can hold: its entries are kept in one block.
+    static constexpr Entry kMostEntry = 10000000;
+    // The place of entry t's array, which is made (empty) when the series has none there
+    // yet. Error 505 (and null) for an entry before 1, 2050 for one beyond kMostEntry.
+    MATRIX** EntrySlot(Entry t);
+    // Entry t's array when it has been made, else null.
+    MATRIX* Find(Entry t) const;
+    // The last entry that has an array (0 when none).
+    Entry LastEntry() const { return made_; }
+
+private:
+    MATRIX** slots_ = nullptr;  // entries 1 .. capacity_
+    Entry capacity_ = 0;
+    Entry made_ = 0;
+};
+
+VOSK_POOL_VARIANTS(ArraySeries);
+
+// True for the type code of a series whose elements are arrays.
+bool IsArraySeriesType(int typeCode);
+// A new series of arrays of the type (IsArraySeriesType) in the pool.
+ArraySeries* NewArraySeries(int seriesType, PoolCode pool);
+// The series as a series of arrays, or null when it is another series.
+ArraySeries* AsArraySeries(SERIES* series);
+
 // Series outside the series table (elements of arrays of series, the own series of
 // equations and formulas). They have no number (kEmpty) and do not count towards the
 // workspace's written entries.

@@ -297,6 +297,15 @@ void OpSeriesEntry() {
         return;
     }
     auto* series = s.Pointer<SERIES>();
+    if (IsArraySeriesType(type)) {
+        // The entry's array, made when it is first reached: read, or assigned in place.
+        ArraySeries* arrays = AsArraySeries(series);
+        if (!arrays) RaiseErrorHere(615);
+        MATRIX** slot = arrays->EntrySlot(entry);
+        if (!slot) AbandonInstruction();
+        SetReference(s, slot, ElementOf(type));
+        return;
+    }
     SetReference(s, SeriesEntryAddress(series, entry), kTypeReal);
     if (s.type == 0 && series && !series->freed && !series->constant && series->number != kSeriesConstant &&
         series->elementType == kElementReal && entry >= 1 && entry <= kMostPendingEntry) {

@@ -40,6 +40,8 @@ Word LoadOp(TypeCode t) {
         case kTypeString:
             return op::kLoadString;
         default:
+            // An array held in an element (an entry of a series of arrays): the object.
+            if (IsArrayKind(KindOf(t))) return op::kLoadObject;
             return op::kLoadReal;
     }
 }

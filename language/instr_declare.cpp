@@ -53,7 +53,7 @@ std::int64_t IntegerValue(TextSource& source) {
 }
 
 EObject* MakeObject(TypeCode type, const char* name) {
-    if (KindOf(type) == kKindSeries) {
+    if (KindOf(type) == kKindSeries && !IsArraySeriesType(type)) {
         if (ElementOf(type) == kTypeComplex) return nullptr;
         const Entry number = CreateSeries(1);
         if (number < 0) return nullptr;

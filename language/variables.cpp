@@ -115,6 +115,7 @@ EObject* CreateObjectOfType(TypeCode type, PoolCode pool) {
     case kKindPacked:
     case kKindMatrix: return NewArray(type, pool);
     case kKindSeries: {
+        if (IsArraySeriesType(type)) return NewArraySeries(type, pool);
         SERIES* s = NewSeriesObject(pool);
         if (s && ElementOf(type) == kTypeComplex) {
             s->elementType = kElementComplex;

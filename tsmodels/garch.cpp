@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/matrix.h"
 #include "core/missing.h"
 #include "eval/evaluator.h"
 #include "numeric/cholesky.h"
@@ -94,16 +95,28 @@ void ComputeResiduals(const double* x, Entry t, GarchState& s) {
     }
 }
 
+// Entry t's array of a series of arrays receives the values (a vector, or a symmetric
+// array packed). It is dimensioned again each time: an expression run during the
+// evaluation may have resized it.
+void StoreEntryArray(std::vector<MATRIX*>& arrays, Entry t, const GarchState& s, const double* values, std::int64_t columns) {
+    if (arrays.empty()) return;
+    MATRIX* a = arrays[static_cast<std::size_t>(t - s.start)];
+    auto* data = static_cast<double*>(DimensionArray(a, s.n, columns));
+    if (data) std::copy(values, values + a->elementCount, data);
+}
+
 void StoreVariances(const double* H, Entry t, GarchState& s) {
     if (!s.hSeries.empty() && s.hSeries.contains(t)) s.hSeries[t] = H[0];
     for (std::size_t k = 0; k < s.mvh.size(); ++k)
         if (!s.mvh[k].empty() && s.mvh[k].contains(t)) s.mvh[k][t] = H[k];
+    StoreEntryArray(s.hMatrices, t, s, H, s.n);
 }
 
 void StoreResiduals(Entry t, GarchState& s) {
     if (!s.residSeries.empty() && s.residSeries.contains(t)) s.residSeries[t] = s.u[0];
     for (std::size_t i = 0; i < s.rse.size(); ++i)
         if (!s.rse[i].empty() && s.rse[i].contains(t)) s.rse[i][t] = s.u[i];
+    StoreEntryArray(s.rVectors, t, s, s.u.data(), 1);
 }
 
 bool Selected(std::int64_t i, const GarchState& s) {

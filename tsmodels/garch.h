@@ -18,6 +18,7 @@
 #include "numeric/machine.h"
 #include "sources/linreg/linreg.h"
 
+class MATRIX;
 struct ExpressionCode;
 
 // Multivariate forms, in the order of the MV choice.
@@ -95,6 +96,9 @@ struct GarchState {
     EntryArray<double> hSeries, residSeries;
     std::vector<EntryArray<double>> rse;  // n
     std::vector<EntryArray<double>> mvh;  // m, element (i,j) of H at SymIndex(i, j)
+    // The arrays of the series of arrays that receive H_t (n x n symmetric) and u_t (n),
+    // by entry from start.
+    std::vector<MATRIX*> hMatrices, rVectors;
 
     double* H(Entry t) { return lagH.data() + (t - base) * m; }
     double* UU(Entry t) { return lagUU.data() + (t - base) * m; }

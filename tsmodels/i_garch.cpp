@@ -42,7 +42,8 @@ enum {
     kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDam, kOptDer, kOptInitial, kOptPresample, kOptP, kOptQ,
     kOptDist, kOptAsymmetric, kOptShape, kOptExp, kOptMv, kOptMean, kOptHseries, kOptResids, kOptRse,
     kOptRegressors, kOptXregressors, kOptCon, kOptVariances, kOptI, kOptTitle, kOptAna, kOptClu, kOptHad, kOptUad,
-    kOptSta, kOptSig, kOptLik, kOptEquation, kOptModel, kOptMvh, kOptPar, kOptVec, kOptionCount
+    kOptSta, kOptSig, kOptLik, kOptEquation, kOptModel, kOptMvh, kOptHmatrices, kOptRvectors, kOptPar, kOptVec,
+    kOptionCount
 };
 
 constexpr OptionDescriptor kOptions[] = {
@@ -91,6 +92,8 @@ constexpr OptionDescriptor kOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"MVH", OptionKind::Object, kTypeUndefined, nullptr, 0},
+    {"HMATRICES", OptionKind::Object, kTypeUndefined, nullptr, 0},
+    {"RVECTORS", OptionKind::Object, kTypeUndefined, nullptr, 0},
     // Accepted for programs written for other forms of the instruction; not used.
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"VEC", OptionKind::Object, kTypeUndefined, nullptr, 0},
@@ -483,6 +486,31 @@ std::vector<EntryArray<double>> VarianceSeries(const InstructionView& p, std::in
     return out;
 }
 
+// HMATRICES (a series of symmetric arrays) and RVECTORS (a series of vectors): the arrays
+// of the range's entries, made now so that the evaluations only fill them; empty when the
+// option is not given.
+std::vector<MATRIX*> EntryArrays(const InstructionView& p, int k, TypeCode element, const EntryRange& range) {
+    std::vector<MATRIX*> out;
+    if (!p.OptionGiven(k)) return out;
+    auto* object = p.OptionObject<EObject>(k);
+    const TypeCode want = InternTypeCode(kKindSeries, element, 0);
+    if (!object || object->TypeCode() != want) {
+        // Named by the type the variable was declared with.
+        const SymbolEntry* e = LookupSymbol(p.OptionObjectName(k));
+        char have[48] = "undefined", wanted[48];
+        if (e || object) FormatTypeName(e ? e->type : object->TypeCode(), have, sizeof have);
+        FormatTypeName(want, wanted, sizeof wanted);
+        RaiseErrorHere(125, p.OptionObjectName(k), have, wanted);
+    }
+    ArraySeries* series = AsArraySeries(static_cast<SERIES*>(object));
+    for (Entry t = range.start; t <= range.end; ++t) {
+        MATRIX** slot = series ? series->EntrySlot(t) : nullptr;
+        if (!slot) AbandonInstruction();
+        out.push_back(*slot);
+    }
+    return out;
+}
+
 void InstrGarch() {
     const InstructionView p;
     // The dependent series of the model, else of the parameters, else the equation's.
@@ -607,6 +635,8 @@ void InstrGarch() {
         for (std::int64_t k = 0; k < s.n; ++k) s.rse.push_back(PrepareSeriesForWriting(series[k], range));
     }
     s.mvh = VarianceSeries(p, s.n, range);
+    s.hMatrices = EntryArrays(p, kOptHmatrices, kTypeSymmetricReal, range);
+    s.rVectors = EntryArrays(p, kOptRvectors, kTypeVectorReal, range);
     PrepareGarchState(s);
 
     // Start values, then INITIAL over the first of them.

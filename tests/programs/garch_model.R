@@ -1,6 +1,6 @@
 # Reference values of garch_model.vkp (run once with Rscript): minus the objective of
 # METHOD=EVA of a diagonal BEKK model whose mean equations differ (y1 on a constant and
-# x, y2 on a constant), and the elements of H at the first entries.
+# x, y2 on a constant), the elements of H and the residuals at the first entries.
 tt <- 1:60
 y <- cbind(sin(tt) * (1 + 0.5 * cos(0.3 * tt)), cos(2 * tt) + 0.4 * sin(0.7 * tt))
 x <- cos(0.5 * tt)
@@ -19,3 +19,4 @@ for (t in 1:n) {
 }
 print(total, digits = 12)
 print(keep[1:3, ], digits = 10)
+print(u[1:3, ], digits = 10)

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/matrix.h"
 #include "fixture.h"
 
 namespace seriestest {
@@ -255,6 +256,45 @@ TEST_F(Series, ComplexSeriesTable) {
     EXPECT_EQ(Raised([] { ComplexSeriesByNumber(1); }), 502);
     ResetComplexSeriesTable();
     EXPECT_EQ(ComplexSeriesCount(), 0);
+}
+
+// A series of arrays makes each entry's array when the entry is first reached and keeps it
+// (the same object) as its block of entries grows; it holds no numbers of its own.
+TEST_F(Series, SeriesOfArraysKeepsOneArrayPerEntry) {
+    const int type = InternTypeCode(kKindSeries, kTypeSymmetricReal, 0);
+    EXPECT_TRUE(IsArraySeriesType(type));
+    EXPECT_FALSE(IsArraySeriesType(kTypeSeriesReal));
+    EXPECT_EQ(NewArraySeries(kTypeSeriesReal, kPoolPermanent), nullptr);
+    ArraySeries* a = NewArraySeries(type, kPoolPermanent);
+    ASSERT_NE(a, nullptr);
+    a->SetName("HH");
+    EXPECT_EQ(AsArraySeries(a), a);
+    EXPECT_EQ(AsArraySeries(MakeSeries("X", 3, {1, 2, 3})), nullptr);
+    EXPECT_EQ(a->Find(2), nullptr);
+    MATRIX** second = a->EntrySlot(2);
+    ASSERT_NE(second, nullptr);
+    MATRIX* m = *second;
+    EXPECT_EQ(m->shape, kShapeSymmetric);
+    EXPECT_EQ(m->rows, 0);
+    auto* d = static_cast<double*>(DimensionArray(m, 2, 2));
+    d[0] = 1.0;
+    d[1] = 0.5;
+    d[2] = 2.0;
+    // Entries far past the first ones: the arrays already made stay where they were.
+    for (Entry t = 3; t <= 40; ++t) ASSERT_NE(a->EntrySlot(t), nullptr);
+    EXPECT_EQ(a->Find(2), m);
+    EXPECT_EQ(static_cast<double*>(m->data)[1], 0.5);
+    EXPECT_EQ(a->Find(1), nullptr);
+    EXPECT_NE(a->Find(40), nullptr);
+    EXPECT_EQ(a->LastEntry(), 40);
+    EXPECT_EQ(Raised([&] { a->EntrySlot(0); }), 505);
+    EXPECT_EQ(Raised([&] { a->EntrySlot(ArraySeries::kMostEntry + 1); }), 2050);
+    EXPECT_NE(captured.find("## 2050. Entry 10000001 of HH lies beyond entry 10000000"), std::string::npos) << captured;
+    // As a real series it has no values, and writing numbers into it is refused.
+    EXPECT_EQ(SeriesEntryAddress(a, 2), nullptr);
+    EXPECT_EQ(Raised([&] { SeriesEnsureRange(a, Range(1, 5), "Writing"); }), 125);
+    EXPECT_NE(captured.find("## 125. HH is a SERIES[SYMMETRIC[REAL]], not a SERIES[REAL]"), std::string::npos) << captured;
+    delete a;
 }
 
 }  // namespace
