@@ -249,12 +249,14 @@ extern std::atomic<std::int64_t> ExecutionTraceSince;
 // The listings of DEBUG(COMPILE) and DEBUG(SYMBOLS): while a switch is on, each block
 // that completes its compile is listed before it runs or is defined: COMPILE lists its code
 // statement by statement, one line per operation with its operands; SYMBOLS its local
-// names and the global names it used, each with its kind and type.
+// names and the global names it used, each with its kind, its type and the lines whose
+// compile used it (instructions compiled when they run, such as DISPLAY, are not seen).
 extern std::atomic<bool> ListCompiledCode;
 extern std::atomic<bool> ListCompiledSymbols;
 void ListCompiledBlock(const CompiledBlock& block);
-// Notes the use of a global name (a 16-character field) by the block being compiled.
-void NoteGlobalNameUse(const char* field);
+// Notes the use of a name (a 16-character field) of the local or the global table by the
+// statement being compiled.
+void NoteNameUse(const char* field, bool local);
 void ForgetNameUses();
 
 // Menu hooks: the window system fills them; the default answers 0 (no choice).

@@ -1,12 +1,13 @@
 // The listings DEBUG switches on for compiled blocks: the code of each block, statement
 // by statement with every operation and its operands (COMPILE), and the names the block
-// holds and uses with their kinds and types (SYMBOLS). Both are written when the block is
+// holds and uses with their kinds, types and the lines that use them (SYMBOLS). Both are written when the block is
 // complete, so that jump targets are final.
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,24 +315,39 @@ const char* KindText(const SymbolEntry& e) {
     }
 }
 
-void ListNameLine(const SymbolEntry& e) {
-    OutputPrintf("    %-16s %-13s %s\n", NameText(e.name).c_str(), KindText(e), TypeText(e.type).c_str());
+// The lines of the block on which each name was used while it compiled, local and global
+// names apart (the cross-reference of DEBUG(SYMBOLS)).
+using NameUses = std::map<std::string, std::set<std::int64_t>>;
+NameUses& Uses(bool local) {
+    static NameUses locals, globals;
+    return local ? locals : globals;
 }
 
-// The names recorded as used while the block compiles (global names only).
-std::set<std::string>& UsedNames() {
-    static std::set<std::string> names;
-    return names;
+void ListNameLine(const SymbolEntry& e, const NameUses& uses) {
+    const std::string name = NameText(e.name);
+    std::string lines;
+    if (auto it = uses.find(name); it != uses.end() && !it->second.empty()) {
+        lines = it->second.size() == 1 ? "line" : "lines";
+        for (std::int64_t line : it->second) lines += " " + std::to_string(line);
+    }
+    if (lines.empty())
+        OutputPrintf("    %-16s %-13s %s\n", name.c_str(), KindText(e), TypeText(e.type).c_str());
+    else
+        OutputPrintf("    %-16s %-13s %-24s %s\n", name.c_str(), KindText(e), TypeText(e.type).c_str(), lines.c_str());
 }
 
 }  // namespace
 
-void NoteGlobalNameUse(const char* field) {
-    if (ListCompiledSymbols.load() && CompilingBlock()) UsedNames().insert(NameText(field));
+void NoteNameUse(const char* field, bool local) {
+    if (!ListCompiledSymbols.load() || !CompilingBlock()) return;
+    const CompiledBlock* b = TheCompilerStatus().Block();
+    std::set<std::int64_t>& lines = Uses(local)[NameText(field)];
+    if (b && !b->lines.empty()) lines.insert(b->lines.back().line);
 }
 
 void ForgetNameUses() {
-    UsedNames().clear();
+    Uses(true).clear();
+    Uses(false).clear();
 }
 
 void ListCompiledBlock(const CompiledBlock& b) {
@@ -357,11 +373,11 @@ void ListCompiledBlock(const CompiledBlock& b) {
             std::sort(entries.begin(), entries.end(),
                       [](const SymbolEntry* x, const SymbolEntry* y) { return std::memcmp(x->name, y->name, 16) < 0; });
             OutputPrintf("  Local\n");
-            for (const SymbolEntry* e : entries) ListNameLine(*e);
+            for (const SymbolEntry* e : entries) ListNameLine(*e, Uses(true));
         }
         OutputPrintf("  Global names used\n");
-        for (const std::string& name : UsedNames())
-            if (const SymbolEntry* e = GlobalSymbols().Find(name.c_str())) ListNameLine(*e);
+        for (const auto& [name, lines] : Uses(false))
+            if (const SymbolEntry* e = GlobalSymbols().Find(name.c_str())) ListNameLine(*e, Uses(false));
     }
     ForgetNameUses();
 }

@@ -122,7 +122,7 @@ SymbolEntry* DeclareSymbol(const char* name, int kind, TypeCode type, EObject* o
     e->type = type;
     e->value = object;
     e->system = scope == kScopeSystem;
-    if (table == &GlobalSymbols()) NoteGlobalNameUse(e->name);
+    NoteNameUse(e->name, table != &GlobalSymbols());
     return e;
 }
 
@@ -132,9 +132,12 @@ bool DeleteSymbol(const char* name) {
 
 SymbolEntry* LookupSymbol(const char* name) {
     if (TheInterpreter().localSymbols)
-        if (SymbolEntry* e = TheInterpreter().localSymbols->Find(name)) return e;
+        if (SymbolEntry* e = TheInterpreter().localSymbols->Find(name)) {
+            NoteNameUse(e->name, true);
+            return e;
+        }
     SymbolEntry* e = GlobalSymbols().Find(name);
-    if (e) NoteGlobalNameUse(e->name);
+    if (e) NoteNameUse(e->name, false);
     return e;
 }
 
