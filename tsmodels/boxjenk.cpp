@@ -279,22 +279,95 @@ void ArmaStateSpace::SetUp(Entry arLargest, Entry maLargest, double* errorStorag
     model.propagateCovariance = ArmaTransitionStep;
 }
 
-bool ArmaStateSpace::Build(const std::vector<PolyTerm>& arTerms, const std::vector<PolyTerm>& maTerms) {
-    if (LargestLag(arTerms) > m || LargestLag(maTerms) >= m) return false;
-    if (!RootsOutside(arTerms, 1.0 + 1e-7) || !RootsOutside(maTerms, 0.99)) return false;
+namespace {
+
+// The companion form of A(L) = 1 + sum terms (ar) and B(L) (ma) with m states: the AR row
+// (a_m, ..., a_1), the psi weights and the packed R R'.
+void CompanionForm(const std::vector<PolyTerm>& arTerms, const std::vector<PolyTerm>& maTerms, std::int64_t m,
+                   double* arRow, double* psi, double* shock) {
     std::vector<double> a(static_cast<std::size_t>(m + 1), 0.0), b(static_cast<std::size_t>(m + 1), 0.0);
     for (const PolyTerm& t : arTerms) a[static_cast<std::size_t>(t.lag)] = -t.coefficient;
     for (const PolyTerm& t : maTerms) b[static_cast<std::size_t>(t.lag)] = t.coefficient;
-    for (std::int64_t k = 1; k <= m; ++k) arRow[static_cast<std::size_t>(m - k)] = a[static_cast<std::size_t>(k)];
+    for (std::int64_t k = 1; k <= m; ++k) arRow[m - k] = a[static_cast<std::size_t>(k)];
     psi[0] = 1.0;
     for (std::int64_t i = 1; i < m; ++i) {
         double v = b[static_cast<std::size_t>(i)];
-        for (std::int64_t k = 1; k <= i; ++k) v += a[static_cast<std::size_t>(k)] * psi[static_cast<std::size_t>(i - k)];
-        psi[static_cast<std::size_t>(i)] = v;
+        for (std::int64_t k = 1; k <= i; ++k) v += a[static_cast<std::size_t>(k)] * psi[i - k];
+        psi[i] = v;
     }
     for (std::int64_t i = 0; i < m; ++i)
-        for (std::int64_t j = 0; j <= i; ++j) shock[Packed(i, j)] = psi[static_cast<std::size_t>(i)] * psi[static_cast<std::size_t>(j)];
-    return ArmaInitialCovariance(arRow.data(), shock.data(), m, initial.data());
+        for (std::int64_t j = 0; j <= i; ++j) shock[Packed(i, j)] = psi[i] * psi[j];
+}
+
+}  // namespace
+
+void ArmaStateSpace::FoldDifferences(const std::vector<PolyTerm>& differenceFilter) {
+    difference.clear();
+    for (const PolyTerm& t : differenceFilter)
+        if (t.lag != 0) difference.push_back(t);
+    const Entry r0 = LargestLag(difference);
+    if (r0 == 0) return;
+    // y_s = z_s - sum d_k y_(s-k) taken at the first entry: the state's element i, the
+    // prediction of y at 1 + i, is row i of L zeta + H delta, zeta the predictions of the
+    // differenced process z and delta the r0 values before the first entry (delta_j at
+    // lag j + 1).
+    const auto M = static_cast<std::size_t>(m), R = static_cast<std::size_t>(r0);
+    fold.assign(M * M, 0.0);
+    std::vector<double> H(M * R, 0.0);
+    for (std::int64_t i = 0; i < m; ++i) {
+        double* l = &fold[static_cast<std::size_t>(i) * M];
+        double* h = &H[static_cast<std::size_t>(i) * R];
+        l[i] = 1.0;
+        for (const PolyTerm& d : difference) {
+            if (d.lag <= i) {
+                const double* lp = &fold[static_cast<std::size_t>(i - d.lag) * M];
+                const double* hp = &H[static_cast<std::size_t>(i - d.lag) * R];
+                for (std::size_t j = 0; j < M; ++j) l[j] -= d.coefficient * lp[j];
+                for (std::size_t j = 0; j < R; ++j) h[j] -= d.coefficient * hp[j];
+            } else {
+                h[static_cast<std::size_t>(d.lag - 1 - i)] -= d.coefficient;
+            }
+        }
+    }
+    diffuse.assign(M * (M + 1) / 2, 0.0);
+    for (std::int64_t i = 0; i < m; ++i)
+        for (std::int64_t j = 0; j <= i; ++j) {
+            double v = 0.0;
+            for (std::size_t k = 0; k < R; ++k) v += H[static_cast<std::size_t>(i) * R + k] * H[static_cast<std::size_t>(j) * R + k];
+            diffuse[Packed(i, j)] = v;
+        }
+    model.SH0 = {ConstantMatrixCallback, diffuse.data()};
+}
+
+bool ArmaStateSpace::Build(const std::vector<PolyTerm>& arTerms, const std::vector<PolyTerm>& maTerms) {
+    if (LargestLag(arTerms) + LargestLag(difference) > m || LargestLag(maTerms) >= m) return false;
+    if (!RootsOutside(arTerms, 1.0 + 1e-7) || !RootsOutside(maTerms, 0.99)) return false;
+    if (!Folded()) {
+        CompanionForm(arTerms, maTerms, m, arRow.data(), psi.data(), shock.data());
+        return ArmaInitialCovariance(arRow.data(), shock.data(), m, initial.data());
+    }
+    // The stationary covariance of the differenced process's predictions, then the form of
+    // A(L) Delta(L) and the first state's covariance L Sigma L'.
+    const auto M = static_cast<std::size_t>(m);
+    std::vector<double> sigma(M * (M + 1) / 2);
+    CompanionForm(arTerms, maTerms, m, arRow.data(), psi.data(), shock.data());
+    if (!ArmaInitialCovariance(arRow.data(), shock.data(), m, sigma.data())) return false;
+    CompanionForm(MultiplyTermLists(arTerms, difference), maTerms, m, arRow.data(), psi.data(), shock.data());
+    std::vector<double> ls(M * M, 0.0);  // L Sigma, by rows
+    for (std::size_t i = 0; i < M; ++i)
+        for (std::size_t k = 0; k <= i; ++k) {
+            const double l = fold[i * M + k];
+            if (l == 0.0) continue;
+            for (std::size_t j = 0; j < M; ++j) ls[i * M + j] += l * sigma[Packed(static_cast<std::int64_t>(k), static_cast<std::int64_t>(j))];
+        }
+    for (std::size_t i = 0; i < M; ++i)
+        for (std::size_t j = 0; j <= i; ++j) {
+            double v = 0.0;
+            for (std::size_t k = 0; k <= j; ++k) v += ls[i * M + k] * fold[j * M + k];
+            if (!std::isfinite(v)) return false;
+            initial[Packed(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] = v;
+        }
+    return true;
 }
 
 namespace {
@@ -366,7 +439,7 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryRange& range) {
 
 bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& range, bool concentrated) {
     data = series;
-    bool complete = !range.mask;
+    bool complete = !range.mask && !Folded();
     for (Entry t = range.start; t <= range.end; ++t) {
         errors.data[t - errors.first] = MissingValue;
         variances.data[t - variances.first] = MissingValue;
@@ -379,7 +452,11 @@ bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& ran
     return model.status == kStatusOk && model.likelihoodEntries > 0;
 }
 
-double ArmaStateSpace::Standardised(Entry t) const {
+bool ArmaStateSpace::Predicted(Entry t) const {
     const double v = errors.data[t - errors.first], f = variances.data[t - variances.first];
-    return IsValidValue(v) && IsValidValue(f) && f > 0.0 ? v / std::sqrt(f) : 0.0;
+    return IsValidValue(v) && IsValidValue(f) && f > 0.0;
+}
+
+double ArmaStateSpace::Standardised(Entry t) const {
+    return Predicted(t) ? errors.data[t - errors.first] / std::sqrt(variances.data[t - variances.first]) : 0.0;
 }

@@ -68,6 +68,11 @@ struct ArmaStateSpace {
     std::vector<double> loading;    // (1, 0, ..., 0)
     EntryArray<double> data;        // the filtered series (missing: not observed)
     EntryStorage errors, variances; // prediction errors and their variances by entry
+    // Folded differencing: the terms of Delta(L) - 1 and the packed covariance of the
+    // diffuse part of the first state.
+    std::vector<PolyTerm> difference;
+    std::vector<double> diffuse;
+    std::vector<double> fold;       // L (m x m by rows, lower triangular)
 
     ArmaStateSpace() = default;
     ArmaStateSpace(const ArmaStateSpace&) = delete;
@@ -76,6 +81,13 @@ struct ArmaStateSpace {
     // Sizes the record for polynomials up to the given largest lags, with outputs over
     // the range (their storage is the caller's, one double per entry).
     void SetUp(Entry arLargest, Entry maLargest, double* errorStorage, double* varianceStorage, Entry first);
+    // Folds the difference filter Delta(L) (its term list with the lag-0 term) into the
+    // model: the series handed to Run is then the undifferenced one, its AR side
+    // A(L) Delta(L), and the first state has a diffuse part spanned by the d + D s values
+    // before the first entry, the rest drawn from the stationary distribution of the
+    // differenced process. Called once after SetUp, whose AR lag must allow for Delta.
+    void FoldDifferences(const std::vector<PolyTerm>& differenceFilter);
+    bool Folded() const { return !difference.empty(); }
     // The state-space form of the coefficients: false when the AR side is not stationary
     // or the MA side not invertible, or the stationary covariance cannot be solved.
     bool Build(const std::vector<PolyTerm>& arTerms, const std::vector<PolyTerm>& maTerms);
@@ -84,8 +96,11 @@ struct ArmaStateSpace {
     // concentrated out (model.variance, model.logLikelihood); otherwise the unit-variance
     // sums stay in the model.
     bool Run(const EntryArray<double>& series, const EntryRange& range, bool concentrated);
-    // The standardised prediction error of entry t after Run (0 where none).
+    // The standardised prediction error of entry t after Run (0 where none, and at the
+    // entries that only resolve the diffuse part of a folded model).
     double Standardised(Entry t) const;
+    // Whether entry t had a prediction error of its own after Run.
+    bool Predicted(Entry t) const;
 };
 
 // The stationary covariance of the predictor-space state: the first column from m

@@ -159,7 +159,13 @@ struct Model {
     std::int64_t constantIndex = -1;
     EntryRange range;
     Entry workStart = 0;
+    // Folded differencing: the likelihood takes the dependent series undifferenced, with
+    // Delta(L) in the state-space form; then w holds the series itself, and a constant
+    // enters through drift, the sequence whose differences are 1 from the start on.
+    bool folded = false;
+    EntryArray<double> drift;
     EntryArray<double> w;         // the differenced dependent over workStart..end
+    EntryArray<double> differenced;  // w, or the differenced series when folded
     double mean = 0.0;
     std::int64_t usableDifferenced = 0;
     std::vector<double> coefficients;
@@ -311,6 +317,7 @@ bool FilterInputDenominators(Model& m) {
 // (those of the user terms only on the GLS path, where the regression is concentrated).
 double RegressionPart(const Model& m, Entry t, bool withTerms) {
     double r = m.constant && m.constantIndex >= 0 ? m.coefficients[static_cast<std::size_t>(m.constantIndex)] : 0.0;
+    if (m.folded) r *= m.drift[t];
     if (!withTerms) return r;
     for (const Term& term : m.terms) {
         const double* w = m.coefficients.data() + term.numerator.offset;
@@ -367,10 +374,7 @@ int ConditionalResiduals(const double* point, const EntryArray<double>& residual
 // entries the filter used, 0 elsewhere (missing in the final pass).
 bool Whiten(Model& m, const EntryArray<double>& series, const EntryArray<double>& out) {
     if (!m.space.Run(series, m.range, true)) return false;
-    for (Entry t = m.range.start; t <= m.range.end; ++t) {
-        const double v = m.space.errors.data[t - m.range.start];
-        out[t] = IsValidValue(v) ? m.space.Standardised(t) : MissingValue;
-    }
+    for (Entry t = m.range.start; t <= m.range.end; ++t) out[t] = m.space.Predicted(t) ? m.space.Standardised(t) : MissingValue;
     return true;
 }
 
@@ -409,6 +413,7 @@ int ExactResiduals(const double* point, const EntryArray<double>& residuals, con
             ss += m.whitenedDependent[t] * m.whitenedDependent[t];
             ++n;
         }
+    if (n == 0) return 0;
     Publish(m, ss, n, residuals, range, m.whitenedDependent);
     return 1;
 }
@@ -485,6 +490,7 @@ int GlsResiduals(const double* point, const EntryArray<double>& residuals, const
         }
         resid[t] = v;
     }
+    if (n == 0) return 0;
     // The filter's sums are those of the last series it ran on; the determinant is the same
     // for every series.
     Publish(m, ss, n, residuals, range, resid);
@@ -540,7 +546,7 @@ void InitialGuess(Model& m, const double* start, double* out) {
     r.mask = m.range.mask;
     std::int64_t usable = 0;
     if (SerialCorrelation().autocorrelations)
-        SerialCorrelation().autocorrelations(m.w, r, static_cast<int>(K), true, gamma.data(), nullptr, nullptr, true, &usable);
+        SerialCorrelation().autocorrelations(m.differenced, r, static_cast<int>(K), true, gamma.data(), nullptr, nullptr, true, &usable);
     ArmaStartValues(m.ar.lags, out + m.ar.offset, m.ma.lags, out + m.ma.offset, gamma.data(), 50);
 }
 
@@ -627,14 +633,15 @@ bool Excluded(const EntryRange& range, Entry t) { return range.mask && range.mas
 
 void ResolveRange(const InstructionView& p, Model& m) {
     EntryRange& range = m.range;
+    range = EntryRange{};
     p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven;
-    const Entry reach = m.likelihood ? (startGiven ? 0 : m.r0) : m.r0 + m.pStar;
+    const Entry reach = m.likelihood ? (startGiven || m.folded ? 0 : m.r0) : m.r0 + m.pStar;
+    const Entry termDifferences = m.inputsDifferenced && !m.folded ? m.r0 : 0;
     if (!TrimRangeToSeries(range, m.dependent, 0) || !TrimRangeToSeries(range, m.dependent, reach)) AbandonInstruction();
     for (const Term& term : m.terms) {
         if (term.series->constant || SeriesNumberOf(term.series) == kSeriesConstant) continue;
-        const Entry rk = term.numerator.Largest() + term.delay + (m.likelihood ? 0 : m.pStar) +
-                         (m.inputsDifferenced ? m.r0 : 0);
+        const Entry rk = term.numerator.Largest() + term.delay + (m.likelihood ? 0 : m.pStar) + termDifferences;
         if (!TrimRangeToSeries(range, term.series, term.delay) || !TrimRangeToSeries(range, term.series, rk))
             AbandonInstruction();
     }
@@ -644,8 +651,7 @@ void ResolveRange(const InstructionView& p, Model& m) {
     if (!MaskMissingEntries(range, m.dependent, 0) || !MaskMissingEntries(range, m.dependent, reach)) AbandonInstruction();
     for (const Term& term : m.terms) {
         if (term.series->constant || SeriesNumberOf(term.series) == kSeriesConstant) continue;
-        const Entry rk = term.numerator.Largest() + term.delay + (m.likelihood ? 0 : m.pStar) +
-                         (m.inputsDifferenced ? m.r0 : 0);
+        const Entry rk = term.numerator.Largest() + term.delay + (m.likelihood ? 0 : m.pStar) + termDifferences;
         if (!MaskMissingEntries(range, term.series, term.delay) || !MaskMissingEntries(range, term.series, rk))
             AbandonInstruction();
     }
@@ -658,27 +664,57 @@ void ResolveRange(const InstructionView& p, Model& m) {
     if (gaps && !m.likelihood) RaiseErrorHere(1420, "BOXJENK without MAXL");
 }
 
+// Whether the differences of an entry the range keeps reach a value the series does not
+// have (a gap, or an entry before its first): the likelihood then folds the differencing
+// into its state-space form, so that the entry keeps its place.
+bool DifferencesReachGaps(const Model& m, Entry from) {
+    for (Entry t = from; t <= m.range.end; ++t) {
+        if (!RangeEntryUsable(m.range, t)) continue;
+        for (const PolyTerm& d : m.difference)
+            if (d.lag != 0 && !IsValidValue(ValueAt(m.dependent, t - d.lag))) return true;
+    }
+    return false;
+}
+
 void PrepareData(Model& m) {
     const Entry end = m.range.end;
     m.workStart = m.range.start - (m.likelihood ? 0 : m.pStar);
-    m.w = SeriesData(m.dependent, m.workStart, end, &m.difference);
+    m.differenced = SeriesData(m.dependent, m.workStart, end, &m.difference);
     for (Entry t = m.range.start; t <= end; ++t)
-        if (Excluded(m.range, t)) m.w[t] = MissingValue;
+        if (Excluded(m.range, t)) m.differenced[t] = MissingValue;
     double sum = 0.0;
     std::int64_t n = 0;
     for (Entry t = m.workStart; t <= end; ++t)
-        if (IsValidValue(m.w[t])) {
-            sum += m.w[t];
+        if (IsValidValue(m.differenced[t])) {
+            sum += m.differenced[t];
             ++n;
         }
     m.usableDifferenced = n;
     m.mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
     if (m.demean)
         for (Entry t = m.workStart; t <= end; ++t)
-            if (IsValidValue(m.w[t])) m.w[t] -= m.mean;
+            if (IsValidValue(m.differenced[t])) m.differenced[t] -= m.mean;
+    if (m.folded) {
+        // drift(t) = 1 - sum d_k drift(t - k), 0 before the start: Delta(L) drift = 1 over
+        // the range, the values before it being the diffuse ones of the model.
+        m.drift = NewTempEntryArray<double>(m.range.start, end);
+        for (Entry t = m.range.start; t <= end; ++t) {
+            double v = 1.0;
+            for (const PolyTerm& d : m.difference)
+                if (d.lag != 0 && t - d.lag >= m.range.start) v -= d.coefficient * m.drift[t - d.lag];
+            m.drift[t] = v;
+        }
+        m.w = SeriesData(m.dependent, m.range.start, end, nullptr);
+        for (Entry t = m.range.start; t <= end; ++t) {
+            if (Excluded(m.range, t)) m.w[t] = MissingValue;
+            else if (m.demean && IsValidValue(m.w[t])) m.w[t] -= m.mean * m.drift[t];
+        }
+    } else {
+        m.w = m.differenced;
+    }
     for (Term& term : m.terms) {
         const Entry first = m.workStart - term.delay - term.numerator.Largest();
-        term.data = SeriesData(term.series, first, end, m.inputsDifferenced ? &m.difference : nullptr);
+        term.data = SeriesData(term.series, first, end, m.inputsDifferenced && !m.folded ? &m.difference : nullptr);
         if (term.denominator.Count() > 0) {
             term.filtered = NewTempEntryArray<double>(first, end);
             for (Entry t = first; t <= end; ++t) term.filtered[t] = term.data[t];
@@ -699,7 +735,8 @@ void PrepareData(Model& m) {
     const auto length = static_cast<std::size_t>(end - m.range.start + 1);
     m.errorStore.assign(length, MissingValue);
     m.varianceStore.assign(length, MissingValue);
-    m.space.SetUp(m.pStar, m.qStar, m.errorStore.data(), m.varianceStore.data(), m.range.start);
+    m.space.SetUp(m.pStar + (m.folded ? m.r0 : 0), m.qStar, m.errorStore.data(), m.varianceStore.data(), m.range.start);
+    if (m.folded) m.space.FoldDifferences(m.difference);
     m.whitenedDependent = NewTempEntryArray<double>(m.range.start, end);
     m.observed = NewTempEntryArray<double>(m.range.start, end);
 }
@@ -980,8 +1017,10 @@ void OutlierDummy(const Model& m, int type, Entry a, const EntryArray<double>& o
         }
     };
     for (Entry t = m.range.start; t <= m.range.end; ++t) {
-        double v = 0.0;
-        for (const PolyTerm& d : m.difference) v += d.coefficient * raw(t - d.lag);
+        // Folded differencing: the model differences the dummy itself.
+        double v = m.folded ? raw(t) : 0.0;
+        if (!m.folded)
+            for (const PolyTerm& d : m.difference) v += d.coefficient * raw(t - d.lag);
         out[t] = Excluded(m.range, t) || !IsValidValue(m.u[t]) ? MissingValue : v;
     }
 }
@@ -1226,7 +1265,17 @@ void InstrBoxjenk() {
         }
     }
 
-    ResolveRange(p, m);
+    // Folded differencing when the range the series' own values allow has an entry whose
+    // differences reach a value the series does not have (without a given start, past the
+    // entries that the differencing needs before the first difference). Inputs in levels
+    // would need the differencing undone on them: those fits difference the series first.
+    if (m.likelihood && m.r0 > 0 && (m.terms.empty() || m.inputsDifferenced)) {
+        m.folded = true;
+        ResolveRange(p, m);
+        const bool startGiven = p.ParameterGiven(2) && p.EntryParameter(2) != kNotGiven;
+        m.folded = DifferencesReachGaps(m, startGiven ? m.range.start : m.range.start + m.r0);
+    }
+    if (!m.folded) ResolveRange(p, m);
     PrepareData(m);
     // OUTLIERS: 2 AO, 3 LS, 4 TC, 5 AO and LS, 6 all three.
     if (outliers == 2 || outliers >= 5) m.outlierTypes.push_back(kAo);
@@ -1312,6 +1361,12 @@ void InstrBoxjenk() {
     r.flags = kResultCoefficients;
     RegResults::AllocateTemp(r, 0);
     r.range = m.range;
+    if (m.folded) {
+        // The entries that only resolve the diffuse part of the first state have no
+        // residual and are not observations of the fit.
+        r.range.mask = NewTempEntryArray<std::int32_t>(m.range.start, m.range.end);
+        for (Entry t = m.range.start; t <= m.range.end; ++t) r.range.mask[t] = IsValidValue(residuals[t]) ? 1 : 0;
+    }
     r.dependent = m.dependent;
     r.dependentData = SeriesData(m.dependent, m.range.start, m.range.end, nullptr);
     for (std::int64_t i = 0; i < m.count; ++i) {

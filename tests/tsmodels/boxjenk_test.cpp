@@ -209,6 +209,98 @@ TEST(Boxjenk, ExactLikelihoodEqualsTheGaussianDensity) {
     }
 }
 
+// The log density of contrasts of the observations, each a sum of entries of the
+// differenced process z (whose autocovariances are gamma), with their values.
+double ContrastLogDensity(const std::vector<std::vector<int>>& sums, const std::vector<double>& values,
+                          const std::vector<double>& gamma) {
+    const std::size_t k = sums.size();
+    std::vector<double> V(k * k, 0.0);
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = 0; j < k; ++j)
+            for (int a : sums[i])
+                for (int b : sums[j]) V[i * k + j] += gamma[static_cast<std::size_t>(std::abs(a - b))];
+    std::vector<double> L(k * k, 0.0), z(k);
+    double logDet = 0.0, q = 0.0;
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = 0; j <= i; ++j) {
+            double v = V[i * k + j];
+            for (std::size_t l = 0; l < j; ++l) v -= L[i * k + l] * L[j * k + l];
+            L[i * k + j] = i == j ? std::sqrt(v) : v / L[j * k + j];
+        }
+    for (std::size_t i = 0; i < k; ++i) {
+        double v = values[i];
+        for (std::size_t l = 0; l < i; ++l) v -= L[i * k + l] * z[l];
+        z[i] = v / L[i * k + i];
+        q += z[i] * z[i];
+        logDet += 2.0 * std::log(L[i * k + i]);
+    }
+    return -0.5 * static_cast<double>(k) * std::log(2.0 * M_PI) - 0.5 * logDet - 0.5 * q;
+}
+
+TEST(Boxjenk, FoldedDifferencingGivesTheLikelihoodOfTheDifferences) {
+    // Levels y; with the differencing folded into the state space and the values before
+    // the first entry diffuse, the likelihood is that of the differences: of Delta y
+    // without gaps, and across a gap of the differences that bridge it (y(t) - y(t - 2)
+    // for d = 1, y(t) - y(t - 8) for a seasonal difference of span 4), a unimodular
+    // transformation of the observations.
+    const std::vector<double> y = {0.3, -0.9, 0.1, 1.6, 1.2, 1.5, 2.4, 1.7, 2.0, 3.1, 2.8, 3.5, 3.55, 2.9, 3.3, 4.1};
+    const auto n = static_cast<Entry>(y.size());
+    struct Case {
+        std::vector<PolyTerm> delta;  // Delta(L), lag 0 included
+        int span;                     // its largest lag when it is one difference
+        std::vector<PolyTerm> a, b;
+        std::vector<double> phi, theta;
+        int gap;                      // position of the missing value, -1 for none
+    } cases[] = {
+        {{{0, 1.0}, {1, -1.0}}, 1, {{1, -0.6}}, {{1, 0.3}}, {0.6}, {0.3}, -1},
+        {{{0, 1.0}, {1, -1.0}}, 1, {{1, -0.6}}, {{1, 0.3}}, {0.6}, {0.3}, 6},
+        {{{0, 1.0}, {1, -1.0}}, 1, {}, {{1, -0.4}}, {}, {-0.4}, 1},
+        {{{0, 1.0}, {4, -1.0}}, 4, {{1, -0.5}}, {{4, 0.3}}, {0.5}, {0.0, 0.0, 0.0, 0.3}, 7},
+        // (1 - L)(1 - L^4) without gaps.
+        {{{0, 1.0}, {1, -1.0}, {4, -1.0}, {5, 1.0}}, 0, {{1, -0.4}}, {{1, 0.2}}, {0.4}, {0.2}, -1},
+    };
+    for (const Case& c : cases) {
+        const Entry r0 = LargestLag(c.delta);
+        std::vector<double> data = y, errors(y.size()), variances(y.size());
+        if (c.gap >= 0) data[static_cast<std::size_t>(c.gap)] = MissingValue;
+        ArmaStateSpace s;
+        s.SetUp(LargestLag(c.a) + r0, LargestLag(c.b), errors.data(), variances.data(), 1);
+        s.FoldDifferences(c.delta);
+        ASSERT_TRUE(s.Folded());
+        ASSERT_TRUE(s.Build(c.a, c.b));
+        EntryRange range;
+        range.start = 1;
+        range.end = n;
+        ASSERT_TRUE(s.Run(EntryArray<double>(data.data(), 1, n), range, false));
+        // The entries that resolve the diffuse part have no prediction error.
+        for (Entry t = 1; t <= r0; ++t) EXPECT_FALSE(s.Predicted(t)) << t;
+        const std::vector<double> g = Autocovariances(c.phi, c.theta, static_cast<int>(n));
+        // Each observation after the first r0 against the latest observed one it is tied
+        // to by the difference (0-based positions; z(t) is the difference at t).
+        std::vector<std::vector<int>> sums;
+        std::vector<double> values;
+        for (int t = static_cast<int>(r0); t < static_cast<int>(n); ++t) {
+            if (t == c.gap) continue;
+            if (c.span == 0) {
+                double v = 0.0;
+                for (const PolyTerm& d : c.delta) v += d.coefficient * y[static_cast<std::size_t>(t - d.lag)];
+                sums.push_back({t});
+                values.push_back(v);
+                continue;
+            }
+            std::vector<int> sum = {t};
+            int back = t - c.span;
+            while (back == c.gap) {
+                sum.push_back(back);
+                back -= c.span;
+            }
+            sums.push_back(sum);
+            values.push_back(y[static_cast<std::size_t>(t)] - y[static_cast<std::size_t>(back)]);
+        }
+        EXPECT_NEAR(s.model.logLikelihood, ContrastLogDensity(sums, values, g), 1e-8) << "gap " << c.gap << ", r0 " << r0;
+    }
+}
+
 // Runs a program (one file per test: the tests may run in parallel processes).
 int RunBoxjenkProgram(const std::string& text) {
     const std::string path = std::string(::testing::TempDir()) + "boxjenk_" +
