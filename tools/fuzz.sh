@@ -11,7 +11,8 @@
 #   bash tools/fuzz.sh [program|data|formats|all] [runs] [jobs]
 #
 # runs is the number of inputs each target runs (default 1000000), jobs the number of
-# processes each target forks (default 4). Crashes, sanitizer reports and hangs are kept
+# processes each target forks (default 4; a format run with 1 job runs in-process, which is
+# several times faster than one forked job). Crashes, sanitizer reports and hangs are kept
 # in build-fuzz/artifacts/ (VOSK_FUZZ_BUILD names another build folder). Without clang,
 # the targets are built with the compiler at hand and only replay their seed corpus once.
 set -euo pipefail
