@@ -234,6 +234,22 @@ TEST_F(Dsge, OneLeadAndOneLagTakeTheStableRoot) {
     EXPECT_EQ(etz->elementCount, 3);
 }
 
+// GROUP checks every member before it changes the model: a refused member leaves the
+// model with the members it had.
+TEST_F(Dsge, GroupThatIsRefusedLeavesTheModelAsItWas) {
+    ASSERT_EQ(Run("allocate 5\nset y = t\nfrml fa = y - 1\nfrml fb = y - 2\ngroup m fa fb>>out\n"), 0) << Output();
+    const auto* m = static_cast<const MODEL*>(FindSymbolOfType("M", kTypeModel));
+    ASSERT_NE(m, nullptr);
+    const ModelMember first = m->members[0], second = m->members[1];
+    EXPECT_EQ(Run("group m fb nothing\n"), 2030) << Output();
+    EXPECT_EQ(Run("group m fa>>fb\n"), 2031) << Output();
+    ASSERT_EQ(MODEL::Size(m), 2);
+    EXPECT_EQ(m->members[0].object, first.object);
+    EXPECT_EQ(m->members[1].object, second.object);
+    EXPECT_EQ(m->members[1].extra, second.extra);
+    EXPECT_NE(second.extra, nullptr);
+}
+
 TEST_F(Dsge, AnIndeterminateModelIsError1317) {
     Model("allocate 5\nset y = 0.0\nfrml fy = y - 2.0*y{-1}\n", {"FY"});
     EXPECT_EQ(Run("dsge(model=m,a=a) y\n"), 1317) << Output();
