@@ -144,8 +144,10 @@ void RunBfgs(OptimizerState& s, MATRIX* hes, FindContext& c, RegResults& r) {
         if (s.status != kRunning) break;
     }
     std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(n) * sizeof(double));
-    if (restricted) RestrictedCovariance(r.covariance, use, s);
-    else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
+    if (restricted) {
+        CheckConstraintsMet(use, s);
+        RestrictedCovariance(r.covariance, use, s);
+    } else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(n * (n + 1) / 2) * sizeof(double));
 }
 
 std::vector<GridAxis> GridAxes(MATRIX* grid, std::int64_t n) {

@@ -485,6 +485,7 @@ void InstrMaximize() {
     if (derivativeMethod) {
         if (HasConstraints(use)) {
             std::vector<double> restricted(static_cast<std::size_t>(packed));
+            CheckConstraintsMet(use, s);
             RestrictedCovariance(restricted.data(), use, s);
             std::memcpy(s.hinv, restricted.data(), restricted.size() * sizeof(double));
         }

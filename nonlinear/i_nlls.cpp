@@ -394,7 +394,7 @@ ExpressionCode* Code(const InstructionView& p, int k) { return p.OptionGiven(k) 
 // 510 for an empty range or one without a usable entry, 511 for a reversed one whose
 // ends were both given.
 void CheckRange(const EntryRange& range, bool startGiven, bool endGiven) {
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
     if (range.end < range.start) {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
@@ -570,6 +570,7 @@ void InstrNlls() {
     const std::int64_t packed = n * (n + 1) / 2;
     if (gauss) {
         if (HasConstraints(use)) {
+            CheckConstraintsMet(use, s);
             RestrictedCovariance(r.covariance, use, s);
         } else {
             // (D'D)^-1 at the estimates themselves: the last iteration left it at the point

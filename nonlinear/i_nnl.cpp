@@ -91,7 +91,7 @@ EntryRange UsableEntries(const InstructionView& p, int smplOption, const std::ve
     for (const RegressorTerm& t : terms)
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
     if (range.end < range.start) {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);

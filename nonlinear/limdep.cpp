@@ -79,7 +79,7 @@ EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOption
     for (std::int64_t i = 0; i < n; ++i)
         if (!TrimRangeToSeries(range, r.terms[i].series, r.terms[i].lag)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
     if (range.end < range.start) {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);

@@ -1,8 +1,10 @@
 #include "nonlinear/parmsets.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/matrix.h"
@@ -570,6 +572,30 @@ void ReportRestrictedIteration(const ParameterSetInUse& use, const OptimizerStat
         OutputPrintf("  No active constraints\n");
     }
     PrintNewCoefficients(s);
+}
+
+void CheckConstraintsMet(ParameterSetInUse& use, OptimizerState& s) {
+    std::vector<double> point(static_cast<std::size_t>(use.n));
+    ReadParameterValues(point.data(), use);
+    double largest = 0.0;
+    for (double x : point) largest = std::max(largest, std::fabs(x));
+    const double tolerance = std::sqrt(std::max(s.cvCrit, 1e-12)) * (1.0 + largest);
+    std::vector<double> all;
+    ConstraintElements(use, all, false);
+    std::size_t j = 0;
+    PARMSET* set = use.boundSet;
+    for (std::int64_t i = 0; i < ParameterEntryCount(set); ++i) {
+        const ParameterEntry& e = ParameterEntries(set)[i];
+        if (!IsConstraint(e.entryKind)) continue;
+        for (std::int64_t k = 0; k < e.elementCount; ++k, ++j) {
+            const double v = all[j];
+            const double off = !IsValidValue(v) ? v : IsEquality(e.entryKind) ? std::fabs(v) : v;
+            if (IsValidValue(off) && off <= tolerance) continue;
+            ReportWarning(2080, static_cast<long>(j + 1), IsValidValue(off) ? off : MissingValue);
+            if (s.status == kConverged) s.status = kStalled;
+            return;
+        }
+    }
 }
 
 void RestrictedCovariance(double* output, const ParameterSetInUse& use, const OptimizerState& s) {

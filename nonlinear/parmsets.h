@@ -107,6 +107,10 @@ void ReportRestrictedIteration(const ParameterSetInUse& use, const OptimizerStat
 // reports the iteration. False when the run has ended.
 bool TakeDerivativeStep(double& value, ObjectiveFn objective, OptimizerState& state, ParameterSetInUse& use,
                         bool restricted, std::int64_t iteration, void* context);
+// At the end of a restricted run: a point that breaks a constraint by more than the
+// convergence tolerance allows is no solution, however the iterations ended. Warns with
+// the first constraint broken and marks the run as not converged.
+void CheckConstraintsMet(ParameterSetInUse& use, OptimizerState& state);
 // Packed covariance of the restricted estimates: H - H J (J'HJ)^-1 J'H.
 void RestrictedCovariance(double* output, const ParameterSetInUse& use, const OptimizerState& state);
 

@@ -302,7 +302,8 @@ void InstrEsmooth() {
     p.RangeParameters(2, range);
     if (!TrimRangeToSeries(range, series, 0)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty || range.end < range.start) RaiseErrorHere(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+    if (range.end < range.start) RaiseErrorHere(510, range.start);
     if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
     if (!series->constant && !MaskMissingEntries(range, series, 0)) AbandonInstruction();
     if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);

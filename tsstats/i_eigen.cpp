@@ -2,6 +2,7 @@
 // symmetric matrix, also for A x = lambda B x; complex Hessenberg QR otherwise), and QZ:
 // the generalized Schur decomposition of a matrix pair, optionally reordered so that a
 // chosen group of generalized eigenvalues comes first.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -134,8 +135,8 @@ void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t
             const double f = l > 0.0 ? -std::sqrt(l) : 0.0;
             for (std::int64_t j = 0; j < n; ++j) V[static_cast<std::size_t>(i * n + j)] *= f;
         }
-    if (double* out = Dimensioned(values, n, 1)) std::memcpy(out, lambda.data(), lambda.size() * sizeof(double));
-    if (double* out = Dimensioned(vectors, n, n)) std::memcpy(out, V.data(), V.size() * sizeof(double));
+    if (double* out = Dimensioned(values, n, 1)) std::copy(lambda.begin(), lambda.end(), out);
+    if (double* out = Dimensioned(vectors, n, n)) std::copy(V.begin(), V.end(), out);
     if (MATRIX* cva = ObjectOption(p, kEigCva)) {
         double* out = Dimensioned(cva, n, 1);
         for (std::int64_t i = 0; i < n; ++i) {
@@ -243,10 +244,10 @@ void InstrQz() {
         DecomposeQR(B.data(), static_cast<long>(n), Q0.data(), T, work);
     } else {
         for (std::int64_t i = 0; i < n; ++i) Q0[static_cast<std::size_t>(i * n + i)] = 1.0;
-        std::memset(T, 0, nn * sizeof(double));
+        std::fill_n(T, nn, 0.0);
         for (std::int64_t i = 0; i < n; ++i) T[i * n + i] = 1.0;
     }
-    std::memcpy(Q, Q0.data(), nn * sizeof(double));
+    std::copy(Q0.begin(), Q0.end(), Q);
     // S = Q0' A.
     for (std::int64_t j = 0; j < n; ++j)
         for (std::int64_t i = 0; i < n; ++i) {
