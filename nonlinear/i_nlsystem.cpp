@@ -4,7 +4,9 @@
 // Gauss-Newton approximation D'WD and the half gradient D'Wu from the derivatives of the
 // residuals (W the inverse residual covariance) and searches along the direction. ROBUST
 // replaces the covariance by the sandwich of the scores D_t'W u_t; DERIVES keeps the
-// derivatives. With INSTRUMENTS it is system GMM on the moments u_t (x) z_t (those MASK
+// derivatives; JACOBIAN scales the residuals so that the iterations reach the maximum of
+// the likelihood with the log Jacobian; MODEL takes the formulas from a model. With
+// INSTRUMENTS it is system GMM on the moments u_t (x) z_t (those MASK
 // keeps): the criterion g'Wg with g their sums, the steps from D'Z W Z'D and D'Z W Z'u,
 // W given (SW, ISW), the factored Sigma^-1 (x) W_z of three-stage least squares, or the
 // inverse of the moment covariance estimated once or at every iteration.
@@ -19,6 +21,7 @@
 #include "core/frml.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/model.h"
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
@@ -33,13 +36,13 @@
 #include "numeric/distributions.h"
 #include "regression/covariance.h"
 #include "regression/i_instruments.h"
+#include "regression/lastreg_equation.h"
 #include "regression/linearsetup.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/sysarea.h"
 #include "regression/termlabels.h"
-#include "regression/unbuilt.h"
 #include "regression/workarea.h"
 #include "sources/himemory/himemory.h"
 
@@ -91,7 +94,9 @@ constexpr OptionDescriptor kOptions[] = {
     {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
 };
+constexpr int kOptModel = OptionIndex(kOptions, "MODEL");
 constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr int kOptJacobian = OptionIndex(kOptions, "JACOBIAN");
 constexpr int kOptCv = OptionIndex(kOptions, "CV");
 constexpr int kOptStartup = OptionIndex(kOptions, "STARTUP");
 constexpr int kOptReject = OptionIndex(kOptions, "REJECT");
@@ -130,9 +135,6 @@ constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
 constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
 constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
 
-// The forms not built yet: models and Jacobians.
-constexpr const char* kNotBuilt[] = {"MODEL", "JACOBIAN"};
-
 // Central differences of this fraction of the parameter (this much for a parameter at 0),
 // as NLLS takes them.
 constexpr double kDerivativeStep = 1e-5;
@@ -153,6 +155,10 @@ struct NlsystemContext {
     ExpressionCode* startup = nullptr;
     ExpressionCode* onlyif = nullptr;
     ExpressionCode* reject = nullptr;
+    // JACOBIAN: the residuals are scaled by exp(-S / (a n)), S the sum of log |J_t| over
+    // the a entries, unless raw residuals are asked for.
+    ExpressionCode* jacobian = nullptr;
+    bool raw = false;
     std::vector<double> weight;  // W_Sigma, packed
     std::vector<EntryArray<double>> residuals;
 
@@ -230,6 +236,25 @@ int SystemResiduals(const double* point, std::vector<EntryArray<double>>& out, N
             }
             out[At(e)][t] = y ? y[t] - f : f;
         }
+    }
+    if (!c.jacobian) return 1;
+    // A Jacobian that is missing or zero at an entry leaves its log undefined: the point
+    // is unusable.
+    double S = 0.0;
+    std::int64_t a = 0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        double j = MissingValue;
+        if (!EvaluateRealAtEntry(c.jacobian, t, &j) || !IsValidValue(j) || j == 0.0) return 0;
+        S += std::log(std::fabs(j));
+        ++a;
+    }
+    if (c.raw || a == 0) return 1;
+    const double scale = std::exp(-S / (static_cast<double>(a) * static_cast<double>(c.neq)));
+    for (Entry t = range.start; t <= range.end; ++t) {
+        if (!RangeEntryUsable(range, t)) continue;
+        for (std::int64_t e = 0; e < c.neq; ++e)
+            if (IsValidValue(out[At(e)][t])) out[At(e)][t] *= scale;
     }
     return 1;
 }
@@ -406,7 +431,6 @@ std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) 
 
 void InstrNlsystem() {
     const InstructionView p;
-    RefuseOptionsNotBuilt(p, kOptions, kNotBuilt, "NLSYSTEM");
     const bool iv = p.Switch(kOptInstruments);
     const std::int64_t m = iv ? InstrumentCount() : 0;
     if (iv && m == 0) RaiseErrorHere(1408);
@@ -417,7 +441,17 @@ void InstrNlsystem() {
     range.start = p.EntryParameter(1);
     range.end = p.EntryParameter(2);
     std::vector<FRML*> formulas;
-    if (p.OptionGiven(kOptFrml)) {
+    MODEL* model = p.OptionGiven(kOptModel) ? p.OptionObject<MODEL>(kOptModel) : nullptr;
+    if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
+    if (model) {
+        // The members of the model, each a formula.
+        for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
+            const ModelMember& member = model->members[i];
+            if (!member.Formula()) RaiseErrorHere(908, EquationName(member.Equation()));
+            formulas.push_back(member.Formula());
+        }
+        if (formulas.empty()) RaiseErrorHere(403, "NLSYSTEM", "formula list or MODEL option");
+    } else if (p.OptionGiven(kOptFrml)) {
         c.vector = p.OptionCode(kOptFrml);
     } else {
         for (int i = 3; i <= p.ParameterCount(); ++i) {
@@ -483,6 +517,7 @@ void InstrNlsystem() {
     c.startup = p.OptionGiven(kOptStartup) ? p.OptionCode(kOptStartup) : nullptr;
     c.onlyif = p.OptionGiven(kOptOnlyif) ? p.OptionCode(kOptOnlyif) : nullptr;
     c.reject = p.OptionGiven(kOptReject) ? p.OptionCode(kOptReject) : nullptr;
+    c.jacobian = p.OptionGiven(kOptJacobian) ? p.OptionCode(kOptJacobian) : nullptr;
     ExpressionCode* estimate = p.OptionGiven(kOptEstimate) ? p.OptionCode(kOptEstimate) : nullptr;
 
     // Entries where a residual is missing at the start values leave the estimation.
@@ -711,6 +746,8 @@ void InstrNlsystem() {
             if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, o, o, c.W.data());
     }
     SetParameterValues(s.xNew, use);
+    // With JACOBIAN the residuals kept and Sigma are those of the formulas, unscaled.
+    c.raw = true;
     const std::vector<double> finalSigma = ResidualCovariance(s.xNew, c);
     NonlinearReport spec;
     std::string title = "Non-Linear System Estimation";

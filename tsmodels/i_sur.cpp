@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/model.h"
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/instable.h"
@@ -36,7 +37,6 @@
 #include "regression/workarea.h"
 #include "regression/sysarea.h"
 #include "regression/termlabels.h"
-#include "regression/unbuilt.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 #include "tsmodels/registration.h"
@@ -125,10 +125,8 @@ constexpr int kOptIsw = OptionIndex(kOptions, "ISW");
 constexpr int kOptSwout = OptionIndex(kOptions, "SWOUT");
 constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
 constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
-
-// Options of the forms not built yet: equations from a model and the robust forms of the J
-// statistic.
-constexpr const char* kNotBuilt[] = {"MODEL", "JROBUST", "OPTIMALWEIGHTS"};
+constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr int kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
 
 constexpr TypeCode kCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeSeriesToWrite, 0};
 
@@ -182,11 +180,13 @@ void PrintPass(std::int64_t pass, const std::vector<double>& b) {
 
 void InstrSur() {
     const InstructionView p;
-    RefuseOptionsNotBuilt(p, kOptions, kNotBuilt, "SUR");
     const bool iv = p.Switch(kOptInstruments);
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
-    const std::int64_t n = p.ParameterInteger(1);
+    // The equations: the members of MODEL, or one card each.
+    MODEL* model = p.OptionGiven(kOptModel) ? p.OptionObject<MODEL>(kOptModel) : nullptr;
+    if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
+    if (!model && !p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
+    const std::int64_t n = model ? MODEL::Size(model) : p.ParameterInteger(1);
     if (n < 1) RaiseErrorHere(1502, "equations", n, ">0");
 
     // The equations and the term set: each dependent variable, then its terms.
@@ -198,10 +198,15 @@ void InstrSur() {
     for (std::int64_t i = 0; i < n; ++i) {
         Word values[3] = {0, 0, 0};
         TypeCode types[3] = {0, 0, 0};
-        ReadSupplementaryCardEntry(static_cast<int>(i), kCard, values, types);
         Slot& s = slots[At(i)];
-        s.equation = types[0] ? reinterpret_cast<EQUATION*>(values[0]) : nullptr;
-        if (!s.equation) RaiseErrorHere(702, "equation", std::int64_t{1});
+        if (model) {
+            s.equation = model->members[i].Equation();
+            if (!s.equation) RaiseErrorHere(1311, "SUR");
+        } else {
+            ReadSupplementaryCardEntry(static_cast<int>(i), kCard, values, types);
+            s.equation = types[0] ? reinterpret_cast<EQUATION*>(values[0]) : nullptr;
+            if (!s.equation) RaiseErrorHere(702, "equation", std::int64_t{1});
+        }
         EQUATION::CheckDefined(s.equation, false);
         const std::int64_t k = EquationTermCount(s.equation);
         std::vector<SERIES*> series(At(k));
@@ -591,6 +596,20 @@ void InstrSur() {
         J = SystemWork::MomentCriterion(finalWeight, gsum.data(), M);
         jDegrees = momentRank - F;
         jSignificance = jDegrees > 0 ? ChiSquareTail(J, static_cast<double>(jDegrees)) : 0.0;
+        // JROBUST: the moment covariance at the final residuals and the inverse of G'WG of
+        // the last step; OPTIMALWEIGHTS hands the distribution the coefficient covariance
+        // the run formed instead (the robust one with ROBUST).
+        const int jrobust = static_cast<int>(p.OptionInteger(kOptJrobust));
+        if (jrobust > 0 && jDegrees > 0) {
+            if (S.empty()) S = momentCovariance();
+            if (jrobust == 1) {
+                J = SystemWork::RobustJ(1, finalWeight, G, coefficientInverse.data(), S, gsum.data(), M, F, J);
+                jSignificance = ChiSquareTail(J, static_cast<double>(jDegrees));
+            } else {
+                const double* A = p.Switch(kOptOptimal) ? H.data() : coefficientInverse.data();
+                jSignificance = SystemWork::RobustJ(2, finalWeight, G, A, S, gsum.data(), M, F, J);
+            }
+        }
         if (p.OptionGiven(kOptSwout))
             if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, M, M, finalWeight.data());
     }
@@ -717,6 +736,12 @@ void InstrSur() {
     std::vector<double> published = sigma;
     SetSigmaAndLogDet(published.data(), n);
     SetScalarVariable("%NVAR", n);
+    // The model keeps the residual covariance and the estimation range.
+    if (model) {
+        MODEL::SetCovarianceFrom(model, sigma.data(), n);
+        model->rangeStart = range.start;
+        model->rangeEnd = range.end;
+    }
 }
 
 }  // namespace

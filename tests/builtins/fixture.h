@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "../common/interpreter.h"
 #include "core/errors.h"
+#include "core/frml.h"
 #include "core/missing.h"
+#include "core/model.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
+#include "language/symbols.h"
+#include "language/variables.h"
 #include "language/workspace.h"
 
 // The value of an expression: its type (0 when it gave none) and its value, or the number
@@ -51,6 +56,18 @@ protected:
     static int Run(const std::string& text) {
         Output().clear();
         return testsupport::RunProgram(text, "prog");
+    }
+    // Declares a model of the named formulas of the workspace (the language joins only
+    // equations into models); false when one of them is missing.
+    static bool DeclareFormulaModel(const char* name, std::initializer_list<const char*> formulas) {
+        auto* m = static_cast<MODEL*>(CreateObjectOfType(kTypeModel, kPoolPermanent));
+        for (const char* formula : formulas) {
+            FRML* f = static_cast<FRML*>(FindSymbolOfType(formula, kTypeFrml));
+            if (!f) return false;
+            MODEL::SetFormulaMember(m, -1, f);
+        }
+        DeclareSymbol(name, kSymbolVariable, kTypeModel, m, kScopeGlobal);
+        return true;
     }
     // Compiles and evaluates one expression.
     static ExpressionValue Evaluate(const std::string& text) {

@@ -87,3 +87,29 @@ s0 <- zstep(kronecker(diag(2), solve(crossprod(Z))))
 D <- sweep(moments(resid(s0$b)), 2, zm); W1 <- solve(crossprod(D))
 s1 <- zstep(W1); gs <- colSums(moments(resid(s1$b))) - n * zm
 cat("ZUMEAN\n"); print(s1$b, digits = 10); print(sqrt(diag(s1$H)), digits = 10); print(sum(gs * (W1 %*% gs)), digits = 10)
+# JROBUST for ZUDEP (two steps): with W1 the weight of the last pass, H = (G'W1G)^-1, g the
+# final moment sums and S their covariance at the final residuals: STATISTIC is
+# g'V^+g with V = M S M', M = I - G H G'W1; DISTRIBUTION is the tail at J = g'W1g of the
+# quadratic form in normals whose matrix is S^(1/2) N S^(1/2), N = W1 - W1 G A G'W1, by
+# Imhof's integral, A = H or, with OPTIMALWEIGHTS and ROBUST, the robust covariance P'SP.
+library(MASS)
+imhof <- function(lambda, x) {
+  f <- function(u) sapply(u, function(v) {
+    th <- 0.5 * sum(atan(lambda * v)) - 0.5 * x * v; rho <- prod((1 + lambda^2 * v^2)^0.25)
+    sin(th) / (v * rho) })
+  # The integral in unit pieces up to 5000, where the integrand is below 1e-12.
+  0.5 + sum(sapply(0:4999, function(a) integrate(f, a, a + 1, rel.tol = 1e-12)$value)) / pi
+}
+keep <- rep(TRUE, 2 * m)
+s0 <- step(kronecker(diag(2), solve(crossprod(Z)))); W1 <- solve(scores(resid(s0$b))); s1 <- step(W1)
+g1 <- colSums(moments(resid(s1$b))); S1 <- scores(resid(s1$b)); J1 <- sum(g1 * (W1 %*% g1))
+M1 <- diag(2 * m) - G %*% s1$H %*% t(G) %*% W1
+cat("ZUDEP JROBUST=STATISTIC\n"); print(c(t(g1) %*% ginv(M1 %*% S1 %*% t(M1)) %*% g1), digits = 10)
+tail <- function(A) {
+  N <- W1 - W1 %*% G %*% A %*% t(G) %*% W1
+  e <- eigen(S1, symmetric = TRUE); R <- e$vectors %*% diag(sqrt(e$values)) %*% t(e$vectors)
+  l <- eigen(R %*% N %*% R, symmetric = TRUE)$values; imhof(l[abs(l) > 1e-9], J1)
+}
+P <- W1 %*% G %*% s1$H
+cat("ZUDEP JROBUST=DISTRIBUTION, and with ROBUST OPTIMALWEIGHTS\n")
+print(c(J1, tail(s1$H), tail(t(P) %*% S1 %*% P)), digits = 10)

@@ -134,7 +134,6 @@ TEST_F(Systems, SetUpPublishesOnlyWhatItCounted) {
     } cases[] = {
         {"sur\n# eq1\n", "## 403. SUR requires the parameter equations"},
         {"linreg(noprint) y1\n# constant x1\nsur(create) 2\n# eq1\n# eq2\n", "## 1403. SUR(CREATE)"},
-        {"instruments constant x1 x2 x3\nsur(inst,jrobust=statistic) 2\n# eq1\n# eq2\n", "## 619. SUR(JROBUST) is not available"},
         {"declare symmetric cv(2,2)\ncompute cv = %identity(2)\ncompute cv(2,2) = 0.0\nsur(cv=cv) 2\n# eq1\n# eq2\n",
          "## 1412."},
     };
@@ -179,8 +178,6 @@ TEST_F(Systems, NlsystemMatchesIteratedSurAndMaximumLikelihood) {
         {"nonlin a0 b0\ncompute a0=b0=0.0\nnlsystem(frml=%if(t<10,||y1-a0,y2-b0||,||y1-a0||)) 1 50\n",
          "## 605. The array should have dimensions 2 x 1, but has 1 x 1"},
         {"nonlin a0\nnlsystem 1 50\n", "## 403. NLSYSTEM requires the parameter formula list or MODEL option"},
-        {"nonlin a0\nfrml f = y1 - a0\nnlsystem(jacobian=1.0) 1 50 f\n",
-         "## 619. NLSYSTEM(JACOBIAN) is not available"},
     };
     for (const Case& c : cases) {
         RunProgramText("nlsystem_refuse", Program(false, c.statements));
@@ -214,6 +211,33 @@ TEST_F(Systems, NlsystemRobustMatchesIteratedSurRobust) {
     EXPECT_NEAR(ScalarVariableValue("D62"), -(*columns)["x3"][3], 1e-6);
 }
 
+TEST_F(Systems, NlsystemJacobianReachesTheLikelihoodMaximum) {
+    const auto jac = testsupport::ReadReferenceValues(VOSK_SYSTEMS_DIR "/nlsystem_jacobian_values.txt");
+    if (values->empty() || jac.empty()) GTEST_SKIP() << "reference fixtures missing";
+    // g y4 = c + a x2 + u2: the Jacobian g enters the likelihood; Sigma and the residuals
+    // kept are those of the formulas, unscaled.
+    Run("nlsystem_jacobian", false,
+        "nonlin a b c g\nfrml f3 = y3 - a*exp(b*x1)\nfrml f4 = g*y4 - c - a*x2\n"
+        "compute a=1.0, b=0.1, c=0.0, g=1.0\ndeclare vector[series] u\n"
+        "nlsystem(noprint,iters=500,cvcrit=1e-11,jacobian=g,resids=u) 1 50 f3 f4\n"
+        "set u2 = u(2)\ncompute u27 = u2(7)\n");
+    ExpectClose(ArrayValues("%BETA"), jac.at("jac.beta"), 1e-6, "Jacobian g");
+    ExpectClose(ArrayValues("%SIGMA"), jac.at("jac.sigma"), 1e-6, "Jacobian g Sigma");
+    const std::vector<double> beta = ArrayValues("%BETA");
+    EXPECT_NEAR(ScalarVariableValue("U27"), beta[3] * (*columns)["y4"][6] - beta[2] - beta[0] * (*columns)["x2"][6], 1e-10);
+    // A Jacobian of 1 leaves the likelihood, and so the estimates, as they are.
+    Run("nlsystem_jacobian_one", false,
+        "nonlin a b c\nfrml f3 = y3 - a*exp(b*x1)\nfrml f4 = y4 - c - a*x2\ncompute a=1.0, b=0.1, c=0.0\n"
+        "nlsystem(noprint,iters=200,cvcrit=1e-10,jacobian=1.0) 1 50 f3 f4\n");
+    ExpectClose(ArrayValues("%BETA"), Want("nl.beta"), 1e-6, "Jacobian 1");
+    // A Jacobian of 0 has no log: no entry of the start values is usable.
+    RunProgramText("nlsystem_jacobian_zero",
+                   Program(false, "nonlin a0 b0\nfrml f1 = y1 - a0\nfrml f2 = y2 - b0\ncompute a0=b0=0.0\n"
+                                  "nlsystem(jacobian=0.0) 1 50 f1 f2\n"));
+    EXPECT_NE(ProgramOutput("nlsystem_jacobian_zero").find("## 510."), std::string::npos)
+        << ProgramOutput("nlsystem_jacobian_zero");
+}
+
 const char kLinearFormulas[] =
     "nonlin a0 a1 a2 b0 b1 b3\n"
     "frml f1 = y1 - (a0 + a1*x1 + a2*x2)\nfrml f2 = y2 - (b0 + b1*x1 + b3*x3)\n"
@@ -226,19 +250,23 @@ const char kLinearFormulas[] =
 TEST_F(Systems, NlsystemGmmOnLinearFormulasIsSurWithInstruments) {
     if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
     // The same options on both: iterated three-stage least squares, iterated GMM with each
-    // moment covariance, a mask, expected moments, a given weight, the robust covariance.
+    // moment covariance, a mask, expected moments, a given weight, the robust covariance,
+    // the robust forms of J with a weight that is not the optimal one.
     for (const char* options : {"", "robust", "zudep", "lags=2,lwindow=newey", "zudep,lags=2,lwindow=newey", "center",
-                                "cluster=1+fix((t-1)/2)", "mask=mm", "zudep,zumean=zm", "sw=wg", "zudep,robust"}) {
+                                "cluster=1+fix((t-1)/2)", "mask=mm", "zudep,zumean=zm", "sw=wg", "zudep,robust",
+                                "sw=wg,jrobust=statistic", "sw=wg,jrobust=distribution"}) {
         const std::string comma = *options ? "," : "";
         Run("sur_inst", false,
             std::string(kLinearFormulas) + "sur(noprint,inst,iters=500,cvcrit=1e-12" + comma + options + ") 2\n" + kCards);
         const std::vector<double> beta = ArrayValues("%BETA"), se = ArrayValues("%STDERRS");
         const double j = ScalarVariableValue("%JSTAT"), df = ScalarVariableValue("%NDFJ");
+        const double significance = ScalarVariableValue("%JSIGNIF");
         Run("nlsystem_inst", false,
             std::string(kLinearFormulas) + "nlsystem(noprint,inst,iters=200,cvcrit=1e-11" + comma + options + ") 1 50 f1 f2\n");
         ExpectClose(ArrayValues("%BETA"), beta, 1e-6, std::string(options) + " coefficients");
         ExpectClose(ArrayValues("%STDERRS"), se, 1e-6, std::string(options) + " standard errors");
         EXPECT_NEAR(ScalarVariableValue("%JSTAT"), j, 1e-6 * j) << options;
+        EXPECT_NEAR(ScalarVariableValue("%JSIGNIF"), significance, 1e-6) << options;
         EXPECT_EQ(ScalarVariableValue("%NDFJ"), df) << options;
     }
 }
