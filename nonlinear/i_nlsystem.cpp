@@ -730,7 +730,8 @@ void InstrNlsystem() {
     r.functionValue = value;
     // The J statistic: the criterion at the estimates with the rank of the system weight
     // less that of G'WG as its degrees of freedom; JROBUST with the moment covariance at
-    // the estimates and the inverse of G'WG.
+    // the estimates, the statistic with the inverse of G'WG, the distribution with the
+    // coefficient covariance (the robust one with ROBUST).
     if (iv) {
         r.jStatistic = value;
         r.jDegrees = static_cast<double>(std::max<std::int64_t>(weightRank - coefficientRank, 0));
@@ -739,7 +740,7 @@ void InstrNlsystem() {
             r.jStatistic = SystemWork::RobustJ(1, c.W, c.ZD, s.hinv, S, c.Zu.data(), o, k, value);
             r.jKind = 1;
         } else if (jrobust == 2) {
-            r.jSignificance = SystemWork::RobustJ(2, c.W, c.ZD, s.hinv, S, c.Zu.data(), o, k, value);
+            r.jSignificance = SystemWork::RobustJ(2, c.W, c.ZD, r.covariance, S, c.Zu.data(), o, k, value);
             r.jKind = 2;
         }
         if (p.OptionGiven(kOptSwout))

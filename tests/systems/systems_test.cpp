@@ -252,12 +252,16 @@ TEST_F(Systems, NlsystemGmmOnLinearFormulasIsSurWithInstruments) {
     // The same options on both: iterated three-stage least squares, iterated GMM with each
     // moment covariance, a mask, expected moments, a given weight, the robust covariance,
     // the robust forms of J with a weight that is not the optimal one.
+    // SUR hands the distribution of J the robust coefficient covariance with
+    // OPTIMALWEIGHTS, NLSYSTEM always.
     for (const char* options : {"", "robust", "zudep", "lags=2,lwindow=newey", "zudep,lags=2,lwindow=newey", "center",
                                 "cluster=1+fix((t-1)/2)", "mask=mm", "zudep,zumean=zm", "sw=wg", "zudep,robust",
-                                "sw=wg,jrobust=statistic", "sw=wg,jrobust=distribution"}) {
+                                "sw=wg,jrobust=statistic", "sw=wg,jrobust=distribution", "sw=wg,robust,jrobust=distribution"}) {
         const std::string comma = *options ? "," : "";
+        const std::string optimal = std::string(options).find("robust,jrobust") != std::string::npos ? ",optimalweights" : "";
         Run("sur_inst", false,
-            std::string(kLinearFormulas) + "sur(noprint,inst,iters=500,cvcrit=1e-12" + comma + options + ") 2\n" + kCards);
+            std::string(kLinearFormulas) + "sur(noprint,inst,iters=500,cvcrit=1e-12" + comma + options + optimal + ") 2\n" +
+                kCards);
         const std::vector<double> beta = ArrayValues("%BETA"), se = ArrayValues("%STDERRS");
         const double j = ScalarVariableValue("%JSTAT"), df = ScalarVariableValue("%NDFJ");
         const double significance = ScalarVariableValue("%JSIGNIF");
