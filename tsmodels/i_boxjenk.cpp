@@ -164,6 +164,8 @@ struct Model {
     // enters through drift, the sequence whose differences are 1 from the start on.
     bool folded = false;
     EntryArray<double> drift;
+    // ... and inputs in levels through their cumulated effect (Delta(L) of it is theirs).
+    EntryArray<double> cumulated;
     EntryArray<double> w;         // the differenced dependent over workStart..end
     EntryArray<double> differenced;  // w, or the differenced series when folded
     double mean = 0.0;
@@ -332,6 +334,23 @@ double RegressionPart(const Model& m, Entry t, bool withTerms) {
 
 // u = w - regression part over first..end.
 bool FillDeviations(Model& m, Entry first, bool withTerms) {
+    if (m.folded && withTerms && !m.inputsDifferenced && !m.terms.empty()) {
+        // The model differences y less the inputs' cumulated effect c, c(t) = r(t) -
+        // sum d_k c(t - k) from 0 before the start (the inputs have every value there).
+        for (Entry t = m.range.start; t <= m.range.end; ++t) {
+            double c = RegressionPart(m, t, true) - RegressionPart(m, t, false);
+            for (const PolyTerm& d : m.difference)
+                if (d.lag != 0 && t - d.lag >= m.range.start) c -= d.coefficient * m.cumulated[t - d.lag];
+            if (!IsValidValue(c)) return false;
+            m.cumulated[t] = c;
+        }
+        for (Entry t = m.range.start; t <= m.range.end; ++t) {
+            const double w = m.w[t];
+            m.u[t] = RangeEntryUsable(m.range, t) && IsValidValue(w) ? w - RegressionPart(m, t, false) - m.cumulated[t]
+                                                                      : MissingValue;
+        }
+        return true;
+    }
     if (!m.range.mask && !m.constant && (!withTerms || m.terms.empty())) {
         // Nothing to take off: u is w.
         for (Entry t = first; t <= m.range.end; ++t) m.u[t] = m.w[t];
@@ -404,7 +423,7 @@ int ExactResiduals(const double* point, const EntryArray<double>& residuals, con
     BuildPolynomials(m);
     if (!FilterInputDenominators(m)) return 0;
     if (!m.space.Build(m.arTerms, m.maTerms)) return 0;
-    FillDeviations(m, m.range.start, true);
+    if (!FillDeviations(m, m.range.start, true)) return 0;
     if (!Whiten(m, m.u, m.whitenedDependent)) return 0;
     double ss = 0.0;
     std::int64_t n = 0;
@@ -676,6 +695,17 @@ bool DifferencesReachGaps(const Model& m, Entry from) {
     return false;
 }
 
+// Whether every input and regressor term has its values at every entry of the range.
+bool LevelInputsComplete(const Model& m) {
+    for (const Term& term : m.terms) {
+        if (term.series->constant || SeriesNumberOf(term.series) == kSeriesConstant) continue;
+        for (Entry lag : term.numerator.lags)
+            for (Entry t = m.range.start; t <= m.range.end; ++t)
+                if (!IsValidValue(ValueAt(term.series, t - term.delay - lag))) return false;
+    }
+    return true;
+}
+
 void PrepareData(Model& m) {
     const Entry end = m.range.end;
     m.workStart = m.range.start - (m.likelihood ? 0 : m.pStar);
@@ -704,6 +734,7 @@ void PrepareData(Model& m) {
                 if (d.lag != 0 && t - d.lag >= m.range.start) v -= d.coefficient * m.drift[t - d.lag];
             m.drift[t] = v;
         }
+        m.cumulated = NewTempEntryArray<double>(m.range.start, end);
         m.w = SeriesData(m.dependent, m.range.start, end, nullptr);
         for (Entry t = m.range.start; t <= end; ++t) {
             if (Excluded(m.range, t)) m.w[t] = MissingValue;
@@ -1268,12 +1299,14 @@ void InstrBoxjenk() {
     // Folded differencing when the range the series' own values allow has an entry whose
     // differences reach a value the series does not have (without a given start, past the
     // entries that the differencing needs before the first difference). Inputs in levels
-    // would need the differencing undone on them: those fits difference the series first.
-    if (m.likelihood && m.r0 > 0 && (m.terms.empty() || m.inputsDifferenced)) {
+    // enter cumulated, which needs each of their values over the range: with a gap in one
+    // the series is differenced first.
+    if (m.likelihood && m.r0 > 0) {
         m.folded = true;
         ResolveRange(p, m);
         const bool startGiven = p.ParameterGiven(2) && p.EntryParameter(2) != kNotGiven;
-        m.folded = DifferencesReachGaps(m, startGiven ? m.range.start : m.range.start + m.r0);
+        m.folded = DifferencesReachGaps(m, startGiven ? m.range.start : m.range.start + m.r0) &&
+                   (m.inputsDifferenced || LevelInputsComplete(m));
     }
     if (!m.folded) ResolveRange(p, m);
     PrepareData(m);

@@ -22,6 +22,13 @@ show <- function(label, f) cat(label, sprintf("%.6f", coef(f)), " sigma2", sprin
 # ARIMA(1,1,1) with a drift: the regressor 1..n differenced is the constant.
 show("ARIMA(1,1,1), drift:", arima(d$y, c(1, 1, 1), xreg = 1:n, method = "ML", kappa = 1e10, optim.control = ctl))
 show("ARIMA(1,1,1):", arima(d$y, c(1, 1, 1), method = "ML", kappa = 1e10, optim.control = ctl))
+# x in levels (without APPLYDIFFS): Delta y - b x is ARMA, y less b times the cumulated x
+# is ARIMA.
+show("ARIMA(1,1,1), x in levels:", arima(d$y, c(1, 1, 1), xreg = cumsum(d$x), method = "ML", kappa = 1e10,
+                                         optim.control = ctl))
+# From the second entry, a drift and the input x at delay 1 in levels.
+show("ARIMA(1,1,1) from 2, drift, x{1} in levels:", arima(d$y[2:n], c(1, 1, 1), xreg = cbind(1:(n - 1), cumsum(d$x[1:(n - 1)])),
+                                                          method = "ML", kappa = 1e10, optim.control = ctl))
 # Regression on x with ARIMA(1,1,0) errors.
 show("ARIMA(1,1,0), xreg x:", arima(d$z, c(1, 1, 0), xreg = d$x, method = "ML", kappa = 1e10, optim.control = ctl))
 # The airline model on the log passenger numbers with two values missing.
