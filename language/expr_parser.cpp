@@ -194,7 +194,9 @@ Node* Compiler::ParsePostfix() {
             n = lag;
             continue;
         }
-        if (t.kind == Tok::LParen && t.glued && (n->kind == NK::Lag)) {
+        // A subscript may not follow a lag or another subscript: the language has no
+        // chained subscripts, so "vs(2)(1,1)" is refused rather than read as vs(2).
+        if (t.kind == Tok::LParen && t.glued && (n->kind == NK::Lag || n->kind == NK::Call)) {
             RaiseSyntaxErrorHere(111, "(");
         }
         return n;
