@@ -21,6 +21,10 @@ constexpr const char* kFormat = "XLSX";
 constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
 constexpr std::int64_t kMaxRow = 1048576;
 constexpr std::int64_t kMaxColumn = 16384;
+// Zero bytes after a part's text. The parser steps over a UTF-8 character by the length
+// its first byte announces, so a damaged part that ends in such a byte would send it past
+// the terminator, into memory that is not the text's.
+constexpr std::size_t kParsePadding = 8;
 
 enum class DateKind { kNone, kDay, kMonth };
 
@@ -104,14 +108,16 @@ struct DataXLSX::Content {
         return false;
     }
 
-    // Reads the current entry whole into bytes; false when it is empty. The declared size
-    // bounds the read, and an entry that unpacks to a different size is damaged.
+    // Reads the current entry whole into bytes, kParsePadding zero bytes after it; false
+    // when it is empty. The declared size bounds the read, and an entry that unpacks to a
+    // different size is damaged.
     bool Read(std::string& bytes, const char* name) {
         unz_file_info info;
         if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
         if (info.uncompressed_size == 0) return false;
         if (info.uncompressed_size > kMaxPartBytes) RaiseDamagedSpreadsheet(kFormat, name);
         if (unzOpenCurrentFile(zip) != UNZ_OK) RaiseDamagedSpreadsheet(kFormat, name);
+        bytes.reserve(info.uncompressed_size + kParsePadding);
         bytes.assign(info.uncompressed_size, '\0');
         std::size_t got = 0;
         while (got < bytes.size()) {
@@ -124,6 +130,7 @@ struct DataXLSX::Content {
         const bool more = got == bytes.size() && unzReadCurrentFile(zip, &extra, 1) > 0;
         const int closed = unzCloseCurrentFile(zip);
         if (got != bytes.size() || more || closed != UNZ_OK) RaiseDamagedSpreadsheet(kFormat, name);
+        bytes.append(kParsePadding, '\0');
         return true;
     }
 
