@@ -8,6 +8,7 @@
 // Arrays are read row by row across (vectors and packed arrays in storage order).
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,14 @@ public:
     }
 };
 
+// The integer a value read for an INTEGER stands for: missing stays missing, and a number
+// beyond the integers is refused instead of turning into some other integer.
+std::int64_t IntegerValue(double x) {
+    if (!IsValidValue(x)) return kIntegerMissing;
+    if (!(std::fabs(x) < 9.2e18)) RaiseErrorHere(1521, x);
+    return static_cast<std::int64_t>(x);
+}
+
 // One value of a table reader: at the end of a row, the next row (unless lineOnly).
 bool ReadFromTable(TableValueReader& table, int type, void* storage, bool lineOnly) {
     for (;;) {
@@ -117,7 +126,7 @@ bool ReadFromTable(TableValueReader& table, int type, void* storage, bool lineOn
         case kTypeInteger: {
             double x = 0;
             status = table.ReadReal(x);
-            const std::int64_t n = IsValidValue(x) ? static_cast<std::int64_t>(x) : kIntegerMissing;
+            const std::int64_t n = IntegerValue(x);
             if (status == 0) std::memcpy(storage, &n, sizeof n);
             break;
         }
@@ -167,7 +176,7 @@ bool ReadOne(ValueSource& in, int type, void* storage, bool lineOnly) {
         double x = 0;
         if (!in.ReadDouble(x)) return false;
         if (type == kTypeInteger) {
-            const std::int64_t n = IsValidValue(x) ? static_cast<std::int64_t>(x) : kIntegerMissing;
+            const std::int64_t n = IntegerValue(x);
             std::memcpy(storage, &n, sizeof n);
         } else if (type == kTypeReal) {
             std::memcpy(storage, &x, sizeof x);
@@ -194,7 +203,7 @@ bool ReadOne(ValueSource& in, int type, void* storage, bool lineOnly) {
     case kTypeInteger: {
         double x = 0;
         if (!number(x)) return false;
-        const std::int64_t n = IsValidValue(x) ? static_cast<std::int64_t>(x) : kIntegerMissing;
+        const std::int64_t n = IntegerValue(x);
         std::memcpy(storage, &n, sizeof n);
         return true;
     }

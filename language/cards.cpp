@@ -1,6 +1,7 @@
 #include "language/cards.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -89,8 +90,11 @@ std::string Upper(const std::string& s) {
 bool ParseInteger(const std::string& item, Word& out) {
     if (item.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     const long long v = std::strtoll(item.c_str(), &end, 10);
     if (*end != '\0') return false;
+    // Digits beyond the integers would come back as the largest integer.
+    if (errno == ERANGE) RaiseErrorHere(1521, std::strtod(item.c_str(), nullptr));
     out = v;
     return true;
 }

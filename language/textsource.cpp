@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "core/errors.h"
 #include "core/lexical.h"
@@ -403,6 +404,12 @@ bool FileSource::Open(const std::string& path) {
     if (file_) std::fclose(file_);
     path_ = path;
     file_ = std::fopen(path.c_str(), "rb");
+    // A folder opens like a file on some systems but reads as nothing: it is no source.
+    struct stat info;
+    if (file_ && (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode))) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
     return file_ != nullptr;
 }
 

@@ -87,7 +87,9 @@ bool InstructionView::StoreIntoVariable(int i, double value) const {
             std::memcpy(address, &value, sizeof value);
             return true;
         case kTypeReferenceInteger: {
-            const std::int64_t n = IsValidValue(value) && std::fabs(value) < 9.2e18 ? std::llround(value) : kIntegerMissing;
+            // A number beyond the integers is refused, not stored as some other integer.
+            if (IsValidValue(value) && !(std::fabs(value) < 9.2e18)) RaiseErrorHere(1521, value);
+            const std::int64_t n = IsValidValue(value) ? std::llround(value) : kIntegerMissing;
             std::memcpy(address, &n, sizeof n);
             return true;
         }

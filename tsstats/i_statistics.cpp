@@ -80,6 +80,8 @@ void InstrStatistics() {
     const bool moments = p.Switch(kStaMoments), fractiles = p.Switch(kStaFractiles);
 
     const WeightedMoments m = WeightedPowerSums(x, range, moments ? 4 : 1);
+    // Weights that drop every entry, or weigh all of them at zero, leave no statistics.
+    if (m.count == 0 || !(m.weightSum > 0.0)) RaiseErrorHere(510, range.start);
     const double ne = m.effectiveCount;
     SetScalarVariable("%NOBS", m.count);
     SetScalarVariable("%NMISS", (range.end - range.start + 1) - m.count);
