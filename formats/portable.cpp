@@ -170,6 +170,18 @@ void DataPortable::ReadHeaderLines(SeriesReadHeader& header) {
     c.frequency = static_cast<std::int32_t>(row->type == kCalUndated || row->type == kCalIrregular ? 1 : number);
     CalendarDate start;
     if (ParseDateText(from.c_str(), c, start) < 0) RaiseErrorHere(1844, word.c_str());
+    // The first date must be one of its calendar: a year the calendar can hold, a period of
+    // the year, a day of the month. Anything else would put the values at some other date.
+    const auto line = static_cast<long>(text_.LineNumber() + 1);
+    if (c.type == kCalPeriodsPerYear || c.type == kCalEveryNYears || c.type == kCalDaysPerWeek || c.type == kCalEveryNDays) {
+        CheckFileYear(start, from.c_str(), line);
+        const bool daily = c.type == kCalDaysPerWeek || c.type == kCalEveryNDays;
+        const std::int64_t periods = daily ? 12 : c.frequency;
+        if (c.type == kCalPeriodsPerYear && (start.period < 1 || start.period > periods)) RaiseErrorHere(1813, from.c_str(), line);
+        if (daily && (start.period < 1 || start.period > 12 || start.day < 1 ||
+                      start.day > DaysInMonth(start.year, start.period)))
+            RaiseErrorHere(1813, from.c_str(), line);
+    }
     if (c.type == kCalPeriodsPerYear || c.type == kCalEveryNYears) {
         c.startYear = static_cast<std::int16_t>(start.year);
         c.startPeriod = static_cast<std::int16_t>(c.type == kCalEveryNYears ? 1 : start.period);
