@@ -344,6 +344,9 @@ void InstrEsmooth() {
         const std::int64_t steps = p.ParameterInteger(5);
         if (steps >= 1) s.steps = steps;
     }
+    // The five work arrays over the data and the forecasts (the factors from a season
+    // earlier): a count of forecasts beyond the memory gets 1504, not the system's killer.
+    MemRequireRequest(N + std::min<std::int64_t>(s.steps, INT64_MAX / 2) + s.span, 5 * static_cast<std::int64_t>(sizeof(double)));
     const std::size_t total = static_cast<std::size_t>(N + s.steps);
     s.level.assign(total, 0.0);
     s.trend.assign(total, 0.0);

@@ -267,6 +267,11 @@ void* TempPoolAlloc(TempPool* pool, std::int64_t count, std::int64_t size, int l
     return block;
 }
 
+void MemRequireRequest(std::int64_t count, std::int64_t size) {
+    std::size_t bytes = 0;
+    if (!ByteCount(count, size, bytes)) OutOfMemory(count, size);
+}
+
 void* MemAllocTemp(std::int64_t count, std::int64_t size) {
     return TempPoolAlloc(nullptr, count, size, 0);
 }

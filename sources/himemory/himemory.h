@@ -78,6 +78,11 @@ void MemStatistics(std::int64_t& inUse, std::int64_t& total);
 // Allocation by pool code.
 void* MemAlloc(PoolCode pool, std::int64_t count, std::int64_t size);
 
+// Raises 1504 unless a request of count elements of the given size could be met now, by
+// the rules of the pools. Work kept outside the pools (vectors of an instruction) is
+// checked this way before it is sized from a count the program gives.
+void MemRequireRequest(std::int64_t count, std::int64_t size);
+
 // Fail-on-demand requests, built when VOSK_MEMORY_FAULTS is on (test builds): once armed
 // with n, the n-th pool request from then on (temporary, permanent or locked, on any
 // thread) fails as if memory were exhausted, raising 1504; the requests before and after
