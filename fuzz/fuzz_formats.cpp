@@ -1,6 +1,8 @@
 // Fuzz target: the input is a file read by DATA in one of the binary and fixed-layout
 // formats (DIF, dBase, Stata, workfile, MATLAB, FORTRAN format) or the spreadsheets (XLS,
-// XLSX, WKS). VOSK_FUZZ_FORMAT names
+// XLSX, WKS), or the text of an XLSX worksheet (XLSXML), which goes into a package of its
+// own with a fixed workbook: damage to a packaged part fails the package's checksum before
+// its XML is read, so only this way does damage reach the XML. VOSK_FUZZ_FORMAT names
 // the format for a whole run; without it the first byte picks it. The next byte picks the
 // options (a SHEET for MATLAB files and spreadsheets, the calendar, series in rows, a list and range). For
 // a FORTRAN format the input's first line is the format text and the rest the file. The
@@ -23,10 +25,31 @@
 #include "fuzz/driver.h"
 #include "sources/himemory/himemory.h"
 
+#include <minizip/zip.h>
+
 namespace {
 
-const char* const kFormats[] = {"DIF", "DBF", "DTA", "WF1", "MAT", "FORTRAN", "XLS", "XLSX", "WKS"};
-constexpr int kFormatCount = 9;
+const char* const kFormats[] = {"DIF", "DBF", "DTA", "WF1", "MAT", "FORTRAN", "XLS", "XLSX", "WKS", "XLSXML"};
+constexpr int kFormatCount = 10;
+constexpr int kSheetText = 9;
+
+// A package (stored, not compressed) of a workbook with one sheet named Monthly, two shared
+// strings and the given worksheet text.
+void WriteSheetPackage(const std::string& file, const std::string& sheet) {
+    zipFile z = zipOpen(file.c_str(), 0);
+    if (!z) return;
+    auto put = [&](const char* name, const std::string& text) {
+        if (zipOpenNewFileInZip(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0) != ZIP_OK) return;
+        zipWriteInFileInZip(z, text.data(), static_cast<unsigned>(text.size()));
+        zipCloseFileInZip(z);
+    };
+    put("xl/workbook.xml",
+        "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"Monthly\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    put("xl/sharedStrings.xml", "<sst><si><t>DATE</t></si><si><t>X</t></si></sst>");
+    put("xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"17\"/></cellXfs></styleSheet>");
+    put("xl/worksheets/sheet1.xml", sheet);
+    zipClose(z, nullptr);
+}
 
 int FixedFormat() {
     static const int fixed = [] {
@@ -84,8 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         // A new file each time: rewriting one in place makes the file system flush it.
         std::remove(file.c_str());
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        if (format == kSheetText) {
+            q.format = "XLSX";
+            WriteSheetPackage(file, body);
+        } else {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(body.data(), static_cast<std::streamsize>(body.size()));
+        }
     }
     MemPushTemp();
     try {

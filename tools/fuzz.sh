@@ -5,8 +5,9 @@
 # fixtures; an input's first byte picks the format, the organisation and the calendar),
 # fuzz_formats on the binary and fixed-layout formats, one run of `runs` inputs each (DIF,
 # dBase, Stata, workfile, MATLAB, FORTRAN format; seeded with their fixtures) and on the
-# spreadsheets (XLS, XLSX, WKS; seeded with tests/fuzz/<format>/, which CI reads back).
-# VOSK_FUZZ_KINDS names some of those formats only (e.g. "xls xlsx wks").
+# spreadsheets (XLS, XLSX, WKS; seeded with tests/fuzz/<format>/, which CI reads back) and
+# XLSX worksheet texts (xlsxml: seeded with the sheets of the XLSX fixtures, which unzip
+# takes out). VOSK_FUZZ_KINDS names some of those formats only (e.g. "xls xlsx wks").
 #
 #   bash tools/fuzz.sh [program|data|formats|all] [runs] [jobs]
 #
@@ -60,8 +61,15 @@ make_seeds() {
 make_format_seeds() {
   local d=tests/formats/data out=$seeds/formats
   rm -rf "$out"
-  mkdir -p "$out"/{dif,dbf,dta,wf1,mat,fortran,xls,xlsx,wks}
+  mkdir -p "$out"/{dif,dbf,dta,wf1,mat,fortran,xls,xlsx,wks,xlsxml}
   for kind in xls xlsx wks; do cp tests/fuzz/$kind/* "$out/$kind/"; done
+  if command -v unzip >/dev/null; then
+    for f in $d/xlsx/*.xlsx; do
+      for part in $(unzip -Z1 "$f" | grep '^xl/worksheets/sheet'); do
+        printf '\x02' | cat - <(unzip -p "$f" "$part") > "$out/xlsxml/$(basename "$f" .xlsx)-$(basename "$part" .xml)"
+      done
+    done
+  fi
   for pick in 00 21 0c; do
     for f in $d/dif/*.dif $d/readback/*.dif; do printf "\\x$pick" | cat - "$f" > "$out/dif/$(basename "$f").$pick"; done
     for f in $d/dbf/*.dbf $d/readback/*.dbf; do printf "\\x$pick" | cat - "$f" > "$out/dbf/$(basename "$f").$pick"; done
@@ -79,11 +87,11 @@ make_format_seeds() {
 run_formats() {
   make_format_seeds
   local target=$build/fuzz/fuzz_formats
-  for kind in ${VOSK_FUZZ_KINDS:-dif dbf dta wf1 mat fortran xls xlsx wks}; do
+  for kind in ${VOSK_FUZZ_KINDS:-dif dbf dta wf1 mat fortran xls xlsx xlsxml wks}; do
     mkdir -p "$build/corpus/formats-$kind"
     # Workbook packages are larger than the other formats' files.
     local length=4096
-    case $kind in xls|xlsx) length=16384 ;; esac
+    case $kind in xls|xlsx|xlsxml) length=16384 ;; esac
     if [ "$fuzzer" = 1 ]; then
       # Forked jobs start the engine again every few seconds: one job runs in-process.
       local fork=()
