@@ -176,11 +176,15 @@ void AddRegression(const InstructionView& p, SPREADREPORT& report) {
     const bool tstats = extra == 2 || extra == 3;
     const std::int64_t perRegressor = extra == 3 ? 3 : extra == 4 ? 1 : 2;
     const bool byPosition = p.OptionInteger(kArrange) == 2;
+    // Positions count from ATROW, from the first row when it is not given: a start before
+    // the first row would send the first coefficient to a new row at the bottom and move
+    // every other one a row above its label.
+    const std::int64_t firstRow = std::max<std::int64_t>(p.OptionInteger(kAtRow), 1) - 1;
     constexpr std::int64_t kDecorated = kCellParens | kCellDecimal;
     std::int64_t nextRow = -1;
     for (std::int64_t k = 0; k < last.total; ++k) {
         const std::string label = TrimmedLabel(last.labels + k * kTermLabelBytes, kTermLabelBytes - 1);
-        std::int64_t row = byPosition ? p.OptionInteger(kAtRow) - 1 + perRegressor * k : report.FindRowByLabel(label.c_str());
+        std::int64_t row = byPosition ? firstRow + perRegressor * k : report.FindRowByLabel(label.c_str());
         if (row < 0 || row >= report.Rows()) {
             row = report.Rows();
             report.EnsureSize(row + perRegressor, report.Columns());
