@@ -1,8 +1,10 @@
 #include "core/text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "core/lexical.h"
 
@@ -98,29 +100,58 @@ bool Wild(const char* n, int ni, int nlen, const char* p) {
 }
 
 // Matches pattern p against text t[0..len); returns the length matched or -1. "*" tries
-// the longest run first.
-int Picture(const char* t, int len, const char* p) {
-    int i = 0;
-    for (; *p; ++p) {
-        if (*p == '*') {
-            for (int k = len; k >= i; --k) {
-                const int rest = Picture(t + k, len - k, p + 1);
-                if (rest >= 0) return k + rest;
+// the longest run first. Every call matches a tail of one text against a tail of one
+// pattern, so the outcome of each "*" at each text position is kept: a pattern of many
+// stars would otherwise retry the same tails an exponential number of times.
+class PictureMatcher {
+public:
+    PictureMatcher(const char* text, int len, const char* pattern)
+        : text_(text), len_(len), pattern_(pattern), patternLength_(std::strlen(pattern) + 1) {}
+
+    int Match(int start, const char* p) {
+        const char* t = text_ + start;
+        const int len = len_ - start;
+        int i = 0;
+        for (; *p; ++p) {
+            if (*p == '*') {
+                const std::uint64_t key = static_cast<std::uint64_t>(start) * patternLength_ +
+                                          static_cast<std::uint64_t>(p - pattern_);
+                if (const auto known = tried_.find(key); known != tried_.end()) return known->second;
+                int result = -1;
+                for (int k = len; k >= i; --k) {
+                    const int rest = Match(start + k, p + 1);
+                    if (rest >= 0) {
+                        result = k + rest;
+                        break;
+                    }
+                }
+                tried_.emplace(key, result);
+                return result;
             }
-            return -1;
+            if (i >= len) return -1;
+            const char c = t[i];
+            if (*p == '?') {
+            } else if (*p == '#') {
+                if (!IsDigit(c)) return -1;
+            } else if (Up(*p) != Up(c)) {
+                return -1;
+            }
+            ++i;
         }
-        if (i >= len) return -1;
-        const char c = t[i];
-        if (*p == '?') {
-        } else if (*p == '#') {
-            if (!IsDigit(c)) return -1;
-        } else if (Up(*p) != Up(c)) {
-            return -1;
-        }
-        ++i;
+        // The end of the pattern matches the end of the text or a blank.
+        return (i == len || t[i] == ' ') ? i : -1;
     }
-    // The end of the pattern matches the end of the text or a blank.
-    return (i == len || t[i] == ' ') ? i : -1;
+
+private:
+    const char* text_;
+    int len_;
+    const char* pattern_;
+    std::uint64_t patternLength_;
+    std::unordered_map<std::uint64_t, int> tried_;
+};
+
+int Picture(const char* t, int len, const char* p) {
+    return PictureMatcher(t, len, p).Match(0, p);
 }
 
 }  // namespace

@@ -169,12 +169,12 @@ void InstrCalendar() {
             else if (daily7) n = 1;
             else if (p.OptionGiven(kOptDaysPerPeriod)) n = dpp;
             else n = param[4];
-            if (n < 1) RaiseErrorHere(1501, "Days per period", n, std::int64_t{1}, std::int64_t{32767});
+            if (n < 1 || n > 32767) RaiseErrorHere(1501, "Days per period", n, std::int64_t{1}, std::int64_t{32767});
             c.frequency = Field32(n, "Days per period");
         }
     }
 
-    if (c.type == kCalEveryNYears && c.frequency < 2)
+    if (c.type == kCalEveryNYears && (c.frequency < 2 || c.frequency > 32767))
         RaiseErrorHere(1501, "Years per period", static_cast<std::int64_t>(c.frequency), std::int64_t{2}, std::int64_t{32767});
 
     if (panel) {

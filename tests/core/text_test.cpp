@@ -114,6 +114,13 @@ TEST(Text, PictureMatch) {
     EXPECT_EQ(PictureMatchAt("AXBXB rest", 0, -1, "A*B"), 5);
     EXPECT_EQ(PictureMatchAt("zzX12", 2, 3, "X##"), 3);
     EXPECT_LT(PictureMatchAt("zzX1", 2, 2, "X##"), 0);
+    // Many stars against a long run of one letter: each star at each place is tried once,
+    // so the answer comes at once instead of after an exponential search.
+    std::string text(200, 'a'), stars;
+    for (int i = 0; i < 100; ++i) stars += "*a";
+    EXPECT_FALSE(PictureMatch(text.c_str(), (stars + "b").c_str()));
+    EXPECT_TRUE(PictureMatch((text + "b").c_str(), (stars + "b").c_str()));
+    EXPECT_EQ(PictureMatchAt((text + "b c").c_str(), 0, -1, (stars + "b").c_str()), 201);
 }
 
 TEST(Text, SplitTextLines) {
