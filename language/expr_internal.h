@@ -160,9 +160,19 @@ private:
     Node* ParsePrimary();
     Node* ParseArray();
 
+    // Counts the parse functions that are open; too deep a nesting is refused before the
+    // parser's own recursion runs out of stack.
+    struct NestingGuard {
+        explicit NestingGuard(int& depth);
+        ~NestingGuard() { --depth_; }
+        int& depth_;
+    };
+    static void CheckTreeDepth(Node* root);
+
     Lexer lex_;
     CompileContext context_;
     std::vector<std::unique_ptr<Node>> nodes_;
+    int nesting_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------

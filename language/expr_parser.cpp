@@ -1,16 +1,45 @@
 // The expression compiler's parser: the tree of an expression, by precedence.
 #include "language/expr_internal.h"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "core/errors.h"
 
 namespace exprc {
 
+namespace {
+
+// Parenthesised, unary and assigned parts may nest this deep; a tree (a long chain of
+// operators nests without any parentheses) may be this deep. The passes over the tree
+// recurse once per level.
+constexpr int kMaxParseNesting = 512;
+constexpr std::size_t kMaxTreeDepth = 8000;
+
+}  // namespace
+
+Compiler::NestingGuard::NestingGuard(int& depth) : depth_(depth) {
+    if (++depth_ > kMaxParseNesting) RaiseErrorHere(618, static_cast<long>(kMaxParseNesting), "nested parts of an expression");
+}
+
+void Compiler::CheckTreeDepth(Node* root) {
+    std::vector<std::pair<Node*, std::size_t>> open{{root, 1}};
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        if (depth > kMaxTreeDepth) RaiseErrorHere(618, static_cast<long>(kMaxTreeDepth), "levels of operations in an expression");
+        for (Node* kid : node->kids)
+            if (kid) open.emplace_back(kid, depth + 1);
+    }
+}
+
 Node* Compiler::ParseTop() {
-    if (context_ == CompileContext::Text) return ParseText();
-    if (context_ == CompileContext::ReferenceToEquals) return ParseOr();
-    return ParseAssign();
+    Node* root = context_ == CompileContext::Text                ? ParseText()
+                 : context_ == CompileContext::ReferenceToEquals ? ParseOr()
+                                                                 : ParseAssign();
+    CheckTreeDepth(root);
+    return root;
 }
 
 Node* Compiler::Make(NK kind) {
@@ -41,6 +70,7 @@ Node* Compiler::ParseText() {
 }
 
 Node* Compiler::ParseAssign() {
+    const NestingGuard guard(nesting_);
     Node* left = ParseOr();
     const Token& t = lex_.Peek();
     if (t.kind == Tok::Op && (t.text == "=" || t.text == "+=" || t.text == "-=" || t.text == "*=" || t.text == "/=")) {
@@ -124,6 +154,7 @@ Node* Compiler::ParseMul() {
 }
 
 Node* Compiler::ParseUnary() {
+    const NestingGuard guard(nesting_);
     if (PeekOp({"-", "+", ".NOT."})) {
         const std::string op = lex_.Next().text;
         Node* operand = ParseUnary();
