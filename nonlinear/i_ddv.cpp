@@ -310,7 +310,16 @@ void InstrDdv() {
     for (Entry t = range.start; t <= range.end; ++t) {
         double value = 0.0;
         if (!RangeEntryUsable(range, t)) c.outcome[t] = 0.0;
-        else if (type == kCount) c.outcome[t] = y[t];
+        else if (type == kCount) {
+            // A negative count has no Poisson probability: the likelihood would be missing
+            // and the search would wander off.
+            if (y[t] < 0.0) {
+                char name[64];
+                dependent->LabelText(name, sizeof name);
+                RaiseErrorHere(2071, name, static_cast<long>(t));
+            }
+            c.outcome[t] = y[t];
+        }
         else if (type == kConditional) c.outcome[t] = y[t] != 0.0 ? 1.0 : 0.0;
         else if (CategoryValue(type, y[t], modes, t, &value))
             c.outcome[t] = static_cast<double>(
