@@ -1,5 +1,5 @@
-// The forecast engine on models of formulas with dependent variables of their own, which
-// FRML does not give: the workspace comes from a program run, the model is put together here. The
+// The forecast engine on models of formulas with dependent variables of their own: the
+// workspace comes from a program run, the model is put together here. The
 // solution per entry is checked against R's uniroot (fixtures/formula_model.R), and an
 // error or a break in the middle of a solution must leave the dependent series as it was.
 #include <gtest/gtest.h>
@@ -21,20 +21,14 @@
 
 namespace {
 
-// y = 0.5 y{1} + 0.5 cos(y) + x, and a formula that explodes from its second entry on.
-// Both get y as their dependent variable from a regression that builds them first.
+// y = 0.5 y{1} + 0.5 cos(y) + x, and a formula that explodes from its second entry on,
+// both with y as their dependent variable.
 const char kSetup[] =
     "allocate 15\n"
     "set x = 0.1*t\n"
     "set y = t/10.0\n"
-    "frml f = 0.0\n"
-    "frml g = 0.0\n"
-    "linreg(frml=f,noprint) y\n"
-    "# constant\n"
-    "linreg(frml=g,noprint) y\n"
-    "# constant\n"
-    "frml f = 0.5*y{1}+0.5*cos(y)+x\n"
-    "frml g = 1e60*y{1}\n";
+    "frml f y = 0.5*y{1}+0.5*cos(y)+x\n"
+    "frml g y = 1e60*y{1}\n";
 
 void RunSetup() {
     // One file per test: the tests may run in parallel processes.
