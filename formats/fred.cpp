@@ -88,6 +88,14 @@ std::string Attribute(const TiXmlElement* e, const char* name) {
     return "";
 }
 
+// Parses a page with zero bytes after its text: the XML parser steps over a multi-byte
+// character by its lead byte's length, so a page cut after such a lead byte would otherwise
+// make it read past the end of the text.
+void ParsePage(TiXmlDocument& doc, std::string& page) {
+    page.append(8, '\0');
+    doc.Parse(page.c_str());
+}
+
 bool ParseIsoDate(const std::string& text, int& year, int& month, int& day) {
     return std::sscanf(text.c_str(), "%d-%d-%d", &year, &month, &day) == 3 && month >= 1 && month <= 12 && day >= 1 &&
            day <= 31 && year > 0 && year < 32768;
@@ -214,7 +222,7 @@ int DataFRED::ReadSeriesHeader(SeriesReadHeader& header) {
     std::string page;
     if (!ReadHttpPage(Request("/fred/series", id_, false), Request("/fred/series", id_, true), page, lastStatus)) return 0;
     TiXmlDocument doc;
-    doc.Parse(page.c_str());
+    ParsePage(doc, page);
     const TiXmlElement* series = doc.Error() ? nullptr : FindElement(&doc, "series");
     if (!series) {
         ReportWarning(1830, id_.c_str());
@@ -249,7 +257,7 @@ int DataFRED::LoadSeriesData(SeriesReadHeader& header) {
     const char* path = "/fred/series/observations";
     if (!ReadHttpPage(Request(path, id_, false), Request(path, id_, true), page, lastStatus)) return 1;
     TiXmlDocument doc;
-    doc.Parse(page.c_str());
+    ParsePage(doc, page);
     if (doc.Error()) return 1;
     const TiXmlElement* first = FindElement(&doc, "observation");
     for (const TiXmlElement* e = first; e; e = e->NextSiblingElement()) {

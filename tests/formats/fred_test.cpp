@@ -50,6 +50,9 @@ std::map<std::string, std::string> Pages() {
     add("SEMI", SeriesPage("SEMI", "1990-07-01", "1991-07-01", "SA", "S"),
         Observations({{"1990-07-01", "1"}, {"1991-01-01", "2"}, {"1991-07-01", "3"}}));
     add("ODD", SeriesPage("ODD", "1990-01-01", "1990-01-01", "X", "X"), Observations({{"1990-01-01", "1"}}));
+    // Pages cut off after the first byte of a three-byte character.
+    add("CUT", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<seriess><series id=\"CUT\" title=\"\xE2",
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?><observations><observation date=\"\xE2");
     return p;
 }
 
@@ -120,7 +123,7 @@ TEST_F(FredTest, UnknownSeriesAndFrequenciesWarn) {
     LoopbackServer server(Pages(), "api_key");
     preferences["FREDURL"] = server.Address();
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
-    Fred({"NOSUCH", "ODD", "MONTHLY"}, 1, 3);
+    Fred({"NOSUCH", "ODD", "MONTHLY", "CUT"}, 1, 3);
     EXPECT_NE(captured.find("1830"), std::string::npos) << captured;
     EXPECT_NE(captured.find("1923"), std::string::npos) << captured;
     ExpectValues(Values("ODD", 1, 1), {NA});
