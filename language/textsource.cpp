@@ -173,15 +173,22 @@ bool TextSource::FillLine() {
         }
         return false;
     }
+    // Each physical line is stripped and tested on its own: a continued line ends outside
+    // quotes and comments, so the next one starts fresh, and a statement of many lines is
+    // read in time proportional to its length.
+    if (statementRules_) StripComments(text);
+    std::size_t lastStart = 0;
     for (;;) {
-        if (statementRules_) StripComments(text);
         std::size_t dollar = 0;
-        if (!continuation_ || !EndsWithContinuation(text, dollar)) break;
-        text.resize(dollar);
+        const std::string last = text.substr(lastStart);
+        if (!continuation_ || !EndsWithContinuation(last, dollar)) break;
+        text.resize(lastStart + dollar);
         text += ' ';
         std::string next;
         if (!ReadPhysicalLine(next)) break;
+        if (statementRules_) StripComments(next);
         if (text.size() + next.size() > kMaxStatementLength) RaiseErrorHere(312, static_cast<long>(kMaxStatementLength));
+        lastStart = text.size();
         text += next;
     }
     line_.swap(text);

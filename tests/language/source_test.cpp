@@ -39,6 +39,8 @@ TEST(TextSource, LexicalRules) {
         {"continuation with trailing blanks", "A $   \nB\n", {"A  B"}},
         {"dollar inside quotes does not join", "A '$'\nB\n", {"A '$'", "B"}},
         {"dollar before a quote joins", "A 'x' $\nB\n", {"A 'x'  B"}},
+        {"continuation over three lines", "A $\nB $\nC\n", {"A  B  C"}},
+        {"comment and quote in a continued line", "A $\nB /* c */ '$' $\nC\n", {"A  B   '$'  C"}},
         {"separator", "A ; B\n", {"A ", " B"}},
         {"separator in quotes", "A ';' \"x;y\"\n", {"A ';' \"x;y\""}},
         {"block comment in a line", "A /* c */ B\n", {"A   B"}},
@@ -76,6 +78,13 @@ TEST(TextSource, TooLongLinesAndOpenCommentsAreErrors) {
     } cases[] = {
         {std::string(kMaxStatementLength + 1, 'x') + "\n", 312},
         {half + " $\n" + half + "\n", 312},
+        // Many short lines joined: each is read once, and the length stops the statement.
+        {[] {
+             std::string many = "A";
+             for (std::size_t k = 0; k < kMaxStatementLength / 4 + 10; ++k) many += " +1 $\n";
+             return many + "+1\n";
+         }(),
+         312},
         {"A\n/* open\nB\n", 313},
     };
     for (const auto& c : cases) {
