@@ -347,12 +347,13 @@ void* AllocArrayStorage(MATRIX* a, std::int64_t rows, std::int64_t columns, int 
 SERIES** ArrayElementPointers(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     if (!a) return nullptr;
     if (!DimensionArray(a, rows, columns)) return nullptr;
-    const std::int64_t n = a->elementCount;
-    SERIES** out = static_cast<SERIES**>(MemAllocTemp(n > 0 ? n : 1, sizeof(SERIES*)));
+    // The callers index rows x columns slots whatever shape the array took.
+    const std::int64_t wanted = rows > 0 && columns > 0 ? rows * columns : 0;
+    const std::int64_t n = std::min(a->elementCount, wanted);
+    SERIES** out = static_cast<SERIES**>(MemAllocTemp(wanted > 0 ? wanted : 1, sizeof(SERIES*)));
     if (!out) return nullptr;
-    if (a->HoldsObjects() && ElementKindIsSeries(a->elementType))
+    for (std::int64_t k = 0; k < wanted; ++k) out[k] = nullptr;
+    if (n > 0 && a->HoldsObjects() && ElementKindIsSeries(a->elementType))
         std::memcpy(out, a->data, static_cast<std::size_t>(n) * sizeof(SERIES*));
-    else
-        for (std::int64_t k = 0; k < n; ++k) out[k] = nullptr;
     return out;
 }

@@ -99,6 +99,7 @@ MATRIX* MakeScalarArray(double value);
 // Dimensions an option's output array and returns its data, or temporary storage of that
 // shape when no array was given.
 void* AllocArrayStorage(MATRIX* array, std::int64_t rows, std::int64_t columns, int typeCode);
-// Dimensions an array of series and returns a temporary array of pointers to its series
-// in storage order; none for no array.
+// Dimensions an array of series and returns a temporary array of rows x columns pointers
+// to its series in storage order, null past the array's own elements (an array too small
+// for the shape, such as a vector, gets no series there); none for no array.
 SERIES** ArrayElementPointers(MATRIX* array, std::int64_t rows, std::int64_t columns);
