@@ -429,6 +429,32 @@ std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) 
     return sigma;
 }
 
+// The statistics block of each equation with a dependent variable: its dependent variable
+// line, residual sums, fit statistics and Durbin-Watson, from its residuals at the
+// estimates. The degrees of freedom are the equation's usable entries (the coefficients
+// are those of the whole system). The system's own results stay as they are.
+struct EquationStatistics {
+    const std::vector<FRML*>* formulas = nullptr;
+    const NlsystemContext* context = nullptr;
+};
+
+void AddEquationStatistics(SPREADREPORT& report, RegResults& r, const void* data) {
+    const auto& what = *static_cast<const EquationStatistics*>(data);
+    const std::vector<FRML*>& formulas = *what.formulas;
+    for (std::int64_t e = 0; e < what.context->neq && e < static_cast<std::int64_t>(formulas.size()); ++e) {
+        SERIES* dependent = formulas[At(e)]->dependent;
+        if (!dependent) continue;
+        RegResults equation = r;
+        equation.dependent = dependent;
+        equation.dfCorrection = -r.regressors;
+        equation.rankAdjustment = 0;
+        equation.leastSquares = 1;
+        equation.logLikelihood = MissingValue;
+        REGOUT::AddStandardStatistics(report, equation, what.context->residuals[At(e)], what.context->dependent[At(e)],
+                                      kStatDependent | kStatResidualSums | kStatFit | kStatDurbinWatson | kStatCompact);
+    }
+}
+
 void InstrNlsystem() {
     const InstructionView p;
     const bool iv = p.Switch(kOptInstruments);
@@ -770,6 +796,9 @@ void InstrNlsystem() {
     spec.robustNote = robust;
     spec.value = value;
     spec.jSpecification = iv;
+    EquationStatistics perEquation{&formulas, &c};
+    spec.extraStatistics = AddEquationStatistics;
+    spec.extraData = &perEquation;
     ShowNonlinearReport(r, s, spec);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
     PublishOptimizerResults(s, use, value);

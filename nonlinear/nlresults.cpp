@@ -47,6 +47,7 @@ void ShowNonlinearReport(RegResults& r, const OptimizerState& state, const Nonli
     if (spec.observations) REGOUT::AddObservationLines(*report, r, false);
     REGOUT::AddStatLine(*report, "Function Value", spec.value, kPictureLogLikelihood);
     if (spec.jSpecification) REGOUT::AddJSpecification(*report, r);
+    if (spec.extraStatistics) spec.extraStatistics(*report, r, spec.extraData);
     CoefficientTableSpec table;
     table.coefficients = r.coefficients;
     table.covariance = r.covariance;

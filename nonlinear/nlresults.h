@@ -23,6 +23,10 @@ struct NonlinearReport {
     bool standardErrors = false;
     double value = 0.0;  // the "Function Value" line
     bool jSpecification = false;  // the J statistic lines of the results
+    // Lines of the estimator's own written after the J lines, before the coefficient
+    // table (none when null).
+    void (*extraStatistics)(SPREADREPORT& report, RegResults& r, const void* data) = nullptr;
+    const void* extraData = nullptr;
 };
 // The convergence record of the report lines from the optimiser's state.
 OptimizerRecord ConvergenceRecord(const OptimizerState& state);
