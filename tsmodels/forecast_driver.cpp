@@ -77,6 +77,20 @@ MATRIX* OutputArrayOption(const InstructionView& p, int k, TypeCode type) {
     return m;
 }
 
+MATRIX* SeriesArrayOption(const InstructionView& p, int k) {
+    EObject* object = ObjectOption<EObject>(p, k);
+    if (!object) return nullptr;
+    const TypeCode type = object->TypeCode();
+    const int kind = KindOf(type);
+    if (kind < kKindVector || kind > kKindMatrix || KindOf(ElementOf(type)) != kKindSeries) {
+        char have[48], wanted[48];
+        FormatTypeName(type, have, sizeof have);
+        FormatTypeName(InternTypeCode(kKindRectangular, kTypeSeriesReal, 0), wanted, sizeof wanted);
+        RaiseErrorHere(125, p.OptionObjectName(k), have, wanted);
+    }
+    return static_cast<MATRIX*>(object);
+}
+
 SERIES** ResultArray(MATRIX* array, std::int64_t rows, std::int64_t columns) {
     return array ? ArrayElementPointers(array, rows, columns) : nullptr;
 }

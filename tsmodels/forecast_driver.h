@@ -22,6 +22,9 @@ T* ObjectOption(const InstructionView& p, int k) {
     if (!object) RaiseErrorHere(130, p.OptionObjectName(k));
     return object;
 }
+// An option naming an array of series for results (RECTANGULAR[SERIES] in the usage);
+// null when not given, error 125 for an object of another type.
+MATRIX* SeriesArrayOption(const InstructionView& p, int k);
 // A series option (created when new); null when not given.
 SERIES* SeriesOption(const InstructionView& p, int k);
 // A text option given with a non-empty text, else null.

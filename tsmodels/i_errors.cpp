@@ -93,8 +93,7 @@ void InstrErrors() {
     MATRIX* sav = ObjectOption<MATRIX>(p, kOptSav);
     if (sav) DimensionArray(sav, n, 1);
     SERIES** stderrs = ResultArray(ObjectOption<MATRIX>(p, kOptStderrs), n, 1);
-    MATRIX* res = nullptr;
-    if (EObject* object = ObjectOption<EObject>(p, kOptRes)) res = static_cast<MATRIX*>(object);
+    MATRIX* res = SeriesArrayOption(p, kOptRes);
     SERIES** shareSeries = ResultArray(res, n, s);
     const char* window = TextOption(p, kOptWindow);
     SPREADREPORT* report = (window || (p.Switch(kOptPrint) && s >= 2)) ? NewSpreadReport(kPoolCurrentTemp) : nullptr;

@@ -130,8 +130,7 @@ void InstrHistory() {
         }
     }
 
-    MATRIX* res = nullptr;
-    if (EObject* object = ObjectOption<EObject>(p, kOptRes)) res = static_cast<MATRIX*>(object);
+    MATRIX* res = SeriesArrayOption(p, kOptRes);
     SERIES** resArray = ResultArray(res, s + 1, n);
     // columns[i][k]: equation i's base (k = 0) and the contribution of shock k over the range.
     std::vector<std::vector<std::vector<double>>> columns(

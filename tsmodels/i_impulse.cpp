@@ -88,8 +88,7 @@ void InstrImpulse() {
     const char* window = TextOption(p, kOptWindow);
     const bool print = p.Switch(kOptPrint) || window;
     SPREADREPORT* report = print ? engine.CreateReport(0) : nullptr;
-    MATRIX* res = nullptr;
-    if (EObject* object = ObjectOption<EObject>(p, kOptRes)) res = static_cast<MATRIX*>(object);
+    MATRIX* res = SeriesArrayOption(p, kOptRes);
     SERIES** resSeries = ResultArray(res, n, nruns);
     if (MATRIX* labels = ObjectOption<MATRIX>(p, kOptLab)) engine.SetShockLabels(labels);
 
