@@ -976,6 +976,8 @@ void InstrDlm() {
     if (withErrors) {
         if (HasConstraints(use) && lastMethod == kBfgs) {
             std::vector<double> restricted(static_cast<std::size_t>(np * (np + 1) / 2));
+            SetParameterValues(s.xNew, use);
+            CheckConstraintsMet(use, s);
             RestrictedCovariance(restricted.data(), use, s);
             std::memcpy(res.covariance, restricted.data(), restricted.size() * sizeof(double));
         } else {

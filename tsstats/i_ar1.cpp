@@ -425,7 +425,7 @@ void InstrAr1() {
         if (!instruments[j].series->constant && !TrimRangeToSeries(range, instruments[j].series, instruments[j].lag))
             AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
     if (range.end < range.start) {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);

@@ -352,6 +352,8 @@ void InstrCvmodel() {
     if (method == kBfgs) {
         if (HasConstraints(use)) {
             std::vector<double> restricted(static_cast<std::size_t>(packed));
+            SetParameterValues(state.xNew, use);
+            CheckConstraintsMet(use, state);
             RestrictedCovariance(restricted.data(), use, state);
             std::memcpy(r.covariance, restricted.data(), restricted.size() * sizeof(double));
         } else {
