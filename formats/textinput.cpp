@@ -11,7 +11,10 @@ TextDataUnit::~TextDataUnit() {
 }
 
 void TextDataUnit::SetUnit(UNIT* unit) {
-    if (unit != unit_) Release();
+    if (unit != unit_) {
+        Release();
+        atStart_ = true;
+    }
     unit_ = unit;
 }
 
@@ -44,6 +47,12 @@ bool TextDataUnit::FillView() {
     }
     begin_ = next_ = data;
     end_ = data + n;
+    // Files saved by spreadsheets and editors on other systems often start with a UTF-8
+    // byte-order mark; read as text it would become part of the first label.
+    if (atStart_) {
+        atStart_ = false;
+        if (n >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) next_ += 3;
+    }
     return true;
 }
 
@@ -70,6 +79,7 @@ void TextDataUnit::Reset() {
     begin_ = next_ = end_ = lineEnd_ = nullptr;
     pushed_.clear();
     atEnd_ = false;
+    atStart_ = true;
     lines_ = 0;
     longFields = 0;
 }

@@ -68,6 +68,8 @@ private:
     const char* lineEnd_ = nullptr;  // the next line end in view at or after next_, or null
     std::vector<int> pushed_;
     bool atEnd_ = false;
+    // Set until the first block is viewed: a UTF-8 byte-order mark there is passed over.
+    bool atStart_ = true;
     std::int64_t lines_ = 0;
 };
 
