@@ -97,6 +97,9 @@ void InstrImpulse() {
         if (j >= 0) engine.SetImpulseColumn(engine.shockLoading.data(), j);
         engine.Solve();
         if (resSeries) {
+            // A run whose slots in the results array are empty writes nowhere, not into
+            // the series of the run before.
+            for (EquationSlot& slot : engine.slots) slot.resultTarget = nullptr;
             engine.resultSeries = resSeries + r * n;
             engine.resultSeriesCount = n;
             engine.AttachResults(1);
