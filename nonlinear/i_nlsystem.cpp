@@ -663,6 +663,9 @@ void InstrNlsystem() {
     s.objective = objective;
     s.halfGradient = 1;
     double value = MissingValue;
+    // With constraints in the parameter set the step is the penalty step with multiplier
+    // estimates on the same Gauss-Newton matrix.
+    const bool restricted = HasConstraints(use);
     for (std::int64_t i = update == 2 ? 1 : 0; i <= s.iterLimit; ++i) {
         c.weight = sigma;
         if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr) < neq)
@@ -684,10 +687,14 @@ void InstrNlsystem() {
         std::memcpy(s.gradPrev, s.gradient, At(k) * sizeof(double));
         s.itersDone = i;
         s.iteration = i;
-        BfgsStep(value, objective, s, &c);
+        if (restricted) RestrictedStep(value, objective, s, use, &c);
+        else BfgsStep(value, objective, s, &c);
         SetParameterValues(s.xNew, use);
         ReadParameterValues(s.xNew, use);
-        if (s.printIterations) ReportOptimizerIteration(s, old, value);
+        if (s.printIterations) {
+            if (restricted) ReportRestrictedIteration(use, s);
+            else ReportOptimizerIteration(s, old, value);
+        }
         if ((s.status == kConverged && i >= 1) || s.status == kStalled) break;
         if (!cv && sigmaWeighted) sigma = ResidualCovariance(s.xNew, c);
         s.status = kRunning;
@@ -705,7 +712,12 @@ void InstrNlsystem() {
     }
     PrepareParameterResults(r, use);
     std::memcpy(r.coefficients, s.xNew, At(k) * sizeof(double));
-    std::memcpy(r.covariance, s.hinv, At(Packed(k)) * sizeof(double));
+    if (restricted) {
+        CheckConstraintsMet(use, s);
+        RestrictedCovariance(r.covariance, use, s);
+    } else {
+        std::memcpy(r.covariance, s.hinv, At(Packed(k)) * sizeof(double));
+    }
     r.hasCovariance = 1;
     const bool robust = p.Switch(kOptRobust) || (!iv && (p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) ||
                                                          p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwform)));
