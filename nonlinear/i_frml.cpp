@@ -23,6 +23,7 @@
 #include "language/textsource.h"
 #include "language/view.h"
 #include "language/variables.h"
+#include "nonlinear/resultarrays.h"
 
 namespace {
 
@@ -61,17 +62,7 @@ void InstrFrml() {
         dependent = LookupIdentifier(dependentName);
         if (!dependent) AbandonInstruction();
     }
-    FRML* formula = nullptr;
-    if (SymbolEntry* e = LookupSymbol(name)) {
-        formula = static_cast<FRML*>(FindSymbolOfType(name, kTypeFrml));
-        if (!formula) {
-            formula = static_cast<FRML*>(CreateObjectOfType(kTypeFrml, kPoolPermanent));
-            DeclareSymbol(name, e->kind, kTypeFrml, formula, kScopeGlobal);
-        }
-    } else {
-        formula = static_cast<FRML*>(CreateObjectOfType(kTypeFrml, kPoolPermanent));
-        DeclareSymbol(name, kSymbolVariable, kTypeFrml, formula, kScopeGlobal);
-    }
+    auto* formula = static_cast<FRML*>(GlobalObjectForDefinition(name, kTypeFrml));
     FRML::SetCode(formula, reinterpret_cast<const std::uint64_t*>(r.code));
     formula->identity = identity ? 1 : 0;
     formula->dependent = dependent;

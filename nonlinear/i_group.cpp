@@ -20,6 +20,7 @@
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
+#include "nonlinear/resultarrays.h"
 #include "regression/i_instruments.h"
 
 namespace {
@@ -119,17 +120,7 @@ void InstrGroup() {
         resolved.push_back(r);
     }
 
-    MODEL* model = nullptr;
-    if (LookupSymbol(name)) {
-        model = static_cast<MODEL*>(FindSymbolOfType(name, kTypeModel));
-        if (!model) {
-            model = static_cast<MODEL*>(CreateObjectOfType(kTypeModel, kPoolPermanent));
-            DeclareSymbol(name, kSymbolVariable, kTypeModel, model, kScopeGlobal);
-        }
-    } else {
-        model = static_cast<MODEL*>(CreateObjectOfType(kTypeModel, kPoolPermanent));
-        DeclareSymbol(name, kSymbolVariable, kTypeModel, model, kScopeGlobal);
-    }
+    auto* model = static_cast<MODEL*>(GlobalObjectForDefinition(name, kTypeModel));
     MODEL::SetSize(model, 0);
     for (const Resolved& r : resolved) {
         if (r.formula)

@@ -15,3 +15,12 @@ MATRIX* RealVectorForResults(const char* name) {
     DeclareSymbol(name, kSymbolVariable, kTypeVectorReal, x, kScopeGlobal);
     return x;
 }
+
+EObject* GlobalObjectForDefinition(const char* name, TypeCode type) {
+    const SymbolEntry* e = LookupSymbol(name);
+    if (e)
+        if (EObject* object = FindSymbolOfType(name, type)) return object;
+    EObject* object = CreateObjectOfType(type, kPoolPermanent);
+    DeclareSymbol(name, e ? e->kind : kSymbolVariable, type, object, kScopeGlobal);
+    return object;
+}
