@@ -449,9 +449,11 @@ constexpr OptionDescriptor kEnterOptions[] = {
 };
 constexpr int kEnVarying = OptionIndex(kEnterOptions, "VARYING");
 constexpr int kEnEntries = OptionIndex(kEnterOptions, "ENTRIES");
+constexpr int kEnSequence = OptionIndex(kEnterOptions, "SEQUENCE");
 
-// ENTER: the values of the supplementary card (reals and integers) into the variables, or
-// into one array in storage order, or (VARYING) one vector sized to the card.
+// ENTER: the values of the supplementary card (reals and integers) into the variables (of
+// card SEQUENCE), or into one array in storage order, or (VARYING) one vector sized to
+// the card.
 void InstrEnter() {
     const InstructionView p;
     if (p.ParameterCount() < 1) return;
@@ -479,8 +481,12 @@ void InstrEnter() {
         const int k = KindOf(p.ParameterType(i));
         if (k >= kKindVector && k <= kKindMatrix) RaiseErrorHere(1206);
     }
+    // Scalars take card SEQUENCE (from 1): the cards after the first come from CARDS.
+    const std::int64_t sequence = p.OptionInteger(kEnSequence);
+    const int card = sequence > 1 && sequence != kIntegerNotGiven ? static_cast<int>(std::min<std::int64_t>(sequence - 1, 1 << 30)) : 0;
     int count = 0;
-    const auto* reals = static_cast<const double*>(ReadSupplementaryCard(kTypeReal, p.ParameterCount(), &count, false));
+    const auto* reals =
+        static_cast<const double*>(ReadSupplementaryCardAt(card, kTypeReal, p.ParameterCount(), &count, false));
     for (int i = 1; i <= p.ParameterCount() && i <= count; ++i) p.StoreIntoVariable(i, reals[i - 1]);
     p.SetOptionVariable(kEnEntries, count);
 }

@@ -15,6 +15,7 @@
 #include "eval/evaluator.h"
 #include "eval/userfunc.h"
 #include "language/block_internal.h"
+#include "language/cards.h"
 #include "language/compiler.h"
 #include "language/execute.h"
 #include "language/instable.h"
@@ -219,8 +220,13 @@ void RecordInstruction(InstructionEntry& entry, TextSource& source) {
     source.ReadField(field, static_cast<int>(kMaxStatementLength));
     text += field;
     source.SkipToSeparator();
-    // Cards: lines beginning with "#" right after the instruction.
-    while (source.NextNonBlank() == '#') {
+    // Cards: lines beginning with "#" right after the instruction, and a CARDS line that
+    // stands for the cards.
+    for (bool generator = false; !generator;) {
+        if (source.NextNonBlank() != '#') {
+            if (!AtCardsLine(source)) break;
+            generator = true;
+        }
         source.ReadField(field, static_cast<int>(kMaxStatementLength));
         text += "\n";
         text += field;

@@ -13,6 +13,7 @@
 #include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/execute.h"
+#include "language/instable.h"
 #include "language/state.h"
 #include "language/symbols.h"
 #include "language/textsource.h"
@@ -24,28 +25,72 @@ namespace {
 // The largest lag or term count of a regressor list.
 constexpr Word kMaxCardNumber = 2147483647;
 
-// The text of card n, read from the source when not read yet.
+// The rest of the statement at the source (the statement end left for the next read).
+std::string RestOfStatement(TextSource& source) {
+    std::string text;
+    for (;;) {
+        const int c = source.GetChar();
+        if (c < 0 || c == '\n') break;
+        text += static_cast<char>(c);
+    }
+    source.PushChar('\n');
+    return text;
+}
+
+// The text of card n, read from the source when not read yet. A CARDS line stands for
+// this card and every later one.
 const std::string& FetchCard(std::size_t n) {
-    while (TheInterpreter().cards.texts.size() <= n) {
+    InterpreterState::Cards& cards = TheInterpreter().cards;
+    while (cards.texts.size() <= n) {
+        if (cards.generated) {
+            cards.texts.push_back(cards.generator);
+            continue;
+        }
         TextSource* source = CurrentSource();
         if (!source) RaiseErrorHere(701);
         source->SkipToSeparator();
-        if (source->NextNonBlank() != '#') {
+        const int c = source->NextNonBlank();
+        if (c == '#') {
+            source->GetChar();
+            cards.texts.push_back(RestOfStatement(*source));
+        } else if (AtCardsLine(*source)) {
+            source->SkipWord();
+            cards.generated = true;
+            cards.generatedFrom = cards.texts.size();
+            cards.generator = RestOfStatement(*source);
+        } else {
             // Leave the line for the interpreter: it is the next statement.
             RaiseErrorHere(701);
         }
-        source->GetChar();
-        std::string text;
-        for (;;) {
-            const int c = source->GetChar();
-            if (c < 0 || c == '\n') break;
-            text += static_cast<char>(c);
-        }
-        source->PushChar('\n');
-        TheInterpreter().cards.texts.push_back(std::move(text));
     }
-    return TheInterpreter().cards.texts[n];
+    return cards.texts[n];
 }
+
+// While a generated card is read, I is its number among the generated cards (from 1);
+// the variable gets its value back afterwards.
+class CardIndexScope {
+public:
+    explicit CardIndexScope(std::size_t card) {
+        const InterpreterState::Cards& cards = TheInterpreter().cards;
+        if (!cards.generated || card < cards.generatedFrom) return;
+        SymbolEntry* e = LookupSymbol("I");
+        if (!e || e->type != kTypeInteger) return;
+        if (e->frameSlot >= 0) index_ = reinterpret_cast<std::int64_t*>(SymbolCurrentObject(e));
+        else if (e->value) index_ = &static_cast<ScalarValue*>(e->value)->integer;
+        if (!index_) return;
+        saved_ = *index_;
+        *index_ = static_cast<std::int64_t>(card - cards.generatedFrom) + 1;
+    }
+    ~CardIndexScope() {
+        if (index_) *index_ = saved_;
+    }
+    CardIndexScope(const CardIndexScope&) = delete;
+    CardIndexScope& operator=(const CardIndexScope&) = delete;
+
+private:
+    std::int64_t* index_ = nullptr;
+    std::int64_t saved_ = 0;
+};
 
 // Items of a card: blank-separated words; "{" and "}" are items of their own.
 struct Scanner {
@@ -112,12 +157,16 @@ bool ParseReal(const std::string& item, double& out) {
     return true;
 }
 
-// An item compiled and evaluated as an expression of a type. A word that names nothing is
-// no value (the caller's error), not an undefined identifier.
-bool EvaluateItem(const std::string& item, TypeCode type, Word value[2], TypeCode& got) {
+bool IsPlainName(const std::string& item) {
     bool plain = !item.empty() && lexical::IsNameStart(static_cast<unsigned char>(item[0]));
     for (char c : item) plain = plain && lexical::IsNameChar(static_cast<unsigned char>(c));
-    if (plain && !LookupSymbol(Upper(item).c_str())) return false;
+    return plain;
+}
+
+// An item compiled and evaluated as an expression of a type (0: of its own type). A word
+// that names nothing is no value (the caller's error), not an undefined identifier.
+bool EvaluateItem(const std::string& item, TypeCode type, Word value[2], TypeCode& got) {
+    if (IsPlainName(item) && !LookupSymbol(Upper(item).c_str())) return false;
     CompileResult r;
     if (!CompileExpressionText(type, item.c_str(), &r) || !r.code) return false;
     return EvaluateCodeOnce(r.code, got, value) && got != 0;
@@ -158,6 +207,14 @@ SERIES* SeriesItem(const std::string& item, bool create) {
         if (e->type == kTypeInteger && value) return SeriesByNumber(static_cast<ScalarValue*>(value)->integer);
     }
     if (SERIES* s = FindSeriesByLabel(name.c_str())) return s;
+    if (!IsPlainName(item)) {
+        // An expression: a series (an element of an array of series), or a series number.
+        Word value[2] = {};
+        TypeCode got = 0;
+        if (!EvaluateItem(item, 0, value, got)) return nullptr;
+        if (KindOf(got) == kKindSeries && ElementOf(got) == kTypeReal) return reinterpret_cast<SERIES*>(value[0]);
+        return got == kTypeInteger ? SeriesByNumber(value[0]) : nullptr;
+    }
     return create ? LookupIdentifier(name.c_str()) : nullptr;
 }
 
@@ -298,6 +355,16 @@ std::vector<std::int64_t> SeriesNumbers(const std::vector<std::string>& items, b
 
 }  // namespace
 
+bool AtCardsLine(TextSource& source) {
+    char peek[32] = {};
+    const int n = source.ReadChars(peek, static_cast<int>(sizeof peek) - 1);
+    std::string word;
+    for (int i = 0; i < n && lexical::IsNameChar(static_cast<unsigned char>(peek[i])); ++i) word += peek[i];
+    if (word.empty() || !lexical::IsNameStart(static_cast<unsigned char>(word[0]))) return false;
+    const InstructionEntry* e = FindInstructionByName(word.c_str());
+    return e && e->code == InstructionCode("CARDS");
+}
+
 int ParseRegressorListText(const char* text, std::vector<Word>& items) {
     items.clear();
     return ParseRegressorList(text ? std::string(text) : std::string(), items);
@@ -305,9 +372,18 @@ int ParseRegressorListText(const char* text, std::vector<Word>& items) {
 
 void ForgetSupplementaryCards() {
     ReturnLentSeriesNumbers();
-    TheInterpreter().cards.texts.clear();
-    TheInterpreter().cards.next = 0;
-    TheInterpreter().cards.regressors.clear();
+    InterpreterState::Cards& cards = TheInterpreter().cards;
+    cards.texts.clear();
+    cards.next = 0;
+    cards.regressors.clear();
+    cards.generated = false;
+    cards.generatedFrom = 0;
+    cards.generator.clear();
+}
+
+void InstrCards() {
+    // Reached as a statement of its own: the instruction before it read no cards.
+    RaiseErrorHere(708);
 }
 
 const Word* CurrentRegressorList(int* count) {
@@ -316,7 +392,15 @@ const Word* CurrentRegressorList(int* count) {
 }
 
 void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noCheck) {
-    const std::string& text = FetchCard(TheInterpreter().cards.next++);
+    return ReadSupplementaryCardAt(static_cast<int>(TheInterpreter().cards.next), type, expected, count, noCheck);
+}
+
+void* ReadSupplementaryCardAt(int which, TypeCode type, int expected, int* count, bool noCheck) {
+    if (which < 0) RaiseErrorHere(701);
+    const auto card = static_cast<std::size_t>(which);
+    TheInterpreter().cards.next = card + 1;
+    const std::string text = FetchCard(card);
+    const CardIndexScope index(card);
     if (type == kTypeRegressorList) {
         std::vector<Word> items;
         const int terms = ParseRegressorList(text, items);
@@ -360,7 +444,9 @@ void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noChec
 }
 
 void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool noCheck) {
-    const std::string& text = FetchCard(TheInterpreter().cards.next++);
+    const std::size_t card = TheInterpreter().cards.next++;
+    const std::string text = FetchCard(card);
+    const CardIndexScope index(card);
     const std::vector<std::string> items = AllItems(text, false);
     const bool create = type == kTypeSeriesToWrite || type == kTypeVectorSeriesToWrite;
     const std::vector<std::int64_t> numbers = SeriesNumbers(items, create);
@@ -376,8 +462,9 @@ void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool 
 
 int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, TypeCode* types) {
     if (card < 0) RaiseErrorHere(701);
-    const std::string& text = FetchCard(static_cast<std::size_t>(card));
+    const std::string text = FetchCard(static_cast<std::size_t>(card));
     if (static_cast<std::size_t>(card) >= TheInterpreter().cards.next) TheInterpreter().cards.next = static_cast<std::size_t>(card) + 1;
+    const CardIndexScope index(static_cast<std::size_t>(card));
     const std::vector<std::string> items = AllItems(text, false);
     int fields = 0;
     while (templ[fields] != 0) ++fields;
@@ -405,7 +492,14 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
             types[i] = kTypeSeriesReal;
         } else if (want == kTypeEquation || want == kTypeEquationToWrite) {
             EObject* eq = nullptr;
-            if (SymbolEntry* e = LookupSymbol(Upper(item).c_str()); e && e->type == kTypeEquation) eq = SymbolCurrentObject(e);
+            if (SymbolEntry* e = LookupSymbol(Upper(item).c_str()); e && e->type == kTypeEquation) {
+                eq = SymbolCurrentObject(e);
+            } else if (!IsPlainName(item)) {
+                // An expression giving an equation (an element of an array of equations).
+                Word value[2] = {};
+                TypeCode got = 0;
+                if (EvaluateItem(item, 0, value, got) && got == kTypeEquation) eq = reinterpret_cast<EObject*>(value[0]);
+            }
             if (!eq) RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
             values[i] = reinterpret_cast<Word>(eq);
             types[i] = kTypeEquation;

@@ -69,22 +69,32 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
         typer.Type(root->kids[1], 0);
         Node* dest = root->kids[0];
         const TypeCode vt = typer.ValueType(root->kids[1]);
-        const TypeCode element = wanted && IsScalarType(wanted) ? wanted : (IsScalarType(vt) ? vt : kTypeReal);
         dest->kind = NK::Int;  // pushes nothing by itself
-        dest->pre = {op::kPushTyped, 0, RefType(element)};
-        dest->type = element;
-        dest->ref = true;
         root->conv.assign(2, {});
-        bool found = false;
-        for (const OperatorRow& row : kOperators) {
-            if (root->text != row.token || std::string(row.left) != "REF" || ClassOf(element) != row.right) continue;
-            root->conv[1] = typer.ValueOf(root->kids[1], element);
-            root->post = {row.opcode};
-            root->type = element;
-            found = true;
-            break;
+        if (wanted && ::IsArrayKind(KindOf(wanted))) {
+            // An array destination is the array object itself: the value is copied into
+            // it (and dimensions it) as an assignment to an array variable does.
+            dest->pre = {op::kPushTyped, 0, wanted};
+            dest->type = wanted;
+            dest->ref = false;
+            if (root->text != "=") RaiseSyntaxErrorHere(115, root->text.c_str());
+            typer.AssignAggregate(root, dest, root->kids[1]);
+        } else {
+            const TypeCode element = wanted && IsScalarType(wanted) ? wanted : (IsScalarType(vt) ? vt : kTypeReal);
+            dest->pre = {op::kPushTyped, 0, RefType(element)};
+            dest->type = element;
+            dest->ref = true;
+            bool found = false;
+            for (const OperatorRow& row : kOperators) {
+                if (root->text != row.token || std::string(row.left) != "REF" || ClassOf(element) != row.right) continue;
+                root->conv[1] = typer.ValueOf(root->kids[1], element);
+                root->post = {row.opcode};
+                root->type = element;
+                found = true;
+                break;
+            }
+            if (!found) TypeFail(element, vt);
         }
-        if (!found) TypeFail(element, vt);
     } else {
         typer.Type(root, 0);
     }

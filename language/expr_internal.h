@@ -220,6 +220,9 @@ struct Typer {
     void UnaryOp(Node* n);
 
     void Assign(Node* n);
+    // An assignment with "=" whose target is an array or other aggregate value (both sides
+    // typed): the variant that copies the value into the target.
+    void AssignAggregate(Node* n, Node* target, Node* value);
 
     void Date(Node* n);
 

@@ -491,6 +491,11 @@ void Typer::Assign(Node* n) {
         target->kind == NK::Str || !IsAggregateType(target->type)) {
         RaiseSyntaxErrorHere(115, target->text.empty() ? "=" : target->text.c_str());
     }
+    AssignAggregate(n, target, value);
+}
+
+void Typer::AssignAggregate(Node* n, Node* target, Node* value) {
+    const TypeCode tv = ValueType(value);
     const TypeCode tt = target->type;
     const std::string cls = ClassOf(tt);
     if (IsArrayKind(KindOf(tt)) && IsArrayKind(KindOf(tv)) && ElementOf(tt) == ElementOf(tv) &&

@@ -1,5 +1,5 @@
 // The language's own instructions (SOURCE, HALT, END(RESET), and the records of DEFAULT,
-// DECLARE and DIMENSION); and the start-up of the interpreter.
+// DECLARE, DIMENSION and CARDS); and the start-up of the interpreter.
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include "language/interp.h"
 #include "language/state.h"
 #include "sources/formatio/printf.h"
+#include "language/cards.h"
 #include "language/execute.h"
 #include "language/variables.h"
 #include "language/instr_declare.h"
@@ -113,6 +114,7 @@ constexpr InstructionRecord kLanguageInstructions[] = {
     MakeInstructionRecord("DEFAULT", nullptr, InstrDefault),
     MakeInstructionRecord("DECLARE", nullptr, InstrDeclare),
     MakeInstructionRecord("DIMENSION", nullptr, InstrDimension),
+    MakeInstructionRecord("CARDS", nullptr, InstrCards),
 };
 
 }  // namespace

@@ -126,7 +126,7 @@ inline constexpr InstructionName kInstructionList[] = {
     {"DBOX", 93, 0, ParseMode::Parameters},
     {"SEED", 94, 0, ParseMode::Parameters},
     {"MEDIT", 95, 0, ParseMode::Parameters},
-    {"CARDS", 96, 0, ParseMode::Parameters},
+    {"CARDS", 96, 0, ParseMode::RestOfLine},
     {"FIND", 97, kInstrOpensCompile, ParseMode::None},
     {"ACCUMULATE", 99, 0, ParseMode::Parameters},
     {"LOG", 100, 0, ParseMode::Parameters},

@@ -65,6 +65,11 @@ struct InterpreterState {
         std::vector<std::string> texts;  // the card texts read for this instruction
         std::size_t next = 0;            // the next card a sequential read hands out
         std::vector<Word> regressors;    // the regressor list read from the cards
+        // A CARDS line in place of the cards: its text stands for every card from
+        // generatedFrom on, read with I = 1, 2, ...
+        bool generated = false;
+        std::size_t generatedFrom = 0;
+        std::string generator;
     } cards;
 
     EHashTable* globalSymbols = nullptr;

@@ -205,6 +205,13 @@ void InstallReservedVariables() {
     if (ScalarValue* pi = ScalarOf("%PI")) pi->real = 3.14159265358979323846;
 }
 
+SERIES* ReservedWorkSeries(std::int64_t number) {
+    const char* name = number == kSeriesGarchV ? "%GARCHV" : number == kSeriesMvgAvge ? "%MVGAVGE" : nullptr;
+    SymbolEntry* e = name ? LookupSymbol(name) : nullptr;
+    auto* series = e ? static_cast<SERIES*>(e->value) : nullptr;
+    return series && series->number == number ? series : nullptr;
+}
+
 bool SetScalarVariable(const char* name, std::int64_t value) {
     ScalarValue* v = ScalarOf(name);
     if (!v) {

@@ -16,6 +16,8 @@
 inline constexpr std::int64_t kIntegerMissing = INT64_MIN;
 
 // The value object of a scalar variable (INTEGER, REAL, COMPLEX, LABEL, STRING).
+class SERIES;
+
 class ScalarValue : public EObject {
 public:
     explicit ScalarValue(PoolCode pool, ::TypeCode type);
@@ -48,6 +50,10 @@ int ReservedVariableCount();
 // Enters every reserved variable in the global symbol table with a fresh value (scalars:
 // 0, %NA and %PI their constants; arrays and series: no value until set).
 void InstallReservedVariables();
+// The reserved work series of a number (kSeriesMvgAvge: %MVGAVGE, kSeriesGarchV: %GARCHV),
+// which regressor lists name for the estimators that supply its values; null for any
+// other number.
+SERIES* ReservedWorkSeries(std::int64_t number);
 
 // Stores a value into the named reserved or global INTEGER or REAL variable, converting
 // it to the variable's type. An unknown name prints "Program Error - %s not Defined" and

@@ -14,7 +14,8 @@ constexpr RecordsFn kRecordFunctions[] = {NlparInstructionRecords,    NonlinInst
                                           LqprogInstructionRecords,   NeuralNetInstructionRecords,
                                           DdvInstructionRecords,
                                           NlsystemInstructionRecords,
-                                          IterateInstructionRecords};
+                                          IterateInstructionRecords,
+                                          EquationInstructionRecords};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The instructions of this folder (NLPAR, NONLIN, FRML, MAXIMIZE, FIND, PRB, LGT, LDV, NLLS,
-// LQPROG, NNLEARN, NNTEST) and
+// The instructions of this folder (NLPAR, NONLIN, FRML, EQUATION, MAXIMIZE, FIND, PRB, LGT,
+// LDV, NLLS, ITERATE, LQPROG, NNLEARN, NNTEST) and
 // the one function that registers them with the interpreter; the program and every test
 // fixture call RegisterNonlinearInstructions once at start-up, after InitializeInterpreter.
 #pragma once
@@ -27,6 +27,7 @@ std::span<const InstructionRecord> NlsystemInstructionRecords();
 std::span<const InstructionRecord> LqprogInstructionRecords();
 std::span<const InstructionRecord> NeuralNetInstructionRecords();
 std::span<const InstructionRecord> IterateInstructionRecords();
+std::span<const InstructionRecord> EquationInstructionRecords();
 // FIND's optimisation, handed to the block runner.
 void InstallFindRunner();
 // The minimiser of the panel variance components of maximum likelihood (panelsearch.cpp).

@@ -21,6 +21,7 @@ EObject* GlobalObjectForDefinition(const char* name, TypeCode type) {
     if (e)
         if (EObject* object = FindSymbolOfType(name, type)) return object;
     EObject* object = CreateObjectOfType(type, kPoolPermanent);
+    if (object) object->SetName(name);
     DeclareSymbol(name, e ? e->kind : kSymbolVariable, type, object, kScopeGlobal);
     return object;
 }

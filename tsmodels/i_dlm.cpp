@@ -3,10 +3,12 @@
 // optionally estimated by maximum likelihood over the free parameters of a parameter set.
 //
 // Results that have one array per entry (states, their variances, disturbances, gains)
-// go to arrays of series: element i of a VECTOR[SERIES] receives component i of every
-// entry, element (i,j) of a SYMMETRIC[SERIES] element (i,j) of the entry's symmetric
-// array, element (i,j) of a RECTANGULAR[SERIES] element (i,j) of a rectangular one. A
-// name that is not yet defined becomes a global array of series of that shape.
+// go to series of arrays (SERIES[VECTOR], SERIES[SYMMETRIC], SERIES[RECTANGULAR]), whose
+// entry t receives the entry's array, or to arrays of series: element i of a
+// VECTOR[SERIES] receives component i of every entry, element (i,j) of a
+// SYMMETRIC[SERIES] element (i,j) of the entry's symmetric array, element (i,j) of a
+// RECTANGULAR[SERIES] element (i,j) of a rectangular one. A name that is not yet defined
+// becomes a global array of series of that shape.
 #include "tsmodels/registration.h"
 
 #include <cmath>
@@ -18,12 +20,14 @@
 
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
 #include "eval/opcodes.h"
+#include "language/blocks.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/symbols.h"
@@ -381,12 +385,17 @@ const double* ScalarCallback(Entry t, void* argument) {
     return a.values.data();
 }
 
+// Where an output goes: an array of series, or a series of arrays.
+struct OutputTarget {
+    MATRIX* seriesArray = nullptr;
+    ArraySeries* arraySeries = nullptr;
+};
+
 // An output kept per entry over the range, copied to its series at the end.
 struct Output {
-    MATRIX* target = nullptr;  // array of series
+    OutputTarget target;
     SERIES* series = nullptr;  // a single series (the running statistics)
     std::int64_t rows = 0, columns = 0, perEntry = 0;
-    bool symmetric = false;
     std::vector<double> data;
     EntryStorage storage;
     void Make(const EntryRange& range) {
@@ -394,40 +403,59 @@ struct Output {
         storage = {range.start, perEntry, data.data()};
     }
     EntryOutput Slot() { return {EntrySlotCallback, &storage}; }
-    bool Wanted() const { return target || series; }
+    bool Wanted() const { return target.seriesArray || target.arraySeries || series; }
 };
 
-// The array of series a name or parameter gives, of the kind the output needs.
-MATRIX* SeriesArrayByName(const std::string& name, int kind) {
-    if (name.empty()) return nullptr;
-    const TypeCode type = kind == kKindVector ? kTypeVectorSeries : InternTypeCode(kind, kTypeSeriesReal, 0);
-    if (SymbolEntry* e = LookupSymbol(name.c_str())) {
-        if (e->type != type || !e->value) {
-            char have[40], want[40];
-            FormatTypeName(e->type, have, sizeof have);
-            FormatTypeName(type, want, sizeof want);
-            RaiseErrorHere(125, name.c_str(), have, want);
-        }
-        return static_cast<MATRIX*>(e->value);
-    }
+// The type of array an output of the kind holds at each entry.
+TypeCode EntryArrayType(int kind) {
+    return kind == kKindVector ? kTypeVectorReal : kind == kKindSymmetric ? kTypeSymmetricReal : kTypeRectReal;
+}
+
+// 125 naming the object, its type and the two forms an output of the kind takes.
+[[noreturn]] void WrongOutputType(const char* name, TypeCode have, int kind) {
+    char haveText[48] = "undefined", arrays[48], series[48];
+    if (have) FormatTypeName(have, haveText, sizeof haveText);
+    FormatTypeName(InternTypeCode(kKindSeries, EntryArrayType(kind), 0), arrays, sizeof arrays);
+    FormatTypeName(InternTypeCode(kind, kTypeSeriesReal, 0), series, sizeof series);
+    const std::string wanted = std::string(arrays) + " or " + series;
+    RaiseErrorHere(125, name, haveText, wanted.c_str());
+}
+
+// The target an object of a type is for an output of the kind; 125 for any other object.
+OutputTarget OutputTargetOf(const char* name, TypeCode type, EObject* object, int kind) {
+    OutputTarget out;
+    if (object && type == InternTypeCode(kind, kTypeSeriesReal, 0)) out.seriesArray = static_cast<MATRIX*>(object);
+    else if (object && type == InternTypeCode(kKindSeries, EntryArrayType(kind), 0))
+        out.arraySeries = AsArraySeries(static_cast<SERIES*>(object));
+    if (!out.seriesArray && !out.arraySeries) WrongOutputType(name, type, kind);
+    return out;
+}
+
+// The target a name gives, of the kind the output needs; a name not yet defined becomes
+// an array of series.
+OutputTarget OutputTargetByName(std::string name, int kind) {
+    if (name.empty()) return {};
+    for (char& c : name) c = lexical::UpperChar(c);
+    if (SymbolEntry* e = LookupSymbol(name.c_str())) return OutputTargetOf(name.c_str(), e->type, SymbolCurrentObject(e), kind);
+    const TypeCode type = InternTypeCode(kind, kTypeSeriesReal, 0);
     auto* m = static_cast<MATRIX*>(CreateObjectOfType(type, kPoolPermanent));
     DeclareSymbol(name.c_str(), kSymbolVariable, type, m, kScopeGlobal);
-    return m;
+    return {m, nullptr};
 }
 
-MATRIX* SeriesArrayParameter(const InstructionView& p, int i, int kind) {
-    if (!p.ParameterGiven(i)) return nullptr;
-    if (p.ParameterType(i) == kTypeLabel) return SeriesArrayByName(p.ParameterWord(i), kind);
-    if (KindOf(p.ParameterType(i)) == kind && ElementOf(p.ParameterType(i)) == kTypeSeriesReal)
-        return p.ParameterObject<MATRIX>(i, kind);
-    p.BadInput();
+OutputTarget OutputTargetParameter(const InstructionView& p, int i, int kind) {
+    if (!p.ParameterGiven(i)) return {};
+    const TypeCode type = p.ParameterType(i);
+    if (type == kTypeLabel) return OutputTargetByName(p.ParameterWord(i), kind);
+    if (KindOf(type) != kind && KindOf(type) != kKindSeries) p.BadInput();
+    auto* object = p.ParameterObject<EObject>(i, KindOf(type));
+    return OutputTargetOf(object && object->Name() ? object->Name() : "", type, object, kind);
 }
 
-MATRIX* SeriesArrayOption(const InstructionView& p, int k, int kind) {
+OutputTarget OutputTargetOption(const InstructionView& p, int k, int kind) {
     const char* name = p.OptionGiven(k) ? p.OptionText(k) : nullptr;
-    return name && *name ? SeriesArrayByName(name, kind) : nullptr;
+    return name && *name ? OutputTargetByName(name, kind) : OutputTarget{};
 }
-
 
 // Copies an output's values into its series over the range.
 void StoreOutput(Output& o, const EntryRange& range) {
@@ -437,8 +465,19 @@ void StoreOutput(Output& o, const EntryRange& range) {
         for (Entry t = range.start; t <= range.end; ++t) out[t] = o.data[static_cast<std::size_t>(t - range.start)];
         return;
     }
-    if (!o.target) return;
-    SERIES** series = ArrayElementPointers(o.target, o.rows, o.columns);
+    if (ArraySeries* arrays = o.target.arraySeries) {
+        // Entry t's array, dimensioned to the output's shape, takes the entry's values in
+        // its storage order.
+        for (Entry t = range.start; t <= range.end; ++t) {
+            MATRIX** slot = arrays->EntrySlot(t);
+            if (!slot) AbandonInstruction();
+            const double* values = o.perEntry > 0 ? o.data.data() + (t - range.start) * o.perEntry : nullptr;
+            MATRIX::DimensionAndCopy(*slot, o.rows, o.columns, values);
+        }
+        return;
+    }
+    if (!o.target.seriesArray) return;
+    SERIES** series = ArrayElementPointers(o.target.seriesArray, o.rows, o.columns);
     if (!series) return;
     for (std::int64_t e = 0; e < o.perEntry; ++e) {
         EntryArray<double> out = PrepareSeriesForWriting(series[e], range);
@@ -873,22 +912,21 @@ void InstrDlm() {
 
     // The outputs, installed for the final pass.
     Output states, variances, vhat, svhat, what, swhat, yhat, gain, lik, sig, dfh;
-    auto shape = [](Output& o, MATRIX* target, std::int64_t rws, std::int64_t cols, bool symmetric) {
+    auto shape = [](Output& o, OutputTarget target, std::int64_t rws, std::int64_t cols, bool symmetric) {
         o.target = target;
         o.rows = rws;
         o.columns = cols;
-        o.symmetric = symmetric;
         o.perEntry = symmetric ? rws * (rws + 1) / 2 : rws * cols;
     };
-    shape(states, SeriesArrayParameter(p, 3, kKindVector), n, 1, false);
-    shape(variances, SeriesArrayParameter(p, 4, kKindSymmetric), n, n, true);
-    shape(vhat, SeriesArrayOption(p, kOptVHAT, kKindVector), pp, 1, false);
-    shape(svhat, SeriesArrayOption(p, kOptSVHAT, kKindSymmetric), pp, pp, true);
+    shape(states, OutputTargetParameter(p, 3, kKindVector), n, 1, false);
+    shape(variances, OutputTargetParameter(p, 4, kKindSymmetric), n, n, true);
+    shape(vhat, OutputTargetOption(p, kOptVHAT, kKindVector), pp, 1, false);
+    shape(svhat, OutputTargetOption(p, kOptSVHAT, kKindSymmetric), pp, pp, true);
     const std::int64_t shocks = hasF ? r : n;
-    shape(what, SeriesArrayOption(p, kOptWHAT, kKindVector), shocks, 1, false);
-    shape(swhat, SeriesArrayOption(p, kOptSWHAT, kKindSymmetric), shocks, shocks, true);
-    shape(yhat, SeriesArrayOption(p, kOptYHAT, kKindVector), pp, 1, false);
-    shape(gain, SeriesArrayOption(p, kOptGAIN, kKindRectangular), n, pp, false);
+    shape(what, OutputTargetOption(p, kOptWHAT, kKindVector), shocks, 1, false);
+    shape(swhat, OutputTargetOption(p, kOptSWHAT, kKindSymmetric), shocks, shocks, true);
+    shape(yhat, OutputTargetOption(p, kOptYHAT, kKindVector), pp, 1, false);
+    shape(gain, OutputTargetOption(p, kOptGAIN, kKindRectangular), n, pp, false);
     for (auto [o, k] : {std::pair{&lik, kOptLIKELIHOOD}, {&sig, kOptSIGHISTORY}, {&dfh, kOptDFHISTORY}}) {
         o->series = p.OutputSeriesOption(k);
         o->perEntry = 1;

@@ -122,10 +122,7 @@ std::int64_t IntegerOption(const InstructionView& p, int k, std::int64_t otherwi
 
 // The work series %GARCHV and %MVGAVGE, which the mean may hold.
 SERIES* WorkSeries(Entry number) {
-    const char* name = number == kSeriesGarchV ? "%GARCHV" : number == kSeriesMvgAvge ? "%MVGAVGE" : nullptr;
-    SymbolEntry* e = name ? LookupSymbol(name) : nullptr;
-    auto* series = e ? static_cast<SERIES*>(e->value) : nullptr;
-    return series && series->number == number ? series : nullptr;
+    return ReservedWorkSeries(number);
 }
 
 int WorkKind(const RegressorTerm& term) {

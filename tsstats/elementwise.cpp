@@ -265,7 +265,8 @@ void SetDestination(const AssignmentCode& a, void* address) {
 }
 
 // GSET: a series of any element type the series storage holds as 8-byte values (REAL and
-// INTEGER elements), assigned with the evaluator's conversion to the element type.
+// INTEGER elements), or a series of arrays, assigned with the evaluator's conversion to the
+// element type. Each entry of a series of arrays receives its own copy of the value.
 void InstrGset() {
     const InstructionView p;
     TextSource* source = CurrentSource();
@@ -275,9 +276,10 @@ void InstrGset() {
     SERIES* target = TargetSeries(p);
     if (!target) RaiseErrorHere(403, "GSET", "series");
     if (!ParametersEndedAtEquals()) RaiseSyntaxErrorHere(303, kGsetUsage);
+    ArraySeries* arrays = AsArraySeries(target);
     TypeCode element = target->elementType == kElementReal ? kTypeReal : static_cast<TypeCode>(target->elementType);
-    if (element != kTypeReal && element != kTypeInteger) RaiseErrorHere(619, "GSET of this element type");
-    if (target->elementSize != 8) RaiseErrorHere(619, "GSET of this element type");
+    if (!arrays && ((element != kTypeReal && element != kTypeInteger) || target->elementSize != 8))
+        RaiseErrorHere(619, "GSET of this element type");
 
     EntryRange range;
     p.RangeParameters(2, range);
@@ -289,7 +291,13 @@ void InstrGset() {
         EntryLoopScope guard(p.Switch(kGsetPanel));
         if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     }
-    if (PrepareSeriesForWriting(target, range).empty()) RaiseErrorHere(403, "GSET", "series");
+    if (arrays) {
+        if (range.start < 1) RaiseErrorHere(505, "Writing", range.start, range.end, target->Name());
+        // Refused before any entry's array is made.
+        if (range.end > ArraySeries::kMostEntry) RaiseErrorHere(2050, range.end, target->Name(), ArraySeries::kMostEntry);
+    } else if (PrepareSeriesForWriting(target, range).empty()) {
+        RaiseErrorHere(403, "GSET", "series");
+    }
 
     EntryLoopScope loop(p.Switch(kGsetPanel));
     loop.At(range.start);
@@ -298,7 +306,14 @@ void InstrGset() {
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!MaskAllows(range, t)) continue;
         loop.At(t);
-        double* address = target->Storage().at(t);
+        void* address = nullptr;
+        if (arrays) {
+            MATRIX** slot = arrays->EntrySlot(t);
+            if (!slot) AbandonInstruction();
+            address = *slot;
+        } else {
+            address = target->Storage().at(t);
+        }
         if (!address) continue;
         SetDestination(assign, address);
         EvaluateDropped(assign.code);
