@@ -772,6 +772,25 @@ void PrepareData(Model& m) {
     m.observed = NewTempEntryArray<double>(m.range.start, end);
 }
 
+// Whether the data the ARMA part is fitted to hold one value throughout, which the model's
+// mean (or nothing, when the value is 0) takes out whole: the ARMA coefficients then have
+// nothing to explain, and any values of theirs fit.
+bool WithoutVariation(const Model& m) {
+    bool mean = m.constant || m.demean;
+    for (const Term& term : m.terms) {
+        if (!(term.series->constant || SeriesNumberOf(term.series) == kSeriesConstant)) return false;
+        mean = true;
+    }
+    double first = MissingValue;
+    for (Entry t = m.workStart; t <= m.range.end; ++t) {
+        const double v = m.differenced[t];
+        if (!IsValidValue(v)) continue;
+        if (!IsValidValue(first)) first = v;
+        else if (v != first) return false;
+    }
+    return IsValidValue(first) && (mean || first == 0.0);
+}
+
 std::vector<double> StartValues(const InstructionView& p, const Model& m) {
     std::vector<double> x(static_cast<std::size_t>(m.count), 0.1);
     auto spread = [&x](const LagList& list, double total) {
@@ -1338,6 +1357,7 @@ void InstrBoxjenk() {
     }
     if (!m.folded) ResolveRange(p, m);
     PrepareData(m);
+    if (m.armaCount > 0 && WithoutVariation(m)) RaiseErrorHere(1904, SeriesLabel(m.dependent).c_str());
     // OUTLIERS: 2 AO, 3 LS, 4 TC, 5 AO and LS, 6 all three.
     if (outliers == 2 || outliers >= 5) m.outlierTypes.push_back(kAo);
     if (outliers == 3 || outliers >= 5) m.outlierTypes.push_back(kLs);
