@@ -334,20 +334,21 @@ TEST(MessageCatalogue, PlacesAreCounted) {
     EXPECT_EQ(WithoutComments("a // b(1, 2)\n\"//\" /* c, d */ e"), "a           \n\"//\"            e");
 }
 
-// Every raise of a numbered message passes as many arguments as its text has places: a
-// missing one prints whatever the formatter finds, an extra one is never shown.
-TEST(MessageCatalogue, EveryRaiseFillsThePlacesOfItsText) {
-    namespace fs = std::filesystem;
-    const fs::path root = VOSK_REPO_DIR;
-    std::ifstream msg(root / "data" / "voskerrs.msg");
-    ASSERT_TRUE(msg) << "data/voskerrs.msg missing";
+// The shipped message file, loaded as the catalogue; its text.
+std::string LoadShippedMessages() {
+    std::ifstream msg(std::filesystem::path(VOSK_REPO_DIR) / "data" / "voskerrs.msg");
+    EXPECT_TRUE(msg) << "data/voskerrs.msg missing";
     std::stringstream all;
     all << msg.rdbuf();
     LoadMessageCatalogue(all.str());
+    return all.str();
+}
 
-    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*(\()\s*(\d+)\s*[,)])");
-    std::vector<std::string> wrong;
-    int calls = 0;
+// Calls visit(path relative to the repository, text) for every source file of the program.
+template <class Visit>
+void ForEachSourceFile(Visit visit) {
+    namespace fs = std::filesystem;
+    const fs::path root = VOSK_REPO_DIR;
     for (const char* dir : {"sources", "core", "language", "numeric", "eval", "regression", "nonlinear",
                             "tsmodels", "tsstats", "instructions", "formats", "graphics", "framework", "app",
                             "windows", "wizards", "platform"}) {
@@ -358,22 +359,33 @@ TEST(MessageCatalogue, EveryRaiseFillsThePlacesOfItsText) {
             std::ifstream in(entry.path());
             std::stringstream text;
             text << in.rdbuf();
-            const std::string s = WithoutComments(text.str());
-            for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
-                const char* message = MessageText(std::stoi((*it)[3].str()));
-                if (!message) continue;  // the test above reports it
-                ++calls;
-                const int passed = CallArguments(s, static_cast<std::size_t>(it->position(2))) - 1;
-                const int places = MessagePlaces(message);
-                if (passed != places) {
-                    const auto line = std::count(s.begin(), s.begin() + it->position(0), '\n') + 1;
-                    wrong.push_back(entry.path().lexically_relative(root).string() + ":" + std::to_string(line) + " " +
-                                    (*it)[3].str() + " passes " + std::to_string(passed) + " for " +
-                                    std::to_string(places));
-                }
-            }
+            visit(entry.path().lexically_relative(root).string(), text.str());
         }
     }
+}
+
+// Every raise of a numbered message passes as many arguments as its text has places: a
+// missing one prints whatever the formatter finds, an extra one is never shown.
+TEST(MessageCatalogue, EveryRaiseFillsThePlacesOfItsText) {
+    LoadShippedMessages();
+    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*(\()\s*(\d+)\s*[,)])");
+    std::vector<std::string> wrong;
+    int calls = 0;
+    ForEachSourceFile([&](const std::string& path, const std::string& text) {
+        const std::string s = WithoutComments(text);
+        for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
+            const char* message = MessageText(std::stoi((*it)[3].str()));
+            if (!message) continue;  // the test below reports it
+            ++calls;
+            const int passed = CallArguments(s, static_cast<std::size_t>(it->position(2))) - 1;
+            const int places = MessagePlaces(message);
+            if (passed != places) {
+                const auto line = std::count(s.begin(), s.begin() + it->position(0), '\n') + 1;
+                wrong.push_back(path + ":" + std::to_string(line) + " " + (*it)[3].str() + " passes " +
+                                std::to_string(passed) + " for " + std::to_string(places));
+            }
+        }
+    });
     EXPECT_GT(calls, 1000);
     std::string list;
     for (const auto& w : wrong) list += "\n  " + w;
@@ -382,39 +394,21 @@ TEST(MessageCatalogue, EveryRaiseFillsThePlacesOfItsText) {
 
 // Every number raised or warned anywhere in the source has a text in the shipped file.
 TEST(MessageCatalogue, EveryRaisedNumberHasAText) {
-    namespace fs = std::filesystem;
-    const fs::path root = VOSK_REPO_DIR;
-    std::ifstream msg(root / "data" / "voskerrs.msg");
-    ASSERT_TRUE(msg) << "data/voskerrs.msg missing";
-    std::stringstream all;
-    all << msg.rdbuf();
-    LoadMessageCatalogue(all.str());
-
+    const std::string all = LoadShippedMessages();
     const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*\(\s*(\d+))");
     std::set<std::string> missing;
     int calls = 0;
-    for (const char* dir : {"sources", "core", "language", "numeric", "eval", "regression", "nonlinear",
-                            "tsmodels", "tsstats", "instructions", "formats", "graphics", "framework", "app",
-                            "windows", "wizards", "platform"}) {
-        if (!fs::exists(root / dir)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
-            const auto ext = entry.path().extension();
-            if (ext != ".cpp" && ext != ".h") continue;
-            std::ifstream in(entry.path());
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string s = text.str();
-            for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
-                ++calls;
-                const int number = std::stoi((*it)[2].str());
-                if (!MessageText(number))
-                    missing.insert((*it)[2].str() + " (" + entry.path().filename().string() + ")");
-            }
+    ForEachSourceFile([&](const std::string& path, const std::string& s) {
+        for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
+            ++calls;
+            const int number = std::stoi((*it)[2].str());
+            if (!MessageText(number))
+                missing.insert((*it)[2].str() + " (" + std::filesystem::path(path).filename().string() + ")");
         }
-    }
+    });
     EXPECT_GT(calls, 0);
     // One line a number, in increasing order.
-    std::istringstream lines(all.str());
+    std::istringstream lines(all);
     std::string line;
     long previous = 0;
     while (std::getline(lines, line)) {
