@@ -72,7 +72,19 @@ bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag) {
         range.start = range.end = kEmpty;
         return true;
     }
-    if (range.start == kEmpty || range.end == kEmpty || SmplInForce) return true;
+    if (range.start == kEmpty || range.end == kEmpty) return true;
+    if (SmplInForce) {
+        // Under SMPL the ends not given are the sample's, whatever the series holds.
+        if (range.start == kNotGiven && SMPLRange.start != kNotGiven) {
+            range.start = SMPLRange.start;
+            range.startDefaulted = true;
+        }
+        if (range.end == kNotGiven && SMPLRange.end != kNotGiven) {
+            range.end = SMPLRange.end;
+            range.endDefaulted = true;
+        }
+        return true;
+    }
     const Entry lo = AddEntries(first, lag), hi = AddEntries(last, lag);
     if (range.start == kNotGiven) {
         range.start = lo;

@@ -44,8 +44,8 @@ extern std::atomic<Entry> DefaultLength;
 void ResetSampleState();
 
 // Narrows the range to the entries where the series at t - lag can be used. Ends not given
-// take the series' valid range shifted by the lag (unless SMPL is in force); ends taken from
-// series move inward to max(start, first + lag) and min(end, last + lag), so the result of
+// take the series' valid range shifted by the lag, or the SMPL range's ends while SMPL is in
+// force (those are not narrowed further); ends taken from series move inward to max(start, first + lag) and min(end, last + lag), so the result of
 // several calls does not depend on their order. A series without data empties the range;
 // the constant series leaves it as it is. Error 506 for a null or freed series.
 bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag);

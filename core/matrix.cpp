@@ -62,11 +62,13 @@ MATRIX::MATRIX(PoolCode pool, int typeCode) : EObject(pool) {
     SetTypeCode(typeCode);
     const int element = ElementTypeOf(typeCode);
     elementType = element > 0 ? element : kTypeReal;
-    const int size = TypeValueSize(elementType);
+    elementsAreObjects_ = IsObjectType(elementType);
+    // Elements that are objects (arrays, series, ...) are held by pointer, whatever the
+    // size of the values inside them.
+    const int size = elementsAreObjects_ ? static_cast<int>(sizeof(void*)) : static_cast<int>(TypeValueSize(elementType));
     elementSize = size > 0 ? size : 8;
     const int s = ArrayShapeOfType(typeCode);
     shape = s > 0 ? s : kShapeRectangular;
-    elementsAreObjects_ = IsObjectType(elementType);
 }
 
 MATRIX::~MATRIX() {

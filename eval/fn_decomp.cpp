@@ -28,6 +28,7 @@ using builtin::RealArrayArg;
 using builtin::RealElements;
 using builtin::RaiseMismatch;
 using builtin::RequireSquare;
+using builtin::RequireSymmetric;
 using builtin::Result;
 using builtin::ReturnArray;
 
@@ -39,12 +40,6 @@ using Block = std::vector<double>;
 
 inline std::size_t Size(std::int64_t n) {
     return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
-}
-
-// A symmetric argument: packed symmetric, or 1 x 1.
-void RequireSymmetric(const ValueDescriptor& a, const BuiltinRecord& self) {
-    if (a.shape != kViewSymmetric && !(a.rows == 1 && a.columns == 1))
-        RaiseErrorHere(607, OperatorName(self.opcode), "SYMMETRIC");
 }
 
 // The lower triangle of a square view, packed by rows.

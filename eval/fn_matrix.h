@@ -23,6 +23,13 @@ inline void RequireSquare(const ValueDescriptor& a, const BuiltinRecord& self) {
     RequireSquare(a.rows, a.columns, self);
 }
 
+// Error 607 unless the argument can stand for a symmetric array: a packed symmetric one,
+// or any square one, which is read through its lower triangle as the conversion to
+// SYMMETRIC does.
+inline void RequireSymmetric(const ValueDescriptor& a, const BuiltinRecord& self) {
+    if (a.shape != kViewSymmetric && a.rows != a.columns) RaiseErrorHere(607, OperatorName(self.opcode), "SYMMETRIC");
+}
+
 // Error 602: operands of r1 x c1 and r2 x c2 that do not conform.
 [[noreturn]] inline void RaiseMismatch(const BuiltinRecord& self, std::int64_t r1, std::int64_t c1, std::int64_t r2,
                                        std::int64_t c2) {

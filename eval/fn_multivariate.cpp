@@ -26,6 +26,7 @@ using builtin::RealArg;
 using builtin::RealArrayArg;
 using builtin::RealElements;
 using builtin::RequireSquare;
+using builtin::RequireSymmetric;
 using builtin::Result;
 using builtin::ReturnArray;
 using builtin::ReturnReal;
@@ -37,12 +38,6 @@ using Index = std::int64_t;
 
 std::size_t Size(Index n) {
     return static_cast<std::size_t>(std::max<Index>(n, 0));
-}
-
-// A symmetric argument: packed symmetric, or 1 x 1 (error 607).
-void RequireSymmetric(const ValueDescriptor& a, const BuiltinRecord& self) {
-    if (a.shape != kViewSymmetric && !(a.rows == 1 && a.columns == 1))
-        RaiseErrorHere(607, OperatorName(self.opcode), "SYMMETRIC");
 }
 
 // The lower triangle of a square view, packed by rows.

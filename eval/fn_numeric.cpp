@@ -178,9 +178,7 @@ void BuiltinSymmPos(const BuiltinRecord&) {
 }
 
 void BuiltinCpuTime(const BuiltinRecord&) {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    ReturnReal(0, static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec));
+    ReturnInteger(0, static_cast<std::int64_t>(std::time(nullptr)));
 }
 void BuiltinVersion(const BuiltinRecord&) {
     ReturnReal(0, 1.0);

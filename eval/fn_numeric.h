@@ -55,7 +55,7 @@ void BuiltinSymmRow(const BuiltinRecord&);
 void BuiltinSymmCol(const BuiltinRecord&);
 void BuiltinSymmPos(const BuiltinRecord&);
 // Values of the session.
-void BuiltinCpuTime(const BuiltinRecord&);  // processor time of the program, in seconds
+void BuiltinCpuTime(const BuiltinRecord&);  // the clock time in whole seconds since 1970
 void BuiltinVersion(const BuiltinRecord&);
 void BuiltinChoice(const BuiltinRecord&);    // the choice of the option being parsed
 void BuiltinAllocEnd(const BuiltinRecord&);  // the workspace length, -32766 when unset

@@ -154,6 +154,18 @@ private:
     ECopySource& inner_;
 };
 
+// The decimals of a number format such as %12.4lf: its precision, or C's 6 without one.
+int PictureDecimals(const char* picture) {
+    const char* p = std::strchr(picture, '%');
+    if (!p) return 6;
+    ++p;
+    while (*p && std::strchr("-+ #0", *p)) ++p;
+    while (*p == '*' || (*p >= '0' && *p <= '9')) ++p;
+    if (*p != '.') return 6;
+    ++p;
+    return *p >= '0' && *p <= '9' ? std::atoi(p) : 0;
+}
+
 void PutLE(std::vector<unsigned char>& o, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) o.push_back(static_cast<unsigned char>(v >> (8 * i) & 0xFF));
 }
@@ -205,6 +217,8 @@ void CopyDBF::WriteColumnHeader(std::int64_t column, const char* text, int kind,
         f->width = days ? 8 : width;
     }
     f->width = std::clamp(f->width, 1, 254);
+    // Room for the point and a digit before it; dBase allows at most 15 decimals.
+    if (f->type == 'N') f->decimals = std::clamp(PictureDecimals(picture_), 0, std::clamp(f->width - 2, 0, 15));
 }
 
 void CopyDBF::EndRow(std::int64_t row) {
@@ -229,6 +243,7 @@ void CopyDBF::EndRow(std::int64_t row) {
         std::memcpy(d, f.name.c_str(), std::min<std::size_t>(f.name.size(), 10));
         d[11] = static_cast<unsigned char>(f.type);
         d[16] = static_cast<unsigned char>(f.width);
+        d[17] = static_cast<unsigned char>(f.decimals);
         h.insert(h.end(), d, d + 32);
     }
     h.push_back(0x0D);
@@ -265,10 +280,10 @@ void CopyDBF::WriteReal(std::int64_t row, std::int64_t column, double value, int
     if (!IsValidValue(value)) return WriteEmpty(row, column);
     const Field* f = FieldOf(column);
     if (!f) return;
-    // Six decimals where they fit; fewer, then an exponent form, where they do not, so that
-    // a wide value is never cut into another number.
+    // The field's decimals where they fit; fewer, then an exponent form, where they do not,
+    // so that a wide value is never cut into another number.
     char t[kCellTextSize];
-    for (int d = 6; d >= 0; --d) {
+    for (int d = f->decimals; d >= 0; --d) {
         BufPrintf(t, sizeof t, "%.*lf", static_cast<long>(d), value);
         if (static_cast<int>(std::strlen(t)) <= f->width) return PutCell(column, t, true);
     }

@@ -54,6 +54,7 @@ private:
         std::string name;
         char type = 'C';
         int width = 0;
+        int decimals = 0;  // of an N field: those of the number format, as its values are written
     };
     // The field of a column, or null for a column without one.
     Field* FieldOf(std::int64_t column);

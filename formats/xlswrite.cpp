@@ -26,7 +26,10 @@ void CopyXLS::BeginTable(std::int64_t rows, std::int64_t columns) {
 void CopyXLS::WriteHeader(std::int64_t rows, std::int64_t columns) {
     RewindFile();
     SheetBytes h;
-    Record(h, 0x0209, {0x02, 0x00, 0x10, 0x00, 0x00, 0x00});
+    // BOF of a worksheet (the first word, unused, 0 as other programs expect it), then the
+    // code page of the texts: Windows-1252, the engine's own.
+    Record(h, 0x0209, {0x00, 0x00, 0x10, 0x00, 0x00, 0x00});
+    Record(h, 0x0042, {0xE4, 0x04});
     Record(h, 0x0022, {0x00, 0x00});
     Record(h, 0x0056, {0x02, 0x00});
     h.U16(0x001E), h.U16(8), h.U8(7), h.Raw("General", 7);

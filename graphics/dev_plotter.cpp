@@ -6,6 +6,7 @@
 
 #include "graphics/output.h"
 #include "graphics/picture.h"
+#include "graphics/transform.h"
 
 bool PenDevice::FirstGraph() {
     if (++pageCount_ == 1) return true;
@@ -142,6 +143,21 @@ void HPGL::SelectPen(int n) {
 void HPGL::SetFontStyle(int bold, int italic) {
     SetGraphFontStyle(bold, italic);
     Writef("SL%d", italic ? 1 : 0);
+}
+
+void HPGL::SetFontSize(int points) {
+    // The em of the font in plotter units (0.025 mm); HP-GL sizes a character by its cap
+    // height and its width (the spacing is 1.5 widths), in centimetres.
+    const GraphAffine m = GraphTransformExtent(points, points, true);
+    const double em = std::fabs(m[3] + m[4]) * 0.0025;
+    if (!(em > 0.0)) return;
+    Writef("SI%.3f,%.3f;", 0.42 * em, 0.6 * em);
+}
+
+void HPGL::SelectFillStyle(int style, int colour) {
+    PenDevice::SelectFillStyle(style, colour);
+    // Shading: parallel lines 45 degrees up, 2.5 mm (100 plotter units) apart.
+    Writef(style > 0 ? "FT1;" : "FT3,100,45;");
 }
 
 void HPGL::DrawText(const char* text, int h, int v, int, GPoint p) {

@@ -52,6 +52,12 @@ public:
     void DrawText(const char* text, int h, int v, int background, GPoint p) override;
     void SelectPen(int pen) override;
     void SetFontStyle(int bold, int italic) override;
+    // The character size of the labels (SI), from the font size in points on this page.
+    void SetFontSize(int points) override;
+    // Fills: solid for the styles of series (bars, key boxes); style 0, the shading behind
+    // the series, is hatched, so that the series drawn over it in the same pens stay
+    // visible.
+    void SelectFillStyle(int style, int colour) override;
 
 private:
     void Writef(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,5 +1,6 @@
 #include "graphics/graph_page.h"
 
+#include "core/errors.h"
 #include "core/files.h"
 #include "graphics/dev_metafile.h"
 #include "graphics/dev_plotter.h"
@@ -7,6 +8,7 @@
 #include "graphics/output.h"
 #include "graphics/picture_code.h"
 #include "graphics/transform.h"
+#include "language/interp.h"
 
 GraphAutoSaveSettings GraphAutoSave;
 GraphFinishedFn GraphFinished = nullptr;
@@ -43,11 +45,13 @@ std::string AutoSaveName(const std::string& pattern, int n) {
     return name;
 }
 
-bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags) {
+bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags, std::string* failure) {
     const bool binary = code == kExportVKG || code == kExportPIC || code == kExportMetafile;
     std::FILE* file = nullptr;
-    if (OpenOutputFile(file, path.c_str(), CurrentDataDirectory().c_str(), kFileWrite | (binary ? kFileBinary : 0)) < 1)
+    if (OpenOutputFile(file, path.c_str(), CurrentDataDirectory().c_str(), kFileWrite | (binary ? kFileBinary : 0),
+                       failure) < 1)
         return false;
+    if (failure) failure->clear();
     bool ok = true;
     picture.ReadHeader();
     switch (code) {
@@ -65,14 +69,31 @@ bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int pla
     return ok;
 }
 
+namespace {
+// A graph that could not be saved is a warning in the output; the program goes on. A batch
+// run, where a graph is only its file, then ends with the failure's status.
+template <class... A>
+void ReportUnsavedGraph(int number, const A&... args) {
+    ReportWarning(number, args...);
+    if (BatchMode.load()) RunErrorNumber.store(number);
+}
+}  // namespace
+
 void FinishGraph() {
     if (!gPage) return;
     gPage->EmitGraphEnd();
     auto picture = std::make_unique<PictureMem>(*gPage);
     gPage.reset();
+    std::string name, failure;
+    bool saved = true;
     if (GraphAutoSave.format != 0) {
-        const std::string name = AutoSaveName(GraphAutoSave.pattern, ++GraphAutoSave.counter);
-        ExportGraph(*picture, GraphAutoSave.format, name, GraphAutoSave.playFlags);
+        name = AutoSaveName(GraphAutoSave.pattern, ++GraphAutoSave.counter);
+        saved = ExportGraph(*picture, GraphAutoSave.format, name, GraphAutoSave.playFlags, &failure);
     }
     if (GraphFinished) GraphFinished(std::move(picture), gTitle);
+    if (saved) return;
+    if (failure.empty())
+        ReportUnsavedGraph(1808);
+    else
+        ReportUnsavedGraph(1803, name.c_str(), failure.c_str());
 }

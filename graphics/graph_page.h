@@ -40,7 +40,9 @@ void AbandonGraphPage();
 using GraphFinishedFn = void (*)(std::unique_ptr<PictureMem> picture, const std::string& title);
 extern GraphFinishedFn GraphFinished;
 
-// Writes the picture to the path in the format of the code; false after an alert.
-bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags);
+// Writes the picture to the path in the format of the code; false after an alert, or when
+// failure is given, with the reason the file could not be opened there (empty when writing
+// it failed).
+bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags, std::string* failure = nullptr);
 // The file name of the n-th automatically saved graph.
 std::string AutoSaveName(const std::string& pattern, int n);

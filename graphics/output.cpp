@@ -14,7 +14,11 @@ void DefaultGraphAlert(const char* text) {
 GraphAlertFn GraphAlert = DefaultGraphAlert;
 std::string ChosenFilePath;
 
-int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags) {
+int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure) {
+    const auto fail = [failure](const char* reason) {
+        if (failure) *failure = reason;
+        else GraphAlert(reason);
+    };
     if (file) {
         CloseFile(file);
         file = nullptr;
@@ -29,7 +33,7 @@ int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int f
         path += name;
     }
     if (path.size() > kPathChars) {
-        GraphAlert("File name is too long");
+        fail("File name is too long");
         return write ? 0 : -1;
     }
     ChosenFilePath = path;
@@ -45,6 +49,6 @@ int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int f
         if (file) return 1;
     }
     // The reason of the open that failed last.
-    GraphAlert(LastFileErrorText());
+    fail(LastFileErrorText());
     return write ? 0 : -1;
 }

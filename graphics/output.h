@@ -16,6 +16,7 @@ extern std::string ChosenFilePath;
 // "/", ":" or "\" is taken as it is; otherwise the folder (with a "/" added when it has no
 // separator at its end) and the name. Answers 3 when writing was asked for, 2 for update,
 // 1 for reading; 0 when a file to write cannot be opened and -1 when one to read cannot,
-// after alerting the reason. The handle passed in is closed first. A path longer than 255
-// characters is refused with "File name is too long".
-int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags);
+// after alerting the reason (or, when failure is given, leaving it there instead). The
+// handle passed in is closed first. A path longer than 255 characters is refused with
+// "File name is too long".
+int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure = nullptr);

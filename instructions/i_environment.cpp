@@ -423,20 +423,11 @@ void SetEquivalences(bool complex) {
         if (source->ReadName(name) == 0) {
             char token[kMaxLineLength + 1];
             source->ReadToken(token, kMaxLineLength);
-            RaiseErrorHere(113, token);
+            RaiseErrorHere(111, token);
         }
         SymbolEntry* e = LookupSymbol(name);
         if (e && e->kind != kSymbolMissingProcedure && !(e->value == series[k])) {
-            char what[128] = "";
-            if (e->kind == kSymbolProcedure)
-                std::snprintf(what, sizeof what, "PROCEDURE");
-            else if (e->kind == kSymbolFunction)
-                std::snprintf(what, sizeof what, "FUNCTION");
-            else if (e->kind == kSymbolUserFunction)
-                std::snprintf(what, sizeof what, "User Function");
-            else
-                FormatTypeName(e->type, what, sizeof what);
-            RaiseErrorHere(101, name, what);
+            RaiseErrorHere(101, name, SymbolKindText(*e).c_str());
         }
         DeclareSymbol(name, kSymbolSeriesName, types[k], series[k], kScopeGlobal);
         series[k]->SetName(name);

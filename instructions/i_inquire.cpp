@@ -15,13 +15,13 @@
 #include "core/seriestable.h"
 #include "instructions/dedit.h"
 #include "instructions/registration.h"
-#include "instructions/regterms.h"
 #include "language/compiler.h"
 #include "language/instable.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "regression/lastreg_equation.h"
 #include "regression/regresults.h"
+#include "regression/regterms.h"
 
 namespace {
 
@@ -123,10 +123,9 @@ void InstrInquire() {
             for (std::size_t k = 0; k < series.size(); ++k) terms.emplace_back(series[k], lags[k]);
         } else {
             const std::span<const Word> card = p.RegressorCard(0, false);
-            for (const Term& t : ExpandRegressorTerms(card.data(), static_cast<int>(card.size()))) {
-                SERIES* s = t.series == kSeriesConstant ? ConstantSeries() : SeriesByNumber(t.series);
-                if (!s) RaiseErrorHere(506, "(freed)", "Using", 0L, 0L);
-                terms.emplace_back(s, t.lag);
+            for (const RegressorTerm& t : RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()))) {
+                if (!t.series) RaiseErrorHere(506, "(freed)", "Using", 0L, 0L);
+                terms.emplace_back(t.series, t.lag);
             }
         }
         TermsRange(working, terms, valid != nullptr);

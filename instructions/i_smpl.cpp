@@ -10,11 +10,11 @@
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
-#include "instructions/regterms.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/view.h"
+#include "regression/regterms.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -29,13 +29,11 @@ constexpr int kOptRegressors = OptionIndex(kSmplOptions, "REGRESSORS");
 
 void MaskFromRegressors(const InstructionView& p, EntryRange& range) {
     const std::span<const Word> card = p.RegressorCard(0, false);
-    const std::vector<Term> terms = ExpandRegressorTerms(card.data(), static_cast<int>(card.size()));
     std::vector<std::pair<const SERIES*, Entry>> series;
-    for (const Term& t : terms) {
-        const SERIES* s = t.series == kSeriesConstant ? ConstantSeries() : SeriesByNumber(t.series);
-        if (!s) RaiseErrorHere(506, "(freed)", "Using", range.start, range.end);
-        if (!TrimRangeToSeries(range, s, t.lag)) AbandonInstruction();
-        series.emplace_back(s, t.lag);
+    for (const RegressorTerm& t : RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()))) {
+        if (!t.series) RaiseErrorHere(506, "(freed)", "Using", range.start, range.end);
+        if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
+        series.emplace_back(t.series, t.lag);
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     // The terms may leave no entry at all: the mask below is built over the range.
@@ -93,55 +91,6 @@ void InstrSmpl() {
 }
 
 }  // namespace
-
-// The (series, lag) terms of a regressor list read from a card: series numbers, runs of
-// series with TO, and lag lists in braces after a series (runs of lags with TO).
-std::vector<Term> ExpandRegressorTerms(const Word* items, int count) {
-    std::vector<Term> terms;
-    Entry lastSeries = -1;
-    int i = 0;
-    while (i < count) {
-        const Word w = items[i];
-        if (w == kCardTo) {
-            // a run of series numbers after the last one
-            if (i + 1 >= count) RaiseErrorHere(508);
-            const Entry to = items[i + 1];
-            for (Entry s = lastSeries + 1; s <= to; ++s) terms.push_back({s, 0});
-            lastSeries = to;
-            i += 2;
-            continue;
-        }
-        if (w == kCardOpenBrace) {
-            // the series just listed is replaced by its lags
-            if (!terms.empty()) terms.pop_back();
-            ++i;
-            Entry lastLag = 0;
-            bool haveLag = false;
-            while (i < count && items[i] != kCardCloseBrace) {
-                if (items[i] == kCardTo) {
-                    if (i + 1 >= count || !haveLag) RaiseErrorHere(508);
-                    const Entry to = items[i + 1];
-                    const Entry step = to >= lastLag ? 1 : -1;
-                    for (Entry l = lastLag + step; step > 0 ? l <= to : l >= to; l += step)
-                        terms.push_back({lastSeries, l});
-                    lastLag = to;
-                    i += 2;
-                    continue;
-                }
-                lastLag = items[i];
-                haveLag = true;
-                terms.push_back({lastSeries, lastLag});
-                ++i;
-            }
-            ++i;  // the closing brace
-            continue;
-        }
-        lastSeries = w;
-        terms.push_back({w, 0});
-        ++i;
-    }
-    return terms;
-}
 
 std::span<const InstructionRecord> SampleInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {

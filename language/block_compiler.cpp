@@ -451,7 +451,7 @@ int DoforSeriesSlot(CompiledBlock& b, const char* name) {
         SetLocalSymbols(b.locals.get());
     }
     if (SymbolEntry* e = b.locals->Find(name)) {
-        if (e->frameSlot < 0 || KindOf(e->type) != kKindSeries) RaiseSyntaxErrorHere(101, name);
+        if (e->frameSlot < 0 || KindOf(e->type) != kKindSeries) RaiseSyntaxErrorHere(101, name, SymbolKindText(*e).c_str());
         return e->frameSlot;
     }
     const int slot = b.AddSlot(kTypeSeriesReal, false);
@@ -523,7 +523,7 @@ void CompileDeclaration(int code, TextSource& source) {
         }
         for (const ProcedureOption& o : b.options)
             if (o.name.compare(0, 3, opt.name, 0, 3) == 0) RaiseSyntaxErrorHere(204, name);
-        if (b.locals->Find(name)) RaiseSyntaxErrorHere(101, name);
+        if (const SymbolEntry* e = b.locals->Find(name)) RaiseSyntaxErrorHere(101, name, SymbolKindText(*e).c_str());
         opt.slot = b.AddSlot(type, false);
         SymbolEntry* e = b.locals->FindOrAdd(name);
         e->kind = kSymbolLocal;
@@ -563,7 +563,7 @@ void CompileDeclaration(int code, TextSource& source) {
         char name[17];
         if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
         if (code == kInstrLocal) {
-            if (b.locals->Find(name)) RaiseSyntaxErrorHere(101, name);
+            if (const SymbolEntry* e = b.locals->Find(name)) RaiseSyntaxErrorHere(101, name, SymbolKindText(*e).c_str());
             const int slot = b.AddSlot(type, true);
             SymbolEntry* e = b.locals->FindOrAdd(name);
             e->kind = kSymbolLocal;
@@ -611,7 +611,7 @@ void CompileProcedureHead(int code, TextSource& source) {
         if (StatementEnd(c)) break;
         char formal[17];
         if (source.ReadName(formal) == 0) RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
-        if (b.locals->Find(formal)) RaiseSyntaxErrorHere(101, formal);
+        if (const SymbolEntry* e = b.locals->Find(formal)) RaiseSyntaxErrorHere(101, formal, SymbolKindText(*e).c_str());
         const int slot = b.AddSlot(kTypeInteger, false);
         SymbolEntry* e = b.locals->FindOrAdd(formal);
         e->kind = kSymbolFormal;

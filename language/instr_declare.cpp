@@ -145,9 +145,7 @@ void InstrDeclare() {
             if (old->kind == kSymbolReserved && old->type == type && dimCount == 0) continue;
             if (old->kind != kSymbolVariable && old->kind != kSymbolWorkspaceSeries &&
                 old->kind != kSymbolSeriesName && old->kind != kSymbolPlaceholder) {
-                char kind[64];
-                FormatSymbolKind(*old, kind, sizeof kind);
-                RaiseError(101, name);
+                RaiseError(101, name, SymbolKindText(*old).c_str());
                 throw VoskInterrupt{101};
             }
         }

@@ -30,7 +30,8 @@ extern std::atomic<int> QuitFlag;
 extern std::atomic<int> GuiWaitCount;
 // 1 while a program runs in batch: the first error stops the run.
 extern std::atomic<int> BatchMode;
-// The number of the error that ended the last run (0 after a normal end).
+// The number of the error that ended the last run (0 after a normal end), or of a warning
+// that lost output the run was to write (a graph that could not be saved).
 extern std::atomic<int> RunErrorNumber;
 
 // Attaches each record's options, usage text and handler to its instruction; what every

@@ -421,7 +421,7 @@ SERIES* FindSeriesSymbol(const char* name) {
     if (!e) return nullptr;
     if (KindOf(e->type) != kKindSeries) {
         if (e->kind == kSymbolReserved && e->type == kTypeUndefined) return nullptr;
-        RaiseError(101, name);
+        RaiseError(101, name, SymbolKindText(*e).c_str());
         throw VoskInterrupt{101};
     }
     return static_cast<SERIES*>(e->value);

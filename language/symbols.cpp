@@ -185,6 +185,12 @@ void ListGlobalSymbols() {
     for (const std::string& name : functions) OutputPrintf("%-16s FUNCTION\n", name.c_str());
 }
 
+std::string SymbolKindText(const SymbolEntry& entry) {
+    char kind[128];
+    FormatSymbolKind(entry, kind, sizeof kind);
+    return kind;
+}
+
 void FormatSymbolKind(const SymbolEntry& entry, char* out, std::size_t capacity) {
     switch (entry.kind) {
     case kSymbolProcedure:

@@ -6,6 +6,7 @@
 // to a value object (a data object, a procedure, a function) with the value's type code.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "language/types.h"
@@ -99,3 +100,4 @@ void ListGlobalSymbols();
 // Text for messages naming what an entry is: "PROCEDURE", "FUNCTION", "User Function" or
 // the name of its type.
 void FormatSymbolKind(const SymbolEntry& entry, char* out, std::size_t capacity);
+std::string SymbolKindText(const SymbolEntry& entry);

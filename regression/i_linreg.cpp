@@ -424,6 +424,10 @@ void InstrLinreg() {
 
     // 11. Results and output.
     MakeTermLabels(r.terms, n, r.labels);
+    // Each coefficient of a singular fit that the inversion zeroed is named.
+    if (!create && rank < n)
+        for (std::int64_t i = 0; i < n; ++i)
+            if (A[i * (i + 3) / 2] == 0.0) ReportWarning(1414, r.labels + i * kTermLabelBytes);
     r.flags = kResultLinearFamily;
     r.leastSquares = (!create && !useInstruments) ? 1 : 0;
     r.hasCovariance = 1;

@@ -359,8 +359,12 @@ void REGOUT::AddStandardStatistics(SPREADREPORT& report, RegResults& r, const En
 
 void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpec& spec) {
     const std::int64_t count = spec.count;
+    // The statistics above the table line up with its columns, also when it has no rows.
+    const std::int64_t widths[6] = {3, 28, 12, 12, 12, 11};
     if (count == 0) {
-        if (spec.printFlag) AddLine(report, "NO ESTIMATED COEFFICIENTS", 0);
+        if (!spec.printFlag) return;
+        for (int c = 0; c < 3; ++c) report.SetMinColumnWidth(c, c, widths[c]);
+        AddLine(report, "NO ESTIMATED COEFFICIENTS", 0);
         return;
     }
     std::vector<double> se(static_cast<std::size_t>(count), 0.0);
@@ -384,7 +388,6 @@ void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpe
         report.PutText(row, 4, 0x1008, " T-Stat");
         report.PutText(row, 5, 0x1008, "Signif");
     }
-    const std::int64_t widths[6] = {3, 28, 12, 12, 12, 11};
     for (int c = 0; c < (spec.hasStandardErrors ? 6 : 3); ++c) report.SetMinColumnWidth(c, c, widths[c]);
     report.AdvanceRow();
     char picture[40];
@@ -399,10 +402,12 @@ void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpe
         report.PutReal(row, 2, kCellRight | extra, spec.coefficients[i]);
         if (spec.hasStandardErrors) {
             const double s = se[static_cast<std::size_t>(i)];
-            double t = 0, sig = 0, shown = 0;
+            // A standard error of zero (a coefficient dropped from a singular fit, or an
+            // exact one) gives no statistic: t and its significance are missing.
+            double t = MissingValue, sig = MissingValue, shown = 0;
             if (!IsValidValue(s)) {
                 // Built from a missing standard error, the statistics are missing too.
-                shown = t = sig = MissingValue;
+                shown = MissingValue;
             } else if (s > 1e-12) {
                 shown = s;
                 t = CoefficientTStat(spec.coefficients[i], s);

@@ -108,7 +108,8 @@ double CoefficientStdError(double variance, double coefficient) {
 
 double CoefficientTStat(double coefficient, double stdError) {
     if (!IsValidValue(coefficient) || !IsValidValue(stdError)) return MissingValue;
-    if (stdError == 0.0) return 0.0;
+    // No standard error (a dropped coefficient, an exact fit): no statistic.
+    if (stdError == 0.0) return MissingValue;
     const double t = coefficient / stdError;
     return IsValidValue(t) ? t : MissingValue;
 }

@@ -114,7 +114,7 @@ struct RegResults {
 // The standard error of a coefficient from its variance: 0 for a coefficient the rank
 // test zeroed (no variance, or one negligible beside the coefficient), missing when the
 // variance or the coefficient is (an overflow included). The t-statistic of a coefficient:
-// 0 with a zero standard error, missing when either is missing.
+// missing with a zero standard error, and when either is missing.
 double CoefficientStdError(double variance, double coefficient);
 double CoefficientTStat(double coefficient, double stdError);
 

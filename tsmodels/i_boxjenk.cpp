@@ -772,6 +772,25 @@ void PrepareData(Model& m) {
     m.observed = NewTempEntryArray<double>(m.range.start, end);
 }
 
+// Whether the data the ARMA part is fitted to hold one value throughout, which the model's
+// mean (or nothing, when the value is 0) takes out whole: the ARMA coefficients then have
+// nothing to explain, and any values of theirs fit.
+bool WithoutVariation(const Model& m) {
+    bool mean = m.constant || m.demean;
+    for (const Term& term : m.terms) {
+        if (!(term.series->constant || SeriesNumberOf(term.series) == kSeriesConstant)) return false;
+        mean = true;
+    }
+    double first = MissingValue;
+    for (Entry t = m.workStart; t <= m.range.end; ++t) {
+        const double v = m.differenced[t];
+        if (!IsValidValue(v)) continue;
+        if (!IsValidValue(first)) first = v;
+        else if (v != first) return false;
+    }
+    return IsValidValue(first) && (mean || first == 0.0);
+}
+
 std::vector<double> StartValues(const InstructionView& p, const Model& m) {
     std::vector<double> x(static_cast<std::size_t>(m.count), 0.1);
     auto spread = [&x](const LagList& list, double total) {
@@ -849,14 +868,24 @@ void FinalResiduals(Model& m, const double* point, const EntryArray<double>& res
             if (Excluded(m.range, t)) residuals[t] = MissingValue;
 }
 
-// The derivatives of the final residuals in every coefficient at the estimates (on the
-// GLS path the regression coefficients held fixed: their derivatives are the negated
-// whitened terms). Series k is by entry over the model range.
-std::vector<EntryArray<double>> FinalDerivatives(Model& m, const std::vector<double>& estimates) {
+// The derivatives of the residuals in every coefficient at the estimates (on the GLS path
+// the regression coefficients held fixed: their derivatives are the negated whitened
+// terms). Series k is by entry over the model range. With iteration, those of the
+// residuals the iterations minimise (in likelihood mode the standardised prediction
+// errors times exp(lambda/2)), whose cross products are the Gauss-Newton matrix of the
+// fit; otherwise those of the final residuals.
+std::vector<EntryArray<double>> ResidualDerivatives(Model& m, const std::vector<double>& estimates, bool iteration) {
     const EntryRange& range = m.range;
     std::vector<EntryArray<double>> out;
     EntryArray<double> base = NewTempEntryArray<double>(range.start, range.end);
-    m.finalPass = true;
+    m.finalPass = !iteration;
+    // exp(lambda/2) of the filter's last run over the whitened series r (1 for the final
+    // residuals): the determinant is the same for every series the filter runs on.
+    auto scaleOf = [&](const EntryArray<double>& r) {
+        std::int64_t n = 0;
+        for (Entry t = range.start; t <= range.end; ++t) n += IsValidValue(r[t]) ? 1 : 0;
+        return iteration && n > 0 ? std::exp(m.space.model.logDetSum / static_cast<double>(n) / 2.0) : 1.0;
+    };
     if (m.gls) {
         // Hold the regression coefficients: the deviations use every term.
         const std::vector<TermColumn> columns = RegressionColumns(m);
@@ -874,7 +903,11 @@ std::vector<EntryArray<double>> FinalDerivatives(Model& m, const std::vector<dou
                 for (std::size_t k = 0; k < columns.size(); ++k) v -= x[static_cast<std::size_t>(m.armaCount) + k] * ColumnValue(m, columns[k], t);
                 m.u[t] = v;
             }
-            return Whiten(m, m.u, r);
+            if (!Whiten(m, m.u, r)) return false;
+            const double scale = scaleOf(r);
+            for (Entry t = range.start; t <= range.end; ++t)
+                if (IsValidValue(r[t])) r[t] *= scale;
+            return true;
         };
         std::vector<double> x = estimates;
         residualsAt(x, base);
@@ -888,12 +921,13 @@ std::vector<EntryArray<double>> FinalDerivatives(Model& m, const std::vector<dou
             out.push_back(d);
         }
         residualsAt(x, base);
+        const double scale = scaleOf(base);
         for (std::size_t k = 0; k < m.whitened.size(); ++k) {
             EntryArray<double> d = NewTempEntryArray<double>(range.start, range.end);
             EntryArray<double> raw = NewTempEntryArray<double>(range.start, range.end);
             for (Entry t = range.start; t <= range.end; ++t) raw[t] = IsValidValue(m.u[t]) ? ColumnValue(m, columns[k], t) : MissingValue;
             Whiten(m, raw, d);
-            for (Entry t = range.start; t <= range.end; ++t) d[t] = IsValidValue(d[t]) ? -d[t] : 0.0;
+            for (Entry t = range.start; t <= range.end; ++t) d[t] = IsValidValue(d[t]) ? -scale * d[t] : 0.0;
             out.push_back(d);
         }
     } else {
@@ -918,6 +952,19 @@ bool DerivativeCovariance(const Model& m, const std::vector<EntryArray<double>>&
             for (std::int64_t j = 0; j <= i; ++j) packed[i * (i + 1) / 2 + j] += d[static_cast<std::size_t>(i)][t] * d[static_cast<std::size_t>(j)][t];
     }
     return FactorInvertPacked(packed, static_cast<long>(n), kCholInverse, nullptr, nullptr) == n;
+}
+
+// The inverse Hessian that the BFGS iterations built, when it can serve as a covariance
+// (finite, with a positive diagonal).
+bool BfgsCovariance(const OptimizerState& s, double* packed) {
+    const std::int64_t size = s.n * (s.n + 1) / 2;
+    if (!s.hinv || s.n == 0) return false;
+    for (std::int64_t i = 0; i < size; ++i)
+        if (!std::isfinite(s.hinv[i])) return false;
+    for (std::int64_t i = 0; i < s.n; ++i)
+        if (!(s.hinv[i * (i + 3) / 2] > 0.0)) return false;
+    std::copy(s.hinv, s.hinv + size, packed);
+    return true;
 }
 
 SERIES* MovingAverageSeries() {
@@ -1310,6 +1357,7 @@ void InstrBoxjenk() {
     }
     if (!m.folded) ResolveRange(p, m);
     PrepareData(m);
+    if (m.armaCount > 0 && WithoutVariation(m)) RaiseErrorHere(1904, SeriesLabel(m.dependent).c_str());
     // OUTLIERS: 2 AO, 3 LS, 4 TC, 5 AO and LS, 6 all three.
     if (outliers == 2 || outliers >= 5) m.outlierTypes.push_back(kAo);
     if (outliers == 3 || outliers >= 5) m.outlierTypes.push_back(kLs);
@@ -1367,8 +1415,15 @@ void InstrBoxjenk() {
     bool hasCovariance = false;
     std::vector<EntryArray<double>> derivatives;
     if (derivativeMethod || p.OptionGiven(kOptDerives)) {
-        derivatives = FinalDerivatives(m, estimates);
-        if (derivativeMethod) hasCovariance = DerivativeCovariance(m, derivatives, covariance.data());
+        // The covariance is the matrix of the iterations: BFGS hands over its inverse
+        // Hessian; Gauss-Newton (and every method on the GLS path, whose iterations see the
+        // ARMA coefficients alone) the inverse cross products of the derivatives of the
+        // residuals the iterations minimise, at the estimates.
+        if (method == kBfgs && !m.gls)
+            hasCovariance = BfgsCovariance(s, covariance.data());
+        else if (derivativeMethod)
+            hasCovariance = DerivativeCovariance(m, ResidualDerivatives(m, estimates, true), covariance.data());
+        if (p.OptionGiven(kOptDerives)) derivatives = ResidualDerivatives(m, estimates, false);
         FinalResiduals(m, estimates.data(), residuals);
         std::copy(estimates.begin(), estimates.end(), m.coefficients.begin());
         BuildPolynomials(m);

@@ -5,7 +5,8 @@
 # ratios to Vosk's.
 #   bench/panel/fixed_effects_compare.sh [build-folder]     (default: build-release)
 # Reading the data is left out everywhere: each program times the estimation alone (Vosk
-# with %CPUTIME around five fits, reporting the time of one).
+# by the wall clock of a run with five fits less that of a run that only reads the data,
+# reporting the time of one fit).
 set -eu
 . "$(dirname "$0")/../linreg/release_build.sh"
 individuals=10000
@@ -33,11 +34,14 @@ allocate $individuals//$periods
 open data $work/panel.csv
 data(format=cdf,org=columns) / id tt y x1 x2 x3 x4 x5
 "
-printf '%scompute start = %%cputime()\ndo i = 1, 5\npregress(noprint,method=fixed) y\n# x1 x2 x3 x4 x5\nend do i\ncompute elapsed = (%%cputime() - start) / 5\ndisplay elapsed %%beta(1) %%rss\n' "$read_data" >"$work/fe.vkp"
-"$build/app/vosk" /RUN "$work/fe.vkp"
+printf '%s' "$read_data" >"$work/read.vkp"
+printf '%sdo i = 1, 5\npregress(noprint,method=fixed) y\n# x1 x2 x3 x4 x5\nend do i\ndisplay %%beta(1) %%rss\n' "$read_data" >"$work/fe.vkp"
+seconds() { start=$(date +%s.%N); "$build/app/vosk" /RUN "$1"; end=$(date +%s.%N); awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'; }
+reading=$(seconds "$work/read.vkp")
+fitting=$(seconds "$work/fe.vkp")
+vosk=$(awk -v r="$reading" -v f="$fitting" 'BEGIN { printf "%.4f", (f - r) / 5 }')
 set -- $(tail -1 "$work/fe.OUT")
-vosk=$1
-echo "Vosk PREGRESS: $vosk s (first coefficient and RSS: $2 $3)"
+echo "Vosk PREGRESS: $vosk s (first coefficient and RSS: $1 $2)"
 
 ratio() { awk -v v="$vosk" -v o="$2" -v who="$1" 'BEGIN { printf "%s: %.4f s, %.2f times Vosk\n", who, o, o / v }'; }
 if command -v Rscript >/dev/null 2>&1 && Rscript -e 'library(plm)' >/dev/null 2>&1; then

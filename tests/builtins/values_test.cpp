@@ -2,14 +2,12 @@
 // call them: against R (r_reference.txt, written by r_reference.R beside it), against
 // values worked by hand for the elementary and integer functions, and at the limits
 // where a missing value, a limiting value or an error is the answer.
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
 #include <numbers>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "core/calendar.h"
@@ -246,20 +244,13 @@ TEST_F(BuiltinValues, SessionValues) {
     // No regression has run.
     EXPECT_EQ(Evaluate("%REGSTART()").integer, -32766);
     EXPECT_EQ(Evaluate("%REGEND()").integer, -32766);
-    // Processor time: work counts, sleeping does not.
-    const double t0 = Evaluate("%CPUTIME()").real;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double t1 = Evaluate("%CPUTIME()").real;
-    // Work until the process has used 0.2 s of processor time (however loaded the
-    // machine is), with a wall-clock cap so a broken clock cannot hang the test.
-    volatile double sink = 0.0;
-    const std::clock_t start = std::clock();
-    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::clock() - start < CLOCKS_PER_SEC / 5 && std::chrono::steady_clock::now() < cap)
-        sink = sink + std::sqrt(sink + 1.0);
-    const double t2 = Evaluate("%CPUTIME()").real;
-    EXPECT_LT(t1 - t0, 0.15);
-    EXPECT_GT(t2 - t1, 0.1);
+    // The clock time in whole seconds since 1970, as an INTEGER.
+    const std::int64_t before = std::time(nullptr);
+    const ExpressionValue now = Evaluate("%CPUTIME()");
+    const std::int64_t after = std::time(nullptr);
+    EXPECT_EQ(now.type, kTypeInteger);
+    EXPECT_GE(now.integer, before);
+    EXPECT_LE(now.integer, after);
 }
 
 TEST_F(BuiltinValues, ArrayArguments) {

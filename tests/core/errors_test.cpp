@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <filesystem>
@@ -260,19 +262,93 @@ TEST(MessageCatalogue, ShippedFileLoads) {
     EXPECT_NE(MessageText(1504), nullptr);
 }
 
-// Every number raised or warned anywhere in the source has a text in the shipped file.
-TEST(MessageCatalogue, EveryRaisedNumberHasAText) {
-    namespace fs = std::filesystem;
-    const fs::path root = VOSK_REPO_DIR;
-    std::ifstream msg(root / "data" / "voskerrs.msg");
-    ASSERT_TRUE(msg) << "data/voskerrs.msg missing";
+// The source text with its comments blanked out (string and character literals kept).
+std::string WithoutComments(const std::string& s) {
+    std::string out = s;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < out.size() && out[i] != c; ++i)
+                if (out[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
+            for (; i < out.size() && out[i] != '\n'; ++i) out[i] = ' ';
+        } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
+            const std::size_t end = out.find("*/", i + 2);
+            const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
+            for (; i < stop; ++i)
+                if (out[i] != '\n') out[i] = ' ';
+            --i;
+        }
+    }
+    return out;
+}
+
+// The number of arguments of the call whose opening parenthesis is at open: commas at
+// the call's own depth, outside literals. -1 when the call does not close.
+int CallArguments(const std::string& s, std::size_t open) {
+    int depth = 0, commas = 0;
+    for (std::size_t i = open; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < s.size() && s[i] != c; ++i)
+                if (s[i] == '\\') ++i;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (--depth == 0) return commas + 1;
+        } else if (c == ',' && depth == 1) {
+            ++commas;
+        }
+    }
+    return -1;
+}
+
+// The arguments a message text takes: one for each conversion of the formatter (d i u x X
+// o f F e E g G s c p), and one more for each width or precision written "*".
+int MessagePlaces(const char* text) {
+    int places = 0;
+    for (const char* s = text; *s; ++s) {
+        if (*s != '%') continue;
+        if (*++s == '%') continue;
+        while (*s && std::strchr("-^+ 0#", *s)) ++s;
+        if (*s == '*') ++places, ++s;
+        while (*s >= '0' && *s <= '9') ++s;
+        if (*s == '.') {
+            if (*++s == '*') ++places, ++s;
+            while (*s >= '0' && *s <= '9') ++s;
+        }
+        while (*s && (std::strchr("hlLqjz", *s) || (*s == 'F' && s[1] == 's') || (*s == 'Z' && s[1] && std::strchr("fFeEgG", s[1]))))
+            ++s;
+        if (!*s) break;
+        if (std::strchr("diuxXofFeEgGscp", *s)) ++places;
+    }
+    return places;
+}
+
+TEST(MessageCatalogue, PlacesAreCounted) {
+    EXPECT_EQ(MessagePlaces("Series %s is not defined (%s entries %ld to %ld)"), 4);
+    EXPECT_EQ(MessagePlaces("100%% done, %5.2f|%-4d|%x|%q|%*.*lf|%t%10T"), 4 + 2);
+    EXPECT_EQ(MessagePlaces("no places"), 0);
+    EXPECT_EQ(CallArguments("f(1, g(2, 3), \"a,b\", ',', {4, 5})", 1), 5);
+    EXPECT_EQ(CallArguments("f(510)", 1), 1);
+    EXPECT_EQ(WithoutComments("a // b(1, 2)\n\"//\" /* c, d */ e"), "a           \n\"//\"            e");
+}
+
+// The shipped message file, loaded as the catalogue; its text.
+std::string LoadShippedMessages() {
+    std::ifstream msg(std::filesystem::path(VOSK_REPO_DIR) / "data" / "voskerrs.msg");
+    EXPECT_TRUE(msg) << "data/voskerrs.msg missing";
     std::stringstream all;
     all << msg.rdbuf();
     LoadMessageCatalogue(all.str());
+    return all.str();
+}
 
-    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*\(\s*(\d+))");
-    std::set<std::string> missing;
-    int calls = 0;
+// Calls visit(path relative to the repository, text) for every source file of the program.
+template <class Visit>
+void ForEachSourceFile(Visit visit) {
+    namespace fs = std::filesystem;
+    const fs::path root = VOSK_REPO_DIR;
     for (const char* dir : {"sources", "core", "language", "numeric", "eval", "regression", "nonlinear",
                             "tsmodels", "tsstats", "instructions", "formats", "graphics", "framework", "app",
                             "windows", "wizards", "platform"}) {
@@ -283,18 +359,56 @@ TEST(MessageCatalogue, EveryRaisedNumberHasAText) {
             std::ifstream in(entry.path());
             std::stringstream text;
             text << in.rdbuf();
-            const std::string s = text.str();
-            for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
-                ++calls;
-                const int number = std::stoi((*it)[2].str());
-                if (!MessageText(number))
-                    missing.insert((*it)[2].str() + " (" + entry.path().filename().string() + ")");
-            }
+            visit(entry.path().lexically_relative(root).string(), text.str());
         }
     }
+}
+
+// Every raise of a numbered message passes as many arguments as its text has places: a
+// missing one prints whatever the formatter finds, an extra one is never shown.
+TEST(MessageCatalogue, EveryRaiseFillsThePlacesOfItsText) {
+    LoadShippedMessages();
+    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*(\()\s*(\d+)\s*[,)])");
+    std::vector<std::string> wrong;
+    int calls = 0;
+    ForEachSourceFile([&](const std::string& path, const std::string& text) {
+        const std::string s = WithoutComments(text);
+        for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
+            const char* message = MessageText(std::stoi((*it)[3].str()));
+            if (!message) continue;  // the test below reports it
+            ++calls;
+            const int passed = CallArguments(s, static_cast<std::size_t>(it->position(2))) - 1;
+            const int places = MessagePlaces(message);
+            if (passed != places) {
+                const auto line = std::count(s.begin(), s.begin() + it->position(0), '\n') + 1;
+                wrong.push_back(path + ":" + std::to_string(line) + " " + (*it)[3].str() + " passes " +
+                                std::to_string(passed) + " for " + std::to_string(places));
+            }
+        }
+    });
+    EXPECT_GT(calls, 1000);
+    std::string list;
+    for (const auto& w : wrong) list += "\n  " + w;
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " raises whose arguments do not fill their text:" << list;
+}
+
+// Every number raised or warned anywhere in the source has a text in the shipped file.
+TEST(MessageCatalogue, EveryRaisedNumberHasAText) {
+    const std::string all = LoadShippedMessages();
+    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*\(\s*(\d+))");
+    std::set<std::string> missing;
+    int calls = 0;
+    ForEachSourceFile([&](const std::string& path, const std::string& s) {
+        for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
+            ++calls;
+            const int number = std::stoi((*it)[2].str());
+            if (!MessageText(number))
+                missing.insert((*it)[2].str() + " (" + std::filesystem::path(path).filename().string() + ")");
+        }
+    });
     EXPECT_GT(calls, 0);
     // One line a number, in increasing order.
-    std::istringstream lines(all.str());
+    std::istringstream lines(all);
     std::string line;
     long previous = 0;
     while (std::getline(lines, line)) {

@@ -176,10 +176,12 @@ TEST_F(InterchangeTest, DbfWrittenHereHasTheHeaderItDeclares) {
     EXPECT_EQ(std::string(b.data() + 64), "INCOME_PER");
     EXPECT_EQ(b[64 + 11], 'N');
     EXPECT_EQ(b[64 + 16], 12);
+    EXPECT_EQ(b[64 + 17], 4);  // the decimals of the number format, as the values have them
+    EXPECT_EQ(b[32 + 17], 0);
     EXPECT_EQ(b[96], 0x0D);
-    EXPECT_EQ(b.substr(97, 21), " 20010315    1.500000");
+    EXPECT_EQ(b.substr(97, 21), " 20010315      1.5000");
     EXPECT_EQ(b.substr(97 + 21, 21), " 20010316            ");
-    EXPECT_EQ(b.substr(97 + 42, 21), " 20010317   -2.250000");
+    EXPECT_EQ(b.substr(97 + 42, 21), " 20010317     -2.2500");
     EXPECT_EQ(b.back(), 0x1A);
     // And back.
     MakeSeries("INCOME_PER", 1, {0, 0, 0});
@@ -194,6 +196,10 @@ TEST_F(InterchangeTest, DbfQuarterlyDatesAreTextAndWideValuesKeepTheirValue) {
     Copy(path, CopyOf("DBF", {s}));
     const std::string b = FileText(path);
     EXPECT_EQ(b[32 + 11], 'C');
+    // The default number format, %lf, has six decimals: the field declares them, so that
+    // other programs read 0.5 (R's read.dbf takes an N field without decimals as integers).
+    EXPECT_EQ(b[64 + 11], 'N');
+    EXPECT_EQ(b[64 + 17], 6);
     MakeSeries("X", 1, {0, 0});
     SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
     Data(path, ColumnsOf("DBF", 1, 2));

@@ -48,9 +48,15 @@ TEST_F(SheetCopyTest, WrittenWorksheetsReadBack) {
             const std::string bytes = FileText(path);
             // The header written again at the end holds the true size: 5 rows, 3 columns.
             if (std::strcmp(format, "XLS") == 0) {
-                ASSERT_GT(bytes.size(), 343u);
-                EXPECT_EQ(U16At(bytes, 335), 5u);
-                EXPECT_EQ(U16At(bytes, 339), 3u);
+                ASSERT_GT(bytes.size(), 349u);
+                EXPECT_EQ(U16At(bytes, 341), 5u);
+                EXPECT_EQ(U16At(bytes, 345), 3u);
+                // A worksheet BOF as other programs recognise it (its unused first word 0),
+                // then CODEPAGE 1252 (xlrd reads the texts as ASCII without it).
+                EXPECT_EQ(bytes.substr(0, 8), std::string("\x09\x02\x06\x00\x00\x00\x10\x00", 8));
+                EXPECT_EQ(U16At(bytes, 10), 0x0042u);
+                EXPECT_EQ(U16At(bytes, 12), 2u);
+                EXPECT_EQ(U16At(bytes, 14), 1252u);
             } else {
                 EXPECT_EQ(U16At(bytes, 14), 2u);
                 EXPECT_EQ(U16At(bytes, 16), 4u);

@@ -257,9 +257,33 @@ TEST(PlotterDevice, RectanglesPensAndLabelsThatCannotEndEarly) {
         d.SelectPen(0);
         d.SelectPen(7);
     });
-    EXPECT_EQ(pens, "INSP1;SP2SP3SP0SP1");
+    EXPECT_EQ(pens, "INSP1;SP2SP3FT1;SP0SP1");
     const std::string label = PlotterOutput(true, [](HPGL& d) { d.DrawText("a\003;b\nc", 3, 3, 2, {0, 0}); });
     EXPECT_NE(label.find("LBa;bc\003;"), std::string::npos) << label;
+}
+
+// The labels get a character size from the font size (hp2xx draws them huge without
+// one), and the shading behind the series (fill style 0) is hatched, not filled solid in a
+// pen the series also use.
+TEST(PlotterDevice, CharacterSizesAndHatchedShading) {
+    auto size = [](int points) {
+        static int p;
+        p = points;
+        const std::string s = PlotterOutput(false, [](HPGL& d) { d.SetFontSize(p); });
+        double w = 0, h = 0;
+        EXPECT_EQ(std::sscanf(s.c_str(), "INSP1;SI%lf,%lf;", &w, &h), 2) << s;
+        return std::pair{w, h};
+    };
+    const auto [w10, h10] = size(10);
+    const auto [w20, h20] = size(20);
+    // A 10-point em is 0.353 cm, a little less on the page fitted to the plotter's 25.9 cm:
+    // capitals of about 2 mm.
+    EXPECT_NEAR(h10, 0.6 * 0.3528 * 25.9125 / 26.67, 0.005);
+    EXPECT_NEAR(w10 / h10, 0.7, 0.01);
+    EXPECT_NEAR(h20, 2 * h10, 0.002);
+    EXPECT_NEAR(w20, 2 * w10, 0.002);
+    EXPECT_EQ(PlotterOutput(false, [](HPGL& d) { d.SelectFillStyle(0, 0); }), "INSP1;SP1FT3,100,45;");
+    EXPECT_EQ(PlotterOutput(false, [](HPGL& d) { d.SelectFillStyle(2, 1); }), "INSP1;SP2FT1;");
 }
 
 TEST(PlotterDevice, OnlyTheFirstGraphIsWrittenAndHp2xxReadsIt) {

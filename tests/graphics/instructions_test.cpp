@@ -114,6 +114,31 @@ gbox(vticks=4,picture='##.##') 1
     EXPECT_FALSE(Has(counted, "5.00"));
 }
 
+// Under SMPL the series are drawn over the sample: each picture is the one of the same
+// instruction given the sample's ends on its card.
+TEST(GraphInstructions, UnderSmplTheSampleIsDrawn) {
+    auto pictures = RunGraphs("graphs_smpl", std::string(kData) + R"(
+smpl 2 4
+graph 1
+# y
+scatter 1
+# x y
+gbox 1
+# y
+smpl
+graph 1
+# y 2 4
+scatter 1
+# x y 2 4
+gbox 1
+# y 2 4
+)");
+    ASSERT_EQ(pictures.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(Bytes(*pictures[i]), Bytes(*pictures[i + 3])) << i;
+    // The sample's ends, not the series' 1 and 5: no value of entry 5 (25) is drawn.
+    EXPECT_NE(Bytes(*pictures[0]), Bytes(*RunGraphs("graph_all", std::string(kData) + "graph 1\n# y\n")[0]));
+}
+
 TEST(ContourInstruction, LevelsFromTheCountOrGivenInAnyOrder) {
     auto pictures = RunGraphs("gcontour_levels", R"(declare vector xs(3) ys(3) c1(1) c3(3) c3sorted(3)
 declare rect fm(3,3)

@@ -47,18 +47,32 @@ TEST_F(Ranges, TrimmingDoesNotDependOnTheOrderOfTheLags) {
     EXPECT_EQ(Raised([&] { TrimRangeToSeries(u, nullptr, 0); }), 506);
 }
 
-TEST_F(Ranges, UnderSmplTheEndsAreNotTakenFromTheSeries) {
+TEST_F(Ranges, UnderSmplTheEndsAreTheSamplesNotTheSeries) {
     SERIES* s = MakeSeries("X", 3, {1, 2, 3, 4});
     SMPLRange.start = 2;
     SMPLRange.end = 9;
     SmplInForce = 1;
+    // Ends not given are the sample's at once (a caller that reads them before the
+    // defaults, as the graphs do, sees them), and a second series does not narrow them.
     EntryRange r;
     ASSERT_TRUE(TrimRangeToSeries(r, s, 0));
-    EXPECT_EQ(r.start, kNotGiven);
-    EXPECT_EQ(r.end, kNotGiven);
+    ASSERT_TRUE(TrimRangeToSeries(r, MakeSeries("Y", 4, {1, 2}), 1));
+    EXPECT_EQ(r.start, 2);
+    EXPECT_EQ(r.end, 9);
+    EXPECT_TRUE(r.startDefaulted && r.endDefaulted);
     ASSERT_TRUE(ApplyRangeDefaults(r));
     EXPECT_EQ(r.start, 2);
     EXPECT_EQ(r.end, 9);
+    // A given end stays; a sample without an end leaves that end to the defaults.
+    EntryRange half = Range(kNotGiven, 5);
+    ASSERT_TRUE(TrimRangeToSeries(half, s, 0));
+    EXPECT_EQ(half.start, 2);
+    EXPECT_EQ(half.end, 5);
+    SMPLRange.end = kNotGiven;
+    EntryRange open;
+    ASSERT_TRUE(TrimRangeToSeries(open, s, 0));
+    EXPECT_EQ(open.start, 2);
+    EXPECT_EQ(open.end, kNotGiven);
 }
 
 TEST_F(Ranges, DefaultsAndTheDefaultLength) {
