@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/missing.h"
 #include "nonlinear/linesearch.h"
@@ -44,7 +45,7 @@ void RefineByLineSearch(OptimizerState& s, ObjectiveFn objective, void* context)
     s.subIters = -1;
 }
 
-// The Marquardt trials shared by both forms: hwork holds the Hessian (approximation),
+// The Marquardt trials of the variable-metric form: hwork holds the Hessian approximation,
 // work1 the diagonal that the scale multiplies. Each trial solves with the damped
 // matrix, evaluates the point and stops at the first one below f0; the scale grows by
 // marquardtFactor per failure. The last trial becomes the new point even when none
@@ -300,11 +301,132 @@ int GaussNewtonStep(double value, OptimizerState& s, void* context) {
     return 1;
 }
 
+namespace {
+
+// The largest change of the coefficients that change stands for, relative to point (absolute
+// where |point_i| < 1), as CoefficientsConverged measures a step.
+double CoefficientChange(const double* change, const double* point, std::int64_t n) {
+    double largest = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double a = std::fabs(point[i]);
+        const double c = a >= 1.0 ? std::fabs(change[i] / point[i]) : std::fabs(change[i]);
+        if (!(c <= largest)) largest = c;
+    }
+    return largest;
+}
+
+// The damped step s = (X'X + lambda D)^-1 g into step, X'X in hwork.
+void DampedStep(OptimizerState& s, double lambda, std::vector<double>& factor) {
+    const std::int64_t n = s.n;
+    std::copy(s.hwork, s.hwork + PackedCount(n), factor.begin());
+    for (std::int64_t i = 0; i < n; ++i) factor[static_cast<std::size_t>(PackedIndex(i, i))] += lambda * s.dampingScale[i];
+    FactorInvertPacked(factor.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr);
+    MulPackedVec(factor.data(), s.gradient, s.step, static_cast<long>(n));
+}
+
+}  // namespace
+
+// The Marquardt form for least squares. A trial step solves (X'X + lambda D) s = g. The
+// scale D is the largest diagonal of X'X met so far in each coordinate: with the current
+// diagonal alone, a derivative that has gone flat for a while (an exponential term with a
+// large rate) leaves its coordinate undamped, and the next step throws it far away. The first trial better than F0 is taken; a worse or unusable one raises lambda by
+// dampingGrowth, which doubles at every failure. After a step the next iteration starts
+// from lambda lowered by the gain ratio rho of the achieved to the predicted decrease, by
+// the factor max(1/3, 1 - (2 rho - 1)^3): a model that predicted well lowers it by up to
+// three, a poor one keeps it. An iteration without a better trial keeps the point and the
+// next one goes on from the raised lambda.
+//
+// Convergence needs a step that passes the coefficient test and a full Gauss-Newton step
+// (direction, from the normal equations) at its start that passes it as well: a step kept
+// short by a large lambda says nothing about the distance to the minimum. When the damped
+// step no longer changes the point the step has collapsed: the point is a solution when
+// the decrease a full Gauss-Newton step predicts, g'd, is within cvCrit of the value
+// (the criterion cannot be lowered further in any direction but by rounding); otherwise
+// lambda and D start afresh at that point, and a second collapse without a step in between
+// ends the run as stalled.
 int MarquardtStep(double value, OptimizerState& s, void* context) {
-    Copy(s.hwork, s.hinv, PackedCount(s.n));
-    InvertPacked(s.hwork, s.n);
-    const double f1 = MarquardtTrials(s, value, [&](const double* point) { return SumOfSquaresAt(s, point, context); });
-    if (s.printIterations) ReportOptimizerIteration(s, value, f1);
+    const std::int64_t n = s.n;
+    const double f0 = value;
+    Copy(s.x, s.xNew, n);
+    s.status = kRunning;
+    for (std::int64_t i = 0; i < n; ++i) s.dampingScale[i] = std::max(s.dampingScale[i], s.work1[i]);
+    if (s.normalMatrixFn) {
+        s.normalMatrixFn(s.hwork, s.rowSource, n, s.rowWork, s.sumRange, s.sumSquaresArg);
+    } else {
+        Copy(s.hwork, s.hinv, PackedCount(n));
+        InvertPacked(s.hwork, n);
+    }
+    if (!(s.damping > 0.0)) {
+        s.damping = s.marquardtStart / s.marquardtFactor;
+        s.dampingGrowth = 2.0;
+    }
+    std::vector<double> factor(static_cast<std::size_t>(PackedCount(n)));
+    double lambda = s.damping;
+    double f1 = MissingValue;
+    bool taken = false, collapsed = false;
+    s.subIters = 0;
+    while (s.subIters < s.subIterLimit) {
+        DampedStep(s, lambda, factor);
+        bool moves = false, finite = true;
+        for (std::int64_t i = 0; i < n; ++i) {
+            s.xNew[i] = s.x[i] - s.step[i];
+            if (s.xNew[i] != s.x[i]) moves = true;
+            if (!std::isfinite(s.step[i])) finite = false;
+        }
+        if (!moves || !finite || !(lambda < 1e300)) {
+            collapsed = true;
+            break;
+        }
+        ++s.subIters;
+        f1 = SumOfSquaresAt(s, s.xNew, context);
+        ++s.functionCalls;
+        s.trialValue = f1;
+        if (IsValidValue(f1) && (!IsValidValue(f0) || f1 < f0)) {
+            taken = true;
+            break;
+        }
+        lambda *= s.dampingGrowth;
+        s.dampingGrowth *= 2.0;
+    }
+    s.distanceScale = s.lastStep = lambda;
+    const double newtonChange = CoefficientChange(s.direction, s.x, n);
+    if (taken) {
+        for (std::int64_t i = 0; i < n; ++i) s.step[i] = s.xNew[i] - s.x[i];
+        // The decrease the linearised model predicts for the step x - t (t = -step):
+        // 2 t'g - t'X'X t = t'g + lambda t'D t.
+        double predicted = 0.0;
+        for (std::int64_t i = 0; i < n; ++i)
+            predicted += -s.step[i] * s.gradient[i] + lambda * s.dampingScale[i] * s.step[i] * s.step[i];
+        const double rho = IsValidValue(f0) && predicted > 0.0 ? (f0 - f1) / predicted : 1.0;
+        s.damping = lambda * std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3.0));
+        s.dampingGrowth = 2.0;
+        s.dampingRestarts = 0;
+        s.bestStep = 1.0;
+        s.bestValue = f1;
+        const bool small = CoefficientsConverged(s);
+        s.criterion = std::max(s.criterion, newtonChange);
+        if (small && newtonChange <= s.cvCrit) s.status = kConverged;
+    } else {
+        Copy(s.xNew, s.x, n);
+        std::fill(s.step, s.step + n, 0.0);
+        s.trialValue = s.bestValue = f0;
+        s.bestStep = 0.0;
+        s.criterion = newtonChange;
+        s.damping = lambda;
+        if (collapsed) {
+            double decrease = 0.0;
+            for (std::int64_t i = 0; i < n; ++i) decrease += s.gradient[i] * s.direction[i];
+            if (IsValidValue(f0) && std::fabs(decrease) <= s.cvCrit * std::fabs(f0)) {
+                s.status = kConverged;
+            } else if (s.dampingRestarts++ == 0) {
+                s.damping = 0.0;
+                std::copy(s.work1, s.work1 + n, s.dampingScale);
+            } else {
+                s.status = kStalled;
+            }
+        }
+    }
+    if (s.printIterations) ReportOptimizerIteration(s, f0, s.bestValue);
     return 1;
 }
 

@@ -27,6 +27,10 @@ int EvaluateGaussNewtonSystem(double& value, OptimizerState& state, void* contex
 int EvaluateGradientOnly(OptimizerState& state, void* context);
 // One Gauss-Newton iteration from the system just formed. Returns 1.
 int GaussNewtonStep(double value, OptimizerState& state, void* context);
+// The step GaussNewtonStep takes instead when marquardt is set: damped trials on
+// X'X + lambda D (D the largest diagonal of X'X so far), lambda raised on a failed trial
+// and lowered by the gain ratio after a step taken; converged only where the full
+// Gauss-Newton step is within cvCrit too. Returns 1.
 int MarquardtStep(double value, OptimizerState& state, void* context);
 // 1 when the run ended converged or stalled, 0 at the iteration limit.
 int RunGaussNewton(OptimizerState& state, void* context);

@@ -26,6 +26,7 @@
 #include "nonlinear/search.h"
 #include "core/matrix.h"
 #include "numeric/cholesky.h"
+#include "numeric/matops.h"
 #include "regression/covariance.h"
 #include "regression/i_instruments.h"
 #include "regression/regout.h"
@@ -251,6 +252,12 @@ std::int64_t GmmNormalEquations(double* hinv, double* gradient, double* directio
     auto& c = *static_cast<NllsContext*>(arg);
     c.rank = InstrumentLeastSquaresStep(hinv, gradient, direction, diagonal, rows, residuals, n, row, range, *c.moments);
     return c.rank;
+}
+
+// D'Z W Z'D from the moments the normal equations have just formed.
+void GmmNormalMatrix(double* matrix, const RegressorSource&, std::int64_t n, double*, const EntryRange&, void* arg) {
+    auto& c = *static_cast<NllsContext*>(arg);
+    PackedCrossProduct(c.moments->ZX, c.moments->WZX, matrix, c.moments->n, n);
 }
 
 double GmmCriterion(const EntryArray<double>& residuals, const EntryRange& range, void* arg) {
@@ -541,6 +548,7 @@ void InstrNlls() {
             c.updateWeights = !wma && !iwm;
         }
         s.normalEqFn = GmmNormalEquations;
+        s.normalMatrixFn = GmmNormalMatrix;
         s.sumSquaresFn = GmmCriterion;
         s.gradientOnlyFn = GmmGradient;
     }

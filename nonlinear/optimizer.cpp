@@ -59,7 +59,7 @@ void* Block(std::int64_t count, std::int64_t size, bool permanent) {
 void AllocOptimizerWork(OptimizerState& state, std::int64_t n, bool permanent) {
     state.n = n;
     const std::int64_t packed = PackedCount(n);
-    auto* block = static_cast<double*>(Block(9 * n + 2 * packed, sizeof(double), permanent));
+    auto* block = static_cast<double*>(Block(10 * n + 2 * packed, sizeof(double), permanent));
     double* p = block;
     auto carve = [&p](std::int64_t count) {
         double* start = p;
@@ -77,6 +77,7 @@ void AllocOptimizerWork(OptimizerState& state, std::int64_t n, bool permanent) {
     state.derivSteps = carve(n);
     state.scales = carve(n);
     state.rowWork = carve(n);
+    state.dampingScale = carve(n);
     for (std::int64_t i = 0; i < n; ++i) state.scales[i] = 1.0;
     state.halfGradient = 0;
     state.adjustFlags = 0;
@@ -98,6 +99,7 @@ void AllocLeastSquaresWork(OptimizerState& state, const EntryRange& range, bool 
     state.rowSource = MakeColumnSource(columns, n, range);
     state.sumSquaresFn = StandardSumSquares;
     state.normalEqFn = StandardNormalEquations;
+    state.normalMatrixFn = StandardNormalMatrix;
     state.gradientOnlyFn = StandardGradientOnly;
 }
 
@@ -112,6 +114,11 @@ std::int64_t StandardNormalEquations(double* hinv, double* gradient, double* dir
     // Solved in double-double, so that badly scaled derivatives (rational and polynomial
     // models) keep the digits that the plain normal equations would lose.
     return SolveLeastSquaresExtended(hinv, gradient, direction, diagonal, rows, residuals, n, row, range, nullptr);
+}
+
+void StandardNormalMatrix(double* matrix, const RegressorSource& rows, std::int64_t n, double* row,
+                          const EntryRange& range, void*) {
+    AccumulateCrossProducts(matrix, nullptr, rows, n, row, range, 0);
 }
 
 void StandardGradientOnly(double* gradient, const RegressorSource& rows, const EntryArray<double>& residuals,

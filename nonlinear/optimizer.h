@@ -35,6 +35,11 @@ using DerivativeFn = void (*)(const double* point, const EntryArray<double>& der
 using NormalEqFn = std::int64_t (*)(double* hinv, double* gradient, double* direction, double* diagonal,
                                     const RegressorSource& rows, const EntryArray<double>& residuals,
                                     std::int64_t n, double* row, const EntryRange& range, void* arg);
+// X'X itself (packed), from the rows and residuals that normalEqFn has just used; the
+// Marquardt step factors it with its damping. Set together with normalEqFn; null: the
+// inverse of hinv.
+using NormalMatrixFn = void (*)(double* matrix, const RegressorSource& rows, std::int64_t n, double* row,
+                                const EntryRange& range, void* arg);
 // X'u alone.
 using GradientOnlyFn = void (*)(double* gradient, const RegressorSource& rows, const EntryArray<double>& residuals,
                                 std::int64_t n, double* row, const EntryRange& range, void* context);
@@ -127,6 +132,14 @@ struct OptimizerState : OptimizerSettings {
     double* rowWork = nullptr;
     double* work1 = nullptr;
     double* work2 = nullptr;
+    // The least-squares Marquardt step: the largest diagonal of X'X seen in each
+    // coordinate, which scales the damping; the damping the next iteration starts from (0:
+    // marquardtStart / marquardtFactor) and the factor by which a failed trial raises it;
+    // the restarts of the damping since the last step that moved the point.
+    double* dampingScale = nullptr;
+    double damping = 0.0;
+    double dampingGrowth = 0.0;
+    std::int32_t dampingRestarts = 0;
     StateFn gradientFn = nullptr;
     StateFn updateFn = nullptr;
     StateFn firstFn = nullptr;
@@ -139,6 +152,7 @@ struct OptimizerState : OptimizerSettings {
     RegressorSource rowSource;  // rows of derivatives
     EntryRange sumRange;
     NormalEqFn normalEqFn = nullptr;
+    NormalMatrixFn normalMatrixFn = nullptr;
     SumSquaresFn sumSquaresFn = nullptr;
     GradientOnlyFn gradientOnlyFn = nullptr;
     void* sumSquaresArg = nullptr;
@@ -152,19 +166,21 @@ void StartOptimizerState(OptimizerState& state);
 void StartOptimizerRun(OptimizerState& state, std::int64_t n, std::vector<double>& points, const double* start);
 
 // Sets n and carves hinv, hwork (packed, n(n+1)/2 each), xAfter, gradient, xPrev,
-// gradPrev, work1, work2, derivSteps, scales and rowWork (n each) from one block
+// gradPrev, work1, work2, derivSteps, scales, rowWork and dampingScale (n each) from one block
 // (permanent memory when permanent is set, else the current temporary level). The
 // scales become 1, halfGradient and adjustFlags 0.
 void AllocOptimizerWork(OptimizerState& state, std::int64_t n, bool permanent);
 
 // The least-squares section over the range: residuals and the n derivative arrays, the
 // rows of derivatives as the row source (with the range's mask), and the standard sum of
-// squares, normal equations and gradient.
+// squares, normal equations with their matrix, and gradient.
 void AllocLeastSquaresWork(OptimizerState& state, const EntryRange& range, bool permanent);
 double StandardSumSquares(const EntryArray<double>& residuals, const EntryRange& range, void* arg);
 std::int64_t StandardNormalEquations(double* hinv, double* gradient, double* direction, double* diagonal,
                                      const RegressorSource& rows, const EntryArray<double>& residuals,
                                      std::int64_t n, double* row, const EntryRange& range, void* arg);
+void StandardNormalMatrix(double* matrix, const RegressorSource& rows, std::int64_t n, double* row,
+                          const EntryRange& range, void* arg);
 void StandardGradientOnly(double* gradient, const RegressorSource& rows, const EntryArray<double>& residuals,
                           std::int64_t n, double* row, const EntryRange& range, void* context);
 

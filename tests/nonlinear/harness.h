@@ -123,7 +123,7 @@ inline void PrepareBfgs(EngineRun& run) {
 // The engine's report lines while the object lives.
 using testsupport::CapturedOutput;
 
-// A NIST nonlinear least-squares set copied beside the tests.
+// A NIST nonlinear least-squares set, from the copies beside the linear ones.
 struct NistNls {
     std::vector<double> y, x;
     std::vector<double> x2;  // a second predictor, for the sets that have one
@@ -133,7 +133,7 @@ struct NistNls {
 
 inline NistNls ReadNistNls(const std::string& name) {
     NistNls set;
-    std::ifstream in(std::string(VOSK_NONLINEAR_FIXTURES) + "/" + name + ".dat");
+    std::ifstream in(std::string(VOSK_NIST_DATA) + "/nls/" + name + ".dat");
     EXPECT_TRUE(in) << name;
     const std::regex parameter(R"(^\s*b\d+\s*=\s*(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$)");
     const std::regex rss(R"(^Residual Sum of Squares:\s+(\S+))");

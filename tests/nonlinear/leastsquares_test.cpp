@@ -2,7 +2,10 @@
 // least-squares sets from both certified starts, checked against the certified values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "nonlinear/linesearch.h"
 #include "tests/nonlinear/harness.h"
@@ -157,6 +160,70 @@ TEST(GaussNewton, MarquardtReportShowsTheScale) {
               "Old Function = 10780.190164     New Function = 586.392507\n"
               "New Coefficients:\n"
               "       674.168    0.000200649 \n");
+}
+
+TEST(GaussNewton, MarquardtStepsKeptShortByTheDampingAreNoConvergence) {
+    // A first damping of 1e11 makes the first steps far smaller than the criterion: they
+    // are no convergence, since the full Gauss-Newton step there is not small; the damping
+    // comes down by the gain of each step and the run ends at the certified minimum.
+    Model model = Models()[0];
+    EngineRun run(model.data.start1);
+    PrepareLeastSquares(run, model);
+    run.s.marquardt = 1;
+    run.s.marquardtStart = 1e12;
+    run.s.iterLimit = 1;
+    RunGaussNewton(run.s, &model);
+    double largest = 0.0;
+    for (std::size_t i = 0; i < run.xNew.size(); ++i)
+        largest = std::max(largest, std::fabs(run.step[i]) / std::max(1.0, std::fabs(run.xNew[i])));
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(largest, run.s.cvCrit);
+    EXPECT_EQ(run.s.status, kRunning);
+    EXPECT_GT(run.s.criterion, 1e-3);  // the full step, which the test refused
+    run.s.iterLimit = 200;
+    EXPECT_EQ(RunGaussNewton(run.s, &model), 1);
+    EXPECT_EQ(run.s.status, kConverged);
+    for (std::size_t i = 0; i < model.data.certified.size(); ++i)
+        EXPECT_GE(AgreeingDigits(run.xNew[i], model.data.certified[i]), 6.0) << "b" << i + 1;
+}
+
+TEST(GaussNewton, MarquardtWithoutABetterTrialKeepsThePoint) {
+    // Residuals larger everywhere but at the start: no trial is taken and the point never
+    // moves. Within the subiteration limit the damping rises (0.001 x 2 x 4 x 8) and the next
+    // iteration goes on from there; with room to raise it until the step no longer moves
+    // the point, the step has collapsed away from a minimum: the damping starts afresh
+    // once, and the second collapse ends the run as stalled.
+    struct Case {
+        std::int32_t subIterLimit;
+        std::int64_t iterLimit;
+        int status;
+        double distanceScale;  // 0: not checked
+    };
+    const Case cases[] = {{3, 1, kRunning, 0.064}, {30, 100, kStalled, 0.0}};
+    for (const Case& c : cases) {
+        Model model = Models()[0];
+        EngineRun run(model.data.start1);
+        PrepareLeastSquares(run, model);
+        run.s.marquardt = 1;
+        run.s.subIterLimit = c.subIterLimit;
+        run.s.iterLimit = c.iterLimit;
+        run.s.residualFn = [](const double* b, const EntryArray<double>& u, const EntryRange& range, void* context) {
+            const std::vector<double>& start = static_cast<Model*>(context)->data.start1;
+            const bool atStart = b[0] == start[0] && b[1] == start[1];
+            for (Entry t = range.start; t <= range.end; ++t) u[t] = atStart ? 1.0 : 2.0;
+            return 1;
+        };
+        RunGaussNewton(run.s, &model);
+        const std::string what = "subiterations " + std::to_string(c.subIterLimit);
+        EXPECT_EQ(run.xNew, model.data.start1) << what;
+        EXPECT_EQ(run.s.status, c.status) << what;
+        if (c.distanceScale > 0.0) {
+            EXPECT_DOUBLE_EQ(run.s.distanceScale, c.distanceScale) << what;
+        }
+        if (c.status == kStalled) {
+            EXPECT_EQ(run.s.itersDone, 2) << what;
+        }
+    }
 }
 
 TEST(GaussNewton, RetriesBracketWithoutTheExactLineSearch) {

@@ -5,7 +5,9 @@
 // every set and start are printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,17 @@ const NistModel kModels[] = {
     {"Bennett5", "b1*(b2+x)^(-1/b3)"},
 };
 
-std::string Program(const NistModel& model, const NistNls& data, const std::vector<double>& start, bool marquardt) {
+const NistModel& ModelNamed(const std::string& name) {
+    for (const NistModel& model : kModels)
+        if (name == model.name) return model;
+    ADD_FAILURE() << "no model " << name;
+    return kModels[0];
+}
+
+// The data, the start values, the formula and NLLS with the options, between the settings
+// given before it and those that restore them.
+std::string Program(const NistModel& model, const NistNls& data, const std::vector<double>& start,
+                    const std::string& before, const std::string& options, const std::string& after) {
     std::string text = "allocate " + std::to_string(data.y.size()) + "\n";
     const bool two = !data.x2.empty();
     text += SetLines("y", data.y);
@@ -77,10 +89,13 @@ std::string Program(const NistModel& model, const NistNls& data, const std::vect
     }
     text += "nonlin" + names + "\ncompute " + values + "\n";
     text += std::string("frml f = ") + model.formula + "\n";
-    if (marquardt) text += "nlpar(marquardt)\n";
-    text += std::string("nlls(frml=f,iters=500,cvcrit=1e-9) ") + model.dependent + "\n";
-    if (marquardt) text += "nlpar(nomarquardt)\n";
+    text += before + "nlls(frml=f," + options + ") " + model.dependent + "\n" + after;
     return text;
+}
+
+std::string Program(const NistModel& model, const NistNls& data, const std::vector<double>& start, bool marquardt) {
+    return Program(model, data, start, marquardt ? "nlpar(marquardt)\n" : "", "iters=500,cvcrit=1e-9",
+                   marquardt ? "nlpar(nomarquardt)\n" : "");
 }
 
 TEST(NllsNist, EverySetFromBothStartsMatchesTheCertifiedValuesOrSaysItStopped) {
@@ -130,6 +145,124 @@ TEST(NllsNist, EverySetFromBothStartsMatchesTheCertifiedValuesOrSaysItStopped) {
         }
     }
     std::printf("%d of %d runs converged\n", converged, runs);
+}
+
+enum Method { kGaussNewton, kMarquardt };
+
+// The outcome of one run with CVCRIT=1e-10.
+struct Outcome {
+    bool converged = false;
+    bool saysNoConvergence = false;
+    double iterations = 0.0;
+    double coefficientDigits = 16.0;
+    double rssDigits = 16.0;
+    double rss = 0.0;
+};
+
+Outcome RunNist(const NistModel& model, const NistNls& data, int start, Method method, int iterations) {
+    const std::string name = std::string("nlls_nist_method_") + model.name + std::to_string(start);
+    const bool marquardt = method == kMarquardt;
+    Outcome o;
+    EXPECT_EQ(RunProgramText(name.c_str(), Program(model, data, start == 1 ? data.start1 : data.start2,
+                                                   marquardt ? "nlpar(marquardt)\n" : "",
+                                                   "iters=" + std::to_string(iterations) + ",cvcrit=1e-10",
+                                                   marquardt ? "nlpar(nomarquardt)\n" : "")),
+              0)
+        << ProgramOutput(name.c_str());
+    const std::string out = ProgramOutput(name.c_str());
+    o.converged = out.find("Convergence in") != std::string::npos;
+    o.saysNoConvergence = out.find("NO CONVERGENCE IN") != std::string::npos;
+    EXPECT_EQ(ScalarVariableValue("%CONVERGED"), o.converged ? 1.0 : 0.0) << model.name << " start " << start;
+    o.iterations = ScalarVariableValue("%ITERS");
+    const std::vector<double> beta = ArrayValues("%BETA");
+    EXPECT_EQ(beta.size(), data.certified.size()) << model.name;
+    for (std::size_t i = 0; i < beta.size() && i < data.certified.size(); ++i)
+        o.coefficientDigits = std::min(o.coefficientDigits, AgreeingDigits(beta[i], data.certified[i]));
+    o.rss = ScalarVariableValue("%RSS");
+    o.rssDigits = AgreeingDigits(o.rss, data.rss);
+    return o;
+}
+
+// The certified values reached: 6 digits in every coefficient and in the residual sum of
+// squares. Lanczos1's certified sum, 1.4e-25, is rounding in its data; any sum below 1e-20
+// is that minimum.
+bool Certified(const NistModel& model, const Outcome& o) {
+    const bool sum = std::string(model.name) == "Lanczos1" ? o.rss < 1e-20 : o.rssDigits >= 6.0;
+    return o.coefficientDigits >= 6.0 && sum;
+}
+
+// Each set from each start with the method that reaches its certified minimum, CVCRIT=1e-10.
+// The default Gauss-Newton iteration with its step search gets there from 49 of the 54
+// starts. From the first start it stalls on MGH17 (one exponential term flattened to 0 on
+// the way), Thurber and Rat43, and crawls on MGH09; the Marquardt form reaches all four.
+// MGH10 from the first start follows a narrow curved valley in which b1 passes through
+// forty orders of magnitude: the Marquardt form takes about 7600 iterations there.
+struct MethodRun {
+    const char* set;
+    int start;
+    Method method;
+    int iterations = 1000;
+};
+
+const MethodRun kMethodRuns[] = {
+    {"Misra1a", 1, kGaussNewton},   {"Misra1a", 2, kGaussNewton},  {"Chwirut2", 1, kGaussNewton},
+    {"Chwirut2", 2, kGaussNewton},  {"Chwirut1", 1, kGaussNewton}, {"Chwirut1", 2, kGaussNewton},
+    {"Lanczos3", 1, kGaussNewton},  {"Lanczos3", 2, kGaussNewton}, {"Gauss1", 1, kGaussNewton},
+    {"Gauss1", 2, kGaussNewton},    {"Gauss2", 1, kGaussNewton},   {"Gauss2", 2, kGaussNewton},
+    {"DanWood", 1, kGaussNewton},   {"DanWood", 2, kGaussNewton},  {"Misra1b", 1, kGaussNewton},
+    {"Misra1b", 2, kGaussNewton},   {"Kirby2", 1, kGaussNewton},   {"Kirby2", 2, kGaussNewton},
+    {"Hahn1", 1, kGaussNewton},     {"Hahn1", 2, kGaussNewton},    {"Nelson", 1, kGaussNewton},
+    {"Nelson", 2, kGaussNewton},    {"MGH17", 1, kMarquardt},      {"MGH17", 2, kGaussNewton},
+    {"Lanczos1", 1, kGaussNewton},  {"Lanczos1", 2, kGaussNewton}, {"Lanczos2", 1, kGaussNewton},
+    {"Lanczos2", 2, kGaussNewton},  {"Gauss3", 1, kGaussNewton},   {"Gauss3", 2, kGaussNewton},
+    {"Misra1c", 1, kGaussNewton},   {"Misra1c", 2, kGaussNewton},  {"Misra1d", 1, kGaussNewton},
+    {"Misra1d", 2, kGaussNewton},   {"Roszman1", 1, kGaussNewton}, {"Roszman1", 2, kGaussNewton},
+    {"ENSO", 1, kGaussNewton},      {"ENSO", 2, kGaussNewton},     {"MGH09", 1, kMarquardt},
+    {"MGH09", 2, kGaussNewton},     {"Thurber", 1, kMarquardt},    {"Thurber", 2, kGaussNewton},
+    {"BoxBOD", 1, kGaussNewton},    {"BoxBOD", 2, kGaussNewton},   {"Rat42", 1, kGaussNewton},
+    {"Rat42", 2, kGaussNewton},     {"MGH10", 1, kMarquardt, 10000}, {"MGH10", 2, kGaussNewton},
+    {"Eckerle4", 1, kGaussNewton},  {"Eckerle4", 2, kGaussNewton}, {"Rat43", 1, kMarquardt},
+    {"Rat43", 2, kGaussNewton},     {"Bennett5", 1, kGaussNewton}, {"Bennett5", 2, kGaussNewton},
+};
+
+const char* MethodName(Method method) { return method == kMarquardt ? "Marquardt" : "Gauss-Newton"; }
+
+TEST(NllsNist, EveryRunReachesTheCertifiedValuesWithItsMethod) {
+    EXPECT_EQ(std::size(kMethodRuns), 2 * std::size(kModels));
+    for (const MethodRun& run : kMethodRuns) {
+        const NistModel& model = ModelNamed(run.set);
+        const NistNls data = ReadNistNls(model.name);
+        ASSERT_FALSE(data.y.empty()) << model.name;
+        const Outcome o = RunNist(model, data, run.start, run.method, run.iterations);
+        std::printf("%-9s start %d  %-12s %5d iterations  %-13s coefficients %5.1f  RSS %5.1f\n", model.name,
+                    run.start, MethodName(run.method), static_cast<int>(o.iterations),
+                    o.converged ? "converged" : "not converged", o.coefficientDigits, o.rssDigits);
+        const std::string what = std::string(model.name) + " start " + std::to_string(run.start) + " " +
+                                 MethodName(run.method);
+        EXPECT_TRUE(o.converged) << what;
+        EXPECT_TRUE(Certified(model, o)) << what << ": coefficients " << o.coefficientDigits << ", RSS " << o.rss;
+    }
+}
+
+// The other method on every run of the table, with 1000 iterations: where it reports
+// convergence it is at the certified minimum; where it does not get there it says so.
+TEST(NllsNist, TheOtherMethodNeverReportsConvergenceShortOfTheCertifiedValues) {
+    int converged = 0;
+    for (const MethodRun& run : kMethodRuns) {
+        const NistModel& model = ModelNamed(run.set);
+        const NistNls data = ReadNistNls(model.name);
+        const Method other = run.method == kMarquardt ? kGaussNewton : kMarquardt;
+        const Outcome o = RunNist(model, data, run.start, other, 1000);
+        const std::string what = std::string(model.name) + " start " + std::to_string(run.start) + " " +
+                                 MethodName(other);
+        if (o.converged) {
+            ++converged;
+            EXPECT_TRUE(Certified(model, o)) << what << ": coefficients " << o.coefficientDigits << ", RSS " << o.rss;
+        } else {
+            EXPECT_TRUE(o.saysNoConvergence) << what;
+        }
+    }
+    std::printf("%d of %zu runs converged with the other method\n", converged, std::size(kMethodRuns));
 }
 
 }  // namespace
