@@ -22,7 +22,7 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/units.h"
-#include "instructions/dedit.h"
+#include "formats/dedit.h"
 #include "instructions/graph_saving.h"
 #include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
@@ -154,9 +154,7 @@ void InstrEnvironment() {
             BindUnit("PLOT", s.Value(), kUnitWrite | kUnitTruncate | kUnitBinary);
         } else if (key == "VKD") {
             const std::string file = s.Value();
-            const DeditHooks& h = DeditActions();
-            if (!h.open) RaiseErrorHere(302, "DEDIT");
-            h.open(file, false, false);
+            DeditOpen(file, false, false);
             if (FindUnit("DEDIT", kFindWithFile)) ChangeUnit("DATA", "DEDIT", true);
             ResolveUnits(true);
         } else if (key == "PAT") {
