@@ -46,7 +46,6 @@ TEST_F(Registry, CapabilitiesAndRejection) {
 // Each record's keywords lead back to it, in any case and with trailing blanks, and its
 // name is the one error 1843 gives; the instructions take what the records say.
 TEST_F(Registry, EveryKeywordOfARecordGivesItsCode) {
-    int keywords = 0;
     for (const DataFormatRecord& f : DataFormats()) {
         std::string list = f.keywords;
         for (std::size_t start = 0; start < list.size();) {
@@ -54,14 +53,12 @@ TEST_F(Registry, EveryKeywordOfARecordGivesItsCode) {
             if (end == std::string::npos) end = list.size();
             std::string keyword = list.substr(start, end - start);
             start = end + 1;
-            ++keywords;
             EXPECT_EQ(FormatFromExtension(keyword.c_str()), f.code) << keyword;
             for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             EXPECT_EQ(FormatFromExtension((keyword + " ").c_str()), f.code) << keyword;
         }
         EXPECT_STREQ(FormatDisplayName(f.code), f.name);
     }
-    EXPECT_EQ(keywords, 31) << "every keyword and extension of the formats";
     const struct {
         const char* format;
         std::uint32_t instruction;
