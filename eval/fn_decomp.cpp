@@ -24,10 +24,12 @@
 #include "numeric/qrsvd.h"
 
 using builtin::Arg;
+using builtin::PackedLower;
 using builtin::RealArrayArg;
 using builtin::RealElements;
 using builtin::RaiseMismatch;
 using builtin::RequireSquare;
+using builtin::RequireSymmetric;
 using builtin::Result;
 using builtin::ReturnArray;
 
@@ -39,21 +41,6 @@ using Block = std::vector<double>;
 
 inline std::size_t Size(std::int64_t n) {
     return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
-}
-
-// A symmetric argument: packed symmetric, or 1 x 1.
-void RequireSymmetric(const ValueDescriptor& a, const BuiltinRecord& self) {
-    if (a.shape != kViewSymmetric && !(a.rows == 1 && a.columns == 1))
-        RaiseErrorHere(607, OperatorName(self.opcode), "SYMMETRIC");
-}
-
-// The lower triangle of a square view, packed by rows.
-Block PackedLower(const ValueDescriptor& v) {
-    Block p;
-    p.reserve(Size(v.rows * (v.rows + 1) / 2));
-    for (std::int64_t i = 0; i < v.rows; ++i)
-        for (std::int64_t j = 0; j <= i; ++j) p.push_back(*ViewElement(v, i, j));
-    return p;
 }
 
 Block Transposed(const Block& a, std::int64_t rows, std::int64_t columns) {

@@ -6,12 +6,12 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/units.h"
-#include "eval/compile.h"
 #include "eval/display.h"
 #include "eval/evaluator.h"
 #include "eval/write.h"
 #include "formats/dataexchange.h"
 #include "instructions/registration.h"
+#include "language/compiler.h"
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -71,7 +71,7 @@ bool EndsPicture(int c) {
 }
 
 ExpressionCode* CompileField(int wantedType, TextSource& source) {
-    ExpressionCode* code = CompileExpression(wantedType, kCompileField, source);
+    ExpressionCode* code = CompileExpression(CompileContext::ParameterField, wantedType, source).code;
     if (!code) AbandonInstruction();
     return code;
 }
