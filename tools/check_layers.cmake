@@ -7,8 +7,8 @@
 # on; the compiler of the command language emits the evaluator's code, so eval sits below
 # language. The data formats sit below the instructions that read and write through them
 # (DATA, COPY, READ, WRITE, the data-file editing, report export), whose handlers call the
-# readers and writers directly. Folders not listed (platform/, the stand-ins for system
-# interfaces that any level may use) are not checked.
+# readers and writers directly. Folders not listed (platform/, the window layer) are not
+# checked.
 set(levels
   "sources core"
   "numeric"
