@@ -16,8 +16,6 @@ constexpr std::int64_t kEntryBound = std::int64_t{1} << 40;
 constexpr int kCumulativeDays[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-thread_local int monthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
 std::int64_t Clamp(std::int64_t v, std::int64_t bound) {
     return std::clamp(v, -bound, bound);
 }
@@ -75,14 +73,6 @@ bool IsLeapYear(std::int64_t year) {
     return Leap(year);
 }
 
-int* MonthLengthTable() {
-    return monthLengths;
-}
-
-void SetLeapFebruary(std::int64_t year) {
-    monthLengths[1] = Leap(year) ? 29 : 28;
-}
-
 int DaysInMonth(std::int64_t year, std::int64_t month) {
     Normalise(year, month);
     return kMonthDays[month - 1] + (month == 2 && Leap(year) ? 1 : 0);
@@ -90,7 +80,6 @@ int DaysInMonth(std::int64_t year, std::int64_t month) {
 
 std::int64_t DayNumber(std::int64_t year, std::int64_t month, std::int64_t day) {
     Normalise(year, month);
-    SetLeapFebruary(year);
     return DaysOf(year, static_cast<int>(month), Clamp(day, kDayBound));
 }
 

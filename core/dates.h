@@ -19,10 +19,6 @@ int DayOfWeek(std::int64_t year, std::int64_t month, std::int64_t day);
 int WeekdayOfDayNumber(std::int64_t dayNumber);
 bool IsLeapYear(std::int64_t year);
 
-// The twelve month lengths; February is what the last DayNumber or SetLeapFebruary on this
-// thread made it.
-int* MonthLengthTable();
-void SetLeapFebruary(std::int64_t year);
 // Days in a month (the month carried into the year first).
 int DaysInMonth(std::int64_t year, std::int64_t month);
 

@@ -24,6 +24,7 @@
 #include "numeric/qrsvd.h"
 
 using builtin::Arg;
+using builtin::PackedLower;
 using builtin::RealArrayArg;
 using builtin::RealElements;
 using builtin::RaiseMismatch;
@@ -40,15 +41,6 @@ using Block = std::vector<double>;
 
 inline std::size_t Size(std::int64_t n) {
     return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
-}
-
-// The lower triangle of a square view, packed by rows.
-Block PackedLower(const ValueDescriptor& v) {
-    Block p;
-    p.reserve(Size(v.rows * (v.rows + 1) / 2));
-    for (std::int64_t i = 0; i < v.rows; ++i)
-        for (std::int64_t j = 0; j <= i; ++j) p.push_back(*ViewElement(v, i, j));
-    return p;
 }
 
 Block Transposed(const Block& a, std::int64_t rows, std::int64_t columns) {

@@ -1,4 +1,5 @@
-// What the matrix built-ins share: the checks of square and conforming arguments and the
+// What the matrix built-ins share: the checks of square, symmetric and conforming arguments,
+// the packed lower triangle, and the
 // placing of a computed block as the array result. Internal to the matrix families
 // (fn_decomp, fn_linalg, fn_reduce, fn_cxlinalg).
 #pragma once
@@ -28,6 +29,15 @@ inline void RequireSquare(const ValueDescriptor& a, const BuiltinRecord& self) {
 // SYMMETRIC does.
 inline void RequireSymmetric(const ValueDescriptor& a, const BuiltinRecord& self) {
     if (a.shape != kViewSymmetric && a.rows != a.columns) RaiseErrorHere(607, OperatorName(self.opcode), "SYMMETRIC");
+}
+
+// The lower triangle of a square view, packed by rows.
+inline std::vector<double> PackedLower(const ValueDescriptor& v) {
+    std::vector<double> p;
+    p.reserve(static_cast<std::size_t>(v.rows > 0 ? v.rows * (v.rows + 1) / 2 : 0));
+    for (std::int64_t i = 0; i < v.rows; ++i)
+        for (std::int64_t j = 0; j <= i; ++j) p.push_back(*ViewElement(v, i, j));
+    return p;
 }
 
 // Error 602: operands of r1 x c1 and r2 x c2 that do not conform.

@@ -21,6 +21,7 @@
 #include "numeric/random.h"
 
 using builtin::Arg;
+using builtin::PackedLower;
 using builtin::RaiseMismatch;
 using builtin::RealArg;
 using builtin::RealArrayArg;
@@ -38,15 +39,6 @@ using Index = std::int64_t;
 
 std::size_t Size(Index n) {
     return static_cast<std::size_t>(std::max<Index>(n, 0));
-}
-
-// The lower triangle of a square view, packed by rows.
-Block Packed(const ValueDescriptor& v) {
-    Block p;
-    p.reserve(Size(v.rows * (v.rows + 1) / 2));
-    for (Index i = 0; i < v.rows; ++i)
-        for (Index j = 0; j <= i; ++j) p.push_back(*ViewElement(v, i, j));
-    return p;
 }
 
 Block Full(const Block& packed, Index n) {
@@ -222,7 +214,7 @@ void BuiltinRanMvPost(const BuiltinRecord& self) {
     if (b1.rows > 0 && LineLength(b1) != h1.columns) RaiseMismatch(self, h1.rows, h1.columns, b1.rows, b1.columns);
     if (b2.rows > 0 && LineLength(b2) != h2.columns) RaiseMismatch(self, h2.rows, h2.columns, b2.rows, b2.columns);
     const Index k = h1.rows;
-    const Block P1 = Packed(h1), P2 = Packed(h2);
+    const Block P1 = PackedLower(h1), P2 = PackedLower(h2);
     Block H(P1.size()), c(Size(k), 0.0), term(Size(k));
     for (std::size_t i = 0; i < H.size(); ++i) H[i] = P1[i] + P2[i];
     auto addMean = [&](const Block& P, const ValueDescriptor& b) {
@@ -244,7 +236,7 @@ void BuiltinRanMvPostCmom(const BuiltinRecord& self) {
     if (cmom.rows != h0.rows + 1) RaiseCmomSize(cmom, self, "Size of CMOM to be one larger than Prior Precision");
     if (b0.rows > 0 && LineLength(b0) != h0.columns) RaiseMismatch(self, h0.rows, h0.columns, b0.rows, b0.columns);
     const Index k = h0.rows;
-    const Block M = Packed(cmom), P0 = Packed(h0);
+    const Block M = PackedLower(cmom), P0 = PackedLower(h0);
     Block H(P0.size()), c(Size(k));
     for (std::size_t i = 0; i < H.size(); ++i) H[i] = P0[i] + h * M[i];
     for (Index i = 0; i < k; ++i) c[Size(i)] = h * M[Size(k * (k + 1) / 2 + i)];
@@ -269,12 +261,12 @@ void BuiltinRanMvKronCmom(const BuiltinRecord& self) {
     auto cm = [&](Index i, Index j) { return *ViewElement(cmom, i, j); };
     auto s = [&](Index i, Index j) { return *ViewElement(sv, i, j); };
     // H = H0 + S (x) X'X with the coefficients ordered equation by equation.
-    Block H = Packed(h0);
+    Block H = PackedLower(h0);
     for (Index r = 0; r < K; ++r)
         for (Index q = 0; q <= r; ++q) H[Size(r * (r + 1) / 2 + q)] += s(r / k, q / k) * cm(r % k, q % k);
     Block c(Size(K));
     const Block B0 = RealElements(b0);
-    MulPackedVec(Packed(h0).data(), B0.data(), c.data(), static_cast<long>(K));
+    MulPackedVec(PackedLower(h0).data(), B0.data(), c.data(), static_cast<long>(K));
     for (Index i = 0; i < n; ++i)
         for (Index j = 0; j < n; ++j)
             for (Index a = 0; a < k; ++a) c[Size(j * k + a)] += s(i, j) * cm(k + i, a);
@@ -288,7 +280,7 @@ void BuiltinLogDensityMv(const BuiltinRecord& self) {
     const ValueDescriptor u = RealArrayArg(2, 1);
     RequireSymmetric(sigma, self);
     if (u.rows != sigma.columns) RaiseMismatch(self, sigma.rows, sigma.columns, u.rows, u.columns);
-    const Block S = Packed(sigma), x = RealElements(u);
+    const Block S = PackedLower(sigma), x = RealElements(u);
     if (!AllValid(S) || !AllValid(x)) return ReturnReal(2, MissingValue);
     ReturnReal(2, LogNormalDensity(S.data(), x.data(), static_cast<long>(sigma.rows)));
 }
@@ -312,7 +304,7 @@ void BuiltinLogDensityCv(const BuiltinRecord& self) {
     RequireSymmetric(sv, self);
     if (sv.rows != sigma.rows || sv.columns != sigma.columns)
         RaiseMismatch(self, sigma.rows, sigma.columns, sv.rows, sv.columns);
-    const Block S = Packed(sigma), M = Packed(sv);
+    const Block S = PackedLower(sigma), M = PackedLower(sv);
     if (!AllValid(S) || !AllValid(M)) return ReturnReal(3, MissingValue);
     ReturnReal(3, LogLikelihoodNormalCv(S.data(), M.data(), static_cast<long>(sigma.rows), T));
 }
@@ -321,7 +313,7 @@ void BuiltinLogConcDensity(const BuiltinRecord& self) {
     const ValueDescriptor sigma = RealArrayArg(2, 0);
     const double T = RealArg(2, 1);
     RequireSymmetric(sigma, self);
-    const Block S = Packed(sigma);
+    const Block S = PackedLower(sigma);
     ReturnReal(2, LogLikelihoodNormalConc(S.data(), static_cast<long>(sigma.rows), T));
 }
 
@@ -331,7 +323,7 @@ void LogTDensityOfArrays(const BuiltinRecord& self) {
     const double nu = RealArg(3, 2);
     RequireSymmetric(sigma, self);
     if (u.rows != sigma.columns) RaiseMismatch(self, sigma.rows, sigma.columns, u.rows, u.columns);
-    const Block S = Packed(sigma), x = RealElements(u);
+    const Block S = PackedLower(sigma), x = RealElements(u);
     if (!AllValid(S) || !AllValid(x) || !IsValidValue(nu)) return ReturnReal(3, MissingValue);
     ReturnReal(3, LogTDensity(S.data(), x.data(), static_cast<long>(sigma.rows), nu));
 }
@@ -342,7 +334,7 @@ void BuiltinLogGedDensity(const BuiltinRecord& self) {
     const ValueDescriptor sigma = RealArrayArg(3, 2);
     RequireSymmetric(sigma, self);
     if (u.rows != sigma.columns) RaiseMismatch(self, sigma.rows, sigma.columns, u.rows, u.columns);
-    const Block S = Packed(sigma), x = RealElements(u);
+    const Block S = PackedLower(sigma), x = RealElements(u);
     if (!AllValid(S) || !AllValid(x) || !IsValidValue(c)) return ReturnReal(3, MissingValue);
     ReturnReal(3, LogGedDensity(S.data(), x.data(), static_cast<long>(sigma.rows), c));
 }
@@ -355,7 +347,7 @@ void BuiltinRssCmom(const BuiltinRecord& self) {
         RaiseCmomSize(cmom, self, "Size of CMOM to be Cols(Beta) + Rows(Beta)");
     Block r = RealElements(beta);
     r.push_back(-1.0);
-    const Block M = Packed(cmom);
+    const Block M = PackedLower(cmom);
     ReturnReal(2, QuadFormPacked(M.data(), r.data(), static_cast<long>(k + 1)));
 }
 
@@ -371,7 +363,7 @@ void BuiltinSigmaCmom(const BuiltinRecord& self) {
         for (Index i = 0; i < k; ++i) R[Size(j * (k + n) + i)] = B[Size(j * k + i)];
         R[Size(j * (k + n) + k + j)] = -1.0;
     }
-    const Block M = Packed(cmom);
+    const Block M = PackedLower(cmom);
     Block out(Size(n * (n + 1) / 2));
     if (n > 0) PackedAtSA(M.data(), R.data(), out.data(), nullptr, static_cast<long>(k + n), static_cast<long>(n));
     ReturnSymmetric(2, out, n);
@@ -385,7 +377,7 @@ void BuiltinPsdInit(const BuiltinRecord& self) {
     RequireSquare(a, self);
     if (sw.rows != a.rows || sw.columns != a.columns) RaiseMismatch(self, a.rows, a.columns, sw.rows, sw.columns);
     const Index n = a.rows;
-    const Block A = RealElements(a), SW = Packed(sw);
+    const Block A = RealElements(a), SW = PackedLower(sw);
     Block P(SW.size());
     if (n > 0) UnconditionalCovariance(A.data(), SW.data(), P.data(), static_cast<long>(n));
     ReturnSymmetric(2, P, n);
@@ -407,7 +399,7 @@ void BuiltinDlmInit(const BuiltinRecord& self) {
         RaiseMismatch(self, a.rows, a.columns, sw.rows, sw.columns);
     }
     if (z.rows > 0 && LineLength(z) != a.columns) RaiseMismatch(self, a.rows, a.columns, z.rows, z.columns);
-    const Block A = RealElements(a), SW = Packed(sw);
+    const Block A = RealElements(a), SW = PackedLower(sw);
     const Block F = f.rows > 0 ? RealElements(f) : Block{};
     const Block Z = z.rows > 0 ? RealElements(z) : Block{};
     Block P(Size(n * (n + 1) / 2)), Pinf(P.size()), mean(Size(n), 0.0);

@@ -2,8 +2,8 @@
 // that read the last regression, the instruments and regressor lists, the estimators).
 //
 // The evaluator links nothing above it. The command language fills this table at start-up
-// with its expression compiler and the services that run functions written in the
-// language. Until then compiling an expression gives 619 and a user-function call 302.
+// with the services that run functions written in the language. Until then a
+// user-function call gives 302.
 #pragma once
 #include <cstdint>
 
@@ -14,8 +14,6 @@ class EQUATION;
 class TextSource;
 
 struct EvalHooks {
-    // Compiles one expression from the source (see CompileExpression).
-    ExpressionCode* (*compileExpression)(int wantedType, int context, TextSource& source);
     // Runs a user function's block (its frame bound); returns when the function returns.
     void (*runFunction)(Word* header);
     // A new object of an array type in the current temporary level.

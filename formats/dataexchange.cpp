@@ -34,15 +34,6 @@ std::string UnitName(const std::string& given, const char* fallback) {
     return name;
 }
 
-bool DataFormatAccepted(DataFormatCode c) {
-    return (c >= 101 && c <= 103) || (c >= 106 && c <= 108) || (c >= 121 && c <= 128) || (c >= 133 && c <= 135) ||
-           (c >= 141 && c <= 144);
-}
-
-bool CopyFormatAccepted(DataFormatCode c) {
-    return (c >= 101 && c <= 103) || (c >= 121 && c <= 125) || (c >= 127 && c <= 130) || (c >= 141 && c <= 143);
-}
-
 // The target of DATA: matches names in the file against the requested series and creates
 // series on demand.
 class UserSeriesTarget final : public EDataTarget {
@@ -195,11 +186,9 @@ UNIT* OpenReaderUnit(DataFormatCode code, const std::string& given) {
     return unit;
 }
 
-void ReadDataRequest(const DataRequest& q) {
-    const DataFormatCode code = q.format.empty() ? kFormatFree : FormatFromExtension(q.format.c_str());
-    if (!DataFormatAccepted(code)) RejectFormatCode(code);
+void RunData(const DataRequest& q) {
+    const DataFormatCode code = FormatTakenBy(q.format, kFormatFree, kTakenByData);
     std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
-    if (!reader) RejectFormatCode(code);
     if (code == kFormatFortran) reader->SetSourceText(q.format.c_str());
 
     UNIT* unit = OpenReaderUnit(code, q.unit);
@@ -338,17 +327,15 @@ public:
 
 }  // namespace
 
-void WriteCopyRequest(const CopyRequest& q) {
+void RunCopy(const CopyRequest& q) {
     SeriesCopy source;
     source.calendar = WorkspaceCalendar;
     source.dates = (q.dates && (IsDated(WorkspaceCalendar) || WorkspaceCalendar.panelKind != kPanelNone)) ? 1 : 0;
     source.verbose = q.verbose ? 1 : 0;
     source.organization = q.organization == 1 ? 1 : 0;
 
-    const DataFormatCode code = q.format.empty() ? kFormatFree : FormatFromExtension(q.format.c_str());
-    if (!CopyFormatAccepted(code)) RejectFormatCode(code);
+    const DataFormatCode code = FormatTakenBy(q.format, kFormatFree, kTakenByCopy);
     std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
-    if (!writer) RejectFormatCode(code);
     if (code == kFormatFortran) writer->SetSourceText(q.format.c_str());
 
     if (!q.picture.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "regression/report.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -46,6 +47,12 @@ std::string EscapeMarkup(const std::string& text) {
         }
     }
     return out;
+}
+
+CopyHTML::CopyHTML() : spanEnd_(kReportNoSpan) {}
+
+bool CopyHTML::Covered(std::int64_t column) const {
+    return spanEnd_ != kReportNoSpan && column <= spanEnd_;
 }
 
 void CopyHTML::BeginTable(std::int64_t, std::int64_t columns) {

@@ -15,6 +15,7 @@ std::string EscapeMarkup(const std::string& text);
 // Format code 129: an HTML table, one line per row.
 class CopyHTML final : public ReportTableWriter {
 public:
+    CopyHTML();
     void BeginTable(std::int64_t rows, std::int64_t columns) override;
     void BeginRow(std::int64_t row) override;
     void EndRow(std::int64_t row) override;
@@ -26,8 +27,8 @@ public:
     void EndTable() override;
 
 private:
-    bool Covered(std::int64_t column) const { return spanEnd_ != kReportNoSpan && column <= spanEnd_; }
+    bool Covered(std::int64_t column) const;
     void Cell(const char* align, const std::string& text);
-    std::int64_t spanEnd_ = kReportNoSpan;
+    std::int64_t spanEnd_;  // the last column of the row's span
     std::int64_t columns_ = 0;
 };

@@ -1,12 +1,9 @@
-// The data formats fill the tables through which DATA, COPY and report export reach them.
+// What the data formats install at start-up: the step of the workspace reset that drops
+// the data file being edited.
+#include "core/workspace.h"
 #include "formats/dataexchange.h"
-#include "formats/reportwriters.h"
-
-void InstallDeditActions();
+#include "formats/dedit.h"
 
 void RegisterDataFormats() {
-    InstallDeditActions();
-    DataExchange() = DataExchangeHooks{ReadDataRequest, WriteCopyRequest, WriteValuesRequest, OpenValueReader};
-    ReportWriters().createTableWriter = NewReportTableWriter;
-    ReportWriters().exportReport = ExportReportToUnit;
+    RegisterWorkspaceReset(kResetDataEditing, DeditReset);
 }

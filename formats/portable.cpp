@@ -1,11 +1,11 @@
 #include "formats/portable.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/lexical.h"
 #include "core/calendar.h"
 #include "core/datelabels.h"
 #include "core/dates.h"
@@ -100,7 +100,7 @@ const FrequencyWord* MatchFrequency(const char* word, long& number) {
         return &row;
     }
     for (const FrequencyWord& row : kFrequencyWords) {
-        if (row.letter == 0 || std::toupper(static_cast<unsigned char>(word[0])) != row.letter) continue;
+        if (row.letter == 0 || lexical::ToUpper(static_cast<unsigned char>(word[0])) != row.letter) continue;
         number = row.frequency >= 0 ? row.frequency : 5;
         return &row;
     }
@@ -125,7 +125,7 @@ void DataPortable::SkipDateLabel() {
     for (;;) {
         const int c = text_.PeekChar();
         if (c < 0 || c == '\n') return;
-        const bool digit = std::isdigit(c) != 0;
+        const bool digit = lexical::IsDigit(c);
         if (digit && !inDigits) ++groups;
         if (!digit && inDigits && groups >= dateGroups_) return;
         inDigits = digit;
@@ -137,12 +137,12 @@ int DataPortable::NextSeries(SeriesReadHeader& header) {
     for (;;) {
         if (!NextLineWithField(text_)) return 0;
         const char* field = CellTextBuffer();
-        if (std::isalpha(static_cast<unsigned char>(field[0]))) break;
+        if (lexical::IsLetter(static_cast<unsigned char>(field[0]))) break;
         SkipRestOfLine(text_);
     }
     char name[17] = {};
     std::strncpy(name, CellTextBuffer(), 16);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name) c = lexical::UpperChar(c);
     std::snprintf(header.name, sizeof header.name, "%s", name);
     fileDates = 0;
     SkipRestOfLine(text_);

@@ -1,21 +1,5 @@
 #include "formats/reader.h"
 
-#include "formats/binary.h"
-#include "formats/citibase.h"
-#include "formats/dbf.h"
-#include "formats/dif.h"
-#include "formats/dta.h"
-#include "formats/fame.h"
-#include "formats/fortran.h"
-#include "formats/fred.h"
-#include "formats/haver.h"
-#include "formats/mat.h"
-#include "formats/odbc.h"
-#include "formats/portable.h"
-#include "formats/wks.h"
-#include "formats/xls.h"
-#include "formats/xlsx.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -25,10 +9,6 @@
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
-#include "formats/free.h"
-#include "formats/prn.h"
-#include "formats/vkd.h"
-#include "formats/wf1.h"
 
 void ValueAccumulator::Clear() {
     raw = MissingValue;
@@ -381,29 +361,6 @@ void ESeriesRead::ReadOneSeries(EDataTarget& t, SeriesReadHeader& header, ValueA
 }
 
 std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code) {
-    switch (code) {
-    case kFormatPrnDirect:
-    case kFormatPrn:
-    case kFormatCdf:
-    case kFormatTsd: return std::make_unique<DataPRN>(code);
-    case kFormatFree: return std::make_unique<DataFree>();
-    case kFormatVosk: return std::make_unique<DataVosk>();
-    case kFormatPortable: return std::make_unique<DataPortable>();
-    case kFormatXls: return std::make_unique<DataBIFF>();
-    case kFormatXlsx: return std::make_unique<DataXLSX>();
-    case kFormatBinary: return std::make_unique<DataBinary>();
-    case kFormatWks: return std::make_unique<DataWKS>();
-    case kFormatOdbc: return std::make_unique<DataODBC>();
-    case kFormatFred: return std::make_unique<DataFRED>();
-    case kFormatDif: return std::make_unique<DataDIF>();
-    case kFormatDbf: return std::make_unique<DataDBF>();
-    case kFormatDta: return std::make_unique<DataDTA>();
-    case kFormatWf1: return std::make_unique<DataWF1>();
-    case kFormatMatlab: return std::make_unique<DataMatlab>();
-    case kFormatFortran: return std::make_unique<DataFortran>();
-    case kFormatCitibase: return std::make_unique<DataCitibase>();
-    case kFormatHaver: return std::make_unique<DataDLX>();
-    case kFormatFame: return std::make_unique<DataFAME>();
-    default: return nullptr;
-    }
+    const DataFormatRecord* format = FindDataFormat(code);
+    return format && format->reader ? format->reader(code) : nullptr;
 }

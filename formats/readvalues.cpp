@@ -39,15 +39,12 @@ private:
     int mode_;
 };
 
-bool ReadAccepts(DataFormatCode code) {
-    return (code >= kFormatPrn && code <= kFormatWks) || (code >= kFormatFree && code <= kFormatMatlab);
-}
-
 }  // namespace
 
 std::unique_ptr<TableValueReader> OpenValueReader(const ValueReadRequest& q) {
     const DataFormatCode code = FormatFromExtension(q.format.c_str());
-    if (!ReadAccepts(code)) ReportUnsupportedFormat(q.format.c_str());
+    const DataFormatRecord* format = FindDataFormat(code);
+    if (!format || !(format->takenBy & kTakenByRead)) ReportUnsupportedFormat(q.format.c_str());
     std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
     auto* table = dynamic_cast<ETableRead*>(reader.get());
     if (!table) RejectFormatCode(code);
@@ -63,9 +60,7 @@ std::unique_ptr<TableValueReader> OpenValueReader(const ValueReadRequest& q) {
     reader->leftColumn = q.left > 0 ? q.left - 1 : 0;
     reader->bottomRow = q.bottom > 0 ? q.bottom - 1 : -999;
     reader->rightColumn = q.right > 0 ? q.right - 1 : -999;
-    const int mode = code == kFormatMatlab ? 3
-                     : code == kFormatFortran || code == kFormatXls || code == kFormatXlsx || code == kFormatWks ? 2
-                                                                                                                : 1;
+    const int mode = (format->takenBy & kReadByName) ? 3 : (format->takenBy & kReadRowByRow) ? 2 : 1;
     // Named arrays are found when each is read; the other formats are scanned now.
     if (auto* matlab = dynamic_cast<DataMatlab*>(reader.get())) matlab->namedArrays = true;
     if (mode != 3) table->Restart();

@@ -1,45 +1,184 @@
+// The records of the data formats (formats/formats.def), and what is looked up in them.
 #include "formats/registry.h"
 
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "formats/binary.h"
+#include "formats/citibase.h"
+#include "formats/dbf.h"
+#include "formats/dif.h"
+#include "formats/dta.h"
+#include "formats/fame.h"
+#include "formats/fortran.h"
+#include "formats/fred.h"
+#include "formats/free.h"
+#include "formats/haver.h"
+#include "formats/html.h"
+#include "formats/mat.h"
+#include "formats/odbc.h"
+#include "formats/portable.h"
+#include "formats/prn.h"
+#include "formats/reader.h"
+#include "formats/reportwriters.h"
+#include "formats/tableread.h"
+#include "formats/tex.h"
+#include "formats/tsp.h"
+#include "formats/vkd.h"
+#include "formats/wf1.h"
+#include "formats/wks.h"
+#include "formats/writer.h"
+#include "formats/xls.h"
+#include "formats/xlsx.h"
+#include "formats/xmlss.h"
 
 namespace {
 
-struct ExtensionRow {
-    const char* keyword;
-    DataFormatCode code;
+// The reader and writer columns of a format that has none.
+struct NoReader {};
+struct NoWriter {};
+
+template <class T>
+constexpr auto ReaderMaker() -> std::unique_ptr<EBaseRead> (*)(DataFormatCode) {
+    if constexpr (std::is_same_v<T, NoReader>) {
+        return nullptr;
+    } else {
+        static_assert(std::is_base_of_v<EBaseRead, T>, "a reader column names a reader class");
+        return [](DataFormatCode code) -> std::unique_ptr<EBaseRead> {
+            // A reader serving several codes is told which one it reads.
+            if constexpr (std::is_constructible_v<T, DataFormatCode>)
+                return std::make_unique<T>(code);
+            else
+                return std::make_unique<T>();
+        };
+    }
+}
+
+template <class T>
+constexpr auto WriterMaker() -> std::unique_ptr<EBaseCopy> (*)() {
+    if constexpr (std::is_same_v<T, NoWriter>) {
+        return nullptr;
+    } else if constexpr (std::is_base_of_v<ReportTableWriter, T>) {
+        return []() -> std::unique_ptr<EBaseCopy> { return std::make_unique<ReportTableCopy>(std::make_unique<T>()); };
+    } else {
+        static_assert(std::is_base_of_v<EBaseCopy, T>, "a writer column names a writer class");
+        return []() -> std::unique_ptr<EBaseCopy> { return std::make_unique<T>(); };
+    }
+}
+
+template <class T>
+constexpr auto ReportWriterMaker() -> std::unique_ptr<ReportTableWriter> (*)() {
+    if constexpr (std::is_base_of_v<ReportTableWriter, T>)
+        return []() -> std::unique_ptr<ReportTableWriter> { return std::make_unique<T>(); };
+    else if constexpr (std::is_base_of_v<ETableCopy, T>)
+        return []() -> std::unique_ptr<ReportTableWriter> {
+            return std::make_unique<TableCopyReportWriter>(std::make_unique<T>());
+        };
+    else
+        return nullptr;  // no writer, or one of whole series
+}
+
+constexpr DataFormatRecord kFormats[] = {
+#define VOSK_FORMAT(id, code, name, keywords, flags, options, takenBy, reader, writer)                  \
+    {code,      name, keywords, flags, options, takenBy, ReaderMaker<reader>(), WriterMaker<writer>(), \
+     ReportWriterMaker<writer>()},
+#include "formats/formats.def"
+#undef VOSK_FORMAT
 };
 
-const ExtensionRow kExtensions[] = {
-    {"BIN", 142}, {"CDF", 122}, {"CIT", 106}, {"CRS", 104}, {"DBF", 128}, {"DIF", 124},
-    {"DRI", 106}, {"DTA", 134}, {"EXC", 125}, {"FAM", 103}, {"FRE", 141}, {"FRED", 108},
-    {"HAV", 107}, {"HTM", 129}, {"MAT", 144}, {"ODB", 135}, {"POR", 102}, {"PRN", 121},
-    {"VKD", 101}, {"TEX", 130}, {"TSD", 123}, {"WF1", 133}, {"WKS", 127}, {"WK1", 127},
-    {"WK3", 127}, {"WK4", 127}, {"WRK", 127}, {"XLS", 125}, {"XLSX", 126}, {"XML", 131},
-    {"   ", 143},
-};
+// --- Checks of the table, made by the compiler ------------------------------------------
 
-const FormatCapability kCapabilities[] = {
-    {142, 0x40007, 3},    {122, 0x200007, 127}, {106, 0x240009, 0}, {104, 0x40009, 0},
-    {128, 0x240007, 1},   {124, 0x200027, 51},  {134, 0x240005, 1}, {103, 0x40045, 0},
-    {108, 0x240049, 0},   {143, 0x7, 127},      {141, 0x7, 127},    {107, 0x240009, 0},
-    {129, 0x200006, 3},   {144, 0x240007, 35},  {135, 0x240009, 3}, {102, 0x27, 0},
-    {121, 0x200027, 127}, {101, 0x240007, 0},   {123, 0x7, 127},    {130, 0x200006, 3},
-    {133, 0x240005, 1},   {127, 0x240007, 51},  {125, 0x240007, 51}, {126, 0x240005, 51},
-    {131, 0x240006, 51},
-};
+constexpr bool CodesAscend() {
+    for (std::size_t i = 1; i < std::size(kFormats); ++i)
+        if (kFormats[i - 1].code >= kFormats[i].code) return false;
+    return true;
+}
+static_assert(CodesAscend(), "format records go up by code, each code once");
 
-using lexical::IsTrailingBlank;
+// Calls f with each keyword of a record's list.
+template <class F>
+constexpr void ForEachKeyword(const char* list, F&& f) {
+    const std::string_view all(list);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('|', start);
+        if (end == std::string_view::npos) end = all.size();
+        f(all.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+constexpr bool KeywordsWritten() {
+    bool ok = true;
+    for (const DataFormatRecord& r : kFormats) {
+        if (!r.name || !*r.name) ok = false;
+        ForEachKeyword(r.keywords, [&](std::string_view k) {
+            if (k.empty() || k.size() > 4) ok = false;
+            if (k == "   ") return;  // the row of FORTRAN formats
+            for (char c : k)
+                if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) ok = false;
+        });
+    }
+    return ok;
+}
+static_assert(KeywordsWritten(),
+              "a format has a name, and its keywords are one to four upper-case letters or digits");
+
+constexpr bool KeywordsUnique() {
+    bool ok = true;
+    for (std::size_t i = 0; i < std::size(kFormats); ++i)
+        ForEachKeyword(kFormats[i].keywords, [&](std::string_view k) {
+            for (std::size_t j = 0; j <= i; ++j) {
+                int seen = 0;
+                ForEachKeyword(kFormats[j].keywords, [&](std::string_view other) { seen += other == k; });
+                if (j < i ? seen > 0 : seen > 1) ok = false;
+            }
+        });
+    return ok;
+}
+static_assert(KeywordsUnique(), "a keyword names one format");
+
+// An instruction that takes a format finds the reader or writer it needs in the record.
+#define VOSK_FORMAT(id, code, name, keywords, flags, options, takenBy, reader, writer)                          \
+    static_assert(!((takenBy) & (kTakenByData | kTakenByStore)) || !std::is_same_v<reader, NoReader>,          \
+                  "DATA and STORE read the format " name ": its record needs a reader");                       \
+    static_assert(!((takenBy) & kTakenByRead) || std::is_base_of_v<ETableRead, reader>,                         \
+                  "READ reads values out of a table: the format " name " needs a table reader");               \
+    static_assert(!((takenBy) & (kTakenByCopy | kTakenByPrtdata)) || !std::is_same_v<writer, NoWriter>,        \
+                  "COPY and PRTDATA write the format " name ": its record needs a writer");                     \
+    static_assert(!((takenBy) & kTakenByWrite) || !std::is_base_of_v<ESeriesCopy, writer>,                      \
+                  "WRITE lays values out in a table: the format " name " needs a table writer");                \
+    static_assert(!((takenBy) & kTakenByWrite) || !std::is_same_v<writer, NoWriter>,                            \
+                  "WRITE writes the format " name ": its record needs a writer");
+#include "formats/formats.def"
+#undef VOSK_FORMAT
+
+bool KeywordMatches(const DataFormatRecord& r, const char* key) {
+    bool found = false;
+    ForEachKeyword(r.keywords, [&](std::string_view k) { found = found || k == key; });
+    return found;
+}
 
 DataFormatCode Lookup(const char* key) {
-    for (const ExtensionRow& row : kExtensions)
-        if (std::strcmp(row.keyword, key) == 0) return row.code;
+    for (const DataFormatRecord& r : kFormats)
+        if (KeywordMatches(r, key)) return r.code;
     return kFormatUnknown;
 }
 
 }  // namespace
+
+const DataFormatRecord* FindDataFormat(DataFormatCode code) {
+    for (const DataFormatRecord& r : kFormats)
+        if (r.code == code) return &r;
+    return nullptr;
+}
+
+std::span<const DataFormatRecord> DataFormats() {
+    return kFormats;
+}
 
 DataFormatCode FormatFromExtension(const char* text) {
     if (!text) text = "";
@@ -55,7 +194,7 @@ DataFormatCode FormatFromExtension(const char* text) {
     for (std::size_t i = 0; i < n; ++i)
         if (key[i] != ' ') allBlank = false;
     if (!allBlank)
-        while (n > 0 && IsTrailingBlank(static_cast<unsigned char>(key[n - 1]))) key[--n] = '\0';
+        while (n > 0 && lexical::IsTrailingBlank(static_cast<unsigned char>(key[n - 1]))) key[--n] = '\0';
     for (std::size_t i = 0; i < n; ++i)
         key[i] = lexical::UpperChar(key[i]);
     DataFormatCode code = Lookup(key);
@@ -68,9 +207,8 @@ DataFormatCode FormatFromExtension(const char* text) {
 }
 
 std::uint32_t FormatFlags(DataFormatCode code) {
-    for (const FormatCapability& row : kCapabilities)
-        if (row.code == code) return row.flags;
-    return 0;
+    const DataFormatRecord* r = FindDataFormat(code);
+    return r ? r->flags : 0;
 }
 
 int FormatIsBinary(DataFormatCode code) {
@@ -89,34 +227,20 @@ void ReportUnsupportedFormat(const char* text) {
 }
 
 const char* FormatDisplayName(DataFormatCode code) {
-    switch (code) {
-    case 101: return "VOSK";
-    case 102: return "PORTABLE";
-    case 103: return "FAME";
-    case 104: return "CRSP";
-    case 106: return "CITIBASE/DRI";
-    case 107: return "HAVER";
-    case 108: return "FRED";
-    case 121: return "PRN";
-    case 122: return "CDF";
-    case 123: return "TSD";
-    case 124: return "DIF";
-    case 125: return "EXCEL";
-    case 126: return "EXCEL 2007";
-    case 127: return "WKS";
-    case 128: return "DBF";
-    case 129: return "HTM";
-    case 130: return "TEX";
-    case 131: return "XML";
-    case 133: return "WF1";
-    case 134: return "DTA";
-    case 135: return "ODBC";
-    case 141: return "FREE";
-    case 142: return "BINARY";
-    default: return "FORTRAN";
-    }
+    const DataFormatRecord* r = FindDataFormat(code);
+    return r ? r->name : "FORTRAN";
 }
 
 void RejectFormatCode(DataFormatCode code) {
     RaiseErrorHere(1843, FormatDisplayName(code));
+}
+
+DataFormatCode FormatTakenBy(DataFormatCode code, std::uint32_t instruction) {
+    const DataFormatRecord* r = FindDataFormat(code);
+    if (!r || !(r->takenBy & instruction)) RejectFormatCode(code);
+    return code;
+}
+
+DataFormatCode FormatTakenBy(const std::string& text, DataFormatCode absent, std::uint32_t instruction) {
+    return FormatTakenBy(text.empty() ? absent : FormatFromExtension(text.c_str()), instruction);
 }

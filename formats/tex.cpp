@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/html.h"
+#include "regression/report.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -42,6 +43,12 @@ std::string EscapeTeX(const std::string& text) {
         }
     }
     return out;
+}
+
+CopyTEX::CopyTEX() : spanEnd_(kReportNoSpan) {}
+
+bool CopyTEX::Covered(std::int64_t column) const {
+    return spanEnd_ != kReportNoSpan && column <= spanEnd_;
 }
 
 void CopyTEX::BeginTable(std::int64_t, std::int64_t columns) {

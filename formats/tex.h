@@ -14,9 +14,10 @@ std::string EscapeTeX(const std::string& text);
 // Format code 130.
 class CopyTEX final : public ReportTableWriter {
 public:
+    CopyTEX();
     void BeginTable(std::int64_t rows, std::int64_t columns) override;
     // The plain column format: every column right-aligned.
-    void BeginColumns();
+    void BeginColumns() override;
     void BeginColumnSpecs() override;
     void ColumnSpec(std::int64_t column, const CellDisplayInfo& info) override;
     void EndColumnSpecs() override;
@@ -31,10 +32,10 @@ public:
     void EndTable() override;
 
 private:
-    bool Covered(std::int64_t column) const { return spanEnd_ != kReportNoSpan && column <= spanEnd_; }
+    bool Covered(std::int64_t column) const;
     void Separator();
     void Cell(int alignment, const std::string& body);
-    std::int64_t spanEnd_ = kReportNoSpan;
+    std::int64_t spanEnd_;  // the last column of the row's span
     std::int64_t columns_ = 0;
     bool firstInRow_ = true;
     std::vector<bool> pointColumns_;  // columns given a D column format

@@ -27,12 +27,12 @@
 #include "core/workspace.h"
 #include "formats/cells.h"
 #include "formats/dataexchange.h"
+#include "formats/dedit.h"
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/vkdfile.h"
 #include "formats/writer.h"
 #include "sources/category/numformat.h"
-#include "instructions/dedit.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -121,7 +121,8 @@ void AttachFile(Dedit& d) {
     LoadEntries(d);
 }
 
-void DeditSave();
+
+}  // namespace
 
 void DeditOpen(const std::string& fileName, bool create, bool /*version3: new files are always version 4*/) {
     if (Editing() && Editing()->modified && Hooks().askYesNo("Save current DEDIT file?", 1)) DeditSave();
@@ -143,6 +144,8 @@ void DeditOpen(const std::string& fileName, bool create, bool /*version3: new fi
     }
     Editing() = std::move(d);
 }
+
+namespace {
 
 // Writes every entry that is not deleted into the new file.
 void WriteAll(Dedit& d, VkdFile& out) {
@@ -167,6 +170,8 @@ void WriteAll(Dedit& d, VkdFile& out) {
     }
     out.Flush();
 }
+
+}  // namespace
 
 void DeditSave() {
     Dedit& d = Open();
@@ -214,11 +219,15 @@ void DeditQuit() {
     (void)d;
 }
 
+namespace {
+
 // At most two comment lines of 80 characters each.
 void SetComments(DeditSeries& e, const std::vector<std::string>& lines) {
     e.comments.clear();
     for (std::size_t k = 0; k < lines.size() && k < 2; ++k) e.comments.push_back(lines[k].substr(0, 80));
 }
+
+}  // namespace
 
 void DeditStore(const DeditStoreRequest& q) {
     Dedit& d = Open();
@@ -283,12 +292,16 @@ void DeditRemove(const std::string& name) {
     d.modified = true;
 }
 
+namespace {
+
 // The label of entry e (from 1) on the series' own calendar, leading blanks removed: the
 // date, "individual//date" on a panel, "date//position" with several entries a day.
 std::string EntryLabel(Entry e, const CalendarInfo& c) {
     char text[kDateLabelBytes];
     return FormatEntryDate(e, c, text, 1);
 }
+
+}  // namespace
 
 void DeditCatalog(const DeditCatalogRequest& q) {
     Dedit& d = Open();
@@ -323,6 +336,8 @@ void DeditCatalog(const DeditCatalogRequest& q) {
     }
     UnitPrintf(unit, "\n");
 }
+
+namespace {
 
 // The values of an entry: from memory, or read from its chain on the file.
 std::vector<double> EntryValues(Dedit& d, const DeditSeries& e) {
@@ -397,16 +412,12 @@ private:
     std::vector<double> values_;
 };
 
-bool PrintFormatAccepted(DataFormatCode c) {
-    return (c >= 101 && c <= 103) || c == 122 || c == 124 || c == 125 || (c >= 127 && c <= 130) || (c >= 141 && c <= 143);
-}
+}  // namespace
 
 void DeditPrint(const DeditPrintRequest& q) {
     Dedit& d = Open();
-    const DataFormatCode code = q.format.empty() ? kFormatPortable : FormatFromExtension(q.format.c_str());
-    if (!PrintFormatAccepted(code)) RejectFormatCode(code);
+    const DataFormatCode code = FormatTakenBy(q.format, kFormatPortable, kTakenByPrtdata);
     std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
-    if (!writer) RejectFormatCode(code);
     std::string unitName = q.unit.empty() ? (code == kFormatPortable ? "OUTPUT" : "COPY") : q.unit.substr(0, 16);
     // The portable text is a listing: it may go to the output like any text.
     const bool listing = code == kFormatPortable;
@@ -425,6 +436,8 @@ void DeditPrint(const DeditPrintRequest& q) {
     writer->Copy(source);
     if (!output && unit->IsOpen() && !unit->IsFixed()) unit->Close();
 }
+
+namespace {
 
 // A file of another format read into the data file: each series it holds (by the LIKE
 // pattern, or only those already on the data file with REFRESH) becomes an entry.
@@ -509,17 +522,12 @@ void DeditTarget::StoreSeries(ValueAccumulator&, const CalendarInfo& calendar, c
     current_ = nullptr;
 }
 
-bool ImportFormatAccepted(DataFormatCode c) {
-    return (c >= 101 && c <= 103) || (c >= 106 && c <= 108) || (c >= 121 && c <= 128) || (c >= 133 && c <= 135) ||
-           c == 144;
-}
+}  // namespace
 
 void DeditImport(const DeditImportRequest& q) {
     Dedit& d = Open();
-    DataFormatCode code = FormatFromExtension(q.format.c_str());
-    if (!ImportFormatAccepted(code)) RejectFormatCode(code);
+    DataFormatCode code = FormatTakenBy(FormatFromExtension(q.format.c_str()), kTakenByStore);
     std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
-    if (!reader) RejectFormatCode(code);
     UNIT* unit = OpenReaderUnit(code, q.unit);
     reader->topRow = q.top > 0 ? q.top - 1 : std::max<std::int64_t>(q.skip, 0);
     reader->firstDataRow = reader->topRow;
@@ -610,22 +618,3 @@ void DeditWorkspaceRange(const std::string& name, Entry& first, Entry& last) {
 
 // Also a step of the workspace reset: the file being edited is dropped without saving.
 void DeditReset() { Editing().reset(); }
-
-}  // namespace
-
-void InstallDeditActions() {
-    DeditHooks& h = DeditActions();
-    h.open = DeditOpen;
-    h.save = DeditSave;
-    h.quit = DeditQuit;
-    h.store = DeditStore;
-    h.rename = DeditRename;
-    h.remove = DeditRemove;
-    h.catalog = DeditCatalog;
-    h.print = DeditPrint;
-    h.import = DeditImport;
-    h.update = DeditUpdate;
-    h.workspaceRange = DeditWorkspaceRange;
-    h.reset = DeditReset;
-    RegisterWorkspaceReset(kResetDataEditing, DeditReset);
-}

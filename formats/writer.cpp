@@ -1,15 +1,5 @@
 #include "formats/writer.h"
 
-#include "formats/binary.h"
-#include "formats/dbf.h"
-#include "formats/dif.h"
-#include "formats/fame.h"
-#include "formats/fortran.h"
-#include "formats/portable.h"
-#include "formats/tsp.h"
-#include "formats/wks.h"
-#include "formats/xls.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -18,9 +8,6 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/missing.h"
-#include "formats/free.h"
-#include "formats/prn.h"
-#include "formats/vkd.h"
 #include "sources/formatio/printf.h"
 
 EBaseCopy::EBaseCopy() {
@@ -352,21 +339,6 @@ void ETableCopy::CopyTable(ECopySource& source) {
 }
 
 std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
-    switch (code) {
-    case kFormatFame: return std::make_unique<CopyFAME>();
-    case kFormatPrn: return std::make_unique<CopyPRN>();
-    case kFormatCdf: return std::make_unique<CopyCSV>();
-    case kFormatTsd: return std::make_unique<CopyTDF>();
-    case kFormatFree: return std::make_unique<CopyFree>();
-    case kFormatVosk: return std::make_unique<CopyVosk>();
-    case kFormatPortable: return std::make_unique<CopyPortable>();
-    case kFormatBinary: return std::make_unique<CopyBinary>();
-    case kFormatXls: return std::make_unique<CopyXLS>();
-    case kFormatWks: return std::make_unique<CopyWKS>();
-    case kFormatDif: return std::make_unique<CopyDIF>();
-    case kFormatDbf: return std::make_unique<CopyDBF>();
-    case kFormatTsp: return std::make_unique<CopyTSP>();
-    case kFormatFortran: return std::make_unique<CopyFortran>();
-    default: return nullptr;
-    }
+    const DataFormatRecord* format = FindDataFormat(code);
+    return format && format->writer ? format->writer() : nullptr;
 }

@@ -17,10 +17,6 @@
 
 namespace {
 
-bool WriteFormatAccepted(DataFormatCode c) {
-    return c == 121 || c == 122 || c == 123 || c == 125 || c == 127 || c == 129 || c == 141 || c == 142 || c == 143;
-}
-
 // Rows and cells of a table writer, numbered from 0.
 class TableValues final : public WriteWalker {
 public:
@@ -89,8 +85,7 @@ private:
 
 void WriteValuesRequest(const std::string& format, const std::string& unitName, const WriteValue* values, int count,
                         bool skip) {
-    const DataFormatCode code = FormatFromExtension(format.c_str());
-    if (!WriteFormatAccepted(code)) RejectFormatCode(code);
+    const DataFormatCode code = FormatTakenBy(format, kFormatFree, kTakenByWrite);
     std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
     auto* table = dynamic_cast<ETableCopy*>(writer.get());
     if (!table) RejectFormatCode(code);

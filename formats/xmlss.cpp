@@ -5,6 +5,7 @@
 
 #include "core/missing.h"
 #include "formats/html.h"
+#include "regression/report.h"
 #include "sources/formatio/printf.h"
 
 namespace {

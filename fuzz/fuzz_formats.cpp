@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         q.blankIsMissing = (pick & 64) != 0;
         CreateNamedUnit("DATA", file.c_str(), 0);
         q.unit = "DATA";
-        ReadDataRequest(q);
+        RunData(q);
     } catch (const VoskInterrupt&) {
     }
     for (UNIT* u = FirstUnit(); u; u = u->Next())

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/fontmetrics.h"
 #include "graphics/picture.h"
 #include "graphics/transform.h"
 
@@ -368,7 +369,7 @@ void WMFPlayer::DrawText(const char* text, int h, int v, int background, GPoint 
     EnsureFont();
     DevicePoint d = MapPoint(p);
     double cx = 0, cy = 0;
-    GraphMeasureExtent(GraphFont, text, 1, cx, cy);
+    FontTextExtent(GraphFont, text, 1, cx, cy);
     const int height = static_cast<int>(cy);
     const int shift = v == 1 ? height / 2 : v == 2 ? 0 : height;
     switch (GraphFont.escapement) {
@@ -395,7 +396,7 @@ void WMFPlayer::DrawText(const char* text, int h, int v, int background, GPoint 
 
 GSize WMFPlayer::MeasureText(const char* text) {
     double cx = 0, cy = 0;
-    GraphMeasureExtent(GraphFont, text, static_cast<int>(std::strlen(text)), cx, cy);
+    FontTextExtent(GraphFont, text, static_cast<int>(std::strlen(text)), cx, cy);
     double ex = std::trunc(cx), ey = std::trunc(cy);
     if (GraphFont.escapement == 900 || GraphFont.escapement == 2700) {
         const double swapped = ex;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/fontmetrics.h"
 #include "graphics/transform.h"
 
 namespace {
@@ -217,17 +218,9 @@ void SetFontDirection(int code) {
     GraphFontValid = 0;
 }
 
-void FixedTextExtent(const GraphFontDesc& font, const char*, int length, double& cx, double& cy) {
-    const double h = std::fabs(static_cast<double>(font.height));
-    cy = h;
-    cx = 0.6 * h * length;
-}
-
-GraphTextExtentFn GraphMeasureExtent = FixedTextExtent;
-
 void MeasureTextNominal(const char* text, double& width, double& height) {
     double cx = 0, cy = 0;
-    GraphMeasureExtent(GraphFont, text, static_cast<int>(std::strlen(text)), cx, cy);
+    FontTextExtent(GraphFont, text, static_cast<int>(std::strlen(text)), cx, cy);
     const bool vertical = GraphFont.escapement == 900 || GraphFont.escapement == 2700;
     const double px = vertical ? cy : cx, py = vertical ? cx : cy;
     const GraphAffine& w = GraphXf.composed;

@@ -101,12 +101,6 @@ void SetGraphFontStyle(int bold, int italic);
 // quarter turn.
 void SetFontDirection(int code);
 
-// The measuring service: the extent (cx, cy) of a text in the font, in the font's units.
-// The default measures every character 0.6 of the font height wide and the text one font
-// height high, so layouts are the same on every machine; a window layer may install a
-// measurer of real fonts.
-using GraphTextExtentFn = void (*)(const GraphFontDesc& font, const char* text, int length, double& cx, double& cy);
-extern GraphTextExtentFn GraphMeasureExtent;
-void FixedTextExtent(const GraphFontDesc& font, const char* text, int length, double& cx, double& cy);
-// The width and height of a text in frame units on the nominal measuring page.
+// The width and height of a text in frame units on the nominal measuring page, by the
+// metrics of FontTextExtent (graphics/fontmetrics.h).
 void MeasureTextNominal(const char* text, double& width, double& height);

@@ -1,9 +1,9 @@
 // COMPUTE: evaluates the expressions of the statement, separated by commas, one after
 // the other.
 #include "core/errors.h"
-#include "eval/compile.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
+#include "language/compiler.h"
 #include "language/execute.h"
 #include "language/interp.h"
 
@@ -13,7 +13,7 @@ void InstrCompute() {
     TextSource* source = CurrentSource();
     if (!source) return;
     for (;;) {
-        ExpressionCode* code = CompileExpression(0, kCompileStatement, *source);
+        ExpressionCode* code = CompileExpression(CompileContext::General, 0, *source).code;
         if (!code) return;  // the compiler has reported the error
         Word type = 0;
         EvaluateExpression(&type, code);

@@ -1,6 +1,6 @@
 // The DATA and COPY handlers: options and parameters from the parsed instruction into the
-// requests of RunData and RunCopy.
-#include "instructions/data_copy.h"
+// requests that the data formats carry out.
+#include "formats/dataexchange.h"
 
 #include "instructions/registration.h"
 

@@ -1,8 +1,8 @@
 // The instructions that edit a native data file: DEDIT opens or creates one, SAVE writes
 // the changes, QUIT drops them, DRESTORE and INCLUDE store workspace series on it, RENAME
 // renames a series or sets its comment, DELETE removes series and CATALOG lists them. The handlers read the instruction and hand the
-// request to the editing object through DeditActions.
-#include "instructions/dedit.h"
+// request to the editing object of the data file (formats/dedit.h).
+#include "formats/dedit.h"
 
 #include <cstdlib>
 #include <string>
@@ -19,11 +19,6 @@
 #include "language/execute.h"
 #include "language/textsource.h"
 #include "language/view.h"
-
-DeditHooks& DeditActions() {
-    static DeditHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -101,12 +96,6 @@ constexpr int kStoLeft = OptionIndex(kStoreFileOptions, "LEFT");
 constexpr int kStoBottom = OptionIndex(kStoreFileOptions, "BOTTOM");
 constexpr int kStoRight = OptionIndex(kStoreFileOptions, "RIGHT");
 
-const DeditHooks& Actions() {
-    const DeditHooks& h = DeditActions();
-    if (!h.open) RaiseErrorHere(302, "DEDIT");
-    return h;
-}
-
 // A parameter that names something: a quoted text, a word, or a series (its name).
 std::string NameParameter(const InstructionView& p, int i) {
     const TypeCode type = p.ParameterType(i);
@@ -178,16 +167,14 @@ std::int64_t CountParameter(const InstructionView& p, int i) {
 
 void InstrDedit() {
     const InstructionView p;
-    const DeditHooks& h = Actions();
-    h.open(NameParameter(p, 1), p.Switch(kOptNew), p.Switch(kOptV3));
+    DeditOpen(NameParameter(p, 1), p.Switch(kOptNew), p.Switch(kOptV3));
 }
 
-void InstrSave() { Actions().save(); }
-void InstrQuit() { Actions().quit(); }
+void InstrSave() { DeditSave(); }
+void InstrQuit() { DeditQuit(); }
 
 void StoreSeries(bool replace) {
     const InstructionView p;
-    const DeditHooks& h = Actions();
     DeditStoreRequest q;
     q.name = NameParameter(p, 1);
     if (q.name.empty()) p.BadInput();
@@ -202,7 +189,7 @@ void StoreSeries(bool replace) {
     q.start = p.EntryParameter(3);
     q.end = p.EntryParameter(4);
     q.commentsGiven = ReadComments(p, CountParameter(p, 5), q.comments);
-    h.store(q);
+    DeditStore(q);
 }
 
 void InstrDrestore() { StoreSeries(true); }
@@ -210,35 +197,31 @@ void InstrInclude() { StoreSeries(false); }
 
 void InstrRename() {
     const InstructionView p;
-    const DeditHooks& h = Actions();
     DeditRenameRequest q;
     q.name = NameParameter(p, 1);
     if (q.name.empty()) p.BadInput();
     q.newName = NameParameter(p, 2);
     q.commentsGiven = ReadComments(p, CountParameter(p, 3), q.comments);
-    h.rename(q);
+    DeditRename(q);
 }
 
 void InstrDelete() {
     const InstructionView p;
-    const DeditHooks& h = Actions();
-    for (int i = 1; i <= p.ParameterCount(); ++i) h.remove(NameParameter(p, i));
+    for (int i = 1; i <= p.ParameterCount(); ++i) DeditRemove(NameParameter(p, i));
 }
 
 void InstrCatalog() {
     const InstructionView p;
-    const DeditHooks& h = Actions();
     DeditCatalogRequest q;
     q.unit = TextOption(p, kOptUnit);
     q.full = p.Switch(kOptFull);
     q.like = TextOption(p, kOptLike);
     for (int i = 1; i <= p.ParameterCount(); ++i) q.names.push_back(NameParameter(p, i));
-    h.catalog(q);
+    DeditCatalog(q);
 }
 
 void InstrPrtdata() {
     const InstructionView p;
-    const DeditHooks& h = Actions();
     DeditPrintRequest q;
     q.unit = TextOption(p, kPrtUnit);
     q.format = TextOption(p, kPrtFormat);
@@ -248,7 +231,7 @@ void InstrPrtdata() {
     q.organization = organization == 2 || organization == 4 ? 1 : 0;
     for (int i = 1; i <= p.ParameterCount(); ++i)
         if (p.ParameterGiven(i)) q.names.push_back(NameParameter(p, i));
-    h.print(q);
+    DeditPrint(q);
 }
 
 // STORE series ...: workspace series (all of them when none is listed) over their whole
@@ -256,7 +239,6 @@ void InstrPrtdata() {
 // that format.
 void InstrStore() {
     const InstructionView p;
-    const DeditHooks& h = Actions();
     if (p.OptionGiven(kStoConvert)) {
         DeditImportRequest q;
         q.format = TextOption(p, kStoConvert);
@@ -277,7 +259,7 @@ void InstrStore() {
         q.right = p.OptionInteger(kStoRight);
         const std::int64_t organization = p.OptionInteger(kStoOrganization);
         q.organization = organization == 2 || organization == 4 ? 1 : 0;
-        h.import(q);
+        DeditImport(q);
         return;
     }
     std::vector<SERIES*> list;
@@ -295,7 +277,7 @@ void InstrStore() {
     for (SERIES* s : list) {
         DeditStoreRequest q;
         q.series = s;
-        h.store(q);
+        DeditStore(q);
     }
 }
 
@@ -338,7 +320,6 @@ bool NextInputValue(double& value, bool untilEmptyLine) {
 
 void InstrUpdate() {
     const InstructionView p;
-    const DeditHooks& h = Actions();
     DeditUpdateRequest q;
     q.name = NameParameter(p, 1);
     if (q.name.empty()) p.BadInput();
@@ -351,7 +332,7 @@ void InstrUpdate() {
         }
     q.readValue = NextInputValue;
     lineHasValues = false;
-    h.update(q);
+    DeditUpdate(q);
     // The rest of a line whose values were not all taken is dropped.
     if (TextSource* source = CurrentSource()) {
         if (lineHasValues)

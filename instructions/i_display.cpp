@@ -6,12 +6,12 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/units.h"
-#include "eval/compile.h"
 #include "eval/display.h"
 #include "eval/evaluator.h"
 #include "eval/write.h"
-#include "instructions/data_copy.h"
+#include "formats/dataexchange.h"
 #include "instructions/registration.h"
+#include "language/compiler.h"
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -71,7 +71,7 @@ bool EndsPicture(int c) {
 }
 
 ExpressionCode* CompileField(int wantedType, TextSource& source) {
-    ExpressionCode* code = CompileExpression(wantedType, kCompileField, source);
+    ExpressionCode* code = CompileExpression(CompileContext::ParameterField, wantedType, source).code;
     if (!code) AbandonInstruction();
     return code;
 }
@@ -158,9 +158,8 @@ void InstrWrite() {
     // Another format than free format goes through that format's writer.
     const char* format = p.OptionGiven(kWriteFormat) ? p.OptionText(kWriteFormat) : nullptr;
     if (format && *format && strncasecmp(format, "FREE", 4) != 0) {
-        if (!DataExchange().runWrite) RaiseErrorHere(1843, format);
         const char* unitName = p.OptionGiven(kWriteUnit) && p.OptionText(kWriteUnit) ? p.OptionText(kWriteUnit) : "";
-        DataExchange().runWrite(format, unitName, values, n, skip);
+        WriteValuesRequest(format, unitName, values, n, skip);
         return;
     }
     UNIT* unit = OpenOutputUnit(p, kWriteUnit);

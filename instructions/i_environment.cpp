@@ -3,7 +3,6 @@
 // DEBUG (tracing and listing aids), DOS (a system command), LABELS and CLABELS (new
 // labels for series), EQV and CEQV (labels that become names of their series).
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "core/lexical.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/list_hash.h"
@@ -22,7 +22,7 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/units.h"
-#include "instructions/dedit.h"
+#include "formats/dedit.h"
 #include "instructions/graph_saving.h"
 #include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
@@ -133,13 +133,13 @@ void InstrEnvironment() {
     const std::string text = RestOfStatement();
     SettingsScanner s{text};
     while (!s.AtEnd()) {
-        if (!std::isalpha(s.Peek())) {
+        if (!lexical::IsLetter(static_cast<unsigned char>(s.Peek()))) {
             ++s.at;
             continue;
         }
         std::string word;
-        while (!s.AtEnd() && (std::isalnum(s.Peek()) || s.Peek() == '_'))
-            word += static_cast<char>(std::toupper(s.Peek())), ++s.at;
+        while (!s.AtEnd() && (lexical::IsLetterOrDigit(static_cast<unsigned char>(s.Peek())) || s.Peek() == '_'))
+            word += lexical::UpperChar(s.Peek()), ++s.at;
         bool on = true;
         if (word.size() > 2 && word.compare(0, 2, "NO") == 0) {
             on = false;
@@ -154,9 +154,7 @@ void InstrEnvironment() {
             BindUnit("PLOT", s.Value(), kUnitWrite | kUnitTruncate | kUnitBinary);
         } else if (key == "VKD") {
             const std::string file = s.Value();
-            const DeditHooks& h = DeditActions();
-            if (!h.open) RaiseErrorHere(302, "DEDIT");
-            h.open(file, false, false);
+            DeditOpen(file, false, false);
             if (FindUnit("DEDIT", kFindWithFile)) ChangeUnit("DATA", "DEDIT", true);
             ResolveUnits(true);
         } else if (key == "PAT") {
@@ -179,7 +177,7 @@ void InstrEnvironment() {
             if (GraphSavingActions().setPattern) GraphSavingActions().setPattern(pattern);
         } else if (key == "GFO") {
             std::string value = s.Value();
-            for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : value) c = lexical::UpperChar(c);
             const GraphFormat* found = nullptr;
             for (const GraphFormat& f : kGraphFormats)
                 if (value.compare(0, 3, f.key) == 0) found = &f;

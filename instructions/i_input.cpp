@@ -23,7 +23,7 @@
 #include "core/typeinfo.h"
 #include "core/units.h"
 #include "eval/evaluator.h"
-#include "instructions/data_copy.h"
+#include "formats/dataexchange.h"
 #include "instructions/registration.h"
 #include "language/cards.h"
 #include "language/execute.h"
@@ -421,7 +421,6 @@ void InstrRead() {
                                                       : VaryingMode::ToTheEnd;
     if (table) {
         // A table format: its reader, over the cell block of TOP, LEFT, BOTTOM and RIGHT.
-        if (!DataExchange().openValueReader) RaiseErrorHere(1843, format);
         ValueReadRequest q;
         q.format = format;
         q.unit = unitName;
@@ -430,7 +429,7 @@ void InstrRead() {
         q.left = p.OptionInteger(kRdLeft);
         q.bottom = p.OptionInteger(kRdBottom);
         q.right = p.OptionInteger(kRdRight);
-        std::unique_ptr<TableValueReader> reader = DataExchange().openValueReader(q);
+        std::unique_ptr<TableValueReader> reader = OpenValueReader(q);
         if (!reader) return;
         ValueSource in(*reader);
         Run(p, in, varying, kRdStatus);

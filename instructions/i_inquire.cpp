@@ -13,7 +13,7 @@
 #include "core/matrix.h"
 #include "core/series.h"
 #include "core/seriestable.h"
-#include "instructions/dedit.h"
+#include "formats/dedit.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
 #include "language/instable.h"
@@ -135,10 +135,8 @@ void InstrInquire() {
     } else if (p.OptionGiven(kOptModel)) {
         // A model covers no range of its own: both values stay not given.
     } else if (p.OptionGiven(kOptDseries)) {
-        const DeditHooks& h = DeditActions();
-        if (!h.workspaceRange) RaiseErrorHere(302, "INQUIRE");
         const char* name = p.OptionText(kOptDseries);
-        h.workspaceRange(name ? name : "", first, second);
+        DeditWorkspaceRange(name ? name : "", first, second);
     } else {
         RaiseErrorHere(210, "INQUIRE", "SERIES. If using a procedure, you may have incorrect syntax");
     }

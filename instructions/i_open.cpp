@@ -207,17 +207,25 @@ void InstrOpen() {
     }
 }
 
-void InstrClose() {
+// The unit that CLOSE or REWIND names (null when no name is given): error 1805 for one of
+// the fixed units, which neither instruction may touch.
+UNIT* UnitToReposition(const char* instruction) {
     TextSource* source = CurrentSource();
-    if (!source) return;
+    if (!source) return nullptr;
     const std::string name = UnitName(ReadField(*source));
-    if (name.empty()) return;
+    if (name.empty()) return nullptr;
     UNIT* unit = FindUnit(name.c_str(), kFindOrRaise);
     if (!unit) AbandonInstruction();
     if (unit->IsFixed()) {
-        RaiseError(1805, unit->Name(), "CLOSE");
+        RaiseError(1805, unit->Name(), instruction);
         throw VoskInterrupt{1805};
     }
+    return unit;
+}
+
+void InstrClose() {
+    UNIT* unit = UnitToReposition("CLOSE");
+    if (!unit) return;
     FlushOutputLine();
     ContinueOpenFiles();
     unit->Close();
@@ -251,17 +259,7 @@ void InstrChange() {
 }
 
 void InstrRewind() {
-    TextSource* source = CurrentSource();
-    if (!source) return;
-    const std::string name = UnitName(ReadField(*source));
-    if (name.empty()) return;
-    UNIT* unit = FindUnit(name.c_str(), kFindOrRaise);
-    if (!unit) AbandonInstruction();
-    if (unit->IsFixed()) {
-        RaiseError(1805, unit->Name(), "REWIND");
-        throw VoskInterrupt{1805};
-    }
-    unit->Rewind();
+    if (UNIT* unit = UnitToReposition("REWIND")) unit->Rewind();
 }
 
 // CAP: every line of the current output is copied to the capture file while capturing.

@@ -16,6 +16,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/units.h"
+#include "formats/reportwriters.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
 #include "language/instable.h"
@@ -445,8 +446,7 @@ void Show(const InstructionView& p, SPREADREPORT& report) {
         // A batch run has no report windows: the report is printed on the output.
         ShowReport(report);
     } else if (p.OptionGiven(kFormat) && p.OptionText(kFormat)) {
-        if (!ReportWriters().exportReport) RaiseErrorHere(1843, p.OptionText(kFormat));
-        ReportWriters().exportReport(report, p.OptionText(kFormat), unitName ? unitName : "COPY");
+        ExportReportToUnit(report, p.OptionText(kFormat), unitName ? unitName : "COPY");
     } else if (unitName && *unitName) {
         if (UNIT* unit = OpenUnit(unitName, kOpenWriteText)) {
             report.RenderText(unit);

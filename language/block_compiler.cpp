@@ -2,7 +2,6 @@
 #include "language/blocks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -277,18 +276,16 @@ void DeclareGoalNames(const std::string& text) {
             i = close == std::string::npos ? text.size() : close + 1;
             continue;
         }
-        if (!std::isalpha(c) && c != '%') {
+        if (!lexical::IsNameStart(c)) {
             // Digits of a number (1.5E3 included) are no names.
-            if (std::isdigit(c) || c == '.')
-                while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            if (lexical::IsDigit(c) || c == '.')
+                while (i < text.size() && (lexical::IsLetterOrDigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
             else
                 ++i;
             continue;
         }
         std::size_t j = i;
-        while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '%' ||
-                                   text[j] == '_' || text[j] == '$'))
-            ++j;
+        while (j < text.size() && lexical::IsNameChar(static_cast<unsigned char>(text[j]))) ++j;
         std::string name = text.substr(i, j - i);
         std::size_t k = j;
         while (k < text.size() && text[k] == ' ') ++k;
@@ -435,7 +432,7 @@ bool AllSeriesItems(const std::vector<std::string>& items) {
     for (const std::string& item : items) {
         char name[17] = {};
         if (item.size() > 16) return false;
-        for (std::size_t i = 0; i < item.size(); ++i) name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(item[i])));
+        for (std::size_t i = 0; i < item.size(); ++i) name[i] = lexical::UpperChar(item[i]);
         const SymbolEntry* e = LookupSymbol(name);
         if (!e || KindOf(e->type) != kKindSeries) return false;
     }

@@ -1,7 +1,5 @@
 #include "language/params.h"
 
-#include "eval/compile.h"
-#include "eval/hooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -432,21 +430,9 @@ void DeclareSeriesSymbol(const char* name, SERIES* series) {
 }
 }  // namespace
 
-namespace {
-
-// The compiler as the evaluator's instructions call it: one expression of the statement
-// (up to a comma or the end) or one blank-separated field.
-ExpressionCode* CompileForInstructions(int wantedType, int context, TextSource& source) {
-    const CompileContext c = context == kCompileField ? CompileContext::ParameterField : CompileContext::General;
-    return CompileExpression(c, wantedType, source).code;
-}
-
-}  // namespace
-
 void InitializeInstructionParsing() {
     Hooks().findSeriesSymbol = FindSeriesSymbol;
     Hooks().declareSeries = DeclareSeriesSymbol;
     Language().parseInstruction = ParseInstruction;
     RegisterWorkspaceReset(kResetDefaults, ResetDefaultsStep);
-    EvaluatorHooks().compileExpression = CompileForInstructions;
 }

@@ -1,11 +1,11 @@
 #include "nonlinear/parmsets.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "core/lexical.h"
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
@@ -268,10 +268,8 @@ void AddParameterField(PARMSET* set, const char* field) {
     // the parameters it names.
     char name[17] = {};
     std::size_t len = 0;
-    if (std::isalpha(static_cast<unsigned char>(field[0])) || field[0] == '%') {
-        while (len < 16 && (std::isalnum(static_cast<unsigned char>(field[len])) || field[len] == '%' ||
-                            field[len] == '_' || field[len] == '$'))
-            ++len;
+    if (lexical::IsNameStart(static_cast<unsigned char>(field[0]))) {
+        while (len < 16 && lexical::IsNameChar(static_cast<unsigned char>(field[len]))) ++len;
         std::memcpy(name, field, len);
         const char next = field[len];
         if (len > 0 && next != '(' && next != '{' && !LookupSymbol(name))

@@ -169,50 +169,23 @@ int LongRunFactor(const double* S, const double* A, double* out, long n) {
 }
 
 int InvertGaussJordan(double* A, long n, long* intWork, double* work, double* determinant) {
-    if (n <= 0) {
-        if (determinant) *determinant = 1.0;
-        return 0;
-    }
-    std::vector<long> ownPivots;
-    std::vector<double> ownRow;
-    if (!intWork) {
-        ownPivots.resize(static_cast<size_t>(n));
-        intWork = ownPivots.data();
-    }
-    if (!work) {
-        ownRow.resize(static_cast<size_t>(2 * n));
-        work = ownRow.data();
-    }
-    auto at = [A, n](long i, long j) -> double& { return A[i + j * n]; };
     double det = 1.0;
-    for (long k = 0; k < n; ++k) {
-        long p = k;
-        double big = std::fabs(at(k, k));
-        for (long i = k + 1; i < n; ++i)
-            if (std::fabs(at(i, k)) > big) {
-                big = std::fabs(at(i, k));
-                p = i;
-            }
-        const double pivot = at(p, k);
+    const int status = GaussJordanInvert(A, n, intWork, work, [&](long k, long p, double big) {
+        const double pivot = A[p + k * n];
         if (!IsValidValue(pivot) || !IsValidValue(big)) {
-            if (determinant) *determinant = MissingValue;
-            return static_cast<int>(k + 1);
+            det = MissingValue;
+            return false;
         }
         if (std::fabs(pivot) < 1e-11) {
-            if (determinant) *determinant = 0.0;
-            return static_cast<int>(k + 1);
+            det = 0.0;
+            return false;
         }
-        intWork[k] = p;
-        if (p != k) {
-            GaussJordanSwapRows(A, n, k, p);
-            det = -det;
-        }
+        if (p != k) det = -det;
         det *= pivot;
-        GaussJordanStep(A, n, k, work);
-    }
-    GaussJordanUnscramble(A, n, intWork);
+        return true;
+    });
     if (determinant) *determinant = det;
-    return 0;
+    return status;
 }
 
 int LogDetAndQuadForm(double* S, const double* u, long n, double* q, double* logDet) {

@@ -14,38 +14,13 @@ void ConjugateTranspose(const Complex* source, Complex* destination, long rows, 
 
 int ComplexInvertInPlace(Complex* A, long n, long* intWork, Complex* work) {
     if (n <= 0) return 0;
-    std::vector<long> ownPivots;
-    std::vector<Complex> ownRow;
-    if (!intWork) {
-        ownPivots.resize(static_cast<size_t>(n));
-        intWork = ownPivots.data();
-    }
-    if (!work) {
-        ownRow.resize(static_cast<size_t>(2 * n));
-        work = ownRow.data();
-    }
-    auto at = [A, n](long i, long j) -> Complex& { return A[i + j * n]; };
     double scale = 0.0;
     for (long i = 0; i < n * n; ++i) {
         if (!IsValidValue(A[i].real()) || !IsValidValue(A[i].imag())) return 1;
         scale = std::fmax(scale, std::abs(A[i]));
     }
     const double tolerance = MachineEpsilon * scale;
-    for (long k = 0; k < n; ++k) {
-        long p = k;
-        double big = std::abs(at(k, k));
-        for (long i = k + 1; i < n; ++i)
-            if (std::abs(at(i, k)) > big) {
-                big = std::abs(at(i, k));
-                p = i;
-            }
-        if (!(big > tolerance)) return static_cast<int>(k + 1);
-        intWork[k] = p;
-        if (p != k) GaussJordanSwapRows(A, n, k, p);
-        GaussJordanStep(A, n, k, work);
-    }
-    GaussJordanUnscramble(A, n, intWork);
-    return 0;
+    return GaussJordanInvert(A, n, intWork, work, [tolerance](long, long, double big) { return big > tolerance; });
 }
 
 double ComplexArgument(Complex z) {

@@ -1,7 +1,11 @@
-// The elimination steps of Gauss-Jordan inversion in place, shared by the real and the
-// complex inverse (column-major n x n, partial pivoting by rows).
+// Gauss-Jordan inversion in place, shared by the real and the complex inverse
+// (column-major n x n, partial pivoting by rows).
 #pragma once
+#include <cmath>
+#include <complex>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 // With the pivot row already swapped into row k: makes column k of the inverse in place
 // (row k divided by the pivot, every other row reduced). work holds n elements.
@@ -40,4 +44,39 @@ void GaussJordanUnscramble(T* A, long n, const long* pivots) {
         if (p != k)
             for (long i = 0; i < n; ++i) std::swap(A[i + k * n], A[i + p * n]);
     }
+}
+
+// Inverts A in place. pivots (n entries) and work (2n) may be null: the routine then
+// keeps its own. For each column k, once the row p of the largest magnitude at or below
+// the diagonal is found, usePivot(k, p, magnitude) decides whether the pivot will do:
+// false stops the inversion, which answers k + 1 (A then partly reduced); 0 once inverted.
+template <class T, class UsePivot>
+int GaussJordanInvert(T* A, long n, long* pivots, T* work, UsePivot&& usePivot) {
+    if (n <= 0) return 0;
+    std::vector<long> ownPivots;
+    std::vector<T> ownRow;
+    if (!pivots) {
+        ownPivots.resize(static_cast<std::size_t>(n));
+        pivots = ownPivots.data();
+    }
+    if (!work) {
+        ownRow.resize(static_cast<std::size_t>(2 * n));
+        work = ownRow.data();
+    }
+    auto magnitude = [A, n](long i, long j) { return std::abs(A[i + j * n]); };
+    for (long k = 0; k < n; ++k) {
+        long p = k;
+        double big = magnitude(k, k);
+        for (long i = k + 1; i < n; ++i)
+            if (magnitude(i, k) > big) {
+                big = magnitude(i, k);
+                p = i;
+            }
+        if (!usePivot(k, p, big)) return static_cast<int>(k + 1);
+        pivots[k] = p;
+        if (p != k) GaussJordanSwapRows(A, n, k, p);
+        GaussJordanStep(A, n, k, work);
+    }
+    GaussJordanUnscramble(A, n, pivots);
+    return 0;
 }

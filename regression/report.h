@@ -131,6 +131,8 @@ inline constexpr int kDisplayReal = 1;
 inline constexpr int kDisplayInteger = 2;
 inline constexpr int kDisplayEmpty = 3;
 
+class ReportTableWriter;
+
 class SPREADREPORT : public EObject {
 public:
     explicit SPREADREPORT(PoolCode pool);
@@ -239,9 +241,8 @@ public:
                    CellDisplayInfo& info, int& kind) const;
     // Prints the table as text to an I/O unit (null: the current output).
     void RenderText(UNIT* unit);
-    // Writes the table to an open unit through the table writer of a format code: 1, or 0
-    // when the code has no table writer.
-    int ExportToFile(int formatCode, UNIT* unit);
+    // Writes the table to an open unit through a table writer: 1, or 0 without a unit.
+    int ExportToFile(ReportTableWriter& writer, UNIT* unit);
 
     // ---- Raw access for tests and the display code
     const EMemoryHandle& CellStore() const { return *cells_; }

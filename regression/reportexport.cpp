@@ -1,4 +1,4 @@
-// Export of a report table through a table writer of the data formats.
+// Export of a report table through a table writer (the data formats make them).
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -6,40 +6,30 @@
 #include "regression/report.h"
 #include "regression/reportwriter.h"
 
-ReportHooks& ReportWriters() {
-    static ReportHooks hooks = {nullptr, nullptr};
-    return hooks;
-}
-
-ReportTableWriter* CreateReportTableWriter(int formatCode) {
-    return ReportWriters().createTableWriter ? ReportWriters().createTableWriter(formatCode) : nullptr;
-}
-
-int SPREADREPORT::ExportToFile(int formatCode, UNIT* unit) {
-    std::unique_ptr<ReportTableWriter> writer(CreateReportTableWriter(formatCode));
-    if (!writer || !unit) return 0;
+int SPREADREPORT::ExportToFile(ReportTableWriter& writer, UNIT* unit) {
+    if (!unit) return 0;
     FitColumnWidths(kReportAllColumns);
-    writer->SetOutput(unit);
-    writer->BeginTable(rows_ + 1, columns_);
-    writer->BeginColumnSpecs();
+    writer.SetOutput(unit);
+    writer.BeginTable(rows_ + 1, columns_);
+    writer.BeginColumnSpecs();
     for (std::int64_t c = 0; c < columns_; ++c) {
         const ReportAttributeRecord* a = Attributes(c);
         CellDisplayInfo info;
         info.width = static_cast<std::int32_t>(std::max<std::int64_t>(ColumnWidth(c), 0));
         info.decimalPart = a ? a->decimalPart : 0;
         std::memcpy(info.picture, "%lf", 4);
-        writer->ColumnSpec(c, info);
+        writer.ColumnSpec(c, info);
     }
-    writer->EndColumnSpecs();
-    writer->BeginRow(0);
+    writer.EndColumnSpecs();
+    writer.BeginRow(0);
     for (std::int64_t c = 0; c < columns_; ++c) {
         const ReportAttributeRecord* a = Attributes(c);
-        writer->WriteColumnHeader(c, a ? a->header : "", 6, std::max<std::int64_t>(ColumnWidth(c), 0));
+        writer.WriteColumnHeader(c, a ? a->header : "", 6, std::max<std::int64_t>(ColumnWidth(c), 0));
     }
-    writer->EndRow(0);
+    writer.EndRow(0);
     char text[kReportTextMax + 1];
     for (std::int64_t r = 0; r < rows_; ++r) {
-        writer->BeginRow(r + 1);
+        writer.BeginRow(r + 1);
         for (std::int64_t c = 0; c < columns_; ++c) {
             double value;
             CellDisplayInfo info;
@@ -49,21 +39,21 @@ int SPREADREPORT::ExportToFile(int formatCode, UNIT* unit) {
             const bool spanning = GetCell(r, c, cell) && (cell.flags & kCellSpan);
             switch (kind) {
             case kDisplayText:
-                writer->WriteLabel(r + 1, c, text, info.alignment, spanning ? cell.spanEnd : kReportNoSpan);
+                writer.WriteLabel(r + 1, c, text, info.alignment, spanning ? cell.spanEnd : kReportNoSpan);
                 break;
             case kDisplayReal:
-                writer->WriteReal(r + 1, c, value, text, info.alignment);
+                writer.WriteReal(r + 1, c, value, text, info.alignment);
                 break;
             case kDisplayInteger:
-                writer->WriteInteger(r + 1, c, cell.integer, info.alignment);
+                writer.WriteInteger(r + 1, c, cell.integer, info.alignment);
                 break;
             default:
-                writer->WriteEmpty(r + 1, c);
+                writer.WriteEmpty(r + 1, c);
             }
         }
-        writer->EndRow(r + 1);
+        writer.EndRow(r + 1);
     }
-    writer->EndTable();
-    writer->Finish();
+    writer.EndTable();
+    writer.Finish();
     return 1;
 }

@@ -9,7 +9,8 @@
 #include <cstdint>
 
 #include "core/units.h"
-#include "regression/report.h"
+
+struct CellDisplayInfo;  // regression/report.h
 
 class ReportTableWriter {
 public:
@@ -21,6 +22,9 @@ public:
     const char* NumberPicture() const { return picture_; }
 
     virtual void BeginTable(std::int64_t /*rows*/, std::int64_t /*columns*/) {}
+    // The plain layout of every column, for a table whose columns get no specs (the tables
+    // of data files, which call it after BeginTable instead of the column specs).
+    virtual void BeginColumns() {}
     virtual void BeginColumnSpecs() {}
     virtual void ColumnSpec(std::int64_t /*column*/, const CellDisplayInfo& /*info*/) {}
     virtual void EndColumnSpecs() {}
@@ -49,18 +53,3 @@ protected:
     UNIT* unit_ = nullptr;
     char picture_[257] = "%lf";
 };
-
-// Calls from report export up into the data formats, which fill the table at start-up
-// (RegisterDataFormats). Default: no writers, so no export.
-struct ReportHooks {
-    // A new writer of report tables for a format code, or null when the code has none.
-    ReportTableWriter* (*createTableWriter)(int formatCode);
-    // Exports a report in the format named by a keyword or extension to the unit of the
-    // name (opened for writing): 1 when written, 0 when the unit could not be opened.
-    // A format without a table writer is error 1843.
-    int (*exportReport)(SPREADREPORT& report, const char* format, const char* unit);
-};
-ReportHooks& ReportWriters();
-
-// The writer of a format code for report tables, or null when the code has none.
-ReportTableWriter* CreateReportTableWriter(int formatCode);

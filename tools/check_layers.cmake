@@ -5,8 +5,10 @@
 # below; a call upward goes through a table of function pointers that the higher folder
 # fills at start-up. The runtime core is one level with the sources/ folders it is built
 # on; the compiler of the command language emits the evaluator's code, so eval sits below
-# language. Folders not listed (platform/, the stand-ins for system interfaces that any
-# level may use) are not checked.
+# language. The data formats sit below the instructions that read and write through them
+# (DATA, COPY, READ, WRITE, the data-file editing, report export), whose handlers call the
+# readers and writers directly. Folders not listed (platform/, the window layer) are not
+# checked.
 set(levels
   "sources core"
   "numeric"
@@ -16,8 +18,8 @@ set(levels
   "nonlinear"
   "tsmodels"
   "tsstats"
-  "instructions"
   "formats"
+  "instructions"
   "graphics"
   "framework"
   "app windows wizards")

@@ -8,6 +8,7 @@ packages=(
   libminizip-dev libtinyxml-dev zlib1g-dev
   unixodbc-dev libsqliteodbc libcurl4-openssl-dev
   qt6-base-dev
+  fonts-urw-base35
   xvfb xauth
 )
 missing=()

@@ -13,7 +13,7 @@
 #include "core/seriestable.h"
 #include "core/units.h"
 #include "formats/dataexchange.h"
-#include "instructions/data_copy.h"
+#include "formats/dataexchange.h"
 #include "sources/himemory/himemory.h"
 
 namespace {

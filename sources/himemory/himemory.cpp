@@ -98,28 +98,13 @@ bool ByteCount(std::int64_t count, std::int64_t size, std::size_t& bytes) {
     return true;
 }
 
-#if VOSK_MEMORY_FAULTS
-// Requests still to be met before the failing one (0: no failure armed).
-std::atomic<std::int64_t> requestsBeforeFailure{0};
-std::atomic<bool> failureHit{false};
+// The installed fault injector, read by every pool request on any thread.
+std::atomic<MemFaultInjector> faultInjector{nullptr};
 
-// Counts one request; true for the one that is to fail.
 bool InjectedFailure() {
-    std::int64_t left = requestsBeforeFailure.load(std::memory_order_relaxed);
-    while (left > 0) {
-        if (requestsBeforeFailure.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
-            if (left != 1) return false;
-            failureHit.store(true);
-            return true;
-        }
-    }
-    return false;
+    const MemFaultInjector injector = faultInjector.load(std::memory_order_acquire);
+    return injector && injector();
 }
-#else
-constexpr bool InjectedFailure() {
-    return false;
-}
-#endif
 
 void OutOfMemory(std::int64_t count, std::int64_t size) {
     std::int64_t bytes = 0;
@@ -489,16 +474,9 @@ void* MemAlloc(PoolCode pool, std::int64_t count, std::int64_t size) {
     }
 }
 
-#if VOSK_MEMORY_FAULTS
-void MemFailRequest(std::int64_t n) {
-    failureHit.store(false);
-    requestsBeforeFailure.store(n > 0 ? n : 0);
+void SetMemFaultInjector(MemFaultInjector injector) {
+    faultInjector.store(injector, std::memory_order_release);
 }
-
-bool MemFailureHit() {
-    return failureHit.load();
-}
-#endif
 
 // ---- trace switch ----------------------------------------------------------------------
 

@@ -83,15 +83,12 @@ void* MemAlloc(PoolCode pool, std::int64_t count, std::int64_t size);
 // checked this way before it is sized from a count the program gives.
 void MemRequireRequest(std::int64_t count, std::int64_t size);
 
-// Fail-on-demand requests, built when VOSK_MEMORY_FAULTS is on (test builds): once armed
-// with n, the n-th pool request from then on (temporary, permanent or locked, on any
-// thread) fails as if memory were exhausted, raising 1504; the requests before and after
-// it are met. Arming with 0 switches the failure off. MemFailureHit tells whether the
-// armed failure has happened since the last arming.
-#if VOSK_MEMORY_FAULTS
-void MemFailRequest(std::int64_t n);
-bool MemFailureHit();
-#endif
+// A fault injector of the tests: while one is installed it is asked before every pool
+// request (temporary, permanent or locked, on any thread), and a true answer makes that
+// request fail as if memory were exhausted, raising 1504. The program installs none; the
+// tests' fail-on-demand requests (tests/common/memfaults.h) do. Null removes it.
+using MemFaultInjector = bool (*)();
+void SetMemFaultInjector(MemFaultInjector injector);
 
 // The memory trace: while on, every call of the memory manager is logged to the trace
 // file, permanent blocks carry a guard zone checked when they are freed, and fresh

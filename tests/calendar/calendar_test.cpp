@@ -99,19 +99,17 @@ TEST_F(Calendars, DayNumbersAgreeWithTheCivilCalendarOverTenThousandYears) {
     EXPECT_EQ(expected - 1, ChronoDayNumber(9999, 12, 31));
 }
 
-TEST_F(Calendars, DayNumberCarriesMonthsAndSetsFebruary) {
+TEST_F(Calendars, DayNumberCarriesMonthsAndFebruaryFollowsTheLeapYears) {
     EXPECT_EQ(DayNumber(2000, 13, 1), DayNumber(2001, 1, 1));
     EXPECT_EQ(DayNumber(2000, 0, 1), DayNumber(1999, 12, 1));
     EXPECT_EQ(DayNumber(2000, -11, 1), DayNumber(1999, 1, 1));
     EXPECT_EQ(DayNumber(2024, 3, 0), DayNumber(2024, 2, 29));
-    DayNumber(1900, 5, 1);
-    EXPECT_EQ(MonthLengthTable()[1], 28);
-    DayNumber(2000, 5, 1);
-    EXPECT_EQ(MonthLengthTable()[1], 29);
-    DayNumber(2100, 5, 1);
-    EXPECT_EQ(MonthLengthTable()[1], 28);
-    SetLeapFebruary(2024);
-    EXPECT_EQ(MonthLengthTable()[1], 29);
+    EXPECT_EQ(DaysInMonth(1900, 2), 28);
+    EXPECT_EQ(DaysInMonth(2000, 2), 29);
+    EXPECT_EQ(DaysInMonth(2100, 2), 28);
+    EXPECT_EQ(DaysInMonth(2024, 2), 29);
+    EXPECT_EQ(DayNumber(2100, 3, 1) - DayNumber(2100, 2, 1), 28);
+    EXPECT_EQ(DayNumber(2024, 3, 1) - DayNumber(2024, 2, 1), 29);
     // Absurd input gives far-off days, never an overflow.
     EXPECT_NO_FATAL_FAILURE(DayNumber(INT64_MAX, INT64_MAX, INT64_MAX));
     EXPECT_NO_FATAL_FAILURE(DayNumber(INT64_MIN, INT64_MIN, INT64_MIN));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "../common/memfaults.h"
 #include "sources/himemory/himemory.h"
 #include "sources/himemory/memhandle.h"
 #include "tests/common/tempfile.h"
@@ -107,7 +108,6 @@ TEST(TempPool, ImpossibleRequestRaises1504) {
     EXPECT_THROW(MemAllocPerm(std::int64_t{1} << 47, 8), VoskInterrupt);
 }
 
-#if VOSK_MEMORY_FAULTS
 // Only the armed request fails, whatever pool it asks; the ones before and after it are met.
 TEST(FailingRequest, OnlyTheNthRequestOfAnyPoolFails) {
     using Request = void* (*)();
@@ -147,7 +147,6 @@ TEST(FailingRequest, OnlyTheNthRequestOfAnyPoolFails) {
     MemFailRequest(0);
     MemResetTemp();
 }
-#endif
 
 TEST(PermPool, FreeAllKeepsLockedBlocks) {
     std::int64_t before = 0, total = 0;

@@ -1,4 +1,7 @@
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "formats/prn.h"
@@ -43,6 +46,110 @@ TEST_F(CopyTest, SeriesInRowsInEachDialect) {
     // Formats COPY does not write.
     EXPECT_EQ(Raised([&] { Copy(path, Request("XLSX", 1, {gdp})); }), 1843);
     EXPECT_EQ(Raised([&] { Copy(path, Request("FRED", 1, {gdp})); }), 1843);
+}
+
+// The cells of an HTML table as COPY writes it: rows from "<TR>" to "</TR>", a cell from
+// "<TD ...>" to the next tag; every line of the file is a table tag or a row.
+std::vector<std::vector<std::string>> HtmlCells(const std::string& html) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(html);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "<TABLE BORDER=1>");
+    bool ended = false;
+    while (std::getline(in, line)) {
+        EXPECT_FALSE(ended) << "text after the table: " << line;
+        if (line == "</TABLE>") {
+            ended = true;
+            continue;
+        }
+        EXPECT_EQ(line.rfind("<TR>", 0), 0u) << line;
+        EXPECT_GE(line.size(), 9u);
+        EXPECT_EQ(line.substr(line.size() - 5), "</TR>") << line;
+        std::vector<std::string> cells;
+        for (std::size_t at = line.find("<TD"); at != std::string::npos;) {
+            const std::size_t open = line.find('>', at);
+            const std::size_t next = line.find('<', open);
+            cells.push_back(line.substr(open + 1, next - open - 1));
+            at = line.find("<TD", next);
+        }
+        rows.push_back(cells);
+    }
+    EXPECT_TRUE(ended) << "the table is not closed";
+    return rows;
+}
+
+// The cells of a TeX tabular as COPY writes it: the column format gives the count, every
+// row has that many cells "\multicolumn{1}{r}{...}" separated by " & " and ends with "\\".
+std::vector<std::vector<std::string>> TexCells(const std::string& tex, std::size_t columns) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(tex);
+    std::string line;
+    std::getline(in, line);
+    std::string format = "\\begin{tabular}{";
+    for (std::size_t c = 0; c < columns; ++c) format += "r ";
+    EXPECT_EQ(line, format + "}");
+    while (std::getline(in, line) && !line.empty()) {
+        EXPECT_GE(line.size(), 2u);
+        EXPECT_EQ(line.substr(line.size() - 2), "\\\\") << line;
+        const std::string body = line.substr(0, line.size() - 2);
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (;;) {
+            const std::string head = "\\multicolumn{1}{";
+            EXPECT_EQ(body.compare(at, head.size(), head), 0) << body.substr(at);
+            const std::size_t open = body.find("}{", at + head.size());
+            const std::size_t close = body.find('}', open + 2);
+            cells.push_back(body.substr(open + 2, close - open - 2));
+            at = close + 1;
+            if (at >= body.size()) break;
+            EXPECT_EQ(body.compare(at, 3, " & "), 0) << body.substr(at);
+            at += 3;
+        }
+        EXPECT_EQ(cells.size(), columns) << line;
+        rows.push_back(cells);
+    }
+    EXPECT_TRUE(std::getline(in, line) && line == "\\end{tabular}") << tex;
+    return rows;
+}
+
+TEST_F(CopyTest, HtmlAndTexTablesReadBackAsTheSeries) {
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    // A missing value inside a series' range is NA; a cell outside its range is empty.
+    SERIES* gdp = MakeSeries("GDP", 1, {1.5, NA, 3.26});
+    SERIES* m1 = MakeSeries("M_1", 2, {-2});
+    const std::vector<std::vector<std::string>> columns = {
+        {"", "GDP", "M_1"},
+        {"1990:01", "1.500000", ""},
+        {"1990:02", "NA", "-2.000000"},
+        {"1990:03", "3.260000", ""},
+    };
+    const std::vector<std::vector<std::string>> rows = {
+        {"GDP", "1.500000", "NA", "3.260000"},
+        {"M_1", "", "-2.000000", ""},
+    };
+    CopyRequest q = Request("HTM", 0, {gdp, m1});
+    q.dates = true;
+    const std::string path = TempPath("table.htm");
+    Copy(path, q);
+    EXPECT_EQ(HtmlCells(FileText(path)), columns) << FileText(path);
+    // In rows and through the keyword HTML; a TeX table escapes the underscore.
+    Copy(path, Request("HTML", 1, {gdp, m1}));
+    EXPECT_EQ(HtmlCells(FileText(path)), rows) << FileText(path);
+    q.format = "TEX";
+    Copy(path, q);
+    std::vector<std::vector<std::string>> escaped = columns;
+    escaped[0][2] = "M\\_1";
+    for (std::size_t r = 1; r < escaped.size(); ++r)
+        for (std::string& cell : escaped[r])
+            if (cell.empty()) cell = " ";  // TeX's empty cell; the header's corner is a text
+    EXPECT_EQ(TexCells(FileText(path), 3), escaped) << FileText(path);
+    // A picture reaches the cells.
+    CopyRequest pic = Request("TEX", 1, {gdp});
+    pic.picture = "*.#";
+    Copy(path, pic);
+    EXPECT_EQ(TexCells(FileText(path), 4), (std::vector<std::vector<std::string>>{{"GDP", "1.5", "NA", "3.3"}}))
+        << FileText(path);
 }
 
 TEST_F(CopyTest, ColumnsWithDatesAreWhatTheCommittedCsvHolds) {

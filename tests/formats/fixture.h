@@ -21,7 +21,7 @@
 #include "core/units.h"
 #include "formats/cells.h"
 #include "formats/dataexchange.h"
-#include "instructions/data_copy.h"
+#include "formats/dataexchange.h"
 #include "sources/himemory/himemory.h"
 #include "../common/raised.h"
 

@@ -1,3 +1,6 @@
+#include <cctype>
+#include <string>
+
 #include "fixture.h"
 #include "formats/registry.h"
 
@@ -38,6 +41,44 @@ TEST_F(Registry, CapabilitiesAndRejection) {
     captured.clear();
     EXPECT_EQ(Raised([] { RejectFormatCode(126); }), 1843);
     EXPECT_NE(captured.find("EXCEL 2007"), std::string::npos) << captured;
+}
+
+// Each record's keywords lead back to it, in any case and with trailing blanks, and its
+// name is the one error 1843 gives; the instructions take what the records say.
+TEST_F(Registry, EveryKeywordOfARecordGivesItsCode) {
+    for (const DataFormatRecord& f : DataFormats()) {
+        std::string list = f.keywords;
+        for (std::size_t start = 0; start < list.size();) {
+            std::size_t end = list.find('|', start);
+            if (end == std::string::npos) end = list.size();
+            std::string keyword = list.substr(start, end - start);
+            start = end + 1;
+            EXPECT_EQ(FormatFromExtension(keyword.c_str()), f.code) << keyword;
+            for (char& c : keyword) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(FormatFromExtension((keyword + " ").c_str()), f.code) << keyword;
+        }
+        EXPECT_STREQ(FormatDisplayName(f.code), f.name);
+    }
+    const struct {
+        const char* format;
+        std::uint32_t instruction;
+        DataFormatCode code;  // kFormatUnknown: refused
+    } taken[] = {
+        {"HTM", kTakenByCopy, kFormatHtml},   {"TEX", kTakenByCopy, kFormatTex},
+        {"HTML", kTakenByWrite, kFormatHtml}, {"TEX", kTakenByWrite, kFormatUnknown},
+        {"", kTakenByCopy, kFormatFree},      {"XLSX", kTakenByCopy, kFormatUnknown},
+        {"DBF", kTakenByRead, kFormatUnknown}, {"MAT", kTakenByStore, kFormatMatlab},
+        {"FREE", kTakenByStore, kFormatUnknown},
+    };
+    for (const auto& t : taken) {
+        if (t.code == kFormatUnknown)
+            EXPECT_EQ(Raised([&] { FormatTakenBy(t.format, kFormatFree, t.instruction); }), 1843) << t.format;
+        else
+            EXPECT_EQ(FormatTakenBy(t.format, kFormatFree, t.instruction), t.code) << t.format;
+    }
+    captured.clear();
+    EXPECT_EQ(Raised([] { FormatTakenBy("MAT", kFormatFree, kTakenByCopy); }), 1843);
+    EXPECT_NE(captured.find("MATLAB is not"), std::string::npos) << captured;
 }
 
 }  // namespace

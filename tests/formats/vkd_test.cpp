@@ -8,7 +8,7 @@
 #include "fixture.h"
 #include "formats/vkdfile.h"
 #include "core/files.h"
-#include "instructions/dedit.h"
+#include "formats/dedit.h"
 
 namespace formatstest {
 namespace {
@@ -350,14 +350,14 @@ namespace {
 class DeditTest : public Workspace {
 protected:
     void TearDown() override {
-        DeditActions().reset();
+        DeditReset();
         Workspace::TearDown();
     }
     static void Store(const char* name, SERIES* series) {
         DeditStoreRequest q;
         q.name = name;
         q.series = series;
-        DeditActions().store(q);
+        DeditStore(q);
     }
 };
 
@@ -367,16 +367,16 @@ TEST_F(DeditTest, AnInterruptedSaveLeavesTheOldFileReadable) {
     Put32(damaged, 7 * 256 + 56, 63);
     const std::string path = TempPath("interrupted.vkd");
     WriteFile(path, damaged);
-    DeditActions().open(path, false, false);
+    DeditOpen(path, false, false);
     Store("NEW", MakeSeries("NEW", 1, {1, 2, 3}));
-    EXPECT_EQ(Raised([] { DeditActions().save(); }), 1828);
+    EXPECT_EQ(Raised([] { DeditSave(); }), 1828);
     EXPECT_EQ(FileText(path), damaged);
     EXPECT_FALSE(FileExists(TempPath("interrupted.$$$").c_str()));
 
     // With the damaged series deleted the save goes through.
-    DeditActions().remove("GDP");
-    DeditActions().save();
-    DeditActions().quit();
+    DeditRemove("GDP");
+    DeditSave();
+    DeditQuit();
     Stream s(path, "rb");
     VkdFile file;
     ASSERT_TRUE(file.OpenExisting(s.f));
@@ -392,15 +392,15 @@ TEST_F(DeditTest, AVersion3FileIsConvertedOnlyWhenTheAnswerIsYes) {
     const std::string path = TempPath("convert.vkd");
     WriteFile(path, old);
     SetCalendar(kCalPeriodsPerYear, 12, 2000, 1);
-    DeditActions().open(path, false, false);
+    DeditOpen(path, false, false);
     Store("NEW", MakeSeries("NEW", 2, {5, 6}));
     // The batch answer is the question's default, no: nothing is written.
-    DeditActions().save();
+    DeditSave();
     EXPECT_EQ(FileText(path), old);
     EXPECT_FALSE(FileExists(TempPath("convert.vk3").c_str()));
 
     Hooks().askYesNo = [](const char*, int) { return 1; };
-    DeditActions().save();
+    DeditSave();
     EXPECT_EQ(FileText(TempPath("convert.vk3")), old);
     // The committed file is what vkd_fixtures.py check parses.
     EXPECT_EQ(FileText(path), FileText(VkdFixture("sav_written.vkd")));

@@ -10,7 +10,7 @@
 #include "graphics/picture.h"
 #include "graphics/picture_code.h"
 #include "graphics/recorder.h"
-#include "graphics/trace_device.h"
+#include "trace_device.h"
 
 struct FixedTrace : TraceDevice {
     explicit FixedTrace(double charWidth = 0.01, double textHeight = 0.05)

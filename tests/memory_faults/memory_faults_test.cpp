@@ -24,6 +24,7 @@
 #include "language/textsource.h"
 #include "language/workspace.h"
 #include "sources/formatio/printf.h"
+#include "../common/memfaults.h"
 #include "sources/himemory/himemory.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "fixture.h"
 #include "formats/dataexchange.h"
 #include "formats/html.h"
+#include "formats/reportwriters.h"
 #include "formats/tex.h"
 #include "formats/xmlss.h"
 #include "sources/himemory/himemory.h"
@@ -45,7 +46,7 @@ protected:
     }
     std::string Exported(SPREADREPORT& t, int code) {
         unit->Clear();
-        EXPECT_EQ(t.ExportToFile(code, unit), 1);
+        EXPECT_EQ(ExportReport(t, code, unit), 1);
         unit->FlushLine();
         return unit->Data();
     }
@@ -80,22 +81,27 @@ TEST_F(Export, FeatureTableGoldenFiles) {
         if (std::getenv("VOSK_UPDATE_GOLDEN")) std::ofstream(Fixture(k.file), std::ios::binary) << got;
         EXPECT_EQ(got, ReadFile(Fixture(k.file))) << k.file << ":\n" << got;
     }
-    EXPECT_EQ(t->ExportToFile(999, unit), 0) << "a code without a table writer writes nothing";
+    EXPECT_EQ(ExportReport(*t, 999, unit), 0) << "a code without a table writer writes nothing";
     DeleteSpreadReport(t);
 }
 
-// Report export, DATA and COPY reach the data formats only once they are installed; before,
-// a report has no writer and the instructions are not available.
-TEST_F(Export, NothingReachesTheFormatsBeforeTheyAreInstalled) {
-    ReportWriters().createTableWriter = nullptr;
-    DataExchange() = DataExchangeHooks{};
+// A report exports through every format that writes tables: the report-table writers of
+// the markup formats and the table writers of the data files; a format that writes whole
+// series, or nothing, has no report export.
+TEST_F(Export, EveryFormatThatWritesTablesExportsReports) {
     SPREADREPORT* t = NewSpreadReport(kPoolPermanent);
     reporttest::BuildFeatureTable(*t);
-    EXPECT_EQ(t->ExportToFile(129, unit), 0);
-    EXPECT_EQ(testsupport::Raised([] { RunData(DataRequest{}); }), 302);
-    EXPECT_EQ(testsupport::Raised([] { RunCopy(CopyRequest{}); }), 302);
-    RegisterDataFormats();
-    EXPECT_EQ(t->ExportToFile(129, unit), 1);
+    const struct {
+        DataFormatCode code;
+        int written;
+    } cases[] = {{kFormatHtml, 1}, {kFormatTex, 1}, {kFormatTsd, 1}, {kFormatFree, 1},
+                 {kFormatVosk, 0}, {kFormatPortable, 0}, {kFormatXlsx, 0}, {kFormatOdbc, 0}};
+    for (const auto& c : cases) {
+        unit->Clear();
+        EXPECT_EQ(ExportReport(*t, c.code, unit), c.written) << c.code;
+        unit->FlushLine();
+        EXPECT_EQ(unit->Size() == 0, c.written == 0) << c.code;
+    }
     DeleteSpreadReport(t);
 }
 

@@ -1,4 +1,4 @@
-#include "graphics/trace_device.h"
+#include "trace_device.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,6 @@
-// The instructions that edit a native data file (DEDIT, SAVE, QUIT, DRESTORE, INCLUDE,
-// RENAME, DELETE, CATALOG, PRTDATA, STORE, UPDATE) reach the editing object, which lives with the file format above this
-// folder, through this table. The format fills it at start-up; until then the
-// instructions give 302.
+// The editing of a native data file, as the instructions that edit one (DEDIT, SAVE, QUIT,
+// DRESTORE, INCLUDE, RENAME, DELETE, CATALOG, PRTDATA, STORE, UPDATE) ask for it: the
+// handlers read the instruction into a request and the editing object carries it out.
 #pragma once
 #include <string>
 #include <vector>
@@ -67,21 +66,22 @@ struct DeditUpdateRequest {
     bool (*readValue)(double& value, bool untilEmptyLine) = nullptr;
 };
 
-struct DeditHooks {
-    void (*open)(const std::string& fileName, bool create, bool version3) = nullptr;
-    void (*save)() = nullptr;
-    void (*quit)() = nullptr;
-    void (*store)(const DeditStoreRequest& request) = nullptr;
-    void (*rename)(const DeditRenameRequest& request) = nullptr;
-    void (*remove)(const std::string& name) = nullptr;
-    void (*catalog)(const DeditCatalogRequest& request) = nullptr;
-    void (*print)(const DeditPrintRequest& request) = nullptr;
-    void (*import)(const DeditImportRequest& request) = nullptr;
-    void (*update)(const DeditUpdateRequest& request) = nullptr;
-    // The workspace entries that a series of the data file covers (1829 with no file open,
-    // 1830 for a name not on it).
-    void (*workspaceRange)(const std::string& name, Entry& first, Entry& last) = nullptr;
-    // Closes the file without saving and forgets the editing object (workspace reset).
-    void (*reset)() = nullptr;
-};
-DeditHooks& DeditActions();
+// DEDIT: opens the data file for editing, or creates it (a file being edited is saved
+// first).
+void DeditOpen(const std::string& fileName, bool create, bool version3);
+// SAVE writes the changes; QUIT drops them and closes the file.
+void DeditSave();
+void DeditQuit();
+void DeditStore(const DeditStoreRequest& request);
+void DeditRename(const DeditRenameRequest& request);
+void DeditRemove(const std::string& name);
+void DeditCatalog(const DeditCatalogRequest& request);
+void DeditPrint(const DeditPrintRequest& request);
+void DeditImport(const DeditImportRequest& request);
+void DeditUpdate(const DeditUpdateRequest& request);
+// The workspace entries that a series of the data file covers (1829 with no file open,
+// 1830 for a name not on it).
+void DeditWorkspaceRange(const std::string& name, Entry& first, Entry& last);
+// Closes the file without saving and forgets the editing object (a step of the
+// workspace reset, which RegisterDataFormats installs).
+void DeditReset();

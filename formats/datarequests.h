@@ -1,6 +1,7 @@
-// DATA and COPY: reading series from a data file into the workspace and writing workspace
-// series to a file. The handlers turn the parsed instruction into the requests below;
-// RunData and RunCopy hand them to the data formats, which do the work.
+// The requests of the instructions that move data through the data formats: DATA reads
+// series from a data file into the workspace, COPY writes workspace series to a file,
+// READ and WRITE take values from and give values to the table formats. The handlers
+// turn the parsed instruction into a request; formats/dataexchange.h carries it out.
 #pragma once
 #include "eval/write.h"
 #include <cstdint>
@@ -73,22 +74,3 @@ struct ValueReadRequest {
     std::string sheet;   // empty: none
     std::int64_t top = 0, left = 0, bottom = 0, right = 0;  // from 1; 0: not given
 };
-
-// Calls from DATA and COPY up into the data formats, which fill the table at start-up
-// (RegisterDataFormats). Default: none, and both instructions give 302.
-struct DataExchangeHooks {
-    void (*runData)(const DataRequest& request);
-    void (*runCopy)(const CopyRequest& request);
-    // WRITE in a data format other than free format: the values (as WriteValues takes
-    // them) through the format's writer, to the unit (empty: OUTPUT).
-    void (*runWrite)(const std::string& format, const std::string& unit, const WriteValue* values, int count,
-                     bool skip);
-    // READ in a table format other than free format and binary doubles: the reader, or
-    // null when the unit does not open. Error 1843 for a format READ does not take.
-    std::unique_ptr<TableValueReader> (*openValueReader)(const ValueReadRequest& request);
-};
-DataExchangeHooks& DataExchange();
-
-// Carry out a request through the table.
-void RunData(const DataRequest& request);
-void RunCopy(const CopyRequest& request);

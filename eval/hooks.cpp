@@ -1,0 +1,6 @@
+#include "eval/hooks.h"
+
+EvalHooks& EvaluatorHooks() {
+    static EvalHooks hooks = {};
+    return hooks;
+}
