@@ -122,8 +122,14 @@ bool GuiCall(const std::function<void()>& fn) {
     }
     std::unique_lock lock(callMutex);
     callDone.wait(lock, [&] { return call->done; });
-    if (call->error) std::rethrow_exception(call->error);
-    return call->ran;
+    // The error leaves the shared record before it is thrown again, so the GUI thread,
+    // which may drop the last reference to the record later, never touches the exception
+    // object this thread is handling.
+    std::exception_ptr error = std::move(call->error);
+    const bool ran = call->ran;
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
+    return ran;
 }
 
 WorkerThread::~WorkerThread() {
