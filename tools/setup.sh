@@ -7,8 +7,8 @@ packages=(
   liblapack-dev libblas-dev
   libminizip-dev libtinyxml-dev zlib1g-dev
   unixodbc-dev libsqliteodbc libcurl4-openssl-dev
-  qt6-base-dev
-  xvfb xauth
+  qt6-base-dev libqscintilla2-qt6-dev
+  xvfb xauth xdotool
 )
 missing=()
 for p in "${packages[@]}"; do
