@@ -30,7 +30,18 @@ int nextId = 1;
 constexpr std::size_t kOutputBufferLimit = 5000;
 constexpr std::size_t kReadBlock = 512;
 constexpr int kRecordEdit = 12;
-constexpr int kCtrlL = ('L' | (S::SCMOD_CTRL << 16));
+constexpr int Key(int key, int modifiers) {
+    return key | (modifiers << 16);
+}
+constexpr int kCtrl = S::SCMOD_CTRL, kShift = S::SCMOD_SHIFT, kAlt = S::SCMOD_ALT;
+// Keys the component would answer with a change of its own: undo and redo, cut and paste,
+// and the line commands. Undo, Redo, Cut and Paste come from the frame's menu instead,
+// through the document's history, which would otherwise lose step with the component's.
+// Ctrl+L switches the input window between ready and local mode.
+constexpr int kClearedKeys[] = {
+    Key('Z', kCtrl), Key('Y', kCtrl), Key('Z', kCtrl | kShift), Key(S::SCK_BACK, kAlt), Key(S::SCK_BACK, kAlt | kShift),
+    Key('X', kCtrl), Key('V', kCtrl), Key(S::SCK_DELETE, kShift), Key(S::SCK_INSERT, kShift),
+    Key('L', kCtrl), Key('L', kCtrl | kShift), Key('D', kCtrl), Key('T', kCtrl), Key('U', kCtrl), Key('U', kCtrl | kShift)};
 
 bool IsLineEnd(char c) {
     return c == '\r' || c == '\n';
@@ -83,8 +94,7 @@ void ETextDocument::CreateControls(std::int64_t) {
     control_ = std::make_unique<plat::EditorControl>(w);
     control_->onNotify = [this](int code, int flags) { OnCommand(static_cast<std::uint64_t>(code), flags); };
     const Preferences& prefs = ThePreferences();
-    // Ctrl+L switches the input window between ready and local mode: it cuts no line.
-    Sci(S::SCI_CLEARCMDKEY, kCtrlL);
+    for (const int key : kClearedKeys) Sci(S::SCI_CLEARCMDKEY, static_cast<std::uintptr_t>(key));
     Sci(S::SCI_SETMARGINWIDTHN, 0, 0);
     SciPointer(S::SCI_STYLESETFONT, 0, prefs.editFace.c_str());
     Sci(S::SCI_STYLESETSIZE, 0, static_cast<std::int16_t>(prefs.editSize));
@@ -177,9 +187,11 @@ void ETextDocument::RedoEdit() {
 
 int ETextDocument::HandleKey(int message, int key, int isKeyDown) {
     if (HandleRunKey(key, isKeyDown)) return 1;
-    // Characters that change the text open the typing action; it stays open across keys.
-    const bool changes = key >= 32 || key == plat::kKeyBack || key == plat::kKeyTab || key == plat::kKeyReturn;
-    if (message == plat::kMsgChar && !isKeyDown && changes && !typingOpen) {
+    // Keys that change the text open the typing action (characters, and the keys that
+    // delete or indent); it stays open across keys.
+    const bool changes = message == plat::kMsgChar ? key >= 32 || key == plat::kKeyReturn || key == plat::kKeyTab
+                                                   : key == plat::kKeyBack || key == plat::kKeyDelete || key == plat::kKeyTab;
+    if (changes && !typingOpen) {
         BeginAction("Typing");
         typingOpen = 1;
     }

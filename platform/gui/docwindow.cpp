@@ -107,6 +107,13 @@ public:
             window_->Send(kMsgContextMenu, 0, PackPoint(c->pos().x(), c->pos().y()));
             return true;
         }
+        if (e->type() == QEvent::ShortcutOverride) {
+            // As before an accelerator: the menus are brought up to date first, so that a
+            // key of the menu (Ctrl+Z) finds its item's state as it is now.
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) window_->Send(kMsgInitMenu);
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         const auto* k = static_cast<QKeyEvent*>(e);
         // As the system does: the key goes down, then its character follows whether or not

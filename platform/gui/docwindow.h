@@ -86,7 +86,8 @@ public:
     void HideScrollBars();
     // Makes a child control (an editing component inside the window) hand its keys and
     // context-menu requests to the window procedure first: a key the procedure answers
-    // with non-zero does not reach the control.
+    // with non-zero does not reach the control. Before a key with Ctrl or Alt is matched
+    // with the menus' keys, the procedure gets kMsgInitMenu.
     void AdoptChild(QWidget* child);
     // Removes the window once the current event has been handled (GUI thread).
     void DestroyLater();

@@ -5,7 +5,8 @@
 #     write a data file beside the program's working folder;
 #   - "vosk prog.vkp": the file opens in a window, its line runs with Enter, a line typed at
 #     its end runs and shows its result there, and Ctrl+S writes the window's text back to
-#     the file (without trailing blanks, with line feeds).
+#     the file (without trailing blanks, with line feeds); Ctrl+Z and Shift+Ctrl+Z undo and
+#     redo typing.
 # Usage: console_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run or xdotool.
 set -euo pipefail
@@ -84,6 +85,11 @@ xdotool key ctrl+Home Return
 sleep 0.3
 xdotool key ctrl+End
 line 'display a+1  '
+sleep 1
+# Typing undone, redone and undone again: the file has the run's output and nothing more
+# (had Redo failed, the second Undo would take the output away).
+xdotool type --delay 20 'junk'
+xdotool key ctrl+z ctrl+shift+z ctrl+z
 # Saved as soon as the run has shown its result: Ctrl+S until the file has it.
 waitfor prog.vkp '^21$' ctrl+s
 shot saved

@@ -1,5 +1,6 @@
 // The program's application object for the tests of its windows.
 #pragma once
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,6 +26,8 @@ protected:
         appl = NewApplication();
         appl->Frame()->resize(1000, 800);
         appl->Frame()->show();
+        // The frame's shortcuts (Ctrl+Z...) act in the active window.
+        QApplication::setActiveWindow(appl->Frame());
         ReadyMode.store(1);
         ReadyLocal.store(1);
         ThePreferences().bufferOut = 1;

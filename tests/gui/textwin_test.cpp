@@ -142,10 +142,14 @@ TEST_F(TextWindowTest, TypingIsOneUndoStepAndEditsAreNamed) {
     EXPECT_EQ(w->Text(), "abc");
     EXPECT_TRUE(appl->DoCommand(10021));
     EXPECT_EQ(w->Text(), "");
-    // Typing after an undo starts a new step.
+    // Typing after an undo starts a new step; Ctrl+Z in the text goes through the same
+    // history, so that Redo follows.
     QTest::keyClicks(Editor(w), "xy");
-    EXPECT_TRUE(w->Undo());
+    QTest::keyClick(Editor(w), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w->Text(), "");
+    EXPECT_TRUE(w->CanRedo());
+    QTest::keyClick(Editor(w), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w->Text(), "xy");
 }
 
 TEST_F(TextWindowTest, AWritersOutputIsOneUndoActionAndBuffersForThreeSeconds) {
