@@ -186,6 +186,12 @@ bool VoskAppl::DoCommand(int command) {
             endPeriod_.store(1);
             return true;
         case 10004: NewTextWindow(); return true;
+        case 10708: {
+            auto* scratch = new VoskScratchDocument;
+            scratch->InitNew();
+            scratch->BringToFront();
+            return true;
+        }
         case 10105: ClearMemory(); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;

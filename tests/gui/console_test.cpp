@@ -175,6 +175,21 @@ TEST_F(ConsoleTest, ALineTypedWhileThePreviousOneRunsRunsAfterIt) {
     EXPECT_EQ(io->Text(), "do i=1,200000;compute x=i;end do\ndisplay 99\n99\n");
 }
 
+TEST_F(ConsoleTest, AScratchWindowRunsItsOwnLinesAndKeepsTheirOutput) {
+    Run(io, "compute shared = 4");
+    EXPECT_TRUE(appl->DoCommand(10708));
+    auto* scratch = dynamic_cast<VoskScratchDocument*>(appl->Active());
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_STREQ(scratch->TitleSuffix(), "") << "it takes no role";
+    Run(scratch, "display shared+1");
+    EXPECT_EQ(scratch->Text(), "display shared+1\n5\n");
+    EXPECT_EQ(io->Text(), "compute shared = 4\n");
+    // Closing it asks nothing and keeps the workspace.
+    EXPECT_TRUE(appl->CloseDocuments(scratch, false));
+    Run(io, "display shared");
+    EXPECT_EQ(io->Text(), "compute shared = 4\ndisplay shared\n4\n");
+}
+
 TEST_F(ConsoleTest, ClearMemoryDropsTheVariables) {
     Run(io, "compute gone = 1");
     EXPECT_TRUE(appl->DoCommand(10105));
