@@ -14,6 +14,7 @@
 #include "framework/document.h"
 #include "platform/gui/guicall.h"
 #include "language/interp.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ TEST(PlacementTest, DialogsAreCentredHighOnTheScreen) {
 
 class FrameTest : public testing::Test {
 protected:
-    void SetUp() override {
-        static char name[] = "vosk";
-        static char* argv[] = {name, nullptr};
-        static int argc = 1;
-        appl = std::make_unique<VoskAppl>(argc, argv);
-        appl->SetUpFrame();
-    }
+    void SetUp() override { appl = NewApplication(); }
     std::unique_ptr<VoskAppl> appl;
 };
 
@@ -96,8 +91,8 @@ TEST_F(FrameTest, BatchModeTwiceKeepsOneInterpreterThread) {
     ReadyMode.store(1);
     EXPECT_TRUE(appl->DoCommand(10110));
     EXPECT_EQ(ReadyMode.load(), 0);
-    EXPECT_EQ(QuitFlag.load(), 1);
-    QuitFlag.store(0);
+    EXPECT_TRUE(appl->IsQuitting());
+    EXPECT_EQ(QuitFlag.load(), 0) << "the interpreter goes on: only the message loop ends";
     appl->StartInterpreterThread();
     EXPECT_TRUE(appl->DoCommand(10110));
     EXPECT_EQ(ReadyMode.load(), 1);
