@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/units.h"
+#include "formats/cells.h"
 #include "sources/formatio/printf.h"
 
 int DataPRN::OpenFile() {
@@ -57,6 +58,33 @@ int DataPRN::NextItem(std::int64_t& row, std::int64_t& column) {
     row = row_;
     column = column_++;
     return ClassifyText();
+}
+
+void DataPRN::PutNumberCells() {
+    if (separation_ == FieldSeparation::kLoose) return;
+    const char separator = separation_ == FieldSeparation::kStrictComma ? ',' : '\t';
+    const char* begin;
+    const char* lineEnd;
+    while (source_.LineInView(begin, lineEnd)) {
+        // One loop finds the field's end and converts it. A field of another form stops
+        // here, before it, for NextItem; so do the rest of its line and what follows.
+        for (const char* p = begin;;) {
+            double value;
+            const char* stop = nullptr;
+            if (!ParseDecimalExactly(p, lineEnd, source_.ViewEnd(), value, stop) || (stop != lineEnd && *stop != separator) ||
+                stop - p > kMaxFieldLength) {
+                source_.SkipTo(p);
+                return;
+            }
+            grid_.AppendNumber(row_, column_++, value);
+            // A delimiter just before the line end leads to no cell, as for NextItem.
+            if (stop == lineEnd || stop + 1 == lineEnd) break;
+            p = stop + 1;
+        }
+        source_.SkipLineEnd(lineEnd);
+        ++row_;
+        column_ = 0;
+    }
 }
 
 // Writers.

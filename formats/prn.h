@@ -12,6 +12,9 @@ public:
     const char* Description() override { return "Labeled, Delimited Text"; }
     int OpenFile() override;
     int NextItem(std::int64_t& row, std::int64_t& column) override;
+    // Delimited text: the fields of the lines in view that are plain decimal numbers
+    // (ParseDecimalExactly), each ended by the delimiter or the line end.
+    void PutNumberCells() override;
     int CanReadWithoutLabels() override { return 1; }
     // How the fields of this file are separated (decided when the file opens).
     FieldSeparation Separation() const { return separation_; }
