@@ -20,6 +20,7 @@
 #include "core/uicallbacks.h"
 #include "formats/cells.h"
 #include "formats/servicelibs.h"
+#include "formats/xmltext.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -89,8 +90,11 @@ std::string Attribute(const TiXmlElement* e, const char* name) {
 
 // Parses a page with zero bytes after its text: the XML parser steps over a multi-byte
 // character by its lead byte's length, so a page cut after such a lead byte would otherwise
-// make it read past the end of the text.
+// make it read past the end of the text. A page nested too deep to be an answer of the
+// service is left unparsed, as an empty document (an error): parsing it would take time
+// growing with the square of its depth.
 void ParsePage(TiXmlDocument& doc, std::string& page) {
+    if (!XmlNestingWithinBounds(page.data(), page.size())) page.clear();
     page.append(8, '\0');
     doc.Parse(page.c_str());
 }

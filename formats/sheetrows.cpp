@@ -16,20 +16,9 @@ bool IsNameStart(char c) {
 bool IsNameChar(char c) {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
 }
-bool StartsWith(const char* p, const char* end, const char* prefix) {
-    const std::size_t n = std::strlen(prefix);
-    return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, prefix, n) == 0;
-}
 // Whether a name is the one given (names here are short: a length test settles most).
 bool Named(const std::string& name, const char* what, std::size_t length) {
     return name.size() == length && std::memcmp(name.data(), what, length) == 0;
-}
-
-const char* Find(const char* p, const char* end, const char* what) {
-    const std::size_t n = std::strlen(what);
-    for (; static_cast<std::size_t>(end - p) >= n; ++p)
-        if (std::memcmp(p, what, n) == 0) return p;
-    return nullptr;
 }
 
 void AppendUtf8(unsigned long c, std::string& out) {
@@ -80,7 +69,7 @@ const char* TakeCharacter(const char* p, const char* end, std::string& out) {
         char c;
     } kNamed[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
     for (const auto& e : kNamed)
-        if (StartsWith(p, end, e.text)) {
+        if (XmlStartsWith(p, end, e.text)) {
             out += e.c;
             return p + std::strlen(e.text);
         }
@@ -88,44 +77,6 @@ const char* TakeCharacter(const char* p, const char* end, std::string& out) {
 }
 
 }  // namespace
-
-bool XmlNestingWithinBounds(const char* text, std::size_t length) {
-    const char* p = text;
-    const char* const end = text + length;
-    int depth = 0;
-    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
-        const char* close = nullptr;
-        if (StartsWith(p, end, "<!--")) {
-            close = Find(p + 4, end, "-->");
-        } else if (StartsWith(p, end, "<![CDATA[")) {
-            close = Find(p + 9, end, "]]>");
-        } else if (end - p > 1 && (p[1] == '?' || p[1] == '!')) {
-            close = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
-        } else if (end - p > 1 && p[1] == '/') {
-            --depth;
-            close = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
-        } else {
-            // A start tag: its end is the first '>' outside quotes.
-            char quote = 0;
-            const char* q = p + 1;
-            for (; q < end; ++q) {
-                if (quote) {
-                    if (*q == quote) quote = 0;
-                } else if (*q == '"' || *q == '\'') {
-                    quote = *q;
-                } else if (*q == '>') {
-                    break;
-                }
-            }
-            if (q == end) return true;  // unterminated: the parser says how
-            if (q[-1] != '/' && ++depth > kMostXmlNesting) return false;
-            close = q;
-        }
-        if (!close) return true;
-        p = close + 1;
-    }
-    return true;
-}
 
 SheetRowScanner::SheetRowScanner(const char* text, const char* end) : p_(text), end_(end) {}
 
@@ -146,11 +97,11 @@ SheetRowScanner::Next SheetRowScanner::Peek() {
 
 bool SheetRowScanner::SkipOther(std::string* text) {
     const char* close = nullptr;
-    if (StartsWith(p_, end_, "<!--")) {
-        close = Find(p_ + 4, end_, "-->");
+    if (XmlStartsWith(p_, end_, "<!--")) {
+        close = XmlFind(p_ + 4, end_, "-->");
         if (close) close += 3;
-    } else if (StartsWith(p_, end_, "<![CDATA[")) {
-        close = Find(p_ + 9, end_, "]]>");
+    } else if (XmlStartsWith(p_, end_, "<![CDATA[")) {
+        close = XmlFind(p_ + 9, end_, "]]>");
         if (close && text) text->assign(p_ + 9, close);
         if (close) close += 3;
     } else {

@@ -13,14 +13,7 @@
 #include <string>
 #include <vector>
 
-// No part of a workbook nests its elements this deep; a part that does is damaged, and
-// refusing it keeps every parse of it linear in its size.
-inline constexpr int kMostXmlNesting = 256;
-
-// Whether the elements of an XML text nest no deeper than kMostXmlNesting (a linear scan
-// of its tags; comments, CDATA sections, declarations and quoted attribute values are
-// passed over). Other damage is left to the parser.
-bool XmlNestingWithinBounds(const char* text, std::size_t length);
+#include "formats/xmltext.h"
 
 struct SheetCell {
     bool hasReference = false, hasType = false, hasStyle = false;
