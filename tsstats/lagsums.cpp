@@ -4,18 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/processor.h"
+
 namespace {
 
 #include "tsstats/lagsums_body.h"
-
-bool ProcessorHasWide() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 }  // namespace
 
@@ -25,6 +18,6 @@ void PortableLagSums(const double* d, std::int64_t n, int m, double* out) {
 }
 
 void LagProductSums(const double* d, std::int64_t n, int m, double* out) {
-    static const LagSumsFunction build = WideLagSumsBuilt && ProcessorHasWide() ? WideLagSumsBuilt : PortableLagSums;
+    static const LagSumsFunction build = WideLagSumsBuilt && ProcessorHasAvx2() ? WideLagSumsBuilt : PortableLagSums;
     build(d, n, m, out);
 }

@@ -7,6 +7,7 @@
 #
 #   BENCH_RUNS     rounds (default 5)
 #   BENCH_MEMORY   1: also the peak resident memory of one more run of each (GNU time)
+#   BENCH_CPU      1: also the median processor time (user and system) and its ratios
 set -eu
 
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
@@ -46,17 +47,19 @@ var6_csv() {
     }'
 }
 
-# Seconds one run of a function takes; a failing run stops the script.
+# Seconds one run of a function takes, wall clock and processor (user and system time of
+# every process it ran, to the millisecond); a failing run stops the script.
 time_once() {
-    local a b
+    local a b status=0
     a=$(date +%s.%N)
-    if ! "$@" >"$work/last.log" 2>&1; then
+    { TIMEFORMAT='%3U %3S'; time "$@" >"$work/last.log" 2>&1; } 2>"$work/cpu.one" || status=$?
+    b=$(date +%s.%N)
+    if [ "$status" != 0 ]; then
         echo "$* failed:" >&2
         tail -5 "$work/last.log" >&2
         exit 1
     fi
-    b=$(date +%s.%N)
-    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f\n", b - a }'
+    awk -v a="$a" -v b="$b" '{ printf "%.4f %.4f\n", b - a, $1 + $2 }' "$work/cpu.one"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Peak resident KiB of one run of a function (the largest process it ran).
@@ -73,23 +76,29 @@ compare() {
     declare -F run_gretl >/dev/null && gretl_present && tools="$tools gretl"
     declare -F run_r >/dev/null && r_present && tools="$tools r"
     declare -F run_statsmodels >/dev/null && statsmodels_present && tools="$tools statsmodels"
-    for tool in $tools; do : >"$work/times.$tool"; done
+    for tool in $tools; do : >"$work/runs.$tool"; done
     for round in $(seq "$runs"); do
-        for tool in $tools; do time_once "run_$tool" >>"$work/times.$tool"; done
+        for tool in $tools; do time_once "run_$tool" >>"$work/runs.$tool"; done
     done
     echo "$title   (median of $runs)"
-    local base t name mem
-    base=$(median <"$work/times.vosk")
+    local base t name mem cpu cpuBase
+    base=$(cut -d' ' -f1 "$work/runs.vosk" | median)
+    cpuBase=$(cut -d' ' -f2 "$work/runs.vosk" | median)
     for tool in $tools; do
-        t=$(median <"$work/times.$tool")
+        t=$(cut -d' ' -f1 "$work/runs.$tool" | median)
+        cpu=""
+        if [ "${BENCH_CPU:-0}" = 1 ]; then
+            cpu=$(cut -d' ' -f2 "$work/runs.$tool" | median | awk -v b="$cpuBase" -v v="$tool" \
+                '{ if (v == "vosk") printf "   CPU %.1f ms", 1000 * $1; else printf "   CPU %.1f ms (Vosk/this %.2f)", 1000 * $1, ($1 > 0 ? b / $1 : 0) }')
+        fi
         case $tool in vosk) name=Vosk ;; gretl) name=gretl ;; r) name=R ;; statsmodels) name=statsmodels ;; esac
         mem=""
         [ "${BENCH_MEMORY:-0}" = 1 ] && mem=$(peak_kib "run_$tool" | awk '{ printf "   peak %.0f MiB", $1 / 1024 }')
         if [ "$tool" = vosk ]; then
-            printf '  %-11s %9.3f s%s\n' "$name" "$t" "$mem"
+            printf '  %-11s %9.3f s%s%s\n' "$name" "$t" "$cpu" "$mem"
         else
-            awk -v n="$name" -v t="$t" -v b="$base" -v m="$mem" \
-                'BEGIN { printf "  %-11s %9.3f s   Vosk/%s %.2f%s\n", n, t, n, (t > 0 ? b / t : 0), m }'
+            awk -v n="$name" -v t="$t" -v b="$base" -v m="$mem" -v c="$cpu" \
+                'BEGIN { printf "  %-11s %9.3f s   Vosk/%s %.2f%s%s\n", n, t, n, (t > 0 ? b / t : 0), c, m }'
         fi
     done
     gretl_present || echo "  (gretlcli not installed: no gretl time)"

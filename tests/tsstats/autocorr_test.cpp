@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/missing.h"
+#include "core/processor.h"
 #include "numeric/distributions.h"
 #include "sources/himemory/himemory.h"
 #include "tests/common/interpreter.h"
@@ -132,7 +133,7 @@ TEST(LagSums, EveryBuildGivesThePlainLoopsDoubles) {
     const Case cases[] = {{0, 3}, {1, 0}, {2, 5}, {7, 1}, {7, 6}, {40, 17}, {41, 36}, {1000, 36},
                           {1000, 37}, {1000, 48}, {333, 49}, {200, 100}};
     std::vector<LagSumsFunction> builds = {PortableLagSums, LagProductSums};
-    if (WideLagSumsBuilt && __builtin_cpu_supports("avx2")) builds.push_back(WideLagSumsBuilt);
+    if (WideLagSumsBuilt && ProcessorHasAvx2()) builds.push_back(WideLagSumsBuilt);
     for (const Case& c : cases) {
         const std::vector<double> d = RoughValues(c.n, static_cast<unsigned>(c.n * 100 + c.m));
         std::vector<double> want(static_cast<std::size_t>(c.m) + 1);
