@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/errors.h"
 #include "core/lexical.h"
@@ -196,45 +197,7 @@ void SetCellText(const char* text) {
     cellText[kCellTextSize - 1] = '\0';
 }
 
-namespace {
-
-// Appends the run of digits at p (before end) to digits, eight at a time where eight bytes
-// can be read: returns the end of the run. Bytes at or after end are never taken as
-// digits; those up to readable may be loaded.
-const char* AppendDigits(const char* p, const char* end, const char* readable, std::uint64_t& digits) {
-    while (readable - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        // A byte is a digit when it lies in '0'..'9': both tests keep its high bit clear.
-        const std::uint64_t low = word - 0x3030303030303030ull;
-        const std::uint64_t high = word + 0x4646464646464646ull;
-        const std::uint64_t others = (low | high) & 0x8080808080808080ull;
-        std::ptrdiff_t run = others ? __builtin_ctzll(others) / 8 : 8;
-        if (run > end - p) run = end - p;
-        if (run == 0) return p;
-        // The run's digits at the top of the word, zeros before them, then three steps that
-        // join digits in pairs, fours and eights.
-        std::uint64_t v = run == 8 ? word : word << (8 * (8 - run));
-        v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
-        v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-        v = (((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32) & 0xFFFFFFFFull;
-        static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-        digits = digits * kScale[run] + v;
-        p += run;
-        if (run < 8) return p;
-    }
-    for (; p < end && static_cast<unsigned>(*p - '0') < 10u; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    return p;
-}
-
-}  // namespace
-
 int ParseDecimalExactly(const char* text, const char* end, double& value, const char*& stop) {
-    return ParseDecimalExactly(text, end, end, value, stop);
-}
-
-int ParseDecimalExactly(const char* text, const char* end, const char* readable, double& value, const char*& stop) {
     // The powers of ten a double holds exactly.
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -243,11 +206,12 @@ int ParseDecimalExactly(const char* text, const char* end, const char* readable,
     if (negative) ++p;
     // The digits, leading zeros aside, as one integer; more than 19 would not fit (the sum
     // then wraps, and the number goes the full way).
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
     std::uint64_t digits = 0;
     const char* first = p;
     while (p < end && *p == '0') ++p;
     const char* lead = p;
-    p = AppendDigits(p, end, readable, digits);
+    for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
     std::ptrdiff_t significant = p - lead;
     bool any = p > first;
     const bool point = p < end && *p == '.';
@@ -257,7 +221,7 @@ int ParseDecimalExactly(const char* text, const char* end, const char* readable,
         if (significant == 0)
             while (p < end && *p == '0') ++p;
         lead = p;
-        p = AppendDigits(p, end, readable, digits);
+        for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
         significant += p - lead;
         if (p - fraction > 400) return 0;
         scale = static_cast<int>(p - fraction);
@@ -464,6 +428,7 @@ void CellGrid::Clear() {
     rows_ = 0;
     slots_ = 0;
     cells_ = 0;
+    expectedRows_ = 0;
 }
 
 // Columns are held densely down to their last cell. A file whose few cells lie far apart
@@ -497,6 +462,13 @@ void CellGrid::AppendNumber(std::int64_t row, std::int64_t column, double value)
     if (column < static_cast<std::int64_t>(columns_.size()) && IsValidValue(value)) {
         std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
         if (static_cast<std::int64_t>(c.size()) == row) {
+            if (c.size() == c.capacity() && expectedRows_ > row) {
+                try {
+                    c.reserve(static_cast<std::size_t>(expectedRows_));
+                } catch (const std::bad_alloc&) {
+                    expectedRows_ = 0;  // grown by doubling, as far as memory allows
+                }
+            }
             c.push_back(std::bit_cast<std::uint64_t>(value));
             ++cells_;
             ++slots_;

@@ -59,8 +59,6 @@ int ParsePlainNumber(const char* text, std::size_t length, double& value);
 // with stop after the number (the first character that cannot continue it); 0 for any
 // other text, which then takes the full conversion.
 int ParseDecimalExactly(const char* text, const char* end, double& value, const char*& stop);
-// The same where the bytes up to readable (at or after end) may be loaded, eight at a time.
-int ParseDecimalExactly(const char* text, const char* end, const char* readable, double& value, const char*& stop);
 
 // The kind of a text (trailing terminator included). Updates the statistics when given
 // and collecting.
@@ -95,6 +93,10 @@ public:
     // PutNumber for a row read in order: the cell goes straight below the last of its column
     // when it is next there.
     void AppendNumber(std::int64_t row, std::int64_t column, double value);
+    // The rows the file probably holds: a column that must grow takes room for that many at
+    // once instead of growing by doubling (each doubling copies the column and touches new
+    // memory). Room not used is never touched.
+    void ExpectRows(std::int64_t rows) { expectedRows_ = rows; }
     void PutMissing(std::int64_t row, std::int64_t column);
     void PutBlank(std::int64_t row, std::int64_t column);
     void PutText(std::int64_t row, std::int64_t column, const char* text, int kind = kCellText);
@@ -124,5 +126,6 @@ private:
     std::int64_t rows_ = 0;
     std::int64_t slots_ = 0;  // places held by all columns
     std::int64_t cells_ = 0;  // cells put (an overwritten cell counts again)
+    std::int64_t expectedRows_ = 0;
     mutable Cell at_;
 };

@@ -47,7 +47,7 @@ public:
     // end) with the line end not taken. False otherwise (the caller goes character by
     // character).
     bool LineInView(const char*& begin, const char*& lineEnd);
-    // The end of the characters in view: what lies before it may be read.
+    // The end of the characters in view.
     const char* ViewEnd() const { return end_; }
     // Moves the current position to a point inside the view returned by LineInView.
     void SkipTo(const char* at) { next_ = at; }

@@ -99,13 +99,13 @@ TEST(Classify, TheExactPathGivesStrtodsDoubleOrStepsAside) {
         ASSERT_NE(ParsePlainNumber(c.text, v), 0) << c.text;
         EXPECT_EQ(Bits(v), Bits(want)) << c.text;
     }
-    // Digits past the end of the field are never taken, also where eight bytes are loaded.
+    // Digits past the end of the field are never taken.
     const std::string buffer = "12345678912345,1.25999999999";
     double v = 0;
     const char* stop = nullptr;
-    ASSERT_NE(ParseDecimalExactly(buffer.data(), buffer.data() + 9, buffer.data() + buffer.size(), v, stop), 0);
+    ASSERT_NE(ParseDecimalExactly(buffer.data(), buffer.data() + 9, v, stop), 0);
     EXPECT_EQ(v, 123456789.0);
-    ASSERT_NE(ParseDecimalExactly(buffer.data() + 15, buffer.data() + 19, buffer.data() + buffer.size(), v, stop), 0);
+    ASSERT_NE(ParseDecimalExactly(buffer.data() + 15, buffer.data() + 19, v, stop), 0);
     EXPECT_EQ(v, 1.25);
     EXPECT_EQ(stop, buffer.data() + 19);
 }

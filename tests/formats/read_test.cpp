@@ -136,6 +136,37 @@ TEST_F(ReadTest, NumberLinesLandWhereTheFieldReaderPutsThem) {
     }
 }
 
+// Files of a megabyte and more make room for the rows their first lines promise; lines
+// longer or shorter further on change nothing read.
+TEST_F(ReadTest, RoomForTheRowsAFileSeemsToHoldChangesNothingRead) {
+    const std::string shortLine = "1,2\n", longLine = "1234567.125,-2.5e-3,99999999\n";
+    for (const bool longFirst : {false, true}) {
+        std::string text;
+        const int first = 40000, then = 40000;
+        for (int r = 0; r < first; ++r) text += longFirst ? longLine : shortLine;
+        for (int r = 0; r < then; ++r) text += longFirst ? shortLine : longLine;
+        ASSERT_GT(text.size(), 1u << 20);
+        const std::string path = TempPath("room.csv");
+        WriteFile(path, text);
+        CreateNamedUnit("ROOM", path.c_str(), 0);
+        UNIT* unit = OpenUnit("ROOM", kOpenReadText);
+        DataPRN reader(122);
+        reader.organization = 0;
+        reader.SetUnit(unit);
+        NoSeries target;
+        reader.ReadInto(target);
+        unit->CloseQuietly();
+        const CellGrid& grid = reader.Grid();
+        EXPECT_EQ(grid.Rows(), first + then);
+        const std::int64_t longRow = longFirst ? 0 : first + then - 1, shortRow = longFirst ? first + then - 1 : 0;
+        ASSERT_NE(grid.At(longRow, 2), nullptr);
+        EXPECT_EQ(grid.At(longRow, 0)->number, 1234567.125);
+        EXPECT_EQ(grid.At(longRow, 2)->number, 99999999);
+        EXPECT_EQ(grid.At(shortRow, 1)->number, 2);
+        EXPECT_EQ(grid.At(shortRow, 2), nullptr);
+    }
+}
+
 TEST_F(ReadTest, ThreeQuartersRoundUpUnlessTheWorkspaceIsMonthly) {
     const std::string path = TempPath("q3.csv");
     WriteFile(path, "DATE,X\n1990:1,1\n1990:2,2\n1990:3,3\n");
