@@ -5,27 +5,17 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__) && \
     (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 #include <sys/platform/x86.h>
-#define VOSK_CPU_FROM_LIBRARY 1
+#define VOSK_PROCESSOR_HAS(feature, name) CPU_FEATURE_ACTIVE(feature)
+#elif defined(__x86_64__) || defined(__i386__)
+#define VOSK_PROCESSOR_HAS(feature, name) (__builtin_cpu_init(), __builtin_cpu_supports(name))
+#else
+#define VOSK_PROCESSOR_HAS(feature, name) false
 #endif
 
 bool ProcessorHasAvx2() {
-#if defined(VOSK_CPU_FROM_LIBRARY)
-    return CPU_FEATURE_ACTIVE(AVX2);
-#elif defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
+    return VOSK_PROCESSOR_HAS(AVX2, "avx2");
 }
 
 bool ProcessorHasFma() {
-#if defined(VOSK_CPU_FROM_LIBRARY)
-    return CPU_FEATURE_ACTIVE(FMA);
-#elif defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma");
-#else
-    return false;
-#endif
+    return VOSK_PROCESSOR_HAS(FMA, "fma");
 }

@@ -203,27 +203,30 @@ bool SheetRowScanner::ReadEndTag(const std::string& name) {
     return true;
 }
 
+SheetRowScanner::Next SheetRowScanner::NextMarkup() {
+    for (;;) {
+        const Next next = Peek();
+        if (next == Next::kElement || next == Next::kEndTag) return next;
+        if (next == Next::kEnd) {
+            Fail();
+            return Next::kEnd;
+        }
+        if (!(next == Next::kText ? ReadText(scratch_) : SkipOther(nullptr))) return Next::kEnd;
+    }
+}
+
 bool SheetRowScanner::SkipContent(const std::string& name) {
     std::vector<std::string> open{name};
-    std::string text;
     Tag tag;
     while (!open.empty()) {
-        switch (Peek()) {
-        case Next::kEnd: return Fail();
-        case Next::kText:
-            if (!ReadText(text)) return false;
-            break;
-        case Next::kOther:
-            if (!SkipOther(nullptr)) return false;
-            break;
-        case Next::kEndTag:
+        const Next next = NextMarkup();
+        if (next == Next::kEnd) return false;
+        if (next == Next::kEndTag) {
             if (!ReadEndTag(open.back())) return false;
             open.pop_back();
-            break;
-        case Next::kElement:
+        } else {
             if (!ReadTag(tag)) return false;
             if (!tag.closed) open.push_back(tag.name);
-            break;
         }
     }
     return true;
@@ -232,14 +235,13 @@ bool SheetRowScanner::SkipContent(const std::string& name) {
 bool SheetRowScanner::ReadElementText(const std::string& name, std::string& text) {
     text.clear();
     bool first = true;
-    std::string scratch;
     for (;;) {
         switch (Peek()) {
         case Next::kEnd: return Fail();
         case Next::kEndTag: return ReadEndTag(name);
         case Next::kText:
             // Blank text is no node.
-            if (!ReadText(first ? text : scratch)) return false;
+            if (!ReadText(first ? text : scratch_)) return false;
             if (first && !text.empty()) first = false;
             break;
         case Next::kOther:
@@ -257,63 +259,46 @@ bool SheetRowScanner::ReadElementText(const std::string& name, std::string& text
 
 bool SheetRowScanner::ReadInlineString(const std::string& name, std::string& text) {
     text.clear();
-    std::string part, scratch;
+    std::string part;
     for (;;) {
-        switch (Peek()) {
-        case Next::kEnd: return Fail();
-        case Next::kEndTag: return ReadEndTag(name);
-        case Next::kText:
-            if (!ReadText(scratch)) return false;
-            break;
-        case Next::kOther:
-            if (!SkipOther(nullptr)) return false;
-            break;
-        case Next::kElement: {
+        const Next next = NextMarkup();
+        if (next == Next::kEnd) return false;
+        if (next == Next::kEndTag) return ReadEndTag(name);
+        if (!ReadTag(inner_)) return false;
+        if (inner_.closed) continue;
+        const std::string element = inner_.name;
+        if (Named(element, "t", 1)) {
+            if (!ReadElementText(element, part)) return false;
+            text += part;
+            continue;
+        }
+        if (!Named(element, "r", 1)) {
+            if (!SkipContent(element)) return false;
+            continue;
+        }
+        // A rich-text run: its first t.
+        bool taken = false;
+        for (;;) {
+            const Next inRun = NextMarkup();
+            if (inRun == Next::kEnd) return false;
+            if (inRun == Next::kEndTag) {
+                if (!ReadEndTag(element)) return false;
+                break;
+            }
             if (!ReadTag(inner_)) return false;
-            if (inner_.closed) break;
-            const std::string element = inner_.name;
-            if (Named(element, "t", 1)) {
-                if (!ReadElementText(element, part)) return false;
+            const bool t = Named(inner_.name, "t", 1);
+            if (inner_.closed) {
+                taken = taken || t;
+                continue;
+            }
+            const std::string child = inner_.name;
+            if (t && !taken) {
+                taken = true;
+                if (!ReadElementText(child, part)) return false;
                 text += part;
-            } else if (Named(element, "r", 1)) {
-                // A rich-text run: its first t.
-                bool taken = false;
-                for (bool open = true; open;) {
-                    switch (Peek()) {
-                    case Next::kEnd: return Fail();
-                    case Next::kEndTag:
-                        if (!ReadEndTag(element)) return false;
-                        open = false;
-                        break;
-                    case Next::kText:
-                        if (!ReadText(scratch)) return false;
-                        break;
-                    case Next::kOther:
-                        if (!SkipOther(nullptr)) return false;
-                        break;
-                    case Next::kElement: {
-                        if (!ReadTag(inner_)) return false;
-                        if (inner_.closed) {
-                            taken = taken || Named(inner_.name, "t", 1);
-                            break;
-                        }
-                        const std::string child = inner_.name;
-                        if (Named(child, "t", 1) && !taken) {
-                            taken = true;
-                            if (!ReadElementText(child, part)) return false;
-                            text += part;
-                        } else if (!SkipContent(child)) {
-                            return false;
-                        }
-                        break;
-                    }
-                    }
-                }
-            } else if (!SkipContent(element)) {
+            } else if (!SkipContent(child)) {
                 return false;
             }
-            break;
-        }
         }
     }
 }
@@ -323,7 +308,6 @@ bool SheetRowScanner::NextRow(bool& hasNumber, int& number) {
     // What is left of the row before: its cells are passed over.
     for (SheetCell rest; inRow_;)
         if (!NextCell(rest) && damaged_) return false;
-    std::string scratch;
     for (;;) {
         switch (Peek()) {
         case Next::kEnd: return false;
@@ -332,11 +316,10 @@ bool SheetRowScanner::NextRow(bool& hasNumber, int& number) {
             while (p_ < end_ && *p_ != '<') ++p_;
             break;
         case Next::kEndTag:
-        case Next::kOther: {
+        case Next::kOther:
             // Comments, CDATA sections, declarations and a '<' that starts no element.
             if (!SkipOther(nullptr)) return false;
             break;
-        }
         case Next::kElement:
             if (!ReadTag(tag_)) return false;
             if (!Named(tag_.name, "row", 3)) {
@@ -353,60 +336,43 @@ bool SheetRowScanner::NextRow(bool& hasNumber, int& number) {
 }
 
 bool SheetRowScanner::NextCell(SheetCell& cell) {
-    std::string scratch;
     while (inRow_) {
-        switch (Peek()) {
-        case Next::kEnd: return Fail();
-        case Next::kEndTag:
+        const Next next = NextMarkup();
+        if (next == Next::kEnd) return false;
+        if (next == Next::kEndTag) {
             if (!ReadEndTag("row")) return false;
             inRow_ = false;
             return false;
-        case Next::kText:
-            if (!ReadText(scratch)) return false;
-            break;
-        case Next::kOther:
-            if (!SkipOther(nullptr)) return false;
-            break;
-        case Next::kElement: {
-            if (!ReadTag(tag_)) return false;
-            if (!Named(tag_.name, "c", 1)) {
-                if (!tag_.closed && !SkipContent(tag_.name)) return false;
-                break;
-            }
-            cell.hasReference = cell.hasType = cell.hasStyle = cell.hasValue = cell.hasInline = false;
-            for (const Attribute& a : tag_.attributes) {
-                if (Named(a.name, "r", 1)) cell.hasReference = true, cell.reference = a.value;
-                else if (Named(a.name, "t", 1)) cell.hasType = true, cell.type = a.value;
-                else if (Named(a.name, "s", 1)) cell.hasStyle = true, cell.style = a.value;
-            }
-            if (tag_.closed) return true;
-            for (;;) {
-                switch (Peek()) {
-                case Next::kEnd: return Fail();
-                case Next::kEndTag: return ReadEndTag("c");
-                case Next::kText:
-                    if (!ReadText(scratch)) return false;
-                    continue;
-                case Next::kOther:
-                    if (!SkipOther(nullptr)) return false;
-                    continue;
-                case Next::kElement: break;
-                }
-                if (!ReadTag(inner_)) return false;
-                const std::string element = inner_.name;
-                if (Named(element, "v", 1) && !cell.hasValue) {
-                    cell.hasValue = true;
-                    cell.value.clear();
-                    if (!inner_.closed && !ReadElementText(element, cell.value)) return false;
-                } else if (Named(element, "is", 2) && !cell.hasInline) {
-                    cell.hasInline = true;
-                    cell.inlineText.clear();
-                    if (!inner_.closed && !ReadInlineString(element, cell.inlineText)) return false;
-                } else if (!inner_.closed && !SkipContent(element)) {
-                    return false;
-                }
-            }
         }
+        if (!ReadTag(tag_)) return false;
+        if (!Named(tag_.name, "c", 1)) {
+            if (!tag_.closed && !SkipContent(tag_.name)) return false;
+            continue;
+        }
+        cell.hasReference = cell.hasType = cell.hasStyle = cell.hasValue = cell.hasInline = false;
+        for (const Attribute& a : tag_.attributes) {
+            if (Named(a.name, "r", 1)) cell.hasReference = true, cell.reference = a.value;
+            else if (Named(a.name, "t", 1)) cell.hasType = true, cell.type = a.value;
+            else if (Named(a.name, "s", 1)) cell.hasStyle = true, cell.style = a.value;
+        }
+        if (tag_.closed) return true;
+        for (;;) {
+            const Next inCell = NextMarkup();
+            if (inCell == Next::kEnd) return false;
+            if (inCell == Next::kEndTag) return ReadEndTag("c");
+            if (!ReadTag(inner_)) return false;
+            const std::string element = inner_.name;
+            if (Named(element, "v", 1) && !cell.hasValue) {
+                cell.hasValue = true;
+                cell.value.clear();
+                if (!inner_.closed && !ReadElementText(element, cell.value)) return false;
+            } else if (Named(element, "is", 2) && !cell.hasInline) {
+                cell.hasInline = true;
+                cell.inlineText.clear();
+                if (!inner_.closed && !ReadInlineString(element, cell.inlineText)) return false;
+            } else if (!inner_.closed && !SkipContent(element)) {
+                return false;
+            }
         }
     }
     return false;

@@ -48,6 +48,10 @@ private:
     // Kinds of what comes next in an element's content.
     enum class Next { kEnd, kElement, kEndTag, kText, kOther };
     Next Peek();
+    // Passes over the character data and the nodes other than elements in an element's
+    // content: the element or end tag that follows, or kEnd when the text ends first or is
+    // damaged (the scanner then says so).
+    Next NextMarkup();
     bool ReadTag(Tag& tag);
     bool ReadEndTag(const std::string& name);
     // The content of the element just opened, up to and including its end tag.
@@ -68,4 +72,5 @@ private:
     bool inRow_ = false;
     bool damaged_ = false;
     Tag tag_, inner_;
+    std::string scratch_;
 };

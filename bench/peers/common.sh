@@ -3,7 +3,8 @@
 # run_statsmodels (/usr/bin/python3 with statsmodels), and
 # calls compare with a title. compare runs the commands in interleaved rounds (vosk,
 # gretl, R, then again), so that a change of load on the machine touches all of them, and
-# prints the median time of each and its ratio to vosk's.
+# prints the median time of each and the median over the rounds of the ratio of Vosk's
+# time to the peer's in the same round.
 #
 #   BENCH_RUNS     rounds (default 5)
 #   BENCH_MEMORY   1: also the peak resident memory of one more run of each (GNU time)
@@ -47,19 +48,49 @@ var6_csv() {
     }'
 }
 
+# T4's file: n rows of 11 columns of numbers (six decimals, of five sizes) under a row of
+# names c1..c11, about 110 bytes a row.
+csv_of_numbers() {
+    awk -v n="$1" 'BEGIN {
+        srand(20)
+        for (c = 1; c <= 11; c++) printf "%sc%d", (c > 1 ? "," : ""), c
+        print ""
+        for (t = 1; t <= n; t++) {
+            for (c = 1; c <= 11; c++) printf "%s%.6f", (c > 1 ? "," : ""), (rand() - 0.5) * 10 ^ (c % 5)
+            print ""
+        }
+    }'
+}
+
+# The XLSX case's workbook, file $2: n rows of 10 columns of numbers under a row of names
+# c1..c10, one sheet written by openpyxl.
+xlsx_of_numbers() {
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import random, sys
+import openpyxl
+n = int(sys.argv[1])
+random.seed(20)
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("Data")
+ws.append(["c%d" % c for c in range(1, 11)])
+for _ in range(n):
+    ws.append([round((random.random() - 0.5) * 10 ** (c % 5), 6) for c in range(1, 11)])
+wb.save(sys.argv[2])
+PY
+}
+
 # Seconds one run of a function takes, wall clock and processor (user and system time of
-# every process it ran, to the millisecond); a failing run stops the script.
+# every process it ran), to the millisecond, as the shell measures them (no process is
+# started to read a clock); a failing run stops the script.
 time_once() {
-    local a b status=0
-    a=$(date +%s.%N)
-    { TIMEFORMAT='%3U %3S'; time "$@" >"$work/last.log" 2>&1; } 2>"$work/cpu.one" || status=$?
-    b=$(date +%s.%N)
+    local status=0
+    { TIMEFORMAT='%3R %3U %3S'; time "$@" >"$work/last.log" 2>&1; } 2>"$work/time.one" || status=$?
     if [ "$status" != 0 ]; then
         echo "$* failed:" >&2
         tail -5 "$work/last.log" >&2
         exit 1
     fi
-    awk -v a="$a" -v b="$b" '{ printf "%.4f %.4f\n", b - a, $1 + $2 }' "$work/cpu.one"
+    awk '{ printf "%.4f %.4f\n", $1, $2 + $3 }' "$work/time.one"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Peak resident KiB of one run of a function (the largest process it ran).
@@ -69,6 +100,12 @@ peak_kib() {
         export -f "$1"
         /usr/bin/time -f %M -o "$work/peak" bash -c "$1" >/dev/null 2>&1 && cat "$work/peak"
     fi
+}
+
+# The median over the rounds of Vosk's time over the tool's (field 1 wall, 2 processor).
+pairwise_ratio() {
+    paste -d' ' "$work/runs.vosk" "$work/runs.$1" |
+        awk -v f="$2" '{ a = $(f); b = $(f + 2); if (b > 0) print a / b }' | median
 }
 
 compare() {
@@ -81,15 +118,13 @@ compare() {
         for tool in $tools; do time_once "run_$tool" >>"$work/runs.$tool"; done
     done
     echo "$title   (median of $runs)"
-    local base t name mem cpu cpuBase
-    base=$(cut -d' ' -f1 "$work/runs.vosk" | median)
-    cpuBase=$(cut -d' ' -f2 "$work/runs.vosk" | median)
+    local t name mem cpu
     for tool in $tools; do
         t=$(cut -d' ' -f1 "$work/runs.$tool" | median)
         cpu=""
         if [ "${BENCH_CPU:-0}" = 1 ]; then
-            cpu=$(cut -d' ' -f2 "$work/runs.$tool" | median | awk -v b="$cpuBase" -v v="$tool" \
-                '{ if (v == "vosk") printf "   CPU %.1f ms", 1000 * $1; else printf "   CPU %.1f ms (Vosk/this %.2f)", 1000 * $1, ($1 > 0 ? b / $1 : 0) }')
+            cpu=$(cut -d' ' -f2 "$work/runs.$tool" | median | awk -v v="$tool" -v r="$(pairwise_ratio "$tool" 2)" \
+                '{ if (v == "vosk") printf "   CPU %.1f ms", 1000 * $1; else printf "   CPU %.1f ms (Vosk/this %.2f)", 1000 * $1, r }')
         fi
         case $tool in vosk) name=Vosk ;; gretl) name=gretl ;; r) name=R ;; statsmodels) name=statsmodels ;; esac
         mem=""
@@ -97,8 +132,8 @@ compare() {
         if [ "$tool" = vosk ]; then
             printf '  %-11s %9.3f s%s%s\n' "$name" "$t" "$cpu" "$mem"
         else
-            awk -v n="$name" -v t="$t" -v b="$base" -v m="$mem" -v c="$cpu" \
-                'BEGIN { printf "  %-11s %9.3f s   Vosk/%s %.2f%s%s\n", n, t, n, (t > 0 ? b / t : 0), c, m }'
+            awk -v n="$name" -v t="$t" -v r="$(pairwise_ratio "$tool" 1)" -v m="$mem" -v c="$cpu" \
+                'BEGIN { printf "  %-11s %9.3f s   Vosk/%s %.2f%s%s\n", n, t, n, r, c, m }'
         fi
     done
     gretl_present || echo "  (gretlcli not installed: no gretl time)"

@@ -14,15 +14,7 @@ median_of_runs() {
 }
 echo "DATA time against rows   (median of $runs)"
 for rows in 100000 1000000 2000000; do
-    awk -v n="$rows" 'BEGIN {
-        srand(20)
-        for (c = 1; c <= 11; c++) printf "%sc%d", (c > 1 ? "," : ""), c
-        print ""
-        for (t = 1; t <= n; t++) {
-            for (c = 1; c <= 11; c++) printf "%s%.6f", (c > 1 ? "," : ""), (rand() - 0.5) * 10 ^ (c % 5)
-            print ""
-        }
-    }' >scale.csv
+    csv_of_numbers "$rows" >scale.csv
     printf 'allocate %s\nopen data scale.csv\ndata(format=cdf,org=columns) / c1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11\n' "$rows" >scale_csv.vkp
     run_csv() { "$vosk" /RUN scale_csv.vkp; }
     t=$(median_of_runs run_csv)
@@ -30,18 +22,7 @@ for rows in 100000 1000000 2000000; do
 done
 rm -f scale.csv
 for rows in 10000 100000 500000; do
-    /usr/bin/python3 - "$rows" <<'PY'
-import random, sys
-import openpyxl
-n = int(sys.argv[1])
-random.seed(20)
-wb = openpyxl.Workbook(write_only=True)
-ws = wb.create_sheet("Data")
-ws.append(["c%d" % c for c in range(1, 11)])
-for _ in range(n):
-    ws.append([round((random.random() - 0.5) * 10 ** (c % 5), 6) for c in range(1, 11)])
-wb.save("scale.xlsx")
-PY
+    xlsx_of_numbers "$rows" scale.xlsx
     printf 'allocate %s\nopen data scale.xlsx\ndata(format=xlsx,org=columns) / c1 c2 c3 c4 c5 c6 c7 c8 c9 c10\n' "$rows" >scale_xlsx.vkp
     run_xlsx() { "$vosk" /RUN scale_xlsx.vkp; }
     t=$(median_of_runs run_xlsx)

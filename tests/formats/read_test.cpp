@@ -26,17 +26,29 @@ DataRequest Range(DataRequest q, Entry start, Entry end) {
 // A target that takes nothing: the reader still scans the file and detects its dates.
 struct NoSeries final : EDataTarget {};
 
-CalendarInfo DetectedCalendar(const std::string& path, DataFormatCode code, int& fileDates) {
-    CreateNamedUnit("DETECT", path.c_str(), 0);
-    UNIT* unit = OpenUnit("DETECT", kOpenReadText);
+// The delimited-text reader after it scanned the file into a target that takes nothing
+// (the workspace calendar, when given, as the calendar DATA would give it), handed to look.
+template <class Look>
+void ScanFile(const std::string& path, DataFormatCode code, Look&& look, const CalendarInfo* targetCalendar = nullptr) {
+    CreateNamedUnit("SCAN", path.c_str(), 0);
+    UNIT* unit = OpenUnit("SCAN", kOpenReadText);
     DataPRN reader(code);
     reader.organization = 0;
+    if (targetCalendar) reader.targetCalendar = *targetCalendar;
     reader.SetUnit(unit);
     NoSeries target;
     reader.ReadInto(target);
     unit->CloseQuietly();
-    fileDates = reader.fileDates;
-    return reader.fileCalendar;
+    look(reader);
+}
+
+CalendarInfo DetectedCalendar(const std::string& path, DataFormatCode code, int& fileDates) {
+    CalendarInfo calendar;
+    ScanFile(path, code, [&](const DataPRN& reader) {
+        fileDates = reader.fileDates;
+        calendar = reader.fileCalendar;
+    });
+    return calendar;
 }
 
 TEST_F(ReadTest, DateColumnsGiveTheFileCalendar) {
@@ -79,26 +91,20 @@ TEST_F(ReadTest, DateColumnsGiveTheFileCalendar) {
 std::string GridOf(const std::string& text, DataFormatCode code) {
     const std::string path = TempPath("grid.csv");
     WriteFile(path, text);
-    CreateNamedUnit("GRID", path.c_str(), 0);
-    UNIT* unit = OpenUnit("GRID", kOpenReadText);
-    DataPRN reader(code);
-    reader.organization = 0;
-    reader.SetUnit(unit);
-    NoSeries target;
-    reader.ReadInto(target);
-    unit->CloseQuietly();
     std::string out;
-    const CellGrid& grid = reader.Grid();
-    for (std::int64_t r = 0; r < grid.Rows(); ++r)
-        for (std::int64_t c = 0; c < grid.Columns(); ++c) {
-            const CellGrid::Cell* cell = grid.At(r, c);
-            if (!cell) continue;
-            char value[300];
-            if (cell->kind == kCellReal) std::snprintf(value, sizeof value, "%.17g", cell->number);
-            else if (cell->kind == kCellText) std::snprintf(value, sizeof value, "[%s]", grid.TextOf(*cell));
-            else std::snprintf(value, sizeof value, "kind%d", cell->kind);
-            out += std::to_string(r) + "," + std::to_string(c) + ":" + value + " ";
-        }
+    ScanFile(path, code, [&](const DataPRN& reader) {
+        const CellGrid& grid = reader.Grid();
+        for (std::int64_t r = 0; r < grid.Rows(); ++r)
+            for (std::int64_t c = 0; c < grid.Columns(); ++c) {
+                const CellGrid::Cell* cell = grid.At(r, c);
+                if (!cell) continue;
+                char value[300];
+                if (cell->kind == kCellReal) std::snprintf(value, sizeof value, "%.17g", cell->number);
+                else if (cell->kind == kCellText) std::snprintf(value, sizeof value, "[%s]", grid.TextOf(*cell));
+                else std::snprintf(value, sizeof value, "kind%d", cell->kind);
+                out += std::to_string(r) + "," + std::to_string(c) + ":" + value + " ";
+            }
+    });
     return out;
 }
 
@@ -148,22 +154,16 @@ TEST_F(ReadTest, RoomForTheRowsAFileSeemsToHoldChangesNothingRead) {
         ASSERT_GT(text.size(), 1u << 20);
         const std::string path = TempPath("room.csv");
         WriteFile(path, text);
-        CreateNamedUnit("ROOM", path.c_str(), 0);
-        UNIT* unit = OpenUnit("ROOM", kOpenReadText);
-        DataPRN reader(122);
-        reader.organization = 0;
-        reader.SetUnit(unit);
-        NoSeries target;
-        reader.ReadInto(target);
-        unit->CloseQuietly();
-        const CellGrid& grid = reader.Grid();
-        EXPECT_EQ(grid.Rows(), first + then);
-        const std::int64_t longRow = longFirst ? 0 : first + then - 1, shortRow = longFirst ? first + then - 1 : 0;
-        ASSERT_NE(grid.At(longRow, 2), nullptr);
-        EXPECT_EQ(grid.At(longRow, 0)->number, 1234567.125);
-        EXPECT_EQ(grid.At(longRow, 2)->number, 99999999);
-        EXPECT_EQ(grid.At(shortRow, 1)->number, 2);
-        EXPECT_EQ(grid.At(shortRow, 2), nullptr);
+        ScanFile(path, 122, [&](const DataPRN& reader) {
+            const CellGrid& grid = reader.Grid();
+            EXPECT_EQ(grid.Rows(), first + then);
+            const std::int64_t longRow = longFirst ? 0 : first + then - 1, shortRow = longFirst ? first + then - 1 : 0;
+            ASSERT_NE(grid.At(longRow, 2), nullptr);
+            EXPECT_EQ(grid.At(longRow, 0)->number, 1234567.125);
+            EXPECT_EQ(grid.At(longRow, 2)->number, 99999999);
+            EXPECT_EQ(grid.At(shortRow, 1)->number, 2);
+            EXPECT_EQ(grid.At(shortRow, 2), nullptr);
+        });
     }
 }
 
@@ -174,16 +174,8 @@ TEST_F(ReadTest, ThreeQuartersRoundUpUnlessTheWorkspaceIsMonthly) {
     EXPECT_EQ(DetectedCalendar(path, 122, dates).frequency, 4);
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
     // The reader takes the target calendar from the workspace in DATA; here by hand.
-    CreateNamedUnit("DETECT", path.c_str(), 0);
-    UNIT* unit = OpenUnit("DETECT", kOpenReadText);
-    DataPRN reader(122);
-    reader.organization = 0;
-    reader.targetCalendar = WorkspaceCalendar;
-    reader.SetUnit(unit);
-    NoSeries target;
-    reader.ReadInto(target);
-    unit->CloseQuietly();
-    EXPECT_EQ(reader.fileCalendar.frequency, 12);
+    const CalendarInfo workspace = WorkspaceCalendar;
+    ScanFile(path, 122, [](const DataPRN& reader) { EXPECT_EQ(reader.fileCalendar.frequency, 12); }, &workspace);
 }
 
 TEST_F(ReadTest, ValuesLandOnTheirDates) {
