@@ -136,21 +136,30 @@ bool ScanResidualBlock(const EntryRange& range, const EntryArray<double>& residu
     bool allValid = true;
     for (std::int64_t t = 0; t < n; ++t) allValid &= IsValidValue(e[t]);
     if (allValid) {
-        // The usual case, without a test an entry: the sums are the same.
+        // The usual case, without a test an entry: the sums are the same, all of them in one
+        // loop, where their additions overlap.
         valid = n;
         sum += e[0];
         squares += e[0] * e[0];
-        for (std::int64_t t = 1; t < n; ++t) {
-            const double u = e[t], step = u - e[t - 1];
-            differences += step * step;
-            sum += u;
-            squares += u * u;
-        }
-        if (g)
-            for (std::int64_t t = 0; t < n; ++t) {
+        if (g) {
+            gs += g[0];
+            gss += g[0] * g[0];
+            for (std::int64_t t = 1; t < n; ++t) {
+                const double u = e[t], step = u - e[t - 1];
+                differences += step * step;
+                sum += u;
+                squares += u * u;
                 gs += g[t];
                 gss += g[t] * g[t];
             }
+        } else {
+            for (std::int64_t t = 1; t < n; ++t) {
+                const double u = e[t], step = u - e[t - 1];
+                differences += step * step;
+                sum += u;
+                squares += u * u;
+            }
+        }
     } else {
         for (std::int64_t t = 0; t < n; ++t) {
             const double u = e[t];
