@@ -18,6 +18,7 @@
 
 #include "app/applmenu.h"
 #include "app/batch.h"
+#include "app/commandline.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"

@@ -3,10 +3,12 @@
 # run_statsmodels (/usr/bin/python3 with statsmodels), and
 # calls compare with a title. compare runs the commands in interleaved rounds (vosk,
 # gretl, R, then again), so that a change of load on the machine touches all of them, and
-# prints the median time of each and its ratio to vosk's.
+# prints the median time of each and the median over the rounds of the ratio of Vosk's
+# time to the peer's in the same round.
 #
 #   BENCH_RUNS     rounds (default 5)
 #   BENCH_MEMORY   1: also the peak resident memory of one more run of each (GNU time)
+#   BENCH_CPU      1: also the median processor time (user and system) and its ratios
 set -eu
 
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
@@ -46,17 +48,49 @@ var6_csv() {
     }'
 }
 
-# Seconds one run of a function takes; a failing run stops the script.
+# T4's file: n rows of 11 columns of numbers (six decimals, of five sizes) under a row of
+# names c1..c11, about 110 bytes a row.
+csv_of_numbers() {
+    awk -v n="$1" 'BEGIN {
+        srand(20)
+        for (c = 1; c <= 11; c++) printf "%sc%d", (c > 1 ? "," : ""), c
+        print ""
+        for (t = 1; t <= n; t++) {
+            for (c = 1; c <= 11; c++) printf "%s%.6f", (c > 1 ? "," : ""), (rand() - 0.5) * 10 ^ (c % 5)
+            print ""
+        }
+    }'
+}
+
+# The XLSX case's workbook, file $2: n rows of 10 columns of numbers under a row of names
+# c1..c10, one sheet written by openpyxl.
+xlsx_of_numbers() {
+    /usr/bin/python3 - "$1" "$2" <<'PY'
+import random, sys
+import openpyxl
+n = int(sys.argv[1])
+random.seed(20)
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("Data")
+ws.append(["c%d" % c for c in range(1, 11)])
+for _ in range(n):
+    ws.append([round((random.random() - 0.5) * 10 ** (c % 5), 6) for c in range(1, 11)])
+wb.save(sys.argv[2])
+PY
+}
+
+# Seconds one run of a function takes, wall clock and processor (user and system time of
+# every process it ran), to the millisecond, as the shell measures them (no process is
+# started to read a clock); a failing run stops the script.
 time_once() {
-    local a b
-    a=$(date +%s.%N)
-    if ! "$@" >"$work/last.log" 2>&1; then
+    local status=0
+    { TIMEFORMAT='%3R %3U %3S'; time "$@" >"$work/last.log" 2>&1; } 2>"$work/time.one" || status=$?
+    if [ "$status" != 0 ]; then
         echo "$* failed:" >&2
         tail -5 "$work/last.log" >&2
         exit 1
     fi
-    b=$(date +%s.%N)
-    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f\n", b - a }'
+    awk '{ printf "%.4f %.4f\n", $1, $2 + $3 }' "$work/time.one"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Peak resident KiB of one run of a function (the largest process it ran).
@@ -68,28 +102,38 @@ peak_kib() {
     fi
 }
 
+# The median over the rounds of Vosk's time over the tool's (field 1 wall, 2 processor).
+pairwise_ratio() {
+    paste -d' ' "$work/runs.vosk" "$work/runs.$1" |
+        awk -v f="$2" '{ a = $(f); b = $(f + 2); if (b > 0) print a / b }' | median
+}
+
 compare() {
     local title=$1 tools="vosk" tool round
     declare -F run_gretl >/dev/null && gretl_present && tools="$tools gretl"
     declare -F run_r >/dev/null && r_present && tools="$tools r"
     declare -F run_statsmodels >/dev/null && statsmodels_present && tools="$tools statsmodels"
-    for tool in $tools; do : >"$work/times.$tool"; done
+    for tool in $tools; do : >"$work/runs.$tool"; done
     for round in $(seq "$runs"); do
-        for tool in $tools; do time_once "run_$tool" >>"$work/times.$tool"; done
+        for tool in $tools; do time_once "run_$tool" >>"$work/runs.$tool"; done
     done
     echo "$title   (median of $runs)"
-    local base t name mem
-    base=$(median <"$work/times.vosk")
+    local t name mem cpu
     for tool in $tools; do
-        t=$(median <"$work/times.$tool")
+        t=$(cut -d' ' -f1 "$work/runs.$tool" | median)
+        cpu=""
+        if [ "${BENCH_CPU:-0}" = 1 ]; then
+            cpu=$(cut -d' ' -f2 "$work/runs.$tool" | median | awk -v v="$tool" -v r="$(pairwise_ratio "$tool" 2)" \
+                '{ if (v == "vosk") printf "   CPU %.1f ms", 1000 * $1; else printf "   CPU %.1f ms (Vosk/this %.2f)", 1000 * $1, r }')
+        fi
         case $tool in vosk) name=Vosk ;; gretl) name=gretl ;; r) name=R ;; statsmodels) name=statsmodels ;; esac
         mem=""
         [ "${BENCH_MEMORY:-0}" = 1 ] && mem=$(peak_kib "run_$tool" | awk '{ printf "   peak %.0f MiB", $1 / 1024 }')
         if [ "$tool" = vosk ]; then
-            printf '  %-11s %9.3f s%s\n' "$name" "$t" "$mem"
+            printf '  %-11s %9.3f s%s%s\n' "$name" "$t" "$cpu" "$mem"
         else
-            awk -v n="$name" -v t="$t" -v b="$base" -v m="$mem" \
-                'BEGIN { printf "  %-11s %9.3f s   Vosk/%s %.2f%s\n", n, t, n, (t > 0 ? b / t : 0), m }'
+            awk -v n="$name" -v t="$t" -v r="$(pairwise_ratio "$tool" 1)" -v m="$mem" -v c="$cpu" \
+                'BEGIN { printf "  %-11s %9.3f s   Vosk/%s %.2f%s%s\n", n, t, n, r, c, m }'
         fi
     done
     gretl_present || echo "  (gretlcli not installed: no gretl time)"

@@ -10,6 +10,7 @@ set x 1 1 = 1.0
 set x 2 $n = 0.5*x{1} + 1.0
 VKP
 cat >set.inp <<INP
+set omp_num_threads 1
 nulldata $n --preserve
 series x = 1
 smpl 2 $n
@@ -32,6 +33,7 @@ do i = 1, $n
 end do
 VKP
 cat >compute.inp <<INP
+set omp_num_threads 1
 scalar s = 0
 loop i = 1..$n --quiet
    s += i * 0.5

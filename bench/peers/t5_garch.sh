@@ -24,6 +24,7 @@ data(format=cdf,org=columns) / r
 garch(p=1,q=1,ana) / r
 VKP
 cat >t5.inp <<INP
+set omp_num_threads 1
 open t5.csv --quiet
 garch 1 1 ; r const
 INP

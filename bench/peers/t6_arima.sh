@@ -25,6 +25,7 @@ data(format=cdf,org=columns) / y
 boxjenk(ar=2,ma=1,maxl) y
 VKP
 cat >t6.inp <<INP
+set omp_num_threads 1
 open t6.csv --quiet
 arima 2 0 1 ; y --nc
 INP

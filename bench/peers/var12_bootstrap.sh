@@ -52,6 +52,7 @@ end do
 display total(1,1)/$reps
 VKP
 cat >boot.inp <<INP
+set omp_num_threads 1
 open var.csv --quiet
 set horizon 24
 var 12 y1 y2 y3 y4 y5 y6 --silent

@@ -18,31 +18,6 @@
 
 namespace {
 
-TEST(CommandLineTest, SwitchesAreKnownWordsAndFilesStayAsWritten) {
-    const char* argv[] = {"vosk", "/run", "/home/me/my dir/prog.vkp", "/PROC=\"/a b/p.src\"", "-Run", "/x",
-                          "RUN", "--proc=lower/Case.src", "/PROC"};
-    const auto words = SplitCommandLine(9, argv);
-    ASSERT_EQ(words.size(), 8u);
-    struct Expect {
-        const char* text;
-        bool isSwitch;
-    };
-    const Expect expect[] = {{"RUN", true},
-                             {"/home/me/my dir/prog.vkp", false},
-                             {"PROC=\"/a b/p.src\"", true},
-                             {"RUN", true},
-                             {"/x", false},  // not a switch the program knows: a file name
-                             {"RUN", false},  // without a slash it names a file
-                             {"PROC=lower/Case.src", true},
-                             {"/PROC", false}};  // PROC needs its "="
-    for (size_t i = 0; i < words.size(); ++i) {
-        EXPECT_EQ(words[i].text, expect[i].text) << i;
-        EXPECT_EQ(words[i].isSwitch, expect[i].isSwitch) << i;
-    }
-    const char* blanks[] = {"vosk", ""};
-    EXPECT_TRUE(SplitCommandLine(2, blanks).empty());
-}
-
 TEST(PlacementTest, DialogsAreCentredHighOnTheScreen) {
     struct Case {
         int sw, sh, dw, dh, x, y;
