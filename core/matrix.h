@@ -94,6 +94,11 @@ void* DimensionArray(MATRIX* array, std::int64_t rows, std::int64_t columns);
 MATRIX* NewArray(int typeCode, PoolCode pool);
 // A new empty temporary array of the type.
 MATRIX* NewTempArray(int typeCode);
+// The array a value of the evaluator holds (its type and first word): null when the type
+// is no array type, so that a number or another object is never read as an array.
+inline MATRIX* ArrayValue(int type, std::int64_t word) {
+    return IsArrayKind(KindOf(type)) ? reinterpret_cast<MATRIX*>(word) : nullptr;
+}
 // A new temporary 1 x 1 real array labelled "Scalar" holding the value.
 MATRIX* MakeScalarArray(double value);
 // Dimensions an option's output array and returns its data, or temporary storage of that

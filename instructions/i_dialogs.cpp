@@ -213,8 +213,8 @@ std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
         if (!p.OptionGiven(k)) continue;
         TypeCode type = 0;
         Word value[2] = {};
-        auto* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? reinterpret_cast<MATRIX*>(value[0]) : nullptr;
-        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseErrorHere(615);
+        MATRIX* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? ArrayValue(type, value[0]) : nullptr;
+        if (!array) RaiseErrorHere(615);
         if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
         std::int64_t n = MATRIX::ElementCount(array);
         if (limit > 0 && limit < n) n = limit;
@@ -244,8 +244,7 @@ void InstrSelect() {
     }
     std::string answer;
     int status = 0;
-    auto* several = p.ParameterGiven(2) ? p.ParameterObject<MATRIX>(2, kKindVector) : nullptr;
-    if (p.ParameterGiven(2) && !several) p.BadInput();
+    MATRIX* several = p.ArrayParameter(2, {kTypeVectorInteger, kTypeVectorReal});
     if (ScriptedAnswer(answer)) {
         // The answer names the picks by their ids; with a vector for several picks, all the
         // ids listed that are in the list, in list order, and the variable gets their number.

@@ -419,7 +419,7 @@ MATRIX* SeriesArrayParameter(const InstructionView& p, int i, int kind) {
     if (!p.ParameterGiven(i)) return nullptr;
     if (p.ParameterType(i) == kTypeLabel) return SeriesArrayByName(p.ParameterWord(i), kind);
     if (KindOf(p.ParameterType(i)) == kind && ElementOf(p.ParameterType(i)) == kTypeSeriesReal)
-        return p.ParameterObject<MATRIX>(i, kind);
+        return p.ParameterObject<MATRIX>(i);
     p.BadInput();
 }
 
