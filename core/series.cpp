@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/calendar.h"
 #include "core/entryrange.h"
@@ -66,6 +67,13 @@ bool SERIES::GrowStorage(Entry first, Entry last) {
     if (storage_.contains(first) && storage_.contains(last)) return true;
     const Entry newFirst = storage_.empty() ? first : std::min(first, storage_.first());
     const Entry newLast = storage_.empty() ? last : std::max(last, storage_.last());
+    // Refused before anything is allocated, as an array of that size is.
+    const Entry most = kMaxArrayBytes / static_cast<Entry>(sizeof(double));
+    if (newLast - newFirst + 1 > most) {
+        const std::string what = std::string("Entries of ") + (Name() && *Name() ? Name() : "the series");
+        RaiseError(1501, what.c_str(), newLast - newFirst + 1, Entry{0}, most);
+        return false;
+    }
     auto* block = static_cast<double*>(Allocate(newLast - newFirst + 1, sizeof(double)));
     if (!block) return false;
     EntryArray<double> grown(block, newFirst, newLast);
@@ -227,6 +235,13 @@ bool ComplexSeries::EnsureRange(Entry first, Entry last) {
     if (storage_.contains(first) && storage_.contains(last)) return true;
     const Entry newFirst = storage_.empty() ? first : std::min(first, storage_.first());
     const Entry newLast = storage_.empty() ? last : std::max(last, storage_.last());
+    // Refused before anything is allocated, as an array of that size is.
+    const Entry most = kMaxArrayBytes / static_cast<Entry>(sizeof(double));
+    if (newLast - newFirst + 1 > most) {
+        const std::string what = std::string("Entries of ") + (Name() && *Name() ? Name() : "the series");
+        RaiseError(1501, what.c_str(), newLast - newFirst + 1, Entry{0}, most);
+        return false;
+    }
     auto* block = static_cast<std::complex<double>*>(
         Allocate(newLast - newFirst + 1, static_cast<std::int64_t>(sizeof(std::complex<double>))));
     if (!block) return false;
