@@ -778,6 +778,11 @@ void InstrDlm() {
     const bool hasY = StartShape(p, kOptY, start, rows, columns);
     if (hasY) pp = std::max(rows, columns);
     c.hasY = hasY;
+    // Without observations there is no likelihood to estimate, and a filter or smoother
+    // only predicts the states from the model: said rather than run silently.
+    if (!hasY && method != kSolve) RaiseErrorHere(210, "DLM", "Y to estimate the model");
+    if (!hasY && (c.type == kFilter || c.type == kSmooth))
+        ReportWarning(210, "DLM", "Y to use observations: the states are only predicted");
     if (StartShape(p, kOptC, start, rows, columns)) {
         if (n < 0) n = hasY ? (columns == pp ? rows : columns) : rows;
         if (!hasY) pp = rows == n ? columns : (rows == 1 ? 1 : columns);
