@@ -54,12 +54,16 @@ bool ScriptedAnswer(std::string& line) {
 // itself when it is long: the blank nearest column 160, then the one nearest column 80
 // (looking right first, then left, one further each time), becomes a line break.
 std::string MessageText(const InstructionView& p, int i, const char* fallback) {
-    std::string text = fallback;
+    // The text is made once, from the parameter or the fallback: assigning the parameter
+    // over a string made from the fallback is miscompiled by g++ 12 at -O3 (the copy
+    // overruns the string's inline buffer).
+    const char* given = nullptr;
     if (p.ParameterType(i) == kTypeString) {
         Word value[2];
         p.ParameterValue(i, value);
-        if (value[0]) text = reinterpret_cast<const char*>(value[0]);
+        given = reinterpret_cast<const char*>(value[0]);
     }
+    std::string text(given ? given : fallback);
     if (text.find("\\\\") != std::string::npos) {
         for (std::size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at))
             text.replace(at, 2, " \n");
