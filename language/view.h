@@ -5,7 +5,8 @@
 // One rule for bad input: a parameter or option not given reads as not given (kNotGiven,
 // null, false, or the option's default); a parameter given as something other than what
 // the handler asks for (a text where an entry belongs, a series where a number belongs)
-// is syntax error 303 with the instruction's usage text.
+// is syntax error 303 with the instruction's usage text, and one where an object belongs
+// (an array, a series, an equation) that holds no such object is error 125.
 //
 // An option's value is what the field wrote, else what DEF set, else the descriptor's
 // default; OptionGiven tells whether the field itself wrote it.
