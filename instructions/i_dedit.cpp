@@ -131,8 +131,8 @@ bool ReadComments(const InstructionView& p, std::int64_t count, std::vector<std:
             lines.emplace_back(std::string(text ? text : "").substr(0, 80));
             return true;
         }
-        auto* array = reinterpret_cast<MATRIX*>(value[0]);
-        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix || array->elementType != kTypeString)
+        MATRIX* array = ArrayValue(type, value[0]);
+        if (!array || array->elementType != kTypeString)
             RaiseErrorHere(615);
         if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
         const std::int64_t n = array->rows == 1 ? array->columns : MATRIX::ElementCount(array);

@@ -54,12 +54,16 @@ bool ScriptedAnswer(std::string& line) {
 // itself when it is long: the blank nearest column 160, then the one nearest column 80
 // (looking right first, then left, one further each time), becomes a line break.
 std::string MessageText(const InstructionView& p, int i, const char* fallback) {
-    std::string text = fallback;
+    // The text is made once, from the parameter or the fallback: assigning the parameter
+    // over a string made from the fallback is miscompiled by g++ 12 at -O3 (the copy
+    // overruns the string's inline buffer).
+    const char* given = nullptr;
     if (p.ParameterType(i) == kTypeString) {
         Word value[2];
         p.ParameterValue(i, value);
-        if (value[0]) text = reinterpret_cast<const char*>(value[0]);
+        given = reinterpret_cast<const char*>(value[0]);
     }
+    std::string text(given ? given : fallback);
     if (text.find("\\\\") != std::string::npos) {
         for (std::size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at))
             text.replace(at, 2, " \n");
@@ -213,8 +217,8 @@ std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
         if (!p.OptionGiven(k)) continue;
         TypeCode type = 0;
         Word value[2] = {};
-        auto* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? reinterpret_cast<MATRIX*>(value[0]) : nullptr;
-        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseErrorHere(615);
+        MATRIX* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? ArrayValue(type, value[0]) : nullptr;
+        if (!array) RaiseErrorHere(615);
         if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
         std::int64_t n = MATRIX::ElementCount(array);
         if (limit > 0 && limit < n) n = limit;
@@ -244,8 +248,7 @@ void InstrSelect() {
     }
     std::string answer;
     int status = 0;
-    auto* several = p.ParameterGiven(2) ? p.ParameterObject<MATRIX>(2, kKindVector) : nullptr;
-    if (p.ParameterGiven(2) && !several) p.BadInput();
+    MATRIX* several = p.ArrayParameter(2, {kTypeVectorInteger, kTypeVectorReal});
     if (ScriptedAnswer(answer)) {
         // The answer names the picks by their ids; with a vector for several picks, all the
         // ids listed that are in the list, in list order, and the variable gets their number.

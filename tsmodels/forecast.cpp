@@ -74,6 +74,10 @@ void ForecastEngine::DependentLabel(const EquationSlot& slot, char (&out)[17]) {
 
 // ---- Range
 
+void CheckForecastSteps(const char* what, Entry steps) {
+    if (steps > kMaxForecastSteps) RaiseErrorHere(1501, what, steps, Entry{0}, kMaxForecastSteps);
+}
+
 void ForecastEngine::SetRange(const char* instruction, int mode, Entry stepsValue, Entry from, Entry to) {
     Entry start = kNotGiven, end = kNotGiven;
     if (SmplInForce.load()) {
@@ -96,6 +100,7 @@ void ForecastEngine::SetRange(const char* instruction, int mode, Entry stepsValu
     steps = end - start + 1;
     workRange.start = mode == 3 ? 1 : start;
     if (steps < 0) RaiseErrorHere(511, static_cast<long>(workRange.start), static_cast<long>(end));
+    CheckForecastSteps(stepsValue != kNotGiven ? "STEPS" : "Steps to the end", steps);
     skip = 0;
 }
 

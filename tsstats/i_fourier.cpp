@@ -155,7 +155,7 @@ constexpr int kOptInterval = OptionIndex(kCtoOptions, "INTERVAL");
 ComplexSeries* ComplexParameter(const InstructionView& p, int i) {
     const TypeCode type = p.ParameterType(i);
     if (type == kTypeInteger) return ComplexSeriesByNumber(p.ParameterInteger(i));
-    if (type == kTypeSeriesComplex) return p.ParameterObject<ComplexSeries>(i, kKindSeries);
+    if (type == kTypeSeriesComplex) return p.ParameterObject<ComplexSeries>(i);
     return nullptr;
 }
 
