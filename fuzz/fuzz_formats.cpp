@@ -24,8 +24,8 @@
 #include "core/seriestable.h"
 #include "core/units.h"
 #include "formats/dataexchange.h"
+#include "formats/dedit.h"
 #include "fuzz/driver.h"
-#include "instructions/dedit.h"
 #include "sources/himemory/himemory.h"
 
 #include <minizip/zip.h>
@@ -40,22 +40,21 @@ constexpr int kNativeFile = 10;
 // The native data file opened for editing: its directory read, listed in full or by
 // names, its series printed, and the file closed again without saving.
 void EditNativeFile(const std::string& file, unsigned pick) {
-    const DeditHooks& edit = DeditActions();
     try {
-        edit.open(file, false, false);
+        DeditOpen(file, false, false);
         DeditCatalogRequest catalog;
         catalog.full = (pick & 1) != 0;
         if (pick & 2) catalog.like = "A*";
-        edit.catalog(catalog);
+        DeditCatalog(catalog);
         DeditPrintRequest print;
         print.unit = "OUTPUT";
         print.organization = (pick & 4) ? 1 : 0;
-        edit.print(print);
+        DeditPrint(print);
         Entry first = 0, last = 0;
-        edit.workspaceRange("A", first, last);
+        DeditWorkspaceRange("A", first, last);
     } catch (const VoskInterrupt&) {
     }
-    edit.reset();
+    DeditReset();
 }
 
 // A package (stored, not compressed) of a workbook with one sheet named Monthly, two shared
