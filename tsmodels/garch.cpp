@@ -202,6 +202,233 @@ double LikelihoodStandard(const double* x, double* out, GarchState& s) {
     return -sum;
 }
 
+}  // namespace
+
+GarchDensityDerivatives UnivariateDensityDerivatives(double u, double h, double shape, int distribution) {
+    GarchDensityDerivatives d;
+    const double q = u * u / h;
+    if (distribution == kDistNormal) {
+        d.h = -0.5 / h + 0.5 * q / h;
+        d.u = -u / h;
+    } else if (distribution == kDistT) {
+        const double nu = shape, dd = (nu - 2.0) / nu, w = q / dd + nu;
+        d.h = -0.5 / h + 0.5 * (nu + 1.0) * q / (dd * h * w);
+        d.u = -(nu + 1.0) * u / (h * dd * w);
+        const double ddPrime = 2.0 / (nu * nu);
+        const double wPrime = 1.0 - q * ddPrime / (dd * dd);
+        d.shape = 0.5 * Digamma((nu + 1.0) / 2.0) + 0.5 * std::log(nu) + 0.5 - 0.5 * Digamma(nu / 2.0) -
+                  0.5 * ddPrime / dd - 0.5 * std::log(w) - 0.5 * (nu + 1.0) * wPrime / w;
+    } else {
+        const double c = shape, ln2 = std::log(2.0);
+        const double D = LogGamma(1.5 * c) + c * ln2 - LogGamma(0.5 * c);
+        const double DPrime = 1.5 * Digamma(1.5 * c) + ln2 - 0.5 * Digamma(0.5 * c);
+        const double S = q > 0.0 ? std::pow(std::exp(D) * q, 1.0 / c) : 0.0;
+        d.h = 0.5 * S / (c * h) - 0.5 / h;
+        d.u = u != 0.0 ? -S / (c * u) : 0.0;
+        const double dS = q > 0.0 ? S * (DPrime / c - (D + std::log(q)) / (c * c)) : 0.0;
+        d.shape = -1.0 / c - 0.5 * dS + 0.5 * DPrime - 0.5 * ln2 - 0.5 * Digamma(0.5 * c);
+    }
+    return d;
+}
+
+namespace {
+
+// y += c x over n values (no overlap); with origin, y = origin + c x.
+inline void AddScaled(double* __restrict y, const double* __restrict x, double c, std::int64_t n) {
+    for (std::int64_t k = 0; k < n; ++k) y[k] += c * x[k];
+}
+inline void Term(double* __restrict y, const double* __restrict origin, const double* __restrict x, double c, std::int64_t n) {
+    if (!origin) {
+        AddScaled(y, x, c, n);
+        return;
+    }
+    for (std::int64_t k = 0; k < n; ++k) y[k] = origin[k] + c * x[k];
+}
+
+// Whether the evaluations write variances or residuals to program objects.
+bool WritesOutputs(const GarchState& s) {
+    return !s.hSeries.empty() || !s.residSeries.empty() || !s.rse.empty() || !s.mvh.empty() || !s.hMatrices.empty() ||
+           !s.rVectors.empty();
+}
+
+// The univariate model without E-GARCH in one pass over the range: per entry h_t, the
+// outputs and expressions, u_t, the density and the products, the same operations in the
+// same order as the general steps. With kScores the derivative recursions of entry t run
+// right after it, over a ring of blocks that holds the lags they read, and leave the
+// scores (and the gradient when asked) in d.
+template <bool kScores, std::int64_t kWidth>
+double UnivariatePass(const double* x, double* out, GarchState& s, GarchUnivariateScores* d) {
+    // Everything the loop reads is copied out of s first: the expressions it may run can
+    // change anything the compiler cannot see.
+    const bool outputs = WritesOutputs(s);
+    const bool asymmetric = s.asymmetric, normal = s.distribution == kDistNormal, meanOnly = s.meanOnly;
+    const bool drift = s.igarch != kIgarchNoDrift;
+    const double constant = drift ? x[s.cStart] : 0.0;
+    const double* a = x + s.aStart;
+    const double* b = x + s.bStart;
+    const double* g = x + s.dStart;
+    const double mean = x[0];
+    const double* y = s.y[0].data();
+    double* resid = s.resid[0].data();
+    double* H = s.lagH.data();  // by entry from base
+    double* UU = s.lagUU.data();
+    double* N = s.lagAsym.empty() ? nullptr : s.lagAsym.data();
+    ExpressionCode* const hAdjust = s.hAdjust;
+    ExpressionCode* const uAdjust = s.uAdjust;
+    const std::int64_t p = s.p, q = s.q, nXreg = s.nXreg;
+    const Entry start = s.start, end = s.end, base = s.base;
+    const Entry firstCounted = s.Counted(start) ? start : start + q;
+    const bool flipped = !s.signs.empty() && s.signs[0] > 0.0;  // SIG: the products of u >= 0
+
+    // The score work: entry t's derivatives in block (t - base) & mask of a ring of a
+    // power of two blocks, more than the largest lag.
+    const std::int64_t params = s.nParams;
+    std::int64_t ring = 1;
+    while (ring <= std::max(p, q)) ring *= 2;
+    const std::int64_t mask = ring - 1;
+    const double shape = s.Shape(x);
+    const int distribution = s.distribution;
+    const std::int64_t cStart = s.cStart, aStart = s.aStart, bStart = s.bStart, dStart = s.dStart, xStart = s.xStart;
+    const std::int64_t shapeIndex = s.shapeIndex, meanTerms = s.meanTerms;
+    double* dh = nullptr;
+    double* duu = nullptr;
+    double* dasym = nullptr;
+    double* du = nullptr;
+    double* units = nullptr;
+    double* gradient = nullptr;
+    double* const* scores = nullptr;
+    // The blocks are kWidth values wide, else an even number (the padding stays 0), so
+    // that their loops are unrolled or run in pairs.
+    const std::int64_t width = kWidth > 0 ? kWidth : (params + 1) / 2 * 2;
+    if constexpr (kScores) {
+        const auto size = static_cast<std::size_t>(ring * width);
+        d->dh.assign(size, 0.0);
+        d->duu.assign(size, 0.0);
+        d->dasym.assign(size, 0.0);
+        d->du.assign(static_cast<std::size_t>(width), 0.0);
+        dh = d->dh.data();
+        duu = d->duu.data();
+        dasym = d->dasym.data();
+        du = d->du.data();
+        if (meanOnly) du[0] = -1.0;
+        // The unit rows: the start of dh_t/dtheta (1 at the constant), then those of the
+        // B, A and asymmetric coefficients lag by lag.
+        d->units.assign(static_cast<std::size_t>((1 + p + 2 * q) * width), 0.0);
+        units = d->units.data();
+        if (drift) units[cStart] = 1.0;
+        for (std::int64_t l = 1; l <= p; ++l) units[l * width + bStart + l - 1] = 1.0;
+        for (std::int64_t l = 1; l <= q; ++l) {
+            units[(p + l) * width + aStart + l - 1] = 1.0;
+            if (asymmetric) units[(p + q + l) * width + dStart + l - 1] = 1.0;
+        }
+        scores = d->scores.data();
+        gradient = d->gradient;
+        if (gradient)
+            for (std::int64_t k = 0; k < params; ++k) gradient[k] = 0.0;
+    }
+
+    double sum = 0.0;
+    for (Entry t = start; t <= end; ++t) {
+        const std::size_t e = static_cast<std::size_t>(t - start);
+        const std::int64_t at = t - base;
+        double h = constant;
+        for (std::int64_t l = 1; l <= p; ++l) h += b[l - 1] * H[at - l];
+        for (std::int64_t l = 1; l <= q; ++l) {
+            h += a[l - 1] * UU[at - l];
+            if (asymmetric) h += g[l - 1] * N[at - l];
+        }
+        if (nXreg > 0) AddVarianceRegressors(&h, x, t, s, false);
+        H[at] = h;
+
+        if (outputs) StoreVariances(&H[at], t, s);
+        if (hAdjust) RunExpression(hAdjust, t);
+        double u;
+        if (meanOnly) {
+            u = y[e] - mean;
+            s.u[0] = u;
+            resid[e] = u;
+        } else {
+            ComputeResiduals(x, t, s);
+            u = s.u[0];
+        }
+        if (outputs) StoreResiduals(t, s);
+        if (uAdjust) RunExpression(uAdjust, t);
+        double density;
+        if (!normal) density = GarchLogDensity(&H[at], x, s);
+        else if (!IsValidValue(h) || h > kVarianceBound || !(h > 0.0)) density = MissingValue;
+        else density = UnivariateNormalLogDensity(h, u);
+        if (out) out[e] = density;
+        const bool valid = IsValidValue(density);
+        if (valid) {
+            if (t >= firstCounted) sum += density;
+            UU[at] = u * u;
+            if (N) N[at] = (u < 0.0) != flipped ? UU[at] : 0.0;
+        }
+
+        if constexpr (kScores) {
+            // dh_t/dtheta from the lagged derivatives and the lagged values their
+            // coefficients multiply, the products' derivatives that later entries read
+            // (du_t/dtheta is that of the mean parameters only), then the scores.
+            const std::int64_t now = (at & mask) * width;
+            double* gt = dh + now;
+            // Whole blocks at a time: the value a coefficient multiplies is added to its own
+            // element only, through its unit row (adding 0 to the others changes nothing:
+            // these sums start from +0 and never reach -0). The first term starts the sums
+            // from 0, or 1 for the constant.
+            const double* origin = units;
+            for (std::int64_t l = 1; l <= p; ++l) {
+                Term(gt, origin, dh + ((at - l) & mask) * width, b[l - 1], width);
+                origin = nullptr;
+                AddScaled(gt, units + l * width, H[at - l], width);
+            }
+            for (std::int64_t l = 1; l <= q; ++l) {
+                const std::int64_t lagged = ((at - l) & mask) * width;
+                Term(gt, origin, duu + lagged, a[l - 1], width);
+                origin = nullptr;
+                AddScaled(gt, units + (p + l) * width, UU[at - l], width);
+                if (!asymmetric) continue;
+                AddScaled(gt, dasym + lagged, g[l - 1], width);
+                AddScaled(gt, units + (p + q + l) * width, N[at - l], width);
+            }
+            if (origin)
+                for (std::int64_t k = 0; k < width; ++k) gt[k] = units[k];
+            for (std::int64_t k = 0; k < nXreg; ++k) gt[xStart + k] += s.varX[static_cast<std::size_t>(k)][e];
+            if (!meanOnly)
+                for (std::int64_t k = 0; k < meanTerms; ++k) du[k] = -s.meanX[static_cast<std::size_t>(k)][e];
+            const double twice = 2.0 * u;
+            double* uu = duu + now;
+            for (std::int64_t k = 0; k < width; ++k) uu[k] = twice * du[k];
+            if (N) {
+                double* as = dasym + now;
+                const bool selected = N[at] != 0.0;
+                for (std::int64_t k = 0; k < width; ++k) as[k] = selected ? uu[k] : 0.0;
+            }
+            const bool usable = valid && H[at] > 0.0;
+            const GarchDensityDerivatives dd = UnivariateDensityDerivatives(u, H[at], shape, distribution);
+            const bool summed = gradient && t >= firstCounted;
+            for (std::int64_t k = 0; k < params; ++k) {
+                double v = dd.h * gt[k] + dd.u * du[k];
+                if (k == shapeIndex) v += dd.shape;
+                v = usable && std::isfinite(v) ? v : MissingValue;
+                scores[k][e] = v;
+                if (summed && IsValidValue(v)) gradient[k] -= v;
+            }
+        }
+        if (!valid) {
+            // The pass stops here: no later entry has a density or scores.
+            if constexpr (kScores)
+                for (std::int64_t k = 0; k < params; ++k)
+                    for (Entry r = t + 1; r <= end; ++r) scores[k][r - start] = MissingValue;
+            return MissingValue;
+        }
+    }
+    return -sum;
+}
+
+double LikelihoodUnivariate(const double* x, double* out, GarchState& s) {
+    return UnivariatePass<false, 0>(x, out, s, nullptr);
+}
+
 // Univariate E-GARCH: the store of H holds log h, that of the products |z| and that of
 // the asymmetric products z.
 double LikelihoodEgarch(const double* x, double* out, GarchState& s) {
@@ -483,7 +710,7 @@ void PrepareGarchState(GarchState& s) {
     s.square2.assign(static_cast<std::size_t>(s.n * s.n), 0.0);
     s.x.assign(static_cast<std::size_t>(s.nParams), 0.0);
     if (s.univariate) {
-        s.likelihood = s.exponential ? LikelihoodEgarch : LikelihoodStandard;
+        s.likelihood = s.exponential ? LikelihoodEgarch : LikelihoodUnivariate;
         return;
     }
     switch (s.form) {
@@ -534,7 +761,7 @@ double GarchLogDensity(const double* H, const double* x, GarchState& s) {
     if (n == 1 && s.distribution == kDistNormal) {
         const double h = H[0], u = s.u[0];
         if (!(h > 0.0)) return MissingValue;
-        return -kLogSqrt2Pi - (std::log(h) + u * u / h) / 2.0;
+        return UnivariateNormalLogDensity(h, u);
     }
     double* w = s.hWork.data();
     for (std::int64_t k = 0; k < s.m; ++k) w[k] = H[k];
@@ -552,13 +779,32 @@ double GarchLogDensity(const double* H, const double* x, GarchState& s) {
     return std::isfinite(v) ? v : MissingValue;
 }
 
-double GarchEvaluate(const double* point, double* out, GarchState& s) {
+namespace {
+
+// The point restricted into s.x, the start expression run and the presample filled.
+const double* PrepareEvaluation(const double* point, GarchState& s) {
     for (std::int64_t i = 0; i < s.nParams; ++i) s.x[static_cast<std::size_t>(i)] = point[i];
     double* x = s.x.data();
     if (s.igarch != kIgarchNone) ApplyIgarchRestriction(x, s);
     RunExpression(s.startCode, s.start);
     FillPresample(s);
+    return x;
+}
+
+}  // namespace
+
+double GarchEvaluate(const double* point, double* out, GarchState& s) {
+    const double* x = PrepareEvaluation(point, s);
     if (out)
         for (Entry t = s.start; t <= s.end; ++t) out[t - s.start] = MissingValue;
     return s.likelihood(x, out, s);
+}
+
+double GarchEvaluateWithScores(const double* point, GarchState& s, GarchUnivariateScores& d) {
+    const double* x = PrepareEvaluation(point, s);
+    // Blocks of a fixed width for the common sizes (GARCH(1,1) with a mean has 4
+    // parameters).
+    if (s.nParams <= 4) return UnivariatePass<true, 4>(x, nullptr, s, &d);
+    if (s.nParams <= 8) return UnivariatePass<true, 8>(x, nullptr, s, &d);
+    return UnivariatePass<true, 0>(x, nullptr, s, &d);
 }
