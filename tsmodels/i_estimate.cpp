@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/entryrange.h"
 #include "core/equation.h"
 #include "core/errors.h"
@@ -257,14 +258,52 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
         if (!RangeEntryUsable(range, t)) continue;
         d.entries.push_back(t);
         d.w.push_back(RowWeight(range, t));
-        for (std::size_t k = 0; k < n; ++k) {
-            const EquationTerm& term = q->terms[k];
-            const double* v = IsConstantTerm(term.ref) ? nullptr : ValueAt(term.ref.series, t - term.lag);
-            d.X.push_back(IsConstantTerm(term.ref) ? 1.0 : (v ? *v : MissingValue));
+    }
+    // Column by column: the term's values straight from the series' storage when it holds
+    // the whole lagged range (no panel individuals to keep apart), else entry by entry.
+    const std::size_t rows = d.entries.size();
+    d.X.resize(rows * n);
+    const bool direct = !IsPanel(WorkspaceCalendar);
+    for (std::size_t k = 0; k < n; ++k) {
+        const EquationTerm& term = q->terms[k];
+        double* column = d.X.data() + k;
+        if (IsConstantTerm(term.ref)) {
+            for (std::size_t r = 0; r < rows; ++r) column[r * n] = 1.0;
+            continue;
+        }
+        const double* block =
+            direct ? SeriesStoredBlock(term.ref.series, SubtractEntries(range.start, term.lag), SubtractEntries(range.end, term.lag))
+                   : nullptr;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const Entry t = d.entries[r];
+            const double* v = block ? block + (t - range.start) : ValueAt(term.ref.series, t - term.lag);
+            column[r * n] = v ? *v : MissingValue;
         }
     }
+    // X'WX packed, each element summed over the rows in their order; four rows at a time
+    // pass over the sums once.
     d.P.assign(n * (n + 1) / 2, 0.0);
-    for (std::size_t r = 0; r < d.entries.size(); ++r) {
+    std::size_t r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        const double* x0 = &d.X[r * n];
+        const double* x1 = x0 + n;
+        const double* x2 = x1 + n;
+        const double* x3 = x2 + n;
+        double* out = d.P.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double a0 = d.w[r] * x0[i], a1 = d.w[r + 1] * x1[i], a2 = d.w[r + 2] * x2[i], a3 = d.w[r + 3] * x3[i];
+            for (std::size_t j = 0; j <= i; ++j) {
+                double v = out[j];
+                v += a0 * x0[j];
+                v += a1 * x1[j];
+                v += a2 * x2[j];
+                v += a3 * x3[j];
+                out[j] = v;
+            }
+            out += i + 1;
+        }
+    }
+    for (; r < rows; ++r) {
         const double* x = &d.X[r * n];
         const double w = d.w[r];
         double* out = d.P.data();
@@ -276,6 +315,24 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
     d.XtX = d.P;
     d.rank = n > 0 ? FactorInvertPacked(d.P.data(), static_cast<long>(n), kCholInverse, nullptr, d.XtX.data()) : 0;
     return d;
+}
+
+// Whether every equation has the same regressors as the first, term by term (series and
+// constants only): they can then share one design, with the same sums in the same order
+// as each equation's own.
+bool IdenticalRegressors(const std::vector<EQUATION*>& equations) {
+    const EQUATION* first = equations.front();
+    auto same = [](const EquationTerm& a, const EquationTerm& b) {
+        if (a.ref.kind != TermRef::kSeries || b.ref.kind != TermRef::kSeries) return false;
+        if (IsConstantTerm(a.ref) || IsConstantTerm(b.ref)) return IsConstantTerm(a.ref) && IsConstantTerm(b.ref);
+        return a.ref == b.ref && a.lag == b.lag;
+    };
+    for (const EQUATION* q : equations) {
+        if (q->termCount != first->termCount) return false;
+        for (std::int64_t k = 0; k < q->termCount; ++k)
+            if (!same(q->terms[k], first->terms[k])) return false;
+    }
+    return true;
 }
 
 // The fit of one equation on the shared rows with the inverse P and its rank; prior, when
@@ -304,10 +361,32 @@ EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryR
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
             fit.b[i] += fit.P[Packed(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] * xy[j];
-    for (std::size_t r = 0; r < d.entries.size(); ++r) {
+    // The residuals, each summed over the terms in their order; four rows at a time keep
+    // four sums going.
+    const double* b = fit.b.data();
+    std::size_t r = 0;
+    for (; r + 4 <= d.entries.size(); r += 4) {
+        const double* x0 = &d.X[r * n];
+        const double* x1 = x0 + n;
+        const double* x2 = x1 + n;
+        const double* x3 = x2 + n;
+        double e0 = fit.dependent[d.entries[r]], e1 = fit.dependent[d.entries[r + 1]];
+        double e2 = fit.dependent[d.entries[r + 2]], e3 = fit.dependent[d.entries[r + 3]];
+        for (std::size_t k = 0; k < n; ++k) {
+            e0 -= b[k] * x0[k];
+            e1 -= b[k] * x1[k];
+            e2 -= b[k] * x2[k];
+            e3 -= b[k] * x3[k];
+        }
+        fit.residuals[d.entries[r]] = e0;
+        fit.residuals[d.entries[r + 1]] = e1;
+        fit.residuals[d.entries[r + 2]] = e2;
+        fit.residuals[d.entries[r + 3]] = e3;
+    }
+    for (; r < d.entries.size(); ++r) {
         const double* x = &d.X[r * n];
         double e = fit.dependent[d.entries[r]];
-        for (std::size_t k = 0; k < n; ++k) e -= fit.b[k] * x[k];
+        for (std::size_t k = 0; k < n; ++k) e -= b[k] * x[k];
         fit.residuals[d.entries[r]] = e;
     }
     return fit;
@@ -576,6 +655,9 @@ void InstrEstimate() {
     // cross-product matrix.
     CrossMoments moments;
     if (!s.isVar && !s.ectFlag && s.crossMomentSwitch) moments = AccumulateCrossMoments(equations, range);
+    // A vector autoregression, and any other system whose equations have the same
+    // regressors (a model of them too), forms X'X once and inverts it once for all.
+    const bool shareDesign = !s.ectFlag && (s.isVar || (!s.crossMomentSwitch && IdenticalRegressors(equations)));
     MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
     if (coh && neq > 1) {
         ReportWarning(1111, static_cast<long>(neq));
@@ -583,7 +665,7 @@ void InstrEstimate() {
     }
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = equations[static_cast<std::size_t>(i)];
-        if (s.isVar && !s.ectFlag && i == 0) {
+        if (shareDesign && i == 0) {
             shared = BuildSharedDesign(q, range);
             if (mixed) {
                 weights = MixedWeights(s, shared);
@@ -594,7 +676,7 @@ void InstrEstimate() {
         }
         EquationFit fit = s.ectFlag ? FitVecmEquation(s, vecm, i, range)
                           : mixed   ? FitMixed(s, shared, weights, i, range)
-                          : s.isVar ? FitWithDesign(q, shared, range, shared.P, shared.rank)
+                          : shareDesign ? FitWithDesign(q, shared, range, shared.P, shared.rank)
                           : moments.terms.empty() ? FitEquation(q, range)
                                                   : FitFromMoments(q, moments, range);
         if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
