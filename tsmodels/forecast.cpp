@@ -49,6 +49,21 @@ EntryArray<double> WriteOrAbandon(SERIES* series, Entry start, Entry end) {
 
 void RestoreDependentsCleanUp(void* engine) { static_cast<ForecastEngine*>(engine)->RestoreDependents(); }
 
+// sums[j] = the sum from 0 over k < K, in that order, of c[k width + j] x[k], j < width.
+void SumColumns(double* __restrict sums, const double* __restrict c, const double* __restrict x, std::size_t K,
+                std::size_t width) {
+    for (std::size_t j = 0; j < width; ++j) sums[j] = 0.0;
+    for (std::size_t k = 0; k < K; ++k)
+        for (std::size_t j = 0; j < width; ++j) sums[j] += c[k * width + j] * x[k];
+}
+// The same for a width of 8, the sums held in registers.
+void SumColumns8(double* __restrict sums, const double* __restrict c, const double* __restrict x, std::size_t K) {
+    double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < K; ++k)
+        for (std::size_t j = 0; j < 8; ++j) acc[j] += c[k * 8 + j] * x[k];
+    for (std::size_t j = 0; j < 8; ++j) sums[j] = acc[j];
+}
+
 }  // namespace
 
 Entry OptionEntry(const InstructionView& p, int option) {
@@ -518,9 +533,12 @@ bool ForecastEngine::SolveRecursion() {
                      (readers[j][k].values == &kOne || readers[j][k].lag >= 1);
     }
     if (common) {
-        std::vector<double> coefficients(K * J), x(K), sums(J);
+        // Up to 8 equations as a block of 8 (the others' coefficients 0), so that the
+        // inner loop has a fixed length.
+        const std::size_t width = J <= 8 ? 8 : J;
+        std::vector<double> coefficients(K * width, 0.0), x(K), sums(width);
         for (std::size_t k = 0; k < K; ++k)
-            for (std::size_t j = 0; j < J; ++j) coefficients[k * J + j] = readers[j][k].coefficient;
+            for (std::size_t j = 0; j < J; ++j) coefficients[k * width + j] = readers[j][k].coefficient;
         for (Entry t = a; t <= b; ++t) {
             bool valid = true;
             for (std::size_t k = 0; k < K; ++k) {
@@ -528,11 +546,8 @@ bool ForecastEngine::SolveRecursion() {
                 x[k] = r.values == &kOne ? 1.0 : r.values[t + r.offset];
                 valid = valid && IsValidValue(x[k]);
             }
-            for (std::size_t j = 0; j < J; ++j) sums[j] = 0.0;
-            for (std::size_t k = 0; k < K; ++k) {
-                const double* c = &coefficients[k * J];
-                for (std::size_t j = 0; j < J; ++j) sums[j] += c[j] * x[k];
-            }
+            if (width == 8) SumColumns8(sums.data(), coefficients.data(), x.data(), K);
+            else SumColumns(sums.data(), coefficients.data(), x.data(), K, width);
             for (std::size_t j = 0; j < J; ++j) finish(slots[j], t, valid ? sums[j] : MissingValue);
         }
         return true;

@@ -78,14 +78,32 @@ const double* ValueAt(const SERIES* s, Entry t) {
     return SeriesEntryAddress(s, t);
 }
 
+// Whether two equations have the same regressors, term by term (series and constants).
+bool SameRegressors(const EQUATION* a, const EQUATION* b) {
+    if (a->termCount != b->termCount) return false;
+    for (std::int64_t k = 0; k < a->termCount; ++k) {
+        const EquationTerm& x = a->terms[k];
+        const EquationTerm& y = b->terms[k];
+        if (x.ref.kind != TermRef::kSeries || y.ref.kind != TermRef::kSeries) return false;
+        if (IsConstantTerm(x.ref) || IsConstantTerm(y.ref)) {
+            if (!IsConstantTerm(x.ref) || !IsConstantTerm(y.ref)) return false;
+        } else if (!(x.ref == y.ref) || x.lag != y.lag) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The range every equation can use: narrowed to the dependent variables and the terms,
-// the SMPL mask, the entries where any of them is missing, SPREAD and WEIGHT.
+// the SMPL mask, the entries where any of them is missing, SPREAD and WEIGHT. (An
+// equation with the first one's regressors narrows it by its dependent variable alone.)
 EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& equations) {
     EntryRange range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     for (const EQUATION* q : equations) {
         if (!TrimRangeToSeries(range, q->dependent, 0)) AbandonInstruction();
+        if (q != equations.front() && SameRegressors(q, equations.front())) continue;
         for (std::int64_t k = 0; k < q->termCount; ++k)
             if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
                 if (!TrimRangeToSeries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
@@ -99,6 +117,7 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
     if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
     for (const EQUATION* q : equations) {
         if (!MaskMissingEntries(range, q->dependent, 0)) AbandonInstruction();
+        if (q != equations.front() && SameRegressors(q, equations.front())) continue;
         for (std::int64_t k = 0; k < q->termCount; ++k)
             if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
                 if (!MaskMissingEntries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
@@ -250,6 +269,20 @@ struct SharedDesign {
     long rank = 0;
 };
 
+// out[j] += a[0] x0[j], then a[1] x1[j], a[2] x2[j] and a[3] x3[j], over count values.
+void AddFourRows(double* __restrict out, const double* a, const double* __restrict x0, const double* __restrict x1,
+                 const double* __restrict x2, const double* __restrict x3, std::size_t count) {
+    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    for (std::size_t j = 0; j < count; ++j) {
+        double v = out[j];
+        v += a0 * x0[j];
+        v += a1 * x1[j];
+        v += a2 * x2[j];
+        v += a3 * x3[j];
+        out[j] = v;
+    }
+}
+
 SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
     SharedDesign d;
     d.n = q->termCount;
@@ -291,15 +324,8 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
         const double* x3 = x2 + n;
         double* out = d.P.data();
         for (std::size_t i = 0; i < n; ++i) {
-            const double a0 = d.w[r] * x0[i], a1 = d.w[r + 1] * x1[i], a2 = d.w[r + 2] * x2[i], a3 = d.w[r + 3] * x3[i];
-            for (std::size_t j = 0; j <= i; ++j) {
-                double v = out[j];
-                v += a0 * x0[j];
-                v += a1 * x1[j];
-                v += a2 * x2[j];
-                v += a3 * x3[j];
-                out[j] = v;
-            }
+            const double a[4] = {d.w[r] * x0[i], d.w[r + 1] * x1[i], d.w[r + 2] * x2[i], d.w[r + 3] * x3[i]};
+            AddFourRows(out, a, x0, x1, x2, x3, i + 1);
             out += i + 1;
         }
     }
@@ -317,21 +343,11 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
     return d;
 }
 
-// Whether every equation has the same regressors as the first, term by term (series and
-// constants only): they can then share one design, with the same sums in the same order
-// as each equation's own.
+// Whether every equation has the first one's regressors: they can then share one design,
+// with the same sums in the same order as each equation's own.
 bool IdenticalRegressors(const std::vector<EQUATION*>& equations) {
-    const EQUATION* first = equations.front();
-    auto same = [](const EquationTerm& a, const EquationTerm& b) {
-        if (a.ref.kind != TermRef::kSeries || b.ref.kind != TermRef::kSeries) return false;
-        if (IsConstantTerm(a.ref) || IsConstantTerm(b.ref)) return IsConstantTerm(a.ref) && IsConstantTerm(b.ref);
-        return a.ref == b.ref && a.lag == b.lag;
-    };
-    for (const EQUATION* q : equations) {
-        if (q->termCount != first->termCount) return false;
-        for (std::int64_t k = 0; k < q->termCount; ++k)
-            if (!same(q->terms[k], first->terms[k])) return false;
-    }
+    for (const EQUATION* q : equations)
+        if (!SameRegressors(q, equations.front())) return false;
     return true;
 }
 
@@ -658,6 +674,7 @@ void InstrEstimate() {
     // A vector autoregression, and any other system whose equations have the same
     // regressors (a model of them too), forms X'X once and inverts it once for all.
     const bool shareDesign = !s.ectFlag && (s.isVar || (!s.crossMomentSwitch && IdenticalRegressors(equations)));
+    std::vector<char> sharedLabels;
     MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
     if (coh && neq > 1) {
         ReportWarning(1111, static_cast<long>(neq));
@@ -685,9 +702,12 @@ void InstrEstimate() {
         if (known)
             for (double& v : fit.P) v *= KnownVariance(s, i, range.end);
         if (!SharesOneCovariance(s) || i == 0) s.covariances.push_back(fit.P);
+        // Equations of one design have the first one's term labels.
+        const char* labels = s.ectFlag ? vecm.labels.data() : shareDesign && i > 0 ? sharedLabels.data() : nullptr;
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
                                             s.ectFlag ? "Cointegrated Least Squares" : mixed ? "Mixed Estimation" : "Least Squares",
-                                            s.ectFlag ? vecm.labels.data() : nullptr, known ? 2 : 1);
+                                            labels, known ? 2 : 1);
+        if (shareDesign && i == 0) sharedLabels.assign(r.labels, r.labels + q->termCount * kTermLabelBytes);
         if (coh && !s.ectFlag) StoreCoefficientHistory(coh, fit.b, range.end);
         const std::int64_t n = q->termCount;
         SERIES* target = residSeries ? residSeries[i] : residualTarget;
