@@ -85,6 +85,7 @@ struct GarchState {
     std::vector<std::vector<double>> resid;     // per variable, by entry from start
     std::vector<double> x;                      // the point being evaluated, restricted
     std::vector<double> u, hWork, dccQ, square1, square2;
+    std::vector<double> forms;                  // the univariate u_t^2 / h_t, by entry from start
     GarchLikelihoodFn likelihood = nullptr;
     GarchVarianceFn varianceFn = nullptr;
 
