@@ -315,6 +315,7 @@ void CopySeriesValues(SERIES* target, const SERIES* source) {
 }
 
 bool IsArraySeriesType(int typeCode) {
+    if (typeCode == kTypeSeriesReal) return false;  // the common case, asked per entry
     return KindOf(typeCode) == kKindSeries && IsArrayKind(KindOf(ElementOf(typeCode)));
 }
 

@@ -174,6 +174,10 @@ private:
     // The result and error arrays from their series (whose storage may have moved).
     void RefreshTargets();
     void SolveLinear();
+    // SolveLinear when every term is a constant or a lagged value of an equation's own
+    // series (and nothing is kept apart from the forecasts): false, with nothing done,
+    // otherwise.
+    bool SolveRecursion();
     void SolveSimultaneous();
     void LoadingFromCovariance(const double* packed, std::int64_t order);
     void CheckCovColumn(const EquationSlot& slot, std::int64_t order) const;

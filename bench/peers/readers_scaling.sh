@@ -10,7 +10,7 @@ runs=${BENCH_RUNS:-3}
 per_million() { awk -v t="$1" -v c="$2" 'BEGIN { printf "%.3f s per 10^6 cells", t / c * 1e6 }'; }
 median_of_runs() {
     local i
-    for i in $(seq "$runs"); do time_once "$@" | cut -d' ' -f1; done | median
+    for i in $(seq "$runs"); do time_command "$@" | cut -d' ' -f1; done | median
 }
 echo "DATA time against rows   (median of $runs)"
 for rows in 100000 1000000 2000000; do
