@@ -20,6 +20,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/uicallbacks.h"
 #include "core/units.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
@@ -352,9 +353,40 @@ constexpr OptionDescriptor kInfoOptions[] = {
     {"UPPER", OptionKind::Integer, 0, nullptr, 1},
     {"CURRENT", OptionKind::Integer, 0, nullptr, 0},
 };
+constexpr int kInfoAction = OptionIndex(kInfoOptions, "ACTION");
+constexpr int kInfoProgress = OptionIndex(kInfoOptions, "PROGRESS");
+constexpr int kInfoLower = OptionIndex(kInfoOptions, "LOWER");
+constexpr int kInfoUpper = OptionIndex(kInfoOptions, "UPPER");
+constexpr int kInfoCurrent = OptionIndex(kInfoOptions, "CURRENT");
 
-// INFOBOX: a progress box has nothing to show in a batch run.
-void InstrInfobox() {}
+// A text parameter, or null when the parameter is not a text.
+const char* TextParameter(const InstructionView& p, int i) {
+    if (p.ParameterType(i) != kTypeString) return nullptr;
+    Word value[2];
+    p.ParameterValue(i, value);
+    return reinterpret_cast<const char*>(value[0]);
+}
+
+// INFOBOX: DEFINE opens a progress level titled by the text (or "Working"), with PROGRESS
+// its bar over LOWER to UPPER; MODIFY shows the text as the message and steps the bar to
+// CURRENT; REMOVE closes the level. A batch run shows nothing.
+void InstrInfobox() {
+    const InstructionView p;
+    UICallbackTable& ui = UICallbacks();
+    const char* text = TextParameter(p, 1);
+    switch (p.OptionInteger(kInfoAction)) {
+        case 1:
+            ui.ProgressBegin(text ? text : "Working");
+            if (p.Switch(kInfoProgress))
+                ui.ProgressRange(static_cast<double>(p.OptionInteger(kInfoLower)), static_cast<double>(p.OptionInteger(kInfoUpper)));
+            break;
+        case 2:
+            if (text) ui.ProgressMessage(text);
+            if (p.OptionGiven(kInfoCurrent)) ui.ProgressStep(static_cast<double>(p.OptionInteger(kInfoCurrent)));
+            break;
+        default: ui.ProgressEnd(); break;
+    }
+}
 
 constexpr OptionDescriptor kUserMenuOptions[] = {
     {"ACTION", OptionKind::Choice, 0, "DEFINE MODIFY RUN REMOVE", 3},
