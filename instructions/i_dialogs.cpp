@@ -25,6 +25,7 @@
 #include "instructions/registration.h"
 #include "language/compiler.h"
 #include "language/execute.h"
+#include "language/guihooks.h"
 #include "language/interp.h"
 #include "language/instable.h"
 #include "language/params.h"
@@ -396,14 +397,57 @@ constexpr OptionDescriptor kUserMenuOptions[] = {
     {"ID", OptionKind::Integer, 0, nullptr, 0},
 };
 constexpr int kMenuAction = OptionIndex(kUserMenuOptions, "ACTION");
+constexpr int kMenuTitle = OptionIndex(kUserMenuOptions, "TITLE");
+constexpr int kMenuEnable = OptionIndex(kUserMenuOptions, "ENABLE");
+constexpr int kMenuCheck = OptionIndex(kUserMenuOptions, "CHECK");
+constexpr int kMenuId = OptionIndex(kUserMenuOptions, "ID");
+constexpr std::int64_t kUserMenuLimit = 8;
+constexpr std::int64_t kUserMenuItemLimit = 30;
 
-// USERMENU: menus have no menu bar to live in during a batch run; modifying an item still
-// needs its id.
+// USERMENU: menus of the program's own in the frame's menu bar. DEFINE makes the menu of
+// the ID key with the TITLE and one item a pair of parameters (an item key and its text;
+// a key written * makes a separator); MODIFY changes the items of the keys given; RUN
+// waits for the user's pick, which %MENUCHOICE receives; REMOVE takes the menu of the
+// key away. A batch run shows no menu: only the keys of MODIFY are checked there.
 void InstrUsermenu() {
     const InstructionView p;
-    if (p.OptionInteger(kMenuAction) != 2) return;
-    for (int i = 1; i <= p.ParameterCount(); i += 2)
-        if (!p.ParameterGiven(i)) RaiseErrorHere(403, "USERMENU", "id");
+    // A batch run waits for nobody, also one started from the windows.
+    const GUIHookTable gui = BatchMode.load() ? GUIHookTable{} : GuiHooks();
+    const std::int64_t action = p.OptionInteger(kMenuAction);
+    if (action == 2) {
+        for (int i = 1; i <= p.ParameterCount(); i += 2)
+            if (!p.ParameterGiven(i)) RaiseErrorHere(403, "USERMENU", "id");
+    }
+    switch (action) {
+        case 1: {
+            if (!gui.userMenuDefine) return;
+            const char* title = p.OptionGiven(kMenuTitle) ? p.OptionText(kMenuTitle) : "";
+            if (gui.userMenuDefine(title ? title : "", p.OptionInteger(kMenuId)) != kUserMenuDone)
+                RaiseErrorHere(1225, static_cast<long>(kUserMenuLimit));
+            for (int i = 1; i <= p.ParameterCount(); i += 2) {
+                const bool item = p.ParameterGiven(i);
+                const std::int64_t key = item ? p.ParameterInteger(i) : 0;
+                const char* text = item ? TextParameter(p, i + 1) : nullptr;
+                if (item && !text) text = "";
+                if (gui.userMenuAddItem(key, text) != kUserMenuDone)
+                    RaiseErrorHere(1226, static_cast<long>(kUserMenuItemLimit));
+            }
+            break;
+        }
+        case 2:
+            if (!gui.userMenuModifyItem) return;
+            for (int i = 1; i <= p.ParameterCount(); i += 2)
+                gui.userMenuModifyItem(p.ParameterInteger(i), TextParameter(p, i + 1),
+                                       static_cast<int>(p.OptionInteger(kMenuEnable)),
+                                       static_cast<int>(p.OptionInteger(kMenuCheck)));
+            break;
+        case 3:
+            if (gui.userMenuRun) gui.userMenuRun();
+            break;
+        default:
+            if (gui.userMenuRemove) gui.userMenuRemove(true, p.OptionInteger(kMenuId));
+            break;
+    }
 }
 
 }  // namespace
