@@ -38,15 +38,18 @@ gone() {
   return 1
 }
 
-# save <pattern>: Ctrl+S in the input window until its file shows the pattern.
-save() {
-  for _ in $(seq 1 60); do
+visible() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+
+# saved <pattern> [<tries>]: Ctrl+S in the input window until its file shows the pattern.
+saved() {
+  for _ in $(seq 1 "${2:-60}"); do
     xdotool key ctrl+s
     sleep 0.3
     grep -q -- "$1" out.txt && return 0
   done
-  fail "out.txt never showed '$1'"
+  return 1
 }
+save() { saved "$1" || fail "out.txt never showed '$1'"; }
 
 threads() { cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -c "^$1\$" || true; }
 all_threads() { ls /proc/"$pid"/task | wc -l; }
@@ -93,15 +96,23 @@ line 'display y<100000000'
 save '^display y<100000000'
 [ "$(grep -c '^## 1506' out.txt)" = 2 ] || fail "Cancel did not end the run with 1506"
 
-# A user menu after the last menu; its pick ends the wait and sets %MENUCHOICE.
+# A user menu after the last menu; its pick ends the wait and sets %MENUCHOICE (a pick
+# that came before the wait began is made again).
 line 'usermenu(action=define,title="&Choose",id=1) 11 "&Alpha" * "" 12 "&Beta"'
+line 'display 4321'
+save '^4321$'
 line 'usermenu(action=run);display %menuchoice*10'
-sleep 0.5
+sleep 1
 xdotool key alt+c
 sleep 0.5
 shot user-menu
 xdotool key b
-sleep 0.5
+for _ in $(seq 1 10); do
+  saved '^120$' 10 && break
+  xdotool key alt+c
+  sleep 0.3
+  xdotool key b
+done
 save '^120$'
 
 # Three selected lines: the error in the first stops the others; Show Last Error goes there.
@@ -112,7 +123,7 @@ xdotool type --delay 15 'display 8'
 xdotool key Return
 xdotool type --delay 15 'display 9'
 xdotool key Return ctrl+l shift+Up shift+Up shift+Up Return
-sleep 1
+save '^## 110'
 xdotool key alt+e
 sleep 0.5
 shot show-last-error
@@ -125,11 +136,13 @@ grep -qx 8 out.txt && fail "the line after the error ran"
 xdotool key ctrl+End
 
 # HALT asks to save the changed window; Cancel keeps the program going.
+windows=$(visible)
 line 'halt'
-sleep 1
+for _ in $(seq 1 100); do [ "$(visible)" -gt "$windows" ] && break; sleep 0.1; done
+[ "$(visible)" -gt "$windows" ] || fail "HALT did not ask about the changed window"
 shot halt-question
 xdotool key Escape
-sleep 0.5
+for _ in $(seq 1 100); do [ "$(visible)" -le "$windows" ] && break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null || fail "HALT ended the program although the window stayed"
 xdotool windowfocus --sync "$frame"
 line 'display 5+5'
