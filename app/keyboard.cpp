@@ -83,6 +83,7 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
     }
     LastErrorAvailable.store(0);
     resetSeen_.store(0);
+    ClearBreakRequest();
     VoskTextDocument* screen = w->runsLocally ? w : OutputWindow.load();
     SetRole(ScreenWindow, screen);
     if (screen) screen->StartOutput(screen == w);
@@ -175,6 +176,7 @@ bool LineFeeder::FetchNextLine() {
 
 void LineFeeder::TidyUp() {
     Hooks().progressReset();
+    ClearBreakRequest();
     // The run counts as going on until the windows show it ended: a new one cannot start
     // while its output action is still open.
     if (!plat::GuiCall([this] {
@@ -317,4 +319,15 @@ void EchoInputLine(const char* line) {
 
 bool RunSelectedLines(VoskTextDocument* window) {
     return TheLineFeeder().RunSelectedLines(window);
+}
+
+bool ShowLastError() {
+    VoskTextDocument* w = RunWindow.load();
+    if (!w || !LastErrorAvailable.load()) return false;
+    const std::int64_t line = TheLineFeeder().CurrentLine();
+    if (line < 0 || line >= w->LineCount()) return false;
+    w->BringToFront();
+    w->SetCaret(w->Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)));
+    w->Sci(QsciScintillaBase::SCI_SCROLLCARET);
+    return true;
 }

@@ -24,11 +24,13 @@
 #include "app/preferences.h"
 #include "app/shell_appl.h"
 #include "app/textwin.h"
+#include "app/usermenus.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "framework/progress.h"
 #include "language/execute.h"
 #include "language/hooks.h"
 #include "language/interp.h"
@@ -110,6 +112,11 @@ void PrepareInterpreter() {
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
+    // An error closes the progress box; the break is polled with the break dialog.
+    Hooks().progressReset = [] { UICallbacks().ProgressReset(); };
+    RegisterInterpreterReset([] { UICallbacks().ProgressReset(); });
+    Hooks().checkBreak = InterpreterCheckBreak;
+    InstallUserMenuHooks();
     CreateUnitTable();
     ChangeUnit("INPUT", "KEYBOARD");
     ChangeUnit("OUTPUT", "SCREEN");
@@ -147,7 +154,8 @@ VoskAppl::~VoskAppl() {
 }
 
 bool VoskAppl::IsQuitting() const {
-    return QuitFlag.load() != 0 || endPeriod_.load() != 0;
+    // A program file run in batch mode sets QuitFlag for its own end, not the windows'.
+    return (QuitFlag.load() != 0 && !ProgramRunGoingOn()) || endPeriod_.load() != 0;
 }
 
 void VoskAppl::StartInterpreterThread() {
@@ -179,13 +187,21 @@ void VoskAppl::KillInterpreterThread() {
 }
 
 bool VoskAppl::DoCommand(int command) {
+    if (UserMenuPicked(command)) return true;
     switch (command) {
         case kBatchModeCommand:
-            // The workspace is cleared by the interpreter, whose state it is.
+            // A program file still running in batch ends first; the workspace is cleared by
+            // the interpreter, whose state it is.
+            StopProgramRun();
             RequestWorkspaceReset();
             ReadyMode.store(ReadyMode.load() ? 0 : 1);
             endPeriod_.store(1);
+            for (EDocument* d : Documents())
+                if (auto* w = dynamic_cast<VoskTextDocument*>(d)) w->UpdateRunButtons();
             return true;
+        case 10201: ShowLastError(); return true;
+        case 10705: Broadcast(1024, 0); return true;
+        case 10706: Broadcast(1025, 0); return true;
         case 10004: NewTextWindow(); return true;
         case 10708: {
             auto* scratch = new VoskScratchDocument;
@@ -209,10 +225,13 @@ bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) 
         UICallbacks().Alert(("Can't Open " + name).c_str());
         return false;
     }
-    // Program files opened in batch mode run as a whole: that comes with the batch period.
+    // In batch mode a program file runs as a whole, its output going to a file beside it,
+    // on the interpreter thread.
     if (ReadyMode.load() != 1) {
         CloseFile(file);
-        return false;
+        PostProgramRun(path, ThePreferences().batch);
+        if (activate) AddRecentFile(path, 2);
+        return true;
     }
     auto* window = new VoskTextDocument;
     window->LoadFile(file, path);
@@ -275,17 +294,30 @@ void EnableRange(plat::FrameWindow* frame, int first, int last, bool enable) {
         if (QAction* a = frame->Action(c)) a->setEnabled(enable);
 }
 
+// The submenus filled at run time open only when they hold an entry.
+void EnablePopups(plat::FrameWindow* frame) {
+    for (const int popup : {10003, 10014, 10707})
+        if (QMenu* menu = frame->Popup(popup)) menu->menuAction()->setEnabled(!menu->actions().isEmpty());
+}
+
+void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
+    for (const int c : CommandsNotBuilt())
+        if (QAction* a = frame->Action(c)) a->setEnabled(false);
+}
+
 }  // namespace
 
 void VoskAppl::EnableDocumentMenus(int anyOpen) {
     plat::FrameWindow* frame = Frame();
     plat::GuiCall([&] {
         for (const int menuOf : {10023, 10063, 10041, 10401, 10501, 10601}) frame->EnableSubmenuItems(menuOf, anyOpen != 0);
-        EnableItems(frame, {10012, 10004, 10002, 10102, 10414, 10415, 10416}, true);
+        EnableItems(frame, {10004, 10002}, true);
         // The file and search items that need a document, greyed without one and given
         // back when one opens (Clear Memory follows the input window instead).
         EnableItems(frame, {10005, 10006, 10007, 10010, 10008, 10009, 10031, 10033}, anyOpen != 0);
         if (!anyOpen) EnableItems(frame, {10105}, false);
+        EnablePopups(frame);
+        GreyCommandsNotBuilt(frame);
     });
 }
 
@@ -300,7 +332,13 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableRange(frame, 10401, 10413, false);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
-        EnableItems(frame, {10414, 10415, 10416}, true);
+        // Close All Reports closes the windows bound to units by OPEN(WINDOW).
+        bool unitWindows = false;
+        for (EDocument* d : Documents())
+            if (auto* w = dynamic_cast<VoskTextDocument*>(d); w && w->unitWindow) unitWindows = true;
+        EnableItems(frame, {10706}, unitWindows);
+        EnablePopups(frame);
+        GreyCommandsNotBuilt(frame);
     });
 }
 

@@ -1,6 +1,7 @@
 // The program's application object for the tests of its windows.
 #pragma once
 #include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -23,6 +24,10 @@ inline std::unique_ptr<VoskAppl> NewApplication() {
 class ShellTest : public testing::Test {
 protected:
     void SetUp() override {
+        // An earlier test that quit the application leaves every event loop (a modal
+        // dialog's too) ending at once; an application loop run once clears that.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
         appl = NewApplication();
         appl->Frame()->resize(1000, 800);
         appl->Frame()->show();
