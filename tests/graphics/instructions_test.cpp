@@ -322,6 +322,7 @@ TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
     };
     const Case cases[] = {
         {"", "gfo=wmf", "envwmf*.wmf", std::string("\xD7\xCD\xC6\x9A", 4)},
+        {"", "gfo=emf", "envemf*.emf", std::string("\x01\x00\x00\x00", 4)},
         {"gfo=pic", "", "envpic*.pic", std::string("\x01\x00\x00\x00", 4)},  // the table's 208
         {"", "", "envvkg*.vkg", "VV"},                                          // no format yet: a graph file
         {"", "gfo=non", "envnon*.vkg", ""},
