@@ -252,18 +252,7 @@ GSize GdiPlayer::MeasureText(const char* text) {
         ex = static_cast<double>(cy * px / py + 1);
         ey = static_cast<double>(cx * py / px + 1);
     }
-    const GraphAffine& w = GraphXf.composed;
-    const double sx = std::trunc(std::fabs(w[1] - w[0]) * GraphXf.deviceWidth);
-    const double sy = std::trunc(std::fabs(w[4] - w[3]) * GraphXf.deviceHeight);
-    GSize s;
-    if (!GraphXf.rotated) {
-        s.width = sx ? ex / sx : 0;
-        s.height = sy ? ey / sy : 0;
-    } else {
-        s.width = sy ? ey / sy : 0;
-        s.height = sx ? ex / sx : 0;
-    }
-    return s;
+    return DeviceExtentInFrame(ex, ey);
 }
 
 void GdiPlayer::SetFontSize(int points) { ComputeFontHeight(points, kFontDeviceForm); }

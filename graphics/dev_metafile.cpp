@@ -403,18 +403,7 @@ GSize WMFPlayer::MeasureText(const char* text) {
         ex = ey + 1;
         ey = swapped + 1;
     }
-    const GraphAffine& w = GraphXf.composed;
-    const double sx = std::trunc(std::fabs(w[1] - w[0]) * GraphXf.deviceWidth);
-    const double sy = std::trunc(std::fabs(w[4] - w[3]) * GraphXf.deviceHeight);
-    GSize s;
-    if (!GraphXf.rotated) {
-        s.width = sx ? ex / sx : 0;
-        s.height = sy ? ey / sy : 0;
-    } else {
-        s.width = sy ? ey / sy : 0;
-        s.height = sx ? ex / sx : 0;
-    }
-    return s;
+    return DeviceExtentInFrame(ex, ey);
 }
 
 void WMFPlayer::SetFontSize(int points) { ComputeFontHeight(points, kFontDeviceForm); }

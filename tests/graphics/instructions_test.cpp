@@ -344,3 +344,33 @@ TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
     }
     GraphAutoSave = GraphAutoSaveSettings();
 }
+
+TEST(GsaveInstruction, EachFormatWritesItsKindOfFile) {
+    struct Case {
+        const char* format;
+        const char* file;
+        std::size_t at;      // where the file's mark stands
+        std::string mark;
+    };
+    const Case cases[] = {
+        {"wmf", "gsavewmf*.wmf", 0, std::string("\xD7\xCD\xC6\x9A", 4)},  // placeable metafile
+        {"emf", "gsaveemf*.emf", 40, " EMF"},                                // enhanced metafile
+        {"por", "gsavepor*.eps", 0, "%!PS-Adobe-3.0 EPSF-3.0"},
+        {"vkg", "gsavevkg*.vkg", 0, "VV"},
+    };
+    for (const Case& c : cases) {
+        GraphAutoSave = GraphAutoSaveSettings();
+        const std::string pattern = testsupport::TempFilePath(c.file);
+        std::string path = pattern;
+        path.replace(path.find('*'), 1, "1");
+        std::remove(path.c_str());
+        RunGraphs("gsave_formats", std::string(kData) + "gsave(format=" + c.format + ") \"" + pattern + "\"\ngraph 1\n# x\n");
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in.is_open()) << c.format;
+        std::string start(c.at + c.mark.size(), '\0');
+        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(start.substr(c.at), c.mark) << c.format;
+        std::remove(path.c_str());
+    }
+    GraphAutoSave = GraphAutoSaveSettings();
+}

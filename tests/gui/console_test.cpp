@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "app/keyboard.h"
+#include "fake_printer.h"
+#include "framework/printer.h"
 #include "language/interp.h"
 #include "platform/gui/editor.h"
 #include "shell_fixture.h"
+#include "windows/graphwin.h"
 
 namespace {
 
@@ -195,6 +198,41 @@ TEST_F(ConsoleTest, ClearMemoryDropsTheVariables) {
     EXPECT_TRUE(appl->DoCommand(10105));
     Run(io, "display gone");
     EXPECT_NE(io->Text().find("##"), std::string::npos) << io->Text();
+}
+
+TEST_F(ConsoleTest, ATypedGraphOpensItsWindowInFront) {
+    Run(io, "allocate 8");
+    Run(io, "set x = t*t");
+    Run(io, "graph(header='Typed') 1");
+    Run(io, "# x");
+    auto* graph = dynamic_cast<EGraphDoc*>(appl->Active());
+    ASSERT_NE(graph, nullptr) << "the graph window is the active one";
+    EXPECT_STREQ(graph->Title(), "Typed");
+    EXPECT_NE(graph->Picture(), nullptr);
+    EXPECT_EQ(io->Text().find("##"), std::string::npos) << io->Text();
+}
+
+TEST_F(ConsoleTest, LinesWrittenToThePrinterPrintUntilOutputLeavesIt) {
+    auto log = std::make_shared<FakePrintLog>();
+    ThePrinter().deviceFactory = [log](int) { return std::make_unique<FakePrinterDevice>(log, FakePaper{}); };
+    Run(io, "change output printer");
+    Run(io, "display 'first'");
+    Run(io, "cnt(page)");
+    Run(io, "display 'second'");
+    EXPECT_FALSE(log->ended) << "OUTPUT still leads to the printer";
+    Run(io, "change output screen");
+    EXPECT_TRUE(log->ended);
+    ASSERT_EQ(log->pages.size(), 2u);
+    EXPECT_EQ(log->Texts(0).front(), "first");
+    EXPECT_EQ(log->Texts(1).front(), "second");
+    // A line written to the unit by its name prints on its own, ended with its run.
+    *log = FakePrintLog();
+    Run(io, "display(unit=printer) 'alone'");
+    ThePrinter().deviceFactory = nullptr;
+    EXPECT_TRUE(log->ended);
+    ASSERT_EQ(log->pages.size(), 1u);
+    EXPECT_EQ(log->Texts(0).front(), "alone");
+    EXPECT_EQ(io->Text().find("alone\n"), std::string::npos) << "nothing of it in the window";
 }
 
 }  // namespace
