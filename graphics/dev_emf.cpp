@@ -7,6 +7,7 @@
 #include "core/codepage.h"
 #include "graphics/dev_gdi.h"
 #include "graphics/fontmetrics.h"
+#include "graphics/little_endian.h"
 #include "graphics/picture.h"
 #include "graphics/transform.h"
 
@@ -52,14 +53,6 @@ constexpr int kScreenDpi = 96;
 
 std::uint32_t U(int v) { return static_cast<std::uint32_t>(v); }
 
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 void PutRecord(std::vector<std::uint8_t>& out, std::uint32_t type, const std::vector<std::uint8_t>& body) {
     Put32(out, type);
     Put32(out, static_cast<std::uint32_t>(8 + body.size()));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/fontmetrics.h"
+#include "graphics/little_endian.h"
 #include "graphics/picture.h"
 #include "graphics/transform.h"
 
@@ -53,15 +54,6 @@ int HatchStyle(std::int64_t pattern) {
         case kHatchVertical: return 1;
         default: return 0;  // horizontal
     }
-}
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
 }
 
 }  // namespace

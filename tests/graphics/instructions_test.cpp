@@ -313,6 +313,26 @@ graph(key=below,style=bar) 2
     EXPECT_EQ(Bytes(*pictures[2]), Bytes(*pictures[3]));
 }
 
+namespace {
+// The first bytes of the file a graph is saved to after the settings line (the pattern's
+// "*" the number 1); written tells whether there was a file.
+std::string FirstSavedBytes(const std::string& settings, const std::string& pattern, std::size_t bytes, bool& written) {
+    GraphAutoSave = GraphAutoSaveSettings();
+    std::string path = pattern;
+    path.replace(path.find('*'), 1, "1");
+    std::remove(path.c_str());
+    RunGraphs("graph_saving", std::string(kData) + settings + "\ngraph 1\n# x\n");
+    std::ifstream in(path, std::ios::binary);
+    written = in.is_open();
+    std::string start(bytes, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    if (!written) start.clear();
+    std::remove(path.c_str());
+    GraphAutoSave = GraphAutoSaveSettings();
+    return start;
+}
+}  // namespace
+
 TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
     struct Case {
         const char* before;  // settings before and after the pattern
@@ -328,21 +348,12 @@ TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
         {"", "gfo=non", "envnon*.vkg", ""},
     };
     for (const Case& c : cases) {
-        GraphAutoSave = GraphAutoSaveSettings();
         const std::string pattern = testsupport::TempFilePath(c.file);
-        std::string path = pattern;
-        path.replace(path.find('*'), 1, "1");
-        std::remove(path.c_str());
         const std::string settings = std::string("env ") + c.before + " gsa=\"" + pattern + "\" " + c.after;
-        RunGraphs("env_gsa", std::string(kData) + settings + "\ngraph 1\n# x\n");
-        std::ifstream in(path, std::ios::binary);
-        std::string start(c.start.size(), '\0');
-        in.read(start.data(), static_cast<std::streamsize>(start.size()));
-        EXPECT_EQ(in.is_open(), !c.start.empty()) << settings;
-        EXPECT_EQ(start, c.start) << settings;
-        std::remove(path.c_str());
+        bool written = false;
+        EXPECT_EQ(FirstSavedBytes(settings, pattern, c.start.size(), written), c.start) << settings;
+        EXPECT_EQ(written, !c.start.empty()) << settings;
     }
-    GraphAutoSave = GraphAutoSaveSettings();
 }
 
 TEST(GsaveInstruction, EachFormatWritesItsKindOfFile) {
@@ -359,18 +370,11 @@ TEST(GsaveInstruction, EachFormatWritesItsKindOfFile) {
         {"vkg", "gsavevkg*.vkg", 0, "VV"},
     };
     for (const Case& c : cases) {
-        GraphAutoSave = GraphAutoSaveSettings();
         const std::string pattern = testsupport::TempFilePath(c.file);
-        std::string path = pattern;
-        path.replace(path.find('*'), 1, "1");
-        std::remove(path.c_str());
-        RunGraphs("gsave_formats", std::string(kData) + "gsave(format=" + c.format + ") \"" + pattern + "\"\ngraph 1\n# x\n");
-        std::ifstream in(path, std::ios::binary);
-        ASSERT_TRUE(in.is_open()) << c.format;
-        std::string start(c.at + c.mark.size(), '\0');
-        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        bool written = false;
+        const std::string start = FirstSavedBytes(std::string("gsave(format=") + c.format + ") \"" + pattern + "\"",
+                                                  pattern, c.at + c.mark.size(), written);
+        ASSERT_TRUE(written) << c.format;
         EXPECT_EQ(start.substr(c.at), c.mark) << c.format;
-        std::remove(path.c_str());
     }
-    GraphAutoSave = GraphAutoSaveSettings();
 }
