@@ -145,8 +145,9 @@ void EmfSurface::EndPath() {
 }
 
 void EmfSurface::StrokePath() {
-    // The bounds of the path are the reader's to find: the whole frame.
-    Record(kEmrStrokePath, {0, 0, U(frameWidth_), U(frameHeight_)});
+    // The bounds of the path (device units) are the reader's to find: the whole viewport.
+    const GdiPoint v = ViewportExt();
+    Record(kEmrStrokePath, {0, 0, U(std::max(v.x, 1) - 1), U(std::max(v.y, 1) - 1)});
 }
 
 void EmfSurface::MoveTo(int x, int y) {

@@ -170,6 +170,9 @@ TEST_F(PrinterTest, CellsAlign) {
     const double before = p.x;
     p.PrintCellText("abc", 0, ' ', 0, 0);
     EXPECT_EQ(p.x - before, 3 * 9 + 9);
+    // A cell formatted by the program's formatter, right-aligned in 4 characters.
+    p.x = 50;
+    PrintFormattedCell(p, 4, ' ', 1, "%d%%", 42);
     p.EndDocument();
     const std::vector<std::string>& lines = log->pages.at(0).lines;
     ASSERT_GE(lines.size(), 4u);
@@ -178,6 +181,8 @@ TEST_F(PrinterTest, CellsAlign) {
     EXPECT_EQ(xOf(0) + 9, 50 + 72 - 18 - 9);   // "1." ends where ".5" starts
     EXPECT_EQ(xOf(1) + 18, 131 + 72 - 18 - 9);  // "10." likewise, one cell on
     EXPECT_EQ(xOf(2), 212 + 72 - 9);             // "7" right-aligned
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "59 50 42%");
 }
 
 TEST_F(PrinterTest, HelveticaPrintsInArialWhereThePrinterHasIt) {
