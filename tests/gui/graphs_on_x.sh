@@ -22,7 +22,9 @@ for tool in xvfb-run xdotool xclip pdfinfo pdftotext pdftoppm; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 if [ -z "${GRAPHS_ON_X_INSIDE:-}" ]; then
-  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  # A display number of its own (from a start that differs from run to run), so that X
+  # servers started at the same moment do not take the same one.
+  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 rm -rf "$work"
