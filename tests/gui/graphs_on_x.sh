@@ -24,7 +24,8 @@ done
 if [ -z "${GRAPHS_ON_X_INSIDE:-}" ]; then
   # A display number of its own (from a start that differs from run to run), so that X
   # servers started at the same moment do not take the same one.
-  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -e "$work.xvfb.log" -s "-screen 0 1280x1024x24" \
+    bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 rm -rf "$work"
@@ -47,7 +48,7 @@ start() {
   frame=
   for _ in $(seq 1 300); do
     frame=$(xdotool search --onlyvisible --name '^Vosk$' 2>/dev/null | head -1) && [ -n "$frame" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended (started with: $*; display $DISPLAY)"
     sleep 0.1
   done
   [ -n "$frame" ] || fail "no frame appeared"
