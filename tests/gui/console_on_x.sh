@@ -17,7 +17,8 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 if [ -z "${CONSOLE_ON_X_INSIDE:-}" ]; then
-  exec env CONSOLE_ON_X_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  # The server does not reset when the program ends, which would refuse the next start.
+  exec env CONSOLE_ON_X_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 rm -rf "$work"

@@ -23,8 +23,9 @@ for tool in xvfb-run xdotool xclip pdfinfo pdftotext pdftoppm; do
 done
 if [ -z "${GRAPHS_ON_X_INSIDE:-}" ]; then
   # A display number of its own (from a start that differs from run to run), so that X
-  # servers started at the same moment do not take the same one.
-  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -e "$work.xvfb.log" -s "-screen 0 1280x1024x24" \
+  # servers started at the same moment do not take the same one; the server does not
+  # reset when the program ends, which would refuse the next start for a moment.
+  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -e "$work.xvfb.log" -s "-screen 0 1280x1024x24 -noreset" \
     bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
