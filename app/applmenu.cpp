@@ -128,13 +128,11 @@ const std::vector<int>& CommandsNotBuilt() {
         std::vector<int> c = {
             10102,                       // the data-file window
             10008,                       // export (list and data windows)
-            10011, 10010,                // page set-up and printing
             10001,                       // the folder chooser
             10301, 10303, 10302, 10304,  // the series window, the function and variable lists
             10305,                       // the global-variables window
             10414, 10415, 10416,         // the database browsers
             10704,                       // Paste AND Execute acts on the wizards' text
-            10705,                       // no graph window to close
             10084, 10083, 10081,         // no help viewer
             10699,                       // the procedure updater
         };

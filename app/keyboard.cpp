@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "app/interpreter.h"
+#include "app/printing.h"
 #include "app/shell.h"
 #include "app/textwin.h"
 #include "core/errors.h"
@@ -31,7 +32,10 @@ void EndOfRun() {
         app->busy.store(0);
     }
     if (VoskTextDocument* w = RunWindow.load()) {
-        w->EnsureDrawnAndFocus();
+        // A window the run brought to the front (a graph) stays there; otherwise the run
+        // window takes the keys again.
+        const EDocument* active = app ? app->Active() : nullptr;
+        if (!active || dynamic_cast<const ETextDocument*>(active)) w->EnsureDrawnAndFocus();
         w->ShowRunState(kRunReady);
         w->UpdateCursor();
     }
@@ -177,6 +181,7 @@ bool LineFeeder::FetchNextLine() {
 void LineFeeder::TidyUp() {
     Hooks().progressReset();
     ClearBreakRequest();
+    PrinterRunEnded();
     // The run counts as going on until the windows show it ended: a new one cannot start
     // while its output action is still open.
     if (!plat::GuiCall([this] {

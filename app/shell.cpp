@@ -22,6 +22,7 @@
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
+#include "app/printing.h"
 #include "app/shell_appl.h"
 #include "app/textwin.h"
 #include "app/usermenus.h"
@@ -30,7 +31,9 @@
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "framework/printer.h"
 #include "framework/progress.h"
+#include "graphics/output.h"
 #include "language/execute.h"
 #include "language/hooks.h"
 #include "language/interp.h"
@@ -40,6 +43,7 @@
 #include "platform/gui/messagebox.h"
 #include "platform/gui/qtext.h"
 #include "sources/himemory/himemory.h"
+#include "windows/graphwin.h"
 
 std::atomic<int> ReadyMode{1};
 
@@ -118,6 +122,7 @@ void PrepareInterpreter() {
     Hooks().checkBreak = InterpreterCheckBreak;
     InstallUserMenuHooks();
     CreateUnitTable();
+    InstallPrinterUnit();
     ChangeUnit("INPUT", "KEYBOARD");
     ChangeUnit("OUTPUT", "SCREEN");
     ResolveUnits(true);
@@ -143,6 +148,7 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setCheckable(true);
     TheLineFeeder().Restart();
     RegisterTextWindowTips();
+    InstallGraphWindows();
 }
 
 VoskAppl::~VoskAppl() {
@@ -210,6 +216,8 @@ bool VoskAppl::DoCommand(int command) {
             return true;
         }
         case 10105: ClearMemory(); return true;
+        case 10011: ThePrinter().PageSetupOnce(1); return true;
+        case 10705: Broadcast(1024, 0); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
         default: break;
@@ -218,12 +226,27 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
-    if (kind < 1 || kind > 5) return false;
+    if ((kind < 1 || kind > 5) && kind != 201) return false;
     const std::string path = AbsolutePath(name);
-    std::FILE* file = OpenFileMode(path.c_str(), 0);
+    std::FILE* file = OpenFileMode(path.c_str(), kind == 201 ? kFileBinary : 0);
     if (!file) {
         UICallbacks().Alert(("Can't Open " + name).c_str());
         return false;
+    }
+    if (kind == 201) {
+        // A graph file in a graph window; a file that is not one leaves no window.
+        ChosenFilePath = path;
+        auto* window = new EGraphDoc;
+        if (!OpenGraphFile(*window, file)) {
+            window->Destroy();
+            return false;
+        }
+        window->FitWindowToPicture();
+        if (activate) {
+            window->BringToFront();
+            AddRecentFile(path, 201);
+        }
+        return true;
     }
     // In batch mode a program file runs as a whole, its output going to a file beside it,
     // on the interpreter thread.
@@ -353,14 +376,17 @@ void VoskAppl::ReadRecentFiles() {
     for (size_t i = 0; i < dirs.size(); ++i) AddRecentDirectory(dirs[i].path, static_cast<int>(i));
     RecentFilesChanged();
     RecentDirectoriesChanged();
+    ReadPrintSetup(PreferenceStore());
 }
 
 void VoskAppl::Shutdown() {
     std::vector<RecentSetting> files, dirs;
     for (const RecentEntry& e : RecentFiles()) files.push_back({e.path, e.kind});
     for (const RecentEntry& e : RecentDirectories()) dirs.push_back({e.path, 0});
+    EndPrinterUnitDocument();
     SettingsStore& store = PreferenceStore();
     WriteRecentLists(store, files, dirs);
+    WritePrintSetup(store);
     WriteFormatSettings(store, ThePreferences());
     store.Save();
 }

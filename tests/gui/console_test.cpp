@@ -21,12 +21,15 @@
 
 #include "app/keyboard.h"
 #include "app/usermenus.h"
+#include "fake_printer.h"
+#include "framework/printer.h"
 #include "framework/progress.h"
 #include "language/interp.h"
 #include "modal.h"
 #include "platform/gui/editor.h"
 #include "platform/gui/qtext.h"
 #include "shell_fixture.h"
+#include "windows/graphwin.h"
 
 namespace {
 
@@ -436,10 +439,10 @@ TEST_F(ConsoleTest, InBatchModeAProgramFileRunsToItsOutputFileAndTheSessionGoesO
 
 TEST_F(ConsoleTest, MenuItemsActOrAreGrey) {
     // Items whose windows, dialogs and services have not been built stay grey.
-    for (const int c : {10102, 10008, 10011, 10010, 10001, 10301, 10303, 10305, 10414, 10416, 10503, 10605, 10704,
-                        10705, 10083, 10699})
+    for (const int c : {10102, 10008, 10001, 10301, 10303, 10305, 10414, 10416, 10503, 10605, 10704, 10083, 10699})
         EXPECT_FALSE(Enabled(*appl, c)) << c;
-    for (const int c : {10004, 10005, 10013, 10063, 10067, 10702, 10703, 10105, 10110, 10000}) EXPECT_TRUE(Enabled(*appl, c)) << c;
+    for (const int c : {10004, 10005, 10010, 10011, 10013, 10063, 10067, 10702, 10703, 10105, 10110, 10000})
+        EXPECT_TRUE(Enabled(*appl, c)) << c;
     // Close All Reports acts on the windows that OPEN binds to units.
     EXPECT_FALSE(Enabled(*appl, 10706));
     Run(io, "open(window) rep Report");
@@ -464,6 +467,41 @@ TEST_F(ConsoleTest, MenuItemsActOrAreGrey) {
     EXPECT_FALSE(Enabled(*appl, 10105));
     ReadyMode.store(1);
     EXPECT_TRUE(Enabled(*appl, 10105));
+}
+
+TEST_F(ConsoleTest, ATypedGraphOpensItsWindowInFront) {
+    Run(io, "allocate 8");
+    Run(io, "set x = t*t");
+    Run(io, "graph(header='Typed') 1");
+    Run(io, "# x");
+    auto* graph = dynamic_cast<EGraphDoc*>(appl->Active());
+    ASSERT_NE(graph, nullptr) << "the graph window is the active one";
+    EXPECT_STREQ(graph->Title(), "Typed");
+    EXPECT_NE(graph->Picture(), nullptr);
+    EXPECT_EQ(io->Text().find("##"), std::string::npos) << io->Text();
+}
+
+TEST_F(ConsoleTest, LinesWrittenToThePrinterPrintUntilOutputLeavesIt) {
+    auto log = std::make_shared<FakePrintLog>();
+    ThePrinter().deviceFactory = [log](int) { return std::make_unique<FakePrinterDevice>(log, FakePaper{}); };
+    Run(io, "change output printer");
+    Run(io, "display 'first'");
+    Run(io, "cnt(page)");
+    Run(io, "display 'second'");
+    EXPECT_FALSE(log->ended) << "OUTPUT still leads to the printer";
+    Run(io, "change output screen");
+    EXPECT_TRUE(log->ended);
+    ASSERT_EQ(log->pages.size(), 2u);
+    EXPECT_EQ(log->Texts(0).front(), "first");
+    EXPECT_EQ(log->Texts(1).front(), "second");
+    // A line written to the unit by its name prints on its own, ended with its run.
+    *log = FakePrintLog();
+    Run(io, "display(unit=printer) 'alone'");
+    ThePrinter().deviceFactory = nullptr;
+    EXPECT_TRUE(log->ended);
+    ASSERT_EQ(log->pages.size(), 1u);
+    EXPECT_EQ(log->Texts(0).front(), "alone");
+    EXPECT_EQ(io->Text().find("alone\n"), std::string::npos) << "nothing of it in the window";
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "app/batch.h"
 #include "app/preferences.h"
 #include "app/shell.h"
 #include "app/shell_appl.h"
 #include "app/textwin.h"
+#include "graphics/registration.h"
 
-// The application with its frame set up (not shown).
+// The application with its frame set up (not shown); its interpreter knows the graph
+// instructions, as the program's does.
 inline std::unique_ptr<VoskAppl> NewApplication() {
+    BatchExtraRegistrations = RegisterGraphInstructions;
     static char name[] = "vosk";
     static char* argv[] = {name, nullptr};
     static int argc = 1;

@@ -14,7 +14,8 @@ for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 if [ -z "${X_SESSION_INSIDE:-}" ]; then
-  exec env X_SESSION_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+  # The server does not reset when the program ends, which would refuse the next start.
+  exec env X_SESSION_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 rm -rf "$work"
