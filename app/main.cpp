@@ -42,10 +42,8 @@ int main(int argc, char** argv) {
     store.Open(PreferencesPath());
     Preferences& prefs = ThePreferences();
     LoadPreferences(store, prefs);
-    Hooks().preferenceText = [](const char* name) -> const char* {
-        const std::string* value = PreferenceStore().Find(name);
-        return value ? value->c_str() : nullptr;
-    };
+    // The values this run uses: the Preferences dialog may change them for the session.
+    Hooks().preferenceText = PreferenceText;
     for (const CommandWord& word : words) {
         if (word.isSwitch && word.text.rfind("PROC=", 0) == 0) {
             prefs.proc = WithoutQuotes(word.text.substr(5));

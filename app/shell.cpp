@@ -18,6 +18,9 @@
 
 #include "app/applmenu.h"
 #include "app/batch.h"
+#include "app/editcmds.h"
+#include "app/findfiles.h"
+#include "app/prefsdialog.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -28,6 +31,8 @@
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "framework/filedialogs.h"
+#include "graphics/output.h"
 #include "language/execute.h"
 #include "language/hooks.h"
 #include "language/interp.h"
@@ -193,6 +198,19 @@ bool VoskAppl::DoCommand(int command) {
             return true;
         }
         case 10105: ClearMemory(); return true;
+        case 10002: ChooseAndOpenFile(); return true;
+        case 10108: RunPreferencesDialog(); return true;
+        case 10698: RunFindInFiles(); return true;
+        case 10036:
+        case 10037:
+        case 10038:
+        case 10039:
+        case 10202:
+        case 10203:
+        case 10204:
+        case 10205:
+        case 10206:
+        case 10207: RunEditorCommand(command); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
         default: break;
@@ -201,24 +219,44 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
+    if (RefusedKind(name, kind)) return false;
     if (kind < 1 || kind > 5) return false;
     const std::string path = AbsolutePath(name);
-    std::FILE* file = OpenFileMode(path.c_str(), 0);
-    if (!file) {
-        UICallbacks().Alert(("Can't Open " + name).c_str());
-        return false;
-    }
     // Program files opened in batch mode run as a whole: that comes with the batch period.
-    if (ReadyMode.load() != 1) {
-        CloseFile(file);
-        return false;
-    }
-    auto* window = new VoskTextDocument;
-    window->LoadFile(file, path);
+    if (ReadyMode.load() != 1) return false;
+    VoskTextDocument* window = OpenTextFile(path);
+    if (!window) return false;
     if (activate) {
         window->BringToFront();
         AddRecentFile(path, 2);
     }
+    return true;
+}
+
+bool VoskAppl::ChooseAndOpenFile() {
+    static constexpr int kKinds[] = {3, 4, 5, 2, 101, 201, 0};
+    std::FILE* file = nullptr;
+    const int opened = GetFileName(file, nullptr, "File to Open", kKinds, 0, kFileUpdate);
+    if (opened < 1) return false;
+    const std::string path = ChosenFilePath;
+    if (ChosenFileKind < 1 || ChosenFileKind > 5) {
+        CloseFile(file);
+        RefusedKind(path, ChosenFileKind == 201 ? 201 : 101);
+        return false;
+    }
+    auto* window = new VoskTextDocument;
+    window->LoadFile(file, path);
+    window->SetReadOnly(opened == 1 ? 1 : 0);
+    window->BringToFront();
+    AddRecentFile(path, 2);
+    return true;
+}
+
+bool VoskAppl::RefusedKind(const std::string& path, int kind) {
+    // Data files and graph files open in windows of their own, which this version lacks.
+    if (kind == 101) UICallbacks().Alert(("Can't Open " + path + ": data files have no window in this version").c_str());
+    else if (kind == 201) UICallbacks().Alert(("Can't Open " + path + ": graph files have no window in this version").c_str());
+    else return false;
     return true;
 }
 
@@ -348,6 +386,8 @@ int RunInteractive(int argc, char** argv) {
     VoskAppl appl(argc, argv);
     appl.SetUpFrame();
     appl.ReadRecentFiles();
+    // The file dialogs open in the default directory.
+    appl.SetCurrentDirectory(ThePreferences().path);
     ReadyMode.store(1);
     // Maximised: the whole screen also where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) appl.Frame()->setGeometry(screen->availableGeometry());

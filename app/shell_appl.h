@@ -34,6 +34,12 @@ public:
     // the window comes to the front and the file goes to the top of the recent files.
     // False when nothing was opened (the user was told why).
     bool OpenFileByType(const std::string& path, int kind, bool activate);
+    // File > Open: a program or text file chosen in the file dialog opens in a new text
+    // window (read-only when it cannot be written); true when one was opened.
+    bool ChooseAndOpenFile();
+    // Says why a file of a kind that has no window here is not opened; true for such a
+    // kind (data files, 101, and graph files, 201).
+    bool RefusedKind(const std::string& path, int kind);
     // Opens the files named on the command line in text windows, the first active; true
     // when one was opened.
     bool OpenCommandLineFiles(const std::vector<std::string>& files);

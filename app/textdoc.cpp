@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -133,6 +134,7 @@ void ETextDocument::BeginAction(const char* name) {
         typingOpen = 0;
     }
     Sci(S::SCI_BEGINUNDOACTION);
+    actionEdits_ = 0;
     EUndoDocument::BeginAction(name);
     EUndoDocument::AddRecord(kRecordEdit, nullptr, 0);
     OnHistoryChanged();
@@ -140,7 +142,14 @@ void ETextDocument::BeginAction(const char* name) {
 
 int ETextDocument::EndAction() {
     Sci(S::SCI_ENDUNDOACTION);
-    EUndoDocument::EndAction();
+    // An action that changed nothing left no group in the component: kept, its Undo would
+    // revert the component's previous group instead.
+    if (!closed && actionEdits_ == 0) {
+        EUndoDocument::CancelAction();
+        closed = 1;
+    } else {
+        EUndoDocument::EndAction();
+    }
     OnHistoryChanged();
     return 1;
 }
@@ -200,14 +209,17 @@ int ETextDocument::HandleKey(int message, int key, int isKeyDown) {
 
 void ETextDocument::OnCommand(std::uint64_t code, std::int64_t flags) {
     if (code == plat::kNotifyModified && (flags & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT))) {
+        ++actionEdits_;
         SetModified(1);
         UpdateBraceHighlight();
+        UpdateStatusLine();
     } else if (code == plat::kNotifyUpdateUi && (flags & S::SC_UPDATE_SELECTION)) {
         UpdateBraceHighlight();
         if (HasSelection() && typingOpen) {
             EndAction();
             typingOpen = 0;
         }
+        UpdateStatusLine();
     }
 }
 
@@ -258,8 +270,8 @@ void ETextDocument::Paste() {
 void ETextDocument::OnActivate() {
     UpdateRunButtons();
     toolbarDirty = 2;
-    RefreshCaret(0);
     SetActiveText(1);
+    RefreshCaret(0);
 }
 
 void ETextDocument::OnDeactivate(EDocument*) {
@@ -299,7 +311,23 @@ int ETextDocument::ShowWaitCursor() {
 }
 
 void ETextDocument::RefreshCaret(int flag) {
-    if (flag) Sci(S::SCI_MOVECARETINSIDEVIEW);
+    UpdateStatusLine();
+    if (flag) Sci(S::SCI_SCROLLCARET);
+}
+
+std::string ETextDocument::FormatStatusText() {
+    const std::int64_t start = SelectionStart();
+    char text[96];
+    std::snprintf(text, sizeof text, "Line %ld:Col %ld %s", static_cast<long>(LineFromPosition(start) + 1),
+                  static_cast<long>(ColumnOf(start) + 1), IsModified() ? "Modified" : "");
+    return text;
+}
+
+void ETextDocument::UpdateStatusLine() {
+    if (!control_) return;
+    statusText = FormatStatusText();
+    EApplication* app = EApplication::Instance();
+    if (app && app->Active() == this) app->SetStatusText(statusText);
 }
 
 void ETextDocument::SetFileName(const std::string& path) {
@@ -313,7 +341,7 @@ void ETextDocument::SetFileName(const std::string& path) {
 bool ETextDocument::AppendOutput(const std::string& text) {
     const std::time_t now = OutputClock();
     bool flush = false;
-    if (now - lastFlushTime_ > 3 || ThePreferences().bufferOut == 0) {
+    if (now - lastFlushTime_ > 3 || std::atomic_ref<short>(ThePreferences().bufferOut).load() == 0) {
         flush = true;
         lastFlushTime_ = now;
     }
@@ -406,6 +434,11 @@ std::int64_t ETextDocument::LineFromPosition(std::int64_t pos) {
     return Sci(S::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(pos));
 }
 
+std::int64_t ETextDocument::PositionFromLine(std::int64_t line) {
+    const std::intptr_t start = Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    return start < 0 ? TextLength() : start;
+}
+
 std::int64_t ETextDocument::LineStartOf(std::int64_t pos) {
     const std::intptr_t start = Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(LineFromPosition(pos)));
     return start < 0 ? TextLength() + 1 : start;
@@ -419,6 +452,77 @@ std::int64_t ETextDocument::NextLineStart(std::int64_t pos) {
 
 std::int64_t ETextDocument::LineCount() {
     return Sci(S::SCI_GETLINECOUNT);
+}
+
+std::int64_t ETextDocument::LineLengthAt(std::int64_t pos) {
+    return Sci(S::SCI_LINELENGTH, static_cast<std::uintptr_t>(LineFromPosition(pos)));
+}
+
+std::string ETextDocument::TextRange(std::int64_t a, std::int64_t b) {
+    const std::int64_t length = TextLength();
+    a = std::clamp<std::int64_t>(a, 0, length);
+    b = std::clamp<std::int64_t>(b, a, length);
+    std::string text(static_cast<std::size_t>(b - a) + 1, '\0');
+    // The component's text range: two positions and a buffer one byte longer.
+    struct {
+        long cpMin, cpMax;
+        char* text;
+    } range{static_cast<long>(a), static_cast<long>(b), text.data()};
+    SciPointer(S::SCI_GETTEXTRANGE, 0, &range);
+    text.resize(static_cast<std::size_t>(b - a));
+    return text;
+}
+
+std::string ETextDocument::SelectedFirstLineText() {
+    const std::int64_t start = SelectionStart();
+    const std::string line = LineText(LineFromPosition(start));
+    const std::int64_t lineEnd = LineStartOf(start) + static_cast<std::int64_t>(line.size());
+    return TextRange(start, std::min(SelectionEnd(), lineEnd));
+}
+
+void ETextDocument::DeleteSelection() {
+    Sci(S::SCI_CLEAR);
+}
+
+std::int64_t ETextDocument::FindInRange(int flags, std::int64_t from, std::int64_t to, const std::string& text,
+                                        std::int64_t* matchEnd) {
+    if (text.empty()) return -1;
+    Sci(S::SCI_SETSEARCHFLAGS, static_cast<std::uintptr_t>(flags));
+    Sci(S::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), to);
+    const std::int64_t at = SciPointer(S::SCI_SEARCHINTARGET, text.size(), text.c_str());
+    // An expression the component cannot read finds nothing; its warning is not kept.
+    if (Sci(S::SCI_GETSTATUS) != 0) Sci(S::SCI_SETSTATUS, 0);
+    if (at < 0) return -1;
+    if (matchEnd) *matchEnd = Sci(S::SCI_GETTARGETEND);
+    return at;
+}
+
+// ---- the text marker (marker 1, mask 2) ----
+
+void ETextDocument::SetMarker() {
+    Sci(S::SCI_MARKERDELETEALL, 1);
+    Sci(S::SCI_MARKERADD, static_cast<std::uintptr_t>(LineFromPosition(SelectionStart())), 1);
+}
+
+bool ETextDocument::HasMarker() {
+    return Sci(S::SCI_MARKERNEXT, 0, 2) >= 0;
+}
+
+void ETextDocument::GotoMarker() {
+    const std::intptr_t line = Sci(S::SCI_MARKERNEXT, 0, 2);
+    if (line >= 0) SetCaret(Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)));
+}
+
+void ETextDocument::SelectToMarker() {
+    const std::int64_t start = SelectionStart(), end = SelectionEnd();
+    const std::intptr_t after = Sci(S::SCI_MARKERNEXT, static_cast<std::uintptr_t>(LineFromPosition(start)), 2);
+    if (after >= 0) {
+        const std::intptr_t next = Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(after + 1));
+        SelectRange(start, next < 0 ? TextLength() : next);
+        return;
+    }
+    const std::intptr_t before = Sci(S::SCI_MARKERPREVIOUS, static_cast<std::uintptr_t>(LineFromPosition(end)), 2);
+    if (before >= 0) SelectRange(Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(before)), end);
 }
 
 std::string ETextDocument::Text() {
@@ -531,10 +635,12 @@ void ETextDocument::UpdateEditMenu() {
     set({10023, 10024, 10027}, selection);
     set({10025}, false);
     set({10026}, CanPasteText());
-    set({10004, 10002, 10005, 10006, 10028}, true);
-    // Find, Replace, Save As, Merge and Print come with the search and file dialogs and the
-    // printer; the quick views belong to the data windows.
-    set({10031, 10032, 10033, 10007, 10009, 10010}, false);
+    set({10004, 10002, 10005, 10006, 10007, 10028, 10031, 10033}, true);
+    set({10032}, lastFindFound != 0);
+    const std::string merge = "Merge...";
+    app->SetMenuItem(10009, 1, &merge, -1);
+    // Printing comes with the printer; the quick views belong to the data windows.
+    set({10010}, false);
     set({10042, 10043, 10044, 10045, 10046, 10047, 10048}, false);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 0, &layout, -1);

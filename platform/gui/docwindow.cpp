@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -131,6 +132,21 @@ private:
 };
 
 }  // namespace
+
+int DocumentWindow::PopupMenu(const std::vector<PopupItem>& items, int x, int y) {
+    QMenu menu(this);
+    for (const PopupItem& item : items) {
+        if (item.command < 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(ToQt(item.text));
+        action->setData(item.command);
+        action->setEnabled(item.enabled);
+    }
+    const QAction* chosen = menu.exec(view_->mapToGlobal(QPoint(x, y)));
+    return chosen ? chosen->data().toInt() : 0;
+}
 
 void DocumentWindow::AdoptChild(QWidget* child) {
     if (child) child->installEventFilter(new ChildForward(this));
