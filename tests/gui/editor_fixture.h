@@ -43,6 +43,8 @@ protected:
         RecordedQuestions().clear();
         YesNoAnswer() = 1;
         UICallbacks().Alert = [](const char* text) { RecordedAlerts().push_back(text); };
+        // Closing a changed window does not save it unless a test says otherwise.
+        UICallbacks().AskYesNoCancel = [](const char*) { return 0; };
         UICallbacks().AskYesNo = [](const char* text, int) {
             RecordedQuestions().push_back(text);
             return YesNoAnswer();
