@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -44,6 +45,25 @@ public:
 private:
     QToolButton* up_;
     QToolButton* down_;
+};
+
+// Return in an editable combo box presses the dialog's default button (item 1), as it
+// does in an edit field; the combo box would keep the key for itself.
+class ReturnPressesDefault : public QObject {
+public:
+    explicit ReturnPressesDefault(TemplateDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        auto* ok = qobject_cast<QPushButton*>(dialog_->Control(1));
+        if (!ok || !ok->isEnabled()) return false;
+        ok->click();
+        return true;
+    }
+
+private:
+    TemplateDialog* dialog_;
 };
 
 std::uint64_t Command(int id, int code) {
@@ -110,6 +130,12 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         } else if (item.classAtom == kClassComboBox) {
             auto* combo = new QComboBox(this);
             combo->setEditable((item.style & 3) == 2);
+            // Enter in the text presses the dialog's default button, as in an edit field:
+            // the entries come from the dialog, not from what is typed.
+            if (combo->isEditable()) {
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                combo->installEventFilter(new ReturnPressesDefault(this));
+            }
             connect(combo, &QComboBox::activated, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyComboSelect)); });
             w = combo;
         } else if (item.className == kClassDialogList) {

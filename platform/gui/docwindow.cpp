@@ -1,5 +1,7 @@
 #include "platform/gui/docwindow.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -255,6 +257,10 @@ DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
     sub_ = area->addSubWindow(this);
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     sub_->installEventFilter(new CloseFilter(this));
+    // The frame's menus own the keys (Ctrl+W closes through the File menu): the window's
+    // own menu keeps its items without keys, which would make those keys ambiguous.
+    if (QMenu* menu = sub_->systemMenu())
+        for (QAction* action : menu->actions()) action->setShortcut(QKeySequence());
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         const bool mine = w && w == sub_;
         if (mine == active_) return;
@@ -364,6 +370,12 @@ void DocumentWindow::PlaceInGrid(int rows, int columns, int row, int column) {
     const int width = area.width() / columns, height = area.height() / rows;
     sub_->showNormal();
     sub_->setGeometry(column * width, row * height, width, height);
+}
+
+void DocumentWindow::DefaultSize() {
+    if (!sub_) return;
+    const QSize area = area_->viewport()->size();
+    sub_->resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
 }
 
 void DocumentWindow::FillArea() {

@@ -88,6 +88,9 @@ public:
     void SetClientSize(int width, int height);
     // Puts the sub-window at the top-left corner of the area, filling it.
     void FillArea();
+    // Gives the sub-window a usable size (three quarters of the area each way), where the
+    // area's cascade puts it.
+    void DefaultSize();
     // Puts the sub-window in a cell of a grid of rows x columns equal cells over the area.
     void PlaceInGrid(int rows, int columns, int row, int column);
     // Hides both scroll bars for good: a child control that scrolls itself covers the

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFontDialog>
 #include <cctype>
 
@@ -31,6 +32,22 @@ std::string CaseBlind(const std::string& pattern) {
     return out;
 }
 
+// Icons and type names from the names alone: the toolkit's own look each file up in the
+// system's type database, which takes seconds the first time.
+class PlainIcons : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return "Folder";
+        return info.suffix().isEmpty() ? QString("File") : info.suffix().toUpper() + " File";
+    }
+};
+
+PlainIcons& Icons() {
+    static PlainIcons icons;
+    return icons;
+}
+
 }  // namespace
 
 std::string FilterText(const FileFilter& filter) {
@@ -58,6 +75,7 @@ bool ChooseFile(const FileChoice& choice, std::string& path, int& filterIndex) {
         // the descriptions alone.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setIconProvider(&Icons());
         dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(choice.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         QStringList filters, shown;
@@ -96,6 +114,7 @@ bool ChooseFolder(std::string& path) {
         QFileDialog dialog(OwnerWindow(), QString(), ToQt(path));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setIconProvider(&Icons());
         dialog.setFileMode(QFileDialog::Directory);
         const int answer = dialog.exec();
         ReactivateOwner(OwnerWindow());
