@@ -7,9 +7,12 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 
+#include "app/interpreter.h"
 #include "app/prefsdialog.h"
 #include "app/searchpath.h"
 #include "editor_fixture.h"
+#include "eval/fn_objects.h"
+#include "graphics/recorder.h"
 
 namespace {
 
@@ -161,6 +164,37 @@ TEST_F(PreferencesTest, ANewEditorFontReachesEveryOpenTextWindow) {
         EXPECT_EQ(QString(face), family);
     }
     EXPECT_EQ(Read(Path("prefs")), "EDITSIZE=10\n") << "applied whatever the answer";
+}
+
+TEST_F(PreferencesTest, ALabelTypeTakesTheFontChosenForItInTheNextGraphs) {
+    QString shown;
+    const auto act = [&](QWidget* d) {
+        DialogItem<QTabBar>(d, 5)->setCurrentIndex(2);  // Graphics
+        auto* list = DialogItem<QListWidget>(d, 31);
+        list->setCurrentItem(list->item(1), QItemSelectionModel::ClearAndSelect);  // the subheader
+        WhenModal([](QWidget* modal) {
+            auto* fonts = qobject_cast<QFontDialog*>(modal);
+            if (!fonts) return;
+            QFont font = fonts->currentFont();
+            font.setPointSize(30);
+            fonts->setCurrentFont(font);
+            static_cast<QDialog*>(fonts)->accept();
+        });
+        Click(d, 32);
+        shown = list->item(1)->text();
+    };
+    YesNoAnswer() = 0;
+    const std::int64_t header = GraphSettings()[0];
+    EXPECT_EQ(Run(act), 1);
+    EXPECT_TRUE(shown.startsWith("Subheader: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(", 30 points, italic")) << shown.toStdString();
+    RunInterpreterJobs();  // the interpreter takes them between two statements
+    EXPECT_EQ(GraphSettings()[1] & 0x3FF, 0x200 | 30) << "the new size, the style kept";
+    char face[40] = {};
+    GraphFontName(static_cast<int>((GraphSettings()[1] >> 12) & 0xF), face);
+    EXPECT_TRUE(shown.startsWith(QString("Subheader: ") + face)) << shown.toStdString();
+    EXPECT_EQ(GraphSettings()[0], header) << "the other types keep theirs";
+    GraphSettings()[1] = 0x212;
 }
 
 TEST_F(PreferencesTest, TheSearchPathDialogEditsTheFolderField) {
