@@ -199,23 +199,13 @@ bool LineMatcher::Prepare(const std::string& text, bool regex, bool matchCase, s
     text_ = text;
     regex_ = regex;
     matchCase_ = matchCase;
-    if (!regex) return true;
-    try {
-        auto flags = std::regex::ECMAScript;
-        if (!matchCase) flags |= std::regex::icase;
-        expression_ = std::regex(text, flags);
-    } catch (const std::regex_error& e) {
-        if (error) *error = std::string("Bad regular expression: ") + e.what();
-        return false;
-    }
-    return true;
+    return !regex || expression_.Prepare(text, matchCase, error);
 }
 
 std::int64_t LineMatcher::Find(const std::string& line) const {
     if (regex_) {
-        std::smatch match;
-        if (!std::regex_search(line, match, expression_)) return -1;
-        return match.position(0);
+        const LineRegex::Match m = expression_.First(line, 0, line.size());
+        return m.found ? static_cast<std::int64_t>(m.start) : -1;
     }
     if (line.empty()) return -1;
     const auto same = [this](char a, char b) {

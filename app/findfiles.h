@@ -1,15 +1,15 @@
 // Find in Files: the program files of a folder (and of its subfolders) searched for a
-// text or a regular expression (ECMAScript, as std::regex reads it), every matching line
+// text or a regular expression (as the search of a window reads it), every matching line
 // listed in a result window; opening a result opens its file with the caret on the match.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "app/regexsearch.h"
 #include "framework/document.h"
 #include "framework/filedialogs.h"
 
@@ -56,7 +56,7 @@ public:
 private:
     std::string text_;
     bool regex_ = false, matchCase_ = false;
-    std::regex expression_;
+    LineRegex expression_;
 };
 
 // One matching line.

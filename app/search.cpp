@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintillabase.h>
 #include <algorithm>
 
+#include "app/regexsearch.h"
 #include "app/textdoc.h"
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
@@ -140,7 +141,7 @@ SearchState& TheSearchState() {
 }
 
 int SearchFlags(int matchCase, int useRegex) {
-    return (matchCase ? S::SCFIND_MATCHCASE : 0) | (useRegex ? S::SCFIND_REGEXP | S::SCFIND_CXX11REGEX : 0);
+    return (matchCase ? S::SCFIND_MATCHCASE : 0) | (useRegex ? S::SCFIND_REGEXP : 0);
 }
 
 void AddToHistory(std::vector<std::string>& history, const std::string& text) {
@@ -162,9 +163,23 @@ int RunReplaceDialog(ETextDocument* document) {
 
 // ---- the commands of the text windows ----
 
+// An expression that cannot be read is said so (with its reason) instead of searched for.
+static bool ReadableExpression(const SearchState& s) {
+    std::string error;
+    LineRegex probe;
+    if (!s.useRegex || probe.Prepare(s.findText, s.matchCase != 0, &error)) return true;
+    UICallbacks().Alert(error.c_str());
+    return false;
+}
+
 void ETextDocument::Find() {
     if (!RunSearchDialog(this)) return;
     SearchState& s = TheSearchState();
+    if (!ReadableExpression(s)) {
+        lastFindFound = 0;
+        menusDirty = 1;
+        return;
+    }
     s.lastSearchFlags = SearchFlags(s.matchCase, s.useRegex);
     const std::int64_t start = SelectionStart();
     std::int64_t from = 0, to = TextLength();
@@ -206,6 +221,7 @@ void ETextDocument::FindNext() {
 void ETextDocument::Replace() {
     if (!RunReplaceDialog(this)) return;
     SearchState& s = TheSearchState();
+    if (!ReadableExpression(s)) return;
     BeginAction("Replace");
     std::int64_t from = s.replaceEntireFile ? TextStart() : SelectionStart();
     std::int64_t to = s.replaceEntireFile ? TextLength() : SelectionEnd();
@@ -213,7 +229,8 @@ void ETextDocument::Replace() {
     bool found = false;
     while (from <= to) {
         std::int64_t end = 0;
-        const std::int64_t at = FindInRange(s.lastSearchFlags, from, to, s.findText, &end);
+        std::string replacement = s.replaceText;
+        const std::int64_t at = FindInRange(s.lastSearchFlags, from, to, s.findText, &end, &replacement);
         if (at < 0) break;
         found = true;
         const std::int64_t matched = end - at;
@@ -228,10 +245,9 @@ void ETextDocument::Replace() {
             }
             if (answer == 2) s.promptOnReplace = 0;
         }
+        // The replacement, with the parts of the match put in for an expression.
         Sci(S::SCI_TARGETFROMSELECTION);
-        const std::int64_t put =
-            s.useRegex ? SciPointer(S::SCI_REPLACETARGETRE, static_cast<std::uintptr_t>(-1), s.replaceText.c_str())
-                       : SciPointer(S::SCI_REPLACETARGET, s.replaceText.size(), s.replaceText.c_str());
+        const std::int64_t put = SciPointer(S::SCI_REPLACETARGET, replacement.size(), replacement.c_str());
         to += put - matched;
         // The search goes on after the text put in (one further for an empty match, which
         // would otherwise be found again at the same place).

@@ -2,8 +2,9 @@
 // the whole run (the text, the replacement, the options and the histories of both), and
 // the two dialogs that set it.
 //
-// Regular expressions are those of the editing component in its ECMAScript form (the
-// syntax of std::regex), the same as Find in Files takes.
+// Regular expressions are read as std::regex reads them (ECMAScript), the same as Find in
+// Files takes them, and matched line by line; \1 in a replacement stands for the first
+// part of the match.
 #pragma once
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/preferences.h"
+#include "app/regexsearch.h"
 #include "core/lexical.h"
 #include "framework/application.h"
 #include "platform/gui/docwindow.h"
@@ -485,16 +486,41 @@ void ETextDocument::DeleteSelection() {
 }
 
 std::int64_t ETextDocument::FindInRange(int flags, std::int64_t from, std::int64_t to, const std::string& text,
-                                        std::int64_t* matchEnd) {
+                                        std::int64_t* matchEnd, std::string* replacement) {
     if (text.empty()) return -1;
+    if (flags & S::SCFIND_REGEXP) return FindExpression(flags, from, to, text, matchEnd, replacement);
     Sci(S::SCI_SETSEARCHFLAGS, static_cast<std::uintptr_t>(flags));
     Sci(S::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), to);
     const std::int64_t at = SciPointer(S::SCI_SEARCHINTARGET, text.size(), text.c_str());
-    // An expression the component cannot read finds nothing; its warning is not kept.
-    if (Sci(S::SCI_GETSTATUS) != 0) Sci(S::SCI_SETSTATUS, 0);
     if (at < 0) return -1;
     if (matchEnd) *matchEnd = Sci(S::SCI_GETTARGETEND);
     return at;
+}
+
+std::int64_t ETextDocument::FindExpression(int flags, std::int64_t from, std::int64_t to, const std::string& text,
+                                           std::int64_t* matchEnd, std::string* replacement) {
+    LineRegex expression;
+    if (!expression.Prepare(text, (flags & S::SCFIND_MATCHCASE) != 0)) return -1;
+    const bool backward = from > to;
+    const std::int64_t low = std::max<std::int64_t>(0, std::min(from, to));
+    const std::int64_t high = std::min(std::max(from, to), TextLength());
+    const std::int64_t first = LineFromPosition(low), last = LineFromPosition(high);
+    // Line by line, from the end of the range when searching backward; a match lies in one
+    // line and inside the range.
+    for (std::int64_t n = 0; n <= last - first; ++n) {
+        const std::int64_t line = backward ? last - n : first + n;
+        const std::int64_t start = PositionFromLine(line);
+        const std::string content = LineText(line);
+        const auto a = static_cast<std::size_t>(std::max<std::int64_t>(low - start, 0));
+        const auto b = static_cast<std::size_t>(std::clamp<std::int64_t>(high - start, 0, static_cast<std::int64_t>(content.size())));
+        if (a > b) continue;
+        const LineRegex::Match m = backward ? expression.Last(content, a, b) : expression.First(content, a, b);
+        if (!m.found) continue;
+        if (matchEnd) *matchEnd = start + static_cast<std::int64_t>(m.start + m.length);
+        if (replacement) *replacement = LineRegex::Expand(*replacement, content, m);
+        return start + static_cast<std::int64_t>(m.start);
+    }
+    return -1;
 }
 
 // ---- the text marker (marker 1, mask 2) ----

@@ -174,9 +174,11 @@ public:
     std::string SelectedFirstLineText();
     void DeleteSelection();
     // The first match of a text between from and to (searched backward when from lies
-    // after to) with the component's search flags; its start, or -1, and its end.
+    // after to) with the component's search flags; its start, or -1, and its end. With
+    // SCFIND_REGEXP the text is a regular expression as std::regex reads it, matched line
+    // by line, and a replacement given is expanded for the match (\1 for its first part).
     std::int64_t FindInRange(int flags, std::int64_t from, std::int64_t to, const std::string& text,
-                             std::int64_t* matchEnd);
+                             std::int64_t* matchEnd, std::string* replacement = nullptr);
     // The one text marker: on the caret's line (taken from every other), the caret to
     // its line, the selection stretched to it; whether a line holds it.
     void SetMarker();
@@ -243,6 +245,8 @@ public:
 
 private:
     void UpdateBraceHighlight();
+    std::int64_t FindExpression(int flags, std::int64_t from, std::int64_t to, const std::string& text,
+                                std::int64_t* matchEnd, std::string* replacement);
     std::unique_ptr<plat::EditorControl> control_;
     int id_ = 0;
     // Changes of the text since the newest action began.

@@ -160,6 +160,17 @@ TEST_F(EditorTest, FindForwardFindsASelectedMatchAgainBackwardTheOneBefore) {
     EXPECT_TRUE(appl->DoCommand(10031));
     EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{"Not found"}));
     EXPECT_EQ(TheSearchState().findHistory, (std::vector<std::string>{"abc", "ABC", "c y|z", "nowhere"}));
+    // An expression that cannot be read says why; a long line is searched whole.
+    AnswerSearch("(abc", 5, true);
+    EXPECT_TRUE(appl->DoCommand(10031));
+    ASSERT_EQ(RecordedAlerts().size(), 2u);
+    EXPECT_EQ(RecordedAlerts()[1].rfind("Bad regular expression", 0), 0u);
+    EXPECT_EQ(w->lastFindFound, 0);
+    w->SelectAll();
+    w->ReplaceSelection(std::string(100000, 'a') + "z\n");
+    AnswerSearch("^a+$|z", 5, true);
+    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_EQ(w->SelectionStart(), 100000);
 }
 
 // Answers the replace dialog: find, replace with, prompt or not, regex or not, OK.

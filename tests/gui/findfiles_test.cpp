@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "app/findfiles.h"
+#include "app/regexsearch.h"
 #include "app/search.h"
 #include "editor_fixture.h"
 #include "platform/gui/linelist.h"
@@ -50,6 +51,34 @@ TEST(FindInFilesTest, ALineMatchesByTextOrExpression) {
     std::string error;
     EXPECT_FALSE(bad.Prepare("(unclosed", true, false, &error));
     EXPECT_NE(error.find("Bad regular expression"), std::string::npos);
+}
+
+TEST(LineRegexTest, LongLinesAreSearchedWithoutOverflowingTheStack) {
+    // Over the whole line the library's matcher would recurse once a character of the
+    // run of a's: a stack overflow.
+    const std::string line = std::string(300000, 'a') + "b";
+    LineRegex r;
+    ASSERT_TRUE(r.Prepare("^a+$|b", true));
+    const LineRegex::Match m = r.First(line, 0, line.size());
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.start, 300000u) << "no line start or end inside the line: the b";
+    EXPECT_EQ(r.Last(line, 0, line.size()).start, 300000u);
+}
+
+TEST(LineRegexTest, MatchesStayInTheirRangeAndTheReplacementTakesTheirParts) {
+    LineRegex r;
+    ASSERT_TRUE(r.Prepare("(\\w)=(\\d+)", false));
+    const std::string line = "x=1 y=22 z=333";
+    EXPECT_EQ(r.First(line, 1, line.size()).start, 4u);
+    const LineRegex::Match last = r.Last(line, 0, 13);
+    EXPECT_EQ(last.start, 9u);
+    EXPECT_EQ(last.length, 4u) << "what lies before the range's end: z=33";
+    EXPECT_EQ(r.Last(line, 0, 10).start, 4u) << "z= alone is no match";
+    const LineRegex::Match m = r.First(line, 0, line.size());
+    EXPECT_EQ(LineRegex::Expand("\\2:\\1\\t\\\\\\9", line, m), "1:x\t\\");
+    std::string error;
+    EXPECT_FALSE(r.Prepare("[a-", true, &error));
+    EXPECT_EQ(error.rfind("Bad regular expression: ", 0), 0u);
 }
 
 TEST(FindInFilesTest, TheExcerptShowsFortyCharactersBeforeTheMatch) {
