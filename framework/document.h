@@ -58,7 +58,9 @@ public:
     std::string UseRecentDirectory(int index);
     const std::vector<RecentEntry>& RecentFiles() const { return recentFiles_; }
     const std::vector<RecentEntry>& RecentDirectories() const { return recentDirectories_; }
-    const std::string& CurrentDirectory() const { return currentDirectory_; }
+    // The folder the file dialogs open in (the PATH preference).
+    std::string CurrentDirectory() const;
+    void SetCurrentDirectory(const std::string& directory);
 
     int listChanged = 0;
 

@@ -27,6 +27,7 @@ inline constexpr int kNotifyComboSelect = 1;
 inline constexpr std::uint32_t kStyleCheckBox = 2;
 inline constexpr std::uint32_t kStyleAutoCheckBox = 3;
 inline constexpr std::uint32_t kStyleRadio = 4;
+inline constexpr std::uint32_t kStyleGroupBox = 7;
 inline constexpr std::uint32_t kStyleAutoRadio = 9;
 
 using DialogProcedure = std::function<std::int64_t(int message, std::uint64_t wParam, std::int64_t lParam)>;
@@ -57,6 +58,13 @@ public:
     void AddComboEntry(int id, const std::string& text);
     // Widens a non-automatic check box or radio button to its text (others are left).
     void FitButtonToText(int id);
+    // A list's lines and which are selected; the selected lines, in order.
+    void SetListLines(int id, const std::vector<std::string>& lines, const std::vector<bool>& selected);
+    std::vector<int> ListSelection(int id) const;
+    // Folder tabs: their labels, the tab shown, and picking one.
+    void SetTabs(int id, const std::vector<std::string>& labels);
+    int CurrentTab(int id) const;
+    void SelectTab(int id, int index);
 
 protected:
     void reject() override;
@@ -69,6 +77,7 @@ private:
     QFont font_;
     bool initialised_ = false;
     bool closing_ = false;
+    bool fillingList_ = false;
 };
 
 }  // namespace plat

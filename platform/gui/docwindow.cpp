@@ -1,9 +1,12 @@
 #include "platform/gui/docwindow.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -132,6 +135,21 @@ private:
 
 }  // namespace
 
+int DocumentWindow::PopupMenu(const std::vector<PopupItem>& items, int x, int y) {
+    QMenu menu(this);
+    for (const PopupItem& item : items) {
+        if (item.command < 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(ToQt(item.text));
+        action->setData(item.command);
+        action->setEnabled(item.enabled);
+    }
+    const QAction* chosen = menu.exec(view_->mapToGlobal(QPoint(x, y)));
+    return chosen ? chosen->data().toInt() : 0;
+}
+
 void DocumentWindow::AdoptChild(QWidget* child) {
     if (child) child->installEventFilter(new ChildForward(this));
 }
@@ -239,6 +257,10 @@ DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
     sub_ = area->addSubWindow(this);
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     sub_->installEventFilter(new CloseFilter(this));
+    // The frame's menus own the keys (Ctrl+W closes through the File menu): the window's
+    // own menu keeps its items without keys, which would make those keys ambiguous.
+    if (QMenu* menu = sub_->systemMenu())
+        for (QAction* action : menu->actions()) action->setShortcut(QKeySequence());
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         const bool mine = w && w == sub_;
         if (mine == active_) return;
@@ -348,6 +370,12 @@ void DocumentWindow::PlaceInGrid(int rows, int columns, int row, int column) {
     const int width = area.width() / columns, height = area.height() / rows;
     sub_->showNormal();
     sub_->setGeometry(column * width, row * height, width, height);
+}
+
+void DocumentWindow::DefaultSize() {
+    if (!sub_) return;
+    const QSize area = area_->viewport()->size();
+    sub_->resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
 }
 
 void DocumentWindow::FillArea() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/win.h"
 
@@ -18,6 +19,14 @@ class QTimer;
 namespace plat {
 
 class DocumentWindow;
+
+// One line of a popup menu: a command with its text, greyed or not; command -1 is a
+// separator.
+struct PopupItem {
+    int command = -1;
+    std::string text;
+    bool enabled = true;
+};
 
 // The window procedure: (message, wParam, lParam) → answer.
 using WindowProcedure = std::function<std::int64_t(int message, std::uint64_t wParam, std::int64_t lParam)>;
@@ -79,6 +88,9 @@ public:
     void SetClientSize(int width, int height);
     // Puts the sub-window at the top-left corner of the area, filling it.
     void FillArea();
+    // Gives the sub-window a usable size (three quarters of the area each way), where the
+    // area's cascade puts it.
+    void DefaultSize();
     // Puts the sub-window in a cell of a grid of rows x columns equal cells over the area.
     void PlaceInGrid(int rows, int columns, int row, int column);
     // Hides both scroll bars for good: a child control that scrolls itself covers the
@@ -89,6 +101,9 @@ public:
     // with non-zero does not reach the control. Before a key with Ctrl or Alt is matched
     // with the menus' keys, the procedure gets kMsgInitMenu.
     void AdoptChild(QWidget* child);
+    // Shows a popup menu at a point of the drawing area and answers the command chosen, 0
+    // when none was (GUI thread).
+    int PopupMenu(const std::vector<PopupItem>& items, int x, int y);
     // Removes the window once the current event has been handled (GUI thread).
     void DestroyLater();
 
