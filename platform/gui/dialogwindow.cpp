@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "platform/gui/docwindow.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/qtext.h"
 
@@ -98,13 +99,18 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             combo->setEditable((item.style & 3) == 2);
             connect(combo, &QComboBox::activated, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyComboSelect)); });
             w = combo;
+        } else if (item.className == "DialogList") {
+            w = new DocumentWindow(static_cast<QWidget*>(this));
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
         } else {
             w = new QWidget(this);
         }
         w->setObjectName(QString("item%1").arg(id));
-        w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), UnitsToPixelsY(item.cy));
+        // A list's rows take the height its dialog units give; its frame lies around them.
+        const int frame = item.className == "DialogList" ? 2 : 0;
+        w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx),
+                       UnitsToPixelsY(item.cy) + frame);
         if (!(item.style & 0x10000000)) w->hide();  // not visible
         items_.emplace_back(item, w);
     }
@@ -120,6 +126,10 @@ QWidget* TemplateDialog::Control(int id) const {
     for (const auto& [item, w] : items_)
         if (item.id == id) return w;
     return nullptr;
+}
+
+DocumentWindow* TemplateDialog::ListControl(int id) const {
+    return dynamic_cast<DocumentWindow*>(Control(id));
 }
 
 const DialogItemTemplate* TemplateDialog::ItemTemplate(int id) const {
@@ -167,6 +177,13 @@ void TemplateDialog::SetChecked(int id, int state) {
 
 void TemplateDialog::SelectAllText(int id) {
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->selectAll();
+}
+
+void TemplateDialog::SetTextSelection(int id, int start, int length) {
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    if (!edit) return;
+    if (length > 0) edit->setSelection(start, length);
+    else edit->setCursorPosition(start);
 }
 
 void TemplateDialog::AddComboEntry(int id, const std::string& text) {
