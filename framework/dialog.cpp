@@ -19,34 +19,13 @@
 
 namespace {
 
-plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int id,
-                              const char* text) {
-    plat::DialogItemTemplate item;
-    item.style = style;
-    item.classAtom = atom;
-    item.x = static_cast<std::int16_t>(x);
-    item.y = static_cast<std::int16_t>(y);
-    item.cx = static_cast<std::int16_t>(cx);
-    item.cy = static_cast<std::int16_t>(cy);
-    item.id = static_cast<std::uint16_t>(id);
-    item.text = text;
-    return item;
-}
-
 plat::DialogTemplate ValueFindTemplate() {
-    plat::DialogTemplate d;
-    d.style = 0x90C800C0;
-    d.cx = 160;
-    d.cy = 70;
-    d.title = "Data Value Find";
-    d.pointSize = 9;
-    d.face = "Tahoma";
-    d.items = {Item(0x50010001, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
-               Item(0x50010000, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
-               Item(0x50000000, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
-               Item(0x50810080, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
-               Item(0x50000000, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")};
-    return d;
+    return DialogTemplateOf(160, 70, "Data Value Find",
+                            {TemplateItem(0x50010001, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
+                             TemplateItem(0x50010000, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
+                             TemplateItem(0x50000000, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
+                             TemplateItem(0x50810080, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
+                             TemplateItem(0x50000000, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")});
 }
 
 class ValueFindDialogClass : public EDialog {
@@ -67,6 +46,32 @@ public:
 };
 
 }  // namespace
+
+plat::DialogItemTemplate TemplateItem(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int id,
+                                      const char* text) {
+    plat::DialogItemTemplate item;
+    item.style = style;
+    item.classAtom = atom;
+    item.x = static_cast<std::int16_t>(x);
+    item.y = static_cast<std::int16_t>(y);
+    item.cx = static_cast<std::int16_t>(cx);
+    item.cy = static_cast<std::int16_t>(cy);
+    item.id = static_cast<std::uint16_t>(id);
+    item.text = text;
+    return item;
+}
+
+plat::DialogTemplate DialogTemplateOf(int cx, int cy, const char* title, std::vector<plat::DialogItemTemplate> items) {
+    plat::DialogTemplate d;
+    d.style = 0x90C800C0;
+    d.cx = static_cast<std::int16_t>(cx);
+    d.cy = static_cast<std::int16_t>(cy);
+    d.title = title;
+    d.pointSize = 9;
+    d.face = "Tahoma";
+    d.items = std::move(items);
+    return d;
+}
 
 const plat::DialogTemplate* NamedDialogTemplate(const char* name) {
     static const plat::DialogTemplate valueFind = ValueFindTemplate();
@@ -101,8 +106,11 @@ int EDialog::RunModal() {
             dialog.move(g.x() + at.x, g.y() + at.y);
         }
         dialog.exec();
+        ForgetListWindows();
         window = nullptr;
         plat::SetOwnerWindow(savedOwner);
+        // The keys go back to the window the dialog came from.
+        if (savedOwner) savedOwner->activateWindow();
     });
     if (setModal) app->modal.store(0);
     return result;
@@ -130,10 +138,14 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgCommand: {
             const int id = static_cast<int>(wParam & 0xFFFF);
             const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+            if (validating_) return 1;
             if (id == CancelItem()) {
                 Cancel();
             } else if (id == OkItem()) {
-                if (Validate()) Close();
+                validating_ = true;
+                const int valid = Validate();
+                validating_ = false;
+                if (valid) Close();
             } else if (OnItemEvent(ControlIdToItem(id), plat::kMsgCommand, code) == 0) {
                 Close();
             }
@@ -142,7 +154,9 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgNotify:
             if (lParam == 0) return 0;
             return OnItemEvent(ControlIdToItem(static_cast<int>(wParam)), plat::kMsgNotify, static_cast<int>(lParam));
-        case plat::kMsgDialogClose: Cancel(); return 0;
+        case plat::kMsgDialogClose:
+            if (!validating_) Cancel();
+            return 0;
         case plat::kMsgDialogUser: OnUserMessage(wParam, lParam); return 0;
         default: return 0;
     }
