@@ -24,6 +24,7 @@
 #include "app/preferences.h"
 #include "app/shell_appl.h"
 #include "app/textwin.h"
+#include "app/userdialogs.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
@@ -109,6 +110,7 @@ void PrepareInterpreter() {
     language.betweenStatements = RunInterpreterJobs;
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
+    InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     CreateUnitTable();
     ChangeUnit("INPUT", "KEYBOARD");

@@ -1,8 +1,6 @@
 // Lines typed into the input window run on the interpreter thread and their output comes
 // back into the windows: single lines, selections, errors, the Stop button, closing the
 // input window, unit windows. The two threads meet here (also under ThreadSanitizer).
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -16,48 +14,7 @@
 
 namespace {
 
-// Serves the GUI thread until the condition holds; false after a generous time. (Events
-// are handled by hand: an event loop would end at once after an earlier test quit one.)
-bool Until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-bool Idle() {
-    return !TheLineFeeder().Running();
-}
-
-class ConsoleTest : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        Preferences& prefs = ThePreferences();
-        prefs.newWind = 1;
-        prefs.newOutput = 0;
-        appl->OpenStartupWindows();
-        appl->StartInterpreterThread();
-        io = InputWindow.load();
-        ASSERT_NE(io, nullptr);
-        ASSERT_EQ(OutputWindow.load(), io);
-    }
-    void TearDown() override {
-        // What was typed is thrown away with the windows.
-        for (EDocument* d : appl->Documents()) d->SetModified(0);
-        appl.reset();
-    }
-    // Types a line and Enter, and waits for its run to end.
-    void Run(VoskTextDocument* w, const char* line) {
-        QTest::keyClicks(w->Control()->Widget(), line);
-        QTest::keyClick(w->Control()->Widget(), Qt::Key_Return);
-        ASSERT_TRUE(Until(Idle)) << line;
-    }
-    VoskTextDocument* io = nullptr;
-};
+class ConsoleTest : public InterpreterShellTest {};
 
 TEST_F(ConsoleTest, TypedLinesRunAndTheirOutputFollowsThem) {
     Run(io, "compute a = 6");

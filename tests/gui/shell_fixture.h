@@ -1,13 +1,22 @@
 // The program's application object for the tests of its windows.
 #pragma once
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+
+#include "app/keyboard.h"
 
 #include "app/preferences.h"
 #include "app/shell.h"
 #include "app/shell_appl.h"
 #include "app/textwin.h"
+#include "platform/gui/editor.h"
 
 // The application with its frame set up (not shown).
 inline std::unique_ptr<VoskAppl> NewApplication() {
@@ -33,4 +42,58 @@ protected:
         ThePreferences().bufferOut = 1;
     }
     std::unique_ptr<VoskAppl> appl;
+};
+
+// Serves the GUI thread until the condition holds; false after a generous time. (Events
+// are handled by hand: an event loop would end at once after an earlier test quit one.)
+inline bool Until(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline bool Idle() {
+    return !TheLineFeeder().Running();
+}
+
+// The frame with its input and output window, the interpreter thread running the lines
+// typed there.
+class InterpreterShellTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Preferences& prefs = ThePreferences();
+        prefs.newWind = 1;
+        prefs.newOutput = 0;
+        appl->OpenStartupWindows();
+        appl->StartInterpreterThread();
+        io = InputWindow.load();
+        ASSERT_NE(io, nullptr);
+        ASSERT_EQ(OutputWindow.load(), io);
+    }
+    void TearDown() override {
+        // What was typed is thrown away with the windows.
+        for (EDocument* d : appl->Documents()) d->SetModified(0);
+        appl.reset();
+    }
+    // Types a line and Enter, and waits for its run to end.
+    void Run(VoskTextDocument* w, const char* line) {
+        QTest::keyClicks(w->Control()->Widget(), line);
+        QTest::keyClick(w->Control()->Widget(), Qt::Key_Return);
+        ASSERT_TRUE(Until(Idle)) << line;
+    }
+    // Runs lines as a selection, and waits for the run to end.
+    void RunLines(const std::string& lines) {
+        io->CaretToEnd();
+        const std::int64_t from = io->TextLength();
+        io->ReplaceSelection(lines.c_str());
+        io->SelectRange(from, io->TextLength());
+        ASSERT_TRUE(RunSelectedLines(io));
+        ASSERT_TRUE(Until(Idle));
+    }
+    VoskTextDocument* io = nullptr;
 };
