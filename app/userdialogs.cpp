@@ -8,8 +8,6 @@
 #include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "framework/dialogbuilder.h"
-#include "language/blocks.h"
-#include "language/interp.h"
 #include "platform/gui/dialogwindow.h"
 #include "platform/gui/guicall.h"
 
@@ -118,7 +116,6 @@ struct PendingMenu {
     std::vector<std::string> choices;
 };
 std::unique_ptr<PendingMenu> pendingMenu;
-MenuHooks batchMenus{};
 
 }  // namespace
 
@@ -146,18 +143,15 @@ int ModalMenuClass::OnItemEvent(int item, int, int) {
 }
 
 void ModalMenuBegin(const char* prompt) {
-    if (BatchMode.load()) return batchMenus.begin(prompt);
     pendingMenu = std::make_unique<PendingMenu>();
     pendingMenu->prompt = prompt ? prompt : "";
 }
 
 void ModalMenuAddChoice(const char* text) {
-    if (BatchMode.load()) return batchMenus.addChoice(text);
     if (pendingMenu && pendingMenu->choices.size() < 12) pendingMenu->choices.emplace_back(text ? text : "");
 }
 
 int ModalMenuShow(int defaultChoice) {
-    if (BatchMode.load()) return batchMenus.show(defaultChoice);
     if (!pendingMenu || pendingMenu->choices.empty()) return 0;
     const PendingMenu menu = *pendingMenu;
     FlushOutputWindows();
@@ -237,7 +231,7 @@ void InstallInstructionDialogs() {
     InstructionDialogHooks& hooks = InstructionDialogs();
     hooks.query = QueryDialogRun;
     hooks.select = SelectItemRun;
-    MenuHooks& menus = Menus();
-    if (menus.show != ModalMenuShow) batchMenus = menus;
-    menus = {ModalMenuBegin, ModalMenuAddChoice, ModalMenuShow};
+    hooks.menuBegin = ModalMenuBegin;
+    hooks.menuChoice = ModalMenuAddChoice;
+    hooks.menuShow = ModalMenuShow;
 }

@@ -1,7 +1,7 @@
-// The dialogs through which QUERY and SELECT ask the user, filled by the windows when they
-// run. Null, or in a batch run, the instructions answer from the ANSWERS unit or by their
-// defaults instead. The hooks are called on the interpreter's thread and return when the
-// dialog has ended.
+// The dialogs through which QUERY, SELECT and MENU ask the user, filled by the windows
+// when they run. Null, or in a batch run, the instructions answer from the ANSWERS unit or
+// by their defaults instead. The hooks are called on the interpreter's thread and return
+// when the dialog has ended.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -27,6 +27,11 @@ struct InstructionDialogHooks {
     // mode at most one). 1 after OK, 0 after Cancel.
     int (*select)(const char* prompt, const std::vector<SelectionRecord>& records, int multiple,
                   std::vector<std::int64_t>& picks);
+    // MENU: a new menu with its prompt, its choices one by one (at most 12), then the
+    // menu shown with its default choice (from 1): the choice taken, 0 on Cancel.
+    void (*menuBegin)(const char* prompt);
+    void (*menuChoice)(const char* text);
+    int (*menuShow)(int defaultChoice);
 };
 
 InstructionDialogHooks& InstructionDialogs();

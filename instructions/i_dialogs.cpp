@@ -530,19 +530,22 @@ void InstrUsermenu() {
         if (!p.ParameterGiven(i)) RaiseErrorHere(403, "USERMENU", "id");
 }
 
-// MENU in a batch run: the scripted answer is the number of the block to run; none, or a
-// number that is no choice, runs none.
+// MENU: in the windows a dialog; in a batch run the scripted answer is the number of the
+// block to run, and none, or a number that is no choice, runs none.
 int scriptedChoices = 0;
 
-void BatchMenuBegin(const char*) {
+void MenuBegin(const char* prompt) {
     scriptedChoices = 0;
+    if (InstructionDialogs().menuBegin && AskInDialogs()) InstructionDialogs().menuBegin(prompt);
 }
 
-void BatchMenuChoice(const char*) {
+void MenuChoice(const char* text) {
     ++scriptedChoices;
+    if (InstructionDialogs().menuChoice && AskInDialogs()) InstructionDialogs().menuChoice(text);
 }
 
-int BatchMenuShow(int) {
+int MenuShow(int defaultChoice) {
+    if (InstructionDialogs().menuShow && AskInDialogs()) return InstructionDialogs().menuShow(defaultChoice);
     std::string answer;
     if (!ScriptedAnswer(answer)) return 0;
     char* end = nullptr;
@@ -555,7 +558,7 @@ int BatchMenuShow(int) {
 }  // namespace
 
 void RegisterDialogParameterForms() {
-    Menus() = {BatchMenuBegin, BatchMenuChoice, BatchMenuShow};
+    Menus() = {MenuBegin, MenuChoice, MenuShow};
     SetParameterForms(InstructionCode("QUERY"), QueryParameterForm, kTypeReal);
     SetParameterForms(InstructionCode("SELECT"), SelectParameterForm, kTypeInteger);
 }

@@ -190,6 +190,32 @@ TEST_F(ListWindowTest, TypedLettersJumpToTheFirstLineStartingWithThem) {
     EXPECT_EQ(d->Vertical().current, 3);
 }
 
+TEST_F(ListWindowTest, TypingGoesBeforeTheKeysOfTheSelection) {
+    NameList* d = Open("Places", {"NEWARK", "NEW YORK", "NEWTON"}, kListSelection);
+    Click(d, 2);
+    QTest::keyClicks(d->View(), "new y");
+    EXPECT_EQ(d->Vertical().current, 1);
+    EXPECT_EQ(d->Selected(), (std::set<std::int64_t>{2})) << "the blank was typed, not a toggle";
+    // A click ends the typing: Space toggles again.
+    Click(d, 0);
+    QTest::keyClick(d->View(), Qt::Key_Down);
+    QTest::keyClick(d->View(), Qt::Key_Space);
+    EXPECT_EQ(d->Selected(), (std::set<std::int64_t>{0, 1}));
+}
+
+TEST_F(ListWindowTest, HoldingTheButtonBelowTheViewMovesDownALineAMove) {
+    NameList* d = Open("Series", Names(200), kListSelection);
+    QWidget* view = d->View();
+    const int below = d->Vertical().viewRect.bottom + 20;
+    const std::int64_t page = d->Vertical().page;
+    ASSERT_GT(page, 5);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, d->LinePoint(page - 2));
+    for (int i = 0; i < 4; ++i) QTest::mouseMove(view, QPoint(20 + 5 * i, below));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(35, below));
+    EXPECT_EQ(d->Vertical().current, page + 2);
+    EXPECT_EQ(d->Vertical().top, 3) << "the view follows the current line";
+}
+
 TEST(TypeAheadBufferTest, KeepsThirtyCharactersAndRefusesALeadingBlank) {
     TypeAheadBuffer b;
     EXPECT_EQ(b.AddKey(' '), 0) << "a blank does not start a text";
@@ -295,6 +321,32 @@ TEST_F(ListWindowTest, SelectedSeriesDragIntoAnotherListAndNotIntoTheirOwn) {
     // A press on the selection and a release in place is a click.
     QTest::mouseClick(source->View(), Qt::LeftButton, Qt::NoModifier, source->LinePoint(2));
     EXPECT_EQ(source->Selected(), (std::set<std::int64_t>{2}));
+}
+
+TEST_F(ListWindowTest, MovingFromOneTargetToAnotherMovesTheFeedback) {
+    NameList* source = Open("Series", {"GDP", "CPI"}, kListSelection | kListDrag);
+    NameList* first = Open("First", {}, 0, 1);
+    source->Window()->PlaceInGrid(1, 3, 0, 0);
+    first->Window()->PlaceInGrid(1, 3, 0, 1);
+    NameList* second = Open("Second", {}, 0);
+    second->Window()->PlaceInGrid(1, 3, 0, 2);
+    QApplication::processEvents();
+    first->acceptKind = second->acceptKind = kSeriesDrag;
+    source->BringToFront();
+    Click(source, 0);
+    QWidget* view = source->View();
+    const auto over = [&](NameList* target) { return view->mapFromGlobal(target->View()->mapToGlobal(QPoint(40, 5))); };
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, source->LinePoint(0));
+    QTest::mouseMove(view, over(first));
+    EXPECT_EQ(first->dropShown, 1);
+    EXPECT_EQ(app->cursorState.load(), 3);
+    QTest::mouseMove(view, over(second));
+    EXPECT_EQ(first->dropShown, 0) << "hidden before the next one shows it";
+    EXPECT_EQ(second->dropShown, 1);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, over(second));
+    EXPECT_EQ(first->drops, 0);
+    EXPECT_EQ(second->Values(), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(second->dropShown, 0);
 }
 
 TEST_F(ListWindowTest, AWindowThatTakesNoDropsShowsTheNoDropCursor) {

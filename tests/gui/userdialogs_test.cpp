@@ -285,6 +285,20 @@ TEST_F(SelectionDialogTest, OKWithNothingChosenGivesNoPick) {
         EXPECT_EQ(SelectItemRun(nullptr, records, multiple, picks), 1);
         EXPECT_TRUE(picks.empty()) << multiple;
     }
+    // Tab leaves the list for the next control, Shift+Tab for the one before.
+    std::string afterTab, afterBacktab;
+    WhenModal([&](QWidget* dialog) {
+        QWidget* view = ListOf(dialog)->View();
+        QTest::keyClick(view, Qt::Key_Tab);
+        afterTab = dialog->focusWidget()->objectName().toStdString();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Tab, Qt::ShiftModifier);
+        afterBacktab = dialog->focusWidget()->objectName().toStdString();
+        Press(dialog, 2);
+    });
+    EXPECT_EQ(SelectItemRun(nullptr, records, 0, picks), 0);
+    EXPECT_EQ(afterTab, "item1");
+    EXPECT_EQ(afterBacktab, "item2");
     // Cancel (Escape, which a list of several picks leaves to the dialog).
     WhenModal([](QWidget* dialog) { QTest::keyClick(ListOf(dialog)->View(), Qt::Key_Escape); });
     EXPECT_EQ(SelectItemRun(nullptr, records, 1, picks), 0);
