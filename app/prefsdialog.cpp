@@ -64,7 +64,7 @@ plat::DialogTemplate PreferencesTemplate() {
          label(16, 152, 82, 1028, "Batch Output .ext"), edit(100, 152, 40, 1029),
          // Graphics
          label(16, 32, 200, 1030, "Fonts for Label Types"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 16, 44, 240, 110, 1031), button(264, 45, 50, 1032, "Change"),
+         DialogClassItem(kItemList, plat::kClassLineList, 16, 44, 240, 110, 1031), button(264, 45, 50, 1032, "Change"),
          check(164, 1033, "One Graph Window Only"),
          // Data Sources
          label(16, 34, 128, 1034, "FRED Key"),

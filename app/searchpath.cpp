@@ -14,7 +14,7 @@ plat::DialogTemplate SearchPathTemplate() {
         {DialogItem(kItemDefaultButton, plat::kClassButton, 222, 110, 50, 14, 1, "OK"),
          DialogItem(kItemButton, plat::kClassButton, 222, 128, 50, 14, 2, "Cancel"),
          DialogItem(kItemStatic, plat::kClassStatic, 8, 6, 100, 8, 1003, "Directories"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 8, 16, 206, 126, 1004),
+         DialogClassItem(kItemList, plat::kClassLineList, 8, 16, 206, 126, 1004),
          DialogItem(kItemButton, plat::kClassButton, 222, 16, 50, 14, 1005, "Add"),
          DialogItem(kItemButton, plat::kClassButton, 222, 34, 50, 14, 1006, "Remove"),
          DialogItem(kItemButton, plat::kClassButton, 222, 52, 50, 14, 1007, "Edit"),

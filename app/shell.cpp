@@ -29,6 +29,7 @@
 #include "app/shell_appl.h"
 #include "app/textwin.h"
 #include "app/usermenus.h"
+#include "app/userdialogs.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
@@ -119,6 +120,7 @@ void PrepareInterpreter() {
     language.betweenStatements = RunInterpreterJobs;
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
+    InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
     Hooks().progressReset = [] { UICallbacks().ProgressReset(); };

@@ -113,6 +113,7 @@ int EDialog::RunModal() {
             dialog.move(g.x() + at.x, g.y() + at.y);
         }
         dialog.exec();
+        ForgetListWindows();
         window = nullptr;
         plat::SetOwnerWindow(savedOwner);
         plat::ReactivateOwner(savedOwner);
@@ -143,10 +144,14 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgCommand: {
             const int id = static_cast<int>(wParam & 0xFFFF);
             const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+            if (validating_) return 1;
             if (id == CancelItem()) {
                 Cancel();
             } else if (id == OkItem()) {
-                if (Validate()) Close();
+                validating_ = true;
+                const int valid = Validate();
+                validating_ = false;
+                if (valid) Close();
             } else if (OnItemEvent(ControlIdToItem(id), plat::kMsgCommand, code) == 0) {
                 Close();
             }
@@ -155,7 +160,9 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgNotify:
             if (lParam == 0) return 0;
             return OnItemEvent(ControlIdToItem(static_cast<int>(wParam)), plat::kMsgNotify, static_cast<int>(lParam));
-        case plat::kMsgDialogClose: Cancel(); return 0;
+        case plat::kMsgDialogClose:
+            if (!validating_) Cancel();
+            return 0;
         case plat::kMsgDialogUser: OnUserMessage(wParam, lParam); return 0;
         default: return 0;
     }

@@ -12,6 +12,7 @@
 namespace plat {
 class TemplateDialog;
 }
+class DialogSelectList;
 
 inline constexpr std::int64_t kNoDate = -32766;
 
@@ -113,6 +114,15 @@ public:
     int CurrentTab(int item) const;
     void SelectTab(int item, int index);
 
+    // Lists in dialogs: binds a list to the item's "DialogList" control (its window, its
+    // scroll bar, its events); the list stays the caller's and must outlive the run.
+    void AttachSelectList(int item, DialogSelectList* list);
+    DialogSelectList* AttachedList(int item) const;
+    // The value of the first selected entry of the item's list (0 when none), then of the
+    // next ones (0 at the end).
+    std::uint64_t FirstSelectedListItem(int item);
+    std::uint64_t NextSelectedListItem(int item);
+
     int itemCount;
     int result = 0;
     int focusItem = 0;
@@ -121,11 +131,16 @@ public:
 
 private:
     int Complain(int item, const char* text);
+    // The controls of the attached lists go with the dialog's window.
+    void ForgetListWindows();
     std::int64_t Procedure(int message, std::uint64_t wParam, std::int64_t lParam);
     std::string templateName_;
     plat::DialogTemplate built_;
     bool shown_ = true;
     std::vector<int> enabled_;
+    std::vector<std::pair<int, DialogSelectList*>> lists_;
+    // While OK's check runs (it may wait on another thread), the dialog's buttons wait.
+    bool validating_ = false;
 };
 
 // The value-find dialog of the data windows: a number, or NA (any case) for a missing

@@ -15,10 +15,12 @@ inline constexpr std::uint16_t kClassEdit = 0x0081;
 inline constexpr std::uint16_t kClassStatic = 0x0082;
 inline constexpr std::uint16_t kClassComboBox = 0x0085;
 
-// Window classes of our own: a list of lines with a selection ("DialogList"; selection
-// changes and double clicks come as commands with the codes below), and a row of folder
+// Window classes of our own: the framework's scrolling lists ("DialogList", bound to a
+// list object of the dialog); a plain list of lines with a selection ("LineList"; selection
+// changes and double clicks come as commands with the codes below); and a row of folder
 // tabs ("FolderTabs"; picking a tab comes as a click).
 inline constexpr const char* kClassDialogList = "DialogList";
+inline constexpr const char* kClassLineList = "LineList";
 inline constexpr const char* kClassFolderTabs = "FolderTabs";
 inline constexpr int kNotifyListSelect = 1;
 inline constexpr int kNotifyListDoubleClick = 2;

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "platform/gui/docwindow.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/qtext.h"
 
@@ -148,7 +149,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             bar->setRange(0, 100);
             bar->setValue(0);
             w = bar;
-        } else if (item.className == kClassDialogList) {
+        } else if (item.className == kClassLineList) {
             auto* list = new QListWidget(this);
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
             connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
@@ -164,14 +165,17 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
                 if (!fillingList_) Send(kMsgCommand, Command(id, kNotifyClicked));
             });
             w = tabs;
+        } else if (item.className == kClassDialogList) {
+            w = new DocumentWindow(static_cast<QWidget*>(this));
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
         } else {
             w = new QWidget(this);
         }
         w->setObjectName(QString("item%1").arg(id));
-        int height = UnitsToPixelsY(item.cy);
-        // A combo box's height in a template includes its dropped-down list.
+        // A list's rows take the height its dialog units give; its frame lies around them. A
+        // combo box's height in a template includes its dropped-down list.
+        int height = UnitsToPixelsY(item.cy) + (item.className == kClassDialogList ? 2 : 0);
         if (qobject_cast<QComboBox*>(w)) height = std::min(height, w->sizeHint().height());
         w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), height);
         if (!(item.style & 0x10000000)) w->hide();  // not visible
@@ -189,6 +193,10 @@ QWidget* TemplateDialog::Control(int id) const {
     for (const auto& [item, w] : items_)
         if (item.id == id) return w;
     return nullptr;
+}
+
+DocumentWindow* TemplateDialog::ListControl(int id) const {
+    return dynamic_cast<DocumentWindow*>(Control(id));
 }
 
 const DialogItemTemplate* TemplateDialog::ItemTemplate(int id) const {
@@ -291,6 +299,13 @@ int TemplateDialog::CurrentTab(int id) const {
 
 void TemplateDialog::SelectTab(int id, int index) {
     if (auto* tabs = qobject_cast<QTabBar*>(Control(id))) tabs->setCurrentIndex(index);
+}
+
+void TemplateDialog::SetTextSelection(int id, int start, int length) {
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    if (!edit) return;
+    if (length > 0) edit->setSelection(start, length);
+    else edit->setCursorPosition(start);
 }
 
 void TemplateDialog::AddComboEntry(int id, const std::string& text) {

@@ -12,6 +12,8 @@
 
 namespace plat {
 
+class DocumentWindow;
+
 inline constexpr int kMsgInitDialog = 272;
 inline constexpr int kMsgCommand = 273;
 inline constexpr int kMsgNotify = 78;
@@ -42,6 +44,8 @@ public:
     // The widget of a control identifier, or null.
     QWidget* Control(int id) const;
     const DialogItemTemplate* ItemTemplate(int id) const;
+    // The control of a "DialogList" item, or null.
+    DocumentWindow* ListControl(int id) const;
     // Pixels of a width and a height in dialog units of the dialog's font.
     int UnitsToPixelsX(int units) const;
     int UnitsToPixelsY(int units) const;
@@ -55,6 +59,8 @@ public:
     void SetBarRange(int id, int low, int high);
     void SetBarPosition(int id, int position);
     int BarPosition(int id) const;
+    // Selects length characters of an edit field from start (length 0: the caret there).
+    void SetTextSelection(int id, int start, int length);
     void AddComboEntry(int id, const std::string& text);
     // Widens a non-automatic check box or radio button to its text (others are left).
     void FitButtonToText(int id);
