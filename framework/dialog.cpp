@@ -49,23 +49,12 @@ public:
 
 plat::DialogItemTemplate DialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx, int cy,
                                     int id, const char* text) {
-    plat::DialogItemTemplate item;
-    item.style = style;
-    item.classAtom = classAtom;
-    item.x = static_cast<std::int16_t>(x);
-    item.y = static_cast<std::int16_t>(y);
-    item.cx = static_cast<std::int16_t>(cx);
-    item.cy = static_cast<std::int16_t>(cy);
-    item.id = static_cast<std::uint16_t>(id);
-    item.text = text ? text : "";
-    return item;
+    return plat::DialogItem(style, classAtom, x, y, cx, cy, id, text);
 }
 
 plat::DialogItemTemplate DialogClassItem(std::uint32_t style, const char* className, int x, int y, int cx, int cy,
                                          int id) {
-    plat::DialogItemTemplate item = DialogItem(style, 0, x, y, cx, cy, id, "");
-    item.className = className;
-    return item;
+    return plat::DialogItem(style, 0, x, y, cx, cy, id, "", className);
 }
 
 plat::DialogTemplate DialogTemplateOf(const char* title, int cx, int cy, std::vector<plat::DialogItemTemplate> items) {

@@ -13,43 +13,10 @@
 # Usage: editor_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run, xdotool or flock.
 set -euo pipefail
-vosk=$1
-work=$2
-shots=${3:-}
-for tool in xvfb-run xdotool flock; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-if [ -z "${EDITOR_ON_X_INSIDE:-}" ]; then
-  exec env EDITOR_ON_X_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+command -v flock >/dev/null || { echo "flock is not installed: skipped"; exit 77; }
+source "$(dirname "$0")/x_session.sh" "$@"
 work=$PWD
 printf 'FRED=0123456789abcdef0123456789abcdef\n' >prefs
-export VOSK_PREFERENCES=$work/prefs
-
-pid=
-finish() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null || true; }
-trap finish EXIT
-
-shot() { if [ -n "$shots" ] && command -v import >/dev/null; then mkdir -p "$shots"; import -window root "$shots/$1.png"; fi; }
-fail() { echo "$1"; cat vosk.log; exit 1; }
-
-frame=
-start() {
-  "$vosk" "$@" >vosk.log 2>&1 &
-  pid=$!
-  for _ in $(seq 1 300); do
-    frame=$(xdotool search --onlyvisible --name '^Vosk$' 2>/dev/null | head -1) && [ -n "$frame" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended"
-    sleep 0.1
-  done
-  [ -n "$frame" ] || fail "no frame appeared"
-  xdotool windowfocus --sync "$frame"
-  sleep 1
-}
 
 # keys <key>...: keys to the frame, with a pause for dialogs to come and go.
 keys() { xdotool key --delay 60 "$@"; sleep 0.6; }
