@@ -3,14 +3,20 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
+#include "app/batch.h"
 #include "app/keyboard.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "framework/application.h"
+#include "framework/progress.h"
 #include "language/execute.h"
+#include "language/guihooks.h"
 #include "language/interp.h"
 #include "language/workspace.h"
+#include "platform/gui/guicall.h"
 
 namespace {
 
@@ -22,6 +28,11 @@ struct Job {
 std::mutex jobsMutex;
 std::deque<Job> jobs;
 std::atomic<int> jobCount{0};
+// Set by the Stop button; taken by the interpreter's break poll.
+std::atomic<int> breakRequested{0};
+// A program file runs in batch, and the windows asked it to stop.
+std::atomic<int> programRun{0};
+std::atomic<int> stopProgramRun{0};
 
 // Takes the next job; with quietOnly, only one that does not interrupt. False when there
 // is none to take; interrupting then tells whether an interrupting one waits.
@@ -70,6 +81,8 @@ void RequestWorkspaceReset() {
 
 void InterpreterThreadBody() {
     SetInterpreterThread();
+    // Named, so that the one interpreter thread can be told among the process's threads.
+    pthread_setname_np(pthread_self(), "interpreter");
     LineFeeder& feeder = TheLineFeeder();
     while (!feeder.Stopping()) {
         try {
@@ -84,6 +97,42 @@ void InterpreterThreadBody() {
 }
 
 void HandleBreakRequest() {
-    // The break dialog's "Skip Instruction": the interpreter raises 1506 itself.
-    BreakFlag.store(1);
+    breakRequested.store(1);
+}
+
+void ClearBreakRequest() {
+    breakRequested.store(0);
+}
+
+void InterpreterCheckBreak() {
+    PollProgressCancel();
+    if (programRun.load() && stopProgramRun.exchange(0) && Hooks().isInterpreterThread() && !InRaiseError()) {
+        QuitFlag.store(1);
+        RaiseErrorHere(1506);
+    }
+    if (!breakRequested.load() || !Hooks().isInterpreterThread() || InRaiseError()) return;
+    breakRequested.store(0);
+    // What the run wrote so far is shown before the question.
+    plat::GuiCall([] {
+        if (EApplication* app = EApplication::Instance()) app->Broadcast(514, 0);
+    });
+    const int answer = GuiHooks().breakDialog ? GuiHooks().breakDialog() : 1;
+    if (answer == 1) RaiseErrorHere(1506);
+}
+
+void PostProgramRun(const std::string& path, const std::string& extension) {
+    PostToInterpreter([path, extension] {
+        stopProgramRun.store(0);
+        programRun.store(1);
+        RunProgramInSession(path, extension);
+        programRun.store(0);
+    });
+}
+
+bool ProgramRunGoingOn() {
+    return programRun.load() != 0;
+}
+
+void StopProgramRun() {
+    if (programRun.load()) stopProgramRun.store(1);
 }

@@ -8,6 +8,7 @@
 // threads share are atomic; the windows are reached through plat::GuiCall.
 #pragma once
 #include <functional>
+#include <string>
 
 // Queues work for the interpreter thread (any thread). Work that interrupts (a reset)
 // makes a thread that waits for typed lines give up the statement it is reading; other
@@ -25,6 +26,20 @@ void RequestWorkspaceReset();
 // not end the program, until the feeder is stopped.
 void InterpreterThreadBody();
 
-// The Stop button while lines run: the running instruction is abandoned with error 1506
-// on the interpreter thread at its next look at the break flag.
+// The Stop button while lines run (GUI thread): at its next look at the break the
+// interpreter asks with the break dialog, and "Skip Instruction" makes it raise error 1506
+// itself; "Ignore Me" lets the run go on. Nothing is raised on the GUI thread.
 void HandleBreakRequest();
+// Forgets a break asked for too late to reach the run it was meant for.
+void ClearBreakRequest();
+// The interpreter's break poll (the core's checkBreak hook): a Cancel of the progress box
+// or a break request from the windows, answered by the break dialog. Raises error 1506.
+void InterpreterCheckBreak();
+
+// Batch mode: the program file runs in batch on the interpreter thread (RunProgramInSession),
+// after what was posted before it.
+void PostProgramRun(const std::string& path, const std::string& extension);
+// A program file posted so runs now: its HALT, error or end sets QuitFlag for that run only.
+bool ProgramRunGoingOn();
+// Ends the program file running now at its next look at the break (error 1506 in its output).
+void StopProgramRun();

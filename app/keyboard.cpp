@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "app/interpreter.h"
+#include "app/printing.h"
 #include "app/shell.h"
 #include "app/textwin.h"
 #include "core/errors.h"
@@ -31,7 +32,10 @@ void EndOfRun() {
         app->busy.store(0);
     }
     if (VoskTextDocument* w = RunWindow.load()) {
-        w->EnsureDrawnAndFocus();
+        // A window the run brought to the front (a graph) stays there; otherwise the run
+        // window takes the keys again.
+        const EDocument* active = app ? app->Active() : nullptr;
+        if (!active || dynamic_cast<const ETextDocument*>(active)) w->EnsureDrawnAndFocus();
         w->ShowRunState(kRunReady);
         w->UpdateCursor();
     }
@@ -83,6 +87,7 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
     }
     LastErrorAvailable.store(0);
     resetSeen_.store(0);
+    ClearBreakRequest();
     VoskTextDocument* screen = w->runsLocally ? w : OutputWindow.load();
     SetRole(ScreenWindow, screen);
     if (screen) screen->StartOutput(screen == w);
@@ -175,6 +180,8 @@ bool LineFeeder::FetchNextLine() {
 
 void LineFeeder::TidyUp() {
     Hooks().progressReset();
+    ClearBreakRequest();
+    PrinterRunEnded();
     // The run counts as going on until the windows show it ended: a new one cannot start
     // while its output action is still open.
     if (!plat::GuiCall([this] {
@@ -317,4 +324,15 @@ void EchoInputLine(const char* line) {
 
 bool RunSelectedLines(VoskTextDocument* window) {
     return TheLineFeeder().RunSelectedLines(window);
+}
+
+bool ShowLastError() {
+    VoskTextDocument* w = RunWindow.load();
+    if (!w || !LastErrorAvailable.load()) return false;
+    const std::int64_t line = TheLineFeeder().CurrentLine();
+    if (line < 0 || line >= w->LineCount()) return false;
+    w->BringToFront();
+    w->SetCaret(w->Sci(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)));
+    w->Sci(QsciScintillaBase::SCI_SCROLLCARET);
+    return true;
 }

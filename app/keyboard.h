@@ -92,6 +92,10 @@ int ScreenUnitWriter(int operation, void* handle, const char* text, std::int64_t
 void CreateUnitTable();
 // OPEN(WINDOW): the unit writes into a new text window with the title (interpreter thread).
 bool OpenUnitWindow(UNIT& unit, const char* title);
+// Show Last Error: the caret of the window whose lines ran goes to the start of the line
+// read last (where the error stopped the run), scrolled into view. False when there is no
+// such line.
+bool ShowLastError();
 // Clear Memory: in ready mode the workspace is reset and the input not yet read dropped.
 void ClearMemory();
 // The echo of input lines: lines typed in the window that also receives the output are

@@ -22,13 +22,18 @@
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
+#include "app/printing.h"
 #include "app/shell_appl.h"
 #include "app/textwin.h"
+#include "app/usermenus.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "framework/printer.h"
+#include "framework/progress.h"
+#include "graphics/output.h"
 #include "language/execute.h"
 #include "language/hooks.h"
 #include "language/interp.h"
@@ -38,6 +43,7 @@
 #include "platform/gui/messagebox.h"
 #include "platform/gui/qtext.h"
 #include "sources/himemory/himemory.h"
+#include "windows/graphwin.h"
 
 std::atomic<int> ReadyMode{1};
 
@@ -110,7 +116,13 @@ void PrepareInterpreter() {
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
+    // An error closes the progress box; the break is polled with the break dialog.
+    Hooks().progressReset = [] { UICallbacks().ProgressReset(); };
+    RegisterInterpreterReset([] { UICallbacks().ProgressReset(); });
+    Hooks().checkBreak = InterpreterCheckBreak;
+    InstallUserMenuHooks();
     CreateUnitTable();
+    InstallPrinterUnit();
     ChangeUnit("INPUT", "KEYBOARD");
     ChangeUnit("OUTPUT", "SCREEN");
     ResolveUnits(true);
@@ -136,6 +148,7 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setCheckable(true);
     TheLineFeeder().Restart();
     RegisterTextWindowTips();
+    InstallGraphWindows();
 }
 
 VoskAppl::~VoskAppl() {
@@ -147,7 +160,8 @@ VoskAppl::~VoskAppl() {
 }
 
 bool VoskAppl::IsQuitting() const {
-    return QuitFlag.load() != 0 || endPeriod_.load() != 0;
+    // A program file run in batch mode sets QuitFlag for its own end, not the windows'.
+    return (QuitFlag.load() != 0 && !ProgramRunGoingOn()) || endPeriod_.load() != 0;
 }
 
 void VoskAppl::StartInterpreterThread() {
@@ -179,13 +193,21 @@ void VoskAppl::KillInterpreterThread() {
 }
 
 bool VoskAppl::DoCommand(int command) {
+    if (UserMenuPicked(command)) return true;
     switch (command) {
         case kBatchModeCommand:
-            // The workspace is cleared by the interpreter, whose state it is.
+            // A program file still running in batch ends first; the workspace is cleared by
+            // the interpreter, whose state it is.
+            StopProgramRun();
             RequestWorkspaceReset();
             ReadyMode.store(ReadyMode.load() ? 0 : 1);
             endPeriod_.store(1);
+            for (EDocument* d : Documents())
+                if (auto* w = dynamic_cast<VoskTextDocument*>(d)) w->UpdateRunButtons();
             return true;
+        case 10201: ShowLastError(); return true;
+        case 10705: Broadcast(1024, 0); return true;
+        case 10706: Broadcast(1025, 0); return true;
         case 10004: NewTextWindow(); return true;
         case 10708: {
             auto* scratch = new VoskScratchDocument;
@@ -194,6 +216,8 @@ bool VoskAppl::DoCommand(int command) {
             return true;
         }
         case 10105: ClearMemory(); return true;
+        case 10011: ThePrinter().PageSetupOnce(1); return true;
+        case 10705: Broadcast(1024, 0); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
         default: break;
@@ -202,17 +226,35 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
-    if (kind < 1 || kind > 5) return false;
+    if ((kind < 1 || kind > 5) && kind != 201) return false;
     const std::string path = AbsolutePath(name);
-    std::FILE* file = OpenFileMode(path.c_str(), 0);
+    std::FILE* file = OpenFileMode(path.c_str(), kind == 201 ? kFileBinary : 0);
     if (!file) {
         UICallbacks().Alert(("Can't Open " + name).c_str());
         return false;
     }
-    // Program files opened in batch mode run as a whole: that comes with the batch period.
+    if (kind == 201) {
+        // A graph file in a graph window; a file that is not one leaves no window.
+        ChosenFilePath = path;
+        auto* window = new EGraphDoc;
+        if (!OpenGraphFile(*window, file)) {
+            window->Destroy();
+            return false;
+        }
+        window->FitWindowToPicture();
+        if (activate) {
+            window->BringToFront();
+            AddRecentFile(path, 201);
+        }
+        return true;
+    }
+    // In batch mode a program file runs as a whole, its output going to a file beside it,
+    // on the interpreter thread.
     if (ReadyMode.load() != 1) {
         CloseFile(file);
-        return false;
+        PostProgramRun(path, ThePreferences().batch);
+        if (activate) AddRecentFile(path, 2);
+        return true;
     }
     auto* window = new VoskTextDocument;
     window->LoadFile(file, path);
@@ -275,17 +317,30 @@ void EnableRange(plat::FrameWindow* frame, int first, int last, bool enable) {
         if (QAction* a = frame->Action(c)) a->setEnabled(enable);
 }
 
+// The submenus filled at run time open only when they hold an entry.
+void EnablePopups(plat::FrameWindow* frame) {
+    for (const int popup : {10003, 10014, 10707})
+        if (QMenu* menu = frame->Popup(popup)) menu->menuAction()->setEnabled(!menu->actions().isEmpty());
+}
+
+void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
+    for (const int c : CommandsNotBuilt())
+        if (QAction* a = frame->Action(c)) a->setEnabled(false);
+}
+
 }  // namespace
 
 void VoskAppl::EnableDocumentMenus(int anyOpen) {
     plat::FrameWindow* frame = Frame();
     plat::GuiCall([&] {
         for (const int menuOf : {10023, 10063, 10041, 10401, 10501, 10601}) frame->EnableSubmenuItems(menuOf, anyOpen != 0);
-        EnableItems(frame, {10012, 10004, 10002, 10102, 10414, 10415, 10416}, true);
+        EnableItems(frame, {10004, 10002}, true);
         // The file and search items that need a document, greyed without one and given
         // back when one opens (Clear Memory follows the input window instead).
         EnableItems(frame, {10005, 10006, 10007, 10010, 10008, 10009, 10031, 10033}, anyOpen != 0);
         if (!anyOpen) EnableItems(frame, {10105}, false);
+        EnablePopups(frame);
+        GreyCommandsNotBuilt(frame);
     });
 }
 
@@ -300,7 +355,13 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableRange(frame, 10401, 10413, false);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
-        EnableItems(frame, {10414, 10415, 10416}, true);
+        // Close All Reports closes the windows bound to units by OPEN(WINDOW).
+        bool unitWindows = false;
+        for (EDocument* d : Documents())
+            if (auto* w = dynamic_cast<VoskTextDocument*>(d); w && w->unitWindow) unitWindows = true;
+        EnableItems(frame, {10706}, unitWindows);
+        EnablePopups(frame);
+        GreyCommandsNotBuilt(frame);
     });
 }
 
@@ -315,14 +376,17 @@ void VoskAppl::ReadRecentFiles() {
     for (size_t i = 0; i < dirs.size(); ++i) AddRecentDirectory(dirs[i].path, static_cast<int>(i));
     RecentFilesChanged();
     RecentDirectoriesChanged();
+    ReadPrintSetup(PreferenceStore());
 }
 
 void VoskAppl::Shutdown() {
     std::vector<RecentSetting> files, dirs;
     for (const RecentEntry& e : RecentFiles()) files.push_back({e.path, e.kind});
     for (const RecentEntry& e : RecentDirectories()) dirs.push_back({e.path, 0});
+    EndPrinterUnitDocument();
     SettingsStore& store = PreferenceStore();
     WriteRecentLists(store, files, dirs);
+    WritePrintSetup(store);
     WriteFormatSettings(store, ThePreferences());
     store.Save();
 }

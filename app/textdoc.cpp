@@ -531,10 +531,10 @@ void ETextDocument::UpdateEditMenu() {
     set({10023, 10024, 10027}, selection);
     set({10025}, false);
     set({10026}, CanPasteText());
-    set({10004, 10002, 10005, 10006, 10028}, true);
-    // Find, Replace, Save As, Merge and Print come with the search and file dialogs and the
-    // printer; the quick views belong to the data windows.
-    set({10031, 10032, 10033, 10007, 10009, 10010}, false);
+    set({10004, 10002, 10005, 10006, 10010, 10028}, true);
+    // Find, Replace, Save As and Merge come with the search and file dialogs; the quick
+    // views belong to the data windows.
+    set({10031, 10032, 10033, 10007, 10009}, false);
     set({10042, 10043, 10044, 10045, 10046, 10047, 10048}, false);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 0, &layout, -1);

@@ -162,6 +162,8 @@ public:
     void RefreshCaret(int flag);
     // The menu items of the Edit menu for a text window.
     void UpdateEditMenu() override;
+    // Prints the text, or the selection, on the text printer (app/printing.cpp).
+    void Print() override;
 
     // Hooks of the text windows.
     virtual void UpdateRunButtons() {}

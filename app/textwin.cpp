@@ -148,9 +148,15 @@ void VoskTextDocument::ShowRunState(int state) {
 
 void VoskTextDocument::UpdateRunButtons() {
     const bool running = TheLineFeeder().Running();
-    SetButton(10, inputMode != 0 && !running, inputMode != 2);
-    SetButton(9, inputMode == 2 && runState != kRunWaiting, running);
-    SetButton(15, !running && inputMode == 2 && runState != kRunWaiting, false);
+    // In batch mode typed lines do not run.
+    const bool ready = ReadyMode.load() == 1;
+    SetButton(10, ready && inputMode != 0 && !running, inputMode != 2);
+    SetButton(9, ready && inputMode == 2 && runState != kRunWaiting, running);
+    SetButton(15, ready && !running && inputMode == 2 && runState != kRunWaiting, false);
+    for (const int roleOrLayout : {11, 12, 13, 14}) SetButton(roleOrLayout, ready, false);
+    // Printing and the function wizard are not there yet.
+    SetButton(3, false, false);
+    SetButton(16, false, false);
     toolbarDirty = std::max(toolbarDirty, 2);
 }
 
@@ -281,9 +287,12 @@ void VoskTextDocument::UpdateApplicationMenus() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
     app->UpdateApplicationMenus();
-    app->SetMenuItem(10702, 1, nullptr, -1);
-    app->SetMenuItem(10703, 1, nullptr, -1);
-    app->SetMenuItem(10105, ReadyMode.load() == 1 && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
+    // The roles change only in ready mode.
+    const int ready = ReadyMode.load() == 1 ? 1 : 0;
+    app->SetMenuItem(10702, ready, nullptr, -1);
+    app->SetMenuItem(10703, ready, nullptr, -1);
+    app->SetMenuItem(10105, ready && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(10201, LastErrorAvailable.load() && RunWindow.load() ? 1 : 0, nullptr, -1);
 }
 
 int VoskTextDocument::IsBusy() {

@@ -9,7 +9,7 @@ packages=(
   unixodbc-dev libsqliteodbc libcurl4-openssl-dev
   qt6-base-dev libqscintilla2-qt6-dev
   fonts-urw-base35
-  xvfb xauth xdotool
+  xvfb xauth xdotool xclip poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,50 +10,7 @@
 # Usage: console_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run or xdotool.
 set -euo pipefail
-vosk=$1
-work=$2
-shots=${3:-}
-for tool in xvfb-run xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-if [ -z "${CONSOLE_ON_X_INSIDE:-}" ]; then
-  exec env CONSOLE_ON_X_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-: >prefs
-export VOSK_PREFERENCES=$work/prefs
-
-pid=
-finish() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null || true; }
-trap finish EXIT
-
-shot() { if [ -n "$shots" ] && command -v import >/dev/null; then mkdir -p "$shots"; import -window root "$shots/$1.png"; fi; }
-
-# start <arguments>: the program with its frame on the screen and the keyboard focus.
-start() {
-  "$vosk" "$@" >vosk.log 2>&1 &
-  pid=$!
-  local window=
-  for _ in $(seq 1 300); do
-    window=$(xdotool search --onlyvisible --name '^Vosk$' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || { cat vosk.log; echo "the program ended"; exit 1; }
-    sleep 0.1
-  done
-  [ -n "$window" ] || { echo "no frame appeared"; exit 1; }
-  xdotool windowfocus --sync "$window"
-  sleep 1
-}
-
-stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
-
-line() {
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-  sleep 0.3
-}
+source "$(dirname "$0")/x_session.sh" "$@"
 
 # waitfor <file> <pattern> [<key to press between looks>]
 waitfor() {
@@ -62,7 +19,8 @@ waitfor() {
     [ -n "${3:-}" ] && xdotool key "$3"
     sleep 0.3
   done
-  echo "$1 never showed '$2':"; cat "$1" 2>/dev/null || true; cat vosk.log; exit 1
+  show_on_failure=$1
+  fail "$1 never showed '$2'"
 }
 
 start
