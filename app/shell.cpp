@@ -217,7 +217,6 @@ bool VoskAppl::DoCommand(int command) {
         }
         case 10105: ClearMemory(); return true;
         case 10011: ThePrinter().PageSetupOnce(1); return true;
-        case 10705: Broadcast(1024, 0); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
         default: break;
