@@ -103,7 +103,7 @@ std::string NameParameter(const InstructionView& p, int i) {
     if (type == kTypeString) {
         Word value[2];
         p.ParameterValue(i, value);
-        const char* text = reinterpret_cast<const char*>(value[0]);
+        const char* text = WordText(value[0]);
         return text ? std::string(text) : std::string();
     }
     if (type == kTypeLabel) return p.ParameterWord(i);
@@ -127,7 +127,7 @@ bool ReadComments(const InstructionView& p, std::int64_t count, std::vector<std:
         Word value[2] = {};
         if (!EvaluateCodeOnce(p.OptionCode(kOptComment), type, value)) RaiseErrorHere(615);
         if (type == kTypeString) {
-            const char* text = reinterpret_cast<const char*>(value[0]);
+            const char* text = WordText(value[0]);
             lines.emplace_back(std::string(text ? text : "").substr(0, 80));
             return true;
         }

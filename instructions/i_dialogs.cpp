@@ -56,14 +56,11 @@ bool ScriptedAnswer(std::string& line) {
 // itself when it is long: the blank nearest column 160, then the one nearest column 80
 // (looking right first, then left, one further each time), becomes a line break.
 std::string MessageText(const InstructionView& p, int i, const char* fallback) {
-    // The text is made once, from the parameter or the fallback: assigning the parameter
-    // over a string made from the fallback is miscompiled by g++ 12 at -O3 (the copy
-    // overruns the string's inline buffer).
     const char* given = nullptr;
     if (p.ParameterType(i) == kTypeString) {
         Word value[2];
         p.ParameterValue(i, value);
-        given = reinterpret_cast<const char*>(value[0]);
+        given = WordText(value[0]);
     }
     std::string text(given ? given : fallback);
     if (text.find("\\\\") != std::string::npos) {
@@ -368,7 +365,7 @@ const char* TextParameter(const InstructionView& p, int i) {
     if (p.ParameterType(i) != kTypeString) return nullptr;
     Word value[2];
     p.ParameterValue(i, value);
-    return reinterpret_cast<const char*>(value[0]);
+    return WordText(value[0]);
 }
 
 // INFOBOX: DEFINE opens a progress level titled by the text (or "Working"), with PROGRESS

@@ -221,7 +221,7 @@ void InstrShow() {
         if (p.ParameterGiven(2)) {
             Word value[2];
             if (p.ParameterType(2) == kTypeString && p.ParameterValue(2, value) && value[0])
-                pattern = reinterpret_cast<const char*>(value[0]);
+                pattern = WordText(value[0]);
             else
                 pattern = p.ParameterWord(2);
         }

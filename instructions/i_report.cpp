@@ -279,7 +279,7 @@ void PutScalar(Cursor& at, TypeCode type, const Word value[2]) {
         break;
     }
     default: {
-        const char* text = reinterpret_cast<const char*>(value[0]);
+        const char* text = WordText(value[0]);
         at.Text(at.row, at.column, text ? TrimmedLabel(text, kReportTextMax) : std::string());
     }
     }

@@ -161,7 +161,7 @@ bool InstructionView::StoreValueIntoVariable(int i, TypeCode type, const Word va
         if (type != kTypeString && type != kTypeLabel) return false;
         std::string text;
         if (type == kTypeString) {
-            if (const char* t = reinterpret_cast<const char*>(value[0])) text = t;
+            if (const char* t = WordText(value[0])) text = t;
         } else {
             text.assign(reinterpret_cast<const char*>(value), 16);
         }

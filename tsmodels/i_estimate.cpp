@@ -762,7 +762,7 @@ void InstrEstimate() {
             char name[64];
             equations[static_cast<std::size_t>(i)]->dependent->LabelText(name, sizeof name);
             name[16] = 0;
-            std::strncpy(&labels[static_cast<std::size_t>(i * kTermLabelBytes)], name, kTermLabelBytes - 1);
+            std::memcpy(&labels[static_cast<std::size_t>(i * kTermLabelBytes)], name, strnlen(name, kTermLabelBytes - 1));
         }
         std::vector<double> shown = sigma;
         ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", labels.data(), shown.data(), neq, true);

@@ -248,9 +248,10 @@ TEST_F(InterchangeTest, DbfRecordsFewerThanTheHeaderCountsAreDamage) {
         ResetSeriesTable();
         captured.clear();
         EXPECT_EQ(Raised([&] { Data(path, ColumnsOf("DBF", 1, 3)); }), c.code);
-        if (c.code == 1820)
+        if (c.code == 1820) {
             EXPECT_NE(captured.find("DBF file is damaged: the records end before the number the header gives"),
                       std::string::npos) << captured;
+        }
     }
 }
 
