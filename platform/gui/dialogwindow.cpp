@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "platform/gui/foldertabs.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/qtext.h"
 
@@ -110,6 +111,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             w = bar;
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
+        } else if (item.className == "FolderTabs") {
+            w = new FolderTabs(this);
         } else {
             w = new QWidget(this);
         }
