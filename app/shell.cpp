@@ -19,6 +19,7 @@
 #include "app/applmenu.h"
 #include "app/batch.h"
 #include "app/commandline.h"
+#include "app/datafiledoc.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -225,12 +226,23 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
-    if ((kind < 1 || kind > 5) && kind != 201) return false;
+    if ((kind < 1 || kind > 5) && kind != 101 && kind != 201) return false;
     const std::string path = AbsolutePath(name);
-    std::FILE* file = OpenFileMode(path.c_str(), kind == 201 ? kFileBinary : 0);
+    std::FILE* file = OpenFileMode(path.c_str(), kind == 201 || kind == 101 ? kFileBinary : 0);
     if (!file) {
         UICallbacks().Alert(("Can't Open " + name).c_str());
         return false;
+    }
+    if (kind == 101) {
+        // A native data file in its window, which makes it the unit DATA.
+        ChosenFilePath = path;
+        auto* window = new VoskDataFileDocument;
+        window->OpenOn(file, path, true);
+        if (activate) {
+            window->BringToFront();
+            AddRecentFile(path, 101);
+        }
+        return true;
     }
     if (kind == 201) {
         // A graph file in a graph window; a file that is not one leaves no window.
@@ -265,11 +277,17 @@ bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) 
 }
 
 bool VoskAppl::OpenCommandLineFiles(const std::vector<std::string>& files) {
-    bool opened = false;
-    for (const std::string& file : files) opened = OpenFileByType(file, 2, false) || opened;
+    bool opened = false, texts = false;
+    for (const std::string& file : files) {
+        const int kind = HasDataFileExtension(file) ? 101 : 2;
+        const bool done = OpenFileByType(file, kind, false);
+        opened = done || opened;
+        texts = (done && kind == 2) || texts;
+    }
     if (!opened) return false;
-    // No empty input window besides them.
-    newWindow = false;
+    // No empty input window besides the text windows (a data file's window takes no
+    // typed lines).
+    if (texts) newWindow = false;
     const auto documents = Documents();
     if (!documents.empty()) documents.front()->BringToFront();
     return true;
