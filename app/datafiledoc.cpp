@@ -158,3 +158,23 @@ int VoskDataFileDocument::GetCellValue(std::int64_t row, std::int64_t column, do
     value = 0;
     return -2;
 }
+
+std::int64_t VoskDataFileDocument::ColumnCount(int) {
+    return kColumns;
+}
+
+void VoskDataFileDocument::GetColumnInfo(std::int64_t column, std::string& name, ExportColumnFormat& format) {
+    const bool known = column >= 0 && column < kColumns;
+    name = known ? kColumnNames[column] : "";
+    format.width = known ? kColumnChars[column] : 10;
+    format.alignment = column == 2 ? 1 : 0;
+    format.decimals = 0;
+}
+
+void VoskDataFileDocument::GetCell(std::int64_t row, std::int64_t column, std::string& text, double& value, int& kind,
+                                   CellFormat& format) {
+    value = 0;
+    kind = kExportText;
+    GetCellText(row, column, text, format);
+    if (column == 2 && GetCellValue(row, column, value) == 1) kind = kExportInteger;
+}

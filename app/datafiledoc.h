@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/exportdoc.h"
 #include "framework/twod.h"
 
 // Whether a file's name ends in the native data files' extension (".vkd", any case).
@@ -33,7 +34,8 @@ std::vector<DataFileSeries> ReadDataFileDirectory(std::FILE* stream, const char*
 // so neither the window nor CLOSE DATA can close the other's file.
 void OfferFileAsDataUnit(const std::string& path);
 
-class VoskDataFileDocument : public ETwoDDisplayDocument {
+// The list prints, and copies as a table, through the export document's rows.
+class VoskDataFileDocument : public ETwoDDisplayDocument, public EExportDocument {
 public:
     VoskDataFileDocument();
     ~VoskDataFileDocument() override;
@@ -55,6 +57,13 @@ public:
     int GetColumnLabel(std::int64_t column, std::string& text, int& alignment) override;
     int ColumnWidth(std::int64_t column) override;
     int GetCellValue(std::int64_t row, std::int64_t column, double& value) override;
+
+    std::int64_t RowCount(int) override { return static_cast<std::int64_t>(series_.size()); }
+    std::int64_t ColumnCount(int) override;
+    int IsRowIncluded(int, std::int64_t row) override { return row >= 0 && row < RowCount(0) ? 1 : 0; }
+    int IsColumnIncluded(int, std::int64_t column) override { return column >= 0 && column < ColumnCount(0) ? 1 : 0; }
+    void GetColumnInfo(std::int64_t column, std::string& name, ExportColumnFormat& format) override;
+    void GetCell(std::int64_t row, std::int64_t column, std::string& text, double& value, int& kind, CellFormat& format) override;
 
 private:
     std::FILE* file_ = nullptr;

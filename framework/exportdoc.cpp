@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/units.h"
 #include "framework/application.h"
 #include "framework/clipboard.h"
+#include "framework/printer.h"
 #include "formats/registry.h"
 #include "formats/writer.h"
 #include "platform/gui/guicall.h"
@@ -277,4 +279,170 @@ void EExportDocument::CopyAllFormats() {
         for (const auto& [kind, bytes] : made) clipboard.SetFormatData(kind, bytes);
         clipboard.Close();
     });
+}
+
+namespace {
+
+// One printing of an export document.
+class ExportPrintController : public EPrinterJob {
+public:
+    explicit ExportPrintController(EExportDocument& document) : document_(document) {}
+    int Print(int, int, int) override {
+        document_.PrintBody(printSelection);
+        return 1;
+    }
+
+private:
+    EExportDocument& document_;
+};
+
+struct PageHeaderData {
+    EExportDocument* document;
+    std::vector<std::int64_t> columns;
+};
+
+ExportColumnFormat ColumnFormatOf(EExportDocument& d, std::int64_t column, std::string* name = nullptr) {
+    std::string text;
+    ExportColumnFormat format;
+    d.GetColumnInfo(column, text, format);
+    if (name) *name = text;
+    return format;
+}
+
+PrintCellFormat PrintFormatOf(const ExportColumnFormat& f, int alignment) {
+    PrintCellFormat cell;
+    cell.width = f.width;
+    cell.fill = f.fill;
+    cell.alignment = alignment;
+    cell.decimals = f.decimals;
+    return cell;
+}
+
+// The header of every page: the title with the page number at the right margin, a blank
+// line, the column heads centred over their columns.
+int ExportPageHeader(int page, char*, void* data, const char*, const char*, int call) {
+    auto& h = *static_cast<PageHeaderData*>(data);
+    ApplPrinter& p = ThePrinter();
+    if (call == 0) {
+        const std::string title = h.document->GetExportTitle();
+        const auto tab = title.find('\t');
+        const std::string left = title.substr(0, tab);
+        const std::string right = tab == std::string::npos ? std::string() : title.substr(tab + 1);
+        p.PrintCell(left.c_str(), PrintCellFormat{});
+        PrintFormattedCell(p, 0, '0', 3, "%sPage %d", right.c_str(), page);
+        p.EndLine();
+        p.newLinePending = 1;
+        p.StartLine();
+        p.EndLine();
+        p.newLinePending = 1;
+        return 1;
+    }
+    if (call == 1) {
+        for (const std::int64_t c : h.columns) {
+            std::string name;
+            const ExportColumnFormat f = ColumnFormatOf(*h.document, c, &name);
+            p.PrintCell(name.c_str(), PrintFormatOf(f, 2));
+        }
+        p.EndLine();
+        p.newLinePending = 1;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void EExportDocument::GetPrintText(std::int64_t row, std::int64_t column, const ExportColumnFormat& columnFormat,
+                                   std::string& text) {
+    double value = 0;
+    int kind = kExportText;
+    CellFormat format;
+    GetCell(row, column, text, value, kind, format);
+    if (kind == kExportText || (!text.empty() && kind != kExportMissing)) return;
+    char buffer[64];
+    if (kind == kExportMissing) std::snprintf(buffer, sizeof buffer, "NA");
+    else if (kind == kExportInteger) std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+    else std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(columnFormat.decimals, 0, 15), value);
+    text = buffer;
+}
+
+void EExportDocument::CreatePrintFont() {
+    int mode = PrintOrientationMode();
+    const int size = ThePrinter().FitColumnsToPage(PrintFontName(), mode, PrintFontSize());
+    // Columns too wide for any size print at the smallest one, cut at the margin.
+    printFontSize = std::max(size, 1);
+    printOrientation = mode == 2 ? 2 : 1;
+}
+
+void EExportDocument::ApplyPrintFont() {
+    ApplPrinter& p = ThePrinter();
+    p.SetPrinterFont(PrintFontName(), printFontSize);
+    p.linesKeptFree = 3;
+    p.blankLinesAfterHeader = 0;
+}
+
+void EExportDocument::Print() {
+    ExportPrintController job(*this);
+    job.selectionAllowed = HasExportSelection() && CanPrintSelection() ? 1 : 0;
+    job.pageRangesAllowed = 1;
+    ApplPrinter& p = ThePrinter();
+    p.Attach(&job);
+    p.PageSetupOnce(0);
+    if (p.PrintDialog()) {
+        p.RunJob(0, 0, 0);
+        p.CloseAbortBox();
+    }
+    p.Attach(nullptr);
+}
+
+void EExportDocument::PrintBody(int selectionOnly) {
+    ApplPrinter& p = ThePrinter();
+    EPrinterJob* job = p.Job();
+    PageHeaderData header{this, {}};
+    const std::int64_t allColumns = ColumnCount(0), allRows = RowCount(0);
+    p.stops.clear();
+    std::vector<ExportColumnFormat> formats;
+    for (std::int64_t c = 0; c < allColumns; ++c) {
+        if (!IsColumnIncluded(selectionOnly, c)) continue;
+        header.columns.push_back(c);
+        formats.push_back(ColumnFormatOf(*this, c));
+        p.AddStop(formats.back().fill ? formats.back().fill : ' ', formats.back().width, formats.back().alignment);
+    }
+    if (job) {
+        job->header = ExportPageHeader;
+        job->headerData = &header;
+        job->footer = StandardFooterLine;
+    }
+    CreatePrintFont();
+    p.pagesStarted = 0;
+    p.linesKeptFree = 0;
+    p.blankLinesAfterHeader = 0;
+    std::string name = GetPrintSubtitle();
+    if (name.empty()) name = BuildTitle();
+    if (p.StartDocument(name.c_str(), printOrientation)) {
+        ApplyPrintFont();
+        p.StartNewPage();
+        std::string text;
+        for (std::int64_t r = 0; r < allRows && !p.Aborted(); ++r) {
+            if (!IsRowIncluded(selectionOnly, r)) continue;
+            const int keep = KeepLines(r);
+            if (keep >= 0 && p.currentLine + keep + static_cast<std::int64_t>(p.linesKeptFree) > p.linesPerPage)
+                p.currentLine = p.linesPerPage;
+            for (size_t i = 0; i < header.columns.size(); ++i) {
+                GetPrintText(r, header.columns[i], formats[i], text);
+                p.PrintCell(text.c_str(), PrintFormatOf(formats[i], formats[i].alignment));
+            }
+            p.EndLine();
+            p.newLinePending = 1;
+        }
+        p.PrintFooter();
+        p.FinishPage();
+        p.newPagePending = 1;
+        p.EndDocument();
+    }
+    if (job) {
+        job->header = nullptr;
+        job->headerData = nullptr;
+    }
+    p.stops.clear();
 }

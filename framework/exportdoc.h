@@ -91,10 +91,22 @@ public:
     }
     // Lines that must stay on one page with the row; below 0 none.
     virtual int KeepLines(std::int64_t) { return 0; }
+    // The printed text of a cell: GetCell's text, or its number with the column's
+    // decimals ("NA" when missing).
+    virtual void GetPrintText(std::int64_t row, std::int64_t column, const ExportColumnFormat& columnFormat, std::string& text);
+    // The largest size up to PrintFontSize at which the columns fit the page, and the
+    // orientation that takes (printFontSize, printOrientation).
+    virtual void CreatePrintFont();
+    virtual void ApplyPrintFont();
     // Whether the document has a selection (the question "Selection Only?" is then asked).
     virtual int HasExportSelection() { return 0; }
 
     void CopySpecial() override { CopyToClipboardAs(kExportTex); }
+    // Prints the rows on the printer (the selected ones when the user chooses to): a title
+    // line with the page number and the column heads on every page, the columns in the
+    // largest font that fits them, landscape when portrait would take a smaller one.
+    void Print() override;
+    void PrintBody(int selectionOnly);
     int Export() override { return ExportToFile(); }
 
     // Asks for a file and a format, then writes the rows there: all of them, or with a

@@ -14,6 +14,8 @@
 #include "app/keyboard.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "fake_printer.h"
+#include "framework/printer.h"
 #include "modal.h"
 #include "platform/gui/editor.h"
 #include "shell_fixture.h"
@@ -106,6 +108,26 @@ TEST_F(DataFileTest, TheWindowListsTheSeriesAndDataReadsItsFile) {
     EXPECT_NE(io->Text().find("1.5\n"), std::string::npos) << io->Text();
     EXPECT_EQ(io->Text().find("##"), std::string::npos) << io->Text();
     EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(DataFileTest, TheListPrintsUnderItsColumnHeads) {
+    ASSERT_EQ(setenv("VOSK_PRINT_TO_PDF", (testing::TempDir() + "unused*.pdf").c_str(), 1), 0);
+    auto log = std::make_shared<FakePrintLog>();
+    ThePrinter().deviceFactory = [log](int) { return std::make_unique<FakePrinterDevice>(log, FakePaper{}); };
+    const std::string path = Copy("v4.vkd", "printed.vkd");
+    ASSERT_TRUE(appl->OpenFileByType(path, 101, true));
+    VoskDataFileDocument* w = DataWindows()[0];
+    ASSERT_TRUE(Until([w] { return w->Loaded(); }));
+    w->Print();
+    ThePrinter().deviceFactory = nullptr;
+    unsetenv("VOSK_PRINT_TO_PDF");
+    ASSERT_EQ(log->pages.size(), 1u);
+    const std::vector<std::string> texts = log->Texts(0);
+    const std::vector<std::string> expected = {"Series", "From", "Obs", "Comment", "GDP", "1990:03", "33", "Gross product",
+                                               "U", "1", "3", ""};
+    ASSERT_GE(texts.size(), 2 + expected.size());
+    EXPECT_EQ(texts[0], path);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.begin() + 2 + static_cast<long>(expected.size())), expected);
 }
 
 TEST_F(DataFileTest, AFileThatIsNoDataFileIsToldAndLeavesNoWindow) {

@@ -19,9 +19,11 @@
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/tableread.h"
+#include "fake_printer.h"
 #include "frame_fixture.h"
 #include "framework/clipboard.h"
 #include "framework/exportdoc.h"
+#include "framework/printer.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -284,3 +286,150 @@ TEST(ClipboardTest, ATransferCollectsItsFormatsAndHandsThemOverTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of `columns` columns of `width` characters and `rows` rows ("r3c1"...), whose
+// row `keepRow` must stay on one page with the `keep` lines after it.
+class PrintedTable : public EExportDocument {
+public:
+    PrintedTable(int columns, int width, int rows) : columns_(columns), width_(width), rows_(rows) { SetTitle("Wide list"); }
+    std::int64_t RowCount(int) override { return rows_; }
+    std::int64_t ColumnCount(int) override { return columns_; }
+    int IsRowIncluded(int selectionOnly, std::int64_t row) override { return !selectionOnly || row % 2 == 1; }
+    int IsColumnIncluded(int, std::int64_t) override { return 1; }
+    int HasExportSelection() override { return 1; }
+    void GetColumnInfo(std::int64_t column, std::string& name, ExportColumnFormat& format) override {
+        name = "C" + std::to_string(column);
+        format.width = width_;
+        format.alignment = column == 1 ? 1 : 0;
+        format.decimals = 2;
+    }
+    void GetCell(std::int64_t row, std::int64_t column, std::string& text, double& value, int& kind, CellFormat&) override {
+        text.clear();
+        kind = kExportText;
+        if (column == 1) {
+            kind = row == 0 ? kExportMissing : kExportNumber;
+            value = static_cast<double>(row) + 0.5;
+        } else {
+            text = "r" + std::to_string(row) + "c" + std::to_string(column);
+        }
+    }
+    int KeepLines(std::int64_t row) override { return row == keepRow ? keep : 0; }
+    std::int64_t keepRow = -1;
+    int keep = 0;
+
+private:
+    int columns_, width_, rows_;
+};
+
+class ExportPrinting : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        ASSERT_EQ(setenv("VOSK_PRINT_TO_PDF", (testing::TempDir() + "unused*.pdf").c_str(), 1), 0);
+        log = std::make_shared<FakePrintLog>();
+        ThePrinter().deviceFactory = [this](int orientation) {
+            orientations.push_back(orientation);
+            FakePaper paper;
+            paper.width = orientation == 2 ? 1400 : 1000;
+            paper.height = orientation == 2 ? 1000 : 1400;
+            return std::make_unique<FakePrinterDevice>(log, paper, std::set<std::string>{"Helvetica"});
+        };
+    }
+    void TearDown() override {
+        ThePrinter().deviceFactory = nullptr;
+        ThePrinter().Attach(nullptr);
+        unsetenv("VOSK_PRINT_SELECTION");
+        unsetenv("VOSK_PRINT_TO_PDF");
+        FrameTest::TearDown();
+    }
+    // The page on which a text is printed first; -1 when nowhere.
+    int PageOf(const std::string& text) const {
+        for (size_t p = 0; p < log->pages.size(); ++p)
+            for (const std::string& t : log->Texts(p))
+                if (t == text) return static_cast<int>(p);
+        return -1;
+    }
+    std::shared_ptr<FakePrintLog> log;
+    std::vector<int> orientations;
+};
+
+}  // namespace
+
+TEST_F(ExportPrinting, TheColumnsFitThePageInTheLargestFontAndTurnLandscapeWhenNeeded) {
+    // The fake printer's characters are as wide as the points and a column takes one
+    // more than its width; portrait has 900 between the margins, landscape 1300.
+    struct Case {
+        int columns, width;
+        int size, orientation;
+    } cases[] = {
+        {2, 10, 12, 1},   // 2 x 11 x 12 = 264: fits at the largest size
+        {6, 12, 11, 1},   // 78 a point: 11 in portrait, one step less, kept
+        {10, 10, 11, 2},  // 110 a point: 8 in portrait, 11 in landscape
+        {40, 40, 1, 2},   // fits no size: the smallest
+    };
+    for (const Case& c : cases) {
+        log->pages.clear();
+        orientations.clear();
+        auto* d = new PrintedTable(c.columns, c.width, 3);
+        d->Print();
+        EXPECT_EQ(d->printFontSize, c.size) << c.columns;
+        EXPECT_EQ(d->printOrientation, c.orientation) << c.columns;
+        ASSERT_FALSE(orientations.empty());
+        EXPECT_EQ(orientations.back(), c.orientation) << "the document prints in the orientation chosen";
+        ASSERT_EQ(log->pages.size(), 1u) << c.columns;
+        const std::vector<std::string> texts = log->Texts(0);
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts[0], "Wide list");
+        EXPECT_EQ(texts[1], "Page 1");
+        EXPECT_EQ(texts[2], "C0");
+        EXPECT_EQ(log->name, "Wide list");
+        d->Destroy();
+    }
+}
+
+TEST_F(ExportPrinting, RowsPrintUnderTheHeadsOfEveryPageAndKeepTheirLinesTogether) {
+    auto* d = new PrintedTable(3, 8, 120);
+    d->Print();
+    ASSERT_GE(log->pages.size(), 2u);
+    const std::vector<std::string> first = log->Texts(0);
+    EXPECT_EQ(std::vector<std::string>(first.begin(), first.begin() + 8),
+              (std::vector<std::string>{"Wide list", "Page 1", "C0", "C1", "C2", "r0c0", "NA", "r0c2"}));
+    EXPECT_EQ(first[9], "1.50") << "numbers with the column's decimals";
+    const int second = PageOf("Page 2");
+    ASSERT_EQ(second, 1);
+    const std::vector<std::string> next = log->Texts(1);
+    EXPECT_EQ(next[2], "C0") << "the heads again";
+    // Every row once, in order, the last page ending with the footer.
+    int previous = -1;
+    for (int r = 0; r < 120; ++r) {
+        const int page = PageOf("r" + std::to_string(r) + "c0");
+        EXPECT_GE(page, previous) << r;
+        previous = page;
+    }
+    EXPECT_NE(log->Texts(log->pages.size() - 1).back().find("Printed: "), std::string::npos);
+
+    // A row that must keep 20 lines with it starts the next page when they do not fit.
+    const int lastOnFirst = [&] {
+        int r = 0;
+        while (PageOf("r" + std::to_string(r + 1) + "c0") == 0) ++r;
+        return r;
+    }();
+    log->pages.clear();
+    d->keepRow = lastOnFirst - 5;
+    d->keep = 20;
+    d->Print();
+    EXPECT_EQ(PageOf("r" + std::to_string(lastOnFirst - 6) + "c0"), 0);
+    EXPECT_EQ(PageOf("r" + std::to_string(lastOnFirst - 5) + "c0"), 1);
+    d->Destroy();
+}
+
+TEST_F(ExportPrinting, TheSelectionPrintsAloneWhenChosen) {
+    ASSERT_EQ(setenv("VOSK_PRINT_SELECTION", "1", 1), 0);
+    auto* d = new PrintedTable(2, 8, 6);
+    d->Print();
+    ASSERT_EQ(log->pages.size(), 1u);
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(PageOf("r" + std::to_string(r) + "c0") == 0, r % 2 == 1) << r;
+    d->Destroy();
+}
