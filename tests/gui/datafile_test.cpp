@@ -130,6 +130,18 @@ TEST_F(DataFileTest, TheListPrintsUnderItsColumnHeads) {
     EXPECT_EQ(std::vector<std::string>(texts.begin() + 2, texts.begin() + 2 + static_cast<long>(expected.size())), expected);
 }
 
+TEST_F(DataFileTest, TheListExportsAsATable) {
+    const std::string path = Copy("v4.vkd", "exported.vkd");
+    ASSERT_TRUE(appl->OpenFileByType(path, 101, true));
+    VoskDataFileDocument* w = DataWindows()[0];
+    ASSERT_TRUE(Until([w] { return w->Loaded(); }));
+    // The cells pandas reads from these bytes (read_csv with keep_default_na=False):
+    // Series/From/Obs/Comment; GDP/1990:03/33/Gross product; U/1/3/""; M/1995:11/31/Monthly.
+    EXPECT_EQ(ExportTableBytes(w->TakeExportTable(0), kExportCsv),
+              "\"Series\",\"From\",\"Obs\",\"Comment\"\n\"GDP\",\"1990:03\",33,\"Gross product\"\n"
+              "\"U\",\"1\",3,\"\"\n\"M\",\"1995:11\",31,\"Monthly\"\n");
+}
+
 TEST_F(DataFileTest, AFileThatIsNoDataFileIsToldAndLeavesNoWindow) {
     struct Case {
         const char* name;
