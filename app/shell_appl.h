@@ -30,12 +30,13 @@ public:
     // Reads the recent lists of the preferences into their menus.
     void ReadRecentFiles();
 
-    // Opens a file in the window that suits its kind (1 to 5: a text window); with activate
+    // Opens a file in the window that suits its kind (1 to 5: a text window, 101: the
+    // window on a native data file, 201: a graph window); with activate
     // the window comes to the front and the file goes to the top of the recent files.
     // False when nothing was opened (the user was told why).
     bool OpenFileByType(const std::string& path, int kind, bool activate);
-    // Opens the files named on the command line in text windows, the first active; true
-    // when one was opened.
+    // Opens the files named on the command line, native data files (".vkd") in their
+    // windows and the others in text windows, the first active; true when one was opened.
     bool OpenCommandLineFiles(const std::vector<std::string>& files);
     // The start-up windows of a ready period: an output window (NEWOUTPUT) and an input
     // window (NEWWIND), stacked or side by side.
@@ -46,7 +47,7 @@ public:
     // The mode loop: ready periods and batch periods until the program ends.
     void ModeLoop();
 
-    // NEWWIND for this run (forced to 0 when files were named on the command line).
+    // NEWWIND for this run (forced to 0 when text files were named on the command line).
     bool newWindow = true;
 
 private:

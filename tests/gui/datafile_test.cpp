@@ -201,6 +201,26 @@ TEST_F(DataFileTest, AWindowClosedBeforeItsFileIsReadIsLeftAlone) {
     EXPECT_NE(io->Text().find("30\n"), std::string::npos) << io->Text();
 }
 
+TEST_F(DataFileTest, ADataFileOnTheCommandLineKeepsTheEmptyInputWindow) {
+    const std::string data = Copy("v4.vkd", "named.VKD");
+    const std::string text = (dir / "prog.vkp").string();
+    std::ofstream(text) << "display 1\n";
+    struct Case {
+        std::vector<std::string> files;
+        bool emptyInputWindow;
+    } cases[] = {{{data}, true}, {{text, data}, false}};
+    for (const Case& c : cases) {
+        appl->newWindow = true;
+        ASSERT_TRUE(appl->OpenCommandLineFiles(c.files));
+        EXPECT_EQ(appl->newWindow, c.emptyInputWindow) << c.files.size();
+        ASSERT_FALSE(DataWindows().empty());
+        for (VoskDataFileDocument* w : DataWindows()) {
+            ASSERT_TRUE(Until([w] { return w->Loaded(); }));
+            w->Destroy();
+        }
+    }
+}
+
 TEST(DataFileNames, TheExtensionTellsADataFile) {
     struct Case {
         const char* name;
