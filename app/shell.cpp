@@ -174,6 +174,11 @@ void VoskAppl::StartInterpreterThread() {
     interpreter_.Post(InterpreterThreadBody);
 }
 
+void VoskAppl::RunEngineJob(std::function<void()> job) {
+    if (interpreter_.Running()) PostToInterpreter(std::move(job), false);
+    else job();
+}
+
 void VoskAppl::KillInterpreterThread() {
     // A cooperative stop: the keyboard answers the end of input, a running instruction
     // stops at its next look at the break flag. Meanwhile its calls into the windows are

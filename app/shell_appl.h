@@ -20,6 +20,10 @@ public:
     void StartInterpreterThread() override;
     // Stops the interpreter thread: it ends at its next look at its input or break flag.
     void KillInterpreterThread() override;
+    // The windows' engine work (exports, copies of tables) runs on the interpreter thread,
+    // between two statements or while it waits for typed lines; before that thread starts
+    // it runs at once.
+    void RunEngineJob(std::function<void()> job) override;
     bool DoCommand(int command) override;
     void About() override;
     void EnableDocumentMenus(int anyOpen) override;

@@ -3,6 +3,7 @@
 // not one, or is damaged, is told and leaves no window; the window closes only the file it
 // opened. The interpreter thread reads the file (also under ThreadSanitizer).
 #include <QTest>
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "core/uicallbacks.h"
 #include "core/units.h"
 #include "fake_printer.h"
+#include "framework/clipboard.h"
 #include "framework/printer.h"
 #include "modal.h"
 #include "platform/gui/editor.h"
@@ -140,6 +142,36 @@ TEST_F(DataFileTest, TheListExportsAsATable) {
     EXPECT_EQ(ExportTableBytes(w->TakeExportTable(0), kExportCsv),
               "\"Series\",\"From\",\"Obs\",\"Comment\"\n\"GDP\",\"1990:03\",33,\"Gross product\"\n"
               "\"U\",\"1\",3,\"\"\n\"M\",\"1995:11\",31,\"Monthly\"\n");
+}
+
+TEST_F(DataFileTest, TheListCopiesOnTheInterpreterThread) {
+    const std::string path = Copy("v4.vkd", "copied.vkd");
+    ASSERT_TRUE(appl->OpenFileByType(path, 101, true));
+    VoskDataFileDocument* w = DataWindows()[0];
+    ASSERT_TRUE(Until([w] { return w->Loaded(); }));
+    SetClipboardText("before");
+    // While typed lines run, the writers wait for the statement to end; then the six
+    // formats reach the clipboard together.
+    QTest::keyClicks(io->Control()->Widget(), "do i=1,20000; compute x = i; end do");
+    QTest::keyClick(io->Control()->Widget(), Qt::Key_Return);
+    w->CopyAllFormats();
+    const std::string text = "Series\tFrom\tObs\tComment\nGDP\t1990:03\t33\tGross product\nU\t1\t3\t\nM\t1995:11\t31\tMonthly\n";
+    ASSERT_TRUE(Until([&] {
+        std::string now;
+        GetClipboardText(now);
+        return now == text;
+    }));
+    std::string csv;
+    EXPECT_TRUE(GetClipboardFormat(10, csv));
+    EXPECT_EQ(csv.substr(0, 9), "\"Series\",");
+    ASSERT_TRUE(Until([] { return !TheLineFeeder().Running(); }));
+    EXPECT_EQ(io->Text().find("##"), std::string::npos) << io->Text();
+
+    // The engine's part of such work is the interpreter thread's.
+    std::atomic<int> where{0};
+    appl->RunEngineJob([&] { where = appl->Interpreter().IsCurrent() ? 1 : 2; });
+    ASSERT_TRUE(Until([&] { return where.load() != 0; }));
+    EXPECT_EQ(where.load(), 1);
 }
 
 TEST_F(DataFileTest, AFileThatIsNoDataFileIsToldAndLeavesNoWindow) {
