@@ -47,11 +47,27 @@ constexpr OptionDescriptor kGboOptions[] = {
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
 };
-enum {
-    kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptMax, kOptMin, kOptScale, kOptExtend,
-    kOptAxis, kOptVticks, kOptLog, kOptVgrid, kOptFrame, kOptSmpl, kOptGroup, kOptLabels, kOptHeight, kOptWidth, kOptPicture,
-};
-static_assert(OptionIndex(kGboOptions, "PICTURE") == kOptPicture);
+constexpr auto kOptWindow = OptionIndex(kGboOptions, "WINDOW");
+constexpr auto kOptHeader = OptionIndex(kGboOptions, "HEADER");
+constexpr auto kOptSubheader = OptionIndex(kGboOptions, "SUBHEADER");
+constexpr auto kOptFooter = OptionIndex(kGboOptions, "FOOTER");
+constexpr auto kOptHlabel = OptionIndex(kGboOptions, "HLABEL");
+constexpr auto kOptVlabel = OptionIndex(kGboOptions, "VLABEL");
+constexpr auto kOptMax = OptionIndex(kGboOptions, "MAX");
+constexpr auto kOptMin = OptionIndex(kGboOptions, "MIN");
+constexpr auto kOptScale = OptionIndex(kGboOptions, "SCALE");
+constexpr auto kOptExtend = OptionIndex(kGboOptions, "EXTEND");
+constexpr auto kOptAxis = OptionIndex(kGboOptions, "AXIS");
+constexpr auto kOptVticks = OptionIndex(kGboOptions, "VTICKS");
+constexpr auto kOptLog = OptionIndex(kGboOptions, "LOG");
+constexpr auto kOptVgrid = OptionIndex(kGboOptions, "VGRID");
+constexpr auto kOptFrame = OptionIndex(kGboOptions, "FRAME");
+constexpr auto kOptSmpl = OptionIndex(kGboOptions, "SMPL");
+constexpr auto kOptGroup = OptionIndex(kGboOptions, "GROUP");
+constexpr auto kOptLabels = OptionIndex(kGboOptions, "LABELS");
+constexpr auto kOptHeight = OptionIndex(kGboOptions, "HEIGHT");
+constexpr auto kOptWidth = OptionIndex(kGboOptions, "WIDTH");
+constexpr auto kOptPicture = OptionIndex(kGboOptions, "PICTURE");
 
 struct Box {
     const SERIES* series;

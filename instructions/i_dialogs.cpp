@@ -89,9 +89,9 @@ constexpr OptionDescriptor kQueryOptions[] = {
     {"ERRORS", OptionKind::Text, 0, nullptr, 0},
     {"INITIALIZE", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kQueryStatus = OptionIndex(kQueryOptions, "STATUS");
-constexpr int kQueryVerify = OptionIndex(kQueryOptions, "VERIFY");
-constexpr int kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
+constexpr auto kQueryStatus = OptionIndex(kQueryOptions, "STATUS");
+constexpr auto kQueryVerify = OptionIndex(kQueryOptions, "VERIFY");
+constexpr auto kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
 
 ParameterForm QueryParameterForm(int) {
     return ParameterForm::AnyVariable;
@@ -186,12 +186,12 @@ constexpr OptionDescriptor kSelectOptions[] = {
     {"PROMPT", OptionKind::Text, 0, nullptr, 0},
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kSelSeries = OptionIndex(kSelectOptions, "SERIES");
-constexpr int kSelStrings = OptionIndex(kSelectOptions, "STRINGS");
-constexpr int kSelList = OptionIndex(kSelectOptions, "LIST");
-constexpr int kSelStatus = OptionIndex(kSelectOptions, "STATUS");
-constexpr int kSelLimit = OptionIndex(kSelectOptions, "LIMIT");
-constexpr int kSelRegressors = OptionIndex(kSelectOptions, "REGRESSORS");
+constexpr auto kSelSeries = OptionIndex(kSelectOptions, "SERIES");
+constexpr auto kSelStrings = OptionIndex(kSelectOptions, "STRINGS");
+constexpr auto kSelList = OptionIndex(kSelectOptions, "LIST");
+constexpr auto kSelStatus = OptionIndex(kSelectOptions, "STATUS");
+constexpr auto kSelLimit = OptionIndex(kSelectOptions, "LIMIT");
+constexpr auto kSelRegressors = OptionIndex(kSelectOptions, "REGRESSORS");
 
 ParameterForm SelectParameterForm(int i) {
     return i == 1 ? ParameterForm::Variable : ParameterForm::Value;
@@ -209,7 +209,7 @@ std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
         }
         return ids;
     }
-    for (int k : {kSelStrings, kSelList}) {
+    for (const CodeOption k : {CodeOption(kSelStrings), CodeOption(kSelList)}) {
         if (!p.OptionGiven(k)) continue;
         TypeCode type = 0;
         Word value[2] = {};
@@ -219,7 +219,7 @@ std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
         std::int64_t n = MATRIX::ElementCount(array);
         if (limit > 0 && limit < n) n = limit;
         for (std::int64_t i = 1; i <= n; ++i) {
-            if (k == kSelList && array->elementType == kTypeInteger)
+            if (k == CodeOption(kSelList) && array->elementType == kTypeInteger)
                 ids.push_back(*static_cast<const std::int64_t*>(MATRIX::VectorElement(array, i)));
             else
                 ids.push_back(i);
@@ -283,9 +283,9 @@ constexpr OptionDescriptor kMessageOptions[] = {
     {"STATUS", OptionKind::Object, kTypeInteger, nullptr, 0},
     {"DEFAULT", OptionKind::Integer, 0, nullptr, 1},
 };
-constexpr int kMesStyle = OptionIndex(kMessageOptions, "STYLE");
-constexpr int kMesStatus = OptionIndex(kMessageOptions, "STATUS");
-constexpr int kMesDefault = OptionIndex(kMessageOptions, "DEFAULT");
+constexpr auto kMesStyle = OptionIndex(kMessageOptions, "STYLE");
+constexpr auto kMesStatus = OptionIndex(kMessageOptions, "STATUS");
+constexpr auto kMesDefault = OptionIndex(kMessageOptions, "DEFAULT");
 
 // The answer to a question: a scripted line (YES/OK/1, NO/0, CANCEL/-1), else the default.
 int QuestionAnswer(int style, int defaultAnswer) {
@@ -318,9 +318,9 @@ constexpr OptionDescriptor kPauseOptions[] = {
     {"PAGE", OptionKind::Switch, 0, nullptr, 0},     {"PAUSE", OptionKind::Switch, 0, nullptr, 0},
     {"INTERRUPT", OptionKind::Switch, 0, nullptr, 0}, {"TRANSFER", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kPauseUser = OptionIndex(kPauseOptions, "USER");
-constexpr int kPausePage = OptionIndex(kPauseOptions, "PAGE");
-constexpr int kPausePause = OptionIndex(kPauseOptions, "PAUSE");
+constexpr auto kPauseUser = OptionIndex(kPauseOptions, "USER");
+constexpr auto kPausePage = OptionIndex(kPauseOptions, "PAGE");
+constexpr auto kPausePause = OptionIndex(kPauseOptions, "PAUSE");
 
 // CNT: with PAUSE the text (or "Pausing") is written to the output, and nothing waits;
 // PAGE starts a new page of the output. USER hands control to the user: the instructions
@@ -363,7 +363,7 @@ constexpr OptionDescriptor kUserMenuOptions[] = {
     {"CHECK", OptionKind::Choice, 0, "NO YES", 0},
     {"ID", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kMenuAction = OptionIndex(kUserMenuOptions, "ACTION");
+constexpr auto kMenuAction = OptionIndex(kUserMenuOptions, "ACTION");
 
 // USERMENU: menus have no menu bar to live in during a batch run; modifying an item still
 // needs its id.

@@ -34,8 +34,7 @@ const char kPrintUsage[] = "PRINT(options) start end series ...";
 
 int outputWidth = 135;
 
-enum { kOptDates, kOptNumber, kOptPicture, kOptWidth, kOptWindow, kOptSmpl };
-const OptionDescriptor kPrintOptions[] = {
+constexpr OptionDescriptor kPrintOptions[] = {
     {"DATES", OptionKind::Switch, 0, nullptr, 1},
     {"NUMBER", OptionKind::Integer, 0, nullptr, kNotGiven},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
@@ -43,6 +42,12 @@ const OptionDescriptor kPrintOptions[] = {
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
+constexpr auto kOptDates = OptionIndex(kPrintOptions, "DATES");
+constexpr auto kOptNumber = OptionIndex(kPrintOptions, "NUMBER");
+constexpr auto kOptPicture = OptionIndex(kPrintOptions, "PICTURE");
+constexpr auto kOptWidth = OptionIndex(kPrintOptions, "WIDTH");
+constexpr auto kOptWindow = OptionIndex(kPrintOptions, "WINDOW");
+constexpr auto kOptSmpl = OptionIndex(kPrintOptions, "SMPL");
 
 struct Column {
     SERIES* series = nullptr;

@@ -29,15 +29,15 @@ namespace {
 const char kUsageProbit[] = "PRB(options) depvar start end fitted coeffs";
 const char kUsageLogit[] = "LGT(options) depvar start end fitted coeffs";
 
-enum { kOptEquation = kLikelihoodOptionCount, kOptCluster, kOptLik, kOptionCount };
-
 constexpr OptionDescriptor kOwnOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
-static_assert(kOptions.size() == kOptionCount);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions);
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
 
 
 // The probability of the outcome that occurred, from the signed index s = q a.

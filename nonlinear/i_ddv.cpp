@@ -33,10 +33,6 @@ namespace {
 
 const char kUsage[] = "DDV(options) depvar start end residuals";
 
-enum {
-    kOptDist = kLikelihoodOptionCount, kOptType, kOptGresids, kOptCut, kOptIndiv, kOptModes, kOptTitle, kOptCoeffs,
-    kOptEquation, kOptCluster, kOptWeight, kOptSpread, kOptLik, kOptionCount
-};
 constexpr OptionDescriptor kOwnOptions[] = {
     {"DIST", OptionKind::Choice, 0, "PROBIT LOGIT EXTREME", 1},
     {"TYPE", OptionKind::Choice, 0, "BINARY ORDERED MULTINOMIAL CONDITIONAL COUNT", 1},
@@ -52,8 +48,20 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
-static_assert(kOptions.size() == kOptionCount);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions);
+constexpr auto kOptDist = OptionIndex(kOptions, "DIST");
+constexpr auto kOptType = OptionIndex(kOptions, "TYPE");
+constexpr auto kOptGresids = OptionIndex(kOptions, "GRESIDS");
+constexpr auto kOptCut = OptionIndex(kOptions, "CUT");
+constexpr auto kOptIndiv = OptionIndex(kOptions, "INDIV");
+constexpr auto kOptModes = OptionIndex(kOptions, "MODES");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
 
 enum { kBinary = 1, kOrdered = 2, kMultinomial = 3, kConditional = 4, kCount = 5 };
 
@@ -208,8 +216,8 @@ bool CategoryValue(int type, double y, const SERIES* modes, Entry t, double* val
 
 // A series option that must name an existing series over the range; its missing entries
 // leave the sample.
-SERIES* RequiredSeries(const InstructionView& p, int slot, const char* option, EntryRange& range) {
-    auto* series = LimdepOptionObject<SERIES>(p, slot);
+SERIES* RequiredSeries(const InstructionView& p, ObjectOption slot, const char* option, EntryRange& range) {
+    auto* series = p.GivenObject<SERIES>(slot);
     if (!series) RaiseErrorHere(506, option, "Using", range.start, range.end);
     if (!SeriesEnsureRange(series, range, "Using") || !MaskMissingEntries(range, series, 0)) AbandonInstruction();
     return series;
@@ -264,7 +272,7 @@ void InstrDdv() {
     if (!binaryOrCount && p.ParameterGiven(4)) RaiseErrorHere(1950);
     const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
     if (type == kConditional &&
-        (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) || LimdepOptionReal(p, kOptLags)))
+        (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) || p.GivenReal(kOptLags)))
         RaiseErrorHere(1951);
 
     RegResults r;
@@ -276,7 +284,7 @@ void InstrDdv() {
     SERIES* sets = type == kConditional ? RequiredSeries(p, kOptIndiv, "INDIV", range) : nullptr;
     SERIES* modes = type == kConditional && p.OptionGiven(kOptModes) ? RequiredSeries(p, kOptModes, "MODES", range)
                                                                      : nullptr;
-    if (ExpressionCode* code = LimdepOptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
     // The categories (sorted by value) and their weighted counts over the usable entries.
@@ -336,7 +344,7 @@ void InstrDdv() {
     }
     const std::int64_t np = type == kMultinomial ? n * (m - 1) : n + extra;
 
-    SERIES* gresids = LimdepOptionObject<SERIES>(p, kOptGresids);
+    SERIES* gresids = p.GivenObject<SERIES>(kOptGresids);
     c.residuals = GeneralizedResidualTarget(gresids, range);
 
     const char* title = "Poisson Regression";

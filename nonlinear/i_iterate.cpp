@@ -46,15 +46,15 @@ constexpr OptionDescriptor kOptions[] = {
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptStart = OptionIndex(kOptions, "START");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptStart = OptionIndex(kOptions, "START");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 constexpr double kBlowUp = 1e100;
 

@@ -35,11 +35,6 @@ namespace {
 
 const char kUsage[] = "LDV(options) depvar start end residuals coeffs";
 
-enum {
-    kOptUpper = kLikelihoodOptionCount, kOptLower, kOptTruncate, kOptCensor, kOptInterval,
-    kOptSigma, kOptGresids, kOptTitle, kOptEquation, kOptCluster, kOptWeight, kOptSpread, kOptLik, kOptionCount
-};
-
 constexpr OptionDescriptor kOwnOptions[] = {
     {"UPPER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LOWER", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -55,8 +50,20 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
-static_assert(kOptions.size() == kOptionCount);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions);
+constexpr auto kOptUpper = OptionIndex(kOptions, "UPPER");
+constexpr auto kOptLower = OptionIndex(kOptions, "LOWER");
+constexpr auto kOptTruncate = OptionIndex(kOptions, "TRUNCATE");
+constexpr auto kOptCensor = OptionIndex(kOptions, "CENSOR");
+constexpr auto kOptInterval = OptionIndex(kOptions, "INTERVAL");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr auto kOptGresids = OptionIndex(kOptions, "GRESIDS");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
 
 constexpr int kSideLower = 2;
 constexpr int kSideUpper = 3;
@@ -264,20 +271,20 @@ void InstrLdv() {
     const std::int64_t n = r.regressors;
     EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
     EntryRange& range = r.range;
-    if (ExpressionCode* code = LimdepOptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
     const bool interval = p.Switch(kOptInterval);
     const int truncation = p.OptionInteger(kOptTruncate) > 0 ? static_cast<int>(p.OptionInteger(kOptTruncate)) : 1;
     const int censoring = p.OptionInteger(kOptCensor) > 0 ? static_cast<int>(p.OptionInteger(kOptCensor)) : 1;
-    const double* fixedSigma = LimdepOptionReal(p, kOptSigma);
+    const double* fixedSigma = p.GivenReal(kOptSigma);
     if (fixedSigma && !(*fixedSigma > 0.0)) RaiseErrorHere(1505, "SIGMA", *fixedSigma, ">0");
 
     IndexModelContext c;
     c.range = &range;
     c.outcome = DependentValues(dependent, range);
-    c.upper = LimitValues(range, LimdepOptionCode(p, kOptUpper));
-    c.lower = LimitValues(range, LimdepOptionCode(p, kOptLower));
+    c.upper = LimitValues(range, p.GivenCode(kOptUpper));
+    c.lower = LimitValues(range, p.GivenCode(kOptLower));
     c.truncation = interval ? 1 : truncation;
     c.censoring = (interval || truncation > 1) ? 1 : censoring;
     if (interval) {
@@ -295,16 +302,16 @@ void InstrLdv() {
     c.scaleFixed = fixedSigma ? 1 : 0;
     const std::int64_t np = n + (fixedSigma ? 0 : 1);
 
-    SERIES* gresids = LimdepOptionObject<SERIES>(p, kOptGresids);
+    SERIES* gresids = p.GivenObject<SERIES>(kOptGresids);
     c.residuals = GeneralizedResidualTarget(gresids, range);
     c.scaleScore = NewTempEntryArray<double>(range.start, range.end);
     for (Entry t = range.start; t <= range.end; ++t) c.scaleScore[t] = 0.0;
 
     c.source = TermSource(r);
 
-    StartIndexModel(c, np, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub), p.Switch(kOptTra));
+    StartIndexModel(c, np, p.GivenReal(kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub), p.Switch(kOptTra));
     OptimizerState& s = c.state;
-    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
+    CopyStartValues(p.GivenObject<MATRIX>(kOptIni), s.xNew, n);
     if (fixedSigma) {
         c.h = 1.0 / *fixedSigma;
     } else {

@@ -76,42 +76,42 @@ constexpr OptionDescriptor kOptions[] = {
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptJac = OptionIndex(kOptions, "JAC");
-constexpr int kOptSv = OptionIndex(kOptions, "SV");
-constexpr int kOptSta = OptionIndex(kOptions, "STA");
-constexpr int kOptRej = OptionIndex(kOptions, "REJ");
-constexpr int kOptOnl = OptionIndex(kOptions, "ONL");
-constexpr int kOptEst = OptionIndex(kOptions, "EST");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr int kOptIters = OptionIndex(kOptions, "ITERATIONS");
-constexpr int kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr int kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwf = OptionIndex(kOptions, "LWF");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
-constexpr int kOptWma = OptionIndex(kOptions, "WMATRIX");
-constexpr int kOptIwm = OptionIndex(kOptions, "IWMATRIX");
-constexpr int kOptZum = OptionIndex(kOptions, "ZUMEAN");
-constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptJac = OptionIndex(kOptions, "JAC");
+constexpr auto kOptSv = OptionIndex(kOptions, "SV");
+constexpr auto kOptSta = OptionIndex(kOptions, "STA");
+constexpr auto kOptRej = OptionIndex(kOptions, "REJ");
+constexpr auto kOptOnl = OptionIndex(kOptions, "ONL");
+constexpr auto kOptEst = OptionIndex(kOptions, "EST");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
+constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr auto kOptLwf = OptionIndex(kOptions, "LWF");
+constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr auto kOptWma = OptionIndex(kOptions, "WMATRIX");
+constexpr auto kOptIwm = OptionIndex(kOptions, "IWMATRIX");
+constexpr auto kOptZum = OptionIndex(kOptions, "ZUMEAN");
+constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
 
@@ -391,12 +391,10 @@ void RunMethod(int method, NllsContext& c, ExpressionCode* est) {
 }
 
 FRML* FormulaOption(const InstructionView& p) {
-    FRML* formula = p.OptionGiven(kOptFrml) ? p.OptionObject<FRML>(kOptFrml) : nullptr;
+    FRML* formula = p.GivenObject<FRML>(kOptFrml);
     if (!formula) RaiseErrorHere(210, "NLLS", "FRML");
     return formula;
 }
-
-ExpressionCode* Code(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
 
 // 510 for an empty range or one without a usable entry, 511 for a reversed one whose
 // ends were both given.
@@ -437,15 +435,15 @@ void InstrNlls() {
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
 
-    PARMSET* set = p.OptionGiven(kOptParmset) ? p.OptionObject<PARMSET>(kOptParmset) : nullptr;
+    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
     if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
     const std::int64_t n = use.n;
 
-    if (!BuildSmplMask(range, Code(p, kOptSmpl))) AbandonInstruction();
-    if (ExpressionCode* spread = Code(p, kOptSpread)) {
+    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (ExpressionCode* spread = p.GivenCode(kOptSpread)) {
         c.variances = EvaluateOverRange(range, spread, kCheckNotPositive);
         if (c.variances.empty()) RaiseErrorHere(510, range.start);
     }
@@ -453,18 +451,18 @@ void InstrNlls() {
     // WEIGHT only drops entries where it is missing or negative.
     if (weighted) EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
     EntryArray<double> clusters;
-    if (ExpressionCode* code = Code(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    if (ExpressionCode* code = p.GivenCode(kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
     for (std::int64_t i = 0; i < m; ++i)
         if (!instruments[i].series->constant && !MaskMissingEntries(range, instruments[i].series, instruments[i].lag))
             AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
 
-    c.jac = Code(p, kOptJac);
-    c.sv = Code(p, kOptSv);
-    c.sta = Code(p, kOptSta);
-    c.rej = Code(p, kOptRej);
-    c.onl = Code(p, kOptOnl);
-    ExpressionCode* est = Code(p, kOptEst);
+    c.jac = p.GivenCode(kOptJac);
+    c.sv = p.GivenCode(kOptSv);
+    c.sta = p.GivenCode(kOptSta);
+    c.rej = p.GivenCode(kOptRej);
+    c.onl = p.GivenCode(kOptOnl);
+    ExpressionCode* est = p.GivenCode(kOptEst);
     if (c.sv) {
         c.variances = NewTempEntryArray<double>(range.start, range.end);
         for (Entry t = range.start; t <= range.end; ++t) c.variances[t] = 0.0;
@@ -511,7 +509,7 @@ void InstrNlls() {
     CovarianceOptions covOptions;
     const double* lags = p.OptionGiven(kOptLags) ? p.OptionReal(kOptLags) : nullptr;
     SetCovarianceOptions(covOptions, lags, static_cast<int>(p.OptionInteger(kOptLwindow)),
-                         p.OptionGiven(kOptLwf) ? p.OptionObject<MATRIX>(kOptLwf) : nullptr,
+                         p.GivenObject<MATRIX>(kOptLwf),
                          p.OptionGiven(kOptDamp) ? p.OptionReal(kOptDamp) : nullptr, clusters, range);
     const bool robust = p.Switch(kOptRobust);
     std::int64_t wRank = 0;
@@ -519,8 +517,8 @@ void InstrNlls() {
         if (n > m) RaiseErrorHere(1409, n, m);
         RegressionWork::Init(moments, m, n);
         ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
-        MATRIX* wma = p.OptionGiven(kOptWma) ? p.OptionObject<MATRIX>(kOptWma) : nullptr;
-        MATRIX* iwm = p.OptionGiven(kOptIwm) ? p.OptionObject<MATRIX>(kOptIwm) : nullptr;
+        MATRIX* wma = p.GivenObject<MATRIX>(kOptWma);
+        MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwm);
         RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
         // A weight matrix given as it is, or as its inverse.
         if (wma || iwm) {
@@ -541,7 +539,7 @@ void InstrNlls() {
         c.moments = &moments;
         c.updateWeights = p.Switch(kOptOptimal);
         // Moments with a given mean: their weights are re-estimated unless they were given.
-        if (MATRIX* zum = p.OptionGiven(kOptZum) ? p.OptionObject<MATRIX>(kOptZum) : nullptr) {
+        if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZum)) {
             auto* data = static_cast<double*>(MATRIX::CheckedData(zum, m, 0));
             if (!data) AbandonInstruction();
             moments.centring = data;

@@ -94,46 +94,46 @@ constexpr OptionDescriptor kOptions[] = {
     {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
 };
-constexpr int kOptModel = OptionIndex(kOptions, "MODEL");
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptJacobian = OptionIndex(kOptions, "JACOBIAN");
-constexpr int kOptCv = OptionIndex(kOptions, "CV");
-constexpr int kOptStartup = OptionIndex(kOptions, "STARTUP");
-constexpr int kOptReject = OptionIndex(kOptions, "REJECT");
-constexpr int kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
-constexpr int kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr int kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptSigma = OptionIndex(kOptions, "SIGMA");
-constexpr int kOptCvout = OptionIndex(kOptions, "CVOUT");
-constexpr int kOptResids = OptionIndex(kOptions, "RESIDS");
-constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr int kOptMask = OptionIndex(kOptions, "MASK");
-constexpr int kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
-constexpr int kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
-constexpr int kOptZudep = OptionIndex(kOptions, "ZUDEP");
-constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr int kOptSecond = OptionIndex(kOptions, "SECOND");
-constexpr int kOptSw = OptionIndex(kOptions, "SW");
-constexpr int kOptIsw = OptionIndex(kOptions, "ISW");
-constexpr int kOptSwout = OptionIndex(kOptions, "SWOUT");
-constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
-constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
-constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptJacobian = OptionIndex(kOptions, "JACOBIAN");
+constexpr auto kOptCv = OptionIndex(kOptions, "CV");
+constexpr auto kOptStartup = OptionIndex(kOptions, "STARTUP");
+constexpr auto kOptReject = OptionIndex(kOptions, "REJECT");
+constexpr auto kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
+constexpr auto kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr auto kOptCvout = OptionIndex(kOptions, "CVOUT");
+constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr auto kOptLwform = OptionIndex(kOptions, "LWFORM");
+constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr auto kOptMask = OptionIndex(kOptions, "MASK");
+constexpr auto kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
+constexpr auto kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
+constexpr auto kOptZudep = OptionIndex(kOptions, "ZUDEP");
+constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr auto kOptSecond = OptionIndex(kOptions, "SECOND");
+constexpr auto kOptSw = OptionIndex(kOptions, "SW");
+constexpr auto kOptIsw = OptionIndex(kOptions, "ISW");
+constexpr auto kOptSwout = OptionIndex(kOptions, "SWOUT");
+constexpr auto kOptZumean = OptionIndex(kOptions, "ZUMEAN");
+constexpr auto kOptUpdate = OptionIndex(kOptions, "UPDATE");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
 
 // Central differences of this fraction of the parameter (this much for a parameter at 0),
 // as NLLS takes them.
@@ -467,7 +467,7 @@ void InstrNlsystem() {
     range.start = p.EntryParameter(1);
     range.end = p.EntryParameter(2);
     std::vector<FRML*> formulas;
-    MODEL* model = p.OptionGiven(kOptModel) ? p.OptionObject<MODEL>(kOptModel) : nullptr;
+    MODEL* model = p.GivenObject<MODEL>(kOptModel);
     if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
     if (model) {
         // The members of the model, each a formula.
@@ -499,13 +499,13 @@ void InstrNlsystem() {
         if (!TrimRangeToSeries(range, instruments[j].series, instruments[j].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    PARMSET* set = p.OptionGiven(kOptParmset) ? p.OptionObject<PARMSET>(kOptParmset) : nullptr;
+    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
     if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
     const std::int64_t k = use.n;
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
     for (std::int64_t j = 0; j < m; ++j)
         if (!instruments[j].series->constant && !MaskMissingEntries(range, instruments[j].series, instruments[j].lag))
             AbandonInstruction();
@@ -540,11 +540,11 @@ void InstrNlsystem() {
         c.dependent.push_back(y);
         c.residuals.push_back(NewTempEntryArray<double>(range.start, range.end));
     }
-    c.startup = p.OptionGiven(kOptStartup) ? p.OptionCode(kOptStartup) : nullptr;
-    c.onlyif = p.OptionGiven(kOptOnlyif) ? p.OptionCode(kOptOnlyif) : nullptr;
-    c.reject = p.OptionGiven(kOptReject) ? p.OptionCode(kOptReject) : nullptr;
-    c.jacobian = p.OptionGiven(kOptJacobian) ? p.OptionCode(kOptJacobian) : nullptr;
-    ExpressionCode* estimate = p.OptionGiven(kOptEstimate) ? p.OptionCode(kOptEstimate) : nullptr;
+    c.startup = p.GivenCode(kOptStartup);
+    c.onlyif = p.GivenCode(kOptOnlyif);
+    c.reject = p.GivenCode(kOptReject);
+    c.jacobian = p.GivenCode(kOptJacobian);
+    ExpressionCode* estimate = p.GivenCode(kOptEstimate);
 
     // Entries where a residual is missing at the start values leave the estimation.
     if (estimate) {
@@ -563,9 +563,9 @@ void InstrNlsystem() {
     if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     const std::int64_t usable = CountRangeEntries(range);
-    SetCovarianceOptions(r.covOptions, GivenReal(p, kOptLags),
+    SetCovarianceOptions(r.covOptions, p.GivenReal(kOptLags),
                          p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, GivenReal(p, kOptDamp),
+                         p.GivenObject<MATRIX>(kOptLwform), p.GivenReal(kOptDamp),
                          clusters, range);
 
     // System GMM: the instrument weight W_z, the moments, the form of their covariance and
@@ -576,18 +576,19 @@ void InstrNlsystem() {
     RegressionWork momentWork;
     std::int64_t o = 0, weightRank = 0;
     int update = 3;
-    MATRIX* swMatrix = iv && p.OptionGiven(kOptSw) ? p.OptionObject<MATRIX>(kOptSw) : nullptr;
-    MATRIX* iswMatrix = iv && p.OptionGiven(kOptIsw) ? p.OptionObject<MATRIX>(kOptIsw) : nullptr;
+    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kOptSw) : nullptr;
+    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kOptIsw) : nullptr;
     if (iv) {
         ResolveTermDataPointers(instruments, m, instrumentColumns.data(), {}, {});
         system.instruments = instrumentColumns.data();
         RegressionWork zw;
         RegressionWork::Init(zw, m, k);
         ResolveTermDataPointers(instruments, m, zw.columns, {}, {});
-        MATRIX* wma = p.OptionGiven(kOptWmatrix) ? p.OptionObject<MATRIX>(kOptWmatrix) : nullptr;
-        MATRIX* iwm = p.OptionGiven(kOptIwmatrix) ? p.OptionObject<MATRIX>(kOptIwmatrix) : nullptr;
+        MATRIX* wma = p.GivenObject<MATRIX>(kOptWmatrix);
+        MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwmatrix);
         if ((p.OptionGiven(kOptWmatrix) && !wma) || (p.OptionGiven(kOptIwmatrix) && !iwm))
-            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kOptIwmatrix) ? kOptIwmatrix : kOptWmatrix));
+            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kOptIwmatrix) ? ObjectOption(kOptIwmatrix)
+                                                                                   : ObjectOption(kOptWmatrix)));
         if (!RegressionWork::InvertCrossProducts(zw, wma, iwm, range)) AbandonInstruction();
         c.instrumentWeight.assign(zw.W, zw.W + Packed(m));
         const double* mask = nullptr;
@@ -612,7 +613,7 @@ void InstrNlsystem() {
             c.form = kSystemLagWindow;
         c.factored = c.form == kSystemLagWindow && r.covOptions.lags == 0;
         if (swMatrix || iswMatrix || p.OptionGiven(kOptSw) || p.OptionGiven(kOptIsw)) {
-            const int which = p.OptionGiven(kOptIsw) ? kOptIsw : kOptSw;
+            const ObjectOption which = p.OptionGiven(kOptIsw) ? ObjectOption(kOptIsw) : ObjectOption(kOptSw);
             if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(601, p.OptionObjectName(which));
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, o, o));
             if (!data) AbandonInstruction();
@@ -642,7 +643,7 @@ void InstrNlsystem() {
     // Sigma: CV, fixed, or the identity re-estimated after every iteration.
     std::vector<double> sigma(At(Packed(neq)), 0.0);
     for (std::int64_t i = 0; i < neq; ++i) sigma[At(Packed(i) + i)] = 1.0;
-    MATRIX* cv = p.OptionGiven(kOptCv) ? p.OptionObject<MATRIX>(kOptCv) : nullptr;
+    MATRIX* cv = p.GivenObject<MATRIX>(kOptCv);
     if (p.OptionGiven(kOptCv) && !cv) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
     if (cv) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(cv, neq, neq));
@@ -731,7 +732,7 @@ void InstrNlsystem() {
     }
     if (iv && robust) SystemWork::CoefficientCovariance(c.WG, s.hinv, S, o, k, r.covariance);
     // The derivatives at the estimates, for ROBUST without instruments and DERIVES.
-    MATRIX* derives = p.OptionGiven(kOptDerives) ? p.OptionObject<MATRIX>(kOptDerives) : nullptr;
+    MATRIX* derives = p.GivenObject<MATRIX>(kOptDerives);
     if ((robust && !iv) || derives) {
         std::vector<EntryArray<double>> u;
         const Derivatives d = ResidualDerivatives(s.xNew, k, c, u);
@@ -815,7 +816,7 @@ void InstrNlsystem() {
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
     PublishOptimizerResults(s, use, value);
     SetScalarVariable("%UZWZU", value);
-    if (MATRIX* resids = p.OptionGiven(kOptResids) ? p.OptionObject<MATRIX>(kOptResids) : nullptr) {
+    if (MATRIX* resids = p.GivenObject<MATRIX>(kOptResids)) {
         SERIES** each = ArrayElementPointers(resids, neq, 1);
         for (std::int64_t e = 0; e < neq; ++e) {
             EntryArray<double> out = PrepareSeriesForWriting(each[e], range);

@@ -28,19 +28,10 @@ void CheckTerms(const EntryRange& range, const RegressorTerm* terms, std::int64_
 
 }  // namespace
 
-ExpressionCode* LimdepOptionCode(const InstructionView& p, int slot) {
-    return p.OptionGiven(slot) ? p.OptionCode(slot) : nullptr;
-}
-
-const double* LimdepOptionReal(const InstructionView& p, int slot) {
-    const double* v = p.OptionGiven(slot) ? p.OptionReal(slot) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
-
 SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
                              std::int64_t extra, const char* who) {
     SERIES* dependent = nullptr;
-    if (auto* equation = LimdepOptionObject<EQUATION>(p, slots.equation)) {
+    if (auto* equation = p.GivenObject<EQUATION>(slots.equation)) {
         const std::int64_t n = EquationTermCount(equation);
         if (n < 0) RaiseErrorHere(803, EquationName(equation));
         r.regressors = n;
@@ -84,7 +75,7 @@ EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOption
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, LimdepOptionCode(p, slots.smpl))) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(slots.smpl))) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i) {
         if (r.terms[i].series->constant) continue;
@@ -92,7 +83,7 @@ EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOption
     }
     RequireUsableEntries(range);
     EntryArray<double> clusters;
-    if (ExpressionCode* code = LimdepOptionCode(p, slots.cluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    if (ExpressionCode* code = p.GivenCode(slots.cluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
     return clusters;
 }
 
@@ -119,8 +110,8 @@ void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, co
                             const RobustSlots& slots, const EntryArray<double>& clusters) {
     const std::int64_t np = c.nParams;
     const int window = p.OptionGiven(slots.lwindow) ? static_cast<int>(p.OptionInteger(slots.lwindow)) : 0;
-    SetCovarianceOptions(r.covOptions, LimdepOptionReal(p, slots.lags), window,
-                         LimdepOptionObject<MATRIX>(p, slots.lwf), LimdepOptionReal(p, slots.damp), clusters, r.range);
+    SetCovarianceOptions(r.covOptions, p.GivenReal(slots.lags), window,
+                         p.GivenObject<MATRIX>(slots.lwf), p.GivenReal(slots.damp), clusters, r.range);
     RegressionWork work;
     RegressionWork::Init(work, np, np);
     ResolveTermDataPointers(r.terms, c.n, work.columns, {}, {});
@@ -133,7 +124,7 @@ void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, co
 
 bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters) {
     return p.Switch(slots.robust) || p.OptionGiven(slots.lwindow) || p.OptionGiven(slots.lwf) ||
-           LimdepOptionReal(p, slots.lags) || !clusters.empty();
+           p.GivenReal(slots.lags) || !clusters.empty();
 }
 
 REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust,
@@ -263,11 +254,11 @@ double EstimateIndexModel(IndexModelContext& c, RegResults& r, const Instruction
                           const EntryArray<double>& clusters, bool* robust, const IndexModelShape& shape) {
     const std::int64_t n = c.n;
     const std::int64_t np = shape.parameters > 0 ? shape.parameters : n;
-    StartIndexModel(c, np, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
+    StartIndexModel(c, np, p.GivenReal(kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
                     p.Switch(kOptTra));
     OptimizerState& s = c.state;
     if (shape.start) std::memcpy(s.xNew, shape.start, static_cast<std::size_t>(np) * sizeof(double));
-    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, shape.initial > 0 ? shape.initial : n);
+    CopyStartValues(p.GivenObject<MATRIX>(kOptIni), s.xNew, shape.initial > 0 ? shape.initial : n);
     const double f = RunIndexNewton(c);
     std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
     const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};

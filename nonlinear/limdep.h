@@ -18,12 +18,9 @@ class SERIES;
 class EQUATION;
 struct MATRIX;
 
-// The options every likelihood estimator has, in the order of its first slots; each
-// instruction appends its own (LikelihoodOptions).
-enum LikelihoodOption {
-    kOptEnt, kOptIte, kOptTra, kOptPri, kOptVcv, kOptSmpl, kOptIni, kOptUnr, kOptCvcrit, kOptSub, kOptRobust,
-    kOptLags, kOptLwindow, kOptLwf, kOptDamp, kLikelihoodOptionCount
-};
+// The options every likelihood estimator has, in its first slots: each instruction joins
+// its own after them (JoinOptions(kLikelihoodOptions, own)), so that these indices hold
+// in every one.
 inline constexpr OptionDescriptor kLikelihoodOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
@@ -41,20 +38,27 @@ inline constexpr OptionDescriptor kLikelihoodOptions[] = {
     {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"DAM", OptionKind::Real, 0, nullptr, 0},
 };
-static_assert(std::size(kLikelihoodOptions) == kLikelihoodOptionCount);
-
-// The shared options followed by an instruction's own.
-template <std::size_t N>
-constexpr std::array<OptionDescriptor, kLikelihoodOptionCount + N> LikelihoodOptions(const OptionDescriptor (&own)[N]) {
-    std::array<OptionDescriptor, kLikelihoodOptionCount + N> all{};
-    for (std::size_t i = 0; i < kLikelihoodOptionCount; ++i) all[i] = kLikelihoodOptions[i];
-    for (std::size_t i = 0; i < N; ++i) all[kLikelihoodOptionCount + i] = own[i];
-    return all;
-}
+constexpr auto kOptEnt = OptionIndex(kLikelihoodOptions, "ENT");
+constexpr auto kOptIte = OptionIndex(kLikelihoodOptions, "ITERATIONS");
+constexpr auto kOptTra = OptionIndex(kLikelihoodOptions, "TRACE");
+constexpr auto kOptPri = OptionIndex(kLikelihoodOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kLikelihoodOptions, "VCV");
+constexpr auto kOptSmpl = OptionIndex(kLikelihoodOptions, "SMPL");
+constexpr auto kOptIni = OptionIndex(kLikelihoodOptions, "INITIAL");
+constexpr auto kOptUnr = OptionIndex(kLikelihoodOptions, "UNR");
+constexpr auto kOptCvcrit = OptionIndex(kLikelihoodOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kLikelihoodOptions, "SUBITERATIONS");
+constexpr auto kOptRobust = OptionIndex(kLikelihoodOptions, "ROBUST");
+constexpr auto kOptLags = OptionIndex(kLikelihoodOptions, "LAGS");
+constexpr auto kOptLwindow = OptionIndex(kLikelihoodOptions, "LWINDOW");
+constexpr auto kOptLwf = OptionIndex(kLikelihoodOptions, "LWF");
+constexpr auto kOptDamp = OptionIndex(kLikelihoodOptions, "DAM");
 
 // The slots of the options every estimator here has.
 struct LimdepOptionSlots {
-    int ent, equation, smpl, cluster;
+    IntegerOption ent;
+    ObjectOption equation;
+    CodeOption smpl, cluster;
 };
 
 // Reads the regressors (card or equation) into r with extra additional coefficient slots
@@ -76,17 +80,13 @@ RegressorSource TermSource(const RegResults& r);
 // The dependent series' values over the range (missing where it cannot be read).
 EntryArray<double> DependentValues(SERIES* dependent, const EntryRange& range);
 
-// Option helpers.
-ExpressionCode* LimdepOptionCode(const InstructionView& p, int slot);
-const double* LimdepOptionReal(const InstructionView& p, int slot);
-template <class T>
-T* LimdepOptionObject(const InstructionView& p, int slot) {
-    return p.OptionGiven(slot) ? p.OptionObject<T>(slot) : nullptr;
-}
-
 // The options of the robust covariance.
 struct RobustSlots {
-    int robust, lags, lwindow, lwf, damp;
+    SwitchOption robust;
+    RealOption lags;
+    ChoiceOption lwindow;
+    ObjectOption lwf;
+    RealOption damp;
 };
 // ROBUST, a lag window, lag weights, LAGS or clusters ask for the robust form.
 bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters);

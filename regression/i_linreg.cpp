@@ -49,15 +49,8 @@ namespace {
 
 const char kUsage[] = "LINREG(options) depvar start end residuals coeffs";
 
-enum {
-    kOptEnt, kOptEquation, kOptLast, kOptPrint, kOptVcv, kOptSmpl, kOptSpread, kOptWeight, kOptDfc,
-    kOptDefine, kOptFrml, kOptInst, kOptWma, kOptIwm, kOptRobust, kOptLags, kOptLwindow, kOptLwf,
-    kOptDamp, kOptUnr, kOptCmom, kOptCreate, kOptScale, kOptCoeffs, kOptCov, kOptRes, kOptReg,
-    kOptTitle, kOptWindow, kOptOptimal, kOptCluster, kOptForm, kOptZum, kOptCenter, kOptZud,
-    kOptUpdate, kOptJrobust, kOptIters, kOptTrace, kOptCvcrit, kOptLik, kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LAS", OptionKind::Switch, 0, nullptr, 0},
@@ -100,7 +93,47 @@ const OptionDescriptor kOptions[] = {
     {"CVC", OptionKind::Real, 0, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kOptions, "LAS");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEI");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptInst = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr auto kOptWma = OptionIndex(kOptions, "WMA");
+constexpr auto kOptIwm = OptionIndex(kOptions, "IWM");
+constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr auto kOptLwf = OptionIndex(kOptions, "LWF");
+constexpr auto kOptDamp = OptionIndex(kOptions, "DAM");
+constexpr auto kOptUnr = OptionIndex(kOptions, "UNR");
+constexpr auto kOptCmom = OptionIndex(kOptions, "CMO");
+constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
+constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COE");
+constexpr auto kOptCov = OptionIndex(kOptions, "COV");
+constexpr auto kOptRes = OptionIndex(kOptions, "RES");
+constexpr auto kOptReg = OptionIndex(kOptions, "REG");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptWindow = OptionIndex(kOptions, "WINDOW");
+constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLU");
+constexpr auto kOptForm = OptionIndex(kOptions, "FOR");
+constexpr auto kOptZum = OptionIndex(kOptions, "ZUM");
+constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr auto kOptZud = OptionIndex(kOptions, "ZUD");
+constexpr auto kOptUpdate = OptionIndex(kOptions, "UPD");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JRO");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRA");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVC");
+constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
 
 std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
 
@@ -109,18 +142,6 @@ T* TempArray(std::int64_t n) {
     void* p = MemAllocTemp(n > 0 ? n : 1, static_cast<std::int64_t>(sizeof(T)));
     std::memset(p, 0, static_cast<std::size_t>((n > 0 ? n : 1) * static_cast<std::int64_t>(sizeof(T))));
     return static_cast<T*>(p);
-}
-
-ExpressionCode* OptionCode(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
-}
-template <class T>
-T* OptionObject(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
-const double* OptionReal(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
 }
 
 SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
@@ -166,7 +187,7 @@ void InstrLinreg() {
     const bool create = p.Switch(kOptCreate);
     const bool useInstruments = p.Switch(kOptInst);
     const bool last = p.Switch(kOptLast);
-    EQUATION* equation = OptionObject<EQUATION>(p, kOptEquation);
+    EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
 
     RegResults r;
     r.logLikelihood = MissingValue;
@@ -230,15 +251,15 @@ void InstrLinreg() {
         }
         if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
             ApplySkipList(range, LastRegression().savedMask);
-        if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
+        if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
         if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
         MaskTerms(range, r.terms, n);
         if (useInstruments) MaskTerms(range, instruments, k);
-        if (ExpressionCode* code = OptionCode(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-        if (ExpressionCode* code = OptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
+        if (ExpressionCode* code = p.GivenCode(kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
+        if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
     }
     EntryArray<double> clusters;
-    if (ExpressionCode* code = OptionCode(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    if (ExpressionCode* code = p.GivenCode(kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     // 3. Data: the regressors' columns and the dependent values over the range.
@@ -277,8 +298,8 @@ void InstrLinreg() {
     if (create) {
         // 5. A result from given coefficients.
         const RegResults& s = LastRegression();
-        MATRIX* coe = OptionObject<MATRIX>(p, kOptCoeffs);
-        MATRIX* cov = OptionObject<MATRIX>(p, kOptCov);
+        MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs);
+        MATRIX* cov = p.GivenObject<MATRIX>(kOptCov);
         const bool sameCount = (s.flags != 0) && s.regressors == n;
         if (!sameCount && (!coe || !cov)) RaiseErrorHere(1403, "LINREG(CREATE)");
         if (coe) {
@@ -297,7 +318,7 @@ void InstrLinreg() {
         } else {
             std::memcpy(A, s.covariance, static_cast<std::size_t>(Packed(n)) * sizeof(double));
         }
-        if (SERIES* res = OptionObject<SERIES>(p, kOptRes)) {
+        if (SERIES* res = p.GivenObject<SERIES>(kOptRes)) {
             if (!SeriesEnsureRange(res, range, "Using")) AbandonInstruction();
             for (Entry t = range.start; t <= range.end; ++t)
                 residuals[t] = RangeEntryUsable(range, t) && !res->IsMissingAt(t, 0) ? *SeriesEntryAddress(res, t) : MissingValue;
@@ -309,12 +330,12 @@ void InstrLinreg() {
         std::memcpy(r.covariance, A, static_cast<std::size_t>(Packed(n)) * sizeof(double));
     } else {
         // 6. Estimation set-up.
-        const double* lags = OptionReal(p, kOptLags);
+        const double* lags = p.GivenReal(kOptLags);
         const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-        SetCovarianceOptions(r.covOptions, lags, window, OptionObject<MATRIX>(p, kOptLwf), OptionReal(p, kOptDamp),
+        SetCovarianceOptions(r.covOptions, lags, window, p.GivenObject<MATRIX>(kOptLwf), p.GivenReal(kOptDamp),
                              clusters, range);
-        MATRIX* wma = OptionObject<MATRIX>(p, kOptWma);
-        MATRIX* iwm = OptionObject<MATRIX>(p, kOptIwm);
+        MATRIX* wma = p.GivenObject<MATRIX>(kOptWma);
+        MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwm);
         std::int64_t wRank = 0;
         if (useInstruments) {
             if (k < n) RaiseErrorHere(1409, n, k);
@@ -334,7 +355,7 @@ void InstrLinreg() {
             }
             wRank = work.rank;
             if (p.Switch(kOptCenter)) work.meanScore = TempArray<double>(k);
-            if (MATRIX* zum = OptionObject<MATRIX>(p, kOptZum)) {
+            if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZum)) {
                 auto* data = static_cast<double*>(MATRIX::CheckedData(zum, k, 0));
                 if (!data) AbandonInstruction();
                 work.centring = data;
@@ -436,7 +457,7 @@ void InstrLinreg() {
     r.freeParameters = n - r.rankAdjustment + r.concentrated;
     r.logLikelihood = MissingValue;
 
-    const char* method = p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle)
+    const char* method = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle)
                              ? p.OptionText(kOptTitle)
                          : create ? "User"
                          : useInstruments && mode != 1 ? "GMM"
@@ -465,8 +486,8 @@ void InstrLinreg() {
         SetScalarVariable("%UZWZU", uzwzu);
         SetShapedMatrixVariable("%WMATRIX", k, k, work.W);
     }
-    EQUATION* target = OptionObject<EQUATION>(p, kOptDefine) ? OptionObject<EQUATION>(p, kOptDefine) : equation;
-    StoreLinearOutputs(r, residuals, target, OptionObject<FRML>(p, kOptFrml), SeriesParameter(p, 4, true),
+    EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine) : equation;
+    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), SeriesParameter(p, 4, true),
                        SeriesParameter(p, 5, true));
 }
 

@@ -35,14 +35,14 @@ constexpr OptionDescriptor kOptions[] = {
     {"AR1", OptionKind::Switch, 0, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
-constexpr int kOptBlock = OptionIndex(kOptions, "BLOCK");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptTests = OptionIndex(kOptions, "TESTS");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptEffects = OptionIndex(kOptions, "EFFECTS");
-constexpr int kOptGroup = OptionIndex(kOptions, "GROUP");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
+constexpr auto kOptBlock = OptionIndex(kOptions, "BLOCK");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptTests = OptionIndex(kOptions, "TESTS");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptEffects = OptionIndex(kOptions, "EFFECTS");
+constexpr auto kOptGroup = OptionIndex(kOptions, "GROUP");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
 
 struct TableRow {
     const char* source;

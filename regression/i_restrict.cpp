@@ -29,11 +29,7 @@
 
 namespace {
 
-enum {
-    kOptPrint, kOptTitle, kOptScale, kOptForm, kOptCoeffs, kOptCovmat, kOptReplace, kOptCreate, kOptDefine,
-    kOptVcv, kOptFrml, kOptUnr, kOptVector, kOptionCount
-};
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"SCALE", OptionKind::Switch, 0, nullptr, 1},
@@ -48,7 +44,19 @@ const OptionDescriptor kOptions[] = {
     {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
     {"VECTOR", OptionKind::Switch, 0, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
+constexpr auto kOptForm = OptionIndex(kOptions, "FORM");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptCovmat = OptionIndex(kOptions, "COVMAT");
+constexpr auto kOptReplace = OptionIndex(kOptions, "REPLACE");
+constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptUnr = OptionIndex(kOptions, "UNRAVEL");
+constexpr auto kOptVector = OptionIndex(kOptions, "VECTOR");
 
 std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
 

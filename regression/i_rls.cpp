@@ -49,25 +49,25 @@ constexpr OptionDescriptor kOptions[] = {
     {"DISCOUNT", OptionKind::Real, 0, nullptr, 0},
     {"LIKELIHOOD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr int kOptEnt = OptionIndex(kOptions, "ENT");
-constexpr int kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr int kOptLast = OptionIndex(kOptions, "LASTREG");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptOrder = OptionIndex(kOptions, "ORDER");
-constexpr int kOptIndex = OptionIndex(kOptions, "INDEX");
-constexpr int kOptCoHistory = OptionIndex(kOptions, "COHISTORY");
-constexpr int kOptSeHistory = OptionIndex(kOptions, "SEHISTORY");
-constexpr int kOptSigma = OptionIndex(kOptions, "SIGHISTORY");
-constexpr int kOptCusum = OptionIndex(kOptions, "CSUMS");
-constexpr int kOptCusumSq = OptionIndex(kOptions, "CSQUARED");
-constexpr int kOptDf = OptionIndex(kOptions, "DFHISTORY");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptCondition = OptionIndex(kOptions, "CONDITION");
-constexpr int kOptDiscount = OptionIndex(kOptions, "DISCOUNT");
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptOrder = OptionIndex(kOptions, "ORDER");
+constexpr auto kOptIndex = OptionIndex(kOptions, "INDEX");
+constexpr auto kOptCoHistory = OptionIndex(kOptions, "COHISTORY");
+constexpr auto kOptSeHistory = OptionIndex(kOptions, "SEHISTORY");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGHISTORY");
+constexpr auto kOptCusum = OptionIndex(kOptions, "CSUMS");
+constexpr auto kOptCusumSq = OptionIndex(kOptions, "CSQUARED");
+constexpr auto kOptDf = OptionIndex(kOptions, "DFHISTORY");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptCondition = OptionIndex(kOptions, "CONDITION");
+constexpr auto kOptDiscount = OptionIndex(kOptions, "DISCOUNT");
 
 std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
 double& At(double* packed, std::int64_t i, std::int64_t j) {
@@ -120,17 +120,17 @@ void InstrRls() {
     // The range; SPREAD serves the recursion and stays out of the summary statistics.
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = GivenCode(p, kOptSmpl);
-    codes.spread = GivenCode(p, kOptSpread);
-    codes.weight = GivenCode(p, kOptWeight);
-    codes.order = GivenCode(p, kOptOrder);
+    codes.smpl = p.GivenCode(kOptSmpl);
+    codes.spread = p.GivenCode(kOptSpread);
+    codes.weight = p.GivenCode(kOptWeight);
+    codes.order = p.GivenCode(kOptOrder);
     if (p.Switch(kOptLast)) codes.skipList = LastRegression().savedMask;
     const RangeValues values = ResolveLinearRange(p, 2, range, dependent, r.terms, n, codes);
     const EntryArray<double> spread = range.spread;
     range.spread = {};
 
     double lambda = 1.0;
-    if (const double* d = GivenReal(p, kOptDiscount)) {
+    if (const double* d = p.GivenReal(kOptDiscount)) {
         if (!(*d > 0.0)) RaiseErrorHere(1941, *d);
         lambda = *d;
     }
@@ -156,8 +156,8 @@ void InstrRls() {
     const std::int64_t m = given >= n ? std::min<std::int64_t>(given, static_cast<std::int64_t>(usable)) : n;
 
     Histories h;
-    h.coefficients = Histories::PrepareVector(GivenObject<MATRIX>(p, kOptCoHistory), n, range);
-    h.stdErrors = Histories::PrepareVector(GivenObject<MATRIX>(p, kOptSeHistory), n, range);
+    h.coefficients = Histories::PrepareVector(p.GivenObject<MATRIX>(kOptCoHistory), n, range);
+    h.stdErrors = Histories::PrepareVector(p.GivenObject<MATRIX>(kOptSeHistory), n, range);
     h.sigma = Histories::Prepare(p.OutputSeriesOption(kOptSigma), range);
     h.cusum = Histories::Prepare(p.OutputSeriesOption(kOptCusum), range);
     h.cusumSquares = Histories::Prepare(p.OutputSeriesOption(kOptCusumSq), range);
@@ -258,7 +258,7 @@ void InstrRls() {
     r.logLikelihood = MissingValue;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    const char* method = p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle) ? p.OptionText(kOptTitle)
+    const char* method = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                                : "Recursive Least Squares";
     auto* report = new REGOUT(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);

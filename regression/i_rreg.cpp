@@ -44,22 +44,22 @@ constexpr OptionDescriptor kOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptEnt = OptionIndex(kOptions, "ENT");
-constexpr int kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr int kOptLast = OptionIndex(kOptions, "LASTREG");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptQuantile = OptionIndex(kOptions, "QUANTILE");
-constexpr int kOptBandwidth = OptionIndex(kOptions, "BANDWIDTH");
-constexpr int kOptScale = OptionIndex(kOptions, "XXSCALE");
-constexpr int kOptDefine = OptionIndex(kOptions, "DEFINE");
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptQuantile = OptionIndex(kOptions, "QUANTILE");
+constexpr auto kOptBandwidth = OptionIndex(kOptions, "BANDWIDTH");
+constexpr auto kOptScale = OptionIndex(kOptions, "XXSCALE");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
 
 constexpr int kMethodLad = 1;
 
@@ -92,9 +92,9 @@ void InstrRreg() {
 
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = GivenCode(p, kOptSmpl);
-    codes.spread = GivenCode(p, kOptSpread);
-    codes.weight = GivenCode(p, kOptWeight);
+    codes.smpl = p.GivenCode(kOptSmpl);
+    codes.spread = p.GivenCode(kOptSpread);
+    codes.weight = p.GivenCode(kOptWeight);
     if (p.Switch(kOptLast)) codes.skipList = LastRegression().savedMask;
     ResolveLinearRange(p, 2, range, dependent, r.terms, k, codes);
     if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
@@ -102,7 +102,7 @@ void InstrRreg() {
     const bool lad = p.OptionInteger(kOptMethod) <= kMethodLad;
     double tau = 0.5;
     if (!lad) {
-        if (const double* q = GivenReal(p, kOptQuantile)) tau = *q;
+        if (const double* q = p.GivenReal(kOptQuantile)) tau = *q;
         if (!(tau > 0.0 && tau < 1.0)) RaiseErrorHere(1942, tau);
     }
     QuantileProgress progress;
@@ -138,12 +138,12 @@ void InstrRreg() {
     const std::vector<const double*> sorted =
         SortValidValues(fit.residuals.data(), 0, n - 1, nullptr, true, nullptr, &m);
     double h = Bandwidth(sorted, m);
-    if (const double* b = GivenReal(p, kOptBandwidth)) {
+    if (const double* b = p.GivenReal(kOptBandwidth)) {
         if (!(*b > 0.0)) RaiseErrorHere(1943, *b);
         h = *b;
     }
     const double f = KernelDensity(fit.residuals, FractileSorted(sorted.data(), m, tau), h);
-    const double* xxs = GivenReal(p, kOptScale);
+    const double* xxs = p.GivenReal(kOptScale);
     const double scale = xxs ? *xxs : tau * (1.0 - tau) / (f * f);
     InverseCrossProducts(r.covariance, source, k, range);
     MakeTermLabels(r.terms, k, r.labels);
@@ -160,7 +160,7 @@ void InstrRreg() {
     const int print = p.Switch(kOptPrint) ? 1 : 0;
     char label[64];
     const char* method = label;
-    if (p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle)) method = p.OptionText(kOptTitle);
+    if (p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle)) method = p.OptionText(kOptTitle);
     else if (lad) method = "Least Absolute Deviations";
     else BufPrintf(label, sizeof label, "Quantile(%lg) Regression", tau);
     auto* report = new REGOUT(print);
@@ -179,9 +179,9 @@ void InstrRreg() {
     FinishReport(report, print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6D);
-    EQUATION* target = GivenObject<EQUATION>(p, kOptDefine) ? GivenObject<EQUATION>(p, kOptDefine)
-                                                            : GivenObject<EQUATION>(p, kOptEquation);
-    StoreLinearOutputs(r, residuals, target, GivenObject<FRML>(p, kOptFrml), p.SeriesNamed(4, true, "Regression"),
+    EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine)
+                                                            : p.GivenObject<EQUATION>(kOptEquation);
+    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), p.SeriesNamed(4, true, "Regression"),
                        nullptr);
     SetScalarVariable("%EBW", h);
 }

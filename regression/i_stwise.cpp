@@ -56,26 +56,26 @@ constexpr OptionDescriptor kOptions[] = {
     {"DAMP", OptionKind::Real, 0, nullptr, 0},
     {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kOptEnt = OptionIndex(kOptions, "ENT");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptDefine = OptionIndex(kOptions, "DEFINE");
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptForce = OptionIndex(kOptions, "FORCE");
-constexpr int kOptEnter = OptionIndex(kOptions, "SLENTER");
-constexpr int kOptStay = OptionIndex(kOptions, "SLSTAY");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwf = OptionIndex(kOptions, "LWFORM");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptForce = OptionIndex(kOptions, "FORCE");
+constexpr auto kOptEnter = OptionIndex(kOptions, "SLENTER");
+constexpr auto kOptStay = OptionIndex(kOptions, "SLSTAY");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr auto kOptLwf = OptionIndex(kOptions, "LWFORM");
+constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
 
 enum Method { kStepwise = 1, kForward = 2, kBackward = 3, kGeneralToSpecific = 4 };
 
@@ -190,10 +190,10 @@ void InstrStwise() {
     r.logLikelihood = MissingValue;
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = GivenCode(p, kOptSmpl);
-    codes.spread = GivenCode(p, kOptSpread);
-    codes.weight = GivenCode(p, kOptWeight);
-    codes.cluster = GivenCode(p, kOptCluster);
+    codes.smpl = p.GivenCode(kOptSmpl);
+    codes.spread = p.GivenCode(kOptSpread);
+    codes.weight = p.GivenCode(kOptWeight);
+    codes.cluster = p.GivenCode(kOptCluster);
     const RangeValues values = ResolveLinearRange(p, 2, range, dependent, terms.data() + 1, n - 1, codes);
 
     Selection s;
@@ -211,8 +211,8 @@ void InstrStwise() {
         s.total = s.A[0];
     }
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kStepwise;
-    if (const double* v = GivenReal(p, kOptEnter)) s.enter = *v;
-    if (const double* v = GivenReal(p, kOptStay)) s.stay = *v;
+    if (const double* v = p.GivenReal(kOptEnter)) s.enter = *v;
+    if (const double* v = p.GivenReal(kOptStay)) s.stay = *v;
     if (method == kStepwise && s.stay < s.enter) s.stay = s.enter;
     s.forced = p.OptionInteger(kOptForce) > 0 ? std::min(p.OptionInteger(kOptForce), n - 1) : 0;
     s.included.assign(static_cast<std::size_t>(n), 0);
@@ -258,8 +258,8 @@ void InstrStwise() {
     const bool robust = p.Switch(kOptRobust);
     if (robust && k > 0) {
         const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-        SetCovarianceOptions(r.covOptions, GivenReal(p, kOptLags), window, GivenObject<MATRIX>(p, kOptLwf),
-                             GivenReal(p, kOptDamp), values.clusters, range);
+        SetCovarianceOptions(r.covOptions, p.GivenReal(kOptLags), window, p.GivenObject<MATRIX>(kOptLwf),
+                             p.GivenReal(kOptDamp), values.clusters, range);
         RegressionWork work;
         RegressionWork::Init(work, k, k);
         ResolveTermDataPointers(r.terms, k, work.columns, {}, {});
@@ -280,7 +280,7 @@ void InstrStwise() {
     r.freeParameters = k + 1;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    const char* title = p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle) ? p.OptionText(kOptTitle)
+    const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                               : "Stepwise Regression";
     auto* report = new REGOUT(print);
     REGOUT::AddHeader(*report, r, print, title, nullptr);
@@ -293,7 +293,7 @@ void InstrStwise() {
     FinishReport(report, print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6F);
-    StoreLinearOutputs(r, residuals, GivenObject<EQUATION>(p, kOptDefine), GivenObject<FRML>(p, kOptFrml),
+    StoreLinearOutputs(r, residuals, p.GivenObject<EQUATION>(kOptDefine), p.GivenObject<FRML>(kOptFrml),
                        p.SeriesNamed(4, true, "Regression"), p.SeriesNamed(5, true, "Regression"));
 }
 

@@ -16,10 +16,10 @@
 
 SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options, RegResults& r,
                        const char* instruction) {
-    EQUATION* equation = options.equation >= 0 ? GivenObject<EQUATION>(p, options.equation) : nullptr;
+    EQUATION* equation = p.GivenObject<EQUATION>(options.equation);
     SERIES* dependent = nullptr;
     SERIES* given = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : nullptr;
-    if (options.last >= 0 && p.Switch(options.last)) {
+    if (p.Switch(options.last)) {
         if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(1401);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
@@ -31,7 +31,7 @@ SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options
         for (std::size_t i = 0; i < terms.size(); ++i) r.terms[i] = terms[i];
         dependent = given ? given : EquationDependent(equation);
     } else {
-        const int limit = options.entries >= 0 ? static_cast<int>(p.OptionInteger(options.entries)) : 0;
+        const int limit = static_cast<int>(p.OptionInteger(options.entries));
         const std::span<const Word> card = p.RegressorCard(limit, true);
         const std::int64_t n = CountRegressorList(card.data(), static_cast<std::int64_t>(card.size()));
         if (n < 0) AbandonInstruction();
@@ -84,13 +84,6 @@ RegressorSource TermColumnSource(const RegressorTerm* terms, std::int64_t n, con
     for (std::int64_t i = 0; i < n; ++i) new (columns + i) ColumnData();
     ResolveTermDataPointers(terms, n, columns, {}, {});
     return MakeColumnSource(columns, n, range);
-}
-
-ExpressionCode* GivenCode(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
-
-const double* GivenReal(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
 }
 
 double* TempDoubles(std::int64_t n) {

@@ -11,11 +11,11 @@
 
 class SPREADREPORT;
 
-// Option indices of the regressor sources (-1 for an option the instruction lacks).
+// Option indices of the regressor sources (NoOption for one the instruction lacks).
 struct RegressorOptions {
-    int entries = -1;   // ENT: entry limit of the card
-    int equation = -1;  // EQU
-    int last = -1;      // LAS
+    IntegerOption entries = NoOption(OptionKind::Integer);  // ENT: entry limit of the card
+    ObjectOption equation = NoOption(OptionKind::Object);    // EQU
+    SwitchOption last = NoOption(OptionKind::Switch);        // LAS
 };
 
 // Fills r's terms, regressor count and arrays (AllocateTemp) and returns the dependent
@@ -55,13 +55,6 @@ EntryArray<double> DependentOverRange(SERIES* dependent, const EntryRange& range
 // The regressor source of the terms over the range (columns in the temporary pool).
 RegressorSource TermColumnSource(const RegressorTerm* terms, std::int64_t n, const EntryRange& range);
 
-// Option helpers: the code, object or valid real of an option, null when not given.
-ExpressionCode* GivenCode(const InstructionView& p, int k);
-const double* GivenReal(const InstructionView& p, int k);
-template <class T>
-T* GivenObject(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
 // A temporary zeroed array of n doubles (at least one).
 double* TempDoubles(std::int64_t n);
 

@@ -51,7 +51,7 @@ void RestoreDependentsCleanUp(void* engine) { static_cast<ForecastEngine*>(engin
 
 }  // namespace
 
-Entry OptionEntry(const InstructionView& p, int option) {
+Entry OptionEntry(const InstructionView& p, IntegerOption option) {
     if (!p.OptionGiven(option)) return kNotGiven;
     const std::int64_t v = p.OptionInteger(option);
     return v == kIntegerNotGiven ? kNotGiven : v;

@@ -18,6 +18,7 @@
 #include "core/equation.h"
 #include "core/missing.h"
 #include "core/typeinfo.h"
+#include "language/instable.h"
 
 class MATRIX;
 class MODEL;
@@ -192,4 +193,4 @@ inline constexpr double kMinDamp = 0.01;
 inline constexpr double kMinCvCrit = 1e-10;
 
 // An entry option's value: kNotGiven when absent.
-Entry OptionEntry(const class InstructionView& p, int option);
+Entry OptionEntry(const class InstructionView& p, IntegerOption option);

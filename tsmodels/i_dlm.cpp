@@ -102,7 +102,7 @@ constexpr OptionDescriptor kOptions[] = {
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-#define OPT(name) constexpr int kOpt##name = OptionIndex(kOptions, #name)
+#define OPT(name) constexpr auto kOpt##name = OptionIndex(kOptions, #name)
 OPT(A);
 OPT(B);
 OPT(C);
@@ -452,9 +452,9 @@ OutputTarget OutputTargetParameter(const InstructionView& p, int i, int kind) {
     return OutputTargetOf(object && object->Name() ? object->Name() : "", type, object, kind);
 }
 
-OutputTarget OutputTargetOption(const InstructionView& p, int k, int kind) {
-    const char* name = p.OptionGiven(k) ? p.OptionText(k) : nullptr;
-    return name && *name ? OutputTargetByName(name, kind) : OutputTarget{};
+OutputTarget OutputTargetOption(const InstructionView& p, TextOption k, int kind) {
+    const char* name = p.GivenText(k);
+    return name ? OutputTargetByName(name, kind) : OutputTarget{};
 }
 
 // Copies an output's values into its series over the range.
@@ -714,8 +714,8 @@ void CheckFirstEvaluation(DlmWork& c) {
 }
 
 // The value of an option's expression at the start, for the dimensions.
-bool StartShape(const InstructionView& p, int k, Entry start, std::int64_t& rows, std::int64_t& columns) {
-    ExpressionCode* code = p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
+bool StartShape(const InstructionView& p, CodeOption k, Entry start, std::int64_t& rows, std::int64_t& columns) {
+    ExpressionCode* code = p.GivenCode(k);
     if (!code) return false;
     MemLevelScope level;
     ArrayValue v;
@@ -752,7 +752,7 @@ void InstrDlm() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    ExpressionCode* smpl = p.OptionGiven(kOptSMPL) ? p.OptionCode(kOptSMPL) : nullptr;
+    ExpressionCode* smpl = p.GivenCode(kOptSMPL);
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     const Entry start = range.start;
 
@@ -770,7 +770,7 @@ void InstrDlm() {
     OptimizerState s;
     std::vector<double> points;
     if (method != kSolve) {
-        auto* set = p.OptionGiven(kOptPARMSET) ? p.OptionObject<PARMSET>(kOptPARMSET) : nullptr;
+        auto* set = p.GivenObject<PARMSET>(kOptPARMSET);
         if (p.OptionGiven(kOptPARMSET) && !set) RaiseErrorHere(615);
         BindParameterSet(set, use);
         StartOptimizerRun(s, use.n, points, use.startValues.data());
@@ -781,7 +781,7 @@ void InstrDlm() {
         c.use = &use;
         c.state = &s;
     }
-    auto code = [&](int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; };
+    auto code = [&](CodeOption k) { return p.GivenCode(k); };
     c.sta = code(kOptSTARTUP);
     c.rej = code(kOptREJECT);
     c.onl = code(kOptONLYIF);
@@ -846,7 +846,7 @@ void InstrDlm() {
     std::vector<MatrixArg> args(17);
     c.args = &args;
     std::size_t used = 0;
-    auto bind = [&](int k, EntryInput& slot, const char* name, std::int64_t rws, std::int64_t cols, Shape shape,
+    auto bind = [&](CodeOption k, EntryInput& slot, const char* name, std::int64_t rws, std::int64_t cols, Shape shape,
                     EntryMatrixCallback callback = MatrixCallback) -> MatrixArg* {
         ExpressionCode* cd = code(k);
         if (!cd) return nullptr;
@@ -927,7 +927,8 @@ void InstrDlm() {
     shape(swhat, OutputTargetOption(p, kOptSWHAT, kKindSymmetric), shocks, shocks, true);
     shape(yhat, OutputTargetOption(p, kOptYHAT, kKindVector), pp, 1, false);
     shape(gain, OutputTargetOption(p, kOptGAIN, kKindRectangular), n, pp, false);
-    for (auto [o, k] : {std::pair{&lik, kOptLIKELIHOOD}, {&sig, kOptSIGHISTORY}, {&dfh, kOptDFHISTORY}}) {
+    for (auto [o, k] : {std::pair{&lik, ObjectOption(kOptLIKELIHOOD)}, {&sig, ObjectOption(kOptSIGHISTORY)},
+                        {&dfh, ObjectOption(kOptDFHISTORY)}}) {
         o->series = p.OutputSeriesOption(k);
         o->perEntry = 1;
     }

@@ -52,21 +52,21 @@ constexpr OptionDescriptor kEstimateOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kEstimateOptions, "PRINT");
-constexpr int kOptFtests = OptionIndex(kEstimateOptions, "FTESTS");
-constexpr int kOptSmpl = OptionIndex(kEstimateOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kEstimateOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kEstimateOptions, "WEIGHT");
-constexpr int kOptDfc = OptionIndex(kEstimateOptions, "DFC");
-constexpr int kOptCvout = OptionIndex(kEstimateOptions, "CVOUT");
-constexpr int kOptSigma = OptionIndex(kEstimateOptions, "SIGMA");
-constexpr int kOptResids = OptionIndex(kEstimateOptions, "RESIDS");
-constexpr int kOptCoeffs = OptionIndex(kEstimateOptions, "COEFFS");
-constexpr int kOptModel = OptionIndex(kEstimateOptions, "MODEL");
-constexpr int kOptOls = OptionIndex(kEstimateOptions, "OLS");
-constexpr int kOptCmom = OptionIndex(kEstimateOptions, "CMOM");
-constexpr int kOptDummy = OptionIndex(kEstimateOptions, "DUMMY");
-constexpr int kOptCoh = OptionIndex(kEstimateOptions, "COH");
+constexpr auto kOptPrint = OptionIndex(kEstimateOptions, "PRINT");
+constexpr auto kOptFtests = OptionIndex(kEstimateOptions, "FTESTS");
+constexpr auto kOptSmpl = OptionIndex(kEstimateOptions, "SMPL");
+constexpr auto kOptSpread = OptionIndex(kEstimateOptions, "SPREAD");
+constexpr auto kOptWeight = OptionIndex(kEstimateOptions, "WEIGHT");
+constexpr auto kOptDfc = OptionIndex(kEstimateOptions, "DFC");
+constexpr auto kOptCvout = OptionIndex(kEstimateOptions, "CVOUT");
+constexpr auto kOptSigma = OptionIndex(kEstimateOptions, "SIGMA");
+constexpr auto kOptResids = OptionIndex(kEstimateOptions, "RESIDS");
+constexpr auto kOptCoeffs = OptionIndex(kEstimateOptions, "COEFFS");
+constexpr auto kOptModel = OptionIndex(kEstimateOptions, "MODEL");
+constexpr auto kOptOls = OptionIndex(kEstimateOptions, "OLS");
+constexpr auto kOptCmom = OptionIndex(kEstimateOptions, "CMOM");
+constexpr auto kOptDummy = OptionIndex(kEstimateOptions, "DUMMY");
+constexpr auto kOptCoh = OptionIndex(kEstimateOptions, "COH");
 
 std::size_t Packed(std::int64_t i, std::int64_t j) {
     if (i < j) std::swap(i, j);
@@ -95,7 +95,7 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
     for (const EQUATION* q : equations) {
         if (!MaskMissingEntries(range, q->dependent, 0)) AbandonInstruction();
         for (std::int64_t k = 0; k < q->termCount; ++k)
@@ -528,7 +528,7 @@ namespace {
 
 void InstrEstimate() {
     const InstructionView p;
-    if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) SystemFromModel(model);
+    if (MODEL* model = p.ExistingObject<MODEL>(kOptModel)) SystemFromModel(model);
     SystemDefinition& s = TheSystem();
     if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(1104);
     const std::vector<EQUATION*>& equations = s.equations;
@@ -541,13 +541,13 @@ void InstrEstimate() {
     SERIES* residualTarget = p.SeriesNamed(3, true, "Writing");
     SERIES* coefficientTarget = p.SeriesNamed(4, true, "Writing");
     if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
-    SERIES** residSeries = ResultArray(ObjectOption<MATRIX>(p, kOptResids), neq, 1);
+    SERIES** residSeries = ResultArray(p.ExistingObject<MATRIX>(kOptResids), neq, 1);
 
     VecmDesign vecm;
     EntryRange range;
     if (s.ectFlag) {
         p.RangeParameters(1, range);
-        vecm = BuildVecmDesign(s, range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr);
+        vecm = BuildVecmDesign(s, range, p.GivenCode(kOptSmpl));
     } else {
         range = SystemRange(p, equations);
     }
@@ -576,7 +576,7 @@ void InstrEstimate() {
     // cross-product matrix.
     CrossMoments moments;
     if (!s.isVar && !s.ectFlag && s.crossMomentSwitch) moments = AccumulateCrossMoments(equations, range);
-    MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
+    MATRIX* coh = p.OptionGiven(kOptCoh) ? p.ExistingObject<MATRIX>(kOptCoh) : nullptr;
     if (coh && neq > 1) {
         ReportWarning(1111, static_cast<long>(neq));
         coh = nullptr;
@@ -629,7 +629,7 @@ void InstrEstimate() {
     // The coefficient outputs.
     SetScalarVariable("%NVAR", neq);
     SetScalarVariable("%NOBS", T);
-    PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
+    PublishSystemCoefficients(s, p.ExistingObject<MATRIX>(kOptCoeffs));
     if (!s.ectFlag) ShowCovariances(s);
     if (s.ectFlag) PublishVecmMatrices(s, vecm);
     RegResults::SaveAsLast(last);
@@ -665,7 +665,7 @@ void InstrEstimate() {
         std::vector<double> shown = sigma;
         ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", labels.data(), shown.data(), neq, true);
     }
-    if (MATRIX* cvo = ObjectOption<MATRIX>(p, kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, sigma.data());
+    if (MATRIX* cvo = p.ExistingObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, sigma.data());
     if (s.model) MODEL::SetCovarianceFrom(s.model, sigma.data(), neq);
     const double logDet = SetSigmaAndLogDet(sigma.data(), neq);
     const double n = static_cast<double>(neq), t = static_cast<double>(T);

@@ -26,9 +26,9 @@ constexpr OptionDescriptor kSmodifyOptions[] = {
     {"BLO", OptionKind::Integer, 0, nullptr, 0},
     {"CVO", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kSmodifyOptions, "PRINT");
-constexpr int kOptBlo = OptionIndex(kSmodifyOptions, "BLO");
-constexpr int kOptCvo = OptionIndex(kSmodifyOptions, "CVO");
+constexpr auto kOptPrint = OptionIndex(kSmodifyOptions, "PRINT");
+constexpr auto kOptBlo = OptionIndex(kSmodifyOptions, "BLO");
+constexpr auto kOptCvo = OptionIndex(kSmodifyOptions, "CVO");
 
 constexpr TypeCode kSmodifyCard[] = {kTypeEquation, kTypeEquationToWrite, kTypeInteger, 0};
 
@@ -144,7 +144,7 @@ void InstrSmodify() {
             target->formula->dependent = dependent;
         }
     }
-    if (MATRIX* out = ObjectOption<MATRIX>(p, kOptCvo)) MATRIX::DimensionAndCopy(out, n, n, V.data());
+    if (MATRIX* out = p.ExistingObject<MATRIX>(kOptCvo)) MATRIX::DimensionAndCopy(out, n, n, V.data());
 }
 
 }  // namespace

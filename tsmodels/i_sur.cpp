@@ -88,45 +88,45 @@ constexpr OptionDescriptor kOptions[] = {
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
     {"EQUATIONS", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
-constexpr int kOptModel = OptionIndex(kOptions, "MODEL");
-constexpr int kOptCv = OptionIndex(kOptions, "CV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptSigma = OptionIndex(kOptions, "SIGMA");
-constexpr int kOptCvout = OptionIndex(kOptions, "CVOUT");
-constexpr int kOptResids = OptionIndex(kOptions, "RESIDS");
-constexpr int kOptCoeffs = OptionIndex(kOptions, "COEFFS");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptSetup = OptionIndex(kOptions, "SETUP");
-constexpr int kOptCreate = OptionIndex(kOptions, "CREATE");
-constexpr int kOptEquations = OptionIndex(kOptions, "EQUATIONS");
-constexpr int kOptCmoment = OptionIndex(kOptions, "CMOMENT");
-constexpr int kOptMask = OptionIndex(kOptions, "MASK");
-constexpr int kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
-constexpr int kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
-constexpr int kOptZudep = OptionIndex(kOptions, "ZUDEP");
-constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr int kOptSw = OptionIndex(kOptions, "SW");
-constexpr int kOptIsw = OptionIndex(kOptions, "ISW");
-constexpr int kOptSwout = OptionIndex(kOptions, "SWOUT");
-constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
-constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
-constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
-constexpr int kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
+constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr auto kOptCv = OptionIndex(kOptions, "CV");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
+constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
+constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
+constexpr auto kOptLwform = OptionIndex(kOptions, "LWFORM");
+constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
+constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr auto kOptCvout = OptionIndex(kOptions, "CVOUT");
+constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptSetup = OptionIndex(kOptions, "SETUP");
+constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
+constexpr auto kOptEquations = OptionIndex(kOptions, "EQUATIONS");
+constexpr auto kOptCmoment = OptionIndex(kOptions, "CMOMENT");
+constexpr auto kOptMask = OptionIndex(kOptions, "MASK");
+constexpr auto kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
+constexpr auto kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
+constexpr auto kOptZudep = OptionIndex(kOptions, "ZUDEP");
+constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr auto kOptSw = OptionIndex(kOptions, "SW");
+constexpr auto kOptIsw = OptionIndex(kOptions, "ISW");
+constexpr auto kOptSwout = OptionIndex(kOptions, "SWOUT");
+constexpr auto kOptZumean = OptionIndex(kOptions, "ZUMEAN");
+constexpr auto kOptUpdate = OptionIndex(kOptions, "UPDATE");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
 
 constexpr TypeCode kCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeSeriesToWrite, 0};
 
@@ -183,7 +183,7 @@ void InstrSur() {
     const bool iv = p.Switch(kOptInstruments);
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
     // The equations: the members of MODEL, or one card each.
-    MODEL* model = p.OptionGiven(kOptModel) ? p.OptionObject<MODEL>(kOptModel) : nullptr;
+    MODEL* model = p.GivenObject<MODEL>(kOptModel);
     if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
     if (!model && !p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
     const std::int64_t n = model ? MODEL::Size(model) : p.ParameterInteger(1);
@@ -193,7 +193,7 @@ void InstrSur() {
     std::vector<Slot> slots(At(n));
     std::vector<RegressorTerm> set;
     std::int64_t K = 0, smallest = 0, largest = 0;
-    MATRIX* resids = p.OptionGiven(kOptResids) ? p.OptionObject<MATRIX>(kOptResids) : nullptr;
+    MATRIX* resids = p.GivenObject<MATRIX>(kOptResids);
     SERIES** residSeries = resids ? ArrayElementPointers(resids, n, 1) : nullptr;
     for (std::int64_t i = 0; i < n; ++i) {
         Word values[3] = {0, 0, 0};
@@ -241,7 +241,7 @@ void InstrSur() {
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     });
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
     if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
     if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
     forEachSeries([&](const RegressorTerm& t) {
@@ -294,7 +294,7 @@ void InstrSur() {
 
     // Set-up only: the counts of the system, and no coefficient or covariance published,
     // as nothing is estimated.
-    MATRIX* cvMatrix = p.OptionGiven(kOptCv) ? p.OptionObject<MATRIX>(kOptCv) : nullptr;
+    MATRIX* cvMatrix = p.GivenObject<MATRIX>(kOptCv);
     if (p.OptionGiven(kOptCv) && !cvMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
     if (p.Switch(kOptSetup)) {
         SetScalarVariable("%NREG", K);
@@ -350,8 +350,8 @@ void InstrSur() {
         if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
             ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
         // A given instrument weight: IWMATRIX inverted, or WMATRIX as it is.
-        MATRIX* iwm = p.OptionGiven(kOptIwmatrix) ? p.OptionObject<MATRIX>(kOptIwmatrix) : nullptr;
-        MATRIX* wma = p.OptionGiven(kOptWmatrix) ? p.OptionObject<MATRIX>(kOptWmatrix) : nullptr;
+        MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwmatrix);
+        MATRIX* wma = p.GivenObject<MATRIX>(kOptWmatrix);
         if (iwm || wma) {
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iwm ? iwm : wma, m, m));
             if (!data) AbandonInstruction();
@@ -378,7 +378,7 @@ void InstrSur() {
     // The moments of the instrument forms: every (equation, instrument) pair, or those
     // MASK marks (an instruments x equations matrix); G the stacked Z'X_i and Zy the
     // stacked Z'y_i over the kept moments.
-    MATRIX* maskMatrix = iv && p.OptionGiven(kOptMask) ? p.OptionObject<MATRIX>(kOptMask) : nullptr;
+    MATRIX* maskMatrix = iv ? p.GivenObject<MATRIX>(kOptMask) : nullptr;
     if (iv) {
         const double* mask = nullptr;
         if (p.OptionGiven(kOptMask)) {
@@ -405,20 +405,20 @@ void InstrSur() {
     // The covariance options, and with instruments the form of the step: three-stage least
     // squares (the Kronecker weight) unless the moment covariance has lags or clusters, or
     // ZUDEP, CENTER, ZUMEAN, MASK or a given system weight ask for general weights.
-    const double* lags = GivenReal(p, kOptLags);
-    const double* damp = GivenReal(p, kOptDamp);
+    const double* lags = p.GivenReal(kOptLags);
+    const double* damp = p.GivenReal(kOptDamp);
     SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
+                         p.GivenObject<MATRIX>(kOptLwform), damp, clusters, range);
     const bool center = p.Switch(kOptCenter);
-    MATRIX* zumMatrix = iv && p.OptionGiven(kOptZumean) ? p.OptionObject<MATRIX>(kOptZumean) : nullptr;
+    MATRIX* zumMatrix = iv ? p.GivenObject<MATRIX>(kOptZumean) : nullptr;
     const double* zum = nullptr;
     if (iv && p.OptionGiven(kOptZumean)) {
         if (!zumMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptZumean));
         zum = static_cast<const double*>(MATRIX::CheckedData(zumMatrix, M, 1));
         if (!zum) AbandonInstruction();
     }
-    MATRIX* swMatrix = iv && p.OptionGiven(kOptSw) ? p.OptionObject<MATRIX>(kOptSw) : nullptr;
-    MATRIX* iswMatrix = iv && p.OptionGiven(kOptIsw) ? p.OptionObject<MATRIX>(kOptIsw) : nullptr;
+    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kOptSw) : nullptr;
+    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kOptIsw) : nullptr;
     int variant = r.covOptions.variant == kVariantClustered ? kVariantClustered : kVariantScores;
     if (variant == kVariantScores && !p.Switch(kOptZudep) && !center && !zum && !maskMatrix) variant = 2;
     const bool givenWeight = swMatrix || iswMatrix;
@@ -662,7 +662,7 @@ void InstrSur() {
     r.missing = range.end - range.start + 1 - usable;
     REGOUT::AddStandardStatistics(*report, r, EntryArray<double>{}, EntryArray<double>{},
                                   kStatObservations | kStatCompact | kStatJ | kStatLogLikelihood);
-    MATRIX* coe = p.OptionGiven(kOptCoeffs) ? p.OptionObject<MATRIX>(kOptCoeffs) : nullptr;
+    MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs);
     double* coeData = coe ? static_cast<double*>(DimensionArray(coe, largest, n)) : nullptr;
     if (coeData) std::fill(coeData, coeData + largest * n, 0.0);
     std::vector<double> stderrs(At(K));

@@ -35,7 +35,7 @@ std::vector<SERIES*> SeriesCard() {
 // The range every series can use: trimmed to each, the SMPL mask, the entries where one
 // of them is missing, where SPREAD is missing or not positive and where WEIGHT is missing
 // or negative (the weights only choose entries).
-EntryRange ListRange(const InstructionView& p, int smplOption, int spreadOption, int weightOption,
+EntryRange ListRange(const InstructionView& p, CodeOption smplOption, CodeOption spreadOption, CodeOption weightOption,
                      const std::vector<SERIES*>& series) {
     EntryRange range;
     p.RangeParameters(1, range);
@@ -43,7 +43,7 @@ EntryRange ListRange(const InstructionView& p, int smplOption, int spreadOption,
     for (SERIES* s : series)
         if (!TrimRangeToSeries(range, s, 0)) AbandonInstruction();
     CompleteSeriesRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(smplOption))) AbandonInstruction();
     for (SERIES* s : series)
         if (!MaskMissingEntries(range, s, 0)) AbandonInstruction();
     if (p.OptionGiven(spreadOption)) range.spread = EvaluateOverRange(range, p.OptionCode(spreadOption), kCheckNotPositive);
@@ -91,13 +91,13 @@ constexpr OptionDescriptor kVcvOptions[] = {
     {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kVSmpl = OptionIndex(kVcvOptions, "SMPL");
-constexpr int kVPrint = OptionIndex(kVcvOptions, "PRINT");
-constexpr int kVCenter = OptionIndex(kVcvOptions, "CENTER");
-constexpr int kVMatrix = OptionIndex(kVcvOptions, "MATRIX");
-constexpr int kVWindow = OptionIndex(kVcvOptions, "WINDOW");
-constexpr int kVSpread = OptionIndex(kVcvOptions, "SPREAD");
-constexpr int kVWeight = OptionIndex(kVcvOptions, "WEIGHT");
+constexpr auto kVSmpl = OptionIndex(kVcvOptions, "SMPL");
+constexpr auto kVPrint = OptionIndex(kVcvOptions, "PRINT");
+constexpr auto kVCenter = OptionIndex(kVcvOptions, "CENTER");
+constexpr auto kVMatrix = OptionIndex(kVcvOptions, "MATRIX");
+constexpr auto kVWindow = OptionIndex(kVcvOptions, "WINDOW");
+constexpr auto kVSpread = OptionIndex(kVcvOptions, "SPREAD");
+constexpr auto kVWeight = OptionIndex(kVcvOptions, "WEIGHT");
 
 void InstrVcv() {
     const InstructionView p;
@@ -108,8 +108,8 @@ void InstrVcv() {
     const bool center = p.Switch(kVCenter);
     std::vector<double> means;
     std::vector<double> S = CrossProducts(series, range, center, &means);
-    if (MATRIX* out = ObjectOption<MATRIX>(p, kVMatrix)) MATRIX::DimensionAndCopy(out, n, n, S.data());
-    const char* window = TextOption(p, kVWindow);
+    if (MATRIX* out = p.ExistingObject<MATRIX>(kVMatrix)) MATRIX::DimensionAndCopy(out, n, n, S.data());
+    const char* window = p.GivenText(kVWindow);
     if (p.Switch(kVPrint) || window) {
         std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
         for (std::int64_t k = 0; k < n; ++k) terms[static_cast<std::size_t>(k)] = {series[static_cast<std::size_t>(k)], 0};
@@ -133,13 +133,13 @@ constexpr OptionDescriptor kRatioOptions[] = {
     {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kRSmpl = OptionIndex(kRatioOptions, "SMPL");
-constexpr int kRPrint = OptionIndex(kRatioOptions, "PRINT");
-constexpr int kRMcorr = OptionIndex(kRatioOptions, "MCORR");
-constexpr int kRDegrees = OptionIndex(kRatioOptions, "DEGREES");
-constexpr int kRTitle = OptionIndex(kRatioOptions, "TITLE");
-constexpr int kRSpread = OptionIndex(kRatioOptions, "SPREAD");
-constexpr int kRWeight = OptionIndex(kRatioOptions, "WEIGHT");
+constexpr auto kRSmpl = OptionIndex(kRatioOptions, "SMPL");
+constexpr auto kRPrint = OptionIndex(kRatioOptions, "PRINT");
+constexpr auto kRMcorr = OptionIndex(kRatioOptions, "MCORR");
+constexpr auto kRDegrees = OptionIndex(kRatioOptions, "DEGREES");
+constexpr auto kRTitle = OptionIndex(kRatioOptions, "TITLE");
+constexpr auto kRSpread = OptionIndex(kRatioOptions, "SPREAD");
+constexpr auto kRWeight = OptionIndex(kRatioOptions, "WEIGHT");
 
 // The log determinant of the packed matrix; missing (after warning 1406) when it is
 // singular.
@@ -164,7 +164,7 @@ void InstrRatio() {
     const EntryRange range = ListRange(p, kRSmpl, kRSpread, kRWeight, both);
     const std::int64_t T = CountRangeEntries(range);
     const bool print = p.Switch(kRPrint);
-    if (print && TextOption(p, kRTitle)) OutputPrintf("\n%s\n", TextOption(p, kRTitle));
+    if (print && p.GivenText(kRTitle)) OutputPrintf("\n%s\n", p.GivenText(kRTitle));
     const double d1 = LogDeterminant(CrossProducts(first, range, false, nullptr), n, "VCV-1");
     const double d2 = LogDeterminant(CrossProducts(second, range, false, nullptr), n, "VCV-2");
     const std::int64_t degrees = p.OptionInteger(kRDegrees), mcorr = p.OptionInteger(kRMcorr);

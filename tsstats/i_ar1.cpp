@@ -39,10 +39,6 @@ namespace {
 
 const char kUsage[] = "AR1(options) depvar start end residuals coeffs";
 
-enum {
-    kOptDfc, kOptMethod, kOptPrint, kOptVcv, kOptEnt, kOptSmpl, kOptEquation, kOptCvcrit, kOptRho, kOptTitle,
-    kOptDefine, kOptFrml, kOptUnravel, kOptInst, kOptWma, kOptIwm, kOptHet, kOptPrh, kOptionCount
-};
 constexpr OptionDescriptor kOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "CORC HILU MAXL SEARCH PW", 2},
@@ -63,7 +59,24 @@ constexpr OptionDescriptor kOptions[] = {
     {"HET", OptionKind::Switch, 0, nullptr, 0},
     {"PRH", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENTRIES");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptRho = OptionIndex(kOptions, "RHO");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptUnravel = OptionIndex(kOptions, "UNRAVEL");
+constexpr auto kOptInst = OptionIndex(kOptions, "INSTRUMENTS");
+constexpr auto kOptWma = OptionIndex(kOptions, "WMATRIX");
+constexpr auto kOptIwm = OptionIndex(kOptions, "IWMATRIX");
+constexpr auto kOptHet = OptionIndex(kOptions, "HET");
+constexpr auto kOptPrh = OptionIndex(kOptions, "PRH");
 
 enum { kCorc = 1, kHilu, kBeach, kMlSearch, kPrais, kGiven };
 const char* const kMethodTexts[] = {"", "Cochrane-Orcutt", "Hildreth-Lu Search", "Beach-MacKinnon",
@@ -387,7 +400,7 @@ void InstrAr1() {
     RegResults r;
     SERIES* dependent = nullptr;
     std::vector<RegressorTerm> terms;
-    if (auto* equation = p.OptionGiven(kOptEquation) ? p.OptionObject<EQUATION>(kOptEquation) : nullptr) {
+    if (auto* equation = p.GivenObject<EQUATION>(kOptEquation)) {
         terms = EquationRegressorTerms(equation);
         dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(equation);
     } else {
@@ -430,7 +443,7 @@ void InstrAr1() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
@@ -502,8 +515,8 @@ void InstrAr1() {
     // Instruments: the weight matrix over the entries with a transformed row, from WMATRIX,
     // IWMATRIX or the inverse of the instruments' cross products.
     RegressionWork work;
-    MATRIX* wma = p.OptionGiven(kOptWma) ? p.OptionObject<MATRIX>(kOptWma) : nullptr;
-    MATRIX* iwm = p.OptionGiven(kOptIwm) ? p.OptionObject<MATRIX>(kOptIwm) : nullptr;
+    MATRIX* wma = p.GivenObject<MATRIX>(kOptWma);
+    MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwm);
     if (useInstruments) {
         w.rows.start = range.start;
         w.rows.end = range.end;
@@ -629,8 +642,8 @@ void InstrAr1() {
     SetScalarVariable("%FUNCVAL", funcval);
     SetScalarVariable("%RHO", perIndividual ? MissingValue : rho);
     if (useInstruments) SetScalarVariable("%UZWZU", F);
-    auto* define = p.OptionGiven(kOptDefine) ? p.OptionObject<EQUATION>(kOptDefine) : nullptr;
-    auto* formula = p.OptionGiven(kOptFrml) ? p.OptionObject<FRML>(kOptFrml) : nullptr;
+    auto* define = p.GivenObject<EQUATION>(kOptDefine);
+    auto* formula = p.GivenObject<FRML>(kOptFrml);
     if (define || formula) {
         const RegResults levels = LevelsModel(terms, w.b, rho, dependent, r);
         StoreLinearOutputs(levels, residuals, define, formula, nullptr, nullptr);

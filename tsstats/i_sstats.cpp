@@ -39,15 +39,15 @@ constexpr OptionDescriptor kSstatsOptions[] = {
     {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
 };
-constexpr int kSmpl = OptionIndex(kSstatsOptions, "SMPL");
-constexpr int kProduct = OptionIndex(kSstatsOptions, "PRODUCT");
-constexpr int kMaximum = OptionIndex(kSstatsOptions, "MAXIMUM");
-constexpr int kMinimum = OptionIndex(kSstatsOptions, "MINIMUM");
-constexpr int kMean = OptionIndex(kSstatsOptions, "MEAN");
-constexpr int kFractile = OptionIndex(kSstatsOptions, "FRACTILE");
-constexpr int kPanel = OptionIndex(kSstatsOptions, "PANEL");
-constexpr int kWeight = OptionIndex(kSstatsOptions, "WEIGHT");
-constexpr int kStartup = OptionIndex(kSstatsOptions, "STARTUP");
+constexpr auto kSmpl = OptionIndex(kSstatsOptions, "SMPL");
+constexpr auto kProduct = OptionIndex(kSstatsOptions, "PRODUCT");
+constexpr auto kMaximum = OptionIndex(kSstatsOptions, "MAXIMUM");
+constexpr auto kMinimum = OptionIndex(kSstatsOptions, "MINIMUM");
+constexpr auto kMean = OptionIndex(kSstatsOptions, "MEAN");
+constexpr auto kFractile = OptionIndex(kSstatsOptions, "FRACTILE");
+constexpr auto kPanel = OptionIndex(kSstatsOptions, "PANEL");
+constexpr auto kWeight = OptionIndex(kSstatsOptions, "WEIGHT");
+constexpr auto kStartup = OptionIndex(kSstatsOptions, "STARTUP");
 
 // Parameters 1 and 2 are the range; then expression and variable pairs.
 ParameterForm SstatsParameterForm(int i) {
@@ -135,8 +135,8 @@ void InstrSstats() {
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     {
         EntryLoopScope guard(p.Switch(kPanel));
-        if (!BuildSmplMask(range, OwnLevel(OptionCode(p, kSmpl)))) AbandonInstruction();
-        if (ExpressionCode* code = OwnLevel(OptionCode(p, kWeight)))
+        if (!BuildSmplMask(range, OwnLevel(p.GivenCode(kSmpl)))) AbandonInstruction();
+        if (ExpressionCode* code = OwnLevel(p.GivenCode(kWeight)))
             range.weight = EvaluateOverRange(range, code, kCheckNegative);
     }
 
@@ -145,7 +145,7 @@ void InstrSstats() {
         EntryLoopScope loop(p.Switch(kPanel));
         loop.At(range.start);
         CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
-        if (ExpressionCode* startup = OwnLevel(OptionCode(p, kStartup))) {
+        if (ExpressionCode* startup = OwnLevel(p.GivenCode(kStartup))) {
             Word type = 0;
             EvaluateExpression(&type, startup);
         }
