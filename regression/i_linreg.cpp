@@ -31,6 +31,7 @@
 #include "language/view.h"
 #include "language/variables.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/cmomstore.h"
 #include "regression/covariance.h"
@@ -135,17 +136,11 @@ constexpr auto kOptTrace = OptionIndex(kOptions, "TRA");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVC");
 constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
 
-std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
-
 template <class T>
 T* TempArray(std::int64_t n) {
     void* p = MemAllocTemp(n > 0 ? n : 1, static_cast<std::int64_t>(sizeof(T)));
     std::memset(p, 0, static_cast<std::size_t>((n > 0 ? n : 1) * static_cast<std::int64_t>(sizeof(T))));
     return static_cast<T*>(p);
-}
-
-SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
-    return p.SeriesNamed(i, create, "Regression");
 }
 
 // Masks the entries where a term cannot be read (no data, outside its range, missing, or
@@ -171,7 +166,7 @@ const double* PackedMiddle(RegressionWork& w, double* out) {
     if (packed) return w.S;
     const std::int64_t n = w.n;
     for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t j = 0; j <= i; ++j) out[Packed(i) + j] = 0.5 * (w.S[i + j * n] + w.S[j + i * n]);
+        for (std::int64_t j = 0; j <= i; ++j) out[PackedSize(i) + j] = 0.5 * (w.S[i + j * n] + w.S[j + i * n]);
     return out;
 }
 
@@ -198,7 +193,7 @@ void InstrLinreg() {
         if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(1401);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
-        dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : LastRegression().dependent;
+        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : LastRegression().dependent;
     } else if (equation) {
         const std::int64_t n = EquationTermCount(equation);
         if (n < 0) RaiseErrorHere(803, EquationName(equation));
@@ -208,7 +203,7 @@ void InstrLinreg() {
         std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
         EquationTermsAsSeries(equation, series.data(), lags.data());
         for (std::int64_t i = 0; i < n; ++i) r.terms[i] = {series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]};
-        dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : EquationDependent(equation);
+        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(equation);
     } else {
         const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
         const std::int64_t* items = card.data();
@@ -218,7 +213,7 @@ void InstrLinreg() {
         r.regressors = n;
         RegResults::AllocateTemp(r, 0);
         ExpandRegressorList(r.terms, items, count);
-        dependent = SeriesParameter(p, 1, false);
+        dependent = p.SeriesNamed(1, false, "Regression");
     }
     if (!dependent) {
         RaiseSyntaxError(303, kUsage);
@@ -288,7 +283,7 @@ void InstrLinreg() {
 
     EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
     for (Entry t = range.start; t <= range.end; ++t) residuals[t] = MissingValue;
-    double* A = TempArray<double>(Packed(n));
+    double* A = TempArray<double>(PackedSize(n));
     std::int64_t rank = n;
     bool robust = false;
     RegressionWork work;
@@ -314,9 +309,9 @@ void InstrLinreg() {
         if (cov) {
             auto* data = static_cast<double*>(MATRIX::CheckedData(cov, n, n));
             if (!data) AbandonInstruction();
-            std::memcpy(A, data, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+            std::memcpy(A, data, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
         } else {
-            std::memcpy(A, s.covariance, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+            std::memcpy(A, s.covariance, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
         }
         if (SERIES* res = p.GivenObject<SERIES>(kOptRes)) {
             if (!SeriesEnsureRange(res, range, "Using")) AbandonInstruction();
@@ -327,7 +322,7 @@ void InstrLinreg() {
         }
         rank = n;
         r.jKind = 0;
-        std::memcpy(r.covariance, A, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+        std::memcpy(r.covariance, A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
     } else {
         // 6. Estimation set-up.
         const double* lags = p.GivenReal(kOptLags);
@@ -345,7 +340,7 @@ void InstrLinreg() {
             if (wma || iwm) {
                 auto* data = static_cast<double*>(MATRIX::CheckedData(wma ? wma : iwm, k, k));
                 if (!data) AbandonInstruction();
-                std::memcpy(work.W, data, static_cast<std::size_t>(Packed(k)) * sizeof(double));
+                std::memcpy(work.W, data, static_cast<std::size_t>(PackedSize(k)) * sizeof(double));
                 work.rank = k;
                 if (iwm) {
                     work.rank = FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
@@ -382,7 +377,7 @@ void InstrLinreg() {
         const std::int64_t firstPass = useInstruments && mode != 1 ? 0 : 1;
         const std::int64_t lastPass = mode == 3 ? (p.OptionInteger(kOptIters) > 1 ? p.OptionInteger(kOptIters) : 1) : 1;
         double* gradient = TempArray<double>(n);
-        double* packedS = TempArray<double>(Packed(k > n ? k : n));
+        double* packedS = TempArray<double>(PackedSize(k > n ? k : n));
 
         // 7. The passes.
         for (std::int64_t pass = firstPass; pass <= lastPass; ++pass) {
@@ -390,7 +385,7 @@ void InstrLinreg() {
                 if (pass > 0 && mode != 1) {
                     RegressionWork::MiddleMatrix(residuals, work, range);
                     const double* S = PackedMiddle(work, packedS);
-                    std::memcpy(work.W, S, static_cast<std::size_t>(Packed(k)) * sizeof(double));
+                    std::memcpy(work.W, S, static_cast<std::size_t>(PackedSize(k)) * sizeof(double));
                     FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
                 }
                 rank = InstrumentLeastSquaresStep(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range, work);
@@ -412,7 +407,7 @@ void InstrLinreg() {
             if (useInstruments) RegressionWork::InstrumentSandwichCovariance(r.covariance, residuals, r.source, range, work, true);
             else RegressionWork::SandwichCovariance(r.covariance, residuals, nullptr, range, work);
         } else {
-            std::memcpy(r.covariance, A, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+            std::memcpy(r.covariance, A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
         }
 
         // 9. J statistics.
@@ -487,8 +482,8 @@ void InstrLinreg() {
         SetShapedMatrixVariable("%WMATRIX", k, k, work.W);
     }
     EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine) : equation;
-    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), SeriesParameter(p, 4, true),
-                       SeriesParameter(p, 5, true));
+    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), p.SeriesNamed(4, true, "Regression"),
+                       p.SeriesNamed(5, true, "Regression"));
 }
 
 void ResetRegressionState() {
