@@ -34,6 +34,7 @@
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "regression/covariance.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
@@ -140,9 +141,8 @@ constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
 constexpr double kDerivativeStep = 1e-5;
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
 double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) {
-    return i >= j ? S[At(Packed(i) + j)] : S[At(Packed(j) + i)];
+    return i >= j ? S[At(PackedSize(i) + j)] : S[At(PackedSize(j) + i)];
 }
 
 struct NlsystemContext {
@@ -330,7 +330,7 @@ void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c)
     const EntryRange& range = c.range;
     std::vector<EntryArray<double>> u;
     const Derivatives d = ResidualDerivatives(point, k, c, u);
-    std::fill(s.hinv, s.hinv + Packed(k), 0.0);
+    std::fill(s.hinv, s.hinv + PackedSize(k), 0.0);
     std::fill(s.gradient, s.gradient + k, 0.0);
     std::vector<double> wd(At(neq));
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -344,7 +344,7 @@ void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c)
             }
             for (std::int64_t i = 0; i < neq; ++i) s.gradient[a] += wd[At(i)] * u[At(i)][t];
             for (std::int64_t b = 0; b <= a; ++b)
-                for (std::int64_t i = 0; i < neq; ++i) s.hinv[Packed(a) + b] += wd[At(i)] * d[At(b)][At(i)][t];
+                for (std::int64_t i = 0; i < neq; ++i) s.hinv[PackedSize(a) + b] += wd[At(i)] * d[At(b)][At(i)][t];
         }
     }
 }
@@ -394,8 +394,8 @@ void StepWeight(NlsystemContext& c, const std::vector<EntryArray<double>>& u) {
         if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr) < o)
             ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
     } else if (!c.haveWeight) {
-        std::vector<double> identity(At(Packed(c.neq)), 0.0);
-        for (std::int64_t i = 0; i < c.neq; ++i) identity[At(Packed(i) + i)] = 1.0;
+        std::vector<double> identity(At(PackedSize(c.neq)), 0.0);
+        for (std::int64_t i = 0; i < c.neq; ++i) identity[At(PackedSize(i) + i)] = 1.0;
         c.W = SystemWork::KroneckerOnMoments(*c.system, identity, c.instrumentWeight);
     }
     c.haveWeight = true;
@@ -416,14 +416,14 @@ void GmmNormalEquations(const double* point, OptimizerState& s, NlsystemContext&
 // Sigma = U'U / N over the usable entries, from the residuals at the point.
 std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) {
     SystemResiduals(point, c.residuals, c);
-    std::vector<double> sigma(At(Packed(c.neq)), 0.0);
+    std::vector<double> sigma(At(PackedSize(c.neq)), 0.0);
     std::int64_t N = 0;
     for (Entry t = c.range.start; t <= c.range.end; ++t) {
         if (!RangeEntryUsable(c.range, t)) continue;
         ++N;
         for (std::int64_t i = 0; i < c.neq; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
-                sigma[At(Packed(i) + j)] += c.residuals[At(i)][t] * c.residuals[At(j)][t];
+                sigma[At(PackedSize(i) + j)] += c.residuals[At(i)][t] * c.residuals[At(j)][t];
     }
     for (double& v : sigma) v /= static_cast<double>(N > 0 ? N : 1);
     return sigma;
@@ -590,7 +590,7 @@ void InstrNlsystem() {
             RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kOptIwmatrix) ? ObjectOption(kOptIwmatrix)
                                                                                    : ObjectOption(kOptWmatrix)));
         if (!RegressionWork::InvertCrossProducts(zw, wma, iwm, range)) AbandonInstruction();
-        c.instrumentWeight.assign(zw.W, zw.W + Packed(m));
+        c.instrumentWeight.assign(zw.W, zw.W + PackedSize(m));
         const double* mask = nullptr;
         if (p.OptionGiven(kOptMask)) {
             MATRIX* maskMatrix = p.OptionObject<MATRIX>(kOptMask);
@@ -617,7 +617,7 @@ void InstrNlsystem() {
             if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(601, p.OptionObjectName(which));
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, o, o));
             if (!data) AbandonInstruction();
-            c.W.assign(data, data + Packed(o));
+            c.W.assign(data, data + PackedSize(o));
             if (iswMatrix) {
                 weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr);
                 if (weightRank < o) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
@@ -641,14 +641,14 @@ void InstrNlsystem() {
     const bool sigmaWeighted = !iv || c.factored;
 
     // Sigma: CV, fixed, or the identity re-estimated after every iteration.
-    std::vector<double> sigma(At(Packed(neq)), 0.0);
-    for (std::int64_t i = 0; i < neq; ++i) sigma[At(Packed(i) + i)] = 1.0;
+    std::vector<double> sigma(At(PackedSize(neq)), 0.0);
+    for (std::int64_t i = 0; i < neq; ++i) sigma[At(PackedSize(i) + i)] = 1.0;
     MATRIX* cv = p.GivenObject<MATRIX>(kOptCv);
     if (p.OptionGiven(kOptCv) && !cv) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
     if (cv) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(cv, neq, neq));
         if (!data) AbandonInstruction();
-        std::memcpy(sigma.data(), data, At(Packed(neq)) * sizeof(double));
+        std::memcpy(sigma.data(), data, At(PackedSize(neq)) * sizeof(double));
     }
 
     OptimizerState s;
@@ -717,7 +717,7 @@ void InstrNlsystem() {
         CheckConstraintsMet(use, s);
         RestrictedCovariance(r.covariance, use, s);
     } else {
-        std::memcpy(r.covariance, s.hinv, At(Packed(k)) * sizeof(double));
+        std::memcpy(r.covariance, s.hinv, At(PackedSize(k)) * sizeof(double));
     }
     r.hasCovariance = 1;
     const bool robust = p.Switch(kOptRobust) || (!iv && (p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) ||

@@ -18,6 +18,7 @@
 #include "language/instable.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "regression/linearsetup.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -69,9 +70,8 @@ constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptCondition = OptionIndex(kOptions, "CONDITION");
 constexpr auto kOptDiscount = OptionIndex(kOptions, "DISCOUNT");
 
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
 double& At(double* packed, std::int64_t i, std::int64_t j) {
-    return i >= j ? packed[Packed(i) + j] : packed[Packed(j) + i];
+    return i >= j ? packed[PackedSize(i) + j] : packed[PackedSize(j) + i];
 }
 
 // The series an instruction writes its histories into, each prepared over the range.
@@ -102,7 +102,7 @@ struct Histories {
         for (std::size_t j = 0; j < coefficients.size(); ++j) Put(coefficients[j], t, b[j]);
         for (std::size_t j = 0; j < stdErrors.size() && static_cast<std::int64_t>(j) < n; ++j) {
             const auto k = static_cast<std::int64_t>(j);
-            Put(stdErrors[j], t, std::sqrt(variance * P[Packed(k) + k]));
+            Put(stdErrors[j], t, std::sqrt(variance * P[PackedSize(k) + k]));
         }
         Put(sigma, t, std::sqrt(variance));
         Put(cusum, t, sum);
@@ -171,7 +171,7 @@ void InstrRls() {
 
     // The initial fit on the first m usable entries of the order.
     double* x = TempDoubles(n);
-    double* P = TempDoubles(Packed(n));
+    double* P = TempDoubles(PackedSize(n));
     double* xy = TempDoubles(n);
     double* v = TempDoubles(n);
     double* b = r.coefficients;
@@ -181,7 +181,7 @@ void InstrRls() {
         source.FillRow(t, x);
         const double w = 1.0 / variance(t);
         for (std::int64_t i = 0; i < n; ++i) {
-            for (std::int64_t j = 0; j <= i; ++j) P[Packed(i) + j] += w * x[i] * x[j];
+            for (std::int64_t j = 0; j <= i; ++j) P[PackedSize(i) + j] += w * x[i] * x[j];
             xy[i] += w * x[i] * y[t];
         }
         yy += w * y[t] * y[t];
@@ -220,7 +220,7 @@ void InstrRls() {
         const Entry t = order[k];
         source.FillRow(t, x);
         if (lambda != 1.0)
-            for (std::int64_t i = 0; i < Packed(n); ++i) P[i] /= lambda;
+            for (std::int64_t i = 0; i < PackedSize(n); ++i) P[i] /= lambda;
         double delta = variance(t), e = y[t];
         for (std::int64_t i = 0; i < n; ++i) {
             v[i] = 0.0;
@@ -230,7 +230,7 @@ void InstrRls() {
         }
         const double g = 1.0 / delta;
         for (std::int64_t i = 0; i < n; ++i) {
-            for (std::int64_t j = 0; j <= i; ++j) P[Packed(i) + j] -= g * v[i] * v[j];
+            for (std::int64_t j = 0; j <= i; ++j) P[PackedSize(i) + j] -= g * v[i] * v[j];
             b[i] += g * e * v[i];
         }
         const double w = e / std::sqrt(delta);
@@ -243,7 +243,7 @@ void InstrRls() {
     }
 
     // The final coefficients as a regression.
-    for (std::int64_t i = 0; i < Packed(n); ++i) r.covariance[i] = P[i];
+    for (std::int64_t i = 0; i < PackedSize(n); ++i) r.covariance[i] = P[i];
     MakeTermLabels(r.terms, n, r.labels);
     r.flags = kResultLinearFamily;
     r.leastSquares = 1;

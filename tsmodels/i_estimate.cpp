@@ -19,6 +19,7 @@
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -67,11 +68,6 @@ constexpr auto kOptOls = OptionIndex(kEstimateOptions, "OLS");
 constexpr auto kOptCmom = OptionIndex(kEstimateOptions, "CMOM");
 constexpr auto kOptDummy = OptionIndex(kEstimateOptions, "DUMMY");
 constexpr auto kOptCoh = OptionIndex(kEstimateOptions, "COH");
-
-std::size_t Packed(std::int64_t i, std::int64_t j) {
-    if (i < j) std::swap(i, j);
-    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
-}
 
 const double* ValueAt(const SERIES* s, Entry t) {
     return SeriesEntryAddress(s, t);
@@ -135,7 +131,7 @@ void SolveEquation(const EQUATION* q, const EntryRange& range, const std::vector
     fit.rank = n > 0 ? FactorInvertPacked(fit.P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
     fit.b.assign(static_cast<std::size_t>(n), 0.0);
     for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t j = 0; j < n; ++j) fit.b[static_cast<std::size_t>(i)] += fit.P[Packed(i, j)] * xy[static_cast<std::size_t>(j)];
+        for (std::int64_t j = 0; j < n; ++j) fit.b[static_cast<std::size_t>(i)] += fit.P[SymmetricIndex(i, j)] * xy[static_cast<std::size_t>(j)];
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!RangeEntryUsable(range, t)) {
             fit.residuals[t] = MissingValue;
@@ -208,9 +204,9 @@ EquationFit FitFromMoments(const EQUATION* q, const CrossMoments& m, const Entry
     std::vector<double> xy(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) {
         const std::size_t a = at[static_cast<std::size_t>(i)];
-        xy[static_cast<std::size_t>(i)] = m.sums[Packed(static_cast<std::int64_t>(a), static_cast<std::int64_t>(y))];
+        xy[static_cast<std::size_t>(i)] = m.sums[SymmetricIndex(static_cast<std::int64_t>(a), static_cast<std::int64_t>(y))];
         for (std::int64_t j = 0; j <= i; ++j)
-            fit.P[Packed(i, j)] = m.sums[Packed(static_cast<std::int64_t>(a), static_cast<std::int64_t>(at[static_cast<std::size_t>(j)]))];
+            fit.P[SymmetricIndex(i, j)] = m.sums[SymmetricIndex(static_cast<std::int64_t>(a), static_cast<std::int64_t>(at[static_cast<std::size_t>(j)]))];
     }
     SolveEquation(q, range, xy, fit);
     return fit;
@@ -228,7 +224,7 @@ EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
         const double w = RowWeight(range, t), y = fit.dependent[t];
         for (std::int64_t i = 0; i < n; ++i) {
             xy[static_cast<std::size_t>(i)] += w * (x[static_cast<std::size_t>(i)] * y);
-            for (std::int64_t j = 0; j <= i; ++j) fit.P[Packed(i, j)] += w * (x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(j)]);
+            for (std::int64_t j = 0; j <= i; ++j) fit.P[SymmetricIndex(i, j)] += w * (x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(j)]);
         }
     }
     SolveEquation(q, range, xy, fit);
@@ -303,7 +299,7 @@ EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryR
     fit.b.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
-            fit.b[i] += fit.P[Packed(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] * xy[j];
+            fit.b[i] += fit.P[SymmetricIndex(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] * xy[j];
     for (std::size_t r = 0; r < d.entries.size(); ++r) {
         const double* x = &d.X[r * n];
         double e = fit.dependent[d.entries[r]];
@@ -327,7 +323,7 @@ std::vector<double> ResidualScales(const SystemDefinition& s, const SharedDesign
         const auto m = static_cast<std::int64_t>(columns.size());
         std::vector<double> A(static_cast<std::size_t>(m * (m + 1) / 2)), xy(static_cast<std::size_t>(m), 0.0), y(rows);
         for (std::int64_t a = 0; a < m; ++a)
-            for (std::int64_t b = 0; b <= a; ++b) A[Packed(a, b)] = d.XtX[Packed(columns[static_cast<std::size_t>(a)], columns[static_cast<std::size_t>(b)])];
+            for (std::int64_t b = 0; b <= a; ++b) A[SymmetricIndex(a, b)] = d.XtX[SymmetricIndex(columns[static_cast<std::size_t>(a)], columns[static_cast<std::size_t>(b)])];
         for (std::size_t r = 0; r < rows; ++r) {
             const double* value = ValueAt(s.variables[static_cast<std::size_t>(v)], d.entries[r]);
             y[r] = value ? *value : MissingValue;
@@ -337,7 +333,7 @@ std::vector<double> ResidualScales(const SystemDefinition& s, const SharedDesign
         if (m > 0) FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, reference.data());
         std::vector<double> b(static_cast<std::size_t>(m), 0.0);
         for (std::int64_t a = 0; a < m; ++a)
-            for (std::int64_t c = 0; c < m; ++c) b[static_cast<std::size_t>(a)] += A[Packed(a, c)] * xy[static_cast<std::size_t>(c)];
+            for (std::int64_t c = 0; c < m; ++c) b[static_cast<std::size_t>(a)] += A[SymmetricIndex(a, c)] * xy[static_cast<std::size_t>(c)];
         double rss = 0.0;
         for (std::size_t r = 0; r < rows; ++r) {
             double e = y[r];
@@ -369,7 +365,7 @@ EquationFit FitMixed(const SystemDefinition& s, const SharedDesign& d, const std
     const std::int64_t n = d.n, L = static_cast<std::int64_t>(s.lags.size());
     const double* column = &weights[static_cast<std::size_t>(i * (n + 1))];
     std::vector<double> P = d.XtX;
-    for (std::int64_t j = 0; j < n; ++j) P[Packed(j, j)] += column[j] * column[j];
+    for (std::int64_t j = 0; j < n; ++j) P[SymmetricIndex(j, j)] += column[j] * column[j];
     std::vector<double> reference = P;
     const long rank = n > 0 ? FactorInvertPacked(P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
     const std::int64_t own = L > 0 ? i * L : -1;
@@ -406,7 +402,7 @@ void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegRe
         std::vector<double> V(static_cast<std::size_t>(L * (L + 1) / 2)), b(static_cast<std::size_t>(L));
         for (std::int64_t a = 0; a < L; ++a) {
             b[static_cast<std::size_t>(a)] = fit.b[static_cast<std::size_t>(first + a)];
-            for (std::int64_t c = 0; c <= a; ++c) V[Packed(a, c)] = fit.P[Packed(first + a, first + c)];
+            for (std::int64_t c = 0; c <= a; ++c) V[SymmetricIndex(a, c)] = fit.P[SymmetricIndex(first + a, first + c)];
         }
         FactorInvertPacked(V.data(), static_cast<long>(L), kCholInverse, nullptr, nullptr);
         const double q = QuadFormPacked(V.data(), b.data(), static_cast<long>(L));
@@ -651,7 +647,7 @@ void InstrEstimate() {
         weightSum += wt;
         for (std::int64_t i = 0; i < neq; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
-                sigma[Packed(i, j)] += w * residuals[static_cast<std::size_t>(i)][t] * residuals[static_cast<std::size_t>(j)][t];
+                sigma[SymmetricIndex(i, j)] += w * residuals[static_cast<std::size_t>(i)][t] * residuals[static_cast<std::size_t>(j)][t];
     }
     for (double& v : sigma) v /= weightSum;
     if (p.Switch(kOptSigma)) {

@@ -16,6 +16,7 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/view.h"
+#include "numeric/machine.h"
 #include "regression/regout.h"
 #include "regression/report.h"
 #include "tsmodels/forecast_driver.h"
@@ -63,11 +64,6 @@ constexpr auto kOptV = OptionIndex(kKalmanOptions, "V");
 
 enum { kResidAll = 1, kResidCurrent = 2, kResidOneStep = 3, kResidRecursive = 4 };
 
-std::size_t Packed(std::int64_t i, std::int64_t j) {
-    if (i < j) std::swap(i, j);
-    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
-}
-
 // The equation's regressors at the entry; false when one of them has no value.
 bool Regressors(const EQUATION* q, Entry t, std::vector<double>& x) {
     x.assign(static_cast<std::size_t>(q->termCount), 0.0);
@@ -105,7 +101,7 @@ CovarianceStep UpdateCovariance(std::vector<double>& P, const double* drift, con
     step.w.assign(static_cast<std::size_t>(n), 0.0);
     double c = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = 0; j < n; ++j) step.w[static_cast<std::size_t>(i)] += P[Packed(i, j)] * x[static_cast<std::size_t>(j)];
+        for (std::int64_t j = 0; j < n; ++j) step.w[static_cast<std::size_t>(i)] += P[SymmetricIndex(i, j)] * x[static_cast<std::size_t>(j)];
         c += x[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(i)];
     }
     step.e = dropping ? variance - c : variance + c;
@@ -113,7 +109,7 @@ CovarianceStep UpdateCovariance(std::vector<double>& P, const double* drift, con
         const double sign = dropping ? 1.0 : -1.0;
         for (std::int64_t i = 0; i < n; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
-                P[Packed(i, j)] += sign * step.w[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(j)] / step.e;
+                P[SymmetricIndex(i, j)] += sign * step.w[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(j)] / step.e;
     }
     return step;
 }

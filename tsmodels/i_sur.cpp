@@ -24,6 +24,7 @@
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/cmomstore.h"
 #include "regression/i_instruments.h"
@@ -131,8 +132,6 @@ constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
 constexpr TypeCode kCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeSeriesToWrite, 0};
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
-
 struct Slot {
     EQUATION* equation = nullptr;
     SERIES* dependent = nullptr;
@@ -314,7 +313,7 @@ void InstrSur() {
     SystemWork system;
     SystemWork::Init(system, n, F);
     system.variables = V;
-    system.moments.assign(At(Packed(V)), 0.0);
+    system.moments.assign(At(PackedSize(V)), 0.0);
     std::vector<double> row(At(std::max(V, m) + 1));
     const RegressorSource termSource = MakeColumnSource(columns, V, range);
     if (fromCmom) {
@@ -325,7 +324,7 @@ void InstrSur() {
             if (ExtractCrossProductRow(store.matrix, store.terms.data(), store.d, row.data(), index.data(), count, true,
                                        set[At(v)].series, set[At(v)].lag) < 0)
                 RaiseErrorHere(1405, MakeTermLabels(&set[At(v)], 1, nullptr));
-            for (std::int64_t j = 0; j <= v; ++j) system.moments[At(Packed(v) + j)] = row[At(j)];
+            for (std::int64_t j = 0; j <= v; ++j) system.moments[At(PackedSize(v) + j)] = row[At(j)];
         }
     } else {
         AccumulateCrossProducts(system.moments.data(), nullptr, termSource, V, row.data(), range, 0);
@@ -345,7 +344,7 @@ void InstrSur() {
         for (std::int64_t j = 0; j < m; ++j) new (z + j) ColumnData();
         ResolveTermDataPointers(instruments, m, z, {}, {});
         const RegressorSource zSource = MakeColumnSource(z, m, range);
-        A.assign(At(Packed(m)), 0.0);
+        A.assign(At(PackedSize(m)), 0.0);
         AccumulateCrossProducts(A.data(), nullptr, zSource, m, row.data(), range, 0);
         if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
             ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
@@ -355,7 +354,7 @@ void InstrSur() {
         if (iwm || wma) {
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iwm ? iwm : wma, m, m));
             if (!data) AbandonInstruction();
-            std::memcpy(A.data(), data, At(Packed(m)) * sizeof(double));
+            std::memcpy(A.data(), data, At(PackedSize(m)) * sizeof(double));
             if (iwm) {
                 instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr);
                 if (instrumentRank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
@@ -428,7 +427,7 @@ void InstrSur() {
     if (givenWeight) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, M, M));
         if (!data) AbandonInstruction();
-        W.assign(data, data + Packed(M));
+        W.assign(data, data + PackedSize(M));
         if (iswMatrix) momentRank = FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr);
     } else if (gmm && usable < M) {
         RaiseErrorHere(1944, "SUR", M, usable);
@@ -463,12 +462,12 @@ void InstrSur() {
     }
     system.residuals = residualViews.data();
     // Sigma: identity, or CV.
-    std::vector<double> sigma(At(Packed(n)), 0.0);
-    for (std::int64_t i = 0; i < n; ++i) sigma[At(Packed(i) + i)] = 1.0;
+    std::vector<double> sigma(At(PackedSize(n)), 0.0);
+    for (std::int64_t i = 0; i < n; ++i) sigma[At(PackedSize(i) + i)] = 1.0;
     if (cvMatrix) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(cvMatrix, n, n));
         if (!data) AbandonInstruction();
-        std::memcpy(sigma.data(), data, At(Packed(n)) * sizeof(double));
+        std::memcpy(sigma.data(), data, At(PackedSize(n)) * sizeof(double));
     }
     const double* cvcrit = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr;
     const double criterion = cvcrit && IsValidValue(*cvcrit) ? *cvcrit
@@ -476,13 +475,13 @@ void InstrSur() {
                                                                   : 1e-5;
     const std::int64_t limit = p.OptionInteger(kOptIterations);
     const bool create = p.Switch(kOptCreate);
-    std::vector<double> b(At(F), 0.0), previous(At(F), 0.0), H(At(Packed(F)), 0.0), g(At(F), 0.0), inverse(At(Packed(n)));
+    std::vector<double> b(At(F), 0.0), previous(At(F), 0.0), H(At(PackedSize(F)), 0.0), g(At(F), 0.0), inverse(At(PackedSize(n)));
     if (create) {
         const RegResults& last = LastRegression();
         if (!(last.flags & kResultCoefficients)) RaiseErrorHere(1401);
         if (last.regressors != F) RaiseErrorHere(1403, "SUR(CREATE)");
         std::memcpy(b.data(), last.coefficients, At(F) * sizeof(double));
-        if (last.hasCovariance) std::memcpy(H.data(), last.covariance, At(Packed(F)) * sizeof(double));
+        if (last.hasCovariance) std::memcpy(H.data(), last.covariance, At(PackedSize(F)) * sizeof(double));
     }
     std::int64_t pass = cvMatrix ? 1 : 0, T = 0;
     bool ran = false;
@@ -618,7 +617,7 @@ void InstrSur() {
     r.regressors = F;
     RegResults::AllocateTemp(r, 0);
     std::memcpy(r.coefficients, b.data(), At(F) * sizeof(double));
-    std::memcpy(r.covariance, H.data(), At(Packed(F)) * sizeof(double));
+    std::memcpy(r.covariance, H.data(), At(PackedSize(F)) * sizeof(double));
     std::vector<char> labels(At(std::max<std::int64_t>(K, 1) * kTermLabelBytes), 0);
     std::vector<RegressorTerm> allTerms;
     for (const Slot& s : slots) allTerms.insert(allTerms.end(), s.terms.begin(), s.terms.end());
