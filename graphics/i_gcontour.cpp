@@ -60,7 +60,6 @@ constexpr OptionDescriptor kContourOptions[] = {
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
 };
 constexpr auto kOptWindow = OptionIndex(kContourOptions, "WINDOW");
-constexpr auto kOptSamescale = OptionIndex(kContourOptions, "SAMESCALE");
 constexpr auto kOptHeader = OptionIndex(kContourOptions, "HEADER");
 constexpr auto kOptSubheader = OptionIndex(kContourOptions, "SUBHEADER");
 constexpr auto kOptFooter = OptionIndex(kContourOptions, "FOOTER");
@@ -71,10 +70,6 @@ constexpr auto kOptY = OptionIndex(kContourOptions, "Y");
 constexpr auto kOptF = OptionIndex(kContourOptions, "F");
 constexpr auto kOptNumber = OptionIndex(kContourOptions, "NUMBER");
 constexpr auto kOptContours = OptionIndex(kContourOptions, "CONTOURS");
-constexpr auto kOptVmax = OptionIndex(kContourOptions, "VMAX");
-constexpr auto kOptVmin = OptionIndex(kContourOptions, "VMIN");
-constexpr auto kOptHmax = OptionIndex(kContourOptions, "HMAX");
-constexpr auto kOptHmin = OptionIndex(kContourOptions, "HMIN");
 constexpr auto kOptAxis = OptionIndex(kContourOptions, "AXIS");
 constexpr auto kOptExtend = OptionIndex(kContourOptions, "EXTEND");
 constexpr auto kOptVscale = OptionIndex(kContourOptions, "VSCALE");
@@ -82,8 +77,6 @@ constexpr auto kOptHscale = OptionIndex(kContourOptions, "HSCALE");
 constexpr auto kOptVticks = OptionIndex(kContourOptions, "VTICKS");
 constexpr auto kOptHticks = OptionIndex(kContourOptions, "HTICKS");
 constexpr auto kOptXlabels = OptionIndex(kContourOptions, "XLABELS");
-constexpr auto kOptHlog = OptionIndex(kContourOptions, "HLOG");
-constexpr auto kOptVlog = OptionIndex(kContourOptions, "VLOG");
 constexpr auto kOptHpicture = OptionIndex(kContourOptions, "HPICTURE");
 constexpr auto kOptVpicture = OptionIndex(kContourOptions, "VPICTURE");
 constexpr auto kOptHgrid = OptionIndex(kContourOptions, "HGRID");

@@ -19,11 +19,12 @@
 #include "graphics/registration.h"
 #include "graphics/value_axis.h"
 #include "language/cards.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 
 namespace {
 
-constexpr OptionDescriptor kGraphOptions[] = {
+constexpr OptionDescriptor kGraphOwnOptions[] = {
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"HEADER", OptionKind::Text, 0, nullptr, 0},
     {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
@@ -51,7 +52,6 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"KSAMPLE", OptionKind::Switch, 0, nullptr, 1},
     {"BOX", OptionKind::Switch, 0, nullptr, 1},
     {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"OVERLAY", OptionKind::Choice, 0, "LINE POLYGON BAR STACKED OVERLAP VERTICAL STEP SYMBOLS MID FAN DOTS SPIKE", 0},
@@ -69,6 +69,8 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"SERIES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"SYMBOLS", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
+constexpr auto kGraphOptions = JoinOptions(kGraphOwnOptions, kSmplGroup);
+constexpr SampleSlots kGraphSample = SampleOptionSlots(kGraphOptions);
 constexpr auto kOptWindow = OptionIndex(kGraphOptions, "WINDOW");
 constexpr auto kOptHeader = OptionIndex(kGraphOptions, "HEADER");
 constexpr auto kOptSubheader = OptionIndex(kGraphOptions, "SUBHEADER");
@@ -96,7 +98,6 @@ constexpr auto kOptLog = OptionIndex(kGraphOptions, "LOG");
 constexpr auto kOptKsample = OptionIndex(kGraphOptions, "KSAMPLE");
 constexpr auto kOptBox = OptionIndex(kGraphOptions, "BOX");
 constexpr auto kOptFrame = OptionIndex(kGraphOptions, "FRAME");
-constexpr auto kOptSmpl = OptionIndex(kGraphOptions, "SMPL");
 constexpr auto kOptHeight = OptionIndex(kGraphOptions, "HEIGHT");
 constexpr auto kOptWidth = OptionIndex(kGraphOptions, "WIDTH");
 constexpr auto kOptOverlay = OptionIndex(kGraphOptions, "OVERLAY");
@@ -200,7 +201,7 @@ void InstrGraph() {
         if (i < keyCount) labels[k] = k < keyLabels.size() ? keyLabels[k] : card.label;
     }
     std::vector<std::int32_t> mask;
-    ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
+    ResolveGraphRange(p, kGraphSample.smpl, any, first, last, mask);
 
     const int style = static_cast<int>(p.OptionInteger(kOptStyle));
     GraphSeriesBlock block;

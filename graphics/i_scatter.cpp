@@ -18,11 +18,12 @@
 #include "graphics/registration.h"
 #include "graphics/xy_graph.h"
 #include "language/cards.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 
 namespace {
 
-constexpr OptionDescriptor kScatterOptions[] = {
+constexpr OptionDescriptor kScatterOwnOptions[] = {
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"HEADER", OptionKind::Text, 0, nullptr, 0},
     {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
@@ -54,7 +55,6 @@ constexpr OptionDescriptor kScatterOptions[] = {
     {"VSHADE", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"BOX", OptionKind::Switch, 0, nullptr, 1},
     {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"LINES", OptionKind::Object, kTypeRectReal, nullptr, 0},
@@ -70,6 +70,8 @@ constexpr OptionDescriptor kScatterOptions[] = {
     {"OVKEY", OptionKind::Switch, 0, nullptr, 1},
     {"KLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
 };
+constexpr auto kScatterOptions = JoinOptions(kScatterOwnOptions, kSmplGroup);
+constexpr SampleSlots kScatterSample = SampleOptionSlots(kScatterOptions);
 constexpr auto kOptWindow = OptionIndex(kScatterOptions, "WINDOW");
 constexpr auto kOptHeader = OptionIndex(kScatterOptions, "HEADER");
 constexpr auto kOptSubheader = OptionIndex(kScatterOptions, "SUBHEADER");
@@ -101,7 +103,6 @@ constexpr auto kOptHshade = OptionIndex(kScatterOptions, "HSHADE");
 constexpr auto kOptVshade = OptionIndex(kScatterOptions, "VSHADE");
 constexpr auto kOptBox = OptionIndex(kScatterOptions, "BOX");
 constexpr auto kOptFrame = OptionIndex(kScatterOptions, "FRAME");
-constexpr auto kOptSmpl = OptionIndex(kScatterOptions, "SMPL");
 constexpr auto kOptHeight = OptionIndex(kScatterOptions, "HEIGHT");
 constexpr auto kOptWidth = OptionIndex(kScatterOptions, "WIDTH");
 constexpr auto kOptLines = OptionIndex(kScatterOptions, "LINES");
@@ -186,7 +187,7 @@ void InstrScatter() {
     const XYGraphLines lines(p, kOptHgrid, kOptVgrid, kOptHshade, kOptVshade, kOptLines);
 
     std::vector<std::int32_t> mask;
-    ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
+    ResolveGraphRange(p, kScatterSample.smpl, any, first, last, mask);
 
     const int style = static_cast<int>(p.OptionInteger(kOptStyle));
     block.colour = p.Switch(kOptPatterns) ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "core/seriestable.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/options.h"
 #include "language/params.h"
 #include "language/view.h"
@@ -50,7 +51,6 @@ constexpr auto kDLabels = OptionIndex(kDataOptions, "LABELS");
 constexpr auto kDMissing = OptionIndex(kDataOptions, "MISSING");
 constexpr auto kDVerbose = OptionIndex(kDataOptions, "VERBOSE");
 constexpr auto kDBlanks = OptionIndex(kDataOptions, "BLANKS");
-constexpr auto kDCalendar = OptionIndex(kDataOptions, "CALENDAR");
 constexpr auto kDSql = OptionIndex(kDataOptions, "SQL");
 constexpr auto kDSheet = OptionIndex(kDataOptions, "SHEET");
 constexpr auto kDQuery = OptionIndex(kDataOptions, "QUERY");
@@ -63,7 +63,7 @@ constexpr auto kDRight = OptionIndex(kDataOptions, "RIGHT");
 constexpr auto kDServer = OptionIndex(kDataOptions, "SERVER");
 constexpr auto kDLike = OptionIndex(kDataOptions, "LIKE");
 
-constexpr OptionDescriptor kCopyOptions[] = {
+constexpr OptionDescriptor kCopyOwnOptions[] = {
     {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS", 2},
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"FORMAT", OptionKind::Text, 0, nullptr, 0},
@@ -72,9 +72,10 @@ constexpr OptionDescriptor kCopyOptions[] = {
     {"HEADER", OptionKind::Switch, 0, nullptr, 0},
     {"VERBOSE", OptionKind::Switch, 0, nullptr, 0},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"SERVER", OptionKind::Text, 0, nullptr, 0},
 };
+constexpr auto kCopyOptions = JoinOptions(kCopyOwnOptions, kSmplGroup);
+constexpr SampleSlots kCopySample = SampleOptionSlots(kCopyOptions);
 constexpr auto kCOrg = OptionIndex(kCopyOptions, "ORGANIZATION");
 constexpr auto kCUnit = OptionIndex(kCopyOptions, "UNIT");
 constexpr auto kCFormat = OptionIndex(kCopyOptions, "FORMAT");
@@ -83,8 +84,6 @@ constexpr auto kCAcross = OptionIndex(kCopyOptions, "ACROSS");
 constexpr auto kCHeader = OptionIndex(kCopyOptions, "HEADER");
 constexpr auto kCVerbose = OptionIndex(kCopyOptions, "VERBOSE");
 constexpr auto kCPicture = OptionIndex(kCopyOptions, "PICTURE");
-constexpr auto kCSmpl = OptionIndex(kCopyOptions, "SMPL");
-constexpr auto kCServer = OptionIndex(kCopyOptions, "SERVER");
 
 // The series named by parameters 3 on: series objects, series numbers, or names. DATA
 // creates a series for a new name; COPY refuses it, since it would write a series that
@@ -160,7 +159,7 @@ void InstrCopy() {
     q.header = p.Switch(kCHeader);
     q.verbose = p.Switch(kCVerbose);
     q.picture = p.OptionString(kCPicture);
-    q.smplCode = p.GivenCode(kCSmpl);
+    q.smplCode = p.GivenCode(kCopySample.smpl);
     q.start = p.EntryParameter(1);
     q.end = p.EntryParameter(2);
     q.series = SeriesParameters(p, false);

@@ -60,10 +60,11 @@ consteval InstructionRecord MakeInstructionRecord(const char* name, const char* 
 // Option groups: the options that several instructions take alike (the sample options,
 // the lag-window covariance options, the instruments) are one constexpr array each,
 // joined into an instruction's own at compile time:
-//     constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleOptions);
-// A group member an instruction lacks is left out with WithoutOptions; a member whose
-// default differs takes it from WithOptionDefault. The join refuses two options that share
-// their key (the first three letters), which could never both be written.
+//     constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup);
+// A group member an instruction lacks is left out with WithoutOptions; one whose default
+// or choices differ takes them from WithOptionDefault or WithOptionChoices. The join
+// refuses two options that share their key (the first three letters), which could never
+// both be written. A group's reader finds its members by name (GroupOptionIndex).
 namespace option_detail {
 template <class T>
 struct Count;
@@ -116,6 +117,23 @@ consteval auto WithoutOptions(const Group& group, const char* const (&names)[M])
     }
     if (dropped != M) throw "a name that is not in the group";
     return kept;
+}
+
+// A group with one member's choice words replaced.
+template <class Group>
+consteval auto WithOptionChoices(const Group& group, const char* name, const char* choices) {
+    std::array<OptionDescriptor, option_detail::kCount<const Group>> out{};
+    bool found = false;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        out[k] = group[k];
+        if (instruction_list_detail::SameText(out[k].name, name)) {
+            if (out[k].kind != OptionKind::Choice) throw "not a choice option";
+            out[k].choices = choices;
+            found = true;
+        }
+    }
+    if (!found) throw "a name that is not in the group";
+    return out;
 }
 
 // A group with one member's default (a switch, choice or integer) replaced.

@@ -31,13 +31,10 @@ const char kUsageLogit[] = "LGT(options) depvar start end fitted coeffs";
 
 constexpr OptionDescriptor kOwnOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
 constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions);
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
 
 
 // The probability of the outcome that occurred, from the signed index s = q a.
@@ -86,7 +83,7 @@ BinaryFit BinaryFitStatistics(IndexModelContext& c, const double* b, std::int64_
 void InstrProbitLogit(int link) {
     const InstructionView p;
     const bool probit = link == 0;
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
+    const LimdepOptionSlots slots{kOptEquation};
 
     RegResults r;
     r.logLikelihood = MissingValue;

@@ -43,12 +43,9 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions, kSpreadWeightGroup);
 constexpr auto kOptDist = OptionIndex(kOptions, "DIST");
 constexpr auto kOptType = OptionIndex(kOptions, "TYPE");
 constexpr auto kOptGresids = OptionIndex(kOptions, "GRESIDS");
@@ -58,10 +55,7 @@ constexpr auto kOptModes = OptionIndex(kOptions, "MODES");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 
 enum { kBinary = 1, kOrdered = 2, kMultinomial = 3, kConditional = 4, kCount = 5 };
 
@@ -270,9 +264,9 @@ void InstrDdv() {
     const int dist = p.OptionInteger(kOptDist) > 0 ? static_cast<int>(p.OptionInteger(kOptDist)) : kDdvProbit;
     const bool binaryOrCount = type == kBinary || type == kCount;
     if (!binaryOrCount && p.ParameterGiven(4)) RaiseErrorHere(1950);
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
+    const LimdepOptionSlots slots{kOptEquation};
     if (type == kConditional &&
-        (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) || p.GivenReal(kOptLags)))
+        LagWindowGiven(p, kLikelihoodCovariance))
         RaiseErrorHere(1951);
 
     RegResults r;
@@ -284,7 +278,8 @@ void InstrDdv() {
     SERIES* sets = type == kConditional ? RequiredSeries(p, kOptIndiv, "INDIV", range) : nullptr;
     SERIES* modes = type == kConditional && p.OptionGiven(kOptModes) ? RequiredSeries(p, kOptModes, "MODES", range)
                                                                      : nullptr;
-    if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    // SPREAD is taken but not used.
+    if (ExpressionCode* code = p.GivenCode(kSample.weight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
     // The categories (sorted by value) and their weighted counts over the usable entries.

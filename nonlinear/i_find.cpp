@@ -61,7 +61,6 @@ constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
 constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
 constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUB");
 constexpr auto kOptStderrs = OptionIndex(kOptions, "STDERRS");
 constexpr auto kOptHes = OptionIndex(kOptions, "HES");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");

@@ -45,12 +45,9 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"GRESIDS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions, kSpreadWeightGroup);
 constexpr auto kOptUpper = OptionIndex(kOptions, "UPPER");
 constexpr auto kOptLower = OptionIndex(kOptions, "LOWER");
 constexpr auto kOptTruncate = OptionIndex(kOptions, "TRUNCATE");
@@ -60,10 +57,7 @@ constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
 constexpr auto kOptGresids = OptionIndex(kOptions, "GRESIDS");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 
 constexpr int kSideLower = 2;
 constexpr int kSideUpper = 3;
@@ -264,14 +258,15 @@ EntryArray<double> LimitValues(EntryRange& range, const void* code) {
 
 void InstrLdv() {
     const InstructionView p;
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
+    const LimdepOptionSlots slots{kOptEquation};
     RegResults r;
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 1, "LDV");
     const std::int64_t n = r.regressors;
     EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
     EntryRange& range = r.range;
-    if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    // SPREAD is taken but not used.
+    if (ExpressionCode* code = p.GivenCode(kSample.weight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
     const bool interval = p.Switch(kOptInterval);
@@ -325,10 +320,9 @@ void InstrLdv() {
     const double f = RunIndexNewton(c);
 
     // The covariance of (g, h), robust when asked.
-    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
-    const bool robust = RobustRequested(p, robustSlots, clusters);
+    const bool robust = RobustRequested(p, clusters);
     auto* V = static_cast<double*>(MemAllocTemp(np * (np + 1) / 2 + 1, static_cast<std::int64_t>(sizeof(double))));
-    if (robust) LimdepRobustCovariance(V, c, r, p, robustSlots, clusters);
+    if (robust) LimdepRobustCovariance(V, c, r, p, clusters);
     else std::memcpy(V, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
 
     // Back to (b, sigma): b = g/h, sigma = 1/h, covariance J V J'.

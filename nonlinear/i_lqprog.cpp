@@ -42,7 +42,6 @@ constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptEqualities = OptionIndex(kOptions, "EQUALITIES");
 constexpr auto kOptFea = OptionIndex(kOptions, "FEA");
-constexpr auto kOptIni = OptionIndex(kOptions, "INI");
 constexpr auto kOptGe = OptionIndex(kOptions, "GE");
 constexpr auto kOptNne = OptionIndex(kOptions, "NNE");
 constexpr auto kOptA = OptionIndex(kOptions, "A");

@@ -19,6 +19,7 @@
 #include "eval/evaluator.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "language/symbols.h"
@@ -29,6 +30,7 @@
 #include "nonlinear/search.h"
 #include "numeric/cholesky.h"
 #include "regression/covariance.h"
+#include "regression/optiongroups.h"
 #include "regression/regresults.h"
 #include "regression/workarea.h"
 #include "sources/himemory/himemory.h"
@@ -38,13 +40,11 @@ namespace {
 const char kUsage[] = "MAXIMIZE(options) frml start end funcval";
 
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"ITERS", OptionKind::Integer, 0, nullptr, 100},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ROB", OptionKind::Switch, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG EVA", 2},
     {"PMETHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG", 3},
     {"PITERS", OptionKind::Integer, 0, nullptr, 0},
@@ -58,25 +58,19 @@ constexpr OptionDescriptor kOptions[] = {
     {"REJ", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EST", OptionKind::Expression, 0, nullptr, 0},
-    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEI", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kWeightGroup, kRobustGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
 constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr auto kOptRob = OptionIndex(kOptions, "ROB");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
 constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr auto kOptRec = OptionIndex(kOptions, "REC");
 constexpr auto kOptSta = OptionIndex(kOptions, "STA");
 constexpr auto kOptPar = OptionIndex(kOptions, "PAR");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
@@ -86,13 +80,6 @@ constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptRej = OptionIndex(kOptions, "REJ");
 constexpr auto kOptOnl = OptionIndex(kOptions, "ONL");
 constexpr auto kOptEst = OptionIndex(kOptions, "EST");
-constexpr auto kOptClu = OptionIndex(kOptions, "CLU");
-constexpr auto kOptWei = OptionIndex(kOptions, "WEI");
-constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
-constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr auto kOptLwf = OptionIndex(kOptions, "LWF");
-constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
 constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 enum Method { kBhhh = 1, kBfgs = 2, kSimplex = 3, kGenetic = 4, kConjugate = 5, kEvaluate = 6 };
@@ -429,8 +416,8 @@ void InstrMaximize() {
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
-    if (ExpressionCode* code = p.GivenCode(kOptWei)) {
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
+    if (ExpressionCode* code = p.GivenCode(kSample.weight)) {
         range.weight = EvaluateOverRange(range, code, kCheckMissing);
         if (!AllocRangeMask(range)) AbandonInstruction();
         for (Entry t = range.start; t <= range.end; ++t)
@@ -490,22 +477,20 @@ void InstrMaximize() {
             RestrictedCovariance(restricted.data(), use, s);
             std::memcpy(s.hinv, restricted.data(), restricted.size() * sizeof(double));
         }
-        const bool robust = p.Switch(kOptRob) || p.GivenCode(kOptClu);
+        const bool robust = p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster);
         EntryArray<double> clusters;
-        if (ExpressionCode* code = p.GivenCode(kOptClu)) {
+        if (ExpressionCode* code = p.GivenCode(kCovariance.cluster)) {
             clusters = EvaluateOverRange(range, code, kCheckNone);
             r.covOptions.window = kWindowClustered;
         }
-        const bool lagWindow = p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf);
+        const bool lagWindow =
+            p.OptionGiven(kCovariance.lags) || p.OptionGiven(kCovariance.window) || p.OptionGiven(kCovariance.form);
         if (robust) {
             // The scores at the estimates.
             MaximizeGradient(s.xNew, false, false, 2, c);
             if (lagWindow && clusters.empty()) {
                 CovarianceOptions options;
-                const double* lags = p.OptionGiven(kOptLags) ? p.OptionReal(kOptLags) : nullptr;
-                const double* damp = p.OptionGiven(kOptDamp) ? p.OptionReal(kOptDamp) : nullptr;
-                SetCovarianceOptions(options, lags, static_cast<int>(p.OptionInteger(kOptLwindow)),
-                                     p.GivenObject<MATRIX>(kOptLwf), damp, clusters, range);
+                ReadCovarianceOptions(p, kCovariance, clusters, range, options);
                 LagWindowCovariance(s.hinv, c, options);
                 r.covOptions.window = options.window;
             } else {
@@ -519,7 +504,7 @@ void InstrMaximize() {
     if (p.OptionGiven(kOptDerives)) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
         if (!target) RaiseErrorHere(615);
-        if (c.derivative.empty() || !(p.Switch(kOptRob) || p.GivenCode(kOptClu)) || !derivativeMethod)
+        if (c.derivative.empty() || !(p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster)) || !derivativeMethod)
             MaximizeGradient(s.xNew, false, false, 2, c);
         StoreDerivatives(target, c);
     }
@@ -541,7 +526,7 @@ void InstrMaximize() {
     spec.print = p.Switch(kOptPrint) && method != kEvaluate;
     spec.convergenceLines = method != kSimplex;
     spec.observations = true;
-    spec.robustNote = derivativeMethod && (p.Switch(kOptRob) || p.GivenCode(kOptClu));
+    spec.robustNote = derivativeMethod && (p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster));
     spec.standardErrors = derivativeMethod;
     spec.value = L;
     ShowNonlinearReport(r, s, spec);

@@ -25,6 +25,7 @@
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/derivative.h"
@@ -39,6 +40,7 @@
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
 #include "regression/linearsetup.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -51,7 +53,7 @@ namespace {
 
 const char kUsage[] = "NLSYSTEM(options) start end formulas";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"FRML", OptionKind::Expression, kTypeVectorReal, nullptr, 0},
     {"JACOBIAN", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -61,28 +63,12 @@ constexpr OptionDescriptor kOptions[] = {
     {"REJECT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ESTIMATE", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
     {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ZUDEP", OptionKind::Switch, 0, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"SECOND", OptionKind::Switch, 0, nullptr, 0},
-    {"SW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ISW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"SWOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
@@ -95,6 +81,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
 constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
 constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr auto kOptJacobian = OptionIndex(kOptions, "JACOBIAN");
@@ -103,7 +93,6 @@ constexpr auto kOptStartup = OptionIndex(kOptions, "STARTUP");
 constexpr auto kOptReject = OptionIndex(kOptions, "REJECT");
 constexpr auto kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
 constexpr auto kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
 constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
 constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
@@ -116,22 +105,7 @@ constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
 constexpr auto kOptCvout = OptionIndex(kOptions, "CVOUT");
 constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
 constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
-constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr auto kOptLwform = OptionIndex(kOptions, "LWFORM");
-constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr auto kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr auto kOptMask = OptionIndex(kOptions, "MASK");
-constexpr auto kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
-constexpr auto kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
-constexpr auto kOptZudep = OptionIndex(kOptions, "ZUDEP");
-constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
 constexpr auto kOptSecond = OptionIndex(kOptions, "SECOND");
-constexpr auto kOptSw = OptionIndex(kOptions, "SW");
-constexpr auto kOptIsw = OptionIndex(kOptions, "ISW");
-constexpr auto kOptSwout = OptionIndex(kOptions, "SWOUT");
 constexpr auto kOptZumean = OptionIndex(kOptions, "ZUMEAN");
 constexpr auto kOptUpdate = OptionIndex(kOptions, "UPDATE");
 constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
@@ -457,7 +431,7 @@ void AddEquationStatistics(SPREADREPORT& report, RegResults& r, const void* data
 
 void InstrNlsystem() {
     const InstructionView p;
-    const bool iv = p.Switch(kOptInstruments);
+    const bool iv = p.Switch(kInstruments.instruments);
     const std::int64_t m = iv ? InstrumentCount() : 0;
     if (iv && m == 0) RaiseErrorHere(1408);
     const RegressorTerm* instruments = iv ? InstrumentTerms() : nullptr;
@@ -505,7 +479,7 @@ void InstrNlsystem() {
     BindParameterSet(set, use);
     c.use = &use;
     const std::int64_t k = use.n;
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     for (std::int64_t j = 0; j < m; ++j)
         if (!instruments[j].series->constant && !MaskMissingEntries(range, instruments[j].series, instruments[j].lag))
             AbandonInstruction();
@@ -559,14 +533,10 @@ void InstrNlsystem() {
     // CLUSTER drops the entries where it is missing; the covariance options serve the
     // moment covariance and the robust covariance.
     RegResults r;
-    EntryArray<double> clusters;
-    if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     const std::int64_t usable = CountRangeEntries(range);
-    SetCovarianceOptions(r.covOptions, p.GivenReal(kOptLags),
-                         p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                         p.GivenObject<MATRIX>(kOptLwform), p.GivenReal(kOptDamp),
-                         clusters, range);
+    ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
 
     // System GMM: the instrument weight W_z, the moments, the form of their covariance and
     // of the weight, and the update rule (1 never, 2 once, 3 every iteration).
@@ -576,25 +546,25 @@ void InstrNlsystem() {
     RegressionWork momentWork;
     std::int64_t o = 0, weightRank = 0;
     int update = 3;
-    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kOptSw) : nullptr;
-    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kOptIsw) : nullptr;
+    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.sw) : nullptr;
+    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.isw) : nullptr;
     if (iv) {
         ResolveTermDataPointers(instruments, m, instrumentColumns.data(), {}, {});
         system.instruments = instrumentColumns.data();
         RegressionWork zw;
         RegressionWork::Init(zw, m, k);
         ResolveTermDataPointers(instruments, m, zw.columns, {}, {});
-        MATRIX* wma = p.GivenObject<MATRIX>(kOptWmatrix);
-        MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwmatrix);
-        if ((p.OptionGiven(kOptWmatrix) && !wma) || (p.OptionGiven(kOptIwmatrix) && !iwm))
-            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kOptIwmatrix) ? ObjectOption(kOptIwmatrix)
-                                                                                   : ObjectOption(kOptWmatrix)));
+        MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
+        MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
+        if ((p.OptionGiven(kInstruments.wmatrix) && !wma) || (p.OptionGiven(kInstruments.iwmatrix) && !iwm))
+            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kInstruments.iwmatrix) ? kInstruments.iwmatrix
+                                                                                               : kInstruments.wmatrix));
         if (!RegressionWork::InvertCrossProducts(zw, wma, iwm, range)) AbandonInstruction();
         c.instrumentWeight.assign(zw.W, zw.W + PackedSize(m));
         const double* mask = nullptr;
-        if (p.OptionGiven(kOptMask)) {
-            MATRIX* maskMatrix = p.OptionObject<MATRIX>(kOptMask);
-            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptMask));
+        if (p.OptionGiven(kInstruments.mask)) {
+            MATRIX* maskMatrix = p.OptionObject<MATRIX>(kInstruments.mask);
+            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kInstruments.mask));
             mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, neq));
             if (!mask) AbandonInstruction();
         }
@@ -607,13 +577,13 @@ void InstrNlsystem() {
             c.zumean = static_cast<const double*>(MATRIX::CheckedData(zum, o, 1));
             if (!c.zumean) AbandonInstruction();
         }
-        c.center = p.Switch(kOptCenter);
+        c.center = p.Switch(kCovariance.center);
         c.form = r.covOptions.variant == kVariantClustered ? kSystemClustered : kSystemScoreProducts;
-        if (c.form == kSystemScoreProducts && !p.Switch(kOptZudep) && !c.center && !c.zumean && !mask)
+        if (c.form == kSystemScoreProducts && !p.Switch(kCovariance.zudep) && !c.center && !c.zumean && !mask)
             c.form = kSystemLagWindow;
         c.factored = c.form == kSystemLagWindow && r.covOptions.lags == 0;
-        if (swMatrix || iswMatrix || p.OptionGiven(kOptSw) || p.OptionGiven(kOptIsw)) {
-            const ObjectOption which = p.OptionGiven(kOptIsw) ? ObjectOption(kOptIsw) : ObjectOption(kOptSw);
+        if (swMatrix || iswMatrix || p.OptionGiven(kInstruments.sw) || p.OptionGiven(kInstruments.isw)) {
+            const ObjectOption which = p.OptionGiven(kInstruments.isw) ? kInstruments.isw : kInstruments.sw;
             if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(601, p.OptionObjectName(which));
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, o, o));
             if (!data) AbandonInstruction();
@@ -720,8 +690,9 @@ void InstrNlsystem() {
         std::memcpy(r.covariance, s.hinv, At(PackedSize(k)) * sizeof(double));
     }
     r.hasCovariance = 1;
-    const bool robust = p.Switch(kOptRobust) || (!iv && (p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) ||
-                                                         p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwform)));
+    const bool robust = p.Switch(kCovariance.robust) ||
+                        (!iv && (p.OptionGiven(kCovariance.lags) || p.OptionGiven(kCovariance.window) ||
+                                 p.OptionGiven(kCovariance.cluster) || p.OptionGiven(kCovariance.form)));
     // With instruments: the moment covariance at the estimates for ROBUST (P'SP with
     // P = W G B) and the robust forms of J.
     const int jrobust = iv ? static_cast<int>(p.OptionInteger(kOptJrobust)) : 0;
@@ -782,8 +753,8 @@ void InstrNlsystem() {
             r.jSignificance = SystemWork::RobustJ(2, c.W, c.ZD, r.covariance, S, c.Zu.data(), o, k, value);
             r.jKind = 2;
         }
-        if (p.OptionGiven(kOptSwout))
-            if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, o, o, c.W.data());
+        if (p.OptionGiven(kInstruments.swout))
+            if (auto* swo = p.OptionObject<MATRIX>(kInstruments.swout)) MATRIX::DimensionAndCopy(swo, o, o, c.W.data());
     }
     SetParameterValues(s.xNew, use);
     // With JACOBIAN the residuals kept and Sigma are those of the formulas, unscaled.

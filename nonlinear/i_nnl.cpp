@@ -15,6 +15,7 @@
 #include "core/typeinfo.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/neuralnet.h"
@@ -29,9 +30,8 @@ namespace {
 constexpr std::int64_t kDefaultEpochLimit = 100000;
 
 
-constexpr OptionDescriptor kNnlOptions[] = {
+constexpr OptionDescriptor kNnlOwnOptions[] = {
     {"TRA", OptionKind::Switch, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DIR", OptionKind::Switch, 0, nullptr, 0},
     {"SQU", OptionKind::Choice, 0, "LOG HT1 HT2", 1},
     {"MOD", OptionKind::Choice, 0, "EPO EXA", 1},
@@ -52,8 +52,9 @@ constexpr OptionDescriptor kNnlOptions[] = {
     {"PAD", OptionKind::Real, 0, nullptr, 0},
     {"RES", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr auto kNnlOptions = JoinOptions(kNnlOwnOptions, kSmplGroup);
+constexpr SampleSlots kNnlSample = SampleOptionSlots(kNnlOptions);
 constexpr auto kNnlTra = OptionIndex(kNnlOptions, "TRA");
-constexpr auto kNnlSmpl = OptionIndex(kNnlOptions, "SMPL");
 constexpr auto kNnlDir = OptionIndex(kNnlOptions, "DIR");
 constexpr auto kNnlSqu = OptionIndex(kNnlOptions, "SQU");
 constexpr auto kNnlMod = OptionIndex(kNnlOptions, "MOD");
@@ -65,20 +66,17 @@ constexpr auto kNnlThe = OptionIndex(kNnlOptions, "THE");
 constexpr auto kNnlPhi = OptionIndex(kNnlOptions, "PHI");
 constexpr auto kNnlMu = OptionIndex(kNnlOptions, "MU");
 constexpr auto kNnlSav = OptionIndex(kNnlOptions, "SAV");
-constexpr auto kNnlXmi = OptionIndex(kNnlOptions, "XMI");
-constexpr auto kNnlXma = OptionIndex(kNnlOptions, "XMA");
 constexpr auto kNnlYmi = OptionIndex(kNnlOptions, "YMI");
 constexpr auto kNnlYma = OptionIndex(kNnlOptions, "YMA");
-constexpr auto kNnlPrint = OptionIndex(kNnlOptions, "PRINT");
 constexpr auto kNnlIters = OptionIndex(kNnlOptions, "ITERS");
 constexpr auto kNnlPad = OptionIndex(kNnlOptions, "PAD");
 constexpr auto kNnlRes = OptionIndex(kNnlOptions, "RES");
 
-constexpr OptionDescriptor kNntOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kNntOwnOptions[] = {
     {"VAL", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr auto kNntSmpl = OptionIndex(kNntOptions, "SMPL");
+constexpr auto kNntOptions = JoinOptions(kNntOwnOptions, kSmplGroup);
+constexpr SampleSlots kNntSample = SampleOptionSlots(kNntOptions);
 constexpr auto kNntVal = OptionIndex(kNntOptions, "VAL");
 
 // The terms of the regressor list on the next card.
@@ -166,7 +164,7 @@ void InstrNnlearn() {
 
     std::vector<RegressorTerm> all = inputs;
     all.insert(all.end(), outputs.begin(), outputs.end());
-    const EntryRange range = UsableEntries(p, kNnlSmpl, all);
+    const EntryRange range = UsableEntries(p, kNnlSample.smpl, all);
     s.nobs = CountRangeEntries(range);
     std::vector<double> x = TermValues(inputs, range, s.nobs);
     std::vector<double> y = TermValues(outputs, range, s.nobs);
@@ -255,7 +253,7 @@ const double* CheckedMemoryVector(const InstructionView& p, std::int64_t& ni, st
 void InstrNntest() {
     const InstructionView p;
     const std::vector<RegressorTerm> inputs = ReadTerms(p);
-    const EntryRange range = UsableEntries(p, kNntSmpl, inputs);
+    const EntryRange range = UsableEntries(p, kNntSample.smpl, inputs);
     const std::int64_t nobs = CountRangeEntries(range);
     std::int64_t ni = 0, no = 0;
     const double* memory = CheckedMemoryVector(p, ni, no);

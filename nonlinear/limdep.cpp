@@ -44,7 +44,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
         dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression")
                                         : EquationDependent(equation);
     } else {
-        const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(slots.ent)), true);
+        const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
         const std::int64_t* items = card.data();
         const int count = static_cast<int>(card.size());
         const std::int64_t n = CountRegressorList(items, count);
@@ -75,16 +75,14 @@ EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOption
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.GivenCode(slots.smpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kLikelihoodSample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i) {
         if (r.terms[i].series->constant) continue;
         if (!MaskMissingEntries(range, r.terms[i].series, r.terms[i].lag)) AbandonInstruction();
     }
     RequireUsableEntries(range);
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = p.GivenCode(slots.cluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
-    return clusters;
+    return ClusterValues(p, kLikelihoodCovariance, range);
 }
 
 void RequireUsableEntries(const EntryRange& range) {
@@ -107,11 +105,9 @@ RegressorSource TermSource(const RegResults& r) {
 }
 
 void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, const InstructionView& p,
-                            const RobustSlots& slots, const EntryArray<double>& clusters) {
+                            const EntryArray<double>& clusters) {
     const std::int64_t np = c.nParams;
-    const int window = p.OptionGiven(slots.lwindow) ? static_cast<int>(p.OptionInteger(slots.lwindow)) : 0;
-    SetCovarianceOptions(r.covOptions, p.GivenReal(slots.lags), window,
-                         p.GivenObject<MATRIX>(slots.lwf), p.GivenReal(slots.damp), clusters, r.range);
+    ReadCovarianceOptions(p, kLikelihoodCovariance, clusters, r.range, r.covOptions);
     RegressionWork work;
     RegressionWork::Init(work, np, np);
     ResolveTermDataPointers(r.terms, c.n, work.columns, {}, {});
@@ -122,9 +118,8 @@ void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, co
     RegressionWork::SandwichCovariance(cov, EntryArray<double>{}, nullptr, r.range, work);
 }
 
-bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters) {
-    return p.Switch(slots.robust) || p.OptionGiven(slots.lwindow) || p.OptionGiven(slots.lwf) ||
-           p.GivenReal(slots.lags) || !clusters.empty();
+bool RobustRequested(const InstructionView& p, const EntryArray<double>& clusters) {
+    return p.Switch(kLikelihoodCovariance.robust) || LagWindowGiven(p, kLikelihoodCovariance) || !clusters.empty();
 }
 
 REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust,
@@ -261,9 +256,8 @@ double EstimateIndexModel(IndexModelContext& c, RegResults& r, const Instruction
     CopyStartValues(p.GivenObject<MATRIX>(kOptIni), s.xNew, shape.initial > 0 ? shape.initial : n);
     const double f = RunIndexNewton(c);
     std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
-    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
-    *robust = RobustRequested(p, robustSlots, clusters);
-    if (*robust && !shape.ownRobust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
+    *robust = RobustRequested(p, clusters);
+    if (*robust && !shape.ownRobust) LimdepRobustCovariance(r.covariance, c, r, p, clusters);
     else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
     return f;
 }

@@ -9,8 +9,10 @@
 
 #include "core/entryarray.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 #include "nonlinear/indexmodel.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 
@@ -21,44 +23,33 @@ struct MATRIX;
 // The options every likelihood estimator has, in its first slots: each instruction joins
 // its own after them (JoinOptions(kLikelihoodOptions, own)), so that these indices hold
 // in every one.
-inline constexpr OptionDescriptor kLikelihoodOptions[] = {
+inline constexpr OptionDescriptor kLikelihoodOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
     {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"UNR", OptionKind::Switch, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
 };
+inline constexpr auto kLikelihoodOptions = JoinOptions(kLikelihoodOwnOptions, kSmplGroup, kRobustGroup);
+inline constexpr SampleSlots kLikelihoodSample = SampleOptionSlots(kLikelihoodOptions);
+inline constexpr CovarianceSlots kLikelihoodCovariance = CovarianceOptionSlots(kLikelihoodOptions);
 constexpr auto kOptEnt = OptionIndex(kLikelihoodOptions, "ENT");
 constexpr auto kOptIte = OptionIndex(kLikelihoodOptions, "ITERATIONS");
 constexpr auto kOptTra = OptionIndex(kLikelihoodOptions, "TRACE");
 constexpr auto kOptPri = OptionIndex(kLikelihoodOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kLikelihoodOptions, "VCV");
-constexpr auto kOptSmpl = OptionIndex(kLikelihoodOptions, "SMPL");
 constexpr auto kOptIni = OptionIndex(kLikelihoodOptions, "INITIAL");
 constexpr auto kOptUnr = OptionIndex(kLikelihoodOptions, "UNR");
 constexpr auto kOptCvcrit = OptionIndex(kLikelihoodOptions, "CVCRIT");
 constexpr auto kOptSub = OptionIndex(kLikelihoodOptions, "SUBITERATIONS");
-constexpr auto kOptRobust = OptionIndex(kLikelihoodOptions, "ROBUST");
-constexpr auto kOptLags = OptionIndex(kLikelihoodOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kLikelihoodOptions, "LWINDOW");
-constexpr auto kOptLwf = OptionIndex(kLikelihoodOptions, "LWF");
-constexpr auto kOptDamp = OptionIndex(kLikelihoodOptions, "DAM");
 
-// The slots of the options every estimator here has.
+// The equation option of the estimator (the others are the shared ones above).
 struct LimdepOptionSlots {
-    IntegerOption ent;
     ObjectOption equation;
-    CodeOption smpl, cluster;
 };
 
 // Reads the regressors (card or equation) into r with extra additional coefficient slots
@@ -80,20 +71,12 @@ RegressorSource TermSource(const RegResults& r);
 // The dependent series' values over the range (missing where it cannot be read).
 EntryArray<double> DependentValues(SERIES* dependent, const EntryRange& range);
 
-// The options of the robust covariance.
-struct RobustSlots {
-    SwitchOption robust;
-    RealOption lags;
-    ChoiceOption lwindow;
-    ObjectOption lwf;
-    RealOption damp;
-};
 // ROBUST, a lag window, lag weights, LAGS or clusters ask for the robust form.
-bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters);
+bool RobustRequested(const InstructionView& p, const EntryArray<double>& clusters);
 // cov := H^-1 S H^-1 with S from the score rows of the context (clustered when clusters
 // are given, else the lag window of the options) and H^-1 the state's inverse Hessian.
 void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults& r, const InstructionView& p,
-                            const RobustSlots& slots, const EntryArray<double>& clusters);
+                            const EntryArray<double>& clusters);
 
 // The report's opening: the header with the method "Newton-Raphson", the convergence
 // lines, the standard-error note of a robust covariance, the dependent variable and the

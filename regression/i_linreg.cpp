@@ -27,6 +27,7 @@
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "language/variables.h"
@@ -38,6 +39,7 @@
 #include "regression/encoding.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -51,26 +53,15 @@ namespace {
 const char kUsage[] = "LINREG(options) depvar start end residuals coeffs";
 
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LAS", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEI", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"WMA", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWM", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI DM1 DM2", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
     {"UNR", OptionKind::Switch, 0, nullptr, 0},
     {"CMO", OptionKind::Switch, 0, nullptr, 0},
     {"CREATE", OptionKind::Switch, 0, nullptr, 0},
@@ -82,11 +73,8 @@ constexpr OptionDescriptor kOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
-    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"FOR", OptionKind::Choice, 0, "F CHI", 0},
     {"ZUM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
-    {"ZUD", OptionKind::Switch, 0, nullptr, 1},
     {"UPD", OptionKind::Choice, 0, "NON ONC CON", 0},
     {"JRO", OptionKind::Choice, 0, "STA DIS", 0},
     {"ITERS", OptionKind::Integer, 0, nullptr, 0},
@@ -94,25 +82,19 @@ constexpr OptionDescriptor kOptions[] = {
     {"CVC", OptionKind::Real, 0, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup, kInstrumentGroup,
+                                      WithOptionDefault(kLinearCovarianceGroup, "ZUDEP", 1));
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
 constexpr auto kOptLast = OptionIndex(kOptions, "LAS");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEI");
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
 constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr auto kOptInst = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr auto kOptWma = OptionIndex(kOptions, "WMA");
-constexpr auto kOptIwm = OptionIndex(kOptions, "IWM");
-constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr auto kOptLwf = OptionIndex(kOptions, "LWF");
-constexpr auto kOptDamp = OptionIndex(kOptions, "DAM");
 constexpr auto kOptUnr = OptionIndex(kOptions, "UNR");
 constexpr auto kOptCmom = OptionIndex(kOptions, "CMO");
 constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
@@ -122,19 +104,13 @@ constexpr auto kOptCov = OptionIndex(kOptions, "COV");
 constexpr auto kOptRes = OptionIndex(kOptions, "RES");
 constexpr auto kOptReg = OptionIndex(kOptions, "REG");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr auto kOptWindow = OptionIndex(kOptions, "WINDOW");
 constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLU");
 constexpr auto kOptForm = OptionIndex(kOptions, "FOR");
 constexpr auto kOptZum = OptionIndex(kOptions, "ZUM");
-constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr auto kOptZud = OptionIndex(kOptions, "ZUD");
 constexpr auto kOptUpdate = OptionIndex(kOptions, "UPD");
 constexpr auto kOptJrobust = OptionIndex(kOptions, "JRO");
 constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
 constexpr auto kOptTrace = OptionIndex(kOptions, "TRA");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVC");
-constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
 
 template <class T>
 T* TempArray(std::int64_t n) {
@@ -180,7 +156,7 @@ void PrintTrace(std::int64_t pass, const double* b, std::int64_t n) {
 void InstrLinreg() {
     const InstructionView p;
     const bool create = p.Switch(kOptCreate);
-    const bool useInstruments = p.Switch(kOptInst);
+    const bool useInstruments = p.Switch(kInstruments.instruments);
     const bool last = p.Switch(kOptLast);
     EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
 
@@ -246,15 +222,13 @@ void InstrLinreg() {
         }
         if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
             ApplySkipList(range, LastRegression().savedMask);
-        if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+        if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
         if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
         MaskTerms(range, r.terms, n);
         if (useInstruments) MaskTerms(range, instruments, k);
-        if (ExpressionCode* code = p.GivenCode(kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-        if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
+        ApplySpreadAndWeight(p, kSample, range, kCheckMissing);
     }
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = p.GivenCode(kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     // 3. Data: the regressors' columns and the dependent values over the range.
@@ -325,31 +299,17 @@ void InstrLinreg() {
         std::memcpy(r.covariance, A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
     } else {
         // 6. Estimation set-up.
-        const double* lags = p.GivenReal(kOptLags);
-        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-        SetCovarianceOptions(r.covOptions, lags, window, p.GivenObject<MATRIX>(kOptLwf), p.GivenReal(kOptDamp),
-                             clusters, range);
-        MATRIX* wma = p.GivenObject<MATRIX>(kOptWma);
-        MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwm);
+        ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
+        MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
         std::int64_t wRank = 0;
         if (useInstruments) {
             if (k < n) RaiseErrorHere(1409, n, k);
             RegressionWork::Init(work, k, n);
             ResolveTermDataPointers(instruments, k, work.columns, {}, {});
             RegressionWork::InvertCrossProducts(work, nullptr, nullptr, range);
-            if (wma || iwm) {
-                auto* data = static_cast<double*>(MATRIX::CheckedData(wma ? wma : iwm, k, k));
-                if (!data) AbandonInstruction();
-                std::memcpy(work.W, data, static_cast<std::size_t>(PackedSize(k)) * sizeof(double));
-                work.rank = k;
-                if (iwm) {
-                    work.rank = FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
-                    if (work.rank < k) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
-                }
-                form = 2;
-            }
+            if (LoadWeightMatrix(p, kInstruments, work, k)) form = 2;
             wRank = work.rank;
-            if (p.Switch(kOptCenter)) work.meanScore = TempArray<double>(k);
+            if (p.Switch(kCovariance.center)) work.meanScore = TempArray<double>(k);
             if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZum)) {
                 auto* data = static_cast<double*>(MATRIX::CheckedData(zum, k, 0));
                 if (!data) AbandonInstruction();
@@ -367,9 +327,8 @@ void InstrLinreg() {
                                                                        : 1;
         if (!useInstruments) mode = 1;
         // User lag weights ask for a lag window as much as LAGS or LWINDOW do.
-        robust = p.Switch(kOptRobust) ||
-                 (mode == 1 && (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwf) ||
-                                lags != nullptr));
+        robust = p.Switch(kCovariance.robust) ||
+                 (mode == 1 && (LagWindowGiven(p, kCovariance) || p.OptionGiven(kCovariance.cluster)));
         if (robust) form = 2;
         else if (mode != 1 || wma) form = 2;
         int jMethod = p.OptionGiven(kOptJrobust) && p.OptionInteger(kOptJrobust) > 0 ? static_cast<int>(p.OptionInteger(kOptJrobust))

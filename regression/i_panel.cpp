@@ -17,6 +17,7 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "regression/grouping.h"
@@ -28,10 +29,9 @@ namespace {
 
 const char kUsage[] = "PANEL(options) series start end result newstart keyword weight ...";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ORGANIZATION", OptionKind::Choice, 0, "INDIVIDUAL TIME", 0},
     {"BLOCK", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"COMPRESS", OptionKind::Switch, 0, nullptr, 0},
     {"SPREAD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ENTRY", OptionKind::Real, 0, nullptr, 0},
@@ -53,12 +53,14 @@ constexpr OptionDescriptor kOptions[] = {
     {"KR", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"GLS", OptionKind::Choice, 0, "STANDARD FORWARD BACKWARD", 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+// SPREAD here is an option of its own, not the sample group's.
+constexpr SampleSlots kSample{OptionIndex(kOptions, "SMPL"), NoOption(OptionKind::Expression),
+                              NoOption(OptionKind::Expression)};
 constexpr auto kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
 constexpr auto kOptBlock = OptionIndex(kOptions, "BLOCK");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
 constexpr auto kOptCompress = OptionIndex(kOptions, "COMPRESS");
 constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptEntry = OptionIndex(kOptions, "ENTRY");
 constexpr auto kOptGroup = OptionIndex(kOptions, "GROUP");
 constexpr auto kOptDummies = OptionIndex(kOptions, "DUMMIES");
 constexpr auto kOptEffects = OptionIndex(kOptions, "EFFECTS");
@@ -192,7 +194,7 @@ void InstrPanel() {
     EntryRange range;
     PanelWork w;
     EntryArray<double> groupKeys;
-    PreparePanelRange(p, 2, series, {kOptSmpl, kOptGroup, kOptBlock, kOptOrganization}, "PANEL", range, w, groupKeys);
+    PreparePanelRange(p, 2, series, {kSample.smpl, kOptGroup, kOptBlock, kOptOrganization}, "PANEL", range, w, groupKeys);
     const int listDimension = effects == kEffectsTime ? 2 : 1;
 
     // Dummies: one series per group of the dimension, over the whole range.

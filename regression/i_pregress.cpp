@@ -16,11 +16,13 @@
 #include "core/seriestable.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "regression/covariance.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/panelfit.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -33,13 +35,12 @@ namespace {
 
 const char kUsage[] = "PREGRESS(options) depvar start end residuals coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LAS", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
     {"BLOCK", OptionKind::Integer, 0, nullptr, 0},
@@ -47,7 +48,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"GROUP", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EFFECTS", OptionKind::Choice, 0, "INDIV TIME BOTH", 0},
     {"METHOD", OptionKind::Choice, 0, "FIXED RANDOM FD SUR BETWEEN POOLED", 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"VRANDOM", OptionKind::Real, 0, nullptr, 0},
     {"VINDIV", OptionKind::Real, 0, nullptr, 0},
     {"VTIME", OptionKind::Real, 0, nullptr, 0},
@@ -60,20 +60,20 @@ constexpr OptionDescriptor kOptions[] = {
     {"TIME", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 1},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI DM1 DM2", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"HAUSMAN", OptionKind::Switch, 0, nullptr, 0},
     {"ABSORB", OptionKind::Choice, 0, "INDIVIDUAL TIME BOTH", 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"BY", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup,
+                                      WithoutOptions(kLinearCovarianceGroup, {"DAMP", "ZUDEP", "CENTER"}),
+                                      kInstrumentSwitchGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
 constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
 constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
 constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr auto kOptBlock = OptionIndex(kOptions, "BLOCK");
@@ -81,7 +81,6 @@ constexpr auto kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
 constexpr auto kOptGroup = OptionIndex(kOptions, "GROUP");
 constexpr auto kOptEffects = OptionIndex(kOptions, "EFFECTS");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr auto kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
 constexpr auto kOptVrandom = OptionIndex(kOptions, "VRANDOM");
 constexpr auto kOptVindiv = OptionIndex(kOptions, "VINDIV");
 constexpr auto kOptVtime = OptionIndex(kOptions, "VTIME");
@@ -93,12 +92,7 @@ constexpr auto kOptIndiv = OptionIndex(kOptions, "INDIV");
 constexpr auto kOptTime = OptionIndex(kOptions, "TIME");
 constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr auto kOptLwform = OptionIndex(kOptions, "LWFORM");
 constexpr auto kOptHausman = OptionIndex(kOptions, "HAUSMAN");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
 constexpr auto kOptBy = OptionIndex(kOptions, "BY");
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
@@ -172,7 +166,7 @@ void PanelRobustCovariance(PanelModel& m, RegResults& r, bool random) {
 
 void InstrPregress() {
     const InstructionView p;
-    const bool iv = p.Switch(kOptInstruments);
+    const bool iv = p.Switch(kInstruments.instruments);
     EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kPanelFixed;
     const int kind = p.OptionInteger(kOptEffects) > 0 ? static_cast<int>(p.OptionInteger(kOptEffects)) : kEffectsIndividual;
@@ -238,7 +232,7 @@ void InstrPregress() {
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     }
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     CheckTerms(range, terms.data(), m.kc, method == kPanelFirstDifference);
 
     // 3. Panel dimensions.
@@ -259,8 +253,7 @@ void InstrPregress() {
                 (t - 1 < range.start || PanelGroupOf(m.dims, 1, t - 1) != PanelGroupOf(m.dims, 1, t)))
                 range.mask[t] = 0;
     }
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = p.GivenCode(kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
     m.range = range;
 
@@ -285,12 +278,9 @@ void InstrPregress() {
     }
     EffectsFilterAllocate(m.filter, m.kc, m.dims, kind, EntryArray<double>{}, 0);
 
-    const double* lags = p.GivenReal(kOptLags);
-    const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-    SetCovarianceOptions(r.covOptions, lags, window,
-                         p.GivenObject<MATRIX>(kOptLwform), nullptr, clusters,
-                         range);
-    const bool robust = p.Switch(kOptRobust) || p.OptionGiven(kOptLwindow) || lags || p.OptionGiven(kOptCluster);
+    ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
+    const bool robust = p.Switch(kCovariance.robust) || p.OptionGiven(kCovariance.window) || p.GivenReal(kCovariance.lags) ||
+                        p.OptionGiven(kCovariance.cluster);
 
     // 5. The estimator.
     const bool hausmanWanted = p.Switch(kOptHausman);

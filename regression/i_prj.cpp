@@ -15,6 +15,7 @@
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/distributions.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
     {"DENSITY", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"CDF", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
@@ -37,7 +38,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"TRUNCATE", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"TOP", OptionKind::Switch, 0, nullptr, 0},
     {"STDERRS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"XVX", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"DIST", OptionKind::Choice, 0, "PROBIT LOGIT EXTREME", 1},
     {"XVECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
@@ -45,6 +45,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"COEFFS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"RESIDS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+// WEIGHT here is an output series, not the sample group's.
+constexpr SampleSlots kSample{OptionIndex(kOptions, "SMPL"), NoOption(OptionKind::Expression),
+                              NoOption(OptionKind::Expression)};
 constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
 constexpr auto kOptDensity = OptionIndex(kOptions, "DENSITY");
 constexpr auto kOptCdf = OptionIndex(kOptions, "CDF");
@@ -56,7 +60,6 @@ constexpr auto kOptUpper = OptionIndex(kOptions, "UPPER");
 constexpr auto kOptTruncate = OptionIndex(kOptions, "TRUNCATE");
 constexpr auto kOptTop = OptionIndex(kOptions, "TOP");
 constexpr auto kOptStderrs = OptionIndex(kOptions, "STDERRS");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
 constexpr auto kOptXvx = OptionIndex(kOptions, "XVX");
 constexpr auto kOptDist = OptionIndex(kOptions, "DIST");
 constexpr auto kOptXvector = OptionIndex(kOptions, "XVECTOR");
@@ -170,7 +173,7 @@ void InstrPrj() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i)
         if (!MaskMissingEntries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
     const EntryArray<double> upper = LimitValues(p, kOptUpper, range);

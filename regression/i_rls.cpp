@@ -16,6 +16,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/machine.h"
@@ -28,15 +29,12 @@ namespace {
 
 const char kUsage[] = "RLS(options) depvar start end residuals";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ORDER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"INDEX", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"COHISTORY", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
@@ -50,14 +48,13 @@ constexpr OptionDescriptor kOptions[] = {
     {"DISCOUNT", OptionKind::Real, 0, nullptr, 0},
     {"LIKELIHOOD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
 constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
 constexpr auto kOptOrder = OptionIndex(kOptions, "ORDER");
 constexpr auto kOptIndex = OptionIndex(kOptions, "INDEX");
 constexpr auto kOptCoHistory = OptionIndex(kOptions, "COHISTORY");
@@ -120,12 +117,9 @@ void InstrRls() {
     // The range; SPREAD serves the recursion and stays out of the summary statistics.
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = p.GivenCode(kOptSmpl);
-    codes.spread = p.GivenCode(kOptSpread);
-    codes.weight = p.GivenCode(kOptWeight);
     codes.order = p.GivenCode(kOptOrder);
     if (p.Switch(kOptLast)) codes.skipList = LastRegression().savedMask;
-    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, r.terms, n, codes);
+    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, r.terms, n, kSample, codes);
     const EntryArray<double> spread = range.spread;
     range.spread = {};
 

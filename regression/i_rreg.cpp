@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/fractiles.h"
@@ -26,15 +27,12 @@ namespace {
 
 const char kUsage[] = "RREG(options) depvar start end residuals";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "LAD QUANTILE", 1},
     {"QUANTILE", OptionKind::Real, 0, nullptr, 0},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
@@ -44,14 +42,13 @@ constexpr OptionDescriptor kOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
 constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptQuantile = OptionIndex(kOptions, "QUANTILE");
 constexpr auto kOptBandwidth = OptionIndex(kOptions, "BANDWIDTH");
@@ -92,11 +89,8 @@ void InstrRreg() {
 
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = p.GivenCode(kOptSmpl);
-    codes.spread = p.GivenCode(kOptSpread);
-    codes.weight = p.GivenCode(kOptWeight);
     if (p.Switch(kOptLast)) codes.skipList = LastRegression().savedMask;
-    ResolveLinearRange(p, 2, range, dependent, r.terms, k, codes);
+    ResolveLinearRange(p, 2, range, dependent, r.terms, k, kSample, codes);
     if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
 
     const bool lad = p.OptionInteger(kOptMethod) <= kMethodLad;

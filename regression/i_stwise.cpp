@@ -18,10 +18,12 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/distributions.h"
 #include "regression/linearsetup.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -33,13 +35,10 @@ namespace {
 
 const char kUsage[] = "STWISE(options) depvar start end residuals coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
@@ -49,19 +48,13 @@ constexpr OptionDescriptor kOptions[] = {
     {"METHOD", OptionKind::Choice, 0, "STEPWISE FORWARD BACKWARD GTO", 1},
     {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI DM1 DM2", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup, kLinearRobustGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
 constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
@@ -70,12 +63,6 @@ constexpr auto kOptEnter = OptionIndex(kOptions, "SLENTER");
 constexpr auto kOptStay = OptionIndex(kOptions, "SLSTAY");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr auto kOptLwf = OptionIndex(kOptions, "LWFORM");
-constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
 
 enum Method { kStepwise = 1, kForward = 2, kBackward = 3, kGeneralToSpecific = 4 };
 
@@ -190,11 +177,8 @@ void InstrStwise() {
     r.logLikelihood = MissingValue;
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = p.GivenCode(kOptSmpl);
-    codes.spread = p.GivenCode(kOptSpread);
-    codes.weight = p.GivenCode(kOptWeight);
-    codes.cluster = p.GivenCode(kOptCluster);
-    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, terms.data() + 1, n - 1, codes);
+    codes.cluster = p.GivenCode(kCovariance.cluster);
+    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, terms.data() + 1, n - 1, kSample, codes);
 
     Selection s;
     s.n = n;
@@ -255,11 +239,9 @@ void InstrStwise() {
         std::int64_t deficient = 0;
         SolveLeastSquaresExtended(A, gradient, r.coefficients, nullptr, source, y, k, row, range, &deficient, residuals);
     }
-    const bool robust = p.Switch(kOptRobust);
+    const bool robust = p.Switch(kCovariance.robust);
     if (robust && k > 0) {
-        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-        SetCovarianceOptions(r.covOptions, p.GivenReal(kOptLags), window, p.GivenObject<MATRIX>(kOptLwf),
-                             p.GivenReal(kOptDamp), values.clusters, range);
+        ReadCovarianceOptions(p, kCovariance, values.clusters, range, r.covOptions);
         RegressionWork work;
         RegressionWork::Init(work, k, k);
         ResolveTermDataPointers(r.terms, k, work.columns, {}, {});

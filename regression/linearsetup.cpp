@@ -47,7 +47,8 @@ SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options
 }
 
 RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& range, SERIES* dependent,
-                               const RegressorTerm* terms, std::int64_t n, const RangeCodes& codes) {
+                               const RegressorTerm* terms, std::int64_t n, const SampleSlots& sample,
+                               const RangeCodes& codes) {
     p.RangeParameters(first, range);
     if (!dependent) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
     if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
@@ -58,15 +59,15 @@ RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& 
     if (codes.skipList && !p.ParameterGiven(first) && !p.ParameterGiven(first + 1) && range.start != kNotGiven &&
         range.end != kNotGiven && range.start <= range.end && !ApplySkipList(range, codes.skipList))
         AbandonInstruction();
-    if (!BuildSmplMask(range, codes.smpl)) AbandonInstruction();
+    if (!ApplySmplOption(p, sample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i)
         if (!terms[i].series->constant && !MaskMissingEntries(range, terms[i].series, terms[i].lag))
             AbandonInstruction();
     RangeValues values;
-    if (codes.spread) range.spread = EvaluateOverRange(range, codes.spread, kCheckNotPositive);
+    if (ExpressionCode* spread = p.GivenCode(sample.spread)) range.spread = EvaluateOverRange(range, spread, kCheckNotPositive);
     if (codes.order) values.order = EvaluateOverRange(range, codes.order, kCheckMissing);
-    if (codes.weight) range.weight = EvaluateOverRange(range, codes.weight, kCheckNegative);
+    if (ExpressionCode* weight = p.GivenCode(sample.weight)) range.weight = EvaluateOverRange(range, weight, kCheckNegative);
     if (codes.cluster) values.clusters = EvaluateOverRange(range, codes.cluster, kCheckMissing);
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     return values;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/entryrange.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 #include "regression/regresults.h"
 
@@ -25,11 +26,8 @@ struct RegressorOptions {
 SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options, RegResults& r,
                        const char* instruction);
 
-// The options that narrow the range.
+// The options that narrow the range: the sample group's and these.
 struct RangeCodes {
-    ExpressionCode* smpl = nullptr;
-    ExpressionCode* spread = nullptr;
-    ExpressionCode* weight = nullptr;
     ExpressionCode* order = nullptr;  // entries where it is missing are skipped
     ExpressionCode* cluster = nullptr;
     const Entry* skipList = nullptr;  // the last regression's skipped entries
@@ -47,7 +45,8 @@ struct RangeValues {
 // (missing or negative). Errors 506 (no dependent series, a term without a series), 510
 // (empty), 511 (reversed with both ends given).
 RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& range, SERIES* dependent,
-                               const RegressorTerm* terms, std::int64_t n, const RangeCodes& codes);
+                               const RegressorTerm* terms, std::int64_t n, const SampleSlots& sample,
+                               const RangeCodes& codes);
 
 // The dependent values over the range, missing where they cannot be used.
 EntryArray<double> DependentOverRange(SERIES* dependent, const EntryRange& range);

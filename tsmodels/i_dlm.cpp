@@ -30,6 +30,7 @@
 #include "language/blocks.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -47,7 +48,7 @@ namespace {
 
 const char kUsage[] = "DLM(options) start end states variances";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"A", OptionKind::Expression, 0, nullptr, 0},
     {"B", OptionKind::Expression, 0, nullptr, 0},
     {"C", OptionKind::Expression, 0, nullptr, 0},
@@ -71,7 +72,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"FREE", OptionKind::Switch, 0, nullptr, 0},
     {"LIMIT", OptionKind::Integer, 0, nullptr, 0},
     {"CONDITION", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"VHAT", OptionKind::Text, 0, nullptr, 0},
     {"SVHAT", OptionKind::Text, 0, nullptr, 0},
     {"WHAT", OptionKind::Text, 0, nullptr, 0},
@@ -102,6 +102,8 @@ constexpr OptionDescriptor kOptions[] = {
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 #define OPT(name) constexpr auto kOpt##name = OptionIndex(kOptions, #name)
 OPT(A);
 OPT(B);
@@ -126,7 +128,6 @@ OPT(EXACT);
 OPT(FREE);
 OPT(LIMIT);
 OPT(CONDITION);
-OPT(SMPL);
 OPT(VHAT);
 OPT(SVHAT);
 OPT(WHAT);
@@ -752,7 +753,7 @@ void InstrDlm() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    ExpressionCode* smpl = p.GivenCode(kOptSMPL);
+    ExpressionCode* smpl = p.GivenCode(kSample.smpl);
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     const Entry start = range.start;
 

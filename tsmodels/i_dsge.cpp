@@ -86,7 +86,6 @@ constexpr auto kOptSolveby = OptionIndex(kOptions, "SOLVEBY");
 constexpr auto kOptAnalyze = OptionIndex(kOptions, "ANALYZE");
 constexpr auto kOptForm = OptionIndex(kOptions, "FORM");
 constexpr auto kOptComponents = OptionIndex(kOptions, "COMPONENTS");
-constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
 constexpr auto kOptControls = OptionIndex(kOptions, "CONTROLS");
 constexpr auto kOptRoots = OptionIndex(kOptions, "ROOTS");
 constexpr auto kOptXss = OptionIndex(kOptions, "XSS");

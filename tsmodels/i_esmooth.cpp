@@ -64,7 +64,6 @@ constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptConstrain = OptionIndex(kOptions, "CONSTRAIN");
 constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
 constexpr auto kOptSteps = OptionIndex(kOptions, "STEPS");
-constexpr auto kOptWin = OptionIndex(kOptions, "WINDOW");
 
 constexpr int kNone = 1, kLinear = 2, kExponential = 3, kSelect = 4;  // trend kinds
 constexpr int kAdditive = 2, kMultiplicative = 3;                       // seasonal kinds

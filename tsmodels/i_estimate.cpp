@@ -15,6 +15,7 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
@@ -35,12 +36,9 @@ using namespace tsmodels;
 
 namespace {
 
-constexpr OptionDescriptor kEstimateOptions[] = {
+constexpr OptionDescriptor kEstimateOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"FTESTS", OptionKind::Switch, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"SIGMA", OptionKind::Switch, 0, nullptr, 0},
@@ -53,11 +51,10 @@ constexpr OptionDescriptor kEstimateOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
+constexpr auto kEstimateOptions = JoinOptions(kEstimateOwnOptions, kSampleGroup);
+constexpr SampleSlots kEstimateSample = SampleOptionSlots(kEstimateOptions);
 constexpr auto kOptPrint = OptionIndex(kEstimateOptions, "PRINT");
 constexpr auto kOptFtests = OptionIndex(kEstimateOptions, "FTESTS");
-constexpr auto kOptSmpl = OptionIndex(kEstimateOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kEstimateOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kEstimateOptions, "WEIGHT");
 constexpr auto kOptDfc = OptionIndex(kEstimateOptions, "DFC");
 constexpr auto kOptCvout = OptionIndex(kEstimateOptions, "CVOUT");
 constexpr auto kOptSigma = OptionIndex(kEstimateOptions, "SIGMA");
@@ -91,15 +88,14 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kEstimateSample, range)) AbandonInstruction();
     for (const EQUATION* q : equations) {
         if (!MaskMissingEntries(range, q->dependent, 0)) AbandonInstruction();
         for (std::int64_t k = 0; k < q->termCount; ++k)
             if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
                 if (!MaskMissingEntries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
     }
-    if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
-    if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    ApplySpreadAndWeight(p, kEstimateSample, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
     return range;
 }
@@ -543,7 +539,7 @@ void InstrEstimate() {
     EntryRange range;
     if (s.ectFlag) {
         p.RangeParameters(1, range);
-        vecm = BuildVecmDesign(s, range, p.GivenCode(kOptSmpl));
+        vecm = BuildVecmDesign(s, range, p.GivenCode(kEstimateSample.smpl));
     } else {
         range = SystemRange(p, equations);
     }

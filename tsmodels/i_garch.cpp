@@ -17,12 +17,14 @@
 #include "core/typeinfo.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/nlresults.h"
 #include "numeric/cholesky.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -38,7 +40,7 @@ namespace {
 const char kUsage[] = "GARCH(options) start end series...";
 
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
@@ -49,11 +51,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
     {"DER", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"PRESAMPLE", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
@@ -75,7 +72,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"I", OptionKind::Choice, 0, "NODRIFT DRIFT", 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"ANA", OptionKind::Switch, 0, nullptr, 0},
-    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"HAD", OptionKind::Expression, 0, nullptr, 0},
     {"UAD", OptionKind::Expression, 0, nullptr, 0},
     {"STA", OptionKind::Expression, 0, nullptr, 0},
@@ -86,10 +82,11 @@ constexpr OptionDescriptor kOptions[] = {
     {"MVH", OptionKind::Object, kTypeUndefined, nullptr, 0},
     {"HMATRICES", OptionKind::Object, kTypeUndefined, nullptr, 0},
     {"RVECTORS", OptionKind::Object, kTypeUndefined, nullptr, 0},
-    // Accepted for programs written for other forms of the instruction; not used.
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"VEC", OptionKind::Object, kTypeUndefined, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kRobustGroup);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
@@ -100,11 +97,6 @@ constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
 constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptHes = OptionIndex(kOptions, "HES");
-constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr auto kOptLwf = OptionIndex(kOptions, "LWF");
-constexpr auto kOptDam = OptionIndex(kOptions, "DAM");
 constexpr auto kOptDer = OptionIndex(kOptions, "DER");
 constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
 constexpr auto kOptPresample = OptionIndex(kOptions, "PRESAMPLE");
@@ -126,7 +118,6 @@ constexpr auto kOptVariances = OptionIndex(kOptions, "VARIANCES");
 constexpr auto kOptI = OptionIndex(kOptions, "I");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptAna = OptionIndex(kOptions, "ANA");
-constexpr auto kOptClu = OptionIndex(kOptions, "CLU");
 constexpr auto kOptHad = OptionIndex(kOptions, "HAD");
 constexpr auto kOptUad = OptionIndex(kOptions, "UAD");
 constexpr auto kOptSta = OptionIndex(kOptions, "STA");
@@ -137,8 +128,6 @@ constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
 constexpr auto kOptMvh = OptionIndex(kOptions, "MVH");
 constexpr auto kOptHmatrices = OptionIndex(kOptions, "HMATRICES");
 constexpr auto kOptRvectors = OptionIndex(kOptions, "RVECTORS");
-constexpr auto kOptPar = OptionIndex(kOptions, "PAR");
-constexpr auto kOptVec = OptionIndex(kOptions, "VEC");
 
 const char* const kMethodNames[] = {"", "BHHH", "BFGS", "Simplex", "Genetic", ""};
 
@@ -403,11 +392,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
 void RobustCovariance(double* V, GarchRun& run, RegResults& r, const InstructionView& p) {
     const GarchState& s = *run.s;
     const std::int64_t N = s.nParams;
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = p.GivenCode(kOptClu)) clusters = EvaluateOverRange(r.range, code, kCheckMissing);
-    const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-    SetCovarianceOptions(r.covOptions, p.GivenReal(kOptLags), window, p.GivenObject<MATRIX>(kOptLwf),
-                         p.GivenReal(kOptDam), clusters, r.range);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, r.range);
+    ReadCovarianceOptions(p, kCovariance, clusters, r.range, r.covOptions);
     RegressionWork work;
     RegressionWork::Init(work, N, N);
     for (std::int64_t i = 0; i < N; ++i) {
@@ -718,7 +704,7 @@ void InstrGarch() {
         std::strncpy(r.labels + i * kTermLabelBytes, labels[static_cast<std::size_t>(i)].c_str(), kTermLabelBytes - 1);
     std::memcpy(r.coefficients, estimates.data(), estimates.size() * sizeof(double));
     const bool derivativeMethod = method == kGarchBhhh || method == kGarchBfgs;
-    const bool robust = derivativeMethod && (p.Switch(kOptRobust) || p.GivenCode(kOptClu));
+    const bool robust = derivativeMethod && (p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster));
     SERIES** derSeries = nullptr;
     if (auto* der = p.GivenObject<MATRIX>(kOptDer)) derSeries = ArrayElementPointers(der, s.nParams, 1);
     if (!o.derivSteps) AllocOptimizerWork(o, s.nParams, false);

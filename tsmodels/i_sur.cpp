@@ -20,6 +20,7 @@
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
@@ -30,6 +31,7 @@
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
 #include "regression/linearsetup.h"
+#include "regression/optiongroups.h"
 #include "regression/panelfit.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -46,32 +48,14 @@ namespace {
 
 const char kUsage[] = "SUR(options) equations start end marker positions";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"CV", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 1},
     {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ZUDEP", OptionKind::Switch, 0, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
     {"SECOND", OptionKind::Switch, 0, nullptr, 0},
-    {"SW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ISW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"SWOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
@@ -89,21 +73,15 @@ constexpr OptionDescriptor kOptions[] = {
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
     {"EQUATIONS", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
 constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
 constexpr auto kOptCv = OptionIndex(kOptions, "CV");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
 constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
 constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr auto kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr auto kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr auto kOptLwform = OptionIndex(kOptions, "LWFORM");
-constexpr auto kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr auto kOptCluster = OptionIndex(kOptions, "CLUSTER");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
@@ -116,14 +94,6 @@ constexpr auto kOptSetup = OptionIndex(kOptions, "SETUP");
 constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
 constexpr auto kOptEquations = OptionIndex(kOptions, "EQUATIONS");
 constexpr auto kOptCmoment = OptionIndex(kOptions, "CMOMENT");
-constexpr auto kOptMask = OptionIndex(kOptions, "MASK");
-constexpr auto kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
-constexpr auto kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
-constexpr auto kOptZudep = OptionIndex(kOptions, "ZUDEP");
-constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr auto kOptSw = OptionIndex(kOptions, "SW");
-constexpr auto kOptIsw = OptionIndex(kOptions, "ISW");
-constexpr auto kOptSwout = OptionIndex(kOptions, "SWOUT");
 constexpr auto kOptZumean = OptionIndex(kOptions, "ZUMEAN");
 constexpr auto kOptUpdate = OptionIndex(kOptions, "UPDATE");
 constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
@@ -179,7 +149,7 @@ void PrintPass(std::int64_t pass, const std::vector<double>& b) {
 
 void InstrSur() {
     const InstructionView p;
-    const bool iv = p.Switch(kOptInstruments);
+    const bool iv = p.Switch(kInstruments.instruments);
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
     // The equations: the members of MODEL, or one card each.
     MODEL* model = p.GivenObject<MODEL>(kOptModel);
@@ -240,9 +210,8 @@ void InstrSur() {
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     });
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
-    if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
-    if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
+    ApplySpreadAndWeight(p, kSample, range);
     forEachSeries([&](const RegressorTerm& t) {
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
     });
@@ -253,8 +222,7 @@ void InstrSur() {
         if (!(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(1402);
         range = CmomSampleRange();
     }
-    EntryArray<double> clusters;
-    if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     const std::int64_t usable = CountRangeEntries(range);
     if (usable <= 0) RaiseErrorHere(510, range.start);
 
@@ -349,8 +317,8 @@ void InstrSur() {
         if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
             ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
         // A given instrument weight: IWMATRIX inverted, or WMATRIX as it is.
-        MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwmatrix);
-        MATRIX* wma = p.GivenObject<MATRIX>(kOptWmatrix);
+        MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
+        MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
         if (iwm || wma) {
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iwm ? iwm : wma, m, m));
             if (!data) AbandonInstruction();
@@ -377,11 +345,11 @@ void InstrSur() {
     // The moments of the instrument forms: every (equation, instrument) pair, or those
     // MASK marks (an instruments x equations matrix); G the stacked Z'X_i and Zy the
     // stacked Z'y_i over the kept moments.
-    MATRIX* maskMatrix = iv ? p.GivenObject<MATRIX>(kOptMask) : nullptr;
+    MATRIX* maskMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.mask) : nullptr;
     if (iv) {
         const double* mask = nullptr;
-        if (p.OptionGiven(kOptMask)) {
-            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptMask));
+        if (p.OptionGiven(kInstruments.mask)) {
+            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kInstruments.mask));
             mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, n));
             if (!mask) AbandonInstruction();
         }
@@ -404,11 +372,8 @@ void InstrSur() {
     // The covariance options, and with instruments the form of the step: three-stage least
     // squares (the Kronecker weight) unless the moment covariance has lags or clusters, or
     // ZUDEP, CENTER, ZUMEAN, MASK or a given system weight ask for general weights.
-    const double* lags = p.GivenReal(kOptLags);
-    const double* damp = p.GivenReal(kOptDamp);
-    SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                         p.GivenObject<MATRIX>(kOptLwform), damp, clusters, range);
-    const bool center = p.Switch(kOptCenter);
+    ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
+    const bool center = p.Switch(kCovariance.center);
     MATRIX* zumMatrix = iv ? p.GivenObject<MATRIX>(kOptZumean) : nullptr;
     const double* zum = nullptr;
     if (iv && p.OptionGiven(kOptZumean)) {
@@ -416,10 +381,10 @@ void InstrSur() {
         zum = static_cast<const double*>(MATRIX::CheckedData(zumMatrix, M, 1));
         if (!zum) AbandonInstruction();
     }
-    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kOptSw) : nullptr;
-    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kOptIsw) : nullptr;
+    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.sw) : nullptr;
+    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.isw) : nullptr;
     int variant = r.covOptions.variant == kVariantClustered ? kVariantClustered : kVariantScores;
-    if (variant == kVariantScores && !p.Switch(kOptZudep) && !center && !zum && !maskMatrix) variant = 2;
+    if (variant == kVariantScores && !p.Switch(kCovariance.zudep) && !center && !zum && !maskMatrix) variant = 2;
     const bool givenWeight = swMatrix || iswMatrix;
     const bool gmm = iv && (!(variant == 2 && r.covOptions.lags == 0) || givenWeight);
     std::vector<double> W;
@@ -432,7 +397,7 @@ void InstrSur() {
     } else if (gmm && usable < M) {
         RaiseErrorHere(1944, "SUR", M, usable);
     }
-    if (iv && !gmm && p.OptionGiven(kOptIwmatrix)) momentRank = n * instrumentRank;
+    if (iv && !gmm && p.OptionGiven(kInstruments.iwmatrix)) momentRank = n * instrumentRank;
     int update = static_cast<int>(p.OptionInteger(kOptUpdate));  // 1 never, 2 once, 3 every pass
     if (update <= 0) update = givenWeight ? 1 : (!gmm && cvMatrix) ? 2 : 3;
     // The moment covariance works on rows of moments.
@@ -565,15 +530,16 @@ void InstrSur() {
     if (iv && ran) {
         finalWeight = gmm ? W : SystemWork::KroneckerOnMoments(system, inverse, A);
         if (!gmm) MulPackedMat(finalWeight.data(), G.data(), WG.data(), static_cast<long>(M), static_cast<long>(F));
-        if (p.Switch(kOptRobust)) S = momentCovariance();
+        if (p.Switch(kCovariance.robust)) S = momentCovariance();
     }
     // With instruments and ROBUST: P'SP with P = W G H^-1.
-    const bool robustIv = iv && ran && !create && p.Switch(kOptRobust);
+    const bool robustIv = iv && ran && !create && p.Switch(kCovariance.robust);
     if (robustIv) SystemWork::CoefficientCovariance(WG, coefficientInverse.data(), S, M, F, H.data());
     // Without instruments: the sandwich of the GLS inverse with the covariance of the
     // scores, by the variant the options select (score products, lag window, clusters).
     const bool robust = !iv && ran && !create &&
-                        (p.Switch(kOptRobust) || lags || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster));
+                        (p.Switch(kCovariance.robust) || p.GivenReal(kCovariance.lags) || p.OptionGiven(kCovariance.window) ||
+                         p.OptionGiven(kCovariance.cluster));
     if (robust) {
         DerivativeContext dc{&slots, columns, n, F};
         system.derivativeRow = DerivativeRow;
@@ -609,8 +575,8 @@ void InstrSur() {
                 jSignificance = SystemWork::RobustJ(2, finalWeight, G, A, S, gsum.data(), M, F, J);
             }
         }
-        if (p.OptionGiven(kOptSwout))
-            if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, M, M, finalWeight.data());
+        if (p.OptionGiven(kInstruments.swout))
+            if (auto* swo = p.OptionObject<MATRIX>(kInstruments.swout)) MATRIX::DimensionAndCopy(swo, M, M, finalWeight.data());
     }
 
     // The results record of the system.

@@ -17,12 +17,14 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/machine.h"
 #include "regression/grouping.h"
 #include "regression/i_instruments.h"
+#include "regression/optiongroups.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/termlabels.h"
@@ -31,16 +33,12 @@
 
 namespace {
 
-constexpr OptionDescriptor kSweepOptions[] = {
+constexpr OptionDescriptor kSweepOwnOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"DEPVAR", OptionKind::Switch, 0, nullptr, 1},
     {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"GROUP", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -49,15 +47,14 @@ constexpr OptionDescriptor kSweepOptions[] = {
     {"VARIANCE", OptionKind::Choice, 0, "HOMOGENEOUS HETEROGENEOUS", 1},
     {"AVERAGE", OptionKind::Choice, 0, "COUNT SIMPLE PRECISION", 1},
 };
+constexpr auto kSweepOptions = JoinOptions(kSweepOwnOptions, kSampleGroup, kInstrumentSwitchGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kSweepOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kSweepOptions);
 constexpr auto kOptEnt = OptionIndex(kSweepOptions, "ENTRIES");
 constexpr auto kOptEquation = OptionIndex(kSweepOptions, "EQUATION");
 constexpr auto kOptLast = OptionIndex(kSweepOptions, "LASTREG");
 constexpr auto kOptDep = OptionIndex(kSweepOptions, "DEPVAR");
 constexpr auto kOptCoeffs = OptionIndex(kSweepOptions, "COEFFS");
-constexpr auto kOptSmpl = OptionIndex(kSweepOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kSweepOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kSweepOptions, "WEIGHT");
-constexpr auto kOptInstruments = OptionIndex(kSweepOptions, "INSTRUMENTS");
 constexpr auto kOptModel = OptionIndex(kSweepOptions, "MODEL");
 constexpr auto kOptCvout = OptionIndex(kSweepOptions, "CVOUT");
 constexpr auto kOptGroup = OptionIndex(kSweepOptions, "GROUP");
@@ -118,7 +115,7 @@ void InstrSweep() {
     const InstructionView p;
     const std::vector<RegressorTerm> targets = TargetTerms(p);
     std::vector<RegressorTerm> regressors;
-    if (p.Switch(kOptInstruments)) {
+    if (p.Switch(kInstruments.instruments)) {
         const std::int64_t k = InstrumentCount();
         if (k <= 0) RaiseErrorHere(1408);
         regressors.assign(InstrumentTerms(), InstrumentTerms() + k);
@@ -135,13 +132,12 @@ void InstrSweep() {
     TrimAndMask(range, targets, false);
     TrimAndMask(range, regressors, false);
     CompleteSeriesRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     TrimAndMask(range, targets, true);
     EntryArray<double> groups;
     if (ExpressionCode* code = p.GivenCode(kOptGroup)) groups = EvaluateOverRange(range, code, kCheckMissing);
     TrimAndMask(range, regressors, true);
-    if (ExpressionCode* code = p.GivenCode(kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-    if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    ApplySpreadAndWeight(p, kSample, range);
     if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
 
     SERIES** outputs = ArrayElementPointers(p.GivenObject<MATRIX>(kOptSeries), b, 1);

@@ -12,6 +12,7 @@
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
@@ -35,19 +36,17 @@ std::vector<SERIES*> SeriesCard() {
 // The range every series can use: trimmed to each, the SMPL mask, the entries where one
 // of them is missing, where SPREAD is missing or not positive and where WEIGHT is missing
 // or negative (the weights only choose entries).
-EntryRange ListRange(const InstructionView& p, CodeOption smplOption, CodeOption spreadOption, CodeOption weightOption,
-                     const std::vector<SERIES*>& series) {
+EntryRange ListRange(const InstructionView& p, const SampleSlots& sample, const std::vector<SERIES*>& series) {
     EntryRange range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     for (SERIES* s : series)
         if (!TrimRangeToSeries(range, s, 0)) AbandonInstruction();
     CompleteSeriesRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, p.GivenCode(smplOption))) AbandonInstruction();
+    if (!ApplySmplOption(p, sample, range)) AbandonInstruction();
     for (SERIES* s : series)
         if (!MaskMissingEntries(range, s, 0)) AbandonInstruction();
-    if (p.OptionGiven(spreadOption)) range.spread = EvaluateOverRange(range, p.OptionCode(spreadOption), kCheckNotPositive);
-    if (p.OptionGiven(weightOption)) range.weight = EvaluateOverRange(range, p.OptionCode(weightOption), kCheckNegative);
+    ApplySpreadAndWeight(p, sample, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
     return range;
 }
@@ -82,29 +81,25 @@ std::vector<double> CrossProducts(const std::vector<SERIES*>& series, const Entr
     return S;
 }
 
-constexpr OptionDescriptor kVcvOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kVcvOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"MATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr auto kVSmpl = OptionIndex(kVcvOptions, "SMPL");
+constexpr auto kVcvOptions = JoinOptions(kVcvOwnOptions, kSampleGroup);
+constexpr SampleSlots kVcvSample = SampleOptionSlots(kVcvOptions);
 constexpr auto kVPrint = OptionIndex(kVcvOptions, "PRINT");
 constexpr auto kVCenter = OptionIndex(kVcvOptions, "CENTER");
 constexpr auto kVMatrix = OptionIndex(kVcvOptions, "MATRIX");
 constexpr auto kVWindow = OptionIndex(kVcvOptions, "WINDOW");
-constexpr auto kVSpread = OptionIndex(kVcvOptions, "SPREAD");
-constexpr auto kVWeight = OptionIndex(kVcvOptions, "WEIGHT");
 
 void InstrVcv() {
     const InstructionView p;
     const std::vector<SERIES*> series = SeriesCard();
     const std::int64_t n = static_cast<std::int64_t>(series.size());
     if (n == 0) RaiseErrorHere(1210);
-    const EntryRange range = ListRange(p, kVSmpl, kVSpread, kVWeight, series);
+    const EntryRange range = ListRange(p, kVcvSample, series);
     const bool center = p.Switch(kVCenter);
     std::vector<double> means;
     std::vector<double> S = CrossProducts(series, range, center, &means);
@@ -124,22 +119,18 @@ void InstrVcv() {
     SetSigmaAndLogDet(S.data(), n);
 }
 
-constexpr OptionDescriptor kRatioOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kRatioOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"MCORR", OptionKind::Integer, 0, nullptr, 0},
     {"DEGREES", OptionKind::Integer, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr auto kRSmpl = OptionIndex(kRatioOptions, "SMPL");
+constexpr auto kRatioOptions = JoinOptions(kRatioOwnOptions, kSampleGroup);
+constexpr SampleSlots kRatioSample = SampleOptionSlots(kRatioOptions);
 constexpr auto kRPrint = OptionIndex(kRatioOptions, "PRINT");
 constexpr auto kRMcorr = OptionIndex(kRatioOptions, "MCORR");
 constexpr auto kRDegrees = OptionIndex(kRatioOptions, "DEGREES");
 constexpr auto kRTitle = OptionIndex(kRatioOptions, "TITLE");
-constexpr auto kRSpread = OptionIndex(kRatioOptions, "SPREAD");
-constexpr auto kRWeight = OptionIndex(kRatioOptions, "WEIGHT");
 
 // The log determinant of the packed matrix; missing (after warning 1406) when it is
 // singular.
@@ -161,7 +152,7 @@ void InstrRatio() {
     if (n == 0) RaiseErrorHere(1210);
     std::vector<SERIES*> both = first;
     both.insert(both.end(), second.begin(), second.end());
-    const EntryRange range = ListRange(p, kRSmpl, kRSpread, kRWeight, both);
+    const EntryRange range = ListRange(p, kRatioSample, both);
     const std::int64_t T = CountRangeEntries(range);
     const bool print = p.Switch(kRPrint);
     if (print && p.GivenText(kRTitle)) OutputPrintf("\n%s\n", p.GivenText(kRTitle));

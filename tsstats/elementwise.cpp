@@ -24,6 +24,7 @@
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "language/symbols.h"
@@ -41,32 +42,33 @@ const char kCsetUsage[] = "CSET series start end = expression(T)";
 const char kGsetUsage[] = "GSET series start end = expression(T)";
 
 // Options of SET and CSET, which have the same slots: the indices below serve both.
-constexpr OptionDescriptor kSetOptions[] = {
+constexpr OptionDescriptor kSetOwnOptions[] = {
     {"SCRATCH", OptionKind::Switch, 0, nullptr, 0},
     {"FIRST", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
 };
+constexpr auto kSetOptions = JoinOptions(kSetOwnOptions, kSmplGroup);
+constexpr SampleSlots kSetSample = SampleOptionSlots(kSetOptions);
 constexpr auto kOptScratch = OptionIndex(kSetOptions, "SCRATCH");
 constexpr auto kOptFirst = OptionIndex(kSetOptions, "FIRST");
-constexpr auto kOptSmpl = OptionIndex(kSetOptions, "SMPL");
 constexpr auto kOptStart = OptionIndex(kSetOptions, "STARTUP");
 constexpr auto kOptPanel = OptionIndex(kSetOptions, "PANEL");
-constexpr OptionDescriptor kCsetOptions[] = {
+constexpr OptionDescriptor kCsetOwnOptions[] = {
     {"SCRATCH", OptionKind::Switch, 0, nullptr, 0},
     {"FIRST", OptionKind::Expression, kTypeComplex, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
 };
+constexpr auto kCsetOptions = JoinOptions(kCsetOwnOptions, kSmplGroup);
+constexpr SampleSlots kCsetSample = SampleOptionSlots(kCsetOptions);
 // GSET's options.
-constexpr OptionDescriptor kGsetOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kGsetOwnOptions[] = {
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
 };
-constexpr auto kGsetSmpl = OptionIndex(kGsetOptions, "SMPL");
+constexpr auto kGsetOptions = JoinOptions(kGsetOwnOptions, kSmplGroup);
+constexpr SampleSlots kGsetSample = SampleOptionSlots(kGsetOptions);
 constexpr auto kGsetStart = OptionIndex(kGsetOptions, "STARTUP");
 constexpr auto kGsetPanel = OptionIndex(kGsetOptions, "PANEL");
 
@@ -187,7 +189,7 @@ void InstrSet() {
     EntryRange range;
     p.RangeParameters(2, range);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    ExpressionCode* smpl = LoopCode(p, kOptSmpl);
+    ExpressionCode* smpl = LoopCode(p, kSetSample.smpl);
     ExpressionCode* first = LoopCode(p, kOptFirst);
     ExpressionCode* startup = LoopCode(p, kOptStart);
     ExpressionCode* code = CompileRightSide(kTypeReal, kSetUsage);
@@ -233,7 +235,7 @@ void InstrCset() {
     if (range.end == kNotGiven) RaiseErrorHere(513);
     if (range.end < range.start) RaiseErrorHere(514, "Empty", "CSET");
     if (range.start < 1) RaiseErrorHere(505, "Writing", range.start, range.end, "CSET");
-    ExpressionCode* smpl = LoopCode(p, kOptSmpl);
+    ExpressionCode* smpl = LoopCode(p, kSetSample.smpl);
     ExpressionCode* first = LoopCode(p, kOptFirst);
     ExpressionCode* startup = LoopCode(p, kOptStart);
     ExpressionCode* code = CompileRightSide(kTypeComplex, kCsetUsage);
@@ -290,7 +292,7 @@ void InstrGset() {
     EntryRange range;
     p.RangeParameters(2, range);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    ExpressionCode* smpl = LoopCode(p, kGsetSmpl);
+    ExpressionCode* smpl = LoopCode(p, kGsetSample.smpl);
     ExpressionCode* startup = LoopCode(p, kGsetStart);
     AssignmentCode assign = CompileAssignment(*source, element, kGsetUsage);
     {

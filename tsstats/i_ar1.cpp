@@ -20,12 +20,14 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/linesearch.h"
 #include "numeric/cholesky.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -39,13 +41,12 @@ namespace {
 
 const char kUsage[] = "AR1(options) depvar start end residuals coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "CORC HILU MAXL SEARCH PW", 2},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"RHO", OptionKind::Real, 0, nullptr, 0},
@@ -53,18 +54,17 @@ constexpr OptionDescriptor kOptions[] = {
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
     {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"HET", OptionKind::Switch, 0, nullptr, 0},
     {"PRH", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kInstrumentGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptEnt = OptionIndex(kOptions, "ENTRIES");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
 constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
 constexpr auto kOptRho = OptionIndex(kOptions, "RHO");
@@ -72,9 +72,6 @@ constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
 constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
 constexpr auto kOptUnravel = OptionIndex(kOptions, "UNRAVEL");
-constexpr auto kOptInst = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr auto kOptWma = OptionIndex(kOptions, "WMATRIX");
-constexpr auto kOptIwm = OptionIndex(kOptions, "IWMATRIX");
 constexpr auto kOptHet = OptionIndex(kOptions, "HET");
 constexpr auto kOptPrh = OptionIndex(kOptions, "PRH");
 
@@ -412,7 +409,7 @@ void InstrAr1() {
     const auto K = static_cast<std::int64_t>(terms.size());
     for (const RegressorTerm& t : terms)
         if (!t.series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
-    const bool useInstruments = p.Switch(kOptInst);
+    const bool useInstruments = p.Switch(kInstruments.instruments);
     const std::int64_t instrumentCount = useInstruments ? InstrumentCount() : 0;
     if (useInstruments && instrumentCount == 0) RaiseErrorHere(1408);
     const RegressorTerm* instruments = InstrumentTerms();
@@ -443,7 +440,7 @@ void InstrAr1() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
@@ -515,8 +512,8 @@ void InstrAr1() {
     // Instruments: the weight matrix over the entries with a transformed row, from WMATRIX,
     // IWMATRIX or the inverse of the instruments' cross products.
     RegressionWork work;
-    MATRIX* wma = p.GivenObject<MATRIX>(kOptWma);
-    MATRIX* iwm = p.GivenObject<MATRIX>(kOptIwm);
+    MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
+    MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
     if (useInstruments) {
         w.rows.start = range.start;
         w.rows.end = range.end;
@@ -636,10 +633,10 @@ void InstrAr1() {
         if (perIndividual)
             OutputPrintf("RHO estimates range from %10.7lf to %10.7lf\n\n", individuals.smallest, individuals.largest);
     }
-    DeleteSpreadReport(report);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     SetScalarVariable("%LOGL", r.logLikelihood);
     SetScalarVariable("%FUNCVAL", funcval);
+    DeleteSpreadReport(report);
     SetScalarVariable("%RHO", perIndividual ? MissingValue : rho);
     if (useInstruments) SetScalarVariable("%UZWZU", F);
     auto* define = p.GivenObject<EQUATION>(kOptDefine);

@@ -16,11 +16,13 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "regression/cmomstore.h"
 #include "regression/covariance.h"
+#include "regression/optiongroups.h"
 #include "regression/workarea.h"
 #include "regression/i_instruments.h"
 #include "regression/regresults.h"
@@ -30,37 +32,33 @@
 
 namespace {
 
-// The options CMOM and MCOV share, in the first slots of both.
-constexpr OptionDescriptor kSharedOptions[] = {
+// The options CMOM and MCOV share.
+constexpr OptionDescriptor kSharedOwnOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"DEPVAR", OptionKind::Switch, 0, nullptr, 1},
     {"MATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
 };
+constexpr auto kSharedOptions = JoinOptions(kSharedOwnOptions, kSampleGroup, kInstrumentSwitchGroup);
 constexpr OptionDescriptor kCmomOwnOptions[] = {
     {"CORR", OptionKind::Switch, 0, nullptr, 0},
     {"SETUP", OptionKind::Switch, 0, nullptr, 0},
     {"ZXMATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
 };
 constexpr auto kOptions = JoinOptions(kSharedOptions, kCmomOwnOptions);
+// The slots of the shared options, the same in both instructions' arrays.
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
 constexpr auto kOptEnt = OptionIndex(kOptions, "ENTRIES");
 constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
 constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
 constexpr auto kOptDep = OptionIndex(kOptions, "DEPVAR");
 constexpr auto kOptMatrix = OptionIndex(kOptions, "MATRIX");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr auto kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
 constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
 constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
 constexpr auto kOptCorr = OptionIndex(kOptions, "CORR");
@@ -81,7 +79,7 @@ std::vector<RegressorTerm> VariableList(const InstructionView& p) {
     const bool dep = p.Switch(kOptDep);
     if (p.Switch(kOptLast)) {
         terms = LastRegressionTerms(dep);
-    } else if (p.Switch(kOptInstruments)) {
+    } else if (p.Switch(kInstruments.instruments)) {
         const std::int64_t k = InstrumentCount();
         if (k <= 0) RaiseErrorHere(1408);
         terms.assign(InstrumentTerms(), InstrumentTerms() + k);
@@ -107,7 +105,7 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<RegressorTerm
     TrimOrMaskRangeToTerms(range, terms, false);
     TrimOrMaskRangeToTerms(range, extra, false);
     CompleteSeriesRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     TrimOrMaskRangeToTerms(range, terms, true);
     TrimOrMaskRangeToTerms(range, extra, true);
     return range;
@@ -139,7 +137,7 @@ void InstrCmom() {
     std::vector<RegressorTerm> second;
     MATRIX* zxm = p.GivenObject<MATRIX>(kOptZxm);
     if (zxm) {
-        if (p.Switch(kOptInstruments) && p.Switch(kOptLast)) {
+        if (p.Switch(kInstruments.instruments) && p.Switch(kOptLast)) {
             const std::int64_t c = InstrumentCount();
             if (c <= 0) RaiseErrorHere(1408);
             second.assign(InstrumentTerms(), InstrumentTerms() + c);
@@ -149,8 +147,7 @@ void InstrCmom() {
         TrimOrMaskRangeToTerms(range, second, false);
         TrimOrMaskRangeToTerms(range, second, true);
     }
-    if (ExpressionCode* code = p.GivenCode(kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-    if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    ApplySpreadAndWeight(p, kSample, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     std::vector<ColumnData> columns(static_cast<std::size_t>(k));
@@ -196,33 +193,26 @@ void InstrCmom() {
 
 // MCOV shares the first options of CMOM (same slots), with DEPVAR off by default.
 constexpr OptionDescriptor kMcovOwnOptions[] = {
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 2},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
     {"SQUARE", OptionKind::Switch, 0, nullptr, 1},
     {"RMATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"ZUDEP", OptionKind::Switch, 0, nullptr, 1},
     {"MEANS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"OPGSTAT", OptionKind::Object, kTypeReal, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     // Accepted for programs written for other forms of the instruction; not used.
     {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
 };
-constexpr auto kMcovOptions = JoinOptions(WithOptionDefault(kSharedOptions, "DEPVAR", 0), kMcovOwnOptions);
-constexpr auto kOptLags = OptionIndex(kMcovOptions, "LAGS");
-constexpr auto kOptLwindow = OptionIndex(kMcovOptions, "LWINDOW");
-constexpr auto kOptLwf = OptionIndex(kMcovOptions, "LWFORM");
-constexpr auto kOptDamp = OptionIndex(kMcovOptions, "DAMP");
+// MCOV's lag window: Bartlett when none is given; ZUDEP on; CENTER is the shared one.
+constexpr auto kMcovCovarianceGroup =
+    WithOptionDefault(WithOptionDefault(WithoutOptions(kCovarianceGroup, {"ROBUST", "CENTER"}), "LWINDOW", kWindowBartlett),
+                      "ZUDEP", 1);
+constexpr auto kMcovOptions =
+    JoinOptions(WithOptionDefault(kSharedOptions, "DEPVAR", 0), kMcovOwnOptions, kMcovCovarianceGroup);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kMcovOptions);
 constexpr auto kOptSquare = OptionIndex(kMcovOptions, "SQUARE");
 constexpr auto kOptRmatrix = OptionIndex(kMcovOptions, "RMATRIX");
-constexpr auto kOptZud = OptionIndex(kMcovOptions, "ZUDEP");
 constexpr auto kOptMeans = OptionIndex(kMcovOptions, "MEANS");
 constexpr auto kOptOpg = OptionIndex(kMcovOptions, "OPGSTAT");
-constexpr auto kOptCluster = OptionIndex(kMcovOptions, "CLUSTER");
 constexpr auto kOptZumean = OptionIndex(kMcovOptions, "ZUMEAN");
-constexpr auto kOptMask = OptionIndex(kMcovOptions, "MASK");
 
 // MCOV: the matrix covariogram of the variables and residual series u: with SQUARE the
 // lag-window sum of the products of the scores u_t x_t (for several residual series the
@@ -237,15 +227,13 @@ void InstrMcov() {
     const auto m = static_cast<std::int64_t>(residualSeries.size());
     const std::int64_t d = m > 1 ? k * m : k;
     const bool square = p.Switch(kOptSquare);
-    if (!square && p.OptionGiven(kOptLags)) RaiseErrorHere(209, "LAGS", "NOSQUARE");
+    if (!square && p.OptionGiven(kCovariance.lags)) RaiseErrorHere(209, "LAGS", "NOSQUARE");
 
     std::vector<RegressorTerm> residualTerms;
     for (SERIES* u : residualSeries) residualTerms.push_back({u, 0});
     EntryRange range = SampleRange(p, terms, residualTerms);
-    if (ExpressionCode* code = p.GivenCode(kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-    if (ExpressionCode* code = p.GivenCode(kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = p.GivenCode(kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    ApplySpreadAndWeight(p, kSample, range);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     CmomStore& store = TheCmomStore();
@@ -279,10 +267,7 @@ void InstrMcov() {
         RegressionWork work;
         RegressionWork::Init(work, d, d);
         CovarianceOptions options;
-        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : kWindowBartlett;
-        const double* lags = p.OptionGiven(kOptLags) ? p.OptionReal(kOptLags) : nullptr;
-        const double* damp = p.OptionGiven(kOptDamp) ? p.OptionReal(kOptDamp) : nullptr;
-        SetCovarianceOptions(options, lags, window, p.GivenObject<MATRIX>(kOptLwf), damp, clusters, range);
+        ReadCovarianceOptions(p, kCovariance, clusters, range, options);
         if (!(options.variant & kVariantClustered)) options.variant = kVariantScores;
         work.options = &options;
         EntryArray<double> residuals;

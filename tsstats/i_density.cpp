@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/fractiles.h"
@@ -27,49 +28,44 @@ using namespace tsstats;
 
 constexpr const char* kKernelWords = "EPANECHNIKOV TRIANGULAR GAUSSIAN LOGISTIC FLAT PARZEN";
 
-constexpr OptionDescriptor kDensityOptions[] = {
+constexpr OptionDescriptor kDensityOwnOptions[] = {
     {"TYPE", OptionKind::Choice, 0, "EPANECHNIKOV TRIANGULAR GAUSSIAN LOGISTIC FLAT PARZEN HISTOGRAM", 1},
     {"GRID", OptionKind::Choice, 0, "AUTOMATIC INPUT", 1},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
     {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DERIVATIVES", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
     {"COUNTS", OptionKind::Switch, 0, nullptr, 0},
     {"SMOOTHING", OptionKind::Real, 0, nullptr, 0},
 };
+constexpr auto kDensityOptions = JoinOptions(kDensityOwnOptions, kSmplGroup, kWeightGroup);
+constexpr SampleSlots kDensitySample = SampleOptionSlots(kDensityOptions);
 constexpr auto kDenType = OptionIndex(kDensityOptions, "TYPE");
 constexpr auto kDenGrid = OptionIndex(kDensityOptions, "GRID");
 constexpr auto kDenBandwidth = OptionIndex(kDensityOptions, "BANDWIDTH");
 constexpr auto kDenMax = OptionIndex(kDensityOptions, "MAXPOINTS");
-constexpr auto kDenWeight = OptionIndex(kDensityOptions, "WEIGHT");
-constexpr auto kDenSmpl = OptionIndex(kDensityOptions, "SMPL");
 constexpr auto kDenDerivatives = OptionIndex(kDensityOptions, "DERIVATIVES");
 constexpr auto kDenPrint = OptionIndex(kDensityOptions, "PRINT");
 constexpr auto kDenCounts = OptionIndex(kDensityOptions, "COUNTS");
 constexpr auto kDenSmoothing = OptionIndex(kDensityOptions, "SMOOTHING");
 
-constexpr OptionDescriptor kNpregOptions[] = {
+constexpr OptionDescriptor kNpregOwnOptions[] = {
     {"TYPE", OptionKind::Choice, 0, kKernelWords, 1},
     {"GRID", OptionKind::Choice, 0, "AUTOMATIC INPUT", 1},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
     {"FRACTION", OptionKind::Real, 0, nullptr, 0},
     {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "NADARAYA LOWESS NN", 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"SMOOTHING", OptionKind::Real, 0, nullptr, 0},
 };
+constexpr auto kNpregOptions = JoinOptions(kNpregOwnOptions, kSampleGroup);
+constexpr SampleSlots kNpregSample = SampleOptionSlots(kNpregOptions);
 constexpr auto kNpType = OptionIndex(kNpregOptions, "TYPE");
 constexpr auto kNpGrid = OptionIndex(kNpregOptions, "GRID");
 constexpr auto kNpBandwidth = OptionIndex(kNpregOptions, "BANDWIDTH");
 constexpr auto kNpFraction = OptionIndex(kNpregOptions, "FRACTION");
 constexpr auto kNpMax = OptionIndex(kNpregOptions, "MAXPOINTS");
 constexpr auto kNpMethod = OptionIndex(kNpregOptions, "METHOD");
-constexpr auto kNpSmpl = OptionIndex(kNpregOptions, "SMPL");
-constexpr auto kNpWeight = OptionIndex(kNpregOptions, "WEIGHT");
 constexpr auto kNpSmoothing = OptionIndex(kNpregOptions, "SMOOTHING");
 
 // The default bandwidth with the SMOOTHING factor, replaced by a positive BANDWIDTH.
@@ -151,9 +147,9 @@ void InstrDensity() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
     if (!series) RaiseErrorHere(1210);
-    EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kDenSmpl));
+    EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kDensitySample.smpl));
     EntryArray<double> weights;
-    if (ExpressionCode* code = p.GivenCode(kDenWeight)) weights = EvaluateOverRange(range, code, kCheckNegative);
+    if (ExpressionCode* code = p.GivenCode(kDensitySample.weight)) weights = EvaluateOverRange(range, code, kCheckNegative);
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     std::vector<double> obs, obsWeight;
     for (Entry e = range.start; e <= range.end; ++e) {
@@ -292,13 +288,13 @@ void InstrNpreg() {
     if (!gridSeries) RaiseErrorHere(403, "NPREG", "grid");
     SERIES* fitSeries = p.SeriesNamed(6, true, "Using");
     if (!fitSeries) RaiseErrorHere(403, "NPREG", "fit");
-    EntryRange range = SeriesStatRange(p, 3, {ySeries, xSeries}, p.GivenCode(kNpSmpl));
+    EntryRange range = SeriesStatRange(p, 3, {ySeries, xSeries}, p.GivenCode(kNpregSample.smpl));
     const EntryArray<double> x = SeriesValues(xSeries, range.start, range.end);
     const EntryArray<double> y = SeriesValues(ySeries, range.start, range.end);
     const std::int64_t method = p.OptionInteger(kNpMethod);
     EntryArray<double> weights;
     if (method == 1)
-        if (ExpressionCode* code = p.GivenCode(kNpWeight)) weights = EvaluateOverRange(range, code, kCheckNegative);
+        if (ExpressionCode* code = p.GivenCode(kNpregSample.weight)) weights = EvaluateOverRange(range, code, kCheckNegative);
     std::vector<Point> obs;
     std::vector<double> obsWeight;
     for (Entry e = range.start; e <= range.end; ++e) {

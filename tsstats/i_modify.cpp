@@ -31,7 +31,6 @@ constexpr OptionDescriptor kModifyOptions[] = {
     {"UNR", OptionKind::Switch, 0, nullptr, 0},
 };
 constexpr auto kOptPrint = OptionIndex(kModifyOptions, "PRINT");
-constexpr auto kOptUnr = OptionIndex(kModifyOptions, "UNR");
 constexpr OptionDescriptor kEditOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
 };

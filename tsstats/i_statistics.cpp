@@ -18,6 +18,7 @@
 #include "core/seriestable.h"
 #include "core/workspace.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/distributions.h"
@@ -32,18 +33,16 @@ namespace {
 
 using namespace tsstats;
 
-constexpr OptionDescriptor kStaOptions[] = {
+constexpr OptionDescriptor kStaOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"MOMENTS", OptionKind::Switch, 0, nullptr, 1},
     {"FRACTILES", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr auto kStaOptions = JoinOptions(kStaOwnOptions, kSmplGroup, kWeightGroup);
+constexpr SampleSlots kStaSample = SampleOptionSlots(kStaOptions);
 constexpr auto kStaPrint = OptionIndex(kStaOptions, "PRINT");
 constexpr auto kStaWindow = OptionIndex(kStaOptions, "WINDOW");
-constexpr auto kStaSmpl = OptionIndex(kStaOptions, "SMPL");
-constexpr auto kStaWeight = OptionIndex(kStaOptions, "WEIGHT");
 constexpr auto kStaMoments = OptionIndex(kStaOptions, "MOMENTS");
 constexpr auto kStaFractiles = OptionIndex(kStaOptions, "FRACTILES");
 
@@ -74,8 +73,8 @@ void InstrStatistics() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
     if (!series) RaiseErrorHere(1210);
-    EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kStaSmpl));
-    if (ExpressionCode* code = p.GivenCode(kStaWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kStaSample.smpl));
+    ApplySpreadAndWeight(p, kStaSample, range);
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     const bool moments = p.Switch(kStaMoments), fractiles = p.Switch(kStaFractiles);
 
@@ -187,12 +186,12 @@ void InstrStatistics() {
     ShowReport(report);
 }
 
-constexpr OptionDescriptor kExtremumOptions[] = {
+constexpr OptionDescriptor kExtremumOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
+constexpr auto kExtremumOptions = JoinOptions(kExtremumOwnOptions, kSmplGroup);
+constexpr SampleSlots kExtremumSample = SampleOptionSlots(kExtremumOptions);
 constexpr auto kExtPrint = OptionIndex(kExtremumOptions, "PRINT");
-constexpr auto kExtSmpl = OptionIndex(kExtremumOptions, "SMPL");
 
 const char* EntryDateText(Entry e, char* buffer, std::size_t capacity) {
     buffer[0] = '\0';
@@ -204,7 +203,7 @@ void InstrExtremum() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
     if (!series) RaiseErrorHere(1210);
-    const EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kExtSmpl));
+    const EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kExtremumSample.smpl));
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     Entry maxEntry = 0, minEntry = 0;
     for (Entry e = range.start; e <= range.end; ++e) {
@@ -238,20 +237,18 @@ void InstrExtremum() {
     OutputPrintf("%s", line);
 }
 
-constexpr OptionDescriptor kTableOptions[] = {
+constexpr OptionDescriptor kTableOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"MATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
 };
+constexpr auto kTableOptions = JoinOptions(kTableOwnOptions, kSmplGroup, kWeightGroup);
+constexpr SampleSlots kTableSample = SampleOptionSlots(kTableOptions);
 constexpr auto kTabPrint = OptionIndex(kTableOptions, "PRINT");
 constexpr auto kTabTitle = OptionIndex(kTableOptions, "TITLE");
 constexpr auto kTabWindow = OptionIndex(kTableOptions, "WINDOW");
-constexpr auto kTabSmpl = OptionIndex(kTableOptions, "SMPL");
-constexpr auto kTabWeight = OptionIndex(kTableOptions, "WEIGHT");
 constexpr auto kTabMatrix = OptionIndex(kTableOptions, "MATRIX");
 constexpr auto kTabPicture = OptionIndex(kTableOptions, "PICTURE");
 
@@ -281,9 +278,9 @@ void InstrTable() {
         if (range.start == kEmpty || range.end == kEmpty || range.start == kNotGiven || range.end == kNotGiven ||
             range.end < range.start)
             continue;
-        if (!BuildSmplMask(range, p.GivenCode(kTabSmpl))) AbandonInstruction();
+        if (!ApplySmplOption(p, kTableSample, range)) AbandonInstruction();
         if (!SeriesEnsureRange(list[i], range, "Using")) AbandonInstruction();
-        if (ExpressionCode* code = p.GivenCode(kTabWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+        ApplySpreadAndWeight(p, kTableSample, range);
         const EntryArray<double> x = SeriesValues(list[i], range.start, range.end);
         const WeightedMoments m = WeightedPowerSums(x, range, 2);
         TableRow& row = rows[i];

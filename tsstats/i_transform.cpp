@@ -26,6 +26,7 @@
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -39,28 +40,26 @@ namespace {
 
 constexpr OptionDescriptor kAccOptions[] = {{"STANDARDIZE", OptionKind::Switch, 0, nullptr, 0}};
 constexpr auto kAccStandardize = OptionIndex(kAccOptions, "STANDARDIZE");
-constexpr OptionDescriptor kSampleOptions[] = {
+constexpr OptionDescriptor kSampleOwnOptions[] = {
     {"INTERVAL", OptionKind::Integer, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
+constexpr auto kSampleOptions = JoinOptions(kSampleOwnOptions, kSmplGroup);
+constexpr SampleSlots kSampleSample = SampleOptionSlots(kSampleOptions);
 constexpr auto kSampleInterval = OptionIndex(kSampleOptions, "INTERVAL");
-constexpr auto kSampleSmpl = OptionIndex(kSampleOptions, "SMPL");
-constexpr OptionDescriptor kOrderOptions[] = {
+constexpr OptionDescriptor kOrderOwnOptions[] = {
     {"DECREASING", OptionKind::Switch, 0, nullptr, 0},
     {"RANKS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ALL", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"INDEX", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
+constexpr auto kOrderOptions = JoinOptions(kOrderOwnOptions, kSmplGroup);
+constexpr SampleSlots kOrderSample = SampleOptionSlots(kOrderOptions);
 constexpr auto kOrderDecreasing = OptionIndex(kOrderOptions, "DECREASING");
 constexpr auto kOrderRanks = OptionIndex(kOrderOptions, "RANKS");
 constexpr auto kOrderAll = OptionIndex(kOrderOptions, "ALL");
-constexpr auto kOrderSmpl = OptionIndex(kOrderOptions, "SMPL");
 constexpr auto kOrderIndex = OptionIndex(kOrderOptions, "INDEX");
-constexpr OptionDescriptor kMakeOptions[] = {
+constexpr OptionDescriptor kMakeOwnOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"MULTIPLY", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
@@ -69,9 +68,9 @@ constexpr OptionDescriptor kMakeOptions[] = {
     {"DEPVAR", OptionKind::Switch, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr auto kMakeOptions = JoinOptions(kMakeOwnOptions, kSmplGroup, kSpreadGroup);
+constexpr SampleSlots kMakeSample = SampleOptionSlots(kMakeOptions);
 constexpr auto kMakeEntries = OptionIndex(kMakeOptions, "ENTRIES");
-constexpr auto kMakeSmpl = OptionIndex(kMakeOptions, "SMPL");
-constexpr auto kMakeSpread = OptionIndex(kMakeOptions, "SPREAD");
 constexpr auto kMakeMultiply = OptionIndex(kMakeOptions, "MULTIPLY");
 constexpr auto kMakeEquation = OptionIndex(kMakeOptions, "EQUATION");
 constexpr auto kMakeScale = OptionIndex(kMakeOptions, "SCALE");
@@ -188,7 +187,7 @@ void InstrSample() {
     const InstructionView p;
     SERIES* source = p.SeriesNamed(1, false, "Using");
     if (!source) RaiseErrorHere(403, p.Usage(), "series");
-    const EntryRange r = MaskedRange(p, source, kSampleSmpl);
+    const EntryRange r = MaskedRange(p, source, kSampleSample.smpl);
     const std::int64_t d = std::max<std::int64_t>(p.OptionInteger(kSampleInterval), 1);
     const Entry first = p.ParameterGiven(5) ? p.EntryParameter(5) : r.start;
     SERIES* target = p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : source;
@@ -211,7 +210,7 @@ void InstrOrder() {
     const InstructionView p;
     SERIES* key = p.SeriesNamed(1, false, "Using");
     if (!key) RaiseErrorHere(403, p.Usage(), "series");
-    const EntryRange r = MaskedRange(p, key, kOrderSmpl);
+    const EntryRange r = MaskedRange(p, key, kOrderSample.smpl);
     const bool decreasing = p.Switch(kOrderDecreasing);
     // The entries: valid values sorted (ties in entry order), then missing ones, then
     // those the mask leaves out.
@@ -343,7 +342,7 @@ void InstrMake() {
     const bool startGiven = r.start != kNotGiven, endGiven = r.end != kNotGiven;
     for (const RegressorTerm& term : terms)
         if (!isConstant(term) && !TrimRangeToSeries(r, term.series, term.lag)) AbandonInstruction();
-    ExpressionCode* smpl = p.GivenCode(kMakeSmpl);
+    ExpressionCode* smpl = p.GivenCode(kMakeSample.smpl);
     if (!BuildSmplMask(r, smpl)) AbandonInstruction();
     CompleteSeriesRange(r, startGiven, endGiven);
     for (const RegressorTerm& term : terms) {
@@ -354,7 +353,7 @@ void InstrMake() {
     if (!AllocRangeMask(r)) AbandonInstruction();
     EntryArray<double> multiplier = NewTempEntryArray<double>(r.start, r.end);
     const double* scale = p.OptionGiven(kMakeScale) ? p.OptionReal(kMakeScale) : nullptr;
-    ExpressionCode* spread = p.GivenCode(kMakeSpread);
+    ExpressionCode* spread = p.GivenCode(kMakeSample.spread);
     ExpressionCode* multiply = p.GivenCode(kMakeMultiply);
     for (Entry t = r.start; t <= r.end; ++t) {
         multiplier[t] = scale && IsValidValue(*scale) ? *scale : 1.0;
