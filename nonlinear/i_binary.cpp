@@ -141,12 +141,12 @@ void InstrProbitLogit(int link) {
     r.residualVariance = 1.0;
 
     const int print = p.Switch(kOptPri) ? 1 : 0;
-    REGOUT* report = BeginLimdepReport(r, print, probit ? "Probit" : "Logit", s, robust);
+    auto report = BeginLimdepReport(r, print, probit ? "Probit" : "Logit", s, robust);
     REGOUT::AddCountLine(*report, "Cases Correct", fit.correct);
     REGOUT::AddStatLine(*report, "Log Likelihood", fit.logl, kPictureLogLikelihood);
     REGOUT::AddStatLine(*report, "Average Likelihood", fit.averageLikelihood, kPictureSignificance);
     REGOUT::AddStatLine(*report, "Pseudo-R^2", fit.pseudoR2, kPictureRSquared);
-    FinishLimdepReport(report, r, n);
+    FinishLimdepReport(std::move(report), r, n);
 
     SetScalarVariable("%LOGL", fit.logl);
     SetScalarVariable("%NCORRECT", fit.correct);

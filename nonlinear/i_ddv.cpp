@@ -411,7 +411,7 @@ void InstrDdv() {
     const char* shown = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle)
                             ? p.OptionText(kOptTitle)
                             : title;
-    REGOUT* report = BeginLimdepReport(r, print, shown, s, robust, type != kConditional);
+    auto report = BeginLimdepReport(r, print, shown, s, robust, type != kConditional);
     double logl = -f;
     if (type == kCount) {
         logl = PoissonStatistics(*report, -f, c, r.coefficients, n);
@@ -429,9 +429,9 @@ void InstrDdv() {
     }
     if (type == kMultinomial) {
         MultinomialTables(*report, r, n, m);
-        ShowLimdepReport(report);
+        ShowLimdepReport(std::move(report));
     } else {
-        FinishLimdepReport(report, r, np);
+        FinishLimdepReport(std::move(report), r, np);
     }
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);

@@ -248,7 +248,7 @@ void InstrIterate() {
     r.logLikelihood = MissingValue;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "ITERATE Equation", movingAverage ? "Nonlinear Least Squares" : "Linear Least Squares");
     if (movingAverage) REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(s));
     REGOUT::AddStandardStatistics(*report, r, residuals, r.dependentData,
@@ -259,11 +259,7 @@ void InstrIterate() {
         if (t.series == dependent && t.lag > 0) ++arma;
     if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, arma, range.end - range.start + 1);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x77);
     if (movingAverage) {
         SetScalarVariable("%CONVCRIT", s.criterion);

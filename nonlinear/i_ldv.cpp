@@ -357,11 +357,11 @@ void InstrLdv() {
         BufPrintf(title, sizeof title, "%s", p.OptionText(kOptTitle));
     else ModelTitle(title, sizeof title, interval, truncation, censoring);
     const int print = p.Switch(kOptPri) ? 1 : 0;
-    REGOUT* report = BeginLimdepReport(r, print, title, s, robust);
+    auto report = BeginLimdepReport(r, print, title, s, robust);
     if (IsValidValue(r.logLikelihood))
         REGOUT::AddStatLine(*report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
     // The table has no SIGMA row when sigma was fixed.
-    FinishLimdepReport(report, r, fixedSigma ? n : n + 1);
+    FinishLimdepReport(std::move(report), r, fixedSigma ? n : n + 1);
 
     SetScalarVariable("%LOGL", r.logLikelihood);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);

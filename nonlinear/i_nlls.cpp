@@ -638,7 +638,7 @@ void InstrNlls() {
                              : HasConstraints(use) ? "BFGS Restricted"
                                                    : "Gauss-Newton";
     const int print = p.Switch(kOptPrint) && method != kEvaluate ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, methodText);
     if (method != kEvaluate) {
         OptimizerRecord record;
@@ -667,11 +667,7 @@ void InstrNlls() {
     table.printFlag = print;
     table.hasStandardErrors = gauss ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && gauss,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |

@@ -122,9 +122,9 @@ bool RobustRequested(const InstructionView& p, const EntryArray<double>& cluster
     return p.Switch(kLikelihoodCovariance.robust) || LagWindowGiven(p, kLikelihoodCovariance) || !clusters.empty();
 }
 
-REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust,
+std::unique_ptr<REGOUT> BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust,
                           bool observationLines) {
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, "Newton-Raphson");
     OptimizerRecord rec;
     rec.status = s.status;
@@ -153,17 +153,13 @@ void AddLimdepCoefficientTable(REGOUT& report, RegResults& r, std::int64_t first
     REGOUT::AddCoefficientTable(report, spec);
 }
 
-void ShowLimdepReport(REGOUT* report) {
-    if (report->print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+void ShowLimdepReport(std::unique_ptr<REGOUT> report) {
+    if (report->print) ShowReport(std::move(report));
 }
 
-void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count) {
+void FinishLimdepReport(std::unique_ptr<REGOUT> report, RegResults& r, std::int64_t count) {
     AddLimdepCoefficientTable(*report, r, 0, count, r.covariance);
-    ShowLimdepReport(report);
+    ShowLimdepReport(std::move(report));
 }
 
 void PublishConvergence(const OptimizerState& s) {

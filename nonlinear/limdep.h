@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/entryarray.h"
 #include "language/instable.h"
@@ -82,17 +83,17 @@ void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults&
 // lines, the standard-error note of a robust covariance, the dependent variable and the
 // observation lines. The caller adds its statistics lines.
 // Without observation lines the caller writes them after the dependent variable.
-REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& state, bool robust,
+std::unique_ptr<REGOUT> BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& state, bool robust,
                           bool observationLines = true);
 // The coefficient table of the first count coefficients (large-sample significance),
 // the report shown when printing, and deleted.
-void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count);
+void FinishLimdepReport(std::unique_ptr<REGOUT> report, RegResults& r, std::int64_t count);
 // The coefficient table of count coefficients from first with the covariance given
 // (packed, count x count) and the labels from first.
 void AddLimdepCoefficientTable(REGOUT& report, RegResults& r, std::int64_t first, std::int64_t count,
                                const double* covariance);
 // The report shown when printing, and deleted.
-void ShowLimdepReport(REGOUT* report);
+void ShowLimdepReport(std::unique_ptr<REGOUT> report);
 // %CONVCRIT, %CVCRIT, %ITERS and %CONVERGED from the state.
 void PublishConvergence(const OptimizerState& state);
 // The estimation of an index model whose callbacks, source and n are set in the context,

@@ -419,7 +419,7 @@ void InstrLinreg() {
                          : !range.spread.empty() ? "Weighted Least Squares"
                                                  : "Least Squares";
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
     if (robust) REGOUT::AddStdErrorNote(*report, r);
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
@@ -429,11 +429,7 @@ void InstrLinreg() {
     // 10. The coefficients of encoded regressors in their underlying terms.
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     if (useInstruments && !create) {

@@ -357,7 +357,7 @@ void InstrPregress() {
                            ? p.OptionText(kOptTitle)
                            : (iv ? info.nameIV : info.name);
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Panel Regression", name);
     if (robust) REGOUT::AddStdErrorNote(*report, r);
     REGOUT::AddStandardStatistics(*report, r, m.residuals, m.dependent, (iv ? info.flagsIV : info.flags) | kStatResidualSums);
@@ -369,11 +369,7 @@ void InstrPregress() {
     }
     if (hausman && m.hausmanDegrees > 0) REGOUT::AddHausmanTest(*report, m.hausman, m.hausmanDegrees);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     EQUATION* target = p.OptionGiven(kOptDefine) && p.OptionObject<EQUATION>(kOptDefine)
                            ? p.OptionObject<EQUATION>(kOptDefine)

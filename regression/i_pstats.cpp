@@ -126,7 +126,7 @@ void InstrPstats() {
     series->LabelText(name, sizeof name);
     name[16] = 0;
     if (p.Switch(kOptTests)) {
-        auto* report = new SPREADREPORT_TEMP();
+        auto report = std::make_unique<SPREADREPORT_TEMP>();
         char title[128];
         std::snprintf(title, sizeof title, "Analysis of Variance for Series %s", name);
         report->PutTextSpan(0, 0, kReportNoSpan, 0x24, title);
@@ -158,9 +158,7 @@ void InstrPstats() {
         report->SetPicture(2, last, 3, 3, picture);
         report->SetPicture(2, last, 4, 4, "%12.3lf");
         report->SetPicture(2, last, 5, 5, "%8.6lf");
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-        DeleteSpreadReport(report);
+        ShowReport(std::move(report));
     }
 
     // Variance components.

@@ -70,16 +70,14 @@ struct Restrictions {
 // The coefficient table of the restricted coefficients, without re-estimating.
 void ShowRestrictedCoefficients(const double* coefficients) {
     RegResults& last = LastRegression();
-    auto* report = new REGOUT(1);
+    auto report = std::make_unique<REGOUT>(1);
     REGOUT::AddHeader(*report, last, 1, "Linear Model", "Restricted Regression");
     REGOUT::AddDependentVariableLine(*report, last, false);
     CoefficientTableSpec spec = ResultsCoefficientTable(last, 1);
     spec.coefficients = coefficients;
     spec.standardErrors = nullptr;  // the stored ones stay those of the regression
     REGOUT::AddCoefficientTable(*report, spec);
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
-    DeleteSpreadReport(report);
+    ShowReport(std::move(report));
 }
 
 // Re-estimates the (now restricted) last linear regression: residuals from the restricted
@@ -117,18 +115,14 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
     r.freeParameters = n - r.rankAdjustment + r.concentrated;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Model", "Restricted Regression");
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatDurbinWatson);
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     StoreLinearOutputs(r, residuals, p.OptionObject<EQUATION>(kOptDefine), p.OptionObject<FRML>(kOptFrml),
                        p.SeriesNamed(residualParameter, true, "Regression"),

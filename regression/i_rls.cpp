@@ -254,7 +254,7 @@ void InstrRls() {
     const int print = p.Switch(kOptPrint) ? 1 : 0;
     const char* method = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                                : "Recursive Least Squares";
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
     REGOUT::AddDependentVariableLine(*report, r, false);
     ComputeResidualSums(r, residuals, y);
@@ -271,7 +271,7 @@ void InstrRls() {
     REGOUT::AddFitStatistics(*report, r);
     REGOUT::AddStandardStatistics(*report, r, residuals, y, kStatLogLikelihood | kStatDurbinWatson);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    FinishReport(report, print);
+    FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     StoreLinearOutputs(r, residuals, nullptr, nullptr, p.SeriesNamed(4, true, "Regression"), nullptr);

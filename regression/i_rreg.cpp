@@ -157,7 +157,7 @@ void InstrRreg() {
     if (p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle)) method = p.OptionText(kOptTitle);
     else if (lad) method = "Least Absolute Deviations";
     else BufPrintf(label, sizeof label, "Quantile(%lg) Regression", tau);
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Model", method);
     OptimizerRecord record;
     record.status = progress.status;
@@ -170,7 +170,7 @@ void InstrRreg() {
                                       kStatDurbinWatson);
     r.residualVariance = scale;
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    FinishReport(report, print);
+    FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6D);
     EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine)

@@ -264,7 +264,7 @@ void InstrStwise() {
     const int print = p.Switch(kOptPrint) ? 1 : 0;
     const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                               : "Stepwise Regression";
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, nullptr);
     REGOUT::AddStandardStatistics(*report, r, residuals, y, kStatDependent | kStatResidualSums | kStatObservations | kStatFit);
     // No likelihood is reported for a model chosen by testing.
@@ -272,7 +272,7 @@ void InstrStwise() {
     SetScalarVariable("%LOGL", MissingValue);
     REGOUT::AddDurbinWatson(*report, r, residuals);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    FinishReport(report, print);
+    FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6F);
     StoreLinearOutputs(r, residuals, p.GivenObject<EQUATION>(kOptDefine), p.GivenObject<FRML>(kOptFrml),

@@ -94,12 +94,8 @@ double* TempDoubles(std::int64_t n) {
     return static_cast<double*>(block);
 }
 
-void FinishReport(SPREADREPORT* report, int print) {
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+void FinishReport(std::unique_ptr<SPREADREPORT> report, int print) {
+    if (print) ShowReport(std::move(report));
 }
 
 std::int64_t InverseCrossProducts(double* inverse, const RegressorSource& source, std::int64_t n,

@@ -4,6 +4,7 @@
 // entry range with its mask, SPREAD and WEIGHT; the rows of the usable entries.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/entryrange.h"
 #include "language/optiongroups.h"
@@ -57,8 +58,8 @@ RegressorSource TermColumnSource(const RegressorTerm* terms, std::int64_t n, con
 // A temporary zeroed array of n doubles (at least one).
 double* TempDoubles(std::int64_t n);
 
-// The report of a linear estimator: printed when print is set, then dropped.
-void FinishReport(SPREADREPORT* report, int print);
+// The report of a linear estimator: shown when print is set, and freed.
+void FinishReport(std::unique_ptr<SPREADREPORT> report, int print);
 
 // The coefficients' covariance from the inverse of the weighted X'X over the range.
 std::int64_t InverseCrossProducts(double* inverse, const RegressorSource& source, std::int64_t n,

@@ -1478,7 +1478,7 @@ void InstrBoxjenk() {
     const std::string title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : "Box-Jenkins";
     const std::string methodText = method == kInitial ? kMethodText[kInitial]
                                                       : std::string(m.likelihood ? "ML " : "LS ") + kMethodText[method];
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title.c_str(), methodText.c_str());
     if (method != kInitial && method != kEvaluate && m.count > 0)
         REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(s));
@@ -1490,11 +1490,7 @@ void InstrBoxjenk() {
     CoefficientTableSpec table = ResultsCoefficientTable(r, print);
     table.hasStandardErrors = hasCovariance ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
 
     RegResults::SetStdErrorsAndTStats(r);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && hasCovariance,

@@ -1035,7 +1035,7 @@ void InstrDlm() {
                             ? p.OptionText(kOptTITLE)
                             : "DLM";
     const int print = p.Switch(kOptPRINT) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, res, print, title, kMethodNames[lastMethod]);
     if (lastMethod != kSimplex) {
         OptimizerRecord record;
@@ -1060,11 +1060,7 @@ void InstrDlm() {
     table.statisticForm = 2;
     table.hasStandardErrors = withErrors ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(res, p.Switch(kOptVCV) && withErrors,
                                      kPublishCoefficients | kPublishSaveLast |
                                          (withErrors ? kPublishVariance | kPublishStdErrors : 0));

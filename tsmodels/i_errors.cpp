@@ -84,9 +84,9 @@ void InstrErrors() {
         for (std::int64_t j = 0; j < s; ++j) {
             OutputPrintf("\nResponses to Shock in %s\n", engine.slots[static_cast<std::size_t>(j)].name);
             for (std::int64_t i = 0; i < n; ++i) engine.slots[static_cast<std::size_t>(i)].forecasts = responses[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
-            SPREADREPORT* report = engine.CreateReport(0);
+            std::unique_ptr<SPREADREPORT> report = engine.CreateReport(0);
             engine.FillReport(*report, 0);
-            ForecastEngine::ShowForecastReport(*report, n, 11, nullptr);
+            ForecastEngine::ShowForecastReport(std::move(report), n, 11, nullptr);
         }
     }
 
@@ -96,7 +96,8 @@ void InstrErrors() {
     MATRIX* res = SeriesArrayOption(p, kOptRes);
     SERIES** shareSeries = ResultArray(res, n, s);
     const char* window = p.GivenText(kOptWindow);
-    SPREADREPORT* report = (window || (p.Switch(kOptPrint) && s >= 2)) ? NewSpreadReport(kPoolCurrentTemp) : nullptr;
+    std::unique_ptr<SPREADREPORT> report((window || (p.Switch(kOptPrint) && s >= 2)) ? NewSpreadReport(kPoolCurrentTemp)
+                                                                                     : nullptr);
 
     for (std::int64_t i = 0; i < n; ++i) {
         std::vector<double> a(static_cast<std::size_t>(s), 0.0), shares(static_cast<std::size_t>(steps * s), 0.0);
@@ -142,9 +143,8 @@ void InstrErrors() {
     if (report) {
         report->SetPicture(0, kReportLast, 2, s + 1, "%7.3lf");
         report->SetCommonFormat(0, kReportLast, 1, 1, 10);
-        report->FitColumnWidths(kReportAllColumns);
         if (window) report->SetTitle(window);
-        ShowReport(*report);
+        ShowReport(std::move(report));
     }
 }
 

@@ -554,7 +554,7 @@ void InstrEstimate() {
     }
     SetScalarVariable("%NREGSYSTEM", totalTerms);
 
-    auto* report = new REGOUT(print || fTests);
+    auto report = std::make_unique<REGOUT>(print || fTests);
     std::vector<EntryArray<double>> residuals(static_cast<std::size_t>(neq));
     RegResults last;
     SharedDesign shared;
@@ -609,11 +609,7 @@ void InstrEstimate() {
             last = r;
         }
     }
-    if (print || fTests) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print || fTests) ShowReport(std::move(report));
     if (s.kalmanState == 1) s.kalmanState = 2;
     s.rangeStart = range.start;
     s.rangeEnd = range.end;

@@ -408,7 +408,7 @@ void RobustCovariance(double* V, GarchRun& run, RegResults& r, const Instruction
 }
 
 void Report(RegResults& r, const GarchRun& run, const std::string& title, int method, bool robust, bool withErrors) {
-    auto* report = new REGOUT(1);
+    auto report = std::make_unique<REGOUT>(1);
     REGOUT::AddHeader(*report, r, 1, title.c_str(), kMethodNames[method]);
     if (method != kGarchSimplex) {
         REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(run.opt));
@@ -438,9 +438,7 @@ void Report(RegResults& r, const GarchRun& run, const std::string& title, int me
     table.statisticForm = 2;
     table.hasStandardErrors = withErrors ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
-    DeleteSpreadReport(report);
+    ShowReport(std::move(report));
 }
 
 // The equations of a model: each member's dependent series becomes a dependent variable

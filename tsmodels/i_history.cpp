@@ -178,7 +178,7 @@ void InstrHistory() {
 
     const char* window = p.GivenText(kOptWindow);
     if (!p.Switch(kOptPrint) && !window) return;
-    SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
+    std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     for (std::int64_t i = 0; i < n; ++i) {
         const EquationSlot& slot = engine.slots[static_cast<std::size_t>(i)];
         std::int64_t row = report->RowsUsed() > 0 ? report->RowsUsed() + 1 : 0;
@@ -202,9 +202,8 @@ void InstrHistory() {
         }
         report->SetCommonFormat(first + 2, row - 1, 1, s + 2, 10);
     }
-    report->FitColumnWidths(kReportAllColumns);
     if (window) report->SetTitle(window);
-    ShowReport(*report);
+    ShowReport(std::move(report));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void InstrImpulse() {
     const std::int64_t n = engine.equationCount, nruns = static_cast<std::int64_t>(runs.size());
     const char* window = p.GivenText(kOptWindow);
     const bool print = p.Switch(kOptPrint) || window;
-    SPREADREPORT* report = print ? engine.CreateReport(0) : nullptr;
+    std::unique_ptr<SPREADREPORT> report = print ? engine.CreateReport(0) : nullptr;
     MATRIX* res = SeriesArrayOption(p, kOptRes);
     SERIES** resSeries = ResultArray(res, n, nruns);
     if (MATRIX* labels = p.ExistingObject<MATRIX>(kOptLab)) engine.SetShockLabels(labels);
@@ -118,7 +118,7 @@ void InstrImpulse() {
         // The next run starts from zero responses.
         if (r + 1 < nruns) engine.AllocateStorage(LinkMode::kResponse);
     }
-    if (report) ForecastEngine::ShowForecastReport(*report, n, 10, window);
+    if (report) ForecastEngine::ShowForecastReport(std::move(report), n, 10, window);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ void InstrKalman() {
         coh = nullptr;
     }
 
-    auto* report = new REGOUT(print || fTests);
+    auto report = std::make_unique<REGOUT>(print || fTests);
     // The covariances as the KFSET arrays hold them now (the program may have set them),
     // else as the last estimation or step left them; TEMPORARY works on these copies.
     std::vector<std::vector<double>> covariances = s.covariances;
@@ -292,11 +292,7 @@ void InstrKalman() {
             q->variance = keptVariance;
         }
     }
-    if (print || fTests) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print || fTests) ShowReport(std::move(report));
     PublishSystemCoefficients(s, p.ExistingObject<MATRIX>(kOptCoeffs));
     if (!temporary) {
         s.covariances = covariances;

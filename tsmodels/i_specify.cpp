@@ -165,7 +165,7 @@ void PrintPriorSummary() {
     }
     SetShapedMatrixVariable("%PRIOR", nv + 1, nv, prior.data());
 
-    SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
+    std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     report->SetTitle("Summary of Prior");
     report->PutText(0, 0, kCellLeft | kCellSpan, "Summary of the Prior...");
     report->PutFormattedText(1, 0, kReportLast, kCellLeft | kCellSpan, "Tightness Parameter %lf", s.tightness);
@@ -188,10 +188,8 @@ void PrintPriorSummary() {
     report->PutText(6 + nv, 0, kCellLeft, "Mean");
     for (std::int64_t i = 0; i < nv; ++i) report->PutReal(6 + nv, i + 1, kCellRight, s.priorMeans[static_cast<std::size_t>(i)]);
     report->SetCommonFormat(5, kReportLast, 1, kReportLast, 10);
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
+    ShowReport(std::move(report));
     OutputPrintf("\n");
-    DeleteSpreadReport(report);
 }
 
 std::span<const InstructionRecord> SpecifyInstructionRecords() {

@@ -616,7 +616,7 @@ void InstrSur() {
     r.jSignificance = jSignificance;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle)
                             ? p.OptionText(kOptTitle)
                             : "Linear Systems";
@@ -678,11 +678,7 @@ void InstrSur() {
         DefineEquationFromParts(s.equation, k, series.data(), lags.data(), s.coefficients.data(), s.dependent,
                                 s.residuals.at(range.start), range.start, range.end, e.residualVariance);
     }
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     if (p.Switch(kOptVcv)) ShowCovarianceOfCoefficients(r.labels, r.covariance, F, nullptr);
     if (p.Switch(kOptSigma) && print) {
         std::vector<char> names(At(n * kTermLabelBytes), 0);

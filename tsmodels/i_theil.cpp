@@ -253,7 +253,7 @@ void Dump(const InstructionView& p) {
         PublishSums(s);
     }
     if (!printing && !window) return;
-    SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
+    std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     report->SetTitle(title);
     const char* heads[] = {"Step", "Mean Error", "Mean Abs Err", "RMS Error", "Theil U", "N Obs"};
     for (std::int64_t i = 0; i < s.count; ++i) {
@@ -276,9 +276,8 @@ void Dump(const InstructionView& p) {
         report->SetCommonFormat(first, row - 1, 1, 3, 10);
     }
     report->SetPicture(0, kReportLast, 4, 4, "%10.4lf");
-    report->FitColumnWidths(kReportAllColumns);
     if (!window && given) OutputPrintf("%s\n\n", given);
-    ShowReport(*report);
+    ShowReport(std::move(report));
 }
 
 void InstrTheil() {

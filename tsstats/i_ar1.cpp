@@ -620,7 +620,7 @@ void InstrAr1() {
                               : useInstruments                                 ? "Instrumental Variables"
                                                                                : kMethodTexts[method];
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Regression with AR1", method_text);
     REGOUT::AddStandardStatistics(*report, r, residuals, ydata,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit | kStatDurbinWatson);
@@ -628,15 +628,13 @@ void InstrAr1() {
     if (!panel) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
+        ShowReport(std::move(report));
         if (perIndividual)
             OutputPrintf("RHO estimates range from %10.7lf to %10.7lf\n\n", individuals.smallest, individuals.largest);
     }
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     SetScalarVariable("%LOGL", r.logLikelihood);
     SetScalarVariable("%FUNCVAL", funcval);
-    DeleteSpreadReport(report);
     SetScalarVariable("%RHO", perIndividual ? MissingValue : rho);
     if (useInstruments) SetScalarVariable("%UZWZU", F);
     auto* define = p.GivenObject<EQUATION>(kOptDefine);

@@ -398,7 +398,7 @@ void InstrCvmodel() {
         char title[128];
         std::snprintf(title, sizeof title, "Covariance Model-%s", kind);
         const char* shown = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : title;
-        auto* report = new REGOUT(1);
+        auto report = std::make_unique<REGOUT>(1);
         REGOUT::AddHeader(*report, r, 1, shown, method == kBfgs ? "BFGS" : method == kGenetic ? "Genetic" : "Simplex");
         if (method != kSimplex) {
             REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(state));
@@ -426,9 +426,7 @@ void InstrCvmodel() {
         table.statisticForm = 2;
         table.hasStandardErrors = method == kBfgs ? 1 : 0;
         REGOUT::AddCoefficientTable(*report, table);
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-        DeleteSpreadReport(report);
+        ShowReport(std::move(report));
     }
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && method == kBfgs,
                                      kPublishCoefficients | kPublishSaveLast | (method == kBfgs ? kPublishStdErrors : 0));
