@@ -28,6 +28,7 @@ void SetResponseRange(ForecastEngine& engine, const InstructionView& p, IntegerO
     if (steps == kNotGiven && SmplInForce.load()) steps = SMPLRange.end;
     if (steps == kNotGiven) RaiseErrorHere(403, instruction, "TO or STEPS option or steps parameter");
     if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
+    CheckForecastSteps("STEPS", steps);
     engine.forecastStart = 1;
     engine.workRange.start = 1;
     engine.workRange.end = steps;

@@ -66,7 +66,7 @@ void InstrErrors() {
     BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kOptModel), kErrorsCard, CardMode::kErrors);
     if (engine.modelKind != 0) RaiseErrorHere(1311, "ERRORS");
     engine.AssignEquations();
-    MATRIX* covariance = p.ParameterObject<MATRIX>(3, kKindSymmetric);
+    MATRIX* covariance = p.ParameterObject<MATRIX>(3);
     if (!covariance) covariance = p.ExistingObject<MATRIX>(kOptCv);
     engine.BuildShockLoading(covariance, p.ExistingObject<MATRIX>(kOptFactor));
     if (MATRIX* labels = p.ExistingObject<MATRIX>(kOptLab)) engine.SetShockLabels(labels);

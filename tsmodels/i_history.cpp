@@ -101,7 +101,7 @@ void InstrHistory() {
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kDynamic);
     engine.AllocateStorage(LinkMode::kDynamic);
-    MATRIX* covariance = p.ParameterObject<MATRIX>(4, kKindSymmetric);
+    MATRIX* covariance = p.ParameterObject<MATRIX>(4);
     if (!covariance) covariance = p.ExistingObject<MATRIX>(kOptCv);
     engine.BuildShockLoading(covariance, p.ExistingObject<MATRIX>(kOptFactor));
     const std::int64_t n = engine.equationCount, s = engine.shockCount;
