@@ -89,7 +89,7 @@ void InstrProbitLogit(int link) {
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 0, "Lgt/Prbit");
     const std::int64_t n = r.regressors;
-    EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
+    EntryArray<double> clusters = SetUpLimdepRange(p, r, dependent);
     EntryRange& range = r.range;
     RequireUsableEntries(range);
 

@@ -273,7 +273,7 @@ void InstrDdv() {
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 0, "DDV");
     const std::int64_t n = r.regressors;
-    EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
+    EntryArray<double> clusters = SetUpLimdepRange(p, r, dependent);
     EntryRange& range = r.range;
     SERIES* sets = type == kConditional ? RequiredSeries(p, kOptIndiv, "INDIV", range) : nullptr;
     SERIES* modes = type == kConditional && p.OptionGiven(kOptModes) ? RequiredSeries(p, kOptModes, "MODES", range)

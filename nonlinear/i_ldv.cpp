@@ -263,7 +263,7 @@ void InstrLdv() {
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 1, "LDV");
     const std::int64_t n = r.regressors;
-    EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
+    EntryArray<double> clusters = SetUpLimdepRange(p, r, dependent);
     EntryRange& range = r.range;
     // SPREAD is taken but not used.
     if (ExpressionCode* code = p.GivenCode(kSample.weight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);

@@ -59,8 +59,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
     return dependent;
 }
 
-EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
-                                    SERIES* dependent) {
+EntryArray<double> SetUpLimdepRange(const InstructionView& p, RegResults& r, SERIES* dependent) {
     EntryRange& range = r.range;
     const std::int64_t n = r.regressors;
     p.RangeParameters(2, range);

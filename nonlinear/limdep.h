@@ -61,8 +61,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
 // terms, with the SMPL mask and the missing entries masked; errors 506, 510 and 511.
 // Returns the cluster values (empty without CLUSTER); entries where they are missing are
 // masked.
-EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
-                                    SERIES* dependent);
+EntryArray<double> SetUpLimdepRange(const InstructionView& p, RegResults& r, SERIES* dependent);
 // Error 510 when the range has no usable entry left.
 void RequireUsableEntries(const EntryRange& range);
 
