@@ -365,8 +365,8 @@ void StepWeight(NlsystemContext& c, const std::vector<EntryArray<double>>& u) {
         c.system->residuals = u.data();
         c.W = SystemWork::MomentCovariance(*c.system, *c.momentWork, c.form, c.center, c.range);
         const auto o = static_cast<long>(c.system->pairs.size());
-        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr) < o)
-            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr, &pivot) < o) ReportWarning(1410, pivot);
     } else if (!c.haveWeight) {
         std::vector<double> identity(At(PackedSize(c.neq)), 0.0);
         for (std::int64_t i = 0; i < c.neq; ++i) identity[At(PackedSize(i) + i)] = 1.0;
@@ -589,8 +589,9 @@ void InstrNlsystem() {
             if (!data) AbandonInstruction();
             c.W.assign(data, data + PackedSize(o));
             if (iswMatrix) {
-                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr);
-                if (weightRank < o) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                long pivot = 0;
+                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr, &pivot);
+                if (weightRank < o) ReportWarning(1410, pivot);
             }
             c.factored = false;
             c.haveWeight = true;
@@ -639,8 +640,9 @@ void InstrNlsystem() {
     const bool restricted = HasConstraints(use);
     for (std::int64_t i = update == 2 ? 1 : 0; i <= s.iterLimit; ++i) {
         c.weight = sigma;
-        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr) < neq)
-            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr, &pivot) < neq)
+            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(pivot));
         std::memcpy(s.x, s.xNew, At(k) * sizeof(double));
         if (estimate) {
             double ignored = 0.0;

@@ -177,8 +177,9 @@ double RunIndexNewton(IndexModelContext& c) {
         std::fill(s.hinv, s.hinv + PackedSize(np), MissingValue);
         return MissingValue;
     }
-    const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr);
-    if (rank < np) ReportWarning(1416, static_cast<long>(DeficientPivotIndex));
+    long pivot = 0;
+    const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr, &pivot);
+    if (rank < np) ReportWarning(1416, pivot);
     return f;
 }
 

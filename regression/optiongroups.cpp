@@ -35,8 +35,9 @@ bool LoadWeightMatrix(const InstructionView& p, const InstrumentSlots& slots, Re
     std::memcpy(work.W, data, static_cast<std::size_t>(PackedSize(m)) * sizeof(double));
     work.rank = m;
     if (inverse) {
-        work.rank = FactorInvertPacked(work.W, static_cast<long>(m), kCholInverse, nullptr, nullptr);
-        if (work.rank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        long pivot = 0;
+        work.rank = FactorInvertPacked(work.W, static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot);
+        if (work.rank < m) ReportWarning(1410, pivot);
     }
     return true;
 }

@@ -95,12 +95,13 @@ SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, cons
     m.inverse.assign(At(PackedSize(k)), 0.0);
     for (std::int64_t pass = 0; iterationLimit >= 0; ++pass) {
         inverse = sigma;
-        if (FactorInvertPacked(inverse.data(), static_cast<long>(B), kCholInverse, nullptr, nullptr) < B)
-            RaiseErrorHere(1412, "PREGRESS", static_cast<std::int64_t>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(inverse.data(), static_cast<long>(B), kCholInverse, nullptr, nullptr, &pivot) < B)
+            RaiseErrorHere(1412, "PREGRESS", static_cast<std::int64_t>(pivot));
         s.V2 = inverse;
         SystemWork::GlsNormalEquations(s, A.data(), g.data());
-        if (FactorInvertPacked(A.data(), static_cast<long>(k), kCholInverse, nullptr, nullptr) < k)
-            RaiseErrorHere(1413, "PREGRESS", static_cast<std::int64_t>(DeficientPivotIndex));
+        if (FactorInvertPacked(A.data(), static_cast<long>(k), kCholInverse, nullptr, nullptr, &pivot) < k)
+            RaiseErrorHere(1413, "PREGRESS", static_cast<std::int64_t>(pivot));
         MulPackedVec(A.data(), g.data(), b.data(), static_cast<long>(k));
         m.inverse = A;
         SystemWork::EquationResiduals(s, b.data(), columns.data(), positions, residuals);

@@ -67,8 +67,9 @@ int RegressionWork::InvertCrossProducts(RegressionWork& w, MATRIX* wma, MATRIX* 
         if (given->shape == kShapeSymmetric) std::copy(data, data + PackedSize(n), w.W);
         else FullToPacked(data, w.W, n, n, 0);
         if (iwm) {
-            w.rank = FactorInvertPacked(w.W, n, kCholInverse, nullptr, nullptr);
-            first = DeficientPivotIndex;
+            long pivot = 0;
+            w.rank = FactorInvertPacked(w.W, n, kCholInverse, nullptr, nullptr, &pivot);
+            first = pivot;
         } else {
             w.rank = n;
         }

@@ -314,8 +314,9 @@ void InstrSur() {
         const RegressorSource zSource = MakeColumnSource(z, m, range);
         A.assign(At(PackedSize(m)), 0.0);
         AccumulateCrossProducts(A.data(), nullptr, zSource, m, row.data(), range, 0);
-        if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
-            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot) < m)
+            ReportWarning(1410, pivot);
         // A given instrument weight: IWMATRIX inverted, or WMATRIX as it is.
         MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
         MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
@@ -324,8 +325,9 @@ void InstrSur() {
             if (!data) AbandonInstruction();
             std::memcpy(A.data(), data, At(PackedSize(m)) * sizeof(double));
             if (iwm) {
-                instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr);
-                if (instrumentRank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                long pivot = 0;
+                instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot);
+                if (instrumentRank < m) ReportWarning(1410, pivot);
             }
         }
         ZX.assign(At(m * V), 0.0);
@@ -475,8 +477,9 @@ void InstrSur() {
         ran = true;
         if (!create) {
             inverse = sigma;
-            if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr) < n)
-                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            long pivot = 0;
+            if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr, &pivot) < n)
+                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(pivot));
             system.V2 = inverse;
             if (!iv) {
                 SystemWork::GlsNormalEquations(system, H.data(), g.data());
@@ -486,8 +489,9 @@ void InstrSur() {
                 const bool recompute = update == 3 || (update == 2 && pass == 1);
                 if (recompute && pass >= 1 && haveResiduals) {
                     W = momentCovariance();
-                    if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr) < M)
-                        ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                    long weightPivot = 0;
+                    if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr, &weightPivot) < M)
+                        ReportWarning(1410, weightPivot);
                     haveWeight = true;
                 } else if (!haveWeight) {
                     W = SystemWork::KroneckerOnMoments(system, inverse, A);
@@ -498,8 +502,9 @@ void InstrSur() {
                 // Three-stage least squares: sum over equation pairs of s^ik (Z'X_i)' A (Z'X_k).
                 SystemWork::BlockwiseStepProducts(system, A, G, Zy.data(), F, H.data(), g.data());
             }
-            if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr) < F)
-                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            long stepPivot = 0;
+            if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr, &stepPivot) < F)
+                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(stepPivot));
             MulPackedVec(H.data(), g.data(), b.data(), static_cast<long>(F));
         }
         computeResiduals();

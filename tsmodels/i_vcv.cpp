@@ -136,9 +136,10 @@ constexpr auto kRTitle = OptionIndex(kRatioOptions, "TITLE");
 // singular.
 double LogDeterminant(std::vector<double> S, std::int64_t n, const char* which) {
     double logDet = 0.0;
-    const long rank = FactorInvertPacked(S.data(), static_cast<long>(n), kCholFactor, &logDet, nullptr);
+    long pivot = 0;
+    const long rank = FactorInvertPacked(S.data(), static_cast<long>(n), kCholFactor, &logDet, nullptr, &pivot);
     if (rank < n) {
-        ReportWarning(1406, which, static_cast<long>(DeficientPivotIndex), "series");
+        ReportWarning(1406, which, pivot, "series");
         return MissingValue;
     }
     return logDet;
