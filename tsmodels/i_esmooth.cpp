@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -370,7 +371,8 @@ void InstrEsmooth() {
     s.fullInit = p.OptionInteger(kOptInitial) != 2;
     const bool reporting = p.Switch(kOptPrint) && estimating;
 
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[200];
     char label[40];
     series->LabelText(label, sizeof label);
@@ -447,8 +449,7 @@ void InstrEsmooth() {
             report.SetCommonFormat(firstModelRow, lastModelRow, 3, 3, 7);
         }
         report.AdvanceRow(2);
-        report.FitColumnWidths(kReportAllColumns);
-        ShowReport(report);
+        ShowReport(std::move(owned));
     }
 
     WriteSeries(p.OutputSeriesOption(kOptSmoothed), s, s.level, 0);

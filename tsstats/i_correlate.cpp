@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/datelabels.h"
@@ -178,14 +179,13 @@ void SetQVariables(double q, double signif, std::int64_t degrees) {
     SetScalarVariable("%NDFQ", degrees);
 }
 
-void FinishReport(SPREADREPORT& report, std::int64_t bodyEnd, const char* format, std::int64_t qFirst) {
-    if (bodyEnd >= 0) report.SetPicture(0, bodyEnd, 0, kReportLast, format);
-    if (qFirst >= 0 && report.RowsUsed() > qFirst) {
-        report.SetPicture(qFirst, kReportLast, 1, 1, "%10.3lg");
-        report.SetPicture(qFirst, kReportLast, 2, 2, "%8.6lf");
+void FinishReport(std::unique_ptr<SPREADREPORT> report, std::int64_t bodyEnd, const char* format, std::int64_t qFirst) {
+    if (bodyEnd >= 0) report->SetPicture(0, bodyEnd, 0, kReportLast, format);
+    if (qFirst >= 0 && report->RowsUsed() > qFirst) {
+        report->SetPicture(qFirst, kReportLast, 1, 1, "%10.3lg");
+        report->SetPicture(qFirst, kReportLast, 2, 2, "%8.6lf");
     }
-    report.FitColumnWidths(kReportAllColumns);
-    ShowReport(report);
+    ShowReport(std::move(report));
 }
 
 void InstrCorrelate() {
@@ -247,7 +247,8 @@ void InstrCorrelate() {
 
     const char* window = p.GivenText(kCorWindow);
     if (!p.Switch(kCorPrint) && !window) return;
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[200], name[64];
     if (const char* t = p.GivenText(kCorTitle))
         BufPrintf(title, sizeof title, "%s", t);
@@ -280,7 +281,7 @@ void InstrCorrelate() {
             if (qrows[i].lags - dfc > 0) report.PutReal(at, 2, kCellRight, qrows[i].signif);
         }
     }
-    FinishReport(report, bodyEnd, format, qFirst);
+    FinishReport(std::move(owned), bodyEnd, format, qFirst);
 }
 
 void InstrCross() {
@@ -367,7 +368,8 @@ void InstrCross() {
 
     const char* window = p.GivenText(kCrsWindow);
     if (!p.Switch(kCrsPrint) && !window) return;
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[240], name1[64], name2[64];
     if (const char* t = p.GivenText(kCrsTitle))
         BufPrintf(title, sizeof title, "%s", t);
@@ -393,7 +395,7 @@ void InstrCross() {
             report.AdvanceRow();
         }
     }
-    FinishReport(report, bodyEnd, format, qFirst);
+    FinishReport(std::move(owned), bodyEnd, format, qFirst);
 }
 
 }  // namespace

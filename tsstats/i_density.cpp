@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -245,7 +246,8 @@ void InstrDensity() {
     if (!histogram) SetScalarVariable("%EBW", h);
 
     if (!p.Switch(kDenPrint)) return;
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[160], name[64];
     BufPrintf(title, sizeof title, "Density Function for Series %s", SeriesLabel(series, name, sizeof name));
     report.SetTitle(title);
@@ -271,8 +273,7 @@ void InstrDensity() {
     const std::int64_t last = static_cast<std::int64_t>(G) + 1;
     report.SetCommonFormat(2, last, 0, valueColumns - 1, 8);
     report.SetCommonFormat(2, last, valueColumns, valueColumns, 8);
-    report.FitColumnWidths(kReportAllColumns);
-    ShowReport(report);
+    ShowReport(std::move(owned));
 }
 
 struct Point {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/calendar.h"
@@ -327,7 +328,8 @@ void InstrTable() {
             if (row.count > 0) shown.insert(shown.end(), {row.mean, row.sd, row.minimum, row.maximum});
         CommonNumberFormat(shown.data(), nullptr, 1, static_cast<std::int64_t>(shown.size()), 13, format);
     }
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     const char* reportTitle = title ? title : window ? window : "Table of Statistics";
     report.SetTitle(reportTitle);
     report.DefineColumn(0, 16, 'N', "Series", kCellLeft);
@@ -344,9 +346,8 @@ void InstrTable() {
         for (int j = 0; j < 4; ++j) report.PutReal(r, 2 + j, kCellRight, values[j]);
     }
     if (!list.empty()) report.SetPicture(0, kReportLast, 2, 5, format);
-    report.FitColumnWidths(kReportAllColumns);
     if (print && title && !window) OutputPrintf("%s\n", title);
-    ShowReport(report);
+    ShowReport(std::move(owned));
 }
 
 }  // namespace
