@@ -18,6 +18,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
@@ -92,7 +93,7 @@ void InstrPrint() {
     const InstructionView p;
     const bool numbered = p.OptionGiven(kOptNumber) && p.OptionInteger(kOptNumber) != kNotGiven;
     const std::int64_t numberBase = numbered ? p.OptionInteger(kOptNumber) : 0;
-    const CalendarInfo calendar = WorkspaceCalendar;
+    const CalendarInfo calendar = TheWorkspace().calendar;
     const bool dated = !numbered && p.Switch(kOptDates) && (calendar.type > kCalIrregular || calendar.panelKind != kPanelNone);
 
     auto label = [&](Entry e, char* buffer, std::size_t capacity) -> const char* {
@@ -124,9 +125,9 @@ void InstrPrint() {
 
     Entry start = p.EntryParameter(1);
     Entry end = p.EntryParameter(2);
-    if (SmplInForce.load()) {
-        if (start == kNotGiven) start = SMPLRange.start;
-        if (end == kNotGiven) end = SMPLRange.end;
+    if (TheWorkspace().sampleInForce.load()) {
+        if (start == kNotGiven) start = TheWorkspace().sample.start;
+        if (end == kNotGiven) end = TheWorkspace().sample.end;
     }
 
     std::vector<SERIES*> series = ListedSeries(p);

@@ -1,10 +1,13 @@
-// The interpreter's state: everything the dispatcher, the option and parameter parsers,
-// the card reader, the symbol tables, the source stack and the compiled blocks keep
-// between one call and the next while a program runs, together with the evaluator's state.
+// The interpreter's state: the workspace and the session (core/state.h), and everything
+// the dispatcher, the option and parameter parsers, the card reader, the symbol tables,
+// the source stack and the compiled blocks keep between one call and the next while a
+// program runs, together with the evaluator's state.
 //
-// There is one, and it belongs to the interpreter thread (the only thread that runs
-// programs): every file of the command language reaches it through TheInterpreter(), so
-// what a running program holds is in one place. Tables filled once at start-up (the
+// The state in use belongs to the interpreter thread (the only thread that runs programs):
+// every file of the command language reaches it through TheInterpreter(), and every layer
+// reaches its workspace and session through TheWorkspace() and TheSession(), so what a
+// running program holds is in one place. The program has one, made on first use; a test
+// can put a fresh one in use (InterpreterStateScope). Tables filled once at start-up (the
 // instruction table, the option synonyms, the hook tables) are not part of it.
 #pragma once
 #include <cstddef>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "eval/state.h"
 #include "language/blocks.h"
 #include "language/execute.h"
@@ -40,6 +44,10 @@ struct StoredOptionDefaults {
 };
 
 struct InterpreterState {
+    // Declared first, so that they go last: the other members may hold its memory.
+    Workspace workspace;
+    Session session;
+
     EvaluatorState& evaluator = TheEvaluator();
 
     // The instruction being run, how deep instructions are nested, and the option and
@@ -86,4 +94,20 @@ struct InterpreterState {
     double findGoalValue = 0.0;                               // the goal of the FIND block running
 };
 
+// The state in use.
 InterpreterState& TheInterpreter();
+// Puts a state in use, with its workspace and session (null: the program's own, made on
+// first use); returns the state it replaces (null when none was in use).
+InterpreterState* UseInterpreterState(InterpreterState* state);
+
+// Puts a state in use for the life of the scope, then the one it replaced.
+class InterpreterStateScope {
+public:
+    explicit InterpreterStateScope(InterpreterState& state) : previous_(UseInterpreterState(&state)) {}
+    ~InterpreterStateScope() { UseInterpreterState(previous_); }
+    InterpreterStateScope(const InterpreterStateScope&) = delete;
+    InterpreterStateScope& operator=(const InterpreterStateScope&) = delete;
+
+private:
+    InterpreterState* previous_;
+};

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/termlabels.h"
@@ -16,9 +17,12 @@ namespace {
 
 // Every encoding attached to a series, owned here. A series that goes away with its
 // encoding still attached leaves the record here until the next clearing drops it.
+// The records are the workspace's, as the series are.
+struct EncodingRecords {
+    std::vector<std::unique_ptr<SeriesEncoding>> all;
+};
 std::vector<std::unique_ptr<SeriesEncoding>>& Encodings() {
-    static std::vector<std::unique_ptr<SeriesEncoding>> all;
-    return all;
+    return TheWorkspace().stores.Get<EncodingRecords>().all;
 }
 
 void FreeEncoding(SeriesEncoding* encoding) {

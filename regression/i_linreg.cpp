@@ -21,7 +21,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
-#include "core/workspace.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "eval/hooks.h"
 #include "language/cards.h"
@@ -450,7 +450,7 @@ void InstrLinreg() {
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatLogLikelihood | kStatJ | kStatDurbinWatson);
-    if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
+    if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
     // 10. The coefficients of encoded regressors in their underlying terms.
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
@@ -468,12 +468,6 @@ void InstrLinreg() {
     EQUATION* target = OptionObject<EQUATION>(p, kOptDefine) ? OptionObject<EQUATION>(p, kOptDefine) : equation;
     StoreLinearOutputs(r, residuals, target, OptionObject<FRML>(p, kOptFrml), SeriesParameter(p, 4, true),
                        SeriesParameter(p, 5, true));
-}
-
-void ResetRegressionState() {
-    ResetLastRegression();
-    ResetCmomStore();
-    ResetInstrumentList();
 }
 
 // Equation 0 of the equation functions: the last linear regression.
@@ -527,8 +521,4 @@ void RegisterRegressionHooks() {
     h.lastRegressionEquation = LastRegressionEquation;
     h.expandRegressorList = ExpandListOfExpression;
     h.instrumentEquation = InstrumentEquation;
-}
-
-void RegisterRegressionResets() {
-    RegisterWorkspaceReset(kResetCoreStores, ResetRegressionState);
 }

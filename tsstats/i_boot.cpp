@@ -14,6 +14,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/view.h"
 #include "numeric/random.h"
@@ -82,8 +83,8 @@ void InstrBoot() {
     std::vector<std::int64_t> draws;
     if (p.Switch(kBootPanel)) {
         Entry B = 0;
-        if (IsPanel(WorkspaceCalendar) && WorkspaceCalendar.entriesPerIndividual > 0) {
-            B = WorkspaceCalendar.entriesPerIndividual;
+        if (IsPanel(TheWorkspace().calendar) && TheWorkspace().calendar.entriesPerIndividual > 0) {
+            B = TheWorkspace().calendar.entriesPerIndividual;
         } else if (block) {
             B = static_cast<Entry>(*block);
             if (B < 1) RaiseErrorHere(1502, "BLOCK", static_cast<long>(B), ">0");
@@ -171,8 +172,8 @@ bool DateWindow(const InstructionView& p, const EntryRange& r, EntryArray<double
     const std::int64_t wfrom = offset(kDumWfrom), wto = offset(kDumWto);
     for (Entry t = r.start; t <= r.end; ++t) {
         CalendarDate date, next;
-        EntryToDate(t, WorkspaceCalendar, date);
-        EntryToDate(t + 1, WorkspaceCalendar, next);
+        EntryToDate(t, TheWorkspace().calendar, date);
+        EntryToDate(t + 1, TheWorkspace().calendar, next);
         const std::int64_t c = date.dayNumber, d = next.dayNumber - 1;
         std::int64_t year = 0;
         int month = 0, day = 0;
@@ -226,8 +227,8 @@ void InstrDummy() {
         double rate = 0.7;
         if (p.OptionGiven(kDumRate) && p.OptionReal(kDumRate) && IsValidValue(*p.OptionReal(kDumRate))) {
             rate = *p.OptionReal(kDumRate);
-        } else if (WorkspaceCalendar.type == kCalPeriodsPerYear && WorkspaceCalendar.frequency > 0) {
-            rate = std::pow(0.7, 12.0 / WorkspaceCalendar.frequency);
+        } else if (TheWorkspace().calendar.type == kCalPeriodsPerYear && TheWorkspace().calendar.frequency > 0) {
+            rate = std::pow(0.7, 12.0 / TheWorkspace().calendar.frequency);
         }
         if (tc >= r.start && tc <= r.end)
             for (Entry t = tc; t <= r.end; ++t) out[t] = std::pow(rate, static_cast<double>(t - tc));

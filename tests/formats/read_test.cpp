@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "core/dates.h"
+#include "core/state.h"
 #include "formats/prn.h"
 
 namespace formatstest {
@@ -86,7 +87,7 @@ TEST_F(ReadTest, ThreeQuartersRoundUpUnlessTheWorkspaceIsMonthly) {
     UNIT* unit = OpenUnit("DETECT", kOpenReadText);
     DataPRN reader(122);
     reader.organization = 0;
-    reader.targetCalendar = WorkspaceCalendar;
+    reader.targetCalendar = TheWorkspace().calendar;
     reader.SetUnit(unit);
     NoSeries target;
     reader.ReadInto(target);
@@ -270,11 +271,11 @@ TEST_F(ReadTest, LabelLineWithoutADateLabelMovesRight) {
 }
 
 TEST_F(ReadTest, OpenEndSetsTheWorkspaceLength) {
-    ASSERT_EQ(DefaultLength.load(), kNotGiven);
+    ASSERT_EQ(TheWorkspace().defaultLength.load(), kNotGiven);
     Data(Fixture("ragged.csv"), Columns());
-    EXPECT_EQ(DefaultLength.load(), 4);
-    EXPECT_EQ(SmplInForce.load(), 1);
-    EXPECT_EQ(SMPLRange.end, 4);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 4);
+    EXPECT_EQ(TheWorkspace().sampleInForce.load(), 1);
+    EXPECT_EQ(TheWorkspace().sample.end, 4);
     ExpectValues(Values("A", 1, 4), {1, 4, 7, 10});
 }
 
@@ -404,12 +405,12 @@ TEST_F(ReadTest, DatesMustIncreaseAndFitACalendar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
-        DefaultLength = kNotGiven;
+        TheWorkspace().defaultLength = kNotGiven;
         WriteFile(path, c.text);
         captured.clear();
         EXPECT_EQ(Raised([&] { Data(path, Columns()); }), c.error);
         EXPECT_NE(captured.find(c.message), std::string::npos) << captured;
-        EXPECT_EQ(DefaultLength.load(), kNotGiven);
+        EXPECT_EQ(TheWorkspace().defaultLength.load(), kNotGiven);
     }
 }
 
@@ -470,7 +471,7 @@ TEST_F(ReadTest, FiftyMegabyteCsv) {
         }
     }
     Data(path, Columns());
-    EXPECT_EQ(DefaultLength.load(), rows);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), rows);
     ExpectValues(Values("S0", 1, 2), {0, 0.001});
     ExpectValues(Values("S19", rows, rows), {(rows - 1) * 0.001 + 19}, 1e-9);
     std::remove(path.c_str());

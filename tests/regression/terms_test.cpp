@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/calendar.h"
+#include "core/state.h"
 #include "regression/grouping.h"
 #include "regression/regterms.h"
 #include "tests/regression/fixture.h"
@@ -323,8 +324,8 @@ TEST_F(Terms, PanelDimensions) {
     EXPECT_EQ(work.wholeBlocks, 0);
     EXPECT_EQ(work.groupOfEntry[0](5, work), 1);
     EXPECT_EQ(work.groupOfEntry[1](5, work), 1);
-    WorkspaceCalendar.panelKind = kPanelIndividuals;
-    WorkspaceCalendar.entriesPerIndividual = 4;
+    TheWorkspace().calendar.panelKind = kPanelIndividuals;
+    TheWorkspace().calendar.entriesPerIndividual = 4;
     PanelWork cal;
     ASSERT_TRUE(SetupPanelDimensions(range, cal, {}, {}, 0, false, kOrganiseIndividuals, "PANEL"));
     EXPECT_EQ(cal.NI, 3);

@@ -1,0 +1,130 @@
+// The state of a running program below the interpreter: the workspace and the session.
+//
+// The workspace is what a workspace reset makes anew: its permanent memory, the series
+// table, the SMPL sample, the calendar, the default length, the equation table, the default
+// parameter set, and the stores that the subsystems build on them (the last regression,
+// the cross-moment store, the system being defined, ...). The session is what outlives a
+// reset: settings, the current report, the graph being composed, and the like.
+//
+// Both belong to the interpreter's state (language/state.h), which puts its own in use;
+// TheWorkspace() and TheSession() reach the pair in use. A layer above the core keeps its
+// piece in the stores of one of them (`TheWorkspace().stores.Get<RegResults>()`), so the
+// core needs no knowledge of its type, a reset leaves nothing behind elsewhere, and a test
+// can make a fresh state. Lower layers run on their own (the core's tests) get a
+// stand-alone pair that the core makes on first use.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#include "core/calendar.h"
+#include "core/entryrange.h"
+#include "core/seriestable.h"
+#include "core/termacc.h"
+#include "sources/himemory/himemory.h"
+
+class EQUATION;
+class PARMSET;
+
+// Objects of any type, one of each, made on first use and destroyed together.
+class StateStores {
+public:
+    StateStores() = default;
+    ~StateStores() { Clear(); }
+    StateStores(const StateStores&) = delete;
+    StateStores& operator=(const StateStores&) = delete;
+
+    // The store of type T, value-initialised on first use. The reference stays valid
+    // until Clear.
+    template <class T>
+    T& Get() {
+        if (void* p = Find(KeyOf<T>())) return *static_cast<T*>(p);
+        return *static_cast<T*>(Add(KeyOf<T>(), new T(), [](void* p) { delete static_cast<T*>(p); }));
+    }
+    // The store of type T when it has been made, else null.
+    template <class T>
+    T* IfMade() const {
+        return static_cast<T*>(Find(KeyOf<T>()));
+    }
+    // Destroys every store, the newest first.
+    void Clear();
+    std::size_t Count() const { return slots_.size(); }
+
+private:
+    using Key = const void*;
+    // One object per type, whose address is the type's key.
+    template <class T>
+    struct Tag {
+        static constexpr char key = 0;
+    };
+    template <class T>
+    static Key KeyOf() {
+        return &Tag<T>::key;
+    }
+    struct Slot {
+        Key key;
+        void* object;
+        void (*destroy)(void*);
+    };
+    void* Find(Key key) const;
+    void* Add(Key key, void* object, void (*destroy)(void*));
+
+    std::vector<Slot> slots_;
+};
+
+struct Workspace {
+    // Its unlocked permanent blocks: declared first, so that they go last.
+    PermanentBlocks memory;
+    SeriesTables series;
+    // The SMPL range and whether it is in force, and the workspace (default) length; the
+    // last two are also read by dialogs on the GUI thread.
+    SmplRangeRecord sample;
+    std::atomic<int> sampleInForce{0};
+    std::atomic<Entry> defaultLength{kNotGiven};
+    CalendarInfo calendar;
+    // The length of the complex series set by the last FREQUENCY (0: none made).
+    std::atomic<Entry> frequencyLength{0};
+    std::vector<EQUATION*> equations;        // the equation table, numbered from 1
+    PARMSET* defaultParameterSet = nullptr;  // made on first use
+    TermAccumulation terms;                  // the equation being built
+    StateStores stores;
+};
+
+struct Session {
+    StateStores stores;
+};
+
+namespace state_detail {
+extern std::atomic<Workspace*> workspace;
+extern std::atomic<Session*> session;
+void BindDefault();
+}  // namespace state_detail
+
+// The workspace and the session in use.
+inline Workspace& TheWorkspace() {
+    Workspace* w = state_detail::workspace.load(std::memory_order_acquire);
+    if (!w) [[unlikely]] {
+        state_detail::BindDefault();
+        w = state_detail::workspace.load(std::memory_order_acquire);
+    }
+    return *w;
+}
+inline Session& TheSession() {
+    Session* s = state_detail::session.load(std::memory_order_acquire);
+    if (!s) [[unlikely]] {
+        state_detail::BindDefault();
+        s = state_detail::session.load(std::memory_order_acquire);
+    }
+    return *s;
+}
+
+// Puts a workspace and a session in use (both null: the default pair again, on next use);
+// returns the pair it replaces.
+struct StatePair {
+    Workspace* workspace = nullptr;
+    Session* session = nullptr;
+};
+StatePair UseState(StatePair state);
+// Names the function that puts the default pair in use when none is: the interpreter's
+// state names its own at start-up. Without one the core makes a stand-alone pair.
+void SetDefaultStateMaker(void (*maker)());
