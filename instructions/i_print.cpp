@@ -33,7 +33,13 @@ namespace {
 
 const char kPrintUsage[] = "PRINT(options) start end series ...";
 
-int outputWidth = 135;
+// The width of PRINT's lines, the session's.
+struct PrintWidth {
+    int columns = 135;
+};
+int& OutputWidth() {
+    return TheSession().stores.Get<PrintWidth>().columns;
+}
 
 enum { kOptDates, kOptNumber, kOptPicture, kOptWidth, kOptWindow, kOptSmpl };
 const OptionDescriptor kPrintOptions[] = {
@@ -185,7 +191,7 @@ void InstrPrint() {
     // A report window shows the table as one block; without windows it is printed so.
     const bool oneBlock = p.OptionGiven(kOptWindow) && p.OptionText(kOptWindow);
     std::size_t perBlock = columns.size();
-    if (!oneBlock) perBlock = static_cast<std::size_t>(std::clamp((outputWidth - labelWidth) / 17, 1, 7));
+    if (!oneBlock) perBlock = static_cast<std::size_t>(std::clamp((OutputWidth() - labelWidth) / 17, 1, 7));
     if (perBlock == 0) perBlock = 1;
 
     const bool anyEntries = start != kNotGiven && end != kNotGiven && end >= start;
@@ -218,11 +224,11 @@ void InstrPrint() {
 }  // namespace
 
 int OutputWidthSetting() {
-    return outputWidth;
+    return OutputWidth();
 }
 
 void SetOutputWidthSetting(int columns) {
-    outputWidth = std::clamp(columns, 80, 135);
+    OutputWidth() = std::clamp(columns, 80, 135);
 }
 
 std::span<const InstructionRecord> PrintInstructionRecords() {

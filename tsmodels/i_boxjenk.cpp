@@ -1136,7 +1136,7 @@ double OutlierLmStatistic(Model& m, const EntryArray<double>& dummy, const Entry
         s += x * x;
         g += x * u[t];
         for (std::int64_t k = 0; k < K; ++k) q[static_cast<std::size_t>(k)] += m.whitened[static_cast<std::size_t>(k)][t] * x;
-        if (DebugTraceSwitch) OutputPrintf("At %ld, z=%lf, u=%lf\n", static_cast<long>(t), x, u[t]);
+        if (DebugTraceSwitch()) OutputPrintf("At %ld, z=%lf, u=%lf\n", static_cast<long>(t), x, u[t]);
     }
     double qsq = 0.0;
     for (std::int64_t i = 0; i < K; ++i)
