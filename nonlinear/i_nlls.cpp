@@ -529,8 +529,9 @@ void InstrNlls() {
             Copy(moments.W, data, m * (m + 1) / 2);
             moments.rank = m;
             if (iwm) {
-                moments.rank = FactorInvertPacked(moments.W, static_cast<long>(m), kCholInverse, nullptr, nullptr);
-                if (moments.rank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                long deficient = 0;
+                moments.rank = FactorInvertPacked(moments.W, static_cast<long>(m), kCholInverse, nullptr, nullptr, &deficient);
+                if (moments.rank < m) ReportWarning(1410, static_cast<long>(deficient));
             }
         }
         moments.options = &covOptions;

@@ -391,8 +391,9 @@ void StepWeight(NlsystemContext& c, const std::vector<EntryArray<double>>& u) {
         c.system->residuals = u.data();
         c.W = SystemWork::MomentCovariance(*c.system, *c.momentWork, c.form, c.center, c.range);
         const auto o = static_cast<long>(c.system->pairs.size());
-        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr) < o)
-            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        long deficient = 0;
+        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr, &deficient) < o)
+            ReportWarning(1410, static_cast<long>(deficient));
     } else if (!c.haveWeight) {
         std::vector<double> identity(At(Packed(c.neq)), 0.0);
         for (std::int64_t i = 0; i < c.neq; ++i) identity[At(Packed(i) + i)] = 1.0;
@@ -618,8 +619,9 @@ void InstrNlsystem() {
             if (!data) AbandonInstruction();
             c.W.assign(data, data + Packed(o));
             if (iswMatrix) {
-                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr);
-                if (weightRank < o) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                long deficient = 0;
+                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr, &deficient);
+                if (weightRank < o) ReportWarning(1410, static_cast<long>(deficient));
             }
             c.factored = false;
             c.haveWeight = true;
@@ -668,8 +670,9 @@ void InstrNlsystem() {
     const bool restricted = HasConstraints(use);
     for (std::int64_t i = update == 2 ? 1 : 0; i <= s.iterLimit; ++i) {
         c.weight = sigma;
-        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr) < neq)
-            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(DeficientPivotIndex));
+        long deficient = 0;
+        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr, &deficient) < neq)
+            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(deficient));
         std::memcpy(s.x, s.xNew, At(k) * sizeof(double));
         if (estimate) {
             double ignored = 0.0;

@@ -178,8 +178,9 @@ double RunIndexNewton(IndexModelContext& c) {
         std::fill(s.hinv, s.hinv + Packed(np), MissingValue);
         return MissingValue;
     }
-    const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr);
-    if (rank < np) ReportWarning(1416, static_cast<long>(DeficientPivotIndex));
+    long deficient = 0;
+    const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr, &deficient);
+    if (rank < np) ReportWarning(1416, static_cast<long>(deficient));
     return f;
 }
 

@@ -40,10 +40,11 @@ double ChiSquareDensity(double x, double degrees);  // missing unless both are p
 // Inverse of the upper tail: 0 for p = 1, missing for p <= 0, p > 1 or degrees <= 0.
 double InverseChiSquare(double p, double degrees);
 // Non-central chi-square distribution function; 0 at x = 0; missing for x < 0,
-// non-centrality < 0 or degrees < 1. Leaves the density at x for
-// LastNoncentralChiSquareDensity().
-double NoncentralChiSquare(double x, std::int64_t degrees, double noncentrality);
-double LastNoncentralChiSquareDensity();
+// non-centrality < 0 or degrees < 1. density (may be null) receives the density at x,
+// which the same sums give (missing where the function is).
+double NoncentralChiSquare(double x, std::int64_t degrees, double noncentrality, double* density = nullptr);
+// The density alone.
+double NoncentralChiSquareDensity(double x, std::int64_t degrees, double noncentrality);
 // Upper tail of the non-central chi-square (same domain, does not touch the density).
 double NoncentralChiSquareTail(double x, std::int64_t degrees, double noncentrality);
 // Inverse of the distribution function; missing unless 0 <= p < 1 and non-centrality >= 0.

@@ -327,8 +327,9 @@ void InstrLinreg() {
                 std::memcpy(work.W, data, static_cast<std::size_t>(Packed(k)) * sizeof(double));
                 work.rank = k;
                 if (iwm) {
-                    work.rank = FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
-                    if (work.rank < k) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                    long deficient = 0;
+                    work.rank = FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr, &deficient);
+                    if (work.rank < k) ReportWarning(1410, static_cast<long>(deficient));
                 }
                 form = 2;
             }

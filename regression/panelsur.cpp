@@ -96,12 +96,13 @@ SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, cons
     m.inverse.assign(At(Packed(k)), 0.0);
     for (std::int64_t pass = 0; iterationLimit >= 0; ++pass) {
         inverse = sigma;
-        if (FactorInvertPacked(inverse.data(), static_cast<long>(B), kCholInverse, nullptr, nullptr) < B)
-            RaiseErrorHere(1412, "PREGRESS", static_cast<std::int64_t>(DeficientPivotIndex));
+        long deficient = 0;
+        if (FactorInvertPacked(inverse.data(), static_cast<long>(B), kCholInverse, nullptr, nullptr, &deficient) < B)
+            RaiseErrorHere(1412, "PREGRESS", static_cast<std::int64_t>(deficient));
         s.V2 = inverse;
         SystemWork::GlsNormalEquations(s, A.data(), g.data());
-        if (FactorInvertPacked(A.data(), static_cast<long>(k), kCholInverse, nullptr, nullptr) < k)
-            RaiseErrorHere(1413, "PREGRESS", static_cast<std::int64_t>(DeficientPivotIndex));
+        if (FactorInvertPacked(A.data(), static_cast<long>(k), kCholInverse, nullptr, nullptr, &deficient) < k)
+            RaiseErrorHere(1413, "PREGRESS", static_cast<std::int64_t>(deficient));
         MulPackedVec(A.data(), g.data(), b.data(), static_cast<long>(k));
         m.inverse = A;
         SystemWork::EquationResiduals(s, b.data(), columns.data(), positions, residuals);

@@ -67,8 +67,9 @@ int RegressionWork::InvertCrossProducts(RegressionWork& w, MATRIX* wma, MATRIX* 
         if (given->shape == kShapeSymmetric) std::copy(data, data + Packed(n), w.W);
         else FullToPacked(data, w.W, n, n, 0);
         if (iwm) {
-            w.rank = FactorInvertPacked(w.W, n, kCholInverse, nullptr, nullptr);
-            first = DeficientPivotIndex;
+            long deficient = 0;
+            w.rank = FactorInvertPacked(w.W, n, kCholInverse, nullptr, nullptr, &deficient);
+            first = deficient;
         } else {
             w.rank = n;
         }

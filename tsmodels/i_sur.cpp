@@ -347,8 +347,9 @@ void InstrSur() {
         const RegressorSource zSource = MakeColumnSource(z, m, range);
         A.assign(At(Packed(m)), 0.0);
         AccumulateCrossProducts(A.data(), nullptr, zSource, m, row.data(), range, 0);
-        if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
-            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        long deficient = 0;
+        if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &deficient) < m)
+            ReportWarning(1410, static_cast<long>(deficient));
         // A given instrument weight: IWMATRIX inverted, or WMATRIX as it is.
         MATRIX* iwm = p.OptionGiven(kOptIwmatrix) ? p.OptionObject<MATRIX>(kOptIwmatrix) : nullptr;
         MATRIX* wma = p.OptionGiven(kOptWmatrix) ? p.OptionObject<MATRIX>(kOptWmatrix) : nullptr;
@@ -357,8 +358,9 @@ void InstrSur() {
             if (!data) AbandonInstruction();
             std::memcpy(A.data(), data, At(Packed(m)) * sizeof(double));
             if (iwm) {
-                instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr);
-                if (instrumentRank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                long deficient = 0;
+                instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &deficient);
+                if (instrumentRank < m) ReportWarning(1410, static_cast<long>(deficient));
             }
         }
         ZX.assign(At(m * V), 0.0);
@@ -511,8 +513,9 @@ void InstrSur() {
         ran = true;
         if (!create) {
             inverse = sigma;
-            if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr) < n)
-                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            long deficient = 0;
+            if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr, &deficient) < n)
+                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(deficient));
             system.V2 = inverse;
             if (!iv) {
                 SystemWork::GlsNormalEquations(system, H.data(), g.data());
@@ -522,8 +525,9 @@ void InstrSur() {
                 const bool recompute = update == 3 || (update == 2 && pass == 1);
                 if (recompute && pass >= 1 && haveResiduals) {
                     W = momentCovariance();
-                    if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr) < M)
-                        ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                    long deficient = 0;
+                    if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr, &deficient) < M)
+                        ReportWarning(1410, static_cast<long>(deficient));
                     haveWeight = true;
                 } else if (!haveWeight) {
                     W = SystemWork::KroneckerOnMoments(system, inverse, A);
@@ -534,8 +538,8 @@ void InstrSur() {
                 // Three-stage least squares: sum over equation pairs of s^ik (Z'X_i)' A (Z'X_k).
                 SystemWork::BlockwiseStepProducts(system, A, G, Zy.data(), F, H.data(), g.data());
             }
-            if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr) < F)
-                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr, &deficient) < F)
+                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(deficient));
             MulPackedVec(H.data(), g.data(), b.data(), static_cast<long>(F));
         }
         computeResiduals();

@@ -145,9 +145,10 @@ constexpr int kRWeight = OptionIndex(kRatioOptions, "WEIGHT");
 // singular.
 double LogDeterminant(std::vector<double> S, std::int64_t n, const char* which) {
     double logDet = 0.0;
-    const long rank = FactorInvertPacked(S.data(), static_cast<long>(n), kCholFactor, &logDet, nullptr);
+    long deficient = 0;
+    const long rank = FactorInvertPacked(S.data(), static_cast<long>(n), kCholFactor, &logDet, nullptr, &deficient);
     if (rank < n) {
-        ReportWarning(1406, which, static_cast<long>(DeficientPivotIndex), "series");
+        ReportWarning(1406, which, static_cast<long>(deficient), "series");
         return MissingValue;
     }
     return logDet;

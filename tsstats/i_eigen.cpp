@@ -103,8 +103,9 @@ void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t
         // The reduction to a standard problem needs the Cholesky factor of B: a B that is
         // not positive definite has none, and a factor with a zeroed pivot would give
         // eigenvalues of a different problem.
-        const long rank = FactorInvertPacked(Linv.data(), static_cast<long>(n), kCholInvertFactor, nullptr, nullptr);
-        if (rank < n) RaiseErrorHere(2070, gen->Name(), static_cast<long>(DeficientPivotIndex), static_cast<long>(n));
+        long deficient = 0;
+        const long rank = FactorInvertPacked(Linv.data(), static_cast<long>(n), kCholInvertFactor, nullptr, nullptr, &deficient);
+        if (rank < n) RaiseErrorHere(2070, gen->Name(), static_cast<long>(deficient), static_cast<long>(n));
         // A := L^-1 A L^-T.
         std::vector<double> full(static_cast<std::size_t>(n * n), 0.0), out(m);
         for (std::int64_t i = 0; i < n; ++i)

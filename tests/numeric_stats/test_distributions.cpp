@@ -123,16 +123,18 @@ TEST(SpecialFunctions, GammaSignsAndPoles) {
     EXPECT_EQ(BesselJ(3, 0.0), 0.0);
 }
 
-TEST(NoncentralChiSquare, DensityGlobalFollowsTheLastCall) {
-    NoncentralChiSquare(3.0, 2, 1.0);
-    const double d1 = LastNoncentralChiSquareDensity();
+TEST(NoncentralChiSquare, DistributionFunctionGivesItsDensity) {
+    double d1 = 0.0;
+    NoncentralChiSquare(3.0, 2, 1.0, &d1);
+    EXPECT_EQ(d1, NoncentralChiSquareDensity(3.0, 2, 1.0));
     const double h = 1e-5;
     const double numeric = (NoncentralChiSquare(3.0 + h, 2, 1.0) - NoncentralChiSquare(3.0 - h, 2, 1.0)) / (2 * h);
     EXPECT_NEAR(d1, numeric, 1e-9);
-    NoncentralChiSquare(-1.0, 2, 1.0);
-    EXPECT_TRUE(IsMissingValue(LastNoncentralChiSquareDensity()));
-    EXPECT_EQ(NoncentralChiSquare(0.0, 2, 1.0), 0.0);
-    EXPECT_NEAR(LastNoncentralChiSquareDensity(), 0.5 * std::exp(-0.5), 1e-15);
+    double d = 0.0;
+    NoncentralChiSquare(-1.0, 2, 1.0, &d);
+    EXPECT_TRUE(IsMissingValue(d));
+    EXPECT_EQ(NoncentralChiSquare(0.0, 2, 1.0, &d), 0.0);
+    EXPECT_NEAR(d, 0.5 * std::exp(-0.5), 1e-15);
 }
 
 TEST(NoncentralT, ReducesToCentralAndIntegratesToDistribution) {
