@@ -4,9 +4,14 @@
 
 #include "language/block_internal.h"
 #include "language/compiler.h"
+#include "language/symbols.h"
 
 StoredOptionDefaults::~StoredOptionDefaults() {
     for (ExpressionCode* c : codes) FreeCodeCopy(c);
+}
+
+InterpreterState::~InterpreterState() {
+    delete globalSymbols;
 }
 
 namespace {

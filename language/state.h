@@ -44,6 +44,11 @@ struct StoredOptionDefaults {
 };
 
 struct InterpreterState {
+    InterpreterState() = default;
+    ~InterpreterState();
+    InterpreterState(const InterpreterState&) = delete;
+    InterpreterState& operator=(const InterpreterState&) = delete;
+
     // Declared first, so that they go last: the other members may hold its memory.
     Workspace workspace;
     Session session;
@@ -80,7 +85,7 @@ struct InterpreterState {
         std::string generator;
     } cards;
 
-    EHashTable* globalSymbols = nullptr;
+    EHashTable* globalSymbols = nullptr;  // owned
     EHashTable* localSymbols = nullptr;  // the running procedure's names, or null
 
     EExecute sources;                  // the stack of text sources instructions are read from
