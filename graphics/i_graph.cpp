@@ -238,7 +238,7 @@ void InstrGraph() {
         EmitAxisEndLabels(r, oLow, oHigh, overlayScale, 3, 9, false, overlaySide, tickStyle, 0, vertical.Format());
         AxisMapInit(overlayBlock.map, 1 - share, 1, oLow, oHigh, logKind);
     }
-    GraphMainBlock = {true, false, block.map, block.map, first, last};
+    GraphMainBlock() = {true, false, block.map, block.map, first, last};
 
     if (!xLabels.empty()) {
         EmitLabelAxis(r, xLabels, 2, 1, p.Switch(kOptTicks) ? 1 : 0, 1, static_cast<int>(last - first + 1));

@@ -327,7 +327,7 @@ TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
         {"", "gfo=non", "envnon*.vkg", ""},
     };
     for (const Case& c : cases) {
-        GraphAutoSave = GraphAutoSaveSettings();
+        GraphAutoSave() = GraphAutoSaveSettings();
         const std::string pattern = testsupport::TempFilePath(c.file);
         std::string path = pattern;
         path.replace(path.find('*'), 1, "1");
@@ -341,5 +341,5 @@ TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
         EXPECT_EQ(start, c.start) << settings;
         std::remove(path.c_str());
     }
-    GraphAutoSave = GraphAutoSaveSettings();
+    GraphAutoSave() = GraphAutoSaveSettings();
 }
