@@ -4,7 +4,8 @@
 // table, the SMPL sample, the calendar, the default length, the equation table, the default
 // parameter set, and the stores that the subsystems build on them (the last regression,
 // the cross-moment store, the system being defined, ...). The session is what outlives a
-// reset: settings, the current report, the graph being composed, and the like.
+// reset: the random number generator, settings, the current report, the graph being
+// composed, and the like.
 //
 // Both belong to the interpreter's state (language/state.h), which puts its own in use;
 // TheWorkspace() and TheSession() reach the pair in use. A layer above the core keeps its
@@ -15,6 +16,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/calendar.h"
@@ -90,7 +92,16 @@ struct Workspace {
     StateStores stores;
 };
 
+// The state of the random number generator (numeric/random.cpp).
+struct RandomGeneratorState {
+    std::uint64_t words[4] = {};
+    std::int64_t seed = 0;
+    double logKernel = 0.0;  // of the latest draw that gives one
+    bool seeded = false;
+};
+
 struct Session {
+    RandomGeneratorState random;
     StateStores stores;
 };
 
