@@ -322,13 +322,13 @@ void InstrDebug() {
             MemTraceStop();
         }
     }
-    if (p.OptionGiven(kDebCompile)) ListCompiledCode = p.Switch(kDebCompile);
-    if (p.OptionGiven(kDebSymbols)) ListCompiledSymbols = p.Switch(kDebSymbols);
+    if (p.OptionGiven(kDebCompile)) ListCompiledCode() = p.Switch(kDebCompile);
+    if (p.OptionGiven(kDebSymbols)) ListCompiledSymbols() = p.Switch(kDebSymbols);
     if (p.OptionGiven(kDebActive)) DebugTraceSwitch() = p.Switch(kDebActive) ? 1 : 0;
     if (p.OptionGiven(kDebInstructions) && p.Switch(kDebInstructions)) ListInstructionCounters();
     if (p.OptionGiven(kDebTable) && p.Switch(kDebTable)) ListGlobalSymbols();
     if (p.OptionGiven(kDebExecute))
-        ExecutionTraceSince = p.OptionInteger(kDebExecute) != 0 ? static_cast<std::int64_t>(std::time(nullptr)) : -1;
+        ExecutionTraceSince() = p.OptionInteger(kDebExecute) != 0 ? static_cast<std::int64_t>(std::time(nullptr)) : -1;
 }
 
 // DOS command: the text written in the program after the word, run by the system's

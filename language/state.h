@@ -11,8 +11,10 @@
 // instruction table, the option synonyms, the hook tables) are not part of it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,15 @@ struct InterpreterState {
     std::vector<std::unique_ptr<CompiledBlock>> definedBlocks;  // procedures and functions
     std::vector<blockc::Run*> runStack;                       // the blocks running, innermost last
     double findGoalValue = 0.0;                               // the goal of the FIND block running
+
+    // DEBUG's switches (language/blocks.h), and the lines of the block being compiled that
+    // used each local and global name.
+    struct Debugging {
+        std::int64_t traceSince = -1;
+        bool listCode = false;
+        bool listSymbols = false;
+        std::map<std::string, std::set<std::int64_t>> localUses, globalUses;
+    } debugging;
 };
 
 // The state in use.
