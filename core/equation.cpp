@@ -205,7 +205,7 @@ EQUATION* NewTableEquation() {
 }  // namespace
 
 EQUATION* AllEquationsMarker() {
-    static EQUATION_LOCKED* marker = new EQUATION_LOCKED();
+    static EQUATION_LOCKED* const marker = new EQUATION_LOCKED();
     return marker;
 }
 

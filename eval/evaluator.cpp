@@ -816,11 +816,8 @@ bool EvaluateRealAtEntry(ExpressionCode* code, std::int64_t entry, double* value
 }
 
 void InitializeEvaluator() {
-    static bool registered = false;
-    if (!registered) {
-        RegisterInterpreterReset(ResetAfterError);
-        registered = true;
-    }
+    static const bool registered = (RegisterInterpreterReset(ResetAfterError), true);
+    (void)registered;
     Hooks().evaluate = EvaluateAtEntryHook;
     ResetEvaluator();
 }
