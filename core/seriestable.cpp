@@ -95,48 +95,54 @@ bool ExpandNumbers(const std::int64_t* numbers, std::int64_t count, std::int64_t
 }  // namespace
 
 void ResetSeriesTable() {
+    SeriesTables& tables = Tables();
     SERIES* constant = new SERIES_PERM();
     constant->number = kSeriesConstant;
     constant->constant = true;
     constant->SetNameExact("Constant");
-    std::unique_lock lock(Tables().lock);
-    Tables().lent.clear();
-    Tables().reals.clear();
-    Tables().reals.push_back(constant);
-    Tables().realExists = true;
-    Tables().writtenEntries = 0;
+    std::unique_lock lock(tables.lock);
+    tables.lent.clear();
+    tables.reals.clear();
+    tables.reals.push_back(constant);
+    tables.realExists = true;
+    tables.writtenEntries = 0;
 }
 
 void ResetComplexSeriesTable() {
+    SeriesTables& tables = Tables();
     TheWorkspace().frequencyLength = 0;
-    std::unique_lock lock(Tables().lock);
-    Tables().complexes.clear();
-    Tables().complexes.reserve(20);
-    Tables().complexes.push_back(nullptr);
-    Tables().complexExists = true;
+    std::unique_lock lock(tables.lock);
+    tables.complexes.clear();
+    tables.complexes.reserve(20);
+    tables.complexes.push_back(nullptr);
+    tables.complexExists = true;
 }
 
 void DropSeriesTables() {
-    std::unique_lock lock(Tables().lock);
-    Tables().reals.clear();
-    Tables().complexes.clear();
-    Tables().realExists = Tables().complexExists = false;
-    Tables().writtenEntries = 0;
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
+    tables.reals.clear();
+    tables.complexes.clear();
+    tables.realExists = tables.complexExists = false;
+    tables.writtenEntries = 0;
 }
 
 bool SeriesTableExists() {
-    std::shared_lock lock(Tables().lock);
-    return Tables().realExists;
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return tables.realExists;
 }
 
 Entry SeriesTableSize() {
-    std::shared_lock lock(Tables().lock);
-    return static_cast<Entry>(Tables().reals.size());
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return static_cast<Entry>(tables.reals.size());
 }
 
 SERIES* ConstantSeries() {
-    std::shared_lock lock(Tables().lock);
-    return Tables().reals.empty() ? nullptr : Tables().reals[0];
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return tables.reals.empty() ? nullptr : tables.reals[0];
 }
 
 SERIES* SeriesByNumber(Entry number) {
@@ -151,65 +157,70 @@ SERIES* SeriesByNumber(Entry number) {
 }
 
 Entry LendSeriesNumber(SERIES* series) {
-    std::unique_lock lock(Tables().lock);
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
     std::size_t slot = 0;
-    while (slot < Tables().lent.size() && Tables().lent[slot] != series) ++slot;
-    if (slot == Tables().lent.size()) Tables().lent.push_back(series);
+    while (slot < tables.lent.size() && tables.lent[slot] != series) ++slot;
+    if (slot == tables.lent.size()) tables.lent.push_back(series);
     return kFirstLentSeriesNumber - static_cast<Entry>(slot);
 }
 
 void ReturnLentSeriesNumbers() {
-    std::unique_lock lock(Tables().lock);
-    Tables().lent.clear();
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
+    tables.lent.clear();
 }
 
 Entry CreateSeries(std::int64_t count, int elementType) {
+    SeriesTables& tables = Tables();
     if (elementType == kElementComplex) {
-        std::unique_lock lock(Tables().lock);
-        if (!Tables().complexExists) {
+        std::unique_lock lock(tables.lock);
+        if (!tables.complexExists) {
             lock.unlock();
             RaiseError(502);
             return -1;
         }
-        const Entry first = static_cast<Entry>(Tables().complexes.size());
+        const Entry first = static_cast<Entry>(tables.complexes.size());
         for (std::int64_t i = 0; i < count; ++i) {
             auto* c = new ComplexSeries();
             c->number = first + i;
             char label[32];
             BufPrintf(label, sizeof label, "No Label(%ld)", static_cast<long>(c->number));
             c->SetNameExact(label);
-            Tables().complexes.push_back(c);
+            tables.complexes.push_back(c);
         }
         return first;
     }
-    std::unique_lock lock(Tables().lock);
-    if (!Tables().realExists) {
+    std::unique_lock lock(tables.lock);
+    if (!tables.realExists) {
         lock.unlock();
         RaiseError(501);
         return -1;
     }
-    const Entry first = static_cast<Entry>(Tables().reals.size());
+    const Entry first = static_cast<Entry>(tables.reals.size());
     for (std::int64_t i = 0; i < count; ++i) {
         SERIES* s = NewSeries(first + i);
         s->elementType = elementType;
-        Tables().reals.push_back(s);
+        tables.reals.push_back(s);
     }
     return first;
 }
 
 void SeriesTableForget(const SERIES* series) {
-    std::unique_lock lock(Tables().lock);
-    if (!series || !Tables().realExists) return;
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
+    if (!series || !tables.realExists) return;
     const Entry n = series->number;
-    if (n > 0 && n < static_cast<Entry>(Tables().reals.size()) && Tables().reals[static_cast<std::size_t>(n)] == series)
-        Tables().reals[static_cast<std::size_t>(n)] = nullptr;
+    if (n > 0 && n < static_cast<Entry>(tables.reals.size()) && tables.reals[static_cast<std::size_t>(n)] == series)
+        tables.reals[static_cast<std::size_t>(n)] = nullptr;
 }
 
 SERIES* NextSeriesOfWalk() {
-    std::shared_lock lock(Tables().lock);
-    const Entry size = static_cast<Entry>(Tables().reals.size());
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    const Entry size = static_cast<Entry>(tables.reals.size());
     while (SeriesWalkRemaining > 0 && SeriesWalkPosition >= 0 && SeriesWalkPosition < size) {
-        SERIES* s = Tables().reals[static_cast<std::size_t>(SeriesWalkPosition)];
+        SERIES* s = tables.reals[static_cast<std::size_t>(SeriesWalkPosition)];
         ++SeriesWalkPosition;
         --SeriesWalkRemaining;
         if (s && !s->freed) return s;
@@ -219,10 +230,11 @@ SERIES* NextSeriesOfWalk() {
 }
 
 SERIES* FirstSeriesFrom(Entry number) {
+    SeriesTables& tables = Tables();
     {
-        std::shared_lock lock(Tables().lock);
-        if (Tables().realExists) {
-            const Entry size = static_cast<Entry>(Tables().reals.size());
+        std::shared_lock lock(tables.lock);
+        if (tables.realExists) {
+            const Entry size = static_cast<Entry>(tables.reals.size());
             SeriesWalkPosition = number < 0 ? 0 : number;
             SeriesWalkRemaining = size > SeriesWalkPosition ? size - SeriesWalkPosition : 0;
         }
@@ -236,18 +248,20 @@ SERIES* FirstSeriesFrom(Entry number) {
 }
 
 SERIES* NthUserSeries(Entry n) {
-    std::shared_lock lock(Tables().lock);
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
     if (n < 0) return nullptr;
-    for (SERIES* s : Tables().reals)
+    for (SERIES* s : tables.reals)
         if (IsUserSeries(s) && n-- == 0) return s;
     return nullptr;
 }
 
 Entry UserSeriesIndex(const SERIES* series) {
-    std::shared_lock lock(Tables().lock);
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
     if (!IsUserSeries(series)) return -1;
     Entry i = 0;
-    for (SERIES* s : Tables().reals) {
+    for (SERIES* s : tables.reals) {
         if (s == series) return i;
         if (IsUserSeries(s)) ++i;
     }
@@ -255,11 +269,12 @@ Entry UserSeriesIndex(const SERIES* series) {
 }
 
 EMemoryHandle* SeriesMatchingPicture(const char* picture) {
+    SeriesTables& tables = Tables();
     EMemoryHandle* out = EMemoryHandleCreate(kPoolCurrentTemp, sizeof(std::int64_t), 100);
     if (!out) return nullptr;
     const char* pattern = picture ? picture : "*";
-    std::shared_lock lock(Tables().lock);
-    for (SERIES* s : Tables().reals) {
+    std::shared_lock lock(tables.lock);
+    for (SERIES* s : tables.reals) {
         if (!IsUserSeries(s)) continue;
         char label[32];
         if (PictureMatch(s->LabelText(label, sizeof label), pattern)) out->AppendValue(static_cast<std::uint64_t>(s->number));
@@ -268,11 +283,12 @@ EMemoryHandle* SeriesMatchingPicture(const char* picture) {
 }
 
 SERIES* FindSeriesByLabel(const char* name) {
+    SeriesTables& tables = Tables();
     if (!name) return nullptr;
     char field[16];
     NameCopyPad16(field, name);
-    std::shared_lock lock(Tables().lock);
-    for (SERIES* s : Tables().reals)
+    std::shared_lock lock(tables.lock);
+    for (SERIES* s : tables.reals)
         if (s && !s->freed && NameEqual16(s->NameField(), field)) return s;
     return nullptr;
 }
@@ -290,19 +306,20 @@ SERIES* LookupIdentifier(const char* name) {
 }
 
 std::int64_t ResolveSeriesList(std::int64_t count, const std::int64_t* numbers, SERIES**& out) {
+    SeriesTables& tables = Tables();
     out = nullptr;
     if (!SeriesTableExists()) {
         RaiseError(501);
         return 0;
     }
     if (count <= 0 || !numbers) {
-        std::shared_lock lock(Tables().lock);
+        std::shared_lock lock(tables.lock);
         std::int64_t n = 0;
-        for (SERIES* s : Tables().reals) n += IsUserSeries(s) ? 1 : 0;
+        for (SERIES* s : tables.reals) n += IsUserSeries(s) ? 1 : 0;
         out = static_cast<SERIES**>(MemAllocTemp(n > 0 ? n : 1, sizeof(SERIES*)));
         if (!out) return 0;
         n = 0;
-        for (SERIES* s : Tables().reals)
+        for (SERIES* s : tables.reals)
             if (IsUserSeries(s)) out[n++] = s;
         return n;
     }
@@ -319,14 +336,15 @@ std::int64_t ResolveSeriesList(std::int64_t count, const std::int64_t* numbers, 
 }
 
 std::int64_t ResolveComplexSeriesList(std::int64_t count, const std::int64_t* numbers, ComplexSeries**& out) {
+    SeriesTables& tables = Tables();
     out = nullptr;
     {
-        std::shared_lock lock(Tables().lock);
-        if (Tables().complexExists && (count <= 0 || !numbers)) {
-            const std::int64_t n = static_cast<std::int64_t>(Tables().complexes.size()) - 1;
+        std::shared_lock lock(tables.lock);
+        if (tables.complexExists && (count <= 0 || !numbers)) {
+            const std::int64_t n = static_cast<std::int64_t>(tables.complexes.size()) - 1;
             out = static_cast<ComplexSeries**>(MemAllocTemp(n > 0 ? n : 1, sizeof(ComplexSeries*)));
             std::int64_t k = 0;
-            for (ComplexSeries* c : Tables().complexes)
+            for (ComplexSeries* c : tables.complexes)
                 if (c && !c->freed && out) out[k++] = c;
             return k;
         }
@@ -400,18 +418,19 @@ ResolvedObjects ResolveObjectNumbers(int typeCode, const char* const* words, std
 }
 
 ComplexSeries* ComplexSeriesByNumber(Entry number) {
+    SeriesTables& tables = Tables();
     Lookup result = Lookup::Found;
     ComplexSeries* c = nullptr;
     {
-        std::shared_lock lock(Tables().lock);
-        if (!Tables().complexExists)
+        std::shared_lock lock(tables.lock);
+        if (!tables.complexExists)
             result = Lookup::NoTable;
         else if (number < 1)
             result = Lookup::Negative;
-        else if (number >= static_cast<Entry>(Tables().complexes.size()))
+        else if (number >= static_cast<Entry>(tables.complexes.size()))
             result = Lookup::Beyond;
         else
-            c = Tables().complexes[static_cast<std::size_t>(number)];
+            c = tables.complexes[static_cast<std::size_t>(number)];
     }
     switch (result) {
     case Lookup::Found: return c;
@@ -423,6 +442,7 @@ ComplexSeries* ComplexSeriesByNumber(Entry number) {
 }
 
 Entry ComplexSeriesCount() {
-    std::shared_lock lock(Tables().lock);
-    return Tables().complexExists ? static_cast<Entry>(Tables().complexes.size()) - 1 : -1;
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return tables.complexExists ? static_cast<Entry>(tables.complexes.size()) - 1 : -1;
 }
