@@ -2,23 +2,52 @@
 
 #include <mutex>
 
-void* StateStores::Find(Key key) const {
-    for (const Slot& s : slots_)
-        if (s.key == key) return s.object;
-    return nullptr;
+#include "core/errors.h"
+
+namespace {
+constinit std::atomic<std::size_t> slotsGiven{0};
+}  // namespace
+
+std::size_t StateStores::NewSlot() {
+    const std::size_t slot = slotsGiven.fetch_add(1, std::memory_order_relaxed);
+    VOSK_ASSERT(slot < kCapacity);
+    return slot;
 }
 
-void* StateStores::Add(Key key, void* object, void (*destroy)(void*)) {
-    slots_.push_back(Slot{key, object, destroy});
-    return object;
+void* StateStores::Make(std::size_t i, void* object, void (*destroy)(void*)) {
+    void* first = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (slots_[i].compare_exchange_strong(first, object, std::memory_order_acq_rel)) {
+            destroy_[i] = destroy;
+            made_.push_back(i);
+            return object;
+        }
+    }
+    destroy(object);  // another thread made the store first
+    return first;
+}
+
+std::size_t StateStores::Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return made_.size();
 }
 
 void StateStores::Clear() {
-    // A store's destructor may reach the stores again; each leaves the list before it goes.
-    while (!slots_.empty()) {
-        const Slot s = slots_.back();
-        slots_.pop_back();
-        s.destroy(s.object);
+    // A store's destructor may reach the stores again: it runs outside the lock, after its
+    // slot was emptied.
+    for (;;) {
+        void* object = nullptr;
+        void (*destroy)(void*) = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (made_.empty()) return;
+            const std::size_t i = made_.back();
+            made_.pop_back();
+            object = slots_[i].exchange(nullptr, std::memory_order_acq_rel);
+            destroy = destroy_[i];
+        }
+        destroy(object);
     }
 }
 

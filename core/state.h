@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/calendar.h"
@@ -28,9 +29,13 @@
 class EQUATION;
 class PARMSET;
 
-// Objects of any type, one of each, made on first use and destroyed together.
+// Objects of any type, one of each, made on first use and destroyed together. Each type
+// has a slot of its own, so finding a store is one load; making one is safe on any thread.
 class StateStores {
 public:
+    // The store types a program may have, all folders together.
+    static constexpr std::size_t kCapacity = 128;
+
     StateStores() = default;
     ~StateStores() { Clear(); }
     StateStores(const StateStores&) = delete;
@@ -40,38 +45,36 @@ public:
     // until Clear.
     template <class T>
     T& Get() {
-        if (void* p = Find(KeyOf<T>())) return *static_cast<T*>(p);
-        return *static_cast<T*>(Add(KeyOf<T>(), new T(), [](void* p) { delete static_cast<T*>(p); }));
+        const std::size_t i = SlotOf<T>();
+        if (void* p = slots_[i].load(std::memory_order_acquire)) [[likely]]
+            return *static_cast<T*>(p);
+        return *static_cast<T*>(Make(i, new T(), [](void* p) { delete static_cast<T*>(p); }));
     }
     // The store of type T when it has been made, else null.
     template <class T>
     T* IfMade() const {
-        return static_cast<T*>(Find(KeyOf<T>()));
+        return static_cast<T*>(slots_[SlotOf<T>()].load(std::memory_order_acquire));
     }
-    // Destroys every store, the newest first.
+    // Destroys every store, the newest first; each leaves its slot before it goes.
     void Clear();
-    std::size_t Count() const { return slots_.size(); }
+    std::size_t Count() const;
 
 private:
-    using Key = const void*;
-    // One object per type, whose address is the type's key.
+    // The slot of a type, the same in every set, given out on the type's first use.
     template <class T>
-    struct Tag {
-        static constexpr char key = 0;
-    };
-    template <class T>
-    static Key KeyOf() {
-        return &Tag<T>::key;
+    static std::size_t SlotOf() {
+        static const std::size_t slot = NewSlot();
+        return slot;
     }
-    struct Slot {
-        Key key;
-        void* object;
-        void (*destroy)(void*);
-    };
-    void* Find(Key key) const;
-    void* Add(Key key, void* object, void (*destroy)(void*));
+    static std::size_t NewSlot();
+    // Puts a new object in slot i, unless another thread did first (the object is then
+    // destroyed); returns the object in the slot.
+    void* Make(std::size_t i, void* object, void (*destroy)(void*));
 
-    std::vector<Slot> slots_;
+    std::atomic<void*> slots_[kCapacity] = {};
+    void (*destroy_[kCapacity])(void*) = {};
+    std::vector<std::size_t> made_;  // the slots in the order their stores were made
+    mutable std::mutex mutex_;       // guards destroy_ and made_
 };
 
 struct Workspace {

@@ -2,8 +2,11 @@
 // memory that belongs to the workspace it was allocated in.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/seriestable.h"
@@ -43,6 +46,28 @@ TEST(StateStores, OneOfEachTypeMadeOnFirstUseAndDestroyedNewestFirst) {
     }
     const std::vector<std::string> want = {"second, first still there", "first", "first"};
     EXPECT_EQ(destroyed, want);
+}
+
+struct Shared {
+    int value = 0;
+};
+
+TEST(StateStores, ThreadsMakingTheSameStoreGetOneObject) {
+    StateStores stores;
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads};
+    std::vector<Shared*> got(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k)
+        threads.emplace_back([&, k] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+            }
+            got[k] = &stores.Get<Shared>();
+        });
+    for (std::thread& t : threads) t.join();
+    for (Shared* s : got) EXPECT_EQ(s, got[0]);
+    EXPECT_EQ(stores.Count(), 1u);
 }
 
 // Puts a workspace in use for the life of the scope.
