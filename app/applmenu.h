@@ -5,3 +5,7 @@
 #include "platform/gui/frame.h"
 
 const std::vector<plat::MenuLine>& ApplicationMenu();
+
+// The commands whose windows, dialogs or services have not been built yet: greyed in every
+// state, after the other rules.
+const std::vector<int>& CommandsNotBuilt();

@@ -67,32 +67,31 @@ void InitializeBatchEngine() {
     if (BatchExtraRegistrations) BatchExtraRegistrations();
 }
 
-int RunProgramFile(const std::string& programName, const std::string& extension) {
-    // The program's own folder is where its relative file names are taken: the data files
-    // it opens and the files it writes, like its output file beside it.
-    std::string program = programName;
-    if (!program.empty() && program[0] != '/') {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd)) program = std::string(cwd) + "/" + program;
-    }
+namespace {
+
+// The program's absolute path: a relative one is taken in the working folder.
+std::string AbsoluteProgram(const std::string& programName) {
+    if (programName.empty() || programName[0] == '/') return programName;
+    char cwd[4096];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + programName : programName;
+}
+
+// Binds INPUT to the program and OUTPUT to its output file, which starts anew. 0 when both
+// are open; otherwise 2, with the reason on the standard error.
+int BindProgramUnits(const std::string& programName, const std::string& program, const std::string& extension,
+                     UNIT*& output) {
     struct stat info;
     const bool programExists = stat(program.c_str(), &info) == 0;
     if (programExists && S_ISDIR(info.st_mode)) {
         std::fprintf(stderr, "vosk: %s: is a folder, not a program file\n", programName.c_str());
         return 2;
     }
-    MemInitialize();
-    CreateStandardUnits();
-
-    // INPUT reads the program; the run reads INPUT.
     UNIT* input = CreateNamedUnit("INPUT", program.c_str(), 0);
     input->SetQuiet(true);
     if (!input->Open()) {
         std::fprintf(stderr, "vosk: %s: %s\n", programName.c_str(), LastFileErrorText());
-        DestroyAllUnits();
         return 2;
     }
-    // OUTPUT writes the program's output file, which starts anew.
     const std::string outputName = BatchOutputName(program, extension);
     // An output extension equal to the program's would truncate the program being read.
     struct stat outputInfo;
@@ -100,30 +99,27 @@ int RunProgramFile(const std::string& programName, const std::string& extension)
         (programExists && stat(outputName.c_str(), &outputInfo) == 0 && outputInfo.st_ino == info.st_ino && outputInfo.st_dev == info.st_dev)) {
         std::fprintf(stderr, "vosk: %s: the output file would be the program itself (output extension %s)\n",
                      programName.c_str(), extension.c_str());
-        DestroyAllUnits();
         return 2;
     }
-    UNIT* output = CreateNamedUnit("OUTPUT", outputName.c_str(), kUnitWrite | kUnitTruncate);
+    output = CreateNamedUnit("OUTPUT", outputName.c_str(), kUnitWrite | kUnitTruncate);
     output->SetQuiet(true);
     if (!output->Open()) {
         std::fprintf(stderr, "vosk: %s: %s\n", outputName.c_str(), LastFileErrorText());
-        DestroyAllUnits();
         return 2;
     }
     // Quiet only for this first open, whose failure is told on the standard error: a file
     // the program opens for OUTPUT later gets its warning in the output.
     output->SetQuiet(false);
     ResolveUnits(true);
-    SetCurrentDataDirectory(DirectoryPart(program).c_str());
+    return 0;
+}
 
-    InitializeBatchEngine();
-    SetDefaultDirectory(DirectoryPart(program).c_str());
-    Language().beforeInstruction = FlushBatchOutput;
-
+// Runs the interpreter loop over INPUT, pushed as the base source: the first error, HALT
+// or the end of the file ends it. Returns the number of the error that ended it (0).
+int RunInputAsProgram(UNIT& input) {
     EExecute& stack = TheSourceStack();
-    stack.Clear();
-    stack.Push(std::make_unique<UnitSource>(*input), kSourceEcho | kSourceListing);
-    stack.SetBase(1);
+    stack.Push(std::make_unique<UnitSource>(input), kSourceEcho | kSourceListing);
+    stack.SetBase(stack.Depth());
     BatchMode.store(1);
     int failed = 0;
     try {
@@ -133,13 +129,75 @@ int RunProgramFile(const std::string& programName, const std::string& extension)
     } catch (const VoskInterrupt& e) {
         failed = e.code ? e.code : 1;
     }
-    stack.Clear();
+    BatchMode.store(0);
     FlushOutputLine();
-    const bool writeFailed = output->FinalTarget()->file && std::ferror(output->FinalTarget()->file) != 0;
+    return failed;
+}
+
+bool OutputFailed(UNIT* output) {
+    return output && output->FinalTarget()->file && std::ferror(output->FinalTarget()->file) != 0;
+}
+
+}  // namespace
+
+int RunProgramFile(const std::string& programName, const std::string& extension) {
+    // The program's own folder is where its relative file names are taken: the data files
+    // it opens and the files it writes, like its output file beside it.
+    const std::string program = AbsoluteProgram(programName);
+    MemInitialize();
+    CreateStandardUnits();
+    UNIT* output = nullptr;
+    if (const int status = BindProgramUnits(programName, program, extension, output)) {
+        DestroyAllUnits();
+        return status;
+    }
+    SetCurrentDataDirectory(DirectoryPart(program).c_str());
+
+    InitializeBatchEngine();
+    SetDefaultDirectory(DirectoryPart(program).c_str());
+    Language().beforeInstruction = FlushBatchOutput;
+
+    // INPUT reads the program; the run reads INPUT.
+    TheSourceStack().Clear();
+    const int failed = RunInputAsProgram(*FindUnit("INPUT"));
+    TheSourceStack().Clear();
+    const bool writeFailed = OutputFailed(output);
     DestroyAllUnits();
     if (writeFailed) {
-        std::fprintf(stderr, "vosk: %s: writing the output failed\n", outputName.c_str());
+        std::fprintf(stderr, "vosk: %s: writing the output failed\n", BatchOutputName(program, extension).c_str());
         return 2;
     }
     return failed ? 1 : 0;
+}
+
+int RunProgramInSession(const std::string& programName, const std::string& extension) {
+    const std::string program = AbsoluteProgram(programName);
+    const std::string folder = CurrentDataDirectory();
+    EExecute& stack = TheSourceStack();
+    const int base = stack.Base();
+    const int depth = stack.Depth();
+    const auto before = Language().beforeInstruction;
+    UNIT* output = nullptr;
+    int status = BindProgramUnits(programName, program, extension, output);
+    if (status == 0) {
+        SetCurrentDataDirectory(DirectoryPart(program).c_str());
+        SetDefaultDirectory(DirectoryPart(program).c_str());
+        Language().beforeInstruction = FlushBatchOutput;
+        status = RunInputAsProgram(*FindUnit("INPUT")) ? 1 : 0;
+        if (OutputFailed(output)) {
+            std::fprintf(stderr, "vosk: %s: writing the output failed\n", BatchOutputName(program, extension).c_str());
+            status = 2;
+        }
+    }
+    // The session's own input and output again, and what it had on its source stack.
+    while (stack.Depth() > depth) stack.Pop();
+    stack.SetBase(base);
+    QuitFlag.store(0);
+    Language().beforeInstruction = before;
+    ChangeUnit("INPUT", "KEYBOARD");
+    ChangeUnit("OUTPUT", "SCREEN");
+    ResolveUnits(true);
+    SetCurrentDataDirectory(folder.c_str());
+    SetDefaultDirectory(folder.c_str());
+    return status;
 }

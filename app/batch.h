@@ -18,3 +18,9 @@ extern void (*BatchExtraRegistrations)();
 // program or its output file cannot be opened (the reason goes to standard error), or when
 // the output file would be the program itself. extension: that of the output file.
 int RunProgramFile(const std::string& program, const std::string& extension = "OUT");
+
+// Runs the program file in batch within an interactive session, on the thread that runs its
+// interpreter: while the run lasts INPUT reads the file and OUTPUT writes its output file,
+// the first error or HALT ends it; then the session's keyboard and screen, source stack
+// and folder are back. Returns the status RunProgramFile would.
+int RunProgramInSession(const std::string& program, const std::string& extension = "OUT");

@@ -1,41 +1,62 @@
-// Command-line entry of the program. "vosk /RUN program.vkp" (also -run, --run) runs the
-// program in batch without a display; "vosk" alone opens the windows. "/PROC=file" names
-// a procedure file sourced after every workspace reset.
+// Command-line entry of the program. "vosk /RUN program.vkp" (also -run, --run, /RUN=file)
+// runs programs in batch without a display; "vosk" alone opens the windows. "/PROC=file"
+// names a procedure file sourced after every workspace reset.
+//
+// The windows live in a module of their own (libvosk_windows.so beside the program),
+// loaded only when they open: a batch run maps no part of the window toolkit. The module
+// holds no engine: it is resolved against this program's, so both modes run one engine
+// with one set of globals.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "app/batch.h"
+#include "app/commandline.h"
 #include "app/preferences.h"
-#include "app/shell.h"
 #include "core/hooks.h"
-#include "framework/application.h"
 #include "graphics/registration.h"
 #include "language/workspace.h"
 
 namespace {
 
-std::string WithoutQuotes(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
-    return text;
+int Usage() {
+    std::fputs(kUsageLine, stderr);
+    return 2;
+}
+
+// The folder of the running program, with its closing slash.
+std::string ProgramFolder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    std::string folder(path, static_cast<std::size_t>(n));
+    return folder.substr(0, folder.rfind('/') + 1);
+}
+
+int OpenWindows(int argc, char** argv) {
+    const std::string module = ProgramFolder() + "libvosk_windows.so";
+    void* windows = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Entry = int (*)(int, char**);
+    Entry entry = windows ? reinterpret_cast<Entry>(dlsym(windows, "VoskOpenWindows")) : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "vosk: the windows cannot be opened: %s\n", dlerror());
+        return Usage();
+    }
+    return entry(argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     BatchExtraRegistrations = RegisterGraphInstructions;
-    const std::vector<CommandWord> words = SplitCommandLine(argc, argv);
-    bool run = false;
-    std::string program;
-    for (const CommandWord& word : words) {
-        if (!word.isSwitch) {
-            if (program.empty()) program = WithoutQuotes(word.text);
-        } else if (word.text == "VERSION") {
-            std::printf("Vosk %s\n", VOSK_VERSION);
-            return 0;
-        } else if (word.text == "RUN") {
-            run = true;
-        }
+    const CommandRequest request = ReadCommandLine(SplitCommandLine(argc, argv));
+    switch (request.action) {
+    case CommandRequest::Action::kUsage: return Usage();
+    case CommandRequest::Action::kVersion: std::printf("Vosk %s\n", VOSK_VERSION); return 0;
+    default: break;
     }
     // The preferences first: the switches below override them for this run.
     SettingsStore& store = PreferenceStore();
@@ -46,18 +67,12 @@ int main(int argc, char** argv) {
         const std::string* value = PreferenceStore().Find(name);
         return value ? value->c_str() : nullptr;
     };
-    for (const CommandWord& word : words) {
-        if (word.isSwitch && word.text.rfind("PROC=", 0) == 0) {
-            prefs.proc = WithoutQuotes(word.text.substr(5));
-            break;
-        }
-    }
+    if (request.procedureGiven) prefs.proc = request.procedureFile;
     SetPendingSourceFile(prefs.proc.c_str());
-    if (!run) return RunInteractive(argc, argv);
-    if (program.empty()) {
-        std::fprintf(stderr, "usage: vosk /RUN program.vkp\n");
-        return 2;
-    }
-    // The batch run touches no window: it needs no display and no toolkit plug-in.
-    return RunProgramFile(program, prefs.batch);
+    if (request.action == CommandRequest::Action::kWindows) return OpenWindows(argc, argv);
+    // Every program named runs, each in a fresh workspace with its own output file; the
+    // status is the worst of theirs.
+    int status = 0;
+    for (const std::string& program : request.programs) status = std::max(status, RunProgramFile(program, prefs.batch));
+    return status;
 }

@@ -8,18 +8,42 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include <QMdiSubWindow>
+#include <climits>
+#include <unistd.h>
+
 #include "app/applmenu.h"
 #include "app/batch.h"
+#include "app/commandline.h"
+#include "app/interpreter.h"
+#include "app/keyboard.h"
 #include "app/preferences.h"
+#include "app/printing.h"
 #include "app/shell_appl.h"
+#include "app/textwin.h"
+#include "app/usermenus.h"
+#include "core/errors.h"
+#include "core/files.h"
 #include "core/hooks.h"
+#include "core/uicallbacks.h"
+#include "core/units.h"
+#include "framework/printer.h"
+#include "framework/progress.h"
+#include "graphics/output.h"
+#include "language/execute.h"
 #include "language/hooks.h"
 #include "language/interp.h"
+#include "language/textsource.h"
 #include "language/workspace.h"
+#include "platform/gui/docwindow.h"
 #include "platform/gui/messagebox.h"
+#include "platform/gui/qtext.h"
+#include "sources/himemory/himemory.h"
+#include "windows/graphwin.h"
 
 std::atomic<int> ReadyMode{1};
 
@@ -51,6 +75,18 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
             std::fprintf(f, "toolbar %d\n", frame->ToolBar()->isVisible() ? 1 : 0);
             std::fprintf(f, "status %d\n", frame->Status()->isVisible() ? 1 : 0);
             std::fprintf(f, "windows %d\n", static_cast<int>(frame->Mdi()->subWindowList().size()));
+            for (QMdiSubWindow* w : frame->Mdi()->subWindowList()) {
+                // The caption without the folders (which depend on where the program runs).
+                std::string caption = plat::FromQt(w->windowTitle());
+                const auto slash = caption.rfind('/', caption.find('{'));
+                if (slash != std::string::npos) caption.erase(0, slash + 1);
+                std::fprintf(f, "window %s%s\n", caption.c_str(), w == frame->Mdi()->activeSubWindow() ? " active" : "");
+            }
+            // Where typed keys go: the editing component of the active window.
+            const QWidget* focus = QApplication::focusWidget();
+            const QMdiSubWindow* active = frame->Mdi()->activeSubWindow();
+            std::fprintf(f, "focus %s\n",
+                         focus && active && active->isAncestorOf(focus) ? focus->metaObject()->className() : "elsewhere");
             for (const int command : {10002, 10004, 10005, 10006, 10031, 10105})
                 if (QAction* a = frame->Action(command))
                     std::fprintf(f, "item %d %s\n", command, a->isEnabled() ? "enabled" : "grey");
@@ -62,31 +98,90 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
 
 }  // namespace
 
+namespace {
+
+// What the interpreter needs before its thread starts, once: the engine, the units of the
+// windows, the keyboard as its input, a fresh workspace (which also puts the PROC file on
+// the input). The GUI thread does it while no interpreter thread exists.
+void PrepareInterpreter() {
+    static bool engineReady = false;
+    if (!engineReady) {
+        InitializeBatchEngine();
+        MemInitialize();
+        engineReady = true;
+    }
+    LanguageHooks& language = Language();
+    language.quitApplication = QuitApplication;
+    language.betweenStatements = RunInterpreterJobs;
+    language.echoLine = EchoInputLine;
+    language.openUnitWindow = OpenUnitWindow;
+    RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
+    // An error closes the progress box; the break is polled with the break dialog.
+    Hooks().progressReset = [] { UICallbacks().ProgressReset(); };
+    RegisterInterpreterReset([] { UICallbacks().ProgressReset(); });
+    Hooks().checkBreak = InterpreterCheckBreak;
+    InstallUserMenuHooks();
+    CreateUnitTable();
+    InstallPrinterUnit();
+    ChangeUnit("INPUT", "KEYBOARD");
+    ChangeUnit("OUTPUT", "SCREEN");
+    ResolveUnits(true);
+    UNIT* input = FindUnit("INPUT", kFindOrRaise);
+    EExecute& stack = TheSourceStack();
+    stack.Clear();
+    if (input) stack.Push(std::make_unique<UnitSource>(*input), kSourceEcho);
+    stack.SetBase(1);
+    BatchMode.store(0);
+    ResetWorkspace(0);
+}
+
+// An absolute path: a relative one is taken in the folder the program was started in.
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+}  // namespace
+
 VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, ApplicationMenu()) {
     if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setCheckable(true);
+    TheLineFeeder().Restart();
+    RegisterTextWindowTips();
+    InstallGraphWindows();
 }
 
 VoskAppl::~VoskAppl() {
     KillInterpreterThread();
+    // The windows go with the application, without their closing: no role names them.
+    std::lock_guard lock(TextWindowsMutex());
+    for (auto* role : {&InputWindow, &OutputWindow, &RunWindow, &ScreenWindow, &ActiveTextWindow, &WindowToReactivate})
+        role->store(nullptr);
 }
 
 bool VoskAppl::IsQuitting() const {
-    return QuitFlag.load() != 0;
+    // A program file run in batch mode sets QuitFlag for its own end, not the windows'.
+    return (QuitFlag.load() != 0 && !ProgramRunGoingOn()) || endPeriod_.load() != 0;
 }
 
 void VoskAppl::StartInterpreterThread() {
     // One thread for the life of the program: entering the message loop again (after a
     // batch period) finds it running.
     if (interpreter_.Running()) return;
+    PrepareInterpreter();
     interpreter_.Start();
-    interpreter_.Post([] { SetInterpreterThread(); });
+    interpreter_.Post(InterpreterThreadBody);
 }
 
 void VoskAppl::KillInterpreterThread() {
-    // A cooperative stop: the interpreter ends at its next look at QuitFlag, the thread
-    // after its job. Meanwhile its calls into the windows are served; one that does not
-    // end within seconds goes with the process.
+    // A cooperative stop: the keyboard answers the end of input, a running instruction
+    // stops at its next look at the break flag. Meanwhile its calls into the windows are
+    // served; a thread that does not end within seconds goes with the process.
+    const bool running = interpreter_.Running();
+    TheLineFeeder().Stop();
+    if (!running) return;
     QuitFlag.store(1);
+    BreakFlag.store(1);
     if (plat::IsGuiThread()) {
         interpreter_.StopServing([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
                                  std::chrono::seconds(5));
@@ -94,16 +189,114 @@ void VoskAppl::KillInterpreterThread() {
         interpreter_.Stop();
     }
     ClearInterpreterThread();
+    BreakFlag.store(0);
 }
 
 bool VoskAppl::DoCommand(int command) {
-    if (command == kBatchModeCommand) {
-        ResetWorkspace(0);
-        ReadyMode.store(ReadyMode.load() ? 0 : 1);
-        QuitFlag.store(1);
-        return true;
+    if (UserMenuPicked(command)) return true;
+    switch (command) {
+        case kBatchModeCommand:
+            // A program file still running in batch ends first; the workspace is cleared by
+            // the interpreter, whose state it is.
+            StopProgramRun();
+            RequestWorkspaceReset();
+            ReadyMode.store(ReadyMode.load() ? 0 : 1);
+            endPeriod_.store(1);
+            for (EDocument* d : Documents())
+                if (auto* w = dynamic_cast<VoskTextDocument*>(d)) w->UpdateRunButtons();
+            return true;
+        case 10201: ShowLastError(); return true;
+        case 10705: Broadcast(1024, 0); return true;
+        case 10706: Broadcast(1025, 0); return true;
+        case 10004: NewTextWindow(); return true;
+        case 10708: {
+            auto* scratch = new VoskScratchDocument;
+            scratch->InitNew();
+            scratch->BringToFront();
+            return true;
+        }
+        case 10105: ClearMemory(); return true;
+        case 10011: ThePrinter().PageSetupOnce(1); return true;
+        case 10702: UseForInput(); return true;
+        case 10703: UseForOutput(); return true;
+        default: break;
     }
     return EApplication::DoCommand(command);
+}
+
+bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
+    if ((kind < 1 || kind > 5) && kind != 201) return false;
+    const std::string path = AbsolutePath(name);
+    std::FILE* file = OpenFileMode(path.c_str(), kind == 201 ? kFileBinary : 0);
+    if (!file) {
+        UICallbacks().Alert(("Can't Open " + name).c_str());
+        return false;
+    }
+    if (kind == 201) {
+        // A graph file in a graph window; a file that is not one leaves no window.
+        auto* window = new EGraphDoc;
+        if (!OpenGraphFile(*window, file, path)) {
+            window->Destroy();
+            return false;
+        }
+        window->FitWindowToPicture();
+        if (activate) {
+            window->BringToFront();
+            AddRecentFile(path, 201);
+        }
+        return true;
+    }
+    // In batch mode a program file runs as a whole, its output going to a file beside it,
+    // on the interpreter thread.
+    if (ReadyMode.load() != 1) {
+        CloseFile(file);
+        PostProgramRun(path, ThePreferences().batch);
+        if (activate) AddRecentFile(path, 2);
+        return true;
+    }
+    auto* window = new VoskTextDocument;
+    window->LoadFile(file, path);
+    if (activate) {
+        window->BringToFront();
+        AddRecentFile(path, 2);
+    }
+    return true;
+}
+
+bool VoskAppl::OpenCommandLineFiles(const std::vector<std::string>& files) {
+    bool opened = false;
+    for (const std::string& file : files) opened = OpenFileByType(file, 2, false) || opened;
+    if (!opened) return false;
+    // No empty input window besides them.
+    newWindow = false;
+    const auto documents = Documents();
+    if (!documents.empty()) documents.front()->BringToFront();
+    return true;
+}
+
+void VoskAppl::OpenStartupWindows() {
+    const Preferences& prefs = ThePreferences();
+    const bool stacked = StackedLayout.load() != 0;
+    if (prefs.newOutput) {
+        auto* output = new VoskTextDocument;
+        output->InitNew();
+        output->MakeOutputWindow();
+        if (plat::DocumentWindow* w = output->Window())
+            plat::GuiCall([&] { w->PlaceInGrid(stacked ? 2 : 1, stacked ? 1 : 2, stacked ? 1 : 0, stacked ? 0 : 1); });
+        output->BringToFront();
+    }
+    if (prefs.newWind && newWindow) {
+        auto* input = new VoskTextDocument;
+        input->InitNew();
+        if (prefs.newOutput) {
+            if (plat::DocumentWindow* w = input->Window())
+                plat::GuiCall([&] { w->PlaceInGrid(stacked ? 2 : 1, stacked ? 1 : 2, 0, 0); });
+        }
+        input->BringToFront();
+        UseForInput();
+    }
+    // Output written before the first run (the PROC file's) shows in the output window.
+    SetRole(ScreenWindow, OutputWindow.load());
 }
 
 void VoskAppl::About() {
@@ -122,17 +315,30 @@ void EnableRange(plat::FrameWindow* frame, int first, int last, bool enable) {
         if (QAction* a = frame->Action(c)) a->setEnabled(enable);
 }
 
+// The submenus filled at run time open only when they hold an entry.
+void EnablePopups(plat::FrameWindow* frame) {
+    for (const int popup : {10003, 10014, 10707})
+        if (QMenu* menu = frame->Popup(popup)) menu->menuAction()->setEnabled(!menu->actions().isEmpty());
+}
+
+void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
+    for (const int c : CommandsNotBuilt())
+        if (QAction* a = frame->Action(c)) a->setEnabled(false);
+}
+
 }  // namespace
 
 void VoskAppl::EnableDocumentMenus(int anyOpen) {
     plat::FrameWindow* frame = Frame();
     plat::GuiCall([&] {
         for (const int menuOf : {10023, 10063, 10041, 10401, 10501, 10601}) frame->EnableSubmenuItems(menuOf, anyOpen != 0);
-        EnableItems(frame, {10012, 10004, 10002, 10102, 10414, 10415, 10416}, true);
+        EnableItems(frame, {10004, 10002}, true);
         // The file and search items that need a document, greyed without one and given
         // back when one opens (Clear Memory follows the input window instead).
         EnableItems(frame, {10005, 10006, 10007, 10010, 10008, 10009, 10031, 10033}, anyOpen != 0);
         if (!anyOpen) EnableItems(frame, {10105}, false);
+        EnablePopups(frame);
+        GreyCommandsNotBuilt(frame);
     });
 }
 
@@ -147,13 +353,18 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableRange(frame, 10401, 10413, false);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
-        EnableItems(frame, {10414, 10415, 10416}, true);
+        // Close All Reports closes the windows bound to units by OPEN(WINDOW).
+        bool unitWindows = false;
+        for (EDocument* d : Documents())
+            if (auto* w = dynamic_cast<VoskTextDocument*>(d); w && w->unitWindow) unitWindows = true;
+        EnableItems(frame, {10706}, unitWindows);
+        EnablePopups(frame);
+        GreyCommandsNotBuilt(frame);
     });
 }
 
-bool VoskAppl::OpenRecentFile(const std::string&, std::int64_t) {
-    // No window opens files yet.
-    return false;
+bool VoskAppl::OpenRecentFile(const std::string& path, std::int64_t kind) {
+    return OpenFileByType(path, static_cast<int>(kind), true);
 }
 
 void VoskAppl::ReadRecentFiles() {
@@ -163,39 +374,58 @@ void VoskAppl::ReadRecentFiles() {
     for (size_t i = 0; i < dirs.size(); ++i) AddRecentDirectory(dirs[i].path, static_cast<int>(i));
     RecentFilesChanged();
     RecentDirectoriesChanged();
+    ReadPrintSetup(PreferenceStore());
 }
 
 void VoskAppl::Shutdown() {
     std::vector<RecentSetting> files, dirs;
     for (const RecentEntry& e : RecentFiles()) files.push_back({e.path, e.kind});
     for (const RecentEntry& e : RecentDirectories()) dirs.push_back({e.path, 0});
+    EndPrinterUnitDocument();
     SettingsStore& store = PreferenceStore();
     WriteRecentLists(store, files, dirs);
+    WritePrintSetup(store);
     WriteFormatSettings(store, ThePreferences());
     store.Save();
 }
 
 void VoskAppl::ModeLoop() {
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setChecked(ReadyMode.load() == 0);
-        QuitFlag.store(0);
+        endPeriod_.store(0);
+        // A ready period after a batch one starts with a cleared workspace and its windows.
+        if (ReadyMode.load() == 1) {
+            if (!first) RequestWorkspaceReset();
+            OpenStartupWindows();
+            UpdateMenuBar();
+        }
         const int ended = Run();
+        const bool switched = endPeriod_.exchange(0) != 0;
         QuitFlag.store(0);
-        // 0: the frame was closed (Exit, HALT, the close box). 1: the mode was switched.
-        if (ended == 0) return;
+        // The frame closed (Exit, HALT in ready mode, the close box), or HALT in batch mode.
+        if (ended == 0 || !switched) return;
     }
 }
 
 int RunInteractive(int argc, char** argv) {
-    InitializeBatchEngine();
     VoskAppl appl(argc, argv);
     appl.SetUpFrame();
     appl.ReadRecentFiles();
-    Language().quitApplication = QuitApplication;
     ReadyMode.store(1);
     // Maximised: the whole screen also where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) appl.Frame()->setGeometry(screen->availableGeometry());
     appl.Frame()->showMaximized();
+    appl.Frame()->activateWindow();
+    // The area has its size before windows are placed in it.
+    QCoreApplication::processEvents();
+    std::vector<std::string> files;
+    for (const CommandWord& word : SplitCommandLine(argc, argv)) {
+        if (word.isSwitch) continue;
+        std::string name = word.text;
+        name.erase(std::remove(name.begin(), name.end(), '"'), name.end());
+        files.push_back(name);
+    }
+    appl.OpenCommandLineFiles(files);
     if (const char* report = std::getenv("VOSK_START_REPORT")) ReportStartAndQuit(appl, report);
     appl.ModeLoop();
     appl.Shutdown();

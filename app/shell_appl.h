@@ -1,5 +1,9 @@
 // The program's application object over the framework's.
 #pragma once
+#include <atomic>
+#include <string>
+#include <vector>
+
 #include "framework/application.h"
 #include "platform/gui/guicall.h"
 
@@ -8,8 +12,13 @@ public:
     VoskAppl(int& argc, char** argv);
     ~VoskAppl() override;
 
+    // True when the message loop is to end: HALT in batch mode (QuitFlag) or a switch of
+    // mode.
     bool IsQuitting() const override;
+    // Starts the one interpreter thread, reading the keyboard unit; the first call also
+    // readies the interpreter (units, input, workspace).
     void StartInterpreterThread() override;
+    // Stops the interpreter thread: it ends at its next look at its input or break flag.
     void KillInterpreterThread() override;
     bool DoCommand(int command) override;
     void About() override;
@@ -21,11 +30,26 @@ public:
     // Reads the recent lists of the preferences into their menus.
     void ReadRecentFiles();
 
+    // Opens a file in the window that suits its kind (1 to 5: a text window); with activate
+    // the window comes to the front and the file goes to the top of the recent files.
+    // False when nothing was opened (the user was told why).
+    bool OpenFileByType(const std::string& path, int kind, bool activate);
+    // Opens the files named on the command line in text windows, the first active; true
+    // when one was opened.
+    bool OpenCommandLineFiles(const std::vector<std::string>& files);
+    // The start-up windows of a ready period: an output window (NEWOUTPUT) and an input
+    // window (NEWWIND), stacked or side by side.
+    void OpenStartupWindows();
+
     plat::WorkerThread& Interpreter() { return interpreter_; }
 
     // The mode loop: ready periods and batch periods until the program ends.
     void ModeLoop();
 
+    // NEWWIND for this run (forced to 0 when files were named on the command line).
+    bool newWindow = true;
+
 private:
     plat::WorkerThread interpreter_;
+    std::atomic<int> endPeriod_{0};
 };

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Times Vosk against gretl and R where they are installed: start-up (T0), a loop of
-# least-squares fits (T1), reading a large CSV file (T4), a GARCH fit (T5), an ARMA fit (T6), the
-# interpreter's loops, a state-space estimation (DLM, also against statsmodels), a moving
-# median (MVSTATS), a VAR(12) estimated 100 times (also against statsmodels) and a
-# bootstrap of its impulse responses (10,000 replications).
-# Median regression (RREG) is timed against quantreg's rq by peers/rreg_median.sh.
+# least-squares fits (T1), reading a large CSV file (T4), GARCH fits (T5) and ARMA fits (T6)
+# on 10,000 and 100,000 observations, the interpreter's loops, a state-space estimation
+# (DLM, also against statsmodels), a moving median (MVSTATS), a VAR(12) estimated 100 times
+# (also against statsmodels), a bootstrap of its impulse responses (10,000 replications,
+# against gretl's own), median regression (RREG, against gretl's quantreg and quantreg's
+# rq), the FFT of 2^20 and 2^22 values (also against numpy), and the growth of the CSV
+# and XLSX reading times with the rows (readers_scaling). gretl runs on one thread
+# (set omp_num_threads 1), as the others do.
 # It builds nothing: give it the batch program of a Release build.
 #   bench/peers.sh build-release/app/vosk
 # BENCH_RUNS sets the rounds of each case (medians are printed), T4_ROWS the size of the
@@ -15,7 +18,7 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "usage: $(basename "$0") path/to/vosk" >&2
     exit 2
 fi
-for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level mvstats_median var12 var12_bootstrap xlsx_read rreg_median; do
+for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level mvstats_median var12 var12_bootstrap xlsx_read rreg_median fft readers_scaling; do
     bash "$here/peers/$script.sh" "$1"
     echo
 done

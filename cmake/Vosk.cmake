@@ -35,3 +35,20 @@ function(vosk_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                        PROPERTIES ENVIRONMENT "VOSK_DATA_DIR=${CMAKE_SOURCE_DIR}/data")
 endfunction()
+
+# vosk_library_soname(var name dirs fallback) : the name by which the shared library `name`
+# is loaded at run time (libname.so.N, from the file its development link points at), or
+# the fallback when that file is not found.
+function(vosk_library_soname var name dirs fallback)
+  find_library(vosk_soname_${name} NAMES ${name} HINTS ${dirs})
+  set(soname ${fallback})
+  if(vosk_soname_${name})
+    file(REAL_PATH "${vosk_soname_${name}}" real)
+    get_filename_component(file "${real}" NAME)
+    string(REGEX MATCH "^lib[^.]+\\.so\\.[0-9]+" found "${file}")
+    if(found)
+      set(soname ${found})
+    endif()
+  endif()
+  set(${var} ${soname} PARENT_SCOPE)
+endfunction()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "core/errors.h"
 #include "core/series.h"
@@ -207,6 +208,14 @@ void* DimensionArray(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     std::int64_t bytes = 0;
     if (count < 0 || !StorageBytes(count, a->elementSize, &bytes)) {
         if (count < 0) RaiseError(1504, std::numeric_limits<std::int64_t>::max());
+        return nullptr;
+    }
+    // Refused before anything is allocated: memory the machine may not have would
+    // otherwise be taken, and touched, element by element.
+    const std::int64_t most = kMaxArrayBytes / std::max<std::int64_t>(a->elementSize, 1);
+    if (count > most) {
+        const std::string what = std::string("Size of ") + (a->Name() && *a->Name() ? a->Name() : "the array");
+        RaiseError(1501, what.c_str(), count, std::int64_t{0}, most);
         return nullptr;
     }
     const bool keep = a->data && a->ownsData && count == a->elementCount;

@@ -81,6 +81,10 @@ private:
 
 VOSK_POOL_VARIANTS(MATRIX);
 
+// The most storage one array may have (2 GiB); DimensionArray refuses larger sizes with
+// error 1501 before allocating any of it.
+inline constexpr std::int64_t kMaxArrayBytes = std::int64_t{1} << 31;
+
 // Stored element count: a vector max(rows, columns) (0 when either is 0), rectangular
 // rows * columns, packed n(n+1)/2.
 std::int64_t ShapeElementCount(std::int64_t rows, std::int64_t columns, std::int32_t shape);
@@ -88,12 +92,18 @@ std::int64_t ShapeElementCount(std::int64_t rows, std::int64_t columns, std::int
 // n x 1), rectangular rows x columns, packed n(n+1)/2 values for n = rows. Storage is
 // reallocated only when the number of values or the shape changes; otherwise the values
 // stay. Size 0 is allowed. An array of series gets one new series per element, an array
-// of arrays one new empty array per element. 615 for no array or negative sizes.
+// of arrays one new empty array per element. 615 for no array or negative sizes, 1501 for
+// more than kMaxArrayBytes of storage.
 void* DimensionArray(MATRIX* array, std::int64_t rows, std::int64_t columns);
 // A new array of the type in the pool.
 MATRIX* NewArray(int typeCode, PoolCode pool);
 // A new empty temporary array of the type.
 MATRIX* NewTempArray(int typeCode);
+// The array a value of the evaluator holds (its type and first word): null when the type
+// is no array type, so that a number or another object is never read as an array.
+inline MATRIX* ArrayValue(int type, std::int64_t word) {
+    return IsArrayKind(KindOf(type)) ? reinterpret_cast<MATRIX*>(word) : nullptr;
+}
 // A new temporary 1 x 1 real array labelled "Scalar" holding the value.
 MATRIX* MakeScalarArray(double value);
 // Dimensions an option's output array and returns its data, or temporary storage of that

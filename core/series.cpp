@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/calendar.h"
 #include "core/entryrange.h"
@@ -18,6 +19,16 @@ thread_local Entry CurrentEntry = 1;
 thread_local std::int32_t PanelLagGuard = 0;
 
 namespace {
+
+// Storage for entries first..last of values of the size: refused (1501, false) beyond
+// kMaxArrayBytes before anything is allocated, as an array of that size is.
+bool StorageFits(const char* name, Entry first, Entry last, std::size_t valueSize) {
+    const Entry most = kMaxArrayBytes / static_cast<Entry>(valueSize);
+    if (last - first + 1 <= most) return true;
+    const std::string what = std::string("Entries of ") + (name && *name ? name : "the series");
+    RaiseError(1501, what.c_str(), last - first + 1, Entry{0}, most);
+    return false;
+}
 
 void ClearPanelGuard() {
     PanelLagGuard = 0;
@@ -66,6 +77,7 @@ bool SERIES::GrowStorage(Entry first, Entry last) {
     if (storage_.contains(first) && storage_.contains(last)) return true;
     const Entry newFirst = storage_.empty() ? first : std::min(first, storage_.first());
     const Entry newLast = storage_.empty() ? last : std::max(last, storage_.last());
+    if (!StorageFits(Name(), newFirst, newLast, sizeof(double))) return false;
     auto* block = static_cast<double*>(Allocate(newLast - newFirst + 1, sizeof(double)));
     if (!block) return false;
     EntryArray<double> grown(block, newFirst, newLast);
@@ -227,6 +239,7 @@ bool ComplexSeries::EnsureRange(Entry first, Entry last) {
     if (storage_.contains(first) && storage_.contains(last)) return true;
     const Entry newFirst = storage_.empty() ? first : std::min(first, storage_.first());
     const Entry newLast = storage_.empty() ? last : std::max(last, storage_.last());
+    if (!StorageFits(Name(), newFirst, newLast, sizeof(std::complex<double>))) return false;
     auto* block = static_cast<std::complex<double>*>(
         Allocate(newLast - newFirst + 1, static_cast<std::int64_t>(sizeof(std::complex<double>))));
     if (!block) return false;
@@ -302,6 +315,7 @@ void CopySeriesValues(SERIES* target, const SERIES* source) {
 }
 
 bool IsArraySeriesType(int typeCode) {
+    if (typeCode == kTypeSeriesReal) return false;  // the common case, asked per entry
     return KindOf(typeCode) == kKindSeries && IsArrayKind(KindOf(ElementOf(typeCode)));
 }
 

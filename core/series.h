@@ -72,7 +72,8 @@ public:
     // The display name: "%GARCHV" and "%MVGAVGE" for those work series, else the label.
     const char* LabelText(char* buffer, std::size_t capacity) const;
 
-    // Makes the storage cover first..last (new entries missing); false after a returned error.
+    // Makes the storage cover first..last (new entries missing); false after a returned error
+    // (1501 for storage of more than kMaxArrayBytes, refused before allocating).
     bool GrowStorage(Entry first, Entry last);
     void FreeStorage();
 

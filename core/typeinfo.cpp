@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -214,6 +215,16 @@ TypeCode FindTypeCode(std::int64_t kind, std::int64_t base, std::int64_t element
 }
 
 TypeCode InternTypeCode(std::int64_t kind, std::int64_t base, std::int64_t element) {
+    // The references to the scalar types have fixed codes.
+    if (kind == kKindMarker && base == kMarkerReference) {
+        switch (element) {
+        case kTypeReal: return kTypeReferenceReal;
+        case kTypeInteger: return kTypeReferenceInteger;
+        case kTypeComplex: return kTypeReferenceComplex;
+        case kTypeString: return kTypeReferenceString;
+        default: break;
+        }
+    }
     std::lock_guard<std::mutex> lock(tableMutex);
     Table& t = Get();
     auto it = t.index.find({kind, base, element});
@@ -224,7 +235,25 @@ TypeCode InternTypeCode(std::int64_t kind, std::int64_t base, std::int64_t eleme
     return code;
 }
 
+namespace {
+
+// The fixed part of the table, the same in every build of it: read without the lock, so
+// that the evaluator's per-entry questions about the common types cost no locking.
+const std::vector<TypeRow>& FixedRows() {
+    static const std::vector<TypeRow> rows = [] {
+        const std::unique_ptr<Table> t(Build());
+        return std::vector<TypeRow>(t->rows.begin(), t->rows.begin() + kFirstInternedType);
+    }();
+    return rows;
+}
+
+}  // namespace
+
 bool GetTypeTriple(TypeCode code, TypeTriple& out) {
+    if (code >= 0 && code < kFirstInternedType) {
+        out = FixedRows()[static_cast<std::size_t>(code)].triple;
+        return true;
+    }
     std::lock_guard<std::mutex> lock(tableMutex);
     const TypeRow* row = Row(code);
     if (!row) return false;

@@ -715,7 +715,10 @@ void UnitSourceTake(UNIT& unit, std::size_t count) {
     const std::size_t have = UI::InEnd(t) - UI::InPos(t);
     if (count > have) count = have;
     const char* from = UI::In(t) + UI::InPos(t);
-    t->linesRead += std::count(from, from + count, '\n');
+    const char* const end = from + count;
+    // Line ends found by the library's search, a line at a time.
+    for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+        ++t->linesRead;
     UI::InPos(t) += count;
 }
 

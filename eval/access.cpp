@@ -450,6 +450,7 @@ void OpAccess(std::int32_t opcode) {
         SetValueStackTop(top - 1);
         MATRIX* m = ArrayOf(top[-1]);
         SetReference(top[-1], MATRIX::VectorElement(m, i), m->elementType);
+        if (!top[-1].Pointer()) TheEvaluator().readOutsideArray = true;
         return;
     }
     case op::kArrayElement: {
@@ -457,6 +458,7 @@ void OpAccess(std::int32_t opcode) {
         SetValueStackTop(top - 2);
         MATRIX* m = ArrayOf(top[-2]);
         SetReference(top[-2], MATRIX::Element(m, i, j), m->elementType);
+        if (!top[-2].Pointer()) TheEvaluator().readOutsideArray = true;
         return;
     }
     case op::kSymmetricElement: {
@@ -464,6 +466,7 @@ void OpAccess(std::int32_t opcode) {
         SetValueStackTop(top - 2);
         MATRIX* m = ArrayOf(top[-2]);
         SetReference(top[-2], MATRIX::SymmetricElement(m, i, j), m->elementType);
+        if (!top[-2].Pointer()) TheEvaluator().readOutsideArray = true;
         return;
     }
     case op::kHashElement: {

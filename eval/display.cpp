@@ -235,6 +235,20 @@ void ShowArray(MATRIX* m) {
     state.suppress = 0;
 }
 
+// An element outside its array or series, whose reference the evaluator gives as no
+// value: shown as a read of it gives it (NA for a real, 0 for an integer or a complex
+// value, an empty text), as any other value of the element type would be.
+void ShowOutsideElement(int element) {
+    if (element < kTypeInteger || element > kTypeString) {
+        PlaceText("##undefined##");
+        return;
+    }
+    alignas(8) char none[sizeof(StringStorage)] = {};
+    if (element == kTypeReal) std::memcpy(none, &MissingValue, sizeof MissingValue);
+    if (element == kTypeLabel) std::memset(none, ' ', 16);
+    ShowElement(element, none);
+}
+
 void ShowValue(ValueStackEntry& v, Word type) {
     const int kind = KindOf(static_cast<int>(type));
     if (type == 0 || kind < 0) {
@@ -399,9 +413,18 @@ void RunDisplayCode(const Word* words, const DisplayOptions& options) {
         }
         case kDisplayValue: {
             const ExpressionCode* value = InlineCode(p);
+            TheEvaluator().readOutsideArray = false;
             const Word type = Evaluate(value);
             ValueStackEntry v = ResultEntry();
-            ShowValue(v, type);
+            // An array element outside the array comes out as no value; the code's header
+            // holds the type it was compiled to, which is what is shown.
+            int compiled = static_cast<int>(value->compilerWord1);
+            if (compiled != 0 && KindOf(compiled) == kKindMarker) compiled = ElementOf(compiled);
+            const bool none = type == 0 || (KindOf(static_cast<int>(type)) == kKindMarker && !v.Pointer());
+            if (none && TheEvaluator().readOutsideArray && compiled >= kTypeInteger && compiled <= kTypeString)
+                ShowOutsideElement(compiled);
+            else
+                ShowValue(v, type);
             break;
         }
         default: {

@@ -1,5 +1,6 @@
 #include "eval/evaluator.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -130,6 +131,185 @@ struct LazyRecord {
 };
 
 
+// The common scalar operations (pushes of constants, variables and the entry, lags,
+// series entries, loads, the conversion to REAL, REAL arithmetic and assignment), as the
+// cases of Run below do them, with the code pointer and the stack top held in registers:
+// a SET or COMPUTE of arithmetic runs through here alone. It stops at any other opcode
+// (or one that needs a check the general case makes), the code pointer and the top back in
+// the evaluator's state. True at the end of the code, with the result type.
+// The operations of the stretch, numbered densely so that its dispatch is one table jump.
+enum ScalarOp : std::uint8_t {
+    kNotScalar, kScalarEnd, kScalarPushReal, kScalarPushInteger, kScalarPushTyped, kScalarPushEntry, kScalarLag,
+    kScalarLoadReal, kScalarLoadInteger, kScalarIntegerToReal, kScalarAdd, kScalarSub, kScalarMul, kScalarDiv,
+    kScalarNeg, kScalarSeriesEntry, kScalarAssignReal
+};
+
+constexpr std::array<std::uint8_t, op::kOpcodeCount> ScalarOpTable() {
+    std::array<std::uint8_t, op::kOpcodeCount> t{};
+    t[op::kEnd] = kScalarEnd;
+    t[op::kPushReal] = kScalarPushReal;
+    t[op::kPushInteger] = kScalarPushInteger;
+    t[op::kPushTyped] = kScalarPushTyped;
+    t[op::kPushEntry] = kScalarPushEntry;
+    t[op::kLag] = kScalarLag;
+    t[op::kLoadReal] = kScalarLoadReal;
+    t[op::kLoadInteger] = kScalarLoadInteger;
+    t[op::kIntegerToReal] = kScalarIntegerToReal;
+    t[op::kAddReal] = kScalarAdd;
+    t[op::kSubReal] = kScalarSub;
+    t[op::kMulReal] = kScalarMul;
+    t[op::kDivReal] = kScalarDiv;
+    t[op::kNegReal] = kScalarNeg;
+    t[op::kSeriesEntry] = kScalarSeriesEntry;
+    t[op::kAssignReal] = kScalarAssignReal;
+    return t;
+}
+constexpr std::array<std::uint8_t, op::kOpcodeCount> kScalarOps = ScalarOpTable();
+
+bool RunScalarStretch(Word& result) {
+    const Word* pc = vm.codePointer;
+    ValueStackEntry* top = vm.top;
+    for (;;) {
+        const auto opcode = static_cast<std::uint32_t>(*pc & 0xFFFFFFFF);
+        const std::uint8_t scalar =
+            opcode < static_cast<std::uint32_t>(op::kOpcodeCount) ? kScalarOps[opcode] : std::uint8_t{kNotScalar};
+        switch (scalar) {
+        case kScalarPushReal:
+        case kScalarPushInteger:
+        case kScalarPushTyped:
+        case kScalarPushEntry:
+            if (top >= kStackLast) break;  // the general case reports the full stack
+            ++top;
+            *top = ValueStackEntry{};
+            if (scalar == kScalarPushTyped) {
+                top->value = pc[1];
+                top->type = pc[2];
+                pc += 3;
+                // A variable pushed to be read: its load (and an INTEGER's conversion to
+                // REAL) at once.
+                const auto next = static_cast<std::uint32_t>(*pc & 0xFFFFFFFF);
+                if (next == static_cast<std::uint32_t>(op::kLoadReal)) {
+                    if (top->type == 0 || top->value == 0) {
+                        top->type = 0;
+                        top->SetReal(MissingValue);
+                    } else {
+                        top->SetReal(*top->Pointer<double>());
+                        top->type = kTypeReal;
+                    }
+                    ++pc;
+                } else if (next == static_cast<std::uint32_t>(op::kLoadInteger)) {
+                    if (top->type == 0 || top->value == 0) {
+                        top->type = 0;
+                        top->value = 0;
+                    } else {
+                        top->value = *top->Pointer<std::int64_t>();
+                        top->type = kTypeInteger;
+                    }
+                    ++pc;
+                    if (static_cast<std::uint32_t>(*pc & 0xFFFFFFFF) == static_cast<std::uint32_t>(op::kIntegerToReal)) {
+                        top->SetReal(static_cast<double>(top->value));
+                        top->type = kTypeReal;
+                        ++pc;
+                    }
+                }
+            } else if (scalar == kScalarPushEntry) {
+                top->type = kTypeInteger;
+                top->value = CurrentEntry;
+                pc += 1;
+            } else {
+                top->type = scalar == kScalarPushReal ? kTypeReal : kTypeInteger;
+                top->value = pc[1];
+                pc += 2;
+            }
+            continue;
+        case kScalarLag:
+            top->value = IntSub(CurrentEntry, top->value);
+            top->type = kTypeInteger;
+            ++pc;
+            continue;
+        case kScalarLoadReal:
+            if (top->type == 0 || top->value == 0) {
+                top->type = 0;
+                top->SetReal(MissingValue);
+            } else {
+                top->SetReal(*top->Pointer<double>());
+                top->type = kTypeReal;
+            }
+            ++pc;
+            continue;
+        case kScalarLoadInteger:
+            if (top->type == 0 || top->value == 0) {
+                top->type = 0;
+                top->value = 0;
+            } else {
+                top->value = *top->Pointer<std::int64_t>();
+                top->type = kTypeInteger;
+            }
+            ++pc;
+            continue;
+        case kScalarIntegerToReal:
+            top->SetReal(static_cast<double>(top->value));
+            top->type = kTypeReal;
+            ++pc;
+            continue;
+        case kScalarAdd: case kScalarSub: case kScalarMul: case kScalarDiv: {
+            // RealArith, each operation in its own case.
+            const double a = top[-1].Real(), b = top->Real();
+            double r = MissingValue;
+            if (IsValidValue(a) && IsValidValue(b)) {
+                if (scalar == kScalarAdd) r = a + b;
+                else if (scalar == kScalarSub) r = a - b;
+                else if (scalar == kScalarMul) r = a * b;
+                else if (b != 0.0) r = a / b;
+            }
+            top[-1].SetReal(r);
+            top[-1].type = kTypeReal;
+            --top;
+            ++pc;
+            continue;
+        }
+        case kScalarNeg:
+            if (IsValidValue(top->Real())) top->SetReal(-top->Real());
+            ++pc;
+            continue;
+        case kScalarSeriesEntry:
+            if (top[-1].type == 0) break;  // no series: the general case ends the evaluation
+            vm.codePointer = pc + 1;
+            vm.top = top;
+            OpSeriesEntry();
+            top = vm.top;
+            ++pc;
+            continue;
+        case kScalarAssignReal: {
+            vm.codePointer = pc + 1;
+            vm.top = top;
+            // (A pending series entry is a reference without a type or address.)
+            const ValueStackEntry& ref = top[-1];
+            double* p = ref.type == 0 && ref.value == 0 ? PendingSeriesEntryTarget(ref) : nullptr;
+            if (!p) p = Target<double>(ref);
+            *p = top->Real();
+            top[-1].value = top->value;
+            top[-1].type = kTypeReal;
+            top->SetPointer(p);
+            --top;
+            ++pc;
+            continue;
+        }
+        case kScalarEnd:
+            vm.codePointer = pc + 1;
+            vm.top = top;
+            result = top->type;
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    vm.codePointer = pc;
+    vm.top = top;
+    return false;
+}
+
 // Runs the code from the current code pointer until opcode 0 (or the early end of a series
 // access without a series). Returns the result type.
 Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
@@ -137,6 +317,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
     LazyRecord lazy[kLazyDepth];
     int lazyDepth = -1;
     for (;;) {
+        if (Word result = 0; RunScalarStretch(result)) return result;
         const Word w = *vm.codePointer++;
         const std::uint32_t opcode = static_cast<std::uint32_t>(w & 0xFFFFFFFF);
         if (opcode >= static_cast<std::uint32_t>(op::kOpcodeCount)) continue;
@@ -768,6 +949,35 @@ Word*& LocalFrame() {
     return vm.localFrame;
 }
 
+bool ScalarOnlyCode(ExpressionCode* code) {
+    if (!(code->kind & kCodeScanned)) {
+        // Every operation of the stretch, up to the end, the last word; the variables
+        // REAL or INTEGER and the series real ones; no assignment to a series entry.
+        const Word* w = code->Words();
+        const Word n = code->length;
+        bool scalar = n > ExpressionCode::kHeaderWords, entries = false, assigns = false;
+        Word i = ExpressionCode::kHeaderWords;
+        while (scalar && i < n) {
+            const auto opcode = static_cast<std::uint32_t>(w[i] & 0xFFFFFFFF);
+            const std::uint8_t op = opcode < static_cast<std::uint32_t>(op::kOpcodeCount) ? kScalarOps[opcode] : std::uint8_t{kNotScalar};
+            const Word operands = op == kScalarPushReal || op == kScalarPushInteger ? 1 : op == kScalarPushTyped ? 2 : 0;
+            if (op == kNotScalar || i + operands >= n) {
+                scalar = false;
+            } else if (op == kScalarPushTyped) {
+                const Word type = w[i + 2];
+                scalar = type == kTypeReferenceReal || type == kTypeReferenceInteger || type == kTypeSeriesReal;
+            } else if (op == kScalarEnd) {
+                scalar = i == n - 1;
+            }
+            entries = entries || op == kScalarSeriesEntry;
+            assigns = assigns || op == kScalarAssignReal;
+            i += 1 + operands;
+        }
+        code->kind |= kCodeScanned | (scalar && !(entries && assigns) ? kCodeScalarOnly : 0);
+    }
+    return (code->kind & kCodeScalarOnly) != 0;
+}
+
 Word* EvaluateExpression(Word* resultType, ExpressionCode* code) {
     // The depth is counted up here and down on a normal return only: an error resets it
     // with the rest of the evaluator.
@@ -775,10 +985,13 @@ Word* EvaluateExpression(Word* resultType, ExpressionCode* code) {
     ++vm.nesting;
     const Word* const savedCode = vm.codePointer;
     ValueStackEntry* const entryTop = vm.top;
-    const bool ownLevel = code->kind == kCodeOwnTempLevel;
+    const bool ownLevel = (code->kind & kCodeOwnTempLevel) && !ScalarOnlyCode(code);
     if (ownLevel) MemPushTemp();
     vm.codePointer = code->CodeWords();
-    Word type = Run(code, entryTop);
+    // Code of the common scalar operations alone ends in the stretch, without the rest of
+    // the machinery of Run.
+    Word type = 0;
+    if (!RunScalarStretch(type)) type = Run(code, entryTop);
     if (ownLevel) MemPopTemp();
     // The result goes one above the entry position.
     if (vm.top != entryTop + 1) {

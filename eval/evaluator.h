@@ -97,6 +97,14 @@ struct ExpressionCode {
     static constexpr int kHeaderWords = 4;
 };
 inline constexpr Word kCodeOwnTempLevel = 2;
+// Bits the evaluator keeps in the kind word: the code has been looked at, and it is made of
+// the common scalar operations alone (which allocate nothing, so need no memory level).
+inline constexpr Word kCodeScanned = 8;
+inline constexpr Word kCodeScalarOnly = 16;
+
+// Whether the code is made of the common scalar operations alone (looked at once, the
+// answer kept in its kind word).
+bool ScalarOnlyCode(ExpressionCode* code);
 
 // Runs the code. The result type goes to *resultType (and is returned through the
 // pointer); the value lies in ResultEntry() until the next push.

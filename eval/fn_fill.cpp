@@ -152,7 +152,10 @@ void BuiltinMScalar(const BuiltinRecord& self) {
 }
 
 void BuiltinRan(const BuiltinRecord& self) {
+    // s is a standard deviation: 0 gives zeros, a missing one missing values, and a
+    // negative one no draws at all.
     const double s = RealArg(1, 0);
+    if (IsValidValue(s) && s < 0.0) RaiseErrorHere(1505, (std::string(self.name) + " standard deviation").c_str(), s, "0 or more");
     RandomFunction(self, 1, [&](double* x, std::int64_t n) {
         RandomNormalFill(x, n);
         for (std::int64_t k = 0; k < n; ++k) x[k] = Checked(x[k] * s);

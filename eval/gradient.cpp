@@ -623,7 +623,7 @@ Word EvaluateWithGradient(Word* resultType, ExpressionCode* code, double* const*
     const GradientRun run{parameters, n, area.data()};
     const Word* const savedCode = CodePointer();
     ValueStackEntry* const entryTop = ValueStackTop();
-    const bool ownLevel = code->kind == kCodeOwnTempLevel;
+    const bool ownLevel = (code->kind & kCodeOwnTempLevel) != 0;
     if (ownLevel) MemPushTemp();
     CodePointer() = code->CodeWords();
     const Word type = Run(run, entryTop);

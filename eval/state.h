@@ -20,6 +20,9 @@ struct EvaluatorState {
     Word* localFrame = nullptr;         // the locals of the running procedure or function
     int nesting = 0;                    // evaluations open inside one another
     int functionDepth = 0;              // user functions being called
+    // Set when an element reference fell outside its array (the reference then holds no
+    // value); cleared only by those who look at it (DISPLAY).
+    bool readOutsideArray = false;
 
     // The one array walk in progress (an array's elements handed out one at a time).
     struct ArrayWalk {

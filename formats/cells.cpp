@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/errors.h"
 #include "core/lexical.h"
@@ -196,6 +197,66 @@ void SetCellText(const char* text) {
     cellText[kCellTextSize - 1] = '\0';
 }
 
+int ParseDecimalExactly(const char* text, const char* end, double& value, const char*& stop) {
+    // The powers of ten a double holds exactly.
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    // The digits, leading zeros aside, as one integer; more than 19 would not fit (the sum
+    // then wraps, and the number goes the full way).
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
+    std::uint64_t digits = 0;
+    const char* first = p;
+    while (p < end && *p == '0') ++p;
+    const char* lead = p;
+    for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::ptrdiff_t significant = p - lead;
+    bool any = p > first;
+    const bool point = p < end && *p == '.';
+    int scale = 0;
+    if (point) {
+        const char* fraction = ++p;
+        if (significant == 0)
+            while (p < end && *p == '0') ++p;
+        lead = p;
+        for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        significant += p - lead;
+        if (p - fraction > 400) return 0;
+        scale = static_cast<int>(p - fraction);
+        any = any || p > fraction;
+    }
+    if (!any || significant > 19) return 0;
+    int exponent = 0;
+    const bool exponentWritten = p < end && (*p == 'e' || *p == 'E');
+    if (exponentWritten) {
+        const char* q = p + 1;
+        const bool down = q < end && *q == '-';
+        if (q < end && (*q == '-' || *q == '+')) ++q;
+        if (q == end || *q < '0' || *q > '9') return 0;
+        for (; q < end && *q >= '0' && *q <= '9'; ++q) {
+            if (exponent > 1000) return 0;
+            exponent = exponent * 10 + (*q - '0');
+        }
+        if (down) exponent = -exponent;
+        p = q;
+    }
+    exponent -= scale;
+    double v = 0.0;
+    if (digits != 0) {
+        if (digits > (std::uint64_t{1} << 53) || exponent < -22 || exponent > 22) return 0;
+        const double m = static_cast<double>(digits);
+        v = exponent >= 0 ? m * kTens[exponent] : m / kTens[-exponent];
+    }
+    value = negative ? -v : v;
+    stop = p;
+    // An integer that an int holds, written without a point or an exponent; anything else
+    // is a real, as for ParsePlainNumber.
+    if (!point && !exponentWritten && v <= static_cast<double>(INT_MAX) + (negative ? 1.0 : 0.0)) return kCellInteger;
+    return kCellReal;
+}
+
 int ParsePlainNumber(const char* text, double& value) {
     return ParsePlainNumber(text, std::strlen(text), value);
 }
@@ -209,6 +270,9 @@ int ParsePlainNumber(const char* text, std::size_t length, double& value) {
         if (p < end && *p == '-') return 0;
     }
     if (p == end || (!IsDigit(*p) && *p != '.' && *p != '-')) return 0;
+    // The usual number needs one multiplication or division.
+    const char* fastStop = nullptr;
+    if (const int kind = ParseDecimalExactly(p, end, value, fastStop); kind && fastStop == end) return kind;
     // Besides decimal numbers from_chars reads "inf" and "nan"; those come out as no
     // finite number and are left to the full classification, as is what overflows.
     double v = 0;
@@ -364,6 +428,7 @@ void CellGrid::Clear() {
     rows_ = 0;
     slots_ = 0;
     cells_ = 0;
+    expectedRows_ = 0;
 }
 
 // Columns are held densely down to their last cell. A file whose few cells lie far apart
@@ -389,6 +454,29 @@ std::uint64_t& CellGrid::Place(std::int64_t row, std::int64_t column) {
     }
     if (row + 1 > rows_) rows_ = row + 1;
     return c[static_cast<std::size_t>(row)];
+}
+
+void CellGrid::AppendNumber(std::int64_t row, std::int64_t column, double value) {
+    // A cell just below the last of its column adds one place and one cell, which never
+    // takes the grid past its density bound when it was within it.
+    if (column < static_cast<std::int64_t>(columns_.size()) && IsValidValue(value)) {
+        std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
+        if (static_cast<std::int64_t>(c.size()) == row) {
+            if (c.size() == c.capacity() && expectedRows_ > row) {
+                try {
+                    c.reserve(static_cast<std::size_t>(expectedRows_));
+                } catch (const std::bad_alloc&) {
+                    expectedRows_ = 0;  // grown by doubling, as far as memory allows
+                }
+            }
+            c.push_back(std::bit_cast<std::uint64_t>(value));
+            ++cells_;
+            ++slots_;
+            if (row + 1 > rows_) rows_ = row + 1;
+            return;
+        }
+    }
+    PutNumber(row, column, value);
 }
 
 void CellGrid::PutNumber(std::int64_t row, std::int64_t column, double value) {

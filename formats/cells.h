@@ -51,6 +51,15 @@ int ParsePlainNumber(const char* text, double& value);
 // The same for the length characters at text.
 int ParsePlainNumber(const char* text, std::size_t length, double& value);
 
+// The fast path of the plain numbers: a decimal number from text (an optional minus sign,
+// digits with at most one point, an optional exponent with E) of at most 19 significant
+// digits, whose digits make an integer below 2^53 and whose power of ten lies within
+// +-22. Both are then exact doubles and the value is one correctly rounded multiplication
+// or division: the double from_chars and strtod give. Its kind as for ParsePlainNumber,
+// with stop after the number (the first character that cannot continue it); 0 for any
+// other text, which then takes the full conversion.
+int ParseDecimalExactly(const char* text, const char* end, double& value, const char*& stop);
+
 // The kind of a text (trailing terminator included). Updates the statistics when given
 // and collecting.
 int ClassifyCellText(const char* text, DateStatistics* stats = nullptr);
@@ -81,6 +90,13 @@ public:
     };
     void Clear();
     void PutNumber(std::int64_t row, std::int64_t column, double value);
+    // PutNumber for a row read in order: the cell goes straight below the last of its column
+    // when it is next there.
+    void AppendNumber(std::int64_t row, std::int64_t column, double value);
+    // The rows the file probably holds: a column that must grow takes room for that many at
+    // once instead of growing by doubling (each doubling copies the column and touches new
+    // memory). Room not used is never touched.
+    void ExpectRows(std::int64_t rows) { expectedRows_ = rows; }
     void PutMissing(std::int64_t row, std::int64_t column);
     void PutBlank(std::int64_t row, std::int64_t column);
     void PutText(std::int64_t row, std::int64_t column, const char* text, int kind = kCellText);
@@ -110,5 +126,6 @@ private:
     std::int64_t rows_ = 0;
     std::int64_t slots_ = 0;  // places held by all columns
     std::int64_t cells_ = 0;  // cells put (an overwritten cell counts again)
+    std::int64_t expectedRows_ = 0;
     mutable Cell at_;
 };

@@ -66,9 +66,13 @@ int DataDBF::OpenFile() {
     }
     recordLength_ = offset;
     if (fields_.empty() || headerLength_ > bytes_.size()) reject();
-    // Records the file holds in full; a count beyond them is cut to them.
+    // The records the header counts must all be in the file: fewer is a file cut short (or
+    // a count that was never right), not a shorter series.
     const std::int64_t available = static_cast<std::int64_t>((bytes_.size() - headerLength_) / recordLength_);
-    if (records_ > available) records_ = available;
+    if (records_ > available) {
+        unit_->CloseQuietly();
+        RaiseErrorHere(1820, "DBF", "the records end before the number the header gives");
+    }
     rows = records_ + 1;
     columns = static_cast<std::int64_t>(fields_.size());
     record_ = -1;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/missing.h"
@@ -54,7 +55,18 @@ int DataDTA::OpenFile() {
     const std::size_t size = bytes_.size();
     if (size < 10) reject();
     const int release = bytes_[0];
-    // The tagged layout of later releases starts with '<' and is not read here.
+    // The tagged layout of releases 117 and later is not read here: said as such.
+    static constexpr char kTagged[] = "<stata_dta><header><release>";
+    if (size >= sizeof kTagged - 1 && std::memcmp(bytes_.data(), kTagged, sizeof kTagged - 1) == 0) {
+        const std::size_t from = sizeof kTagged - 1;
+        std::size_t end = from;
+        while (end < size && end < from + 4 && bytes_[end] >= '0' && bytes_[end] <= '9') ++end;
+        if (end == from || end >= size || bytes_[end] != '<') reject();
+        const std::string number(reinterpret_cast<const char*>(&bytes_[from]), end - from);
+        const std::string what = "Stata files of release " + number + " (releases 104 to 116 are read)";
+        unit_->CloseQuietly();
+        RaiseErrorHere(1847, "DATA", what.c_str());
+    }
     if (release < 104 || release > 116) reject();
     little_ = bytes_[1] == 2;
     const std::size_t nvar = static_cast<std::size_t>(Unsigned(&bytes_[4], 2, little_));

@@ -5,13 +5,11 @@
 // attributes read.
 #include "formats/fred.h"
 
-#include <curl/curl.h>
 #include <tinyxml.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <strings.h>
 
 #include "core/dates.h"
@@ -21,6 +19,8 @@
 #include "core/text.h"
 #include "core/uicallbacks.h"
 #include "formats/cells.h"
+#include "formats/servicelibs.h"
+#include "formats/xmltext.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -90,8 +90,11 @@ std::string Attribute(const TiXmlElement* e, const char* name) {
 
 // Parses a page with zero bytes after its text: the XML parser steps over a multi-byte
 // character by its lead byte's length, so a page cut after such a lead byte would otherwise
-// make it read past the end of the text.
+// make it read past the end of the text. A page nested too deep to be an answer of the
+// service is left unparsed, as an empty document (an error): parsing it would take time
+// growing with the square of its depth.
 void ParsePage(TiXmlDocument& doc, std::string& page) {
+    if (!XmlNestingWithinBounds(page.data(), page.size())) page.clear();
     page.append(8, '\0');
     doc.Parse(page.c_str());
 }
@@ -135,30 +138,28 @@ std::string PercentEncode(const std::string& text) {
 }
 
 int ReadHttpPage(const std::string& address, const std::string& shownAddress, std::string& body, long& status) {
-    static std::once_flag once;
-    static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    CURL* curl = ready ? curl_easy_init() : nullptr;
+    const CurlLibrary* library = Curl();
+    CURL* curl = library ? library->easyInit() : nullptr;
     if (!curl) {
         UICallbacks().Alert("Connection to Internet Not Available");
         return 0;
     }
     body.clear();
     status = 0;
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vosk");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Gather);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    const CURLcode result = curl_easy_perform(curl);
-    if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    library->easySetopt(curl, CURLOPT_URL, address.c_str());
+    library->easySetopt(curl, CURLOPT_USERAGENT, "Vosk");
+    library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    library->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    library->easySetopt(curl, CURLOPT_MAXREDIRS, 3L);
+    library->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    library->easySetopt(curl, CURLOPT_TIMEOUT, kRequestSeconds);
+    library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library->easySetopt(curl, CURLOPT_WRITEFUNCTION, Gather);
+    library->easySetopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = library->easyPerform(curl);
+    if (result == CURLE_OK) library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    library->easyCleanup(curl);
     if (result != CURLE_OK) {
         char text[kCellTextSize + 64];
         BufPrintf(text, sizeof text, "Can't Open Page %s", shownAddress.c_str());

@@ -119,8 +119,9 @@ void DataMatlab::AddMatrix(std::size_t buffer, std::size_t begin, std::size_t en
     if (!ReadTag(b, name.next, end, little, true, real)) return;
     const int size = TypeSize(static_cast<int>(real.type));
     if (size == 0) return;
-    // The values must be all there.
-    if (rows != 0 && columns > static_cast<std::int64_t>(real.count / static_cast<std::size_t>(size)) / rows) return;
+    // The values must be all there: a numeric matrix with fewer is a damaged file.
+    if (rows != 0 && columns > static_cast<std::int64_t>(real.count / static_cast<std::size_t>(size)) / rows)
+        RaiseErrorHere(1820, kDamaged, "a matrix holds fewer values than its dimensions");
     m.rows = rows;
     m.columns = columns;
     m.type = static_cast<int>(real.type);
@@ -135,7 +136,12 @@ void DataMatlab::WalkLevel5() {
     const bool little = !(bytes_[126] == 'M' && bytes_[127] == 'I');
     std::size_t at = 128;
     Tag t;
-    while (ReadTag(bytes_, at, bytes_.size(), little, false, t)) {
+    for (;;) {
+        if (!ReadTag(bytes_, at, bytes_.size(), little, false, t)) {
+            // The file ends after its last element, or inside one (a file cut short).
+            if (at < bytes_.size()) RaiseErrorHere(1820, kDamaged, "an element runs past the end of the file");
+            break;
+        }
         if (t.type == kMiCompressed) {
             inflated_.push_back(InflateMatlabElement(&bytes_[t.data], t.count, kMaxInflated));
             const std::size_t index = inflated_.size();
@@ -182,7 +188,9 @@ bool DataMatlab::WalkLevel4() {
         const int type = kTypes[p];
         const std::size_t size = static_cast<std::size_t>(TypeSize(type));
         const std::size_t room = (rest - nameLength) / size / (imaginary ? 2 : 1);
-        if (rows != 0 && static_cast<std::uint64_t>(columns) > room / static_cast<std::uint64_t>(rows)) break;
+        // A matrix header whose values run past the end: the file was cut short.
+        if (rows != 0 && static_cast<std::uint64_t>(columns) > room / static_cast<std::uint64_t>(rows))
+            RaiseErrorHere(1820, kDamaged, "a matrix runs past the end of the file");
         Matrix mx;
         const char* name = reinterpret_cast<const char*>(h + 20);
         mx.name.assign(name, strnlen(name, nameLength));

@@ -5,15 +5,12 @@
 // reads nothing.
 #include "formats/odbc.h"
 
-#include <dlfcn.h>
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "core/errors.h"
 #include "core/units.h"
+#include "formats/servicelibs.h"
 #include "formats/xlsbook.h"
 #include "sources/formatio/printf.h"
 
@@ -88,7 +85,8 @@ void DataODBC::Fail(short handleType, void* handle) {
     SQLCHAR message[1024] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    if (handle && Succeeded(SQLGetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length)))
+    const OdbcLibrary* odbc = LoadedOdbc();
+    if (handle && odbc && Succeeded(odbc->GetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length)))
         OutputPrintf("%s\n", WithoutSecret(reinterpret_cast<const char*>(message), password_).c_str());
     CloseFile();
     RaiseErrorHere(1849);
@@ -96,10 +94,9 @@ void DataODBC::Fail(short handleType, void* handle) {
 
 int DataODBC::OpenFile() {
     CloseFile();
-    // The driver manager loads its set-up library for each connection and unloads it after,
-    // dropping what that library keeps for the process; kept loaded, it is loaded once.
-    static void* const setup = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-    (void)setup;
+    std::string why;
+    const OdbcLibrary* odbc = Odbc(why);
+    if (!odbc) RaiseErrorHere(1803, VOSK_ODBC_LIBRARY, why.c_str());
     labels = 1;
     organization = 0;
     optionSet = 3;
@@ -108,29 +105,29 @@ int DataODBC::OpenFile() {
     const LoginParts login = SplitLogin(unit->FileName());
     password_ = login.password;
 
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env))) {
+    if (!Succeeded(odbc->AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env))) {
         h_->env = SQL_NULL_HENV;
         Fail(SQL_HANDLE_ENV, nullptr);
     }
-    if (!Succeeded(SQLSetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
+    if (!Succeeded(odbc->SetEnvAttr(h_->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
         Fail(SQL_HANDLE_ENV, h_->env);
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc))) {
+    if (!Succeeded(odbc->AllocHandle(SQL_HANDLE_DBC, h_->env, &h_->dbc))) {
         h_->dbc = SQL_NULL_HDBC;
         Fail(SQL_HANDLE_ENV, h_->env);
     }
     auto text = [](const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); };
-    if (!Succeeded(SQLConnect(h_->dbc, text(login.source), SQL_NTS, text(login.user), SQL_NTS, text(login.password),
+    if (!Succeeded(odbc->Connect(h_->dbc, text(login.source), SQL_NTS, text(login.user), SQL_NTS, text(login.password),
                               SQL_NTS)))
         Fail(SQL_HANDLE_DBC, h_->dbc);
     h_->connected = true;
-    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, h_->dbc, &h_->stmt))) {
+    if (!Succeeded(odbc->AllocHandle(SQL_HANDLE_STMT, h_->dbc, &h_->stmt))) {
         h_->stmt = SQL_NULL_HSTMT;
         Fail(SQL_HANDLE_DBC, h_->dbc);
     }
-    const SQLRETURN run = SQLExecDirect(h_->stmt, text(query_), SQL_NTS);
+    const SQLRETURN run = odbc->ExecDirect(h_->stmt, text(query_), SQL_NTS);
     if (!Succeeded(run) && run != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, h_->stmt);
     SQLSMALLINT count = 0;
-    if (!Succeeded(SQLNumResultCols(h_->stmt, &count))) Fail(SQL_HANDLE_STMT, h_->stmt);
+    if (!Succeeded(odbc->NumResultCols(h_->stmt, &count))) Fail(SQL_HANDLE_STMT, h_->stmt);
 
     columns_.assign(static_cast<std::size_t>(count > 0 ? count : 0), Column{});
     for (SQLUSMALLINT k = 1; k <= static_cast<SQLUSMALLINT>(columns_.size()); ++k) {
@@ -138,14 +135,14 @@ int DataODBC::OpenFile() {
         SQLCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, dataType = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        if (!Succeeded(SQLDescribeCol(h_->stmt, k, name, sizeof name, &nameLength, &dataType, &size, &digits, &nullable)))
+        if (!Succeeded(odbc->DescribeCol(h_->stmt, k, name, sizeof name, &nameLength, &dataType, &size, &digits, &nullable)))
             Fail(SQL_HANDLE_STMT, h_->stmt);
         c.name.assign(reinterpret_cast<const char*>(name));
         if (c.name.size() > kNameChars) c.name.resize(kNameChars);
         // The concise type tells dates from timestamps (the descriptor type of both is
         // SQL_DATETIME), and every character type is read as text.
         SQLLEN type = 0;
-        if (!Succeeded(SQLColAttribute(h_->stmt, k, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)))
+        if (!Succeeded(odbc->ColAttribute(h_->stmt, k, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)))
             Fail(SQL_HANDLE_STMT, h_->stmt);
         SQLSMALLINT cType = SQL_C_DOUBLE;
         switch (type) {
@@ -171,7 +168,7 @@ int DataODBC::OpenFile() {
         default: c.kind = 0; break;
         }
         c.buffer.assign(kBufferBytes, 0);
-        if (!Succeeded(SQLBindCol(h_->stmt, k, cType, c.buffer.data(), static_cast<SQLLEN>(c.buffer.size()),
+        if (!Succeeded(odbc->BindCol(h_->stmt, k, cType, c.buffer.data(), static_cast<SQLLEN>(c.buffer.size()),
                                   reinterpret_cast<SQLLEN*>(&c.indicator))))
             Fail(SQL_HANDLE_STMT, h_->stmt);
     }
@@ -197,7 +194,7 @@ int DataODBC::NextItem(std::int64_t& row, std::int64_t& column) {
         return kCellText;
     }
     if (k == 0) {
-        const SQLRETURN r = SQLFetch(h_->stmt);
+        const SQLRETURN r = LoadedOdbc()->Fetch(h_->stmt);
         if (r == SQL_NO_DATA) return kCellEndOfFile;
         if (!Succeeded(r)) Fail(SQL_HANDLE_STMT, h_->stmt);
     }
@@ -234,12 +231,15 @@ int DataODBC::NextItem(std::int64_t& row, std::int64_t& column) {
 }
 
 void DataODBC::CloseFile() {
-    if (h_->stmt != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h_->stmt);
+    // Handles exist only once the driver manager is loaded.
+    const OdbcLibrary* odbc = LoadedOdbc();
+    if (!odbc) return;
+    if (h_->stmt != SQL_NULL_HSTMT) odbc->FreeHandle(SQL_HANDLE_STMT, h_->stmt);
     h_->stmt = SQL_NULL_HSTMT;
-    if (h_->connected) SQLDisconnect(h_->dbc);
+    if (h_->connected) odbc->Disconnect(h_->dbc);
     h_->connected = false;
-    if (h_->dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, h_->dbc);
+    if (h_->dbc != SQL_NULL_HDBC) odbc->FreeHandle(SQL_HANDLE_DBC, h_->dbc);
     h_->dbc = SQL_NULL_HDBC;
-    if (h_->env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, h_->env);
+    if (h_->env != SQL_NULL_HENV) odbc->FreeHandle(SQL_HANDLE_ENV, h_->env);
     h_->env = SQL_NULL_HENV;
 }

@@ -1,11 +1,14 @@
 #include "formats/prn.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/units.h"
+#include "formats/cells.h"
 #include "sources/formatio/printf.h"
 
 int DataPRN::OpenFile() {
@@ -37,6 +40,7 @@ int DataPRN::OpenFile() {
     source_.Reset();
     row_ = 0;
     column_ = 0;
+    rowsExpected_ = false;
     return 1;
 }
 
@@ -57,6 +61,48 @@ int DataPRN::NextItem(std::int64_t& row, std::int64_t& column) {
     row = row_;
     column = column_++;
     return ClassifyText();
+}
+
+void DataPRN::PutNumberCells() {
+    if (separation_ == FieldSeparation::kLoose) return;
+    const char separator = separation_ == FieldSeparation::kStrictComma ? ',' : '\t';
+    const char* begin;
+    const char* lineEnd;
+    if (!rowsExpected_ && source_.LineInView(begin, lineEnd)) ExpectRows(begin);
+    while (source_.LineInView(begin, lineEnd)) {
+        // One loop finds the field's end and converts it. A field of another form stops
+        // here, before it, for NextItem; so do the rest of its line and what follows.
+        for (const char* p = begin;;) {
+            double value;
+            const char* stop = nullptr;
+            if (!ParseDecimalExactly(p, lineEnd, value, stop) || (stop != lineEnd && *stop != separator) ||
+                stop - p > kMaxFieldLength) {
+                source_.SkipTo(p);
+                return;
+            }
+            grid_.AppendNumber(row_, column_++, value);
+            // A delimiter just before the line end leads to no cell, as for NextItem.
+            if (stop == lineEnd || stop + 1 == lineEnd) break;
+            p = stop + 1;
+        }
+        source_.SkipLineEnd(lineEnd);
+        ++row_;
+        column_ = 0;
+    }
+}
+
+void DataPRN::ExpectRows(const char* begin) {
+    rowsExpected_ = true;
+    struct stat info;
+    if (!unit_ || !unit_->HasFileName() || stat(unit_->FileName(), &info) != 0 || info.st_size < (1 << 20)) return;
+    // The lines of the block in view tell the bytes of a line.
+    const char* end = source_.ViewEnd();
+    std::int64_t lines = 0;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))); ++p)
+        ++lines;
+    if (lines < 16) return;
+    const double bytesPerLine = static_cast<double>(end - begin) / static_cast<double>(lines);
+    grid_.ExpectRows(row_ + static_cast<std::int64_t>(1.02 * static_cast<double>(info.st_size) / bytesPerLine) + 16);
 }
 
 // Writers.

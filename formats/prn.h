@@ -12,13 +12,19 @@ public:
     const char* Description() override { return "Labeled, Delimited Text"; }
     int OpenFile() override;
     int NextItem(std::int64_t& row, std::int64_t& column) override;
+    // Delimited text: the fields of the lines in view that are plain decimal numbers
+    // (ParseDecimalExactly), each ended by the delimiter or the line end.
+    void PutNumberCells() override;
     int CanReadWithoutLabels() override { return 1; }
     // How the fields of this file are separated (decided when the file opens).
     FieldSeparation Separation() const { return separation_; }
 
 private:
+    // Tells the grid the rows the file probably holds, from its size and the lines in view.
+    void ExpectRows(const char* begin);
     DataFormatCode code_;
     TextDataUnit source_;
+    bool rowsExpected_ = false;
     std::int64_t row_ = 0, column_ = 0;
     FieldSeparation separation_ = FieldSeparation::kLoose;
 };

@@ -78,6 +78,7 @@ void ETableRead::ScanItems() {
     std::int64_t row = 0, column = 0;
     char clean[kCellTextSize];
     for (;;) {
+        PutNumberCells();
         const int kind = NextItem(row, column);
         if (kind == kCellEndOfFile) break;
         switch (kind) {

@@ -20,6 +20,10 @@ public:
     // number in currentNumber; returns the cell kind, kCellEndOfFile at the end.
     virtual int NextItem(std::int64_t& row, std::int64_t& column) = 0;
     virtual void CloseFile() {}
+    // Puts the cells that follow straight into the grid, as far as it can, where they are
+    // plain numbers of the common forms: the cells NextItem would give, in their places,
+    // without a call a cell. NextItem goes on from where it stopped. The default puts none.
+    virtual void PutNumberCells() {}
     // The kind of the text in the cell-text buffer; a plain number is converted here
     // (currentNumber, with numberReady set).
     virtual int ClassifyText();

@@ -97,8 +97,11 @@ void SkipRestOfLine(TextDataUnit& source) {
 
 namespace {
 
-void NoteLongField(TextDataUnit& source) {
-    if (source.longFields++ == 0) ReportWarning(1852, source.LineNumber() + 1, static_cast<long>(kMaxFieldLength));
+// The field's line: one before the line count when the field ended at a line end, which
+// is counted once taken.
+void NoteLongField(TextDataUnit& source, bool endedLine) {
+    const std::int64_t line = source.LineNumber() + (endedLine ? 0 : 1);
+    if (source.longFields++ == 0) ReportWarning(1852, line, static_cast<long>(kMaxFieldLength));
 }
 
 int ReadLooseField(TextDataUnit& source) {
@@ -128,7 +131,7 @@ int ReadLooseField(TextDataUnit& source) {
         }
     }
     buffer[length] = '\0';
-    if (truncated) NoteLongField(source);
+    if (truncated) NoteLongField(source, c == '\n');
     if (c >= 0) source.PushChar(c);
     const int result = (length > 0 || c == ',') ? 1 : 0;
     // A comma with blanks around it is one separator.
@@ -205,7 +208,7 @@ int ReadStrictField(TextDataUnit& source, int separator) {
     }
     if (!quoted || lastNonBlank < length) length = length < lastNonBlank ? length : lastNonBlank;
     buffer[length] = '\0';
-    if (truncated) NoteLongField(source);
+    if (truncated) NoteLongField(source, c == '\n');
     const int result = (length > 0 || c == separator) ? 1 : 0;
     // The separator that ended the field is consumed; a line end stays for the caller.
     if (c == '\n') source.PushChar(c);

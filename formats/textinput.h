@@ -47,8 +47,15 @@ public:
     // end) with the line end not taken. False otherwise (the caller goes character by
     // character).
     bool LineInView(const char*& begin, const char*& lineEnd);
+    // The end of the characters in view.
+    const char* ViewEnd() const { return end_; }
     // Moves the current position to a point inside the view returned by LineInView.
     void SkipTo(const char* at) { next_ = at; }
+    // Moves the current position past the line end of that view.
+    void SkipLineEnd(const char* lineEnd) {
+        next_ = lineEnd + 1;
+        ++lines_;
+    }
     // Lines read (line ends passed).
     std::int64_t LineNumber() const { return lines_; }
     // Fields that were longer than kMaxFieldLength since the last Reset.

@@ -3,6 +3,8 @@
 #include <unzip.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -12,6 +14,7 @@
 #include "core/text.h"
 #include "core/units.h"
 #include "formats/cells.h"
+#include "formats/sheetrows.h"
 
 namespace {
 
@@ -52,9 +55,9 @@ DateKind FormatCodeKind(const char* code) {
     return d ? DateKind::kDay : DateKind::kMonth;
 }
 
-// All the text of a string item: its own t, or the t of every rich-text run (phonetic
-// runs left out).
-std::string StringItemText(const TiXmlElement* si) {
+// All the text of a string item, in UTF-8: its own t, or the t of every rich-text run
+// (phonetic runs left out).
+std::string StringItemUtf8(const TiXmlElement* si) {
     std::string out;
     for (const TiXmlElement* e = si->FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (std::strcmp(e->Value(), "t") == 0) {
@@ -64,7 +67,30 @@ std::string StringItemText(const TiXmlElement* si) {
                 if (const char* s = t->GetText()) out += s;
         }
     }
-    return Utf8ToCp1252(out);
+    return out;
+}
+
+std::string StringItemText(const TiXmlElement* si) {
+    return Utf8ToCp1252(StringItemUtf8(si));
+}
+
+// A cell element of a document as the row scanner gives its cells.
+void CellOfElement(const TiXmlElement* c, SheetCell& cell) {
+    const char* r = c->Attribute("r");
+    const char* t = c->Attribute("t");
+    const char* s = c->Attribute("s");
+    cell.hasReference = r != nullptr;
+    cell.reference = r ? r : "";
+    cell.hasType = t != nullptr;
+    cell.type = t ? t : "";
+    cell.hasStyle = s != nullptr;
+    cell.style = s ? s : "";
+    const TiXmlElement* v = c->FirstChildElement("v");
+    cell.hasValue = v != nullptr;
+    cell.value = v && v->GetText() ? v->GetText() : "";
+    const TiXmlElement* is = c->FirstChildElement("is");
+    cell.hasInline = is != nullptr;
+    cell.inlineText = is ? StringItemUtf8(is) : "";
 }
 
 bool SameNoCase(const char* a, const char* b) {
@@ -81,15 +107,17 @@ struct DataXLSX::Content {
     std::vector<DateKind> xfKinds;
     bool system1904 = false;
     TiXmlDocument sheet;
-    // The worksheet's rows are parsed one at a time from its text: a whole worksheet held
-    // as a document takes about twenty times its own size, and building and freeing it
-    // costs more than reading the cells. `rowsText` holds the part, `rowsAt` the place of
-    // the next row, its end a terminator put in the place of the rows' closing tag.
+    // The worksheet's rows are read by the row scanner from its text: a whole worksheet
+    // held as a document takes about twenty times its own size, and building and freeing
+    // it costs more than reading the cells. `rowsText` holds the part, the scanner its
+    // sheetData's content. A sheet parsed whole (its rows could not be told apart from the
+    // rest) is walked in its document instead: `row` and `cell` are its elements.
     std::string rowsText, sheetPart;
-    const char* rowsAt = nullptr;
-    TiXmlDocument rowHolder;
+    std::unique_ptr<SheetRowScanner> scanner;
     const TiXmlElement* row = nullptr;
     const TiXmlElement* cell = nullptr;
+    bool inRow = false;
+    SheetCell current;
     std::int64_t rowNumber = -1, nextColumn = 0;
 
     ~Content() {
@@ -138,10 +166,13 @@ struct DataXLSX::Content {
     bool Parse(TiXmlDocument& doc, const char* name) {
         std::string bytes;
         if (!Read(bytes, name)) return false;
-        return ParseText(doc, bytes);
+        return ParseText(doc, bytes, name);
     }
 
-    static bool ParseText(TiXmlDocument& doc, const std::string& bytes) {
+    // A part that nests its elements too deep is damaged: refused before it is parsed,
+    // whose time would grow with the square of its depth.
+    static bool ParseText(TiXmlDocument& doc, const std::string& bytes, const char* name) {
+        if (!XmlNestingWithinBounds(bytes.data(), bytes.size())) RaiseDamagedSpreadsheet(kFormat, name);
         doc.Clear();
         doc.SetTabSize(0);  // no line and column kept for every node
         doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -149,12 +180,14 @@ struct DataXLSX::Content {
     }
 
     // Reads the worksheet of the current entry: the document without its rows, whose text
-    // is kept for NextRow. A worksheet whose rows cannot be told apart from the rest by
+    // goes to the row scanner. A worksheet whose rows cannot be told apart from the rest by
     // their tags (none, or tags that do not stand where a well-formed sheet has them) is
     // parsed whole, rows and all.
     bool ParseSheet(const char* name);
-    // Parses the next row of the sheet into `row`; false after the last.
-    bool NextRow();
+    // Moves to the next row of the sheet (its r attribute in number); false after the last.
+    bool NextRow(bool& hasNumber, int& number);
+    // The next cell of the row into `current`; false at the row's end.
+    bool NextCell();
 
     bool LoadPart(TiXmlDocument& doc, const char* name, bool exact = true) {
         return Locate(name, exact) && Parse(doc, name);
@@ -242,8 +275,8 @@ constexpr const char* kRowsMark = "vosk-rows-taken-out";
 
 bool DataXLSX::Content::ParseSheet(const char* name) {
     row = cell = nullptr;
-    rowsAt = nullptr;
-    rowHolder.Clear();
+    inRow = false;
+    scanner.reset();
     sheetPart = name;
     if (!Read(rowsText, name)) return false;
     std::size_t first = 0;
@@ -257,64 +290,48 @@ bool DataXLSX::Content::ParseSheet(const char* name) {
         outline += kRowsMark;
         outline += "/>";
         outline.append(rowsText, close, std::string::npos);
-        if (ParseText(sheet, outline)) {
+        if (ParseText(sheet, outline, name)) {
             const TiXmlElement* root = sheet.RootElement();
             const TiXmlElement* data = root ? root->FirstChildElement("sheetData") : nullptr;
             const TiXmlElement* mark = data ? data->FirstChildElement() : nullptr;
             if (mark && std::strcmp(mark->Value(), kRowsMark) == 0 && !mark->NextSiblingElement()) {
-                rowsText[close] = '\0';
-                rowsAt = rowsText.c_str() + first;
+                scanner = std::make_unique<SheetRowScanner>(rowsText.data() + first, rowsText.data() + close);
                 return true;
             }
         }
     }
-    rowsAt = nullptr;
-    const bool parsed = ParseText(sheet, rowsText);
+    const bool parsed = ParseText(sheet, rowsText, name);
     std::string().swap(rowsText);
+    if (const TiXmlElement* root = parsed ? sheet.RootElement() : nullptr)
+        if (const TiXmlElement* data = root->FirstChildElement("sheetData")) row = data->FirstChildElement("row");
     return parsed;
 }
 
-bool DataXLSX::Content::NextRow() {
-    if (!rowsAt) {
-        // A sheet parsed whole: its next row element.
-        row = row ? row->NextSiblingElement("row") : nullptr;
-        return row != nullptr;
+bool DataXLSX::Content::NextRow(bool& hasNumber, int& number) {
+    if (scanner) {
+        if (scanner->NextRow(hasNumber, number)) return true;
+        if (scanner->Damaged()) RaiseDamagedSpreadsheet(kFormat, sheetPart.c_str());
+        return false;
     }
-    rowHolder.Clear();
-    row = nullptr;
-    for (const char* p = rowsAt;;) {
-        while (*p && *p != '<') ++p;
-        if (!*p) {
-            rowsAt = p;
-            return false;
-        }
-        // Comments, processing instructions and other markup between rows are passed over.
-        const char* end = nullptr;
-        if (std::strncmp(p, "<!--", 4) == 0) {
-            end = std::strstr(p + 4, "-->");
-            if (end) end += 3;
-        } else if (std::strncmp(p, "<![CDATA[", 9) == 0) {
-            end = std::strstr(p + 9, "]]>");
-            if (end) end += 3;
-        } else if (const auto next = static_cast<unsigned char>(p[1]); !(lexical::IsLetter(next) || next == '_' || next >= 0x7F)) {
-            // A processing instruction, a declaration, or a "<" that starts no tag.
-            end = std::strchr(p, '>');
-            if (end) end += 1;
-        } else {
-            auto* e = new TiXmlElement("");
-            rowHolder.LinkEndChild(e);
-            end = e->Parse(p, nullptr, TIXML_ENCODING_UTF8);
-            if (!end || rowHolder.Error()) RaiseDamagedSpreadsheet(kFormat, sheetPart.c_str());
-            if (std::strcmp(e->Value(), "row") == 0) {
-                rowsAt = end;
-                row = e;
-                return true;
-            }
-            rowHolder.Clear();
-        }
-        if (!end) RaiseDamagedSpreadsheet(kFormat, sheetPart.c_str());
-        p = end;
+    // A sheet parsed whole: its next row element.
+    if (inRow) row = row ? row->NextSiblingElement("row") : nullptr;
+    if (!row) return false;
+    inRow = true;
+    hasNumber = row->QueryIntAttribute("r", &number) == TIXML_SUCCESS;
+    cell = row->FirstChildElement("c");
+    return true;
+}
+
+bool DataXLSX::Content::NextCell() {
+    if (scanner) {
+        if (scanner->NextCell(current)) return true;
+        if (scanner->Damaged()) RaiseDamagedSpreadsheet(kFormat, sheetPart.c_str());
+        return false;
     }
+    if (!cell) return false;
+    CellOfElement(cell, current);
+    cell = cell->NextSiblingElement("c");
+    return true;
 }
 
 DataXLSX::DataXLSX() = default;
@@ -377,19 +394,7 @@ int DataXLSX::SelectSheet(int i) {
     if (!c.ParseSheet(part.c_str())) RaiseDamagedSpreadsheet(kFormat, part.c_str());
     const TiXmlElement* root = c.sheet.RootElement();
     if (!root || std::strcmp(root->Value(), "worksheet") != 0) return 0;
-    if (!c.rowsAt) {
-        const TiXmlElement* data = root->FirstChildElement("sheetData");
-        c.row = data ? data->FirstChildElement("row") : nullptr;
-    } else {
-        c.NextRow();
-    }
-    c.cell = nullptr;
     c.rowNumber = -1;
-    if (c.row) {
-        int r = 0;
-        c.rowNumber = c.row->QueryIntAttribute("r", &r) == TIXML_SUCCESS ? r - 1 : 0;
-        c.cell = c.row->FirstChildElement("c");
-    }
     c.nextColumn = 0;
     rows = columns = 0;
     return 1;
@@ -423,53 +428,62 @@ bool ParseCellReference(const char* ref, std::int64_t& row, std::int64_t& column
 int DataXLSX::NextItem(std::int64_t& row, std::int64_t& column) {
     if (!content_) return kCellEndOfFile;
     Content& c = *content_;
-    while (!c.cell) {
-        if (!c.row || !c.NextRow()) return kCellEndOfFile;
+    while (!c.NextCell()) {
+        bool hasNumber = false;
         int r = 0;
-        c.rowNumber = c.row->QueryIntAttribute("r", &r) == TIXML_SUCCESS ? r - 1 : c.rowNumber + 1;
+        // The first row without a number is the first of the sheet, the others follow.
+        if (!c.NextRow(hasNumber, r)) return kCellEndOfFile;
+        c.rowNumber = hasNumber ? r - 1 : c.rowNumber < 0 ? 0 : c.rowNumber + 1;
         if (c.rowNumber < 0 || c.rowNumber >= kMaxRow) RaiseDamagedSpreadsheet(kFormat, "a row number is out of range");
         c.nextColumn = 0;
-        c.cell = c.row->FirstChildElement("c");
     }
-    const TiXmlElement* cell = c.cell;
-    c.cell = cell->NextSiblingElement("c");
+    const SheetCell& cell = c.current;
     // A cell without a reference follows the one before it in its row.
-    if (const char* ref = cell->Attribute("r")) {
-        if (!ParseCellReference(ref, row, column)) RaiseDamagedSpreadsheet(kFormat, "a cell reference is not valid");
+    if (cell.hasReference) {
+        if (!ParseCellReference(cell.reference.c_str(), row, column))
+            RaiseDamagedSpreadsheet(kFormat, "a cell reference is not valid");
     } else {
         if (c.nextColumn >= kMaxColumn) RaiseDamagedSpreadsheet(kFormat, "a row has too many cells");
         row = std::max<std::int64_t>(c.rowNumber, 0);
         column = c.nextColumn;
     }
     c.nextColumn = column + 1;
-    const char* type = cell->Attribute("t");
-    const TiXmlElement* v = cell->FirstChildElement("v");
-    if (type && std::strcmp(type, "inlineStr") == 0) {
-        const TiXmlElement* is = cell->FirstChildElement("is");
-        if (!is) return kCellNone;
-        SetCellText(StringItemText(is).c_str());
+    if (cell.hasType && cell.type.size() == 9 && cell.type == "inlineStr") {
+        if (!cell.hasInline) return kCellNone;
+        SetCellText(Utf8ToCp1252(cell.inlineText).c_str());
         return ClassifyText();
     }
-    if (!v) return kCellNone;
-    const char* text = v->GetText() ? v->GetText() : "";
-    if (type && std::strcmp(type, "s") == 0) {
+    if (!cell.hasValue) return kCellNone;
+    const std::string& text = cell.value;
+    if (cell.hasType && cell.type.size() == 1 && cell.type[0] == 's') {
         char* end = nullptr;
-        const long index = std::strtol(text, &end, 10);
-        if (end == text || *end || index < 0 || static_cast<std::size_t>(index) >= c.strings.size())
+        const long index = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end || index < 0 || static_cast<std::size_t>(index) >= c.strings.size())
             RaiseDamagedSpreadsheet(kFormat, "a shared-string index is out of range");
         SetCellText(c.strings[static_cast<std::size_t>(index)].c_str());
         return ClassifyText();
     }
+    int style = -1;
+    DateKind kind = DateKind::kNone;
+    if ((!cell.hasType || (cell.type.size() == 1 && cell.type[0] == 'n')) && cell.hasStyle &&
+        std::sscanf(cell.style.c_str(), "%d", &style) == 1 &&
+        style >= 0 && static_cast<std::size_t>(style) < c.xfKinds.size())
+        kind = c.xfKinds[static_cast<std::size_t>(style)];
+    if (kind == DateKind::kNone) {
+        // The usual value, a number, goes straight to the converter (the text as the cell
+        // buffer would hold it: its first 255 characters).
+        if (const int number = ParsePlainNumber(text.data(), std::min(text.size(), kCellTextSize - 1), currentNumber)) {
+            numberReady = true;
+            return number;
+        }
+    }
     // Numbers, the usual values, are ASCII and need no conversion.
     bool ascii = true;
-    for (const char* p = text; *p && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
-    SetCellText(ascii ? text : Utf8ToCp1252(text).c_str());
-    int style = -1;
-    if ((!type || std::strcmp(type, "n") == 0) && cell->QueryIntAttribute("s", &style) == TIXML_SUCCESS && style >= 0 &&
-        static_cast<std::size_t>(style) < c.xfKinds.size()) {
-        const DateKind kind = c.xfKinds[static_cast<std::size_t>(style)];
-        const double serial = CellTextToReal(text);
-        if (kind != DateKind::kNone && IsValidValue(serial)) {
+    for (const char ch : text) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+    SetCellText(ascii ? text.c_str() : Utf8ToCp1252(text).c_str());
+    if (kind != DateKind::kNone) {
+        const double serial = CellTextToReal(text.c_str());
+        if (IsValidValue(serial)) {
             char date[32];
             SerialDateText(serial, c.system1904, kind == DateKind::kMonth, date, sizeof date);
             SetCellText(date);

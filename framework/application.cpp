@@ -7,8 +7,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <cstdlib>
-#include <cstring>
-#include <strings.h>
 
 #include "core/errors.h"
 #include "framework/uicallbacks.h"
@@ -20,43 +18,7 @@ namespace {
 
 EApplication* theApplication = nullptr;
 
-bool SameWord(const char* word, const char* name) {
-    return strcasecmp(word, name) == 0;
-}
-
-// The switch name of a word (in capitals), or empty when the word is a file name.
-std::string SwitchName(const char* word) {
-    const char* body = nullptr;
-    if (word[0] == '/') body = word + 1;
-    else if (word[0] == '-' && word[1] == '-') body = word + 2;
-    else if (word[0] == '-') body = word + 1;
-    if (!body) return {};
-    const char* equals = std::strchr(body, '=');
-    const std::string name(body, equals ? static_cast<size_t>(equals - body) : std::strlen(body));
-    if (SameWord(name.c_str(), "RUN") && !equals) return "RUN";
-    if (SameWord(name.c_str(), "VERSION") && !equals) return "VERSION";
-    if (SameWord(name.c_str(), "PROC") && equals) return "PROC";
-    return {};
-}
-
 }  // namespace
-
-std::vector<CommandWord> SplitCommandLine(int argc, const char* const* argv) {
-    std::vector<CommandWord> words;
-    for (int i = 1; i < argc; ++i) {
-        const char* word = argv[i];
-        if (!word || !*word) continue;
-        const std::string name = SwitchName(word);
-        if (name.empty()) {
-            words.push_back({std::string(word).substr(0, 4095), false});
-            continue;
-        }
-        // A switch keeps its value as written after the "=" (a path keeps its case).
-        const char* equals = std::strchr(word, '=');
-        words.push_back({equals ? name + equals : name, true});
-    }
-    return words;
-}
 
 ScreenPoint CentredDialogPosition(int screenWidth, int screenHeight, int dialogWidth, int dialogHeight) {
     ScreenPoint p;

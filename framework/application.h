@@ -12,16 +12,6 @@
 
 class QApplication;
 
-// One word of the command line. Switches are the words the program knows as switches
-// (/RUN, /PROC=..., and their -run/--run spellings); their names are kept in capitals.
-// Every other word is a file name, kept exactly as written: on this system "/" also
-// starts every absolute path.
-struct CommandWord {
-    std::string text;
-    bool isSwitch = false;
-};
-std::vector<CommandWord> SplitCommandLine(int argc, const char* const* argv);
-
 // Where a dialog is centred on the screen (its top-left corner).
 struct ScreenPoint {
     int x = 0, y = 0;

@@ -19,19 +19,7 @@
 
 namespace {
 
-plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int id,
-                              const char* text) {
-    plat::DialogItemTemplate item;
-    item.style = style;
-    item.classAtom = atom;
-    item.x = static_cast<std::int16_t>(x);
-    item.y = static_cast<std::int16_t>(y);
-    item.cx = static_cast<std::int16_t>(cx);
-    item.cy = static_cast<std::int16_t>(cy);
-    item.id = static_cast<std::uint16_t>(id);
-    item.text = text;
-    return item;
-}
+using plat::DialogItem;
 
 plat::DialogTemplate ValueFindTemplate() {
     plat::DialogTemplate d;
@@ -41,11 +29,11 @@ plat::DialogTemplate ValueFindTemplate() {
     d.title = "Data Value Find";
     d.pointSize = 9;
     d.face = "Tahoma";
-    d.items = {Item(0x50010001, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
-               Item(0x50010000, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
-               Item(0x50000000, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
-               Item(0x50810080, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
-               Item(0x50000000, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")};
+    d.items = {DialogItem(0x50010001, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
+               DialogItem(0x50010000, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
+               DialogItem(0x50000000, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
+               DialogItem(0x50810080, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
+               DialogItem(0x50000000, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")};
     return d;
 }
 

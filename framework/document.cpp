@@ -491,6 +491,9 @@ std::int64_t EDocument::WindowMessage(int message, std::uint64_t wParam, std::in
             if (wParam == 1 && TheDocumentMaster() && TheDocumentMaster()->Active() != this)
                 TheDocumentMaster()->Activate(this);
             break;
+        case plat::kMsgInitMenu:
+            if (app) app->UpdateMenuBar();
+            break;
         case plat::kMsgUser + 1: CreateControls(0); break;
         default: break;
     }

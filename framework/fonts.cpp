@@ -14,7 +14,7 @@ namespace {
 
 void CopyFace(LogFont& font, const char* face) {
     std::memset(font.faceName, 0, sizeof font.faceName);
-    if (face) std::strncpy(font.faceName, face, sizeof font.faceName - 1);
+    if (face) std::memcpy(font.faceName, face, strnlen(face, sizeof font.faceName - 1));
 }
 
 }  // namespace

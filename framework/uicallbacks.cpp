@@ -8,6 +8,7 @@
 
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
+#include "framework/progress.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/qtext.h"
@@ -60,6 +61,7 @@ void InstallFrameworkCallbacks() {
     t.AskYesNoCancel = BoxYesNoCancel;
     t.AskFileFor = AskFile;
     Hooks().askYesNo = BoxYesNo;
+    InstallProgressCallbacks();
 }
 
 std::vector<int> FileQuestionFilterKinds(int fileKind) {

@@ -75,7 +75,7 @@ void EWindow::SetClientSizeInches(double width, double height) {
 void EWindow::SetTitle(const char* text) {
     char shortened[80];
     AbbreviatePath(text ? text : "", shortened);
-    std::strncpy(title_, shortened, sizeof title_ - 1);
+    std::memcpy(title_, shortened, strnlen(shortened, sizeof title_ - 1) + 1);
     ShowCaption();
 }
 

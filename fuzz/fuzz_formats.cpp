@@ -2,7 +2,9 @@
 // formats (DIF, dBase, Stata, workfile, MATLAB, FORTRAN format) or the spreadsheets (XLS,
 // XLSX, WKS), or the text of an XLSX worksheet (XLSXML), which goes into a package of its
 // own with a fixed workbook: damage to a packaged part fails the package's checksum before
-// its XML is read, so only this way does damage reach the XML. VOSK_FUZZ_FORMAT names
+// its XML is read, so only this way does damage reach the XML. A native data file (VKD)
+// is read by DATA and then opened for editing as DEDIT opens it, its catalogue listed
+// (CATALOG) and its series printed (PRTDATA). VOSK_FUZZ_FORMAT names
 // the format for a whole run; without it the first byte picks it. The next byte picks the
 // options (a SHEET for MATLAB files and spreadsheets, the calendar, series in rows, a list and range). For
 // a FORTRAN format the input's first line is the format text and the rest the file. The
@@ -23,6 +25,7 @@
 #include "core/state.h"
 #include "core/units.h"
 #include "formats/dataexchange.h"
+#include "formats/dedit.h"
 #include "fuzz/driver.h"
 #include "sources/himemory/himemory.h"
 
@@ -30,9 +33,30 @@
 
 namespace {
 
-const char* const kFormats[] = {"DIF", "DBF", "DTA", "WF1", "MAT", "FORTRAN", "XLS", "XLSX", "WKS", "XLSXML"};
-constexpr int kFormatCount = 10;
+const char* const kFormats[] = {"DIF", "DBF", "DTA", "WF1", "MAT", "FORTRAN", "XLS", "XLSX", "WKS", "XLSXML", "VKD"};
+constexpr int kFormatCount = 11;
 constexpr int kSheetText = 9;
+constexpr int kNativeFile = 10;
+
+// The native data file opened for editing: its directory read, listed in full or by
+// names, its series printed, and the file closed again without saving.
+void EditNativeFile(const std::string& file, unsigned pick) {
+    try {
+        DeditOpen(file, false, false);
+        DeditCatalogRequest catalog;
+        catalog.full = (pick & 1) != 0;
+        if (pick & 2) catalog.like = "A*";
+        DeditCatalog(catalog);
+        DeditPrintRequest print;
+        print.unit = "OUTPUT";
+        print.organization = (pick & 4) ? 1 : 0;
+        DeditPrint(print);
+        Entry first = 0, last = 0;
+        DeditWorkspaceRange("A", first, last);
+    } catch (const VoskInterrupt&) {
+    }
+    DeditReset();
+}
 
 // A package (stored, not compressed) of a workbook with one sheet named Monthly, two shared
 // strings and the given worksheet text.
@@ -138,6 +162,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         q.unit = "DATA";
         RunData(q);
     } catch (const VoskInterrupt&) {
+    }
+    if (format == kNativeFile) {
+        for (UNIT* u = FirstUnit(); u; u = u->Next())
+            if (u->IsOpen() && !u->IsFixed()) u->CloseQuietly();
+        EditNativeFile(file, pick >> 4);
     }
     for (UNIT* u = FirstUnit(); u; u = u->Next())
         if (u->IsOpen() && !u->IsFixed()) u->CloseQuietly();

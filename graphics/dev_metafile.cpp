@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/fontmetrics.h"
+#include "graphics/little_endian.h"
 #include "graphics/picture.h"
 #include "graphics/transform.h"
 
@@ -53,15 +54,6 @@ int HatchStyle(std::int64_t pattern) {
         case kHatchVertical: return 1;
         default: return 0;  // horizontal
     }
-}
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
 }
 
 }  // namespace
@@ -403,18 +395,7 @@ GSize WMFPlayer::MeasureText(const char* text) {
         ex = ey + 1;
         ey = swapped + 1;
     }
-    const GraphAffine& w = GraphXf.composed;
-    const double sx = std::trunc(std::fabs(w[1] - w[0]) * GraphXf.deviceWidth);
-    const double sy = std::trunc(std::fabs(w[4] - w[3]) * GraphXf.deviceHeight);
-    GSize s;
-    if (!GraphXf.rotated) {
-        s.width = sx ? ex / sx : 0;
-        s.height = sy ? ey / sy : 0;
-    } else {
-        s.width = sy ? ey / sy : 0;
-        s.height = sx ? ex / sx : 0;
-    }
-    return s;
+    return DeviceExtentInFrame(ex, ey);
 }
 
 void WMFPlayer::SetFontSize(int points) { ComputeFontHeight(points, kFontDeviceForm); }

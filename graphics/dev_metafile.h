@@ -1,5 +1,5 @@
 // The metafile device: writes a picture as a placeable Windows metafile (WMF), the graph
-// export with format code 206 and the automatic saving of graphs in the format WMF.
+// export with format code 209 and the automatic saving of graphs in the format WMF.
 //
 // The metafile's logical units are 0.01 mm on a frame of 15240 by 10160 (6 by 4 inches),
 // y growing downwards. A metafile has no paths and no pens with dash patterns of their

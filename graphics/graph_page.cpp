@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/state.h"
+#include "graphics/dev_emf.h"
 #include "graphics/dev_metafile.h"
 #include "graphics/dev_plotter.h"
 #include "graphics/dev_postscript.h"
@@ -57,7 +58,8 @@ std::string AutoSaveName(const std::string& pattern, int n) {
 }
 
 bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags, std::string* failure) {
-    const bool binary = code == kExportVKG || code == kExportPIC || code == kExportMetafile;
+    const bool binary = code == kExportVKG || code == kExportPIC || code == kExportEnhancedMetafile ||
+                        code == kExportWindowsMetafile;
     std::FILE* file = nullptr;
     if (OpenOutputFile(file, path.c_str(), CurrentDataDirectory().c_str(), kFileWrite | (binary ? kFileBinary : 0),
                        failure) < 1)
@@ -72,7 +74,8 @@ bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int pla
         case kExportHPGL:
         case kExportHPGLPlotter: PlayToPlotter(picture, file, code == kExportHPGLPlotter); break;
         case kExportPIC: PlayToPicFile(picture, file); break;
-        case kExportMetafile: ok = PlayToMetafile(picture, file, playFlags); break;
+        case kExportEnhancedMetafile: ok = PlayToEnhancedMetafile(picture, file, playFlags); break;
+        case kExportWindowsMetafile: ok = PlayToMetafile(picture, file, playFlags); break;
         default: ok = false; break;
     }
     if (std::fflush(file) != 0) ok = false;

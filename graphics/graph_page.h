@@ -16,8 +16,9 @@ inline constexpr int kExportLandscape = 202;
 inline constexpr int kExportPortrait = 203;
 inline constexpr int kExportHPGL = 204;
 inline constexpr int kExportHPGLPlotter = 205;
-inline constexpr int kExportMetafile = 206;
+inline constexpr int kExportEnhancedMetafile = 206;  // EMF
 inline constexpr int kExportPIC = 207;
+inline constexpr int kExportWindowsMetafile = 209;  // placeable WMF
 
 struct GraphAutoSaveSettings {
     std::string pattern = "*.vkg";  // each "*" becomes the number of the saved graph

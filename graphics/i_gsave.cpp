@@ -39,12 +39,13 @@ void InstrGsa() {
                         {"LAN", kExportLandscape},
                         {"POR", kExportPortrait},
                         {"HPG", kExportHPGLPlotter},
-                        {"WMF", kExportMetafile},
+                        {"WMF", kExportWindowsMetafile},
+                        {"EMF", kExportEnhancedMetafile},
                         {"PIC", kExportPIC}};
         code = -1;
         for (const auto& f : kFormats)
             if (key == f.key) code = f.code;
-        if (code < 0) RaiseError(404, format, "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,PIC");
+        if (code < 0) RaiseError(404, format, "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
     }
     GraphAutoSave().pattern = pattern.substr(0, 255);
     GraphAutoSave().format = code;

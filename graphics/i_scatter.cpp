@@ -126,7 +126,7 @@ void InstrScatter() {
             std::string& label = labels[static_cast<std::size_t>(i)];
             char text[64];
             if (types[5] && values[5])
-                label = reinterpret_cast<const char*>(values[5]);
+                label = WordText(values[5]);
             else if (i < static_cast<std::int64_t>(keyLabels.size()))
                 label = keyLabels[static_cast<std::size_t>(i)];
             else if (y)

@@ -157,6 +157,21 @@ DevicePoint GraphPlayer::MapPoint(GPoint p) {
     return d;
 }
 
+GSize DeviceExtentInFrame(double ex, double ey) {
+    const GraphAffine& w = GraphXf.composed;
+    const double sx = std::trunc(std::fabs(w[1] - w[0]) * GraphXf.deviceWidth);
+    const double sy = std::trunc(std::fabs(w[4] - w[3]) * GraphXf.deviceHeight);
+    GSize s;
+    if (!GraphXf.rotated) {
+        s.width = sx ? ex / sx : 0;
+        s.height = sy ? ey / sy : 0;
+    } else {
+        s.width = sy ? ey / sy : 0;
+        s.height = sx ? ex / sx : 0;
+    }
+    return s;
+}
+
 GLines GraphPlayer::MeasureLines(const char* text) {
     GLines m;
     ForEachTextLine(text, [&](const std::string& line) {

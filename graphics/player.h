@@ -47,6 +47,10 @@ void ForEachTextLine(const std::string& text, F&& f) {
     }
 }
 
+// A text's extent in device units (ex along the page's x, ey along its y) as a width and
+// height in units of the current frame, on a page that may be rotated.
+GSize DeviceExtentInFrame(double ex, double ey);
+
 // Play flags of exports.
 inline constexpr int kPlayNoHeaders = 1;
 inline constexpr int kPlayNoFooter = 2;

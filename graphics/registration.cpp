@@ -32,7 +32,7 @@ std::string GraphTextParameter(const InstructionView& p, int i) {
     if (type == kTypeString) {
         Word value[2];
         p.ParameterValue(i, value);
-        const char* text = reinterpret_cast<const char*>(value[0]);
+        const char* text = WordText(value[0]);
         return text ? std::string(text) : std::string();
     }
     if (type == kTypeLabel) return p.ParameterWord(i);

@@ -8,9 +8,17 @@
 
 GraphTransformState GraphXf;
 
-std::unique_lock<std::recursive_mutex> LockGraphState() {
+namespace {
+std::recursive_mutex& GraphStateMutex() {
     static std::recursive_mutex lock;
-    return std::unique_lock<std::recursive_mutex>(lock);
+    return lock;
+}
+}  // namespace
+
+std::unique_lock<std::recursive_mutex> LockGraphState() { return std::unique_lock<std::recursive_mutex>(GraphStateMutex()); }
+
+std::unique_lock<std::recursive_mutex> TryLockGraphState() {
+    return std::unique_lock<std::recursive_mutex>(GraphStateMutex(), std::try_to_lock);
 }
 
 GraphAffine GraphMultiply(const GraphAffine& v, const GraphAffine& t) {

@@ -37,6 +37,9 @@ struct GraphTransformState {
 extern GraphTransformState GraphXf;
 
 std::unique_lock<std::recursive_mutex> LockGraphState();
+// The lock when it is free now (owns_lock() tells): the GUI thread paints later rather
+// than wait for a play on the interpreter thread, which may be waiting for the GUI.
+std::unique_lock<std::recursive_mutex> TryLockGraphState();
 
 void GraphTransformReset();
 void GraphSetView(int rotate);

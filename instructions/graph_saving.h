@@ -9,7 +9,8 @@ struct GraphSavingHooks {
     // when none is set.
     void (*setPattern)(const std::string& pattern) = nullptr;
     // The format by the settings' code: 0 off, 201 graph file, 202 and 203 PostScript
-    // landscape and portrait, 205 HP-GL, 206 Windows metafile, 208 PIC.
+    // landscape and portrait, 205 HP-GL, 206 enhanced metafile, 209 placeable Windows
+    // metafile, 208 PIC.
     void (*setFormat)(int code) = nullptr;
 };
 GraphSavingHooks& GraphSavingActions();

@@ -15,6 +15,11 @@ void InstrCompute() {
     for (;;) {
         ExpressionCode* code = CompileExpression(CompileContext::General, 0, *source).code;
         if (!code) return;  // the compiler has reported the error
+        // The expression ends the statement or is followed by the next one after a comma:
+        // anything else (a stray ")") is refused before the assignment is made.
+        const int next = source->NextNonBlank();
+        if (next >= 0 && next != '\n' && next != ';' && next != ',')
+            RaiseSyntaxErrorHere(111, source->CharacterText(next).c_str());
         Word type = 0;
         EvaluateExpression(&type, code);
         if (source->NextNonBlank() != ',') return;

@@ -54,7 +54,7 @@ std::vector<ComplexSeries*> ListedComplexSeries(const InstructionView& p) {
     for (int i = 3; i <= p.ParameterCount(); ++i) {
         if (!p.ParameterGiven(i)) continue;
         if (p.ParameterType(i) == kTypeSeriesComplex)
-            list.push_back(p.ParameterObject<ComplexSeries>(i, kKindSeries));
+            list.push_back(p.ParameterObject<ComplexSeries>(i));
         else
             list.push_back(ComplexSeriesByNumber(p.ParameterInteger(i)));
     }

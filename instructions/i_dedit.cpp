@@ -104,7 +104,7 @@ std::string NameParameter(const InstructionView& p, int i) {
     if (type == kTypeString) {
         Word value[2];
         p.ParameterValue(i, value);
-        const char* text = reinterpret_cast<const char*>(value[0]);
+        const char* text = WordText(value[0]);
         return text ? std::string(text) : std::string();
     }
     if (type == kTypeLabel) return p.ParameterWord(i);
@@ -128,12 +128,12 @@ bool ReadComments(const InstructionView& p, std::int64_t count, std::vector<std:
         Word value[2] = {};
         if (!EvaluateCodeOnce(p.OptionCode(kOptComment), type, value)) RaiseErrorHere(615);
         if (type == kTypeString) {
-            const char* text = reinterpret_cast<const char*>(value[0]);
+            const char* text = WordText(value[0]);
             lines.emplace_back(std::string(text ? text : "").substr(0, 80));
             return true;
         }
-        auto* array = reinterpret_cast<MATRIX*>(value[0]);
-        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix || array->elementType != kTypeString)
+        MATRIX* array = ArrayValue(type, value[0]);
+        if (!array || array->elementType != kTypeString)
             RaiseErrorHere(615);
         if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
         const std::int64_t n = array->rows == 1 ? array->columns : MATRIX::ElementCount(array);

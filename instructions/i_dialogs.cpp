@@ -20,10 +20,12 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/uicallbacks.h"
 #include "core/units.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
 #include "language/execute.h"
+#include "language/guihooks.h"
 #include "language/interp.h"
 #include "language/instable.h"
 #include "language/params.h"
@@ -54,12 +56,13 @@ bool ScriptedAnswer(std::string& line) {
 // itself when it is long: the blank nearest column 160, then the one nearest column 80
 // (looking right first, then left, one further each time), becomes a line break.
 std::string MessageText(const InstructionView& p, int i, const char* fallback) {
-    std::string text = fallback;
+    const char* given = nullptr;
     if (p.ParameterType(i) == kTypeString) {
         Word value[2];
         p.ParameterValue(i, value);
-        if (value[0]) text = reinterpret_cast<const char*>(value[0]);
+        given = WordText(value[0]);
     }
+    std::string text(given ? given : fallback);
     if (text.find("\\\\") != std::string::npos) {
         for (std::size_t at = text.find("\\\\"); at != std::string::npos; at = text.find("\\\\", at))
             text.replace(at, 2, " \n");
@@ -213,8 +216,8 @@ std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
         if (!p.OptionGiven(k)) continue;
         TypeCode type = 0;
         Word value[2] = {};
-        auto* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? reinterpret_cast<MATRIX*>(value[0]) : nullptr;
-        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseErrorHere(615);
+        MATRIX* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? ArrayValue(type, value[0]) : nullptr;
+        if (!array) RaiseErrorHere(615);
         if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
         std::int64_t n = MATRIX::ElementCount(array);
         if (limit > 0 && limit < n) n = limit;
@@ -244,8 +247,7 @@ void InstrSelect() {
     }
     std::string answer;
     int status = 0;
-    auto* several = p.ParameterGiven(2) ? p.ParameterObject<MATRIX>(2, kKindVector) : nullptr;
-    if (p.ParameterGiven(2) && !several) p.BadInput();
+    MATRIX* several = p.ArrayParameter(2, {kTypeVectorInteger, kTypeVectorReal});
     if (ScriptedAnswer(answer)) {
         // The answer names the picks by their ids; with a vector for several picks, all the
         // ids listed that are in the list, in list order, and the variable gets their number.
@@ -352,9 +354,40 @@ constexpr OptionDescriptor kInfoOptions[] = {
     {"UPPER", OptionKind::Integer, 0, nullptr, 1},
     {"CURRENT", OptionKind::Integer, 0, nullptr, 0},
 };
+constexpr int kInfoAction = OptionIndex(kInfoOptions, "ACTION");
+constexpr int kInfoProgress = OptionIndex(kInfoOptions, "PROGRESS");
+constexpr int kInfoLower = OptionIndex(kInfoOptions, "LOWER");
+constexpr int kInfoUpper = OptionIndex(kInfoOptions, "UPPER");
+constexpr int kInfoCurrent = OptionIndex(kInfoOptions, "CURRENT");
 
-// INFOBOX: a progress box has nothing to show in a batch run.
-void InstrInfobox() {}
+// A text parameter, or null when the parameter is not a text.
+const char* TextParameter(const InstructionView& p, int i) {
+    if (p.ParameterType(i) != kTypeString) return nullptr;
+    Word value[2];
+    p.ParameterValue(i, value);
+    return WordText(value[0]);
+}
+
+// INFOBOX: DEFINE opens a progress level titled by the text (or "Working"), with PROGRESS
+// its bar over LOWER to UPPER; MODIFY shows the text as the message and steps the bar to
+// CURRENT; REMOVE closes the level. A batch run shows nothing.
+void InstrInfobox() {
+    const InstructionView p;
+    UICallbackTable& ui = UICallbacks();
+    const char* text = TextParameter(p, 1);
+    switch (p.OptionInteger(kInfoAction)) {
+        case 1:
+            ui.ProgressBegin(text ? text : "Working");
+            if (p.Switch(kInfoProgress))
+                ui.ProgressRange(static_cast<double>(p.OptionInteger(kInfoLower)), static_cast<double>(p.OptionInteger(kInfoUpper)));
+            break;
+        case 2:
+            if (text) ui.ProgressMessage(text);
+            if (p.OptionGiven(kInfoCurrent)) ui.ProgressStep(static_cast<double>(p.OptionInteger(kInfoCurrent)));
+            break;
+        default: ui.ProgressEnd(); break;
+    }
+}
 
 constexpr OptionDescriptor kUserMenuOptions[] = {
     {"ACTION", OptionKind::Choice, 0, "DEFINE MODIFY RUN REMOVE", 3},
@@ -364,14 +397,57 @@ constexpr OptionDescriptor kUserMenuOptions[] = {
     {"ID", OptionKind::Integer, 0, nullptr, 0},
 };
 constexpr int kMenuAction = OptionIndex(kUserMenuOptions, "ACTION");
+constexpr int kMenuTitle = OptionIndex(kUserMenuOptions, "TITLE");
+constexpr int kMenuEnable = OptionIndex(kUserMenuOptions, "ENABLE");
+constexpr int kMenuCheck = OptionIndex(kUserMenuOptions, "CHECK");
+constexpr int kMenuId = OptionIndex(kUserMenuOptions, "ID");
+constexpr std::int64_t kUserMenuLimit = 8;
+constexpr std::int64_t kUserMenuItemLimit = 30;
 
-// USERMENU: menus have no menu bar to live in during a batch run; modifying an item still
-// needs its id.
+// USERMENU: menus of the program's own in the frame's menu bar. DEFINE makes the menu of
+// the ID key with the TITLE and one item a pair of parameters (an item key and its text;
+// a key written * makes a separator); MODIFY changes the items of the keys given; RUN
+// waits for the user's pick, which %MENUCHOICE receives; REMOVE takes the menu of the
+// key away. A batch run shows no menu: only the keys of MODIFY are checked there.
 void InstrUsermenu() {
     const InstructionView p;
-    if (p.OptionInteger(kMenuAction) != 2) return;
-    for (int i = 1; i <= p.ParameterCount(); i += 2)
-        if (!p.ParameterGiven(i)) RaiseErrorHere(403, "USERMENU", "id");
+    // A batch run waits for nobody, also one started from the windows.
+    const GUIHookTable gui = BatchMode.load() ? GUIHookTable{} : GuiHooks();
+    const std::int64_t action = p.OptionInteger(kMenuAction);
+    if (action == 2) {
+        for (int i = 1; i <= p.ParameterCount(); i += 2)
+            if (!p.ParameterGiven(i)) RaiseErrorHere(403, "USERMENU", "id");
+    }
+    switch (action) {
+        case 1: {
+            if (!gui.userMenuDefine) return;
+            const char* title = p.OptionGiven(kMenuTitle) ? p.OptionText(kMenuTitle) : "";
+            if (gui.userMenuDefine(title ? title : "", p.OptionInteger(kMenuId)) != kUserMenuDone)
+                RaiseErrorHere(1225, static_cast<long>(kUserMenuLimit));
+            for (int i = 1; i <= p.ParameterCount(); i += 2) {
+                const bool item = p.ParameterGiven(i);
+                const std::int64_t key = item ? p.ParameterInteger(i) : 0;
+                const char* text = item ? TextParameter(p, i + 1) : nullptr;
+                if (item && !text) text = "";
+                if (gui.userMenuAddItem(key, text) != kUserMenuDone)
+                    RaiseErrorHere(1226, static_cast<long>(kUserMenuItemLimit));
+            }
+            break;
+        }
+        case 2:
+            if (!gui.userMenuModifyItem) return;
+            for (int i = 1; i <= p.ParameterCount(); i += 2)
+                gui.userMenuModifyItem(p.ParameterInteger(i), TextParameter(p, i + 1),
+                                       static_cast<int>(p.OptionInteger(kMenuEnable)),
+                                       static_cast<int>(p.OptionInteger(kMenuCheck)));
+            break;
+        case 3:
+            if (gui.userMenuRun) gui.userMenuRun();
+            break;
+        default:
+            if (gui.userMenuRemove) gui.userMenuRemove(true, p.OptionInteger(kMenuId));
+            break;
+    }
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ struct GraphFormat {
     int code;
 };
 constexpr GraphFormat kGraphFormats[] = {{"NON", 0},   {"VKG", 201}, {"LAN", 202}, {"POR", 203},
-                                         {"HPG", 205}, {"WMF", 206}, {"PIC", 208}};
+                                         {"HPG", 205}, {"WMF", 209}, {"EMF", 206}, {"PIC", 208}};
 
 // ENVIRONMENT settings ...: words separated by blanks, commas or slashes; NO before a word
 // switches it off; words that are no setting are skipped.
@@ -184,7 +184,7 @@ void InstrEnvironment() {
             const GraphFormat* found = nullptr;
             for (const GraphFormat& f : kGraphFormats)
                 if (value.compare(0, 3, f.key) == 0) found = &f;
-            if (!found) RaiseErrorHere(404, value.c_str(), "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,PIC");
+            if (!found) RaiseErrorHere(404, value.c_str(), "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
             if (GraphSavingActions().setFormat) GraphSavingActions().setFormat(found->code);
         } else if (key == "PRO") {
             ProcedureFile() = s.Value();
@@ -224,7 +224,7 @@ void InstrShow() {
         if (p.ParameterGiven(2)) {
             Word value[2];
             if (p.ParameterType(2) == kTypeString && p.ParameterValue(2, value) && value[0])
-                pattern = reinterpret_cast<const char*>(value[0]);
+                pattern = WordText(value[0]);
             else
                 pattern = p.ParameterWord(2);
         }

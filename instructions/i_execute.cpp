@@ -102,7 +102,7 @@ void BindValue(CompiledBlock& b, int slot, TypeCode type, const Word value[2], b
             case kTypeLabel: std::memcpy(storage, value, 16); break;
             default: {
                 char* record = static_cast<char*>(storage);
-                const char* text = reinterpret_cast<const char*>(value[0]);
+                const char* text = WordText(value[0]);
                 std::strncpy(record + kStringRecordText, text ? text : "", kStringCapacity);
                 record[kStringRecordText + kStringCapacity] = '\0';
                 break;

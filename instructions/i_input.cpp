@@ -281,7 +281,7 @@ bool ReadVarying(const InstructionView& p, ValueSource& in, bool lineOnly) {
     if (p.ParameterCount() != 1 || KindOf(p.ParameterType(1)) != kKindVector) RaiseErrorHere(1205);
     Word value[2];
     p.ParameterValue(1, value);
-    auto* v = reinterpret_cast<MATRIX*>(value[0]);
+    MATRIX* v = ArrayValue(p.ParameterType(1), value[0]);
     if (!v || v->HoldsObjects()) RaiseErrorHere(1205);
     std::vector<char> bytes;
     std::vector<char> one(static_cast<std::size_t>(v->elementSize));
@@ -312,7 +312,7 @@ bool ReadAll(const InstructionView& p, ValueSource& in, VaryingMode varying, int
         if (kind >= kKindVector && kind <= kKindMatrix) {
             Word value[2];
             p.ParameterValue(i, value);
-            if (!ReadArray(in, reinterpret_cast<MATRIX*>(value[0]))) return false;
+            if (!ReadArray(in, ArrayValue(type, value[0]))) return false;
             continue;
         }
         const TypeCode variable = p.VariableType(i);
@@ -462,7 +462,7 @@ void InstrEnter() {
         if (p.ParameterCount() > 1) RaiseErrorHere(p.Switch(kEnVarying) ? 1205 : 1206);
         Word value[2];
         p.ParameterValue(1, value);
-        auto* m = reinterpret_cast<MATRIX*>(value[0]);
+        MATRIX* m = ArrayValue(first, value[0]);
         if (!m) RaiseErrorHere(615);
         if (m->elementType != kTypeReal && m->elementType != kTypeInteger) RaiseErrorHere(1847, "ENTER", m->Name());
         if (p.Switch(kEnVarying) && kind != kKindVector) RaiseErrorHere(1205);

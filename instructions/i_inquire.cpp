@@ -89,8 +89,8 @@ void InstrInquire() {
     } else if (p.OptionGiven(kOptMatrix)) {
         TypeCode type = 0;
         Word value[2] = {};
-        auto* array = EvaluateCodeOnce(p.OptionCode(kOptMatrix), type, value) ? reinterpret_cast<MATRIX*>(value[0]) : nullptr;
-        if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseErrorHere(615);
+        MATRIX* array = EvaluateCodeOnce(p.OptionCode(kOptMatrix), type, value) ? ArrayValue(type, value[0]) : nullptr;
+        if (!array) RaiseErrorHere(615);
         first = array->IsDimensioned() ? array->rows : 0;
         second = array->IsDimensioned() ? array->columns : 0;
     } else if (p.Switch(kOptSmpl)) {

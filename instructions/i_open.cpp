@@ -161,10 +161,15 @@ void InstrOpen() {
         throw VoskInterrupt{1805};
     }
     if (p.Switch(kOptWindow)) {
-        // Without text windows the unit's window is the console.
+        unit->FlushLine();
+        if (!unit->Redirection() && unit->IsOpen()) unit->Close();
+        const std::string title = fileName.empty() ? name : fileName;
+        if (Language().openUnitWindow && Language().openUnitWindow(*unit, title.c_str())) {
+            RefreshUnits();
+            return;
+        }
+        // Without text windows the unit's window is the screen.
         if (UNIT* screen = FindUnit("SCREEN", kFindOrRaise)) {
-            unit->FlushLine();
-            if (!unit->Redirection() && unit->IsOpen()) unit->Close();
             unit->SetFileName("");
             unit->SetMode(kUnitWrite);
             ChangeUnit(unit, screen);

@@ -140,8 +140,8 @@ std::vector<std::string> LabelVector(const InstructionView& p, int k) {
     TypeCode type = 0;
     Word value[2] = {};
     if (!EvaluateCodeOnce(p.OptionCode(k), type, value)) RaiseErrorHere(615);
-    auto* array = reinterpret_cast<MATRIX*>(value[0]);
-    if (!array || KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseErrorHere(615);
+    MATRIX* array = ArrayValue(type, value[0]);
+    if (!array) RaiseErrorHere(615);
     if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
     const TypeCode element = array->elementType;
     if (element != kTypeLabel && element != kTypeString) p.BadInput();
@@ -287,7 +287,7 @@ void PutScalar(Cursor& at, TypeCode type, const Word value[2]) {
         break;
     }
     default: {
-        const char* text = reinterpret_cast<const char*>(value[0]);
+        const char* text = WordText(value[0]);
         at.Text(at.row, at.column, text ? TrimmedLabel(text, kReportTextMax) : std::string());
     }
     }
@@ -390,7 +390,7 @@ void AddValues(const InstructionView& p, SPREADREPORT& report) {
                          at.column + std::max<std::int64_t>(source->Columns() - 1, 0));
             }
         } else if (kind >= kKindVector && kind <= kKindMatrix) {
-            PutArray(p, at, type, reinterpret_cast<MATRIX*>(value[0]));
+            PutArray(p, at, type, ArrayValue(type, value[0]));
         } else if (kind == kKindScalar && type >= kTypeInteger && type <= kTypeString) {
             PutScalar(at, type, value);
         } else {

@@ -184,10 +184,15 @@ void Execute(Run& run) {
             OutputPrintf("%8ld: %ld\n", static_cast<long>(pc), static_cast<long>(std::time(nullptr) - since));
         switch (at(pc)) {
             case exec::kEvaluate: {
-                MemLevelScope level;
                 auto* e = reinterpret_cast<ExpressionCode*>(const_cast<Word*>(&code[pc + 1]));
                 run.pc = pc + 1 + static_cast<std::size_t>(e->length);
                 Word type = 0;
+                // Scalar arithmetic allocates nothing: it needs no memory level of its own.
+                if (ScalarOnlyCode(e)) {
+                    EvaluateExpression(&type, e);
+                    break;
+                }
+                MemLevelScope level;
                 EvaluateExpression(&type, e);
                 break;
             }

@@ -8,6 +8,7 @@
 
 class EObject;
 class TextSource;
+class UNIT;
 struct InstructionEntry;
 
 struct LanguageHooks {
@@ -32,5 +33,12 @@ struct LanguageHooks {
     // HALT with windows open: closes them first; false when one refused to close, and the
     // program goes on in immediate mode. Null: HALT ends the run.
     bool (*quitApplication)();
+    // Called by the interpreter loop before each statement: work that other threads hand
+    // to the interpreter runs there, between two statements (a workspace reset asked for
+    // by a window). Null: nothing.
+    void (*betweenStatements)();
+    // OPEN(WINDOW): binds the unit (its own file closed) to a new text window with the
+    // title. False or null: there are no windows, and the unit writes to the screen.
+    bool (*openUnitWindow)(UNIT& unit, const char* title);
 };
 LanguageHooks& Language();

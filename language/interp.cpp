@@ -246,6 +246,13 @@ void InterpreterLoop() {
     RunErrorNumber.store(0);
     while (!QuitFlag.load()) {
         BreakFlag.store(0);
+        if (languageHooks.betweenStatements) {
+            try {
+                languageHooks.betweenStatements();
+            } catch (const VoskInterrupt&) {
+            }
+            if (QuitFlag.load()) break;
+        }
         if (GuiWaitCount.load() > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;

@@ -240,7 +240,7 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
             TypeCode type = 0;
             Word value[2] = {};
             if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeString) RaiseErrorHere(207, d.name);
-            const char* text = reinterpret_cast<const char*>(value[0]);
+            const char* text = WordText(value[0]);
             const std::size_t n = text ? std::strlen(text) : 0;
             char* copy = static_cast<char*>(MemAllocTemp(1, n + 1));
             if (n) std::memcpy(copy, text, n);

@@ -8,10 +8,21 @@
 //   parameter: value, a second word, and the type code (0 = not given or "*").
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 struct InstructionEntry;
 
 using Word = std::int64_t;
+
+// The text a word holding a pointer points to. The pointer is copied out of the word, not
+// cast from it: g++ 12 at -O2 takes a text reached by casting an element of a local word
+// array to a pointer to be shorter than the array, and so copied a 25-character file name
+// read through `Word value[2]` into a 16-character string buffer.
+inline const char* WordText(const Word& word) {
+    const char* text;
+    std::memcpy(&text, &word, sizeof text);
+    return text;
+}
 
 struct Slot {
     Word value;

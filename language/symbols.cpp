@@ -48,8 +48,10 @@ SymbolEntry* EHashTable::Find(const char* name) const {
     char field[16];
     Pad(field, name);
     if (field[0] == ' ') return nullptr;
+    // Stored names are padded as the field is (capitals, blanks to 16), so the same name is
+    // the same bytes.
     for (SymbolEntry* e = slots_[static_cast<std::size_t>(SymbolHash(field, SlotCount()))]; e; e = e->next)
-        if (NameEqual16(e->name, field)) return e;
+        if (std::memcmp(e->name, field, sizeof field) == 0) return e;
     return nullptr;
 }
 
@@ -72,7 +74,7 @@ bool EHashTable::Remove(const char* name) {
     Pad(field, name);
     SymbolEntry** link = &slots_[static_cast<std::size_t>(SymbolHash(field, SlotCount()))];
     for (; *link; link = &(*link)->next) {
-        if (NameEqual16((*link)->name, field)) {
+        if (std::memcmp((*link)->name, field, sizeof field) == 0) {
             SymbolEntry* gone = *link;
             *link = gone->next;
             delete gone;

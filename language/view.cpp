@@ -68,6 +68,35 @@ std::int64_t InstructionView::ParameterInteger(int i) const {
     BadInput();
 }
 
+MATRIX* InstructionView::ArrayParameter(int i, std::initializer_list<TypeCode> types) const {
+    if (!ParameterGiven(i)) return nullptr;
+    if (std::find(types.begin(), types.end(), ParameterType(i)) == types.end()) {
+        // "A", "A or B", "A, B or C".
+        std::string wanted;
+        std::size_t k = 0;
+        for (const TypeCode type : types) {
+            char name[64];
+            FormatTypeName(type, name, sizeof name);
+            if (k > 0) wanted += k + 1 == types.size() ? " or " : ", ";
+            wanted += name;
+            ++k;
+        }
+        WrongParameter(i, wanted.c_str());
+    }
+    return reinterpret_cast<MATRIX*>(p_.parameters[i].value);
+}
+
+void InstructionView::WrongParameter(int i, const char* wanted) const {
+    const TypeCode type = ParameterType(i);
+    // A word that names nothing is kept as its text (a LABEL): it is named as written.
+    if (type == kTypeLabel) RaiseErrorHere(125, ParameterWord(i).c_str(), "new name", wanted);
+    char have[64];
+    FormatTypeName(type, have, sizeof have);
+    char name[48];
+    std::snprintf(name, sizeof name, "Parameter %d of %s", i, p_.word);
+    RaiseErrorHere(125, name, have, wanted);
+}
+
 bool InstructionView::IsRealSeries(int i) const {
     const TypeCode type = ParameterType(i);
     return type != 0 && KindOf(type) == kKindSeries && ElementOf(type) != kTypeComplex;
@@ -132,7 +161,7 @@ bool InstructionView::StoreValueIntoVariable(int i, TypeCode type, const Word va
         if (type != kTypeString && type != kTypeLabel) return false;
         std::string text;
         if (type == kTypeString) {
-            if (const char* t = reinterpret_cast<const char*>(value[0])) text = t;
+            if (const char* t = WordText(value[0])) text = t;
         } else {
             text.assign(reinterpret_cast<const char*>(value), 16);
         }

@@ -5,12 +5,14 @@
 // One rule for bad input: a parameter or option not given reads as not given (kNotGiven,
 // null, false, or the option's default); a parameter given as something other than what
 // the handler asks for (a text where an entry belongs, a series where a number belongs)
-// is syntax error 303 with the instruction's usage text.
+// is syntax error 303 with the instruction's usage text, and one where an object belongs
+// (an array, a series, an equation) that holds no such object is error 125.
 //
 // An option's value is what the field wrote, else what DEF set, else the descriptor's
 // default; OptionGiven tells whether the field itself wrote it.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,8 +23,41 @@
 #include "language/types.h"
 
 struct ExpressionCode;
+class ComplexSeries;
 class EObject;
+class EQUATION;
+class FRML;
+class MATRIX;
 class SERIES;
+
+// The parameter types that hold an object of each class.
+template <class T>
+struct ParameterHolds;
+template <>
+struct ParameterHolds<MATRIX> {
+    static bool Type(TypeCode t) { return IsArrayKind(KindOf(t)); }
+    static constexpr const char* kWanted = "array";
+};
+template <>
+struct ParameterHolds<SERIES> {
+    static bool Type(TypeCode t) { return KindOf(t) == kKindSeries && ElementOf(t) != kTypeComplex; }
+    static constexpr const char* kWanted = "series";
+};
+template <>
+struct ParameterHolds<ComplexSeries> {
+    static bool Type(TypeCode t) { return t == kTypeSeriesComplex; }
+    static constexpr const char* kWanted = "complex series";
+};
+template <>
+struct ParameterHolds<EQUATION> {
+    static bool Type(TypeCode t) { return t == kTypeEquation; }
+    static constexpr const char* kWanted = "equation";
+};
+template <>
+struct ParameterHolds<FRML> {
+    static bool Type(TypeCode t) { return KindOf(t) == kKindFormula; }
+    static constexpr const char* kWanted = "formula";
+};
 
 class InstructionView {
 public:
@@ -66,17 +101,27 @@ public:
     std::string ParameterWord(int i) const;
     // An INTEGER parameter (a REAL one truncated); 303 for anything else.
     std::int64_t ParameterInteger(int i) const;
-    // The object a parameter holds (a series, an array ...) when its type is of kind
-    // `kind`; null otherwise.
+    // The object of class T a parameter holds (an array, a series, an equation ...; the
+    // types each class stands for are in ParameterHolds below): null when the parameter is
+    // not given, error 125 when it holds anything else (an unknown name, a number, an
+    // object of another class), so that no value is ever read as an object it is not.
     template <class T>
-    T* ParameterObject(int i, int kind) const {
-        return KindOf(ParameterType(i)) == kind && ParameterType(i) != 0 ? reinterpret_cast<T*>(p_.parameters[i].value)
-                                                                        : nullptr;
+    T* ParameterObject(int i) const {
+        if (!ParameterGiven(i)) return nullptr;
+        if (!ParameterHolds<T>::Type(ParameterType(i))) WrongParameter(i, ParameterHolds<T>::kWanted);
+        return reinterpret_cast<T*>(p_.parameters[i].value);
     }
+    // An array parameter of one of the given array types (RECTANGULAR[REAL], ...), for an
+    // instruction that reads or writes the array's values in that layout: null when not
+    // given, error 125 naming the types otherwise.
+    MATRIX* ArrayParameter(int i, std::initializer_list<TypeCode> types) const;
+    // Error 125 for parameter i, which is not what the instruction needs (`wanted`): named
+    // by its word when it is an unknown name, else by its position.
+    [[noreturn]] void WrongParameter(int i, const char* wanted) const;
     // A real series parameter (a series whose entries are not complex): whether the
     // parameter is one, and the series (null when not).
     bool IsRealSeries(int i) const;
-    SERIES* RealSeriesParameter(int i) const { return IsRealSeries(i) ? ParameterObject<SERIES>(i, KindOf(ParameterType(i))) : nullptr; }
+    SERIES* RealSeriesParameter(int i) const { return IsRealSeries(i) ? ParameterObject<SERIES>(i) : nullptr; }
     // The series a parameter names: a series, a series number (506 with `purpose` when
     // there is none), or a name (a new series when create is set, else error 130 for an
     // unknown one). Null when not given; 303 for anything else.

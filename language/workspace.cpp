@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/errors.h"
 #include "core/workspace.h"
 #include "language/execute.h"
 #include "language/state.h"
@@ -46,5 +47,7 @@ void SetPendingSourceFile(const char* path) {
 }
 
 void OpenPendingSourceFile() {
-    if (!TheInterpreter().pendingSource.empty()) PushFileSource(TheInterpreter().pendingSource.c_str(), kSourceListing);
+    const std::string& path = TheInterpreter().pendingSource;
+    // A procedure file that cannot be read is an error, as it is for SOURCE.
+    if (!path.empty() && !PushFileSource(path.c_str(), kSourceListing)) RaiseError(310, path.c_str());
 }

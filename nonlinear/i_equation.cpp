@@ -43,7 +43,7 @@ constexpr int kOptCoeffs = OptionIndex(kOptions, "COEFFS");
 EQUATION* TargetEquation(const InstructionView& p) {
     const TypeCode type = p.ParameterType(1);
     if (type == kTypeEquation) {
-        auto* e = p.ParameterObject<EQUATION>(1, KindOf(kTypeEquation));
+        auto* e = p.ParameterObject<EQUATION>(1);
         if (!e) RaiseErrorHere(615);
         return e;
     }
@@ -59,7 +59,10 @@ EQUATION* TargetEquation(const InstructionView& p) {
     }
     // A number or text is no equation; a declared object of another type is named.
     if (type >= kTypeInteger && type <= kTypeString) p.BadInput();
-    const EObject* object = p.ParameterObject<EObject>(1, KindOf(type));
+    // Any other parameter type is an object (a series, an array, a formula ...): named.
+    Word value[2];
+    p.ParameterValue(1, value);
+    const auto* object = reinterpret_cast<const EObject*>(value[0]);
     char have[48];
     FormatTypeName(type, have, sizeof have);
     RaiseErrorHere(125, object && object->Name() ? object->Name() : "", have, "EQUATION");

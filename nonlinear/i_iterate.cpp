@@ -108,7 +108,7 @@ void IterateDerivative(const double* b, const EntryArray<double>& derivative, st
 
 EQUATION* EquationOf(const InstructionView& p) {
     if (!p.ParameterGiven(1)) RaiseErrorHere(403, "ITERATE", "equation");
-    if (p.ParameterType(1) == kTypeEquation) return p.ParameterObject<EQUATION>(1, KindOf(kTypeEquation));
+    if (p.ParameterType(1) == kTypeEquation) return p.ParameterObject<EQUATION>(1);
     EQUATION* e = EquationByNumber(p.ParameterInteger(1));
     if (!e) RaiseErrorHere(803, std::to_string(p.ParameterInteger(1)).c_str());
     return e;

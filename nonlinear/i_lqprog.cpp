@@ -51,13 +51,11 @@ bool IsRealArray(const MATRIX* a) {
 }
 
 // An array given as parameter i or, when the parameter is absent, by option k; null when
-// neither gives one. A parameter that is no real array is a syntax error.
+// neither gives one. A parameter that is no real array is error 125.
 MATRIX* ArrayArgument(const InstructionView& p, int i, int k) {
     if (p.ParameterGiven(i)) {
-        Word value[2];
-        p.ParameterValue(i, value);
-        auto* a = reinterpret_cast<MATRIX*>(value[0]);
-        if (!IsRealArray(a)) RaiseSyntaxErrorHere(303, kUsage);
+        MATRIX* a = p.ParameterObject<MATRIX>(i);
+        if (!IsRealArray(a)) p.WrongParameter(i, "real array");
         return a;
     }
     return p.OptionGiven(k) ? p.OptionObject<MATRIX>(k) : nullptr;
@@ -89,8 +87,7 @@ MATRIX* SolutionVector(const InstructionView& p) {
     if (!word.empty()) {
         x = RealVectorForResults(word.c_str());
     } else {
-        Word value[2];
-        if (p.ParameterValue(1, value) == kTypeVectorReal) x = reinterpret_cast<MATRIX*>(value[0]);
+        x = p.ArrayParameter(1, {kTypeVectorReal});
     }
     if (!x) RaiseSyntaxErrorHere(303, kUsage);
     return x;

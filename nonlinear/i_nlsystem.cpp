@@ -482,7 +482,7 @@ void InstrNlsystem() {
         c.vector = p.OptionCode(kOptFrml);
     } else {
         for (int i = 3; i <= p.ParameterCount(); ++i) {
-            FRML* f = p.ParameterGiven(i) ? p.ParameterObject<FRML>(i, KindOf(kTypeFrml)) : nullptr;
+            FRML* f = p.ParameterObject<FRML>(i);
             if (!f) p.BadInput();
             formulas.push_back(f);
         }

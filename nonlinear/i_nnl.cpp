@@ -221,10 +221,8 @@ void InstrNnlearn() {
 // covers: a vector of another kind would be read out of its bounds.
 const double* CheckedMemoryVector(const InstructionView& p, std::int64_t& ni, std::int64_t& no) {
     if (!p.ParameterGiven(3)) RaiseErrorHere(403, "NNTEST", "Memory Vector");
-    Word value[2];
-    const TypeCode type = p.ParameterValue(3, value);
-    auto* vector = reinterpret_cast<MATRIX*>(value[0]);
-    if (KindOf(type) != kKindVector || ElementOf(type) != kTypeReal || !vector) RaiseErrorHere(615);
+    MATRIX* vector = p.ArrayParameter(3, {kTypeVectorReal});
+    if (!vector) RaiseErrorHere(615);
     if (!vector->IsDimensioned()) RaiseErrorHere(601, vector->Name());
     const auto* m = static_cast<const double*>(vector->data);
     const std::int64_t length = vector->elementCount;

@@ -26,6 +26,127 @@ FftComplex Root(long long j, long n) {
     return {std::cos(angle), std::sin(angle)};
 }
 
+bool IsPowerOfTwo(long n) { return n >= 1 && (n & (n - 1)) == 0; }
+
+// exp(-2 pi i j / n), 0 <= j < n, from the cosines and sines of the first octant, each
+// other root a reflection of one of them (exact), so that a table of n roots costs n / 8
+// evaluations. For n not a multiple of 8 the roots are evaluated directly.
+class OctantRoots {
+public:
+    explicit OctantRoots(long n) : n_(n), octants_(n % 8 == 0) {
+        if (!octants_) return;
+        const long eighth = n_ / 8;
+        cos_.resize(static_cast<size_t>(eighth + 1));
+        sin_.resize(static_cast<size_t>(eighth + 1));
+        for (long j = 0; j <= eighth; ++j) {
+            const double angle = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(n_);
+            cos_[static_cast<size_t>(j)] = std::cos(angle);
+            sin_[static_cast<size_t>(j)] = std::sin(angle);
+        }
+    }
+    FftComplex operator()(long j) const {
+        if (!octants_) return Root(j, n_);
+        const long half = n_ / 2, quarter = n_ / 4, eighth = n_ / 8;
+        const bool lower = j > half;  // 2 pi - angle: the sine changes sign
+        if (lower) j = n_ - j;
+        const bool left = j > quarter;  // pi - angle: the cosine changes sign
+        if (left) j = half - j;
+        double c, s;
+        if (j > eighth) {  // pi / 2 - angle: cosine and sine trade places
+            c = sin_[static_cast<size_t>(quarter - j)];
+            s = cos_[static_cast<size_t>(quarter - j)];
+        } else {
+            c = cos_[static_cast<size_t>(j)];
+            s = sin_[static_cast<size_t>(j)];
+        }
+        if (left) c = -c;
+        if (lower) s = -s;
+        return {c, -s};
+    }
+
+private:
+    long n_;
+    bool octants_;
+    std::vector<double> cos_, sin_;
+};
+
+// The 4-point transform of a, b, c, d (pairs) into x0..x3: (a + c) +- (b + d) and
+// (a - c) -+ i (b - d).
+inline void Dft4(const double* a, const double* b, const double* c, const double* d, double* x0, double* x1, double* x2,
+                 double* x3) {
+    const double t0r = a[0] + c[0], t0i = a[1] + c[1], t1r = a[0] - c[0], t1i = a[1] - c[1];
+    const double t2r = b[0] + d[0], t2i = b[1] + d[1], t3r = b[0] - d[0], t3i = b[1] - d[1];
+    x0[0] = t0r + t2r;
+    x0[1] = t0i + t2i;
+    x2[0] = t0r - t2r;
+    x2[1] = t0i - t2i;
+    x1[0] = t1r + t3i;
+    x1[1] = t1i - t3r;
+    x3[0] = t1r - t3i;
+    x3[1] = t1i + t3r;
+}
+
+// The leaves of the power-of-two transform: n <= 8 values at the stride.
+void PowerOfTwoLeaf(const double* in, long stride, double* out, long n) {
+    const long s = 2 * stride;
+    switch (n) {
+    case 1:
+        out[0] = in[0];
+        out[1] = in[1];
+        return;
+    case 2:
+        out[0] = in[0] + in[s];
+        out[1] = in[1] + in[s + 1];
+        out[2] = in[0] - in[s];
+        out[3] = in[1] - in[s + 1];
+        return;
+    case 4:
+        Dft4(in, in + s, in + 2 * s, in + 3 * s, out, out + 2, out + 4, out + 6);
+        return;
+    default: {
+        // 8: the 4-point transforms of the even and the odd values, joined by exp(-2 pi i k / 8).
+        double e[8], o[8];
+        Dft4(in, in + 2 * s, in + 4 * s, in + 6 * s, e, e + 2, e + 4, e + 6);
+        Dft4(in + s, in + 3 * s, in + 5 * s, in + 7 * s, o, o + 2, o + 4, o + 6);
+        const double r = std::numbers::sqrt2 / 2.0;
+        const double w[8] = {o[0], o[1], r * (o[2] + o[3]), r * (o[3] - o[2]), o[5], -o[4], r * (o[7] - o[6]), -r * (o[6] + o[7])};
+        for (int k = 0; k < 4; ++k) {
+            out[2 * k] = e[2 * k] + w[2 * k];
+            out[2 * k + 1] = e[2 * k + 1] + w[2 * k + 1];
+            out[2 * k + 8] = e[2 * k] - w[2 * k];
+            out[2 * k + 9] = e[2 * k + 1] - w[2 * k + 1];
+        }
+        return;
+    }
+    }
+}
+
+// The radix-4 butterflies of one level: out holds the four transforms of m values of the
+// decimated subsequences, tw the twiddles (w^k, w^2k, w^3k) for k < m.
+void Radix4Level(double* __restrict out, long m, const double* __restrict tw) {
+    double* a = out;
+    double* b = out + 2 * m;
+    double* c = out + 4 * m;
+    double* d = out + 6 * m;
+    for (long k = 0; k < m; ++k) {
+        const double* w = tw + 6 * k;
+        const double ar = a[2 * k], ai = a[2 * k + 1];
+        const double br = b[2 * k] * w[0] - b[2 * k + 1] * w[1], bi = b[2 * k] * w[1] + b[2 * k + 1] * w[0];
+        const double cr = c[2 * k] * w[2] - c[2 * k + 1] * w[3], ci = c[2 * k] * w[3] + c[2 * k + 1] * w[2];
+        const double dr = d[2 * k] * w[4] - d[2 * k + 1] * w[5], di = d[2 * k] * w[5] + d[2 * k + 1] * w[4];
+        const double t0r = ar + cr, t0i = ai + ci, t1r = ar - cr, t1i = ai - ci;
+        const double t2r = br + dr, t2i = bi + di, t3r = br - dr, t3i = bi - di;
+        a[2 * k] = t0r + t2r;
+        a[2 * k + 1] = t0i + t2i;
+        c[2 * k] = t0r - t2r;
+        c[2 * k + 1] = t0i - t2i;
+        b[2 * k] = t1r + t3i;
+        b[2 * k + 1] = t1i - t3r;
+        d[2 * k] = t1r - t3i;
+        d[2 * k + 1] = t1i + t3r;
+    }
+}
+
 }  // namespace
 
 // Length-p transform as a convolution with the chirp exp(-pi i j^2 / p), done by
@@ -67,6 +188,23 @@ struct FftPlan::Chirp {
 };
 
 FftPlan::FftPlan(long n) : n_(n < 1 ? 1 : n) {
+    powerOfTwo_ = IsPowerOfTwo(n_);
+    if (powerOfTwo_) {
+        // The levels of lengths above 8, each a subsample of the roots of n.
+        const OctantRoots roots(n_);
+        for (long length = n_; length > 8; length /= 4) {
+            const long m = length / 4, step = n_ / length;
+            std::vector<double> level(static_cast<size_t>(6 * m));
+            for (long k = 0; k < m; ++k)
+                for (long q = 1; q <= 3; ++q) {
+                    const FftComplex w = roots(q * k * step);
+                    level[static_cast<size_t>(6 * k + 2 * (q - 1))] = w.real();
+                    level[static_cast<size_t>(6 * k + 2 * (q - 1) + 1)] = w.imag();
+                }
+            levels_.push_back(std::move(level));
+        }
+        return;
+    }
     radices_ = Factor(n_);
     twiddles_.resize(static_cast<size_t>(n_));
     for (long j = 0; j < n_; ++j) twiddles_[static_cast<size_t>(j)] = Root(j, n_);
@@ -99,7 +237,24 @@ void FftPlan::Forward(const FftComplex* in, FftComplex* out) const {
         out[0] = in[0];
         return;
     }
+    if (powerOfTwo_) {
+        PowerOfTwo(in, 1, out, n_, 0);
+        return;
+    }
     Stage(in, 1, out, n_, 0);
+}
+
+// Decimation in time, depth first: the four transforms of the subsequences at 4 strides
+// into the quarters of out, then the level's butterflies; 8 values or fewer directly.
+void FftPlan::PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, long n, size_t depth) const {
+    auto* o = reinterpret_cast<double*>(out);
+    if (n <= 8) {
+        PowerOfTwoLeaf(reinterpret_cast<const double*>(in), stride, o, n);
+        return;
+    }
+    const long m = n / 4;
+    for (long q = 0; q < 4; ++q) PowerOfTwo(in + q * stride, 4 * stride, out + q * m, m, depth + 1);
+    Radix4Level(o, m, levels_[depth].data());
 }
 
 // Transforms the n values in[0], in[stride], ... into out[0 .. n-1]: the p decimated
@@ -191,6 +346,41 @@ void MixedRadixFFT(const double* re, const double* im, double* out, long n) {
     std::vector<FftComplex> x(static_cast<size_t>(n));
     for (long j = 0; j < n; ++j) x[static_cast<size_t>(j)] = {re[j], im[j]};
     FftPlan(n).Transform(x.data(), reinterpret_cast<FftComplex*>(out));
+}
+
+void RealFFT(const double* x, FftComplex* out, long n, long stride) {
+    if (n < 1) return;
+    if (n % 2 != 0 || n < 4) {
+        std::vector<FftComplex> c(static_cast<size_t>(n));
+        for (long j = 0; j < n; ++j) c[static_cast<size_t>(j)] = x[j * stride];
+        FftPlan(n).Transform(c.data(), out);
+        return;
+    }
+    // z_k = x_2k + i x_2k+1 (in the upper half of out), its transform Z (into the lower
+    // half); the transforms of the even and odd values are E_k = (Z_k + conj Z_h-k) / 2
+    // and O_k = (Z_k - conj Z_h-k) / 2i, and X_k = E_k + w^k O_k, X_k+h = E_k - w^k O_k
+    // (w = exp(-2 pi i / n)). Ordinates k and h - k are formed together from Z_k and
+    // Z_h-k, which they overwrite.
+    const long h = n / 2;
+    FftComplex* z = out + h;
+    for (long k = 0; k < h; ++k) z[k] = {x[2 * k * stride], x[(2 * k + 1) * stride]};
+    FftPlan(h).Transform(z, out);
+    const OctantRoots roots(n);
+    auto ordinates = [&](long k, FftComplex a, FftComplex b) {
+        b = std::conj(b);
+        const double er = 0.5 * (a.real() + b.real()), ei = 0.5 * (a.imag() + b.imag());
+        const double dr = a.real() - b.real(), di = a.imag() - b.imag();
+        const double orr = 0.5 * di, oi = -0.5 * dr;
+        const FftComplex w = roots(k);
+        const double pr = w.real() * orr - w.imag() * oi, pi = w.real() * oi + w.imag() * orr;
+        out[k] = {er + pr, ei + pi};
+        out[k + h] = {er - pr, ei - pi};
+    };
+    for (long k = 0; k <= h - k; ++k) {
+        const FftComplex a = out[k], b = out[k == 0 ? 0 : h - k];
+        ordinates(k, a, b);
+        if (k != 0 && k != h - k) ordinates(h - k, b, a);
+    }
 }
 
 void DirectDFT(const double* re, const double* im, double* out, long n, long k) {

@@ -1,10 +1,12 @@
 // Discrete Fourier transforms of any length.
 //
 // Convention: X_k = sum over p of x_p * exp(-2 pi i p k / N), k = 0 .. N-1, without scaling.
-// The fast transform factors N into radices 4, 2, 3 and 5 and treats every other prime
-// factor p as one stage of N/p transforms of length p; a short prime is summed directly,
-// a long one through a chirp convolution of power-of-two length, so no length costs more
-// than O(N log N). Plans hold their own tables: two transforms may run at once.
+// A power of two runs its own radix-4 transform (depth first, so that the sub-transforms
+// work in cache, with a radix-8 or radix-4 leaf and one table of twiddles per level). Any
+// other length factors N into radices 4, 2, 3 and 5 and treats every other prime factor p
+// as one stage of N/p transforms of length p; a short prime is summed directly, a long one
+// through a chirp convolution of power-of-two length, so no length costs more than
+// O(N log N). Plans hold their own tables: two transforms may run at once.
 #pragma once
 #include <complex>
 #include <memory>
@@ -30,12 +32,25 @@ private:
     void Forward(const FftComplex* in, FftComplex* out) const;
     void Stage(const FftComplex* in, long stride, FftComplex* out, long n, size_t level) const;
     void Butterfly(FftComplex* out, long m, long p, long twiddleStep) const;
+    // The power-of-two transform of n values in[0], in[stride], ... into out, at the
+    // depth whose twiddle table serves length n.
+    void PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, long n, size_t depth) const;
 
     long n_;
+    bool powerOfTwo_ = false;
     std::vector<long> radices_;           // in the order applied, largest span first
-    std::vector<FftComplex> twiddles_;    // exp(-2 pi i j / n), j = 0 .. n-1
+    std::vector<FftComplex> twiddles_;    // exp(-2 pi i j / n), j = 0 .. n-1 (not a power of two)
     std::vector<std::shared_ptr<const Chirp>> chirps_;  // by stage, for long prime radices
+    // A power of two: per depth the twiddles w^k, w^2k, w^3k (w = exp(-2 pi i / L), L the
+    // length combined there) for k < L / 4, as (re, im) pairs.
+    std::vector<std::vector<double>> levels_;
 };
+
+// The transform of n real values x[0], x[stride], ...: for an even n through one complex
+// transform of n/2 values, the halves of the spectrum then separated; out (not
+// overlapping x) receives all n ordinates. The results agree with the complex transform
+// of the values to rounding.
+void RealFFT(const double* x, FftComplex* out, long n, long stride = 1);
 
 // The transform of n values given as split real and imaginary parts; out receives n
 // complex values as (real, imaginary) pairs. The inputs are left unchanged; n < 1 writes

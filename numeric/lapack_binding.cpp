@@ -1,5 +1,7 @@
 #include "numeric/lapack_binding.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstddef>
@@ -37,6 +39,40 @@ namespace {
 
 constexpr int kTooLarge = kLapackTooLarge;
 
+// LAPACK is loaded by its library name when a routine is first needed: with the BLAS and
+// the Fortran run-time it brings, it would be most of what the loader does when a program
+// starts, and most programs never call it.
+struct LapackFunctions {
+    decltype(&dgghrd_) dgghrd = nullptr;
+    decltype(&dhgeqz_) dhgeqz = nullptr;
+    decltype(&dtgsen_) dtgsen = nullptr;
+    decltype(&dtgexc_) dtgexc = nullptr;
+    decltype(&zgesvd_) zgesvd = nullptr;
+    decltype(&dgeqrf_) dgeqrf = nullptr;
+    decltype(&dorgqr_) dorgqr = nullptr;
+};
+
+template <class F>
+bool Bind(void* library, const char* name, F& out) {
+    out = reinterpret_cast<F>(dlsym(library, name));
+    return out != nullptr;
+}
+
+// The routines, or null when the library cannot be loaded.
+const LapackFunctions* Lapack() {
+    static const LapackFunctions* const functions = []() -> const LapackFunctions* {
+        void* library = dlopen(VOSK_LAPACK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static LapackFunctions f;
+        const bool bound = Bind(library, "dgghrd_", f.dgghrd) && Bind(library, "dhgeqz_", f.dhgeqz) &&
+                           Bind(library, "dtgsen_", f.dtgsen) && Bind(library, "dtgexc_", f.dtgexc) &&
+                           Bind(library, "zgesvd_", f.zgesvd) && Bind(library, "dgeqrf_", f.dgeqrf) &&
+                           Bind(library, "dorgqr_", f.dorgqr);
+        return bound ? &f : nullptr;
+    }();
+    return functions;
+}
+
 bool AllValid(const double* x, long count) {
     for (long i = 0; i < count; ++i)
         if (!IsValidValue(x[i])) return false;
@@ -59,16 +95,18 @@ int QzDecompose(double* S, double* T, double* Q, double* Z, long n, double* alph
     if (!AllValid(S, n * n) || !AllValid(T, n * n) || !AllValid(Q, n * n)) return kLapackMissingInput;
     const int nn = static_cast<int>(n), ilo = 1, ld = nn;
     int info = 0;
-    dgghrd_("V", "I", &nn, &ilo, &nn, S, &ld, T, &ld, Q, &ld, Z, &ld, &info, 1, 1);
+    const LapackFunctions* lapack = Lapack();
+    if (!lapack) return kLapackUnavailable;
+    lapack->dgghrd("V", "I", &nn, &ilo, &nn, S, &ld, T, &ld, Q, &ld, Z, &ld, &info, 1, 1);
     if (info != 0) return info;
     double query = 0.0;
     int lwork = -1;
-    dhgeqz_("S", "V", "V", &nn, &ilo, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld,
+    lapack->dhgeqz("S", "V", "V", &nn, &ilo, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld,
             &query, &lwork, &info, 1, 1, 1);
     if (info != 0) return info;
     lwork = QueriedLength(query, std::max(1, nn));
     std::vector<double> work(static_cast<size_t>(lwork));
-    dhgeqz_("S", "V", "V", &nn, &ilo, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld,
+    lapack->dhgeqz("S", "V", "V", &nn, &ilo, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld,
             work.data(), &lwork, &info, 1, 1, 1);
     return info;
 }
@@ -81,14 +119,16 @@ int QzReorder(const int* select, double* S, double* T, double* Q, double* Z, lon
     const int nn = static_cast<int>(n), ld = nn, ijob = 0, yes = 1;
     int m = 0, info = 0, lwork = -1, liwork = -1, iquery = 0;
     double pl = 0.0, pr = 0.0, dif[2] = {0.0, 0.0}, query = 0.0;
-    dtgsen_(&ijob, &yes, &yes, select, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld, &m,
+    const LapackFunctions* lapack = Lapack();
+    if (!lapack) return kLapackUnavailable;
+    lapack->dtgsen(&ijob, &yes, &yes, select, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld, &m,
             &pl, &pr, dif, &query, &lwork, &iquery, &liwork, &info);
     if (info != 0) return info;
     lwork = QueriedLength(query, std::max(1, 4 * nn + 16));
     liwork = std::max(1, iquery);
     std::vector<double> work(static_cast<size_t>(lwork));
     std::vector<int> iwork(static_cast<size_t>(liwork));
-    dtgsen_(&ijob, &yes, &yes, select, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld, &m,
+    lapack->dtgsen(&ijob, &yes, &yes, select, &nn, S, &ld, T, &ld, alphar, alphai, beta, Q, &ld, Z, &ld, &m,
             &pl, &pr, dif, work.data(), &lwork, iwork.data(), &liwork, &info);
     if (selectedCount) *selectedCount = m;
     return info;
@@ -100,11 +140,13 @@ int QzSwap(double* S, double* T, double* Q, double* Z, long n, long* first, long
     const int nn = static_cast<int>(n), ld = nn, yes = 1;
     int ifst = static_cast<int>(*first), ilst = static_cast<int>(*last), info = 0, lwork = -1;
     double query = 0.0;
-    dtgexc_(&yes, &yes, &nn, S, &ld, T, &ld, Q, &ld, Z, &ld, &ifst, &ilst, &query, &lwork, &info);
+    const LapackFunctions* lapack = Lapack();
+    if (!lapack) return kLapackUnavailable;
+    lapack->dtgexc(&yes, &yes, &nn, S, &ld, T, &ld, Q, &ld, Z, &ld, &ifst, &ilst, &query, &lwork, &info);
     if (info != 0) return info;
     lwork = QueriedLength(query, std::max(1, 4 * nn + 16));
     std::vector<double> work(static_cast<size_t>(lwork));
-    dtgexc_(&yes, &yes, &nn, S, &ld, T, &ld, Q, &ld, Z, &ld, &ifst, &ilst, work.data(), &lwork, &info);
+    lapack->dtgexc(&yes, &yes, &nn, S, &ld, T, &ld, Q, &ld, Z, &ld, &ifst, &ilst, work.data(), &lwork, &info);
     *first = ifst;
     *last = ilst;
     return info;
@@ -119,11 +161,13 @@ int ComplexSVD(dcomplex* A, long m, long n, double* s, dcomplex* U, dcomplex* VH
     int info = 0, lwork = -1;
     dcomplex query = 0.0;
     std::vector<double> rwork(static_cast<size_t>(5 * k));
-    zgesvd_("S", "S", &mm, &nn, A, &mm, s, U, &mm, VH, &kk, &query, &lwork, rwork.data(), &info, 1, 1);
+    const LapackFunctions* lapack = Lapack();
+    if (!lapack) return kLapackUnavailable;
+    lapack->zgesvd("S", "S", &mm, &nn, A, &mm, s, U, &mm, VH, &kk, &query, &lwork, rwork.data(), &info, 1, 1);
     if (info != 0) return info;
     lwork = QueriedLength(query.real(), std::max(1, 2 * kk + std::max(mm, nn)));
     std::vector<dcomplex> work(static_cast<size_t>(lwork));
-    zgesvd_("S", "S", &mm, &nn, A, &mm, s, U, &mm, VH, &kk, work.data(), &lwork, rwork.data(), &info,
+    lapack->zgesvd("S", "S", &mm, &nn, A, &mm, s, U, &mm, VH, &kk, work.data(), &lwork, rwork.data(), &info,
             1, 1);
     return info;
 }
@@ -137,17 +181,19 @@ int HouseholderQR(const double* A, long m, long n, double* Q, double* R, std::ve
     int info = 0, lwork = -1;
     double q1 = 0.0, q2 = 0.0;
     std::vector<double> tau(static_cast<size_t>(n));
-    dgeqrf_(&mm, &nn, Q, &mm, tau.data(), &q1, &lwork, &info);
+    const LapackFunctions* lapack = Lapack();
+    if (!lapack) return kLapackUnavailable;
+    lapack->dgeqrf(&mm, &nn, Q, &mm, tau.data(), &q1, &lwork, &info);
     if (info != 0) return info;
-    dorgqr_(&mm, &nn, &nn, Q, &mm, tau.data(), &q2, &lwork, &info);
+    lapack->dorgqr(&mm, &nn, &nn, Q, &mm, tau.data(), &q2, &lwork, &info);
     if (info != 0) return info;
     lwork = std::max(QueriedLength(q1, nn), QueriedLength(q2, nn));
     if (work.size() < static_cast<size_t>(lwork)) work.resize(static_cast<size_t>(lwork));
     lwork = static_cast<int>(std::min<size_t>(work.size(), INT_MAX));
-    dgeqrf_(&mm, &nn, Q, &mm, tau.data(), work.data(), &lwork, &info);
+    lapack->dgeqrf(&mm, &nn, Q, &mm, tau.data(), work.data(), &lwork, &info);
     if (info != 0) return info;
     for (long j = 0; j < n; ++j)
         for (long i = 0; i < n; ++i) R[i + j * n] = i <= j ? Q[i + j * m] : 0.0;
-    dorgqr_(&mm, &nn, &nn, Q, &mm, tau.data(), work.data(), &lwork, &info);
+    lapack->dorgqr(&mm, &nn, &nn, Q, &mm, tau.data(), work.data(), &lwork, &info);
     return info;
 }

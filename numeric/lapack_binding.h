@@ -2,10 +2,12 @@
 // workspace sized by LAPACK's own query. Matrices are column-major with leading
 // dimension equal to their row count. Each wrapper returns LAPACK's INFO (0 success,
 // negative for a bad argument, positive for a failure of the algorithm), -1000 when a
-// dimension does not fit LAPACK's integers, or -2000 when an input holds a missing value
-// (a NaN or an infinity; LAPACK is then not called and the outputs are left as they were).
+// dimension does not fit LAPACK's integers, -2000 when an input holds a missing value
+// (a NaN or an infinity; LAPACK is then not called and the outputs are left as they were),
+// or -3000 when the LAPACK library cannot be loaded (it is loaded on first use).
 inline constexpr int kLapackTooLarge = -1000;
 inline constexpr int kLapackMissingInput = -2000;
+inline constexpr int kLapackUnavailable = -3000;
 #pragma once
 #include <complex>
 #include <vector>

@@ -64,7 +64,7 @@ void InstrEncode() {
     const InstructionView p;
     if (p.Switch(kOptClear)) ClearEncodings();
     if (!p.ParameterGiven(1)) return;
-    auto* weights = p.ParameterObject<MATRIX>(1, KindOf(p.ParameterType(1)));
+    auto* weights = p.ArrayParameter(1, {kTypeRectReal, kTypeVectorReal});
     if (!weights) RaiseErrorHere(615);
     if (!weights->IsDimensioned()) RaiseErrorHere(601, weights->Name());
     std::int64_t rows = 0, columns = 0;

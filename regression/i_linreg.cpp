@@ -448,10 +448,14 @@ void InstrLinreg() {
     auto* report = new REGOUT(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
     if (robust) REGOUT::AddStdErrorNote(*report, r);
+    // One pass over the residuals the solve left gives the sums, Durbin-Watson and the
+    // first sums of the Q statistic.
+    ResidualScan scan;
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
-                                      kStatLogLikelihood | kStatJ | kStatDurbinWatson);
-    if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
+                                      kStatLogLikelihood | kStatJ | kStatDurbinWatson,
+                                  &scan);
+    if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable, &scan);
     // 10. The coefficients of encoded regressors in their underlying terms.
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));

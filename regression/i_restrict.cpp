@@ -244,7 +244,7 @@ void InstrMrestrict() {
     if (LastRegression().flags == 0) RaiseErrorHere(1401);
     c.nreg = LastRegression().regressors;
     auto* R = static_cast<const double*>(
-        MATRIX::CheckedData(p.ParameterObject<MATRIX>(2, KindOf(p.ParameterType(2))), c.q, c.nreg));
+        MATRIX::CheckedData(p.ArrayParameter(2, {kTypeRectReal, kTypeVectorReal}), c.q, c.nreg));
     if (!R) AbandonInstruction();
     // R is column-major q x nreg; the restrictions are kept row by row.
     c.R.assign(static_cast<std::size_t>(c.q * c.nreg), 0.0);
@@ -254,7 +254,7 @@ void InstrMrestrict() {
     c.r.assign(static_cast<std::size_t>(c.q), 0.0);
     if (p.ParameterGiven(3)) {
         auto* r = static_cast<const double*>(
-            MATRIX::CheckedData(p.ParameterObject<MATRIX>(3, KindOf(p.ParameterType(3))), c.q, 1));
+            MATRIX::CheckedData(p.ArrayParameter(3, {kTypeVectorReal, kTypeRectReal}), c.q, 1));
         if (!r) AbandonInstruction();
         c.r.assign(r, r + c.q);
     }

@@ -116,28 +116,104 @@ void REGOUT::AddConvergenceLines(SPREADREPORT& report, const RegResults&, const 
     }
 }
 
-void ComputeResidualSums(RegResults& r, const EntryArray<double>& residuals, const EntryArray<double>& dependent) {
+namespace {
+
+// The residual sums of a range without mask, spread or weights whose residuals (and
+// dependent values, when there are any) are blocks of storage, in one pass that also sums
+// what the Durbin-Watson and Ljung-Box lines need. Each sum is taken in the order, and with
+// the operations, of the loops over entries it stands for, so every result is the same
+// double. False, with nothing changed, for any other range.
+bool ScanResidualBlock(const EntryRange& range, const EntryArray<double>& residuals, const EntryArray<double>& dependent,
+                       ResidualScan& scan, double& sumG, double& sumG2) {
+    if (!range.mask.empty() || !range.spread.empty() || !range.weight.empty() || range.end < range.start) return false;
+    const double* e = residuals.at(range.start);
+    if (!e || !residuals.contains(range.end)) return false;
+    const double* g = dependent.empty() ? nullptr : dependent.at(range.start);
+    if (!dependent.empty() && (!g || !dependent.contains(range.end))) return false;
+    const std::int64_t n = range.end - range.start + 1;
+    std::int64_t valid = 0;
+    double sum = 0, squares = 0, differences = 0, gs = 0, gss = 0, previous = 0;
+    bool allValid = true;
+    for (std::int64_t t = 0; t < n; ++t) allValid &= IsValidValue(e[t]);
+    if (allValid) {
+        // The usual case, without a test an entry: the sums are the same, all of them in one
+        // loop, where their additions overlap.
+        valid = n;
+        sum += e[0];
+        squares += e[0] * e[0];
+        if (g) {
+            gs += g[0];
+            gss += g[0] * g[0];
+            for (std::int64_t t = 1; t < n; ++t) {
+                const double u = e[t], step = u - e[t - 1];
+                differences += step * step;
+                sum += u;
+                squares += u * u;
+                gs += g[t];
+                gss += g[t] * g[t];
+            }
+        } else {
+            for (std::int64_t t = 1; t < n; ++t) {
+                const double u = e[t], step = u - e[t - 1];
+                differences += step * step;
+                sum += u;
+                squares += u * u;
+            }
+        }
+    } else {
+        for (std::int64_t t = 0; t < n; ++t) {
+            const double u = e[t];
+            if (!IsValidValue(u)) continue;
+            if (valid > 0) differences += (u - previous) * (u - previous);
+            previous = u;
+            ++valid;
+            sum += u;
+            squares += u * u;
+            if (g) {
+                gs += g[t];
+                gss += g[t] * g[t];
+            }
+        }
+    }
+    scan = {e, n, valid, sum, squares, differences};
+    sumG = gs;
+    sumG2 = gss;
+    return true;
+}
+
+}  // namespace
+
+void ComputeResidualSums(RegResults& r, const EntryArray<double>& residuals, const EntryArray<double>& dependent,
+                         ResidualScan* scanOut) {
     const EntryRange& range = r.range;
     std::int64_t usable = 0;
     double sumE = 0, sumE2 = 0, sumG = 0, sumG2 = 0, logSpread = 0;
-    for (Entry t = range.start; t <= range.end; ++t) {
-        if (!MaskSet(range, t)) continue;
-        const double u = ValueAt(residuals, t);
-        if (!IsValidValue(u)) continue;
-        double f = 1.0;
-        if (!range.spread.empty() && range.spread.contains(t)) {
-            f = 1.0 / std::sqrt(range.spread[t]);
-            logSpread += std::log(f);
-        }
-        if (!range.weight.empty() && range.weight.contains(t)) f *= std::sqrt(range.weight[t]);
-        const double e = f * u;
-        ++usable;
-        sumE += e;
-        sumE2 += e * e;
-        if (!dependent.empty()) {
-            const double g = f * ValueAt(dependent, t);
-            sumG += g;
-            sumG2 += g * g;
+    ResidualScan scan;
+    if (ScanResidualBlock(range, residuals, dependent, scan, sumG, sumG2)) {
+        usable = scan.valid;
+        sumE = scan.sum;
+        sumE2 = scan.sumSquares;
+        if (scanOut) *scanOut = scan;
+    } else {
+        for (Entry t = range.start; t <= range.end; ++t) {
+            if (!MaskSet(range, t)) continue;
+            const double u = ValueAt(residuals, t);
+            if (!IsValidValue(u)) continue;
+            double f = 1.0;
+            if (!range.spread.empty() && range.spread.contains(t)) {
+                f = 1.0 / std::sqrt(range.spread[t]);
+                logSpread += std::log(f);
+            }
+            if (!range.weight.empty() && range.weight.contains(t)) f *= std::sqrt(range.weight[t]);
+            const double e = f * u;
+            ++usable;
+            sumE += e;
+            sumE2 += e * e;
+            if (!dependent.empty()) {
+                const double g = f * ValueAt(dependent, t);
+                sumG += g;
+                sumG2 += g * g;
+            }
         }
     }
     r.usable = usable;
@@ -165,10 +241,14 @@ void REGOUT::AddObservationLines(SPREADREPORT& report, RegResults& r, bool compa
     const EntryRange& range = r.range;
     std::int64_t usable = 0;
     double weights = 0;
-    for (Entry t = range.start; t <= range.end; ++t) {
-        if (!MaskSet(range, t)) continue;
-        ++usable;
-        if (!range.weight.empty() && range.weight.contains(t)) weights += range.weight[t];
+    if (range.mask.empty() && range.weight.empty()) {
+        usable = range.end >= range.start ? range.end - range.start + 1 : 0;
+    } else {
+        for (Entry t = range.start; t <= range.end; ++t) {
+            if (!MaskSet(range, t)) continue;
+            ++usable;
+            if (!range.weight.empty() && range.weight.contains(t)) weights += range.weight[t];
+        }
     }
     r.usable = usable;
     r.weightSum = range.weight.empty() ? static_cast<double>(usable) : weights;
@@ -254,18 +334,24 @@ void REGOUT::AddFitStatistics(SPREADREPORT& report, RegResults& r) {
     }
 }
 
-void REGOUT::AddDurbinWatson(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals) {
+void REGOUT::AddDurbinWatson(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals,
+                             const ResidualScan* scan) {
     const EntryRange& range = r.range;
     double num = 0, den = 0, prev = 0;
     bool havePrev = false;
-    for (Entry t = range.start; t <= range.end; ++t) {
-        if (!MaskSet(range, t)) continue;
-        const double e = ValueAt(residuals, t);
-        if (!IsValidValue(e)) continue;
-        if (havePrev) num += (e - prev) * (e - prev);
-        den += e * e;
-        prev = e;
-        havePrev = true;
+    if (scan && scan->Covers(residuals, range)) {
+        num = scan->differences;
+        den = scan->sumSquares;
+    } else {
+        for (Entry t = range.start; t <= range.end; ++t) {
+            if (!MaskSet(range, t)) continue;
+            const double e = ValueAt(residuals, t);
+            if (!IsValidValue(e)) continue;
+            if (havePrev) num += (e - prev) * (e - prev);
+            den += e * e;
+            prev = e;
+            havePrev = true;
+        }
     }
     const double dw = den != 0 ? num / den : 0.0;
     SetScalarVariable("%DURBIN", dw);
@@ -302,7 +388,7 @@ SerialCorrelationHooks& SerialCorrelation() {
 }
 
 void REGOUT::AddLjungBoxQ(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals,
-                          const EntryRange& range, std::int64_t armaCount, std::int64_t n) {
+                          const EntryRange& range, std::int64_t armaCount, std::int64_t n, const ResidualScan* scan) {
     const SerialCorrelationHooks& hooks = SerialCorrelation();
     if (!hooks.autocorrelations || !hooks.ljungBox || n < 4) return;
     std::int64_t lags = static_cast<std::int64_t>(3.0 * std::sqrt(static_cast<double>(n)));
@@ -311,7 +397,12 @@ void REGOUT::AddLjungBoxQ(SPREADREPORT& report, const RegResults& r, const Entry
     if (lags > 36) lags = 36;
     std::vector<double> acf(static_cast<std::size_t>(lags) + 1, 0.0);
     std::int64_t used = 0;
-    hooks.autocorrelations(residuals, range, static_cast<int>(lags), true, acf.data(), nullptr, nullptr, false, &used);
+    if (scan && scan->Covers(residuals, range) && hooks.blockAutocorrelations) {
+        used = scan->valid;
+        hooks.blockAutocorrelations(scan->residuals, scan->count, scan->valid, scan->sum, static_cast<int>(lags), acf.data());
+    } else {
+        hooks.autocorrelations(residuals, range, static_cast<int>(lags), true, acf.data(), nullptr, nullptr, false, &used);
+    }
     if (used < n / 2) return;
     double q = MissingValue, signif = MissingValue;
     if (used > lags) q = hooks.ljungBox(acf.data(), 1, static_cast<int>(lags), n, armaCount, &signif);
@@ -338,10 +429,11 @@ void REGOUT::AddHausmanTest(SPREADREPORT& report, double statistic, std::int64_t
 }
 
 void REGOUT::AddStandardStatistics(SPREADREPORT& report, RegResults& r, const EntryArray<double>& residuals,
-                                   const EntryArray<double>& dependent, int flags) {
+                                   const EntryArray<double>& dependent, int flags, ResidualScan* scanOut) {
     const bool compact = (flags & kStatCompact) != 0;
+    ResidualScan scan;
     if (flags & kStatDependent) AddDependentVariableLine(report, r, compact);
-    if (flags & kStatResidualSums) ComputeResidualSums(r, residuals, dependent);
+    if (flags & kStatResidualSums) ComputeResidualSums(r, residuals, dependent, &scan);
     if (flags & kStatObservations) AddObservationLines(report, r, compact);
     if (flags & kStatFunctionValue) {
         AddValueLine(report, "Function Value", r.functionValue, "%15.8lg");
@@ -354,7 +446,8 @@ void REGOUT::AddStandardStatistics(SPREADREPORT& report, RegResults& r, const En
         SetScalarVariable("%LOGL", r.logLikelihood);
     }
     if (flags & kStatJ) AddJSpecification(report, r);
-    if (flags & kStatDurbinWatson) AddDurbinWatson(report, r, residuals);
+    if (flags & kStatDurbinWatson) AddDurbinWatson(report, r, residuals, &scan);
+    if (scanOut) *scanOut = scan;
 }
 
 void REGOUT::AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpec& spec) {

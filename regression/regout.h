@@ -61,11 +61,33 @@ struct OptimizerRecord {
     int subiterationIndicator = 1;
 };
 
+// What one pass over the residuals gives the statistics that follow a fit: made by
+// ComputeResidualSums when the range has no mask, spread or weights and the residuals (and
+// dependent values) are blocks of storage over it; read by the Durbin-Watson and Ljung-Box
+// lines. It belongs to one estimation and holds no storage of its own.
+struct ResidualScan {
+    const double* residuals = nullptr;  // the block scanned; null when no scan was made
+    std::int64_t count = 0;             // its entries
+    std::int64_t valid = 0;             // its values that are not missing
+    double sum = 0.0;                   // of the valid values, in order
+    double sumSquares = 0.0;
+    double differences = 0.0;  // of the squared differences of consecutive valid values
+    // Whether the scan is of these residuals over the range.
+    bool Covers(const EntryArray<double>& x, const EntryRange& range) const {
+        return residuals && residuals == x.at(range.start) && count == range.end - range.start + 1;
+    }
+};
+
 // The serial-correlation kernels live in the time-series folder, which fills these at
 // start-up; while they are null no Ljung-Box line is written.
 struct SerialCorrelationHooks {
     int (*autocorrelations)(const EntryArray<double>& x, const EntryRange& range, int m, bool centre, double* acf,
                             double* pacf, double* iacf, bool covariances, std::int64_t* usable) = nullptr;
+    // The centred autocorrelations of a block of n values whose count of valid values and
+    // their sum in order are known (the same numbers as autocorrelations over a range without
+    // mask or weights).
+    int (*blockAutocorrelations)(const double* x, std::int64_t n, std::int64_t count, double sum, int m,
+                                 double* acf) = nullptr;
     double (*ljungBox)(const double* r, int first, int last, std::int64_t n, std::int64_t fitted,
                        double* significance) = nullptr;
 };
@@ -85,18 +107,22 @@ public:
                           const char* method);
     static void AddStdErrorNote(SPREADREPORT& report, const RegResults& r);
     static void AddConvergenceLines(SPREADREPORT& report, const RegResults& r, const OptimizerRecord& record);
+    // scan (may be null) receives the pass over the residuals, when one was made, for a
+    // Ljung-Box line that follows.
     static void AddStandardStatistics(SPREADREPORT& report, RegResults& r, const EntryArray<double>& residuals,
-                                      const EntryArray<double>& dependent, int flags);
+                                      const EntryArray<double>& dependent, int flags, ResidualScan* scan = nullptr);
     static void AddDependentVariableLine(SPREADREPORT& report, const RegResults& r, bool compact);
     static void AddObservationLines(SPREADREPORT& report, RegResults& r, bool compact);
     static void AddFitStatistics(SPREADREPORT& report, RegResults& r);
-    static void AddDurbinWatson(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals);
+    static void AddDurbinWatson(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals,
+                                const ResidualScan* scan = nullptr);
     static void AddJSpecification(SPREADREPORT& report, RegResults& r);
     // "Q(L-p)" and its significance for the residuals over the range, n observations and
     // p fitted ARMA parameters; nothing for n < 4 or when fewer than half the
     // observations have residuals.
     static void AddLjungBoxQ(SPREADREPORT& report, const RegResults& r, const EntryArray<double>& residuals,
-                             const EntryRange& range, std::int64_t armaCount, std::int64_t n);
+                             const EntryRange& range, std::int64_t armaCount, std::int64_t n,
+                             const ResidualScan* scan = nullptr);
     static void AddHausmanTest(SPREADREPORT& report, double statistic, std::int64_t degrees);
     static void AddCoefficientTable(SPREADREPORT& report, const CoefficientTableSpec& spec);
 };
@@ -104,4 +130,5 @@ public:
 // Residual sums over the results' range: usable count, sums of (weighted) residuals and
 // their squares, dependent sums, the log-spread sum, degrees of freedom and the residual
 // variance.
-void ComputeResidualSums(RegResults& r, const EntryArray<double>& residuals, const EntryArray<double>& dependent);
+void ComputeResidualSums(RegResults& r, const EntryArray<double>& residuals, const EntryArray<double>& dependent,
+                         ResidualScan* scan = nullptr);

@@ -7,9 +7,9 @@ packages=(
   liblapack-dev libblas-dev
   libminizip-dev libtinyxml-dev zlib1g-dev
   unixodbc-dev libsqliteodbc libcurl4-openssl-dev
-  qt6-base-dev
+  qt6-base-dev libqscintilla2-qt6-dev
   fonts-urw-base35
-  xvfb xauth
+  xvfb xauth xdotool xclip poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -374,53 +374,76 @@ namespace {
 
 // The filter for a series observed at every entry of the range: the same recursions as
 // the engine's, written for one noiseless observation of the first state (the
-// prediction error variance is P(0, 0), the gain the first column of P over it), and,
-// once that variance has settled at 1 (the shock variance: the state is then known up to
-// the next shock), the steady state's gain kept instead of updating P. Leaves the
-// engine's sums and likelihood in the model. False when a variance is not positive.
-bool SteadyStateFilter(ArmaStateSpace& s, const EntryRange& range) {
+// prediction error variance is P(0, 0), the gain the first column of P over it). Once the
+// predicted P comes out the same to the last bit as at the entry before, the recursion
+// of P has reached its fixed point: every later entry would get the same P, gain, log
+// and inverse of the variance, so they are kept and only the state runs on (the plain
+// ARMA filter), with exactly the values the full recursion gives. Leaves the engine's
+// sums and likelihood in the model. False when a variance is not positive.
+bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
     const std::int64_t m = s.m;
     const auto M = static_cast<std::size_t>(m);
-    std::vector<double> a(M, 0.0), P(M * M), Pf(M * M), K(M);
+    std::vector<double> a(M, 0.0), P(M * M), Pf(M * M), previous(M * M), K(M);
     for (std::int64_t i = 0; i < m; ++i)
         for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] = s.initial[Packed(i, j)];
     StateSpaceModel& model = s.model;
-    double logDet = 0.0, squares = 0.0, logF = 0.0, inverseF = 1.0;
-    std::int64_t n = 0;
-    bool steady = false;
-    for (Entry t = range.start; t <= range.end; ++t) {
-        if (t > range.start) {
+    const double* ar = s.arRow.data();
+    const double* y = series.at(range.start);
+    double* errors = s.errors.data + (range.start - s.errors.first);
+    double* variances = s.variances.data + (range.start - s.variances.first);
+    const std::int64_t T = range.end - range.start + 1;
+    double logDet = 0.0, squares = 0.0, logF = 0.0, inverseF = 1.0, f = 0.0;
+    std::int64_t k = 0;
+    for (; k < T; ++k) {
+        if (k > 0) {
             // a = T a; P = T P T' + R R'.
             double last = 0.0;
-            for (std::int64_t k = 0; k < m; ++k) last += s.arRow[static_cast<std::size_t>(k)] * a[static_cast<std::size_t>(k)];
+            for (std::int64_t i = 0; i < m; ++i) last += ar[i] * a[static_cast<std::size_t>(i)];
             for (std::int64_t i = 0; i + 1 < m; ++i) a[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i + 1)];
             a[M - 1] = last;
-            if (!steady) {
-                ArmaTransitionStep(Pf.data(), P.data(), model);
-                for (std::int64_t i = 0; i < m; ++i)
-                    for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[Packed(i, j)];
-            }
+            previous.swap(P);
+            ArmaTransitionStep(Pf.data(), P.data(), model);
+            for (std::int64_t i = 0; i < m; ++i)
+                for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[Packed(i, j)];
         }
-        const double f = P[0];
+        f = P[0];
         if (!(f > 0.0)) return false;
-        const double v = s.data[t] - a[0];
-        if (!steady) {
-            // (In the steady state f, its log and inverse stay as they were.)
-            logF = std::log(f);
-            inverseF = 1.0 / f;
-            for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] * inverseF;
-            for (std::int64_t j = 0; j < m; ++j)
-                for (std::int64_t i = 0; i < m; ++i)
-                    Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
-            steady = f - 1.0 < 1e-13;
-        }
+        if (k > 0 && P == previous) break;  // the fixed point: K, Pf, logF and inverseF stay
+        const double v = y[k] - a[0];
+        logF = std::log(f);
+        inverseF = 1.0 / f;
+        for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] * inverseF;
+        for (std::int64_t j = 0; j < m; ++j)
+            for (std::int64_t i = 0; i < m; ++i)
+                Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
         for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
-        s.errors.data[t - s.errors.first] = v;
-        s.variances.data[t - s.variances.first] = f;
+        errors[k] = v;
+        variances[k] = f;
         logDet += logF;
         squares += v * v * inverseF;
-        ++n;
     }
+    if (k < T) {
+        // The steady state from entry k on, a holding its prediction: the update of each
+        // entry and the prediction of the next in one sweep of the state (the same
+        // operations in the same order as above).
+        const double* gain = K.data();
+        double* state = a.data();
+        for (; k < T; ++k) {
+            const double v = y[k] - state[0];
+            errors[k] = v;
+            variances[k] = f;
+            logDet += logF;
+            squares += v * v * inverseF;
+            double last = 0.0;
+            for (std::int64_t i = 0; i < m; ++i) {
+                const double updated = state[i] + gain[i] * v;
+                last += ar[i] * updated;
+                if (i > 0) state[i - 1] = updated;
+            }
+            state[m - 1] = last;
+        }
+    }
+    const std::int64_t n = T;
     model.status = kStatusOk;
     model.likelihoodEntries = model.entryCount = n;
     model.failedEntries = 0;
@@ -439,17 +462,43 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryRange& range) {
 
 bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& range, bool concentrated) {
     data = series;
-    bool complete = !range.mask && !Folded();
+    model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
+    // A series with a value at every entry of an unmasked range runs the direct filter.
+    bool complete = !range.mask && !Folded() && series.contains(range.start) && series.contains(range.end);
+    if (complete) {
+        const double* y = series.at(range.start);
+        for (Entry k = 0; k <= range.end - range.start && complete; ++k) complete = IsValidValue(y[k]);
+    }
+    if (complete) return SteadyStateFilter(*this, series, range);
     for (Entry t = range.start; t <= range.end; ++t) {
         errors.data[t - errors.first] = MissingValue;
         variances.data[t - variances.first] = MissingValue;
-        const double* v = series.at(t);
-        if (!v || !IsValidValue(*v)) complete = false;
     }
-    model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
-    if (complete) return SteadyStateFilter(*this, range);
     model.Filter(range);
     return model.status == kStatusOk && model.likelihoodEntries > 0;
+}
+
+double ArmaStateSpace::WriteStandardised(const EntryArray<double>& out, const EntryRange& range, std::int64_t& count) const {
+    double squares = 0.0, lastF = MissingValue, root = 0.0;
+    count = 0;
+    for (Entry t = range.start; t <= range.end; ++t) {
+        const double v = errors.data[t - errors.first], f = variances.data[t - variances.first];
+        double w = MissingValue;
+        if (IsValidValue(v) && IsValidValue(f) && f > 0.0) {
+            // The steady state repeats its variance: one root for the run of equal ones.
+            if (f != lastF) {
+                lastF = f;
+                root = std::sqrt(f);
+            }
+            w = v / root;
+        }
+        out[t] = w;
+        if (IsValidValue(w)) {
+            squares += w * w;
+            ++count;
+        }
+    }
+    return squares;
 }
 
 bool ArmaStateSpace::Predicted(Entry t) const {

@@ -101,6 +101,9 @@ struct ArmaStateSpace {
     double Standardised(Entry t) const;
     // Whether entry t had a prediction error of its own after Run.
     bool Predicted(Entry t) const;
+    // Standardised(t) over the range into out, missing where Predicted(t) is not true;
+    // returns the sum of squares of the valid values and their count.
+    double WriteStandardised(const EntryArray<double>& out, const EntryRange& range, std::int64_t& count) const;
 };
 
 // The stationary covariance of the predictor-space state: the first column from m

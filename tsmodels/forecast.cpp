@@ -50,6 +50,21 @@ EntryArray<double> WriteOrAbandon(SERIES* series, Entry start, Entry end) {
 
 void RestoreDependentsCleanUp(void* engine) { static_cast<ForecastEngine*>(engine)->RestoreDependents(); }
 
+// sums[j] = the sum from 0 over k < K, in that order, of c[k width + j] x[k], j < width.
+void SumColumns(double* __restrict sums, const double* __restrict c, const double* __restrict x, std::size_t K,
+                std::size_t width) {
+    for (std::size_t j = 0; j < width; ++j) sums[j] = 0.0;
+    for (std::size_t k = 0; k < K; ++k)
+        for (std::size_t j = 0; j < width; ++j) sums[j] += c[k * width + j] * x[k];
+}
+// The same for a width of 8, the sums held in registers.
+void SumColumns8(double* __restrict sums, const double* __restrict c, const double* __restrict x, std::size_t K) {
+    double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < K; ++k)
+        for (std::size_t j = 0; j < 8; ++j) acc[j] += c[k * 8 + j] * x[k];
+    for (std::size_t j = 0; j < 8; ++j) sums[j] = acc[j];
+}
+
 }  // namespace
 
 Entry OptionEntry(const InstructionView& p, int option) {
@@ -75,6 +90,10 @@ void ForecastEngine::DependentLabel(const EquationSlot& slot, char (&out)[17]) {
 
 // ---- Range
 
+void CheckForecastSteps(const char* what, Entry steps) {
+    if (steps > kMaxForecastSteps) RaiseErrorHere(1501, what, steps, Entry{0}, kMaxForecastSteps);
+}
+
 void ForecastEngine::SetRange(const char* instruction, int mode, Entry stepsValue, Entry from, Entry to) {
     Entry start = kNotGiven, end = kNotGiven;
     if (TheWorkspace().sampleInForce.load()) {
@@ -97,6 +116,7 @@ void ForecastEngine::SetRange(const char* instruction, int mode, Entry stepsValu
     steps = end - start + 1;
     workRange.start = mode == 3 ? 1 : start;
     if (steps < 0) RaiseErrorHere(511, static_cast<long>(workRange.start), static_cast<long>(end));
+    CheckForecastSteps(stepsValue != kNotGiven ? "STEPS" : "Steps to the end", steps);
     skip = 0;
 }
 
@@ -471,7 +491,92 @@ void ForecastEngine::Solve() {
     SolveLinear();
 }
 
+bool ForecastEngine::SolveRecursion() {
+    // Each term as the array it reads, the offset from the entry to its index there, and
+    // its coefficient; a constant reads a 1.
+    struct Reader {
+        const double* values;
+        Entry offset;
+        double coefficient;
+        Entry lag;
+    };
+    static const double kOne = 1.0;
+    if (blockSize != 0 || slots.empty()) return false;
+    const Entry a = workRange.start, b = workRange.end;
+    std::vector<std::vector<Reader>> readers(slots.size());
+    for (std::size_t j = 0; j < slots.size(); ++j) {
+        const EquationSlot& slot = slots[j];
+        if (slot.formulaCode || slot.errorData || (staticMode && slot.shocks)) return false;
+        for (const TermLink& link : slot.links) {
+            if (link.kind == TermLink::kOut) continue;
+            if (!IsValidValue(link.coefficient)) return false;
+            if (link.kind == TermLink::kConstant) {
+                readers[j].push_back({&kOne, 0, link.coefficient, 0});
+                continue;
+            }
+            if (link.kind != TermLink::kForecasts) return false;
+            const EntryArray<double>& source = slots[static_cast<std::size_t>(link.slot)].forecasts;
+            if (!source.contains(a - link.lag) || !source.contains(b - link.lag)) return false;
+            readers[j].push_back({source.storage(), -link.lag - source.first(), link.coefficient, link.lag});
+        }
+    }
+    auto finish = [](EquationSlot& slot, Entry t, double v) {
+        if (slot.shocks && IsValidValue(v)) {
+            const double shock = slot.shocks[t];
+            v = IsValidValue(shock) ? v + shock : MissingValue;
+        }
+        slot.forecasts[t] = v;
+    };
+    // Equations that read the same lagged terms in the same order (a vector
+    // autoregression): the values once per entry and the sums of all the equations side
+    // by side, each over its terms in their order.
+    const std::size_t J = slots.size(), K = readers[0].size();
+    bool common = true;
+    for (std::size_t j = 0; j < J && common; ++j) {
+        common = readers[j].size() == K;
+        for (std::size_t k = 0; k < K && common; ++k)
+            common = readers[j][k].values == readers[0][k].values && readers[j][k].offset == readers[0][k].offset &&
+                     (readers[j][k].values == &kOne || readers[j][k].lag >= 1);
+    }
+    if (common) {
+        // Up to 8 equations as a block of 8 (the others' coefficients 0), so that the
+        // inner loop has a fixed length.
+        const std::size_t width = J <= 8 ? 8 : J;
+        std::vector<double> coefficients(K * width, 0.0), x(K), sums(width);
+        for (std::size_t k = 0; k < K; ++k)
+            for (std::size_t j = 0; j < J; ++j) coefficients[k * width + j] = readers[j][k].coefficient;
+        for (Entry t = a; t <= b; ++t) {
+            bool valid = true;
+            for (std::size_t k = 0; k < K; ++k) {
+                const Reader& r = readers[0][k];
+                x[k] = r.values == &kOne ? 1.0 : r.values[t + r.offset];
+                valid = valid && IsValidValue(x[k]);
+            }
+            if (width == 8) SumColumns8(sums.data(), coefficients.data(), x.data(), K);
+            else SumColumns(sums.data(), coefficients.data(), x.data(), K, width);
+            for (std::size_t j = 0; j < J; ++j) finish(slots[j], t, valid ? sums[j] : MissingValue);
+        }
+        return true;
+    }
+    for (Entry t = a; t <= b; ++t) {
+        for (std::size_t j = 0; j < J; ++j) {
+            double sum = 0.0;
+            bool valid = true;
+            for (const Reader& r : readers[j]) {
+                const double v = r.values == &kOne ? 1.0 : r.values[t + r.offset];
+                valid = valid && IsValidValue(v);
+                sum += r.coefficient * v;
+            }
+            finish(slots[j], t, valid ? sum : MissingValue);
+        }
+    }
+    return true;
+}
+
 void ForecastEngine::SolveLinear() {
+    // A model of linear equations that read only lagged values of its own series and
+    // constants (a vector autoregression) runs as that recursion, term arrays read directly.
+    if (SolveRecursion()) return;
     auto finish = [this](EquationSlot& slot, Entry t, double v) {
         slot.forecasts[t] = v;
         const double actual = (slot.errorData || (staticMode && slot.shocks)) ? Actual(slot, t) : MissingValue;

@@ -68,6 +68,13 @@ struct EquationSlot {
     bool naReported = false;
 };
 
+// The most steps a forecast, simulation or response run may take: each step holds values
+// of every equation, and a larger count is refused (1501) before any is allocated.
+inline constexpr Entry kMaxForecastSteps = 1000000;
+
+// 1501 for a count of steps beyond kMaxForecastSteps.
+void CheckForecastSteps(const char* what, Entry steps);
+
 class ForecastEngine {
 public:
     ForecastEngine();
@@ -102,7 +109,7 @@ public:
 
     // The forecast range. mode 3 starts the work range at entry 1. stepsValue, from and
     // to are kNotGiven when absent. 403 without a start or an end, 511 for an end more
-    // than one before the start.
+    // than one before the start, 1501 for more than kMaxForecastSteps steps.
     void SetRange(const char* instruction, int mode, Entry stepsValue, Entry from, Entry to);
     // One card per equation (equationCount of them) against the template (type codes
     // ended by 0), then the binding of each.
@@ -167,6 +174,10 @@ private:
     // The result and error arrays from their series (whose storage may have moved).
     void RefreshTargets();
     void SolveLinear();
+    // SolveLinear when every term is a constant or a lagged value of an equation's own
+    // series (and nothing is kept apart from the forecasts): false, with nothing done,
+    // otherwise.
+    bool SolveRecursion();
     void SolveSimultaneous();
     void LoadingFromCovariance(const double* packed, std::int64_t order);
     void CheckCovColumn(const EquationSlot& slot, std::int64_t order) const;

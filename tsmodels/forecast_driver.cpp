@@ -37,6 +37,7 @@ void SetResponseRange(ForecastEngine& engine, const InstructionView& p, int step
     if (steps == kNotGiven && TheWorkspace().sampleInForce.load()) steps = TheWorkspace().sample.end;
     if (steps == kNotGiven) RaiseErrorHere(403, instruction, "TO or STEPS option or steps parameter");
     if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
+    CheckForecastSteps("STEPS", steps);
     engine.forecastStart = 1;
     engine.workRange.start = 1;
     engine.workRange.end = steps;

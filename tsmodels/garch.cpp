@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/matrix.h"
 #include "core/missing.h"
@@ -200,6 +201,332 @@ double LikelihoodStandard(const double* x, double* out, GarchState& s) {
         StoreProducts(t, s);
     }
     return -sum;
+}
+
+}  // namespace
+
+GarchDensityDerivatives UnivariateDensityDerivatives(double u, double h, double shape, int distribution) {
+    GarchDensityDerivatives d;
+    const double q = u * u / h;
+    if (distribution == kDistNormal) {
+        d.h = -0.5 / h + 0.5 * q / h;
+        d.u = -u / h;
+    } else if (distribution == kDistT) {
+        const double nu = shape, dd = (nu - 2.0) / nu, w = q / dd + nu;
+        d.h = -0.5 / h + 0.5 * (nu + 1.0) * q / (dd * h * w);
+        d.u = -(nu + 1.0) * u / (h * dd * w);
+        const double ddPrime = 2.0 / (nu * nu);
+        const double wPrime = 1.0 - q * ddPrime / (dd * dd);
+        d.shape = 0.5 * Digamma((nu + 1.0) / 2.0) + 0.5 * std::log(nu) + 0.5 - 0.5 * Digamma(nu / 2.0) -
+                  0.5 * ddPrime / dd - 0.5 * std::log(w) - 0.5 * (nu + 1.0) * wPrime / w;
+    } else {
+        const double c = shape, ln2 = std::log(2.0);
+        const double D = LogGamma(1.5 * c) + c * ln2 - LogGamma(0.5 * c);
+        const double DPrime = 1.5 * Digamma(1.5 * c) + ln2 - 0.5 * Digamma(0.5 * c);
+        const double S = q > 0.0 ? std::pow(std::exp(D) * q, 1.0 / c) : 0.0;
+        d.h = 0.5 * S / (c * h) - 0.5 / h;
+        d.u = u != 0.0 ? -S / (c * u) : 0.0;
+        const double dS = q > 0.0 ? S * (DPrime / c - (D + std::log(q)) / (c * c)) : 0.0;
+        d.shape = -1.0 / c - 0.5 * dS + 0.5 * DPrime - 0.5 * ln2 - 0.5 * Digamma(0.5 * c);
+    }
+    return d;
+}
+
+namespace {
+
+// y += c x over n values (no overlap); with origin, y = origin + c x.
+inline void AddScaled(double* __restrict y, const double* __restrict x, double c, std::int64_t n) {
+    for (std::int64_t k = 0; k < n; ++k) y[k] += c * x[k];
+}
+inline void Term(double* __restrict y, const double* __restrict origin, const double* __restrict x, double c, std::int64_t n) {
+    if (!origin) {
+        AddScaled(y, x, c, n);
+        return;
+    }
+    for (std::int64_t k = 0; k < n; ++k) y[k] = origin[k] + c * x[k];
+}
+
+// Whether the evaluations write variances or residuals to program objects.
+bool WritesOutputs(const GarchState& s) {
+    return !s.hSeries.empty() || !s.residSeries.empty() || !s.rse.empty() || !s.mvh.empty() || !s.hMatrices.empty() ||
+           !s.rVectors.empty();
+}
+
+// The derivative recursions of the univariate model without E-GARCH, entry by entry after
+// the entry's likelihood step: dh_t/dtheta from the lagged derivatives and the lagged
+// values their coefficients multiply, the products' derivatives that later entries read
+// (du_t/dtheta is that of the mean parameters only), then the scores (and the gradient
+// when asked). Entry t's derivatives are block (t - base) & mask of a ring of a power of
+// two blocks, more than the largest lag; the blocks are kWidth values wide, else an even
+// number (the padding stays 0), so that their loops are unrolled or run in pairs.
+template <std::int64_t kWidth>
+class UnivariateScorer {
+public:
+    UnivariateScorer(const double* x, const GarchState& s, GarchUnivariateScores& d)
+        : s_(s), a_(x + s.aStart), b_(x + s.bStart), g_(x + s.dStart), p_(s.p), q_(s.q), params_(s.nParams),
+          width_(kWidth > 0 ? kWidth : (s.nParams + 1) / 2 * 2), meanOnly_(s.meanOnly), asymmetric_(s.asymmetric),
+          shape_(s.Shape(x)), distribution_(s.distribution), shapeIndex_(s.shapeIndex), xStart_(s.xStart),
+          meanTerms_(s.meanTerms), firstCounted_(s.Counted(s.start) ? s.start : s.start + s.q), scores_(d.scores.data()),
+          gradient_(d.gradient) {
+        std::int64_t ring = 1;
+        while (ring <= std::max(p_, q_)) ring *= 2;
+        mask_ = ring - 1;
+        const auto size = static_cast<std::size_t>(ring * width_);
+        d.dh.assign(size, 0.0);
+        d.duu.assign(size, 0.0);
+        d.dasym.assign(size, 0.0);
+        d.du.assign(static_cast<std::size_t>(width_), 0.0);
+        dh_ = d.dh.data();
+        duu_ = d.duu.data();
+        dasym_ = d.dasym.data();
+        du_ = d.du.data();
+        if (meanOnly_) du_[0] = -1.0;
+        // The unit rows: the start of dh_t/dtheta (1 at the constant), then those of the
+        // B, A and asymmetric coefficients lag by lag.
+        d.units.assign(static_cast<std::size_t>((1 + p_ + 2 * q_) * width_), 0.0);
+        units_ = d.units.data();
+        if (s.igarch != kIgarchNoDrift) units_[s.cStart] = 1.0;
+        for (std::int64_t l = 1; l <= p_; ++l) units_[l * width_ + s.bStart + l - 1] = 1.0;
+        for (std::int64_t l = 1; l <= q_; ++l) {
+            units_[(p_ + l) * width_ + s.aStart + l - 1] = 1.0;
+            if (asymmetric_) units_[(p_ + q_ + l) * width_ + s.dStart + l - 1] = 1.0;
+        }
+        if (gradient_)
+            for (std::int64_t k = 0; k < params_; ++k) gradient_[k] = 0.0;
+    }
+
+    // Entry t (index e from start, at from base) with its residual u, whether its density
+    // was valid, and the stores of h, u^2 and the asymmetric products (by entry from base).
+    [[gnu::always_inline]] void Score(Entry t, std::size_t e, std::int64_t at, double u, bool valid, const double* H,
+                                      const double* UU, const double* N) {
+        const std::int64_t width = kWidth > 0 ? kWidth : width_;
+        const std::int64_t now = (at & mask_) * width;
+        double* gt = dh_ + now;
+        // Whole blocks at a time: the value a coefficient multiplies is added to its own
+        // element only, through its unit row (adding 0 to the others changes nothing: these
+        // sums start from +0 and never reach -0). The first term starts the sums from 0, or
+        // 1 for the constant.
+        const double* origin = units_;
+        for (std::int64_t l = 1; l <= p_; ++l) {
+            Term(gt, origin, dh_ + ((at - l) & mask_) * width, b_[l - 1], width);
+            origin = nullptr;
+            AddScaled(gt, units_ + l * width, H[at - l], width);
+        }
+        for (std::int64_t l = 1; l <= q_; ++l) {
+            const std::int64_t lagged = ((at - l) & mask_) * width;
+            Term(gt, origin, duu_ + lagged, a_[l - 1], width);
+            origin = nullptr;
+            AddScaled(gt, units_ + (p_ + l) * width, UU[at - l], width);
+            if (!asymmetric_) continue;
+            AddScaled(gt, dasym_ + lagged, g_[l - 1], width);
+            AddScaled(gt, units_ + (p_ + q_ + l) * width, N[at - l], width);
+        }
+        if (origin)
+            for (std::int64_t k = 0; k < width; ++k) gt[k] = units_[k];
+        for (std::int64_t k = 0; k < s_.nXreg; ++k) gt[xStart_ + k] += s_.varX[static_cast<std::size_t>(k)][e];
+        if (!meanOnly_)
+            for (std::int64_t k = 0; k < meanTerms_; ++k) du_[k] = -s_.meanX[static_cast<std::size_t>(k)][e];
+        const double twice = 2.0 * u;
+        double* uu = duu_ + now;
+        for (std::int64_t k = 0; k < width; ++k) uu[k] = twice * du_[k];
+        if (N) {
+            double* as = dasym_ + now;
+            const bool selected = N[at] != 0.0;
+            for (std::int64_t k = 0; k < width; ++k) as[k] = selected ? uu[k] : 0.0;
+        }
+        const bool usable = valid && H[at] > 0.0;
+        const GarchDensityDerivatives dd = UnivariateDensityDerivatives(u, H[at], shape_, distribution_);
+        const bool summed = gradient_ && t >= firstCounted_;
+        for (std::int64_t k = 0; k < params_; ++k) {
+            double v = dd.h * gt[k] + dd.u * du_[k];
+            if (k == shapeIndex_) v += dd.shape;
+            const bool kept = usable && std::isfinite(v);  // a valid score
+            scores_[k][e] = kept ? v : MissingValue;
+            if (summed && kept) gradient_[k] -= v;
+        }
+    }
+
+    // The pass stopped at entry t: no later entry has scores.
+    void Stop(Entry t) {
+        for (std::int64_t k = 0; k < params_; ++k)
+            for (Entry r = t + 1; r <= s_.end; ++r) scores_[k][r - s_.start] = MissingValue;
+    }
+
+private:
+    const GarchState& s_;
+    const double* a_;
+    const double* b_;
+    const double* g_;
+    std::int64_t p_, q_, params_, width_, mask_ = 0;
+    bool meanOnly_, asymmetric_;
+    double shape_;
+    int distribution_;
+    std::int64_t shapeIndex_, xStart_, meanTerms_;
+    Entry firstCounted_;
+    double* const* scores_;
+    double* gradient_;
+    double* dh_ = nullptr;
+    double* duu_ = nullptr;
+    double* dasym_ = nullptr;
+    double* du_ = nullptr;
+    double* units_ = nullptr;
+};
+
+// h_t of the univariate model without E-GARCH from its lagged stores (by entry from base),
+// without the variance regressors.
+inline double UnivariateVariance(double constant, const double* a, const double* b, const double* g, std::int64_t p,
+                                 std::int64_t q, bool asymmetric, const double* H, const double* UU, const double* N,
+                                 std::int64_t at) {
+    double h = constant;
+    for (std::int64_t l = 1; l <= p; ++l) h += b[l - 1] * H[at - l];
+    for (std::int64_t l = 1; l <= q; ++l) {
+        h += a[l - 1] * UU[at - l];
+        if (asymmetric) h += g[l - 1] * N[at - l];
+    }
+    return h;
+}
+
+// The univariate model without E-GARCH in one pass over the range: per entry h_t, the
+// outputs and expressions, u_t, the density and the products, the same operations in the
+// same order as the general steps; with kScores the derivative recursions of the entry
+// right after it.
+template <bool kScores, std::int64_t kWidth>
+double UnivariatePass(const double* x, double* out, GarchState& s, GarchUnivariateScores* d) {
+    // Everything the loop reads is copied out of s first: the expressions it may run can
+    // change anything the compiler cannot see.
+    const bool outputs = WritesOutputs(s);
+    const bool asymmetric = s.asymmetric, normal = s.distribution == kDistNormal, meanOnly = s.meanOnly;
+    const double constant = s.igarch == kIgarchNoDrift ? 0.0 : x[s.cStart];
+    const double* a = x + s.aStart;
+    const double* b = x + s.bStart;
+    const double* g = x + s.dStart;
+    const double mean = x[0];
+    const double* y = s.y[0].data();
+    double* resid = s.resid[0].data();
+    double* H = s.lagH.data();  // by entry from base
+    double* UU = s.lagUU.data();
+    double* N = s.lagAsym.empty() ? nullptr : s.lagAsym.data();
+    ExpressionCode* const hAdjust = s.hAdjust;
+    ExpressionCode* const uAdjust = s.uAdjust;
+    const std::int64_t p = s.p, q = s.q, nXreg = s.nXreg;
+    const Entry start = s.start, end = s.end, base = s.base;
+    const Entry firstCounted = s.Counted(start) ? start : start + q;
+    const bool flipped = !s.signs.empty() && s.signs[0] > 0.0;  // SIG: the products of u >= 0
+    std::optional<UnivariateScorer<kWidth>> scorer;
+    if constexpr (kScores) scorer.emplace(x, s, *d);
+
+    double sum = 0.0;
+    for (Entry t = start; t <= end; ++t) {
+        const std::size_t e = static_cast<std::size_t>(t - start);
+        const std::int64_t at = t - base;
+        double h = UnivariateVariance(constant, a, b, g, p, q, asymmetric, H, UU, N, at);
+        if (nXreg > 0) AddVarianceRegressors(&h, x, t, s, false);
+        H[at] = h;
+
+        if (outputs) StoreVariances(&H[at], t, s);
+        if (hAdjust) RunExpression(hAdjust, t);
+        double u;
+        if (meanOnly) {
+            u = y[e] - mean;
+            s.u[0] = u;
+            resid[e] = u;
+        } else {
+            ComputeResiduals(x, t, s);
+            u = s.u[0];
+        }
+        if (outputs) StoreResiduals(t, s);
+        if (uAdjust) RunExpression(uAdjust, t);
+        double density;
+        if (!normal) density = GarchLogDensity(&H[at], x, s);
+        else if (!IsValidValue(h) || h > kVarianceBound || !(h > 0.0)) density = MissingValue;
+        else density = UnivariateNormalLogDensity(h, u);
+        if (out) out[e] = density;
+        const bool valid = IsValidValue(density);
+        if (valid) {
+            if (t >= firstCounted) sum += density;
+            UU[at] = u * u;
+            if (N) N[at] = (u < 0.0) != flipped ? UU[at] : 0.0;
+        }
+        if constexpr (kScores) scorer->Score(t, e, at, u, valid, H, UU, N);
+        if (!valid) {
+            if constexpr (kScores) scorer->Stop(t);
+            return MissingValue;
+        }
+    }
+    return -sum;
+}
+
+// Whether the plain pass serves: a normal density, one mean constant, no variance
+// regressors, outputs or expressions, and no point that gives every density a value.
+bool PlainUnivariate(const GarchState& s) {
+    return s.distribution == kDistNormal && s.meanOnly && s.nXreg == 0 && !WritesOutputs(s) && !s.hAdjust && !s.uAdjust;
+}
+
+// The same as UnivariatePass for the plain model, in stages without calls in their loops:
+// the variances, residuals and products up to the first entry whose density has no value,
+// then the densities (their logarithms), then the scores. The operations and their order
+// are those of UnivariatePass: the densities' sum still runs entry by entry.
+template <bool kScores, std::int64_t kWidth>
+double PlainUnivariatePass(const double* x, double* out, GarchState& s, GarchUnivariateScores* d) {
+    const bool asymmetric = s.asymmetric;
+    const double constant = s.igarch == kIgarchNoDrift ? 0.0 : x[s.cStart];
+    const double* a = x + s.aStart;
+    const double* b = x + s.bStart;
+    const double* g = x + s.dStart;
+    const double mean = x[0];
+    const double* y = s.y[0].data();
+    double* resid = s.resid[0].data();
+    double* H = s.lagH.data();
+    double* UU = s.lagUU.data();
+    double* N = s.lagAsym.empty() ? nullptr : s.lagAsym.data();
+    const std::int64_t p = s.p, q = s.q;
+    const Entry start = s.start, end = s.end, base = s.base;
+    const Entry firstCounted = s.Counted(start) ? start : start + q;
+    const bool flipped = !s.signs.empty() && s.signs[0] > 0.0;
+    // The quadratic forms u^2 / h: the density has a value exactly where h is a usable
+    // variance and this is finite (its logarithm then is).
+    s.forms.resize(static_cast<std::size_t>(end - start + 1));
+    double* qf = s.forms.data();
+    Entry last = start - 1;  // the last entry with a density
+    for (Entry t = start; t <= end; ++t) {
+        const std::size_t e = static_cast<std::size_t>(t - start);
+        const std::int64_t at = t - base;
+        const double h = UnivariateVariance(constant, a, b, g, p, q, asymmetric, H, UU, N, at);
+        H[at] = h;
+        const double u = y[e] - mean;
+        s.u[0] = u;
+        resid[e] = u;
+        const double form = u * u / h;
+        qf[e] = form;
+        if (!IsValidValue(h) || h > kVarianceBound || !(h > 0.0) || !IsValidValue(form)) break;
+        last = t;
+        UU[at] = u * u;
+        if (N) N[at] = (u < 0.0) != flipped ? UU[at] : 0.0;
+    }
+    double sum = 0.0;
+    for (Entry t = start; t <= last; ++t) {
+        const std::size_t e = static_cast<std::size_t>(t - start);
+        const double density = -kLogSqrt2Pi - (std::log(H[t - base]) + qf[e]) / 2.0;
+        if (out) out[e] = density;
+        if (t >= firstCounted) sum += density;
+    }
+    const bool complete = last == end;
+    if (!complete && out) out[last + 1 - start] = MissingValue;
+    if constexpr (kScores) {
+        UnivariateScorer<kWidth> scorer(x, s, *d);
+        const Entry through = complete ? end : last + 1;
+        for (Entry t = start; t <= through; ++t) {
+            const std::size_t e = static_cast<std::size_t>(t - start);
+            scorer.Score(t, e, t - base, resid[e], t <= last, H, UU, N);
+        }
+        if (!complete) scorer.Stop(through);
+    }
+    return complete ? -sum : MissingValue;
+}
+
+double LikelihoodUnivariate(const double* x, double* out, GarchState& s) {
+    if (PlainUnivariate(s)) return PlainUnivariatePass<false, 0>(x, out, s, nullptr);
+    return UnivariatePass<false, 0>(x, out, s, nullptr);
 }
 
 // Univariate E-GARCH: the store of H holds log h, that of the products |z| and that of
@@ -483,7 +810,7 @@ void PrepareGarchState(GarchState& s) {
     s.square2.assign(static_cast<std::size_t>(s.n * s.n), 0.0);
     s.x.assign(static_cast<std::size_t>(s.nParams), 0.0);
     if (s.univariate) {
-        s.likelihood = s.exponential ? LikelihoodEgarch : LikelihoodStandard;
+        s.likelihood = s.exponential ? LikelihoodEgarch : LikelihoodUnivariate;
         return;
     }
     switch (s.form) {
@@ -534,7 +861,7 @@ double GarchLogDensity(const double* H, const double* x, GarchState& s) {
     if (n == 1 && s.distribution == kDistNormal) {
         const double h = H[0], u = s.u[0];
         if (!(h > 0.0)) return MissingValue;
-        return -kLogSqrt2Pi - (std::log(h) + u * u / h) / 2.0;
+        return UnivariateNormalLogDensity(h, u);
     }
     double* w = s.hWork.data();
     for (std::int64_t k = 0; k < s.m; ++k) w[k] = H[k];
@@ -552,13 +879,37 @@ double GarchLogDensity(const double* H, const double* x, GarchState& s) {
     return std::isfinite(v) ? v : MissingValue;
 }
 
-double GarchEvaluate(const double* point, double* out, GarchState& s) {
+namespace {
+
+// The point restricted into s.x, the start expression run and the presample filled.
+const double* PrepareEvaluation(const double* point, GarchState& s) {
     for (std::int64_t i = 0; i < s.nParams; ++i) s.x[static_cast<std::size_t>(i)] = point[i];
     double* x = s.x.data();
     if (s.igarch != kIgarchNone) ApplyIgarchRestriction(x, s);
     RunExpression(s.startCode, s.start);
     FillPresample(s);
+    return x;
+}
+
+}  // namespace
+
+double GarchEvaluate(const double* point, double* out, GarchState& s) {
+    const double* x = PrepareEvaluation(point, s);
     if (out)
         for (Entry t = s.start; t <= s.end; ++t) out[t - s.start] = MissingValue;
     return s.likelihood(x, out, s);
+}
+
+double GarchEvaluateWithScores(const double* point, GarchState& s, GarchUnivariateScores& d) {
+    const double* x = PrepareEvaluation(point, s);
+    // Blocks of a fixed width for the common sizes (GARCH(1,1) with a mean has 4
+    // parameters).
+    if (PlainUnivariate(s)) {
+        if (s.nParams <= 4) return PlainUnivariatePass<true, 4>(x, nullptr, s, &d);
+        if (s.nParams <= 8) return PlainUnivariatePass<true, 8>(x, nullptr, s, &d);
+        return PlainUnivariatePass<true, 0>(x, nullptr, s, &d);
+    }
+    if (s.nParams <= 4) return UnivariatePass<true, 4>(x, nullptr, s, &d);
+    if (s.nParams <= 8) return UnivariatePass<true, 8>(x, nullptr, s, &d);
+    return UnivariatePass<true, 0>(x, nullptr, s, &d);
 }

@@ -10,6 +10,7 @@
 // that cannot be used (a variance matrix that is not positive definite, a shape out of
 // range); it never raises an error.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +85,7 @@ struct GarchState {
     std::vector<std::vector<double>> resid;     // per variable, by entry from start
     std::vector<double> x;                      // the point being evaluated, restricted
     std::vector<double> u, hWork, dccQ, square1, square2;
+    std::vector<double> forms;                  // the univariate u_t^2 / h_t, by entry from start
     GarchLikelihoodFn likelihood = nullptr;
     GarchVarianceFn varianceFn = nullptr;
 
@@ -139,7 +141,31 @@ void ApplyIgarchRestriction(double* x, const GarchState& s);
 
 // The log density of entry t from H (packed, copied before it is factorised) and s.u.
 double GarchLogDensity(const double* H, const double* x, GarchState& s);
+// The normal log density of a residual u of variance h > 0.
+inline double UnivariateNormalLogDensity(double h, double u) {
+    return -kLogSqrt2Pi - (std::log(h) + u * u / h) / 2.0;
+}
+
+// Derivatives of a univariate entry's log density with respect to h, u and the shape.
+struct GarchDensityDerivatives {
+    double h = 0.0, u = 0.0, shape = 0.0;
+};
+GarchDensityDerivatives UnivariateDensityDerivatives(double u, double h, double shape, int distribution);
+
+// The scores of the univariate model (without E-GARCH), formed in its likelihood pass.
+// The caller gives per parameter the scores' storage (one value per entry from start)
+// and, where it wants the gradient of minus the log likelihood summed too, its storage;
+// the rest is the work of the derivative recursions.
+struct GarchUnivariateScores {
+    std::vector<double*> scores;
+    double* gradient = nullptr;
+    std::vector<double> dh, duu, dasym, du, units;
+};
 
 // The objective handed to the optimiser: minus the log likelihood at the point (after the
 // integrated restriction), per-entry log densities into out when not null.
 double GarchEvaluate(const double* point, double* out, GarchState& s);
+// The same for the univariate model without E-GARCH, with every entry's scores (missing
+// where its density cannot be used) and, when d.gradient is set, minus their sum over the
+// counted entries.
+double GarchEvaluateWithScores(const double* point, GarchState& s, GarchUnivariateScores& d);

@@ -65,38 +65,6 @@ void NumericalScores(GarchRun& run, const double* x, int mode) {
     Evaluate(run, x, run.f0);
 }
 
-// Derivatives of the entry's log density with respect to h, u and the shape.
-struct DensityDerivatives {
-    double h = 0.0, u = 0.0, shape = 0.0;
-};
-
-DensityDerivatives UnivariateDensityDerivatives(double u, double h, double shape, int distribution) {
-    DensityDerivatives d;
-    const double q = u * u / h;
-    if (distribution == kDistNormal) {
-        d.h = -0.5 / h + 0.5 * q / h;
-        d.u = -u / h;
-    } else if (distribution == kDistT) {
-        const double nu = shape, dd = (nu - 2.0) / nu, w = q / dd + nu;
-        d.h = -0.5 / h + 0.5 * (nu + 1.0) * q / (dd * h * w);
-        d.u = -(nu + 1.0) * u / (h * dd * w);
-        const double ddPrime = 2.0 / (nu * nu);
-        const double wPrime = 1.0 - q * ddPrime / (dd * dd);
-        d.shape = 0.5 * Digamma((nu + 1.0) / 2.0) + 0.5 * std::log(nu) + 0.5 - 0.5 * Digamma(nu / 2.0) -
-                  0.5 * ddPrime / dd - 0.5 * std::log(w) - 0.5 * (nu + 1.0) * wPrime / w;
-    } else {
-        const double c = shape, ln2 = std::log(2.0);
-        const double D = LogGamma(1.5 * c) + c * ln2 - LogGamma(0.5 * c);
-        const double DPrime = 1.5 * Digamma(1.5 * c) + ln2 - 0.5 * Digamma(0.5 * c);
-        const double S = q > 0.0 ? std::pow(std::exp(D) * q, 1.0 / c) : 0.0;
-        d.h = 0.5 * S / (c * h) - 0.5 / h;
-        d.u = u != 0.0 ? -S / (c * u) : 0.0;
-        const double dS = q > 0.0 ? S * (DPrime / c - (D + std::log(q)) / (c * c)) : 0.0;
-        d.shape = -1.0 / c - 0.5 * dS + 0.5 * DPrime - 0.5 * ln2 - 0.5 * Digamma(0.5 * c);
-    }
-    return d;
-}
-
 // With the integrated restriction the restricted coefficients follow the free ones: their
 // scores move to the coefficients they are restricted against.
 void FollowRestriction(GarchRun& run) {
@@ -113,65 +81,19 @@ void FollowRestriction(GarchRun& run) {
     }
 }
 
-// The scores of the univariate model by the recursions of dh_t/dtheta, at x.
-void AnalyticScores(GarchRun& run, const double* xIn) {
+// The scores of the univariate model, formed in its likelihood pass at x; without the
+// integrated restriction the pass sums the gradient too (true then).
+bool AnalyticScores(GarchRun& run, const double* xIn, double* gradient) {
     GarchState& s = *run.s;
-    const std::int64_t N = s.nParams;
-    Evaluate(run, xIn, run.f0);
     ++run.opt.functionCalls;
-    const double* x = s.x.data();  // restricted
-    const Entry first = s.base;
-    const auto span = static_cast<std::size_t>(s.end - first + 1);
-    std::vector<double> dh(span * static_cast<std::size_t>(N), 0.0), duu(dh.size(), 0.0), dasym(dh.size(), 0.0);
-    std::vector<double> du(static_cast<std::size_t>(N), 0.0);
-    auto at = [&](std::vector<double>& v, Entry t) { return v.data() + static_cast<std::size_t>(t - first) * static_cast<std::size_t>(N); };
-    const double shape = s.Shape(x);
-    for (Entry t = s.start; t <= s.end; ++t) {
-        const std::size_t e = Index(t, s);
-        double* g = at(dh, t);
-        for (std::int64_t k = 0; k < N; ++k) g[k] = 0.0;
-        if (s.igarch != kIgarchNoDrift) g[s.cStart] = 1.0;
-        for (std::int64_t l = 1; l <= s.p; ++l) {
-            const double b = x[s.bStart + l - 1];
-            const double* gp = at(dh, t - l);
-            for (std::int64_t k = 0; k < N; ++k) g[k] += b * gp[k];
-            g[s.bStart + l - 1] += s.H(t - l)[0];
-        }
-        for (std::int64_t l = 1; l <= s.q; ++l) {
-            const double a = x[s.aStart + l - 1];
-            const double* up = at(duu, t - l);
-            for (std::int64_t k = 0; k < N; ++k) g[k] += a * up[k];
-            g[s.aStart + l - 1] += s.UU(t - l)[0];
-            if (!s.asymmetric) continue;
-            const double d = x[s.dStart + l - 1];
-            const double* ap = at(dasym, t - l);
-            for (std::int64_t k = 0; k < N; ++k) g[k] += d * ap[k];
-            g[s.dStart + l - 1] += s.Asym(t - l)[0];
-        }
-        for (std::int64_t k = 0; k < s.nXreg; ++k) g[s.xStart + k] += s.varX[static_cast<std::size_t>(k)][e];
-        // du_t/dtheta: the mean parameters only.
-        for (std::int64_t k = 0; k < N; ++k) du[static_cast<std::size_t>(k)] = 0.0;
-        if (s.meanOnly) du[0] = -1.0;
-        else
-            for (std::int64_t k = 0; k < s.meanTerms; ++k) du[static_cast<std::size_t>(k)] = -s.meanX[static_cast<std::size_t>(k)][e];
-        const double u = s.resid[0][e];
-        const bool selected = !s.lagAsym.empty() && s.Asym(t)[0] != 0.0;
-        double* uu = at(duu, t);
-        double* as = at(dasym, t);
-        for (std::int64_t k = 0; k < N; ++k) {
-            uu[k] = 2.0 * u * du[static_cast<std::size_t>(k)];
-            as[k] = selected ? uu[k] : 0.0;
-        }
-        const double h = s.H(t)[0];
-        const bool usable = IsValidValue(run.f0[e]) && h > 0.0;
-        const DensityDerivatives dd = UnivariateDensityDerivatives(u, h, shape, s.distribution);
-        for (std::int64_t k = 0; k < N; ++k) {
-            double v = dd.h * g[k] + dd.u * du[static_cast<std::size_t>(k)];
-            if (k == s.shapeIndex) v += dd.shape;
-            run.scores[static_cast<std::size_t>(k)][t] = usable && std::isfinite(v) ? v : MissingValue;
-        }
-    }
+    GarchUnivariateScores& d = run.univariate;
+    d.scores.resize(static_cast<std::size_t>(s.nParams));
+    for (std::int64_t k = 0; k < s.nParams; ++k) d.scores[static_cast<std::size_t>(k)] = run.scores[static_cast<std::size_t>(k)].storage();
+    const bool summed = s.igarch == kIgarchNone;
+    d.gradient = summed ? gradient : nullptr;
+    GarchEvaluateWithScores(xIn, s, d);
     FollowRestriction(run);
+    return summed;
 }
 
 // Derivatives of a multivariate entry's log density through its quadratic form
@@ -446,10 +368,11 @@ void GarchGradient(GarchRun& run, const double* x, bool bhhh, bool reset) {
     GarchState& s = *run.s;
     OptimizerState& o = run.opt;
     const std::int64_t N = s.nParams;
-    if (run.analytic && s.univariate) AnalyticScores(run, x);
+    bool summed = false;
+    if (run.analytic && s.univariate) summed = AnalyticScores(run, x, o.gradient);
     else if (run.analytic) MultivariateAnalyticScores(run, x);
     else NumericalScores(run, x, o.derives);
-    GradientFromScores(run, o.gradient);
+    if (!summed) GradientFromScores(run, o.gradient);
     if (!bhhh && !reset) return;
     const std::int64_t packed = N * (N + 1) / 2;
     std::fill(o.hinv, o.hinv + packed, 0.0);

@@ -19,6 +19,7 @@ struct GarchRun {
     std::vector<EntryArray<double>> scores;  // per parameter: d log density / d theta by entry
     std::vector<double> f0, fp, fm, fp2, fm2;
     bool analytic = false;
+    GarchUnivariateScores univariate;  // the work of the univariate analytic scores
     MATRIX* hes = nullptr;
 };
 

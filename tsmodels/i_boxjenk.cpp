@@ -391,10 +391,15 @@ int ConditionalResiduals(const double* point, const EntryArray<double>& residual
 // ---- Exact likelihood
 
 // Whitens a series over the model range with the current state space: v / sqrt(f) at the
-// entries the filter used, 0 elsewhere (missing in the final pass).
-bool Whiten(Model& m, const EntryArray<double>& series, const EntryArray<double>& out) {
+// entries the filter used, missing elsewhere; the sum of squares of the valid values and
+// their count into squares and count when given.
+bool Whiten(Model& m, const EntryArray<double>& series, const EntryArray<double>& out, double* squares = nullptr,
+            std::int64_t* count = nullptr) {
     if (!m.space.Run(series, m.range, true)) return false;
-    for (Entry t = m.range.start; t <= m.range.end; ++t) out[t] = m.space.Predicted(t) ? m.space.Standardised(t) : MissingValue;
+    std::int64_t n = 0;
+    const double ss = m.space.WriteStandardised(out, m.range, n);
+    if (squares) *squares = ss;
+    if (count) *count = n;
     return true;
 }
 
@@ -405,11 +410,15 @@ void Publish(Model& m, double sumSquares, std::int64_t n, const EntryArray<doubl
     const double logDet = s.logDetSum;
     const double lambda = n > 0 ? logDet / static_cast<double>(n) : 0.0;
     const double scale = m.finalPass ? 1.0 : std::exp(lambda / 2.0);
-    for (Entry t = range.start; t <= range.end; ++t) {
-        double* out = residuals.at(t);
-        if (!out) continue;
-        const double v = source[t];
-        *out = IsValidValue(v) ? scale * v : (m.finalPass ? MissingValue : 0.0);
+    const auto value = [&](double v) { return IsValidValue(v) ? scale * v : (m.finalPass ? MissingValue : 0.0); };
+    if (residuals.contains(range.start) && residuals.contains(range.end) && source.contains(range.start) &&
+        source.contains(range.end)) {
+        double* out = residuals.at(range.start);
+        const double* in = source.at(range.start);
+        for (Entry k = 0; k <= range.end - range.start; ++k) out[k] = value(in[k]);
+    } else {
+        for (Entry t = range.start; t <= range.end; ++t)
+            if (double* out = residuals.at(t)) *out = value(source[t]);
     }
     if (m.finalPass && n > 0 && sumSquares > 0.0) {
         const double N = static_cast<double>(n);
@@ -425,14 +434,9 @@ int ExactResiduals(const double* point, const EntryArray<double>& residuals, con
     if (!FilterInputDenominators(m)) return 0;
     if (!m.space.Build(m.arTerms, m.maTerms)) return 0;
     if (!FillDeviations(m, m.range.start, true)) return 0;
-    if (!Whiten(m, m.u, m.whitenedDependent)) return 0;
     double ss = 0.0;
     std::int64_t n = 0;
-    for (Entry t = m.range.start; t <= m.range.end; ++t)
-        if (IsValidValue(m.whitenedDependent[t])) {
-            ss += m.whitenedDependent[t] * m.whitenedDependent[t];
-            ++n;
-        }
+    if (!Whiten(m, m.u, m.whitenedDependent, &ss, &n)) return 0;
     if (n == 0) return 0;
     Publish(m, ss, n, residuals, range, m.whitenedDependent);
     return 1;
@@ -528,6 +532,16 @@ void ForwardDerivative(const double* point, const EntryArray<double>& derivative
     std::vector<double> x(point, point + n);
     x[static_cast<std::size_t>(i)] += 1e-6;
     const bool ok = ResidualsOf(m)(x.data(), derivative, range, context) != 0;
+    if (!range.mask && derivative.contains(range.start) && derivative.contains(range.end) && base.contains(range.start) &&
+        base.contains(range.end)) {
+        // Every entry of the range usable and present in both.
+        double* d = derivative.at(range.start);
+        const double* b = base.at(range.start);
+        for (Entry k = 0; k <= range.end - range.start; ++k)
+            d[k] = ok && IsValidValue(b[k]) && IsValidValue(d[k]) ? (d[k] - b[k]) * 1e6 : 0.0;
+        std::copy(point, point + n, m.coefficients.begin());
+        return;
+    }
     for (Entry t = range.start; t <= range.end; ++t) {
         double* d = derivative.at(t);
         const double* b = base.at(t);

@@ -448,7 +448,9 @@ OutputTarget OutputTargetParameter(const InstructionView& p, int i, int kind) {
     const TypeCode type = p.ParameterType(i);
     if (type == kTypeLabel) return OutputTargetByName(p.ParameterWord(i), kind);
     if (KindOf(type) != kind && KindOf(type) != kKindSeries) p.BadInput();
-    auto* object = p.ParameterObject<EObject>(i, KindOf(type));
+    // An array of series or a series of arrays, each read through its class's check.
+    auto* object = KindOf(type) == kKindSeries ? reinterpret_cast<EObject*>(p.ParameterObject<SERIES>(i))
+                                               : reinterpret_cast<EObject*>(p.ParameterObject<MATRIX>(i));
     return OutputTargetOf(object && object->Name() ? object->Name() : "", type, object, kind);
 }
 
@@ -817,6 +819,11 @@ void InstrDlm() {
     const bool hasY = StartShape(p, kOptY, start, rows, columns);
     if (hasY) pp = std::max(rows, columns);
     c.hasY = hasY;
+    // Without observations there is no likelihood to estimate, and a filter or smoother
+    // only predicts the states from the model: said rather than run silently.
+    if (!hasY && method != kSolve) RaiseErrorHere(210, "DLM", "Y to estimate the model");
+    if (!hasY && (c.type == kFilter || c.type == kSmooth))
+        ReportWarning(210, "DLM", "Y to use observations: the states are only predicted");
     if (StartShape(p, kOptC, start, rows, columns)) {
         if (n < 0) n = hasY ? (columns == pp ? rows : columns) : rows;
         if (!hasY) pp = rows == n ? columns : (rows == 1 ? 1 : columns);

@@ -66,7 +66,7 @@ void InstrErrors() {
     BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kOptModel), kErrorsCard, CardMode::kErrors);
     if (engine.modelKind != 0) RaiseErrorHere(1311, "ERRORS");
     engine.AssignEquations();
-    MATRIX* covariance = p.ParameterObject<MATRIX>(3, kKindSymmetric);
+    MATRIX* covariance = p.ParameterObject<MATRIX>(3);
     if (!covariance) covariance = ObjectOption<MATRIX>(p, kOptCv);
     engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kOptFactor));
     if (MATRIX* labels = ObjectOption<MATRIX>(p, kOptLab)) engine.SetShockLabels(labels);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/entryrange.h"
 #include "core/equation.h"
 #include "core/errors.h"
@@ -14,6 +15,7 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -77,14 +79,32 @@ const double* ValueAt(const SERIES* s, Entry t) {
     return SeriesEntryAddress(s, t);
 }
 
+// Whether two equations have the same regressors, term by term (series and constants).
+bool SameRegressors(const EQUATION* a, const EQUATION* b) {
+    if (a->termCount != b->termCount) return false;
+    for (std::int64_t k = 0; k < a->termCount; ++k) {
+        const EquationTerm& x = a->terms[k];
+        const EquationTerm& y = b->terms[k];
+        if (x.ref.kind != TermRef::kSeries || y.ref.kind != TermRef::kSeries) return false;
+        if (IsConstantTerm(x.ref) || IsConstantTerm(y.ref)) {
+            if (!IsConstantTerm(x.ref) || !IsConstantTerm(y.ref)) return false;
+        } else if (!(x.ref == y.ref) || x.lag != y.lag) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The range every equation can use: narrowed to the dependent variables and the terms,
-// the SMPL mask, the entries where any of them is missing, SPREAD and WEIGHT.
+// the SMPL mask, the entries where any of them is missing, SPREAD and WEIGHT. (An
+// equation with the first one's regressors narrows it by its dependent variable alone.)
 EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& equations) {
     EntryRange range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     for (const EQUATION* q : equations) {
         if (!TrimRangeToSeries(range, q->dependent, 0)) AbandonInstruction();
+        if (q != equations.front() && SameRegressors(q, equations.front())) continue;
         for (std::int64_t k = 0; k < q->termCount; ++k)
             if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
                 if (!TrimRangeToSeries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
@@ -98,6 +118,7 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
     if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
     for (const EQUATION* q : equations) {
         if (!MaskMissingEntries(range, q->dependent, 0)) AbandonInstruction();
+        if (q != equations.front() && SameRegressors(q, equations.front())) continue;
         for (std::int64_t k = 0; k < q->termCount; ++k)
             if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
                 if (!MaskMissingEntries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
@@ -249,6 +270,20 @@ struct SharedDesign {
     long rank = 0;
 };
 
+// out[j] += a[0] x0[j], then a[1] x1[j], a[2] x2[j] and a[3] x3[j], over count values.
+void AddFourRows(double* __restrict out, const double* a, const double* __restrict x0, const double* __restrict x1,
+                 const double* __restrict x2, const double* __restrict x3, std::size_t count) {
+    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    for (std::size_t j = 0; j < count; ++j) {
+        double v = out[j];
+        v += a0 * x0[j];
+        v += a1 * x1[j];
+        v += a2 * x2[j];
+        v += a3 * x3[j];
+        out[j] = v;
+    }
+}
+
 SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
     SharedDesign d;
     d.n = q->termCount;
@@ -257,14 +292,45 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
         if (!RangeEntryUsable(range, t)) continue;
         d.entries.push_back(t);
         d.w.push_back(RowWeight(range, t));
-        for (std::size_t k = 0; k < n; ++k) {
-            const EquationTerm& term = q->terms[k];
-            const double* v = IsConstantTerm(term.ref) ? nullptr : ValueAt(term.ref.series, t - term.lag);
-            d.X.push_back(IsConstantTerm(term.ref) ? 1.0 : (v ? *v : MissingValue));
+    }
+    // Column by column: the term's values straight from the series' storage when it holds
+    // the whole lagged range (no panel individuals to keep apart), else entry by entry.
+    const std::size_t rows = d.entries.size();
+    d.X.resize(rows * n);
+    const bool direct = !IsPanel(TheWorkspace().calendar);
+    for (std::size_t k = 0; k < n; ++k) {
+        const EquationTerm& term = q->terms[k];
+        double* column = d.X.data() + k;
+        if (IsConstantTerm(term.ref)) {
+            for (std::size_t r = 0; r < rows; ++r) column[r * n] = 1.0;
+            continue;
+        }
+        const double* block =
+            direct ? SeriesStoredBlock(term.ref.series, SubtractEntries(range.start, term.lag), SubtractEntries(range.end, term.lag))
+                   : nullptr;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const Entry t = d.entries[r];
+            const double* v = block ? block + (t - range.start) : ValueAt(term.ref.series, t - term.lag);
+            column[r * n] = v ? *v : MissingValue;
         }
     }
+    // X'WX packed, each element summed over the rows in their order; four rows at a time
+    // pass over the sums once.
     d.P.assign(n * (n + 1) / 2, 0.0);
-    for (std::size_t r = 0; r < d.entries.size(); ++r) {
+    std::size_t r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        const double* x0 = &d.X[r * n];
+        const double* x1 = x0 + n;
+        const double* x2 = x1 + n;
+        const double* x3 = x2 + n;
+        double* out = d.P.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double a[4] = {d.w[r] * x0[i], d.w[r + 1] * x1[i], d.w[r + 2] * x2[i], d.w[r + 3] * x3[i]};
+            AddFourRows(out, a, x0, x1, x2, x3, i + 1);
+            out += i + 1;
+        }
+    }
+    for (; r < rows; ++r) {
         const double* x = &d.X[r * n];
         const double w = d.w[r];
         double* out = d.P.data();
@@ -276,6 +342,14 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
     d.XtX = d.P;
     d.rank = n > 0 ? FactorInvertPacked(d.P.data(), static_cast<long>(n), kCholInverse, nullptr, d.XtX.data()) : 0;
     return d;
+}
+
+// Whether every equation has the first one's regressors: they can then share one design,
+// with the same sums in the same order as each equation's own.
+bool IdenticalRegressors(const std::vector<EQUATION*>& equations) {
+    for (const EQUATION* q : equations)
+        if (!SameRegressors(q, equations.front())) return false;
+    return true;
 }
 
 // The fit of one equation on the shared rows with the inverse P and its rank; prior, when
@@ -304,10 +378,32 @@ EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryR
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
             fit.b[i] += fit.P[Packed(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] * xy[j];
-    for (std::size_t r = 0; r < d.entries.size(); ++r) {
+    // The residuals, each summed over the terms in their order; four rows at a time keep
+    // four sums going.
+    const double* b = fit.b.data();
+    std::size_t r = 0;
+    for (; r + 4 <= d.entries.size(); r += 4) {
+        const double* x0 = &d.X[r * n];
+        const double* x1 = x0 + n;
+        const double* x2 = x1 + n;
+        const double* x3 = x2 + n;
+        double e0 = fit.dependent[d.entries[r]], e1 = fit.dependent[d.entries[r + 1]];
+        double e2 = fit.dependent[d.entries[r + 2]], e3 = fit.dependent[d.entries[r + 3]];
+        for (std::size_t k = 0; k < n; ++k) {
+            e0 -= b[k] * x0[k];
+            e1 -= b[k] * x1[k];
+            e2 -= b[k] * x2[k];
+            e3 -= b[k] * x3[k];
+        }
+        fit.residuals[d.entries[r]] = e0;
+        fit.residuals[d.entries[r + 1]] = e1;
+        fit.residuals[d.entries[r + 2]] = e2;
+        fit.residuals[d.entries[r + 3]] = e3;
+    }
+    for (; r < d.entries.size(); ++r) {
         const double* x = &d.X[r * n];
         double e = fit.dependent[d.entries[r]];
-        for (std::size_t k = 0; k < n; ++k) e -= fit.b[k] * x[k];
+        for (std::size_t k = 0; k < n; ++k) e -= b[k] * x[k];
         fit.residuals[d.entries[r]] = e;
     }
     return fit;
@@ -576,6 +672,10 @@ void InstrEstimate() {
     // cross-product matrix.
     CrossMoments moments;
     if (!s.isVar && !s.ectFlag && s.crossMomentSwitch) moments = AccumulateCrossMoments(equations, range);
+    // A vector autoregression, and any other system whose equations have the same
+    // regressors (a model of them too), forms X'X once and inverts it once for all.
+    const bool shareDesign = !s.ectFlag && (s.isVar || (!s.crossMomentSwitch && IdenticalRegressors(equations)));
+    std::vector<char> sharedLabels;
     MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
     if (coh && neq > 1) {
         ReportWarning(1111, static_cast<long>(neq));
@@ -583,7 +683,7 @@ void InstrEstimate() {
     }
     for (std::int64_t i = 0; i < neq; ++i) {
         EQUATION* q = equations[static_cast<std::size_t>(i)];
-        if (s.isVar && !s.ectFlag && i == 0) {
+        if (shareDesign && i == 0) {
             shared = BuildSharedDesign(q, range);
             if (mixed) {
                 weights = MixedWeights(s, shared);
@@ -594,7 +694,7 @@ void InstrEstimate() {
         }
         EquationFit fit = s.ectFlag ? FitVecmEquation(s, vecm, i, range)
                           : mixed   ? FitMixed(s, shared, weights, i, range)
-                          : s.isVar ? FitWithDesign(q, shared, range, shared.P, shared.rank)
+                          : shareDesign ? FitWithDesign(q, shared, range, shared.P, shared.rank)
                           : moments.terms.empty() ? FitEquation(q, range)
                                                   : FitFromMoments(q, moments, range);
         if (s.ectFlag) RewriteVecmEquation(s, vecm, i);
@@ -603,9 +703,12 @@ void InstrEstimate() {
         if (known)
             for (double& v : fit.P) v *= KnownVariance(s, i, range.end);
         if (!SharesOneCovariance(s) || i == 0) s.covariances.push_back(fit.P);
+        // Equations of one design have the first one's term labels.
+        const char* labels = s.ectFlag ? vecm.labels.data() : shareDesign && i > 0 ? sharedLabels.data() : nullptr;
         RegResults r = ReportSystemEquation(*report, s, i, fit, range, p.OptionInteger(kOptDfc), print, fTests,
                                             s.ectFlag ? "Cointegrated Least Squares" : mixed ? "Mixed Estimation" : "Least Squares",
-                                            s.ectFlag ? vecm.labels.data() : nullptr, known ? 2 : 1);
+                                            labels, known ? 2 : 1);
+        if (shareDesign && i == 0) sharedLabels.assign(r.labels, r.labels + q->termCount * kTermLabelBytes);
         if (coh && !s.ectFlag) StoreCoefficientHistory(coh, fit.b, range.end);
         const std::int64_t n = q->termCount;
         SERIES* target = residSeries ? residSeries[i] : residualTarget;
@@ -660,7 +763,7 @@ void InstrEstimate() {
             char name[64];
             equations[static_cast<std::size_t>(i)]->dependent->LabelText(name, sizeof name);
             name[16] = 0;
-            std::strncpy(&labels[static_cast<std::size_t>(i * kTermLabelBytes)], name, kTermLabelBytes - 1);
+            std::memcpy(&labels[static_cast<std::size_t>(i * kTermLabelBytes)], name, strnlen(name, kTermLabelBytes - 1));
         }
         std::vector<double> shown = sigma;
         ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", labels.data(), shown.data(), neq, true);

@@ -102,7 +102,7 @@ void InstrHistory() {
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kDynamic);
     engine.AllocateStorage(LinkMode::kDynamic);
-    MATRIX* covariance = p.ParameterObject<MATRIX>(4, kKindSymmetric);
+    MATRIX* covariance = p.ParameterObject<MATRIX>(4);
     if (!covariance) covariance = ObjectOption<MATRIX>(p, kOptCv);
     engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kOptFactor));
     const std::int64_t n = engine.equationCount, s = engine.shockCount;

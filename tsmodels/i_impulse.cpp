@@ -70,7 +70,7 @@ void InstrImpulse() {
     if (userShocks) {
         runs.push_back(-1);
     } else {
-        MATRIX* covariance = p.ParameterObject<MATRIX>(4, kKindSymmetric);
+        MATRIX* covariance = p.ParameterObject<MATRIX>(4);
         if (!covariance) covariance = ObjectOption<MATRIX>(p, kOptCv);
         engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kOptFactor));
         std::int64_t chosen = p.ParameterGiven(3) ? p.ParameterInteger(3) : 0;

@@ -51,7 +51,7 @@ void InstrSmodify() {
     if (!p.ParameterGiven(1)) RaiseErrorHere(403, "SMODIFY", "number of equations");
     const std::int64_t n = p.ParameterInteger(1);
     if (n < 1) RaiseErrorHere(1502, "equations", static_cast<long>(n), ">0");
-    MATRIX* covariance = p.ParameterObject<MATRIX>(2, kKindSymmetric);
+    MATRIX* covariance = p.ArrayParameter(2, {kTypeSymmetricReal});
     if (!covariance) RaiseErrorHere(403, "SMODIFY", "VCV Matrix");
     const double* S = static_cast<const double*>(MATRIX::CheckedData(covariance, n, n));
 

@@ -195,7 +195,7 @@ void InstrSimulate() {
     engine.SetTermPointers(LinkMode::kDynamic);
     engine.AllocateShocks();
 
-    MATRIX* covariance = p.ParameterObject<MATRIX>(4, kKindSymmetric);
+    MATRIX* covariance = p.ParameterObject<MATRIX>(4);
     if (!covariance) covariance = ObjectOption<MATRIX>(p, kMCv);
     engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kMFactor));
 

@@ -177,7 +177,7 @@ std::vector<MATRIX*> CollectSymmetricArrays(const InstructionView& p, int nameOp
     for (int i = 1; i <= p.ParameterCount() && static_cast<std::int64_t>(arrays.size()) < a; ++i) {
         if (!p.ParameterGiven(i)) continue;
         if (p.ParameterType(i) != kTypeSymmetricReal) RaiseErrorHere(1935, static_cast<long>(i), instruction);
-        arrays.push_back(p.ParameterObject<MATRIX>(i, kKindSymmetric));
+        arrays.push_back(p.ParameterObject<MATRIX>(i));
     }
     return arrays;
 }

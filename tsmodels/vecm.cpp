@@ -64,7 +64,7 @@ VecmDesign BuildVecmDesign(const SystemDefinition& s, EntryRange& range, const v
     auto label = [&d](const char* text) {
         const std::size_t at = d.labels.size();
         d.labels.resize(at + kTermLabelBytes, 0);
-        std::strncpy(&d.labels[at], text, kTermLabelBytes - 1);
+        std::memcpy(&d.labels[at], text, strnlen(text, kTermLabelBytes - 1));
     };
     char text[128], name[64];
     for (std::int64_t v = 0; v < nv; ++v)

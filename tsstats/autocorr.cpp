@@ -1,7 +1,9 @@
 #include "tsstats/autocorr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/errors.h"
@@ -9,6 +11,7 @@
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
 #include "numeric/machine.h"
+#include "tsstats/lagsums.h"
 #include "tsstats/statsums.h"
 
 namespace {
@@ -26,6 +29,68 @@ std::vector<double> Deviations(const EntryArray<double>& x, const EntryRange& ra
     for (std::int64_t t = 0; t < n; ++t)
         if (Usable(x, range, range.start + t)) d[static_cast<std::size_t>(t)] = x[range.start + t] - mu;
     return d;
+}
+
+// The values of the range as one block of storage, when every entry is usable but for
+// missing values (no mask, no weights) and x holds them all; else null.
+const double* RangeBlock(const EntryArray<double>& x, const EntryRange& range) {
+    if (!range.mask.empty() || !range.weight.empty() || range.end < range.start) return nullptr;
+    return x.contains(range.start) && x.contains(range.end) ? x.at(range.start) : nullptr;
+}
+
+// The count of a block's valid values and their sum, in order: the sums of
+// tsstats::WeightedPowerSums with unit weights.
+void BlockSums(const double* v, std::int64_t n, std::int64_t& count, double& sum) {
+    count = 0;
+    sum = 0.0;
+    for (std::int64_t t = 0; t < n; ++t)
+        if (IsValidValue(v[t])) {
+            ++count;
+            sum += v[t];
+        }
+}
+
+// The deviations of a block from its mean (from 0 without centring), zero at missing
+// values: the mean is refined as tsstats::WeightedPowerSums refines it, so it is the same
+// double.
+std::vector<double> BlockDeviations(const double* v, std::int64_t n, bool centre, std::int64_t count, double sum) {
+    // Every value valid (the usual case): the same sums without a test an entry.
+    const bool allValid = count == n;
+    double mean = 0.0;
+    if (centre && count > 0) {
+        const double sw = static_cast<double>(count);
+        mean = sum / sw;
+        double correction = 0.0;
+        if (allValid) {
+            for (std::int64_t t = 0; t < n; ++t) correction += v[t] - mean;
+        } else {
+            for (std::int64_t t = 0; t < n; ++t)
+                if (IsValidValue(v[t])) correction += v[t] - mean;
+        }
+        mean += correction / sw;
+    }
+    std::vector<double> d(static_cast<std::size_t>(n));
+    if (allValid) {
+        for (std::int64_t t = 0; t < n; ++t) d[static_cast<std::size_t>(t)] = v[t] - mean;
+    } else {
+        for (std::int64_t t = 0; t < n; ++t) d[static_cast<std::size_t>(t)] = IsValidValue(v[t]) ? v[t] - mean : 0.0;
+    }
+    return d;
+}
+
+// The autocorrelations of deviations d (zero where a value is missing) of count values:
+// acf[k] = (sum d[t] d[t + k]) / (sum d[t]^2), acf[0] = 1; all zero lags and 0 when the sum
+// of squares is zero. *c0 receives the lag-0 autocovariance.
+int AutocorrelationsOfDeviations(const std::vector<double>& d, std::int64_t count, int m, double* acf, double* c0) {
+    std::vector<double> sums(static_cast<std::size_t>(m) + 1);
+    LagProductSums(d.data(), static_cast<std::int64_t>(d.size()), m, sums.data());
+    const double S = sums[0];
+    acf[0] = 1.0;
+    for (int k = 1; k <= m; ++k) acf[k] = 0.0;
+    if (S == 0.0 || count == 0) return 0;
+    *c0 = S / static_cast<double>(count);
+    for (int k = 1; k <= m; ++k) acf[k] = sums[static_cast<std::size_t>(k)] / S;
+    return 1;
 }
 
 // Toeplitz matrix R(i, j) = r[|i - j|] of order m in packed lower storage.
@@ -56,26 +121,31 @@ double InverseFromCoefficients(const double* phi, int m, double* out) {
 
 int ComputeAutocorrelations(const EntryArray<double>& x, const EntryRange& range, int m, bool centre,
                             double* acf, double* pacf, double* iacf, bool covariances, std::int64_t* usable) {
-    const tsstats::WeightedMoments mo = tsstats::WeightedPowerSums(x, range, 1);
-    if (usable) *usable = mo.count;
-    const std::vector<double> d = Deviations(x, range, centre ? mo.mean : 0.0);
-    const std::int64_t n = static_cast<std::int64_t>(d.size());
-    double S = 0.0;
-    for (double v : d) S += v * v;
-    acf[0] = 1.0;
-    for (int k = 1; k <= m; ++k) acf[k] = 0.0;
-    if (S == 0.0 || mo.count == 0) return 0;
-    const double c0 = S / static_cast<double>(mo.count);
-    for (int k = 1; k <= m; ++k) {
-        double s = 0.0;
-        for (std::int64_t t = 0; t + k < n; ++t) s += d[static_cast<std::size_t>(t)] * d[static_cast<std::size_t>(t + k)];
-        acf[k] = s / S;
+    std::int64_t count = 0;
+    std::vector<double> d;
+    if (const double* block = RangeBlock(x, range)) {
+        const std::int64_t n = range.end - range.start + 1;
+        double sum = 0.0;
+        BlockSums(block, n, count, sum);
+        d = BlockDeviations(block, n, centre, count, sum);
+    } else {
+        const tsstats::WeightedMoments mo = tsstats::WeightedPowerSums(x, range, 1);
+        count = mo.count;
+        d = Deviations(x, range, centre ? mo.mean : 0.0);
     }
+    if (usable) *usable = count;
+    double c0 = 0.0;
+    if (!AutocorrelationsOfDeviations(d, count, m, acf, &c0)) return 0;
     if (pacf) PartialAutocorrelations(acf, m, pacf);
     if (iacf) InverseAutocorrelations(acf, m, iacf, covariances, c0);
     if (covariances)
         for (int k = 0; k <= m; ++k) acf[k] *= c0;
     return 1;
+}
+
+int BlockAutocorrelations(const double* x, std::int64_t n, std::int64_t count, double sum, int m, double* acf) {
+    double c0 = 0.0;
+    return AutocorrelationsOfDeviations(BlockDeviations(x, n, true, count, sum), count, m, acf, &c0);
 }
 
 void PartialAutocorrelations(const double* r, int m, double* out) {

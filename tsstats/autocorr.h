@@ -20,6 +20,12 @@
 int ComputeAutocorrelations(const EntryArray<double>& x, const EntryRange& range, int m, bool centre,
                             double* acf, double* pacf, double* iacf, bool covariances, std::int64_t* usable);
 
+// The centred autocorrelations r[0..m] of a block of n values (missing values are zero
+// deviations) whose count of valid values and their sum, taken in order, are known: the
+// same numbers ComputeAutocorrelations gives over a range without mask or weights that
+// covers the block. Returns 0 when the deviations have a zero sum of squares.
+int BlockAutocorrelations(const double* x, std::int64_t n, std::int64_t count, double sum, int m, double* acf);
+
 // Partial autocorrelations of lags 0..m from autocorrelations r[0..m] (r[0] = 1), through one
 // Cholesky inverse of the order-m Toeplitz matrix.
 void PartialAutocorrelations(const double* r, int m, double* out);

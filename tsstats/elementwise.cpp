@@ -205,7 +205,7 @@ ComplexSeries* TargetComplexSeries(const InstructionView& p) {
         const std::int64_t number = p.ParameterInteger(1);
         return number > 0 ? ComplexSeriesByNumber(number) : nullptr;
     }
-    if (type == kTypeSeriesComplex) return p.ParameterObject<ComplexSeries>(1, kKindSeries);
+    if (type == kTypeSeriesComplex) return p.ParameterObject<ComplexSeries>(1);
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // level shift, temporary change, a window of entries or a ramp).
 #include "tsstats/registration.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -74,6 +75,12 @@ void InstrBoot() {
     const Entry lo = p.ParameterGiven(4) ? p.EntryParameter(4) : r.start;
     const Entry hi = p.ParameterGiven(5) ? p.EntryParameter(5) : r.end;
     if (hi < lo) RaiseErrorHere(511, lo, hi);
+    // The entries drawn are entries of the workspace (or of the range filled, when that
+    // runs past it): subscripts beyond them would refer to nothing.
+    const Entry length = TheWorkspace().defaultLength.load();
+    const Entry last = std::max(length != kNotGiven ? length : Entry{0}, r.end);
+    if (lo < 1 || lo > last) RaiseErrorHere(1501, "Lowest entry", lo, Entry{1}, last);
+    if (hi > last) RaiseErrorHere(1501, "Highest entry", hi, Entry{1}, last);
     EntryArray<double> out = PrepareSeriesForWriting(index, r);
     if (out.empty()) AbandonInstruction();
     const Entry n = r.end - r.start + 1;

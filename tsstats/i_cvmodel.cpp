@@ -279,10 +279,11 @@ void RunMethod(int method, CvmodelWork& w) {
 void InstrCvmodel() {
     const InstructionView p;
     if (!p.ParameterGiven(1)) RaiseErrorHere(403, "CVMODEL", "sigma");
-    auto* sigma = p.ParameterObject<MATRIX>(1, KindOf(p.ParameterType(1)));
-    if (!sigma) p.BadInput();
+    auto* sigma = p.ParameterObject<MATRIX>(1);
+    if (!sigma) RaiseErrorHere(615);
     if (!sigma->IsDimensioned()) RaiseErrorHere(601, sigma->Name());
-    if (sigma->shape != kShapeSymmetric) RaiseErrorHere(603, sigma->rows, sigma->columns, "CVMODEL", "SYMMETRIC");
+    if (sigma->shape != kShapeSymmetric || sigma->elementType != kTypeReal)
+        RaiseErrorHere(603, sigma->rows, sigma->columns, "CVMODEL", "SYMMETRIC");
     CvmodelWork w;
     w.n = sigma->rows;
     const std::int64_t n = w.n;

@@ -56,13 +56,11 @@ T* ObjectOption(const InstructionView& p, int k) {
     return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
 }
 
-// The array of parameter i, or null when not given.
+// The array of parameter i, or null when not given; 125 for anything else.
 MATRIX* ArrayParameter(const InstructionView& p, int i) {
-    if (!p.ParameterGiven(i)) return nullptr;
-    auto* a = p.ParameterObject<MATRIX>(i, KindOf(p.ParameterType(i)));
-    if (!a) p.BadInput();
-    return a;
+    return p.ParameterObject<MATRIX>(i);
 }
+
 
 // A square real matrix: its order, and its data (packed when symmetric). Errors 615, 601
 // and 603 (rows, columns, who, "NxN").
@@ -91,6 +89,23 @@ std::vector<double> FullMatrix(const MATRIX* a, const double* data, std::int64_t
 
 double* Dimensioned(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     return a ? static_cast<double*>(DimensionArray(a, rows, columns)) : nullptr;
+}
+
+// A result parameter (values or vectors) dimensioned rows x columns and filled with the
+// real parts, or with the complex values when the array is complex.
+void StoreResult(MATRIX* a, std::int64_t rows, std::int64_t columns, const std::vector<double>& re,
+                 const std::vector<double>& im) {
+    double* out = Dimensioned(a, rows, columns);
+    if (!out) return;
+    const bool complex = a->elementType == kTypeComplex;
+    for (std::size_t k = 0; k < re.size(); ++k) {
+        if (!complex) {
+            out[k] = re[k];
+            continue;
+        }
+        out[2 * k] = re[k];
+        out[2 * k + 1] = im[k];
+    }
 }
 
 void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t n, MATRIX* values, MATRIX* vectors) {
@@ -140,8 +155,8 @@ void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t
             const double f = l > 0.0 ? -std::sqrt(l) : 0.0;
             for (std::int64_t j = 0; j < n; ++j) V[static_cast<std::size_t>(i * n + j)] *= f;
         }
-    if (double* out = Dimensioned(values, n, 1)) std::copy(lambda.begin(), lambda.end(), out);
-    if (double* out = Dimensioned(vectors, n, n)) std::copy(V.begin(), V.end(), out);
+    StoreResult(values, n, 1, lambda, std::vector<double>(lambda.size(), 0.0));
+    StoreResult(vectors, n, n, V, std::vector<double>(V.size(), 0.0));
     if (MATRIX* cva = ObjectOption(p, kEigCva)) {
         double* out = Dimensioned(cva, n, 1);
         for (std::int64_t i = 0; i < n; ++i) {
@@ -201,11 +216,18 @@ void GeneralEigen(const InstructionView& p, std::vector<double> aRe, std::int64_
                 out[2 * (k * n + j) + 1] = vIm[from];
             }
     }
-    if (double* out = Dimensioned(values, n, 1))
-        for (std::int64_t k = 0; k < n; ++k) out[k] = wRe[order[static_cast<std::size_t>(k)]];
-    if (double* out = Dimensioned(vectors, n, n))
-        for (std::int64_t k = 0; k < n; ++k)
-            for (std::int64_t j = 0; j < n; ++j) out[k * n + j] = vRe[order[static_cast<std::size_t>(k)] * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
+    std::vector<double> valuesRe(static_cast<std::size_t>(n)), valuesIm(valuesRe.size()), vectorsRe(nn), vectorsIm(nn);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+        const std::size_t from = order[k];
+        valuesRe[k] = wRe[from];
+        valuesIm[k] = wIm[from];
+        for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
+            vectorsRe[k * static_cast<std::size_t>(n) + j] = vRe[from * static_cast<std::size_t>(n) + j];
+            vectorsIm[k * static_cast<std::size_t>(n) + j] = vIm[from * static_cast<std::size_t>(n) + j];
+        }
+    }
+    StoreResult(values, n, 1, valuesRe, valuesIm);
+    StoreResult(vectors, n, n, vectorsRe, vectorsIm);
     if (ObjectOption(p, kEigExp)) ReportWarning(405, "EXPLAIN option", "RECTANGULAR");
 }
 
@@ -215,8 +237,10 @@ void InstrEigen() {
     MATRIX* a = ArrayParameter(p, 1);
     std::int64_t n = 0;
     const double* data = SquareMatrix(a, n, "EIGEN");
-    MATRIX* values = ArrayParameter(p, 2);
-    MATRIX* vectors = ArrayParameter(p, 3);
+    // The results: a packed array, or a vector dimensioned n x n, would hold fewer values
+    // than are written.
+    MATRIX* values = p.ArrayParameter(2, {kTypeVectorReal, kTypeRectReal, kTypeVectorComplex, kTypeRectComplex});
+    MATRIX* vectors = p.ArrayParameter(3, {kTypeRectReal, kTypeRectComplex});
     if (a->shape == kShapeSymmetric) SymmetricEigen(p, data, n, values, vectors);
     else GeneralEigen(p, FullMatrix(a, data, n), n, values, vectors);
 }

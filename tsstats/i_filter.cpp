@@ -173,7 +173,7 @@ void InstrFma() {
     }
     if (const double* scale = RealOption(p, kFmaScale))
         for (double& w : filter.weights) w *= *scale;
-    auto* matrix = p.ParameterObject<MATRIX>(1, kKindRectangular);
+    auto* matrix = p.ArrayParameter(1, {kTypeRectReal});
     if (!matrix) RaiseErrorHere(615);
     if (!matrix->IsDimensioned()) RaiseErrorHere(601, p.ParameterWord(1).c_str());
     auto* data = static_cast<double*>(matrix->data);

@@ -158,7 +158,7 @@ constexpr int kOptInterval = OptionIndex(kCtoOptions, "INTERVAL");
 ComplexSeries* ComplexParameter(const InstructionView& p, int i) {
     const TypeCode type = p.ParameterType(i);
     if (type == kTypeInteger) return ComplexSeriesByNumber(p.ParameterInteger(i));
-    if (type == kTypeSeriesComplex) return p.ParameterObject<ComplexSeries>(i, kKindSeries);
+    if (type == kTypeSeriesComplex) return p.ParameterObject<ComplexSeries>(i);
     return nullptr;
 }
 
@@ -269,21 +269,37 @@ void Transform(bool inverse, const char* word) {
     const Entry wanted = p.OptionInteger(kOptWidth);
     Operands op = PrepareOperands(p, 1, word, wanted);
     const Entry n = op.Count();
-    std::vector<Cx> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
-    for (Entry i = 0; i < n; ++i) x[static_cast<size_t>(i)] = inverse ? std::conj(op.Source(0, i)) / static_cast<double>(n) : op.Source(0, i);
-    Entry count = n;
+    const Cx* source = &op.source[0]->Storage()[op.start];
+    Cx* target = &op.target->Storage()[op.newstart];
     if (wanted > 0) {
-        count = std::min(wanted, n);
+        const Entry count = std::min(wanted, n);
         std::vector<double> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
         for (Entry i = 0; i < n; ++i) {
-            re[static_cast<size_t>(i)] = x[static_cast<size_t>(i)].real();
-            im[static_cast<size_t>(i)] = x[static_cast<size_t>(i)].imag();
+            const Cx v = inverse ? std::conj(source[i]) / static_cast<double>(n) : source[i];
+            re[static_cast<size_t>(i)] = v.real();
+            im[static_cast<size_t>(i)] = v.imag();
         }
+        std::vector<Cx> y(static_cast<size_t>(n));
         DirectDFT(re.data(), im.data(), reinterpret_cast<double*>(y.data()), n, count);
-    } else {
-        FftPlan(n).Transform(x.data(), y.data());
+        for (Entry i = 0; i < count; ++i) target[i] = inverse ? std::conj(y[static_cast<size_t>(i)]) : y[static_cast<size_t>(i)];
+        return;
     }
-    for (Entry i = 0; i < count; ++i) op.Target(i) = inverse ? std::conj(y[static_cast<size_t>(i)]) : y[static_cast<size_t>(i)];
+    // The transform goes straight into the target when it does not overlap the source.
+    const bool apart = target + n <= source || source + n <= target;
+    std::vector<Cx> y(apart ? 0 : static_cast<size_t>(n));
+    Cx* out = apart ? target : y.data();
+    if (inverse) {
+        std::vector<Cx> x(static_cast<size_t>(n));
+        for (Entry i = 0; i < n; ++i) x[static_cast<size_t>(i)] = std::conj(source[i]) / static_cast<double>(n);
+        FftPlan(n).Transform(x.data(), out);
+        for (Entry i = 0; i < n; ++i) out[i] = std::conj(out[i]);
+    } else if (std::all_of(source, source + n, [](const Cx& v) { return v.imag() == 0.0; })) {
+        // Real values (as RTOC leaves them) through the half-length transform.
+        RealFFT(reinterpret_cast<const double*>(source), out, static_cast<long>(n), 2);
+    } else {
+        FftPlan(n).Transform(source, out);
+    }
+    if (!apart) std::copy(y.begin(), y.end(), target);
 }
 
 void InstrFft() { Transform(false, "FFT"); }

@@ -50,7 +50,7 @@ EQUATION* ModifiedEquation() {
 }
 
 EQUATION* EquationParameter(const InstructionView& p, int i) {
-    return p.ParameterType(i) == kTypeEquation ? p.ParameterObject<EQUATION>(i, KindOf(kTypeEquation)) : nullptr;
+    return p.ParameterType(i) == kTypeEquation ? p.ParameterObject<EQUATION>(i) : nullptr;
 }
 
 std::string Name16(const EObject* object) {

@@ -363,11 +363,13 @@ void InstrMake() {
     const Entry n = CountRangeEntries(r);
     if (n <= 0) RaiseErrorHere(510, r.start);
     const auto k = static_cast<std::int64_t>(terms.size());
-    auto* matrix = p.ParameterObject<MATRIX>(1, kKindRectangular);
-    if (!matrix && p.ParameterType(1) == kTypeLabel && !LookupSymbol(p.ParameterWord(1).c_str())) {
+    MATRIX* matrix = nullptr;
+    if (p.ParameterType(1) == kTypeLabel && !LookupSymbol(p.ParameterWord(1).c_str())) {
         // A new name becomes a global rectangular array.
         matrix = static_cast<MATRIX*>(CreateObjectOfType(kTypeRectReal, kPoolPermanent));
         DeclareSymbol(p.ParameterWord(1).c_str(), kSymbolVariable, kTypeRectReal, matrix, kScopeGlobal);
+    } else {
+        matrix = p.ArrayParameter(1, {kTypeRectReal});
     }
     if (!matrix) RaiseErrorHere(403, "MAKE", "matrix");
     auto value = [&](const RegressorTerm& term, Entry t) {

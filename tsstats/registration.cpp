@@ -30,6 +30,7 @@ constexpr RecordsFunction kHandlerFiles[] = {
 
 void RegisterTimeSeriesInstructions() {
     SerialCorrelation().autocorrelations = ComputeAutocorrelations;
+    SerialCorrelation().blockAutocorrelations = BlockAutocorrelations;
     SerialCorrelation().ljungBox = LjungBoxQ;
     RegisterSstatsParameterForms();
     RegisterCvmodelParameterForms();

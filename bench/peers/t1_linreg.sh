@@ -23,6 +23,7 @@ do i = 1, $fits
 end do
 VKP
 cat >t1.inp <<INP
+set omp_num_threads 1
 open t1.csv --quiet
 loop $fits --quiet
    ols y const x1 x2 x3 x4 --quiet

@@ -4,18 +4,10 @@
 #   bench/peers/t4_csv.sh path/to/vosk        (T4_ROWS sets the number of rows)
 source "$(dirname "$0")/common.sh"
 rows=${T4_ROWS:-1000000}
-awk -v n="$rows" 'BEGIN {
-    srand(20)
-    for (c = 1; c <= 11; c++) printf "%sc%d", (c > 1 ? "," : ""), c
-    print ""
-    for (t = 1; t <= n; t++) {
-        for (c = 1; c <= 11; c++) printf "%s%.6f", (c > 1 ? "," : ""), (rand() - 0.5) * 10 ^ (c % 5)
-        print ""
-    }
-}' >t4.csv
+csv_of_numbers "$rows" >t4.csv
 names="c1 c2 c3 c4 c5 c6 c7 c8 c9 c10 c11"
 printf 'allocate %s\nopen data t4.csv\ndata(format=cdf,org=columns) / %s\n' "$rows" "$names" >t4.vkp
-echo 'open t4.csv --quiet' >t4.inp
+printf 'set omp_num_threads 1\nopen t4.csv --quiet\n' >t4.inp
 echo 'd <- data.table::fread("t4.csv", nThread = 1)' >t4.R
 run_vosk() { "$vosk" /RUN t4.vkp; }
 run_gretl() { gretlcli -b t4.inp; }

@@ -30,6 +30,7 @@ for i in range($reps):
 print(r.llf)
 PY
 cat >var.inp <<INP
+set omp_num_threads 1
 open var.csv --quiet
 loop $reps --quiet
   var 12 y1 y2 y3 y4 y5 y6 --silent

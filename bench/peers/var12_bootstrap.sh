@@ -2,12 +2,15 @@
 # Bootstrap of impulse responses: 10,000 replications of the 24-step responses of a
 # VAR(12) in 6 variables, the loop written in the command language (SIMULATE from the
 # estimated model and its covariance, ESTIMATE on the simulated data, IMPULSE), against
-# the same loop in gretl in the same rounds: varsimul from the estimated coefficients with
-# normal shocks of the estimated covariance, var on the simulated series, and the
-# orthogonalised responses from $vma and the Cholesky factor of $sigma. gretl's own
-# bootstrap (irf with an alpha) is not timed: it ignores "set bootrep" (2, 10 and 400
-# replications all take the same time), so its count cannot be matched. Both print the
-# mean 24-step response of the first variable to the first shock.
+# gretl's own bootstrap of the responses (irf with an alpha, "set boot_iters" the same
+# number of replications: each re-estimates the VAR on data simulated from resampled
+# residuals), both on one thread (gretl's "set omp_num_threads 1"; its threads only
+# contend with one another on a loaded machine). Vosk prints the mean 24-step response of
+# the first variable to the first shock and the replications made, gretl the response and
+# its bootstrap interval, and the replications it was set to. With BOOT_LOOP=1 gretl also
+# runs the same loop written in its own language (varsimul from the estimated
+# coefficients with normal shocks of the estimated covariance, var on the simulated
+# series, the orthogonalised responses from $vma and the Cholesky factor of $sigma).
 #   bench/peers/var12_bootstrap.sh path/to/vosk
 # BOOT_REPS sets the replications, BOOT_ENTRIES the observations.
 source "$(dirname "$0")/common.sh"
@@ -49,9 +52,22 @@ do draw=1,$reps
    impulse(model=varb,steps=24,res=irf,noprint)
    compute total = total+%xt(irf,24)
 end do
-display total(1,1)/$reps
+display "response" *.###### total(1,1)/$reps "replications" draw
 VKP
+cat >builtin.inp <<INP
+set omp_num_threads 1
+open var.csv --quiet
+set horizon 24
+set boot_iters $reps
+set seed 20261227
+var 12 y1 y2 y3 y4 y5 y6 --quiet
+set stopwatch
+matrix B = irf(1, 1, 0.1)
+printf "inproc %.6f\\n", \$stopwatch
+printf "response %.6f interval %.6f %.6f replications %d\\n", B[24,1], B[24,2], B[24,3], $reps
+INP
 cat >boot.inp <<INP
+set omp_num_threads 1
 open var.csv --quiet
 set horizon 24
 var 12 y1 y2 y3 y4 y5 y6 --silent
@@ -76,7 +92,18 @@ loop draw=1..$reps --quiet
 endloop
 printf "%.6g\\n", total / $reps
 INP
-run_vosk() { "$vosk" /RUN boot.vkp; }
-# gretlcli ends with status 0 after an error in the script: its log tells.
-run_gretl() { gretlcli -b boot.inp >gretl.log 2>&1 && ! grep -q "Terminated on error" gretl.log; }
-compare "Bootstrap of the 24-step responses of a VAR(12) in 6 variables on $n observations, $reps replications"
+sed -i '1i set omp_num_threads 1' boot.inp
+run_vosk() { "$vosk" /RUN boot.vkp && cat boot.OUT; }
+# gretlcli ends with status 0 after an error in the script: its output tells.
+run_gretl() { gretlcli -b builtin.inp >gretl.log 2>&1 && ! grep -q "Terminated on error" gretl.log && cat gretl.log; }
+inproc_gretl() { awk '$1 == "inproc" { print $2 }'; }
+check_vosk() { awk '$1 == "response" { print }' | tail -1; }
+check_gretl() { awk '$1 == "response" { print }'; }
+compare "Bootstrap of the 24-step responses of a VAR(12) in 6 variables on $n observations, $reps replications, against gretl's irf bootstrap"
+if [ "${BOOT_LOOP:-0}" = 1 ]; then
+    echo
+    run_gretl() { gretlcli -b boot.inp >gretl.log 2>&1 && ! grep -q "Terminated on error" gretl.log && cat gretl.log; }
+    unset -f inproc_gretl
+    check_gretl() { tail -2 | head -1; }
+    compare "The same bootstrap against the loop written in gretl's language"
+fi

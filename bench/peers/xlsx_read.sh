@@ -4,18 +4,7 @@
 #   bench/peers/xlsx_read.sh path/to/vosk        (XLSX_ROWS sets the number of rows)
 source "$(dirname "$0")/common.sh"
 rows=${XLSX_ROWS:-100000}
-/usr/bin/python3 - "$rows" <<'PY'
-import random, sys
-import openpyxl
-n = int(sys.argv[1])
-random.seed(20)
-wb = openpyxl.Workbook(write_only=True)
-ws = wb.create_sheet("Data")
-ws.append(["c%d" % c for c in range(1, 11)])
-for _ in range(n):
-    ws.append([round((random.random() - 0.5) * 10 ** (c % 5), 6) for c in range(1, 11)])
-wb.save("big.xlsx")
-PY
+xlsx_of_numbers "$rows" big.xlsx
 names="c1 c2 c3 c4 c5 c6 c7 c8 c9 c10"
 printf 'allocate %s\nopen data big.xlsx\ndata(format=xlsx,org=columns) / %s\n' "$rows" "$names" >big.vkp
 echo 'd <- readxl::read_xlsx("big.xlsx")' >big.R

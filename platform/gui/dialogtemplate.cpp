@@ -4,6 +4,21 @@
 
 namespace plat {
 
+DialogItemTemplate DialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx, int cy, int id,
+                              const char* text, const char* className) {
+    DialogItemTemplate item;
+    item.style = style;
+    item.classAtom = classAtom;
+    if (className) item.className = className;
+    item.x = static_cast<std::int16_t>(x);
+    item.y = static_cast<std::int16_t>(y);
+    item.cx = static_cast<std::int16_t>(cx);
+    item.cy = static_cast<std::int16_t>(cy);
+    item.id = static_cast<std::uint16_t>(id);
+    item.text = text ? text : "";
+    return item;
+}
+
 namespace {
 
 class Writer {

@@ -35,6 +35,11 @@ struct DialogTemplate {
     std::vector<DialogItemTemplate> items;
 };
 
+// An item of a template written as a resource script writes it: style, class (an atom, or a
+// class of our own by name when the atom is 0), box in dialog units, identifier and text.
+DialogItemTemplate DialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx, int cy, int id,
+                              const char* text, const char* className = nullptr);
+
 // The template in the system's binary layout (16-bit words, UTF-16 strings, items on
 // 4-byte boundaries), as a resource compiler would write it.
 std::vector<std::uint8_t> SerializeDialogTemplate(const DialogTemplate& dialog);

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -92,12 +93,21 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         } else if (item.classAtom == kClassStatic) {
             auto* label = new QLabel(text, this);
             label->setWordWrap(true);
+            // The type bits of a static's style: 1 centred, 2 right-aligned.
+            const std::uint32_t align = item.style & 0x1F;
+            label->setAlignment((align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
             w = label;
         } else if (item.classAtom == kClassComboBox) {
             auto* combo = new QComboBox(this);
             combo->setEditable((item.style & 3) == 2);
             connect(combo, &QComboBox::activated, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyComboSelect)); });
             w = combo;
+        } else if (item.className == "msctls_progress32") {
+            auto* bar = new QProgressBar(this);
+            bar->setTextVisible(false);
+            bar->setRange(0, 100);
+            bar->setValue(0);
+            w = bar;
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
         } else {
@@ -163,6 +173,19 @@ int TemplateDialog::Checked(int id) const {
 
 void TemplateDialog::SetChecked(int id, int state) {
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(state == 1);
+}
+
+void TemplateDialog::SetBarRange(int id, int low, int high) {
+    if (auto* bar = qobject_cast<QProgressBar*>(Control(id))) bar->setRange(low, high);
+}
+
+void TemplateDialog::SetBarPosition(int id, int position) {
+    if (auto* bar = qobject_cast<QProgressBar*>(Control(id))) bar->setValue(position);
+}
+
+int TemplateDialog::BarPosition(int id) const {
+    auto* bar = qobject_cast<QProgressBar*>(Control(id));
+    return bar ? bar->value() : 0;
 }
 
 void TemplateDialog::SelectAllText(int id) {

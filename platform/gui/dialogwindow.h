@@ -50,6 +50,10 @@ public:
     int Checked(int id) const;
     void SetChecked(int id, int state);
     void SelectAllText(int id);
+    // A progress bar's range and position.
+    void SetBarRange(int id, int low, int high);
+    void SetBarPosition(int id, int position);
+    int BarPosition(int id) const;
     void AddComboEntry(int id, const std::string& text);
     // Widens a non-automatic check box or radio button to its text (others are left).
     void FitButtonToText(int id);

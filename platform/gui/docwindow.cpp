@@ -44,6 +44,31 @@ int VirtualKey(int key) {
     return 0;
 }
 
+// The character a key gives: Ctrl with a letter gives its control character (Ctrl+L is
+// 12), Enter 13, Backspace 8, Tab 9, Escape 27; otherwise the one 8-bit character of the
+// key's text, or 0 for none.
+int CharacterOf(const QKeyEvent* k) {
+    const int key = k->key();
+    const Qt::KeyboardModifiers mods = k->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) return 1 + (key - Qt::Key_A);
+        return 0;
+    }
+    if (mods & Qt::AltModifier) return 0;
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return kKeyReturn;
+        case Qt::Key_Backspace: return kKeyBack;
+        case Qt::Key_Tab: return kKeyTab;
+        case Qt::Key_Escape: return kKeyEscape;
+        default: break;
+    }
+    const std::string text = FromQt(k->text());
+    if (text.size() != 1) return 0;
+    const int c = static_cast<unsigned char>(text[0]);
+    return c >= 32 ? c : 0;
+}
+
 std::uint64_t MouseKeys(const QMouseEvent* e) {
     std::uint64_t keys = 0;
     if (e->buttons() & Qt::LeftButton) keys |= kMouseLeft;
@@ -82,15 +107,23 @@ public:
             window_->Send(kMsgContextMenu, 0, PackPoint(c->pos().x(), c->pos().y()));
             return true;
         }
+        if (e->type() == QEvent::ShortcutOverride) {
+            // As before an accelerator: the menus are brought up to date first, so that a
+            // key of the menu (Ctrl+Z) finds its item's state as it is now.
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) window_->Send(kMsgInitMenu);
+            return false;
+        }
         if (e->type() != QEvent::KeyPress) return false;
         const auto* k = static_cast<QKeyEvent*>(e);
+        // As the system does: the key goes down, then its character follows whether or not
+        // the key-down was taken; a key taken in either form does not reach the control.
+        bool taken = false;
         if (const int vk = VirtualKey(k->key()); vk && window_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk)) != 0)
-            return true;
-        const std::string text = FromQt(k->text());
-        if (text.size() == 1 && static_cast<unsigned char>(text[0]) >= 32 &&
-            window_->Send(kMsgChar, static_cast<unsigned char>(text[0])) != 0)
-            return true;
-        return false;
+            taken = true;
+        if (const int c = CharacterOf(k); c > 0 && window_->Send(kMsgChar, static_cast<std::uint64_t>(c)) != 0)
+            taken = true;
+        return taken;
     }
 
 private:
@@ -245,6 +278,7 @@ WinRect DocumentWindow::ScrollPixels(const WinRect& rect, int dx, int dy) {
 void DocumentWindow::SetScrollInfo(int bar, std::int64_t min, std::int64_t max, std::int64_t page, std::int64_t position,
                                    bool disableNoScroll) {
     QScrollBar* sb = bars_[bar == kBarHorizontal ? kBarHorizontal : kBarVertical];
+    if (barsHidden_) return;
     settingBar_ = true;
     if (disableNoScroll) {
         sb->setRange(0, 0);
@@ -301,6 +335,19 @@ void DocumentWindow::SetClientSize(int width, int height) {
     if (!sub_) return;
     const QSize extra = sub_->size() - view_->size();
     sub_->resize(width + extra.width(), height + extra.height());
+}
+
+void DocumentWindow::HideScrollBars() {
+    barsHidden_ = true;
+    for (QScrollBar* sb : bars_) sb->hide();
+}
+
+void DocumentWindow::PlaceInGrid(int rows, int columns, int row, int column) {
+    if (!sub_ || rows < 1 || columns < 1) return;
+    const QSize area = area_->viewport()->size();
+    const int width = area.width() / columns, height = area.height() / rows;
+    sub_->showNormal();
+    sub_->setGeometry(column * width, row * height, width, height);
 }
 
 void DocumentWindow::FillArea() {

@@ -79,9 +79,15 @@ public:
     void SetClientSize(int width, int height);
     // Puts the sub-window at the top-left corner of the area, filling it.
     void FillArea();
+    // Puts the sub-window in a cell of a grid of rows x columns equal cells over the area.
+    void PlaceInGrid(int rows, int columns, int row, int column);
+    // Hides both scroll bars for good: a child control that scrolls itself covers the
+    // client area.
+    void HideScrollBars();
     // Makes a child control (an editing component inside the window) hand its keys and
     // context-menu requests to the window procedure first: a key the procedure answers
-    // with non-zero does not reach the control.
+    // with non-zero does not reach the control. Before a key with Ctrl or Alt is matched
+    // with the menus' keys, the procedure gets kMsgInitMenu.
     void AdoptChild(QWidget* child);
     // Removes the window once the current event has been handled (GUI thread).
     void DestroyLater();
@@ -102,6 +108,7 @@ private:
     WinRect paintRect_;
     bool active_ = false;
     bool settingBar_ = false;
+    bool barsHidden_ = false;
 };
 
 }  // namespace plat

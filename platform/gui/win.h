@@ -23,6 +23,7 @@ inline constexpr int kMsgContextMenu = 123;
 inline constexpr int kMsgKeyDown = 256;
 inline constexpr int kMsgChar = 258;
 inline constexpr int kMsgTimer = 275;
+inline constexpr int kMsgInitMenu = 278;
 inline constexpr int kMsgHScroll = 276;
 inline constexpr int kMsgVScroll = 277;
 inline constexpr int kMsgMouseMove = 512;

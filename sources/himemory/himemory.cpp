@@ -120,12 +120,12 @@ class TempPool {
 public:
     explicit TempPool(std::size_t pageBytes) : pageBytes_(pageBytes) { levels_.emplace_back(); }
     ~TempPool() {
-        while (levels_.size() > 1) Pop();
+        while (depth_ > 1) Pop();
         Empty(levels_.front());
         for (char* p : freePages_) std::free(p);
     }
 
-    int Level() const { return static_cast<int>(levels_.size()); }
+    int Level() const { return static_cast<int>(depth_); }
     std::int64_t Bytes() const { return bytes_; }
 
     void* Allocate(int level, std::size_t bytes) {
@@ -153,24 +153,31 @@ public:
         return result;
     }
 
+    // The records of popped levels stay for the next push (an evaluation per entry
+    // pushes and pops one each time), emptied.
     int Push() {
         const int previous = Level();
-        levels_.emplace_back();
+        if (depth_ == levels_.size()) AddLevel();
+        ++depth_;
         return previous;
     }
 
     void Pop() {
-        if (levels_.size() <= 1) ProgramBug("himemory", __LINE__);
-        Empty(levels_.back());
-        levels_.pop_back();
+        if (depth_ <= 1) ProgramBug("himemory", __LINE__);
+        Lev& lev = levels_[depth_ - 1];
+        if (!lev.pages.empty() || !lev.large.empty()) Empty(lev);
+        --depth_;
     }
 
     void Reset() {
-        while (levels_.size() > 1) Pop();
+        while (depth_ > 1) Pop();
         Empty(levels_.front());
     }
 
 private:
+    // Out of line, so that a push that reuses a record costs no more than the count.
+    [[gnu::noinline]] void AddLevel() { levels_.emplace_back(); }
+
     struct Lev {
         std::vector<char*> pages;
         std::size_t used = 0;
@@ -191,6 +198,7 @@ private:
     }
 
     void Empty(Lev& lev) {
+        if (lev.pages.empty() && lev.large.empty()) return;  // nothing allocated at the level
         for (char* p : lev.pages) {
             if (VOSK_KEEP_FREE_PAGES && freePages_.size() < 64)
                 freePages_.push_back(p);
@@ -199,11 +207,15 @@ private:
         }
         for (void* b : lev.large) std::free(b);
         bytes_ -= lev.bytes;
-        lev = Lev{};
+        lev.pages.clear();
+        lev.large.clear();
+        lev.used = 0;
+        lev.bytes = 0;
     }
 
     std::size_t pageBytes_;
-    std::vector<Lev> levels_;
+    std::vector<Lev> levels_;  // the first depth_ in use
+    std::size_t depth_ = 1;
     std::vector<char*> freePages_;
     std::int64_t bytes_ = 0;
 };
@@ -240,7 +252,10 @@ void MemInitialize(std::size_t pageBytes) {
 }
 
 TempPool* CurrentTempPool() {
-    return &CurrentThread().pool;
+    // The thread's pool, found once: the pointer needs no guard of its own on every call.
+    thread_local TempPool* pool = nullptr;
+    if (!pool) pool = &CurrentThread().pool;
+    return pool;
 }
 
 void* TempPoolAlloc(TempPool* pool, std::int64_t count, std::int64_t size, int level) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "core/processor.h"
 #include "sources/linreg/ddouble.h"
 
 namespace {
@@ -23,20 +24,9 @@ const SumsKernel kPortable{RawSumsBody<SplitProduct>, ResidualsBody<SplitProduct
 // The fused build's kernel, null where it was not built for the instruction.
 extern const SumsKernel* const FusedSumsKernelBuilt;
 
-namespace {
-bool ProcessorHasFused() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma");
-#else
-    return false;
-#endif
-}
-}  // namespace
-
 const SumsKernel& PortableSumsKernel() { return kPortable; }
 const SumsKernel* FusedSumsKernel() {
-    static const bool usable = FusedSumsKernelBuilt && ProcessorHasFused();
+    static const bool usable = FusedSumsKernelBuilt && ProcessorHasFma();
     return usable ? FusedSumsKernelBuilt : nullptr;
 }
 

@@ -227,4 +227,43 @@ TEST_F(Compile, Values) {
     EXPECT_STREQ(reinterpret_cast<const char*>(text), "ab cd");
 }
 
+// Arithmetic on REAL and INTEGER variables, constants, the entry and real series entries is
+// made of the scalar operations alone, which the evaluator runs without a memory level of
+// their own; calls, texts, lazy arguments and an assignment to a series entry are not.
+// The values are those of the general operations (missing through arithmetic, a zero
+// divisor missing).
+TEST_F(Compile, ScalarOnlyCodeAndItsValues) {
+    const struct {
+        const char* text;
+        bool scalar;
+        double value;  // 0: not evaluated here; R is 10 after the third
+    } cases[] = {
+        {"R*2.0+N", true, 8.0},
+        {"-R+1", true, -1.5},
+        {"R = R*4.0", true, 10.0},
+        {"X{1}*2.0+T", true, 0.0},
+        {"SQRT(4.0)+R", false, 12.0},
+        {"%IF(1,R,2.0)", false, 10.0},
+        {"X(2) = R", false, 0.0},
+    };
+    for (const auto& c : cases) {
+        CompileResult r;
+        try {
+            ASSERT_TRUE(CompileExpressionText(0, c.text, &r)) << c.text;
+        } catch (const VoskInterrupt& e) {
+            FAIL() << c.text << " compile error " << e.code;
+        }
+        EXPECT_EQ(ScalarOnlyCode(r.code), c.scalar) << c.text;
+        if (c.value != 0.0) {
+            try {
+                EXPECT_DOUBLE_EQ(RealValue(c.text), c.value) << c.text;
+            } catch (const VoskInterrupt& e) {
+                ADD_FAILURE() << c.text << " error " << e.code;
+            }
+        }
+    }
+    EXPECT_FALSE(IsValidValue(RealValue("R/0.0")));
+    EXPECT_FALSE(IsValidValue(RealValue("R+%NA*2.0")));
+}
+
 }  // namespace

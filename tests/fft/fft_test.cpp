@@ -1,5 +1,6 @@
 // The transform against R's fft (fft_reference.txt, written by make_reference.R), against
 // direct sums, and its inverse, symmetry and degenerate inputs.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -66,9 +67,10 @@ TEST(Fft, MatchesRAcrossLengths) {
 }
 
 // Lengths whose factors take every path: radix 4 and 2, 3, 5, short primes summed
-// directly, long primes through the chirp, repeated long primes, and a prime times powers.
+// directly, long primes through the chirp, repeated long primes, and a prime times powers;
+// powers of two whose transform ends in leaves of 4 and of 8 values.
 TEST(Fft, EqualsDirectSumAndInvertsForEveryFactorPath) {
-    for (long n : {1L, 9L, 12L, 25L, 49L, 53L, 106L, 2809L, 3 * 61L, 1021L, 4 * 127L}) {
+    for (long n : {1L, 9L, 12L, 25L, 49L, 53L, 106L, 2809L, 3 * 61L, 1021L, 4 * 127L, 16L, 32L, 2048L}) {
         SCOPED_TRACE(n);
         const Input x = TestInput(n);
         const auto X = Fft(x);
@@ -122,6 +124,24 @@ TEST(Fft, ImpulseConstantAndRealInput) {
         for (long k = 1; k < n; ++k) {
             EXPECT_NEAR(R[static_cast<size_t>(2 * k)], R[static_cast<size_t>(2 * (n - k))], 1e-11);
             EXPECT_NEAR(R[static_cast<size_t>(2 * k + 1)], -R[static_cast<size_t>(2 * (n - k) + 1)], 1e-11);
+        }
+    }
+}
+
+// The transform of real values by the half-length transform equals that of the complex
+// values with zero imaginary parts; odd and short lengths take the complex path.
+TEST(Fft, RealInputThroughTheHalfLengthTransform) {
+    for (long n : {1L, 2L, 3L, 4L, 6L, 14L, 97L, 1000L, 2048L, 4096L}) {
+        SCOPED_TRACE(n);
+        Input x = TestInput(n);
+        std::fill(x.im.begin(), x.im.end(), 0.0);
+        const auto X = Fft(x);
+        std::vector<FftComplex> R(static_cast<size_t>(n));
+        RealFFT(x.re.data(), R.data(), n);
+        const double tol = 1e-12 * static_cast<double>(n) * MaxAbs(x);
+        for (long k = 0; k < n; ++k) {
+            const FftComplex expected(X[static_cast<size_t>(2 * k)], X[static_cast<size_t>(2 * k + 1)]);
+            ASSERT_LE(std::abs(R[static_cast<size_t>(k)] - expected), tol) << "ordinate " << k;
         }
     }
 }

@@ -1,5 +1,8 @@
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
 
 #include "fixture.h"
 #include "formats/tableread.h"
@@ -54,6 +57,84 @@ TEST(Classify, PlainNumbersAgreeWithTheFullPath) {
         EXPECT_EQ(kind, ClassifyCellText(c.text)) << "[" << c.text << "]";
         EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(CellTextToReal(c.text))) << "[" << c.text << "]";
     }
+}
+
+std::uint64_t Bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+// The exact path answers only where one rounding gives the value, and then with strtod's
+// double; elsewhere it steps aside and the full conversion answers, also with strtod's.
+TEST(Classify, TheExactPathGivesStrtodsDoubleOrStepsAside) {
+    const struct {
+        const char* text;
+        bool exact;
+    } cases[] = {
+        {"0.1", true}, {"0.3", true}, {"-1201.815273", true}, {"-0.0", true}, {"0e400", true},
+        {".5", true}, {"5.", true}, {"-.5e-3", true}, {"000000000000000000000000000012.5", true},
+        // Digits up to 2^53 are exact; the next integer lies halfway between two doubles.
+        {"9007199254740992", true}, {"9007199254740993", false}, {"900719925474099.3", false},
+        {"1.00000000000000011102230246251565404236316680908203125", false},
+        // 19 and 20 significant digits.
+        {"0.000000000000000001", true}, {"1234567890123456789", false}, {"1.000000000000000000", false},
+        {"12345678901234567890", false}, {"1234567890.1234567890", false},
+        // Powers of ten within and beyond 10^22, either way.
+        {"1e22", true}, {"1e23", false}, {"1e-22", true}, {"1e-23", false}, {"123e20", true},
+        {"1.5e-21", true}, {"1.5e-22", false}, {"4.5e15", true},
+        // Subnormals and the ends of the exponent range.
+        {"4.9e-324", false}, {"2.2250738585072011e-308", false}, {"1e-310", false},
+        {"1.7976931348623157e308", false}, {"2.5e300", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.text;
+        const double want = std::strtod(c.text, nullptr);
+        double v = -1;
+        const char* stop = nullptr;
+        const int kind = ParseDecimalExactly(text.data(), text.data() + text.size(), v, stop);
+        EXPECT_EQ(kind != 0 && stop == text.data() + text.size(), c.exact) << c.text;
+        if (kind) {
+            EXPECT_EQ(Bits(v), Bits(want)) << c.text;
+        }
+        v = -1;
+        ASSERT_NE(ParsePlainNumber(c.text, v), 0) << c.text;
+        EXPECT_EQ(Bits(v), Bits(want)) << c.text;
+    }
+    // Digits past the end of the field are never taken.
+    const std::string buffer = "12345678912345,1.25999999999";
+    double v = 0;
+    const char* stop = nullptr;
+    ASSERT_NE(ParseDecimalExactly(buffer.data(), buffer.data() + 9, v, stop), 0);
+    EXPECT_EQ(v, 123456789.0);
+    ASSERT_NE(ParseDecimalExactly(buffer.data() + 15, buffer.data() + 19, v, stop), 0);
+    EXPECT_EQ(v, 1.25);
+    EXPECT_EQ(stop, buffer.data() + 19);
+}
+
+// Random decimal texts of every shape: wherever the exact path answers, strtod agrees.
+TEST(Classify, RandomDecimalsAgreeWithStrtod) {
+    std::mt19937_64 draw(20260101);
+    auto digits = [&](int most) {
+        std::string out;
+        const int n = static_cast<int>(draw() % static_cast<unsigned>(most + 1));
+        for (int i = 0; i < n; ++i) out += static_cast<char>('0' + draw() % 10);
+        return out;
+    };
+    int exact = 0;
+    const int kTexts = 200000;
+    for (int i = 0; i < kTexts; ++i) {
+        std::string text = draw() % 3 == 0 ? "-" : "";
+        text += digits(12);
+        if (draw() % 2) text += "." + digits(12);
+        if (draw() % 4 == 0) text += (draw() % 2 ? "e" : "E") + std::string(draw() % 2 ? "-" : "") + std::to_string(draw() % 30);
+        const double want = std::strtod(text.c_str(), nullptr);
+        double v = 0;
+        const char* stop = nullptr;
+        const int kind = ParseDecimalExactly(text.data(), text.data() + text.size(), v, stop);
+        if (!kind || stop != text.data() + text.size()) continue;
+        ++exact;
+        ASSERT_EQ(Bits(v), Bits(want)) << text;
+    }
+    EXPECT_GT(exact, kTexts / 2) << "the usual texts take the exact path";
 }
 
 TEST(Classify, DatesAndDateFormats) {

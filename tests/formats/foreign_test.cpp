@@ -89,7 +89,9 @@ TEST_F(ForeignTest, StataFilesThatCannotBeReadAreRefused) {
         std::string bytes;
         int code;
     } cases[] = {
-        {"the tagged layout of later releases", "<stata_dta><header><release>117</release>", 1819},
+        {"the tagged layout of release 117", "<stata_dta><header><release>117</release>", 1847},
+        {"the tagged layout of release 119", "<stata_dta><header><release>119</release><byteorder>", 1847},
+        {"a tagged layout without its release", "<stata_dta><header><release></release>", 1819},
         {"too short", good.substr(0, 9), 1819},
         {"cut inside the descriptors", good.substr(0, 200), 1819},
         {"cut inside the observations", good.substr(0, good.size() - 30), 1820},
@@ -100,6 +102,12 @@ TEST_F(ForeignTest, StataFilesThatCannotBeReadAreRefused) {
         WriteFile(path, c.bytes);
         EXPECT_EQ(Raised([&] { Data(path, Read("DTA", 1, 5)); }), c.code);
     }
+    // A later release is named, not called an invalid file.
+    captured.clear();
+    WriteFile(path, "<stata_dta><header><release>118</release>");
+    EXPECT_EQ(Raised([&] { Data(path, Read("DTA", 1, 5)); }), 1847);
+    EXPECT_NE(captured.find("DATA cannot read Stata files of release 118 (releases 104 to 116 are read)"),
+              std::string::npos) << captured;
 }
 
 // --- EViews workfiles ---
@@ -175,6 +183,24 @@ TEST_F(ForeignTest, MatSheetReadsOneMatrixColumnByColumn) {
     none.sheet = "nosuch";
     EXPECT_EQ(Raised([&] { Data(Fixture("mat/compressed.mat"), none); }), 1819);
     EXPECT_NE(captured.find("Can't find matrix nosuch"), std::string::npos) << captured;
+}
+
+TEST_F(ForeignTest, MatFilesCutShortAreDamaged) {
+    // Each fixture cut at half its length, and just before its end: a matrix is no longer
+    // all there, which is a damaged file (1820), not a matrix missing from it.
+    for (const char* file : {"mat/plain.mat", "mat/bigendian.mat", "mat/level4.mat", "mat/compressed.mat"}) {
+        const std::string good = FileText(Fixture(file));
+        for (const std::size_t length : {good.size() / 2, good.size() - 1}) {
+            SCOPED_TRACE(std::string(file) + " cut to " + std::to_string(length));
+            const std::string path = TempPath("cut.mat");
+            WriteFile(path, good.substr(0, length));
+            ResetSeriesTable();
+            EXPECT_EQ(Raised([&] { Data(path, Read("MAT", 1, 10)); }), 1820);
+            DataRequest one = Read("MAT", 1, 10, Made({"X"}));
+            one.sheet = "b";
+            EXPECT_EQ(Raised([&] { Data(path, one); }), 1820);
+        }
+    }
 }
 
 TEST_F(ForeignTest, MatCompressedStreamsThatDoNotInflateEndInAnError) {

@@ -53,6 +53,10 @@ std::map<std::string, std::string> Pages() {
     // Pages cut off after the first byte of a three-byte character.
     add("CUT", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<seriess><series id=\"CUT\" title=\"\xE2",
         "<?xml version=\"1.0\" encoding=\"utf-8\" ?><observations><observation date=\"\xE2");
+    // A page of elements that never close, nested past any answer of the service.
+    std::string deep = "<?xml version=\"1.0\"?><seriess>";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    add("DEEP", deep, deep);
     return p;
 }
 
@@ -123,8 +127,9 @@ TEST_F(FredTest, UnknownSeriesAndFrequenciesWarn) {
     LoopbackServer server(Pages(), "api_key");
     preferences["FREDURL"] = server.Address();
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
-    Fred({"NOSUCH", "ODD", "MONTHLY", "CUT"}, 1, 3);
+    Fred({"NOSUCH", "ODD", "MONTHLY", "CUT", "DEEP"}, 1, 3);
     EXPECT_NE(captured.find("1830"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("DEEP"), std::string::npos) << "a page nested too deep is no series: " << captured;
     EXPECT_NE(captured.find("1923"), std::string::npos) << captured;
     ExpectValues(Values("ODD", 1, 1), {NA});
     // No list of series: nothing is asked for.

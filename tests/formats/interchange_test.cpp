@@ -225,6 +225,37 @@ TEST_F(InterchangeTest, DbfHeadersThatAreNotDbaseAreRefused) {
     EXPECT_EQ(Raised([&] { Data(path, ColumnsOf("DBF", 1, 3)); }), 1819);
 }
 
+TEST_F(InterchangeTest, DbfRecordsFewerThanTheHeaderCountsAreDamage) {
+    // lo_daily.dbf: a 161-byte header, 3 records of 26 bytes, then the end mark 0x1A.
+    const std::string good = FileText(Fixture("dbf/lo_daily.dbf"));
+    ASSERT_EQ(good.size(), 240u);
+    std::string huge = good;
+    huge.replace(4, 4, std::string("\x00\x00\x00\x80", 4));  // 2^31 records
+    const struct {
+        const char* what;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"whole, without the end mark", good.substr(0, 239), 0},
+        {"one record short", good.substr(0, 213), 1820},
+        {"cut inside the second record", good.substr(0, 161 + 26 + 13), 1820},
+        {"no records at all", good.substr(0, 161), 1820},
+        {"a count of 2^31 records", huge, 1820},
+    };
+    const std::string path = TempPath("short.dbf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.bytes);
+        ResetSeriesTable();
+        captured.clear();
+        EXPECT_EQ(Raised([&] { Data(path, ColumnsOf("DBF", 1, 3)); }), c.code);
+        if (c.code == 1820) {
+            EXPECT_NE(captured.find("DBF file is damaged: the records end before the number the header gives"),
+                      std::string::npos) << captured;
+        }
+    }
+}
+
 // --- FORTRAN formats ---
 
 TEST_F(InterchangeTest, FortranFilesWrittenByGfortranRead) {

@@ -27,17 +27,29 @@ DataRequest Range(DataRequest q, Entry start, Entry end) {
 // A target that takes nothing: the reader still scans the file and detects its dates.
 struct NoSeries final : EDataTarget {};
 
-CalendarInfo DetectedCalendar(const std::string& path, DataFormatCode code, int& fileDates) {
-    CreateNamedUnit("DETECT", path.c_str(), 0);
-    UNIT* unit = OpenUnit("DETECT", kOpenReadText);
+// The delimited-text reader after it scanned the file into a target that takes nothing
+// (the workspace calendar, when given, as the calendar DATA would give it), handed to look.
+template <class Look>
+void ScanFile(const std::string& path, DataFormatCode code, Look&& look, const CalendarInfo* targetCalendar = nullptr) {
+    CreateNamedUnit("SCAN", path.c_str(), 0);
+    UNIT* unit = OpenUnit("SCAN", kOpenReadText);
     DataPRN reader(code);
     reader.organization = 0;
+    if (targetCalendar) reader.targetCalendar = *targetCalendar;
     reader.SetUnit(unit);
     NoSeries target;
     reader.ReadInto(target);
     unit->CloseQuietly();
-    fileDates = reader.fileDates;
-    return reader.fileCalendar;
+    look(reader);
+}
+
+CalendarInfo DetectedCalendar(const std::string& path, DataFormatCode code, int& fileDates) {
+    CalendarInfo calendar;
+    ScanFile(path, code, [&](const DataPRN& reader) {
+        fileDates = reader.fileDates;
+        calendar = reader.fileCalendar;
+    });
+    return calendar;
 }
 
 TEST_F(ReadTest, DateColumnsGiveTheFileCalendar) {
@@ -76,6 +88,86 @@ TEST_F(ReadTest, DateColumnsGiveTheFileCalendar) {
     }
 }
 
+// The cells a delimited text puts in the grid, "row,column:value" (texts in brackets).
+std::string GridOf(const std::string& text, DataFormatCode code) {
+    const std::string path = TempPath("grid.csv");
+    WriteFile(path, text);
+    std::string out;
+    ScanFile(path, code, [&](const DataPRN& reader) {
+        const CellGrid& grid = reader.Grid();
+        for (std::int64_t r = 0; r < grid.Rows(); ++r)
+            for (std::int64_t c = 0; c < grid.Columns(); ++c) {
+                const CellGrid::Cell* cell = grid.At(r, c);
+                if (!cell) continue;
+                char value[300];
+                if (cell->kind == kCellReal) std::snprintf(value, sizeof value, "%.17g", cell->number);
+                else if (cell->kind == kCellText) std::snprintf(value, sizeof value, "[%s]", grid.TextOf(*cell));
+                else std::snprintf(value, sizeof value, "kind%d", cell->kind);
+                out += std::to_string(r) + "," + std::to_string(c) + ":" + value + " ";
+            }
+    });
+    return out;
+}
+
+// Lines of plain numbers go to the grid in one loop; every cell lands where the field
+// reader puts it, the other fields, empty ones and line ends included.
+TEST_F(ReadTest, NumberLinesLandWhereTheFieldReaderPutsThem) {
+    const struct {
+        std::string text;
+        DataFormatCode code;
+        std::string cells;
+    } cases[] = {
+        {"a,b\n1,2\n3.5,-4e2\n", 122, "0,0:[a] 0,1:[b] 1,0:1 1,1:2 2,0:3.5 2,1:-400 "},
+        {"1,2,\n3,,5\n", 122, "0,0:1 0,1:2 1,0:3 1,2:5 "},
+        {"1,x,3\n4,5,6\n", 122, "0,0:1 0,1:[x] 0,2:3 1,0:4 1,1:5 1,2:6 "},
+        {"\n1,2\n\n3", 122, "1,0:1 1,1:2 3,0:3 "},
+        {" 1,2\n+3,0x1,NA\n", 122, "0,0:1 0,1:2 1,0:3 1,1:[0x1] 1,2:kind3 "},
+        {"1\t-2.5\n.5\t5.\n", 123, "0,0:1 0,1:-2.5 1,0:0.5 1,1:5 "},
+        {"1e23,4.9e-324,12345678901234567890\n", 122, "0,0:9.9999999999999992e+22 0,1:4.9406564584124654e-324 0,2:1.2345678901234567e+19 "},
+        {"1,2\r\n3,4\r\n", 122, "0,0:1 0,1:2 1,0:3 1,1:4 "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GridOf(c.text, c.code), c.cells) << c.text;
+    // Lines that straddle the blocks the file is read in, and the line a warning names.
+    std::string text, cells;
+    for (int r = 0; r < 5000; ++r) {
+        text += std::to_string(r) + "," + std::to_string(r) + ".25,-" + std::to_string(r % 7) + "e-3\n";
+        char line[128];
+        std::snprintf(line, sizeof line, "%d,0:%d %d,1:%.17g %d,2:%.17g ", r, r, r, r + 0.25, r, -((r % 7) / 1000.0));
+        cells += line;
+    }
+    for (const std::string& last : {"1," + std::string(300, '7') + ",3\n", "1," + std::string(300, '7') + "\n"}) {
+        captured.clear();
+        const std::string got = GridOf(text + last, 122);
+        EXPECT_TRUE(got.substr(0, cells.size()) == cells) << "the lines of numbers differ";
+        EXPECT_NE(captured.find("1852. A field of line 5001 "), std::string::npos) << captured;
+    }
+}
+
+// Files of a megabyte and more make room for the rows their first lines promise; lines
+// longer or shorter further on change nothing read.
+TEST_F(ReadTest, RoomForTheRowsAFileSeemsToHoldChangesNothingRead) {
+    const std::string shortLine = "1,2\n", longLine = "1234567.125,-2.5e-3,99999999\n";
+    for (const bool longFirst : {false, true}) {
+        std::string text;
+        const int first = 40000, then = 40000;
+        for (int r = 0; r < first; ++r) text += longFirst ? longLine : shortLine;
+        for (int r = 0; r < then; ++r) text += longFirst ? shortLine : longLine;
+        ASSERT_GT(text.size(), 1u << 20);
+        const std::string path = TempPath("room.csv");
+        WriteFile(path, text);
+        ScanFile(path, 122, [&](const DataPRN& reader) {
+            const CellGrid& grid = reader.Grid();
+            EXPECT_EQ(grid.Rows(), first + then);
+            const std::int64_t longRow = longFirst ? 0 : first + then - 1, shortRow = longFirst ? first + then - 1 : 0;
+            ASSERT_NE(grid.At(longRow, 2), nullptr);
+            EXPECT_EQ(grid.At(longRow, 0)->number, 1234567.125);
+            EXPECT_EQ(grid.At(longRow, 2)->number, 99999999);
+            EXPECT_EQ(grid.At(shortRow, 1)->number, 2);
+            EXPECT_EQ(grid.At(shortRow, 2), nullptr);
+        });
+    }
+}
+
 TEST_F(ReadTest, ThreeQuartersRoundUpUnlessTheWorkspaceIsMonthly) {
     const std::string path = TempPath("q3.csv");
     WriteFile(path, "DATE,X\n1990:1,1\n1990:2,2\n1990:3,3\n");
@@ -83,16 +175,8 @@ TEST_F(ReadTest, ThreeQuartersRoundUpUnlessTheWorkspaceIsMonthly) {
     EXPECT_EQ(DetectedCalendar(path, 122, dates).frequency, 4);
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
     // The reader takes the target calendar from the workspace in DATA; here by hand.
-    CreateNamedUnit("DETECT", path.c_str(), 0);
-    UNIT* unit = OpenUnit("DETECT", kOpenReadText);
-    DataPRN reader(122);
-    reader.organization = 0;
-    reader.targetCalendar = TheWorkspace().calendar;
-    reader.SetUnit(unit);
-    NoSeries target;
-    reader.ReadInto(target);
-    unit->CloseQuietly();
-    EXPECT_EQ(reader.fileCalendar.frequency, 12);
+    const CalendarInfo workspace = TheWorkspace().calendar;
+    ScanFile(path, 122, [](const DataPRN& reader) { EXPECT_EQ(reader.fileCalendar.frequency, 12); }, &workspace);
 }
 
 TEST_F(ReadTest, ValuesLandOnTheirDates) {

@@ -97,7 +97,7 @@ TEST_F(XlsxTest, BrokenWorkbooksAreNumberedErrors) {
 
 // A package of one sheet whose worksheet part is the given text, written whole (a damaged
 // package fails its checksum before any XML is read; this damages the XML itself).
-void WriteOneSheetPackage(const std::string& path, const std::string& sheet) {
+void WriteOneSheetPackage(const std::string& path, const std::string& sheet, const std::string& sharedStrings = "") {
     zipFile z = zipOpen(path.c_str(), 0);
     ASSERT_NE(z, nullptr);
     auto put = [&](const char* name, const std::string& text) {
@@ -107,7 +107,33 @@ void WriteOneSheetPackage(const std::string& path, const std::string& sheet) {
     };
     put("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
     put("xl/worksheets/sheet1.xml", sheet);
+    if (!sharedStrings.empty()) put("xl/sharedStrings.xml", sharedStrings);
     ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
+}
+
+// Elements that never close, 100,000 of them in a part of a few kilobytes packed: the part
+// is refused as damaged in time linear in its size, wherever it stands.
+TEST_F(XlsxTest, PartsNestedBeyondBoundsAreDamaged) {
+    SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
+    std::string unclosed;
+    for (int i = 0; i < 100000; ++i) unclosed += "<a>";
+    const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c></row>"
+                             "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>";
+    const struct {
+        const char* where;
+        std::string sheet, shared;
+    } cases[] = {
+        {"the rows", "<worksheet><sheetData>" + rows + "<row r=\"3\">" + unclosed + "</sheetData></worksheet>", ""},
+        {"the sheet around the rows", "<worksheet><sheetViews>" + unclosed + "<sheetData>" + rows + "</sheetData></worksheet>", ""},
+        {"the shared strings", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>", "<sst>" + unclosed + "</sst>"},
+    };
+    const std::string path = TempPath("nested.xlsx");
+    for (const auto& c : cases) {
+        WriteOneSheetPackage(path, c.sheet, c.shared);
+        ResetSeriesTable();
+        EXPECT_EQ(Raised([&] { Data(path, Span(Sheet(), 1, 2)); }), 1820) << c.where;
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(XlsxTest, DamagedSheetTextNeverCrashes) {

@@ -313,6 +313,26 @@ graph(key=below,style=bar) 2
     EXPECT_EQ(Bytes(*pictures[2]), Bytes(*pictures[3]));
 }
 
+namespace {
+// The first bytes of the file a graph is saved to after the settings line (the pattern's
+// "*" the number 1); written tells whether there was a file.
+std::string FirstSavedBytes(const std::string& settings, const std::string& pattern, std::size_t bytes, bool& written) {
+    GraphAutoSave() = GraphAutoSaveSettings();
+    std::string path = pattern;
+    path.replace(path.find('*'), 1, "1");
+    std::remove(path.c_str());
+    RunGraphs("graph_saving", std::string(kData) + settings + "\ngraph 1\n# x\n");
+    std::ifstream in(path, std::ios::binary);
+    written = in.is_open();
+    std::string start(bytes, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    if (!written) start.clear();
+    std::remove(path.c_str());
+    GraphAutoSave() = GraphAutoSaveSettings();
+    return start;
+}
+}  // namespace
+
 TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
     struct Case {
         const char* before;  // settings before and after the pattern
@@ -322,24 +342,39 @@ TEST(EnvironmentInstruction, GraphSavingSettingsReachTheAutomaticSaving) {
     };
     const Case cases[] = {
         {"", "gfo=wmf", "envwmf*.wmf", std::string("\xD7\xCD\xC6\x9A", 4)},
+        {"", "gfo=emf", "envemf*.emf", std::string("\x01\x00\x00\x00", 4)},
         {"gfo=pic", "", "envpic*.pic", std::string("\x01\x00\x00\x00", 4)},  // the table's 208
         {"", "", "envvkg*.vkg", "VV"},                                          // no format yet: a graph file
         {"", "gfo=non", "envnon*.vkg", ""},
     };
     for (const Case& c : cases) {
-        GraphAutoSave() = GraphAutoSaveSettings();
         const std::string pattern = testsupport::TempFilePath(c.file);
-        std::string path = pattern;
-        path.replace(path.find('*'), 1, "1");
-        std::remove(path.c_str());
         const std::string settings = std::string("env ") + c.before + " gsa=\"" + pattern + "\" " + c.after;
-        RunGraphs("env_gsa", std::string(kData) + settings + "\ngraph 1\n# x\n");
-        std::ifstream in(path, std::ios::binary);
-        std::string start(c.start.size(), '\0');
-        in.read(start.data(), static_cast<std::streamsize>(start.size()));
-        EXPECT_EQ(in.is_open(), !c.start.empty()) << settings;
-        EXPECT_EQ(start, c.start) << settings;
-        std::remove(path.c_str());
+        bool written = false;
+        EXPECT_EQ(FirstSavedBytes(settings, pattern, c.start.size(), written), c.start) << settings;
+        EXPECT_EQ(written, !c.start.empty()) << settings;
     }
-    GraphAutoSave() = GraphAutoSaveSettings();
+}
+
+TEST(GsaveInstruction, EachFormatWritesItsKindOfFile) {
+    struct Case {
+        const char* format;
+        const char* file;
+        std::size_t at;      // where the file's mark stands
+        std::string mark;
+    };
+    const Case cases[] = {
+        {"wmf", "gsavewmf*.wmf", 0, std::string("\xD7\xCD\xC6\x9A", 4)},  // placeable metafile
+        {"emf", "gsaveemf*.emf", 40, " EMF"},                                // enhanced metafile
+        {"por", "gsavepor*.eps", 0, "%!PS-Adobe-3.0 EPSF-3.0"},
+        {"vkg", "gsavevkg*.vkg", 0, "VV"},
+    };
+    for (const Case& c : cases) {
+        const std::string pattern = testsupport::TempFilePath(c.file);
+        bool written = false;
+        const std::string start = FirstSavedBytes(std::string("gsave(format=") + c.format + ") \"" + pattern + "\"",
+                                                  pattern, c.at + c.mark.size(), written);
+        ASSERT_TRUE(written) << c.format;
+        EXPECT_EQ(start.substr(c.at), c.mark) << c.format;
+    }
 }

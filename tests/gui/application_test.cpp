@@ -14,33 +14,9 @@
 #include "framework/document.h"
 #include "platform/gui/guicall.h"
 #include "language/interp.h"
+#include "shell_fixture.h"
 
 namespace {
-
-TEST(CommandLineTest, SwitchesAreKnownWordsAndFilesStayAsWritten) {
-    const char* argv[] = {"vosk", "/run", "/home/me/my dir/prog.vkp", "/PROC=\"/a b/p.src\"", "-Run", "/x",
-                          "RUN", "--proc=lower/Case.src", "/PROC"};
-    const auto words = SplitCommandLine(9, argv);
-    ASSERT_EQ(words.size(), 8u);
-    struct Expect {
-        const char* text;
-        bool isSwitch;
-    };
-    const Expect expect[] = {{"RUN", true},
-                             {"/home/me/my dir/prog.vkp", false},
-                             {"PROC=\"/a b/p.src\"", true},
-                             {"RUN", true},
-                             {"/x", false},  // not a switch the program knows: a file name
-                             {"RUN", false},  // without a slash it names a file
-                             {"PROC=lower/Case.src", true},
-                             {"/PROC", false}};  // PROC needs its "="
-    for (size_t i = 0; i < words.size(); ++i) {
-        EXPECT_EQ(words[i].text, expect[i].text) << i;
-        EXPECT_EQ(words[i].isSwitch, expect[i].isSwitch) << i;
-    }
-    const char* blanks[] = {"vosk", ""};
-    EXPECT_TRUE(SplitCommandLine(2, blanks).empty());
-}
 
 TEST(PlacementTest, DialogsAreCentredHighOnTheScreen) {
     struct Case {
@@ -59,13 +35,7 @@ TEST(PlacementTest, DialogsAreCentredHighOnTheScreen) {
 
 class FrameTest : public testing::Test {
 protected:
-    void SetUp() override {
-        static char name[] = "vosk";
-        static char* argv[] = {name, nullptr};
-        static int argc = 1;
-        appl = std::make_unique<VoskAppl>(argc, argv);
-        appl->SetUpFrame();
-    }
+    void SetUp() override { appl = NewApplication(); }
     std::unique_ptr<VoskAppl> appl;
 };
 
@@ -96,8 +66,8 @@ TEST_F(FrameTest, BatchModeTwiceKeepsOneInterpreterThread) {
     ReadyMode.store(1);
     EXPECT_TRUE(appl->DoCommand(10110));
     EXPECT_EQ(ReadyMode.load(), 0);
-    EXPECT_EQ(QuitFlag.load(), 1);
-    QuitFlag.store(0);
+    EXPECT_TRUE(appl->IsQuitting());
+    EXPECT_EQ(QuitFlag.load(), 0) << "the interpreter goes on: only the message loop ends";
     appl->StartInterpreterThread();
     EXPECT_TRUE(appl->DoCommand(10110));
     EXPECT_EQ(ReadyMode.load(), 1);
@@ -157,7 +127,9 @@ protected:
 TEST_F(MenuTest, WithoutADocumentTheItemsThatNeedOneAreGrey) {
     for (const int grey : {10005, 10006, 10031, 10105, 10023, 10028, 10063, 10067, 10041, 10401, 10501, 10601})
         EXPECT_FALSE(Enabled(grey)) << grey;
-    for (const int enabled : {10002, 10004, 10102, 10414, 10013, 10000}) EXPECT_TRUE(Enabled(enabled)) << enabled;
+    for (const int enabled : {10002, 10004, 10013, 10000}) EXPECT_TRUE(Enabled(enabled)) << enabled;
+    // The data-file window and the database browsers are not there yet.
+    for (const int notBuilt : {10102, 10414}) EXPECT_FALSE(Enabled(notBuilt)) << notBuilt;
     // A document opens: the Edit and Window items come alive; closing it greys them again.
     auto* document = new EDocument;
     document->BringToFront();

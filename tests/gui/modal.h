@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // Waits (on the GUI thread) for a modal widget to appear, then gives it to act.
 inline void WhenModal(std::function<void(QWidget*)> act) {
@@ -37,4 +39,16 @@ inline void ServeUntil(const std::atomic<bool>& done) {
     poll.start(5);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Serves the GUI thread until the condition holds; false after a generous time. (Events
+// are handled by hand: an event loop would end at once after an earlier test quit one.)
+inline bool Until(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }

@@ -1,5 +1,5 @@
-# Starts the program with no arguments on a virtual X server; the program reports what its
-# frame shows (VOSK_START_REPORT) and ends.
+# Starts the program on a virtual X server, with no arguments and with program files; the
+# program reports what its frame shows (VOSK_START_REPORT) and ends.
 find_program(XVFB_RUN xvfb-run)
 if(NOT XVFB_RUN)
   message("xvfb-run is not installed: skipped")
@@ -7,16 +7,25 @@ if(NOT XVFB_RUN)
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
-set(report "${WORK_DIR}/report.txt")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM VOSK_START_REPORT=${report}
-                        ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" "${VOSK}"
-                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                TIMEOUT 50)
-if(NOT rc EQUAL 0 OR NOT EXISTS "${report}")
-  message(FATAL_ERROR "the program did not start (${rc}): ${out}${err}")
-endif()
-file(READ "${report}" got)
-set(want "caption Vosk
+
+# start(<expected report> <arguments>...)
+function(start want)
+  set(report "${WORK_DIR}/report.txt")
+  file(REMOVE "${report}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM VOSK_START_REPORT=${report}
+                          ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" "${VOSK}" ${ARGN}
+                  WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 50)
+  if(NOT rc EQUAL 0 OR NOT EXISTS "${report}")
+    message(FATAL_ERROR "the program did not start (${rc}) with '${ARGN}': ${out}${err}")
+  endif()
+  file(READ "${report}" got)
+  if(NOT got STREQUAL want)
+    message(FATAL_ERROR "with '${ARGN}' the frame shows:\n${got}\nexpected:\n${want}")
+  endif()
+endfunction()
+
+set(frame "caption Vosk
 visible 1
 menu &File
 menu &Edit
@@ -29,14 +38,32 @@ menu &Window
 menu &Help
 toolbar 1
 status 1
-windows 0
-item 10002 enabled
-item 10004 enabled
-item 10005 grey
-item 10006 grey
-item 10031 grey
-item 10105 grey
 ")
-if(NOT got STREQUAL want)
-  message(FATAL_ERROR "the frame shows:\n${got}\nexpected:\n${want}")
-endif()
+set(items "item 10002 enabled
+item 10004 enabled
+item 10005 enabled
+item 10006 enabled
+item 10031 grey
+item 10105 enabled
+")
+
+# No arguments: one empty window, input and output, with the keyboard focus.
+start("${frame}windows 1
+window noname00.txt{io} active
+focus QsciScintillaBase
+${items}")
+
+# A program file opens in a window of its own, which takes both roles; no empty window.
+file(WRITE "${WORK_DIR}/prog.vkp" "display 1\n")
+file(WRITE "${WORK_DIR}/other.vkp" "display 2\n")
+start("${frame}windows 1
+window prog.vkp{io} active
+focus QsciScintillaBase
+${items}" prog.vkp)
+
+# Two files open two windows, the first one active.
+start("${frame}windows 2
+window prog.vkp{io} active
+window other.vkp
+focus QsciScintillaBase
+${items}" prog.vkp other.vkp)

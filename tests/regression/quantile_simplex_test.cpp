@@ -1,6 +1,7 @@
 // The quantile simplex on small problems whose minimisers are known by hand.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "regression/rreg.h"
@@ -62,6 +63,44 @@ TEST(QuantileSimplex, IterationLimitBelowOneReturnsTheStartingBasis) {
         EXPECT_NEAR(fit.coefficients[0], 2.0, 1e-12);
         EXPECT_NEAR(fit.coefficients[1], -1.0, 1e-12);
     }
+}
+
+// The selection finds the row the sorted scan finds: random columns (with zeros, repeated
+// ratios and signs of both kinds), the same weights everywhere so that the running sums hit
+// the threshold exactly, a column of zeros and a single row, at three quantiles.
+TEST(QuantileStepRow, ChoosesTheRowOfTheSortedScan) {
+    std::uint64_t seed = 2024;
+    auto uniform = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> s, r;
+    };
+    std::vector<Case> cases;
+    for (const std::int64_t n : {7, 40, 1000, 20000}) {
+        Case c{"random", {}, {}};
+        for (std::int64_t i = 0; i < n; ++i) {
+            const double u = uniform();
+            c.s.push_back(u < 0.1 ? 0.0 : 4.0 * uniform() - 2.0);
+            // Every fifth residual makes its ratio one of a few values, so ratios repeat.
+            c.r.push_back(i % 5 == 0 ? c.s.back() * static_cast<double>(i % 3) : 6.0 * uniform() - 3.0);
+        }
+        cases.push_back(c);
+        Case equal{"equal weights", std::vector<double>(static_cast<std::size_t>(n), 1.0), c.r};
+        for (std::int64_t i = 0; i < n; i += 2) equal.s[static_cast<std::size_t>(i)] = -1.0;
+        cases.push_back(equal);
+    }
+    cases.push_back({"zeros", std::vector<double>(50, 0.0), std::vector<double>(50, 1.0)});
+    cases.push_back({"one row", {0.5}, {2.0}});
+    std::vector<QuantileStepCandidate> work;
+    for (const Case& c : cases)
+        for (const double tau : {0.5, 0.25, 0.9}) {
+            const auto n = static_cast<std::int64_t>(c.s.size());
+            EXPECT_EQ(QuantileStepRow(c.s.data(), c.r.data(), n, tau, work), SortedStepRow(c.s.data(), c.r.data(), n, tau))
+                << c.name << " n = " << n << " tau = " << tau;
+        }
 }
 
 TEST(TableauPivot, ZeroPivotChangesNothing) {

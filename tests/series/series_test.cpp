@@ -23,9 +23,16 @@ TEST_F(Series, EnsureRangeErrorsCarryTheirArguments) {
         << captured;
     s->Release();
     EXPECT_EQ(Raised([&] { SeriesEnsureRange(s, Range(1, 5), "Using"); }), 506);
-    // A range too large to store is an out-of-memory error, not a crash.
+    // A range too large to store is refused before anything is allocated, not a crash:
+    // one entry past the most a series may hold as much as a huge range.
     SERIES* t = MakeSeries("T", 1, {});
-    EXPECT_EQ(Raised([&] { SeriesEnsureRange(t, Range(1, kEntryLimit), "Writing"); }), 1504);
+    const Entry most = kMaxArrayBytes / static_cast<Entry>(sizeof(double));
+    EXPECT_EQ(Raised([&] { SeriesEnsureRange(t, Range(1, kEntryLimit), "Writing"); }), 1501);
+    EXPECT_EQ(Raised([&] { SeriesEnsureRange(t, Range(1, most + 1), "Writing"); }), 1501);
+    EXPECT_NE(captured.find("## 1501. Entries of T = " + std::to_string(most + 1) + " is outside the bounds 0 to " +
+                            std::to_string(most)),
+              std::string::npos)
+        << captured;
 }
 
 TEST_F(Series, GrowingKeepsValuesAndFillsWithMissing) {

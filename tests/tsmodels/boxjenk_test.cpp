@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -206,6 +207,52 @@ TEST(Boxjenk, ExactLikelihoodEqualsTheGaussianDensity) {
         gap[4] = MissingValue;
         ASSERT_TRUE(s.Run(EntryArray<double>(gap.data(), 1, n), range, false));
         EXPECT_NEAR(s.model.logLikelihood, GaussianLogDensity(y, g, someMissing), 1e-8);
+    }
+}
+
+// A series observed at every entry runs the direct filter, which keeps the gain once the
+// recursion of P has reached its fixed point; a masked range (every entry still usable)
+// runs the engine's general filter. Both give the same prediction errors, variances and
+// likelihood over a long series, also where P takes long to settle (MA root near 1).
+TEST(Boxjenk, SteadyStateFilterAgreesWithTheGeneralFilter) {
+    const Entry n = 600;
+    std::vector<double> y(static_cast<std::size_t>(n));
+    std::uint64_t seed = 12345;
+    for (double& v : y) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        v = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    }
+    const struct {
+        std::vector<PolyTerm> a, b;
+    } cases[] = {
+        {{{1, -0.5}, {2, -0.3}}, {{1, -0.4}}},
+        {{{1, -0.9}}, {{1, -0.97}}},
+        {{}, {{1, 0.6}, {12, 0.5}, {13, 0.3}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> direct[2], general[2];
+        double logLikelihood[2] = {};
+        for (int masked = 0; masked < 2; ++masked) {
+            std::vector<double>& errors = masked ? general[0] : direct[0];
+            std::vector<double>& variances = masked ? general[1] : direct[1];
+            errors.assign(y.size(), 0.0);
+            variances.assign(y.size(), 0.0);
+            ArmaStateSpace s;
+            s.SetUp(LargestLag(c.a), LargestLag(c.b), errors.data(), variances.data(), 1);
+            ASSERT_TRUE(s.Build(c.a, c.b));
+            EntryRange range;
+            range.start = 1;
+            range.end = n;
+            std::vector<std::int32_t> keep(y.size(), 1);
+            if (masked) range.mask = EntryArray<std::int32_t>(keep.data(), 1, n);
+            ASSERT_TRUE(s.Run(EntryArray<double>(y.data(), 1, n), range, true));
+            logLikelihood[masked] = s.model.logLikelihood;
+        }
+        EXPECT_NEAR(logLikelihood[0], logLikelihood[1], 1e-9 * std::fabs(logLikelihood[1]));
+        for (std::size_t t = 0; t < y.size(); ++t) {
+            EXPECT_NEAR(direct[0][t], general[0][t], 1e-10) << "error at " << t;
+            EXPECT_NEAR(direct[1][t], general[1][t], 1e-10) << "variance at " << t;
+        }
     }
 }
 

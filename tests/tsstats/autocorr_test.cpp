@@ -1,16 +1,22 @@
 // The serial-correlation kernels on small series whose results follow by hand: lags
 // without pairs, lag 0 alone, autocovariance divisors, the order-1 inverse
-// autocovariances, Burg on a constant series and the denominators of Ljung-Box Q.
+// autocovariances, Burg on a constant series and the denominators of Ljung-Box Q; and the
+// vector builds of the lag sums and the block path, which must give the very doubles of the
+// plain loops.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "core/missing.h"
+#include "core/processor.h"
 #include "numeric/distributions.h"
 #include "sources/himemory/himemory.h"
 #include "tests/common/interpreter.h"
 #include "tsstats/autocorr.h"
+#include "tsstats/lagsums.h"
 
 namespace {
 
@@ -101,6 +107,98 @@ TEST_F(Autocorrelations, LjungBoxDenominatorsAndDegrees) {
     EXPECT_NEAR(signif, ChiSquareTail(expected, 5), 1e-15);
     LjungBoxQ(lag0, 1, 3, 20, 3, &signif);
     EXPECT_EQ(signif, 0.0) << "no degrees of freedom left";
+}
+
+// Values of very different sizes and both signs: every change in the order of additions
+// shows in the last bits.
+std::vector<double> RoughValues(std::size_t n, unsigned seed, double level = 0.0) {
+    std::mt19937_64 draw(seed);
+    std::normal_distribution<double> z;
+    std::vector<double> v(n);
+    for (double& x : v) x = level + (z(draw) < 0 ? -1.0 : 1.0) * std::exp(4.0 * z(draw));
+    return v;
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(LagSums, EveryBuildGivesThePlainLoopsDoubles) {
+    struct Case {
+        std::size_t n;
+        int m;
+    };
+    // Lags with and without pairs, one lag, fewer values than lags, and block splits on
+    // either side of the vector widths.
+    const Case cases[] = {{0, 3}, {1, 0}, {2, 5}, {7, 1}, {7, 6}, {40, 17}, {41, 36}, {1000, 36},
+                          {1000, 37}, {1000, 48}, {333, 49}, {200, 100}};
+    std::vector<LagSumsFunction> builds = {PortableLagSums, LagProductSums};
+    if (WideLagSumsBuilt && ProcessorHasAvx2()) builds.push_back(WideLagSumsBuilt);
+    for (const Case& c : cases) {
+        const std::vector<double> d = RoughValues(c.n, static_cast<unsigned>(c.n * 100 + c.m));
+        std::vector<double> want(static_cast<std::size_t>(c.m) + 1);
+        for (int k = 0; k <= c.m; ++k) {
+            double s = 0.0;
+            for (std::size_t t = 0; t + static_cast<std::size_t>(k) < c.n; ++t) s += d[t] * d[t + static_cast<std::size_t>(k)];
+            want[static_cast<std::size_t>(k)] = s;
+        }
+        for (std::size_t b = 0; b < builds.size(); ++b) {
+            std::vector<double> got(want.size() + 1, -7.0);
+            builds[b](d.data(), static_cast<std::int64_t>(c.n), c.m, got.data());
+            for (int k = 0; k <= c.m; ++k)
+                EXPECT_TRUE(SameBits(got[static_cast<std::size_t>(k)], want[static_cast<std::size_t>(k)]))
+                    << "build " << b << " n " << c.n << " lag " << k;
+            EXPECT_EQ(got.back(), -7.0) << "nothing written past lag m";
+        }
+    }
+}
+
+TEST_F(Autocorrelations, ABlockWithoutMaskGivesWhatTheEntryLoopGives) {
+    // The same range read as one block (no mask) and entry by entry (a mask keeping every
+    // entry): every output the same double, with missing values, a high level, a constant.
+    struct Case {
+        std::vector<double> x;
+        int m;
+    };
+    std::vector<double> gaps = RoughValues(300, 7);
+    gaps[0] = gaps[17] = gaps[299] = MissingValue;
+    const Case cases[] = {{RoughValues(1000, 1), 36}, {RoughValues(500, 2, 1e8), 22}, {gaps, 17},
+                          {std::vector<double>(12, 2.5), 3}, {RoughValues(5, 3), 9}};
+    for (const Case& c : cases) {
+        std::vector<double> x = c.x;
+        const Entry n = static_cast<Entry>(x.size());
+        EntryRange masked = Range(1, n);
+        ASSERT_TRUE(AllocRangeMask(masked));
+        const std::size_t size = static_cast<std::size_t>(c.m) + 1;
+        for (const bool covariances : {false, true}) {
+            std::vector<double> r1(size), p1(size), q1(size), r2(size), p2(size), q2(size);
+            std::int64_t used1 = 0, used2 = 0;
+            const int ok1 = ComputeAutocorrelations(View(x), Range(1, n), c.m, true, r1.data(), p1.data(), q1.data(),
+                                                    covariances, &used1);
+            const int ok2 = ComputeAutocorrelations(View(x), masked, c.m, true, r2.data(), p2.data(), q2.data(),
+                                                    covariances, &used2);
+            EXPECT_EQ(ok1, ok2);
+            EXPECT_EQ(used1, used2);
+            for (std::size_t k = 0; k < size; ++k) {
+                EXPECT_TRUE(SameBits(r1[k], r2[k])) << "n " << n << " lag " << k;
+                if (ok1) {
+                    EXPECT_TRUE(SameBits(p1[k], p2[k]) && SameBits(q1[k], q2[k])) << "n " << n << " lag " << k;
+                }
+            }
+            if (covariances) continue;
+            // Handed the count and the sum, the block routine gives them too.
+            std::int64_t count = 0;
+            double sum = 0.0;
+            for (const double v : x) {
+                if (!IsValidValue(v)) continue;
+                ++count;
+                sum += v;
+            }
+            std::vector<double> r3(size, -9);
+            EXPECT_EQ(BlockAutocorrelations(x.data(), n, count, sum, c.m, r3.data()), ok1);
+            for (std::size_t k = 0; k < size; ++k) EXPECT_TRUE(SameBits(r3[k], r1[k])) << "n " << n << " lag " << k;
+        }
+    }
 }
 
 }  // namespace

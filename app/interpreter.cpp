@@ -1,0 +1,138 @@
+#include "app/interpreter.h"
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+#include "app/batch.h"
+#include "app/keyboard.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "framework/application.h"
+#include "framework/progress.h"
+#include "language/execute.h"
+#include "language/guihooks.h"
+#include "language/interp.h"
+#include "language/workspace.h"
+#include "platform/gui/guicall.h"
+
+namespace {
+
+struct Job {
+    std::function<void()> run;
+    bool interrupts;
+};
+
+std::mutex jobsMutex;
+std::deque<Job> jobs;
+std::atomic<int> jobCount{0};
+// Set by the Stop button; taken by the interpreter's break poll.
+std::atomic<int> breakRequested{0};
+// A program file runs in batch, and the windows asked it to stop.
+std::atomic<int> programRun{0};
+std::atomic<int> stopProgramRun{0};
+
+// Takes the next job; with quietOnly, only one that does not interrupt. False when there
+// is none to take; interrupting then tells whether an interrupting one waits.
+bool TakeJob(bool quietOnly, Job& job, bool* interrupting) {
+    std::lock_guard lock(jobsMutex);
+    if (interrupting) *interrupting = !jobs.empty() && jobs.front().interrupts;
+    if (jobs.empty() || (quietOnly && jobs.front().interrupts)) return false;
+    job = std::move(jobs.front());
+    jobs.pop_front();
+    jobCount.store(static_cast<int>(jobs.size()));
+    return true;
+}
+
+}  // namespace
+
+void PostToInterpreter(std::function<void()> job, bool interrupts) {
+    {
+        std::lock_guard lock(jobsMutex);
+        jobs.push_back({std::move(job), interrupts});
+        jobCount.store(static_cast<int>(jobs.size()));
+    }
+    TheLineFeeder().Wake();
+}
+
+bool RunWaitingJobs() {
+    if (jobCount.load() == 0) return false;
+    Job job;
+    bool interrupting = false;
+    while (TakeJob(true, job, &interrupting)) job.run();
+    return interrupting;
+}
+
+void RunInterpreterJobs() {
+    Job job;
+    while (TakeJob(false, job, nullptr)) job.run();
+}
+
+void RequestWorkspaceReset() {
+    TheLineFeeder().Cancel();
+    PostToInterpreter([] {
+        ResetWorkspace(0);
+        // What was typed and not yet read goes too.
+        if (TextSource* source = CurrentSource()) source->Reset();
+    });
+}
+
+void InterpreterThreadBody() {
+    SetInterpreterThread();
+    // Named, so that the one interpreter thread can be told among the process's threads.
+    pthread_setname_np(pthread_self(), "interpreter");
+    LineFeeder& feeder = TheLineFeeder();
+    while (!feeder.Stopping()) {
+        try {
+            InterpreterLoop();
+        } catch (...) {
+            // An escape the loop does not know ends that statement, not the interpreter.
+        }
+        // The loop ended on HALT: the windows end the program; until they do, or when
+        // they go on, the loop is entered again once they cleared the flag.
+        while (QuitFlag.load() && !feeder.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void HandleBreakRequest() {
+    breakRequested.store(1);
+}
+
+void ClearBreakRequest() {
+    breakRequested.store(0);
+}
+
+void InterpreterCheckBreak() {
+    PollProgressCancel();
+    if (programRun.load() && stopProgramRun.exchange(0) && Hooks().isInterpreterThread() && !InRaiseError()) {
+        QuitFlag.store(1);
+        RaiseErrorHere(1506);
+    }
+    if (!breakRequested.load() || !Hooks().isInterpreterThread() || InRaiseError()) return;
+    breakRequested.store(0);
+    // What the run wrote so far is shown before the question.
+    plat::GuiCall([] {
+        if (EApplication* app = EApplication::Instance()) app->Broadcast(514, 0);
+    });
+    const int answer = GuiHooks().breakDialog ? GuiHooks().breakDialog() : 1;
+    if (answer == 1) RaiseErrorHere(1506);
+}
+
+void PostProgramRun(const std::string& path, const std::string& extension) {
+    PostToInterpreter([path, extension] {
+        stopProgramRun.store(0);
+        programRun.store(1);
+        RunProgramInSession(path, extension);
+        programRun.store(0);
+    });
+}
+
+bool ProgramRunGoingOn() {
+    return programRun.load() != 0;
+}
+
+void StopProgramRun() {
+    if (programRun.load()) stopProgramRun.store(1);
+}

@@ -1,0 +1,28 @@
+// What the XML scanners of the readers share: the bound on the nesting of the XML they parse
+// (workbook parts, service pages), and searches within a text of known end.
+#pragma once
+#include <cstddef>
+#include <cstring>
+
+// No part of a workbook, nor an answer of a data service, nests its elements this deep; a
+// text that does is damaged, and refusing it keeps every parse of it linear in its size
+// (a recursive parser's time and stack grow with the depth).
+inline constexpr int kMostXmlNesting = 256;
+
+// Whether the elements of an XML text nest no deeper than kMostXmlNesting: a linear scan of
+// its tags, passing over comments, CDATA sections, declarations and quoted attribute
+// values. Other damage is left to the parser.
+bool XmlNestingWithinBounds(const char* text, std::size_t length);
+
+// Whether the text at p (before end) starts with prefix.
+inline bool XmlStartsWith(const char* p, const char* end, const char* prefix) {
+    const std::size_t n = std::strlen(prefix);
+    return static_cast<std::size_t>(end - p) >= n && std::memcmp(p, prefix, n) == 0;
+}
+// The first place of what in [p, end), or null.
+inline const char* XmlFind(const char* p, const char* end, const char* what) {
+    const std::size_t n = std::strlen(what);
+    for (; static_cast<std::size_t>(end - p) >= n; ++p)
+        if (std::memcmp(p, what, n) == 0) return p;
+    return nullptr;
+}

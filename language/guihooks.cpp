@@ -1,0 +1,6 @@
+#include "language/guihooks.h"
+
+GUIHookTable& GuiHooks() {
+    static GUIHookTable table = {};
+    return table;
+}

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Graphs and printing on a virtual X server, driven with xdotool as a user would:
+#   - a GRAPH typed into the input window opens a window with the graph (also saved as
+#     encapsulated PostScript, for comparing the two pictures);
+#   - Ctrl+C in the graph window puts image/png and an enhanced metafile on the clipboard;
+#   - Show As B+W from the context menu draws in black and white, Tile Vertical resizes the
+#     window and it draws again;
+#   - Ctrl+P prints the graph (to PDF files: VOSK_PRINT_TO_PDF) on paper of 8.5 by 11.5
+#     inches at 600 dpi with a quarter inch unprintable all round, 4800 by 6600 printable:
+#     the graph takes its top 4800 by 3840;
+#   - Ctrl+P in a text window prints it with the footer; pages 3 to 5 of a 10-page text
+#     give three pages;
+#   - lines written to the PRINTER unit print with a page per CNT(PAGE), no empty last one.
+# Usage: graphs_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run, xdotool, xclip or poppler's tools.
+set -euo pipefail
+vosk=$1
+work=$2
+shots=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in xvfb-run xdotool xclip pdfinfo pdftotext pdftoppm; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+if [ -z "${GRAPHS_ON_X_INSIDE:-}" ]; then
+  # A display number of its own (from a start that differs from run to run), so that X
+  # servers started at the same moment do not take the same one; the server does not
+  # reset when the program ends, which would refuse the next start for a moment.
+  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -e "$work.xvfb.log" -s "-screen 0 1280x1024x24 -noreset" \
+    bash "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+cp "$here/../graphics/graph_files/quarterly.csv" .
+export VOSK_PREFERENCES=$work/prefs
+printf 'PRINTPAPER=8.5x11.5in\nPRINTORIENT=1\n' >prefs
+
+pid=
+finish() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null || true; }
+trap finish EXIT
+fail() { echo "$*"; cat vosk.log 2>/dev/null || true; exit 1; }
+shot() { if [ -n "$shots" ] && command -v import >/dev/null; then mkdir -p "$shots"; import -window root "$shots/$1.png"; fi; }
+
+# start <arguments>: the program with its frame on the screen and the keyboard focus.
+start() {
+  "$vosk" "$@" >vosk.log 2>&1 &
+  pid=$!
+  frame=
+  for _ in $(seq 1 300); do
+    frame=$(xdotool search --onlyvisible --name '^Vosk$' 2>/dev/null | head -1) && [ -n "$frame" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended (started with: $*; display $DISPLAY)"
+    sleep 0.1
+  done
+  [ -n "$frame" ] || fail "no frame appeared"
+  xdotool windowfocus --sync "$frame"
+  sleep 1
+}
+stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
+line() {
+  xdotool type --delay 15 "$1"
+  xdotool key Return
+  sleep 0.3
+}
+# waitfile <file>: until it exists and is not growing.
+waitfile() {
+  for _ in $(seq 1 100); do
+    if [ -s "$1" ]; then sleep 0.5; return 0; fi
+    sleep 0.2
+  done
+  fail "$1 was not written"
+}
+pages() { pdfinfo "$1" | awk '/^Pages:/ {print $2}'; }
+
+# ---- a graph in its window, copied, in black and white, resized, printed ----
+export VOSK_PRINT_TO_PDF=$work/graph*.pdf
+start
+line 'calendar(q) 1995:1'
+line 'allocate 2004:4'
+line 'open data quarterly.csv'
+line 'data(format=cdf,org=columns) / gdp cons inv'
+line 'set recession = t>=21.and.t<=26'
+line 'gsave(format=por) "shot*.eps"'
+line "graph(header='Output and spending',key=upright,shade=recession) 3"
+line '# gdp'
+line '# cons'
+line '# inv'
+waitfile shot1.eps
+sleep 1
+shot graph_colour
+if command -v gs >/dev/null && [ -n "$shots" ]; then
+  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r150 -dTextAlphaBits=4 \
+     -sOutputFile="$shots/graph_eps.png" shot1.eps
+fi
+
+# The graph window is active: Ctrl+C copies the graph.
+xdotool key ctrl+c
+sleep 1
+targets=$(xclip -selection clipboard -t TARGETS -o)
+grep -qx 'image/png' <<<"$targets" || fail "no image/png among: $targets"
+grep -qx 'image/x-emf' <<<"$targets" || fail "no image/x-emf among: $targets"
+xclip -selection clipboard -t image/x-emf -o >clip.emf
+[ "$(od -An -tx1 -j40 -N4 clip.emf | tr -d ' ')" = "20454d46" ] || fail "the clipboard's metafile has no EMF signature"
+xclip -selection clipboard -t image/png -o >clip.png
+[ "$(od -An -c -j1 -N3 clip.png | tr -d ' ')" = "PNG" ] || fail "the clipboard's image is no PNG"
+
+# The context menu's last item: Show As B+W.
+geometry=$(xdotool getwindowgeometry --shell "$frame")
+eval "$geometry"
+xdotool mousemove $((X + 300)) $((Y + 250)) click 3
+sleep 0.5
+xdotool key Up Return
+sleep 1
+shot graph_bw
+
+# Tile Vertical (Window menu) resizes the windows; the graph draws again in its new size.
+xdotool key alt+w
+sleep 0.3
+xdotool key v
+sleep 1
+shot graph_tiled
+
+# Print the graph (the right one of the two windows): one page.
+xdotool mousemove $((X + 900)) $((Y + 300)) click 1
+sleep 0.3
+xdotool key ctrl+p
+waitfile graph1.pdf
+[ "$(pages graph1.pdf)" = 1 ] || fail "graph1.pdf has $(pages graph1.pdf) pages"
+pdfinfo graph1.pdf | grep -q 'Page size: *612 x 828 pts' || fail "graph1.pdf: $(pdfinfo graph1.pdf | grep 'Page size')"
+pdftoppm -r 60 -png graph1.pdf graph_page
+pdftotext graph1.pdf - | grep -q 'Output and spending' || fail "graph1.pdf lacks the header"
+pdftotext graph1.pdf - | grep -q 'Printed: .* Page 1 of document' || fail "graph1.pdf lacks the footer"
+[ -n "$shots" ] && cp graph_page-1.png "$shots/graph_printed.png"
+# At 60 dpi the printable area starts 15 pixels in; the graph, 480 by 384 pixels, lies at
+# its top (the footer at the bottom of the page left aside).
+if command -v convert >/dev/null; then
+  box=$(convert graph_page-1.png -crop 510x600+0+0 +repage -format '%@' info:)
+  IFS='x+' read -r bw bh bx by <<<"$box"
+  ((bx >= 15 && by >= 15 && bx + bw <= 496 && by + bh <= 400 && by + bh >= 370 && bw >= 400)) ||
+    fail "the printed graph covers $box"
+fi
+stop
+
+# ---- a text window printed whole, and pages 3 to 5 of a longer one ----
+for i in $(seq 1 700); do echo "* line $i of the program"; done >long.vkp
+export VOSK_PRINT_TO_PDF=$work/text*.pdf
+start long.vkp
+xdotool key ctrl+p
+waitfile text1.pdf
+all=$(pages text1.pdf)
+[ "$all" -ge 10 ] || fail "the long text printed on $all pages"
+pdftotext -f 2 -l 2 text1.pdf - | grep -q 'Printed: .* Page 2 of document' || fail "page 2 has no footer"
+stop
+export VOSK_PRINT_PAGES=3-5 VOSK_PRINT_TO_PDF=$work/range*.pdf
+start long.vkp
+xdotool key ctrl+p
+waitfile range1.pdf
+[ "$(pages range1.pdf)" = 3 ] || fail "pages 3-5 printed as $(pages range1.pdf) pages"
+for n in 1 2 3; do
+  pdftotext -f $n -l $n range1.pdf - | grep -q "Page $((n + 2)) of document" || fail "printed page $n is not page $((n + 2))"
+done
+pdftoppm -r 40 -png -f 1 -l 1 range1.pdf range
+[ -n "$shots" ] && cp range-1.png "$shots/text_page3.png"
+unset VOSK_PRINT_PAGES
+stop
+
+# ---- the PRINTER unit: a page for each CNT(PAGE), none after the last ----
+export VOSK_PRINT_TO_PDF=$work/unit*.pdf
+start
+line 'change output printer'
+line "display 'first page'"
+line 'cnt(page)'
+line "display 'second page'"
+line 'cnt(page)'
+line 'change output screen'
+waitfile unit1.pdf
+[ "$(pages unit1.pdf)" = 2 ] || fail "the PRINTER unit printed $(pages unit1.pdf) pages"
+pdftotext -f 1 -l 1 unit1.pdf - | grep -q 'first page' || fail "page 1 of the PRINTER unit"
+pdftotext -f 2 -l 2 unit1.pdf - | grep -q 'second page' || fail "page 2 of the PRINTER unit"
+stop
+echo "graphs showed, copied and printed; text windows and the PRINTER unit printed"

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Drives a run in the program's windows on a virtual X server as a user would, and checks
+# what the window then saved to its file:
+#   - a long loop, the Stop button and the break dialog: "Ignore Me" lets it go on,
+#     "Skip Instruction" ends it with 1506, and the menus open while it runs;
+#   - INFOBOX's progress box shows its percentage, and its Cancel ends the run with 1506;
+#   - USERMENU puts its menu after the last menu, and picking an item sets %MENUCHOICE;
+#   - an error in the first of three selected lines stops the other two, and Show Last
+#     Error takes the caret to it;
+#   - HALT with a window that refuses to close keeps the program running;
+#   - Batch Mode twice comes back to ready mode with an empty workspace and still one
+#     interpreter thread.
+# Usage: run_control_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run or xdotool.
+set -euo pipefail
+source "$(dirname "$0")/x_session.sh" "$@"
+show_on_failure=out.txt
+
+# The Run/Stop button of the text window's toolbar (the 18th button) on this screen.
+stop_x=477
+stop_y=32
+
+# window <title>: the window of that title once it is on the screen.
+window() {
+  local w=
+  for _ in $(seq 1 100); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+visible() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+
+# saved <pattern> [<tries>]: Ctrl+S in the input window until its file shows the pattern.
+saved() {
+  for _ in $(seq 1 "${2:-60}"); do
+    xdotool key ctrl+s
+    sleep 0.3
+    grep -q -- "$1" out.txt && return 0
+  done
+  return 1
+}
+save() { saved "$1" || fail "out.txt never showed '$1'"; }
+
+threads() { cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -c "^$1\$" || true; }
+all_threads() { ls /proc/"$pid"/task | wc -l; }
+
+: >out.txt
+start out.txt
+
+# A long loop: the menus open while it runs; Stop asks, Ignore Me goes on, Skip ends it.
+line 'do i=1,100000000;compute x=i;end do'
+sleep 0.5
+xdotool key alt+w
+sleep 0.5
+shot running-menu-open
+xdotool key Escape
+sleep 0.3
+xdotool mousemove "$stop_x" "$stop_y" click 1
+box=$(window 'Break Processing') || fail "no break dialog"
+shot break-dialog
+xdotool windowfocus --sync "$box" key Escape
+gone 'Break Processing' || fail "Ignore Me left the dialog open"
+sleep 0.5
+xdotool mousemove "$stop_x" "$stop_y" click 1
+box=$(window 'Break Processing') || fail "no break dialog the second time"
+xdotool windowfocus --sync "$box" key Return
+gone 'Break Processing' || fail "Skip Instruction left the dialog open"
+sleep 0.5
+xdotool windowfocus --sync "$frame"
+line 'display x<100000000'
+save '^## 1506'
+grep -c '^## 1506' out.txt | grep -qx 1 || fail "Ignore Me skipped the instruction too"
+tail -1 out.txt | grep -qx 1 || fail "the loop was not ended early"
+
+# The progress box and its Cancel.
+line 'infobox(action=define,progress,lower=0,upper=200) "Counting";infobox(current=100) "Half way";do i=1,100000000;compute y=i;end do'
+box=$(window 'Progress Box') || fail "no progress box"
+sleep 1
+shot progress-box
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT * 845 / 1000)) click 1
+gone 'Progress Box' || fail "Cancel left the progress box open"
+sleep 0.5
+xdotool windowfocus --sync "$frame"
+line 'display y<100000000'
+save '^display y<100000000'
+[ "$(grep -c '^## 1506' out.txt)" = 2 ] || fail "Cancel did not end the run with 1506"
+
+# A user menu after the last menu; its pick ends the wait and sets %MENUCHOICE (a pick
+# that came before the wait began is made again).
+line 'usermenu(action=define,title="&Choose",id=1) 11 "&Alpha" * "" 12 "&Beta"'
+line 'display 4321'
+save '^4321$'
+line 'usermenu(action=run);display %menuchoice*10'
+sleep 1
+xdotool key alt+c
+sleep 0.5
+shot user-menu
+xdotool key b
+for _ in $(seq 1 10); do
+  saved '^120$' 10 && break
+  xdotool key alt+c
+  sleep 0.3
+  xdotool key b
+done
+save '^120$'
+
+# Three selected lines: the error in the first stops the others; Show Last Error goes there.
+xdotool key ctrl+l
+xdotool type --delay 15 'compute b = 1/'
+xdotool key Return
+xdotool type --delay 15 'display 8'
+xdotool key Return
+xdotool type --delay 15 'display 9'
+xdotool key Return ctrl+l shift+Up shift+Up shift+Up Return
+save '^## 110'
+xdotool key alt+e
+sleep 0.5
+shot show-last-error
+xdotool key e
+sleep 0.3
+xdotool key Home
+xdotool type '* '
+save '^\* compute b = 1/$'
+grep -qx 8 out.txt && fail "the line after the error ran"
+xdotool key ctrl+End
+
+# HALT asks to save the changed window; Cancel keeps the program going.
+windows=$(visible)
+line 'halt'
+for _ in $(seq 1 100); do [ "$(visible)" -gt "$windows" ] && break; sleep 0.1; done
+[ "$(visible)" -gt "$windows" ] || fail "HALT did not ask about the changed window"
+shot halt-question
+xdotool key Escape
+for _ in $(seq 1 100); do [ "$(visible)" -le "$windows" ] && break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null || fail "HALT ended the program although the window stayed"
+xdotool windowfocus --sync "$frame"
+line 'display 5+5'
+save '^10$'
+
+# Batch Mode twice: ready again, the workspace empty, one interpreter thread.
+[ "$(threads interpreter)" = 1 ] || fail "not one interpreter thread at the start"
+before=$(all_threads)
+xdotool key alt+f b
+sleep 1
+shot batch-mode
+xdotool key alt+f
+sleep 0.5
+shot batch-mode-menu
+xdotool key b
+sleep 1
+[ "$(threads interpreter)" = 1 ] || fail "$(threads interpreter) interpreter threads after Batch Mode twice"
+after=$(all_threads)
+# The toolkit starts and ends threads of its own: only the interpreter's must stay one.
+echo "threads before Batch Mode twice: $before, after: $after"
+xdotool windowfocus --sync "$frame"
+line 'display x'
+save '^## 130'
+shot ready-again
+echo "the break, the progress box, user menus, Show Last Error, HALT and Batch Mode acted; one interpreter thread"

@@ -1,0 +1,63 @@
+# What the tests that drive the program on a virtual X server share. A test script sources
+# it with its own arguments: <vosk> <work folder> [<folder for screenshots>]. Without
+# xvfb-run or xdotool the script ends with status 77 (skipped); otherwise it runs again
+# inside xvfb-run, in a new work folder with empty preferences, and has:
+#   start <arguments>  the program started ($pid) with its frame ($frame) focused
+#   stop               the program ended
+#   line <text>        the text typed and Enter pressed
+#   shot <name>        a screenshot into the screenshot folder, when one was given
+#   fail <message>     the message, the file named by $show_on_failure and the log; status 1
+vosk=$1
+work=$2
+shots=${3:-}
+for tool in xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+if [ -z "${X_SESSION_INSIDE:-}" ]; then
+  # The server does not reset when the program ends, which would refuse the next start.
+  exec env X_SESSION_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+: >prefs
+export VOSK_PREFERENCES=$work/prefs
+
+pid=
+frame=
+show_on_failure=
+finish() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null || true; }
+trap finish EXIT
+
+fail() {
+  echo "$1"
+  if [ -n "$show_on_failure" ] && [ -f "$show_on_failure" ]; then echo "--- $show_on_failure:"; cat "$show_on_failure"; fi
+  echo "--- log:"
+  cat vosk.log 2>/dev/null || true
+  exit 1
+}
+
+shot() { if [ -n "$shots" ] && command -v import >/dev/null; then mkdir -p "$shots"; import -window root "$shots/$1.png"; fi; }
+
+start() {
+  "$vosk" "$@" >vosk.log 2>&1 &
+  pid=$!
+  frame=
+  for _ in $(seq 1 300); do
+    frame=$(xdotool search --onlyvisible --name '^Vosk$' 2>/dev/null | head -1) && [ -n "$frame" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    sleep 0.1
+  done
+  [ -n "$frame" ] || fail "no frame appeared"
+  xdotool windowfocus --sync "$frame"
+  sleep 1
+}
+
+stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
+
+line() {
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  sleep 0.4
+}

@@ -1,0 +1,368 @@
+#include "windows/graphwin.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+
+#include "core/files.h"
+#include "core/uicallbacks.h"
+#include "framework/application.h"
+#include "framework/gdisurface.h"
+#include "graphics/dev_emf.h"
+#include "graphics/graph_page.h"
+#include "graphics/output.h"
+#include "graphics/picture.h"
+#include "graphics/transform.h"
+#include "platform/gui/docwindow.h"
+#include "platform/gui/guicall.h"
+
+namespace {
+
+// Numbers the titles of graphs that have none: Graph.01, Graph.02, ...
+std::atomic<int> gUntitledGraphs{0};
+
+// The graph state for a play on the GUI thread. A play on the interpreter thread holds it
+// for a moment only; meanwhile the calls it makes into the windows are served. Unlocked
+// after some seconds: the play is given up.
+std::unique_lock<std::recursive_mutex> GuiGraphLock() {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        auto hold = TryLockGraphState();
+        if (hold.owns_lock() || waited.elapsed() > 10000) return hold;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+void Alert(const char* text) { UICallbacks().Alert(text); }
+
+}  // namespace
+
+// ---- the window ----
+
+EGraphDoc::EGraphDoc() {
+    if (plat::DocumentWindow* w = Window()) plat::GuiCall([w] { w->HideScrollBars(); });
+}
+
+EGraphDoc::~EGraphDoc() = default;
+
+int EGraphDoc::PixelsPerInchX() const {
+    const plat::DocumentWindow* w = Window();
+    return w ? std::max(1, w->View()->logicalDpiX()) : 96;
+}
+
+int EGraphDoc::PixelsPerInchY() const {
+    const plat::DocumentWindow* w = Window();
+    return w ? std::max(1, w->View()->logicalDpiY()) : 96;
+}
+
+void EGraphDoc::AttachPicture(std::unique_ptr<VKGPicture> picture) {
+    picture_ = std::move(picture);
+    if (picture_) picture_->ReadHeader();
+    Refresh();
+}
+
+void EGraphDoc::FitWindowToPicture() {
+    const VKGPicture* p = picture_.get();
+    if (p && p->hasSize && p->width > 0 && p->height > 0 && p->width < 40 && p->height < 40)
+        SetClientSizeInches(p->width, p->height);
+    else
+        SetClientSizeInches(6, 4);
+}
+
+void EGraphDoc::Refresh() {
+    if (plat::DocumentWindow* w = Window()) plat::GuiCall([w] { w->Invalidate(nullptr); });
+}
+
+void EGraphDoc::Resize(const ZoneRect& rect) {
+    drawing_ = {0, 0, std::max(rect.right - rect.left, 0), std::max(rect.bottom - rect.top, 0)};
+    InvalidateWindow(nullptr);
+}
+
+void EGraphDoc::Draw() { PaintGraphWindow(*this); }
+
+void EGraphDoc::Print() {
+    GraphPrintController job(*this);
+    GraphPrinter().Attach(&job);
+    job.pageNumber = 0;
+    PrintGraph(*this, job);
+    GraphPrinter().Attach(nullptr);
+}
+
+void EGraphDoc::Copy() { CopyGraphToClipboard(*this); }
+
+int EGraphDoc::ChangeLayout() {
+    if (!picture_) return 0;
+    picture_->colour = picture_->colour == 1 ? 0 : 1;
+    menusDirty = 1;
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+    Refresh();
+    return 1;
+}
+
+namespace {
+const char* ColourItemText(const VKGPicture* picture) {
+    return picture && picture->colour != 1 ? "Show As Color" : "Show As B+W";
+}
+}  // namespace
+
+int EGraphDoc::ContextMenu(std::int64_t point) {
+    plat::DocumentWindow* w = Window();
+    if (!w) return 0;
+    int chosen = 0;
+    plat::GuiCall([&] {
+        QMenu menu;
+        const struct {
+            int command;
+            const char* text;
+            bool enabled;
+        } items[] = {{10024, "Copy", true}, {10010, "Print", true}, {10008, "Export", false},
+                     {10041, ColourItemText(picture_.get()), picture_ != nullptr}};
+        for (const auto& item : items) {
+            QAction* a = menu.addAction(item.text);
+            a->setData(item.command);
+            a->setEnabled(item.enabled && (item.command == 10041 || picture_ != nullptr));
+        }
+        if (const QAction* a = menu.exec(w->View()->mapToGlobal(QPoint(plat::PointX(point), plat::PointY(point)))))
+            chosen = a->data().toInt();
+    });
+    if (chosen) RunCommand(chosen);
+    return 1;
+}
+
+void EGraphDoc::UpdateEditMenu() {
+    EApplication* app = EApplication::Instance();
+    if (!app) return;
+    const bool have = picture_ != nullptr;
+    for (const int c : {10004, 10005}) app->SetMenuItem(c, 1, nullptr, -1);
+    for (const int c : {10010, 10024}) app->SetMenuItem(c, have ? 1 : 0, nullptr, -1);
+    // Saving and exporting wait for the Save Graph As dialog.
+    for (const int c : {10006, 10007, 10008, 10009, 10023, 10025, 10026, 10027, 10028, 10031, 10032, 10033})
+        app->SetMenuItem(c, 0, nullptr, -1);
+    for (int c = 10042; c <= 10048; ++c) app->SetMenuItem(c, 0, nullptr, -1);
+    const std::string text = ColourItemText(picture_.get());
+    app->SetMenuItem(10041, have ? 1 : 0, &text, -1);
+}
+
+void EGraphDoc::OnMessage(int message, std::int64_t argument) {
+    EDocument::OnMessage(message, argument);
+    if (message == 1024) Close();
+}
+
+// ---- the devices ----
+
+void WMFScreen::PageHook(int begin) {
+    if (begin && dc_) dc_->FillRect(0, 0, bounds_.right - bounds_.left, bounds_.bottom - bounds_.top, GdiContext::Stock(kStockWhiteBrush));
+}
+
+void WMFPrinter::PageHook(int begin) {
+    if (!begin) return;
+    // The first page is open already; each later graph ends the page before it.
+    if (pageDrawn_) {
+        ApplPrinter& p = GraphPrinter();
+        p.PrintFooter();
+        p.FinishPage();
+        p.StartNewPage();
+    }
+    pageDrawn_ = true;
+}
+
+int GraphPrintController::Print(int, int, int) { return PrintGraph(window_, *this); }
+
+// ---- the entry points ----
+
+GdiBounds GraphPageRectangle(int width, int height) {
+    // 720 by 576: as wide as the page when it is relatively taller than that, else as high.
+    std::int64_t w = width, h = height;
+    if (w * 576 > h * 720)
+        w = h * 720 / 576;
+    else
+        h = w * 576 / 720;
+    const int left = static_cast<int>((width - w) / 2);
+    return {left, 0, left + static_cast<int>(w), static_cast<int>(h)};
+}
+
+void GraphFrameOf(const EGraphDoc& window, int& frameWidth, int& frameHeight) {
+    const GdiBounds r = window.DrawingRect();
+    frameWidth = (r.right - r.left) * 2540 / window.PixelsPerInchX();
+    frameHeight = (r.bottom - r.top) * 2540 / window.PixelsPerInchY();
+    if (frameWidth <= 0 || frameHeight <= 0) {
+        frameWidth = kEmfFrameWidth;
+        frameHeight = kEmfFrameHeight;
+    }
+}
+
+void PaintGraphWindow(EGraphDoc& window) {
+    QPainter* painter = window.lentDC;
+    plat::DocumentWindow* w = window.Window();
+    if (!painter || !w) return;
+    const WinRect client = w->ClientRect();
+    painter->fillRect(QRect(client.left, client.top, client.Width(), client.Height()), Qt::white);
+    VKGPicture* picture = window.Picture();
+    if (!picture) return;
+    auto hold = TryLockGraphState();
+    if (!hold.owns_lock()) {
+        // A play goes on elsewhere: paint again in a moment.
+        QTimer::singleShot(30, w, [w] { w->Invalidate(nullptr); });
+        return;
+    }
+    const GdiBounds r = window.DrawingRect();
+    painter->save();
+    painter->setClipRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    {
+        PainterContext dc(painter);
+        WMFScreen device;
+        device.Attach(picture);
+        device.Prepare(dc, r, kGdiModePixels);
+        device.Play(0);
+        device.Finish();
+    }
+    painter->restore();
+}
+
+int PrintGraph(EGraphDoc& window, GraphPrintController& job) {
+    VKGPicture* picture = window.Picture();
+    ApplPrinter& p = GraphPrinter();
+    if (!picture) return 0;
+    p.PageSetupOnce(0);
+    if (!p.PrintDialog()) return 0;
+    job.footer = StandardFooterLine;
+    p.pagesStarted = 0;
+    p.linesKeptFree = 0;
+    p.blankLinesAfterHeader = 0;
+    int printed = 0;
+    if (p.StartDocument(window.Title(), 0)) {
+        p.StartNewPage();
+        const GdiBounds rect =
+            GraphPageRectangle(p.Device()->Caps(plat::kPrinterHorzRes), p.Device()->Caps(plat::kPrinterVertRes));
+        if (QPainter* painter = p.PagePainter()) {
+            auto hold = GuiGraphLock();
+            if (hold.owns_lock()) {
+                PainterContext dc(painter, p.Device()->Monochrome());
+                WMFPrinter device;
+                device.Attach(picture);
+                device.Prepare(dc, rect, kGdiModePixels);
+                device.Play(0);
+                device.Finish();
+            }
+        }
+        p.PrintFooter();
+        p.FinishPage();
+        printed = p.EndDocument();
+    }
+    p.CloseAbortBox();
+    return printed;
+}
+
+int CopyGraphToClipboard(EGraphDoc& window) {
+    plat::DocumentWindow* w = window.Window();
+    VKGPicture* picture = window.Picture();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        Alert("ClipBoard is opened by another application!");
+        return 0;
+    }
+    if (!w || !picture) return 0;
+    auto* data = new QMimeData;
+    // The window's pixels, less one pixel on each side.
+    const WinRect client = w->ClientRect();
+    const QImage image = w->View()->grab(QRect(1, 1, std::max(client.Width() - 2, 1), std::max(client.Height() - 2, 1))).toImage();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    data->setData("image/png", png);
+    data->setImageData(image);
+    // The picture as an enhanced metafile of the window's size.
+    int frameWidth = 0, frameHeight = 0;
+    GraphFrameOf(window, frameWidth, frameHeight);
+    std::vector<std::uint8_t> emf;
+    {
+        auto hold = GuiGraphLock();
+        if (hold.owns_lock()) emf = EnhancedMetafileOf(*picture, frameWidth, frameHeight, 0);
+    }
+    if (!emf.empty())
+        data->setData(kEmfMimeType, QByteArray(reinterpret_cast<const char*>(emf.data()), static_cast<qsizetype>(emf.size())));
+    clipboard->setMimeData(data);
+    return 1;
+}
+
+bool ExportGraphWindow(EGraphDoc& window, const std::string& path, int code, int playFlags) {
+    VKGPicture* picture = window.Picture();
+    if (!picture) return false;
+    auto hold = GuiGraphLock();
+    if (!hold.owns_lock()) return false;
+    if (code != kExportEnhancedMetafile) return ExportGraph(*picture, code, path, playFlags);
+    // An enhanced metafile takes the window's size as its frame.
+    int frameWidth = 0, frameHeight = 0;
+    GraphFrameOf(window, frameWidth, frameHeight);
+    const std::vector<std::uint8_t> bytes = EnhancedMetafileOf(*picture, frameWidth, frameHeight, playFlags);
+    std::FILE* file = nullptr;
+    if (OpenOutputFile(file, path.c_str(), CurrentDataDirectory().c_str(), kFileWrite | kFileBinary) < 1) return false;
+    bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fflush(file) != 0) ok = false;
+    CloseFile(file);
+    return ok;
+}
+
+int OpenGraphFile(EGraphDoc& window, std::FILE* file, const std::string& path) {
+    if (!file) return 0;
+    auto picture = std::make_unique<PictureFile>(file);
+    if (!picture->ReadHeader()) {
+        Alert("File is not VKG format");
+        return 0;
+    }
+    window.SetTitle(path.c_str());
+    window.fromFile = 1;
+    window.AttachPicture(std::move(picture));
+    return 1;
+}
+
+void FixGraphAspect(EGraphDoc& window) {
+    VKGPicture* picture = window.Picture();
+    if (!picture) return;
+    picture->hasSize = picture->hasSize ? 0 : 1;
+    if (picture->hasSize) {
+        const GdiBounds r = window.DrawingRect();
+        picture->width = static_cast<double>(r.right) * window.PixelsPerInchY();
+        picture->height = static_cast<double>(r.bottom) * window.PixelsPerInchX();
+        picture->headerRead = 1;
+    }
+    window.menusDirty = 1;
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+    window.Refresh();
+}
+
+namespace {
+
+void ShowFinishedGraph(std::unique_ptr<PictureMem> picture, const std::string& title) {
+    VKGPicture* raw = picture.release();
+    std::unique_ptr<VKGPicture> held(raw);
+    plat::GuiCall([&] {
+        auto* window = new EGraphDoc;
+        if (!window->Window()) {
+            window->DeleteSelf();
+            return;
+        }
+        char untitled[32];
+        std::snprintf(untitled, sizeof untitled, "Graph.%02d", ++gUntitledGraphs);
+        window->SetTitle(title.empty() ? untitled : title.c_str());
+        window->AttachPicture(std::move(held));
+        window->FitWindowToPicture();
+        window->BringToFront();
+    });
+}
+
+}  // namespace
+
+void InstallGraphWindows() { GraphFinished = ShowFinishedGraph; }
