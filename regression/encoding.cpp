@@ -75,17 +75,17 @@ void RegResults::UnravelEncodedTerms(RegResults& r, std::int64_t trailing) {
     if (!encoded) return;
 
     // The underlying terms, each once, in the order they first appear.
-    BeginTermSet();
+    EMemoryHandle* set = NewTermBuffer();
     for (std::int64_t j = 0; j < plain; ++j) {
         const RegressorTerm& term = r.terms[j];
         if (const SeriesEncoding* enc = term.series ? term.series->encoding : nullptr) {
-            for (const RegressorTerm& u : enc->terms) AddTermToSet(u.series, u.lag + term.lag);
+            for (const RegressorTerm& u : enc->terms) AddTermToSet(set, u.series, u.lag + term.lag);
         } else {
-            AddTermToSet(term.series, term.lag);
+            AddTermToSet(set, term.series, term.lag);
         }
     }
-    const std::int64_t k = static_cast<std::int64_t>(CurrentTermSet()->Count());
-    std::vector<RegressorTerm> terms(TermsOf(CurrentTermSet()), TermsOf(CurrentTermSet()) + k);
+    const std::int64_t k = static_cast<std::int64_t>(set->Count());
+    std::vector<RegressorTerm> terms(TermsOf(set), TermsOf(set) + k);
     const std::int64_t mNew = k + e;
     auto column = [&](SERIES* series, Entry lag) {
         for (std::int64_t c = 0; c < k; ++c)

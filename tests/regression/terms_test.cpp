@@ -97,14 +97,14 @@ TEST_F(Terms, ListErrors) {
 }
 
 TEST_F(Terms, TermSetsAndLagZeroTerms) {
-    BeginTermSet();
-    AddTermToSet(X, 0);
-    AddTermToSet(Y, 1);
-    AddTermToSet(X, 0);
-    AddTermToSet(X, 1);
-    ASSERT_EQ(CurrentTermSet()->Count(), 3);
-    EXPECT_EQ(TermsOf(CurrentTermSet())[2].series, X);
-    EXPECT_EQ(TermsOf(CurrentTermSet())[2].lag, 1);
+    EMemoryHandle* set = NewTermBuffer();
+    AddTermToSet(set, X, 0);
+    AddTermToSet(set, Y, 1);
+    AddTermToSet(set, X, 0);
+    AddTermToSet(set, X, 1);
+    ASSERT_EQ(set->Count(), 3);
+    EXPECT_EQ(TermsOf(set)[2].series, X);
+    EXPECT_EQ(TermsOf(set)[2].lag, 1);
     SERIES* s[] = {Y, Z};
     RegressorTerm* t = MakeLagZeroTerms(s, 2);
     EXPECT_EQ(t[1].series, Z);
