@@ -19,6 +19,10 @@
 #include "app/applmenu.h"
 #include "app/batch.h"
 #include "app/commandline.h"
+#include "app/editcmds.h"
+#include "app/findfiles.h"
+#include "app/prefsdialog.h"
+#include "app/datafiledoc.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -26,6 +30,7 @@
 #include "app/shell_appl.h"
 #include "app/textwin.h"
 #include "app/usermenus.h"
+#include "app/userdialogs.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
@@ -33,6 +38,7 @@
 #include "core/units.h"
 #include "framework/printer.h"
 #include "framework/progress.h"
+#include "framework/filedialogs.h"
 #include "graphics/output.h"
 #include "language/execute.h"
 #include "language/hooks.h"
@@ -115,6 +121,7 @@ void PrepareInterpreter() {
     language.betweenStatements = RunInterpreterJobs;
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
+    InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
     Hooks().progressReset = [] { UICallbacks().ProgressReset(); };
@@ -173,6 +180,11 @@ void VoskAppl::StartInterpreterThread() {
     interpreter_.Post(InterpreterThreadBody);
 }
 
+void VoskAppl::RunEngineJob(std::function<void()> job) {
+    if (interpreter_.Running()) PostToInterpreter(std::move(job), false);
+    else job();
+}
+
 void VoskAppl::KillInterpreterThread() {
     // A cooperative stop: the keyboard answers the end of input, a running instruction
     // stops at its next look at the break flag. Meanwhile its calls into the windows are
@@ -217,6 +229,19 @@ bool VoskAppl::DoCommand(int command) {
         }
         case 10105: ClearMemory(); return true;
         case 10011: ThePrinter().PageSetupOnce(1); return true;
+        case 10002: ChooseAndOpenFile(); return true;
+        case 10108: RunPreferencesDialog(); return true;
+        case 10698: RunFindInFiles(); return true;
+        case 10036:
+        case 10037:
+        case 10038:
+        case 10039:
+        case 10202:
+        case 10203:
+        case 10204:
+        case 10205:
+        case 10206:
+        case 10207: RunEditorCommand(command); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
         default: break;
@@ -225,37 +250,25 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
-    if ((kind < 1 || kind > 5) && kind != 201) return false;
+    if (kind == 201) return OpenGraphFileWindow(name, activate);
+    if (kind == 101) return OpenDataFileWindow(name, activate);
+    if (kind < 1 || kind > 5) return false;
     const std::string path = AbsolutePath(name);
-    std::FILE* file = OpenFileMode(path.c_str(), kind == 201 ? kFileBinary : 0);
-    if (!file) {
-        UICallbacks().Alert(("Can't Open " + name).c_str());
-        return false;
-    }
-    if (kind == 201) {
-        // A graph file in a graph window; a file that is not one leaves no window.
-        auto* window = new EGraphDoc;
-        if (!OpenGraphFile(*window, file, path)) {
-            window->Destroy();
-            return false;
-        }
-        window->FitWindowToPicture();
-        if (activate) {
-            window->BringToFront();
-            AddRecentFile(path, 201);
-        }
-        return true;
-    }
     // In batch mode a program file runs as a whole, its output going to a file beside it,
     // on the interpreter thread.
     if (ReadyMode.load() != 1) {
+        std::FILE* file = OpenFileMode(path.c_str(), 0);
+        if (!file) {
+            UICallbacks().Alert(("Can't Open " + name).c_str());
+            return false;
+        }
         CloseFile(file);
         PostProgramRun(path, ThePreferences().batch);
         if (activate) AddRecentFile(path, 2);
         return true;
     }
-    auto* window = new VoskTextDocument;
-    window->LoadFile(file, path);
+    VoskTextDocument* window = OpenTextFile(path);
+    if (!window) return false;
     if (activate) {
         window->BringToFront();
         AddRecentFile(path, 2);
@@ -263,12 +276,77 @@ bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) 
     return true;
 }
 
+bool VoskAppl::OpenGraphFileWindow(const std::string& name, bool activate) {
+    const std::string path = AbsolutePath(name);
+    std::FILE* file = OpenFileMode(path.c_str(), kFileBinary);
+    if (!file) {
+        UICallbacks().Alert(("Can't Open " + name).c_str());
+        return false;
+    }
+    // A file that is not a graph leaves no window.
+    auto* window = new EGraphDoc;
+    if (!OpenGraphFile(*window, file, path)) {
+        window->Destroy();
+        return false;
+    }
+    window->FitWindowToPicture();
+    if (activate) {
+        window->BringToFront();
+        AddRecentFile(path, 201);
+    }
+    return true;
+}
+
+bool VoskAppl::OpenDataFileWindow(const std::string& name, bool activate) {
+    const std::string path = AbsolutePath(name);
+    std::FILE* file = OpenFileMode(path.c_str(), kFileBinary);
+    if (!file) {
+        UICallbacks().Alert(("Can't Open " + name).c_str());
+        return false;
+    }
+    // A native data file in its window, which makes it the unit DATA.
+    ChosenFilePath = path;
+    auto* window = new VoskDataFileDocument;
+    window->OpenOn(file, path, true);
+    if (activate) {
+        window->BringToFront();
+        AddRecentFile(path, 101);
+    }
+    return true;
+}
+
+bool VoskAppl::ChooseAndOpenFile() {
+    static constexpr int kKinds[] = {3, 4, 5, 2, 101, 201, 0};
+    std::FILE* file = nullptr;
+    const int opened = GetFileName(file, nullptr, "File to Open", kKinds, 0, kFileUpdate);
+    if (opened < 1) return false;
+    const std::string path = ChosenFilePath;
+    if (ChosenFileKind < 1 || ChosenFileKind > 5 || ReadyMode.load() != 1) {
+        // Graphs and data files open in their windows; in batch mode a program file runs.
+        const int kind = ChosenFileKind;
+        CloseFile(file);
+        return OpenFileByType(path, kind, true);
+    }
+    auto* window = new VoskTextDocument;
+    window->LoadFile(file, path);
+    window->SetReadOnly(opened == 1 ? 1 : 0);
+    window->BringToFront();
+    AddRecentFile(path, 2);
+    return true;
+}
+
 bool VoskAppl::OpenCommandLineFiles(const std::vector<std::string>& files) {
-    bool opened = false;
-    for (const std::string& file : files) opened = OpenFileByType(file, 2, false) || opened;
+    bool opened = false, texts = false;
+    for (const std::string& file : files) {
+        const int kind = HasDataFileExtension(file) ? 101 : 2;
+        const bool done = OpenFileByType(file, kind, false);
+        opened = done || opened;
+        texts = (done && kind == 2) || texts;
+    }
     if (!opened) return false;
-    // No empty input window besides them.
-    newWindow = false;
+    // No empty input window besides the text windows (a data file's window takes no
+    // typed lines).
+    if (texts) newWindow = false;
     const auto documents = Documents();
     if (!documents.empty()) documents.front()->BringToFront();
     return true;
@@ -411,6 +489,8 @@ int RunInteractive(int argc, char** argv) {
     VoskAppl appl(argc, argv);
     appl.SetUpFrame();
     appl.ReadRecentFiles();
+    // The file dialogs open in the default directory.
+    appl.SetCurrentDirectory(ThePreferences().path);
     ReadyMode.store(1);
     // Maximised: the whole screen also where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) appl.Frame()->setGeometry(screen->availableGeometry());

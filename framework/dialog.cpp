@@ -14,27 +14,19 @@
 #include "framework/application.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
+#include "platform/gui/foldertabs.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/messagebox.h"
 
 namespace {
 
-using plat::DialogItem;
-
 plat::DialogTemplate ValueFindTemplate() {
-    plat::DialogTemplate d;
-    d.style = 0x90C800C0;
-    d.cx = 160;
-    d.cy = 70;
-    d.title = "Data Value Find";
-    d.pointSize = 9;
-    d.face = "Tahoma";
-    d.items = {DialogItem(0x50010001, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
-               DialogItem(0x50010000, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
-               DialogItem(0x50000000, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
-               DialogItem(0x50810080, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
-               DialogItem(0x50000000, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")};
-    return d;
+    return DialogTemplateOf("Data Value Find", 160, 70,
+                            {DialogItem(kItemDefaultButton, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
+                             DialogItem(kItemButton, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
+                             DialogItem(kItemStatic, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
+                             DialogItem(kItemEdit, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
+                             DialogItem(kItemStatic, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")});
 }
 
 class ValueFindDialogClass : public EDialog {
@@ -56,6 +48,28 @@ public:
 
 }  // namespace
 
+plat::DialogItemTemplate DialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx, int cy,
+                                    int id, const char* text) {
+    return plat::DialogItem(style, classAtom, x, y, cx, cy, id, text);
+}
+
+plat::DialogItemTemplate DialogClassItem(std::uint32_t style, const char* className, int x, int y, int cx, int cy,
+                                         int id) {
+    return plat::DialogItem(style, 0, x, y, cx, cy, id, "", className);
+}
+
+plat::DialogTemplate DialogTemplateOf(const char* title, int cx, int cy, std::vector<plat::DialogItemTemplate> items) {
+    plat::DialogTemplate d;
+    d.style = 0x90C800C0;
+    d.cx = static_cast<std::int16_t>(cx);
+    d.cy = static_cast<std::int16_t>(cy);
+    d.title = title;
+    d.pointSize = 9;
+    d.face = "Tahoma";
+    d.items = std::move(items);
+    return d;
+}
+
 const plat::DialogTemplate* NamedDialogTemplate(const char* name) {
     static const plat::DialogTemplate valueFind = ValueFindTemplate();
     if (name && std::string(name) == "ValueFindDialog") return &valueFind;
@@ -63,11 +77,23 @@ const plat::DialogTemplate* NamedDialogTemplate(const char* name) {
 }
 
 EDialog::EDialog(int count, const char* templateName, const plat::DialogTemplate* built)
-    : itemCount(count), templateName_(templateName ? templateName : ""), enabled_(static_cast<size_t>(count) + 1, 1) {
+    : itemCount(count),
+      templateName_(templateName ? templateName : ""),
+      enabled_(static_cast<size_t>(count) + 1, 1),
+      shownItems_(static_cast<size_t>(count) + 1, 1) {
     if (built) built_ = *built;
 }
 
-EDialog::~EDialog() = default;
+EDialog::~EDialog() {
+    if (!modalFlag && window) {
+        plat::TemplateDialog* w = window;
+        window = nullptr;
+        plat::GuiCall([&] {
+            w->SetProcedure(nullptr);
+            delete w;
+        });
+    }
+}
 
 int EDialog::RunModal() {
     result = 1;
@@ -89,24 +115,154 @@ int EDialog::RunModal() {
             dialog.move(g.x() + at.x, g.y() + at.y);
         }
         dialog.exec();
+        ForgetListWindows();
         window = nullptr;
         plat::SetOwnerWindow(savedOwner);
+        plat::ReactivateOwner(savedOwner);
     });
     if (setModal) app->modal.store(0);
     return result;
 }
 
+int EDialog::CreateModeless() {
+    const plat::DialogTemplate* t = templateName_.empty() ? &built_ : NamedDialogTemplate(templateName_.c_str());
+    if (!t || window) return 0;
+    result = 1;
+    modalFlag = 0;
+    plat::GuiCall([&] {
+        auto* dialog = new plat::TemplateDialog(*t, plat::OwnerWindow());
+        dialog->setModal(false);
+        dialog->SetProcedure([this](int m, std::uint64_t w, std::int64_t l) { return Procedure(m, w, l); });
+        window = dialog;
+        if (const QScreen* screen = dialog->screen()) {
+            const QRect g = screen->geometry();
+            const ScreenPoint at = CentredDialogPosition(g.width(), g.height(), dialog->width(), dialog->height());
+            dialog->move(g.x() + at.x, g.y() + at.y);
+        }
+        dialog->show();
+    });
+    return 1;
+}
+
+void EDialog::DestroyModelessWindow() {
+    plat::TemplateDialog* w = window;
+    window = nullptr;
+    plat::GuiCall([&] {
+        // The window may be in the middle of handing out the very event that closes it:
+        // it goes once that event is over, and tells this dialog nothing more.
+        w->SetProcedure(nullptr);
+        w->hide();
+        w->deleteLater();
+    });
+    OnModelessClosed();
+}
+
 int EDialog::Close() {
     result = 1;
     OnClose();
-    if (window) window->done(1);
+    if (!window) return 1;
+    if (modalFlag) window->done(1);
+    else DestroyModelessWindow();
     return 1;
 }
 
 int EDialog::Cancel() {
     result = 0;
-    if (window) window->done(0);
+    if (!window) return 1;
+    if (modalFlag) window->done(0);
+    else DestroyModelessWindow();
     return 1;
+}
+
+void EDialog::AttachFolderTabs(int item, FolderTabSet* tabs) {
+    if (!window || !tabs) return;
+    auto* control = dynamic_cast<plat::FolderTabs*>(window->Control(ItemToControlId(item)));
+    if (!control) return;
+    tabs->dialog = this;
+    tabs->controlItem = item;
+    tabs->hidden.resize(tabs->pages.size(), 0);
+    std::vector<std::string> titles;
+    for (FolderTabPage& page : tabs->pages) {
+        if (page.title.size() > 63) page.title.resize(63);
+        titles.push_back(page.title);
+    }
+    control->SetPages(titles, tabs->hidden);
+    const int h = control->LineHeight();
+    const QPoint origin = control->pos();
+    for (size_t p = 0; p < tabs->pages.size(); ++p) {
+        if (tabs->hidden[p]) continue;
+        for (int i = tabs->pages[p].lastItem; i >= tabs->pages[p].firstItem; --i) {
+            QWidget* w = window->Control(ItemToControlId(i));
+            if (!w || w == control) continue;
+            const QPoint at = w->pos() - origin + QPoint(0, h);
+            w->setParent(control);
+            w->move(at);
+            w->hide();
+        }
+    }
+    tabs->currentPage = -1;
+    control->SetCurrent(-1);
+    control->onSelect = [this, item](int page) { SelectFolderTab(item, page); };
+    for (auto& [attachedItem, set] : folderTabs_)
+        if (attachedItem == item) {
+            set = tabs;
+            return;
+        }
+    folderTabs_.emplace_back(item, tabs);
+}
+
+FolderTabSet* EDialog::AttachedFolderTabs(int item) const {
+    for (const auto& [attachedItem, set] : folderTabs_)
+        if (attachedItem == item) return set;
+    return nullptr;
+}
+
+bool EDialog::ItemShown(int item) const {
+    return item >= 0 && item < static_cast<int>(shownItems_.size()) && shownItems_[static_cast<size_t>(item)] != 0;
+}
+
+void EDialog::SelectFolderTab(int item, int page) {
+    FolderTabSet* tabs = AttachedFolderTabs(item);
+    if (!tabs || !window) return;
+    auto* control = dynamic_cast<plat::FolderTabs*>(window->Control(ItemToControlId(item)));
+    const int count = static_cast<int>(tabs->pages.size());
+    auto record = [this](int i, int shown) {
+        if (i >= 0 && i < static_cast<int>(shownItems_.size())) shownItems_[static_cast<size_t>(i)] = shown;
+    };
+    for (int p = 0; p < count; ++p) {
+        if (p == page) continue;
+        for (int i = tabs->pages[p].firstItem; i <= tabs->pages[p].lastItem; ++i) {
+            if (QWidget* w = window->Control(ItemToControlId(i)); w && w != control) {
+                w->setEnabled(false);
+                w->hide();
+            }
+            record(i, 0);
+        }
+    }
+    if (page == tabs->currentPage) return;
+    if (page < 0 || page >= count || tabs->hidden[static_cast<size_t>(page)]) {
+        tabs->currentPage = -1;
+        if (control) control->SetCurrent(-1);
+        return;
+    }
+    const FolderTabPage& shown = tabs->pages[static_cast<size_t>(page)];
+    for (int i = shown.lastItem; i >= shown.firstItem; --i) {
+        if (QWidget* w = window->Control(ItemToControlId(i)); w && w != control) {
+            // What the dialog disabled stays disabled on its page.
+            const bool enabled = i < static_cast<int>(enabled_.size()) ? enabled_[static_cast<size_t>(i)] != 0 : true;
+            w->setEnabled(enabled);
+            w->show();
+            w->update();
+        }
+        record(i, 1);
+    }
+    tabs->currentPage = page;
+    if (control) control->SetCurrent(page);
+    OnFolderTab(page);
+}
+
+void EDialog::SubclassItem(int item) {
+    if (window) plat::PaintAsGroupFrame(window->Control(ItemToControlId(item)));
 }
 
 std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t lParam) {
@@ -118,10 +274,14 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgCommand: {
             const int id = static_cast<int>(wParam & 0xFFFF);
             const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+            if (validating_) return 1;
             if (id == CancelItem()) {
                 Cancel();
             } else if (id == OkItem()) {
-                if (Validate()) Close();
+                validating_ = true;
+                const int valid = Validate();
+                validating_ = false;
+                if (valid) Close();
             } else if (OnItemEvent(ControlIdToItem(id), plat::kMsgCommand, code) == 0) {
                 Close();
             }
@@ -130,7 +290,9 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgNotify:
             if (lParam == 0) return 0;
             return OnItemEvent(ControlIdToItem(static_cast<int>(wParam)), plat::kMsgNotify, static_cast<int>(lParam));
-        case plat::kMsgDialogClose: Cancel(); return 0;
+        case plat::kMsgDialogClose:
+            if (!validating_) Cancel();
+            return 0;
         case plat::kMsgDialogUser: OnUserMessage(wParam, lParam); return 0;
         default: return 0;
     }
@@ -172,6 +334,10 @@ void EDialog::ToggleCheck(int item) {
     if (window) window->SetChecked(ItemToControlId(item), IsChecked(item) ? 0 : 1);
 }
 
+void EDialog::SetCheck(int item, int on) {
+    if (window) window->SetChecked(ItemToControlId(item), on ? 1 : 0);
+}
+
 int EDialog::IsChecked(int item) const {
     return window ? window->Checked(const_cast<EDialog*>(this)->ItemToControlId(item)) : 0;
 }
@@ -196,6 +362,10 @@ void EDialog::FillComboBox(int item, const char* text) {
     for (const std::string& piece : SplitComboText(text)) window->AddComboEntry(ItemToControlId(item), piece);
 }
 
+void EDialog::AddComboEntry(int item, const std::string& text) {
+    if (window) window->AddComboEntry(ItemToControlId(item), text);
+}
+
 void EDialog::FitButtonToText(int item) {
     if (window) window->FitButtonToText(ItemToControlId(item));
 }
@@ -204,6 +374,26 @@ void EDialog::FocusItem(int item) {
     focusItem = item;
     if (!window) return;
     if (QWidget* w = window->Control(ItemToControlId(item))) w->setFocus(Qt::OtherFocusReason);
+}
+
+void EDialog::SetListLines(int item, const std::vector<std::string>& lines, const std::vector<bool>& selected) {
+    if (window) window->SetListLines(ItemToControlId(item), lines, selected);
+}
+
+std::vector<int> EDialog::ListSelection(int item) const {
+    return window ? window->ListSelection(const_cast<EDialog*>(this)->ItemToControlId(item)) : std::vector<int>{};
+}
+
+void EDialog::SetTabs(int item, const std::vector<std::string>& labels) {
+    if (window) window->SetTabs(ItemToControlId(item), labels);
+}
+
+int EDialog::CurrentTab(int item) const {
+    return window ? window->CurrentTab(const_cast<EDialog*>(this)->ItemToControlId(item)) : -1;
+}
+
+void EDialog::SelectTab(int item, int index) {
+    if (window) window->SelectTab(ItemToControlId(item), index);
 }
 
 int EDialog::Complain(int item, const char* text) {

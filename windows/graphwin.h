@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/clipboard.h"
 #include "framework/document.h"
 #include "framework/printer.h"
 #include "graphics/dev_gdi.h"
@@ -113,7 +114,7 @@ int OpenGraphFile(EGraphDoc& window, std::FILE* file, const std::string& path);
 void FixGraphAspect(EGraphDoc& window);
 
 // The clipboard's type of enhanced metafiles.
-inline constexpr const char* kEmfMimeType = "image/x-emf";
+inline constexpr const char* kEmfMimeType = kClipboardMetafileFormat;
 
 // Every finished graph opens a graph window of its own.
 void InstallGraphWindows();
