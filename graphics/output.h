@@ -9,14 +9,12 @@ using GraphAlertFn = void (*)(const char* text);
 extern GraphAlertFn GraphAlert;
 void DefaultGraphAlert(const char* text);
 
-// The path the latest OpenOutputFile resolved.
-extern std::string ChosenFilePath;
-
 // Resolves the name against the folder and opens it with OpenFileMode flags. A name with
 // "/", ":" or "\" is taken as it is; otherwise the folder (with a "/" added when it has no
 // separator at its end) and the name. Answers 3 when writing was asked for, 2 for update,
 // 1 for reading; 0 when a file to write cannot be opened and -1 when one to read cannot,
 // after alerting the reason (or, when failure is given, leaving it there instead). The
 // handle passed in is closed first. A path longer than 255 characters is refused with
-// "File name is too long".
-int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure = nullptr);
+// "File name is too long". resolved (may be null) receives the path the name resolved to.
+int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure = nullptr,
+                   std::string* resolved = nullptr);

@@ -317,7 +317,7 @@ namespace {
 // The first bytes of the file a graph is saved to after the settings line (the pattern's
 // "*" the number 1); written tells whether there was a file.
 std::string FirstSavedBytes(const std::string& settings, const std::string& pattern, std::size_t bytes, bool& written) {
-    GraphAutoSave = GraphAutoSaveSettings();
+    GraphAutoSave() = GraphAutoSaveSettings();
     std::string path = pattern;
     path.replace(path.find('*'), 1, "1");
     std::remove(path.c_str());
@@ -328,7 +328,7 @@ std::string FirstSavedBytes(const std::string& settings, const std::string& patt
     in.read(start.data(), static_cast<std::streamsize>(start.size()));
     if (!written) start.clear();
     std::remove(path.c_str());
-    GraphAutoSave = GraphAutoSaveSettings();
+    GraphAutoSave() = GraphAutoSaveSettings();
     return start;
 }
 }  // namespace
