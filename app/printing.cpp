@@ -128,14 +128,7 @@ void ETextDocument::Print() {
     TextPrintController job(*this);
     job.pageRangesAllowed = 1;
     job.selectionAllowed = HasSelection() ? 1 : 0;
-    ApplPrinter& p = ThePrinter();
-    p.Attach(&job);
-    p.PageSetupOnce(0);
-    if (p.PrintDialog()) {
-        p.RunJob(0, 0, 0);
-        p.CloseAbortBox();
-    }
-    p.Attach(nullptr);
+    ThePrinter().PrintWithDialog(job);
 }
 
 void InstallPrinterUnit() {

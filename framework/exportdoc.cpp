@@ -385,14 +385,7 @@ void EExportDocument::Print() {
     ExportPrintController job(*this);
     job.selectionAllowed = HasExportSelection() && CanPrintSelection() ? 1 : 0;
     job.pageRangesAllowed = 1;
-    ApplPrinter& p = ThePrinter();
-    p.Attach(&job);
-    p.PageSetupOnce(0);
-    if (p.PrintDialog()) {
-        p.RunJob(0, 0, 0);
-        p.CloseAbortBox();
-    }
-    p.Attach(nullptr);
+    ThePrinter().PrintWithDialog(job);
 }
 
 void EExportDocument::PrintBody(int selectionOnly) {

@@ -111,6 +111,16 @@ int ApplPrinter::PrintDialog() {
     return abortBox_.Show(FrameWidget(), documentName_, name, port) ? 1 : 0;
 }
 
+void ApplPrinter::PrintWithDialog(EPrinterJob& job) {
+    Attach(&job);
+    PageSetupOnce(0);
+    if (PrintDialog()) {
+        RunJob(0, 0, 0);
+        CloseAbortBox();
+    }
+    Attach(nullptr);
+}
+
 int ApplPrinter::CloseAbortBox() {
     abortBox_.Close();
     return 1;

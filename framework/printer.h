@@ -95,6 +95,9 @@ public:
     virtual double ColumnWidth(char character, int count) { return RepeatWidth(count + 1, character); }
     double StopWidth(char character, int count) override { return ColumnWidth(character, count); }
     virtual int RunJob(int a, int b, int c);
+    // The job printed as the user asks in the print dialog (the page set-up made once
+    // first), with the abort box while it prints; the job is detached again after.
+    void PrintWithDialog(EPrinterJob& job);
     // The print dialog (offering the job's selection and page range) and the abort box;
     // 0 when the user cancelled.
     virtual int PrintDialog();
