@@ -132,13 +132,6 @@ public:
                       std::int64_t highest, int withPeriod);
     // Makes an item the focus item and gives it the keyboard focus.
     void FocusItem(int item);
-    // A list item's lines with their selection; the selected lines (from 0), in order.
-    void SetListLines(int item, const std::vector<std::string>& lines, const std::vector<bool>& selected);
-    std::vector<int> ListSelection(int item) const;
-    // A folder-tab item: its labels, the tab shown (from 0, -1 without tabs), picking one.
-    void SetTabs(int item, const std::vector<std::string>& labels);
-    int CurrentTab(int item) const;
-    void SelectTab(int item, int index);
 
     // Lists in dialogs: binds a list to the item's "DialogList" control (its window, its
     // scroll bar, its events); the list stays the caller's and must outlive the run.
@@ -185,6 +178,11 @@ private:
     std::vector<int> shownItems_;
     void DestroyModelessWindow();
 };
+
+// The dialog object behind a dialog's window (the window keeps it as a property), or null.
+class QObject;
+inline constexpr const char* kDialogObjectProperty = "dialogObject";
+EDialog* DialogOfWindow(const QObject* window);
 
 // The value-find dialog of the data windows: a number, or NA (any case) for a missing
 // value. 1 for OK with the value stored.

@@ -64,13 +64,6 @@ public:
     void AddComboEntry(int id, const std::string& text);
     // Widens a non-automatic check box or radio button to its text (others are left).
     void FitButtonToText(int id);
-    // A list's lines and which are selected; the selected lines, in order.
-    void SetListLines(int id, const std::vector<std::string>& lines, const std::vector<bool>& selected);
-    std::vector<int> ListSelection(int id) const;
-    // Folder tabs: their labels, the tab shown, and picking one.
-    void SetTabs(int id, const std::vector<std::string>& labels);
-    int CurrentTab(int id) const;
-    void SelectTab(int id, int index);
 
 protected:
     void reject() override;
@@ -83,7 +76,6 @@ private:
     QFont font_;
     bool initialised_ = false;
     bool closing_ = false;
-    bool fillingList_ = false;
 };
 
 }  // namespace plat
