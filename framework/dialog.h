@@ -13,6 +13,7 @@ namespace plat {
 class TemplateDialog;
 }
 class DialogSelectList;
+class ETable;
 
 inline constexpr std::int64_t kNoDate = -32766;
 
@@ -142,6 +143,12 @@ public:
     std::uint64_t FirstSelectedListItem(int item);
     std::uint64_t NextSelectedListItem(int item);
 
+    // Tables in dialogs: binds a table (or an editable table) to the item's "DialogTable"
+    // control, its two scroll bars and its events; the table stays the caller's and must
+    // outlive the run.
+    void AttachTable(int item, ETable* table);
+    ETable* AttachedTable(int item) const;
+
     // Folder tabs: the items of every page that has a tab move into the item's
     // "FolderTabs" control, in their places a line lower, all hidden; no page shows until
     // SelectFolderTab. The set stays the caller's and must outlive the dialog's window.
@@ -164,7 +171,7 @@ public:
 
 private:
     int Complain(int item, const char* text);
-    // The controls of the attached lists go with the dialog's window.
+    // The controls of the attached lists and tables go with the dialog's window.
     void ForgetListWindows();
     std::int64_t Procedure(int message, std::uint64_t wParam, std::int64_t lParam);
     std::string templateName_;
@@ -172,6 +179,7 @@ private:
     bool shown_ = true;
     std::vector<int> enabled_;
     std::vector<std::pair<int, DialogSelectList*>> lists_;
+    std::vector<std::pair<int, ETable*>> tables_;
     // While OK's check runs (it may wait on another thread), the dialog's buttons wait.
     bool validating_ = false;
     std::vector<std::pair<int, FolderTabSet*>> folderTabs_;

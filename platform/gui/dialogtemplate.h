@@ -16,9 +16,10 @@ inline constexpr std::uint16_t kClassStatic = 0x0082;
 inline constexpr std::uint16_t kClassComboBox = 0x0085;
 
 // Window classes of our own: the framework's scrolling lists ("DialogList", bound to a
-// list object of the dialog) and its folder tabs ("FolderTabs", pages of the dialog's
-// items).
+// list object of the dialog), its cell grids ("DialogTable", bound to a table object) and
+// its folder tabs ("FolderTabs", pages of the dialog's items).
 inline constexpr const char* kClassDialogList = "DialogList";
+inline constexpr const char* kClassDialogTable = "DialogTable";
 inline constexpr const char* kClassFolderTabs = "FolderTabs";
 
 // Edit styles.

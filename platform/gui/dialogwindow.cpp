@@ -148,8 +148,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             bar->setRange(0, 100);
             bar->setValue(0);
             w = bar;
-        } else if (item.className == kClassDialogList) {
-            w = new DocumentWindow(static_cast<QWidget*>(this));
+        } else if (item.className == kClassDialogList || item.className == kClassDialogTable) {
+            w = new DocumentWindow(static_cast<QWidget*>(this), item.className == kClassDialogTable);
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
         } else if (item.className == kClassFolderTabs) {
@@ -160,7 +160,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         w->setObjectName(QString("item%1").arg(id));
         // A list's rows take the height its dialog units give; its frame lies around them. A
         // combo box's height in a template includes its dropped-down list.
-        int height = UnitsToPixelsY(item.cy) + (item.className == kClassDialogList ? 2 : 0);
+        const bool framed = item.className == kClassDialogList || item.className == kClassDialogTable;
+        int height = UnitsToPixelsY(item.cy) + (framed ? 2 : 0);
         if (qobject_cast<QComboBox*>(w)) height = std::min(height, w->sizeHint().height());
         w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), height);
         if (!(item.style & 0x10000000)) w->hide();  // not visible

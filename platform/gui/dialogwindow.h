@@ -44,7 +44,7 @@ public:
     // The widget of a control identifier, or null.
     QWidget* Control(int id) const;
     const DialogItemTemplate* ItemTemplate(int id) const;
-    // The control of a "DialogList" item, or null.
+    // The control of a "DialogList" or "DialogTable" item, or null.
     DocumentWindow* ListControl(int id) const;
     // Pixels of a width and a height in dialog units of the dialog's font.
     int UnitsToPixelsX(int units) const;
