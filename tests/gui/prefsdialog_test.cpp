@@ -150,7 +150,7 @@ TEST_F(PreferencesTest, EachTabShowsItsOwnPageAndAComplaintShowsTheEditorPage) {
         SetItemText(d, 13, "0");
         Click(d, 1);
         fieldShown = DialogItem(d, 13)->isVisible() && !DialogItem(d, 35)->isVisible();
-        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
         SetItemText(d, 13, "3");
     };
     RecordedAlerts().clear();
