@@ -392,9 +392,11 @@ TEST_F(DialogTableTest, LastRowStaysTabLeavesAndAClickPicksTheCellUnderIt) {
     QWidget* view = d.Control()->View();
     EXPECT_TRUE(d.Control()->ScrollBarVisible(plat::kBarVertical)) << "40 rows do not fit";
     EXPECT_TRUE(d.Control()->ScrollBarVisible(plat::kBarHorizontal)) << "nor do 6 columns";
-    for (QScrollBar* bar : d.Control()->findChildren<QScrollBar*>())
-        if (bar->orientation() == Qt::Horizontal)
+    for (QScrollBar* bar : d.Control()->findChildren<QScrollBar*>()) {
+        if (bar->orientation() == Qt::Horizontal) {
             EXPECT_GE(bar->geometry().top(), view->geometry().bottom()) << "the horizontal bar lies below the cells";
+        }
+    }
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Down);
     Settle();
@@ -449,7 +451,8 @@ TEST_F(DialogTableTest, TheFloatingEditorRefusesTextsThatAreNoNumbersAndStoresNu
         EXPECT_EQ(table.At(), (std::pair<std::int64_t, std::int64_t>{0, 0})) << c.typed;
         EXPECT_NE(d.window, nullptr) << "the editor's keys do not close the dialog";
     }
-    if (!RecordedTableAlerts().empty()) EXPECT_EQ(RecordedTableAlerts().front(), "Bad number");
+    ASSERT_FALSE(RecordedTableAlerts().empty());
+    EXPECT_EQ(RecordedTableAlerts().front(), "Bad number");
     d.Cancel();
 }
 
