@@ -14,6 +14,7 @@
 #include "framework/fields.h"
 #include "framework/filedialogs.h"
 #include "framework/fonts.h"
+#include "framework/scrolllist.h"
 #include "graphics/output.h"
 #include "graphics/recorder.h"
 #include "language/workspace.h"
@@ -23,12 +24,10 @@ namespace {
 
 constexpr std::size_t kText = 255;
 
-// Each tab shows a range of items.
-struct TabRange {
-    const char* label;
-    int first, last;
-};
-constexpr TabRange kTabs[] = {{"Editor", 6, 15}, {"Directories", 16, 29}, {"Graphics", 30, 33}, {"Data Sources", 34, 44}};
+// The folder-tab pages and the items each shows.
+std::vector<FolderTabPage> PreferencePages() {
+    return {{"Editor", 6, 15}, {"Directories", 16, 29}, {"Graphics", 30, 33}, {"Data Sources", 34, 44}};
+}
 
 plat::DialogTemplate PreferencesTemplate() {
     using plat::kClassButton, plat::kClassStatic, plat::kClassEdit;
@@ -46,9 +45,9 @@ plat::DialogTemplate PreferencesTemplate() {
         "Vosk Preferences", 340, 255,
         {DialogItem(kItemDefaultButton, kClassButton, 206, 234, 60, 14, 1, "OK"),
          DialogItem(kItemButton, kClassButton, 272, 234, 60, 14, 2, "Cancel"),
-         DialogItem(kItemGroupBox, kClassButton, 8, 22, 324, 204, 1003, ""),
+         DialogItem(0x40000000, kClassStatic, 0, 0, 0, 0, 1003, ""),
          DialogItem(0x40000000, kClassStatic, 0, 0, 0, 0, 1004, ""),
-         DialogClassItem(kItemTabs, plat::kClassTabRow, 8, 6, 324, 16, 1005),
+         DialogClassItem(kItemTabs, plat::kClassFolderTabs, 8, 4, 324, 224, 1005),
          // Editor
          check(34, 1006, "Open New Input Window at Start"), check(48, 1007, "Open New Output Window at Start"),
          check(62, 1008, "Open Series Window at Start"), check(76, 1009, "Buffer Text Output"),
@@ -64,7 +63,7 @@ plat::DialogTemplate PreferencesTemplate() {
          label(16, 152, 82, 1028, "Batch Output .ext"), edit(100, 152, 40, 1029),
          // Graphics
          label(16, 32, 200, 1030, "Fonts for Label Types"),
-         DialogClassItem(kItemList, plat::kClassLineList, 16, 44, 240, 110, 1031), button(264, 45, 50, 1032, "Change"),
+         DialogClassItem(kItemList, plat::kClassDialogList, 16, 44, 240, 110, 1031), button(264, 45, 50, 1032, "Change"),
          check(164, 1033, "One Graph Window Only"),
          // Data Sources
          label(16, 34, 128, 1034, "FRED Key"),
@@ -88,9 +87,29 @@ std::string Cut(const std::string& text, std::size_t limit) {
     return text.substr(0, limit);
 }
 
+// The label types with the font of each: the entries are the types (from 1), the current
+// line the one whose font Change (a double click, Return) sets.
+class LabelFontList : public DialogSelectList {
+public:
+    explicit LabelFontList(const std::array<int, kLabelFontCount>& fonts)
+        : DialogSelectList(kListDoubleClicks, &types_), fonts_(fonts) {
+        for (int i = 1; i <= kLabelFontCount; ++i) types_.AddUnique(static_cast<std::uint64_t>(i));
+    }
+    std::string FormatItem(std::uint64_t value) override {
+        if (value < 1 || value > kLabelFontCount) return {};
+        return std::string(LabelFontNames()[value - 1]) + ": " + DescribeGraphFont(fonts_[value - 1]);
+    }
+
+private:
+    EList types_;
+    const std::array<int, kLabelFontCount>& fonts_;
+};
+
 class PreferencesClass : public EDialog {
 public:
-    explicit PreferencesClass(const plat::DialogTemplate& t) : EDialog(44, nullptr, &t) {}
+    explicit PreferencesClass(const plat::DialogTemplate& t) : EDialog(44, nullptr, &t), fontList_(fonts_) {
+        pages_.pages = PreferencePages();
+    }
 
     void OnInit() override {
         const Preferences& p = ThePreferences();
@@ -110,21 +129,20 @@ public:
         SetItemText(26, p.plox);
         SetItemText(29, p.batch);
         for (int i = 0; i < kLabelFontCount; ++i) fonts_[static_cast<std::size_t>(i)] = static_cast<int>(GraphSettings()[static_cast<std::size_t>(i)]);
-        ShowFonts(0);
+        AttachSelectList(31, &fontList_);
+        fontList_.ResetContents();
+        fontList_.SetCurrent(0, 3);
         SetCheck(33, p.oneGraph);
         SetItemText(35, p.fred);
         SetItemText(37, p.haver);
         SetItemText(40, p.crsp);
         SetItemText(43, p.citibase);
-        std::vector<std::string> labels;
-        for (const TabRange& tab : kTabs) labels.push_back(tab.label);
-        SetTabs(5, labels);
-        ShowTab(0);
+        AttachFolderTabs(5, &pages_);
+        SelectFolderTab(5, 0);
     }
 
-    int OnItemEvent(int item, int, int code) override {
+    int OnItemEvent(int item, int, int) override {
         switch (item) {
-            case 5: ShowTab(CurrentTab(5)); break;
             case 6: case 7: case 8: case 9: case 33: ToggleCheck(item); break;
             case 10:
                 if (plat::ChooseFixedFont(face_, points_)) {
@@ -142,7 +160,7 @@ public:
             case 24: ChooseFile(23, "Procedure Library", nullptr, false); break;
             case 38: ChooseFile(37, "Haver DLX Database", kHaverKinds, true); break;
             case 31:
-                if (code == plat::kNotifyListDoubleClick) ChangeLabelFont();
+                if (fontList_.activation == 2) ChangeLabelFont();
                 break;
             case 32: ChangeLabelFont(); break;
             default: break;
@@ -198,33 +216,17 @@ public:
 private:
     static constexpr int kHaverKinds[] = {107, 0};
 
-    void ShowTab(int index) {
-        if (index < 0 || index >= static_cast<int>(std::size(kTabs))) return;
-        for (int t = 0; t < static_cast<int>(std::size(kTabs)); ++t)
-            for (int item = kTabs[t].first; item <= kTabs[t].last; ++item) ShowItem(item, t == index);
-        SelectTab(5, index);
-    }
     // A complaint about a field on the Editor tab: the tab is shown with the field.
     int Refocus(int item) {
-        ShowTab(0);
+        SelectFolderTab(5, 0);
         FocusItem(item);
         return 0;
     }
     void ShowFont() { SetItemTextf(11, "%s,%d", face_.c_str(), points_); }
-    void ShowFonts(int selected) {
-        std::vector<std::string> lines;
-        std::vector<bool> marks;
-        for (int i = 0; i < kLabelFontCount; ++i) {
-            lines.push_back(std::string(LabelFontNames()[static_cast<std::size_t>(i)]) + ": " +
-                            DescribeGraphFont(fonts_[static_cast<std::size_t>(i)]));
-            marks.push_back(i == selected);
-        }
-        SetListLines(31, lines, marks);
-    }
     void ChangeLabelFont() {
-        const std::vector<int> rows = ListSelection(31);
-        if (rows.empty()) return;
-        const int row = rows.front();
+        const std::uint64_t type = FirstSelectedListItem(31);
+        if (type < 1 || type > kLabelFontCount) return;
+        const int row = static_cast<int>(type - 1);
         struct Choice {
             int word = 0;
         } choice;
@@ -234,7 +236,7 @@ private:
         };
         if (ChooseFontDialog(store, &choice, fonts_[static_cast<std::size_t>(row)])) {
             fonts_[static_cast<std::size_t>(row)] = choice.word;
-            ShowFonts(row);
+            fontList_.InvalidateLine(fontList_.current);
         }
     }
     void Browse(int field) {
@@ -276,6 +278,8 @@ private:
     bool fontChosen_ = false;
     std::vector<std::string> working_;
     std::array<int, kLabelFontCount> fonts_{};
+    LabelFontList fontList_;
+    FolderTabSet pages_;
 };
 
 }  // namespace

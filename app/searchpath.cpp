@@ -3,6 +3,7 @@
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "framework/filedialogs.h"
+#include "framework/scrolllist.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ plat::DialogTemplate SearchPathTemplate() {
         {DialogItem(kItemDefaultButton, plat::kClassButton, 222, 110, 50, 14, 1, "OK"),
          DialogItem(kItemButton, plat::kClassButton, 222, 128, 50, 14, 2, "Cancel"),
          DialogItem(kItemStatic, plat::kClassStatic, 8, 6, 100, 8, 1003, "Directories"),
-         DialogClassItem(kItemList, plat::kClassLineList, 8, 16, 206, 126, 1004),
+         DialogClassItem(kItemList, plat::kClassDialogList, 8, 16, 206, 126, 1004),
          DialogItem(kItemButton, plat::kClassButton, 222, 16, 50, 14, 1005, "Add"),
          DialogItem(kItemButton, plat::kClassButton, 222, 34, 50, 14, 1006, "Remove"),
          DialogItem(kItemButton, plat::kClassButton, 222, 52, 50, 14, 1007, "Edit"),
@@ -22,12 +23,27 @@ plat::DialogTemplate SearchPathTemplate() {
          DialogItem(kItemButton, plat::kClassButton, 222, 88, 50, 14, 1009, "Move Down")});
 }
 
+// The folders in the dialog's list; Shift and Ctrl extend the selection, Escape is the
+// dialog's Cancel.
+class FolderList : public DialogSelectList {
+public:
+    explicit FolderList(SearchPathList& list)
+        : DialogSelectList(kListSelection | kListEscapeToOwner, &list.Entries()), list_(list) {}
+    std::string FormatItem(std::uint64_t value) override { return list_.Folder(value); }
+
+private:
+    SearchPathList& list_;
+};
+
 class SearchPathClass : public EDialog {
 public:
-    SearchPathClass(const plat::DialogTemplate& t, SearchPathList& list) : EDialog(9, nullptr, &t), list_(list) {}
-    void OnInit() override { Refresh(); }
+    SearchPathClass(const plat::DialogTemplate& t, SearchPathList& list)
+        : EDialog(9, nullptr, &t), list_(list), shown_(list) {}
+    void OnInit() override {
+        AttachSelectList(4, &shown_);
+        shown_.ResetContents();
+    }
     int OnItemEvent(int item, int, int) override {
-        list_.Select(ListSelection(4));
         switch (item) {
             case 5: {
                 std::string folder;
@@ -58,8 +74,12 @@ private:
         FocusItem(4);
         return 1;
     }
-    void Refresh() { SetListLines(4, list_.Lines(), list_.Selection()); }
+    void Refresh() {
+        shown_.RefreshContents();
+        shown_.InvalidateView(0);
+    }
     SearchPathList& list_;
+    FolderList shown_;
 };
 
 }  // namespace
@@ -108,6 +128,10 @@ void SearchPathList::Select(const std::vector<int>& lines) {
 void SearchPathList::Add(const std::string& folder) {
     folders_.push_back(folder);
     entries_.AddUnique(folders_.size());
+}
+
+std::string SearchPathList::Folder(std::uint64_t value) const {
+    return value >= 1 && value <= folders_.size() ? folders_[value - 1] : std::string();
 }
 
 std::string SearchPathList::FirstSelected() {

@@ -29,6 +29,9 @@ public:
     void ReplaceFirstSelected(const std::string& folder);
     void MoveUp() { entries_.MoveSelectedUp(); }
     void MoveDown() { entries_.MoveSelectedDown(); }
+    // The entries a dialog list shows, and the folder of an entry's value.
+    EList& Entries() { return entries_; }
+    std::string Folder(std::uint64_t value) const;
 
 private:
     std::vector<std::string> folders_;

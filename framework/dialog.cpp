@@ -1,6 +1,7 @@
 #include "framework/dialog.h"
 
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cctype>
@@ -108,6 +109,7 @@ int EDialog::RunModal() {
         plat::TemplateDialog dialog(*t, savedOwner);
         dialog.SetProcedure([this](int m, std::uint64_t w, std::int64_t l) { return Procedure(m, w, l); });
         window = &dialog;
+        dialog.setProperty(kDialogObjectProperty, QVariant::fromValue(static_cast<void*>(this)));
         plat::SetOwnerWindow(&dialog);
         if (const QScreen* screen = dialog.screen()) {
             const QRect g = screen->geometry();
@@ -134,6 +136,7 @@ int EDialog::CreateModeless() {
         dialog->setModal(false);
         dialog->SetProcedure([this](int m, std::uint64_t w, std::int64_t l) { return Procedure(m, w, l); });
         window = dialog;
+        dialog->setProperty(kDialogObjectProperty, QVariant::fromValue(static_cast<void*>(this)));
         if (const QScreen* screen = dialog->screen()) {
             const QRect g = screen->geometry();
             const ScreenPoint at = CentredDialogPosition(g.width(), g.height(), dialog->width(), dialog->height());
@@ -376,26 +379,6 @@ void EDialog::FocusItem(int item) {
     if (QWidget* w = window->Control(ItemToControlId(item))) w->setFocus(Qt::OtherFocusReason);
 }
 
-void EDialog::SetListLines(int item, const std::vector<std::string>& lines, const std::vector<bool>& selected) {
-    if (window) window->SetListLines(ItemToControlId(item), lines, selected);
-}
-
-std::vector<int> EDialog::ListSelection(int item) const {
-    return window ? window->ListSelection(const_cast<EDialog*>(this)->ItemToControlId(item)) : std::vector<int>{};
-}
-
-void EDialog::SetTabs(int item, const std::vector<std::string>& labels) {
-    if (window) window->SetTabs(ItemToControlId(item), labels);
-}
-
-int EDialog::CurrentTab(int item) const {
-    return window ? window->CurrentTab(const_cast<EDialog*>(this)->ItemToControlId(item)) : -1;
-}
-
-void EDialog::SelectTab(int item, int index) {
-    if (window) window->SelectTab(ItemToControlId(item), index);
-}
-
 int EDialog::Complain(int item, const char* text) {
     UICallbacks().Alert(text);
     if (window) window->SelectAllText(ItemToControlId(item));
@@ -484,6 +467,10 @@ void EDialog::SetDateField(int item, const CalendarInfo& calendar, std::int64_t 
     }
     char label[kDateLabelBytes];
     SetItemText(item, FormatEntryDate(shown, calendar, label, withPeriod ? 1 : 0));
+}
+
+EDialog* DialogOfWindow(const QObject* window) {
+    return window ? static_cast<EDialog*>(window->property(kDialogObjectProperty).value<void*>()) : nullptr;
 }
 
 int RunValueFindDialog(double* value) {

@@ -13,6 +13,7 @@ namespace plat {
 class TemplateDialog;
 }
 class DialogSelectList;
+class ETable;
 
 inline constexpr std::int64_t kNoDate = -32766;
 
@@ -132,13 +133,6 @@ public:
                       std::int64_t highest, int withPeriod);
     // Makes an item the focus item and gives it the keyboard focus.
     void FocusItem(int item);
-    // A list item's lines with their selection; the selected lines (from 0), in order.
-    void SetListLines(int item, const std::vector<std::string>& lines, const std::vector<bool>& selected);
-    std::vector<int> ListSelection(int item) const;
-    // A folder-tab item: its labels, the tab shown (from 0, -1 without tabs), picking one.
-    void SetTabs(int item, const std::vector<std::string>& labels);
-    int CurrentTab(int item) const;
-    void SelectTab(int item, int index);
 
     // Lists in dialogs: binds a list to the item's "DialogList" control (its window, its
     // scroll bar, its events); the list stays the caller's and must outlive the run.
@@ -148,6 +142,12 @@ public:
     // next ones (0 at the end).
     std::uint64_t FirstSelectedListItem(int item);
     std::uint64_t NextSelectedListItem(int item);
+
+    // Tables in dialogs: binds a table (or an editable table) to the item's "DialogTable"
+    // control, its two scroll bars and its events; the table stays the caller's and must
+    // outlive the run.
+    void AttachTable(int item, ETable* table);
+    ETable* AttachedTable(int item) const;
 
     // Folder tabs: the items of every page that has a tab move into the item's
     // "FolderTabs" control, in their places a line lower, all hidden; no page shows until
@@ -171,7 +171,7 @@ public:
 
 private:
     int Complain(int item, const char* text);
-    // The controls of the attached lists go with the dialog's window.
+    // The controls of the attached lists and tables go with the dialog's window.
     void ForgetListWindows();
     std::int64_t Procedure(int message, std::uint64_t wParam, std::int64_t lParam);
     std::string templateName_;
@@ -179,12 +179,18 @@ private:
     bool shown_ = true;
     std::vector<int> enabled_;
     std::vector<std::pair<int, DialogSelectList*>> lists_;
+    std::vector<std::pair<int, ETable*>> tables_;
     // While OK's check runs (it may wait on another thread), the dialog's buttons wait.
     bool validating_ = false;
     std::vector<std::pair<int, FolderTabSet*>> folderTabs_;
     std::vector<int> shownItems_;
     void DestroyModelessWindow();
 };
+
+// The dialog object behind a dialog's window (the window keeps it as a property), or null.
+class QObject;
+inline constexpr const char* kDialogObjectProperty = "dialogObject";
+EDialog* DialogOfWindow(const QObject* window);
 
 // The value-find dialog of the data windows: a number, or NA (any case) for a missing
 // value. 1 for OK with the value stored.

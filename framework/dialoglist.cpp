@@ -1,11 +1,14 @@
-// The lists of dialogs: a list bound to a "DialogList" control receives its keys, mouse,
-// scrolling and painting, and tells the dialog of activations (a double click, or Return
-// in a list that takes double clicks) and of releases; Enter and Escape that the list does
-// not use are the dialog's OK and Cancel; Tab moves on to the next control.
+// The lists and tables of dialogs: a list bound to a "DialogList" control, or a table bound
+// to a "DialogTable" control, receives its keys, mouse, scrolling and painting. A list
+// tells the dialog of activations (a double click, or Return in a list that takes double
+// clicks) and of releases, a table of every mouse event it used; both tell of the keys
+// they used. Enter and Escape that the list or table does not use are the dialog's OK and
+// Cancel; Tab moves on to the next control.
 #include <memory>
 
 #include "framework/dialog.h"
 #include "framework/scrolllist.h"
+#include "framework/table.h"
 #include "platform/gui/dialogwindow.h"
 #include "platform/gui/docwindow.h"
 
@@ -15,10 +18,41 @@ std::uint64_t Command(int id) {
     return static_cast<std::uint64_t>(id & 0xFFFF);
 }
 
+// The button held in a control: presses capture it, releases free it, and while it is held
+// the timer repeats the last move (so that the list or table goes on scrolling at its
+// edges). Answers the kind of mouse event (0 move, 1 press, 2 double click, 3 release) with
+// its keys and point, or -1 for an event the control ignores.
 struct MouseState {
     bool captured = false;
     std::int64_t last = 0;
+
+    int Kind(int message, int& keys, std::int64_t& point) {
+        int kind = 0;
+        if (message == plat::kMsgLButtonDown) {
+            captured = true;
+            kind = 1;
+        } else if (message == plat::kMsgLButtonDblClk) {
+            kind = 2;
+        } else if (message == plat::kMsgLButtonUp) {
+            if (!captured) return -1;
+            captured = false;
+            kind = 3;
+        } else {
+            if (!captured) return -1;
+            if (message == plat::kMsgTimer) {
+                keys = plat::kMouseLeft;
+                point = last;
+            }
+        }
+        if (message != plat::kMsgTimer) last = point;
+        return kind;
+    }
 };
+
+bool IsMouseMessage(int message) {
+    return message == plat::kMsgLButtonDown || message == plat::kMsgLButtonDblClk || message == plat::kMsgLButtonUp ||
+           message == plat::kMsgMouseMove || message == plat::kMsgTimer;
+}
 
 void BindList(DialogSelectList& list, plat::DocumentWindow* w) {
     list.EEventZone::window = list.ownerWindow = w;
@@ -66,37 +100,6 @@ void EDialog::AttachSelectList(int item, DialogSelectList* list) {
                 else if (message == plat::kMsgKeyDown && key == plat::kKeyEscape) tell(Command(2));
                 return used;
             }
-            case plat::kMsgLButtonDown:
-            case plat::kMsgLButtonDblClk:
-            case plat::kMsgLButtonUp:
-            case plat::kMsgMouseMove:
-            case plat::kMsgTimer: {
-                int kind = 0;
-                int keys = static_cast<int>(wParam);
-                std::int64_t point = lParam;
-                if (message == plat::kMsgLButtonDown) {
-                    mouse->captured = true;
-                    kind = 1;
-                } else if (message == plat::kMsgLButtonDblClk) {
-                    kind = 2;
-                } else if (message == plat::kMsgLButtonUp) {
-                    if (!mouse->captured) return 0;
-                    mouse->captured = false;
-                    kind = 3;
-                } else {
-                    if (!mouse->captured) return 0;
-                    if (message == plat::kMsgTimer) {
-                        // Held still: the last move again, so that the list goes on scrolling.
-                        keys = plat::kMouseLeft;
-                        point = mouse->last;
-                    }
-                }
-                if (message != plat::kMsgTimer) mouse->last = point;
-                const int changed = list->HandleMouse(kind, keys, point);
-                list->RefreshFocusBox(0);
-                if (changed && (kind == 2 || kind == 3)) tell(Command(id));
-                return 0;
-            }
             case plat::kMsgVScroll:
                 list->HandleVScroll(static_cast<int>(wParam), lParam);
                 list->RefreshFocusBox(0);
@@ -106,7 +109,17 @@ void EDialog::AttachSelectList(int item, DialogSelectList* list) {
                 list->HandleVScroll(static_cast<std::int64_t>(wParam) >= 1 ? plat::kScrollLineUp : plat::kScrollLineDown, 0);
                 list->RefreshFocusBox(0);
                 return 0;
-            default: return 0;
+            default:
+                if (IsMouseMessage(message)) {
+                    int keys = static_cast<int>(wParam);
+                    std::int64_t point = lParam;
+                    const int kind = mouse->Kind(message, keys, point);
+                    if (kind < 0) return 0;
+                    const int changed = list->HandleMouse(kind, keys, point);
+                    list->RefreshFocusBox(0);
+                    if (changed && (kind == 2 || kind == 3)) tell(Command(id));
+                }
+                return 0;
         }
     });
     list->UpdateMetrics();
@@ -130,10 +143,102 @@ std::uint64_t EDialog::NextSelectedListItem(int item) {
     return list && list->entries ? list->entries->NextSelected() : 0;
 }
 
+namespace {
+
+void BindTable(ETable& table, plat::DocumentWindow* w) {
+    table.EEventZone::window = table.ownerWindow = w;
+    table.EDisplay::window = w;
+    table.Columns().barWindow = w;
+    table.Columns().barKind = plat::kBarHorizontal;
+    table.Rows().barWindow = w;
+    table.Rows().barKind = plat::kBarVertical;
+}
+
+}  // namespace
+
+void EDialog::AttachTable(int item, ETable* table) {
+    if (!table) return;
+    bool known = false;
+    for (auto& [i, t] : tables_)
+        if (i == item) {
+            t = table;
+            known = true;
+        }
+    if (!known) tables_.emplace_back(item, table);
+    const int id = ItemToControlId(item);
+    plat::DocumentWindow* w = window ? window->ListControl(id) : nullptr;
+    if (!w) return;
+    BindTable(*table, w);
+    auto mouse = std::make_shared<MouseState>();
+    w->SetProcedure([this, table, id, w, mouse](int message, std::uint64_t wParam, std::int64_t lParam) -> std::int64_t {
+        const auto tell = [this](std::uint64_t command) {
+            if (window) window->Send(plat::kMsgCommand, command);
+        };
+        switch (message) {
+            case plat::kMsgSize: table->SetTableViewRect(table->WindowToZoneRect(w->ClientRect())); return 0;
+            case plat::kMsgPaint:
+                table->lentDC = w->PaintPainter();
+                table->paintRect = table->WindowToZoneRect(w->PaintRect());
+                table->paintMode = 2;
+                table->Paint();
+                table->lentDC = nullptr;
+                return 0;
+            case plat::kMsgKeyDown:
+            case plat::kMsgChar: {
+                const int key = static_cast<int>(wParam);
+                const int used = table->HandleKey(message, key, message == plat::kMsgKeyDown ? 1 : 0);
+                table->RefreshFocusBox(0);
+                if (used) tell(Command(id));
+                else if (message == plat::kMsgKeyDown && key == plat::kKeyReturn) tell(Command(1));
+                else if (message == plat::kMsgKeyDown && key == plat::kKeyEscape) tell(Command(2));
+                return used;
+            }
+            case plat::kMsgHScroll:
+            case plat::kMsgVScroll:
+            case plat::kMsgMouseWheel:
+                if (message == plat::kMsgHScroll) table->HandleHScroll(static_cast<int>(wParam), lParam);
+                else if (message == plat::kMsgVScroll) table->HandleVScroll(static_cast<int>(wParam), lParam);
+                else
+                    table->HandleVScroll(static_cast<std::int64_t>(wParam) >= 1 ? plat::kScrollLineUp : plat::kScrollLineDown,
+                                         0);
+                table->RefreshFocusBox(1);
+                w->SetKeyboardFocus();
+                return 0;
+            case plat::kMsgUser + 1: table->CreateControls(0); return 0;
+            default:
+                if (IsMouseMessage(message)) {
+                    int keys = static_cast<int>(wParam);
+                    std::int64_t point = lParam;
+                    const int kind = mouse->Kind(message, keys, point);
+                    if (kind < 0) return 0;
+                    const int used = table->HandleMouse(kind, keys, point);
+                    table->RefreshFocusBox(0);
+                    if (used) tell(Command(id));
+                }
+                return 0;
+        }
+    });
+    table->UpdateMetrics();
+    table->readiness = kReadyAll;
+    table->SetTableViewRect(table->WindowToZoneRect(w->ClientRect()));
+    table->InvalidateWindow(nullptr);
+}
+
+ETable* EDialog::AttachedTable(int item) const {
+    for (const auto& [i, t] : tables_)
+        if (i == item) return t;
+    return nullptr;
+}
+
 void EDialog::ForgetListWindows() {
     for (auto& [item, list] : lists_) {
         if (window)
             if (plat::DocumentWindow* w = window->ListControl(ItemToControlId(item))) w->SetProcedure(nullptr);
         BindList(*list, nullptr);
+    }
+    for (auto& [item, table] : tables_) {
+        if (window)
+            if (plat::DocumentWindow* w = window->ListControl(ItemToControlId(item))) w->SetProcedure(nullptr);
+        BindTable(*table, nullptr);
     }
 }

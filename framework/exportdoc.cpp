@@ -439,3 +439,41 @@ void EExportDocument::PrintBody(int selectionOnly) {
     }
     p.stops.clear();
 }
+
+// ---- documents over an item list ----
+
+bool ESelectDocument::IsSelected(const std::int64_t& cell) {
+    const std::int64_t i = CellIndex(cell);
+    return i >= 0 && i < list.count && (list.entries[static_cast<size_t>(i)].flags & kItemSelected) != 0;
+}
+
+void ESelectDocument::SelectAll(int select) {
+    if (list.count > 0) list.SetSelected(0, list.count - 1, select);
+}
+
+void ESelectDocument::SelectRange(const std::int64_t& a, const std::int64_t& b, int select) {
+    list.SetSelected(CellIndex(a), CellIndex(b), select);
+}
+
+int ESelectDocument::IsRowIncluded(int selectionOnly, std::int64_t row) {
+    if (!selectionOnly) return 1;
+    return row >= 0 && row < list.count && (list.entries[static_cast<size_t>(row)].flags & kItemSelected) ? 1 : 0;
+}
+
+void ESelectDocument::SelectAll() {
+    const bool had = list.selectedCount > 0;
+    TakeSnapshot();
+    SelectAll(1);
+    ShowChanges();
+    if (had != (list.selectedCount > 0)) OnSelectionEmptied();
+}
+
+void ESelectDocument::UpdateEditMenu() {
+    EApplication* app = EApplication::Instance();
+    if (!app) return;
+    const int selected = list.selectedCount > 0 ? 1 : 0;
+    for (const int command : {10023, 10024, 10027}) app->SetMenuItem(command, selected, nullptr, -1);
+    app->SetMenuItem(10025, 0, nullptr, -1);
+    app->SetMenuItem(10028, 1, nullptr, -1);
+    app->SetMenuItem(10026, CanPaste() ? 1 : 0, nullptr, -1);
+}

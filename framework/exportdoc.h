@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "framework/document.h"
+#include "framework/itemlist.h"
+#include "framework/selection.h"
 #include "framework/table.h"
 
 class UNIT;
@@ -126,4 +128,39 @@ public:
 protected:
     // The file and format of an export; false when the user cancelled.
     virtual bool AskExportFile(std::string& path, int& format);
+};
+
+// A document whose rows are the entries of an item list with their selection: the
+// selection model over the entries, Select All and the Edit menu, and exports, copies and
+// prints of every entry or of the selected ones.
+class ESelectDocument : public virtual EExportDocument, public virtual EMultipleChoice {
+public:
+    // The entry a cell of the selection stands for.
+    virtual std::int64_t CellIndex(const std::int64_t& cell) { return cell; }
+
+    bool IsSelected(const std::int64_t& cell) override;
+    void SelectAll(int select) override;
+    void SelectRange(const std::int64_t& a, const std::int64_t& b, int select) override;
+    int ToggleCell(const std::int64_t& cell) override { return ToggleListEntry(list, CellIndex(cell)); }
+    void TakeSnapshot() override { TakeListSnapshot(list); }
+    void OnSelectionEmptied() override { menusDirty = 1; }
+    std::int64_t SelectedCount() override { return list.selectedCount; }
+
+    std::int64_t RowCount(int selectionOnly) override { return selectionOnly ? list.selectedCount : list.count; }
+    int IsRowIncluded(int selectionOnly, std::int64_t row) override;
+    int HasExportSelection() override { return list.selectedCount > 0 ? 1 : 0; }
+
+    int CanCut() override { return list.selectedCount > 0 ? 1 : 0; }
+    int CanCopy() override { return list.selectedCount > 0 ? 1 : 0; }
+    int CanDelete() override { return list.selectedCount > 0 ? 1 : 0; }
+    int CanCopySpecial() override { return 1; }
+    int CanPasteQuery() override { return CanPaste(); }
+    // Selects every entry; the lines that changed are repainted and the menus told when
+    // the list had nothing selected before.
+    void SelectAll() override;
+    // Cut, Copy and Delete with a selection; Select All always; Paste when the document
+    // can take the clipboard; Copy Special grey.
+    void UpdateEditMenu() override;
+
+    EList list;
 };

@@ -110,18 +110,6 @@ int EListDocument::GetLineText(std::int64_t line, std::string& text, bool& selec
     return 1;
 }
 
-bool EListDocument::IsSelected(const std::int64_t& line) {
-    return line >= 0 && line < list.count && (list.entries[static_cast<size_t>(line)].flags & kItemSelected);
-}
-
-void EListDocument::SelectAll(int select) {
-    if (list.count > 0) list.SetSelected(0, list.count - 1, select);
-}
-
-void EListDocument::SelectRange(const std::int64_t& a, const std::int64_t& b, int select) {
-    list.SetSelected(a, b, select);
-}
-
 int EListDocument::StartItems() {
     list.iterator = -1;
     return list.selectedCount > 0 ? dragKind : 0;

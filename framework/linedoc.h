@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/document.h"
+#include "framework/exportdoc.h"
 #include "framework/scrolllist.h"
 
 class ELineDocument : public virtual EDocument, public EScrollList {
@@ -35,7 +36,9 @@ private:
     void ShowFocusBox(int has);
 };
 
-class EListDocument : public ELineDocument {
+// The entries, their selection, Select All, the Edit menu and the exports are the select
+// document's; a selection gesture repaints the lines whose entries changed.
+class EListDocument : public ELineDocument, public ESelectDocument {
 public:
     explicit EListDocument(unsigned flags) : ELineDocument(flags) {}
 
@@ -47,12 +50,8 @@ public:
     std::int64_t LineCount() override { return list.count; }
     int ItemState(std::int64_t line) override { return ListEntryState(list, line); }
     int GetLineText(std::int64_t line, std::string& text, bool& selected) override;
-    bool IsSelected(const std::int64_t& line) override;
-    int ToggleCell(const std::int64_t& line) override { return ToggleListEntry(list, line); }
-    void SelectAll(int select) override;
-    void SelectRange(const std::int64_t& a, const std::int64_t& b, int select) override;
-    void TakeSnapshot() override { TakeListSnapshot(list); }
-    std::int64_t SelectedCount() override { return list.selectedCount; }
+    void ShowChanges() override { InvalidateSelection(); }
+    using ESelectDocument::SelectAll;
 
     // Dragging the selected entries away (as items of dragKind) ...
     int StartItems() override;
@@ -63,6 +62,5 @@ public:
     int EndDrop(int kind, std::uint64_t item) override;
     void ShowDropFeedback(const std::int64_t* point, const std::int64_t* previous) override;
 
-    EList list;
     int acceptKind = 0;
 };

@@ -515,9 +515,10 @@ void ETable::PaintArea(const ZoneRect& u) {
             const ZoneRect cell{top, left, rowBottom, cellRight};
             left += ColumnWidth(c);
             if (!Meets(cell, u)) continue;
-            if (result == kCellEmpty) DrawCell(cell, CellColourKind(format.selected, kCellEmpty), format, "");
+            const int selected = format.selected || CellHighlighted(r, c) ? 1 : 0;
+            if (result == kCellEmpty) DrawCell(cell, CellColourKind(selected, kCellEmpty), format, "");
             else if (result == kCellOrdinary || result == kCellLabelColours)
-                DrawCell(cell, CellColourKind(format.selected, result), format, text);
+                DrawCell(cell, CellColourKind(selected, result), format, text);
         }
         left = static_cast<int>(SumColumnWidths(0, h.last + 1)) + dx;
         if (left < viewRight) {

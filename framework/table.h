@@ -95,6 +95,8 @@ public:
     virtual int SetCurrentCell(std::int64_t row, std::int64_t column, int mode);
     // 1 newly selected, 2 newly deselected since the last snapshot, 0 unchanged.
     virtual int SelectionChangeAt(std::int64_t, std::int64_t) { return 0; }
+    // Non-zero draws a cell highlighted whatever its text's format says (a selected row).
+    virtual int CellHighlighted(std::int64_t, std::int64_t) { return 0; }
     virtual void GetDimensions(std::int64_t& rows, std::int64_t& columns) { rows = columns = 0; }
     virtual int GetCellText(std::int64_t row, std::int64_t column, std::string& text, CellFormat& format) = 0;
     virtual int GetColumnLabel(std::int64_t, std::string& text, int& alignment) {

@@ -129,6 +129,81 @@ void ETwoDDisplayDocument::UpdateEditMenu() {
     for (int command = 10042; command <= 10048; ++command) app->SetMenuItem(command, 0, nullptr, -1);
 }
 
+// ---- grids that are lists ----
+
+EHybridDocument::EHybridDocument() : ETwoDDisplayDocument(0, 15, 7) {
+    escapeToOwner = (selectionFlags & 32) != 0;
+    toggleOnClick = (selectionFlags & 16) == 0;
+}
+
+int EHybridDocument::CellHighlighted(std::int64_t row, std::int64_t) {
+    return row >= 0 && row < list.count && (list.entries[static_cast<size_t>(row)].flags & kItemSelected) ? 1 : 0;
+}
+
+void EHybridDocument::Activate() {
+    ActivateCell(Rows().current, Columns().current);
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+}
+
+int EHybridDocument::HandleCommandKey(int, int key, int isKeyDown) {
+    if (!isKeyDown) return 0;
+    if (key == plat::kKeySpace) {
+        SelectCurrentOnly(false, true);
+        return 1;
+    }
+    if (key == plat::kKeyEscape) {
+        if (escapeToOwner) return 0;
+        ClearSelection();
+        return 1;
+    }
+    if (key == plat::kKeyReturn && (selectionFlags & 2)) {
+        Activate();
+        return 1;
+    }
+    return 0;
+}
+
+void EHybridDocument::AfterNavigate(int key, int) {
+    if (!(selectionFlags & 1) || key == plat::kKeyReturn) return;
+    plat::DocumentWindow* w = EEventZone::window;
+    const int modifiers = w ? w->EventModifiers() : 0;
+    if (modifiers & plat::kMouseShift) ExtendSelection((modifiers & plat::kMouseControl) == 0);
+    else if (EMultipleChoice::state == 0) SelectCurrentOnly(false, true);  // the first move sets the anchor
+}
+
+int EHybridDocument::HandleMouse(int kind, int keys, std::int64_t point) {
+    const std::int64_t before = Rows().current;
+    if (kind == 2) {
+        // A double click in the data activates the cell under it.
+        std::int64_t row = 0, column = 0;
+        if (!CellAtPoint(point, row, column) || !(selectionFlags & 2)) return 0;
+        if (row != Rows().current || column != Columns().current) SetCurrentCell(row, column, 0);
+        Activate();
+        return 1;
+    }
+    const int used = ETable::HandleMouse(kind, keys, point);
+    if (!used || !(selectionFlags & 1)) return used;
+    const bool control = (keys & plat::kMouseControl) != 0;
+    if (kind == 1) {
+        std::int64_t row = 0, column = 0;
+        if (!CellAtPoint(point, row, column)) return used;
+        pressRow_ = Rows().current;
+        if (keys & plat::kMouseShift) ExtendSelection(!control);
+        else SelectCurrentOnly(!control, !toggleOnClick);
+    } else if (kind == 0 && pressRow_ >= 0 && Rows().current != before) {
+        // Held down: the rows from the anchor to the one under the pointer.
+        ExtendSelection(!control);
+    } else if (kind == 3) {
+        pressRow_ = -1;
+    }
+    return used;
+}
+
+void EHybridDocument::UpdateEditMenu() {
+    ETwoDDisplayDocument::UpdateEditMenu();
+    ESelectDocument::UpdateEditMenu();
+}
+
 WinRect GridCellRect(const WinRect& area, int i, int j, int n, int m) {
     if (n < 1 || m < 1) return area;
     // Zone order, products before the division.

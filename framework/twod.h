@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/exportdoc.h"
 #include "framework/tableedit.h"
 
 // Display flags of a two-dimensional document.
@@ -53,6 +54,37 @@ private:
     template <class Visit>
     void WalkCells(Visit visit);
     void MoveToCell(std::int64_t row, std::int64_t column);
+};
+
+// A grid whose rows are also the entries of a selectable list (one entry a row, filled by
+// the derived document): clicks select rows as in a list (Shift extends from the anchor,
+// Ctrl keeps the others, a move with the button held extends), Shift with the arrow keys
+// extends, Space makes the current row the anchor, Escape clears the selection, and Return
+// or a double click activates the current cell. Selected rows are drawn highlighted; the
+// selection's exports, Select All and the Edit menu are the select document's. No in-place
+// editor.
+class EHybridDocument : public ETwoDDisplayDocument, public virtual ESelectDocument {
+public:
+    EHybridDocument();
+
+    int SelectionChangeAt(std::int64_t row, std::int64_t) override { return ListEntryState(list, row); }
+    int CellHighlighted(std::int64_t row, std::int64_t) override;
+    int HandleCommandKey(int command, int key, int isKeyDown) override;
+    void AfterNavigate(int key, int isKeyDown) override;
+    int HandleMouse(int kind, int keys, std::int64_t point) override;
+    void GetCurrentCell(std::int64_t& cell) override { cell = Rows().current; }
+    void ShowChanges() override { InvalidateFlaggedCells(); }
+    void UpdateEditMenu() override;
+    using ESelectDocument::SelectAll;
+
+    // Bits of the selection flags (as a list's): Escape left to the owner, a click that
+    // does not toggle its row.
+    bool escapeToOwner = false;
+    bool toggleOnClick = true;
+
+private:
+    void Activate();
+    std::int64_t pressRow_ = -1;
 };
 
 // Places a document's window in cell (i, j) of a grid of n rows and m columns laid over

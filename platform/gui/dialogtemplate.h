@@ -16,16 +16,11 @@ inline constexpr std::uint16_t kClassStatic = 0x0082;
 inline constexpr std::uint16_t kClassComboBox = 0x0085;
 
 // Window classes of our own: the framework's scrolling lists ("DialogList", bound to a
-// list object of the dialog); a plain list of lines with a selection ("LineList"; selection
-// changes and double clicks come as commands with the codes below); the framework's folder
-// tabs ("FolderTabs", pages of the dialog's items); and a plain row of tabs ("TabRow";
-// picking a tab comes as a click).
+// list object of the dialog), its cell grids ("DialogTable", bound to a table object) and
+// its folder tabs ("FolderTabs", pages of the dialog's items).
 inline constexpr const char* kClassDialogList = "DialogList";
-inline constexpr const char* kClassLineList = "LineList";
+inline constexpr const char* kClassDialogTable = "DialogTable";
 inline constexpr const char* kClassFolderTabs = "FolderTabs";
-inline constexpr const char* kClassTabRow = "TabRow";
-inline constexpr int kNotifyListSelect = 1;
-inline constexpr int kNotifyListDoubleClick = 2;
 
 // Edit styles.
 inline constexpr std::uint32_t kStyleMultiline = 0x4;

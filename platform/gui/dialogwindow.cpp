@@ -9,9 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -150,24 +148,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             bar->setRange(0, 100);
             bar->setValue(0);
             w = bar;
-        } else if (item.className == kClassLineList) {
-            auto* list = new QListWidget(this);
-            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-            connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
-                if (!fillingList_) Send(kMsgCommand, Command(id, kNotifyListSelect));
-            });
-            connect(list, &QListWidget::itemDoubleClicked, this,
-                    [this, id] { Send(kMsgCommand, Command(id, kNotifyListDoubleClick)); });
-            w = list;
-        } else if (item.className == kClassTabRow) {
-            auto* tabs = new QTabBar(this);
-            tabs->setDrawBase(true);
-            connect(tabs, &QTabBar::currentChanged, this, [this, id] {
-                if (!fillingList_) Send(kMsgCommand, Command(id, kNotifyClicked));
-            });
-            w = tabs;
-        } else if (item.className == kClassDialogList) {
-            w = new DocumentWindow(static_cast<QWidget*>(this));
+        } else if (item.className == kClassDialogList || item.className == kClassDialogTable) {
+            w = new DocumentWindow(static_cast<QWidget*>(this), item.className == kClassDialogTable);
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
         } else if (item.className == kClassFolderTabs) {
@@ -178,7 +160,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         w->setObjectName(QString("item%1").arg(id));
         // A list's rows take the height its dialog units give; its frame lies around them. A
         // combo box's height in a template includes its dropped-down list.
-        int height = UnitsToPixelsY(item.cy) + (item.className == kClassDialogList ? 2 : 0);
+        const bool framed = item.className == kClassDialogList || item.className == kClassDialogTable;
+        int height = UnitsToPixelsY(item.cy) + (framed ? 2 : 0);
         if (qobject_cast<QComboBox*>(w)) height = std::min(height, w->sizeHint().height());
         w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), height);
         if (!(item.style & 0x10000000)) w->hide();  // not visible
@@ -263,45 +246,6 @@ int TemplateDialog::BarPosition(int id) const {
 void TemplateDialog::SelectAllText(int id) {
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->selectAll();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(Control(id))) plain->selectAll();
-}
-
-void TemplateDialog::SetListLines(int id, const std::vector<std::string>& lines, const std::vector<bool>& selected) {
-    auto* list = qobject_cast<QListWidget*>(Control(id));
-    if (!list) return;
-    fillingList_ = true;
-    list->clear();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        list->addItem(ToQt(lines[i]));
-        if (i < selected.size() && selected[i]) list->item(static_cast<int>(i))->setSelected(true);
-    }
-    fillingList_ = false;
-}
-
-std::vector<int> TemplateDialog::ListSelection(int id) const {
-    std::vector<int> rows;
-    auto* list = qobject_cast<QListWidget*>(Control(id));
-    if (!list) return rows;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) rows.push_back(i);
-    return rows;
-}
-
-void TemplateDialog::SetTabs(int id, const std::vector<std::string>& labels) {
-    auto* tabs = qobject_cast<QTabBar*>(Control(id));
-    if (!tabs) return;
-    fillingList_ = true;
-    while (tabs->count() > 0) tabs->removeTab(0);
-    for (const std::string& label : labels) tabs->addTab(ToQt(label));
-    fillingList_ = false;
-}
-
-int TemplateDialog::CurrentTab(int id) const {
-    auto* tabs = qobject_cast<QTabBar*>(Control(id));
-    return tabs ? tabs->currentIndex() : -1;
-}
-
-void TemplateDialog::SelectTab(int id, int index) {
-    if (auto* tabs = qobject_cast<QTabBar*>(Control(id))) tabs->setCurrentIndex(index);
 }
 
 void TemplateDialog::SetTextSelection(int id, int start, int length) {

@@ -44,7 +44,7 @@ public:
     // The widget of a control identifier, or null.
     QWidget* Control(int id) const;
     const DialogItemTemplate* ItemTemplate(int id) const;
-    // The control of a "DialogList" item, or null.
+    // The control of a "DialogList" or "DialogTable" item, or null.
     DocumentWindow* ListControl(int id) const;
     // Pixels of a width and a height in dialog units of the dialog's font.
     int UnitsToPixelsX(int units) const;
@@ -64,13 +64,6 @@ public:
     void AddComboEntry(int id, const std::string& text);
     // Widens a non-automatic check box or radio button to its text (others are left).
     void FitButtonToText(int id);
-    // A list's lines and which are selected; the selected lines, in order.
-    void SetListLines(int id, const std::vector<std::string>& lines, const std::vector<bool>& selected);
-    std::vector<int> ListSelection(int id) const;
-    // Folder tabs: their labels, the tab shown, and picking one.
-    void SetTabs(int id, const std::vector<std::string>& labels);
-    int CurrentTab(int id) const;
-    void SelectTab(int id, int index);
 
 protected:
     void reject() override;
@@ -83,7 +76,6 @@ private:
     QFont font_;
     bool initialised_ = false;
     bool closing_ = false;
-    bool fillingList_ = false;
 };
 
 }  // namespace plat

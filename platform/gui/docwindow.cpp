@@ -238,9 +238,9 @@ DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
     });
 }
 
-DocumentWindow::DocumentWindow(QWidget* dialog) : QWidget(dialog), area_(nullptr), control_(true) {
-    // The frame is drawn in the margin; a list scrolls only up and down.
-    BuildView(1, false);
+DocumentWindow::DocumentWindow(QWidget* dialog, bool horizontalBar) : QWidget(dialog), area_(nullptr), control_(true) {
+    // The frame is drawn in the margin; a list scrolls only up and down, a table both ways.
+    BuildView(1, horizontalBar);
     setFocusProxy(view_);
 }
 

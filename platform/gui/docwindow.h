@@ -62,7 +62,7 @@ public:
     explicit DocumentWindow(QMdiArea* area);
     // A control of the framework's own inside a dialog (a list): a framed drawing area
     // with its vertical scroll bar, taking part in the dialog's Tab order.
-    explicit DocumentWindow(QWidget* dialog);
+    explicit DocumentWindow(QWidget* dialog, bool horizontalBar = false);
     ~DocumentWindow() override;
 
     void SetProcedure(WindowProcedure procedure) { procedure_ = std::move(procedure); }

@@ -1,17 +1,22 @@
-// Folder tabs, group frames and modeless dialogs, driven as a user drives them.
+// Folder tabs, tables in dialogs, group frames and modeless dialogs, driven as a user drives them.
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
+#include "framework/tableedit.h"
 #include "framework/uicallbacks.h"
+#include "platform/gui/celleditor.h"
 #include "platform/gui/dialogwindow.h"
+#include "platform/gui/docwindow.h"
 #include "platform/gui/foldertabs.h"
 #include "platform/gui/guicall.h"
 
@@ -250,6 +255,205 @@ TEST_F(DialogControlsTest, ADialogEndingWhileShownTakesItsWindow) {
         ASSERT_TRUE(shown);
     }
     EXPECT_TRUE(shown.isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// A grid of numbers in a dialog: OK, Cancel, the table (item 3) and a field after it (4).
+plat::DialogTemplate TableTemplate() {
+    plat::DialogTemplate d;
+    d.cx = 220;
+    d.cy = 140;
+    d.title = "Table";
+    d.pointSize = 9;
+    d.face = "Tahoma";
+    d.items = {DialogItem(kVisible | 1, plat::kClassButton, 110, 120, 50, 14, 1, "OK"),
+               DialogItem(kVisible, plat::kClassButton, 165, 120, 50, 14, 2, "Cancel"),
+               DialogItem(0x50310000, 0, 5, 5, 150, 80, 1003, "", plat::kClassDialogTable),
+               DialogItem(kVisible | 0x80, plat::kClassEdit, 5, 95, 80, 12, 1004, "")};
+    return d;
+}
+
+// rows x 6 columns of 60 pixels; cells answer r.c, and an edited cell takes a number.
+class NumberTable : public ETableEdit {
+public:
+    explicit NumberTable(std::int64_t rows) : rows_(rows), values(static_cast<size_t>(rows) * 6) {
+        for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i / 6) + static_cast<double>(i % 6) / 10;
+    }
+    void GetDimensions(std::int64_t& rows, std::int64_t& columns) override {
+        rows = rows_;
+        columns = 6;
+    }
+    int GetCellText(std::int64_t r, std::int64_t c, std::string& text, CellFormat& format) override {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.1f", values[static_cast<size_t>(r * 6 + c)]);
+        text = buffer;
+        format.alignment = 1;
+        return kCellOrdinary;
+    }
+    int ColumnWidth(std::int64_t) override { return 60; }
+    int RowLabelWidth() override { return 30; }
+    int ValidateText(const std::string& text) override {
+        char* end = nullptr;
+        std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0') {
+            RejectBadNumber();
+            return 0;
+        }
+        return 1;
+    }
+    void StoreText(const std::string& text) override {
+        values[static_cast<size_t>(editRow * 6 + editColumn)] = std::strtod(text.c_str(), nullptr);
+    }
+    std::pair<std::int64_t, std::int64_t> At() { return {Rows().current, Columns().current}; }
+
+    std::int64_t rows_;
+    std::vector<double> values;
+};
+
+class TableDialog : public EDialog {
+public:
+    TableDialog(NumberTable& table, bool editable) : EDialog(4, nullptr, &Template()), table_(table), editable_(editable) {
+        table_.editingDisabled = editable ? 0 : 1;
+    }
+    static const plat::DialogTemplate& Template() {
+        static const plat::DialogTemplate t = TableTemplate();
+        return t;
+    }
+    void OnInit() override {
+        AttachTable(3, &table_);
+        if (editable_) {
+            table_.NotifyEditor();
+            table_.StartEditing();
+        }
+        FocusItem(3);
+    }
+    int OnItemEvent(int item, int, int) override {
+        heard.push_back(item);
+        return 1;
+    }
+    void OnModelessClosed() override { ++closed; }
+    plat::DocumentWindow* Control() { return window ? window->ListControl(ItemToControlId(3)) : nullptr; }
+
+    std::vector<int> heard;
+    int closed = 0;
+
+private:
+    NumberTable& table_;
+    bool editable_;
+};
+
+std::vector<std::string>& RecordedTableAlerts() {
+    static std::vector<std::string> alerts;
+    return alerts;
+}
+
+class DialogTableTest : public DialogControlsTest {};
+
+TEST_F(DialogTableTest, KeysMoveTheCurrentCellAndTheDialogHearsOfTheKeysTheTableUses) {
+    struct Case {
+        std::vector<Qt::Key> keys;
+        std::pair<std::int64_t, std::int64_t> at;  // the current cell after them
+        size_t heard;                              // notifications of the table's item
+    };
+    const Case cases[] = {
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}, {2, 1}, 3},
+        {{Qt::Key_End, Qt::Key_Right, Qt::Key_Right}, {2, 2}, 3},  // End goes to the last row
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, {2, 0}, 3},   // Down on the last row stays
+        // The table takes Return and Escape as its own navigation keys: the dialog stays.
+        {{Qt::Key_Down, Qt::Key_Return}, {1, 0}, 2},
+        {{Qt::Key_Escape}, {0, 0}, 1},
+        // Letters are no key of the table's: the dialog hears nothing.
+        {{Qt::Key_A}, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        NumberTable table(3);
+        TableDialog d(table, false);
+        ASSERT_EQ(d.CreateModeless(), 1);
+        Settle();
+        QWidget* view = d.Control()->View();
+        for (const Qt::Key key : c.keys) {
+            QTest::keyClick(view, key);
+            Settle();
+        }
+        EXPECT_EQ(table.At(), c.at) << c.keys.size() << " keys to " << c.at.first << "," << c.at.second;
+        EXPECT_EQ(d.heard.size(), c.heard) << c.at.first << "," << c.at.second;
+        EXPECT_NE(d.window, nullptr) << "the dialog stays";
+    }
+}
+
+TEST_F(DialogTableTest, LastRowStaysTabLeavesAndAClickPicksTheCellUnderIt) {
+    NumberTable table(40);
+    TableDialog d(table, false);
+    ASSERT_EQ(d.CreateModeless(), 1);
+    Settle();
+    QWidget* view = d.Control()->View();
+    EXPECT_TRUE(d.Control()->ScrollBarVisible(plat::kBarVertical)) << "40 rows do not fit";
+    EXPECT_TRUE(d.Control()->ScrollBarVisible(plat::kBarHorizontal)) << "nor do 6 columns";
+    for (QScrollBar* bar : d.Control()->findChildren<QScrollBar*>()) {
+        if (bar->orientation() == Qt::Horizontal) {
+            EXPECT_GE(bar->geometry().top(), view->geometry().bottom()) << "the horizontal bar lies below the cells";
+        }
+    }
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    Settle();
+    EXPECT_EQ(table.At().first, 39) << "Down on the last row stays";
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(table.At(), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+
+    // A click in the cell of row 2, column 1: the dialog hears of the press and the release.
+    const WinRect cell = table.ZoneToWindowRect(table.PlacedCellRect(2, 1));
+    const size_t before = d.heard.size();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    Settle();
+    EXPECT_EQ(table.At(), (std::pair<std::int64_t, std::int64_t>{2, 1}));
+    EXPECT_GT(d.heard.size(), before);
+    Shot(d.window, "dialog_table");
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.window->Control(1004)) << "Tab goes on to the field";
+    d.Cancel();
+}
+
+TEST_F(DialogTableTest, TheFloatingEditorRefusesTextsThatAreNoNumbersAndStoresNumbers) {
+    RecordedTableAlerts().clear();
+    UICallbacks().Alert = [](const char* text) { RecordedTableAlerts().push_back(text); };
+    NumberTable table(3);
+    TableDialog d(table, true);
+    ASSERT_EQ(d.CreateModeless(), 1);
+    Settle();
+    plat::CellEditor* editor = table.Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        double stored;  // in cell 0,0 afterwards
+        size_t alerts;
+    };
+    const Case cases[] = {
+        {"abc", Qt::Key_Return, 0.0, 1},  // "Bad number": the cell keeps its value
+        {"9", Qt::Key_Escape, 0.0, 1},    // Escape throws the typing away
+        {"7.5", Qt::Key_Return, 7.5, 1},  // Return stores without moving
+    };
+    for (const Case& c : cases) {
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, c.key);
+        Settle();
+        EXPECT_EQ(table.values[0], c.stored) << c.typed;
+        EXPECT_EQ(RecordedTableAlerts().size(), c.alerts) << c.typed;
+        EXPECT_EQ(table.At(), (std::pair<std::int64_t, std::int64_t>{0, 0})) << c.typed;
+        EXPECT_NE(d.window, nullptr) << "the editor's keys do not close the dialog";
+    }
+    ASSERT_FALSE(RecordedTableAlerts().empty());
+    EXPECT_EQ(RecordedTableAlerts().front(), "Bad number");
+    d.Cancel();
 }
 
 }  // namespace

@@ -113,12 +113,16 @@ xdotool mousemove 403 31 click 1
 sleep 1
 shot side_by_side
 
-# The Preferences dialog with the Data Sources tab (the FRED key as dots).
+# The Preferences dialog on its Editor, Graphics and Data Sources pages (the FRED key as dots).
 keys alt+f
 keys f
 dialog "Vosk Preferences"
 shot preferences_editor
-xdotool mousemove --window "$(xdotool search --onlyvisible --name '^Vosk Preferences$' | tail -1)" 509 14 click 1
+prefs=$(xdotool search --onlyvisible --name '^Vosk Preferences$' | tail -1)
+xdotool mousemove --window "$prefs" 182 22 click 1
+sleep 0.5
+shot preferences_graphics
+xdotool mousemove --window "$prefs" 262 22 click 1
 sleep 0.5
 shot preferences
 keys Escape

@@ -23,7 +23,9 @@
 #include "frame_fixture.h"
 #include "framework/clipboard.h"
 #include "framework/exportdoc.h"
+#include "framework/linedoc.h"
 #include "framework/printer.h"
+#include "platform/gui/docwindow.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
@@ -240,6 +242,88 @@ TEST_F(ExportDocuments, CopyAllPutsEveryFormatAtOnce) {
     std::string biff;
     GetClipboardFormat(8, biff);
     EXPECT_EQ(biff.substr(0, 2), std::string("\x09\x02", 2)) << "a BIFF3 worksheet begins with its BOF record";
+}
+
+// A list window of series names whose export gives each entry's name and its length.
+class NameListWindow : public EListDocument {
+public:
+    explicit NameListWindow(std::vector<std::string> names) : EListDocument(kListSelection), names_(std::move(names)) {
+        SetTitle("Names");
+        for (size_t i = 0; i < names_.size(); ++i) list.AddUnique(i + 1);
+    }
+    std::string FormatItem(std::uint64_t value) override { return value >= 1 && value <= names_.size() ? names_[value - 1] : ""; }
+    std::int64_t ColumnCount(int) override { return 2; }
+    int IsColumnIncluded(int, std::int64_t) override { return 1; }
+    void GetColumnInfo(std::int64_t column, std::string& name, ExportColumnFormat&) override {
+        name = column ? "Length" : "Name";
+    }
+    void GetCell(std::int64_t row, std::int64_t column, std::string& text, double& value, int& kind, CellFormat&) override {
+        text = FormatItem(list.entries[static_cast<size_t>(row)].value);
+        value = static_cast<double>(text.size());
+        kind = column ? kExportInteger : kExportText;
+    }
+    bool AskExportFile(std::string& path, int& format) override {
+        path = exportPath;
+        format = exportFormat;
+        return !path.empty();
+    }
+    void Click(std::int64_t line, Qt::KeyboardModifiers modifiers) {
+        const VViewScroll& v = Vertical();
+        const QPoint at(20, v.viewRect.top + static_cast<int>(line * v.pixelsPerUnit) + v.pixelsPerUnit / 2);
+        QTest::mouseClick(Window()->View(), Qt::LeftButton, modifiers, at);
+    }
+    std::string exportPath;
+    int exportFormat = kExportCsv;
+
+private:
+    std::vector<std::string> names_;
+};
+
+TEST_F(ExportDocuments, AListWindowExportsItsSelectedEntriesOrAllOfThem) {
+    auto* d = new NameListWindow({"GDP", "CPI", "M1", "RATE"});
+    d->BringToFront();
+    Settle();
+    const auto enabled = [&](int command) {
+        app->UpdateMenus();
+        return app->Frame()->Action(command)->isEnabled();
+    };
+    EXPECT_FALSE(enabled(10024)) << "Copy needs a selection";
+    EXPECT_TRUE(enabled(10028));
+    EXPECT_FALSE(enabled(10025)) << "Copy Special is grey in a list";
+    d->Click(1, Qt::NoModifier);
+    d->Click(3, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(enabled(10024));
+
+    // The selected entries, in list order, in comma-separated text and in a worksheet.
+    d->exportPath = TempFile("names.csv");
+    Answer() = 1;
+    EXPECT_EQ(d->Export(), 1);
+    EXPECT_EQ(Questions(), std::vector<std::string>{"Selection Only?"});
+    EXPECT_EQ(Bytes(d->exportPath), "\"Name\",\"Length\"\n\"CPI\",3\n\"RATE\",4\n");
+    d->exportPath = TempFile("names.xls");
+    d->exportFormat = kExportXls;
+    EXPECT_EQ(d->Export(), 1);
+    const auto cells = ReadBack(d->exportPath, kExportXls, 3, 2);
+    EXPECT_EQ(cells[0][1].text, "Length");
+    EXPECT_EQ(cells[1][0].text, "CPI");
+    EXPECT_EQ(cells[2][0].text, "RATE");
+    EXPECT_EQ(cells[2][1].number, 4);
+
+    // Select All through the Edit menu: every entry goes.
+    EXPECT_TRUE(app->DoCommand(10028));
+    d->exportPath = TempFile("names.csv");
+    d->exportFormat = kExportCsv;
+    EXPECT_EQ(d->Export(), 1);
+    EXPECT_EQ(Bytes(d->exportPath), "\"Name\",\"Length\"\n\"GDP\",3\n\"CPI\",3\n\"M1\",2\n\"RATE\",4\n");
+    // Answering No exports every entry as well; Copy takes the selection.
+    Answer() = 0;
+    d->list.SetSelected(0, 3, 0);
+    d->list.SetSelected(2, 2, 1);
+    d->CopyToClipboardAs(kExportTabText);
+    EXPECT_EQ(ClipboardText(), "Name\tLength\nM1\t2\n");
+    std::remove(TempFile("names.csv").c_str());
+    std::remove(TempFile("names.xls").c_str());
 }
 
 TEST_F(ExportDocuments, ABusyClipboardIsToldAndLeftAlone) {

@@ -42,11 +42,18 @@ inline void WhenModalTitled(const QString& title, std::function<void(QWidget*)> 
 }
 
 // Answers the next file chooser as a user would: the type of the given index picked (when
-// not negative) and the path chosen; an empty path cancels.
+// not negative) and the path chosen; an empty path cancels. It waits for a shown file
+// dialog not answered before: the last one may still be the active modal widget for a
+// moment after it was accepted.
 inline void ChooseWhenModal(const QString& path, int filter = -1) {
-    WhenModal([path, filter](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) return;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, path, filter] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
+        dialog->setProperty("answered", true);
+        timer->stop();
+        timer->deleteLater();
         if (path.isEmpty()) return static_cast<QDialog*>(dialog)->reject();
         if (filter >= 0)
             if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
@@ -56,6 +63,7 @@ inline void ChooseWhenModal(const QString& path, int filter = -1) {
         dialog->selectFile(path);
         static_cast<QDialog*>(dialog)->accept();
     });
+    timer->start();
 }
 
 inline void PressWhenModal(Qt::Key key) {

@@ -3,9 +3,8 @@
 // FRED key shown masked, and the procedure search-path dialog.
 #include <Qsci/qsciscintillabase.h>
 #include <QFontDialog>
-#include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTabBar>
+#include <QTest>
 
 #include "app/interpreter.h"
 #include "app/prefsdialog.h"
@@ -13,6 +12,10 @@
 #include "editor_fixture.h"
 #include "eval/fn_objects.h"
 #include "graphics/recorder.h"
+#include "framework/dialog.h"
+#include "framework/scrolllist.h"
+#include "platform/gui/docwindow.h"
+#include "platform/gui/foldertabs.h"
 
 namespace {
 
@@ -52,6 +55,25 @@ TEST(SearchPathTest, TheListAddsRemovesReplacesAndMoves) {
     list.RemoveSelected();
     EXPECT_EQ(list.Lines(), (std::vector<std::string>{"/b", "/b"}));
     EXPECT_FALSE(list.HasSelection());
+}
+
+// Picks a page of the dialog's folder tabs by clicking its tab.
+void ClickTab(QWidget* dialog, int page) {
+    auto* tabs = DialogItem<plat::FolderTabs>(dialog, 5);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->TabRects()[static_cast<size_t>(page)].center());
+}
+
+// The view of a dialog's list control.
+QWidget* ListView(QWidget* dialog, int item) {
+    return DialogItem<plat::DocumentWindow>(dialog, item)->View();
+}
+
+// A line of a dialog list as the list shows it.
+QString DialogLineText(QWidget* dialog, int item, std::int64_t line) {
+    DialogSelectList* list = DialogOfWindow(dialog)->AttachedList(item);
+    std::string text;
+    bool selected = false;
+    return list && list->GetLineText(line, text, selected) ? QString::fromStdString(text) : QString();
 }
 
 class PreferencesTest : public EditorTest {
@@ -105,6 +127,39 @@ TEST_F(PreferencesTest, NumbersOutOfTheirRangeAreRefused) {
         EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{c.alert}));
         EXPECT_EQ(ThePreferences().indent, 3) << "nothing taken";
     }
+}
+
+TEST_F(PreferencesTest, EachTabShowsItsOwnPageAndAComplaintShowsTheEditorPage) {
+    struct Page {
+        int first, last;
+    };
+    const Page pages[] = {{6, 15}, {16, 29}, {30, 33}, {34, 44}};
+    std::vector<std::string> wrong;
+    bool fieldShown = false;
+    QString focused;
+    const auto act = [&](QWidget* d) {
+        for (const int page : {3, 1, 2, 0, 3}) {
+            ClickTab(d, page);
+            for (int item = 6; item <= 44; ++item) {
+                const bool on = item >= pages[page].first && item <= pages[page].last;
+                if (DialogItem(d, item)->isVisible() != on)
+                    wrong.push_back("page " + std::to_string(page) + " item " + std::to_string(item));
+            }
+        }
+        // On the Data Sources page, a bad indent refuses OK with the Editor page shown.
+        SetItemText(d, 13, "0");
+        Click(d, 1);
+        fieldShown = DialogItem(d, 13)->isVisible() && !DialogItem(d, 35)->isVisible();
+        focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+        SetItemText(d, 13, "3");
+    };
+    RecordedAlerts().clear();
+    YesNoAnswer() = 0;
+    EXPECT_EQ(Run(act), 1);
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{"Value is too Small"}));
+    EXPECT_TRUE(fieldShown);
+    EXPECT_EQ(focused.toStdString(), "item1013");
 }
 
 TEST_F(PreferencesTest, OkAppliesForTheSessionAndOnlyYesWritesTheFile) {
@@ -169,9 +224,9 @@ TEST_F(PreferencesTest, ANewEditorFontReachesEveryOpenTextWindow) {
 TEST_F(PreferencesTest, ALabelTypeTakesTheFontChosenForItInTheNextGraphs) {
     QString shown;
     const auto act = [&](QWidget* d) {
-        DialogItem<QTabBar>(d, 5)->setCurrentIndex(2);  // Graphics
-        auto* list = DialogItem<QListWidget>(d, 31);
-        list->setCurrentItem(list->item(1), QItemSelectionModel::ClearAndSelect);  // the subheader
+        ClickTab(d, 2);  // Graphics
+        QWidget* list = ListView(d, 31);
+        QTest::keyClick(list, Qt::Key_Down);  // the subheader
         WhenModal([](QWidget* modal) {
             auto* fonts = qobject_cast<QFontDialog*>(modal);
             if (!fonts) return;
@@ -181,7 +236,7 @@ TEST_F(PreferencesTest, ALabelTypeTakesTheFontChosenForItInTheNextGraphs) {
             static_cast<QDialog*>(fonts)->accept();
         });
         Click(d, 32);
-        shown = list->item(1)->text();
+        shown = DialogLineText(d, 31, 1);
     };
     YesNoAnswer() = 0;
     const std::int64_t header = GraphSettings()[0];
@@ -202,19 +257,20 @@ TEST_F(PreferencesTest, TheSearchPathDialogEditsTheFolderField) {
     for (const std::string& f : {a, b, c}) std::filesystem::create_directories(f);
     QString field;
     const auto act = [&](QWidget* d) {
-        DialogItem<QTabBar>(d, 5)->setCurrentIndex(1);  // Directories
+        ClickTab(d, 1);  // Directories
         DialogItem<QPlainTextEdit>(d, 20)->setPlainText(QString::fromStdString(a + "\n" + b));
         WhenModalTitled("Procedure Search Directories", [&](QWidget* s) {
-            auto* list = DialogItem<QListWidget>(s, 4);
+            QWidget* list = ListView(s, 4);
             ChooseWhenModal(QString::fromStdString(c));
             Click(s, 5);  // Add c
             Click(s, 6);  // Remove with nothing selected
-            list->item(2)->setSelected(true);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Space);  // c alone selected
             Click(s, 8);  // c moves up
             ChooseWhenModal(QString::fromStdString(dir.string()));
             Click(s, 7);  // and is replaced
-            list->clearSelection();
-            list->item(0)->setSelected(true);
+            QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(10, 3));  // a alone
             Click(s, 9);  // a moves down
             Click(s, 1);
         });

@@ -394,3 +394,138 @@ TEST_F(GridTest, TilingPutsWindowsInGridCellsOnePixelInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid of series whose rows are also the entries of a selectable list.
+class SeriesGrid : public EHybridDocument {
+public:
+    explicit SeriesGrid(std::int64_t rows) : rows_(rows) {
+        SetTitle("Series Grid");
+        for (std::int64_t r = 0; r < rows; ++r) list.AddUnique(static_cast<std::uint64_t>(r + 1));
+    }
+    void GetDimensions(std::int64_t& rows, std::int64_t& columns) override {
+        rows = rows_;
+        columns = 3;
+    }
+    int GetCellText(std::int64_t r, std::int64_t c, std::string& text, CellFormat& format) override {
+        text = std::to_string(r) + "." + std::to_string(c);
+        format.alignment = 1;
+        return kCellOrdinary;
+    }
+    int ColumnWidth(std::int64_t) override { return 70; }
+    int RowLabelWidth() override { return 40; }
+    void ActivateCell(std::int64_t r, std::int64_t c) override { activated.emplace_back(r, c); }
+
+    std::set<std::int64_t> Selected() {
+        std::set<std::int64_t> rows;
+        for (std::int64_t r = 0; r < list.count; ++r)
+            if (IsSelected(r)) rows.insert(r);
+        return rows;
+    }
+    QPoint Point(std::int64_t r, std::int64_t c) {
+        const WinRect w = ZoneToWindowRect(PlacedCellRect(r, c));
+        return QPoint(w.left + 5, w.top + 3);
+    }
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> activated;
+
+private:
+    std::int64_t rows_;
+};
+
+class HybridTest : public FrameTest {
+protected:
+    SeriesGrid* Open(std::int64_t rows) {
+        auto* d = new SeriesGrid(rows);
+        d->BringToFront();
+        Settle();
+        return d;
+    }
+};
+
+// One gesture on the grid: a click on a row, a key, or a press on a row dragged to another.
+struct HybridGesture {
+    char what;  // 'c' click, 'k' key, 'd' drag
+    int rowOrKey;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    int toRow = 0;
+};
+
+TEST_F(HybridTest, RowsSelectAsInAListWindow) {
+    struct Case {
+        const char* name;
+        std::vector<HybridGesture> gestures;
+        std::set<std::int64_t> selected;
+    };
+    const Case cases[] = {
+        {"click", {{'c', 1}}, {1}},
+        {"click, Shift-click", {{'c', 1}, {'c', 3, Qt::ShiftModifier}}, {1, 2, 3}},
+        {"click, Ctrl-click", {{'c', 1}, {'c', 3, Qt::ControlModifier}}, {1, 3}},
+        {"Ctrl-click twice", {{'c', 1, Qt::ControlModifier}, {'c', 1, Qt::ControlModifier}}, {}},
+        {"click, Shift+Down twice", {{'c', 2}, {'k', Qt::Key_Down, Qt::ShiftModifier}, {'k', Qt::Key_Down, Qt::ShiftModifier}}, {2, 3, 4}},
+        {"Down moves without selecting", {{'c', 2}, {'k', Qt::Key_Down}}, {2}},
+        {"Escape clears", {{'c', 2}, {'c', 4, Qt::ControlModifier}, {'k', Qt::Key_Escape}}, {}},
+        {"Space leaves the selection", {{'c', 2}, {'k', Qt::Key_Space}}, {2}},
+        {"a press dragged down two rows", {{'d', 1, Qt::NoModifier, 3}}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SeriesGrid* d = Open(8);
+        QWidget* view = d->Window()->View();
+        for (const HybridGesture& g : c.gestures) {
+            if (g.what == 'c') {
+                QTest::mouseClick(view, Qt::LeftButton, g.modifiers, d->Point(g.rowOrKey, 1));
+            } else if (g.what == 'k') {
+                QTest::keyClick(view, static_cast<Qt::Key>(g.rowOrKey), g.modifiers);
+            } else {
+                QTest::mousePress(view, Qt::LeftButton, g.modifiers, d->Point(g.rowOrKey, 1));
+                QTest::mouseMove(view, d->Point(g.rowOrKey + 1, 1));
+                QTest::mouseMove(view, d->Point(g.toRow, 1));
+                QTest::mouseRelease(view, Qt::LeftButton, g.modifiers, d->Point(g.toRow, 1));
+            }
+            Settle();
+        }
+        EXPECT_EQ(d->Selected(), c.selected) << c.name;
+        EXPECT_TRUE(d->activated.empty()) << c.name;
+        d->Close();
+        Settle();
+    }
+}
+
+TEST_F(HybridTest, ReturnAndADoubleClickActivateAndSelectedRowsAreHighlighted) {
+    SeriesGrid* d = Open(8);
+    QWidget* view = d->Window()->View();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, d->Point(2, 1));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, d->Point(5, 2));
+    Settle();
+    EXPECT_EQ(d->activated, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, 1}, {5, 2}}));
+    EXPECT_EQ(d->Rows().current, 5) << "the double-clicked cell becomes current";
+
+    // Row 2 alone is selected: its cells are drawn in the highlight colour, row 3's not.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, d->Point(2, 1));
+    Settle();
+    ASSERT_EQ(d->Selected(), (std::set<std::int64_t>{2}));
+    view->repaint();
+    const QImage image = view->grab().toImage();
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    const auto inside = [&](std::int64_t r) {  // left of the text in the row's first cell
+        const WinRect w = d->ZoneToWindowRect(d->PlacedCellRect(r, 0));
+        return QPoint(w.left + (w.right - w.left) / 3, (w.top + w.bottom) / 2);
+    };
+    const QPoint selected = inside(2), plain = inside(3);
+    EXPECT_EQ(image.pixelColor(selected), highlight);
+    EXPECT_NE(image.pixelColor(plain), highlight);
+
+    // The Edit menu: Copy with a selection, Select All always.
+    app->UpdateMenus();
+    EXPECT_TRUE(app->Frame()->Action(10024)->isEnabled());
+    EXPECT_TRUE(app->Frame()->Action(10028)->isEnabled());
+    EXPECT_TRUE(app->DoCommand(10028));
+    EXPECT_EQ(d->Selected().size(), 8u);
+    QTest::keyClick(view, Qt::Key_Escape);
+    app->UpdateMenus();
+    EXPECT_FALSE(app->Frame()->Action(10024)->isEnabled()) << "nothing selected, nothing to copy";
+}
+
+}  // namespace
