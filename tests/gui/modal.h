@@ -5,12 +5,14 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 // Waits (on the GUI thread) for a modal widget to appear, then gives it to act.
@@ -43,17 +45,29 @@ inline void WhenModalTitled(const QString& title, std::function<void(QWidget*)> 
 
 // Answers the next file chooser as a user would: the type of the given index picked (when
 // not negative) and the path chosen; an empty path cancels. It waits for a shown file
-// dialog not answered before: the last one may still be the active modal widget for a
-// moment after it was accepted.
+// dialog not answered before (the last one may still be the active modal widget for a
+// moment after it was accepted), and answers it again while it stays up: a dialog still
+// taking its first folder in the background may let an answer pass.
 inline void ChooseWhenModal(const QString& path, int filter = -1) {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path, filter] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
-        dialog->setProperty("answered", true);
-        timer->stop();
-        timer->deleteLater();
+    auto target = std::make_shared<QPointer<QFileDialog>>();
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, path, filter, target, ticks] {
+        if (!*target) {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
+            dialog->setProperty("answered", true);
+            *target = dialog;
+            timer->setParent(dialog);  // it goes with the dialog
+        } else if (!(*target)->isVisible() || QApplication::activeModalWidget() != *target) {
+            timer->stop();
+            return;
+        } else if (++*ticks % 25 != 0) {
+            return;  // the answer given is still being taken
+        }
+        ++*ticks;
+        QFileDialog* dialog = *target;
         if (path.isEmpty()) return static_cast<QDialog*>(dialog)->reject();
         if (filter >= 0)
             if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
