@@ -148,7 +148,8 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setCheckable(true);
     TheLineFeeder().Restart();
     RegisterTextWindowTips();
-    InstallGraphWindows();
+    // In batch mode, and with "One Graph Window Only", every graph goes to one window.
+    InstallGraphWindows([] { return ReadyMode.load() != 1 || ThePreferences().oneGraph != 0; });
 }
 
 VoskAppl::~VoskAppl() {

@@ -46,6 +46,32 @@ std::string AutoSaveName(const std::string& pattern, int n) {
     return name;
 }
 
+const char* GraphFileExtension(int code) {
+    switch (code) {
+        case kExportLandscape:
+        case kExportPortrait: return ".eps";
+        case kExportHPGL:
+        case kExportHPGLPlotter: return ".hpg";
+        case kExportEnhancedMetafile: return ".emf";
+        case kExportPIC: return ".pic";
+        case kExportWindowsMetafile: return ".wmf";
+        default: return ".vkg";
+    }
+}
+
+std::string NextAutoSaveName(GraphAutoSaveSettings& settings) {
+    if (!settings.defaultPattern) return AutoSaveName(settings.pattern, ++settings.counter);
+    const std::string pattern = std::string("*") + GraphFileExtension(settings.format);
+    const std::string folder = CurrentDataDirectory();
+    // Files of earlier sessions stay: their numbers are passed over (a bounded search).
+    std::string name;
+    for (int tries = 0; tries < 100000; ++tries) {
+        name = AutoSaveName(pattern, ++settings.counter);
+        if (!FileExists(GraphFilePath(name.c_str(), folder.c_str()).c_str())) break;
+    }
+    return name;
+}
+
 bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags, std::string* failure) {
     const bool binary = code == kExportVKG || code == kExportPIC || code == kExportEnhancedMetafile ||
                         code == kExportWindowsMetafile;
@@ -90,7 +116,7 @@ void FinishGraph() {
     std::string name, failure;
     bool saved = true;
     if (GraphAutoSave.format != 0) {
-        name = AutoSaveName(GraphAutoSave.pattern, ++GraphAutoSave.counter);
+        name = NextAutoSaveName(GraphAutoSave);
         saved = ExportGraph(*picture, GraphAutoSave.format, name, GraphAutoSave.playFlags, &failure);
     }
     if (GraphFinished) GraphFinished(std::move(picture), gTitle);
