@@ -33,6 +33,12 @@ Moments MomentsOf(const double* values, Entry first, Entry last, int order) {
     m.m2 = out[2];
     if (order >= 4) m.m3 = out[3], m.m4 = out[4];
     SeriesMinMax(data, range, &m.low, &m.high);
+    // Equal values have no spread, also where their mean is not exactly one of them
+    // (seven times 0.1): rounding would otherwise leave a tiny deviation to divide by.
+    if (m.low == m.high) {
+        m.mean = m.low;
+        m.m2 = m.m3 = m.m4 = 0;
+    }
     return m;
 }
 
