@@ -74,6 +74,15 @@ GraphSeriesBlock ValueBlock(const std::vector<const double*>& values, Entry firs
     return b;
 }
 
+// The date axis of entries first..last with its ticks and labels, without shading or grid
+// lines.
+void DateAxis(GraphRecorder& r, const CalendarInfo& calendar, Entry first, Entry last) {
+    EmitDateAxis(r, calendar, 1, first, last);
+    r.EmitByte(kOpShading);
+    EmitShadeRuns(r, nullptr);
+    EmitGridEntries(r, nullptr);
+}
+
 void EmitWindowAndFrame(GraphRecorder& r) {
     r.EmitByte(kOpApplyWindow);
     r.EmitByte(kOpFrame);
@@ -101,47 +110,57 @@ bool SameCalendarKind(const CalendarInfo& a, const CalendarInfo& b) {
 
 }  // namespace
 
-QuickGraph AutocorrelationGraph(const double* values, Entry first, Entry last, const char* name) {
-    const Entry entries = last - first + 1;
-    if (!values || entries < 1) {
-        Alert("No Data");
-        return {};
-    }
-    const int lags = static_cast<int>(std::min<Entry>(entries / 6, 30));
+int AutocorrelationLags(Entry entries) { return static_cast<int>(std::clamp<Entry>(entries / 6, 0, 30)); }
+
+bool CorrelationPanelsOf(const double* values, Entry first, Entry last, CorrelationPanels& out) {
+    out = CorrelationPanels();
+    if (!values || last < first) return false;
+    const int lags = AutocorrelationLags(last - first + 1);
     const auto size = static_cast<std::size_t>(lags + 1);
-    std::vector<double> r(size, 0.0), p(size, 0.0);
-    std::int64_t n = 0;
-    ComputeAutocorrelations(ByEntry(values, first, last), RangeOf(first, last), lags, true, r.data(), p.data(), nullptr,
-                            false, &n);
-    if (n < 1) {
+    out.r.assign(size, 0.0);
+    out.p.assign(size, 0.0);
+    out.band.assign(size, 0.0);
+    ComputeAutocorrelations(ByEntry(values, first, last), RangeOf(first, last), lags, true, out.r.data(), out.p.data(),
+                            nullptr, false, &out.n);
+    if (out.n < 1) return false;
+    out.r[0] = out.p[0] = 1;
+    // Two standard errors of r(k) when the correlations from lag k on are 0.
+    double squares = 0;
+    for (std::size_t k = 1; k < size; ++k) {
+        out.band[k] = 2 * std::sqrt((1 + 2 * squares) / static_cast<double>(out.n));
+        squares += out.r[k] * out.r[k];
+    }
+    return true;
+}
+
+QuickGraph AutocorrelationGraph(const double* values, Entry first, Entry last, const char* name) {
+    CorrelationPanels c;
+    if (!CorrelationPanelsOf(values, first, last, c)) {
         Alert("No Data");
         return {};
     }
-    r[0] = p[0] = 1;
-    // Two standard errors of r(k) under the hypothesis that the correlations from lag k on
-    // are 0 (lag 0 has none); the partial correlations' bands are those of lag 1.
-    std::vector<double> upper(size, 0.0), lower(size, 0.0);
-    double squares = 0;
-    for (int k = 1; k <= lags; ++k) {
-        upper[static_cast<std::size_t>(k)] = 2 * std::sqrt((1 + 2 * squares) / static_cast<double>(n));
-        lower[static_cast<std::size_t>(k)] = -upper[static_cast<std::size_t>(k)];
-        squares += r[static_cast<std::size_t>(k)] * r[static_cast<std::size_t>(k)];
-    }
-    const double firstBand = 2 / std::sqrt(static_cast<double>(n));
-    const std::vector<double> partialUpper(size, firstBand), partialLower(size, -firstBand);
+    const int lags = static_cast<int>(c.r.size()) - 1;
+    std::vector<double> lower(c.band.size());
+    for (std::size_t k = 0; k < c.band.size(); ++k) lower[k] = -c.band[k];
+    // The partial correlations' bands are those of lag 1 throughout.
+    const double firstBand = 2 / std::sqrt(static_cast<double>(c.n));
+    const std::vector<double> partialUpper(c.band.size(), firstBand), partialLower(c.band.size(), -firstBand);
 
     auto hold = GuiGraphLock();
     auto page = QuickPage();
     GraphRecorder& g = *page;
     double low = -1, high = 1;
     AxisScale scale;
-    EmitAxisEndLabels(g, low, high, scale, 4, 5, false, kLeftSide, kTicksOut, 0, nullptr);
+    char format[32];
+    // Room for the labels of both parts: the lower on the left, the upper on the right.
+    EmitAxisEndLabels(g, low, high, scale, 4, 5, false, kLowerPart, kTicksOut, 0, nullptr);
+    EmitEndLabelRecord(g, kUpperPart, kTicksOut, 0, AxisLabelFormat(scale, format), low, high);
     // The horizontal axis numbers the lags.
     CalendarInfo lagAxis;
     lagAxis.type = kCalIrregular;
     lagAxis.base = 0;
     lagAxis.startYear = 0;
-    EmitDateAxis(g, lagAxis, 0, 0, lags);
+    DateAxis(g, lagAxis, 0, lags);
     AxisMap lowerHalf, upperHalf;
     AxisMapInit(lowerHalf, 0, 0.5, low, high, 0);
     AxisMapInit(upperHalf, 0.5, 1, low, high, 0);
@@ -153,7 +172,7 @@ QuickGraph AutocorrelationGraph(const double* values, Entry first, Entry last, c
         const std::vector<double>& upper;
         const std::vector<double>& lower;
         const AxisMap& map;
-    } panels[] = {{r, upper, lower, lowerHalf}, {p, partialUpper, partialLower, upperHalf}};
+    } panels[] = {{c.r, c.band, lower, lowerHalf}, {c.p, partialUpper, partialLower, upperHalf}};
     for (const auto& panel : panels) {
         EmitSeriesBlock(g, ValueBlock({panel.values.data()}, 0, lags, kBarsStyle, {1}, panel.map));
         EmitSeriesBlock(g, ValueBlock({panel.upper.data(), panel.lower.data()}, 0, lags, kLinesStyle, {2, 2}, panel.map));
@@ -161,18 +180,31 @@ QuickGraph AutocorrelationGraph(const double* values, Entry first, Entry last, c
     return Finished(g, std::string("Autocorrelations of ") + (name ? name : ""));
 }
 
-QuickGraph FrequencyPlot(const double* values, Entry first, Entry last, const char* name) {
+int HistogramFewestIntervals(Entry entries) {
+    return std::max(6, static_cast<int>(std::sqrt(1.4 * static_cast<double>(std::max<Entry>(entries, 0)))));
+}
+
+bool FrequencyBinsOf(const double* values, Entry first, Entry last, AxisScale& bins, std::vector<std::int64_t>& counts) {
     double low = 0, high = 0;
-    if (!values || last < first || !SeriesMinMax(ByEntry(values, first, last), RangeOf(first, last), &low, &high)) {
+    if (!values || last < first || !SeriesMinMax(ByEntry(values, first, last), RangeOf(first, last), &low, &high))
+        return false;
+    const Entry n = last - first + 1;
+    const int k = HistogramFewestIntervals(n);
+    bins = AxisScale();
+    ChooseAxisScale(low, high, k, k * 3 / 2, bins, false);
+    counts.assign(static_cast<std::size_t>(std::max(bins.intervals, 1)), 0);
+    HistogramCounts(bins, values + first, n, counts.data());
+    return true;
+}
+
+QuickGraph FrequencyPlot(const double* values, Entry first, Entry last, const char* name) {
+    AxisScale bins;
+    std::vector<std::int64_t> counts;
+    if (!FrequencyBinsOf(values, first, last, bins, counts)) {
         Alert("No Data");
         return {};
     }
-    const Entry n = last - first + 1;
-    const int k = std::max(6, static_cast<int>(std::sqrt(1.4 * static_cast<double>(n))));
-    AxisScale bins;
-    ChooseAxisScale(low, high, k, k * 3 / 2, bins, false);
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(std::max(bins.intervals, 1)), 0);
-    const std::int64_t most = HistogramCounts(bins, values + first, n, counts.data());
+    const std::int64_t most = *std::max_element(counts.begin(), counts.end());
     std::vector<double> heights(counts.begin(), counts.end());
 
     auto hold = GuiGraphLock();
@@ -188,6 +220,11 @@ QuickGraph FrequencyPlot(const double* values, Entry first, Entry last, const ch
     g.EmitByte(kOpFrame);
     g.EmitShort(kFullFrame);
     return Finished(g, std::string("Frequency Plot: ") + (name ? name : ""));
+}
+
+double BoxPlotMargin(std::size_t count) {
+    const double slot = 1.0 / static_cast<double>(std::max<std::size_t>(count, 1));
+    return count < 4 ? (slot - 2.0 / (static_cast<double>(count) + 8)) / 2 : slot / 6;
 }
 
 QuickGraph BoxPlots(const std::vector<QuickSeries>& series) {
@@ -224,27 +261,21 @@ QuickGraph BoxPlots(const std::vector<QuickSeries>& series) {
     EmitTickAxis(g, scale, kLeftSide, 0, kTicksOut, 0, &map, nullptr);
     EmitWindowAndFrame(g);
     const double slot = 1.0 / static_cast<double>(count);
-    const double margin = count < 4 ? (slot - 2.0 / (static_cast<double>(count) + 8)) / 2 : slot / 6;
+    const double margin = BoxPlotMargin(count);
     for (std::size_t i = 0; i < count; ++i)
         if (!sorted[i].empty())
             EmitBoxPlot(g, sorted[i], static_cast<double>(i) * slot + margin, static_cast<double>(i + 1) * slot - margin, map);
     return Finished(g, "Box Plot");
 }
 
-QuickGraph TimeSeriesGraph(const std::vector<QuickSeries>& series) {
+std::string PutOnFirstCalendar(const std::vector<QuickSeries>& series, CommonCalendar& out) {
+    out = CommonCalendar();
     if (series.empty()) return {};
-    if (series.size() >= 10) {
-        Alert("Sorry.  I Can Graph At Most 9");
-        return {};
-    }
     const CalendarInfo& base = series.front().calendar;
     for (const QuickSeries& s : series)
-        if (!SameCalendarKind(base, s.calendar)) {
-            const std::string text = "The calendar of " + s.name + " is not of the kind of " + series.front().name +
-                                     "'s: they cannot be graphed together";
-            Alert(text.c_str());
-            return {};
-        }
+        if (!SameCalendarKind(base, s.calendar))
+            return "The calendar of " + s.name + " is not of the kind of " + series.front().name +
+                   "'s: they cannot be graphed together";
     // Each entry goes to its date on the first series' calendar (entry 1 is values[0]).
     std::vector<std::vector<Entry>> at(series.size());
     Entry earliest = 0, latest = -1;
@@ -260,25 +291,44 @@ QuickGraph TimeSeriesGraph(const std::vector<QuickSeries>& series) {
             any = true;
         }
     }
-    if (!any) {
+    if (!any) return {};
+    out.span = latest - earliest + 1;
+    // Where entries of a series meet at one date (a monthly series on a quarterly
+    // calendar), the last of them is shown.
+    out.values.assign(series.size(), std::vector<double>(static_cast<std::size_t>(out.span), MissingValue));
+    for (std::size_t i = 0; i < series.size(); ++i)
+        for (std::size_t j = 0; j < series[i].values.size(); ++j)
+            if (IsValidValue(series[i].values[j]))
+                out.values[i][static_cast<std::size_t>(at[i][j] - earliest)] = series[i].values[j];
+    out.calendar = base;
+    CalendarShiftStart(out.calendar, earliest);
+    return {};
+}
+
+QuickGraph TimeSeriesGraph(const std::vector<QuickSeries>& series) {
+    if (series.empty()) return {};
+    if (series.size() >= 10) {
+        Alert("Sorry.  I Can Graph At Most 9");
+        return {};
+    }
+    CommonCalendar common;
+    const std::string problem = PutOnFirstCalendar(series, common);
+    if (!problem.empty()) {
+        Alert(problem.c_str());
+        return {};
+    }
+    if (common.span < 1) {
         Alert("No Data");
         return {};
     }
-    const Entry span = latest - earliest + 1;
-    // The values on the common range 1..span; where entries of a series meet at one date
-    // (a monthly series on a quarterly calendar), the last of them is shown.
-    std::vector<std::vector<double>> common(series.size(), std::vector<double>(static_cast<std::size_t>(span), MissingValue));
     std::vector<const double*> columns;
     std::vector<int> styles;
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        for (std::size_t j = 0; j < series[i].values.size(); ++j)
-            if (IsValidValue(series[i].values[j]))
-                common[i][static_cast<std::size_t>(at[i][j] - earliest)] = series[i].values[j];
-        columns.push_back(common[i].data());
+    for (std::size_t i = 0; i < common.values.size(); ++i) {
+        columns.push_back(common.values[i].data());
         styles.push_back(static_cast<int>(i) + 1);
     }
-    CalendarInfo calendar = base;
-    CalendarShiftStart(calendar, earliest);
+    const Entry span = common.span;
+    const CalendarInfo& calendar = common.calendar;
     GraphSeriesBlock block = ValueBlock(columns, 1, span, kLinesStyle, styles, AxisMap());
     double low = 0, high = 0;
     block.ValueRange(low, high);
@@ -290,7 +340,7 @@ QuickGraph TimeSeriesGraph(const std::vector<QuickSeries>& series) {
     GraphRecorder& g = *page;
     AxisScale scale;
     block.map = ValueAxis(g, low, high, scale);
-    EmitDateAxis(g, calendar, 0, 1, span);
+    DateAxis(g, calendar, 1, span);
     EmitTickAxis(g, scale, kLeftSide, 0, kTicksOut, 0, &block.map, nullptr);
     EmitWindowAndFrame(g);
     EmitSeriesBlock(g, block);
@@ -311,7 +361,7 @@ QuickGraph SeriesGraph(const char* name, const double* values, Entry first, Entr
     GraphRecorder& g = *page;
     AxisScale scale;
     block.map = ValueAxis(g, low, high, scale);
-    EmitDateAxis(g, calendar, 0, first, last);
+    DateAxis(g, calendar, first, last);
     EmitTickAxis(g, scale, kLeftSide, 0, kTicksOut, 0, &block.map, nullptr);
     EmitWindowAndFrame(g);
     EmitSeriesBlock(g, block);

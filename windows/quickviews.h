@@ -14,6 +14,7 @@
 #include "core/calendar.h"
 #include "core/entryrange.h"
 #include "graphics/picture.h"
+#include "sources/category/axisscale.h"
 
 class SPREADREPORT;
 
@@ -58,6 +59,34 @@ QuickGraph BoxPlots(const std::vector<QuickSeries>& series);
 QuickGraph TimeSeriesGraph(const std::vector<QuickSeries>& series);
 // "Graph: name": one series of an editor over first..last of its calendar.
 QuickGraph SeriesGraph(const char* name, const double* values, Entry first, Entry last, const CalendarInfo& calendar);
+
+// What the graphs are drawn from.
+// Lags of the autocorrelation graph of that many entries: min(entries / 6, 30).
+int AutocorrelationLags(Entry entries);
+// Lags 0..K: autocorrelations r (r(0) = 1), partial autocorrelations p (p(0) = 1), the
+// band of r (0 at lag 0, 2 / sqrt(n) at lag 1, then widening with the squares of the
+// earlier r), and the count n of valid values. False when there is none.
+struct CorrelationPanels {
+    std::vector<double> r, p, band;
+    std::int64_t n = 0;
+};
+bool CorrelationPanelsOf(const double* values, Entry first, Entry last, CorrelationPanels& out);
+// The fewest intervals of a histogram of that many entries: max(6, sqrt(1.4 entries)).
+int HistogramFewestIntervals(Entry entries);
+// The histogram's intervals over the valid values' range (from the fewest to 3/2 of
+// them) and the count of each; false when there is no valid value.
+bool FrequencyBinsOf(const double* values, Entry first, Entry last, AxisScale& bins, std::vector<std::int64_t>& counts);
+// The space left on each side of a box inside its slot of 1 / count of the width.
+double BoxPlotMargin(std::size_t count);
+// The series of a time graph on the first series' calendar, re-based so that the earliest
+// entry is entry 1: values[i] holds series i over entries 1..span, missing where it has
+// none. Empty, with the reason, when a calendar is of another kind.
+struct CommonCalendar {
+    CalendarInfo calendar;
+    Entry span = 0;
+    std::vector<std::vector<double>> values;
+};
+std::string PutOnFirstCalendar(const std::vector<QuickSeries>& series, CommonCalendar& out);
 
 // Each graph in a graph window; the selected-series forms take the first series.
 void ShowSelectedAutocorrelations(const std::vector<QuickSeries>& series);
