@@ -29,6 +29,7 @@
 #include "platform/gui/guicall.h"
 #include "tests/graphics/sample_picture.h"
 #include "windows/graphwin.h"
+#include "windows/quickviews.h"
 
 namespace {
 
@@ -456,5 +457,42 @@ TEST_F(FinishedGraphTest, ToolbarTogglesFollowThePicture) {
         EXPECT_EQ(app->Frame()->Action(10041)->text().toStdString(), s.viewItem);
         EXPECT_EQ(w->Picture()->colour, s.colour);
         EXPECT_EQ(w->Picture()->hasSize, s.hasSize);
+    }
+}
+
+// The quick graphs open windows titled by their kind and series; with nothing selected, or
+// nothing to draw, none opens.
+TEST_F(FinishedGraphTest, QuickGraphsOpenWindowsOfTheirOwn) {
+    const std::vector<QuickSeries> none;
+    const std::vector<QuickSeries> two = {{"GDP", {1, 4, 2, 8, 5, 7, 3}, {}}, {"CONS", {2, 3, 3, 6, 4, 5, 4}, {}}};
+    std::vector<QuickSeries> ten(10, two[0]);
+    struct Case {
+        void (*show)(const std::vector<QuickSeries>&);
+        const std::vector<QuickSeries>* series;
+        const char* title;  // null: no window
+        const char* alert;  // null: none
+    };
+    const Case cases[] = {
+        {ShowSelectedAutocorrelations, &two, "Autocorrelations of GDP", nullptr},
+        {ShowSelectedFrequencyPlots, &two, "Frequency Plot: GDP", nullptr},
+        {ShowSelectedBoxPlots, &two, "Box Plot", nullptr},
+        {GraphSelectedSeries, &two, "Time:CONS..", nullptr},
+        {ShowSelectedAutocorrelations, &none, nullptr, nullptr},
+        {ShowSelectedBoxPlots, &none, nullptr, nullptr},
+        {GraphSelectedSeries, &ten, nullptr, "Sorry.  I Can Graph At Most 9"},
+    };
+    for (const Case& c : cases) {
+        gAlerts.clear();
+        c.show(*c.series);
+        QTest::qWait(20);
+        const std::vector<std::string> titles = TitlesOf(*app);
+        if (c.title) {
+            EXPECT_EQ(titles, std::vector<std::string>{c.title});
+            EXPECT_GT(InkOf(Shown(*CurrentGraphWindow())).right, 0) << c.title;
+        } else {
+            EXPECT_TRUE(titles.empty());
+        }
+        EXPECT_EQ(gAlerts, c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
+        app->CloseDocuments(nullptr, false);
     }
 }
