@@ -496,3 +496,24 @@ TEST_F(FinishedGraphTest, QuickGraphsOpenWindowsOfTheirOwn) {
         app->CloseDocuments(nullptr, false);
     }
 }
+
+// As in the program: graphs are finished on the interpreter thread, and their windows made,
+// titled and activated on the GUI thread meanwhile serving it.
+TEST_F(FinishedGraphTest, GraphsFinishedOnTheInterpreterThreadReachTheirWindows) {
+    for (const bool one : {false, true}) {
+        gOneWindow = one;
+        plat::WorkerThread interpreter;
+        interpreter.Start();
+        std::atomic<bool> done{false};
+        interpreter.Post([&] {
+            for (int i = 0; i < 3; ++i) GraphFinished(SizedPicture(0, 0, "Threads"), i == 2 ? "Last" : "");
+            done = true;
+        });
+        ServeUntil(done);
+        interpreter.Stop();
+        EXPECT_EQ(app->Documents().size(), one ? 1u : 3u);
+        ASSERT_NE(CurrentGraphWindow(), nullptr);
+        EXPECT_STREQ(CurrentGraphWindow()->Title(), "Last");
+        app->CloseDocuments(nullptr, false);
+    }
+}
