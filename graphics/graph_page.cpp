@@ -9,6 +9,7 @@
 #include "graphics/output.h"
 #include "graphics/picture_code.h"
 #include "graphics/transform.h"
+#include "instructions/series_io_instructions.h"
 #include "language/interp.h"
 
 GraphAutoSaveSettings GraphAutoSave;
@@ -113,6 +114,8 @@ void FinishGraph() {
     gPage->EmitGraphEnd();
     auto picture = std::make_unique<PictureMem>(*gPage);
     gPage.reset();
+    // A PLOT unit bound to a file collects the pictures one after the other.
+    FlushPlotUnit(reinterpret_cast<const char*>(picture->Code().data()), picture->Code().size());
     std::string name, failure;
     bool saved = true;
     if (GraphAutoSave.format != 0) {

@@ -37,7 +37,8 @@ extern GraphAutoSaveSettings GraphAutoSave;
 GraphRecorder* CurrentGraphPage();
 // Starts a graph page of the given size (0 and 0: free size) and page rotation.
 GraphRecorder& NewGraphPage(double width, double height, int rotation, const std::string& title);
-// Ends the current page: the end codes, the picture, the automatic save.
+// Ends the current page: the end codes, the picture appended to the file of the PLOT unit
+// when it has one, the automatic save.
 void FinishGraph();
 // Drops the page being composed (after an error, or a workspace reset).
 void AbandonGraphPage();

@@ -427,3 +427,19 @@ TEST(AutomaticSaving, WithoutAPatternFilesTakeTheFormatsExtensionAndNoneIsWritte
         }
     }
 }
+
+// A PLOT unit opened on a file collects every finished picture, one after the other (a
+// graph file of several graphs).
+TEST(PlotUnit, CollectsTheFinishedPictures) {
+    const std::string path = testsupport::TempFilePath("plotted.vkg");
+    std::remove(path.c_str());
+    auto pictures = RunGraphs("plot_unit", std::string(kData) + "open plot \"" + path + "\"\ngraph 1\n# x\ngraph(header='Two') 1\n# x\n");
+    ASSERT_EQ(pictures.size(), 2u);
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    std::string expected;
+    for (int i = 0; i < 2; ++i) expected.append(Bytes(*pictures[i]).begin(), Bytes(*pictures[i]).end());
+    EXPECT_EQ(written, expected);
+    std::remove(path.c_str());
+}
