@@ -63,10 +63,8 @@ int main(int argc, char** argv) {
     store.Open(PreferencesPath());
     Preferences& prefs = ThePreferences();
     LoadPreferences(store, prefs);
-    Hooks().preferenceText = [](const char* name) -> const char* {
-        const std::string* value = PreferenceStore().Find(name);
-        return value ? value->c_str() : nullptr;
-    };
+    // The values this run uses: the Preferences dialog may change them for the session.
+    Hooks().preferenceText = PreferenceText;
     if (request.procedureGiven) prefs.proc = request.procedureFile;
     SetPendingSourceFile(prefs.proc.c_str());
     if (request.action == CommandRequest::Action::kWindows) return OpenWindows(argc, argv);

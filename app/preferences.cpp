@@ -174,6 +174,26 @@ Preferences& ThePreferences() {
     return prefs;
 }
 
+std::mutex& PreferencesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+const char* PreferenceText(const char* name) {
+    thread_local std::string value;
+    if (!name) return nullptr;
+    std::lock_guard lock(PreferencesMutex());
+    for (const Row& row : kMainTable)
+        if (std::strcmp(row.key, name) == 0) {
+            value = FormatRow(row, ThePreferences());
+            return value.empty() ? nullptr : value.c_str();
+        }
+    const std::string* stored = PreferenceStore().Find(name);
+    if (!stored) return nullptr;
+    value = *stored;
+    return value.c_str();
+}
+
 void LoadPreferences(const SettingsStore& store, Preferences& prefs) {
     prefs = Preferences{};
     ReadTable(kMainTable, store, prefs);

@@ -4,6 +4,7 @@
 // order written. The file is created owner-only: it may hold an access key.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,13 @@ struct Preferences {
 };
 
 Preferences& ThePreferences();
+// Held while the Preferences dialog changes the values another thread reads (the data
+// sources' texts; BUFFEROUT is read and written as an atomic) and while they are read.
+std::mutex& PreferencesMutex();
+// The text of a preference for the engine (any thread): the value this run uses for the
+// settings of the main table, else the store's; null when there is none. Valid until the
+// thread's next call.
+const char* PreferenceText(const char* name);
 // The store the program opened at start (written back at the end of an interactive run).
 SettingsStore& PreferenceStore();
 

@@ -19,6 +19,9 @@
 #include "app/applmenu.h"
 #include "app/batch.h"
 #include "app/commandline.h"
+#include "app/editcmds.h"
+#include "app/findfiles.h"
+#include "app/prefsdialog.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -26,6 +29,7 @@
 #include "app/shell_appl.h"
 #include "app/textwin.h"
 #include "app/usermenus.h"
+#include "app/userdialogs.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
@@ -33,6 +37,7 @@
 #include "core/units.h"
 #include "framework/printer.h"
 #include "framework/progress.h"
+#include "framework/filedialogs.h"
 #include "graphics/output.h"
 #include "language/execute.h"
 #include "language/hooks.h"
@@ -115,6 +120,7 @@ void PrepareInterpreter() {
     language.betweenStatements = RunInterpreterJobs;
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
+    InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
     Hooks().progressReset = [] { UICallbacks().ProgressReset(); };
@@ -218,6 +224,19 @@ bool VoskAppl::DoCommand(int command) {
         }
         case 10105: ClearMemory(); return true;
         case 10011: ThePrinter().PageSetupOnce(1); return true;
+        case 10002: ChooseAndOpenFile(); return true;
+        case 10108: RunPreferencesDialog(); return true;
+        case 10698: RunFindInFiles(); return true;
+        case 10036:
+        case 10037:
+        case 10038:
+        case 10039:
+        case 10202:
+        case 10203:
+        case 10204:
+        case 10205:
+        case 10206:
+        case 10207: RunEditorCommand(command); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
         default: break;
@@ -226,42 +245,81 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
-    if ((kind < 1 || kind > 5) && kind != 201) return false;
+    if (kind == 201) return OpenGraphFileWindow(name, activate);
+    if (RefusedKind(name, kind)) return false;
+    if (kind < 1 || kind > 5) return false;
     const std::string path = AbsolutePath(name);
-    std::FILE* file = OpenFileMode(path.c_str(), kind == 201 ? kFileBinary : 0);
-    if (!file) {
-        UICallbacks().Alert(("Can't Open " + name).c_str());
-        return false;
-    }
-    if (kind == 201) {
-        // A graph file in a graph window; a file that is not one leaves no window.
-        ChosenFilePath = path;
-        auto* window = new EGraphDoc;
-        if (!OpenGraphFile(*window, file)) {
-            window->Destroy();
-            return false;
-        }
-        window->FitWindowToPicture();
-        if (activate) {
-            window->BringToFront();
-            AddRecentFile(path, 201);
-        }
-        return true;
-    }
     // In batch mode a program file runs as a whole, its output going to a file beside it,
     // on the interpreter thread.
     if (ReadyMode.load() != 1) {
+        std::FILE* file = OpenFileMode(path.c_str(), 0);
+        if (!file) {
+            UICallbacks().Alert(("Can't Open " + name).c_str());
+            return false;
+        }
         CloseFile(file);
         PostProgramRun(path, ThePreferences().batch);
         if (activate) AddRecentFile(path, 2);
         return true;
     }
-    auto* window = new VoskTextDocument;
-    window->LoadFile(file, path);
+    VoskTextDocument* window = OpenTextFile(path);
+    if (!window) return false;
     if (activate) {
         window->BringToFront();
         AddRecentFile(path, 2);
     }
+    return true;
+}
+
+bool VoskAppl::OpenGraphFileWindow(const std::string& name, bool activate) {
+    const std::string path = AbsolutePath(name);
+    std::FILE* file = OpenFileMode(path.c_str(), kFileBinary);
+    if (!file) {
+        UICallbacks().Alert(("Can't Open " + name).c_str());
+        return false;
+    }
+    // A file that is not a graph leaves no window.
+    ChosenFilePath = path;
+    auto* window = new EGraphDoc;
+    if (!OpenGraphFile(*window, file)) {
+        window->Destroy();
+        return false;
+    }
+    window->FitWindowToPicture();
+    if (activate) {
+        window->BringToFront();
+        AddRecentFile(path, 201);
+    }
+    return true;
+}
+
+bool VoskAppl::ChooseAndOpenFile() {
+    static constexpr int kKinds[] = {3, 4, 5, 2, 101, 201, 0};
+    std::FILE* file = nullptr;
+    const int opened = GetFileName(file, nullptr, "File to Open", kKinds, 0, kFileUpdate);
+    if (opened < 1) return false;
+    const std::string path = ChosenFilePath;
+    if (ChosenFileKind < 1 || ChosenFileKind > 5 || ReadyMode.load() != 1) {
+        // Graphs open in graph windows; in batch mode a program file runs.
+        const int kind = ChosenFileKind;
+        CloseFile(file);
+        if (kind == 201) return OpenGraphFileWindow(path, true);
+        if (kind >= 1 && kind <= 5) return OpenFileByType(path, kind, true);
+        RefusedKind(path, 101);
+        return false;
+    }
+    auto* window = new VoskTextDocument;
+    window->LoadFile(file, path);
+    window->SetReadOnly(opened == 1 ? 1 : 0);
+    window->BringToFront();
+    AddRecentFile(path, 2);
+    return true;
+}
+
+bool VoskAppl::RefusedKind(const std::string& path, int kind) {
+    // Data files open in windows of their own, which this version lacks.
+    if (kind != 101) return false;
+    UICallbacks().Alert(("Can't Open " + path + ": data files have no window in this version").c_str());
     return true;
 }
 
@@ -413,6 +471,8 @@ int RunInteractive(int argc, char** argv) {
     VoskAppl appl(argc, argv);
     appl.SetUpFrame();
     appl.ReadRecentFiles();
+    // The file dialogs open in the default directory.
+    appl.SetCurrentDirectory(ThePreferences().path);
     ReadyMode.store(1);
     // Maximised: the whole screen also where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) appl.Frame()->setGeometry(screen->availableGeometry());

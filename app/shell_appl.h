@@ -30,10 +30,20 @@ public:
     // Reads the recent lists of the preferences into their menus.
     void ReadRecentFiles();
 
-    // Opens a file in the window that suits its kind (1 to 5: a text window); with activate
-    // the window comes to the front and the file goes to the top of the recent files.
-    // False when nothing was opened (the user was told why).
+    // Opens a file in the window that suits its kind (1 to 5: a text window, or in batch
+    // mode a run of the program; 201: a graph window); with activate the window comes to
+    // the front and the file goes to the top of the recent files. False when nothing was
+    // opened (the user was told why).
     bool OpenFileByType(const std::string& path, int kind, bool activate);
+    // File > Open: a program or text file chosen in the file dialog opens in a new text
+    // window (read-only when it cannot be written), a graph file in a graph window; true
+    // when one was opened.
+    bool ChooseAndOpenFile();
+    // Says why a file of a kind that has no window here is not opened; true for such a
+    // kind (data files, 101).
+    bool RefusedKind(const std::string& path, int kind);
+    // A graph file in a graph window of its own; a file that is not a graph opens none.
+    bool OpenGraphFileWindow(const std::string& name, bool activate);
     // Opens the files named on the command line in text windows, the first active; true
     // when one was opened.
     bool OpenCommandLineFiles(const std::vector<std::string>& files);

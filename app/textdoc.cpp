@@ -2,10 +2,12 @@
 
 #include <Qsci/qsciscintillabase.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "app/preferences.h"
+#include "app/regexsearch.h"
 #include "core/lexical.h"
 #include "framework/application.h"
 #include "platform/gui/docwindow.h"
@@ -133,6 +135,7 @@ void ETextDocument::BeginAction(const char* name) {
         typingOpen = 0;
     }
     Sci(S::SCI_BEGINUNDOACTION);
+    actionEdits_ = 0;
     EUndoDocument::BeginAction(name);
     EUndoDocument::AddRecord(kRecordEdit, nullptr, 0);
     OnHistoryChanged();
@@ -140,7 +143,14 @@ void ETextDocument::BeginAction(const char* name) {
 
 int ETextDocument::EndAction() {
     Sci(S::SCI_ENDUNDOACTION);
-    EUndoDocument::EndAction();
+    // An action that changed nothing left no group in the component: kept, its Undo would
+    // revert the component's previous group instead.
+    if (!closed && actionEdits_ == 0) {
+        EUndoDocument::CancelAction();
+        closed = 1;
+    } else {
+        EUndoDocument::EndAction();
+    }
     OnHistoryChanged();
     return 1;
 }
@@ -200,14 +210,17 @@ int ETextDocument::HandleKey(int message, int key, int isKeyDown) {
 
 void ETextDocument::OnCommand(std::uint64_t code, std::int64_t flags) {
     if (code == plat::kNotifyModified && (flags & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT))) {
+        ++actionEdits_;
         SetModified(1);
         UpdateBraceHighlight();
+        UpdateStatusLine();
     } else if (code == plat::kNotifyUpdateUi && (flags & S::SC_UPDATE_SELECTION)) {
         UpdateBraceHighlight();
         if (HasSelection() && typingOpen) {
             EndAction();
             typingOpen = 0;
         }
+        UpdateStatusLine();
     }
 }
 
@@ -258,8 +271,8 @@ void ETextDocument::Paste() {
 void ETextDocument::OnActivate() {
     UpdateRunButtons();
     toolbarDirty = 2;
-    RefreshCaret(0);
     SetActiveText(1);
+    RefreshCaret(0);
 }
 
 void ETextDocument::OnDeactivate(EDocument*) {
@@ -299,7 +312,23 @@ int ETextDocument::ShowWaitCursor() {
 }
 
 void ETextDocument::RefreshCaret(int flag) {
-    if (flag) Sci(S::SCI_MOVECARETINSIDEVIEW);
+    UpdateStatusLine();
+    if (flag) Sci(S::SCI_SCROLLCARET);
+}
+
+std::string ETextDocument::FormatStatusText() {
+    const std::int64_t start = SelectionStart();
+    char text[96];
+    std::snprintf(text, sizeof text, "Line %ld:Col %ld %s", static_cast<long>(LineFromPosition(start) + 1),
+                  static_cast<long>(ColumnOf(start) + 1), IsModified() ? "Modified" : "");
+    return text;
+}
+
+void ETextDocument::UpdateStatusLine() {
+    if (!control_) return;
+    statusText = FormatStatusText();
+    EApplication* app = EApplication::Instance();
+    if (app && app->Active() == this) app->SetStatusText(statusText);
 }
 
 void ETextDocument::SetFileName(const std::string& path) {
@@ -313,7 +342,7 @@ void ETextDocument::SetFileName(const std::string& path) {
 bool ETextDocument::AppendOutput(const std::string& text) {
     const std::time_t now = OutputClock();
     bool flush = false;
-    if (now - lastFlushTime_ > 3 || ThePreferences().bufferOut == 0) {
+    if (now - lastFlushTime_ > 3 || std::atomic_ref<short>(ThePreferences().bufferOut).load() == 0) {
         flush = true;
         lastFlushTime_ = now;
     }
@@ -406,6 +435,11 @@ std::int64_t ETextDocument::LineFromPosition(std::int64_t pos) {
     return Sci(S::SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(pos));
 }
 
+std::int64_t ETextDocument::PositionFromLine(std::int64_t line) {
+    const std::intptr_t start = Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+    return start < 0 ? TextLength() : start;
+}
+
 std::int64_t ETextDocument::LineStartOf(std::int64_t pos) {
     const std::intptr_t start = Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(LineFromPosition(pos)));
     return start < 0 ? TextLength() + 1 : start;
@@ -419,6 +453,102 @@ std::int64_t ETextDocument::NextLineStart(std::int64_t pos) {
 
 std::int64_t ETextDocument::LineCount() {
     return Sci(S::SCI_GETLINECOUNT);
+}
+
+std::int64_t ETextDocument::LineLengthAt(std::int64_t pos) {
+    return Sci(S::SCI_LINELENGTH, static_cast<std::uintptr_t>(LineFromPosition(pos)));
+}
+
+std::string ETextDocument::TextRange(std::int64_t a, std::int64_t b) {
+    const std::int64_t length = TextLength();
+    a = std::clamp<std::int64_t>(a, 0, length);
+    b = std::clamp<std::int64_t>(b, a, length);
+    std::string text(static_cast<std::size_t>(b - a) + 1, '\0');
+    // The component's text range: two positions and a buffer one byte longer.
+    struct {
+        long cpMin, cpMax;
+        char* text;
+    } range{static_cast<long>(a), static_cast<long>(b), text.data()};
+    SciPointer(S::SCI_GETTEXTRANGE, 0, &range);
+    text.resize(static_cast<std::size_t>(b - a));
+    return text;
+}
+
+std::string ETextDocument::SelectedFirstLineText() {
+    const std::int64_t start = SelectionStart();
+    const std::string line = LineText(LineFromPosition(start));
+    const std::int64_t lineEnd = LineStartOf(start) + static_cast<std::int64_t>(line.size());
+    return TextRange(start, std::min(SelectionEnd(), lineEnd));
+}
+
+void ETextDocument::DeleteSelection() {
+    Sci(S::SCI_CLEAR);
+}
+
+std::int64_t ETextDocument::FindInRange(int flags, std::int64_t from, std::int64_t to, const std::string& text,
+                                        std::int64_t* matchEnd, std::string* replacement) {
+    if (text.empty()) return -1;
+    if (flags & S::SCFIND_REGEXP) return FindExpression(flags, from, to, text, matchEnd, replacement);
+    Sci(S::SCI_SETSEARCHFLAGS, static_cast<std::uintptr_t>(flags));
+    Sci(S::SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), to);
+    const std::int64_t at = SciPointer(S::SCI_SEARCHINTARGET, text.size(), text.c_str());
+    if (at < 0) return -1;
+    if (matchEnd) *matchEnd = Sci(S::SCI_GETTARGETEND);
+    return at;
+}
+
+std::int64_t ETextDocument::FindExpression(int flags, std::int64_t from, std::int64_t to, const std::string& text,
+                                           std::int64_t* matchEnd, std::string* replacement) {
+    LineRegex expression;
+    if (!expression.Prepare(text, (flags & S::SCFIND_MATCHCASE) != 0)) return -1;
+    const bool backward = from > to;
+    const std::int64_t low = std::max<std::int64_t>(0, std::min(from, to));
+    const std::int64_t high = std::min(std::max(from, to), TextLength());
+    const std::int64_t first = LineFromPosition(low), last = LineFromPosition(high);
+    // Line by line, from the end of the range when searching backward; a match lies in one
+    // line and inside the range.
+    for (std::int64_t n = 0; n <= last - first; ++n) {
+        const std::int64_t line = backward ? last - n : first + n;
+        const std::int64_t start = PositionFromLine(line);
+        const std::string content = LineText(line);
+        const auto a = static_cast<std::size_t>(std::max<std::int64_t>(low - start, 0));
+        const auto b = static_cast<std::size_t>(std::clamp<std::int64_t>(high - start, 0, static_cast<std::int64_t>(content.size())));
+        if (a > b) continue;
+        const LineRegex::Match m = backward ? expression.Last(content, a, b) : expression.First(content, a, b);
+        if (!m.found) continue;
+        if (matchEnd) *matchEnd = start + static_cast<std::int64_t>(m.start + m.length);
+        if (replacement) *replacement = LineRegex::Expand(*replacement, content, m);
+        return start + static_cast<std::int64_t>(m.start);
+    }
+    return -1;
+}
+
+// ---- the text marker (marker 1, mask 2) ----
+
+void ETextDocument::SetMarker() {
+    Sci(S::SCI_MARKERDELETEALL, 1);
+    Sci(S::SCI_MARKERADD, static_cast<std::uintptr_t>(LineFromPosition(SelectionStart())), 1);
+}
+
+bool ETextDocument::HasMarker() {
+    return Sci(S::SCI_MARKERNEXT, 0, 2) >= 0;
+}
+
+void ETextDocument::GotoMarker() {
+    const std::intptr_t line = Sci(S::SCI_MARKERNEXT, 0, 2);
+    if (line >= 0) SetCaret(Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)));
+}
+
+void ETextDocument::SelectToMarker() {
+    const std::int64_t start = SelectionStart(), end = SelectionEnd();
+    const std::intptr_t after = Sci(S::SCI_MARKERNEXT, static_cast<std::uintptr_t>(LineFromPosition(start)), 2);
+    if (after >= 0) {
+        const std::intptr_t next = Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(after + 1));
+        SelectRange(start, next < 0 ? TextLength() : next);
+        return;
+    }
+    const std::intptr_t before = Sci(S::SCI_MARKERPREVIOUS, static_cast<std::uintptr_t>(LineFromPosition(end)), 2);
+    if (before >= 0) SelectRange(Sci(S::SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(before)), end);
 }
 
 std::string ETextDocument::Text() {
@@ -531,10 +661,11 @@ void ETextDocument::UpdateEditMenu() {
     set({10023, 10024, 10027}, selection);
     set({10025}, false);
     set({10026}, CanPasteText());
-    set({10004, 10002, 10005, 10006, 10010, 10028}, true);
-    // Find, Replace, Save As and Merge come with the search and file dialogs; the quick
-    // views belong to the data windows.
-    set({10031, 10032, 10033, 10007, 10009}, false);
+    set({10004, 10002, 10005, 10006, 10007, 10010, 10028, 10031, 10033}, true);
+    set({10032}, lastFindFound != 0);
+    const std::string merge = "Merge...";
+    app->SetMenuItem(10009, 1, &merge, -1);
+    // The quick views belong to the data windows.
     set({10042, 10043, 10044, 10045, 10046, 10047, 10048}, false);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 0, &layout, -1);

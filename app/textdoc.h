@@ -37,6 +37,8 @@ extern std::atomic<int> NewDocumentCounter;
 // The File and Edit commands in terms of the text operations of the subclass.
 class EditDocument : public EUndoDocument {
 public:
+    // The file-type codes the file dialogs offer (ended by 0): text files.
+    virtual const int* FileTypes();
     virtual int AskBeforeClose() { return 1; }
     // The window's own toolbar commands (1 and 9 to 16); 0 when not taken.
     virtual int DoWindowCommand(int) { return 0; }
@@ -62,14 +64,28 @@ public:
     // Writes the lines of the range and closes the file; false when writing failed.
     virtual bool WriteRange(std::FILE* file, std::int64_t from, std::int64_t to) = 0;
     virtual void SetFileName(const std::string& path) = 0;
+    // Loads an open file as the window's text (the file is closed).
+    virtual void LoadFile(std::FILE* file, const std::string& path) = 0;
+    // Inserts a file's text at the selection end, the caret at its start (the file is
+    // closed); the inserted range goes to start and end when given.
+    virtual void InsertFile(std::FILE* file, std::int64_t* start = nullptr, std::int64_t* end = nullptr) = 0;
+    virtual void RefreshCaret(int flag) = 0;
 
     // Commands 2 to 8 of the toolbar after DoWindowCommand; answers 1.
     int DoDocumentCommand(int command) override;
     // A new untitled window: "noname00.txt" and on.
     int InitNew() override;
+    // "Open Text File": a file chosen in the file dialog becomes the window's text; a file
+    // that cannot be written makes the window read-only. 0 when nothing was opened.
+    int OpenWithDialog() override;
+    // Saves to the window's file; an untitled window asks for one (Save As). A read-only
+    // window says "File is Read Only" and writes nothing.
     int Save() override;
-    // Needs the file dialog: until there is one a window without a file is not saved.
-    int SaveAs() override { return 0; }
+    // Saves to a file chosen in the file dialog ("Selected Text Only?" when there is a
+    // selection); the whole text saved names the window after the file.
+    int SaveAs() override;
+    // Inserts a file chosen in the file dialog at the caret, as one undo action.
+    int Merge() override;
     void Copy() override;
     void SelectAll() override;
     // Asks before closing when the text changed and AskBeforeClose says so.
@@ -81,6 +97,10 @@ public:
     int undoGroupOpen = 0;
     int lastFindFound = 0;
 };
+
+// The question before each replacement: 1 Replace, 2 Replace All, 0 Skip, -1 Cancel. Enter
+// answers Replace; Escape and the close box answer Cancel.
+int AskReplace();
 
 class ETextDocument : public EditDocument {
 public:
@@ -140,10 +160,33 @@ public:
     void SelectAllText() override;
     bool CanPasteText() override;
     std::int64_t LineFromPosition(std::int64_t pos);
+    std::int64_t PositionFromLine(std::int64_t line);
     std::int64_t LineStartOf(std::int64_t pos);
     std::int64_t ColumnOf(std::int64_t pos) { return pos - LineStartOf(pos); }
     std::int64_t NextLineStart(std::int64_t pos);
     std::int64_t LineCount();
+    // The length of the line of pos, its line end included.
+    std::int64_t LineLengthAt(std::int64_t pos);
+    // The text between two positions; the selected text; the selected part of the
+    // selection's first line (what a search starts with).
+    std::string TextRange(std::int64_t a, std::int64_t b);
+    std::string SelectedText() { return TextRange(SelectionStart(), SelectionEnd()); }
+    std::string SelectedFirstLineText();
+    void DeleteSelection();
+    // The first match of a text between from and to (searched backward when from lies
+    // after to) with the component's search flags; its start, or -1, and its end. With
+    // SCFIND_REGEXP the text is a regular expression as std::regex reads it, matched line
+    // by line, and a replacement given is expanded for the match (\1 for its first part).
+    std::int64_t FindInRange(int flags, std::int64_t from, std::int64_t to, const std::string& text,
+                             std::int64_t* matchEnd, std::string* replacement = nullptr);
+    // The one text marker: on the caret's line (taken from every other), the caret to
+    // its line, the selection stretched to it; whether a line holds it.
+    void SetMarker();
+    void GotoMarker();
+    void SelectToMarker();
+    bool HasMarker();
+    // Selects from the start of the text to the caret.
+    void SelectToTop() { SelectRange(0, SelectionEnd()); }
     // The whole text.
     std::string Text();
     // The text of a line, line end removed, as long as the line is.
@@ -153,13 +196,15 @@ public:
     // and FE. The start of the next line goes to next.
     std::string ReadLineAt(std::int64_t pos, std::int64_t maximum, bool fromColumn, std::int64_t* next);
     bool WriteRange(std::FILE* file, std::int64_t from, std::int64_t to) override;
-    // Loads an open file as the window's text (the file is closed).
-    void LoadFile(std::FILE* file, const std::string& path);
-    // Inserts a file's text at the selection end, the caret at its start (the file is
-    // closed); the inserted range goes to start and end when given.
-    void InsertFile(std::FILE* file, std::int64_t* start = nullptr, std::int64_t* end = nullptr);
+    void LoadFile(std::FILE* file, const std::string& path) override;
+    void InsertFile(std::FILE* file, std::int64_t* start = nullptr, std::int64_t* end = nullptr) override;
     void SetFileName(const std::string& path) override;
-    void RefreshCaret(int flag);
+    // The status line, and with flag the caret scrolled into view.
+    void RefreshCaret(int flag) override;
+    // "Line %ld:Col %ld %s" of the caret, with "Modified" for a changed text; shown in the
+    // frame's status bar while the window is active.
+    void UpdateStatusLine();
+    std::string FormatStatusText();
     // The menu items of the Edit menu for a text window.
     void UpdateEditMenu() override;
     // Prints the text, or the selection, on the text printer (app/printing.cpp).
@@ -176,6 +221,11 @@ public:
     void Cut() override;
     void Delete() override;
     void Paste() override;
+    // Find, Find Next and Replace with their dialogs; the search state is shared by every
+    // text window.
+    void Find() override;
+    void FindNext() override;
+    void Replace() override;
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
     void OnActivate() override;
     void OnDeactivate(EDocument* other) override;
@@ -189,14 +239,20 @@ public:
     void Resize(const ZoneRect& rect) override;
     int HandleMouse(int, int, std::int64_t) override { return 1; }
     int HandleKey(int message, int key, int isKeyDown) override;
-    void Paint() override { RefreshCaret(1); }
+    // The component paints itself; the window's own paint only brings the status line up
+    // to date (scrolling the caret into view here would undo the user's scrolling).
+    void Paint() override { RefreshCaret(0); }
 
     int typingOpen = 0;
 
 private:
     void UpdateBraceHighlight();
+    std::int64_t FindExpression(int flags, std::int64_t from, std::int64_t to, const std::string& text,
+                                std::int64_t* matchEnd, std::string* replacement);
     std::unique_ptr<plat::EditorControl> control_;
     int id_ = 0;
+    // Changes of the text since the newest action began.
+    int actionEdits_ = 0;
     // Shared with the output writer, under TextWindowsMutex().
     std::string outputBuffer_;
     int outputPending_ = 0;

@@ -1,12 +1,14 @@
 #include "app/textwin.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
 #include "app/shell.h"
 #include "core/files.h"
+#include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "language/interp.h"
 #include "platform/gui/docwindow.h"
@@ -121,6 +123,32 @@ void RegisterTextWindowTips() {
 }
 
 VoskTextDocument::VoskTextDocument() : buttons_(TextButtons()) {}
+
+const int* VoskTextDocument::FileTypes() {
+    static constexpr int kTypes[] = {3, 4, 5, 2, 0};
+    return kTypes;
+}
+
+int VoskTextDocument::ContextMenu(std::int64_t point) {
+    plat::DocumentWindow* window = Window();
+    EApplication* app = EApplication::Instance();
+    if (!window || !app) return 0;
+    const bool selection = HasSelection();
+    const bool marker = HasMarker();
+    // The wizards' insertions come with the wizards: greyed until then.
+    const std::vector<plat::PopupItem> items = {
+        {10028, "Select All"},         {10036, "Select to Top"},       {},
+        {10023, "Cut", selection},     {10024, "Copy", selection},     {10026, "Paste", CanPasteText()},
+        {10027, "Delete", selection},  {10031, "Find"},                {10007, "Save to File..."},
+        {},                            {10038, "Set Marker"},          {10039, "Goto Marker", marker},
+        {10037, "Select to Marker", marker}, {},                       {10303, "Insert Function", false},
+        {10302, "Insert Standard Variable", false}, {10304, "Insert User Variable", false}, {},
+        {10203, "Format Comments"},    {10206, "Indent Lines"},        {10207, "Unindent Lines"}};
+    int chosen = 0;
+    plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
+    if (chosen > 0 && app->Frame() && app->Frame()->onCommand) app->Frame()->onCommand(chosen);
+    return 1;
+}
 
 void VoskTextDocument::ShowRoles() {
     const bool input = IsInput(this), output = IsOutput(this);
@@ -238,6 +266,7 @@ void VoskTextDocument::OnOpen() {
         // The folder of the program in the input window is where its relative file names
         // are taken, as in a batch run of it (set by the interpreter, whose state it is).
         ThePreferences().path = directory;
+        if (EDocumentMaster* master = TheDocumentMaster()) master->SetCurrentDirectory(directory);
         PostToInterpreter(
             [folder = directory] {
                 SetCurrentDataDirectory(folder.c_str());
@@ -293,6 +322,13 @@ void VoskTextDocument::UpdateApplicationMenus() {
     app->SetMenuItem(10703, ready, nullptr, -1);
     app->SetMenuItem(10105, ready && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
     app->SetMenuItem(10201, LastErrorAvailable.load() && RunWindow.load() ? 1 : 0, nullptr, -1);
+    // The line commands rewrite the selected lines; the marker commands need a marked line.
+    const bool selection = HasSelection();
+    for (int command = 10202; command <= 10207; ++command) app->SetMenuItem(command, selection ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(10038, 1, nullptr, -1);
+    const bool marker = HasMarker();
+    app->SetMenuItem(10039, marker ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(10037, marker ? 1 : 0, nullptr, -1);
 }
 
 int VoskTextDocument::IsBusy() {
@@ -339,5 +375,18 @@ VoskTextDocument* NewTextWindow() {
         return nullptr;
     }
     w->BringToFront();
+    return w;
+}
+
+VoskTextDocument* OpenTextFile(const std::string& path) {
+    std::FILE* file = OpenFileMode(path.c_str(), 0);
+    if (!file) {
+        UICallbacks().Alert(("Can't Open " + path).c_str());
+        return nullptr;
+    }
+    auto* w = new VoskTextDocument;
+    w->LoadFile(file, path);
+    // A file this user may not change is never written from its window.
+    if (access(path.c_str(), W_OK) != 0) w->SetReadOnly(1);
     return w;
 }

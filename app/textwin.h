@@ -44,7 +44,11 @@ class VoskTextDocument : public ETextDocument {
 public:
     VoskTextDocument();
 
+    // Program, source and text files.
+    const int* FileTypes() override;
     int AskBeforeClose() override { return unitWindow || runsLocally ? 0 : 1; }
+    // The context menu at a point of the window: the edit, marker and line commands.
+    int ContextMenu(std::int64_t point) override;
     // 1 and 9 to 16: new window, run or stop, ready/local, use for input or output, the
     // two layouts, clear memory, paste function.
     int DoWindowCommand(int command) override;
@@ -95,5 +99,8 @@ void ArrangeStacked();
 void ArrangeSideBySide();
 // A new untitled text window, brought to the front; null when its window cannot be made.
 VoskTextDocument* NewTextWindow();
+// A new text window holding a file (read-only when this user may not write the file);
+// null after "Can't Open ..." when it cannot be read.
+VoskTextDocument* OpenTextFile(const std::string& path);
 // Registers the tool tips of the text windows' buttons.
 void RegisterTextWindowTips();

@@ -11,6 +11,7 @@
 #include "platform/gui/frame.h"
 
 class QApplication;
+class EDragDrop;
 
 // Where a dialog is centred on the screen (its top-left corner).
 struct ScreenPoint {
@@ -93,6 +94,19 @@ public:
     void SetMenuItem(int command, int enabled, const std::string* text, int check);
 
     void SetStatusText(const std::string& text);
+
+    // A drag over the documents: the document under a point of the source's window is
+    // offered the drag kind and its data; it shows where the items would land (the drop
+    // cursor), or the no-drop cursor is shown. True when that document takes the kind.
+    virtual bool DragOver(int kind, const void* data, plat::DocumentWindow* source, std::int64_t point);
+    // The release of a drag: the document that accepted it last receives the source's
+    // items one by one (the application busy meanwhile).
+    void DropDragged(int kind, EDragDrop& source);
+    // The ordinary cursor after a drag.
+    void EndDragCursor();
+    // The document being offered the drop, and the last point of its feedback.
+    EDocument* dragTarget = nullptr;
+    std::int64_t dragPoint = 0;
 
     std::atomic<int> busy{0};
     std::atomic<int> modal{0};

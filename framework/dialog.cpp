@@ -19,22 +19,13 @@
 
 namespace {
 
-using plat::DialogItem;
-
 plat::DialogTemplate ValueFindTemplate() {
-    plat::DialogTemplate d;
-    d.style = 0x90C800C0;
-    d.cx = 160;
-    d.cy = 70;
-    d.title = "Data Value Find";
-    d.pointSize = 9;
-    d.face = "Tahoma";
-    d.items = {DialogItem(0x50010001, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
-               DialogItem(0x50010000, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
-               DialogItem(0x50000000, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
-               DialogItem(0x50810080, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
-               DialogItem(0x50000000, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")};
-    return d;
+    return DialogTemplateOf("Data Value Find", 160, 70,
+                            {DialogItem(kItemDefaultButton, plat::kClassButton, 20, 48, 50, 14, 1, "OK"),
+                             DialogItem(kItemButton, plat::kClassButton, 90, 48, 50, 14, 2, "Cancel"),
+                             DialogItem(kItemStatic, plat::kClassStatic, 10, 12, 55, 8, 1003, "Value to Find"),
+                             DialogItem(kItemEdit, plat::kClassEdit, 70, 10, 80, 12, 1004, ""),
+                             DialogItem(kItemStatic, plat::kClassStatic, 10, 30, 140, 8, 1005, "Use NA for missing value")});
 }
 
 class ValueFindDialogClass : public EDialog {
@@ -55,6 +46,28 @@ public:
 };
 
 }  // namespace
+
+plat::DialogItemTemplate DialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx, int cy,
+                                    int id, const char* text) {
+    return plat::DialogItem(style, classAtom, x, y, cx, cy, id, text);
+}
+
+plat::DialogItemTemplate DialogClassItem(std::uint32_t style, const char* className, int x, int y, int cx, int cy,
+                                         int id) {
+    return plat::DialogItem(style, 0, x, y, cx, cy, id, "", className);
+}
+
+plat::DialogTemplate DialogTemplateOf(const char* title, int cx, int cy, std::vector<plat::DialogItemTemplate> items) {
+    plat::DialogTemplate d;
+    d.style = 0x90C800C0;
+    d.cx = static_cast<std::int16_t>(cx);
+    d.cy = static_cast<std::int16_t>(cy);
+    d.title = title;
+    d.pointSize = 9;
+    d.face = "Tahoma";
+    d.items = std::move(items);
+    return d;
+}
 
 const plat::DialogTemplate* NamedDialogTemplate(const char* name) {
     static const plat::DialogTemplate valueFind = ValueFindTemplate();
@@ -89,8 +102,10 @@ int EDialog::RunModal() {
             dialog.move(g.x() + at.x, g.y() + at.y);
         }
         dialog.exec();
+        ForgetListWindows();
         window = nullptr;
         plat::SetOwnerWindow(savedOwner);
+        plat::ReactivateOwner(savedOwner);
     });
     if (setModal) app->modal.store(0);
     return result;
@@ -118,10 +133,14 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgCommand: {
             const int id = static_cast<int>(wParam & 0xFFFF);
             const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+            if (validating_) return 1;
             if (id == CancelItem()) {
                 Cancel();
             } else if (id == OkItem()) {
-                if (Validate()) Close();
+                validating_ = true;
+                const int valid = Validate();
+                validating_ = false;
+                if (valid) Close();
             } else if (OnItemEvent(ControlIdToItem(id), plat::kMsgCommand, code) == 0) {
                 Close();
             }
@@ -130,7 +149,9 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgNotify:
             if (lParam == 0) return 0;
             return OnItemEvent(ControlIdToItem(static_cast<int>(wParam)), plat::kMsgNotify, static_cast<int>(lParam));
-        case plat::kMsgDialogClose: Cancel(); return 0;
+        case plat::kMsgDialogClose:
+            if (!validating_) Cancel();
+            return 0;
         case plat::kMsgDialogUser: OnUserMessage(wParam, lParam); return 0;
         default: return 0;
     }
@@ -172,6 +193,10 @@ void EDialog::ToggleCheck(int item) {
     if (window) window->SetChecked(ItemToControlId(item), IsChecked(item) ? 0 : 1);
 }
 
+void EDialog::SetCheck(int item, int on) {
+    if (window) window->SetChecked(ItemToControlId(item), on ? 1 : 0);
+}
+
 int EDialog::IsChecked(int item) const {
     return window ? window->Checked(const_cast<EDialog*>(this)->ItemToControlId(item)) : 0;
 }
@@ -196,6 +221,10 @@ void EDialog::FillComboBox(int item, const char* text) {
     for (const std::string& piece : SplitComboText(text)) window->AddComboEntry(ItemToControlId(item), piece);
 }
 
+void EDialog::AddComboEntry(int item, const std::string& text) {
+    if (window) window->AddComboEntry(ItemToControlId(item), text);
+}
+
 void EDialog::FitButtonToText(int item) {
     if (window) window->FitButtonToText(ItemToControlId(item));
 }
@@ -204,6 +233,26 @@ void EDialog::FocusItem(int item) {
     focusItem = item;
     if (!window) return;
     if (QWidget* w = window->Control(ItemToControlId(item))) w->setFocus(Qt::OtherFocusReason);
+}
+
+void EDialog::SetListLines(int item, const std::vector<std::string>& lines, const std::vector<bool>& selected) {
+    if (window) window->SetListLines(ItemToControlId(item), lines, selected);
+}
+
+std::vector<int> EDialog::ListSelection(int item) const {
+    return window ? window->ListSelection(const_cast<EDialog*>(this)->ItemToControlId(item)) : std::vector<int>{};
+}
+
+void EDialog::SetTabs(int item, const std::vector<std::string>& labels) {
+    if (window) window->SetTabs(ItemToControlId(item), labels);
+}
+
+int EDialog::CurrentTab(int item) const {
+    return window ? window->CurrentTab(const_cast<EDialog*>(this)->ItemToControlId(item)) : -1;
+}
+
+void EDialog::SelectTab(int item, int index) {
+    if (window) window->SelectTab(ItemToControlId(item), index);
 }
 
 int EDialog::Complain(int item, const char* text) {

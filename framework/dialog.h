@@ -12,6 +12,7 @@
 namespace plat {
 class TemplateDialog;
 }
+class DialogSelectList;
 
 inline constexpr std::int64_t kNoDate = -32766;
 
@@ -22,6 +23,29 @@ bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t&
 
 // The named dialog templates the program ships (kept as data).
 const plat::DialogTemplate* NamedDialogTemplate(const char* name);
+
+// Styles of dialog items kept as data (visible child windows).
+inline constexpr std::uint32_t kItemStatic = 0x50000000;
+inline constexpr std::uint32_t kItemButton = 0x50010000;
+inline constexpr std::uint32_t kItemDefaultButton = 0x50010001;
+inline constexpr std::uint32_t kItemCheckBox = 0x50010002;  // set by the dialog, not by the click
+inline constexpr std::uint32_t kItemRadio = 0x50010004;     // likewise
+inline constexpr std::uint32_t kItemGroupBox = 0x50000007;
+inline constexpr std::uint32_t kItemEdit = 0x50810080;
+inline constexpr std::uint32_t kItemSecretEdit = 0x508100A0;
+inline constexpr std::uint32_t kItemMultilineEdit = 0x50A11044;
+inline constexpr std::uint32_t kItemCombo = 0x50210002;
+inline constexpr std::uint32_t kItemList = 0x50A10000;
+inline constexpr std::uint32_t kItemTabs = 0x50010000;
+
+// One item of a template: its style, window class (an atom, or a class of our own by
+// name), box in dialog units, control identifier and text.
+plat::DialogItemTemplate DialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx, int cy,
+                                    int id, const char* text);
+plat::DialogItemTemplate DialogClassItem(std::uint32_t style, const char* className, int x, int y, int cx, int cy,
+                                         int id);
+// A template with its caption and size, in 9-point "Tahoma".
+plat::DialogTemplate DialogTemplateOf(const char* title, int cx, int cy, std::vector<plat::DialogItemTemplate> items);
 
 class EDialog {
 public:
@@ -57,10 +81,12 @@ public:
     void SetItemMultilineText(int item, const char* text);
     void SetRadioGroup(int firstItem, int count, int n);
     void ToggleCheck(int item);
+    void SetCheck(int item, int on);
     int IsChecked(int item) const;
     void ShowItem(int item, bool on);
     void EnableItem(int item, bool on);
     void FillComboBox(int item, const char* text);
+    void AddComboEntry(int item, const std::string& text);
     void FitButtonToText(int item);
     // Field readers: on a complaint the alert, the text selected, the focus on the item, -1.
     int GetRealField(int item, double* out, double low, double high, int required);
@@ -80,6 +106,22 @@ public:
                       std::int64_t highest, int withPeriod);
     // Makes an item the focus item and gives it the keyboard focus.
     void FocusItem(int item);
+    // A list item's lines with their selection; the selected lines (from 0), in order.
+    void SetListLines(int item, const std::vector<std::string>& lines, const std::vector<bool>& selected);
+    std::vector<int> ListSelection(int item) const;
+    // A folder-tab item: its labels, the tab shown (from 0, -1 without tabs), picking one.
+    void SetTabs(int item, const std::vector<std::string>& labels);
+    int CurrentTab(int item) const;
+    void SelectTab(int item, int index);
+
+    // Lists in dialogs: binds a list to the item's "DialogList" control (its window, its
+    // scroll bar, its events); the list stays the caller's and must outlive the run.
+    void AttachSelectList(int item, DialogSelectList* list);
+    DialogSelectList* AttachedList(int item) const;
+    // The value of the first selected entry of the item's list (0 when none), then of the
+    // next ones (0 at the end).
+    std::uint64_t FirstSelectedListItem(int item);
+    std::uint64_t NextSelectedListItem(int item);
 
     int itemCount;
     int result = 0;
@@ -89,11 +131,16 @@ public:
 
 private:
     int Complain(int item, const char* text);
+    // The controls of the attached lists go with the dialog's window.
+    void ForgetListWindows();
     std::int64_t Procedure(int message, std::uint64_t wParam, std::int64_t lParam);
     std::string templateName_;
     plat::DialogTemplate built_;
     bool shown_ = true;
     std::vector<int> enabled_;
+    std::vector<std::pair<int, DialogSelectList*>> lists_;
+    // While OK's check runs (it may wait on another thread), the dialog's buttons wait.
+    bool validating_ = false;
 };
 
 // The value-find dialog of the data windows: a number, or NA (any case) for a missing

@@ -202,6 +202,16 @@ std::string EDocumentMaster::UseRecentDirectory(int index) {
     return d;
 }
 
+std::string EDocumentMaster::CurrentDirectory() const {
+    std::lock_guard lock(mutex_);
+    return currentDirectory_;
+}
+
+void EDocumentMaster::SetCurrentDirectory(const std::string& directory) {
+    std::lock_guard lock(mutex_);
+    currentDirectory_ = directory;
+}
+
 // ---- documents ----
 
 EDocument::EDocument() {

@@ -58,7 +58,9 @@ public:
     std::string UseRecentDirectory(int index);
     const std::vector<RecentEntry>& RecentFiles() const { return recentFiles_; }
     const std::vector<RecentEntry>& RecentDirectories() const { return recentDirectories_; }
-    const std::string& CurrentDirectory() const { return currentDirectory_; }
+    // The folder the file dialogs open in (the PATH preference).
+    std::string CurrentDirectory() const;
+    void SetCurrentDirectory(const std::string& directory);
 
     int listChanged = 0;
 
@@ -126,6 +128,19 @@ public:
     virtual void OnOpen() {}
     virtual void OnClose() {}
     virtual void MarkChanged() { changed = 1; }
+    // Dropping dragged items (points are packed points of the window): whether items of a
+    // kind from a source (its data) may come here, and at a point; a drop starts, each
+    // item arrives, the drop ends with the last item.
+    virtual int CanAcceptDrop(int /*kind*/, const void* /*data*/) { return 0; }
+    virtual int CanDropAt(int /*kind*/, const void* /*data*/, std::int64_t /*point*/) { return 1; }
+    virtual int BeginDrop(int /*kind*/) { return 1; }
+    virtual int DropItem(int /*kind*/, std::int64_t /*point*/, std::uint64_t /*item*/) { return 1; }
+    virtual int EndDrop(int /*kind*/, std::uint64_t /*item*/) { return 1; }
+    // Where an item would land (point), or no feedback (null); previous is the point shown
+    // before, null when none was.
+    virtual void ShowDropFeedback(const std::int64_t* /*point*/, const std::int64_t* /*previous*/) {}
+    // The pointer is over the document and it refuses the drop.
+    virtual void NoDropFeedback(std::int64_t /*point*/) {}
     virtual void UpdateEditMenu() {}
     virtual void UpdateApplicationMenus();
     virtual int CanPaste() { return 0; }

@@ -73,6 +73,7 @@ int ChooseFontDialog(int (*callback)(void* user, int styleWord), void* user, int
         QFont initial = plat::FontFromLogFont(start);
         initial.setPointSize(std::max(1, styleWord & 0xFF));
         const QFont font = QFontDialog::getFont(&chosen, initial, plat::OwnerWindow());
+        plat::ReactivateOwner(plat::OwnerWindow());
         if (!chosen) return;
         pointTenths = qRound(font.pointSizeF() * 10);
         weight = font.weight();

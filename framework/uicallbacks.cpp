@@ -1,6 +1,5 @@
 #include "framework/uicallbacks.h"
 
-#include <QFileDialog>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,8 @@
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "framework/progress.h"
+#include "framework/application.h"
+#include "framework/filedialogs.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/qtext.h"
@@ -33,20 +34,32 @@ int BoxYesNoCancel(const char* text) {
     return answer == plat::kAnswerYes ? 1 : answer == plat::kAnswerNo ? 0 : -1;
 }
 
-// The file question. The dialog offers every file until the file type table gives the
-// filters of each kind their patterns.
-int AskFile(const char* name, char* path, int pathSize, int mode, int) {
+// The file question: the kind's own filter, then every file; the choice is the path
+// only (the caller opens it).
+int AskFile(const char* name, char* path, int pathSize, int mode, int fileKind) {
     char prompt[300];
     std::snprintf(prompt, sizeof prompt, "File for %s", name ? name : "");
-    const QString start = plat::ToQt(path ? path : "");
-    QString chosen;
-    plat::GuiCall([&] {
-        chosen = (mode & 1) ? QFileDialog::getSaveFileName(plat::OwnerWindow(), plat::ToQt(prompt), start)
-                            : QFileDialog::getOpenFileName(plat::OwnerWindow(), plat::ToQt(prompt), start);
-    });
-    if (chosen.isEmpty()) return 0;
-    const std::string file = plat::FromQt(chosen);
+    std::vector<int> kinds = FileQuestionFilterKinds(fileKind);
+    kinds.push_back(0);
+    const FileTypeList types = BuildFileTypeList(kinds.data(), kinds.front());
+    plat::FileChoice choice;
+    choice.title = prompt;
+    const std::string start = path ? path : "";
+    const auto slash = start.rfind('/');
+    if (slash != std::string::npos) {
+        choice.folder = start.substr(0, slash + 1);
+        choice.defaultName = start.substr(slash + 1);
+    } else {
+        choice.defaultName = start;
+        if (EDocumentMaster* master = TheDocumentMaster()) choice.folder = master->CurrentDirectory();
+    }
+    choice.filters = types.filters;
+    choice.save = (mode & 1) != 0;
+    std::string file;
+    int index = 0;
+    if (!plat::ChooseFile(choice, file, index)) return 0;
     if (!path || pathSize <= 0 || static_cast<int>(file.size()) >= pathSize) return 0;
+    if (index >= 0 && index < static_cast<int>(types.codes.size())) ChosenFileKind = types.codes[static_cast<size_t>(index)];
     std::memcpy(path, file.c_str(), file.size() + 1);
     return 1;
 }

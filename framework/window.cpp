@@ -18,8 +18,9 @@ EWindow::EWindow() {
         if (!app || !app->Frame()) return;
         made = new plat::DocumentWindow(app->Frame()->Mdi());
         // The only window fills the area from its top-left corner; later ones take the
-        // area's cascade places.
+        // area's cascade places, with the system's default size.
         if (OpenWindowCount.load() == 0) made->FillArea();
+        else made->DefaultSize();
     });
     EEventZone::window = ownerWindow = made;
     readiness = 0;

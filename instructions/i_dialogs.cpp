@@ -2,12 +2,15 @@
 // MESSAGEBOX shows a message or asks a question, CNT pauses, INFOBOX keeps a progress
 // box, USERMENU builds menus of the program's own.
 //
-// A batch run has nobody to answer, and no dialog may wait. Each answer is then the next
-// line of the file bound to the unit ANSWERS (OPEN ANSWERS file), when the program bound
-// one; otherwise the documented default: QUERY and SELECT are cancelled (STATUS 0, the
-// variables keep their values), a question takes its default button, a message or pause
-// is written to the output, progress boxes and user menus do nothing.
+// With the windows open, QUERY, SELECT and MENU ask in dialogs (InstructionDialogs, and
+// the menu hooks of the blocks). A batch run has nobody to answer, and no dialog may
+// wait. Each answer is then the next line of the file bound to the unit ANSWERS (OPEN
+// ANSWERS file), when the program bound one; otherwise the documented default: QUERY and
+// SELECT are cancelled (STATUS 0, the variables keep their values), MENU runs none of its
+// blocks (%MENUSTATUS 0), a question takes its default button, a message or pause is
+// written to the output, progress boxes and user menus do nothing.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +23,14 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/typeinfo.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "eval/evaluator.h"
+#include "instructions/dialoghooks.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
+#include "language/blocks.h"
 #include "language/execute.h"
 #include "language/guihooks.h"
 #include "language/interp.h"
@@ -35,7 +42,17 @@
 #include "regression/regresults.h"
 #include "sources/formatio/printf.h"
 
+InstructionDialogHooks& InstructionDialogs() {
+    static InstructionDialogHooks hooks{};
+    return hooks;
+}
+
 namespace {
+
+// Dialogs ask the user when the windows run and this is no batch run.
+bool AskInDialogs() {
+    return BatchMode.load() == 0;
+}
 
 // The next scripted answer: a line of the ANSWERS unit's file; false when there is none.
 bool ScriptedAnswer(std::string& line) {
@@ -92,7 +109,9 @@ constexpr OptionDescriptor kQueryOptions[] = {
     {"ERRORS", OptionKind::Text, 0, nullptr, 0},
     {"INITIALIZE", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr int kQueryPrompt = OptionIndex(kQueryOptions, "PROMPT");
 constexpr int kQueryStatus = OptionIndex(kQueryOptions, "STATUS");
+constexpr int kQueryInitialize = OptionIndex(kQueryOptions, "INITIALIZE");
 constexpr int kQueryVerify = OptionIndex(kQueryOptions, "VERIFY");
 constexpr int kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
 
@@ -125,12 +144,25 @@ std::vector<std::string> AnswerFields(const std::string& text) {
     return fields;
 }
 
-// Values typed (here: scripted) for the variables, each an expression of its variable's
-// type (a text one for LABEL and STRING variables); true when every variable got one and
-// VERIFY holds.
-bool TakeQueryValues(const InstructionView& p, const std::string& text) {
+// What is wrong with an answer typed into the dialog, shown in one message box once the
+// answer has been looked at (errors of the compiler and evaluator as well).
+thread_local std::string dialogComplaint;
+
+void CollectComplaint(const char* line) {
+    if (!line) return;
+    if (!dialogComplaint.empty() && dialogComplaint.back() != '\n') dialogComplaint += '\n';
+    dialogComplaint += line;
+}
+
+// Values typed (or scripted) for the variables, each an expression of its variable's type
+// (a text one for LABEL and STRING variables); true when every variable got one and VERIFY
+// holds. What is wrong goes to complain.
+bool TakeQueryValues(const InstructionView& p, const std::string& text, void (*complain)(const char*)) {
     const std::vector<std::string> fields = AnswerFields(text);
-    if (static_cast<int>(fields.size()) < p.ParameterCount()) return false;
+    if (static_cast<int>(fields.size()) < p.ParameterCount()) {
+        if (complain == CollectComplaint) complain("Illegal Value");
+        return false;
+    }
     for (int i = 1; i <= p.ParameterCount(); ++i) {
         TypeCode want = p.VariableType(i);
         if (want == kTypeLabel) want = kTypeString;
@@ -147,32 +179,111 @@ bool TakeQueryValues(const InstructionView& p, const std::string& text) {
         if (EvaluateCodeOnce(p.OptionCode(kQueryVerify), type, value) && type == kTypeReal) std::memcpy(&ok, &value[0], sizeof ok);
         if (!(IsValidValue(ok) && ok != 0)) {
             const char* message = p.OptionGiven(kQueryErrors) ? p.OptionText(kQueryErrors) : nullptr;
-            OutputPrintf("%s\n", message && *message ? message : "Illegal Value");
+            complain(message && *message ? message : "Illegal Value");
             return false;
         }
     }
     return true;
 }
 
+void PrintComplaint(const char* text) {
+    OutputPrintf("%s\n", text);
+}
+
+struct QueryAttempt {
+    const InstructionView* view;
+    const char* text;
+    void (*complain)(const char*);
+    bool taken;
+};
+
+// A typing error shows its message and leaves the dialog open, as a bad value does.
+void TakeAttempt(void* context) {
+    auto* a = static_cast<QueryAttempt*>(context);
+    a->taken = TakeQueryValues(*a->view, a->text, a->complain);
+}
+
+// The dialog's OK: the typed answer taken in the dialog error mode, every complaint in a
+// message box.
+bool AcceptTypedAnswer(void* context, const char* text) {
+    QueryAttempt& attempt = *static_cast<QueryAttempt*>(context);
+    attempt.text = text ? text : "";
+    attempt.complain = CollectComplaint;
+    attempt.taken = false;
+    dialogComplaint.clear();
+    const bool ran = RunInDialogErrorMode(TakeAttempt, &attempt, CollectComplaint);
+    if (!dialogComplaint.empty()) UICallbacks().Alert(dialogComplaint.c_str());
+    dialogComplaint.clear();
+    return ran && attempt.taken;
+}
+
+// The variables' current values as an answer would give them (QUERY(INITIALIZE)).
+std::string CurrentAnswer(const InstructionView& p) {
+    std::string answer;
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        Word slot[2] = {};
+        p.ParameterValue(i, slot);
+        const void* address = reinterpret_cast<const void*>(slot[0]);
+        char piece[300] = {};
+        switch (p.VariableType(i)) {
+            case kTypeInteger: {
+                std::int64_t n = 0;
+                if (address) std::memcpy(&n, address, sizeof n);
+                if (n == kIntegerMissing) std::snprintf(piece, sizeof piece, "%%NA");
+                else std::snprintf(piece, sizeof piece, "%lld", static_cast<long long>(n));
+                break;
+            }
+            case kTypeReal: {
+                double x = 0;
+                if (address) std::memcpy(&x, address, sizeof x);
+                if (IsValidValue(x)) std::snprintf(piece, sizeof piece, "%lf", x);
+                else std::snprintf(piece, sizeof piece, "%%NA");
+                break;
+            }
+            case kTypeComplex: {
+                double z[2] = {};
+                if (address) std::memcpy(z, address, sizeof z);
+                std::snprintf(piece, sizeof piece, "%%CMPLX(%lf,%lf)", z[0], z[1]);
+                break;
+            }
+            case kTypeLabel: {
+                std::string label(address ? static_cast<const char*>(address) : "", address ? 16 : 0);
+                while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
+                std::snprintf(piece, sizeof piece, "\"%s\"", label.c_str());
+                break;
+            }
+            case kTypeString:
+                std::snprintf(piece, sizeof piece, "\"%s\"",
+                              address ? static_cast<const StringStorage*>(address)->text : "");
+                break;
+            default: break;
+        }
+        if (!answer.empty()) answer += ' ';
+        answer += piece;
+    }
+    return answer.substr(0, 255);
+}
+
 void InstrQuery() {
     const InstructionView p;
-    std::string answer;
     int status = 0;
+    QueryAttempt attempt{&p, "", PrintComplaint, false};
+    if (InstructionDialogs().query && AskInDialogs()) {
+        char buffer[256] = {};
+        const bool initial = p.Switch(kQueryInitialize);
+        if (initial) std::snprintf(buffer, sizeof buffer, "%s", CurrentAnswer(p).c_str());
+        const char* prompt = p.OptionGiven(kQueryPrompt) ? p.OptionText(kQueryPrompt) : nullptr;
+        status = InstructionDialogs().query(prompt, buffer, initial ? 1 : 0, AcceptTypedAnswer, &attempt);
+        p.SetOptionVariable(kQueryStatus, status ? 1 : 0);
+        return;
+    }
     // An answer that does not give good values is followed by the next one, as a dialog
     // stays open until it gets them.
-    struct Attempt {
-        const InstructionView* view;
-        const std::string* text;
-        bool taken;
-    } attempt{&p, &answer, false};
-    // A typing error shows its message and leaves the dialog open, as a bad value does.
-    const auto take = [](void* context) {
-        auto* a = static_cast<Attempt*>(context);
-        a->taken = TakeQueryValues(*a->view, *a->text);
-    };
+    std::string answer;
     while (ScriptedAnswer(answer)) {
+        attempt.text = answer.c_str();
         attempt.taken = false;
-        if (RunInDialogErrorMode(take, &attempt, nullptr) && attempt.taken) {
+        if (RunInDialogErrorMode(TakeAttempt, &attempt, nullptr) && attempt.taken) {
             status = 1;
             break;
         }
@@ -194,23 +305,34 @@ constexpr int kSelStrings = OptionIndex(kSelectOptions, "STRINGS");
 constexpr int kSelList = OptionIndex(kSelectOptions, "LIST");
 constexpr int kSelStatus = OptionIndex(kSelectOptions, "STATUS");
 constexpr int kSelLimit = OptionIndex(kSelectOptions, "LIMIT");
+constexpr int kSelPrompt = OptionIndex(kSelectOptions, "PROMPT");
 constexpr int kSelRegressors = OptionIndex(kSelectOptions, "REGRESSORS");
 
 ParameterForm SelectParameterForm(int i) {
     return i == 1 ? ParameterForm::Variable : ParameterForm::Value;
 }
 
-// The ids of the list: series numbers, positions of strings, the integers themselves, or
-// positions of the last regression's regressors.
-std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
-    std::vector<std::int64_t> ids;
+SelectionRecord MakeRecord(const char* text, std::int64_t value) {
+    SelectionRecord r;
+    std::snprintf(r.text, sizeof r.text, "%s", text ? text : "");
+    r.value = value;
+    return r;
+}
+
+// The entries of the list and the numbers they report: series by name (their numbers),
+// the elements of an array (texts with their trailing blanks removed, numbers; their
+// positions, or the integers themselves of an integer LIST), or the regressors of the
+// last regression (their positions); LIMIT entries at most.
+std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
+    std::vector<SelectionRecord> records;
     const std::int64_t limit = p.OptionInteger(kSelLimit);
     if (p.Switch(kSelSeries)) {
         for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) {
-            ids.push_back(s->number);
+            char name[64];
+            records.push_back(MakeRecord(s->LabelText(name, sizeof name), s->number));
             if (limit > 0 && s->number >= limit) break;
         }
-        return ids;
+        return records;
     }
     for (int k : {kSelStrings, kSelList}) {
         if (!p.OptionGiven(k)) continue;
@@ -222,57 +344,90 @@ std::vector<std::int64_t> SelectionIds(const InstructionView& p) {
         std::int64_t n = MATRIX::ElementCount(array);
         if (limit > 0 && limit < n) n = limit;
         for (std::int64_t i = 1; i <= n; ++i) {
-            if (k == kSelList && array->elementType == kTypeInteger)
-                ids.push_back(*static_cast<const std::int64_t*>(MATRIX::VectorElement(array, i)));
-            else
-                ids.push_back(i);
+            const void* e = MATRIX::VectorElement(array, i);
+            char text[256] = {};
+            std::int64_t id = i;
+            if (array->elementType == kTypeString && e) {
+                std::snprintf(text, sizeof text, "%s", static_cast<const StringStorage*>(e)->text);
+                for (std::size_t end = std::strlen(text); end > 0 && text[end - 1] == ' '; --end) text[end - 1] = 0;
+            } else if (array->elementType == kTypeInteger && e) {
+                const std::int64_t v = *static_cast<const std::int64_t*>(e);
+                std::snprintf(text, sizeof text, "%16lld", static_cast<long long>(v));
+                if (k == kSelList) id = v;
+            } else if (array->elementType == kTypeReal && e) {
+                std::snprintf(text, sizeof text, "%16g", *static_cast<const double*>(e));
+            }
+            records.push_back(MakeRecord(text, id));
         }
-        return ids;
+        return records;
     }
     if (p.Switch(kSelRegressors)) {
         const RegResults& last = LastRegression();
         if (!(last.flags & kResultCoefficients) || last.regressors <= 0) RaiseErrorHere(1401);
-        for (std::int64_t i = 1; i <= last.regressors && (limit <= 0 || i <= limit); ++i) ids.push_back(i);
-        return ids;
+        for (std::int64_t i = 1; i <= last.regressors && (limit <= 0 || i <= limit); ++i) {
+            char label[kTermLabelBytes + 1] = {};
+            if (last.labels) std::memcpy(label, last.labels + (i - 1) * kTermLabelBytes, kTermLabelBytes);
+            records.push_back(MakeRecord(label, i));
+        }
+        return records;
     }
     RaiseErrorHere(1221);
 }
 
+// The picks: in multiple mode the vector gets their numbers and the variable their count;
+// otherwise the variable gets the one pick (0 for none).
+void StorePicks(const InstructionView& p, MATRIX* several, const std::vector<std::int64_t>& picks) {
+    if (several) {
+        MATRIX::DimensionAndCopy(several, static_cast<std::int64_t>(picks.size()), 1, nullptr);
+        for (std::size_t k = 0; k < picks.size(); ++k)
+            if (void* e = MATRIX::VectorElement(several, static_cast<std::int64_t>(k) + 1)) {
+                if (several->elementType == kTypeInteger) *static_cast<std::int64_t*>(e) = picks[k];
+                else *static_cast<double*>(e) = static_cast<double>(picks[k]);
+            }
+        p.StoreIntoVariable(1, static_cast<double>(picks.size()));
+    } else {
+        p.StoreIntoVariable(1, picks.empty() ? 0.0 : static_cast<double>(picks.front()));
+    }
+}
+
 void InstrSelect() {
     const InstructionView p;
-    const std::vector<std::int64_t> ids = SelectionIds(p);
-    if (ids.empty()) {
+    const std::vector<SelectionRecord> records = SelectionEntries(p);
+    if (records.empty()) {
         p.SetOptionVariable(kSelStatus, 0);
         return;
     }
-    std::string answer;
     int status = 0;
     MATRIX* several = p.ArrayParameter(2, {kTypeVectorInteger, kTypeVectorReal});
+    if (InstructionDialogs().select && AskInDialogs()) {
+        std::vector<std::int64_t> picks;
+        const char* prompt = p.OptionGiven(kSelPrompt) ? p.OptionText(kSelPrompt) : nullptr;
+        status = InstructionDialogs().select(prompt, records, several ? 1 : 0, picks) ? 1 : 0;
+        if (status) StorePicks(p, several, picks);
+        p.SetOptionVariable(kSelStatus, status);
+        return;
+    }
+    std::string answer;
     if (ScriptedAnswer(answer)) {
-        // The answer names the picks by their ids; with a vector for several picks, all the
-        // ids listed that are in the list, in list order, and the variable gets their number.
+        // The answer names the picks by their numbers; with a vector for several picks, all
+        // the numbers listed that are in the list, in list order.
         std::vector<std::int64_t> named;
         for (const std::string& field : AnswerFields(answer)) {
             char* end = nullptr;
             const long long id = std::strtoll(field.c_str(), &end, 10);
             if (end != field.c_str() && *end == '\0') named.push_back(id);
         }
-        std::vector<double> picked;
-        for (std::int64_t known : ids)
-            if (std::find(named.begin(), named.end(), known) != named.end()) picked.push_back(static_cast<double>(known));
+        std::vector<std::int64_t> picked;
+        for (const SelectionRecord& r : records)
+            if (std::find(named.begin(), named.end(), r.value) != named.end()) picked.push_back(r.value);
+        const bool knownFirst = !named.empty() && std::any_of(records.begin(), records.end(), [&](const SelectionRecord& r) {
+            return r.value == named.front();
+        });
         if (several) {
-            MATRIX::DimensionAndCopy(several, static_cast<std::int64_t>(picked.size()), 1, nullptr);
-            for (std::size_t k = 0; k < picked.size(); ++k)
-                if (void* e = MATRIX::VectorElement(several, static_cast<std::int64_t>(k) + 1)) {
-                    if (several->elementType == kTypeInteger)
-                        *static_cast<std::int64_t*>(e) = static_cast<std::int64_t>(picked[k]);
-                    else
-                        *static_cast<double*>(e) = picked[k];
-                }
-            p.StoreIntoVariable(1, static_cast<double>(picked.size()));
+            StorePicks(p, several, picked);
             status = 1;
-        } else if (!named.empty() && std::find(ids.begin(), ids.end(), named.front()) != ids.end()) {
-            p.StoreIntoVariable(1, static_cast<double>(named.front()));
+        } else if (knownFirst) {
+            StorePicks(p, nullptr, {named.front()});
             status = 1;
         }
     }
@@ -450,9 +605,35 @@ void InstrUsermenu() {
     }
 }
 
+// MENU: in the windows a dialog; in a batch run the scripted answer is the number of the
+// block to run, and none, or a number that is no choice, runs none.
+int scriptedChoices = 0;
+
+void MenuBegin(const char* prompt) {
+    scriptedChoices = 0;
+    if (InstructionDialogs().menuBegin && AskInDialogs()) InstructionDialogs().menuBegin(prompt);
+}
+
+void MenuChoice(const char* text) {
+    ++scriptedChoices;
+    if (InstructionDialogs().menuChoice && AskInDialogs()) InstructionDialogs().menuChoice(text);
+}
+
+int MenuShow(int defaultChoice) {
+    if (InstructionDialogs().menuShow && AskInDialogs()) return InstructionDialogs().menuShow(defaultChoice);
+    std::string answer;
+    if (!ScriptedAnswer(answer)) return 0;
+    char* end = nullptr;
+    const long choice = std::strtol(answer.c_str(), &end, 10);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == answer.c_str() || (end && *end != '\0')) return 0;
+    return choice >= 1 && choice <= scriptedChoices ? static_cast<int>(choice) : 0;
+}
+
 }  // namespace
 
 void RegisterDialogParameterForms() {
+    Menus() = {MenuBegin, MenuChoice, MenuShow};
     SetParameterForms(InstructionCode("QUERY"), QueryParameterForm, kTypeReal);
     SetParameterForms(InstructionCode("SELECT"), SelectParameterForm, kTypeInteger);
 }

@@ -11,6 +11,6 @@ cmake --build build-tsan --target gui_platform_test gui_framework_test gui_shell
 export QT_QPA_PLATFORM=offscreen VOSK_DATA_DIR="$PWD/data"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/gui/tsan.supp"
 build-tsan/tests/gui/gui_platform_test
-build-tsan/tests/gui/gui_framework_test --gtest_filter="Documents*:ProgressBox*"
-build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*"
+build-tsan/tests/gui/gui_framework_test --gtest_filter="Documents*:ProgressBox*:ListWindow*"
+build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*"
 build-tsan/tests/gui/gui_windows_test --gtest_filter="GraphWindowTest.Painting*:FinishedGraphTest.GraphsFinishedOnTheInterpreterThread*"

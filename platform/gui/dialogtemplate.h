@@ -15,6 +15,20 @@ inline constexpr std::uint16_t kClassEdit = 0x0081;
 inline constexpr std::uint16_t kClassStatic = 0x0082;
 inline constexpr std::uint16_t kClassComboBox = 0x0085;
 
+// Window classes of our own: the framework's scrolling lists ("DialogList", bound to a
+// list object of the dialog); a plain list of lines with a selection ("LineList"; selection
+// changes and double clicks come as commands with the codes below); and a row of folder
+// tabs ("FolderTabs"; picking a tab comes as a click).
+inline constexpr const char* kClassDialogList = "DialogList";
+inline constexpr const char* kClassLineList = "LineList";
+inline constexpr const char* kClassFolderTabs = "FolderTabs";
+inline constexpr int kNotifyListSelect = 1;
+inline constexpr int kNotifyListDoubleClick = 2;
+
+// Edit styles.
+inline constexpr std::uint32_t kStyleMultiline = 0x4;
+inline constexpr std::uint32_t kStylePassword = 0x20;
+
 struct DialogItemTemplate {
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;

@@ -3,14 +3,20 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "platform/gui/docwindow.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/qtext.h"
 
@@ -43,6 +49,25 @@ private:
     QToolButton* down_;
 };
 
+// Return in an editable combo box presses the dialog's default button (item 1), as it
+// does in an edit field; the combo box would keep the key for itself.
+class ReturnPressesDefault : public QObject {
+public:
+    explicit ReturnPressesDefault(TemplateDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        auto* ok = qobject_cast<QPushButton*>(dialog_->Control(1));
+        if (!ok || !ok->isEnabled()) return false;
+        ok->click();
+        return true;
+    }
+
+private:
+    TemplateDialog* dialog_;
+};
+
 std::uint64_t Command(int id, int code) {
     return (static_cast<std::uint64_t>(code & 0xFFFF) << 16) | static_cast<std::uint64_t>(id & 0xFFFF);
 }
@@ -70,6 +95,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
                     Send(kMsgCommand, Command(id, kNotifyClicked));
                 });
                 w = box;
+            } else if (kind == kStyleGroupBox) {
+                w = new QGroupBox(text, this);
             } else if (kind == kStyleRadio || kind == kStyleAutoRadio) {
                 auto* radio = new QRadioButton(text, this);
                 radio->setAutoExclusive(kind == kStyleAutoRadio);
@@ -85,9 +112,17 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
                 connect(button, &QPushButton::clicked, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyClicked)); });
                 w = button;
             }
+        } else if (item.classAtom == kClassEdit && (item.style & kStyleMultiline)) {
+            auto* edit = new QPlainTextEdit(this);
+            edit->setPlainText(text);
+            edit->setTabChangesFocus(true);
+            connect(edit, &QPlainTextEdit::textChanged, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyEditChange)); });
+            w = edit;
         } else if (item.classAtom == kClassEdit) {
             auto* edit = new QLineEdit(this);
             edit->setText(text);
+            // A secret is shown as dots, never as its text.
+            if (item.style & kStylePassword) edit->setEchoMode(QLineEdit::Password);
             connect(edit, &QLineEdit::textEdited, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyEditChange)); });
             w = edit;
         } else if (item.classAtom == kClassStatic) {
@@ -100,6 +135,12 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         } else if (item.classAtom == kClassComboBox) {
             auto* combo = new QComboBox(this);
             combo->setEditable((item.style & 3) == 2);
+            // Enter in the text presses the dialog's default button, as in an edit field:
+            // the entries come from the dialog, not from what is typed.
+            if (combo->isEditable()) {
+                combo->setInsertPolicy(QComboBox::NoInsert);
+                combo->installEventFilter(new ReturnPressesDefault(this));
+            }
             connect(combo, &QComboBox::activated, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyComboSelect)); });
             w = combo;
         } else if (item.className == "msctls_progress32") {
@@ -108,13 +149,35 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             bar->setRange(0, 100);
             bar->setValue(0);
             w = bar;
+        } else if (item.className == kClassLineList) {
+            auto* list = new QListWidget(this);
+            list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            connect(list, &QListWidget::itemSelectionChanged, this, [this, id] {
+                if (!fillingList_) Send(kMsgCommand, Command(id, kNotifyListSelect));
+            });
+            connect(list, &QListWidget::itemDoubleClicked, this,
+                    [this, id] { Send(kMsgCommand, Command(id, kNotifyListDoubleClick)); });
+            w = list;
+        } else if (item.className == kClassFolderTabs) {
+            auto* tabs = new QTabBar(this);
+            tabs->setDrawBase(true);
+            connect(tabs, &QTabBar::currentChanged, this, [this, id] {
+                if (!fillingList_) Send(kMsgCommand, Command(id, kNotifyClicked));
+            });
+            w = tabs;
+        } else if (item.className == kClassDialogList) {
+            w = new DocumentWindow(static_cast<QWidget*>(this));
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
         } else {
             w = new QWidget(this);
         }
         w->setObjectName(QString("item%1").arg(id));
-        w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), UnitsToPixelsY(item.cy));
+        // A list's rows take the height its dialog units give; its frame lies around them. A
+        // combo box's height in a template includes its dropped-down list.
+        int height = UnitsToPixelsY(item.cy) + (item.className == kClassDialogList ? 2 : 0);
+        if (qobject_cast<QComboBox*>(w)) height = std::min(height, w->sizeHint().height());
+        w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), height);
         if (!(item.style & 0x10000000)) w->hide();  // not visible
         items_.emplace_back(item, w);
     }
@@ -130,6 +193,10 @@ QWidget* TemplateDialog::Control(int id) const {
     for (const auto& [item, w] : items_)
         if (item.id == id) return w;
     return nullptr;
+}
+
+DocumentWindow* TemplateDialog::ListControl(int id) const {
+    return dynamic_cast<DocumentWindow*>(Control(id));
 }
 
 const DialogItemTemplate* TemplateDialog::ItemTemplate(int id) const {
@@ -151,6 +218,7 @@ int TemplateDialog::UnitsToPixelsY(int units) const {
 std::string TemplateDialog::ItemText(int id) const {
     QWidget* w = Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return FromQt(edit->text());
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return FromQt(text->toPlainText());
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return FromQt(button->text());
     if (auto* label = qobject_cast<QLabel*>(w)) return FromQt(label->text());
     if (auto* combo = qobject_cast<QComboBox*>(w)) return FromQt(combo->currentText());
@@ -161,6 +229,7 @@ void TemplateDialog::SetItemText(int id, const std::string& text) {
     QWidget* w = Control(id);
     const QString t = ToQt(text);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(t);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) plain->setPlainText(QString(t).remove(QChar('\r')));
     else if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(t);
     else if (auto* label = qobject_cast<QLabel*>(w)) label->setText(t);
     else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setEditText(t);
@@ -190,6 +259,53 @@ int TemplateDialog::BarPosition(int id) const {
 
 void TemplateDialog::SelectAllText(int id) {
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(Control(id))) plain->selectAll();
+}
+
+void TemplateDialog::SetListLines(int id, const std::vector<std::string>& lines, const std::vector<bool>& selected) {
+    auto* list = qobject_cast<QListWidget*>(Control(id));
+    if (!list) return;
+    fillingList_ = true;
+    list->clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        list->addItem(ToQt(lines[i]));
+        if (i < selected.size() && selected[i]) list->item(static_cast<int>(i))->setSelected(true);
+    }
+    fillingList_ = false;
+}
+
+std::vector<int> TemplateDialog::ListSelection(int id) const {
+    std::vector<int> rows;
+    auto* list = qobject_cast<QListWidget*>(Control(id));
+    if (!list) return rows;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) rows.push_back(i);
+    return rows;
+}
+
+void TemplateDialog::SetTabs(int id, const std::vector<std::string>& labels) {
+    auto* tabs = qobject_cast<QTabBar*>(Control(id));
+    if (!tabs) return;
+    fillingList_ = true;
+    while (tabs->count() > 0) tabs->removeTab(0);
+    for (const std::string& label : labels) tabs->addTab(ToQt(label));
+    fillingList_ = false;
+}
+
+int TemplateDialog::CurrentTab(int id) const {
+    auto* tabs = qobject_cast<QTabBar*>(Control(id));
+    return tabs ? tabs->currentIndex() : -1;
+}
+
+void TemplateDialog::SelectTab(int id, int index) {
+    if (auto* tabs = qobject_cast<QTabBar*>(Control(id))) tabs->setCurrentIndex(index);
+}
+
+void TemplateDialog::SetTextSelection(int id, int start, int length) {
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    if (!edit) return;
+    if (length > 0) edit->setSelection(start, length);
+    else edit->setCursorPosition(start);
 }
 
 void TemplateDialog::AddComboEntry(int id, const std::string& text) {

@@ -12,6 +12,8 @@
 
 namespace plat {
 
+class DocumentWindow;
+
 inline constexpr int kMsgInitDialog = 272;
 inline constexpr int kMsgCommand = 273;
 inline constexpr int kMsgNotify = 78;
@@ -27,6 +29,7 @@ inline constexpr int kNotifyComboSelect = 1;
 inline constexpr std::uint32_t kStyleCheckBox = 2;
 inline constexpr std::uint32_t kStyleAutoCheckBox = 3;
 inline constexpr std::uint32_t kStyleRadio = 4;
+inline constexpr std::uint32_t kStyleGroupBox = 7;
 inline constexpr std::uint32_t kStyleAutoRadio = 9;
 
 using DialogProcedure = std::function<std::int64_t(int message, std::uint64_t wParam, std::int64_t lParam)>;
@@ -41,6 +44,8 @@ public:
     // The widget of a control identifier, or null.
     QWidget* Control(int id) const;
     const DialogItemTemplate* ItemTemplate(int id) const;
+    // The control of a "DialogList" item, or null.
+    DocumentWindow* ListControl(int id) const;
     // Pixels of a width and a height in dialog units of the dialog's font.
     int UnitsToPixelsX(int units) const;
     int UnitsToPixelsY(int units) const;
@@ -54,9 +59,18 @@ public:
     void SetBarRange(int id, int low, int high);
     void SetBarPosition(int id, int position);
     int BarPosition(int id) const;
+    // Selects length characters of an edit field from start (length 0: the caret there).
+    void SetTextSelection(int id, int start, int length);
     void AddComboEntry(int id, const std::string& text);
     // Widens a non-automatic check box or radio button to its text (others are left).
     void FitButtonToText(int id);
+    // A list's lines and which are selected; the selected lines, in order.
+    void SetListLines(int id, const std::vector<std::string>& lines, const std::vector<bool>& selected);
+    std::vector<int> ListSelection(int id) const;
+    // Folder tabs: their labels, the tab shown, and picking one.
+    void SetTabs(int id, const std::vector<std::string>& labels);
+    int CurrentTab(int id) const;
+    void SelectTab(int id, int index);
 
 protected:
     void reject() override;
@@ -69,6 +83,7 @@ private:
     QFont font_;
     bool initialised_ = false;
     bool closing_ = false;
+    bool fillingList_ = false;
 };
 
 }  // namespace plat

@@ -1,9 +1,13 @@
 #include "platform/gui/docwindow.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -69,11 +73,16 @@ int CharacterOf(const QKeyEvent* k) {
     return c >= 32 ? c : 0;
 }
 
+int ModifierKeys(Qt::KeyboardModifiers modifiers) {
+    int keys = 0;
+    if (modifiers & Qt::ShiftModifier) keys |= kMouseShift;
+    if (modifiers & Qt::ControlModifier) keys |= kMouseControl;
+    return keys;
+}
+
 std::uint64_t MouseKeys(const QMouseEvent* e) {
-    std::uint64_t keys = 0;
+    std::uint64_t keys = static_cast<std::uint64_t>(ModifierKeys(e->modifiers()));
     if (e->buttons() & Qt::LeftButton) keys |= kMouseLeft;
-    if (e->modifiers() & Qt::ShiftModifier) keys |= kMouseShift;
-    if (e->modifiers() & Qt::ControlModifier) keys |= kMouseControl;
     return keys;
 }
 
@@ -132,6 +141,21 @@ private:
 
 }  // namespace
 
+int DocumentWindow::PopupMenu(const std::vector<PopupItem>& items, int x, int y) {
+    QMenu menu(this);
+    for (const PopupItem& item : items) {
+        if (item.command < 0) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(ToQt(item.text));
+        action->setData(item.command);
+        action->setEnabled(item.enabled);
+    }
+    const QAction* chosen = menu.exec(view_->mapToGlobal(QPoint(x, y)));
+    return chosen ? chosen->data().toInt() : 0;
+}
+
 void DocumentWindow::AdoptChild(QWidget* child) {
     if (child) child->installEventFilter(new ChildForward(this));
 }
@@ -165,7 +189,12 @@ void DocumentView::focusOutEvent(QFocusEvent*) {
     owner_->Send(kMsgKillFocus);
 }
 
+bool DocumentView::focusNextPrevChild(bool next) {
+    return owner_->IsControl() ? QWidget::focusNextPrevChild(next) : false;
+}
+
 void DocumentView::keyPressEvent(QKeyEvent* e) {
+    owner_->modifiers_ = ModifierKeys(e->modifiers());
     if (const int vk = VirtualKey(e->key())) owner_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk));
     const std::string text = FromQt(e->text());
     for (const char c : text)
@@ -174,20 +203,24 @@ void DocumentView::keyPressEvent(QKeyEvent* e) {
 }
 
 void DocumentView::mousePressEvent(QMouseEvent* e) {
+    owner_->modifiers_ = ModifierKeys(e->modifiers());
     if (e->button() != Qt::LeftButton) return;
     owner_->timer_->start();
     owner_->Send(kMsgLButtonDown, MouseKeys(e), Packed(e->position()));
 }
 
 void DocumentView::mouseDoubleClickEvent(QMouseEvent* e) {
+    owner_->modifiers_ = ModifierKeys(e->modifiers());
     if (e->button() == Qt::LeftButton) owner_->Send(kMsgLButtonDblClk, MouseKeys(e), Packed(e->position()));
 }
 
 void DocumentView::mouseMoveEvent(QMouseEvent* e) {
+    owner_->modifiers_ = ModifierKeys(e->modifiers());
     owner_->Send(kMsgMouseMove, MouseKeys(e), Packed(e->position()));
 }
 
 void DocumentView::mouseReleaseEvent(QMouseEvent* e) {
+    owner_->modifiers_ = ModifierKeys(e->modifiers());
     if (e->button() != Qt::LeftButton) return;
     owner_->timer_->stop();
     owner_->Send(kMsgLButtonUp, MouseKeys(e), Packed(e->position()));
@@ -201,16 +234,17 @@ void DocumentView::contextMenuEvent(QContextMenuEvent* e) {
     owner_->Send(kMsgContextMenu, 0, PackPoint(e->pos().x(), e->pos().y()));
 }
 
-DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
+void DocumentWindow::BuildView(int frame, bool horizontalBar) {
     view_ = new DocumentView(this);
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setContentsMargins(frame, frame, frame, frame);
     grid->setSpacing(0);
     grid->addWidget(view_, 0, 0);
     bars_[kBarHorizontal] = new QScrollBar(Qt::Horizontal, this);
     bars_[kBarVertical] = new QScrollBar(Qt::Vertical, this);
     grid->addWidget(bars_[kBarVertical], 0, 1);
-    grid->addWidget(bars_[kBarHorizontal], 1, 0);
+    if (horizontalBar) grid->addWidget(bars_[kBarHorizontal], 1, 0);
+    else bars_[kBarHorizontal]->hide();
     for (int bar : {kBarHorizontal, kBarVertical}) {
         QScrollBar* sb = bars_[bar];
         sb->setRange(0, 0);
@@ -235,10 +269,17 @@ DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
     timer_ = new QTimer(this);
     timer_->setInterval(100);
     connect(timer_, &QTimer::timeout, this, [this] { Send(kMsgTimer, 1); });
+}
 
+DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
+    BuildView(0, true);
     sub_ = area->addSubWindow(this);
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
     sub_->installEventFilter(new CloseFilter(this));
+    // The frame's menus own the keys (Ctrl+W closes through the File menu): the window's
+    // own menu keeps its items without keys, which would make those keys ambiguous.
+    if (QMenu* menu = sub_->systemMenu())
+        for (QAction* action : menu->actions()) action->setShortcut(QKeySequence());
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         const bool mine = w && w == sub_;
         if (mine == active_) return;
@@ -247,7 +288,51 @@ DocumentWindow::DocumentWindow(QMdiArea* area) : area_(area) {
     });
 }
 
+DocumentWindow::DocumentWindow(QWidget* dialog) : QWidget(dialog), area_(nullptr), control_(true) {
+    // The frame is drawn in the margin; a list scrolls only up and down.
+    BuildView(1, false);
+    setFocusProxy(view_);
+}
+
 DocumentWindow::~DocumentWindow() = default;
+
+void DocumentWindow::paintEvent(QPaintEvent*) {
+    if (!control_) return;
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void DocumentWindow::PointToScreen(int x, int y, int& screenX, int& screenY) const {
+    const QPoint p = view_->mapToGlobal(QPoint(x, y));
+    screenX = p.x();
+    screenY = p.y();
+}
+
+DocumentWindow* DocumentWindowAt(int screenX, int screenY, int& x, int& y) {
+    for (QWidget* w = QApplication::widgetAt(screenX, screenY); w; w = w->parentWidget()) {
+        auto* view = dynamic_cast<DocumentView*>(w);
+        if (!view) continue;
+        const QPoint p = view->mapFromGlobal(QPoint(screenX, screenY));
+        x = p.x();
+        y = p.y();
+        return view->Owner();
+    }
+    return nullptr;
+}
+
+void SetDragCursor(int state) {
+    static int shown = 0;
+    if (state != 2 && state != 3) {
+        if (shown) QApplication::restoreOverrideCursor();
+        shown = 0;
+        return;
+    }
+    const QCursor cursor(state == 3 ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+    if (shown) QApplication::changeOverrideCursor(cursor);
+    else QApplication::setOverrideCursor(cursor);
+    shown = state;
+}
 
 std::int64_t DocumentWindow::Send(int message, std::uint64_t wParam, std::int64_t lParam) {
     // A copy: the procedure may end its document, which clears procedure_ meanwhile.
@@ -318,7 +403,7 @@ std::string DocumentWindow::Caption() const {
 }
 
 void DocumentWindow::Activate() {
-    if (!sub_) return;
+    if (!sub_ || !area_) return;
     sub_->show();
     area_->setActiveSubWindow(sub_);
 }
@@ -350,6 +435,12 @@ void DocumentWindow::PlaceInGrid(int rows, int columns, int row, int column) {
     sub_->setGeometry(column * width, row * height, width, height);
 }
 
+void DocumentWindow::DefaultSize() {
+    if (!sub_) return;
+    const QSize area = area_->viewport()->size();
+    sub_->resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
+}
+
 void DocumentWindow::FillArea() {
     if (!sub_) return;
     sub_->setGeometry(QRect(QPoint(0, 0), area_->viewport()->size()));
@@ -359,7 +450,7 @@ void DocumentWindow::DestroyLater() {
     // The document is gone: no message reaches it any more. The window goes once the
     // event being handled (perhaps its own close) has ended.
     procedure_ = nullptr;
-    disconnect(area_, nullptr, this, nullptr);
+    if (area_) disconnect(area_, nullptr, this, nullptr);
     if (sub_) sub_->deleteLater();
 }
 

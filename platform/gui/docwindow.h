@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/win.h"
 
@@ -19,6 +20,14 @@ namespace plat {
 
 class DocumentWindow;
 
+// One line of a popup menu: a command with its text, greyed or not; command -1 is a
+// separator.
+struct PopupItem {
+    int command = -1;
+    std::string text;
+    bool enabled = true;
+};
+
 // The window procedure: (message, wParam, lParam) → answer.
 using WindowProcedure = std::function<std::int64_t(int message, std::uint64_t wParam, std::int64_t lParam)>;
 
@@ -26,6 +35,7 @@ using WindowProcedure = std::function<std::int64_t(int message, std::uint64_t wP
 class DocumentView : public QWidget {
 public:
     explicit DocumentView(DocumentWindow* owner);
+    DocumentWindow* Owner() const { return owner_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -39,7 +49,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    bool focusNextPrevChild(bool) override { return false; }
+    // Tab moves on to the next control in a dialog; in a document window it is a key.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     DocumentWindow* owner_;
@@ -49,6 +60,9 @@ class DocumentWindow : public QWidget {
 public:
     // Makes the window inside the MDI area (on the GUI thread).
     explicit DocumentWindow(QMdiArea* area);
+    // A control of the framework's own inside a dialog (a list): a framed drawing area
+    // with its vertical scroll bar, taking part in the dialog's Tab order.
+    explicit DocumentWindow(QWidget* dialog);
     ~DocumentWindow() override;
 
     void SetProcedure(WindowProcedure procedure) { procedure_ = std::move(procedure); }
@@ -79,6 +93,9 @@ public:
     void SetClientSize(int width, int height);
     // Puts the sub-window at the top-left corner of the area, filling it.
     void FillArea();
+    // Gives the sub-window a usable size (three quarters of the area each way), where the
+    // area's cascade puts it.
+    void DefaultSize();
     // Puts the sub-window in a cell of a grid of rows x columns equal cells over the area.
     void PlaceInGrid(int rows, int columns, int row, int column);
     // Hides both scroll bars for good: a child control that scrolls itself covers the
@@ -89,15 +106,29 @@ public:
     // with non-zero does not reach the control. Before a key with Ctrl or Alt is matched
     // with the menus' keys, the procedure gets kMsgInitMenu.
     void AdoptChild(QWidget* child);
+    // Shows a popup menu at a point of the drawing area and answers the command chosen, 0
+    // when none was (GUI thread).
+    int PopupMenu(const std::vector<PopupItem>& items, int x, int y);
     // Removes the window once the current event has been handled (GUI thread).
     void DestroyLater();
+    bool IsControl() const { return control_; }
+    // The Shift and Ctrl keys (kMouseShift, kMouseControl) held with the key or mouse
+    // event being handled.
+    int EventModifiers() const { return modifiers_; }
+    // A point of the drawing area on the screen.
+    void PointToScreen(int x, int y, int& screenX, int& screenY) const;
 
     // While painting: the painter of the drawing area and the update rectangle.
     QPainter* PaintPainter() const { return painter_; }
     WinRect PaintRect() const { return paintRect_; }
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     friend class DocumentView;
+    // The drawing area, its scroll bars (frame pixels around them) and the button timer.
+    void BuildView(int frame, bool horizontalBar);
     QPointer<QMdiSubWindow> sub_;
     QMdiArea* area_;
     DocumentView* view_;
@@ -109,6 +140,15 @@ private:
     bool active_ = false;
     bool settingBar_ = false;
     bool barsHidden_ = false;
+    bool control_ = false;
+    int modifiers_ = 0;
 };
+
+// The document window whose drawing area lies under a point of the screen, and the point
+// in that area; null when there is none.
+DocumentWindow* DocumentWindowAt(int screenX, int screenY, int& x, int& y);
+// The cursor of a drag: 2 over a window that takes no drop, 3 over one that does, 0 the
+// ordinary cursor again.
+void SetDragCursor(int state);
 
 }  // namespace plat

@@ -1,12 +1,14 @@
 #include "platform/gui/guicall.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace plat {
 
@@ -15,12 +17,31 @@ namespace {
 // One call waiting for the GUI thread. Every field is read and written under callMutex:
 // the hand-over between the threads is synchronised by this mutex alone, not by the
 // toolkit's event queue.
+// Work the GUI thread hands back to the thread of a serving call, and waits on.
+struct BackCall {
+    const std::function<void()>* fn = nullptr;
+    bool done = false;
+    bool failed = false;
+};
+
 struct PendingCall {
     const std::function<void()>* fn = nullptr;
     std::exception_ptr error;
     bool done = false;
     bool ran = false;
+    // A serving call's caller runs the work queued here while it waits.
+    bool serving = false;
+    std::deque<BackCall*> backCalls;
 };
+
+// The serving calls whose work runs now on this thread, innermost last: one made from
+// another thread (call set), or one run in place (call null), whose back calls then run
+// at once and leave their error in error.
+struct ServingFrame {
+    PendingCall* call = nullptr;
+    std::exception_ptr* error = nullptr;
+};
+thread_local std::vector<ServingFrame> servingFrames;
 
 std::mutex callMutex;
 std::condition_variable callDone;
@@ -30,6 +51,8 @@ std::thread::id guiThread;
 std::atomic<bool> guiThreadSet{false};
 
 constexpr QEvent::Type kRunCalls = QEvent::Type(QEvent::User + 77);
+// Wakes the GUI thread that waits for a back call.
+constexpr QEvent::Type kBackCallDone = QEvent::Type(QEvent::User + 78);
 
 void RunPendingCalls();
 
@@ -41,6 +64,7 @@ public:
         // mutex here orders that before this read of it (the toolkit's own queue lock
         // is not one the race checker sees).
         { std::lock_guard lock(callMutex); }
+        if (e->type() == kBackCallDone) return true;
         if (e->type() != kRunCalls) return QObject::event(e);
         RunPendingCalls();
         return true;
@@ -59,11 +83,13 @@ void RunPendingCalls() {
             calls.pop_front();
         }
         std::exception_ptr error;
+        if (call->serving) servingFrames.push_back({call.get(), nullptr});
         try {
             (*call->fn)();
         } catch (...) {
             error = std::current_exception();
         }
+        if (call->serving) servingFrames.pop_back();
         {
             // Moved, not copied: after the caller is released this thread holds no
             // reference to the error, which the caller then owns alone.
@@ -130,6 +156,95 @@ bool GuiCall(const std::function<void()>& fn) {
     lock.unlock();
     if (error) std::rethrow_exception(error);
     return ran;
+}
+
+bool GuiCallServing(const std::function<void()>& fn) {
+    bool direct = false;
+    {
+        std::lock_guard lock(callMutex);
+        direct = !guiThreadSet.load(std::memory_order_relaxed) || std::this_thread::get_id() == guiThread;
+        if (!direct && !serving) return false;
+    }
+    if (direct) {
+        std::exception_ptr backError;
+        servingFrames.push_back({nullptr, &backError});
+        try {
+            fn();
+        } catch (...) {
+            servingFrames.pop_back();
+            throw;
+        }
+        servingFrames.pop_back();
+        if (backError) std::rethrow_exception(backError);
+        return true;
+    }
+    auto call = std::make_shared<PendingCall>();
+    call->fn = &fn;
+    call->serving = true;
+    {
+        std::lock_guard lock(callMutex);
+        calls.push_back(call);
+        QCoreApplication::postEvent(receiver.data(), new QEvent(kRunCalls));
+    }
+    std::exception_ptr backError;
+    std::unique_lock lock(callMutex);
+    for (;;) {
+        callDone.wait(lock, [&] { return call->done || !call->backCalls.empty(); });
+        if (call->backCalls.empty()) break;
+        BackCall* back = call->backCalls.front();
+        call->backCalls.pop_front();
+        lock.unlock();
+        bool failed = false;
+        try {
+            (*back->fn)();
+        } catch (...) {
+            // The first error waits until the GUI's work has ended: it must not pass
+            // through the GUI thread's event handling.
+            if (!backError) backError = std::current_exception();
+            failed = true;
+        }
+        lock.lock();
+        back->failed = failed;
+        back->done = true;
+        if (receiver) QCoreApplication::postEvent(receiver.data(), new QEvent(kBackCallDone));
+    }
+    std::exception_ptr error = std::move(call->error);
+    const bool ran = call->ran;
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
+    if (backError) std::rethrow_exception(backError);
+    return ran;
+}
+
+bool CallBackCaller(const std::function<void()>& fn) {
+    if (servingFrames.empty()) {
+        fn();
+        return true;
+    }
+    const ServingFrame frame = servingFrames.back();
+    if (!frame.call) {
+        try {
+            fn();
+        } catch (...) {
+            if (!*frame.error) *frame.error = std::current_exception();
+            return false;
+        }
+        return true;
+    }
+    BackCall back;
+    back.fn = &fn;
+    {
+        std::lock_guard lock(callMutex);
+        frame.call->backCalls.push_back(&back);
+    }
+    callDone.notify_all();
+    for (;;) {
+        {
+            std::lock_guard lock(callMutex);
+            if (back.done) return !back.failed;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 WorkerThread::~WorkerThread() {

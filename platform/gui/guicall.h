@@ -28,6 +28,18 @@ bool IsGuiThread();
 // Returns false when the call did not run because the GUI has ended.
 bool GuiCall(const std::function<void()>& fn);
 
+// GuiCall for work on the GUI thread that needs the caller's thread meanwhile: a dialog
+// that an instruction opens, whose checks compile and evaluate what was typed on the
+// thread that runs the interpreter. While fn runs, the caller serves the work that
+// CallBackCaller hands it, and then waits on. An exception of such work is thrown again
+// here, on the caller's thread, once fn has ended.
+bool GuiCallServing(const std::function<void()>& fn);
+// On the GUI thread, inside the fn of a GuiCallServing: runs work on the thread that made
+// that call, handling the GUI's events until it has run. Outside one (on the caller's
+// own thread, or when no GUI runs) the work runs at once. False when the work raised: its
+// exception waits for the caller, which gets it when fn ends.
+bool CallBackCaller(const std::function<void()>& fn);
+
 // One persistent thread that runs the jobs posted to it, in order.
 class WorkerThread {
 public:

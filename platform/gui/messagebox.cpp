@@ -21,6 +21,10 @@ QWidget* OwnerWindow() {
     return owner.data();
 }
 
+void ReactivateOwner(QWidget* window) {
+    if (window && window->isVisible()) window->activateWindow();
+}
+
 int MessageBox(std::string_view text, std::string_view caption, int type) {
     const QString message = ToQt(text);
     const QString title = ToQt(caption);
@@ -46,6 +50,7 @@ int MessageBox(std::string_view text, std::string_view caption, int type) {
         if (buttons.contains(QMessageBox::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
         else if (buttons.size() == 1) box.setEscapeButton(QMessageBox::Ok);
         box.exec();
+        ReactivateOwner(owner.data());
         const QAbstractButton* clicked = box.clickedButton();
         const auto which = clicked ? box.standardButton(const_cast<QAbstractButton*>(clicked)) : QMessageBox::NoButton;
         switch (which) {

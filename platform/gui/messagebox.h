@@ -24,6 +24,10 @@ inline constexpr int kAnswerNo = 7;
 void SetOwnerWindow(QWidget* owner);
 QWidget* OwnerWindow();
 
+// Makes the owner window the active one again after a modal box or dialog closed, as a
+// window manager would (without one, the keys would find no active window).
+void ReactivateOwner(QWidget* owner);
+
 // Shows a modal message box and returns the answer. Called from any thread: off the GUI
 // thread the box runs there and the caller waits. Escape answers Cancel where the box
 // has a Cancel button; a box without one cannot be dismissed by Escape except as No.

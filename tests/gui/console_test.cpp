@@ -33,42 +33,13 @@
 
 namespace {
 
-bool Idle() {
-    return !TheLineFeeder().Running();
-}
-
 // Serves the GUI thread for a while.
 void Pause(int milliseconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     Until([&] { return std::chrono::steady_clock::now() > until; });
 }
 
-class ConsoleTest : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        Preferences& prefs = ThePreferences();
-        prefs.newWind = 1;
-        prefs.newOutput = 0;
-        appl->OpenStartupWindows();
-        appl->StartInterpreterThread();
-        io = InputWindow.load();
-        ASSERT_NE(io, nullptr);
-        ASSERT_EQ(OutputWindow.load(), io);
-    }
-    void TearDown() override {
-        // What was typed is thrown away with the windows.
-        for (EDocument* d : appl->Documents()) d->SetModified(0);
-        appl.reset();
-    }
-    // Types a line and Enter, and waits for its run to end.
-    void Run(VoskTextDocument* w, const char* line) {
-        QTest::keyClicks(w->Control()->Widget(), line);
-        QTest::keyClick(w->Control()->Widget(), Qt::Key_Return);
-        ASSERT_TRUE(Until(Idle)) << line;
-    }
-    VoskTextDocument* io = nullptr;
-};
+class ConsoleTest : public InterpreterShellTest {};
 
 TEST_F(ConsoleTest, TypedLinesRunAndTheirOutputFollowsThem) {
     Run(io, "compute a = 6");

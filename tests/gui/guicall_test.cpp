@@ -8,6 +8,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "modal.h"
@@ -65,6 +67,53 @@ TEST_F(GuiCallTest, ResultsAndErrorsComeBackToTheCaller) {
     worker.Stop();
     EXPECT_EQ(value, 42);
     EXPECT_EQ(error, "raised in the dialog");
+}
+
+TEST_F(GuiCallTest, WorkOnTheGuiThreadHandsChecksBackToItsCaller) {
+    plat::WorkerThread worker;
+    worker.Start();
+    std::atomic<bool> done{false};
+    std::thread::id callerThread, checkThread, guiThread;
+    std::vector<int> order;
+    std::string error;
+    bool raisedCheckFailed = false, plainCheckRan = false;
+    worker.Post([&] {
+        callerThread = std::this_thread::get_id();
+        plat::GuiCallServing([&] {
+            guiThread = std::this_thread::get_id();
+            order.push_back(1);
+            // The check runs on the caller's thread while this thread goes on serving:
+            // the check's own call into the GUI comes through.
+            plainCheckRan = plat::CallBackCaller([&] {
+                checkThread = std::this_thread::get_id();
+                plat::GuiCall([&] { order.push_back(2); });
+                order.push_back(3);
+            });
+            order.push_back(4);
+        });
+        // An error of a check waits until the GUI's work has ended, and comes to the caller.
+        try {
+            plat::GuiCallServing([&] {
+                raisedCheckFailed = !plat::CallBackCaller([] { throw std::runtime_error("bad answer"); });
+                order.push_back(5);
+            });
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        done = true;
+    });
+    ServeUntil(done);
+    worker.Stop();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(plainCheckRan);
+    EXPECT_EQ(checkThread, callerThread);
+    EXPECT_NE(guiThread, callerThread);
+    EXPECT_TRUE(raisedCheckFailed);
+    EXPECT_EQ(error, "bad answer");
+    // On one thread all of it runs in place.
+    int calls = 0;
+    EXPECT_TRUE(plat::GuiCallServing([&] { EXPECT_TRUE(plat::CallBackCaller([&] { ++calls; })); }));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(GuiCallTest, OnTheGuiThreadTheCallRunsAtOnce) {

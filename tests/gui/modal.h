@@ -2,7 +2,9 @@
 // thread while another thread works.
 #pragma once
 #include <QApplication>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +25,37 @@ inline void WhenModal(std::function<void(QWidget*)> act) {
         act(modal);
     });
     timer->start();
+}
+
+// Waits for the modal widget with this title (a box opened over another one, say).
+inline void WhenModalTitled(const QString& title, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, title, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->windowTitle() != title) return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+// Answers the next file chooser as a user would: the type of the given index picked (when
+// not negative) and the path chosen; an empty path cancels.
+inline void ChooseWhenModal(const QString& path, int filter = -1) {
+    WhenModal([path, filter](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return;
+        if (path.isEmpty()) return static_cast<QDialog*>(dialog)->reject();
+        if (filter >= 0)
+            if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+                types->setCurrentIndex(filter);
+                emit types->activated(filter);
+            }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
 }
 
 inline void PressWhenModal(Qt::Key key) {

@@ -43,7 +43,7 @@ set(items "item 10002 enabled
 item 10004 enabled
 item 10005 enabled
 item 10006 enabled
-item 10031 grey
+item 10031 enabled
 item 10105 enabled
 ")
 

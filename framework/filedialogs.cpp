@@ -1,0 +1,144 @@
+#include "framework/filedialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "core/files.h"
+#include "framework/application.h"
+#include "graphics/output.h"
+
+int ChosenFileKind = 0;
+
+const std::vector<FileTypeRow>& FileTypeTable() {
+    static const std::vector<FileTypeRow> table = {
+        {1, "Any Files(*.*)", nullptr, nullptr},
+        {2, "Text Files (*.*)", nullptr, "TXT"},
+        {3, "Vosk Program Files(*.VKP,*.PRG)", "*.VKP;*.PRG", "VKP"},
+        {4, "Source Files(*.SRC)", "*.SRC", "SRC"},
+        {5, "Program Files(*.PRG)", "*.PRG", "PRG"},
+        {142, "Binary Files(*.*)", nullptr, nullptr},
+        {101, "Vosk Data Files(*.VKD)", "*.VKD", "VKD"},
+        {102, "Vosk Portable Text(*.*)", "*.*", nullptr},
+        {127, "Lotus Files(*.W*)", "*.W*", "WKS"},
+        {122, "Comma Delimited(*.*)", nullptr, "TXT"},
+        {123, "Tab Delimited(*.*)", nullptr, "TXT"},
+        {125, "Excel 3.0-2003 Files(*.XLS)", "*.XLS", "XLS"},
+        {126, "Excel 2007 Files (*.XLSX)", "*.XLSX", "XLSX"},
+        {128, "dBase Files(*.DBF)", "*.DBF", "DBF"},
+        {124, "DIF Files(*.DIF)", "*.DIF", "DIF"},
+        {129, "HTML Files(*.HTML)", "*.HTM*", "HTML"},
+        {121, "PRN Files(*.PRN)", "*.PRN", "PRN"},
+        {133, "EViews Workfile(*.WF1)", "*.WF1", "WF1"},
+        {134, "Stata Files(*.DTA)", "*.DTA", "DTA"},
+        {130, "TEX Files(*.TEX)", "*.TEX", "TEX"},
+        {131, "XML Spreadsheet Files (*.XML)", "*.XML", "XML"},
+        {132, "XML Data Files (*.XML)", "*.XML", "XML"},
+        {201, "Vosk Graphics(*.VKG)", "*.VKG", "VKG"},
+        {202, "PostScript(Landscape)(*.EPS)", "*.EPS", "EPS"},
+        {203, "PostScript(Portrait)(*.EPS)", "*.EPS", "EPS"},
+        {204, "HP-GL I(*.PLT)", "*.PLT", "PLT"},
+        {205, "HP-GL II(*.PLT)", "*.PLT", "PLT"},
+        {206, "Windows Metafile(*.WMF)", "*.WMF", "WMF"},
+        {207, "Lotus PIC(*.PIC)", "*.PIC", "PIC"},
+        {401, "X11 Batch(*.X11)", "*.X11", "X11"},
+        {107, "Haver DLX Index(*.IDX)", "*.IDX", "IDX"},
+        {103, "FAME Database(*.DB)", "*.DB", "DB"},
+        {144, "Matlab native (*.MAT)", "*.MAT", "MAT"},
+    };
+    return table;
+}
+
+const FileTypeRow* FindFileType(int code) {
+    for (const FileTypeRow& row : FileTypeTable())
+        if (row.code == code) return &row;
+    return nullptr;
+}
+
+FileTypeList BuildFileTypeList(const int* codes, int preselected) {
+    std::vector<int> wanted;
+    if (codes) {
+        for (const int* c = codes; *c >= 1; ++c) wanted.push_back(*c);
+    } else {
+        wanted.push_back(preselected);
+    }
+    FileTypeList list;
+    for (const int code : wanted) {
+        const FileTypeRow* row = FindFileType(code);
+        if (!row) continue;
+        if (list.codes.empty() && row->extension) list.defaultExtension = row->extension;
+        list.filters.push_back({row->description, row->pattern ? row->pattern : "*.*"});
+        list.codes.push_back(code);
+    }
+    for (size_t i = 0; i < list.codes.size(); ++i)
+        if (list.codes[i] == preselected) {
+            list.start = static_cast<int>(i) + 1;
+            break;
+        }
+    return list;
+}
+
+int GetFileName(std::FILE*& file, const char* defaultName, const char* title, const int* codes, int preselected,
+                int mode) {
+    const FileTypeList types = BuildFileTypeList(codes, preselected);
+    plat::FileChoice choice;
+    choice.title = title ? title : "";
+    if (EDocumentMaster* master = TheDocumentMaster()) choice.folder = master->CurrentDirectory();
+    choice.defaultName = defaultName ? defaultName : "";
+    choice.filters = types.filters;
+    choice.startFilter = types.start - 1;
+    choice.save = (mode & kFileWrite) != 0;
+    // Names on this system are written in small letters: "prog" is saved as "prog.vkp".
+    for (const char c : types.defaultExtension) choice.defaultSuffix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EApplication* app = EApplication::Instance();
+    const bool setModal = app && app->busy.load() == 1 && app->modal.load() == 0;
+    if (setModal) app->modal.store(1);
+    std::string path;
+    int index = 0;
+    const bool chosen = plat::ChooseFile(choice, path, index);
+    if (setModal) app->modal.store(0);
+    if (!chosen) return -1;
+    if (index >= 0 && index < static_cast<int>(types.codes.size())) ChosenFileKind = types.codes[static_cast<size_t>(index)];
+    ChosenFilePath = path;
+    return OpenOutputFile(file, path.c_str(), "", mode);
+}
+
+int BrowseForFolder(std::string& path) {
+    std::string chosen = path;
+    if (!plat::ChooseFolder(chosen)) return 0;
+    path = chosen;
+    return 1;
+}
+
+void FileListGenerator::Search(const std::string& folder, bool recurse) {
+    seen_.clear();
+    Walk(folder, recurse);
+}
+
+void FileListGenerator::Walk(const std::string& folder, bool recurse) {
+    const std::string listed = folder.empty() ? "." : folder;
+    struct stat info;
+    if (stat(listed.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    // A folder reached again through a link is not searched again: the walk ends.
+    if (!seen_.insert({static_cast<unsigned long>(info.st_dev), static_cast<unsigned long>(info.st_ino)}).second) return;
+    DIR* dir = opendir(listed.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    // In the order of their names, so that the same tree always lists the same way.
+    std::sort(names.begin(), names.end());
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : names) {
+        const std::string path = prefix + name;
+        if (stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (name[0] == '.' || !recurse) continue;
+            Walk(path, recurse);
+        } else if (S_ISREG(info.st_mode)) {
+            // Only plain files: reading a pipe or a device could wait for ever.
+            if (Accept(name.c_str())) paths_.push_back(path);
+        }
+    }
+}

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The dialogs of QUERY, MENU and SELECT on a virtual X server, answered with the keyboard
+# as a user would, their answers checked in the files the typed program writes:
+#   - QUERY(PROMPT="How many lags") shows its dialog; 7 and Enter give the variable 7;
+#   - a MENU of three CHOICE blocks: Tab to the third choice, Space, Enter run that block;
+#   - SELECT over 25 series with a vector for several picks: Space, Shift+Down, Down and
+#     Space pick four series, Enter returns them in list order.
+# Usage: dialogs_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run or xdotool.
+set -euo pipefail
+source "$(dirname "$0")/x_session.sh" "$@"
+
+# dialog <title>: waits for the dialog of that caption to be on the screen.
+dialog() {
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && { sleep 0.5; return 0; }
+    sleep 0.1
+  done
+  echo "no dialog \"$1\" appeared"; cat vosk.log; exit 1
+}
+
+# waitfor <file> <text>: the file ends up holding exactly the text.
+waitfor() {
+  for _ in $(seq 1 100); do
+    [ -f "$1" ] && [ "$(tr -s ' ' <"$1" | sed 's/^ //')" = "$2" ] && return 0
+    sleep 0.2
+  done
+  echo "$1 never held '$2':"; cat "$1" 2>/dev/null || true; cat vosk.log; exit 1
+}
+
+start
+line 'query(prompt="How many lags") n'
+dialog 'User Query'
+shot query
+xdotool type --delay 50 '7'
+xdotool key Return
+sleep 0.5
+line 'open copy lags.txt'
+line 'display(unit=copy) n'
+line 'close copy'
+waitfor lags.txt '7'
+
+line 'open copy choice.txt'
+line 'menu "Which block"'
+line 'choice "First"'
+line 'display(unit=copy) "first"'
+line 'end choice'
+line 'choice "Second"'
+line 'display(unit=copy) "second"'
+line 'end choice'
+line 'choice "Third"'
+line 'display(unit=copy) "third" %menustatus'
+line 'end choice'
+line 'end menu'
+dialog 'Choose Action'
+xdotool key Tab Tab space
+sleep 0.3
+shot menu
+xdotool key Return
+sleep 0.5
+line 'close copy'
+waitfor choice.txt 'third 3'
+
+line 'allocate 10'
+series=
+for i in $(seq 1 25); do series+="set s$i = t ; "; done
+line "${series% ; }"
+line 'declare vect[integer] picks'
+line 'select(series,status=ok,prompt="Series to use") n picks'
+dialog 'Selection'
+xdotool key space shift+Down shift+Down Down Down space
+sleep 0.3
+shot select
+xdotool key Return
+sleep 0.5
+line 'open copy picks.txt'
+line 'display(unit=copy) ok n picks'
+line 'close copy'
+waitfor picks.txt '1 4 1 2 3 5'
+echo "the dialogs took the answers typed into them"
