@@ -156,6 +156,7 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     RegisterTextWindowTips();
     // In batch mode, and with "One Graph Window Only", every graph goes to one window.
     InstallGraphWindows([] { return ReadyMode.load() != 1 || ThePreferences().oneGraph != 0; });
+    GraphSaveKind.store(ThePreferences().graphFormat);
 }
 
 VoskAppl::~VoskAppl() {
@@ -445,6 +446,7 @@ void VoskAppl::Shutdown() {
     SettingsStore& store = PreferenceStore();
     WriteRecentLists(store, files, dirs);
     WritePrintSetup(store);
+    ThePreferences().graphFormat = static_cast<short>(GraphSaveKind.load());
     WriteFormatSettings(store, ThePreferences());
     store.Save();
 }

@@ -17,6 +17,7 @@
 #include "core/files.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
+#include "framework/filedialogs.h"
 #include "framework/gdisurface.h"
 #include "graphics/dev_emf.h"
 #include "graphics/graph_page.h"
@@ -94,8 +95,7 @@ void EGraphDoc::SetButton(int command, bool enabled, bool alternate) {
 
 void EGraphDoc::SyncToolbar() {
     const VKGPicture* p = picture_.get();
-    // Saving waits for the Save Graph As dialog.
-    SetButton(1, false, false);
+    SetButton(1, p != nullptr, false);
     SetButton(2, p != nullptr, false);
     SetButton(3, p != nullptr, false);
     SetButton(4, p != nullptr, p && p->hasSize != 0);
@@ -106,6 +106,7 @@ void EGraphDoc::OnActivate() { SyncToolbar(); }
 
 int EGraphDoc::DoDocumentCommand(int command) {
     switch (command) {
+        case 1: return Save();
         case 2: Print(); return 1;
         case 3: Copy(); return 1;
         case 4: FixGraphAspect(*this); return 1;
@@ -164,6 +165,8 @@ void EGraphDoc::Print() {
 
 void EGraphDoc::Copy() { CopyGraphToClipboard(*this); }
 
+int EGraphDoc::Save() { return SaveGraphAs(*this); }
+
 int EGraphDoc::ChangeLayout() {
     if (!picture_) return 0;
     picture_->colour = picture_->colour == 1 ? 0 : 1;
@@ -190,7 +193,7 @@ int EGraphDoc::ContextMenu(std::int64_t point) {
             int command;
             const char* text;
             bool enabled;
-        } items[] = {{10024, "Copy", true}, {10010, "Print", true}, {10008, "Export", false},
+        } items[] = {{10024, "Copy", true}, {10010, "Print", true}, {10008, "Export", true},
                      {10041, ColourItemText(picture_.get()), picture_ != nullptr}};
         for (const auto& item : items) {
             QAction* a = menu.addAction(item.text);
@@ -209,9 +212,8 @@ void EGraphDoc::UpdateEditMenu() {
     if (!app) return;
     const bool have = picture_ != nullptr;
     for (const int c : {10004, 10005}) app->SetMenuItem(c, 1, nullptr, -1);
-    for (const int c : {10010, 10024}) app->SetMenuItem(c, have ? 1 : 0, nullptr, -1);
-    // Saving and exporting wait for the Save Graph As dialog.
-    for (const int c : {10006, 10007, 10008, 10009, 10023, 10025, 10026, 10027, 10028, 10031, 10032, 10033})
+    for (const int c : {10006, 10007, 10008, 10010, 10024}) app->SetMenuItem(c, have ? 1 : 0, nullptr, -1);
+    for (const int c : {10009, 10023, 10025, 10026, 10027, 10028, 10031, 10032, 10033})
         app->SetMenuItem(c, 0, nullptr, -1);
     for (int c = 10042; c <= 10048; ++c) app->SetMenuItem(c, 0, nullptr, -1);
     const std::string text = ColourItemText(picture_.get());
@@ -377,6 +379,25 @@ bool ExportGraphWindow(EGraphDoc& window, const std::string& path, int code, int
     if (std::fflush(file) != 0) ok = false;
     CloseFile(file);
     return ok;
+}
+
+std::atomic<int> GraphSaveKind{kExportVKG};
+
+int SaveGraphAs(EGraphDoc& window) {
+    if (!window.Picture()) return 0;
+    static constexpr int kKinds[] = {201, 202, 203, 204, 205, 206, 207, 0};
+    std::FILE* file = nullptr;
+    if (GetFileName(file, "", "Save Graph As", kKinds, GraphSaveKind.load(), kFileWrite | kFileBinary) < 1) return 0;
+    CloseFile(file);
+    const int kind = ChosenFileKind;
+    GraphSaveKind.store(kind);
+    // The type list's Windows Metafile (*.WMF) is the placeable metafile.
+    const int code = kind == 206 ? kExportWindowsMetafile : kind;
+    if (!ExportGraphWindow(window, ChosenFilePath, code)) {
+        Alert("Cannot Save");
+        return 0;
+    }
+    return 1;
 }
 
 int OpenGraphFile(EGraphDoc& window, std::FILE* file) {

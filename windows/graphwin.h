@@ -12,8 +12,10 @@
 // to a window on the GUI thread (InstallGraphWindows): a new one, titled Graph.01,
 // Graph.02, ... when the graph has no title, or, with one window for all graphs, the
 // window of the graph before, retitled. Then ENVIRONMENT's settings print it and close
-// its window at once. The Save Graph As dialog is not there: Save is grey.
+// its window at once. Save, Save As and Export ask for a file and a graph file type with
+// the Save Graph As dialog.
 #pragma once
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -52,6 +54,10 @@ public:
     // Shows the picture's proportions and colour on buttons 4 and 5.
     void SyncToolbar();
     const ToolbarTable& Buttons() const { return buttons_; }
+
+    int Save() override;
+    int SaveAs() override { return Save(); }
+    int Export() override { return Save(); }
 
     void Draw() override;
     void Resize(const ZoneRect& rect) override;
@@ -133,6 +139,12 @@ std::unique_lock<std::recursive_mutex> GuiGraphLock();
 
 // The clipboard's type of enhanced metafiles.
 inline constexpr const char* kEmfMimeType = "image/x-emf";
+
+// Asks for a file with the Save Graph As dialog and writes the picture there in the type
+// chosen; 1 when written, 0 when cancelled or not written (after an alert).
+int SaveGraphAs(EGraphDoc& window);
+// The type Save Graph As offers first: the one chosen last (the graph file to begin with).
+extern std::atomic<int> GraphSaveKind;
 
 // The tool tips of the graph windows' buttons.
 void RegisterGraphWindowTips();

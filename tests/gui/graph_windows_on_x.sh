@@ -3,6 +3,7 @@
 #   - two GRAPH instructions typed into the input window open two windows, Graph.01 and
 #     Graph.02; ENVIRONMENT GFO=VKG saves them as 1.vkg and 2.vkg and PRINT prints each
 #     (to PDF files, VOSK_PRINT_TO_PDF, whose titles are the windows');
+#   - Ctrl+S in the second graph's window saves it through Save Graph As;
 #   - started again with "One Graph Window Only" (ONEGRAPH=1), two graphs go to one window,
 #     retitled, and the files of the first session are not written over: 3.vkg and 4.vkg.
 # Usage: graph_windows_on_x.sh <vosk> <work folder> [<folder for screenshots>]
@@ -60,6 +61,16 @@ shot two_graph_windows
 [ "$(od -An -tx1 -N4 1.vkg | tr -d ' ')" = "56561212" ] || fail "1.vkg is no graph file"
 [ "$(title first1.pdf)" = "Graph.01" ] || fail "the first graph printed as '$(title first1.pdf)'"
 [ "$(title first2.pdf)" = "Graph.02" ] || fail "the second graph printed as '$(title first2.pdf)'"
+# Ctrl+S in Graph.02 (the right one of the tiled windows): Save Graph As, a name typed.
+xdotool mousemove $((X + 1100)) $((Y + 500)) click 1
+sleep 0.5
+xdotool key ctrl+s
+dialog "Save Graph As"
+xdotool type --delay 15 "$work/saved.vkg"
+sleep 0.3
+xdotool key --delay 60 Tab Return
+waitfile saved.vkg
+[ "$(od -An -tx1 -N4 saved.vkg | tr -d ' ')" = "56561212" ] || fail "saved.vkg is no graph file"
 before=$(md5sum 1.vkg 2.vkg)
 stop
 
@@ -77,4 +88,4 @@ shot one_graph_window
 [ "$(title second1.pdf)" = "Graph.01" ] || fail "the first graph printed as '$(title second1.pdf)'"
 [ "$(title second2.pdf)" = "Graph.02" ] || fail "the retitled window printed as '$(title second2.pdf)'"
 stop
-echo "two graphs in two windows, then in one retitled window; the graph files 1.vkg to 4.vkg"
+echo "two graphs in two windows, one saved with Save Graph As, then in one retitled window; the graph files 1.vkg to 4.vkg"

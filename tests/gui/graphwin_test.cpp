@@ -82,7 +82,8 @@ Ink InkOf(const QImage& image) {
 }
 
 const std::vector<plat::MenuLine>& GraphMenu() {
-    static const std::vector<plat::MenuLine> menu = {{0, 0, "&File"},      {1, 10010, "&Print..."},
+    static const std::vector<plat::MenuLine> menu = {{0, 0, "&File"},      {1, 10006, "&Save"}, {1, 10007, "Save &As..."},
+                                                     {1, 10008, "&Export..."}, {1, 10010, "&Print..."},
                                                      {0, 0, "&Edit"},      {1, 10024, "&Copy"},
                                                      {0, 0, "&View"},      {1, 10041, "&Change Layout..."},
                                                      {0, 0, "&Window"},    {1, 10705, "Close All &Graphs"}};
@@ -435,8 +436,7 @@ TEST_F(FinishedGraphTest, ToolbarTogglesFollowThePicture) {
     EXPECT_NEAR(client.Height(), 4.0 * w->PixelsPerInchY(), 1);
     EXPECT_EQ(Tips(), (std::vector<std::string>{"Save", "Print", "Copy", "Free Proportions", "Use Black+White(Patterns)"}));
     ASSERT_EQ(TheToolBar().Actions().size(), 5u);
-    EXPECT_FALSE(TheToolBar().Actions()[0]->isEnabled()) << "no Save Graph As dialog yet";
-    EXPECT_TRUE(TheToolBar().Actions()[1]->isEnabled());
+    for (QAction* a : TheToolBar().Actions()) EXPECT_TRUE(a->isEnabled()) << a->toolTip().toStdString();
 
     struct Step {
         int command;  // toolbar button
@@ -516,4 +516,53 @@ TEST_F(FinishedGraphTest, GraphsFinishedOnTheInterpreterThreadReachTheirWindows)
         EXPECT_STREQ(CurrentGraphWindow()->Title(), "Last");
         app->CloseDocuments(nullptr, false);
     }
+}
+
+// Save (menu, toolbar) asks with Save Graph As for a file and one of the graph file types,
+// writes the picture in it and offers that type first the next time; Cancel writes nothing.
+TEST_F(FinishedGraphTest, SaveGraphAsWritesTheTypeChosen) {
+    GraphFinished(SizedPicture(0, 0, "Saved"), "");
+    QTest::qWait(20);
+    EGraphDoc* w = CurrentGraphWindow();
+    ASSERT_NE(w, nullptr);
+    app->UpdateMenuBar();
+    for (const int c : {10006, 10007, 10008}) EXPECT_TRUE(app->Frame()->Action(c)->isEnabled()) << c;
+    EXPECT_TRUE(TheToolBar().Actions()[0]->isEnabled());
+    struct Case {
+        int filter;  // index in the dialog's type list
+        const char* file;
+        std::size_t at;
+        std::string mark;
+        int kind;  // the type offered first afterwards
+    };
+    const Case cases[] = {
+        {0, "saved.vkg", 0, "VV\x12\x12", 201},
+        {2, "saved.eps", 0, "%!PS-Adobe-3.0 EPSF-3.0", 203},
+        {5, "saved.wmf", 0, std::string("\xD7\xCD\xC6\x9A", 4), 206},  // the placeable metafile
+        {6, "saved.pic", 0, std::string("\x01\x00\x00\x00", 4), 207},
+    };
+    int command = 10006;
+    for (const Case& c : cases) {
+        const std::string path = Scratch(c.file);
+        std::remove(path.c_str());
+        ChooseWhenModal(QString::fromStdString(path), c.filter);
+        // Save, Save As and the toolbar's Save button by turns.
+        if (command == 1)
+            TheToolBar().Actions()[0]->trigger();
+        else
+            ASSERT_TRUE(w->RunCommand(command));
+        command = command == 10006 ? 10007 : command == 10007 ? 1 : 10006;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in.is_open()) << c.file;
+        std::string start(c.at + c.mark.size(), '\0');
+        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(start.substr(c.at), c.mark) << c.file;
+        EXPECT_EQ(GraphSaveKind.load(), c.kind) << c.file;
+    }
+    const std::string cancelled = Scratch("cancelled.vkg");
+    std::remove(cancelled.c_str());
+    ChooseWhenModal("");
+    EXPECT_EQ(SaveGraphAs(*w), 0);
+    EXPECT_FALSE(std::ifstream(cancelled).is_open());
+    GraphSaveKind.store(201);
 }
