@@ -286,11 +286,10 @@ bool VoskAppl::OpenGraphFileWindow(const std::string& name, bool activate) {
         window->Destroy();
         return false;
     }
+    // Sized once shown: before, the window's parts have no sizes to measure from.
+    if (activate) window->BringToFront();
     window->FitWindowToPicture();
-    if (activate) {
-        window->BringToFront();
-        AddRecentFile(path, 201);
-    }
+    if (activate) AddRecentFile(path, 201);
     return true;
 }
 
