@@ -48,7 +48,7 @@ plat::DialogTemplate PreferencesTemplate() {
          DialogItem(kItemButton, kClassButton, 272, 234, 60, 14, 2, "Cancel"),
          DialogItem(kItemGroupBox, kClassButton, 8, 22, 324, 204, 1003, ""),
          DialogItem(0x40000000, kClassStatic, 0, 0, 0, 0, 1004, ""),
-         DialogClassItem(kItemTabs, plat::kClassFolderTabs, 8, 6, 324, 16, 1005),
+         DialogClassItem(kItemTabs, plat::kClassTabRow, 8, 6, 324, 16, 1005),
          // Editor
          check(34, 1006, "Open New Input Window at Start"), check(48, 1007, "Open New Output Window at Start"),
          check(62, 1008, "Open Series Window at Start"), check(76, 1009, "Buffer Text Output"),

@@ -22,6 +22,7 @@
 #include "app/editcmds.h"
 #include "app/findfiles.h"
 #include "app/prefsdialog.h"
+#include "app/datafiledoc.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -181,6 +182,11 @@ void VoskAppl::StartInterpreterThread() {
     interpreter_.Post(InterpreterThreadBody);
 }
 
+void VoskAppl::RunEngineJob(std::function<void()> job) {
+    if (interpreter_.Running()) PostToInterpreter(std::move(job), false);
+    else job();
+}
+
 void VoskAppl::KillInterpreterThread() {
     // A cooperative stop: the keyboard answers the end of input, a running instruction
     // stops at its next look at the break flag. Meanwhile its calls into the windows are
@@ -247,7 +253,7 @@ bool VoskAppl::DoCommand(int command) {
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
     if (kind == 201) return OpenGraphFileWindow(name, activate);
-    if (RefusedKind(name, kind)) return false;
+    if (kind == 101) return OpenDataFileWindow(name, activate);
     if (kind < 1 || kind > 5) return false;
     const std::string path = AbsolutePath(name);
     // In batch mode a program file runs as a whole, its output going to a file beside it,
@@ -293,6 +299,24 @@ bool VoskAppl::OpenGraphFileWindow(const std::string& name, bool activate) {
     return true;
 }
 
+bool VoskAppl::OpenDataFileWindow(const std::string& name, bool activate) {
+    const std::string path = AbsolutePath(name);
+    std::FILE* file = OpenFileMode(path.c_str(), kFileBinary);
+    if (!file) {
+        UICallbacks().Alert(("Can't Open " + name).c_str());
+        return false;
+    }
+    // A native data file in its window, which makes it the unit DATA.
+    ChosenFilePath = path;
+    auto* window = new VoskDataFileDocument;
+    window->OpenOn(file, path, true);
+    if (activate) {
+        window->BringToFront();
+        AddRecentFile(path, 101);
+    }
+    return true;
+}
+
 bool VoskAppl::ChooseAndOpenFile() {
     static constexpr int kKinds[] = {3, 4, 5, 2, 101, 201, 0};
     std::FILE* file = nullptr;
@@ -300,13 +324,10 @@ bool VoskAppl::ChooseAndOpenFile() {
     if (opened < 1) return false;
     const std::string path = ChosenFilePath;
     if (ChosenFileKind < 1 || ChosenFileKind > 5 || ReadyMode.load() != 1) {
-        // Graphs open in graph windows; in batch mode a program file runs.
+        // Graphs and data files open in their windows; in batch mode a program file runs.
         const int kind = ChosenFileKind;
         CloseFile(file);
-        if (kind == 201) return OpenGraphFileWindow(path, true);
-        if (kind >= 1 && kind <= 5) return OpenFileByType(path, kind, true);
-        RefusedKind(path, 101);
-        return false;
+        return OpenFileByType(path, kind, true);
     }
     auto* window = new VoskTextDocument;
     window->LoadFile(file, path);
@@ -316,19 +337,18 @@ bool VoskAppl::ChooseAndOpenFile() {
     return true;
 }
 
-bool VoskAppl::RefusedKind(const std::string& path, int kind) {
-    // Data files open in windows of their own, which this version lacks.
-    if (kind != 101) return false;
-    UICallbacks().Alert(("Can't Open " + path + ": data files have no window in this version").c_str());
-    return true;
-}
-
 bool VoskAppl::OpenCommandLineFiles(const std::vector<std::string>& files) {
-    bool opened = false;
-    for (const std::string& file : files) opened = OpenFileByType(file, 2, false) || opened;
+    bool opened = false, texts = false;
+    for (const std::string& file : files) {
+        const int kind = HasDataFileExtension(file) ? 101 : 2;
+        const bool done = OpenFileByType(file, kind, false);
+        opened = done || opened;
+        texts = (done && kind == 2) || texts;
+    }
     if (!opened) return false;
-    // No empty input window besides them.
-    newWindow = false;
+    // No empty input window besides the text windows (a data file's window takes no
+    // typed lines).
+    if (texts) newWindow = false;
     const auto documents = Documents();
     if (!documents.empty()) documents.front()->BringToFront();
     return true;

@@ -20,6 +20,10 @@ public:
     void StartInterpreterThread() override;
     // Stops the interpreter thread: it ends at its next look at its input or break flag.
     void KillInterpreterThread() override;
+    // The windows' engine work (exports, copies of tables) runs on the interpreter thread,
+    // between two statements or while it waits for typed lines; before that thread starts
+    // it runs at once.
+    void RunEngineJob(std::function<void()> job) override;
     bool DoCommand(int command) override;
     void About() override;
     void EnableDocumentMenus(int anyOpen) override;
@@ -31,21 +35,20 @@ public:
     void ReadRecentFiles();
 
     // Opens a file in the window that suits its kind (1 to 5: a text window, or in batch
-    // mode a run of the program; 201: a graph window); with activate the window comes to
-    // the front and the file goes to the top of the recent files. False when nothing was
-    // opened (the user was told why).
+    // mode a run of the program; 101: the window on a native data file; 201: a graph
+    // window); with activate the window comes to the front and the file goes to the top of
+    // the recent files. False when nothing was opened (the user was told why).
     bool OpenFileByType(const std::string& path, int kind, bool activate);
     // File > Open: a program or text file chosen in the file dialog opens in a new text
-    // window (read-only when it cannot be written), a graph file in a graph window; true
-    // when one was opened.
+    // window (read-only when it cannot be written), a data or graph file in its window;
+    // true when one was opened.
     bool ChooseAndOpenFile();
-    // Says why a file of a kind that has no window here is not opened; true for such a
-    // kind (data files, 101).
-    bool RefusedKind(const std::string& path, int kind);
     // A graph file in a graph window of its own; a file that is not a graph opens none.
     bool OpenGraphFileWindow(const std::string& name, bool activate);
-    // Opens the files named on the command line in text windows, the first active; true
-    // when one was opened.
+    // A native data file in its window, which makes it the unit DATA.
+    bool OpenDataFileWindow(const std::string& name, bool activate);
+    // Opens the files named on the command line, native data files (".vkd") in their
+    // windows and the others in text windows, the first active; true when one was opened.
     bool OpenCommandLineFiles(const std::vector<std::string>& files);
     // The start-up windows of a ready period: an output window (NEWOUTPUT) and an input
     // window (NEWWIND), stacked or side by side.
@@ -56,7 +59,7 @@ public:
     // The mode loop: ready periods and batch periods until the program ends.
     void ModeLoop();
 
-    // NEWWIND for this run (forced to 0 when files were named on the command line).
+    // NEWWIND for this run (forced to 0 when text files were named on the command line).
     bool newWindow = true;
 
 private:

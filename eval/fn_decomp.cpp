@@ -170,7 +170,6 @@ void BuiltinLowerInverse(const BuiltinRecord& self) {
     RequireSquare(l, self);
     const std::int64_t n = l.rows;
     Block packed = PackedLower(l);
-    DeficientPivotIndex = 0;
     if (n > 0) InvertPackedLower(packed.data(), static_cast<long>(n));
     Block full(Size(n * n));
     if (n > 0) UnpackLowerTriangle(packed.data(), full.data(), static_cast<long>(n));

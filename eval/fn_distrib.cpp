@@ -134,9 +134,7 @@ void BuiltinChiSqrNc(const BuiltinRecord&) {
 }
 void BuiltinChiSqrDensity(const BuiltinRecord&) { Library2(ChiSquareDensity); }
 void BuiltinChiSqrNcDensity(const BuiltinRecord&) {
-    // The distribution function leaves the density at its own arguments.
-    NoncentralChiSquare(RealArg(3, 0), Degrees(3), RealArg(3, 2));
-    ReturnReal(3, LastNoncentralChiSquareDensity());
+    ReturnReal(3, NoncentralChiSquareWithDensity(RealArg(3, 0), Degrees(3), RealArg(3, 2)).density);
 }
 void BuiltinInvChiSqr(const BuiltinRecord&) { Library2(InverseChiSquare); }
 void BuiltinInvChiSqrNc(const BuiltinRecord&) {

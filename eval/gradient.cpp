@@ -247,8 +247,7 @@ bool Coefficients(const BuiltinRecord& record, const ValueStackEntry* args, int 
         numeric(1);
         break;
     case 126:                                                               // %CHISQRNC (x, nu, lambda)
-        NoncentralChiSquare(x[0], args[1].value, x[2]);
-        c[0] = LastNoncentralChiSquareDensity();
+        c[0] = NoncentralChiSquareWithDensity(x[0], args[1].value, x[2]).density;
         c[1] = 0.0;
         numeric(2);
         break;

@@ -7,7 +7,6 @@
 
 #include <tinyxml.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -15,6 +14,7 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/lexical.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "core/uicallbacks.h"
@@ -68,7 +68,7 @@ const char* Preference(const char* name) {
 bool IsAccessKey(const std::string& key) {
     if (key.size() != 32) return false;
     for (char c : key)
-        if (!std::isdigit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f')) return false;
+        if (!lexical::IsDigit(static_cast<unsigned char>(c)) && (c < 'a' || c > 'f')) return false;
     return true;
 }
 
@@ -106,7 +106,7 @@ bool ParseIsoDate(const std::string& text, int& year, int& month, int& day) {
 
 // The calendar of a frequency letter: type and frequency; false for a letter with none.
 bool CalendarOfLetter(char letter, int& type, int& frequency) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
+    switch (lexical::ToUpper(static_cast<unsigned char>(letter))) {
     case 'A': type = kCalPeriodsPerYear, frequency = 1; return true;
     case 'S': type = kCalPeriodsPerYear, frequency = 2; return true;
     case 'Q': type = kCalPeriodsPerYear, frequency = 4; return true;
@@ -126,7 +126,7 @@ std::string PercentEncode(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if (lexical::IsLetterOrDigit(c) || c == '-' || c == '.' || c == '_' || c == '~') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');

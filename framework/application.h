@@ -3,6 +3,7 @@
 // and the framework's own menu commands. The program derives its application from it.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     // frame was closed.
     virtual int Run();
     virtual void StartInterpreterThread() {}
+    // Runs work that needs the engine (the format writers, the units): the program hands
+    // it to the interpreter's side; without an interpreter it runs at once.
+    virtual void RunEngineJob(std::function<void()> job) { job(); }
     virtual bool IsQuitting() const { return false; }
     virtual void Quit();
     virtual void Shutdown() {}

@@ -14,6 +14,7 @@
 #include "framework/application.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
+#include "platform/gui/foldertabs.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/messagebox.h"
 
@@ -76,11 +77,23 @@ const plat::DialogTemplate* NamedDialogTemplate(const char* name) {
 }
 
 EDialog::EDialog(int count, const char* templateName, const plat::DialogTemplate* built)
-    : itemCount(count), templateName_(templateName ? templateName : ""), enabled_(static_cast<size_t>(count) + 1, 1) {
+    : itemCount(count),
+      templateName_(templateName ? templateName : ""),
+      enabled_(static_cast<size_t>(count) + 1, 1),
+      shownItems_(static_cast<size_t>(count) + 1, 1) {
     if (built) built_ = *built;
 }
 
-EDialog::~EDialog() = default;
+EDialog::~EDialog() {
+    if (!modalFlag && window) {
+        plat::TemplateDialog* w = window;
+        window = nullptr;
+        plat::GuiCall([&] {
+            w->SetProcedure(nullptr);
+            delete w;
+        });
+    }
+}
 
 int EDialog::RunModal() {
     result = 1;
@@ -111,17 +124,145 @@ int EDialog::RunModal() {
     return result;
 }
 
+int EDialog::CreateModeless() {
+    const plat::DialogTemplate* t = templateName_.empty() ? &built_ : NamedDialogTemplate(templateName_.c_str());
+    if (!t || window) return 0;
+    result = 1;
+    modalFlag = 0;
+    plat::GuiCall([&] {
+        auto* dialog = new plat::TemplateDialog(*t, plat::OwnerWindow());
+        dialog->setModal(false);
+        dialog->SetProcedure([this](int m, std::uint64_t w, std::int64_t l) { return Procedure(m, w, l); });
+        window = dialog;
+        if (const QScreen* screen = dialog->screen()) {
+            const QRect g = screen->geometry();
+            const ScreenPoint at = CentredDialogPosition(g.width(), g.height(), dialog->width(), dialog->height());
+            dialog->move(g.x() + at.x, g.y() + at.y);
+        }
+        dialog->show();
+    });
+    return 1;
+}
+
+void EDialog::DestroyModelessWindow() {
+    plat::TemplateDialog* w = window;
+    window = nullptr;
+    plat::GuiCall([&] {
+        // The window may be in the middle of handing out the very event that closes it:
+        // it goes once that event is over, and tells this dialog nothing more.
+        w->SetProcedure(nullptr);
+        w->hide();
+        w->deleteLater();
+    });
+    OnModelessClosed();
+}
+
 int EDialog::Close() {
     result = 1;
     OnClose();
-    if (window) window->done(1);
+    if (!window) return 1;
+    if (modalFlag) window->done(1);
+    else DestroyModelessWindow();
     return 1;
 }
 
 int EDialog::Cancel() {
     result = 0;
-    if (window) window->done(0);
+    if (!window) return 1;
+    if (modalFlag) window->done(0);
+    else DestroyModelessWindow();
     return 1;
+}
+
+void EDialog::AttachFolderTabs(int item, FolderTabSet* tabs) {
+    if (!window || !tabs) return;
+    auto* control = dynamic_cast<plat::FolderTabs*>(window->Control(ItemToControlId(item)));
+    if (!control) return;
+    tabs->dialog = this;
+    tabs->controlItem = item;
+    tabs->hidden.resize(tabs->pages.size(), 0);
+    std::vector<std::string> titles;
+    for (FolderTabPage& page : tabs->pages) {
+        if (page.title.size() > 63) page.title.resize(63);
+        titles.push_back(page.title);
+    }
+    control->SetPages(titles, tabs->hidden);
+    const int h = control->LineHeight();
+    const QPoint origin = control->pos();
+    for (size_t p = 0; p < tabs->pages.size(); ++p) {
+        if (tabs->hidden[p]) continue;
+        for (int i = tabs->pages[p].lastItem; i >= tabs->pages[p].firstItem; --i) {
+            QWidget* w = window->Control(ItemToControlId(i));
+            if (!w || w == control) continue;
+            const QPoint at = w->pos() - origin + QPoint(0, h);
+            w->setParent(control);
+            w->move(at);
+            w->hide();
+        }
+    }
+    tabs->currentPage = -1;
+    control->SetCurrent(-1);
+    control->onSelect = [this, item](int page) { SelectFolderTab(item, page); };
+    for (auto& [attachedItem, set] : folderTabs_)
+        if (attachedItem == item) {
+            set = tabs;
+            return;
+        }
+    folderTabs_.emplace_back(item, tabs);
+}
+
+FolderTabSet* EDialog::AttachedFolderTabs(int item) const {
+    for (const auto& [attachedItem, set] : folderTabs_)
+        if (attachedItem == item) return set;
+    return nullptr;
+}
+
+bool EDialog::ItemShown(int item) const {
+    return item >= 0 && item < static_cast<int>(shownItems_.size()) && shownItems_[static_cast<size_t>(item)] != 0;
+}
+
+void EDialog::SelectFolderTab(int item, int page) {
+    FolderTabSet* tabs = AttachedFolderTabs(item);
+    if (!tabs || !window) return;
+    auto* control = dynamic_cast<plat::FolderTabs*>(window->Control(ItemToControlId(item)));
+    const int count = static_cast<int>(tabs->pages.size());
+    auto record = [this](int i, int shown) {
+        if (i >= 0 && i < static_cast<int>(shownItems_.size())) shownItems_[static_cast<size_t>(i)] = shown;
+    };
+    for (int p = 0; p < count; ++p) {
+        if (p == page) continue;
+        for (int i = tabs->pages[p].firstItem; i <= tabs->pages[p].lastItem; ++i) {
+            if (QWidget* w = window->Control(ItemToControlId(i)); w && w != control) {
+                w->setEnabled(false);
+                w->hide();
+            }
+            record(i, 0);
+        }
+    }
+    if (page == tabs->currentPage) return;
+    if (page < 0 || page >= count || tabs->hidden[static_cast<size_t>(page)]) {
+        tabs->currentPage = -1;
+        if (control) control->SetCurrent(-1);
+        return;
+    }
+    const FolderTabPage& shown = tabs->pages[static_cast<size_t>(page)];
+    for (int i = shown.lastItem; i >= shown.firstItem; --i) {
+        if (QWidget* w = window->Control(ItemToControlId(i)); w && w != control) {
+            // What the dialog disabled stays disabled on its page.
+            const bool enabled = i < static_cast<int>(enabled_.size()) ? enabled_[static_cast<size_t>(i)] != 0 : true;
+            w->setEnabled(enabled);
+            w->show();
+            w->update();
+        }
+        record(i, 1);
+    }
+    tabs->currentPage = page;
+    if (control) control->SetCurrent(page);
+    OnFolderTab(page);
+}
+
+void EDialog::SubclassItem(int item) {
+    if (window) plat::PaintAsGroupFrame(window->Control(ItemToControlId(item)));
 }
 
 std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t lParam) {

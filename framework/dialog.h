@@ -46,6 +46,25 @@ plat::DialogItemTemplate DialogClassItem(std::uint32_t style, const char* classN
                                          int id);
 // A template with its caption and size, in 9-point "Tahoma".
 plat::DialogTemplate DialogTemplateOf(const char* title, int cx, int cy, std::vector<plat::DialogItemTemplate> items);
+class EDialog;
+
+// A page of a folder-tabs control: its title (up to 63 characters) and its first and last
+// item.
+struct FolderTabPage {
+    std::string title;
+    int firstItem = 0;
+    int lastItem = 0;
+};
+
+// The pages of a folder-tabs control, kept by the dialog class that shows them. A page
+// with a non-zero hidden flag has no tab.
+struct FolderTabSet {
+    EDialog* dialog = nullptr;
+    std::vector<FolderTabPage> pages;
+    std::vector<int> hidden;
+    int currentPage = -1;  // -1 while no page shows
+    int controlItem = 0;
+};
 
 class EDialog {
 public:
@@ -67,10 +86,17 @@ public:
     virtual void OnClose() {}
     // Asked when OK is pressed; the dialog stays open when it answers 0.
     virtual int Validate() { return 1; }
+    // A page of folder tabs has just been shown.
+    virtual void OnFolderTab(int) {}
+    // The window of a modeless dialog has gone (closed by OK, Cancel or the close box).
+    virtual void OnModelessClosed() {}
 
     // 1 when accepted, 0 when cancelled. Runs on the GUI thread (the caller waits there
     // when it runs on another thread).
     int RunModal();
+    // Shows the dialog without waiting for it (on the GUI thread); its items act as in a
+    // modal run, and OK or Cancel takes its window away. 0 without a template.
+    int CreateModeless();
     int Close();
     int Cancel();
 
@@ -123,6 +149,20 @@ public:
     std::uint64_t FirstSelectedListItem(int item);
     std::uint64_t NextSelectedListItem(int item);
 
+    // Folder tabs: the items of every page that has a tab move into the item's
+    // "FolderTabs" control, in their places a line lower, all hidden; no page shows until
+    // SelectFolderTab. The set stays the caller's and must outlive the dialog's window.
+    void AttachFolderTabs(int item, FolderTabSet* tabs);
+    // Hides and disables the items of every other page; shows the page's items (enabled
+    // unless the dialog disabled them) and calls OnFolderTab, unless the page is already
+    // current. A hidden page shows nothing: no page is current then.
+    void SelectFolderTab(int item, int page);
+    FolderTabSet* AttachedFolderTabs(int item) const;
+    // Whether an item of a page is showing.
+    bool ItemShown(int item) const;
+    // Draws the item (a group box) as a flat frame with its text over the frame's top.
+    void SubclassItem(int item);
+
     int itemCount;
     int result = 0;
     int focusItem = 0;
@@ -141,6 +181,9 @@ private:
     std::vector<std::pair<int, DialogSelectList*>> lists_;
     // While OK's check runs (it may wait on another thread), the dialog's buttons wait.
     bool validating_ = false;
+    std::vector<std::pair<int, FolderTabSet*>> folderTabs_;
+    std::vector<int> shownItems_;
+    void DestroyModelessWindow();
 };
 
 // The value-find dialog of the data windows: a number, or NA (any case) for a missing

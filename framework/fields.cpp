@@ -1,11 +1,11 @@
 #include "framework/fields.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/lexical.h"
 #include "core/missing.h"
 
 int ParseNumberText(const char* text, double* out, double low, double high, int required) {
@@ -68,12 +68,12 @@ int CheckNameText(const char* text, std::string& out, int length) {
         }
         if (state == 2) return -21;
         const auto u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && c != '$' && c != '_') return -1;
+        if (!lexical::IsLetterOrDigit(u) && c != '$' && c != '_') return -1;
         if (state == 0) {
-            if (!std::isalpha(u)) return -22;
+            if (!lexical::IsLetter(u)) return -22;
             state = 1;
         }
-        name.push_back(static_cast<char>(std::toupper(u)));
+        name.push_back(static_cast<char>(lexical::ToUpper(u)));
     }
     out = name;
     return 0;

@@ -45,14 +45,18 @@ GraphCardSeries GraphSeriesOver(SERIES* series, EntryRange range, Entry& first, 
     return out;
 }
 
-const char* GraphOptionText(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionText(k) : nullptr; }
-const double* GraphOptionReal(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionReal(k) : nullptr; }
+const char* GraphOptionText(const InstructionView& p, TextOption k) {
+    return p.OptionGiven(k) ? p.OptionText(k) : nullptr;
+}
+const double* GraphOptionReal(const InstructionView& p, RealOption k) {
+    return p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
+}
 
-void ResolveGraphRange(const InstructionView& p, int smplOption, bool any, Entry& first, Entry& last,
+void ResolveGraphRange(const InstructionView& p, CodeOption smplOption, bool any, Entry& first, Entry& last,
                        std::vector<std::int32_t>& mask) {
     EntryRange range;
     if (any) range.start = first, range.end = last;
-    BuildSmplMask(range, p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr);
+    BuildSmplMask(range, p.GivenCode(smplOption));
     ResolveRangeNonEmpty(range);
     if (!any) RaiseError(510, range.start);
     first = range.start;
@@ -64,8 +68,9 @@ void ResolveGraphRange(const InstructionView& p, int smplOption, bool any, Entry
     }
 }
 
-GraphRecorder& StartGraphPage(const InstructionView& p, int widthOption, int heightOption, int windowOption,
-                              int headerOption, int footerOption, std::int64_t row, std::int64_t column) {
+GraphRecorder& StartGraphPage(const InstructionView& p, RealOption widthOption, RealOption heightOption,
+                              TextOption windowOption, TextOption headerOption, TextOption footerOption, std::int64_t row,
+                              std::int64_t column) {
     if (GraphRecorder* page = CurrentGraphPage()) {
         page->EmitByte(kOpPop);
         page->EmitNextPane(row, column);

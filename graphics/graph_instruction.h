@@ -9,6 +9,7 @@
 #include "core/entryrange.h"
 #include "graphics/compose.h"
 #include "graphics/transform.h"
+#include "language/instable.h"
 
 class GraphRecorder;
 class InstructionView;
@@ -36,20 +37,21 @@ GraphCardSeries ReadGraphSeriesCard(int card, Entry& first, Entry& last, bool& a
 GraphCardSeries GraphSeriesOver(SERIES* series, EntryRange range, Entry& first, Entry& last, bool& any);
 
 // An option's text or value, null when not given.
-const char* GraphOptionText(const InstructionView& p, int k);
-const double* GraphOptionReal(const InstructionView& p, int k);
+const char* GraphOptionText(const InstructionView& p, TextOption k);
+const double* GraphOptionReal(const InstructionView& p, RealOption k);
 
 // The graph range over the series' ranges (any: one of them was not empty) with the SMPL
 // option's mask: 510, 511 and 513 as for every range. The mask is by offset from first,
 // empty when every entry is kept.
-void ResolveGraphRange(const InstructionView& p, int smplOption, bool any, Entry& first, Entry& last,
+void ResolveGraphRange(const InstructionView& p, CodeOption smplOption, bool any, Entry& first, Entry& last,
                        std::vector<std::int32_t>& mask);
 
 // Starts the graph of an instruction: inside the open multi-pane page (back to the page's
 // frame), else on a new page of the size of the WIDTH and HEIGHT options or the settings,
 // titled by WINDOW, HEADER or FOOTER; then the next pane (row and column above 0 choose
 // it) and the inset frame.
-GraphRecorder& StartGraphPage(const InstructionView& p, int widthOption, int heightOption, int windowOption,
-                              int headerOption, int footerOption, std::int64_t row, std::int64_t column);
+GraphRecorder& StartGraphPage(const InstructionView& p, RealOption widthOption, RealOption heightOption,
+                              TextOption windowOption, TextOption headerOption, TextOption footerOption, std::int64_t row,
+                              std::int64_t column);
 // Ends the graph of an instruction: the page is finished unless a multi-pane page is open.
 void EndGraphInstruction();

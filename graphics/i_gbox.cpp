@@ -20,11 +20,12 @@
 #include "graphics/registration.h"
 #include "graphics/value_axis.h"
 #include "language/cards.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 
 namespace {
 
-constexpr OptionDescriptor kGboOptions[] = {
+constexpr OptionDescriptor kGboOwnOptions[] = {
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"HEADER", OptionKind::Text, 0, nullptr, 0},
     {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
@@ -40,18 +41,34 @@ constexpr OptionDescriptor kGboOptions[] = {
     {"LOG", OptionKind::Real, 0, nullptr, 0},
     {"VGRID", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"GROUP", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
 };
-enum {
-    kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptMax, kOptMin, kOptScale, kOptExtend,
-    kOptAxis, kOptVticks, kOptLog, kOptVgrid, kOptFrame, kOptSmpl, kOptGroup, kOptLabels, kOptHeight, kOptWidth, kOptPicture,
-};
-static_assert(OptionIndex(kGboOptions, "PICTURE") == kOptPicture);
+constexpr auto kGboOptions = JoinOptions(kGboOwnOptions, kSmplGroup);
+constexpr SampleSlots kGboSample = SampleOptionSlots(kGboOptions);
+constexpr auto kOptWindow = OptionIndex(kGboOptions, "WINDOW");
+constexpr auto kOptHeader = OptionIndex(kGboOptions, "HEADER");
+constexpr auto kOptSubheader = OptionIndex(kGboOptions, "SUBHEADER");
+constexpr auto kOptFooter = OptionIndex(kGboOptions, "FOOTER");
+constexpr auto kOptHlabel = OptionIndex(kGboOptions, "HLABEL");
+constexpr auto kOptVlabel = OptionIndex(kGboOptions, "VLABEL");
+constexpr auto kOptMax = OptionIndex(kGboOptions, "MAX");
+constexpr auto kOptMin = OptionIndex(kGboOptions, "MIN");
+constexpr auto kOptScale = OptionIndex(kGboOptions, "SCALE");
+constexpr auto kOptExtend = OptionIndex(kGboOptions, "EXTEND");
+constexpr auto kOptAxis = OptionIndex(kGboOptions, "AXIS");
+constexpr auto kOptVticks = OptionIndex(kGboOptions, "VTICKS");
+constexpr auto kOptLog = OptionIndex(kGboOptions, "LOG");
+constexpr auto kOptVgrid = OptionIndex(kGboOptions, "VGRID");
+constexpr auto kOptFrame = OptionIndex(kGboOptions, "FRAME");
+constexpr auto kOptGroup = OptionIndex(kGboOptions, "GROUP");
+constexpr auto kOptLabels = OptionIndex(kGboOptions, "LABELS");
+constexpr auto kOptHeight = OptionIndex(kGboOptions, "HEIGHT");
+constexpr auto kOptWidth = OptionIndex(kGboOptions, "WIDTH");
+constexpr auto kOptPicture = OptionIndex(kGboOptions, "PICTURE");
 
 struct Box {
     const SERIES* series;
@@ -74,7 +91,7 @@ void InstrGbo() {
         labels.push_back(card.label.substr(0, 32));
     }
     std::vector<std::int32_t> mask;
-    ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
+    ResolveGraphRange(p, kGboSample.smpl, any, first, last, mask);
     if (mask.empty()) mask.assign(static_cast<std::size_t>(last - first + 1), 1);
 
     // Groups: the distinct values of the grouping expression, ascending; entries where it is

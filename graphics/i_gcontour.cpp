@@ -59,18 +59,42 @@ constexpr OptionDescriptor kContourOptions[] = {
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
 };
-enum {
-    kOptWindow, kOptSamescale, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptX, kOptY, kOptF,
-    kOptNumber, kOptContours, kOptVmax, kOptVmin, kOptHmax, kOptHmin, kOptAxis, kOptExtend, kOptVscale, kOptHscale,
-    kOptVticks, kOptHticks, kOptXlabels, kOptHlog, kOptVlog, kOptHpicture, kOptVpicture, kOptHgrid, kOptVgrid,
-    kOptHshade, kOptVshade, kOptBox, kOptLines, kOptFrame, kOptRow, kOptColumn, kOptHeight, kOptWidth,
-};
-static_assert(OptionIndex(kContourOptions, "WIDTH") == kOptWidth);
+constexpr auto kOptWindow = OptionIndex(kContourOptions, "WINDOW");
+constexpr auto kOptHeader = OptionIndex(kContourOptions, "HEADER");
+constexpr auto kOptSubheader = OptionIndex(kContourOptions, "SUBHEADER");
+constexpr auto kOptFooter = OptionIndex(kContourOptions, "FOOTER");
+constexpr auto kOptHlabel = OptionIndex(kContourOptions, "HLABEL");
+constexpr auto kOptVlabel = OptionIndex(kContourOptions, "VLABEL");
+constexpr auto kOptX = OptionIndex(kContourOptions, "X");
+constexpr auto kOptY = OptionIndex(kContourOptions, "Y");
+constexpr auto kOptF = OptionIndex(kContourOptions, "F");
+constexpr auto kOptNumber = OptionIndex(kContourOptions, "NUMBER");
+constexpr auto kOptContours = OptionIndex(kContourOptions, "CONTOURS");
+constexpr auto kOptAxis = OptionIndex(kContourOptions, "AXIS");
+constexpr auto kOptExtend = OptionIndex(kContourOptions, "EXTEND");
+constexpr auto kOptVscale = OptionIndex(kContourOptions, "VSCALE");
+constexpr auto kOptHscale = OptionIndex(kContourOptions, "HSCALE");
+constexpr auto kOptVticks = OptionIndex(kContourOptions, "VTICKS");
+constexpr auto kOptHticks = OptionIndex(kContourOptions, "HTICKS");
+constexpr auto kOptXlabels = OptionIndex(kContourOptions, "XLABELS");
+constexpr auto kOptHpicture = OptionIndex(kContourOptions, "HPICTURE");
+constexpr auto kOptVpicture = OptionIndex(kContourOptions, "VPICTURE");
+constexpr auto kOptHgrid = OptionIndex(kContourOptions, "HGRID");
+constexpr auto kOptVgrid = OptionIndex(kContourOptions, "VGRID");
+constexpr auto kOptHshade = OptionIndex(kContourOptions, "HSHADE");
+constexpr auto kOptVshade = OptionIndex(kContourOptions, "VSHADE");
+constexpr auto kOptBox = OptionIndex(kContourOptions, "BOX");
+constexpr auto kOptLines = OptionIndex(kContourOptions, "LINES");
+constexpr auto kOptFrame = OptionIndex(kContourOptions, "FRAME");
+constexpr auto kOptRow = OptionIndex(kContourOptions, "ROW");
+constexpr auto kOptColumn = OptionIndex(kContourOptions, "COLUMN");
+constexpr auto kOptHeight = OptionIndex(kContourOptions, "HEIGHT");
+constexpr auto kOptWidth = OptionIndex(kContourOptions, "WIDTH");
 
 enum { kBothNone = 1, kVertical, kHorizontal, kBoth };
 
 // A required grid vector: 615 when not given, 601 without dimensions.
-std::vector<double> GridVector(const InstructionView& p, int k) {
+std::vector<double> GridVector(const InstructionView& p, ObjectOption k) {
     if (!p.OptionGiven(k)) RaiseError(615);
     return GraphRealVector(p, k);
 }

@@ -19,11 +19,12 @@
 #include "graphics/registration.h"
 #include "graphics/value_axis.h"
 #include "language/cards.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 
 namespace {
 
-constexpr OptionDescriptor kGraphOptions[] = {
+constexpr OptionDescriptor kGraphOwnOptions[] = {
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"HEADER", OptionKind::Text, 0, nullptr, 0},
     {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
@@ -51,7 +52,6 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"KSAMPLE", OptionKind::Switch, 0, nullptr, 1},
     {"BOX", OptionKind::Switch, 0, nullptr, 1},
     {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"OVERLAY", OptionKind::Choice, 0, "LINE POLYGON BAR STACKED OVERLAP VERTICAL STEP SYMBOLS MID FAN DOTS SPIKE", 0},
@@ -69,14 +69,51 @@ constexpr OptionDescriptor kGraphOptions[] = {
     {"SERIES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"SYMBOLS", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
-enum {
-    kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptPatterns, kOptStyle, kOptKey,
-    kOptKheight, kOptKwidth, kOptKbox, kOptMax, kOptMin, kOptScale, kOptExtend, kOptAxis, kOptVticks, kOptShade,
-    kOptGrid, kOptNumber, kOptTicks, kOptDates, kOptLog, kOptKsample, kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth,
-    kOptOverlay, kOptOmax, kOptOmin, kOptOvcount, kOptOvlabel, kOptOvsame, kOptOvkey, kOptOvrange, kOptPicture,
-    kOptKlabels, kOptXlabels, kOptVgrid, kOptSeries, kOptSymbols,
-};
-static_assert(OptionIndex(kGraphOptions, "SYMBOLS") == kOptSymbols);
+constexpr auto kGraphOptions = JoinOptions(kGraphOwnOptions, kSmplGroup);
+constexpr SampleSlots kGraphSample = SampleOptionSlots(kGraphOptions);
+constexpr auto kOptWindow = OptionIndex(kGraphOptions, "WINDOW");
+constexpr auto kOptHeader = OptionIndex(kGraphOptions, "HEADER");
+constexpr auto kOptSubheader = OptionIndex(kGraphOptions, "SUBHEADER");
+constexpr auto kOptFooter = OptionIndex(kGraphOptions, "FOOTER");
+constexpr auto kOptHlabel = OptionIndex(kGraphOptions, "HLABEL");
+constexpr auto kOptVlabel = OptionIndex(kGraphOptions, "VLABEL");
+constexpr auto kOptPatterns = OptionIndex(kGraphOptions, "PATTERNS");
+constexpr auto kOptStyle = OptionIndex(kGraphOptions, "STYLE");
+constexpr auto kOptKey = OptionIndex(kGraphOptions, "KEY");
+constexpr auto kOptKheight = OptionIndex(kGraphOptions, "KHEIGHT");
+constexpr auto kOptKwidth = OptionIndex(kGraphOptions, "KWIDTH");
+constexpr auto kOptKbox = OptionIndex(kGraphOptions, "KBOX");
+constexpr auto kOptMax = OptionIndex(kGraphOptions, "MAX");
+constexpr auto kOptMin = OptionIndex(kGraphOptions, "MIN");
+constexpr auto kOptScale = OptionIndex(kGraphOptions, "SCALE");
+constexpr auto kOptExtend = OptionIndex(kGraphOptions, "EXTEND");
+constexpr auto kOptAxis = OptionIndex(kGraphOptions, "AXIS");
+constexpr auto kOptVticks = OptionIndex(kGraphOptions, "VTICKS");
+constexpr auto kOptShade = OptionIndex(kGraphOptions, "SHADE");
+constexpr auto kOptGrid = OptionIndex(kGraphOptions, "GRID");
+constexpr auto kOptNumber = OptionIndex(kGraphOptions, "NUMBER");
+constexpr auto kOptTicks = OptionIndex(kGraphOptions, "TICKS");
+constexpr auto kOptDates = OptionIndex(kGraphOptions, "DATES");
+constexpr auto kOptLog = OptionIndex(kGraphOptions, "LOG");
+constexpr auto kOptKsample = OptionIndex(kGraphOptions, "KSAMPLE");
+constexpr auto kOptBox = OptionIndex(kGraphOptions, "BOX");
+constexpr auto kOptFrame = OptionIndex(kGraphOptions, "FRAME");
+constexpr auto kOptHeight = OptionIndex(kGraphOptions, "HEIGHT");
+constexpr auto kOptWidth = OptionIndex(kGraphOptions, "WIDTH");
+constexpr auto kOptOverlay = OptionIndex(kGraphOptions, "OVERLAY");
+constexpr auto kOptOmax = OptionIndex(kGraphOptions, "OMAX");
+constexpr auto kOptOmin = OptionIndex(kGraphOptions, "OMIN");
+constexpr auto kOptOvcount = OptionIndex(kGraphOptions, "OVCOUNT");
+constexpr auto kOptOvlabel = OptionIndex(kGraphOptions, "OVLABEL");
+constexpr auto kOptOvsame = OptionIndex(kGraphOptions, "OVSAME");
+constexpr auto kOptOvkey = OptionIndex(kGraphOptions, "OVKEY");
+constexpr auto kOptOvrange = OptionIndex(kGraphOptions, "OVRANGE");
+constexpr auto kOptPicture = OptionIndex(kGraphOptions, "PICTURE");
+constexpr auto kOptKlabels = OptionIndex(kGraphOptions, "KLABELS");
+constexpr auto kOptXlabels = OptionIndex(kGraphOptions, "XLABELS");
+constexpr auto kOptVgrid = OptionIndex(kGraphOptions, "VGRID");
+constexpr auto kOptSeries = OptionIndex(kGraphOptions, "SERIES");
+constexpr auto kOptSymbols = OptionIndex(kGraphOptions, "SYMBOLS");
 
 enum GraphStyle { kLine = 1, kPolygon, kBar, kStacked, kOverlap, kVertical, kStep, kSymbols, kMid, kFan, kDots, kSpike };
 enum KeyChoice { kKeyNone = 1, kKeyUpLeft, kKeyUpRight, kKeyLoLeft, kKeyLoRight, kKeyAbove, kKeyBelow, kKeyLeft, kKeyRight, kKeyAttached, kKeyMargin };
@@ -98,7 +135,7 @@ void IncludeZero(double& low, double& high) {
 }
 
 // The given top and bottom, when not missing, replace those of the data.
-void ApplyLimits(const InstructionView& p, int maxOption, int minOption, double& low, double& high) {
+void ApplyLimits(const InstructionView& p, RealOption maxOption, RealOption minOption, double& low, double& high) {
     if (const double* v = Real(p, maxOption); v && IsValidValue(*v)) high = *v;
     if (const double* v = Real(p, minOption); v && IsValidValue(*v)) low = *v;
 }
@@ -112,7 +149,7 @@ void EmitBlock(GraphRecorder& r, const GraphSeriesBlock& block) {
 
 // The values of an entry-wise option over the graph range; none when not given or when it
 // yields no value at the first entry.
-bool EntryValues(const InstructionView& p, int k, Entry first, Entry last, std::vector<double>& out) {
+bool EntryValues(const InstructionView& p, CodeOption k, Entry first, Entry last, std::vector<double>& out) {
     if (!p.OptionGiven(k)) return false;
     EntryRange range;
     range.start = first;
@@ -128,7 +165,7 @@ bool EntryValues(const InstructionView& p, int k, Entry first, Entry last, std::
 void InstrGraph() {
     const InstructionView p;
     // The series come from the SERIES array when it is given, else from the cards.
-    MATRIX* given = p.OptionGiven(kOptSeries) ? p.OptionObject<MATRIX>(kOptSeries) : nullptr;
+    MATRIX* given = p.GivenObject<MATRIX>(kOptSeries);
     if (given && !given->IsDimensioned()) RaiseError(601, given->Name());
     const std::int64_t n = given ? given->elementCount : p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
     if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
@@ -164,7 +201,7 @@ void InstrGraph() {
         if (i < keyCount) labels[k] = k < keyLabels.size() ? keyLabels[k] : card.label;
     }
     std::vector<std::int32_t> mask;
-    ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
+    ResolveGraphRange(p, kGraphSample.smpl, any, first, last, mask);
 
     const int style = static_cast<int>(p.OptionInteger(kOptStyle));
     GraphSeriesBlock block;

@@ -33,16 +33,16 @@ constexpr OptionDescriptor kGrparmOptions[] = {
     {"BACKGROUND", OptionKind::Integer, 0, nullptr, 0},
     {"IMPORT", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kOptPortrait = OptionIndex(kGrparmOptions, "PORTRAIT");
-constexpr int kOptItalic = OptionIndex(kGrparmOptions, "ITALIC");
-constexpr int kOptBold = OptionIndex(kGrparmOptions, "BOLD");
-constexpr int kOptFont = OptionIndex(kGrparmOptions, "FONT");
-constexpr int kOptPatterns = OptionIndex(kGrparmOptions, "PATTERNS");
-constexpr int kOptRecall = OptionIndex(kGrparmOptions, "RECALL");
-constexpr int kOptHeight = OptionIndex(kGrparmOptions, "HEIGHT");
-constexpr int kOptWidth = OptionIndex(kGrparmOptions, "WIDTH");
-constexpr int kOptBackground = OptionIndex(kGrparmOptions, "BACKGROUND");
-constexpr int kOptImport = OptionIndex(kGrparmOptions, "IMPORT");
+constexpr auto kOptPortrait = OptionIndex(kGrparmOptions, "PORTRAIT");
+constexpr auto kOptItalic = OptionIndex(kGrparmOptions, "ITALIC");
+constexpr auto kOptBold = OptionIndex(kGrparmOptions, "BOLD");
+constexpr auto kOptFont = OptionIndex(kGrparmOptions, "FONT");
+constexpr auto kOptPatterns = OptionIndex(kGrparmOptions, "PATTERNS");
+constexpr auto kOptRecall = OptionIndex(kGrparmOptions, "RECALL");
+constexpr auto kOptHeight = OptionIndex(kGrparmOptions, "HEIGHT");
+constexpr auto kOptWidth = OptionIndex(kGrparmOptions, "WIDTH");
+constexpr auto kOptBackground = OptionIndex(kGrparmOptions, "BACKGROUND");
+constexpr auto kOptImport = OptionIndex(kGrparmOptions, "IMPORT");
 
 const char* const kRoles[9] = {"HEADER", "SUBHEADER", "HLABEL", "VLABEL", "AXISLABELS", "MONTHLABELS", "KEYLABELS", "MATRIXLABELS", "FOOTER"};
 

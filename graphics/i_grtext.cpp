@@ -29,8 +29,19 @@ constexpr OptionDescriptor kGrtOptions[] = {
     {"DIRECTION", OptionKind::Real, 0, nullptr, 0},
     {"TRANSPARENT", OptionKind::Switch, 0, nullptr, 0},
 };
-enum { kOptAlign, kOptValign, kOptSize, kOptFont, kOptEntry, kOptX, kOptY, kOptBold, kOptItalic, kOptPosition, kOptBox, kOptDirection, kOptTransparent };
-static_assert(OptionIndex(kGrtOptions, "TRANSPARENT") == kOptTransparent);
+constexpr auto kOptAlign = OptionIndex(kGrtOptions, "ALIGN");
+constexpr auto kOptValign = OptionIndex(kGrtOptions, "VALIGN");
+constexpr auto kOptSize = OptionIndex(kGrtOptions, "SIZE");
+constexpr auto kOptFont = OptionIndex(kGrtOptions, "FONT");
+constexpr auto kOptEntry = OptionIndex(kGrtOptions, "ENTRY");
+constexpr auto kOptX = OptionIndex(kGrtOptions, "X");
+constexpr auto kOptY = OptionIndex(kGrtOptions, "Y");
+constexpr auto kOptBold = OptionIndex(kGrtOptions, "BOLD");
+constexpr auto kOptItalic = OptionIndex(kGrtOptions, "ITALIC");
+constexpr auto kOptPosition = OptionIndex(kGrtOptions, "POSITION");
+constexpr auto kOptBox = OptionIndex(kGrtOptions, "BOX");
+constexpr auto kOptDirection = OptionIndex(kGrtOptions, "DIRECTION");
+constexpr auto kOptTransparent = OptionIndex(kGrtOptions, "TRANSPARENT");
 
 enum { kUpLeft = 1, kUpRight, kLoLeft, kLoRight, kRight, kBottom, kLeft, kTop };
 constexpr double kNear = 0.008125, kFar = 0.991875;

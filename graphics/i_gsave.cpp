@@ -14,9 +14,9 @@ constexpr OptionDescriptor kGsaOptions[] = {
     {"FOOTER", OptionKind::Switch, 0, nullptr, 1},
     {"HEADER", OptionKind::Switch, 0, nullptr, 1},
 };
-constexpr int kOptFormat = OptionIndex(kGsaOptions, "FORMAT");
-constexpr int kOptFooter = OptionIndex(kGsaOptions, "FOOTER");
-constexpr int kOptHeader = OptionIndex(kGsaOptions, "HEADER");
+constexpr auto kOptFormat = OptionIndex(kGsaOptions, "FORMAT");
+constexpr auto kOptFooter = OptionIndex(kGsaOptions, "FOOTER");
+constexpr auto kOptHeader = OptionIndex(kGsaOptions, "HEADER");
 
 void InstrGsa() {
     const InstructionView p;

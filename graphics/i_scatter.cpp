@@ -18,11 +18,12 @@
 #include "graphics/registration.h"
 #include "graphics/xy_graph.h"
 #include "language/cards.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 
 namespace {
 
-constexpr OptionDescriptor kScatterOptions[] = {
+constexpr OptionDescriptor kScatterOwnOptions[] = {
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"HEADER", OptionKind::Text, 0, nullptr, 0},
     {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
@@ -54,7 +55,6 @@ constexpr OptionDescriptor kScatterOptions[] = {
     {"VSHADE", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"BOX", OptionKind::Switch, 0, nullptr, 1},
     {"FRAME", OptionKind::Choice, 0, "FULL NONE HALF BOTTOM", 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
     {"LINES", OptionKind::Object, kTypeRectReal, nullptr, 0},
@@ -70,14 +70,53 @@ constexpr OptionDescriptor kScatterOptions[] = {
     {"OVKEY", OptionKind::Switch, 0, nullptr, 1},
     {"KLABELS", OptionKind::Object, kTypeVectorString, nullptr, 0},
 };
-enum {
-    kOptWindow, kOptHeader, kOptSubheader, kOptFooter, kOptHlabel, kOptVlabel, kOptPatterns, kOptStyle, kOptKey,
-    kOptKheight, kOptKwidth, kOptKbox, kOptVmax, kOptVmin, kOptHmax, kOptHmin, kOptAxis, kOptExtend, kOptVscale,
-    kOptHscale, kOptVticks, kOptHticks, kOptHlog, kOptVlog, kOptKsample, kOptHgrid, kOptVgrid, kOptHshade, kOptVshade,
-    kOptBox, kOptFrame, kOptSmpl, kOptHeight, kOptWidth, kOptLines, kOptXlabels, kOptHpicture, kOptVpicture,
-    kOptOverlay, kOptOmax, kOptOmin, kOptOvcount, kOptOvlabel, kOptOvsame, kOptOvkey, kOptKlabels,
-};
-static_assert(OptionIndex(kScatterOptions, "KLABELS") == kOptKlabels);
+constexpr auto kScatterOptions = JoinOptions(kScatterOwnOptions, kSmplGroup);
+constexpr SampleSlots kScatterSample = SampleOptionSlots(kScatterOptions);
+constexpr auto kOptWindow = OptionIndex(kScatterOptions, "WINDOW");
+constexpr auto kOptHeader = OptionIndex(kScatterOptions, "HEADER");
+constexpr auto kOptSubheader = OptionIndex(kScatterOptions, "SUBHEADER");
+constexpr auto kOptFooter = OptionIndex(kScatterOptions, "FOOTER");
+constexpr auto kOptHlabel = OptionIndex(kScatterOptions, "HLABEL");
+constexpr auto kOptVlabel = OptionIndex(kScatterOptions, "VLABEL");
+constexpr auto kOptPatterns = OptionIndex(kScatterOptions, "PATTERNS");
+constexpr auto kOptStyle = OptionIndex(kScatterOptions, "STYLE");
+constexpr auto kOptKey = OptionIndex(kScatterOptions, "KEY");
+constexpr auto kOptKheight = OptionIndex(kScatterOptions, "KHEIGHT");
+constexpr auto kOptKwidth = OptionIndex(kScatterOptions, "KWIDTH");
+constexpr auto kOptKbox = OptionIndex(kScatterOptions, "KBOX");
+constexpr auto kOptVmax = OptionIndex(kScatterOptions, "VMAX");
+constexpr auto kOptVmin = OptionIndex(kScatterOptions, "VMIN");
+constexpr auto kOptHmax = OptionIndex(kScatterOptions, "HMAX");
+constexpr auto kOptHmin = OptionIndex(kScatterOptions, "HMIN");
+constexpr auto kOptAxis = OptionIndex(kScatterOptions, "AXIS");
+constexpr auto kOptExtend = OptionIndex(kScatterOptions, "EXTEND");
+constexpr auto kOptVscale = OptionIndex(kScatterOptions, "VSCALE");
+constexpr auto kOptHscale = OptionIndex(kScatterOptions, "HSCALE");
+constexpr auto kOptVticks = OptionIndex(kScatterOptions, "VTICKS");
+constexpr auto kOptHticks = OptionIndex(kScatterOptions, "HTICKS");
+constexpr auto kOptHlog = OptionIndex(kScatterOptions, "HLOG");
+constexpr auto kOptVlog = OptionIndex(kScatterOptions, "VLOG");
+constexpr auto kOptKsample = OptionIndex(kScatterOptions, "KSAMPLE");
+constexpr auto kOptHgrid = OptionIndex(kScatterOptions, "HGRID");
+constexpr auto kOptVgrid = OptionIndex(kScatterOptions, "VGRID");
+constexpr auto kOptHshade = OptionIndex(kScatterOptions, "HSHADE");
+constexpr auto kOptVshade = OptionIndex(kScatterOptions, "VSHADE");
+constexpr auto kOptBox = OptionIndex(kScatterOptions, "BOX");
+constexpr auto kOptFrame = OptionIndex(kScatterOptions, "FRAME");
+constexpr auto kOptHeight = OptionIndex(kScatterOptions, "HEIGHT");
+constexpr auto kOptWidth = OptionIndex(kScatterOptions, "WIDTH");
+constexpr auto kOptLines = OptionIndex(kScatterOptions, "LINES");
+constexpr auto kOptXlabels = OptionIndex(kScatterOptions, "XLABELS");
+constexpr auto kOptHpicture = OptionIndex(kScatterOptions, "HPICTURE");
+constexpr auto kOptVpicture = OptionIndex(kScatterOptions, "VPICTURE");
+constexpr auto kOptOverlay = OptionIndex(kScatterOptions, "OVERLAY");
+constexpr auto kOptOmax = OptionIndex(kScatterOptions, "OMAX");
+constexpr auto kOptOmin = OptionIndex(kScatterOptions, "OMIN");
+constexpr auto kOptOvcount = OptionIndex(kScatterOptions, "OVCOUNT");
+constexpr auto kOptOvlabel = OptionIndex(kScatterOptions, "OVLABEL");
+constexpr auto kOptOvsame = OptionIndex(kScatterOptions, "OVSAME");
+constexpr auto kOptOvkey = OptionIndex(kScatterOptions, "OVKEY");
+constexpr auto kOptKlabels = OptionIndex(kScatterOptions, "KLABELS");
 
 enum ScatterStyle { kDots = 1, kSymbols, kLines, kBars, kPolygon, kFilled, kSpikes, kSteps, kNone };
 enum { kKeyNone = 1, kKeyUpLeft, kKeyUpRight, kKeyLoLeft, kKeyLoRight, kKeyAbove, kKeyBelow, kKeyLeft, kKeyRight };
@@ -148,7 +187,7 @@ void InstrScatter() {
     const XYGraphLines lines(p, kOptHgrid, kOptVgrid, kOptHshade, kOptVshade, kOptLines);
 
     std::vector<std::int32_t> mask;
-    ResolveGraphRange(p, kOptSmpl, any, first, last, mask);
+    ResolveGraphRange(p, kScatterSample.smpl, any, first, last, mask);
 
     const int style = static_cast<int>(p.OptionInteger(kOptStyle));
     block.colour = p.Switch(kOptPatterns) ? 0 : 1;

@@ -42,15 +42,30 @@ constexpr OptionDescriptor kSpgraphOptions[] = {
     {"HEIGHT", OptionKind::Real, 0, nullptr, 0},
     {"WIDTH", OptionKind::Real, 0, nullptr, 0},
 };
-enum {
-    kOptTwo, kOptVfields, kOptHfields, kOptHeader, kOptSubheader, kOptFooter, kOptVlabel, kOptHlabel, kOptWindow,
-    kOptXlabels, kOptYlabels, kOptXposition, kOptYposition, kOptDone, kOptSamescale, kOptRow, kOptColumn, kOptVkg,
-    kOptFill, kOptHeight, kOptWidth,
-};
-static_assert(OptionIndex(kSpgraphOptions, "WIDTH") == kOptWidth);
+constexpr auto kOptTwo = OptionIndex(kSpgraphOptions, "TWO");
+constexpr auto kOptVfields = OptionIndex(kSpgraphOptions, "VFIELDS");
+constexpr auto kOptHfields = OptionIndex(kSpgraphOptions, "HFIELDS");
+constexpr auto kOptHeader = OptionIndex(kSpgraphOptions, "HEADER");
+constexpr auto kOptSubheader = OptionIndex(kSpgraphOptions, "SUBHEADER");
+constexpr auto kOptFooter = OptionIndex(kSpgraphOptions, "FOOTER");
+constexpr auto kOptVlabel = OptionIndex(kSpgraphOptions, "VLABEL");
+constexpr auto kOptHlabel = OptionIndex(kSpgraphOptions, "HLABEL");
+constexpr auto kOptWindow = OptionIndex(kSpgraphOptions, "WINDOW");
+constexpr auto kOptXlabels = OptionIndex(kSpgraphOptions, "XLABELS");
+constexpr auto kOptYlabels = OptionIndex(kSpgraphOptions, "YLABELS");
+constexpr auto kOptXposition = OptionIndex(kSpgraphOptions, "XPOSITION");
+constexpr auto kOptYposition = OptionIndex(kSpgraphOptions, "YPOSITION");
+constexpr auto kOptDone = OptionIndex(kSpgraphOptions, "DONE");
+constexpr auto kOptSamescale = OptionIndex(kSpgraphOptions, "SAMESCALE");
+constexpr auto kOptRow = OptionIndex(kSpgraphOptions, "ROW");
+constexpr auto kOptColumn = OptionIndex(kSpgraphOptions, "COLUMN");
+constexpr auto kOptVkg = OptionIndex(kSpgraphOptions, "VKG");
+constexpr auto kOptFill = OptionIndex(kSpgraphOptions, "FILL");
+constexpr auto kOptHeight = OptionIndex(kSpgraphOptions, "HEIGHT");
+constexpr auto kOptWidth = OptionIndex(kSpgraphOptions, "WIDTH");
 
 // The texts of a label vector option (601 for an array without dimensions).
-std::vector<std::string> Labels(const InstructionView& p, int k) {
+std::vector<std::string> Labels(const InstructionView& p, ObjectOption k) {
     std::vector<std::string> out;
     if (!p.OptionGiven(k)) return out;
     MATRIX* array = p.OptionObject<MATRIX>(k);

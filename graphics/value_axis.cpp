@@ -69,7 +69,7 @@ void EmitLabelAxis(GraphRecorder& r, const std::vector<std::string>& labels, int
     for (const std::string& l : labels) r.EmitText(StripGraphText(l.c_str()).c_str());
 }
 
-std::vector<std::string> GraphTextVector(const InstructionView& p, int k) {
+std::vector<std::string> GraphTextVector(const InstructionView& p, ObjectOption k) {
     std::vector<std::string> out;
     if (!p.OptionGiven(k)) return out;
     MATRIX* array = p.OptionObject<MATRIX>(k);
@@ -82,7 +82,7 @@ std::vector<std::string> GraphTextVector(const InstructionView& p, int k) {
     return out;
 }
 
-std::vector<double> GraphRealVector(const InstructionView& p, int k) {
+std::vector<double> GraphRealVector(const InstructionView& p, ObjectOption k) {
     std::vector<double> out;
     if (!p.OptionGiven(k)) return out;
     std::int64_t rows = 0, columns = 0;
@@ -91,11 +91,11 @@ std::vector<double> GraphRealVector(const InstructionView& p, int k) {
     return out;
 }
 
-GraphValueAxis::GraphValueAxis(const InstructionView& p, int ticksOption, int pictureOption, std::int64_t defaultTicks,
-                               double logBase) {
+GraphValueAxis::GraphValueAxis(const InstructionView& p, CodeOption ticksOption, TextOption pictureOption,
+                               std::int64_t defaultTicks, double logBase) {
     most_ = defaultTicks;
     scale_.logBase = logBase > 1 ? logBase : 1;
-    if (ExpressionCode* code = p.OptionGiven(ticksOption) ? p.OptionCode(ticksOption) : nullptr) {
+    if (ExpressionCode* code = p.GivenCode(ticksOption)) {
         MemLevelScope level;
         Word type = 0;
         EvaluateExpression(&type, code);
@@ -117,7 +117,7 @@ GraphValueAxis::GraphValueAxis(const InstructionView& p, int ticksOption, int pi
         }
     }
     most_ = std::max<std::int64_t>(3, std::min<std::int64_t>(most_, 1000));
-    if (const char* picture = pictureOption >= 0 ? GraphOptionText(p, pictureOption) : nullptr) {
+    if (const char* picture = GraphOptionText(p, pictureOption)) {
         // A picture whose format does not fit the label buffer is no picture.
         if (std::strlen(picture) < sizeof format_) {
             std::strcpy(format_, picture);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/compose.h"
+#include "language/instable.h"
 
 class InstructionView;
 
@@ -22,10 +23,10 @@ void EmitLabelAxis(GraphRecorder& r, const std::vector<std::string>& labels, int
                    int centred, int intervals);
 
 // The texts of a vector-of-strings option (empty when not given); 601 without dimensions.
-std::vector<std::string> GraphTextVector(const InstructionView& p, int k);
+std::vector<std::string> GraphTextVector(const InstructionView& p, ObjectOption k);
 // The values of a real array option, element after element (empty when not given); 601
 // without dimensions.
-std::vector<double> GraphRealVector(const InstructionView& p, int k);
+std::vector<double> GraphRealVector(const InstructionView& p, ObjectOption k);
 
 // One value axis of a graph instruction: its ticks (an integer or vector option), its
 // scale and its label picture. Usage: EndLabels (which rounds the range), the map over the
@@ -35,7 +36,7 @@ public:
     // ticksOption: the option of the ticks (integer: most intervals, at least 3; vector: the
     // tick values, none of them counting as the default); pictureOption: a label picture
     // (an invalid one is no picture); logBase above 1 makes the axis logarithmic.
-    GraphValueAxis(const InstructionView& p, int ticksOption, int pictureOption, std::int64_t defaultTicks,
+    GraphValueAxis(const InstructionView& p, CodeOption ticksOption, TextOption pictureOption, std::int64_t defaultTicks,
                    double logBase);
     void EndLabels(GraphRecorder& r, double& low, double& high, bool noRecord, int side, int tickStyle, int wide);
     void Axis(GraphRecorder& r, int side, int placement, int tickStyle, int zeroLine, const AxisMap& map) const;

@@ -6,7 +6,7 @@
 
 namespace {
 // A two-column array option column after column, with its rows; 603 for another shape.
-std::vector<double> TwoColumns(const InstructionView& p, int k, const char* name, std::int64_t& rows, bool columnPair) {
+std::vector<double> TwoColumns(const InstructionView& p, ObjectOption k, const char* name, std::int64_t& rows, bool columnPair) {
     rows = 0;
     if (!p.OptionGiven(k)) return {};
     std::int64_t r = 0, c = 0;
@@ -21,8 +21,8 @@ std::vector<double> TwoColumns(const InstructionView& p, int k, const char* name
 }
 }  // namespace
 
-XYGraphLines::XYGraphLines(const InstructionView& p, int hgridOption, int vgridOption, int hshadeOption,
-                           int vshadeOption, int linesOption)
+XYGraphLines::XYGraphLines(const InstructionView& p, ObjectOption hgridOption, ObjectOption vgridOption,
+                           ObjectOption hshadeOption, ObjectOption vshadeOption, ObjectOption linesOption)
     : hgrid(GraphRealVector(p, hgridOption)), vgrid(GraphRealVector(p, vgridOption)) {
     hshade = TwoColumns(p, hshadeOption, "HSHADE", hshadeRows, false);
     vshade = TwoColumns(p, vshadeOption, "VSHADE", vshadeRows, false);
@@ -37,8 +37,8 @@ void XYGraphLines::Emit(GraphRecorder& r, const AxisMap& x, const AxisMap& y) co
     for (std::int64_t i = 0; i < lineRows; ++i) EmitClippedLine(r, lines[i], lines[lineRows + i], x, y);
 }
 
-XYHorizontalAxis::XYHorizontalAxis(const InstructionView& p, int ticksOption, int pictureOption, int labelsOption,
-                                   double logBase)
+XYHorizontalAxis::XYHorizontalAxis(const InstructionView& p, CodeOption ticksOption, TextOption pictureOption,
+                                   ObjectOption labelsOption, double logBase)
     : labels_(GraphTextVector(p, labelsOption)), values_(p, ticksOption, pictureOption, 7, logBase) {}
 
 void XYHorizontalAxis::Scale(GraphRecorder& r, double& low, double& high, int side, int tickStyle) {

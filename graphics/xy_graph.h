@@ -14,8 +14,8 @@ class InstructionView;
 // x (or y) values, and lines y = a + b x of the rows (a, b); 603 for an array of another
 // shape (a 2 x 1 array of lines is one line).
 struct XYGraphLines {
-    XYGraphLines(const InstructionView& p, int hgridOption, int vgridOption, int hshadeOption, int vshadeOption,
-                 int linesOption);
+    XYGraphLines(const InstructionView& p, ObjectOption hgridOption, ObjectOption vgridOption, ObjectOption hshadeOption,
+                 ObjectOption vshadeOption, ObjectOption linesOption);
     // Records them in that order: bands, grid lines, straight lines.
     void Emit(GraphRecorder& r, const AxisMap& x, const AxisMap& y) const;
 
@@ -26,7 +26,8 @@ struct XYGraphLines {
 // The horizontal axis: the labels of a text-vector option when given, else a value axis.
 class XYHorizontalAxis {
 public:
-    XYHorizontalAxis(const InstructionView& p, int ticksOption, int pictureOption, int labelsOption, double logBase);
+    XYHorizontalAxis(const InstructionView& p, CodeOption ticksOption, TextOption pictureOption, ObjectOption labelsOption,
+                     double logBase);
     bool Labelled() const { return !labels_.empty(); }
     // Chooses the scale and rounds the range without recording; nothing with labels.
     void Scale(GraphRecorder& r, double& low, double& high, int side, int tickStyle);

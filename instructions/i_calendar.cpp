@@ -18,12 +18,7 @@ namespace {
 // The first element of a saved calendar vector.
 inline constexpr std::int64_t kSavedCalendarTag = 52719;
 
-enum {
-    kOptAnnual, kOptQuarterly, kOptMonthly, kOptDaily5, kOptWeekly, kOptDaily7, kOptBiweekly,
-    kOptIrregular, kOptDaysPerPeriod, kOptYearsPerPeriod, kOptPeriodsPerYear, kOptDaysPerWeek,
-    kOptPerDay, kOptPanel, kOptRecall,
-};
-const OptionDescriptor kCalendarOptions[] = {
+constexpr OptionDescriptor kCalendarOptions[] = {
     {"A", OptionKind::Switch, 0, nullptr, 0},
     {"Q", OptionKind::Switch, 0, nullptr, 0},
     {"M", OptionKind::Switch, 0, nullptr, 0},
@@ -40,10 +35,21 @@ const OptionDescriptor kCalendarOptions[] = {
     {"PANEL", OptionKind::Integer, 0, nullptr, 0},
     {"RECALL", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
-
-std::int64_t IntegerOption(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionInteger(k) : 0;
-}
+constexpr auto kOptAnnual = OptionIndex(kCalendarOptions, "A");
+constexpr auto kOptQuarterly = OptionIndex(kCalendarOptions, "Q");
+constexpr auto kOptMonthly = OptionIndex(kCalendarOptions, "M");
+constexpr auto kOptDaily5 = OptionIndex(kCalendarOptions, "D");
+constexpr auto kOptWeekly = OptionIndex(kCalendarOptions, "W");
+constexpr auto kOptDaily7 = OptionIndex(kCalendarOptions, "7");
+constexpr auto kOptBiweekly = OptionIndex(kCalendarOptions, "B");
+constexpr auto kOptIrregular = OptionIndex(kCalendarOptions, "I");
+constexpr auto kOptDaysPerPeriod = OptionIndex(kCalendarOptions, "DPP");
+constexpr auto kOptYearsPerPeriod = OptionIndex(kCalendarOptions, "YPP");
+constexpr auto kOptPeriodsPerYear = OptionIndex(kCalendarOptions, "PPY");
+constexpr auto kOptDaysPerWeek = OptionIndex(kCalendarOptions, "PPW");
+constexpr auto kOptPerDay = OptionIndex(kCalendarOptions, "PPD");
+constexpr auto kOptPanel = OptionIndex(kCalendarOptions, "PANEL");
+constexpr auto kOptRecall = OptionIndex(kCalendarOptions, "RECALL");
 
 // Calendar fields hold 16 or 32 bits; values beyond them are refused rather than wrapped.
 std::int16_t Field16(std::int64_t v, const char* what) {
@@ -100,10 +106,10 @@ void InstrCalendar() {
     const bool weekly = p.Switch(kOptWeekly);
     const bool daily7 = p.Switch(kOptDaily7);
     const bool biweekly = p.Switch(kOptBiweekly);
-    const std::int64_t dpp = IntegerOption(p, kOptDaysPerPeriod);
-    const std::int64_t ypp = IntegerOption(p, kOptYearsPerPeriod);
-    const std::int64_t ppy = IntegerOption(p, kOptPeriodsPerYear);
-    const std::int64_t ppw = IntegerOption(p, kOptDaysPerWeek);
+    const std::int64_t dpp = p.GivenInteger(kOptDaysPerPeriod);
+    const std::int64_t ypp = p.GivenInteger(kOptYearsPerPeriod);
+    const std::int64_t ppy = p.GivenInteger(kOptPeriodsPerYear);
+    const std::int64_t ppw = p.GivenInteger(kOptDaysPerWeek);
     const bool panel = p.OptionGiven(kOptPanel);
     const bool perDay = p.OptionGiven(kOptPerDay);
 

@@ -33,11 +33,11 @@ constexpr OptionDescriptor kCprintOptions[] = {
     {"INTERVAL", OptionKind::Integer, 0, nullptr, 0},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kOptLabels = OptionIndex(kCprintOptions, "LC");
-constexpr int kOptLength = OptionIndex(kCprintOptions, "LENGTH");
-constexpr int kOptNumber = OptionIndex(kCprintOptions, "NUMBER");
-constexpr int kOptInterval = OptionIndex(kCprintOptions, "INTERVAL");
-constexpr int kOptPicture = OptionIndex(kCprintOptions, "PICTURE");
+constexpr auto kOptLabels = OptionIndex(kCprintOptions, "LC");
+constexpr auto kOptLength = OptionIndex(kCprintOptions, "LENGTH");
+constexpr auto kOptNumber = OptionIndex(kCprintOptions, "NUMBER");
+constexpr auto kOptInterval = OptionIndex(kCprintOptions, "INTERVAL");
+constexpr auto kOptPicture = OptionIndex(kCprintOptions, "PICTURE");
 
 constexpr int kLabelPeriods = 1;
 constexpr int kLabelFrequencies = 3;

@@ -11,6 +11,7 @@
 #include "core/seriestable.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/options.h"
 #include "language/params.h"
 #include "language/view.h"
@@ -18,11 +19,7 @@
 namespace {
 
 // DATA's options, in their order.
-enum DataOption {
-    kDOrg, kDUnit, kDFormat, kDCompact, kDSelect, kDLabels, kDMissing, kDVerbose, kDBlanks, kDCalendar,
-    kDSql, kDSheet, kDQuery, kDDateForm, kDSkip, kDTop, kDLeft, kDBottom, kDRight, kDServer, kDLike,
-};
-const OptionDescriptor kDataOptions[] = {
+constexpr OptionDescriptor kDataOptions[] = {
     {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS MULTIPLEROWS", 2},
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"FORMAT", OptionKind::Text, 0, nullptr, 0},
@@ -45,9 +42,28 @@ const OptionDescriptor kDataOptions[] = {
     {"SERVER", OptionKind::Text, 0, nullptr, 0},
     {"LIKE", OptionKind::Text, 0, nullptr, 0},
 };
+constexpr auto kDOrg = OptionIndex(kDataOptions, "ORGANIZATION");
+constexpr auto kDUnit = OptionIndex(kDataOptions, "UNIT");
+constexpr auto kDFormat = OptionIndex(kDataOptions, "FORMAT");
+constexpr auto kDCompact = OptionIndex(kDataOptions, "COMPACT");
+constexpr auto kDSelect = OptionIndex(kDataOptions, "SELECT");
+constexpr auto kDLabels = OptionIndex(kDataOptions, "LABELS");
+constexpr auto kDMissing = OptionIndex(kDataOptions, "MISSING");
+constexpr auto kDVerbose = OptionIndex(kDataOptions, "VERBOSE");
+constexpr auto kDBlanks = OptionIndex(kDataOptions, "BLANKS");
+constexpr auto kDSql = OptionIndex(kDataOptions, "SQL");
+constexpr auto kDSheet = OptionIndex(kDataOptions, "SHEET");
+constexpr auto kDQuery = OptionIndex(kDataOptions, "QUERY");
+constexpr auto kDDateForm = OptionIndex(kDataOptions, "DATEFORM");
+constexpr auto kDSkip = OptionIndex(kDataOptions, "SKIP");
+constexpr auto kDTop = OptionIndex(kDataOptions, "TOP");
+constexpr auto kDLeft = OptionIndex(kDataOptions, "LEFT");
+constexpr auto kDBottom = OptionIndex(kDataOptions, "BOTTOM");
+constexpr auto kDRight = OptionIndex(kDataOptions, "RIGHT");
+constexpr auto kDServer = OptionIndex(kDataOptions, "SERVER");
+constexpr auto kDLike = OptionIndex(kDataOptions, "LIKE");
 
-enum CopyOption { kCOrg, kCUnit, kCFormat, kCDates, kCAcross, kCHeader, kCVerbose, kCPicture, kCSmpl, kCServer };
-const OptionDescriptor kCopyOptions[] = {
+constexpr OptionDescriptor kCopyOwnOptions[] = {
     {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS", 2},
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"FORMAT", OptionKind::Text, 0, nullptr, 0},
@@ -56,14 +72,18 @@ const OptionDescriptor kCopyOptions[] = {
     {"HEADER", OptionKind::Switch, 0, nullptr, 0},
     {"VERBOSE", OptionKind::Switch, 0, nullptr, 0},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"SERVER", OptionKind::Text, 0, nullptr, 0},
 };
-
-std::string TextOption(const InstructionView& p, int k) {
-    const char* text = p.OptionText(k);
-    return text ? std::string(text) : std::string();
-}
+constexpr auto kCopyOptions = JoinOptions(kCopyOwnOptions, kSmplGroup);
+constexpr SampleSlots kCopySample = SampleOptionSlots(kCopyOptions);
+constexpr auto kCOrg = OptionIndex(kCopyOptions, "ORGANIZATION");
+constexpr auto kCUnit = OptionIndex(kCopyOptions, "UNIT");
+constexpr auto kCFormat = OptionIndex(kCopyOptions, "FORMAT");
+constexpr auto kCDates = OptionIndex(kCopyOptions, "DATES");
+constexpr auto kCAcross = OptionIndex(kCopyOptions, "ACROSS");
+constexpr auto kCHeader = OptionIndex(kCopyOptions, "HEADER");
+constexpr auto kCVerbose = OptionIndex(kCopyOptions, "VERBOSE");
+constexpr auto kCPicture = OptionIndex(kCopyOptions, "PICTURE");
 
 // The series named by parameters 3 on: series objects, series numbers, or names. DATA
 // creates a series for a new name; COPY refuses it, since it would write a series that
@@ -101,8 +121,8 @@ void InstrData() {
     const InstructionView p;
     DataRequest q;
     q.organization = Organization(p.OptionInteger(kDOrg));
-    q.unit = TextOption(p, kDUnit);
-    q.format = TextOption(p, kDFormat);
+    q.unit = p.OptionString(kDUnit);
+    q.format = p.OptionString(kDFormat);
     q.compact = p.OptionInteger(kDCompact) > 0 ? static_cast<int>(p.OptionInteger(kDCompact)) : 1;
     q.select = p.OptionInteger(kDSelect);
     q.labels = p.Switch(kDLabels);
@@ -112,15 +132,15 @@ void InstrData() {
     }
     q.verbose = p.Switch(kDVerbose);
     q.blankIsMissing = p.OptionInteger(kDBlanks) == 2;
-    q.sheet = TextOption(p, kDSheet);
-    q.dateForm = TextOption(p, kDDateForm);
+    q.sheet = p.OptionString(kDSheet);
+    q.dateForm = p.OptionString(kDDateForm);
     q.skip = p.OptionInteger(kDSkip);
     q.top = p.OptionInteger(kDTop);
     q.left = p.OptionInteger(kDLeft);
     q.bottom = p.OptionInteger(kDBottom);
     q.right = p.OptionInteger(kDRight);
-    q.like = TextOption(p, kDLike);
-    q.sql = TextOption(p, kDSql), q.queryUnit = TextOption(p, kDQuery), q.server = TextOption(p, kDServer);
+    q.like = p.OptionString(kDLike);
+    q.sql = p.OptionString(kDSql), q.queryUnit = p.OptionString(kDQuery), q.server = p.OptionString(kDServer);
     q.start = p.EntryParameter(1);
     q.end = p.EntryParameter(2);
     q.listGiven = p.ParameterCount() >= 3;
@@ -132,14 +152,14 @@ void InstrCopy() {
     const InstructionView p;
     CopyRequest q;
     q.organization = Organization(p.OptionInteger(kCOrg));
-    q.unit = TextOption(p, kCUnit);
-    q.format = TextOption(p, kCFormat);
+    q.unit = p.OptionString(kCUnit);
+    q.format = p.OptionString(kCFormat);
     q.dates = p.Switch(kCDates);
     q.across = p.OptionInteger(kCAcross);
     q.header = p.Switch(kCHeader);
     q.verbose = p.Switch(kCVerbose);
-    q.picture = TextOption(p, kCPicture);
-    q.smplCode = p.OptionGiven(kCSmpl) ? p.OptionCode(kCSmpl) : nullptr;
+    q.picture = p.OptionString(kCPicture);
+    q.smplCode = p.GivenCode(kCopySample.smpl);
     q.start = p.EntryParameter(1);
     q.end = p.EntryParameter(2);
     q.series = SeriesParameters(p, false);

@@ -26,23 +26,23 @@ constexpr OptionDescriptor kDeditOptions[] = {
     {"NEW", OptionKind::Switch, 0, nullptr, 0},
     {"V3", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kOptNew = OptionIndex(kDeditOptions, "NEW");
-constexpr int kOptV3 = OptionIndex(kDeditOptions, "V3");
+constexpr auto kOptNew = OptionIndex(kDeditOptions, "NEW");
+constexpr auto kOptV3 = OptionIndex(kDeditOptions, "V3");
 
 constexpr OptionDescriptor kStoreOptions[] = {
     {"COMMENT", OptionKind::Expression, 0, nullptr, 0},
     {"CLASS", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kOptComment = OptionIndex(kStoreOptions, "COMMENT");
+constexpr auto kOptComment = OptionIndex(kStoreOptions, "COMMENT");
 
 constexpr OptionDescriptor kCatalogOptions[] = {
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"FULL", OptionKind::Switch, 0, nullptr, 0},
     {"LIKE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kOptUnit = OptionIndex(kCatalogOptions, "UNIT");
-constexpr int kOptFull = OptionIndex(kCatalogOptions, "FULL");
-constexpr int kOptLike = OptionIndex(kCatalogOptions, "LIKE");
+constexpr auto kOptUnit = OptionIndex(kCatalogOptions, "UNIT");
+constexpr auto kOptFull = OptionIndex(kCatalogOptions, "FULL");
+constexpr auto kOptLike = OptionIndex(kCatalogOptions, "LIKE");
 
 constexpr OptionDescriptor kPrtOptions[] = {
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
@@ -54,11 +54,11 @@ constexpr OptionDescriptor kPrtOptions[] = {
     {"LIKE", OptionKind::Text, 0, nullptr, 0},
     {"SERIES", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kPrtUnit = OptionIndex(kPrtOptions, "UNIT");
-constexpr int kPrtFormat = OptionIndex(kPrtOptions, "FORMAT");
-constexpr int kPrtOrganization = OptionIndex(kPrtOptions, "ORGANIZATION");
-constexpr int kPrtPicture = OptionIndex(kPrtOptions, "PICTURE");
-constexpr int kPrtLike = OptionIndex(kPrtOptions, "LIKE");
+constexpr auto kPrtUnit = OptionIndex(kPrtOptions, "UNIT");
+constexpr auto kPrtFormat = OptionIndex(kPrtOptions, "FORMAT");
+constexpr auto kPrtOrganization = OptionIndex(kPrtOptions, "ORGANIZATION");
+constexpr auto kPrtPicture = OptionIndex(kPrtOptions, "PICTURE");
+constexpr auto kPrtLike = OptionIndex(kPrtOptions, "LIKE");
 
 constexpr OptionDescriptor kStoreFileOptions[] = {
     {"CLASS", OptionKind::Integer, 0, nullptr, 0},
@@ -81,20 +81,20 @@ constexpr OptionDescriptor kStoreFileOptions[] = {
     {"RIGHT", OptionKind::Integer, 0, nullptr, 0},
     {"SERIES", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kStoConvert = OptionIndex(kStoreFileOptions, "CONVERT");
-constexpr int kStoOrganization = OptionIndex(kStoreFileOptions, "ORGANIZATION");
-constexpr int kStoAdd = OptionIndex(kStoreFileOptions, "ADDDATES");
-constexpr int kStoMissing = OptionIndex(kStoreFileOptions, "MISSING");
-constexpr int kStoUnit = OptionIndex(kStoreFileOptions, "UNIT");
-constexpr int kStoLike = OptionIndex(kStoreFileOptions, "LIKE");
-constexpr int kStoSheet = OptionIndex(kStoreFileOptions, "SHEET");
-constexpr int kStoRefresh = OptionIndex(kStoreFileOptions, "REFRESH");
-constexpr int kStoDateForm = OptionIndex(kStoreFileOptions, "DATEFORM");
-constexpr int kStoSkip = OptionIndex(kStoreFileOptions, "SKIP");
-constexpr int kStoTop = OptionIndex(kStoreFileOptions, "TOP");
-constexpr int kStoLeft = OptionIndex(kStoreFileOptions, "LEFT");
-constexpr int kStoBottom = OptionIndex(kStoreFileOptions, "BOTTOM");
-constexpr int kStoRight = OptionIndex(kStoreFileOptions, "RIGHT");
+constexpr auto kStoConvert = OptionIndex(kStoreFileOptions, "CONVERT");
+constexpr auto kStoOrganization = OptionIndex(kStoreFileOptions, "ORGANIZATION");
+constexpr auto kStoAdd = OptionIndex(kStoreFileOptions, "ADDDATES");
+constexpr auto kStoMissing = OptionIndex(kStoreFileOptions, "MISSING");
+constexpr auto kStoUnit = OptionIndex(kStoreFileOptions, "UNIT");
+constexpr auto kStoLike = OptionIndex(kStoreFileOptions, "LIKE");
+constexpr auto kStoSheet = OptionIndex(kStoreFileOptions, "SHEET");
+constexpr auto kStoRefresh = OptionIndex(kStoreFileOptions, "REFRESH");
+constexpr auto kStoDateForm = OptionIndex(kStoreFileOptions, "DATEFORM");
+constexpr auto kStoSkip = OptionIndex(kStoreFileOptions, "SKIP");
+constexpr auto kStoTop = OptionIndex(kStoreFileOptions, "TOP");
+constexpr auto kStoLeft = OptionIndex(kStoreFileOptions, "LEFT");
+constexpr auto kStoBottom = OptionIndex(kStoreFileOptions, "BOTTOM");
+constexpr auto kStoRight = OptionIndex(kStoreFileOptions, "RIGHT");
 
 // A parameter that names something: a quoted text, a word, or a series (its name).
 std::string NameParameter(const InstructionView& p, int i) {
@@ -109,11 +109,6 @@ std::string NameParameter(const InstructionView& p, int i) {
     if (type == kTypeLabel) return p.ParameterWord(i);
     if (SERIES* s = p.RealSeriesParameter(i)) return s->Name();
     p.BadInput();
-}
-
-std::string TextOption(const InstructionView& p, int k) {
-    const char* text = p.OptionText(k);
-    return text ? std::string(text) : std::string();
 }
 
 // The comment lines of a series: the COMMENT option (a text, or an array of texts of which
@@ -213,9 +208,9 @@ void InstrDelete() {
 void InstrCatalog() {
     const InstructionView p;
     DeditCatalogRequest q;
-    q.unit = TextOption(p, kOptUnit);
+    q.unit = p.OptionString(kOptUnit);
     q.full = p.Switch(kOptFull);
-    q.like = TextOption(p, kOptLike);
+    q.like = p.OptionString(kOptLike);
     for (int i = 1; i <= p.ParameterCount(); ++i) q.names.push_back(NameParameter(p, i));
     DeditCatalog(q);
 }
@@ -223,10 +218,10 @@ void InstrCatalog() {
 void InstrPrtdata() {
     const InstructionView p;
     DeditPrintRequest q;
-    q.unit = TextOption(p, kPrtUnit);
-    q.format = TextOption(p, kPrtFormat);
-    q.picture = TextOption(p, kPrtPicture);
-    q.like = TextOption(p, kPrtLike);
+    q.unit = p.OptionString(kPrtUnit);
+    q.format = p.OptionString(kPrtFormat);
+    q.picture = p.OptionString(kPrtPicture);
+    q.like = p.OptionString(kPrtLike);
     const std::int64_t organization = p.OptionInteger(kPrtOrganization);
     q.organization = organization == 2 || organization == 4 ? 1 : 0;
     for (int i = 1; i <= p.ParameterCount(); ++i)
@@ -241,17 +236,17 @@ void InstrStore() {
     const InstructionView p;
     if (p.OptionGiven(kStoConvert)) {
         DeditImportRequest q;
-        q.format = TextOption(p, kStoConvert);
-        q.unit = TextOption(p, kStoUnit);
+        q.format = p.OptionString(kStoConvert);
+        q.unit = p.OptionString(kStoUnit);
         q.workspaceCalendar = p.Switch(kStoAdd);
         if (p.OptionGiven(kStoMissing) && p.OptionReal(kStoMissing)) {
             q.missingGiven = true;
             q.missing = *p.OptionReal(kStoMissing);
         }
-        q.like = TextOption(p, kStoLike);
+        q.like = p.OptionString(kStoLike);
         q.refresh = p.Switch(kStoRefresh);
-        q.sheet = TextOption(p, kStoSheet);
-        q.dateForm = TextOption(p, kStoDateForm);
+        q.sheet = p.OptionString(kStoSheet);
+        q.dateForm = p.OptionString(kStoDateForm);
         q.skip = p.OptionInteger(kStoSkip);
         q.top = p.OptionInteger(kStoTop);
         q.left = p.OptionInteger(kStoLeft);

@@ -109,11 +109,11 @@ constexpr OptionDescriptor kQueryOptions[] = {
     {"ERRORS", OptionKind::Text, 0, nullptr, 0},
     {"INITIALIZE", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kQueryPrompt = OptionIndex(kQueryOptions, "PROMPT");
-constexpr int kQueryStatus = OptionIndex(kQueryOptions, "STATUS");
-constexpr int kQueryInitialize = OptionIndex(kQueryOptions, "INITIALIZE");
-constexpr int kQueryVerify = OptionIndex(kQueryOptions, "VERIFY");
-constexpr int kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
+constexpr auto kQueryPrompt = OptionIndex(kQueryOptions, "PROMPT");
+constexpr auto kQueryStatus = OptionIndex(kQueryOptions, "STATUS");
+constexpr auto kQueryInitialize = OptionIndex(kQueryOptions, "INITIALIZE");
+constexpr auto kQueryVerify = OptionIndex(kQueryOptions, "VERIFY");
+constexpr auto kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
 
 ParameterForm QueryParameterForm(int) {
     return ParameterForm::AnyVariable;
@@ -300,13 +300,13 @@ constexpr OptionDescriptor kSelectOptions[] = {
     {"PROMPT", OptionKind::Text, 0, nullptr, 0},
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kSelSeries = OptionIndex(kSelectOptions, "SERIES");
-constexpr int kSelStrings = OptionIndex(kSelectOptions, "STRINGS");
-constexpr int kSelList = OptionIndex(kSelectOptions, "LIST");
-constexpr int kSelStatus = OptionIndex(kSelectOptions, "STATUS");
-constexpr int kSelLimit = OptionIndex(kSelectOptions, "LIMIT");
-constexpr int kSelPrompt = OptionIndex(kSelectOptions, "PROMPT");
-constexpr int kSelRegressors = OptionIndex(kSelectOptions, "REGRESSORS");
+constexpr auto kSelSeries = OptionIndex(kSelectOptions, "SERIES");
+constexpr auto kSelStrings = OptionIndex(kSelectOptions, "STRINGS");
+constexpr auto kSelList = OptionIndex(kSelectOptions, "LIST");
+constexpr auto kSelStatus = OptionIndex(kSelectOptions, "STATUS");
+constexpr auto kSelLimit = OptionIndex(kSelectOptions, "LIMIT");
+constexpr auto kSelPrompt = OptionIndex(kSelectOptions, "PROMPT");
+constexpr auto kSelRegressors = OptionIndex(kSelectOptions, "REGRESSORS");
 
 ParameterForm SelectParameterForm(int i) {
     return i == 1 ? ParameterForm::Variable : ParameterForm::Value;
@@ -334,7 +334,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
         }
         return records;
     }
-    for (int k : {kSelStrings, kSelList}) {
+    for (const CodeOption k : {CodeOption(kSelStrings), CodeOption(kSelList)}) {
         if (!p.OptionGiven(k)) continue;
         TypeCode type = 0;
         Word value[2] = {};
@@ -353,7 +353,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
             } else if (array->elementType == kTypeInteger && e) {
                 const std::int64_t v = *static_cast<const std::int64_t*>(e);
                 std::snprintf(text, sizeof text, "%16lld", static_cast<long long>(v));
-                if (k == kSelList) id = v;
+                if (k == CodeOption(kSelList)) id = v;
             } else if (array->elementType == kTypeReal && e) {
                 std::snprintf(text, sizeof text, "%16g", *static_cast<const double*>(e));
             }
@@ -440,9 +440,9 @@ constexpr OptionDescriptor kMessageOptions[] = {
     {"STATUS", OptionKind::Object, kTypeInteger, nullptr, 0},
     {"DEFAULT", OptionKind::Integer, 0, nullptr, 1},
 };
-constexpr int kMesStyle = OptionIndex(kMessageOptions, "STYLE");
-constexpr int kMesStatus = OptionIndex(kMessageOptions, "STATUS");
-constexpr int kMesDefault = OptionIndex(kMessageOptions, "DEFAULT");
+constexpr auto kMesStyle = OptionIndex(kMessageOptions, "STYLE");
+constexpr auto kMesStatus = OptionIndex(kMessageOptions, "STATUS");
+constexpr auto kMesDefault = OptionIndex(kMessageOptions, "DEFAULT");
 
 // The answer to a question: a scripted line (YES/OK/1, NO/0, CANCEL/-1), else the default.
 int QuestionAnswer(int style, int defaultAnswer) {
@@ -475,9 +475,9 @@ constexpr OptionDescriptor kPauseOptions[] = {
     {"PAGE", OptionKind::Switch, 0, nullptr, 0},     {"PAUSE", OptionKind::Switch, 0, nullptr, 0},
     {"INTERRUPT", OptionKind::Switch, 0, nullptr, 0}, {"TRANSFER", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kPauseUser = OptionIndex(kPauseOptions, "USER");
-constexpr int kPausePage = OptionIndex(kPauseOptions, "PAGE");
-constexpr int kPausePause = OptionIndex(kPauseOptions, "PAUSE");
+constexpr auto kPauseUser = OptionIndex(kPauseOptions, "USER");
+constexpr auto kPausePage = OptionIndex(kPauseOptions, "PAGE");
+constexpr auto kPausePause = OptionIndex(kPauseOptions, "PAUSE");
 
 // CNT: with PAUSE the text (or "Pausing") is written to the output, and nothing waits;
 // PAGE starts a new page of the output. USER hands control to the user: the instructions
@@ -509,11 +509,11 @@ constexpr OptionDescriptor kInfoOptions[] = {
     {"UPPER", OptionKind::Integer, 0, nullptr, 1},
     {"CURRENT", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kInfoAction = OptionIndex(kInfoOptions, "ACTION");
-constexpr int kInfoProgress = OptionIndex(kInfoOptions, "PROGRESS");
-constexpr int kInfoLower = OptionIndex(kInfoOptions, "LOWER");
-constexpr int kInfoUpper = OptionIndex(kInfoOptions, "UPPER");
-constexpr int kInfoCurrent = OptionIndex(kInfoOptions, "CURRENT");
+constexpr auto kInfoAction = OptionIndex(kInfoOptions, "ACTION");
+constexpr auto kInfoProgress = OptionIndex(kInfoOptions, "PROGRESS");
+constexpr auto kInfoLower = OptionIndex(kInfoOptions, "LOWER");
+constexpr auto kInfoUpper = OptionIndex(kInfoOptions, "UPPER");
+constexpr auto kInfoCurrent = OptionIndex(kInfoOptions, "CURRENT");
 
 // A text parameter, or null when the parameter is not a text.
 const char* TextParameter(const InstructionView& p, int i) {
@@ -551,11 +551,11 @@ constexpr OptionDescriptor kUserMenuOptions[] = {
     {"CHECK", OptionKind::Choice, 0, "NO YES", 0},
     {"ID", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kMenuAction = OptionIndex(kUserMenuOptions, "ACTION");
-constexpr int kMenuTitle = OptionIndex(kUserMenuOptions, "TITLE");
-constexpr int kMenuEnable = OptionIndex(kUserMenuOptions, "ENABLE");
-constexpr int kMenuCheck = OptionIndex(kUserMenuOptions, "CHECK");
-constexpr int kMenuId = OptionIndex(kUserMenuOptions, "ID");
+constexpr auto kMenuAction = OptionIndex(kUserMenuOptions, "ACTION");
+constexpr auto kMenuTitle = OptionIndex(kUserMenuOptions, "TITLE");
+constexpr auto kMenuEnable = OptionIndex(kUserMenuOptions, "ENABLE");
+constexpr auto kMenuCheck = OptionIndex(kUserMenuOptions, "CHECK");
+constexpr auto kMenuId = OptionIndex(kUserMenuOptions, "ID");
 constexpr std::int64_t kUserMenuLimit = 8;
 constexpr std::int64_t kUserMenuItemLimit = 30;
 

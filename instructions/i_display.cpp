@@ -23,22 +23,27 @@
 
 namespace {
 
-// DISPLAY's options, in slot order.
-enum { kOptStore, kOptUnit, kOptHold, kOptDelimiter };
-const OptionDescriptor kDisplayOptions[] = {
+// DISPLAY's options.
+constexpr OptionDescriptor kDisplayOptions[] = {
     {"STORE", OptionKind::Object, kTypeString, nullptr, 0},
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"HOLD", OptionKind::Switch, 0, nullptr, 0},
     {"DELIMITED", OptionKind::Choice, 0, "NONE TAB COMMA SEMICOLON", 1},
 };
+constexpr auto kOptStore = OptionIndex(kDisplayOptions, "STORE");
+constexpr auto kOptUnit = OptionIndex(kDisplayOptions, "UNIT");
+constexpr auto kOptHold = OptionIndex(kDisplayOptions, "HOLD");
+constexpr auto kOptDelimiter = OptionIndex(kDisplayOptions, "DELIMITED");
 
-// WRITE's options, in slot order.
-enum { kWriteUnit, kWriteFormat, kWriteSkip };
-const OptionDescriptor kWriteOptions[] = {
+// WRITE's options.
+constexpr OptionDescriptor kWriteOptions[] = {
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"FORMAT", OptionKind::Text, 0, nullptr, 0},
     {"SKIP", OptionKind::Switch, 0, nullptr, 1},
 };
+constexpr auto kWriteUnit = OptionIndex(kWriteOptions, "UNIT");
+constexpr auto kWriteFormat = OptionIndex(kWriteOptions, "FORMAT");
+constexpr auto kWriteSkip = OptionIndex(kWriteOptions, "SKIP");
 
 UNIT* displayUnit = nullptr;
 
@@ -48,7 +53,7 @@ void WriteToDisplayUnit(const char* line) {
 
 // The unit named by a text option (its first 16 characters, trailing blanks removed), or
 // OUTPUT; opened for writing.
-UNIT* OpenOutputUnit(const InstructionView& p, int slot) {
+UNIT* OpenOutputUnit(const InstructionView& p, TextOption slot) {
     char name[17] = "OUTPUT";
     if (p.OptionGiven(slot) && p.OptionText(slot)) {
         const char* text = p.OptionText(slot);

@@ -251,9 +251,9 @@ constexpr OptionDescriptor kReleaseOptions[] = {
     {"REGRESSION", OptionKind::Switch, 0, nullptr, 0},
     {"FREQUENCY", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kRelCmom = OptionIndex(kReleaseOptions, "CMOM");
-constexpr int kRelRegression = OptionIndex(kReleaseOptions, "REGRESSION");
-constexpr int kRelFrequency = OptionIndex(kReleaseOptions, "FREQUENCY");
+constexpr auto kRelCmom = OptionIndex(kReleaseOptions, "CMOM");
+constexpr auto kRelRegression = OptionIndex(kReleaseOptions, "REGRESSION");
+constexpr auto kRelFrequency = OptionIndex(kReleaseOptions, "FREQUENCY");
 
 // RELEASE(CMOM,REGRESSION,FREQUENCY) variables: the cross-product matrix, the last
 // regression, the complex series and their block; then the storage of arrays, lists,
@@ -294,13 +294,13 @@ constexpr OptionDescriptor kDebugOptions[] = {
     {"TABLE", OptionKind::Switch, 0, nullptr, 0},
     {"EXECUTE", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kDebMemory = OptionIndex(kDebugOptions, "MEMORY");
-constexpr int kDebCompile = OptionIndex(kDebugOptions, "COMPILE");
-constexpr int kDebSymbols = OptionIndex(kDebugOptions, "SYMBOLS");
-constexpr int kDebActive = OptionIndex(kDebugOptions, "ACTIVE");
-constexpr int kDebInstructions = OptionIndex(kDebugOptions, "INSTRUCTIONS");
-constexpr int kDebTable = OptionIndex(kDebugOptions, "TABLE");
-constexpr int kDebExecute = OptionIndex(kDebugOptions, "EXECUTE");
+constexpr auto kDebMemory = OptionIndex(kDebugOptions, "MEMORY");
+constexpr auto kDebCompile = OptionIndex(kDebugOptions, "COMPILE");
+constexpr auto kDebSymbols = OptionIndex(kDebugOptions, "SYMBOLS");
+constexpr auto kDebActive = OptionIndex(kDebugOptions, "ACTIVE");
+constexpr auto kDebInstructions = OptionIndex(kDebugOptions, "INSTRUCTIONS");
+constexpr auto kDebTable = OptionIndex(kDebugOptions, "TABLE");
+constexpr auto kDebExecute = OptionIndex(kDebugOptions, "EXECUTE");
 
 void InstrDebug() {
     const InstructionView p;

@@ -175,12 +175,13 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
     ParseOptionField(static_cast<int>(table.descriptors.size()), table.descriptors.data(), kOptionsProcedure, source);
     const InstructionView view;
     for (std::size_t k = 0; k < b.options.size(); ++k) {
-        const int slot = static_cast<int>(k);
-        if (!view.OptionGiven(slot)) continue;
+        const OptionRef option{static_cast<int>(k), table.descriptors[k].kind};
+        if (!view.OptionGiven(AnyOption::AtRunTime(option))) continue;
         ProcedureOption& opt = b.options[k];
-        Word value[2] = {view.OptionInteger(slot), 0};
+        Word value[2] = {view.OptionInteger(NumberOption::AtRunTime(option)), 0};
         TypeCode type = kTypeInteger;
-        if (opt.kind > 0 && !EvaluateCodeOnce(view.OptionCode(slot), type, value)) RaiseSyntaxErrorHere(207, opt.name.c_str());
+        if (opt.kind > 0 && !EvaluateCodeOnce(view.OptionCode(CodeOption::AtRunTime(option)), type, value))
+            RaiseSyntaxErrorHere(207, opt.name.c_str());
         BindValue(b, opt.slot, type, value, false);
         opt.given = true;
     }

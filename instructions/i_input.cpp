@@ -349,28 +349,28 @@ constexpr OptionDescriptor kReadOptions[] = {
     {"TOP", OptionKind::Integer, 0, nullptr, 0},   {"LEFT", OptionKind::Integer, 0, nullptr, 0},
     {"BOTTOM", OptionKind::Integer, 0, nullptr, 0}, {"RIGHT", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kInUnit = OptionIndex(kInputOptions, "UNIT");
-constexpr int kInVarying = OptionIndex(kInputOptions, "VARYING");
-constexpr int kInStatus = OptionIndex(kInputOptions, "STATUS");
-constexpr int kRdUnit = OptionIndex(kReadOptions, "UNIT");
-constexpr int kRdVarying = OptionIndex(kReadOptions, "VARYING");
-constexpr int kRdFormat = OptionIndex(kReadOptions, "FORMAT");
-constexpr int kRdStatus = OptionIndex(kReadOptions, "STATUS");
-constexpr int kRdSingle = OptionIndex(kReadOptions, "SINGLE");
-constexpr int kRdSheet = OptionIndex(kReadOptions, "SHEET");
-constexpr int kRdTop = OptionIndex(kReadOptions, "TOP");
-constexpr int kRdLeft = OptionIndex(kReadOptions, "LEFT");
-constexpr int kRdBottom = OptionIndex(kReadOptions, "BOTTOM");
-constexpr int kRdRight = OptionIndex(kReadOptions, "RIGHT");
+constexpr auto kInUnit = OptionIndex(kInputOptions, "UNIT");
+constexpr auto kInVarying = OptionIndex(kInputOptions, "VARYING");
+constexpr auto kInStatus = OptionIndex(kInputOptions, "STATUS");
+constexpr auto kRdUnit = OptionIndex(kReadOptions, "UNIT");
+constexpr auto kRdVarying = OptionIndex(kReadOptions, "VARYING");
+constexpr auto kRdFormat = OptionIndex(kReadOptions, "FORMAT");
+constexpr auto kRdStatus = OptionIndex(kReadOptions, "STATUS");
+constexpr auto kRdSingle = OptionIndex(kReadOptions, "SINGLE");
+constexpr auto kRdSheet = OptionIndex(kReadOptions, "SHEET");
+constexpr auto kRdTop = OptionIndex(kReadOptions, "TOP");
+constexpr auto kRdLeft = OptionIndex(kReadOptions, "LEFT");
+constexpr auto kRdBottom = OptionIndex(kReadOptions, "BOTTOM");
+constexpr auto kRdRight = OptionIndex(kReadOptions, "RIGHT");
 
 
-std::string UnitOption(const InstructionView& p, int k, const char* fallback) {
+std::string UnitOption(const InstructionView& p, TextOption k, const char* fallback) {
     std::string name = p.OptionGiven(k) && p.OptionText(k) ? std::string(p.OptionText(k)).substr(0, 16) : fallback;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name.empty() ? fallback : name;
 }
 
-void Run(const InstructionView& p, ValueSource& in, VaryingMode varying, int statusOption) {
+void Run(const InstructionView& p, ValueSource& in, VaryingMode varying, ObjectOption statusOption) {
     if (p.ParameterCount() < 1) return;
     int failedAt = 0;
     const bool ok = ReadAll(p, in, varying, failedAt);
@@ -446,9 +446,9 @@ constexpr OptionDescriptor kEnterOptions[] = {
     {"ENTRIES", OptionKind::Object, kTypeInteger, nullptr, 0},
     {"SEQUENCE", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kEnVarying = OptionIndex(kEnterOptions, "VARYING");
-constexpr int kEnEntries = OptionIndex(kEnterOptions, "ENTRIES");
-constexpr int kEnSequence = OptionIndex(kEnterOptions, "SEQUENCE");
+constexpr auto kEnVarying = OptionIndex(kEnterOptions, "VARYING");
+constexpr auto kEnEntries = OptionIndex(kEnterOptions, "ENTRIES");
+constexpr auto kEnSequence = OptionIndex(kEnterOptions, "SEQUENCE");
 
 // ENTER: the values of the supplementary card (reals and integers) into the variables (of
 // card SEQUENCE), or into one array in storage order, or (VARYING) one vector sized to

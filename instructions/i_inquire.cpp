@@ -37,16 +37,16 @@ constexpr OptionDescriptor kInquireOptions[] = {
     {"DSERIES", OptionKind::Text, 0, nullptr, 0},
     {"VALID", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr int kOptSeries = OptionIndex(kInquireOptions, "SERIES");
-constexpr int kOptMatrix = OptionIndex(kInquireOptions, "MATRIX");
-constexpr int kOptSmpl = OptionIndex(kInquireOptions, "SMPL");
-constexpr int kOptSeasonal = OptionIndex(kInquireOptions, "SEASONAL");
-constexpr int kOptLastreg = OptionIndex(kInquireOptions, "LASTREG");
-constexpr int kOptRegressors = OptionIndex(kInquireOptions, "REGRESSORLIST");
-constexpr int kOptEquation = OptionIndex(kInquireOptions, "EQUATION");
-constexpr int kOptModel = OptionIndex(kInquireOptions, "MODEL");
-constexpr int kOptDseries = OptionIndex(kInquireOptions, "DSERIES");
-constexpr int kOptValid = OptionIndex(kInquireOptions, "VALID");
+constexpr auto kOptSeries = OptionIndex(kInquireOptions, "SERIES");
+constexpr auto kOptMatrix = OptionIndex(kInquireOptions, "MATRIX");
+constexpr auto kOptSmpl = OptionIndex(kInquireOptions, "SMPL");
+constexpr auto kOptSeasonal = OptionIndex(kInquireOptions, "SEASONAL");
+constexpr auto kOptLastreg = OptionIndex(kInquireOptions, "LASTREG");
+constexpr auto kOptRegressors = OptionIndex(kInquireOptions, "REGRESSORLIST");
+constexpr auto kOptEquation = OptionIndex(kInquireOptions, "EQUATION");
+constexpr auto kOptModel = OptionIndex(kInquireOptions, "MODEL");
+constexpr auto kOptDseries = OptionIndex(kInquireOptions, "DSERIES");
+constexpr auto kOptValid = OptionIndex(kInquireOptions, "VALID");
 
 ParameterForm InquireParameterForm(int) {
     return ParameterForm::Variable;

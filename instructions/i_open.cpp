@@ -31,8 +31,7 @@ namespace {
 const char kOpenUsage[] = "OPEN(options) unit filename";
 const char kChangeUsage[] = "CHANGE  new unit  old unit";
 
-enum { kOptAppend, kOptBinary, kOptWindow, kOptImmediate, kOptStatus, kOptWrite, kOptFormat };
-const OptionDescriptor kOpenOptions[] = {
+constexpr OptionDescriptor kOpenOptions[] = {
     {"APPEND", OptionKind::Switch, 0, nullptr, 0},
     {"BINARY", OptionKind::Switch, 0, nullptr, 0},
     {"WINDOW", OptionKind::Switch, 0, nullptr, 0},
@@ -41,10 +40,17 @@ const OptionDescriptor kOpenOptions[] = {
     {"WRITE", OptionKind::Switch, 0, nullptr, 0},
     {"FORMAT", OptionKind::Text, 0, nullptr, 0},
 };
-enum { kOptOff };
-const OptionDescriptor kCapOptions[] = {
+constexpr auto kOptAppend = OptionIndex(kOpenOptions, "APPEND");
+constexpr auto kOptBinary = OptionIndex(kOpenOptions, "BINARY");
+constexpr auto kOptWindow = OptionIndex(kOpenOptions, "WINDOW");
+constexpr auto kOptImmediate = OptionIndex(kOpenOptions, "IMMEDIATE");
+constexpr auto kOptStatus = OptionIndex(kOpenOptions, "STATUS");
+constexpr auto kOptWrite = OptionIndex(kOpenOptions, "WRITE");
+constexpr auto kOptFormat = OptionIndex(kOpenOptions, "FORMAT");
+constexpr OptionDescriptor kCapOptions[] = {
     {"OFF", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr auto kOptOff = OptionIndex(kCapOptions, "OFF");
 
 // OUTPUT's first binding, taken before the first OPEN of OUTPUT changes it.
 struct SavedBinding {

@@ -23,6 +23,7 @@
 #include "instructions/series_io_instructions.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "sources/category/numformat.h"
@@ -34,15 +35,20 @@ const char kPrintUsage[] = "PRINT(options) start end series ...";
 
 int outputWidth = 135;
 
-enum { kOptDates, kOptNumber, kOptPicture, kOptWidth, kOptWindow, kOptSmpl };
-const OptionDescriptor kPrintOptions[] = {
+constexpr OptionDescriptor kPrintOwnOptions[] = {
     {"DATES", OptionKind::Switch, 0, nullptr, 1},
     {"NUMBER", OptionKind::Integer, 0, nullptr, kNotGiven},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
     {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
+constexpr auto kPrintOptions = JoinOptions(kPrintOwnOptions, kSmplGroup);
+constexpr SampleSlots kPrintSample = SampleOptionSlots(kPrintOptions);
+constexpr auto kOptDates = OptionIndex(kPrintOptions, "DATES");
+constexpr auto kOptNumber = OptionIndex(kPrintOptions, "NUMBER");
+constexpr auto kOptPicture = OptionIndex(kPrintOptions, "PICTURE");
+constexpr auto kOptWidth = OptionIndex(kPrintOptions, "WIDTH");
+constexpr auto kOptWindow = OptionIndex(kPrintOptions, "WINDOW");
 
 struct Column {
     SERIES* series = nullptr;
@@ -170,8 +176,8 @@ void InstrPrint() {
     range.end = end;
     if (start != kNotGiven && end != kNotGiven && end >= start) {
         ExpressionCode* code = nullptr;
-        if (p.OptionGiven(kOptSmpl) && p.OptionCode(kOptSmpl)) {
-            code = p.OptionCode(kOptSmpl);
+        if (p.OptionGiven(kPrintSample.smpl) && p.OptionCode(kPrintSample.smpl)) {
+            code = p.OptionCode(kPrintSample.smpl);
             code->kind = kCodeOwnTempLevel;
         }
         CleanupEntry context(EntryErrorContext, &CurrentEntry);

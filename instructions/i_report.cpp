@@ -60,32 +60,32 @@ constexpr OptionDescriptor kReportOptions[] = {
     {"USE", OptionKind::Object, kTypeReport, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kAction = OptionIndex(kReportOptions, "ACTION");
-constexpr int kHLabels = OptionIndex(kReportOptions, "HLABELS");
-constexpr int kVLabels = OptionIndex(kReportOptions, "VLABELS");
-constexpr int kPicture = OptionIndex(kReportOptions, "PICTURE");
-constexpr int kWidth = OptionIndex(kReportOptions, "WIDTH");
-constexpr int kRow = OptionIndex(kReportOptions, "ROW");
-constexpr int kColumn = OptionIndex(kReportOptions, "COLUMN");
-constexpr int kString = OptionIndex(kReportOptions, "STRING");
-constexpr int kAtRow = OptionIndex(kReportOptions, "ATROW");
-constexpr int kAtCol = OptionIndex(kReportOptions, "ATCOL");
-constexpr int kToRow = OptionIndex(kReportOptions, "TOROW");
-constexpr int kToCol = OptionIndex(kReportOptions, "TOCOL");
-constexpr int kWindow = OptionIndex(kReportOptions, "WINDOW");
-constexpr int kUnit = OptionIndex(kReportOptions, "UNIT");
-constexpr int kRegression = OptionIndex(kReportOptions, "REGRESSION");
-constexpr int kExtra = OptionIndex(kReportOptions, "EXTRA");
-constexpr int kArrange = OptionIndex(kReportOptions, "ARRANGE");
-constexpr int kSpecial = OptionIndex(kReportOptions, "SPECIAL");
-constexpr int kFillBy = OptionIndex(kReportOptions, "FILLBY");
-constexpr int kSpan = OptionIndex(kReportOptions, "SPAN");
-constexpr int kAlign = OptionIndex(kReportOptions, "ALIGN");
-constexpr int kTag = OptionIndex(kReportOptions, "TAG");
-constexpr int kFormat = OptionIndex(kReportOptions, "FORMAT");
-constexpr int kByCol = OptionIndex(kReportOptions, "BYCOL");
-constexpr int kUse = OptionIndex(kReportOptions, "USE");
-constexpr int kTitle = OptionIndex(kReportOptions, "TITLE");
+constexpr auto kAction = OptionIndex(kReportOptions, "ACTION");
+constexpr auto kHLabels = OptionIndex(kReportOptions, "HLABELS");
+constexpr auto kVLabels = OptionIndex(kReportOptions, "VLABELS");
+constexpr auto kPicture = OptionIndex(kReportOptions, "PICTURE");
+constexpr auto kWidth = OptionIndex(kReportOptions, "WIDTH");
+constexpr auto kRow = OptionIndex(kReportOptions, "ROW");
+constexpr auto kColumn = OptionIndex(kReportOptions, "COLUMN");
+constexpr auto kString = OptionIndex(kReportOptions, "STRING");
+constexpr auto kAtRow = OptionIndex(kReportOptions, "ATROW");
+constexpr auto kAtCol = OptionIndex(kReportOptions, "ATCOL");
+constexpr auto kToRow = OptionIndex(kReportOptions, "TOROW");
+constexpr auto kToCol = OptionIndex(kReportOptions, "TOCOL");
+constexpr auto kWindow = OptionIndex(kReportOptions, "WINDOW");
+constexpr auto kUnit = OptionIndex(kReportOptions, "UNIT");
+constexpr auto kRegression = OptionIndex(kReportOptions, "REGRESSION");
+constexpr auto kExtra = OptionIndex(kReportOptions, "EXTRA");
+constexpr auto kArrange = OptionIndex(kReportOptions, "ARRANGE");
+constexpr auto kSpecial = OptionIndex(kReportOptions, "SPECIAL");
+constexpr auto kFillBy = OptionIndex(kReportOptions, "FILLBY");
+constexpr auto kSpan = OptionIndex(kReportOptions, "SPAN");
+constexpr auto kAlign = OptionIndex(kReportOptions, "ALIGN");
+constexpr auto kTag = OptionIndex(kReportOptions, "TAG");
+constexpr auto kFormat = OptionIndex(kReportOptions, "FORMAT");
+constexpr auto kByCol = OptionIndex(kReportOptions, "BYCOL");
+constexpr auto kUse = OptionIndex(kReportOptions, "USE");
+constexpr auto kTitle = OptionIndex(kReportOptions, "TITLE");
 
 enum Action { kDefine = 1, kModify, kFormatCells, kShow, kSort };
 enum Place { kAtInput = 1, kAtNew, kAtCurrent, kAtFound };
@@ -128,7 +128,7 @@ std::string TextElement(MATRIX* array, std::int64_t i) {
 }
 
 // The labels of a HLABELS or VLABELS vector; 601 when it has no data.
-std::vector<std::string> LabelVector(const InstructionView& p, int k) {
+std::vector<std::string> LabelVector(const InstructionView& p, CodeOption k) {
     TypeCode type = 0;
     Word value[2] = {};
     if (!EvaluateCodeOnce(p.OptionCode(k), type, value)) RaiseErrorHere(615);
@@ -403,8 +403,8 @@ struct Block {
     std::int64_t firstRow, lastRow, firstColumn, lastColumn;
 };
 Block BlockOf(const InstructionView& p) {
-    const auto from = [&](int k) { return p.OptionInteger(k) > 0 ? p.OptionInteger(k) - 1 : kReportFirst; };
-    const auto to = [&](int k) { return p.OptionInteger(k) > 0 ? p.OptionInteger(k) - 1 : kReportLast; };
+    const auto from = [&](IntegerOption k) { return p.OptionInteger(k) > 0 ? p.OptionInteger(k) - 1 : kReportFirst; };
+    const auto to = [&](IntegerOption k) { return p.OptionInteger(k) > 0 ? p.OptionInteger(k) - 1 : kReportLast; };
     return {from(kAtRow), to(kToRow), from(kAtCol), to(kToCol)};
 }
 

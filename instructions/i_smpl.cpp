@@ -23,8 +23,8 @@ constexpr OptionDescriptor kSmplOptions[] = {
     {"SERIES", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kOptSeries = OptionIndex(kSmplOptions, "SERIES");
-constexpr int kOptRegressors = OptionIndex(kSmplOptions, "REGRESSORS");
+constexpr auto kOptSeries = OptionIndex(kSmplOptions, "SERIES");
+constexpr auto kOptRegressors = OptionIndex(kSmplOptions, "REGRESSORS");
 
 
 void MaskFromRegressors(const InstructionView& p, EntryRange& range) {
@@ -73,7 +73,7 @@ void InstrSmpl() {
         MaskFromRegressors(p, range);
     } else {
         if (!ApplyRangeDefaults(range)) AbandonInstruction();
-        if (ExpressionCode* code = p.OptionGiven(kOptSeries) ? p.OptionCode(kOptSeries) : nullptr) {
+        if (ExpressionCode* code = p.GivenCode(kOptSeries)) {
             code->kind = kCodeOwnTempLevel;
             CleanupEntry context(EntryErrorContext, &CurrentEntry);
             if (!BuildSmplMask(range, code)) AbandonInstruction();

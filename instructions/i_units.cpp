@@ -18,9 +18,9 @@ constexpr OptionDescriptor kSeasonalOptions[] = {
     {"SPAN", OptionKind::Integer, 0, nullptr, 0},
     {"PERIOD", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptCentered = OptionIndex(kSeasonalOptions, "CENTERED");
-constexpr int kOptSpan = OptionIndex(kSeasonalOptions, "SPAN");
-constexpr int kOptPeriod = OptionIndex(kSeasonalOptions, "PERIOD");
+constexpr auto kOptCentered = OptionIndex(kSeasonalOptions, "CENTERED");
+constexpr auto kOptSpan = OptionIndex(kSeasonalOptions, "SPAN");
+constexpr auto kOptPeriod = OptionIndex(kSeasonalOptions, "PERIOD");
 
 // The series of parameter 1: a series, or a new name that becomes one.
 SERIES* TargetSeries(const InstructionView& p) {

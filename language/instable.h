@@ -10,9 +10,11 @@
 // compile time. Each folder hands its records to RegisterInstructionRecords from its one
 // registration function.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "language/instruction_list.h"
 #include "language/types.h"
@@ -55,13 +57,173 @@ consteval InstructionRecord MakeInstructionRecord(const char* name, const char* 
     return {name, InstructionCode(name), {}, usage, handler};
 }
 
+// Option groups: the options that several instructions take alike (the sample options,
+// the lag-window covariance options, the instruments) are one constexpr array each,
+// joined into an instruction's own at compile time:
+//     constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup);
+// A group member an instruction lacks is left out with WithoutOptions; one whose default
+// or choices differ takes them from WithOptionDefault or WithOptionChoices. The join
+// refuses two options that share their key (the first three letters), which could never
+// both be written. A group's reader finds its members by name (GroupOptionIndex).
+namespace option_detail {
+template <class T>
+struct Count;
+template <std::size_t N>
+struct Count<const OptionDescriptor[N]> : std::integral_constant<std::size_t, N> {};
+template <std::size_t N>
+struct Count<const std::array<OptionDescriptor, N>> : std::integral_constant<std::size_t, N> {};
+template <class T>
+inline constexpr std::size_t kCount = Count<std::remove_reference_t<T>>::value;
+
+constexpr bool SameKey(const char* a, const char* b) {
+    std::size_t la = 0, lb = 0;
+    while (a[la]) ++la;
+    while (b[lb]) ++lb;
+    if (la < 3 || lb < 3) return instruction_list_detail::SameText(a, b);
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+}  // namespace option_detail
+
+template <class... Parts>
+consteval auto JoinOptions(const Parts&... parts) {
+    std::array<OptionDescriptor, (option_detail::kCount<const Parts> + ...)> all{};
+    std::size_t n = 0;
+    auto append = [&](const auto& part) {
+        for (const OptionDescriptor& d : part) all[n++] = d;
+    };
+    (append(parts), ...);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = i + 1; j < all.size(); ++j)
+            if (option_detail::SameKey(all[i].name, all[j].name)) throw "two options share their first three letters";
+    return all;
+}
+
+// A group without the members named (each must be in it).
+template <class Group, std::size_t M>
+consteval auto WithoutOptions(const Group& group, const char* const (&names)[M]) {
+    constexpr std::size_t N = option_detail::kCount<const Group>;
+    static_assert(M <= N);
+    std::array<OptionDescriptor, N - M> kept{};
+    std::size_t n = 0, dropped = 0;
+    for (const OptionDescriptor& d : group) {
+        bool drop = false;
+        for (const char* name : names) drop = drop || instruction_list_detail::SameText(d.name, name);
+        if (drop) {
+            ++dropped;
+        } else {
+            if (n == kept.size()) break;
+            kept[n++] = d;
+        }
+    }
+    if (dropped != M) throw "a name that is not in the group";
+    return kept;
+}
+
+// A group with one member's choice words replaced.
+template <class Group>
+consteval auto WithOptionChoices(const Group& group, const char* name, const char* choices) {
+    std::array<OptionDescriptor, option_detail::kCount<const Group>> out{};
+    bool found = false;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        out[k] = group[k];
+        if (instruction_list_detail::SameText(out[k].name, name)) {
+            if (out[k].kind != OptionKind::Choice) throw "not a choice option";
+            out[k].choices = choices;
+            found = true;
+        }
+    }
+    if (!found) throw "a name that is not in the group";
+    return out;
+}
+
+// A group with one member's default (a switch, choice or integer) replaced.
+template <class Group>
+consteval auto WithOptionDefault(const Group& group, const char* name, std::int64_t value) {
+    std::array<OptionDescriptor, option_detail::kCount<const Group>> out{};
+    bool found = false;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        out[k] = group[k];
+        if (instruction_list_detail::SameText(out[k].name, name)) {
+            out[k].defaultValue = value;
+            found = true;
+        }
+    }
+    if (!found) throw "a name that is not in the group";
+    return out;
+}
+
+// An option's slot in its instruction's descriptor array, with the option's kind. Slot -1
+// stands for an option the instruction lacks (see GroupOptionIndex): it reads as not given.
+struct OptionRef {
+    int slot;
+    OptionKind kind;
+};
+
 // The index of an option in a descriptor array by its name; a name that is not there
 // does not compile.
-consteval int OptionIndex(std::span<const OptionDescriptor> options, const char* name) {
+consteval OptionRef OptionIndex(std::span<const OptionDescriptor> options, const char* name) {
     for (std::size_t k = 0; k < options.size(); ++k)
-        if (instruction_list_detail::SameText(options[k].name, name)) return static_cast<int>(k);
+        if (instruction_list_detail::SameText(options[k].name, name)) return {static_cast<int>(k), options[k].kind};
     throw "no option of that name";
 }
+// The same for a member of an option group that an instruction may leave out: slot -1
+// when the array has no option of the name, else the option, which must be of the kind.
+consteval OptionRef GroupOptionIndex(std::span<const OptionDescriptor> options, const char* name, OptionKind kind) {
+    for (std::size_t k = 0; k < options.size(); ++k) {
+        if (!instruction_list_detail::SameText(options[k].name, name)) continue;
+        if (options[k].kind != kind) throw "the option is of another kind than its group's";
+        return {static_cast<int>(k), kind};
+    }
+    return {-1, kind};
+}
+
+// The index of an option an instruction does not have, for the slots of a shared reader.
+consteval OptionRef NoOption(OptionKind kind) { return {-1, kind}; }
+
+constexpr unsigned OptionKindBit(OptionKind kind) { return 1u << static_cast<unsigned>(kind); }
+
+// The index of an option of one of the kinds in Kinds (OptionKindBit bits), as the
+// accessors of InstructionView take it. It is made at compile time from what OptionIndex
+// gives, and only for an option of one of those kinds, so that reading a text option as a
+// real, or an integer as an object, does not compile. An index of fewer kinds converts to
+// one of more; a plain int converts to none.
+template <unsigned Kinds>
+class TypedOptionIndex {
+public:
+    consteval TypedOptionIndex(OptionRef option) : slot_(option.slot) {
+        if (!(OptionKindBit(option.kind) & Kinds)) throw "the option is of another kind";
+    }
+    template <unsigned Fewer>
+        requires((Fewer & ~Kinds) == 0)
+    constexpr TypedOptionIndex(TypedOptionIndex<Fewer> option) : slot_(option.Slot()) {}
+    constexpr int Slot() const { return slot_; }
+    friend constexpr bool operator==(TypedOptionIndex, TypedOptionIndex) = default;
+
+    // For code that walks a descriptor array at run time (a procedure's own options): the
+    // index of an option whose kind is known only then. One of a kind outside Kinds gives
+    // slot -1, which reads as not given.
+    static constexpr TypedOptionIndex AtRunTime(OptionRef option) {
+        return TypedOptionIndex((OptionKindBit(option.kind) & Kinds) ? option.slot : -1, 0);
+    }
+
+private:
+    constexpr TypedOptionIndex(int slot, int) : slot_(slot) {}
+
+    int slot_;
+};
+
+using SwitchOption = TypedOptionIndex<OptionKindBit(OptionKind::Switch)>;
+using ChoiceOption = TypedOptionIndex<OptionKindBit(OptionKind::Choice)>;
+using IntegerOption = TypedOptionIndex<OptionKindBit(OptionKind::Integer)>;
+using RealOption = TypedOptionIndex<OptionKindBit(OptionKind::Real)>;
+using TextOption = TypedOptionIndex<OptionKindBit(OptionKind::Text)>;
+using CodeOption = TypedOptionIndex<OptionKindBit(OptionKind::Expression)>;
+using ObjectOption = TypedOptionIndex<OptionKindBit(OptionKind::Object)>;
+// A switch, choice or integer: an option whose value is a number.
+using NumberOption = TypedOptionIndex<OptionKindBit(OptionKind::Switch) | OptionKindBit(OptionKind::Choice) |
+                                      OptionKindBit(OptionKind::Integer)>;
+inline constexpr unsigned kAllOptionKinds = (1u << (static_cast<unsigned>(OptionKind::Object) + 1)) - 1;
+using AnyOption = TypedOptionIndex<kAllOptionKinds>;
 
 struct InstructionEntry {
     const char* name;  // full name

@@ -19,11 +19,20 @@
 
 InstructionView::InstructionView() : p_(CurrentInstruction()) {}
 
-const char* InstructionView::OptionObjectName(int k) const {
-    return ::OptionObjectName(k);
+const char* InstructionView::OptionObjectName(ObjectOption k) const {
+    return k.Slot() >= 0 ? ::OptionObjectName(k.Slot()) : "";
 }
 
-void InstructionView::StoreArrayOption(int k, std::int64_t rows, std::int64_t columns, const double* data) const {
+const double* InstructionView::GivenReal(RealOption k) const {
+    const double* v = OptionGiven(k) ? OptionReal(k) : nullptr;
+    return v && IsValidValue(*v) ? v : nullptr;
+}
+
+void InstructionView::RaiseUnknownName(const char* name) {
+    RaiseErrorHere(130, name);
+}
+
+void InstructionView::StoreArrayOption(ObjectOption k, std::int64_t rows, std::int64_t columns, const double* data) const {
     if (MATRIX* m = OptionObject<MATRIX>(k)) {
         MATRIX::DimensionAndCopy(m, rows, columns, data);
         return;
@@ -32,7 +41,7 @@ void InstructionView::StoreArrayOption(int k, std::int64_t rows, std::int64_t co
     if (name && *name) SetMatrixVariable(name, rows, columns, data);
 }
 
-void InstructionView::SetOptionVariable(int k, std::int64_t value) const {
+void InstructionView::SetOptionVariable(ObjectOption k, std::int64_t value) const {
     if (!OptionGiven(k)) return;
     const char* name = OptionObjectName(k);
     void* address = nullptr;
@@ -200,7 +209,7 @@ void InstructionView::BadInput() const {
     RaiseSyntaxErrorHere(303, Usage());
 }
 
-SERIES* InstructionView::SeriesOption(int k, bool create) const {
+SERIES* InstructionView::SeriesOption(ObjectOption k, bool create) const {
     if (!OptionGiven(k)) return nullptr;
     if (auto* s = OptionObject<SERIES>(k)) return s;
     const char* name = OptionObjectName(k);
@@ -264,7 +273,7 @@ std::vector<SERIES*> InstructionView::SeriesListParameters(int first, const char
     return out;
 }
 
-SERIES* InstructionView::OutputSeriesOption(int k) const {
+SERIES* InstructionView::OutputSeriesOption(ObjectOption k) const {
     if (!OptionGiven(k)) return nullptr;
     if (SERIES* s = OptionObject<SERIES>(k)) return s;
     const char* name = OptionObjectName(k);

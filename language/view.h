@@ -19,6 +19,7 @@
 
 #include "core/entryrange.h"
 #include "core/typeinfo.h"
+#include "language/instable.h"
 #include "language/parsed.h"
 #include "language/types.h"
 
@@ -64,28 +65,68 @@ public:
     InstructionView();  // of the current instruction
     explicit InstructionView(const ParsedInstruction& p) : p_(p) {}
 
-    // Options.
-    bool OptionGiven(int k) const { return p_.OptionGiven(k); }
-    bool Switch(int k) const { return p_.Switch(k); }
+    // Options, by the typed indices of OptionIndex (instable.h); an option the instruction
+    // lacks (slot -1) reads as not given.
+    bool OptionGiven(AnyOption k) const { return k.Slot() >= 0 && p_.OptionGiven(k.Slot()); }
+    bool Switch(SwitchOption k) const { return k.Slot() >= 0 && p_.Switch(k.Slot()); }
     // A switch, choice or integer option's value.
-    std::int64_t OptionInteger(int k) const { return p_.Option(k); }
-    const double* OptionReal(int k) const { return reinterpret_cast<const double*>(p_.Option(k)); }
-    const char* OptionText(int k) const { return reinterpret_cast<const char*>(p_.Option(k)); }
-    ExpressionCode* OptionCode(int k) const { return reinterpret_cast<ExpressionCode*>(p_.Option(k)); }
-    // The object an object option names (null when not given or when no object of the
-    // name exists yet), and the name as written.
-    template <class T = EObject>
-    T* OptionObject(int k) const {
-        return reinterpret_cast<T*>(p_.Option(k));
+    std::int64_t OptionInteger(NumberOption k) const { return k.Slot() >= 0 ? p_.Option(k.Slot()) : 0; }
+    const double* OptionReal(RealOption k) const { return reinterpret_cast<const double*>(Value(k)); }
+    const char* OptionText(TextOption k) const { return reinterpret_cast<const char*>(Value(k)); }
+    // A text option's value as a string, empty when there is none.
+    std::string OptionString(TextOption k) const {
+        const char* text = OptionText(k);
+        return text ? std::string(text) : std::string();
     }
-    const char* OptionObjectName(int k) const;
+    ExpressionCode* OptionCode(CodeOption k) const { return reinterpret_cast<ExpressionCode*>(Value(k)); }
+    // The object an object option names (null when not given or when no object of the
+    // name exists yet), its type, and the name as written.
+    template <class T = EObject>
+    T* OptionObject(ObjectOption k) const {
+        return reinterpret_cast<T*>(Value(k));
+    }
+    TypeCode OptionObjectType(ObjectOption k) const {
+        return k.Slot() >= 0 ? static_cast<TypeCode>(p_.options[k.Slot()].second) : TypeCode{0};
+    }
+    const char* OptionObjectName(ObjectOption k) const;
+
+    // What the field itself wrote: an option set only by DEFAULT or by its descriptor
+    // reads as not given here. A real that is missing reads as not given too, and so does
+    // an empty text.
+    ExpressionCode* GivenCode(CodeOption k) const { return OptionGiven(k) ? OptionCode(k) : nullptr; }
+    std::int64_t GivenInteger(NumberOption k, std::int64_t otherwise = 0) const {
+        return OptionGiven(k) ? OptionInteger(k) : otherwise;
+    }
+    const double* GivenReal(RealOption k) const;
+    double GivenReal(RealOption k, double otherwise) const {
+        const double* v = GivenReal(k);
+        return v ? *v : otherwise;
+    }
+    const char* GivenText(TextOption k) const {
+        const char* text = OptionGiven(k) ? OptionText(k) : nullptr;
+        return text && *text ? text : nullptr;
+    }
+    template <class T = EObject>
+    T* GivenObject(ObjectOption k) const {
+        return OptionGiven(k) ? OptionObject<T>(k) : nullptr;
+    }
+    // The object of an option that must name an existing one: null when not given, error
+    // 130 with the name when there is no object of it.
+    template <class T = EObject>
+    T* ExistingObject(ObjectOption k) const {
+        if (!OptionGiven(k)) return nullptr;
+        T* object = OptionObject<T>(k);
+        if (!object) RaiseUnknownName(OptionObjectName(k));
+        return object;
+    }
+
     // Stores an integer into the INTEGER variable an object option names (a STATUS=
     // option), declaring it when the name is new; nothing when the option is not given.
-    void SetOptionVariable(int k, std::int64_t value) const;
+    void SetOptionVariable(ObjectOption k, std::int64_t value) const;
     // An array option that receives a result: dimensioned and filled from data (rows x
     // columns, column by column) when it names an array, else stored through the
     // variable of its name.
-    void StoreArrayOption(int k, std::int64_t rows, std::int64_t columns, const double* data) const;
+    void StoreArrayOption(ObjectOption k, std::int64_t rows, std::int64_t columns, const double* data) const;
 
     // Parameters.
     int ParameterCount() const { return p_.parameterCount; }
@@ -128,10 +169,10 @@ public:
     SERIES* SeriesNamed(int i, bool create, const char* purpose) const;
     // A series option that names where results go: the series, or a new one of the name
     // written; null when the option is not given.
-    SERIES* OutputSeriesOption(int k) const;
+    SERIES* OutputSeriesOption(ObjectOption k) const;
     // The series a series option names: the series itself, or with create a new series of
     // a name that is not yet one; null when the option is not given.
-    SERIES* SeriesOption(int k, bool create) const;
+    SERIES* SeriesOption(ObjectOption k, bool create) const;
     // The series of parameters first on: series, series numbers, names of series and TO
     // between two of them; a series outside the series table (a procedure's local series)
     // is taken as it is. Errors 130 (an unknown name), 506 with purpose (no such series),
@@ -171,5 +212,8 @@ public:
     [[noreturn]] void BadInput() const;
 
 private:
+    Word Value(AnyOption k) const { return k.Slot() >= 0 ? p_.Option(k.Slot()) : 0; }
+    [[noreturn]] static void RaiseUnknownName(const char* name);
+
     const ParsedInstruction& p_;
 };

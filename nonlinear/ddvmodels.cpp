@@ -8,13 +8,12 @@
 #include "core/entryrange.h"
 #include "core/missing.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "numeric/vecops.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
-
-std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
 
 double* TempDoubles(std::int64_t count) {
     auto* p = static_cast<double*>(MemAllocTemp(count > 0 ? count : 1, static_cast<std::int64_t>(sizeof(double))));
@@ -172,7 +171,7 @@ void SetUpMultinomialModel(DdvContext& c, std::int64_t categories) {
 void SetUpConditionalModel(DdvContext& c, EntryArray<double> sets) {
     c.sets = sets;
     c.setMean = TempDoubles(c.n);
-    c.setMoment = TempDoubles(Packed(c.n));
+    c.setMoment = TempDoubles(PackedSize(c.n));
     c.pass = ConditionalLogLikelihood;
 }
 
@@ -183,7 +182,7 @@ double MultinomialLogLikelihood(const double* b, IndexModelContext& context, boo
     const std::int64_t np = c.nParams;
     if (derivatives) {
         std::fill(s.gradient, s.gradient + np, 0.0);
-        std::fill(s.hinv, s.hinv + Packed(np), 0.0);
+        std::fill(s.hinv, s.hinv + PackedSize(np), 0.0);
     }
     double sum = 0.0;
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -214,7 +213,7 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
     const long ln = static_cast<long>(n);
     if (derivatives) {
         std::fill(s.gradient, s.gradient + n, 0.0);
-        std::fill(s.hinv, s.hinv + Packed(n), 0.0);
+        std::fill(s.hinv, s.hinv + PackedSize(n), 0.0);
     }
     c.setsSeen = c.setsChosen = 0;
     c.chosenWeight = 0.0;
@@ -235,7 +234,7 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
         c.chosenWeight += chosen;
         if (derivatives) {
             VecAxpy(s.gradient, c.setMean, ln, chosen);
-            for (std::int64_t i = 0; i < Packed(n); ++i) s.hinv[i] += chosen * c.setMoment[i];
+            for (std::int64_t i = 0; i < PackedSize(n); ++i) s.hinv[i] += chosen * c.setMoment[i];
             PackedAddScaledOuter(s.hinv, c.setMean, ln, -chosen);
         }
         if (!setScore.empty()) {
@@ -259,7 +258,7 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
             chosen = 0.0;
             anyChosen = false;
             std::fill(c.setMean, c.setMean + n, 0.0);
-            std::fill(c.setMoment, c.setMoment + Packed(n), 0.0);
+            std::fill(c.setMoment, c.setMoment + PackedSize(n), 0.0);
             std::fill(setScore.begin(), setScore.end(), 0.0);
             if (!c.clusters.empty()) clusterKey = c.clusters[t];
         }
@@ -276,7 +275,7 @@ double ConditionalLogLikelihood(const double* b, IndexModelContext& context, boo
         S = total;
         // Kept as sum p x and sum p x x' over the alternatives so far.
         for (std::int64_t j = 0; j < n; ++j) c.setMean[j] = keep * c.setMean[j] + share * c.row[j];
-        for (std::int64_t i = 0; i < Packed(n); ++i) c.setMoment[i] *= keep;
+        for (std::int64_t i = 0; i < PackedSize(n); ++i) c.setMoment[i] *= keep;
         PackedAddScaledOuter(c.setMoment, c.row, ln, share);
         if (c.outcome[t] != 0.0) {
             const double u = EntryWeight(range, t);
@@ -299,12 +298,12 @@ bool ConditionalScoreMiddle(DdvContext& c, const EntryArray<double>& clusters, d
     // The pass overwrites the gradient and the inverse Hessian with the Hessian: both are
     // kept aside and put back.
     OptimizerState& s = c.state;
-    const std::vector<double> gradient(s.gradient, s.gradient + c.n), hinv(s.hinv, s.hinv + Packed(c.n));
+    const std::vector<double> gradient(s.gradient, s.gradient + c.n), hinv(s.hinv, s.hinv + PackedSize(c.n));
     ConditionalLogLikelihood(s.xNew, c, true);
     std::copy(gradient.begin(), gradient.end(), s.gradient);
     std::copy(hinv.begin(), hinv.end(), s.hinv);
     c.scores = nullptr;
-    std::fill(S, S + Packed(c.n), 0.0);
+    std::fill(S, S + PackedSize(c.n), 0.0);
     for (const auto& [key, f] : scores) PackedAddScaledOuter(S, f.data(), static_cast<long>(c.n), 1.0);
     return !c.splitCluster;
 }

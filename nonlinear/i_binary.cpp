@@ -29,15 +29,12 @@ namespace {
 const char kUsageProbit[] = "PRB(options) depvar start end fitted coeffs";
 const char kUsageLogit[] = "LGT(options) depvar start end fitted coeffs";
 
-enum { kOptEquation = kLikelihoodOptionCount, kOptCluster, kOptLik, kOptionCount };
-
 constexpr OptionDescriptor kOwnOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
-static_assert(kOptions.size() == kOptionCount);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions);
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
 
 
 // The probability of the outcome that occurred, from the signed index s = q a.
@@ -86,13 +83,13 @@ BinaryFit BinaryFitStatistics(IndexModelContext& c, const double* b, std::int64_
 void InstrProbitLogit(int link) {
     const InstructionView p;
     const bool probit = link == 0;
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
+    const LimdepOptionSlots slots{kOptEquation};
 
     RegResults r;
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 0, "Lgt/Prbit");
     const std::int64_t n = r.regressors;
-    EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
+    EntryArray<double> clusters = SetUpLimdepRange(p, r, dependent);
     EntryRange& range = r.range;
     RequireUsableEntries(range);
 
@@ -144,12 +141,12 @@ void InstrProbitLogit(int link) {
     r.residualVariance = 1.0;
 
     const int print = p.Switch(kOptPri) ? 1 : 0;
-    REGOUT* report = BeginLimdepReport(r, print, probit ? "Probit" : "Logit", s, robust);
+    auto report = BeginLimdepReport(r, print, probit ? "Probit" : "Logit", s, robust);
     REGOUT::AddCountLine(*report, "Cases Correct", fit.correct);
     REGOUT::AddStatLine(*report, "Log Likelihood", fit.logl, kPictureLogLikelihood);
     REGOUT::AddStatLine(*report, "Average Likelihood", fit.averageLikelihood, kPictureSignificance);
     REGOUT::AddStatLine(*report, "Pseudo-R^2", fit.pseudoR2, kPictureRSquared);
-    FinishLimdepReport(report, r, n);
+    FinishLimdepReport(std::move(report), r, n);
 
     SetScalarVariable("%LOGL", fit.logl);
     SetScalarVariable("%NCORRECT", fit.correct);

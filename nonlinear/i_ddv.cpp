@@ -33,10 +33,6 @@ namespace {
 
 const char kUsage[] = "DDV(options) depvar start end residuals";
 
-enum {
-    kOptDist = kLikelihoodOptionCount, kOptType, kOptGresids, kOptCut, kOptIndiv, kOptModes, kOptTitle, kOptCoeffs,
-    kOptEquation, kOptCluster, kOptWeight, kOptSpread, kOptLik, kOptionCount
-};
 constexpr OptionDescriptor kOwnOptions[] = {
     {"DIST", OptionKind::Choice, 0, "PROBIT LOGIT EXTREME", 1},
     {"TYPE", OptionKind::Choice, 0, "BINARY ORDERED MULTINOMIAL CONDITIONAL COUNT", 1},
@@ -47,13 +43,19 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
-static_assert(kOptions.size() == kOptionCount);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions, kSpreadWeightGroup);
+constexpr auto kOptDist = OptionIndex(kOptions, "DIST");
+constexpr auto kOptType = OptionIndex(kOptions, "TYPE");
+constexpr auto kOptGresids = OptionIndex(kOptions, "GRESIDS");
+constexpr auto kOptCut = OptionIndex(kOptions, "CUT");
+constexpr auto kOptIndiv = OptionIndex(kOptions, "INDIV");
+constexpr auto kOptModes = OptionIndex(kOptions, "MODES");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 
 enum { kBinary = 1, kOrdered = 2, kMultinomial = 3, kConditional = 4, kCount = 5 };
 
@@ -208,8 +210,8 @@ bool CategoryValue(int type, double y, const SERIES* modes, Entry t, double* val
 
 // A series option that must name an existing series over the range; its missing entries
 // leave the sample.
-SERIES* RequiredSeries(const InstructionView& p, int slot, const char* option, EntryRange& range) {
-    auto* series = LimdepOptionObject<SERIES>(p, slot);
+SERIES* RequiredSeries(const InstructionView& p, ObjectOption slot, const char* option, EntryRange& range) {
+    auto* series = p.GivenObject<SERIES>(slot);
     if (!series) RaiseErrorHere(506, option, "Using", range.start, range.end);
     if (!SeriesEnsureRange(series, range, "Using") || !MaskMissingEntries(range, series, 0)) AbandonInstruction();
     return series;
@@ -262,21 +264,22 @@ void InstrDdv() {
     const int dist = p.OptionInteger(kOptDist) > 0 ? static_cast<int>(p.OptionInteger(kOptDist)) : kDdvProbit;
     const bool binaryOrCount = type == kBinary || type == kCount;
     if (!binaryOrCount && p.ParameterGiven(4)) RaiseErrorHere(1950);
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
+    const LimdepOptionSlots slots{kOptEquation};
     if (type == kConditional &&
-        (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf) || LimdepOptionReal(p, kOptLags)))
+        LagWindowGiven(p, kLikelihoodCovariance))
         RaiseErrorHere(1951);
 
     RegResults r;
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 0, "DDV");
     const std::int64_t n = r.regressors;
-    EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
+    EntryArray<double> clusters = SetUpLimdepRange(p, r, dependent);
     EntryRange& range = r.range;
     SERIES* sets = type == kConditional ? RequiredSeries(p, kOptIndiv, "INDIV", range) : nullptr;
     SERIES* modes = type == kConditional && p.OptionGiven(kOptModes) ? RequiredSeries(p, kOptModes, "MODES", range)
                                                                      : nullptr;
-    if (ExpressionCode* code = LimdepOptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    // SPREAD is taken but not used.
+    if (ExpressionCode* code = p.GivenCode(kSample.weight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
     // The categories (sorted by value) and their weighted counts over the usable entries.
@@ -336,7 +339,7 @@ void InstrDdv() {
     }
     const std::int64_t np = type == kMultinomial ? n * (m - 1) : n + extra;
 
-    SERIES* gresids = LimdepOptionObject<SERIES>(p, kOptGresids);
+    SERIES* gresids = p.GivenObject<SERIES>(kOptGresids);
     c.residuals = GeneralizedResidualTarget(gresids, range);
 
     const char* title = "Poisson Regression";
@@ -408,7 +411,7 @@ void InstrDdv() {
     const char* shown = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle)
                             ? p.OptionText(kOptTitle)
                             : title;
-    REGOUT* report = BeginLimdepReport(r, print, shown, s, robust, type != kConditional);
+    auto report = BeginLimdepReport(r, print, shown, s, robust, type != kConditional);
     double logl = -f;
     if (type == kCount) {
         logl = PoissonStatistics(*report, -f, c, r.coefficients, n);
@@ -426,9 +429,9 @@ void InstrDdv() {
     }
     if (type == kMultinomial) {
         MultinomialTables(*report, r, n, m);
-        ShowLimdepReport(report);
+        ShowLimdepReport(std::move(report));
     } else {
-        FinishLimdepReport(report, r, np);
+        FinishLimdepReport(std::move(report), r, np);
     }
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);

@@ -34,9 +34,9 @@ constexpr OptionDescriptor kOptions[] = {
     {"VARIANCE", OptionKind::Real, 0, nullptr, 0},
     {"COEFFS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
-constexpr int kOptIdentity = OptionIndex(kOptions, "IDENTITY");
-constexpr int kOptVariance = OptionIndex(kOptions, "VARIANCE");
-constexpr int kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptIdentity = OptionIndex(kOptions, "IDENTITY");
+constexpr auto kOptVariance = OptionIndex(kOptions, "VARIANCE");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
 
 // The equation parameter 1 names: an equation, an equation number, or a name, which
 // becomes a global equation when it is new.
@@ -113,7 +113,7 @@ void InstrEquation() {
     const auto n = static_cast<std::int64_t>(terms.size());
 
     std::vector<double> coefficients(static_cast<std::size_t>(n), MissingValue);
-    if (MATRIX* given = p.OptionGiven(kOptCoeffs) ? p.OptionObject<MATRIX>(kOptCoeffs) : nullptr) {
+    if (MATRIX* given = p.GivenObject<MATRIX>(kOptCoeffs)) {
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(given, &rows, &columns));
         if (!data) AbandonInstruction();

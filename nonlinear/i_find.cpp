@@ -19,7 +19,7 @@
 #include "language/blocks.h"
 #include "language/instable.h"
 #include "language/interp.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/variables.h"
 #include "nonlinear/derivative.h"
 #include "nonlinear/fdgradient.h"
@@ -32,12 +32,8 @@
 
 namespace {
 
-enum {
-    kOptPrint, kOptVcv, kOptTra, kOptIters, kOptMethod, kOptPmethod, kOptPiters, kOptCvcrit, kOptParmset, kOptSub,
-    kOptStderrs, kOptHes, kOptTitle, kOptRej, kOptOnl, kOptEst, kOptGrid, kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
@@ -56,7 +52,22 @@ const OptionDescriptor kOptions[] = {
     {"EST", OptionKind::Expression, 0, nullptr, 0},
     {"GRID", OptionKind::Object, kTypeVectorVectorReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr auto kOptStderrs = OptionIndex(kOptions, "STDERRS");
+constexpr auto kOptHes = OptionIndex(kOptions, "HES");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptRej = OptionIndex(kOptions, "REJ");
+constexpr auto kOptOnl = OptionIndex(kOptions, "ONL");
+constexpr auto kOptEst = OptionIndex(kOptions, "EST");
+constexpr auto kOptGrid = OptionIndex(kOptions, "GRID");
 
 const char kUsage[] = "FIND(options) MAX/MIN/ROOT expression";
 
@@ -209,29 +220,29 @@ void RunPass(int method, OptimizerState& s, MATRIX* hes, std::vector<GridAxis>& 
 }
 
 void RunFind(const FindSite& site) {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     // The block's statements parse instructions of their own: everything needed from the
     // option field is read now.
-    const int method = p.Option(kOptMethod) > 0 ? static_cast<int>(p.Option(kOptMethod)) : kSimplex;
-    const int pmethodChoice = p.Option(kOptPmethod) > 0 ? static_cast<int>(p.Option(kOptPmethod)) : 1;
+    const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kSimplex;
+    const int pmethodChoice = p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : 1;
     const int pmethod = pmethodChoice == 4 ? kGrid : pmethodChoice;
-    const std::int64_t piters = p.Option(kOptPiters) == kIntegerNotGiven ? 0 : p.Option(kOptPiters);
-    const std::int64_t iters = p.Option(kOptIters) == kIntegerNotGiven ? 100 : p.Option(kOptIters);
+    const std::int64_t piters = p.OptionInteger(kOptPiters) == kIntegerNotGiven ? 0 : p.OptionInteger(kOptPiters);
+    const std::int64_t iters = p.OptionInteger(kOptIters) == kIntegerNotGiven ? 100 : p.OptionInteger(kOptIters);
     const bool print = p.Switch(kOptPrint), vcv = p.Switch(kOptVcv), stderrs = p.Switch(kOptStderrs);
     const bool trace = p.Switch(kOptTra);
-    const double* cvcrit = p.OptionGiven(kOptCvcrit) && p.Option(kOptCvcrit) ? reinterpret_cast<const double*>(p.Option(kOptCvcrit)) : nullptr;
-    PARMSET* chosen = p.OptionGiven(kOptParmset) ? reinterpret_cast<PARMSET*>(p.Option(kOptParmset)) : nullptr;
+    const double* cvcrit = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr;
+    PARMSET* chosen = p.GivenObject<PARMSET>(kOptParmset);
     if (p.OptionGiven(kOptParmset) && !chosen) RaiseErrorHere(615);
-    MATRIX* hes = p.OptionGiven(kOptHes) ? reinterpret_cast<MATRIX*>(p.Option(kOptHes)) : nullptr;
-    MATRIX* grid = p.OptionGiven(kOptGrid) ? reinterpret_cast<MATRIX*>(p.Option(kOptGrid)) : nullptr;
-    const std::string title = p.OptionGiven(kOptTitle) && p.Option(kOptTitle) ? reinterpret_cast<const char*>(p.Option(kOptTitle)) : "FIND Optimization";
+    MATRIX* hes = p.GivenObject<MATRIX>(kOptHes);
+    MATRIX* grid = p.GivenObject<MATRIX>(kOptGrid);
+    const std::string title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : "FIND Optimization";
 
     FindContext c;
     c.site = site;
     c.goal = site.goal;
-    c.rej = p.OptionGiven(kOptRej) ? reinterpret_cast<ExpressionCode*>(p.Option(kOptRej)) : nullptr;
-    c.onl = p.OptionGiven(kOptOnl) ? reinterpret_cast<ExpressionCode*>(p.Option(kOptOnl)) : nullptr;
-    c.est = p.OptionGiven(kOptEst) ? reinterpret_cast<ExpressionCode*>(p.Option(kOptEst)) : nullptr;
+    c.rej = p.GivenCode(kOptRej);
+    c.onl = p.GivenCode(kOptOnl);
+    c.est = p.GivenCode(kOptEst);
 
     // The run's own set, deleted however the run ends.
     std::unique_ptr<PARMSET> working(NewPARMSET(kPoolPermanent));

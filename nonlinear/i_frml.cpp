@@ -32,7 +32,7 @@ const char kUsage[] = "FRML(IDENTITY) name depvar = expression";
 constexpr OptionDescriptor kOptions[] = {
     {"IDENTITY", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kOptIdentity = OptionIndex(kOptions, "IDENTITY");
+constexpr auto kOptIdentity = OptionIndex(kOptions, "IDENTITY");
 
 void InstrFrml() {
     const bool identity = InstructionView().Switch(kOptIdentity);

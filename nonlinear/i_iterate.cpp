@@ -46,15 +46,15 @@ constexpr OptionDescriptor kOptions[] = {
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptStart = OptionIndex(kOptions, "START");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptStart = OptionIndex(kOptions, "START");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 constexpr double kBlowUp = 1e100;
 
@@ -248,7 +248,7 @@ void InstrIterate() {
     r.logLikelihood = MissingValue;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "ITERATE Equation", movingAverage ? "Nonlinear Least Squares" : "Linear Least Squares");
     if (movingAverage) REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(s));
     REGOUT::AddStandardStatistics(*report, r, residuals, r.dependentData,
@@ -259,11 +259,7 @@ void InstrIterate() {
         if (t.series == dependent && t.lag > 0) ++arma;
     if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, arma, range.end - range.start + 1);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x77);
     if (movingAverage) {
         SetScalarVariable("%CONVCRIT", s.criterion);

@@ -35,11 +35,6 @@ namespace {
 
 const char kUsage[] = "LDV(options) depvar start end residuals coeffs";
 
-enum {
-    kOptUpper = kLikelihoodOptionCount, kOptLower, kOptTruncate, kOptCensor, kOptInterval,
-    kOptSigma, kOptGresids, kOptTitle, kOptEquation, kOptCluster, kOptWeight, kOptSpread, kOptLik, kOptionCount
-};
-
 constexpr OptionDescriptor kOwnOptions[] = {
     {"UPPER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LOWER", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -50,13 +45,19 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"GRESIDS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptions = LikelihoodOptions(kOwnOptions);
-static_assert(kOptions.size() == kOptionCount);
+constexpr auto kOptions = JoinOptions(kLikelihoodOptions, kOwnOptions, kSpreadWeightGroup);
+constexpr auto kOptUpper = OptionIndex(kOptions, "UPPER");
+constexpr auto kOptLower = OptionIndex(kOptions, "LOWER");
+constexpr auto kOptTruncate = OptionIndex(kOptions, "TRUNCATE");
+constexpr auto kOptCensor = OptionIndex(kOptions, "CENSOR");
+constexpr auto kOptInterval = OptionIndex(kOptions, "INTERVAL");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr auto kOptGresids = OptionIndex(kOptions, "GRESIDS");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 
 constexpr int kSideLower = 2;
 constexpr int kSideUpper = 3;
@@ -257,27 +258,28 @@ EntryArray<double> LimitValues(EntryRange& range, const void* code) {
 
 void InstrLdv() {
     const InstructionView p;
-    const LimdepOptionSlots slots{kOptEnt, kOptEquation, kOptSmpl, kOptCluster};
+    const LimdepOptionSlots slots{kOptEquation};
     RegResults r;
     r.logLikelihood = MissingValue;
     SERIES* dependent = ReadLimdepRegressors(p, slots, r, 1, "LDV");
     const std::int64_t n = r.regressors;
-    EntryArray<double> clusters = SetUpLimdepRange(p, slots, r, dependent);
+    EntryArray<double> clusters = SetUpLimdepRange(p, r, dependent);
     EntryRange& range = r.range;
-    if (ExpressionCode* code = LimdepOptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    // SPREAD is taken but not used.
+    if (ExpressionCode* code = p.GivenCode(kSample.weight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
     RequireUsableEntries(range);
 
     const bool interval = p.Switch(kOptInterval);
     const int truncation = p.OptionInteger(kOptTruncate) > 0 ? static_cast<int>(p.OptionInteger(kOptTruncate)) : 1;
     const int censoring = p.OptionInteger(kOptCensor) > 0 ? static_cast<int>(p.OptionInteger(kOptCensor)) : 1;
-    const double* fixedSigma = LimdepOptionReal(p, kOptSigma);
+    const double* fixedSigma = p.GivenReal(kOptSigma);
     if (fixedSigma && !(*fixedSigma > 0.0)) RaiseErrorHere(1505, "SIGMA", *fixedSigma, ">0");
 
     IndexModelContext c;
     c.range = &range;
     c.outcome = DependentValues(dependent, range);
-    c.upper = LimitValues(range, LimdepOptionCode(p, kOptUpper));
-    c.lower = LimitValues(range, LimdepOptionCode(p, kOptLower));
+    c.upper = LimitValues(range, p.GivenCode(kOptUpper));
+    c.lower = LimitValues(range, p.GivenCode(kOptLower));
     c.truncation = interval ? 1 : truncation;
     c.censoring = (interval || truncation > 1) ? 1 : censoring;
     if (interval) {
@@ -295,16 +297,16 @@ void InstrLdv() {
     c.scaleFixed = fixedSigma ? 1 : 0;
     const std::int64_t np = n + (fixedSigma ? 0 : 1);
 
-    SERIES* gresids = LimdepOptionObject<SERIES>(p, kOptGresids);
+    SERIES* gresids = p.GivenObject<SERIES>(kOptGresids);
     c.residuals = GeneralizedResidualTarget(gresids, range);
     c.scaleScore = NewTempEntryArray<double>(range.start, range.end);
     for (Entry t = range.start; t <= range.end; ++t) c.scaleScore[t] = 0.0;
 
     c.source = TermSource(r);
 
-    StartIndexModel(c, np, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub), p.Switch(kOptTra));
+    StartIndexModel(c, np, p.GivenReal(kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub), p.Switch(kOptTra));
     OptimizerState& s = c.state;
-    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, n);
+    CopyStartValues(p.GivenObject<MATRIX>(kOptIni), s.xNew, n);
     if (fixedSigma) {
         c.h = 1.0 / *fixedSigma;
     } else {
@@ -318,10 +320,9 @@ void InstrLdv() {
     const double f = RunIndexNewton(c);
 
     // The covariance of (g, h), robust when asked.
-    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
-    const bool robust = RobustRequested(p, robustSlots, clusters);
+    const bool robust = RobustRequested(p, clusters);
     auto* V = static_cast<double*>(MemAllocTemp(np * (np + 1) / 2 + 1, static_cast<std::int64_t>(sizeof(double))));
-    if (robust) LimdepRobustCovariance(V, c, r, p, robustSlots, clusters);
+    if (robust) LimdepRobustCovariance(V, c, r, p, clusters);
     else std::memcpy(V, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
 
     // Back to (b, sigma): b = g/h, sigma = 1/h, covariance J V J'.
@@ -356,11 +357,11 @@ void InstrLdv() {
         BufPrintf(title, sizeof title, "%s", p.OptionText(kOptTitle));
     else ModelTitle(title, sizeof title, interval, truncation, censoring);
     const int print = p.Switch(kOptPri) ? 1 : 0;
-    REGOUT* report = BeginLimdepReport(r, print, title, s, robust);
+    auto report = BeginLimdepReport(r, print, title, s, robust);
     if (IsValidValue(r.logLikelihood))
         REGOUT::AddStatLine(*report, "Log Likelihood", r.logLikelihood, kPictureLogLikelihood);
     // The table has no SIGMA row when sigma was fixed.
-    FinishLimdepReport(report, r, fixedSigma ? n : n + 1);
+    FinishLimdepReport(std::move(report), r, fixedSigma ? n : n + 1);
 
     SetScalarVariable("%LOGL", r.logLikelihood);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);

@@ -20,12 +20,8 @@
 
 namespace {
 
-enum {
-    kOptIters, kOptCvcrit, kOptTra, kOptPrint, kOptEqualities, kOptFea, kOptIni, kOptGe, kOptNne, kOptA, kOptB,
-    kOptC, kOptQ, kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"ITERS", OptionKind::Integer, 0, nullptr, -1},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
@@ -40,7 +36,18 @@ const OptionDescriptor kOptions[] = {
     {"C", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"Q", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptEqualities = OptionIndex(kOptions, "EQUALITIES");
+constexpr auto kOptFea = OptionIndex(kOptions, "FEA");
+constexpr auto kOptGe = OptionIndex(kOptions, "GE");
+constexpr auto kOptNne = OptionIndex(kOptions, "NNE");
+constexpr auto kOptA = OptionIndex(kOptions, "A");
+constexpr auto kOptB = OptionIndex(kOptions, "B");
+constexpr auto kOptC = OptionIndex(kOptions, "C");
+constexpr auto kOptQ = OptionIndex(kOptions, "Q");
 
 const char kUsage[] = "LQPROG(options) x c A b Q";
 
@@ -52,13 +59,13 @@ bool IsRealArray(const MATRIX* a) {
 
 // An array given as parameter i or, when the parameter is absent, by option k; null when
 // neither gives one. A parameter that is no real array is error 125.
-MATRIX* ArrayArgument(const InstructionView& p, int i, int k) {
+MATRIX* ArrayArgument(const InstructionView& p, int i, ObjectOption k) {
     if (p.ParameterGiven(i)) {
         MATRIX* a = p.ParameterObject<MATRIX>(i);
         if (!IsRealArray(a)) p.WrongParameter(i, "real array");
         return a;
     }
-    return p.OptionGiven(k) ? p.OptionObject<MATRIX>(k) : nullptr;
+    return p.GivenObject<MATRIX>(k);
 }
 
 void RequireDimensioned(const MATRIX* a) {

@@ -19,8 +19,9 @@
 #include "eval/evaluator.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "nonlinear/derivative.h"
@@ -29,6 +30,7 @@
 #include "nonlinear/search.h"
 #include "numeric/cholesky.h"
 #include "regression/covariance.h"
+#include "regression/optiongroups.h"
 #include "regression/regresults.h"
 #include "regression/workarea.h"
 #include "sources/himemory/himemory.h"
@@ -37,20 +39,12 @@ namespace {
 
 const char kUsage[] = "MAXIMIZE(options) frml start end funcval";
 
-enum {
-    kOptPrint, kOptVcv, kOptIters, kOptTra, kOptSmpl, kOptRob, kOptMethod,
-    kOptPmethod, kOptPiters, kOptRec, kOptSta, kOptPar, kOptCvcrit, kOptSub, kOptHes, kOptTitle, kOptRej,
-    kOptOnl, kOptEst, kOptClu, kOptWei, kOptLik, kOptLags, kOptLwindow, kOptLwf, kOptDamp, kOptDerives,
-    kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"ITERS", OptionKind::Integer, 0, nullptr, 100},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ROB", OptionKind::Switch, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG EVA", 2},
     {"PMETHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG", 3},
     {"PITERS", OptionKind::Integer, 0, nullptr, 0},
@@ -64,16 +58,29 @@ const OptionDescriptor kOptions[] = {
     {"REJ", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EST", OptionKind::Expression, 0, nullptr, 0},
-    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEI", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"LIK", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kWeightGroup, kRobustGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr auto kOptSta = OptionIndex(kOptions, "STA");
+constexpr auto kOptPar = OptionIndex(kOptions, "PAR");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptHes = OptionIndex(kOptions, "HES");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptRej = OptionIndex(kOptions, "REJ");
+constexpr auto kOptOnl = OptionIndex(kOptions, "ONL");
+constexpr auto kOptEst = OptionIndex(kOptions, "EST");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 enum Method { kBhhh = 1, kBfgs = 2, kSimplex = 3, kGenetic = 4, kConjugate = 5, kEvaluate = 6 };
 const char* const kMethodNames[] = {"", "BHHH", "BFGS", "Simplex", "Genetic", "", ""};
@@ -92,43 +99,28 @@ struct MaximizeContext {
     std::vector<std::vector<double>> derivative;  // per parameter, by entry
 };
 
-ExpressionCode* OptionCode(const ParsedInstruction& p, int k) {
-    if (!p.OptionGiven(k) || !p.Option(k)) return nullptr;
-    return reinterpret_cast<ExpressionCode*>(p.Option(k));
-}
-
-Entry EntryParameter(const ParsedInstruction& p, int i) {
-    if (!p.ParameterGiven(i)) return kNotGiven;
-    const Slot& s = p.Parameter(i);
-    if (s.typeOrFlag == kTypeInteger) return s.value;
-    RaiseSyntaxError(303, kUsage);
-    throw VoskInterrupt{303};
-}
-
-FRML* FormulaParameter(const ParsedInstruction& p) {
+FRML* FormulaParameter(const InstructionView& p) {
     if (!p.ParameterGiven(1)) RaiseErrorHere(403, "MAXIMIZE", "frml");
-    const Slot& s = p.Parameter(1);
-    if (s.typeOrFlag == kTypeFrml) return reinterpret_cast<FRML*>(s.value);
-    if (s.typeOrFlag == kTypeLabel) {
-        char word[17];
-        ParameterWord(1, word);
-        if (EObject* o = FindSymbolOfType(word, kTypeFrml)) return static_cast<FRML*>(o);
+    Word value[2] = {};
+    const TypeCode type = p.ParameterValue(1, value);
+    if (type == kTypeFrml) return reinterpret_cast<FRML*>(value[0]);
+    if (type == kTypeLabel) {
+        if (EObject* o = FindSymbolOfType(p.ParameterWord(1).c_str(), kTypeFrml)) return static_cast<FRML*>(o);
     }
     RaiseErrorHere(403, "MAXIMIZE", "frml");
 }
 
 // The series of parameter 4, made when it is a new name.
-SERIES* TargetSeries(const ParsedInstruction& p) {
+SERIES* TargetSeries(const InstructionView& p) {
     if (!p.ParameterGiven(4)) return nullptr;
-    const Slot& s = p.Parameter(4);
-    if (s.typeOrFlag == kTypeLabel) {
-        char word[17];
-        ParameterWord(4, word);
-        return word[0] ? LookupIdentifier(word) : nullptr;
+    Word value[2] = {};
+    const TypeCode type = p.ParameterValue(4, value);
+    if (type == kTypeLabel) {
+        const std::string word = p.ParameterWord(4);
+        return word.empty() ? nullptr : LookupIdentifier(word.c_str());
     }
-    if (KindOf(static_cast<TypeCode>(s.typeOrFlag)) == kKindSeries) return reinterpret_cast<SERIES*>(s.value);
-    RaiseSyntaxError(303, kUsage);
-    throw VoskInterrupt{303};
+    if (KindOf(type) == kKindSeries) return reinterpret_cast<SERIES*>(value[0]);
+    p.BadInput();
 }
 
 bool Truth(ExpressionCode* code, Entry at) {
@@ -393,24 +385,24 @@ void CheckRange(EntryRange& range, bool startGiven, bool endGiven) {
 }
 
 void InstrMaximize() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     FRML* formula = FormulaParameter(p);
     MaximizeContext c;
     c.formula = reinterpret_cast<ExpressionCode*>(FRML::Code(formula));
-    c.sta = OptionCode(p, kOptSta);
-    c.rej = OptionCode(p, kOptRej);
-    c.onl = OptionCode(p, kOptOnl);
-    c.est = OptionCode(p, kOptEst);
-    c.hes = p.OptionGiven(kOptHes) ? reinterpret_cast<MATRIX*>(p.Option(kOptHes)) : nullptr;
-    const int method = p.OptionGiven(kOptMethod) && p.Option(kOptMethod) > 0 ? static_cast<int>(p.Option(kOptMethod)) : kBfgs;
-    const int pmethod = p.OptionGiven(kOptPmethod) && p.Option(kOptPmethod) > 0 ? static_cast<int>(p.Option(kOptPmethod)) : kSimplex;
-    const std::int64_t piters = p.OptionGiven(kOptPiters) ? p.Option(kOptPiters) : 0;
+    c.sta = p.GivenCode(kOptSta);
+    c.rej = p.GivenCode(kOptRej);
+    c.onl = p.GivenCode(kOptOnl);
+    c.est = p.GivenCode(kOptEst);
+    c.hes = p.GivenObject<MATRIX>(kOptHes);
+    const int method = p.OptionGiven(kOptMethod) && p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kBfgs;
+    const int pmethod = p.OptionGiven(kOptPmethod) && p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
+    const std::int64_t piters = p.GivenInteger(kOptPiters);
     // The conjugate-gradient choice has no per-entry form here: it is refused rather than
     // run as nothing and reported as an estimate.
     if (method == kConjugate) RaiseErrorHere(1502, "METHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX, GENETIC or EVALUATE");
     if (piters != 0 && pmethod == kConjugate) RaiseErrorHere(1502, "PMETHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX or GENETIC");
 
-    PARMSET* set = p.OptionGiven(kOptPar) ? reinterpret_cast<PARMSET*>(p.Option(kOptPar)) : nullptr;
+    PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
     // A set named but not there is no reason to estimate the default one.
     if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(615);
     ParameterSetInUse use;
@@ -420,13 +412,12 @@ void InstrMaximize() {
 
     // The entry range, then the entries where the formula has no value at the start.
     EntryRange range;
-    range.start = EntryParameter(p, 2);
-    range.end = EntryParameter(p, 3);
+    p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
-    if (ExpressionCode* code = OptionCode(p, kOptWei)) {
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
+    if (ExpressionCode* code = p.GivenCode(kSample.weight)) {
         range.weight = EvaluateOverRange(range, code, kCheckMissing);
         if (!AllocRangeMask(range)) AbandonInstruction();
         for (Entry t = range.start; t <= range.end; ++t)
@@ -441,11 +432,8 @@ void InstrMaximize() {
     c.state = &s;
     s.negateReport = 1;
     s.printIterations = p.Switch(kOptTra) ? 1 : 0;
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionGiven(kOptSub) && p.Option(kOptSub) != kIntegerNotGiven ? p.Option(kOptSub) : 30);
-    if (p.OptionGiven(kOptCvcrit) && p.Option(kOptCvcrit)) {
-        const double v = *reinterpret_cast<const double*>(p.Option(kOptCvcrit));
-        if (IsValidValue(v)) s.cvCrit = v;
-    }
+    s.subIterLimit = static_cast<std::int32_t>(p.OptionGiven(kOptSub) && p.OptionInteger(kOptSub) != kIntegerNotGiven ? p.OptionInteger(kOptSub) : 30);
+    if (const double* v = p.GivenReal(kOptCvcrit)) s.cvCrit = *v;
 
     if (c.est) {
         MemLevelScope level;
@@ -473,7 +461,7 @@ void InstrMaximize() {
         s.iterLimit = piters;
         RunMethod(pmethod, c);
     }
-    s.iterLimit = p.OptionGiven(kOptIters) && p.Option(kOptIters) != kIntegerNotGiven ? p.Option(kOptIters) : 100;
+    s.iterLimit = p.OptionGiven(kOptIters) && p.OptionInteger(kOptIters) != kIntegerNotGiven ? p.OptionInteger(kOptIters) : 100;
     RunMethod(method, c);
 
     RegResults r;
@@ -489,23 +477,20 @@ void InstrMaximize() {
             RestrictedCovariance(restricted.data(), use, s);
             std::memcpy(s.hinv, restricted.data(), restricted.size() * sizeof(double));
         }
-        const bool robust = p.Switch(kOptRob) || OptionCode(p, kOptClu);
+        const bool robust = p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster);
         EntryArray<double> clusters;
-        if (ExpressionCode* code = OptionCode(p, kOptClu)) {
+        if (ExpressionCode* code = p.GivenCode(kCovariance.cluster)) {
             clusters = EvaluateOverRange(range, code, kCheckNone);
             r.covOptions.window = kWindowClustered;
         }
-        const bool lagWindow = p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptLwf);
+        const bool lagWindow =
+            p.OptionGiven(kCovariance.lags) || p.OptionGiven(kCovariance.window) || p.OptionGiven(kCovariance.form);
         if (robust) {
             // The scores at the estimates.
             MaximizeGradient(s.xNew, false, false, 2, c);
             if (lagWindow && clusters.empty()) {
                 CovarianceOptions options;
-                const double* lags = p.OptionGiven(kOptLags) ? reinterpret_cast<const double*>(p.Option(kOptLags)) : nullptr;
-                const double* damp = p.OptionGiven(kOptDamp) ? reinterpret_cast<const double*>(p.Option(kOptDamp)) : nullptr;
-                SetCovarianceOptions(options, lags, static_cast<int>(p.Option(kOptLwindow)),
-                                     p.OptionGiven(kOptLwf) ? reinterpret_cast<const MATRIX*>(p.Option(kOptLwf)) : nullptr,
-                                     damp, clusters, range);
+                ReadCovarianceOptions(p, kCovariance, clusters, range, options);
                 LagWindowCovariance(s.hinv, c, options);
                 r.covOptions.window = options.window;
             } else {
@@ -517,9 +502,9 @@ void InstrMaximize() {
     }
 
     if (p.OptionGiven(kOptDerives)) {
-        auto* target = reinterpret_cast<MATRIX*>(p.Option(kOptDerives));
+        auto* target = p.OptionObject<MATRIX>(kOptDerives);
         if (!target) RaiseErrorHere(615);
-        if (c.derivative.empty() || !(p.Switch(kOptRob) || OptionCode(p, kOptClu)) || !derivativeMethod)
+        if (c.derivative.empty() || !(p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster)) || !derivativeMethod)
             MaximizeGradient(s.xNew, false, false, 2, c);
         StoreDerivatives(target, c);
     }
@@ -534,14 +519,14 @@ void InstrMaximize() {
     r.functionValue = L;
     r.logLikelihood = L;
 
-    const char* title = p.OptionGiven(kOptTitle) && p.Option(kOptTitle) ? reinterpret_cast<const char*>(p.Option(kOptTitle)) : "MAXIMIZE";
+    const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : "MAXIMIZE";
     NonlinearReport spec;
     spec.title = title;
     spec.method = kMethodNames[method];
     spec.print = p.Switch(kOptPrint) && method != kEvaluate;
     spec.convergenceLines = method != kSimplex;
     spec.observations = true;
-    spec.robustNote = derivativeMethod && (p.Switch(kOptRob) || OptionCode(p, kOptClu));
+    spec.robustNote = derivativeMethod && (p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster));
     spec.standardErrors = derivativeMethod;
     spec.value = L;
     ShowNonlinearReport(r, s, spec);

@@ -17,6 +17,7 @@
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/derivative.h"
@@ -29,6 +30,7 @@
 #include "numeric/matops.h"
 #include "regression/covariance.h"
 #include "regression/i_instruments.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regterms.h"
 #include "regression/workarea.h"
@@ -38,7 +40,7 @@
 
 namespace {
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
     {"JAC", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"SV", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -46,9 +48,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"REJ", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EST", OptionKind::Expression, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC EVALUATE", 1},
     {"PMETHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC", 2},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
@@ -61,57 +60,39 @@ constexpr OptionDescriptor kOptions[] = {
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
-    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptJac = OptionIndex(kOptions, "JAC");
-constexpr int kOptSv = OptionIndex(kOptions, "SV");
-constexpr int kOptSta = OptionIndex(kOptions, "STA");
-constexpr int kOptRej = OptionIndex(kOptions, "REJ");
-constexpr int kOptOnl = OptionIndex(kOptions, "ONL");
-constexpr int kOptEst = OptionIndex(kOptions, "EST");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr int kOptIters = OptionIndex(kOptions, "ITERATIONS");
-constexpr int kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr int kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwf = OptionIndex(kOptions, "LWF");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
-constexpr int kOptWma = OptionIndex(kOptions, "WMATRIX");
-constexpr int kOptIwm = OptionIndex(kOptions, "IWMATRIX");
-constexpr int kOptZum = OptionIndex(kOptions, "ZUMEAN");
-constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr auto kOptions =
+    JoinOptions(kOwnOptions, kSampleGroup, WithoutOptions(kCovarianceGroup, {"ZUDEP"}), kInstrumentGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptJac = OptionIndex(kOptions, "JAC");
+constexpr auto kOptSv = OptionIndex(kOptions, "SV");
+constexpr auto kOptSta = OptionIndex(kOptions, "STA");
+constexpr auto kOptRej = OptionIndex(kOptions, "REJ");
+constexpr auto kOptOnl = OptionIndex(kOptions, "ONL");
+constexpr auto kOptEst = OptionIndex(kOptions, "EST");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr auto kOptZum = OptionIndex(kOptions, "ZUMEAN");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 const char kUsage[] = "NLLS(FRML=formula,options) depvar start end resids coeffs";
 
@@ -391,12 +372,10 @@ void RunMethod(int method, NllsContext& c, ExpressionCode* est) {
 }
 
 FRML* FormulaOption(const InstructionView& p) {
-    FRML* formula = p.OptionGiven(kOptFrml) ? p.OptionObject<FRML>(kOptFrml) : nullptr;
+    FRML* formula = p.GivenObject<FRML>(kOptFrml);
     if (!formula) RaiseErrorHere(210, "NLLS", "FRML");
     return formula;
 }
-
-ExpressionCode* Code(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
 
 // 510 for an empty range or one without a usable entry, 511 for a reversed one whose
 // ends were both given.
@@ -415,7 +394,7 @@ void InstrNlls() {
     NllsContext c;
     c.formula = reinterpret_cast<ExpressionCode*>(FRML::Code(formula));
 
-    const bool instrumental = p.Switch(kOptInstruments);
+    const bool instrumental = p.Switch(kInstruments.instruments);
     const std::int64_t m = instrumental ? InstrumentCount() : 0;
     if (instrumental && m == 0) RaiseErrorHere(1408);
     const RegressorTerm* instruments = InstrumentTerms();
@@ -437,34 +416,33 @@ void InstrNlls() {
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
 
-    PARMSET* set = p.OptionGiven(kOptParmset) ? p.OptionObject<PARMSET>(kOptParmset) : nullptr;
+    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
     if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
     const std::int64_t n = use.n;
 
-    if (!BuildSmplMask(range, Code(p, kOptSmpl))) AbandonInstruction();
-    if (ExpressionCode* spread = Code(p, kOptSpread)) {
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
+    if (ExpressionCode* spread = p.GivenCode(kSample.spread)) {
         c.variances = EvaluateOverRange(range, spread, kCheckNotPositive);
         if (c.variances.empty()) RaiseErrorHere(510, range.start);
     }
-    const bool weighted = p.OptionGiven(kOptWeight) && p.OptionCode(kOptWeight);
+    const bool weighted = p.OptionGiven(kSample.weight) && p.OptionCode(kSample.weight);
     // WEIGHT only drops entries where it is missing or negative.
-    if (weighted) EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = Code(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    if (weighted) EvaluateOverRange(range, p.OptionCode(kSample.weight), kCheckNegative);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     for (std::int64_t i = 0; i < m; ++i)
         if (!instruments[i].series->constant && !MaskMissingEntries(range, instruments[i].series, instruments[i].lag))
             AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
 
-    c.jac = Code(p, kOptJac);
-    c.sv = Code(p, kOptSv);
-    c.sta = Code(p, kOptSta);
-    c.rej = Code(p, kOptRej);
-    c.onl = Code(p, kOptOnl);
-    ExpressionCode* est = Code(p, kOptEst);
+    c.jac = p.GivenCode(kOptJac);
+    c.sv = p.GivenCode(kOptSv);
+    c.sta = p.GivenCode(kOptSta);
+    c.rej = p.GivenCode(kOptRej);
+    c.onl = p.GivenCode(kOptOnl);
+    ExpressionCode* est = p.GivenCode(kOptEst);
     if (c.sv) {
         c.variances = NewTempEntryArray<double>(range.start, range.end);
         for (Entry t = range.start; t <= range.end; ++t) c.variances[t] = 0.0;
@@ -509,43 +487,29 @@ void InstrNlls() {
     s.sumSquaresArg = &c;
     RegressionWork moments;
     CovarianceOptions covOptions;
-    const double* lags = p.OptionGiven(kOptLags) ? p.OptionReal(kOptLags) : nullptr;
-    SetCovarianceOptions(covOptions, lags, static_cast<int>(p.OptionInteger(kOptLwindow)),
-                         p.OptionGiven(kOptLwf) ? p.OptionObject<MATRIX>(kOptLwf) : nullptr,
-                         p.OptionGiven(kOptDamp) ? p.OptionReal(kOptDamp) : nullptr, clusters, range);
-    const bool robust = p.Switch(kOptRobust);
+    ReadCovarianceOptions(p, kCovariance, clusters, range, covOptions);
+    const bool robust = p.Switch(kCovariance.robust);
     std::int64_t wRank = 0;
     if (instrumental) {
         if (n > m) RaiseErrorHere(1409, n, m);
         RegressionWork::Init(moments, m, n);
         ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
-        MATRIX* wma = p.OptionGiven(kOptWma) ? p.OptionObject<MATRIX>(kOptWma) : nullptr;
-        MATRIX* iwm = p.OptionGiven(kOptIwm) ? p.OptionObject<MATRIX>(kOptIwm) : nullptr;
         RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
-        // A weight matrix given as it is, or as its inverse.
-        if (wma || iwm) {
-            auto* data = static_cast<double*>(MATRIX::CheckedData(wma ? wma : iwm, m, m));
-            if (!data) AbandonInstruction();
-            Copy(moments.W, data, m * (m + 1) / 2);
-            moments.rank = m;
-            if (iwm) {
-                moments.rank = FactorInvertPacked(moments.W, static_cast<long>(m), kCholInverse, nullptr, nullptr);
-                if (moments.rank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
-            }
-        }
+        const bool weightsGiven = LoadWeightMatrix(p, kInstruments, moments, m);
         moments.options = &covOptions;
         // The mean of the moment terms is formed with the covariance of the moments; the
         // covariance is not centred by it.
-        if (p.Switch(kOptCenter)) moments.meanScore = static_cast<double*>(MemAllocTemp(m > 0 ? m : 1, sizeof(double)));
+        if (p.Switch(kCovariance.center))
+            moments.meanScore = static_cast<double*>(MemAllocTemp(m > 0 ? m : 1, sizeof(double)));
         wRank = moments.rank;
         c.moments = &moments;
         c.updateWeights = p.Switch(kOptOptimal);
         // Moments with a given mean: their weights are re-estimated unless they were given.
-        if (MATRIX* zum = p.OptionGiven(kOptZum) ? p.OptionObject<MATRIX>(kOptZum) : nullptr) {
+        if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZum)) {
             auto* data = static_cast<double*>(MATRIX::CheckedData(zum, m, 0));
             if (!data) AbandonInstruction();
             moments.centring = data;
-            c.updateWeights = !wma && !iwm;
+            c.updateWeights = !weightsGiven;
         }
         s.normalEqFn = GmmNormalEquations;
         s.normalMatrixFn = GmmNormalMatrix;
@@ -674,7 +638,7 @@ void InstrNlls() {
                              : HasConstraints(use) ? "BFGS Restricted"
                                                    : "Gauss-Newton";
     const int print = p.Switch(kOptPrint) && method != kEvaluate ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, methodText);
     if (method != kEvaluate) {
         OptimizerRecord record;
@@ -703,11 +667,7 @@ void InstrNlls() {
     table.printFlag = print;
     table.hasStandardErrors = gauss ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && gauss,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |

@@ -17,12 +17,8 @@ namespace {
 
 const char kUsage[] = "NLPAR(options)";
 
-enum {
-    kOptCri, kOptCvcrit, kOptSub, kOptAlpha, kOptDel, kOptCro, kOptSca, kOptMut, kOptPop, kOptExact, kOptMar,
-    kOptJig, kOptThe, kOptDer, kOptPen, kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"CRI", OptionKind::Choice, 0, "COE VAL", 1},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
@@ -39,21 +35,35 @@ const OptionDescriptor kOptions[] = {
     {"DER", OptionKind::Choice, 0, "FIR SEC FOU", 1},
     {"PEN", OptionKind::Real, 0, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptCri = OptionIndex(kOptions, "CRI");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptAlpha = OptionIndex(kOptions, "ALPHA");
+constexpr auto kOptDel = OptionIndex(kOptions, "DEL");
+constexpr auto kOptCro = OptionIndex(kOptions, "CRO");
+constexpr auto kOptSca = OptionIndex(kOptions, "SCA");
+constexpr auto kOptMut = OptionIndex(kOptions, "MUT");
+constexpr auto kOptPop = OptionIndex(kOptions, "POP");
+constexpr auto kOptExact = OptionIndex(kOptions, "EXACTLINE");
+constexpr auto kOptMar = OptionIndex(kOptions, "MAR");
+constexpr auto kOptJig = OptionIndex(kOptions, "JIG");
+constexpr auto kOptThe = OptionIndex(kOptions, "THE");
+constexpr auto kOptDer = OptionIndex(kOptions, "DER");
+constexpr auto kOptPen = OptionIndex(kOptions, "PEN");
 
 void InstrNlpar() {
     const InstructionView p;
     OptimizerSettings s = TheOptimizerSettings();
-    auto real = [&p](int k, double& field) {
+    auto real = [&p](RealOption k, double& field) {
         if (p.OptionGiven(k) && p.OptionReal(k)) field = *p.OptionReal(k);
     };
-    auto integer = [&p](int k, std::int64_t& field) {
+    auto integer = [&p](NumberOption k, std::int64_t& field) {
         if (p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven) field = p.OptionInteger(k);
     };
-    auto choice = [&p](int k, std::int32_t& field, std::int32_t offset) {
+    auto choice = [&p](NumberOption k, std::int32_t& field, std::int32_t offset) {
         if (p.OptionGiven(k) && p.OptionInteger(k) > 0) field = static_cast<std::int32_t>(p.OptionInteger(k)) + offset;
     };
-    auto flag = [&p](int k, std::int32_t& field) {
+    auto flag = [&p](SwitchOption k, std::int32_t& field) {
         if (p.OptionGiven(k)) field = p.Switch(k) ? 1 : 0;
     };
     // Integers are read at full width and checked before they are narrowed.

@@ -25,6 +25,7 @@
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/derivative.h"
@@ -34,10 +35,12 @@
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "regression/covariance.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
 #include "regression/linearsetup.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -50,7 +53,7 @@ namespace {
 
 const char kUsage[] = "NLSYSTEM(options) start end formulas";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"FRML", OptionKind::Expression, kTypeVectorReal, nullptr, 0},
     {"JACOBIAN", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -60,28 +63,12 @@ constexpr OptionDescriptor kOptions[] = {
     {"REJECT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ESTIMATE", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
     {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ZUDEP", OptionKind::Switch, 0, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"SECOND", OptionKind::Switch, 0, nullptr, 0},
-    {"SW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ISW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"SWOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
@@ -94,55 +81,42 @@ constexpr OptionDescriptor kOptions[] = {
     {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
 };
-constexpr int kOptModel = OptionIndex(kOptions, "MODEL");
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptJacobian = OptionIndex(kOptions, "JACOBIAN");
-constexpr int kOptCv = OptionIndex(kOptions, "CV");
-constexpr int kOptStartup = OptionIndex(kOptions, "STARTUP");
-constexpr int kOptReject = OptionIndex(kOptions, "REJECT");
-constexpr int kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
-constexpr int kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr int kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptSigma = OptionIndex(kOptions, "SIGMA");
-constexpr int kOptCvout = OptionIndex(kOptions, "CVOUT");
-constexpr int kOptResids = OptionIndex(kOptions, "RESIDS");
-constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr int kOptMask = OptionIndex(kOptions, "MASK");
-constexpr int kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
-constexpr int kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
-constexpr int kOptZudep = OptionIndex(kOptions, "ZUDEP");
-constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr int kOptSecond = OptionIndex(kOptions, "SECOND");
-constexpr int kOptSw = OptionIndex(kOptions, "SW");
-constexpr int kOptIsw = OptionIndex(kOptions, "ISW");
-constexpr int kOptSwout = OptionIndex(kOptions, "SWOUT");
-constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
-constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
-constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptJacobian = OptionIndex(kOptions, "JACOBIAN");
+constexpr auto kOptCv = OptionIndex(kOptions, "CV");
+constexpr auto kOptStartup = OptionIndex(kOptions, "STARTUP");
+constexpr auto kOptReject = OptionIndex(kOptions, "REJECT");
+constexpr auto kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
+constexpr auto kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
+constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr auto kOptCvout = OptionIndex(kOptions, "CVOUT");
+constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr auto kOptSecond = OptionIndex(kOptions, "SECOND");
+constexpr auto kOptZumean = OptionIndex(kOptions, "ZUMEAN");
+constexpr auto kOptUpdate = OptionIndex(kOptions, "UPDATE");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
 
 // Central differences of this fraction of the parameter (this much for a parameter at 0),
 // as NLLS takes them.
 constexpr double kDerivativeStep = 1e-5;
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
 double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) {
-    return i >= j ? S[At(Packed(i) + j)] : S[At(Packed(j) + i)];
+    return i >= j ? S[At(PackedSize(i) + j)] : S[At(PackedSize(j) + i)];
 }
 
 struct NlsystemContext {
@@ -330,7 +304,7 @@ void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c)
     const EntryRange& range = c.range;
     std::vector<EntryArray<double>> u;
     const Derivatives d = ResidualDerivatives(point, k, c, u);
-    std::fill(s.hinv, s.hinv + Packed(k), 0.0);
+    std::fill(s.hinv, s.hinv + PackedSize(k), 0.0);
     std::fill(s.gradient, s.gradient + k, 0.0);
     std::vector<double> wd(At(neq));
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -344,7 +318,7 @@ void NormalEquations(const double* point, OptimizerState& s, NlsystemContext& c)
             }
             for (std::int64_t i = 0; i < neq; ++i) s.gradient[a] += wd[At(i)] * u[At(i)][t];
             for (std::int64_t b = 0; b <= a; ++b)
-                for (std::int64_t i = 0; i < neq; ++i) s.hinv[Packed(a) + b] += wd[At(i)] * d[At(b)][At(i)][t];
+                for (std::int64_t i = 0; i < neq; ++i) s.hinv[PackedSize(a) + b] += wd[At(i)] * d[At(b)][At(i)][t];
         }
     }
 }
@@ -391,11 +365,11 @@ void StepWeight(NlsystemContext& c, const std::vector<EntryArray<double>>& u) {
         c.system->residuals = u.data();
         c.W = SystemWork::MomentCovariance(*c.system, *c.momentWork, c.form, c.center, c.range);
         const auto o = static_cast<long>(c.system->pairs.size());
-        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr) < o)
-            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr, &pivot) < o) ReportWarning(1410, pivot);
     } else if (!c.haveWeight) {
-        std::vector<double> identity(At(Packed(c.neq)), 0.0);
-        for (std::int64_t i = 0; i < c.neq; ++i) identity[At(Packed(i) + i)] = 1.0;
+        std::vector<double> identity(At(PackedSize(c.neq)), 0.0);
+        for (std::int64_t i = 0; i < c.neq; ++i) identity[At(PackedSize(i) + i)] = 1.0;
         c.W = SystemWork::KroneckerOnMoments(*c.system, identity, c.instrumentWeight);
     }
     c.haveWeight = true;
@@ -416,14 +390,14 @@ void GmmNormalEquations(const double* point, OptimizerState& s, NlsystemContext&
 // Sigma = U'U / N over the usable entries, from the residuals at the point.
 std::vector<double> ResidualCovariance(const double* point, NlsystemContext& c) {
     SystemResiduals(point, c.residuals, c);
-    std::vector<double> sigma(At(Packed(c.neq)), 0.0);
+    std::vector<double> sigma(At(PackedSize(c.neq)), 0.0);
     std::int64_t N = 0;
     for (Entry t = c.range.start; t <= c.range.end; ++t) {
         if (!RangeEntryUsable(c.range, t)) continue;
         ++N;
         for (std::int64_t i = 0; i < c.neq; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
-                sigma[At(Packed(i) + j)] += c.residuals[At(i)][t] * c.residuals[At(j)][t];
+                sigma[At(PackedSize(i) + j)] += c.residuals[At(i)][t] * c.residuals[At(j)][t];
     }
     for (double& v : sigma) v /= static_cast<double>(N > 0 ? N : 1);
     return sigma;
@@ -457,7 +431,7 @@ void AddEquationStatistics(SPREADREPORT& report, RegResults& r, const void* data
 
 void InstrNlsystem() {
     const InstructionView p;
-    const bool iv = p.Switch(kOptInstruments);
+    const bool iv = p.Switch(kInstruments.instruments);
     const std::int64_t m = iv ? InstrumentCount() : 0;
     if (iv && m == 0) RaiseErrorHere(1408);
     const RegressorTerm* instruments = iv ? InstrumentTerms() : nullptr;
@@ -467,7 +441,7 @@ void InstrNlsystem() {
     range.start = p.EntryParameter(1);
     range.end = p.EntryParameter(2);
     std::vector<FRML*> formulas;
-    MODEL* model = p.OptionGiven(kOptModel) ? p.OptionObject<MODEL>(kOptModel) : nullptr;
+    MODEL* model = p.GivenObject<MODEL>(kOptModel);
     if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
     if (model) {
         // The members of the model, each a formula.
@@ -499,13 +473,13 @@ void InstrNlsystem() {
         if (!TrimRangeToSeries(range, instruments[j].series, instruments[j].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    PARMSET* set = p.OptionGiven(kOptParmset) ? p.OptionObject<PARMSET>(kOptParmset) : nullptr;
+    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
     if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
     const std::int64_t k = use.n;
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     for (std::int64_t j = 0; j < m; ++j)
         if (!instruments[j].series->constant && !MaskMissingEntries(range, instruments[j].series, instruments[j].lag))
             AbandonInstruction();
@@ -540,11 +514,11 @@ void InstrNlsystem() {
         c.dependent.push_back(y);
         c.residuals.push_back(NewTempEntryArray<double>(range.start, range.end));
     }
-    c.startup = p.OptionGiven(kOptStartup) ? p.OptionCode(kOptStartup) : nullptr;
-    c.onlyif = p.OptionGiven(kOptOnlyif) ? p.OptionCode(kOptOnlyif) : nullptr;
-    c.reject = p.OptionGiven(kOptReject) ? p.OptionCode(kOptReject) : nullptr;
-    c.jacobian = p.OptionGiven(kOptJacobian) ? p.OptionCode(kOptJacobian) : nullptr;
-    ExpressionCode* estimate = p.OptionGiven(kOptEstimate) ? p.OptionCode(kOptEstimate) : nullptr;
+    c.startup = p.GivenCode(kOptStartup);
+    c.onlyif = p.GivenCode(kOptOnlyif);
+    c.reject = p.GivenCode(kOptReject);
+    c.jacobian = p.GivenCode(kOptJacobian);
+    ExpressionCode* estimate = p.GivenCode(kOptEstimate);
 
     // Entries where a residual is missing at the start values leave the estimation.
     if (estimate) {
@@ -559,14 +533,10 @@ void InstrNlsystem() {
     // CLUSTER drops the entries where it is missing; the covariance options serve the
     // moment covariance and the robust covariance.
     RegResults r;
-    EntryArray<double> clusters;
-    if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     const std::int64_t usable = CountRangeEntries(range);
-    SetCovarianceOptions(r.covOptions, GivenReal(p, kOptLags),
-                         p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, GivenReal(p, kOptDamp),
-                         clusters, range);
+    ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
 
     // System GMM: the instrument weight W_z, the moments, the form of their covariance and
     // of the weight, and the update rule (1 never, 2 once, 3 every iteration).
@@ -576,24 +546,25 @@ void InstrNlsystem() {
     RegressionWork momentWork;
     std::int64_t o = 0, weightRank = 0;
     int update = 3;
-    MATRIX* swMatrix = iv && p.OptionGiven(kOptSw) ? p.OptionObject<MATRIX>(kOptSw) : nullptr;
-    MATRIX* iswMatrix = iv && p.OptionGiven(kOptIsw) ? p.OptionObject<MATRIX>(kOptIsw) : nullptr;
+    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.sw) : nullptr;
+    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.isw) : nullptr;
     if (iv) {
         ResolveTermDataPointers(instruments, m, instrumentColumns.data(), {}, {});
         system.instruments = instrumentColumns.data();
         RegressionWork zw;
         RegressionWork::Init(zw, m, k);
         ResolveTermDataPointers(instruments, m, zw.columns, {}, {});
-        MATRIX* wma = p.OptionGiven(kOptWmatrix) ? p.OptionObject<MATRIX>(kOptWmatrix) : nullptr;
-        MATRIX* iwm = p.OptionGiven(kOptIwmatrix) ? p.OptionObject<MATRIX>(kOptIwmatrix) : nullptr;
-        if ((p.OptionGiven(kOptWmatrix) && !wma) || (p.OptionGiven(kOptIwmatrix) && !iwm))
-            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kOptIwmatrix) ? kOptIwmatrix : kOptWmatrix));
+        MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
+        MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
+        if ((p.OptionGiven(kInstruments.wmatrix) && !wma) || (p.OptionGiven(kInstruments.iwmatrix) && !iwm))
+            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kInstruments.iwmatrix) ? kInstruments.iwmatrix
+                                                                                               : kInstruments.wmatrix));
         if (!RegressionWork::InvertCrossProducts(zw, wma, iwm, range)) AbandonInstruction();
-        c.instrumentWeight.assign(zw.W, zw.W + Packed(m));
+        c.instrumentWeight.assign(zw.W, zw.W + PackedSize(m));
         const double* mask = nullptr;
-        if (p.OptionGiven(kOptMask)) {
-            MATRIX* maskMatrix = p.OptionObject<MATRIX>(kOptMask);
-            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptMask));
+        if (p.OptionGiven(kInstruments.mask)) {
+            MATRIX* maskMatrix = p.OptionObject<MATRIX>(kInstruments.mask);
+            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kInstruments.mask));
             mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, neq));
             if (!mask) AbandonInstruction();
         }
@@ -606,20 +577,21 @@ void InstrNlsystem() {
             c.zumean = static_cast<const double*>(MATRIX::CheckedData(zum, o, 1));
             if (!c.zumean) AbandonInstruction();
         }
-        c.center = p.Switch(kOptCenter);
+        c.center = p.Switch(kCovariance.center);
         c.form = r.covOptions.variant == kVariantClustered ? kSystemClustered : kSystemScoreProducts;
-        if (c.form == kSystemScoreProducts && !p.Switch(kOptZudep) && !c.center && !c.zumean && !mask)
+        if (c.form == kSystemScoreProducts && !p.Switch(kCovariance.zudep) && !c.center && !c.zumean && !mask)
             c.form = kSystemLagWindow;
         c.factored = c.form == kSystemLagWindow && r.covOptions.lags == 0;
-        if (swMatrix || iswMatrix || p.OptionGiven(kOptSw) || p.OptionGiven(kOptIsw)) {
-            const int which = p.OptionGiven(kOptIsw) ? kOptIsw : kOptSw;
+        if (swMatrix || iswMatrix || p.OptionGiven(kInstruments.sw) || p.OptionGiven(kInstruments.isw)) {
+            const ObjectOption which = p.OptionGiven(kInstruments.isw) ? kInstruments.isw : kInstruments.sw;
             if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(601, p.OptionObjectName(which));
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, o, o));
             if (!data) AbandonInstruction();
-            c.W.assign(data, data + Packed(o));
+            c.W.assign(data, data + PackedSize(o));
             if (iswMatrix) {
-                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr);
-                if (weightRank < o) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                long pivot = 0;
+                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr, &pivot);
+                if (weightRank < o) ReportWarning(1410, pivot);
             }
             c.factored = false;
             c.haveWeight = true;
@@ -640,14 +612,14 @@ void InstrNlsystem() {
     const bool sigmaWeighted = !iv || c.factored;
 
     // Sigma: CV, fixed, or the identity re-estimated after every iteration.
-    std::vector<double> sigma(At(Packed(neq)), 0.0);
-    for (std::int64_t i = 0; i < neq; ++i) sigma[At(Packed(i) + i)] = 1.0;
-    MATRIX* cv = p.OptionGiven(kOptCv) ? p.OptionObject<MATRIX>(kOptCv) : nullptr;
+    std::vector<double> sigma(At(PackedSize(neq)), 0.0);
+    for (std::int64_t i = 0; i < neq; ++i) sigma[At(PackedSize(i) + i)] = 1.0;
+    MATRIX* cv = p.GivenObject<MATRIX>(kOptCv);
     if (p.OptionGiven(kOptCv) && !cv) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
     if (cv) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(cv, neq, neq));
         if (!data) AbandonInstruction();
-        std::memcpy(sigma.data(), data, At(Packed(neq)) * sizeof(double));
+        std::memcpy(sigma.data(), data, At(PackedSize(neq)) * sizeof(double));
     }
 
     OptimizerState s;
@@ -668,8 +640,9 @@ void InstrNlsystem() {
     const bool restricted = HasConstraints(use);
     for (std::int64_t i = update == 2 ? 1 : 0; i <= s.iterLimit; ++i) {
         c.weight = sigma;
-        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr) < neq)
-            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr, &pivot) < neq)
+            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(pivot));
         std::memcpy(s.x, s.xNew, At(k) * sizeof(double));
         if (estimate) {
             double ignored = 0.0;
@@ -716,11 +689,12 @@ void InstrNlsystem() {
         CheckConstraintsMet(use, s);
         RestrictedCovariance(r.covariance, use, s);
     } else {
-        std::memcpy(r.covariance, s.hinv, At(Packed(k)) * sizeof(double));
+        std::memcpy(r.covariance, s.hinv, At(PackedSize(k)) * sizeof(double));
     }
     r.hasCovariance = 1;
-    const bool robust = p.Switch(kOptRobust) || (!iv && (p.OptionGiven(kOptLags) || p.OptionGiven(kOptLwindow) ||
-                                                         p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwform)));
+    const bool robust = p.Switch(kCovariance.robust) ||
+                        (!iv && (p.OptionGiven(kCovariance.lags) || p.OptionGiven(kCovariance.window) ||
+                                 p.OptionGiven(kCovariance.cluster) || p.OptionGiven(kCovariance.form)));
     // With instruments: the moment covariance at the estimates for ROBUST (P'SP with
     // P = W G B) and the robust forms of J.
     const int jrobust = iv ? static_cast<int>(p.OptionInteger(kOptJrobust)) : 0;
@@ -731,7 +705,7 @@ void InstrNlsystem() {
     }
     if (iv && robust) SystemWork::CoefficientCovariance(c.WG, s.hinv, S, o, k, r.covariance);
     // The derivatives at the estimates, for ROBUST without instruments and DERIVES.
-    MATRIX* derives = p.OptionGiven(kOptDerives) ? p.OptionObject<MATRIX>(kOptDerives) : nullptr;
+    MATRIX* derives = p.GivenObject<MATRIX>(kOptDerives);
     if ((robust && !iv) || derives) {
         std::vector<EntryArray<double>> u;
         const Derivatives d = ResidualDerivatives(s.xNew, k, c, u);
@@ -781,8 +755,8 @@ void InstrNlsystem() {
             r.jSignificance = SystemWork::RobustJ(2, c.W, c.ZD, r.covariance, S, c.Zu.data(), o, k, value);
             r.jKind = 2;
         }
-        if (p.OptionGiven(kOptSwout))
-            if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, o, o, c.W.data());
+        if (p.OptionGiven(kInstruments.swout))
+            if (auto* swo = p.OptionObject<MATRIX>(kInstruments.swout)) MATRIX::DimensionAndCopy(swo, o, o, c.W.data());
     }
     SetParameterValues(s.xNew, use);
     // With JACOBIAN the residuals kept and Sigma are those of the formulas, unscaled.
@@ -815,7 +789,7 @@ void InstrNlsystem() {
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
     PublishOptimizerResults(s, use, value);
     SetScalarVariable("%UZWZU", value);
-    if (MATRIX* resids = p.OptionGiven(kOptResids) ? p.OptionObject<MATRIX>(kOptResids) : nullptr) {
+    if (MATRIX* resids = p.GivenObject<MATRIX>(kOptResids)) {
         SERIES** each = ArrayElementPointers(resids, neq, 1);
         for (std::int64_t e = 0; e < neq; ++e) {
             EntryArray<double> out = PrepareSeriesForWriting(each[e], range);

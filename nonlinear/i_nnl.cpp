@@ -15,6 +15,7 @@
 #include "core/typeinfo.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/neuralnet.h"
@@ -28,14 +29,9 @@ namespace {
 // user break can end it, must not go on for ever when the target is never reached.
 constexpr std::int64_t kDefaultEpochLimit = 100000;
 
-enum {
-    kNnlTra, kNnlSmpl, kNnlDir, kNnlSqu, kNnlMod, kNnlHid, kNnlCvcrit, kNnlRsq, kNnlKap, kNnlThe, kNnlPhi, kNnlMu,
-    kNnlSav, kNnlXmi, kNnlXma, kNnlYmi, kNnlYma, kNnlPrint, kNnlIters, kNnlPad, kNnlRes, kNnlOptionCount
-};
 
-const OptionDescriptor kNnlOptions[] = {
+constexpr OptionDescriptor kNnlOwnOptions[] = {
     {"TRA", OptionKind::Switch, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DIR", OptionKind::Switch, 0, nullptr, 0},
     {"SQU", OptionKind::Choice, 0, "LOG HT1 HT2", 1},
     {"MOD", OptionKind::Choice, 0, "EPO EXA", 1},
@@ -56,19 +52,32 @@ const OptionDescriptor kNnlOptions[] = {
     {"PAD", OptionKind::Real, 0, nullptr, 0},
     {"RES", OptionKind::Switch, 0, nullptr, 0},
 };
-static_assert(sizeof kNnlOptions / sizeof kNnlOptions[0] == kNnlOptionCount);
+constexpr auto kNnlOptions = JoinOptions(kNnlOwnOptions, kSmplGroup);
+constexpr SampleSlots kNnlSample = SampleOptionSlots(kNnlOptions);
+constexpr auto kNnlTra = OptionIndex(kNnlOptions, "TRA");
+constexpr auto kNnlDir = OptionIndex(kNnlOptions, "DIR");
+constexpr auto kNnlSqu = OptionIndex(kNnlOptions, "SQU");
+constexpr auto kNnlMod = OptionIndex(kNnlOptions, "MOD");
+constexpr auto kNnlHid = OptionIndex(kNnlOptions, "HID");
+constexpr auto kNnlCvcrit = OptionIndex(kNnlOptions, "CVCRIT");
+constexpr auto kNnlRsq = OptionIndex(kNnlOptions, "RSQ");
+constexpr auto kNnlKap = OptionIndex(kNnlOptions, "KAP");
+constexpr auto kNnlThe = OptionIndex(kNnlOptions, "THE");
+constexpr auto kNnlPhi = OptionIndex(kNnlOptions, "PHI");
+constexpr auto kNnlMu = OptionIndex(kNnlOptions, "MU");
+constexpr auto kNnlSav = OptionIndex(kNnlOptions, "SAV");
+constexpr auto kNnlYmi = OptionIndex(kNnlOptions, "YMI");
+constexpr auto kNnlYma = OptionIndex(kNnlOptions, "YMA");
+constexpr auto kNnlIters = OptionIndex(kNnlOptions, "ITERS");
+constexpr auto kNnlPad = OptionIndex(kNnlOptions, "PAD");
+constexpr auto kNnlRes = OptionIndex(kNnlOptions, "RES");
 
-enum { kNntSmpl, kNntVal, kNntOptionCount };
-const OptionDescriptor kNntOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kNntOwnOptions[] = {
     {"VAL", OptionKind::Switch, 0, nullptr, 0},
 };
-static_assert(sizeof kNntOptions / sizeof kNntOptions[0] == kNntOptionCount);
-
-const double* GivenReal(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
+constexpr auto kNntOptions = JoinOptions(kNntOwnOptions, kSmplGroup);
+constexpr SampleSlots kNntSample = SampleOptionSlots(kNntOptions);
+constexpr auto kNntVal = OptionIndex(kNntOptions, "VAL");
 
 // The terms of the regressor list on the next card.
 std::vector<RegressorTerm> ReadTerms(const InstructionView& p) {
@@ -84,7 +93,7 @@ std::vector<RegressorTerm> ReadTerms(const InstructionView& p) {
 
 // The usable entries: the range of the parameters narrowed to every term, the SMPL mask,
 // and the entries where a term is missing masked out.
-EntryRange UsableEntries(const InstructionView& p, int smplOption, const std::vector<RegressorTerm>& terms) {
+EntryRange UsableEntries(const InstructionView& p, CodeOption smplOption, const std::vector<RegressorTerm>& terms) {
     EntryRange range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
@@ -96,7 +105,7 @@ EntryRange UsableEntries(const InstructionView& p, int smplOption, const std::ve
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(smplOption))) AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
     if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
@@ -129,10 +138,10 @@ void ScaleRow(double* v, std::int64_t n, double min, double max) {
 void InstrNnlearn() {
     const InstructionView p;
     NeuralNetSettings s;
-    const double* kap = GivenReal(p, kNnlKap);
-    const double* phi = GivenReal(p, kNnlPhi);
-    const double* the = GivenReal(p, kNnlThe);
-    const double* mu = GivenReal(p, kNnlMu);
+    const double* kap = p.GivenReal(kNnlKap);
+    const double* phi = p.GivenReal(kNnlPhi);
+    const double* the = p.GivenReal(kNnlThe);
+    const double* mu = p.GivenReal(kNnlMu);
     // A rate that does not grow, or a shrink factor outside (0, 1), would stall or blow up
     // the training (a factor of 0 divides by zero): those take their defaults too.
     s.kappa = kap && *kap > 0.0 ? *kap : 0.1;
@@ -155,7 +164,7 @@ void InstrNnlearn() {
 
     std::vector<RegressorTerm> all = inputs;
     all.insert(all.end(), outputs.begin(), outputs.end());
-    const EntryRange range = UsableEntries(p, kNnlSmpl, all);
+    const EntryRange range = UsableEntries(p, kNnlSample.smpl, all);
     s.nobs = CountRangeEntries(range);
     std::vector<double> x = TermValues(inputs, range, s.nobs);
     std::vector<double> y = TermValues(outputs, range, s.nobs);
@@ -179,9 +188,9 @@ void InstrNnlearn() {
     // The ranges always come from the current data.
     double* ranges = memory.data() + length - 2 * (s.ni + s.no);
     for (std::int64_t k = 0; k < s.ni; ++k) MinMax(&x[static_cast<std::size_t>(k * s.nobs)], s.nobs, ranges[2 * k], ranges[2 * k + 1]);
-    const double* ymi = GivenReal(p, kNnlYmi);
-    const double* yma = GivenReal(p, kNnlYma);
-    const double* pad = GivenReal(p, kNnlPad);
+    const double* ymi = p.GivenReal(kNnlYmi);
+    const double* yma = p.GivenReal(kNnlYma);
+    const double* pad = p.GivenReal(kNnlPad);
     for (std::int64_t o = 0; o < s.no; ++o) {
         double& lo = ranges[2 * (s.ni + o)];
         double& hi = ranges[2 * (s.ni + o) + 1];
@@ -198,8 +207,8 @@ void InstrNnlearn() {
     for (std::int64_t o = 0; o < s.no; ++o)
         ScaleRow(&y[static_cast<std::size_t>(o * s.nobs)], s.nobs, ranges[2 * (s.ni + o)], ranges[2 * (s.ni + o) + 1]);
 
-    const double* cvcrit = GivenReal(p, kNnlCvcrit);
-    const double* rsq = GivenReal(p, kNnlRsq);
+    const double* cvcrit = p.GivenReal(kNnlCvcrit);
+    const double* rsq = p.GivenReal(kNnlRsq);
     double target = 1e-5;
     if (cvcrit)
         target = *cvcrit;
@@ -242,7 +251,7 @@ const double* CheckedMemoryVector(const InstructionView& p, std::int64_t& ni, st
 void InstrNntest() {
     const InstructionView p;
     const std::vector<RegressorTerm> inputs = ReadTerms(p);
-    const EntryRange range = UsableEntries(p, kNntSmpl, inputs);
+    const EntryRange range = UsableEntries(p, kNntSample.smpl, inputs);
     const std::int64_t nobs = CountRangeEntries(range);
     std::int64_t ni = 0, no = 0;
     const double* memory = CheckedMemoryVector(p, ni, no);

@@ -13,7 +13,7 @@
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/params.h"
-#include "language/parsed.h"
+#include "language/view.h"
 #include "language/textsource.h"
 #include "nonlinear/parmsets.h"
 #include "sources/formatio/printf.h"
@@ -22,13 +22,14 @@ namespace {
 
 const char kUsage[] = "NONLIN(options) parameter fields";
 
-enum { kOptDro, kOptAdd, kOptPar, kOptionCount };
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"DRO", OptionKind::Switch, 0, nullptr, 0},
     {"ADD", OptionKind::Switch, 0, nullptr, 0},
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptDro = OptionIndex(kOptions, "DRO");
+constexpr auto kOptAdd = OptionIndex(kOptions, "ADD");
+constexpr auto kOptPar = OptionIndex(kOptions, "PAR");
 
 // The fields of the rest of the statement: blanks outside parentheses, braces and quotes
 // separate them.
@@ -60,13 +61,13 @@ std::vector<std::string> ParameterFields() {
 }
 
 void InstrNonlin() {
-    const ParsedInstruction& p = CurrentInstruction();
+    const InstructionView p;
     if (p.Switch(kOptDro)) {
         OutputPrintf("////*DROP option is no longer supported.\n////*Use PARMSET data type to make adjustable parameter sets\n");
         return;
     }
-    if (p.OptionGiven(kOptPar) && !p.Option(kOptPar)) RaiseErrorHere(615);
-    PARMSET* set = p.OptionGiven(kOptPar) ? reinterpret_cast<PARMSET*>(p.Option(kOptPar)) : DefaultParameterSet();
+    if (p.OptionGiven(kOptPar) && !p.OptionObject(kOptPar)) RaiseErrorHere(615);
+    PARMSET* set = p.OptionGiven(kOptPar) ? p.OptionObject<PARMSET>(kOptPar) : DefaultParameterSet();
     const std::vector<std::string> fields = ParameterFields();
     // Compiled into a set of its own first, so that a field that does not compile leaves
     // the target as it was.

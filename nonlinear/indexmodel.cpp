@@ -8,12 +8,11 @@
 #include "core/missing.h"
 #include "nonlinear/derivative.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "numeric/vecops.h"
 
 namespace {
-
-std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
 
 double EntryWeight(const EntryRange& range, Entry t) {
     return (!range.weight.empty() && range.weight.contains(t)) ? range.weight[t] : 1.0;
@@ -33,7 +32,7 @@ void AccumulateEntry(IndexModelContext& c, const double* x, const double* out) {
     // The full row (x, 0) takes the index block; the scale row and corner follow.
     PackedAddScaledOuter(s.hinv, x, static_cast<long>(n), w * out[1]);
     s.gradient[n] -= w * out[2];
-    double* scaleRow = s.hinv + Packed(n);
+    double* scaleRow = s.hinv + PackedSize(n);
     for (std::int64_t j = 0; j < n; ++j) scaleRow[j] += w * out[3] * x[j];
     scaleRow[n] += w * out[4];
 }
@@ -68,7 +67,7 @@ double IndexLogLikelihood(const double* b, IndexModelContext& c, bool derivative
     const std::int64_t n = c.n;
     if (derivatives) {
         std::fill(s.gradient, s.gradient + c.nParams, 0.0);
-        std::fill(s.hinv, s.hinv + Packed(c.nParams), 0.0);
+        std::fill(s.hinv, s.hinv + PackedSize(c.nParams), 0.0);
     }
     double sum = 0.0;
     double out[5];
@@ -175,11 +174,12 @@ double RunIndexNewton(IndexModelContext& c) {
     // The derivatives, the generalized residuals and the inverse Hessian at the estimates.
     const double f = IndexPass(s.xNew, c, true);
     if (!IsValidValue(f)) {
-        std::fill(s.hinv, s.hinv + Packed(np), MissingValue);
+        std::fill(s.hinv, s.hinv + PackedSize(np), MissingValue);
         return MissingValue;
     }
-    const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr);
-    if (rank < np) ReportWarning(1416, static_cast<long>(DeficientPivotIndex));
+    long pivot = 0;
+    const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr, &pivot);
+    if (rank < np) ReportWarning(1416, pivot);
     return f;
 }
 

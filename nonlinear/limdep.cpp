@@ -28,19 +28,10 @@ void CheckTerms(const EntryRange& range, const RegressorTerm* terms, std::int64_
 
 }  // namespace
 
-ExpressionCode* LimdepOptionCode(const InstructionView& p, int slot) {
-    return p.OptionGiven(slot) ? p.OptionCode(slot) : nullptr;
-}
-
-const double* LimdepOptionReal(const InstructionView& p, int slot) {
-    const double* v = p.OptionGiven(slot) ? p.OptionReal(slot) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
-
 SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
                              std::int64_t extra, const char* who) {
     SERIES* dependent = nullptr;
-    if (auto* equation = LimdepOptionObject<EQUATION>(p, slots.equation)) {
+    if (auto* equation = p.GivenObject<EQUATION>(slots.equation)) {
         const std::int64_t n = EquationTermCount(equation);
         if (n < 0) RaiseErrorHere(803, EquationName(equation));
         r.regressors = n;
@@ -53,7 +44,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
         dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression")
                                         : EquationDependent(equation);
     } else {
-        const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(slots.ent)), true);
+        const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
         const std::int64_t* items = card.data();
         const int count = static_cast<int>(card.size());
         const std::int64_t n = CountRegressorList(items, count);
@@ -68,8 +59,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
     return dependent;
 }
 
-EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
-                                    SERIES* dependent) {
+EntryArray<double> SetUpLimdepRange(const InstructionView& p, RegResults& r, SERIES* dependent) {
     EntryRange& range = r.range;
     const std::int64_t n = r.regressors;
     p.RangeParameters(2, range);
@@ -84,16 +74,14 @@ EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOption
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, LimdepOptionCode(p, slots.smpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kLikelihoodSample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i) {
         if (r.terms[i].series->constant) continue;
         if (!MaskMissingEntries(range, r.terms[i].series, r.terms[i].lag)) AbandonInstruction();
     }
     RequireUsableEntries(range);
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = LimdepOptionCode(p, slots.cluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
-    return clusters;
+    return ClusterValues(p, kLikelihoodCovariance, range);
 }
 
 void RequireUsableEntries(const EntryRange& range) {
@@ -116,11 +104,9 @@ RegressorSource TermSource(const RegResults& r) {
 }
 
 void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, const InstructionView& p,
-                            const RobustSlots& slots, const EntryArray<double>& clusters) {
+                            const EntryArray<double>& clusters) {
     const std::int64_t np = c.nParams;
-    const int window = p.OptionGiven(slots.lwindow) ? static_cast<int>(p.OptionInteger(slots.lwindow)) : 0;
-    SetCovarianceOptions(r.covOptions, LimdepOptionReal(p, slots.lags), window,
-                         LimdepOptionObject<MATRIX>(p, slots.lwf), LimdepOptionReal(p, slots.damp), clusters, r.range);
+    ReadCovarianceOptions(p, kLikelihoodCovariance, clusters, r.range, r.covOptions);
     RegressionWork work;
     RegressionWork::Init(work, np, np);
     ResolveTermDataPointers(r.terms, c.n, work.columns, {}, {});
@@ -131,14 +117,13 @@ void LimdepRobustCovariance(double* cov, IndexModelContext& c, RegResults& r, co
     RegressionWork::SandwichCovariance(cov, EntryArray<double>{}, nullptr, r.range, work);
 }
 
-bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters) {
-    return p.Switch(slots.robust) || p.OptionGiven(slots.lwindow) || p.OptionGiven(slots.lwf) ||
-           LimdepOptionReal(p, slots.lags) || !clusters.empty();
+bool RobustRequested(const InstructionView& p, const EntryArray<double>& clusters) {
+    return p.Switch(kLikelihoodCovariance.robust) || LagWindowGiven(p, kLikelihoodCovariance) || !clusters.empty();
 }
 
-REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust,
+std::unique_ptr<REGOUT> BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& s, bool robust,
                           bool observationLines) {
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, "Newton-Raphson");
     OptimizerRecord rec;
     rec.status = s.status;
@@ -167,17 +152,13 @@ void AddLimdepCoefficientTable(REGOUT& report, RegResults& r, std::int64_t first
     REGOUT::AddCoefficientTable(report, spec);
 }
 
-void ShowLimdepReport(REGOUT* report) {
-    if (report->print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+void ShowLimdepReport(std::unique_ptr<REGOUT> report) {
+    if (report->print) ShowReport(std::move(report));
 }
 
-void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count) {
+void FinishLimdepReport(std::unique_ptr<REGOUT> report, RegResults& r, std::int64_t count) {
     AddLimdepCoefficientTable(*report, r, 0, count, r.covariance);
-    ShowLimdepReport(report);
+    ShowLimdepReport(std::move(report));
 }
 
 void PublishConvergence(const OptimizerState& s) {
@@ -263,16 +244,15 @@ double EstimateIndexModel(IndexModelContext& c, RegResults& r, const Instruction
                           const EntryArray<double>& clusters, bool* robust, const IndexModelShape& shape) {
     const std::int64_t n = c.n;
     const std::int64_t np = shape.parameters > 0 ? shape.parameters : n;
-    StartIndexModel(c, np, LimdepOptionReal(p, kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
+    StartIndexModel(c, np, p.GivenReal(kOptCvcrit), p.OptionInteger(kOptIte), p.OptionInteger(kOptSub),
                     p.Switch(kOptTra));
     OptimizerState& s = c.state;
     if (shape.start) std::memcpy(s.xNew, shape.start, static_cast<std::size_t>(np) * sizeof(double));
-    CopyStartValues(LimdepOptionObject<MATRIX>(p, kOptIni), s.xNew, shape.initial > 0 ? shape.initial : n);
+    CopyStartValues(p.GivenObject<MATRIX>(kOptIni), s.xNew, shape.initial > 0 ? shape.initial : n);
     const double f = RunIndexNewton(c);
     std::memcpy(r.coefficients, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
-    const RobustSlots robustSlots{kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDamp};
-    *robust = RobustRequested(p, robustSlots, clusters);
-    if (*robust && !shape.ownRobust) LimdepRobustCovariance(r.covariance, c, r, p, robustSlots, clusters);
+    *robust = RobustRequested(p, clusters);
+    if (*robust && !shape.ownRobust) LimdepRobustCovariance(r.covariance, c, r, p, clusters);
     else std::memcpy(r.covariance, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
     return f;
 }

@@ -6,11 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/entryarray.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 #include "nonlinear/indexmodel.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 
@@ -18,43 +21,36 @@ class SERIES;
 class EQUATION;
 struct MATRIX;
 
-// The options every likelihood estimator has, in the order of its first slots; each
-// instruction appends its own (LikelihoodOptions).
-enum LikelihoodOption {
-    kOptEnt, kOptIte, kOptTra, kOptPri, kOptVcv, kOptSmpl, kOptIni, kOptUnr, kOptCvcrit, kOptSub, kOptRobust,
-    kOptLags, kOptLwindow, kOptLwf, kOptDamp, kLikelihoodOptionCount
-};
-inline constexpr OptionDescriptor kLikelihoodOptions[] = {
+// The options every likelihood estimator has, in its first slots: each instruction joins
+// its own after them (JoinOptions(kLikelihoodOptions, own)), so that these indices hold
+// in every one.
+inline constexpr OptionDescriptor kLikelihoodOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
     {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"UNR", OptionKind::Switch, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
 };
-static_assert(std::size(kLikelihoodOptions) == kLikelihoodOptionCount);
+inline constexpr auto kLikelihoodOptions = JoinOptions(kLikelihoodOwnOptions, kSmplGroup, kRobustGroup);
+inline constexpr SampleSlots kLikelihoodSample = SampleOptionSlots(kLikelihoodOptions);
+inline constexpr CovarianceSlots kLikelihoodCovariance = CovarianceOptionSlots(kLikelihoodOptions);
+constexpr auto kOptEnt = OptionIndex(kLikelihoodOptions, "ENT");
+constexpr auto kOptIte = OptionIndex(kLikelihoodOptions, "ITERATIONS");
+constexpr auto kOptTra = OptionIndex(kLikelihoodOptions, "TRACE");
+constexpr auto kOptPri = OptionIndex(kLikelihoodOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kLikelihoodOptions, "VCV");
+constexpr auto kOptIni = OptionIndex(kLikelihoodOptions, "INITIAL");
+constexpr auto kOptUnr = OptionIndex(kLikelihoodOptions, "UNR");
+constexpr auto kOptCvcrit = OptionIndex(kLikelihoodOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kLikelihoodOptions, "SUBITERATIONS");
 
-// The shared options followed by an instruction's own.
-template <std::size_t N>
-constexpr std::array<OptionDescriptor, kLikelihoodOptionCount + N> LikelihoodOptions(const OptionDescriptor (&own)[N]) {
-    std::array<OptionDescriptor, kLikelihoodOptionCount + N> all{};
-    for (std::size_t i = 0; i < kLikelihoodOptionCount; ++i) all[i] = kLikelihoodOptions[i];
-    for (std::size_t i = 0; i < N; ++i) all[kLikelihoodOptionCount + i] = own[i];
-    return all;
-}
-
-// The slots of the options every estimator here has.
+// The equation option of the estimator (the others are the shared ones above).
 struct LimdepOptionSlots {
-    int ent, equation, smpl, cluster;
+    ObjectOption equation;
 };
 
 // Reads the regressors (card or equation) into r with extra additional coefficient slots
@@ -65,8 +61,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
 // terms, with the SMPL mask and the missing entries masked; errors 506, 510 and 511.
 // Returns the cluster values (empty without CLUSTER); entries where they are missing are
 // masked.
-EntryArray<double> SetUpLimdepRange(const InstructionView& p, const LimdepOptionSlots& slots, RegResults& r,
-                                    SERIES* dependent);
+EntryArray<double> SetUpLimdepRange(const InstructionView& p, RegResults& r, SERIES* dependent);
 // Error 510 when the range has no usable entry left.
 void RequireUsableEntries(const EntryRange& range);
 
@@ -76,40 +71,28 @@ RegressorSource TermSource(const RegResults& r);
 // The dependent series' values over the range (missing where it cannot be read).
 EntryArray<double> DependentValues(SERIES* dependent, const EntryRange& range);
 
-// Option helpers.
-ExpressionCode* LimdepOptionCode(const InstructionView& p, int slot);
-const double* LimdepOptionReal(const InstructionView& p, int slot);
-template <class T>
-T* LimdepOptionObject(const InstructionView& p, int slot) {
-    return p.OptionGiven(slot) ? p.OptionObject<T>(slot) : nullptr;
-}
-
-// The options of the robust covariance.
-struct RobustSlots {
-    int robust, lags, lwindow, lwf, damp;
-};
 // ROBUST, a lag window, lag weights, LAGS or clusters ask for the robust form.
-bool RobustRequested(const InstructionView& p, const RobustSlots& slots, const EntryArray<double>& clusters);
+bool RobustRequested(const InstructionView& p, const EntryArray<double>& clusters);
 // cov := H^-1 S H^-1 with S from the score rows of the context (clustered when clusters
 // are given, else the lag window of the options) and H^-1 the state's inverse Hessian.
 void LimdepRobustCovariance(double* cov, IndexModelContext& context, RegResults& r, const InstructionView& p,
-                            const RobustSlots& slots, const EntryArray<double>& clusters);
+                            const EntryArray<double>& clusters);
 
 // The report's opening: the header with the method "Newton-Raphson", the convergence
 // lines, the standard-error note of a robust covariance, the dependent variable and the
 // observation lines. The caller adds its statistics lines.
 // Without observation lines the caller writes them after the dependent variable.
-REGOUT* BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& state, bool robust,
+std::unique_ptr<REGOUT> BeginLimdepReport(RegResults& r, int print, const char* title, const OptimizerState& state, bool robust,
                           bool observationLines = true);
 // The coefficient table of the first count coefficients (large-sample significance),
 // the report shown when printing, and deleted.
-void FinishLimdepReport(REGOUT* report, RegResults& r, std::int64_t count);
+void FinishLimdepReport(std::unique_ptr<REGOUT> report, RegResults& r, std::int64_t count);
 // The coefficient table of count coefficients from first with the covariance given
 // (packed, count x count) and the labels from first.
 void AddLimdepCoefficientTable(REGOUT& report, RegResults& r, std::int64_t first, std::int64_t count,
                                const double* covariance);
 // The report shown when printing, and deleted.
-void ShowLimdepReport(REGOUT* report);
+void ShowLimdepReport(std::unique_ptr<REGOUT> report);
 // %CONVCRIT, %CVCRIT, %ITERS and %CONVERGED from the state.
 void PublishConvergence(const OptimizerState& state);
 // The estimation of an index model whose callbacks, source and n are set in the context,

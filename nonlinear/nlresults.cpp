@@ -36,7 +36,7 @@ OptimizerRecord ConvergenceRecord(const OptimizerState& state) {
 
 void ShowNonlinearReport(RegResults& r, const OptimizerState& state, const NonlinearReport& spec) {
     const int print = spec.print ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, spec.title, spec.method);
     if (spec.rootNotFound) {
         REGOUT::AddLine(*report, "****Root Not Found****", 0);
@@ -58,11 +58,7 @@ void ShowNonlinearReport(RegResults& r, const OptimizerState& state, const Nonli
     table.statisticForm = 2;
     table.hasStandardErrors = spec.standardErrors ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
 }
 
 void PublishOptimizerResults(const OptimizerState& state, const ParameterSetInUse& use, double functionValue) {

@@ -672,16 +672,14 @@ EObject* ParameterLabels(EObject* object) {
 
 void ShowParameterSet(EObject* object) {
     const ParameterSetInUse use = LocatedSet(object);
-    auto* report = new SPREADREPORT_TEMP();
+    auto report = std::make_unique<SPREADREPORT_TEMP>();
     report->SetTitle("Nonlinear Parameter Set");
     for (std::int64_t i = 0; i < use.n; ++i) {
         report->PutText(i, 0, 0, use.labels[static_cast<std::size_t>(i)].c_str());
         report->PutReal(i, 1, 0, *use.pointers[static_cast<std::size_t>(i)]);
     }
     if (use.n > 0) report->SetPicture(0, use.n - 1, 1, 1, "%.12lg");
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
-    DeleteSpreadReport(report);
+    ShowReport(std::move(report));
 }
 
 }  // namespace

@@ -14,19 +14,19 @@ struct FactorResult {
     long rank = 0;
     double logDet = 0.0;
     bool missing = false;  // stopped at a missing value
+    long deficientPivot = 0;  // 1-based, 0 when every pivot was regular
 };
 
 // Row-oriented Cholesky of packed S: row i of L needs only rows 0..i, all contiguous.
 FactorResult FactorPacked(double* S, long n, double tolerance, const double* reference) {
     FactorResult r;
-    DeficientPivotIndex = 0;
     for (long i = 0; i < n; ++i) {
         double* ri = S + PackedIndex(i, 0);
         for (long j = 0; j <= i; ++j)
             if (!IsValidValue(ri[j])) {
                 r.missing = true;
                 r.rank = 0;
-                DeficientPivotIndex = i + 1;
+                r.deficientPivot = i + 1;
                 return r;
             }
         for (long j = 0; j < i; ++j) {
@@ -39,7 +39,7 @@ FactorResult FactorPacked(double* S, long n, double tolerance, const double* ref
         if (!IsValidValue(d)) {
             r.missing = true;
             r.rank = 0;
-            DeficientPivotIndex = i + 1;
+            r.deficientPivot = i + 1;
             return r;
         }
         const double base = reference ? reference[PackedIndex(i, i)] : own;
@@ -51,7 +51,7 @@ FactorResult FactorPacked(double* S, long n, double tolerance, const double* ref
             // The pivot is zeroed; the row's left part stays, so that L L' = S still holds
             // for an exactly dependent row, and the column below becomes 0.
             ri[i] = 0.0;
-            if (DeficientPivotIndex == 0) DeficientPivotIndex = i + 1;
+            if (r.deficientPivot == 0) r.deficientPivot = i + 1;
         }
     }
     return r;
@@ -85,13 +85,14 @@ void InvertPackedLower(double* L, long n) {
     }
 }
 
-long FactorInvertPacked(double* S, long n, int mode, double* logDet, const double* reference) {
+long FactorInvertPacked(double* S, long n, int mode, double* logDet, const double* reference, long* deficientPivot) {
+    if (deficientPivot) *deficientPivot = 0;
     if (n <= 0) {
-        DeficientPivotIndex = 0;
         if (logDet) *logDet = 0.0;
         return 0;
     }
     const FactorResult r = FactorPacked(S, n, Tolerance(mode), reference);
+    if (deficientPivot) *deficientPivot = r.deficientPivot;
     if (logDet) *logDet = r.missing ? MissingValue : r.logDet;
     if (r.missing) return 0;
     if (mode == kCholInvertFactor || mode == kCholInverse || mode == kCholInverseStrict)
@@ -101,10 +102,7 @@ long FactorInvertPacked(double* S, long n, int mode, double* logDet, const doubl
 }
 
 long InvertPackedSemidefinite(double* S, long n, double* T, const double* reference, int* flags) {
-    if (n <= 0) {
-        DeficientPivotIndex = 0;
-        return 0;
-    }
+    if (n <= 0) return 0;
     const FactorResult r = FactorPacked(S, n, Tolerance(kCholFactorStrict), reference);
     if (r.missing) {
         for (long i = 0; i < n * n; ++i) T[i] = MissingValue;

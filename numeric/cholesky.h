@@ -3,11 +3,6 @@
 #pragma once
 #include "numeric/machine.h"
 
-// Left by FactorInvertPacked: the 1-based index of the first deficient pivot of the most
-// recent factorisation, 0 when every pivot was regular. When a missing value stopped the
-// factorisation it holds the pivot where that happened.
-inline long DeficientPivotIndex = 0;
-
 // Modes of FactorInvertPacked.
 inline constexpr int kCholFactor = 0;              // S = L L', L left in S
 inline constexpr int kCholInvertFactor = 1;        // S becomes L^-1
@@ -28,7 +23,11 @@ inline constexpr double kStrictRankFactor = 1000.0;
 // of the regular pivots, the log determinant when the rank is n. With the factor of a
 // cross-product matrix whose last variable is the dependent one, the last diagonal
 // element of the factor is the square root of the residual sum of squares.
-long FactorInvertPacked(double* S, long n, int mode, double* logDet, const double* reference);
+// deficientPivot (may be null) receives the 1-based index of the first deficient pivot, 0
+// when every pivot was regular; when a missing value stopped the factorisation, the pivot
+// where that happened.
+long FactorInvertPacked(double* S, long n, int mode, double* logDet, const double* reference,
+                        long* deficientPivot = nullptr);
 
 // Inverts the packed lower-triangular L (order n) in place. A zero diagonal element
 // gives a zero row in the inverse.

@@ -595,29 +595,22 @@ NcChi NoncentralChiCore(double x, double nu, double lambda) {
     return r;
 }
 
-double gNcChiDensity = MissingValue;
-
 }  // namespace
 
-double NoncentralChiSquare(double x, std::int64_t degrees, double noncentrality) {
-    gNcChiDensity = MissingValue;
+NoncentralChiSquareValues NoncentralChiSquareWithDensity(double x, std::int64_t degrees, double noncentrality) {
     if (!Valid(x) || !Valid(noncentrality) || x < 0.0 || noncentrality < 0.0 || degrees < 1)
-        return MissingValue;
+        return {MissingValue, MissingValue};
     const double nu = static_cast<double>(degrees);
-    if (x == 0.0) {
-        gNcChiDensity = degrees == 2 ? 0.5 * std::exp(-0.5 * noncentrality) : (degrees == 1 ? MissingValue : 0.0);
-        return 0.0;
-    }
-    if (noncentrality == 0.0) {
-        gNcChiDensity = ChiSquareDensity(x, nu);
-        return Checked(IncompleteGammaPQ(0.5 * nu, 0.5 * x, false));
-    }
+    if (x == 0.0)
+        return {0.0, degrees == 2 ? 0.5 * std::exp(-0.5 * noncentrality) : (degrees == 1 ? MissingValue : 0.0)};
+    if (noncentrality == 0.0) return {Checked(IncompleteGammaPQ(0.5 * nu, 0.5 * x, false)), ChiSquareDensity(x, nu)};
     const NcChi r = NoncentralChiCore(x, nu, noncentrality);
-    gNcChiDensity = Checked(r.density);
-    return Checked(std::min(1.0, r.lower));
+    return {Checked(std::min(1.0, r.lower)), Checked(r.density)};
 }
 
-double LastNoncentralChiSquareDensity() { return gNcChiDensity; }
+double NoncentralChiSquare(double x, std::int64_t degrees, double noncentrality) {
+    return NoncentralChiSquareWithDensity(x, degrees, noncentrality).distribution;
+}
 
 double NoncentralChiSquareTail(double x, std::int64_t degrees, double noncentrality) {
     if (!Valid(x) || !Valid(noncentrality) || x < 0.0 || noncentrality < 0.0 || degrees < 1)

@@ -40,10 +40,15 @@ double ChiSquareDensity(double x, double degrees);  // missing unless both are p
 // Inverse of the upper tail: 0 for p = 1, missing for p <= 0, p > 1 or degrees <= 0.
 double InverseChiSquare(double p, double degrees);
 // Non-central chi-square distribution function; 0 at x = 0; missing for x < 0,
-// non-centrality < 0 or degrees < 1. Leaves the density at x for
-// LastNoncentralChiSquareDensity().
+// non-centrality < 0 or degrees < 1.
 double NoncentralChiSquare(double x, std::int64_t degrees, double noncentrality);
-double LastNoncentralChiSquareDensity();
+// The distribution function and the density at x, found together (both missing where the
+// distribution function is).
+struct NoncentralChiSquareValues {
+    double distribution;
+    double density;
+};
+NoncentralChiSquareValues NoncentralChiSquareWithDensity(double x, std::int64_t degrees, double noncentrality);
 // Upper tail of the non-central chi-square (same domain, does not touch the density).
 double NoncentralChiSquareTail(double x, std::int64_t degrees, double noncentrality);
 // Inverse of the distribution function; missing unless 0 <= p < 1 and non-centrality >= 0.

@@ -19,3 +19,6 @@ inline constexpr double kLogSqrtPi = 0.5723649429247001;
 // Position of element (i, j), j <= i, of a symmetric matrix packed lower triangle by rows.
 constexpr long PackedIndex(long i, long j) noexcept { return i * (i + 1) / 2 + j; }
 constexpr long PackedSize(long n) noexcept { return n * (n + 1) / 2; }
+// The position of element (i, j) in either order, and the element itself.
+constexpr long SymmetricIndex(long i, long j) noexcept { return i >= j ? PackedIndex(i, j) : PackedIndex(j, i); }
+constexpr double SymmetricElement(const double* packed, long i, long j) noexcept { return packed[SymmetricIndex(i, j)]; }

@@ -9,19 +9,11 @@
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/termlabels.h"
 #include "sources/formatio/printf.h"
-
-namespace {
-
-// Element (i, j) of a packed symmetric matrix, either triangle.
-std::int64_t SymmetricIndex(std::int64_t i, std::int64_t j) {
-    return i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i;
-}
-
-}  // namespace
 
 bool UseFForm(std::int64_t formChoice, bool scale) {
     if (formChoice == 1) return true;

@@ -4,17 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "numeric/machine.h"
 #include "sources/category/numformat.h"
 
 namespace {
 
 constexpr int kValueWidth = 11;
 constexpr std::int64_t kCorrelationFlags = kCellRight | kCellNoDisplay;
-
-double Packed(const double* packed, std::int64_t i, std::int64_t j) {
-    if (j > i) std::swap(i, j);
-    return packed[i * (i + 1) / 2 + j];
-}
 
 const char* Label(const char* labels, std::int64_t i, char* out) {
     std::memcpy(out, labels + i * kCovarianceLabelBytes, kCovarianceLabelBytes);
@@ -45,11 +41,11 @@ void FillLabelledSymmetricMatrix(SPREADREPORT& report, const char* labels, const
         report.PutText(row, 0, kCellLeft, labels ? Label(labels, i, label) : "");
         for (std::int64_t j = 0; j < n; ++j) {
             if (j <= i) {
-                report.PutReal(row, j + 1, kCellRight, Packed(packed, i, j));
+                report.PutReal(row, j + 1, kCellRight, SymmetricElement(packed, i, j));
                 report.SetPicture(row, row, j + 1, j + 1, format);
             } else {
-                const double product = Packed(packed, i, i) * Packed(packed, j, j);
-                const double r = product > 0.0 ? Packed(packed, i, j) / std::sqrt(product) : 0.0;
+                const double product = SymmetricElement(packed, i, i) * SymmetricElement(packed, j, j);
+                const double r = product > 0.0 ? SymmetricElement(packed, i, j) / std::sqrt(product) : 0.0;
                 report.PutReal(row, j + 1, kCorrelationFlags, r);
                 report.SetPicture(row, row, j + 1, j + 1, "%8.5lf");
             }

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "numeric/machine.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/termlabels.h"
@@ -35,10 +36,6 @@ bool UsedByLastRegression(const SERIES* series) {
     for (std::int64_t i = 0; i < last.total; ++i)
         if (last.terms && last.terms[i].series == series) return true;
     return false;
-}
-
-std::int64_t Packed(std::int64_t n) {
-    return n * (n + 1) / 2;
 }
 
 }  // namespace
@@ -104,8 +101,8 @@ void RegResults::UnravelEncodedTerms(RegResults& r, std::int64_t trailing) {
 
     // b' = W'b, V' = W'VW.
     const std::vector<double> b(r.coefficients, r.coefficients + m);
-    const std::vector<double> V(r.covariance, r.covariance + Packed(m));
-    auto v = [&V](std::int64_t i, std::int64_t j) { return i >= j ? V[static_cast<std::size_t>(Packed(i) + j)] : V[static_cast<std::size_t>(Packed(j) + i)]; };
+    const std::vector<double> V(r.covariance, r.covariance + PackedSize(m));
+    auto v = [&V](std::int64_t i, std::int64_t j) { return i >= j ? V[static_cast<std::size_t>(PackedSize(i) + j)] : V[static_cast<std::size_t>(PackedSize(j) + i)]; };
     std::vector<double> VW(static_cast<std::size_t>(m * mNew), 0.0);  // V W, m x m'
     for (std::int64_t i = 0; i < m; ++i)
         for (std::int64_t c = 0; c < mNew; ++c) {
@@ -127,7 +124,7 @@ void RegResults::UnravelEncodedTerms(RegResults& r, std::int64_t trailing) {
         for (std::int64_t d = 0; d <= c; ++d) {
             double q = 0.0;
             for (std::int64_t j = 0; j < m; ++j) q += w(j, c) * VW[static_cast<std::size_t>(j * mNew + d)];
-            r.covariance[Packed(c) + d] = q;
+            r.covariance[PackedSize(c) + d] = q;
         }
     }
     std::memcpy(r.terms, terms.data(), static_cast<std::size_t>(k) * sizeof(RegressorTerm));

@@ -27,14 +27,16 @@ namespace {
 
 const char kUsage[] = "ENCODE(options) weights start end targets";
 
-enum { kOptEntries, kOptClear, kOptScratch, kOptResults, kOptionCount };
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"CLEAR", OptionKind::Switch, 0, nullptr, 0},
     {"SCRATCH", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
     {"RESULTS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptEntries = OptionIndex(kOptions, "ENTRIES");
+constexpr auto kOptClear = OptionIndex(kOptions, "CLEAR");
+constexpr auto kOptScratch = OptionIndex(kOptions, "SCRATCH");
+constexpr auto kOptResults = OptionIndex(kOptions, "RESULTS");
 
 constexpr int kFirstTarget = 4;
 

@@ -20,8 +20,7 @@
 namespace {
 
 // WHOLE is another name of ALL.
-enum { kExcPrint, kExcTitle, kExcScale, kExcForm, kExcEntries, kExcAll, kExcWhole, kExcOptionCount };
-const OptionDescriptor kExcOptions[] = {
+constexpr OptionDescriptor kExcOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"SCALE", OptionKind::Switch, 0, nullptr, 1},
@@ -30,13 +29,15 @@ const OptionDescriptor kExcOptions[] = {
     {"ALL", OptionKind::Switch, 0, nullptr, 0},
     {"WHOLE", OptionKind::Switch, 0, nullptr, 0},
 };
-static_assert(sizeof kExcOptions / sizeof kExcOptions[0] == kExcOptionCount);
+constexpr auto kExcPrint = OptionIndex(kExcOptions, "PRINT");
+constexpr auto kExcTitle = OptionIndex(kExcOptions, "TITLE");
+constexpr auto kExcScale = OptionIndex(kExcOptions, "SCALE");
+constexpr auto kExcForm = OptionIndex(kExcOptions, "FORM");
+constexpr auto kExcEntries = OptionIndex(kExcOptions, "ENTRIES");
+constexpr auto kExcAll = OptionIndex(kExcOptions, "ALL");
+constexpr auto kExcWhole = OptionIndex(kExcOptions, "WHOLE");
 
-enum {
-    kTestPrint, kTestTitle, kTestScale, kTestForm, kTestCoeffs, kTestCov, kTestEntries, kTestAll, kTestVector,
-    kTestZeros, kTestWhole, kTestOptionCount
-};
-const OptionDescriptor kTestOptions[] = {
+constexpr OptionDescriptor kTestOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"SCALE", OptionKind::Switch, 0, nullptr, 1},
@@ -49,19 +50,29 @@ const OptionDescriptor kTestOptions[] = {
     {"ZEROS", OptionKind::Switch, 0, nullptr, 0},
     {"WHOLE", OptionKind::Switch, 0, nullptr, 0},
 };
-static_assert(sizeof kTestOptions / sizeof kTestOptions[0] == kTestOptionCount);
+constexpr auto kTestPrint = OptionIndex(kTestOptions, "PRINT");
+constexpr auto kTestTitle = OptionIndex(kTestOptions, "TITLE");
+constexpr auto kTestScale = OptionIndex(kTestOptions, "SCALE");
+constexpr auto kTestForm = OptionIndex(kTestOptions, "FORM");
+constexpr auto kTestCoeffs = OptionIndex(kTestOptions, "COEFFS");
+constexpr auto kTestCov = OptionIndex(kTestOptions, "COVMAT");
+constexpr auto kTestEntries = OptionIndex(kTestOptions, "ENTRIES");
+constexpr auto kTestAll = OptionIndex(kTestOptions, "ALL");
+constexpr auto kTestVector = OptionIndex(kTestOptions, "VECTOR");
+constexpr auto kTestZeros = OptionIndex(kTestOptions, "ZEROS");
+constexpr auto kTestWhole = OptionIndex(kTestOptions, "WHOLE");
 
-enum { kCdfPrint, kCdfTitle, kCdfOptionCount };
-const OptionDescriptor kCdfOptions[] = {
+constexpr OptionDescriptor kCdfOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-static_assert(sizeof kCdfOptions / sizeof kCdfOptions[0] == kCdfOptionCount);
+constexpr auto kCdfPrint = OptionIndex(kCdfOptions, "PRINT");
+constexpr auto kCdfTitle = OptionIndex(kCdfOptions, "TITLE");
 
-const char* Title(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionText(k) : nullptr; }
+const char* Title(const InstructionView& p, TextOption k) { return p.OptionGiven(k) ? p.OptionText(k) : nullptr; }
 
 // An array option's data checked to rows x columns (615, 601, 605); null when not given.
-const double* ArrayOption(const InstructionView& p, int k, std::int64_t rows, std::int64_t columns) {
+const double* ArrayOption(const InstructionView& p, ObjectOption k, std::int64_t rows, std::int64_t columns) {
     if (!p.OptionGiven(k)) return nullptr;
     auto* data = static_cast<const double*>(MATRIX::CheckedData(p.OptionObject<MATRIX>(k), rows, columns));
     if (!data) AbandonInstruction();

@@ -30,12 +30,14 @@ const char kUsage[] = "INSTRUMENTS(options) list of instruments";
 RegressorTerm* instruments = nullptr;
 std::int64_t instrumentCount = 0;
 
-enum { kOptAdd, kOptDrop, kOptPrint };
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"ADD", OptionKind::Switch, 0, nullptr, 0},
     {"DROP", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
 };
+constexpr auto kOptAdd = OptionIndex(kOptions, "ADD");
+constexpr auto kOptDrop = OptionIndex(kOptions, "DROP");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 
 
 bool SameTerm(const RegressorTerm& a, const RegressorTerm& b) {

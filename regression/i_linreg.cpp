@@ -27,16 +27,19 @@
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "language/variables.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/cmomstore.h"
 #include "regression/covariance.h"
 #include "regression/encoding.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -49,34 +52,16 @@ namespace {
 
 const char kUsage[] = "LINREG(options) depvar start end residuals coeffs";
 
-enum {
-    kOptEnt, kOptEquation, kOptLast, kOptPrint, kOptVcv, kOptSmpl, kOptSpread, kOptWeight, kOptDfc,
-    kOptDefine, kOptFrml, kOptInst, kOptWma, kOptIwm, kOptRobust, kOptLags, kOptLwindow, kOptLwf,
-    kOptDamp, kOptUnr, kOptCmom, kOptCreate, kOptScale, kOptCoeffs, kOptCov, kOptRes, kOptReg,
-    kOptTitle, kOptWindow, kOptOptimal, kOptCluster, kOptForm, kOptZum, kOptCenter, kOptZud,
-    kOptUpdate, kOptJrobust, kOptIters, kOptTrace, kOptCvcrit, kOptLik, kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LAS", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEI", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"WMA", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWM", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI DM1 DM2", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
     {"UNR", OptionKind::Switch, 0, nullptr, 0},
     {"CMO", OptionKind::Switch, 0, nullptr, 0},
     {"CREATE", OptionKind::Switch, 0, nullptr, 0},
@@ -88,11 +73,8 @@ const OptionDescriptor kOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
-    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"FOR", OptionKind::Choice, 0, "F CHI", 0},
     {"ZUM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
-    {"ZUD", OptionKind::Switch, 0, nullptr, 1},
     {"UPD", OptionKind::Choice, 0, "NON ONC CON", 0},
     {"JRO", OptionKind::Choice, 0, "STA DIS", 0},
     {"ITERS", OptionKind::Integer, 0, nullptr, 0},
@@ -100,31 +82,41 @@ const OptionDescriptor kOptions[] = {
     {"CVC", OptionKind::Real, 0, nullptr, 0},
     {"LIK", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
-
-std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup, kInstrumentGroup,
+                                      WithOptionDefault(kLinearCovarianceGroup, "ZUDEP", 1));
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kOptions, "LAS");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptUnr = OptionIndex(kOptions, "UNR");
+constexpr auto kOptCmom = OptionIndex(kOptions, "CMO");
+constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
+constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COE");
+constexpr auto kOptCov = OptionIndex(kOptions, "COV");
+constexpr auto kOptRes = OptionIndex(kOptions, "RES");
+constexpr auto kOptReg = OptionIndex(kOptions, "REG");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
+constexpr auto kOptForm = OptionIndex(kOptions, "FOR");
+constexpr auto kOptZum = OptionIndex(kOptions, "ZUM");
+constexpr auto kOptUpdate = OptionIndex(kOptions, "UPD");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JRO");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRA");
 
 template <class T>
 T* TempArray(std::int64_t n) {
     void* p = MemAllocTemp(n > 0 ? n : 1, static_cast<std::int64_t>(sizeof(T)));
     std::memset(p, 0, static_cast<std::size_t>((n > 0 ? n : 1) * static_cast<std::int64_t>(sizeof(T))));
     return static_cast<T*>(p);
-}
-
-ExpressionCode* OptionCode(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
-}
-template <class T>
-T* OptionObject(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
-const double* OptionReal(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
-
-SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
-    return p.SeriesNamed(i, create, "Regression");
 }
 
 // Masks the entries where a term cannot be read (no data, outside its range, missing, or
@@ -150,7 +142,7 @@ const double* PackedMiddle(RegressionWork& w, double* out) {
     if (packed) return w.S;
     const std::int64_t n = w.n;
     for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t j = 0; j <= i; ++j) out[Packed(i) + j] = 0.5 * (w.S[i + j * n] + w.S[j + i * n]);
+        for (std::int64_t j = 0; j <= i; ++j) out[PackedSize(i) + j] = 0.5 * (w.S[i + j * n] + w.S[j + i * n]);
     return out;
 }
 
@@ -164,9 +156,9 @@ void PrintTrace(std::int64_t pass, const double* b, std::int64_t n) {
 void InstrLinreg() {
     const InstructionView p;
     const bool create = p.Switch(kOptCreate);
-    const bool useInstruments = p.Switch(kOptInst);
+    const bool useInstruments = p.Switch(kInstruments.instruments);
     const bool last = p.Switch(kOptLast);
-    EQUATION* equation = OptionObject<EQUATION>(p, kOptEquation);
+    EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
 
     RegResults r;
     r.logLikelihood = MissingValue;
@@ -177,7 +169,7 @@ void InstrLinreg() {
         if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(1401);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
-        dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : LastRegression().dependent;
+        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : LastRegression().dependent;
     } else if (equation) {
         const std::int64_t n = EquationTermCount(equation);
         if (n < 0) RaiseErrorHere(803, EquationName(equation));
@@ -187,7 +179,7 @@ void InstrLinreg() {
         std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
         EquationTermsAsSeries(equation, series.data(), lags.data());
         for (std::int64_t i = 0; i < n; ++i) r.terms[i] = {series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]};
-        dependent = p.ParameterGiven(1) ? SeriesParameter(p, 1, false) : EquationDependent(equation);
+        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(equation);
     } else {
         const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
         const std::int64_t* items = card.data();
@@ -197,7 +189,7 @@ void InstrLinreg() {
         r.regressors = n;
         RegResults::AllocateTemp(r, 0);
         ExpandRegressorList(r.terms, items, count);
-        dependent = SeriesParameter(p, 1, false);
+        dependent = p.SeriesNamed(1, false, "Regression");
     }
     if (!dependent) {
         RaiseSyntaxError(303, kUsage);
@@ -230,15 +222,13 @@ void InstrLinreg() {
         }
         if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
             ApplySkipList(range, LastRegression().savedMask);
-        if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
+        if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
         if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
         MaskTerms(range, r.terms, n);
         if (useInstruments) MaskTerms(range, instruments, k);
-        if (ExpressionCode* code = OptionCode(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-        if (ExpressionCode* code = OptionCode(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckMissing);
+        ApplySpreadAndWeight(p, kSample, range, kCheckMissing);
     }
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = OptionCode(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     // 3. Data: the regressors' columns and the dependent values over the range.
@@ -267,7 +257,7 @@ void InstrLinreg() {
 
     EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
     for (Entry t = range.start; t <= range.end; ++t) residuals[t] = MissingValue;
-    double* A = TempArray<double>(Packed(n));
+    double* A = TempArray<double>(PackedSize(n));
     std::int64_t rank = n;
     bool robust = false;
     RegressionWork work;
@@ -277,8 +267,8 @@ void InstrLinreg() {
     if (create) {
         // 5. A result from given coefficients.
         const RegResults& s = LastRegression();
-        MATRIX* coe = OptionObject<MATRIX>(p, kOptCoeffs);
-        MATRIX* cov = OptionObject<MATRIX>(p, kOptCov);
+        MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs);
+        MATRIX* cov = p.GivenObject<MATRIX>(kOptCov);
         const bool sameCount = (s.flags != 0) && s.regressors == n;
         if (!sameCount && (!coe || !cov)) RaiseErrorHere(1403, "LINREG(CREATE)");
         if (coe) {
@@ -293,11 +283,11 @@ void InstrLinreg() {
         if (cov) {
             auto* data = static_cast<double*>(MATRIX::CheckedData(cov, n, n));
             if (!data) AbandonInstruction();
-            std::memcpy(A, data, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+            std::memcpy(A, data, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
         } else {
-            std::memcpy(A, s.covariance, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+            std::memcpy(A, s.covariance, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
         }
-        if (SERIES* res = OptionObject<SERIES>(p, kOptRes)) {
+        if (SERIES* res = p.GivenObject<SERIES>(kOptRes)) {
             if (!SeriesEnsureRange(res, range, "Using")) AbandonInstruction();
             for (Entry t = range.start; t <= range.end; ++t)
                 residuals[t] = RangeEntryUsable(range, t) && !res->IsMissingAt(t, 0) ? *SeriesEntryAddress(res, t) : MissingValue;
@@ -306,35 +296,21 @@ void InstrLinreg() {
         }
         rank = n;
         r.jKind = 0;
-        std::memcpy(r.covariance, A, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+        std::memcpy(r.covariance, A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
     } else {
         // 6. Estimation set-up.
-        const double* lags = OptionReal(p, kOptLags);
-        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-        SetCovarianceOptions(r.covOptions, lags, window, OptionObject<MATRIX>(p, kOptLwf), OptionReal(p, kOptDamp),
-                             clusters, range);
-        MATRIX* wma = OptionObject<MATRIX>(p, kOptWma);
-        MATRIX* iwm = OptionObject<MATRIX>(p, kOptIwm);
+        ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
+        MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
         std::int64_t wRank = 0;
         if (useInstruments) {
             if (k < n) RaiseErrorHere(1409, n, k);
             RegressionWork::Init(work, k, n);
             ResolveTermDataPointers(instruments, k, work.columns, {}, {});
             RegressionWork::InvertCrossProducts(work, nullptr, nullptr, range);
-            if (wma || iwm) {
-                auto* data = static_cast<double*>(MATRIX::CheckedData(wma ? wma : iwm, k, k));
-                if (!data) AbandonInstruction();
-                std::memcpy(work.W, data, static_cast<std::size_t>(Packed(k)) * sizeof(double));
-                work.rank = k;
-                if (iwm) {
-                    work.rank = FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
-                    if (work.rank < k) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
-                }
-                form = 2;
-            }
+            if (LoadWeightMatrix(p, kInstruments, work, k)) form = 2;
             wRank = work.rank;
-            if (p.Switch(kOptCenter)) work.meanScore = TempArray<double>(k);
-            if (MATRIX* zum = OptionObject<MATRIX>(p, kOptZum)) {
+            if (p.Switch(kCovariance.center)) work.meanScore = TempArray<double>(k);
+            if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZum)) {
                 auto* data = static_cast<double*>(MATRIX::CheckedData(zum, k, 0));
                 if (!data) AbandonInstruction();
                 work.centring = data;
@@ -351,9 +327,8 @@ void InstrLinreg() {
                                                                        : 1;
         if (!useInstruments) mode = 1;
         // User lag weights ask for a lag window as much as LAGS or LWINDOW do.
-        robust = p.Switch(kOptRobust) ||
-                 (mode == 1 && (p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster) || p.OptionGiven(kOptLwf) ||
-                                lags != nullptr));
+        robust = p.Switch(kCovariance.robust) ||
+                 (mode == 1 && (LagWindowGiven(p, kCovariance) || p.OptionGiven(kCovariance.cluster)));
         if (robust) form = 2;
         else if (mode != 1 || wma) form = 2;
         int jMethod = p.OptionGiven(kOptJrobust) && p.OptionInteger(kOptJrobust) > 0 ? static_cast<int>(p.OptionInteger(kOptJrobust))
@@ -361,7 +336,7 @@ void InstrLinreg() {
         const std::int64_t firstPass = useInstruments && mode != 1 ? 0 : 1;
         const std::int64_t lastPass = mode == 3 ? (p.OptionInteger(kOptIters) > 1 ? p.OptionInteger(kOptIters) : 1) : 1;
         double* gradient = TempArray<double>(n);
-        double* packedS = TempArray<double>(Packed(k > n ? k : n));
+        double* packedS = TempArray<double>(PackedSize(k > n ? k : n));
 
         // 7. The passes.
         for (std::int64_t pass = firstPass; pass <= lastPass; ++pass) {
@@ -369,7 +344,7 @@ void InstrLinreg() {
                 if (pass > 0 && mode != 1) {
                     RegressionWork::MiddleMatrix(residuals, work, range);
                     const double* S = PackedMiddle(work, packedS);
-                    std::memcpy(work.W, S, static_cast<std::size_t>(Packed(k)) * sizeof(double));
+                    std::memcpy(work.W, S, static_cast<std::size_t>(PackedSize(k)) * sizeof(double));
                     FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
                 }
                 rank = InstrumentLeastSquaresStep(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range, work);
@@ -391,7 +366,7 @@ void InstrLinreg() {
             if (useInstruments) RegressionWork::InstrumentSandwichCovariance(r.covariance, residuals, r.source, range, work, true);
             else RegressionWork::SandwichCovariance(r.covariance, residuals, nullptr, range, work);
         } else {
-            std::memcpy(r.covariance, A, static_cast<std::size_t>(Packed(n)) * sizeof(double));
+            std::memcpy(r.covariance, A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
         }
 
         // 9. J statistics.
@@ -436,7 +411,7 @@ void InstrLinreg() {
     r.freeParameters = n - r.rankAdjustment + r.concentrated;
     r.logLikelihood = MissingValue;
 
-    const char* method = p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle)
+    const char* method = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle)
                              ? p.OptionText(kOptTitle)
                          : create ? "User"
                          : useInstruments && mode != 1 ? "GMM"
@@ -444,7 +419,7 @@ void InstrLinreg() {
                          : !range.spread.empty() ? "Weighted Least Squares"
                                                  : "Least Squares";
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
     if (robust) REGOUT::AddStdErrorNote(*report, r);
     // One pass over the residuals the solve left gives the sums, Durbin-Watson and the
@@ -458,20 +433,16 @@ void InstrLinreg() {
     // 10. The coefficients of encoded regressors in their underlying terms.
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     if (useInstruments && !create) {
         SetScalarVariable("%UZWZU", uzwzu);
         SetShapedMatrixVariable("%WMATRIX", k, k, work.W);
     }
-    EQUATION* target = OptionObject<EQUATION>(p, kOptDefine) ? OptionObject<EQUATION>(p, kOptDefine) : equation;
-    StoreLinearOutputs(r, residuals, target, OptionObject<FRML>(p, kOptFrml), SeriesParameter(p, 4, true),
-                       SeriesParameter(p, 5, true));
+    EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine) : equation;
+    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), p.SeriesNamed(4, true, "Regression"),
+                       p.SeriesNamed(5, true, "Regression"));
 }
 
 void ResetRegressionState() {

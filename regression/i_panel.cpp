@@ -17,6 +17,7 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "regression/grouping.h"
@@ -28,10 +29,9 @@ namespace {
 
 const char kUsage[] = "PANEL(options) series start end result newstart keyword weight ...";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ORGANIZATION", OptionKind::Choice, 0, "INDIVIDUAL TIME", 0},
     {"BLOCK", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"COMPRESS", OptionKind::Switch, 0, nullptr, 0},
     {"SPREAD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ENTRY", OptionKind::Real, 0, nullptr, 0},
@@ -53,33 +53,30 @@ constexpr OptionDescriptor kOptions[] = {
     {"KR", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"GLS", OptionKind::Choice, 0, "STANDARD FORWARD BACKWARD", 0},
 };
-constexpr int kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
-constexpr int kOptBlock = OptionIndex(kOptions, "BLOCK");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptCompress = OptionIndex(kOptions, "COMPRESS");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptEntry = OptionIndex(kOptions, "ENTRY");
-constexpr int kOptGroup = OptionIndex(kOptions, "GROUP");
-constexpr int kOptDummies = OptionIndex(kOptions, "DUMMIES");
-constexpr int kOptEffects = OptionIndex(kOptions, "EFFECTS");
-constexpr int kOptId = OptionIndex(kOptions, "ID");
-constexpr int kOptIdEntries = OptionIndex(kOptions, "IDENTRIES");
-constexpr int kOptVrandom = OptionIndex(kOptions, "VRANDOM");
-constexpr int kOptVindiv = OptionIndex(kOptions, "VINDIV");
-constexpr int kOptVtime = OptionIndex(kOptions, "VTIME");
-constexpr int kOptKr = OptionIndex(kOptions, "KR");
-constexpr int kOptGls = OptionIndex(kOptions, "GLS");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+// SPREAD here is an option of its own, not the sample group's.
+constexpr SampleSlots kSample{OptionIndex(kOptions, "SMPL"), NoOption(OptionKind::Expression),
+                              NoOption(OptionKind::Expression)};
+constexpr auto kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
+constexpr auto kOptBlock = OptionIndex(kOptions, "BLOCK");
+constexpr auto kOptCompress = OptionIndex(kOptions, "COMPRESS");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptGroup = OptionIndex(kOptions, "GROUP");
+constexpr auto kOptDummies = OptionIndex(kOptions, "DUMMIES");
+constexpr auto kOptEffects = OptionIndex(kOptions, "EFFECTS");
+constexpr auto kOptId = OptionIndex(kOptions, "ID");
+constexpr auto kOptIdEntries = OptionIndex(kOptions, "IDENTRIES");
+constexpr auto kOptVrandom = OptionIndex(kOptions, "VRANDOM");
+constexpr auto kOptVindiv = OptionIndex(kOptions, "VINDIV");
+constexpr auto kOptVtime = OptionIndex(kOptions, "VTIME");
+constexpr auto kOptKr = OptionIndex(kOptions, "KR");
+constexpr auto kOptGls = OptionIndex(kOptions, "GLS");
 
 // The eight weighted terms, in the order of their options and keywords.
 enum Term { kEntry, kIndiv, kTime, kIsum, kTsum, kIcount, kTcount, kMean, kTerms };
 const char* const kTermWords[kTerms] = {"ENTRY", "INDIV", "TIME", "ISUM", "TSUM", "ICOUNT", "TCOUNT", "MEAN"};
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-
-const double* RealOption(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
 
 // The weights from the keyword pairs (parameters 6 ...), then the options, which win.
 void ReadWeights(const InstructionView& p, double w[kTerms]) {
@@ -99,8 +96,12 @@ void ReadWeights(const InstructionView& p, double w[kTerms]) {
         else p.BadInput();
         w[term] = v;
     }
+    static constexpr RealOption kTermOptions[kTerms] = {
+        OptionIndex(kOptions, "ENTRY"), OptionIndex(kOptions, "INDIV"),  OptionIndex(kOptions, "TIME"),
+        OptionIndex(kOptions, "ISUM"),  OptionIndex(kOptions, "TSUM"),   OptionIndex(kOptions, "ICOUNT"),
+        OptionIndex(kOptions, "TCOUNT"), OptionIndex(kOptions, "MEAN")};
     for (int k = 0; k < kTerms; ++k)
-        if (const double* v = RealOption(p, kOptEntry + k)) w[k] = *v;
+        if (const double* v = p.GivenReal(kTermOptions[k])) w[k] = *v;
 }
 
 double Theta(double n, double sigma, double sigmaEta) {
@@ -193,7 +194,7 @@ void InstrPanel() {
     EntryRange range;
     PanelWork w;
     EntryArray<double> groupKeys;
-    PreparePanelRange(p, 2, series, {kOptSmpl, kOptGroup, kOptBlock, kOptOrganization}, "PANEL", range, w, groupKeys);
+    PreparePanelRange(p, 2, series, {kSample.smpl, kOptGroup, kOptBlock, kOptOrganization}, "PANEL", range, w, groupKeys);
     const int listDimension = effects == kEffectsTime ? 2 : 1;
 
     // Dummies: one series per group of the dimension, over the whole range.
@@ -231,7 +232,7 @@ void InstrPanel() {
     SetScalarVariable("%NGROUP", means.withData[0]);
 
     // Group variances (SPR) over the dimension whose groups are whole blocks.
-    SERIES* spreadSeries = p.OptionGiven(kOptSpread) ? p.OptionObject<SERIES>(kOptSpread) : nullptr;
+    SERIES* spreadSeries = p.GivenObject<SERIES>(kOptSpread);
     if (p.OptionGiven(kOptSpread) && !spreadSeries) spreadSeries = LookupIdentifier(p.OptionObjectName(kOptSpread));
     const int spreadDimension = (w.wholeBlocks || groupKeys) ? 1 : 2;
     std::vector<double> variances;
@@ -313,9 +314,9 @@ void InstrPanel() {
         return;
     }
     if (quasi) {
-        const double sigmaEta = RealOption(p, kOptVrandom) ? *RealOption(p, kOptVrandom) : 1.0;
-        const double sigmaMu = RealOption(p, kOptVindiv) ? *RealOption(p, kOptVindiv) : MissingValue;
-        const double sigmaLambda = RealOption(p, kOptVtime) ? *RealOption(p, kOptVtime) : MissingValue;
+        const double sigmaEta = p.GivenReal(kOptVrandom) ? *p.GivenReal(kOptVrandom) : 1.0;
+        const double sigmaMu = p.GivenReal(kOptVindiv) ? *p.GivenReal(kOptVindiv) : MissingValue;
+        const double sigmaLambda = p.GivenReal(kOptVtime) ? *p.GivenReal(kOptVtime) : MissingValue;
         if (!(sigmaEta > 0.0)) RaiseErrorHere(1505, "VRANDOM", sigmaEta, ">0");
         const int gls = p.OptionInteger(kOptGls) > 0 ? static_cast<int>(p.OptionInteger(kOptGls)) : 1;
         if (effects != kEffectsIndividual && w.NT <= 0)

@@ -31,12 +31,12 @@ constexpr OptionDescriptor kOptions[] = {
     {"INPUT", OptionKind::Choice, 0, "INDIVIDUAL TIME", 0},
     {"REPEAT", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kOptTranspose = OptionIndex(kOptions, "TRANSPOSE");
-constexpr int kOptBlock = OptionIndex(kOptions, "BLOCK");
-constexpr int kOptIndiv = OptionIndex(kOptions, "INDIV");
-constexpr int kOptTime = OptionIndex(kOptions, "TIME");
-constexpr int kOptInput = OptionIndex(kOptions, "INPUT");
-constexpr int kOptRepeat = OptionIndex(kOptions, "REPEAT");
+constexpr auto kOptTranspose = OptionIndex(kOptions, "TRANSPOSE");
+constexpr auto kOptBlock = OptionIndex(kOptions, "BLOCK");
+constexpr auto kOptIndiv = OptionIndex(kOptions, "INDIV");
+constexpr auto kOptTime = OptionIndex(kOptions, "TIME");
+constexpr auto kOptInput = OptionIndex(kOptions, "INPUT");
+constexpr auto kOptRepeat = OptionIndex(kOptions, "REPEAT");
 
 // The value of a series at an entry, missing outside its data.
 double ValueOf(const SERIES* s, Entry t) {
@@ -81,8 +81,8 @@ void InstrPform() {
         series.push_back(t.series);
     }
     const bool transpose = p.Switch(kOptTranspose), repeat = p.Switch(kOptRepeat);
-    SERIES* indivIds = p.OptionGiven(kOptIndiv) ? p.OptionObject<SERIES>(kOptIndiv) : nullptr;
-    SERIES* timeIds = p.OptionGiven(kOptTime) ? p.OptionObject<SERIES>(kOptTime) : nullptr;
+    SERIES* indivIds = p.GivenObject<SERIES>(kOptIndiv);
+    SERIES* timeIds = p.GivenObject<SERIES>(kOptTime);
     if (p.OptionGiven(kOptIndiv) && !indivIds) RaiseErrorHere(506, p.OptionObjectName(kOptIndiv), "PFORM", std::int64_t{1}, std::int64_t{1});
     if (p.OptionGiven(kOptTime) && !timeIds) RaiseErrorHere(506, p.OptionObjectName(kOptTime), "PFORM", std::int64_t{1}, std::int64_t{1});
     const bool stacking = !transpose && !repeat && !indivIds && !timeIds;

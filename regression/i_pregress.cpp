@@ -16,11 +16,13 @@
 #include "core/seriestable.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "regression/covariance.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/panelfit.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -33,13 +35,12 @@ namespace {
 
 const char kUsage[] = "PREGRESS(options) depvar start end residuals coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LAS", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
     {"BLOCK", OptionKind::Integer, 0, nullptr, 0},
@@ -47,7 +48,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"GROUP", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EFFECTS", OptionKind::Choice, 0, "INDIV TIME BOTH", 0},
     {"METHOD", OptionKind::Choice, 0, "FIXED RANDOM FD SUR BETWEEN POOLED", 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"VRANDOM", OptionKind::Real, 0, nullptr, 0},
     {"VINDIV", OptionKind::Real, 0, nullptr, 0},
     {"VTIME", OptionKind::Real, 0, nullptr, 0},
@@ -60,54 +60,42 @@ constexpr OptionDescriptor kOptions[] = {
     {"TIME", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 1},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI DM1 DM2", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"HAUSMAN", OptionKind::Switch, 0, nullptr, 0},
     {"ABSORB", OptionKind::Choice, 0, "INDIVIDUAL TIME BOTH", 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"BY", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kOptEnt = OptionIndex(kOptions, "ENT");
-constexpr int kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptDefine = OptionIndex(kOptions, "DEFINE");
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptBlock = OptionIndex(kOptions, "BLOCK");
-constexpr int kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
-constexpr int kOptGroup = OptionIndex(kOptions, "GROUP");
-constexpr int kOptEffects = OptionIndex(kOptions, "EFFECTS");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr int kOptVrandom = OptionIndex(kOptions, "VRANDOM");
-constexpr int kOptVindiv = OptionIndex(kOptions, "VINDIV");
-constexpr int kOptVtime = OptionIndex(kOptions, "VTIME");
-constexpr int kOptVcomp = OptionIndex(kOptions, "VCOMP");
-constexpr int kOptCorrection = OptionIndex(kOptions, "CORRECTION");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptIndiv = OptionIndex(kOptions, "INDIV");
-constexpr int kOptTime = OptionIndex(kOptions, "TIME");
-constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
-constexpr int kOptHausman = OptionIndex(kOptions, "HAUSMAN");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr int kOptBy = OptionIndex(kOptions, "BY");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup,
+                                      WithoutOptions(kLinearCovarianceGroup, {"DAMP", "ZUDEP", "CENTER"}),
+                                      kInstrumentSwitchGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptBlock = OptionIndex(kOptions, "BLOCK");
+constexpr auto kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
+constexpr auto kOptGroup = OptionIndex(kOptions, "GROUP");
+constexpr auto kOptEffects = OptionIndex(kOptions, "EFFECTS");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptVrandom = OptionIndex(kOptions, "VRANDOM");
+constexpr auto kOptVindiv = OptionIndex(kOptions, "VINDIV");
+constexpr auto kOptVtime = OptionIndex(kOptions, "VTIME");
+constexpr auto kOptVcomp = OptionIndex(kOptions, "VCOMP");
+constexpr auto kOptCorrection = OptionIndex(kOptions, "CORRECTION");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptIndiv = OptionIndex(kOptions, "INDIV");
+constexpr auto kOptTime = OptionIndex(kOptions, "TIME");
+constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptHausman = OptionIndex(kOptions, "HAUSMAN");
+constexpr auto kOptBy = OptionIndex(kOptions, "BY");
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-
-ExpressionCode* OptionCode(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
-const double* OptionReal(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
 
 void CheckTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n, bool differenced) {
     for (std::int64_t i = 0; i < n; ++i) {
@@ -178,8 +166,8 @@ void PanelRobustCovariance(PanelModel& m, RegResults& r, bool random) {
 
 void InstrPregress() {
     const InstructionView p;
-    const bool iv = p.Switch(kOptInstruments);
-    EQUATION* equation = p.OptionGiven(kOptEquation) ? p.OptionObject<EQUATION>(kOptEquation) : nullptr;
+    const bool iv = p.Switch(kInstruments.instruments);
+    EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kPanelFixed;
     const int kind = p.OptionInteger(kOptEffects) > 0 ? static_cast<int>(p.OptionInteger(kOptEffects)) : kEffectsIndividual;
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
@@ -244,13 +232,13 @@ void InstrPregress() {
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     }
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-    if (!BuildSmplMask(range, OptionCode(p, kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     CheckTerms(range, terms.data(), m.kc, method == kPanelFirstDifference);
 
     // 3. Panel dimensions.
     EntryArray<double> groupKeys, byKeys;
-    if (ExpressionCode* code = OptionCode(p, kOptGroup)) groupKeys = EvaluateOverRange(range, code, kCheckMissing);
-    if (ExpressionCode* code = OptionCode(p, kOptBy)) byKeys = EvaluateOverRange(range, code, kCheckMissing);
+    if (ExpressionCode* code = p.GivenCode(kOptGroup)) groupKeys = EvaluateOverRange(range, code, kCheckMissing);
+    if (ExpressionCode* code = p.GivenCode(kOptBy)) byKeys = EvaluateOverRange(range, code, kCheckMissing);
     const int organise = p.OptionInteger(kOptOrganization) == 2 ? kOrganiseTime : kOrganiseIndividuals;
     if (!SetupPanelDimensions(range, m.dims, groupKeys, byKeys, p.OptionInteger(kOptBlock), p.OptionGiven(kOptBlock),
                               organise, "PREGRESS"))
@@ -265,8 +253,7 @@ void InstrPregress() {
                 (t - 1 < range.start || PanelGroupOf(m.dims, 1, t - 1) != PanelGroupOf(m.dims, 1, t)))
                 range.mask[t] = 0;
     }
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = OptionCode(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
     m.range = range;
 
@@ -291,12 +278,9 @@ void InstrPregress() {
     }
     EffectsFilterAllocate(m.filter, m.kc, m.dims, kind, EntryArray<double>{}, 0);
 
-    const double* lags = OptionReal(p, kOptLags);
-    const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-    SetCovarianceOptions(r.covOptions, lags, window,
-                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, nullptr, clusters,
-                         range);
-    const bool robust = p.Switch(kOptRobust) || p.OptionGiven(kOptLwindow) || lags || p.OptionGiven(kOptCluster);
+    ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
+    const bool robust = p.Switch(kCovariance.robust) || p.OptionGiven(kCovariance.window) || p.GivenReal(kCovariance.lags) ||
+                        p.OptionGiven(kCovariance.cluster);
 
     // 5. The estimator.
     const bool hausmanWanted = p.Switch(kOptHausman);
@@ -307,10 +291,10 @@ void InstrPregress() {
             ComputePanelResiduals(m);
             break;
         case kPanelRandom: {
-            const double* vrandom = OptionReal(p, kOptVrandom);
+            const double* vrandom = p.GivenReal(kOptVrandom);
             const int vco = p.OptionInteger(kOptVcomp) > 0 ? static_cast<int>(p.OptionInteger(kOptVcomp)) : 1;
             const int cor = p.OptionInteger(kOptCorrection) > 0 ? static_cast<int>(p.OptionInteger(kOptCorrection)) : 1;
-            const bool given = vrandom && CheckGivenComponents(m, vrandom, OptionReal(p, kOptVindiv), OptionReal(p, kOptVtime));
+            const bool given = vrandom && CheckGivenComponents(m, vrandom, p.GivenReal(kOptVindiv), p.GivenReal(kOptVtime));
             const auto vcoMethod = static_cast<ComponentMethod>(vco);
             if (!given) EstimateVarianceComponents(m, vcoMethod, static_cast<ComponentCorrection>(cor));
             hausman = hausmanWanted ||
@@ -334,7 +318,7 @@ void InstrPregress() {
             FitBetween(m, kind == kEffectsTime ? 2 : 1);
             break;
         case kPanelSur: {
-            const SurResult sur = FitCrossIndividualSur(m, p.OptionInteger(kOptIterations), OptionReal(p, kOptCvcrit));
+            const SurResult sur = FitCrossIndividualSur(m, p.OptionInteger(kOptIterations), p.GivenReal(kOptCvcrit));
             range = m.range;
             SetShapedMatrixVariable("%SIGMA", sur.individuals, sur.individuals, sur.sigma.data());
             SetScalarVariable("%LOGDET", sur.logDet);
@@ -373,7 +357,7 @@ void InstrPregress() {
                            ? p.OptionText(kOptTitle)
                            : (iv ? info.nameIV : info.name);
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Panel Regression", name);
     if (robust) REGOUT::AddStdErrorNote(*report, r);
     REGOUT::AddStandardStatistics(*report, r, m.residuals, m.dependent, (iv ? info.flagsIV : info.flags) | kStatResidualSums);
@@ -385,16 +369,12 @@ void InstrPregress() {
     }
     if (hausman && m.hausmanDegrees > 0) REGOUT::AddHausmanTest(*report, m.hausman, m.hausmanDegrees);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     EQUATION* target = p.OptionGiven(kOptDefine) && p.OptionObject<EQUATION>(kOptDefine)
                            ? p.OptionObject<EQUATION>(kOptDefine)
                            : equation;
-    StoreLinearOutputs(r, m.residuals, target, p.OptionGiven(kOptFrml) ? p.OptionObject<FRML>(kOptFrml) : nullptr,
+    StoreLinearOutputs(r, m.residuals, target, p.GivenObject<FRML>(kOptFrml),
                        p.SeriesNamed(4, true, "Regression"), p.SeriesNamed(5, true, "Regression"));
 
     // 7. The estimated effects, at every entry of the range.

@@ -15,6 +15,7 @@
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/distributions.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-enum {
-    kOptScale, kOptDensity, kOptCdf, kOptMills, kOptDmills, kOptWeight, kOptLower, kOptUpper, kOptTruncate,
-    kOptTop, kOptStderrs, kOptSmpl, kOptXvx, kOptDist, kOptXvector, kOptAtmean, kOptCoeffs, kOptResids,
-    kOptionCount
-};
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
     {"DENSITY", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"CDF", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
@@ -42,7 +38,6 @@ const OptionDescriptor kOptions[] = {
     {"TRUNCATE", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"TOP", OptionKind::Switch, 0, nullptr, 0},
     {"STDERRS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"XVX", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"DIST", OptionKind::Choice, 0, "PROBIT LOGIT EXTREME", 1},
     {"XVECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
@@ -50,7 +45,27 @@ const OptionDescriptor kOptions[] = {
     {"COEFFS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"RESIDS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+// WEIGHT here is an output series, not the sample group's.
+constexpr SampleSlots kSample{OptionIndex(kOptions, "SMPL"), NoOption(OptionKind::Expression),
+                              NoOption(OptionKind::Expression)};
+constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
+constexpr auto kOptDensity = OptionIndex(kOptions, "DENSITY");
+constexpr auto kOptCdf = OptionIndex(kOptions, "CDF");
+constexpr auto kOptMills = OptionIndex(kOptions, "MILLS");
+constexpr auto kOptDmills = OptionIndex(kOptions, "DMILLS");
+constexpr auto kOptWeight = OptionIndex(kOptions, "WEIGHT");
+constexpr auto kOptLower = OptionIndex(kOptions, "LOWER");
+constexpr auto kOptUpper = OptionIndex(kOptions, "UPPER");
+constexpr auto kOptTruncate = OptionIndex(kOptions, "TRUNCATE");
+constexpr auto kOptTop = OptionIndex(kOptions, "TOP");
+constexpr auto kOptStderrs = OptionIndex(kOptions, "STDERRS");
+constexpr auto kOptXvx = OptionIndex(kOptions, "XVX");
+constexpr auto kOptDist = OptionIndex(kOptions, "DIST");
+constexpr auto kOptXvector = OptionIndex(kOptions, "XVECTOR");
+constexpr auto kOptAtmean = OptionIndex(kOptions, "ATMEAN");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
 
 enum { kProbit = 1, kLogit = 2, kExtreme = 3 };
 
@@ -99,7 +114,7 @@ ProjectionValues ValuesAt(double z, int dist) {
 }
 
 // An output series option: the series named, made when it is new.
-SERIES* OutputSeries(const InstructionView& p, int k) {
+SERIES* OutputSeries(const InstructionView& p, ObjectOption k) {
     return p.OptionGiven(k) ? p.SeriesOption(k, true) : nullptr;
 }
 
@@ -111,7 +126,7 @@ EntryArray<double> Prepare(SERIES* s, const EntryRange& range) {
 }
 
 // A limit per entry; empty when the option is absent or has no value at the start.
-EntryArray<double> LimitValues(const InstructionView& p, int k, EntryRange& range) {
+EntryArray<double> LimitValues(const InstructionView& p, CodeOption k, EntryRange& range) {
     if (!p.OptionGiven(k)) return {};
     ExpressionCode* code = p.OptionCode(k);
     double first = MissingValue;
@@ -119,7 +134,7 @@ EntryArray<double> LimitValues(const InstructionView& p, int k, EntryRange& rang
     return EvaluateOverRange(range, code, kCheckNone);
 }
 
-const double* VectorOption(const InstructionView& p, int k, std::int64_t n) {
+const double* VectorOption(const InstructionView& p, ObjectOption k, std::int64_t n) {
     MATRIX* v = p.OptionObject<MATRIX>(k);
     if (!v) RaiseErrorHere(615);
     if (!v->IsDimensioned()) RaiseErrorHere(601, v->Name());
@@ -158,7 +173,7 @@ void InstrPrj() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i)
         if (!MaskMissingEntries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
     const EntryArray<double> upper = LimitValues(p, kOptUpper, range);

@@ -9,6 +9,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/distributions.h"
@@ -24,10 +25,9 @@ namespace {
 
 const char kUsage[] = "PSTATS(options) series start end";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ORGANIZATION", OptionKind::Choice, 0, "INDIVIDUAL TIME", 0},
     {"BLOCK", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"TESTS", OptionKind::Switch, 0, nullptr, 0},
     {"SPREAD", OptionKind::Switch, 0, nullptr, 0},
     {"EFFECTS", OptionKind::Choice, 0, "INDIV TIME BOTH", 0},
@@ -35,14 +35,17 @@ constexpr OptionDescriptor kOptions[] = {
     {"AR1", OptionKind::Switch, 0, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
-constexpr int kOptBlock = OptionIndex(kOptions, "BLOCK");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptTests = OptionIndex(kOptions, "TESTS");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptEffects = OptionIndex(kOptions, "EFFECTS");
-constexpr int kOptGroup = OptionIndex(kOptions, "GROUP");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+// SPREAD here is an option of its own, not the sample group's.
+constexpr SampleSlots kSample{OptionIndex(kOptions, "SMPL"), NoOption(OptionKind::Expression),
+                              NoOption(OptionKind::Expression)};
+constexpr auto kOptOrganization = OptionIndex(kOptions, "ORGANIZATION");
+constexpr auto kOptBlock = OptionIndex(kOptions, "BLOCK");
+constexpr auto kOptTests = OptionIndex(kOptions, "TESTS");
+constexpr auto kOptSpread = OptionIndex(kOptions, "SPREAD");
+constexpr auto kOptEffects = OptionIndex(kOptions, "EFFECTS");
+constexpr auto kOptGroup = OptionIndex(kOptions, "GROUP");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
 
 struct TableRow {
     const char* source;
@@ -61,7 +64,7 @@ void InstrPstats() {
     EntryRange range;
     PanelWork w;
     EntryArray<double> groupKeys;
-    PreparePanelRange(p, 2, series, {kOptSmpl, kOptGroup, kOptBlock, kOptOrganization}, "PSTATS", range, w, groupKeys);
+    PreparePanelRange(p, 2, series, {kSample.smpl, kOptGroup, kOptBlock, kOptOrganization}, "PSTATS", range, w, groupKeys);
     if (effects != kEffectsIndividual && w.NT <= 0)
         RaiseErrorHere(210, "PSTATS(EFFECTS=TIME or BOTH)", "periods (BLOCK or a panel CALENDAR)");
 
@@ -123,7 +126,7 @@ void InstrPstats() {
     series->LabelText(name, sizeof name);
     name[16] = 0;
     if (p.Switch(kOptTests)) {
-        auto* report = new SPREADREPORT_TEMP();
+        auto report = std::make_unique<SPREADREPORT_TEMP>();
         char title[128];
         std::snprintf(title, sizeof title, "Analysis of Variance for Series %s", name);
         report->PutTextSpan(0, 0, kReportNoSpan, 0x24, title);
@@ -155,9 +158,7 @@ void InstrPstats() {
         report->SetPicture(2, last, 3, 3, picture);
         report->SetPicture(2, last, 4, 4, "%12.3lf");
         report->SetPicture(2, last, 5, 5, "%8.6lf");
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-        DeleteSpreadReport(report);
+        ShowReport(std::move(report));
     }
 
     // Variance components.

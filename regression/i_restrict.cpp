@@ -19,6 +19,7 @@
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "regression/coeftests.h"
 #include "regression/encoding.h"
 #include "regression/regout.h"
@@ -29,11 +30,7 @@
 
 namespace {
 
-enum {
-    kOptPrint, kOptTitle, kOptScale, kOptForm, kOptCoeffs, kOptCovmat, kOptReplace, kOptCreate, kOptDefine,
-    kOptVcv, kOptFrml, kOptUnr, kOptVector, kOptionCount
-};
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"SCALE", OptionKind::Switch, 0, nullptr, 1},
@@ -48,9 +45,19 @@ const OptionDescriptor kOptions[] = {
     {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
     {"VECTOR", OptionKind::Switch, 0, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
-
-std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
+constexpr auto kOptForm = OptionIndex(kOptions, "FORM");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptCovmat = OptionIndex(kOptions, "COVMAT");
+constexpr auto kOptReplace = OptionIndex(kOptions, "REPLACE");
+constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptUnr = OptionIndex(kOptions, "UNRAVEL");
+constexpr auto kOptVector = OptionIndex(kOptions, "VECTOR");
 
 // The restrictions: q rows of nreg weights (row i at i * nreg) and q right-hand sides.
 struct Restrictions {
@@ -63,16 +70,14 @@ struct Restrictions {
 // The coefficient table of the restricted coefficients, without re-estimating.
 void ShowRestrictedCoefficients(const double* coefficients) {
     RegResults& last = LastRegression();
-    auto* report = new REGOUT(1);
+    auto report = std::make_unique<REGOUT>(1);
     REGOUT::AddHeader(*report, last, 1, "Linear Model", "Restricted Regression");
     REGOUT::AddDependentVariableLine(*report, last, false);
     CoefficientTableSpec spec = ResultsCoefficientTable(last, 1);
     spec.coefficients = coefficients;
     spec.standardErrors = nullptr;  // the stored ones stay those of the regression
     REGOUT::AddCoefficientTable(*report, spec);
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
-    DeleteSpreadReport(report);
+    ShowReport(std::move(report));
 }
 
 // Re-estimates the (now restricted) last linear regression: residuals from the restricted
@@ -110,18 +115,14 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
     r.freeParameters = n - r.rankAdjustment + r.concentrated;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Model", "Restricted Regression");
     REGOUT::AddStandardStatistics(*report, r, residuals, y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatDurbinWatson);
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     StoreLinearOutputs(r, residuals, p.OptionObject<EQUATION>(kOptDefine), p.OptionObject<FRML>(kOptFrml),
                        p.SeriesNamed(residualParameter, true, "Regression"),
@@ -144,9 +145,9 @@ void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, in
     // W = V R' (n x q, column i for restriction i), A = R V R', d = r - R b.
     const double* V = last.covariance;
     const double* b = last.coefficients;
-    std::vector<double> W(static_cast<std::size_t>(n * q), 0.0), A(static_cast<std::size_t>(Packed(q) + 1), 0.0);
+    std::vector<double> W(static_cast<std::size_t>(n * q), 0.0), A(static_cast<std::size_t>(PackedSize(q) + 1), 0.0);
     std::vector<double> d(static_cast<std::size_t>(q), 0.0);
-    auto v = [V](std::int64_t i, std::int64_t j) { return i >= j ? V[Packed(i) + j] : V[Packed(j) + i]; };
+    auto v = [V](std::int64_t i, std::int64_t j) { return i >= j ? V[PackedSize(i) + j] : V[PackedSize(j) + i]; };
     for (std::int64_t k = 0; k < q; ++k) {
         const double* Rk = c.R.data() + k * n;
         double rb = 0.0;
@@ -160,11 +161,11 @@ void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, in
         for (std::int64_t l = 0; l <= k; ++l) {
             double s = 0.0;
             for (std::int64_t i = 0; i < n; ++i) s += c.R[static_cast<std::size_t>(l * n + i)] * W[static_cast<std::size_t>(k * n + i)];
-            A[static_cast<std::size_t>(Packed(k) + l)] = s;
+            A[static_cast<std::size_t>(PackedSize(k) + l)] = s;
         }
     }
     test.rank = FactorInvertPacked(A.data(), static_cast<long>(q), kCholInverse, nullptr, nullptr);
-    auto a = [&A](std::int64_t i, std::int64_t j) { return i >= j ? A[static_cast<std::size_t>(Packed(i) + j)] : A[static_cast<std::size_t>(Packed(j) + i)]; };
+    auto a = [&A](std::int64_t i, std::int64_t j) { return i >= j ? A[static_cast<std::size_t>(PackedSize(i) + j)] : A[static_cast<std::size_t>(PackedSize(j) + i)]; };
     double statistic = 0.0;
     for (std::int64_t i = 0; i < q; ++i)
         for (std::int64_t j = 0; j < q; ++j) statistic += d[static_cast<std::size_t>(i)] * a(i, j) * d[static_cast<std::size_t>(j)];
@@ -183,11 +184,11 @@ void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, in
             for (std::int64_t k = 0; k < q; ++k) bStar[static_cast<std::size_t>(i)] += M[static_cast<std::size_t>(k * n + i)] * d[static_cast<std::size_t>(k)];
     }
     if (wantCovariance) {
-        vStar.assign(V, V + Packed(n));
+        vStar.assign(V, V + PackedSize(n));
         for (std::int64_t i = 0; i < n; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
                 for (std::int64_t k = 0; k < q; ++k)
-                    vStar[static_cast<std::size_t>(Packed(i) + j)] -=
+                    vStar[static_cast<std::size_t>(PackedSize(i) + j)] -=
                         M[static_cast<std::size_t>(k * n + i)] * W[static_cast<std::size_t>(k * n + j)];
     }
     // Restated in other terms (UNRAVEL), the coefficients and covariance would not fit
@@ -197,7 +198,7 @@ void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, in
     if (p.OptionGiven(kOptCovmat) && !vStar.empty() && !unravel) p.StoreArrayOption(kOptCovmat, n, n, vStar.data());
     if (replace) {
         std::memcpy(last.coefficients, bStar.data(), static_cast<std::size_t>(n) * sizeof(double));
-        std::memcpy(last.covariance, vStar.data(), static_cast<std::size_t>(Packed(n)) * sizeof(double));
+        std::memcpy(last.covariance, vStar.data(), static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
     }
 
     PrintTestStatistic(test, p.OptionGiven(kOptTitle) ? p.OptionText(kOptTitle) : nullptr, statistic,

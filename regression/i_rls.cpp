@@ -16,8 +16,10 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "regression/linearsetup.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -27,15 +29,12 @@ namespace {
 
 const char kUsage[] = "RLS(options) depvar start end residuals";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ORDER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"INDEX", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"COHISTORY", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
@@ -49,29 +48,27 @@ constexpr OptionDescriptor kOptions[] = {
     {"DISCOUNT", OptionKind::Real, 0, nullptr, 0},
     {"LIKELIHOOD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr int kOptEnt = OptionIndex(kOptions, "ENT");
-constexpr int kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr int kOptLast = OptionIndex(kOptions, "LASTREG");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptOrder = OptionIndex(kOptions, "ORDER");
-constexpr int kOptIndex = OptionIndex(kOptions, "INDEX");
-constexpr int kOptCoHistory = OptionIndex(kOptions, "COHISTORY");
-constexpr int kOptSeHistory = OptionIndex(kOptions, "SEHISTORY");
-constexpr int kOptSigma = OptionIndex(kOptions, "SIGHISTORY");
-constexpr int kOptCusum = OptionIndex(kOptions, "CSUMS");
-constexpr int kOptCusumSq = OptionIndex(kOptions, "CSQUARED");
-constexpr int kOptDf = OptionIndex(kOptions, "DFHISTORY");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptCondition = OptionIndex(kOptions, "CONDITION");
-constexpr int kOptDiscount = OptionIndex(kOptions, "DISCOUNT");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptOrder = OptionIndex(kOptions, "ORDER");
+constexpr auto kOptIndex = OptionIndex(kOptions, "INDEX");
+constexpr auto kOptCoHistory = OptionIndex(kOptions, "COHISTORY");
+constexpr auto kOptSeHistory = OptionIndex(kOptions, "SEHISTORY");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGHISTORY");
+constexpr auto kOptCusum = OptionIndex(kOptions, "CSUMS");
+constexpr auto kOptCusumSq = OptionIndex(kOptions, "CSQUARED");
+constexpr auto kOptDf = OptionIndex(kOptions, "DFHISTORY");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptCondition = OptionIndex(kOptions, "CONDITION");
+constexpr auto kOptDiscount = OptionIndex(kOptions, "DISCOUNT");
 
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
 double& At(double* packed, std::int64_t i, std::int64_t j) {
-    return i >= j ? packed[Packed(i) + j] : packed[Packed(j) + i];
+    return i >= j ? packed[PackedSize(i) + j] : packed[PackedSize(j) + i];
 }
 
 // The series an instruction writes its histories into, each prepared over the range.
@@ -102,7 +99,7 @@ struct Histories {
         for (std::size_t j = 0; j < coefficients.size(); ++j) Put(coefficients[j], t, b[j]);
         for (std::size_t j = 0; j < stdErrors.size() && static_cast<std::int64_t>(j) < n; ++j) {
             const auto k = static_cast<std::int64_t>(j);
-            Put(stdErrors[j], t, std::sqrt(variance * P[Packed(k) + k]));
+            Put(stdErrors[j], t, std::sqrt(variance * P[PackedSize(k) + k]));
         }
         Put(sigma, t, std::sqrt(variance));
         Put(cusum, t, sum);
@@ -120,17 +117,14 @@ void InstrRls() {
     // The range; SPREAD serves the recursion and stays out of the summary statistics.
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = GivenCode(p, kOptSmpl);
-    codes.spread = GivenCode(p, kOptSpread);
-    codes.weight = GivenCode(p, kOptWeight);
-    codes.order = GivenCode(p, kOptOrder);
+    codes.order = p.GivenCode(kOptOrder);
     if (p.Switch(kOptLast)) codes.skipList = LastRegression().savedMask;
-    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, r.terms, n, codes);
+    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, r.terms, n, kSample, codes);
     const EntryArray<double> spread = range.spread;
     range.spread = {};
 
     double lambda = 1.0;
-    if (const double* d = GivenReal(p, kOptDiscount)) {
+    if (const double* d = p.GivenReal(kOptDiscount)) {
         if (!(*d > 0.0)) RaiseErrorHere(1941, *d);
         lambda = *d;
     }
@@ -156,8 +150,8 @@ void InstrRls() {
     const std::int64_t m = given >= n ? std::min<std::int64_t>(given, static_cast<std::int64_t>(usable)) : n;
 
     Histories h;
-    h.coefficients = Histories::PrepareVector(GivenObject<MATRIX>(p, kOptCoHistory), n, range);
-    h.stdErrors = Histories::PrepareVector(GivenObject<MATRIX>(p, kOptSeHistory), n, range);
+    h.coefficients = Histories::PrepareVector(p.GivenObject<MATRIX>(kOptCoHistory), n, range);
+    h.stdErrors = Histories::PrepareVector(p.GivenObject<MATRIX>(kOptSeHistory), n, range);
     h.sigma = Histories::Prepare(p.OutputSeriesOption(kOptSigma), range);
     h.cusum = Histories::Prepare(p.OutputSeriesOption(kOptCusum), range);
     h.cusumSquares = Histories::Prepare(p.OutputSeriesOption(kOptCusumSq), range);
@@ -171,7 +165,7 @@ void InstrRls() {
 
     // The initial fit on the first m usable entries of the order.
     double* x = TempDoubles(n);
-    double* P = TempDoubles(Packed(n));
+    double* P = TempDoubles(PackedSize(n));
     double* xy = TempDoubles(n);
     double* v = TempDoubles(n);
     double* b = r.coefficients;
@@ -181,7 +175,7 @@ void InstrRls() {
         source.FillRow(t, x);
         const double w = 1.0 / variance(t);
         for (std::int64_t i = 0; i < n; ++i) {
-            for (std::int64_t j = 0; j <= i; ++j) P[Packed(i) + j] += w * x[i] * x[j];
+            for (std::int64_t j = 0; j <= i; ++j) P[PackedSize(i) + j] += w * x[i] * x[j];
             xy[i] += w * x[i] * y[t];
         }
         yy += w * y[t] * y[t];
@@ -220,7 +214,7 @@ void InstrRls() {
         const Entry t = order[k];
         source.FillRow(t, x);
         if (lambda != 1.0)
-            for (std::int64_t i = 0; i < Packed(n); ++i) P[i] /= lambda;
+            for (std::int64_t i = 0; i < PackedSize(n); ++i) P[i] /= lambda;
         double delta = variance(t), e = y[t];
         for (std::int64_t i = 0; i < n; ++i) {
             v[i] = 0.0;
@@ -230,7 +224,7 @@ void InstrRls() {
         }
         const double g = 1.0 / delta;
         for (std::int64_t i = 0; i < n; ++i) {
-            for (std::int64_t j = 0; j <= i; ++j) P[Packed(i) + j] -= g * v[i] * v[j];
+            for (std::int64_t j = 0; j <= i; ++j) P[PackedSize(i) + j] -= g * v[i] * v[j];
             b[i] += g * e * v[i];
         }
         const double w = e / std::sqrt(delta);
@@ -243,7 +237,7 @@ void InstrRls() {
     }
 
     // The final coefficients as a regression.
-    for (std::int64_t i = 0; i < Packed(n); ++i) r.covariance[i] = P[i];
+    for (std::int64_t i = 0; i < PackedSize(n); ++i) r.covariance[i] = P[i];
     MakeTermLabels(r.terms, n, r.labels);
     r.flags = kResultLinearFamily;
     r.leastSquares = 1;
@@ -258,9 +252,9 @@ void InstrRls() {
     r.logLikelihood = MissingValue;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    const char* method = p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle) ? p.OptionText(kOptTitle)
+    const char* method = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                                : "Recursive Least Squares";
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
     REGOUT::AddDependentVariableLine(*report, r, false);
     ComputeResidualSums(r, residuals, y);
@@ -277,7 +271,7 @@ void InstrRls() {
     REGOUT::AddFitStatistics(*report, r);
     REGOUT::AddStandardStatistics(*report, r, residuals, y, kStatLogLikelihood | kStatDurbinWatson);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    FinishReport(report, print);
+    FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     StoreLinearOutputs(r, residuals, nullptr, nullptr, p.SeriesNamed(4, true, "Regression"), nullptr);

@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/fractiles.h"
@@ -26,15 +27,12 @@ namespace {
 
 const char kUsage[] = "RREG(options) depvar start end residuals";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "LAD QUANTILE", 1},
     {"QUANTILE", OptionKind::Real, 0, nullptr, 0},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
@@ -44,22 +42,21 @@ constexpr OptionDescriptor kOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptEnt = OptionIndex(kOptions, "ENT");
-constexpr int kOptEquation = OptionIndex(kOptions, "EQUATION");
-constexpr int kOptLast = OptionIndex(kOptions, "LASTREG");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptQuantile = OptionIndex(kOptions, "QUANTILE");
-constexpr int kOptBandwidth = OptionIndex(kOptions, "BANDWIDTH");
-constexpr int kOptScale = OptionIndex(kOptions, "XXSCALE");
-constexpr int kOptDefine = OptionIndex(kOptions, "DEFINE");
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptQuantile = OptionIndex(kOptions, "QUANTILE");
+constexpr auto kOptBandwidth = OptionIndex(kOptions, "BANDWIDTH");
+constexpr auto kOptScale = OptionIndex(kOptions, "XXSCALE");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
 
 constexpr int kMethodLad = 1;
 
@@ -92,17 +89,14 @@ void InstrRreg() {
 
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = GivenCode(p, kOptSmpl);
-    codes.spread = GivenCode(p, kOptSpread);
-    codes.weight = GivenCode(p, kOptWeight);
     if (p.Switch(kOptLast)) codes.skipList = LastRegression().savedMask;
-    ResolveLinearRange(p, 2, range, dependent, r.terms, k, codes);
+    ResolveLinearRange(p, 2, range, dependent, r.terms, k, kSample, codes);
     if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
 
     const bool lad = p.OptionInteger(kOptMethod) <= kMethodLad;
     double tau = 0.5;
     if (!lad) {
-        if (const double* q = GivenReal(p, kOptQuantile)) tau = *q;
+        if (const double* q = p.GivenReal(kOptQuantile)) tau = *q;
         if (!(tau > 0.0 && tau < 1.0)) RaiseErrorHere(1942, tau);
     }
     QuantileProgress progress;
@@ -138,12 +132,12 @@ void InstrRreg() {
     const std::vector<const double*> sorted =
         SortValidValues(fit.residuals.data(), 0, n - 1, nullptr, true, nullptr, &m);
     double h = Bandwidth(sorted, m);
-    if (const double* b = GivenReal(p, kOptBandwidth)) {
+    if (const double* b = p.GivenReal(kOptBandwidth)) {
         if (!(*b > 0.0)) RaiseErrorHere(1943, *b);
         h = *b;
     }
     const double f = KernelDensity(fit.residuals, FractileSorted(sorted.data(), m, tau), h);
-    const double* xxs = GivenReal(p, kOptScale);
+    const double* xxs = p.GivenReal(kOptScale);
     const double scale = xxs ? *xxs : tau * (1.0 - tau) / (f * f);
     InverseCrossProducts(r.covariance, source, k, range);
     MakeTermLabels(r.terms, k, r.labels);
@@ -160,10 +154,10 @@ void InstrRreg() {
     const int print = p.Switch(kOptPrint) ? 1 : 0;
     char label[64];
     const char* method = label;
-    if (p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle)) method = p.OptionText(kOptTitle);
+    if (p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle)) method = p.OptionText(kOptTitle);
     else if (lad) method = "Least Absolute Deviations";
     else BufPrintf(label, sizeof label, "Quantile(%lg) Regression", tau);
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Model", method);
     OptimizerRecord record;
     record.status = progress.status;
@@ -176,12 +170,12 @@ void InstrRreg() {
                                       kStatDurbinWatson);
     r.residualVariance = scale;
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    FinishReport(report, print);
+    FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6D);
-    EQUATION* target = GivenObject<EQUATION>(p, kOptDefine) ? GivenObject<EQUATION>(p, kOptDefine)
-                                                            : GivenObject<EQUATION>(p, kOptEquation);
-    StoreLinearOutputs(r, residuals, target, GivenObject<FRML>(p, kOptFrml), p.SeriesNamed(4, true, "Regression"),
+    EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine)
+                                                            : p.GivenObject<EQUATION>(kOptEquation);
+    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), p.SeriesNamed(4, true, "Regression"),
                        nullptr);
     SetScalarVariable("%EBW", h);
 }

@@ -18,10 +18,12 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/distributions.h"
 #include "regression/linearsetup.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -33,13 +35,10 @@ namespace {
 
 const char kUsage[] = "STWISE(options) depvar start end residuals coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
@@ -49,33 +48,21 @@ constexpr OptionDescriptor kOptions[] = {
     {"METHOD", OptionKind::Choice, 0, "STEPWISE FORWARD BACKWARD GTO", 1},
     {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI DM1 DM2", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kOptEnt = OptionIndex(kOptions, "ENT");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptDefine = OptionIndex(kOptions, "DEFINE");
-constexpr int kOptFrml = OptionIndex(kOptions, "FRML");
-constexpr int kOptForce = OptionIndex(kOptions, "FORCE");
-constexpr int kOptEnter = OptionIndex(kOptions, "SLENTER");
-constexpr int kOptStay = OptionIndex(kOptions, "SLSTAY");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwf = OptionIndex(kOptions, "LWFORM");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup, kLinearRobustGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENT");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptForce = OptionIndex(kOptions, "FORCE");
+constexpr auto kOptEnter = OptionIndex(kOptions, "SLENTER");
+constexpr auto kOptStay = OptionIndex(kOptions, "SLSTAY");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 
 enum Method { kStepwise = 1, kForward = 2, kBackward = 3, kGeneralToSpecific = 4 };
 
@@ -190,11 +177,8 @@ void InstrStwise() {
     r.logLikelihood = MissingValue;
     EntryRange& range = r.range;
     RangeCodes codes;
-    codes.smpl = GivenCode(p, kOptSmpl);
-    codes.spread = GivenCode(p, kOptSpread);
-    codes.weight = GivenCode(p, kOptWeight);
-    codes.cluster = GivenCode(p, kOptCluster);
-    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, terms.data() + 1, n - 1, codes);
+    codes.cluster = p.GivenCode(kCovariance.cluster);
+    const RangeValues values = ResolveLinearRange(p, 2, range, dependent, terms.data() + 1, n - 1, kSample, codes);
 
     Selection s;
     s.n = n;
@@ -211,8 +195,8 @@ void InstrStwise() {
         s.total = s.A[0];
     }
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kStepwise;
-    if (const double* v = GivenReal(p, kOptEnter)) s.enter = *v;
-    if (const double* v = GivenReal(p, kOptStay)) s.stay = *v;
+    if (const double* v = p.GivenReal(kOptEnter)) s.enter = *v;
+    if (const double* v = p.GivenReal(kOptStay)) s.stay = *v;
     if (method == kStepwise && s.stay < s.enter) s.stay = s.enter;
     s.forced = p.OptionInteger(kOptForce) > 0 ? std::min(p.OptionInteger(kOptForce), n - 1) : 0;
     s.included.assign(static_cast<std::size_t>(n), 0);
@@ -255,11 +239,9 @@ void InstrStwise() {
         std::int64_t deficient = 0;
         SolveLeastSquaresExtended(A, gradient, r.coefficients, nullptr, source, y, k, row, range, &deficient, residuals);
     }
-    const bool robust = p.Switch(kOptRobust);
+    const bool robust = p.Switch(kCovariance.robust);
     if (robust && k > 0) {
-        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-        SetCovarianceOptions(r.covOptions, GivenReal(p, kOptLags), window, GivenObject<MATRIX>(p, kOptLwf),
-                             GivenReal(p, kOptDamp), values.clusters, range);
+        ReadCovarianceOptions(p, kCovariance, values.clusters, range, r.covOptions);
         RegressionWork work;
         RegressionWork::Init(work, k, k);
         ResolveTermDataPointers(r.terms, k, work.columns, {}, {});
@@ -280,9 +262,9 @@ void InstrStwise() {
     r.freeParameters = k + 1;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    const char* title = p.OptionGiven(kOptTitle) && p.OptionInteger(kOptTitle) ? p.OptionText(kOptTitle)
+    const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                               : "Stepwise Regression";
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, nullptr);
     REGOUT::AddStandardStatistics(*report, r, residuals, y, kStatDependent | kStatResidualSums | kStatObservations | kStatFit);
     // No likelihood is reported for a model chosen by testing.
@@ -290,10 +272,10 @@ void InstrStwise() {
     SetScalarVariable("%LOGL", MissingValue);
     REGOUT::AddDurbinWatson(*report, r, residuals);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    FinishReport(report, print);
+    FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6F);
-    StoreLinearOutputs(r, residuals, GivenObject<EQUATION>(p, kOptDefine), GivenObject<FRML>(p, kOptFrml),
+    StoreLinearOutputs(r, residuals, p.GivenObject<EQUATION>(kOptDefine), p.GivenObject<FRML>(kOptFrml),
                        p.SeriesNamed(4, true, "Regression"), p.SeriesNamed(5, true, "Regression"));
 }
 

@@ -35,11 +35,7 @@ namespace {
 
 const char kUsage[] = "SUMMARIZE(options) function";
 
-enum {
-    kOptPrint, kOptTitle, kOptScale, kOptForm, kOptEntries, kOptAll, kOptVector, kOptValue, kOptNumeric,
-    kOptParmset, kOptDerives, kOptionCount
-};
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"SCALE", OptionKind::Switch, 0, nullptr, 1},
@@ -52,7 +48,17 @@ const OptionDescriptor kOptions[] = {
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
+constexpr auto kOptForm = OptionIndex(kOptions, "FORM");
+constexpr auto kOptEntries = OptionIndex(kOptions, "ENTRIES");
+constexpr auto kOptAll = OptionIndex(kOptions, "ALL");
+constexpr auto kOptVector = OptionIndex(kOptions, "VECTOR");
+constexpr auto kOptValue = OptionIndex(kOptions, "VALUE");
+constexpr auto kOptNumeric = OptionIndex(kOptions, "NUMERICAL");
+constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 // The function written after the options, compiled; null when the rest of the statement
 // is empty.

@@ -16,10 +16,10 @@
 
 SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options, RegResults& r,
                        const char* instruction) {
-    EQUATION* equation = options.equation >= 0 ? GivenObject<EQUATION>(p, options.equation) : nullptr;
+    EQUATION* equation = p.GivenObject<EQUATION>(options.equation);
     SERIES* dependent = nullptr;
     SERIES* given = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : nullptr;
-    if (options.last >= 0 && p.Switch(options.last)) {
+    if (p.Switch(options.last)) {
         if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(1401);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
@@ -31,7 +31,7 @@ SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options
         for (std::size_t i = 0; i < terms.size(); ++i) r.terms[i] = terms[i];
         dependent = given ? given : EquationDependent(equation);
     } else {
-        const int limit = options.entries >= 0 ? static_cast<int>(p.OptionInteger(options.entries)) : 0;
+        const int limit = static_cast<int>(p.OptionInteger(options.entries));
         const std::span<const Word> card = p.RegressorCard(limit, true);
         const std::int64_t n = CountRegressorList(card.data(), static_cast<std::int64_t>(card.size()));
         if (n < 0) AbandonInstruction();
@@ -47,7 +47,8 @@ SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options
 }
 
 RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& range, SERIES* dependent,
-                               const RegressorTerm* terms, std::int64_t n, const RangeCodes& codes) {
+                               const RegressorTerm* terms, std::int64_t n, const SampleSlots& sample,
+                               const RangeCodes& codes) {
     p.RangeParameters(first, range);
     if (!dependent) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
     if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
@@ -58,15 +59,15 @@ RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& 
     if (codes.skipList && !p.ParameterGiven(first) && !p.ParameterGiven(first + 1) && range.start != kNotGiven &&
         range.end != kNotGiven && range.start <= range.end && !ApplySkipList(range, codes.skipList))
         AbandonInstruction();
-    if (!BuildSmplMask(range, codes.smpl)) AbandonInstruction();
+    if (!ApplySmplOption(p, sample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i)
         if (!terms[i].series->constant && !MaskMissingEntries(range, terms[i].series, terms[i].lag))
             AbandonInstruction();
     RangeValues values;
-    if (codes.spread) range.spread = EvaluateOverRange(range, codes.spread, kCheckNotPositive);
+    if (ExpressionCode* spread = p.GivenCode(sample.spread)) range.spread = EvaluateOverRange(range, spread, kCheckNotPositive);
     if (codes.order) values.order = EvaluateOverRange(range, codes.order, kCheckMissing);
-    if (codes.weight) range.weight = EvaluateOverRange(range, codes.weight, kCheckNegative);
+    if (ExpressionCode* weight = p.GivenCode(sample.weight)) range.weight = EvaluateOverRange(range, weight, kCheckNegative);
     if (codes.cluster) values.clusters = EvaluateOverRange(range, codes.cluster, kCheckMissing);
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     return values;
@@ -86,13 +87,6 @@ RegressorSource TermColumnSource(const RegressorTerm* terms, std::int64_t n, con
     return MakeColumnSource(columns, n, range);
 }
 
-ExpressionCode* GivenCode(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
-
-const double* GivenReal(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
-
 double* TempDoubles(std::int64_t n) {
     const std::int64_t size = n > 0 ? n : 1;
     void* block = MemAllocTemp(size, static_cast<std::int64_t>(sizeof(double)));
@@ -100,12 +94,8 @@ double* TempDoubles(std::int64_t n) {
     return static_cast<double*>(block);
 }
 
-void FinishReport(SPREADREPORT* report, int print) {
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+void FinishReport(std::unique_ptr<SPREADREPORT> report, int print) {
+    if (print) ShowReport(std::move(report));
 }
 
 std::int64_t InverseCrossProducts(double* inverse, const RegressorSource& source, std::int64_t n,

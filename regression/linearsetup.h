@@ -4,18 +4,20 @@
 // entry range with its mask, SPREAD and WEIGHT; the rows of the usable entries.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/entryrange.h"
+#include "language/optiongroups.h"
 #include "language/view.h"
 #include "regression/regresults.h"
 
 class SPREADREPORT;
 
-// Option indices of the regressor sources (-1 for an option the instruction lacks).
+// Option indices of the regressor sources (NoOption for one the instruction lacks).
 struct RegressorOptions {
-    int entries = -1;   // ENT: entry limit of the card
-    int equation = -1;  // EQU
-    int last = -1;      // LAS
+    IntegerOption entries = NoOption(OptionKind::Integer);  // ENT: entry limit of the card
+    ObjectOption equation = NoOption(OptionKind::Object);    // EQU
+    SwitchOption last = NoOption(OptionKind::Switch);        // LAS
 };
 
 // Fills r's terms, regressor count and arrays (AllocateTemp) and returns the dependent
@@ -25,11 +27,8 @@ struct RegressorOptions {
 SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options, RegResults& r,
                        const char* instruction);
 
-// The options that narrow the range.
+// The options that narrow the range: the sample group's and these.
 struct RangeCodes {
-    ExpressionCode* smpl = nullptr;
-    ExpressionCode* spread = nullptr;
-    ExpressionCode* weight = nullptr;
     ExpressionCode* order = nullptr;  // entries where it is missing are skipped
     ExpressionCode* cluster = nullptr;
     const Entry* skipList = nullptr;  // the last regression's skipped entries
@@ -47,7 +46,8 @@ struct RangeValues {
 // (missing or negative). Errors 506 (no dependent series, a term without a series), 510
 // (empty), 511 (reversed with both ends given).
 RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& range, SERIES* dependent,
-                               const RegressorTerm* terms, std::int64_t n, const RangeCodes& codes);
+                               const RegressorTerm* terms, std::int64_t n, const SampleSlots& sample,
+                               const RangeCodes& codes);
 
 // The dependent values over the range, missing where they cannot be used.
 EntryArray<double> DependentOverRange(SERIES* dependent, const EntryRange& range);
@@ -55,18 +55,11 @@ EntryArray<double> DependentOverRange(SERIES* dependent, const EntryRange& range
 // The regressor source of the terms over the range (columns in the temporary pool).
 RegressorSource TermColumnSource(const RegressorTerm* terms, std::int64_t n, const EntryRange& range);
 
-// Option helpers: the code, object or valid real of an option, null when not given.
-ExpressionCode* GivenCode(const InstructionView& p, int k);
-const double* GivenReal(const InstructionView& p, int k);
-template <class T>
-T* GivenObject(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
 // A temporary zeroed array of n doubles (at least one).
 double* TempDoubles(std::int64_t n);
 
-// The report of a linear estimator: printed when print is set, then dropped.
-void FinishReport(SPREADREPORT* report, int print);
+// The report of a linear estimator: shown when print is set, and freed.
+void FinishReport(std::unique_ptr<SPREADREPORT> report, int print);
 
 // The coefficients' covariance from the inverse of the weighted X'X over the range.
 std::int64_t InverseCrossProducts(double* inverse, const RegressorSource& source, std::int64_t n,

@@ -7,14 +7,13 @@
 #include "core/missing.h"
 #include "numeric/cholesky.h"
 #include "numeric/lu.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "sources/himemory/himemory.h"
 
 namespace {
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
-
 double DifferenceElement(Entry t, std::int64_t column, void* data, void*) {
     const ColumnData& c = static_cast<const ColumnData*>(data)[column];
     if (c.constant) return 0.0;
@@ -22,9 +21,9 @@ double DifferenceElement(Entry t, std::int64_t column, void* data, void*) {
 }
 
 // The packed leading block of order k of a packed matrix of larger order is its first
-// Packed(k) elements; element (i, j) of a packed matrix.
+// PackedSize(k) elements; element (i, j) of a packed matrix.
 double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) {
-    return i >= j ? S[At(Packed(i) + j)] : S[At(Packed(j) + i)];
+    return i >= j ? S[At(PackedSize(i) + j)] : S[At(PackedSize(j) + i)];
 }
 
 // Sums of the raw columns over the groups of a dimension (flags 1, 2) or over all entries
@@ -61,7 +60,7 @@ GroupSums SumByGroup(PanelModel& m, int flags) {
 
 std::vector<double> BetweenMoments(PanelModel& m, int flags, double* used = nullptr) {
     const GroupSums g = SumByGroup(m, flags);
-    std::vector<double> S(At(Packed(m.kc)), 0.0);
+    std::vector<double> S(At(PackedSize(m.kc)), 0.0);
     double total = 0.0;
     for (std::int64_t i = 0; i < g.groups; ++i) {
         const double n = g.count[At(i)];
@@ -76,7 +75,7 @@ std::vector<double> BetweenMoments(PanelModel& m, int flags, double* used = null
 
 // The leading k x k block of a packed kc x kc matrix.
 std::vector<double> Leading(const std::vector<double>& S, std::int64_t k) {
-    return std::vector<double>(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(Packed(k)));
+    return std::vector<double>(S.begin(), S.begin() + static_cast<std::ptrdiff_t>(PackedSize(k)));
 }
 
 double Trace(const std::vector<double>& A, const std::vector<double>& B, std::int64_t k) {
@@ -85,7 +84,7 @@ double Trace(const std::vector<double>& A, const std::vector<double>& B, std::in
 // tr(P B P Q).
 double TraceSandwich(const std::vector<double>& P, const std::vector<double>& B, const std::vector<double>& Q,
                      std::int64_t k) {
-    std::vector<double> PBP(At(Packed(k)));
+    std::vector<double> PBP(At(PackedSize(k)));
     MulPackedSandwich(B.data(), P.data(), PBP.data(), static_cast<long>(k));
     return Trace(PBP, Q, k);
 }
@@ -121,7 +120,7 @@ RegressorSource PanelColumnSource(PanelModel& m, ColumnData* columns, std::int64
 void SolvePanelMoments(PanelModel& m) {
     const std::int64_t k = m.k;
     m.b.assign(At(k), 0.0);
-    m.inverse.assign(At(Packed(k)), 0.0);
+    m.inverse.assign(At(PackedSize(k)), 0.0);
     const std::vector<double> XX = Leading(m.S, k);
     std::vector<double> Xy(At(k));
     for (std::int64_t i = 0; i < k; ++i) Xy[At(i)] = SymAt(m.S, k, i);
@@ -136,23 +135,23 @@ void SolvePanelMoments(PanelModel& m) {
     } else {
         // Two-stage least squares from the moments: A = X'Z (Z'Z)^-1 Z'X, c = X'Z (Z'Z)^-1 Z'y.
         const std::int64_t j = static_cast<std::int64_t>(m.instruments.size());
-        std::vector<double> ZZ(At(Packed(j))), ZX(At(j * k)), Zy(At(j));
+        std::vector<double> ZZ(At(PackedSize(j))), ZX(At(j * k)), Zy(At(j));
         for (std::int64_t a = 0; a < j; ++a) {
             const std::int64_t ca = m.instruments[At(a)];
-            for (std::int64_t b = 0; b <= a; ++b) ZZ[At(Packed(a) + b)] = SymAt(m.S, ca, m.instruments[At(b)]);
+            for (std::int64_t b = 0; b <= a; ++b) ZZ[At(PackedSize(a) + b)] = SymAt(m.S, ca, m.instruments[At(b)]);
             for (std::int64_t c = 0; c < k; ++c) ZX[At(a + c * j)] = SymAt(m.S, ca, c);
             Zy[At(a)] = SymAt(m.S, ca, k);
         }
         std::vector<double> W = ZZ;
         const long zRank = FactorInvertPacked(W.data(), static_cast<long>(j), kCholInverse, nullptr, nullptr);
-        std::vector<double> WZX(At(j * k)), WZy(At(j)), A(At(Packed(k))), c(At(k));
+        std::vector<double> WZX(At(j * k)), WZy(At(j)), A(At(PackedSize(k))), c(At(k));
         MulPackedMat(W.data(), ZX.data(), WZX.data(), static_cast<long>(j), static_cast<long>(k));
         MulPackedVec(W.data(), Zy.data(), WZy.data(), static_cast<long>(j));
         for (std::int64_t a = 0; a < k; ++a) {
             for (std::int64_t b = 0; b <= a; ++b) {
                 double s = 0.0;
                 for (std::int64_t i = 0; i < j; ++i) s += ZX[At(i + a * j)] * WZX[At(i + b * j)];
-                A[At(Packed(a) + b)] = s;
+                A[At(PackedSize(a) + b)] = s;
             }
             double s = 0.0;
             for (std::int64_t i = 0; i < j; ++i) s += ZX[At(i + a * j)] * WZy[At(i)];
@@ -227,7 +226,7 @@ void ComputePanelResiduals(PanelModel& m) {
 
 void FitDifferencedOrPooled(PanelModel& m, bool differenced) {
     const RegressorSource source = PanelColumnSource(m, m.columns, m.kc, differenced);
-    m.S.assign(At(Packed(m.kc)), 0.0);
+    m.S.assign(At(PackedSize(m.kc)), 0.0);
     std::vector<double> row(At(m.kc + 1));
     AccumulateCrossProducts(m.S.data(), nullptr, source, m.kc, row.data(), m.range, 0);
     SolvePanelMoments(m);
@@ -271,19 +270,19 @@ void HausmanContrast(PanelModel& m) {
     m.hausmanDegrees = 0;
     if (!m.haveFixed) return;
     const std::int64_t k = m.k;
-    std::vector<double> D(At(Packed(k))), d(At(k));
-    for (std::int64_t i = 0; i < Packed(k); ++i)
+    std::vector<double> D(At(PackedSize(k))), d(At(k));
+    for (std::int64_t i = 0; i < PackedSize(k); ++i)
         D[At(i)] = m.sigmaEta * m.inverseFixed[At(i)] - m.inverse[At(i)];
     for (std::int64_t i = 0; i < k; ++i) d[At(i)] = m.bFixed[At(i)] - m.b[At(i)];
     // Coefficients the fixed-effects fit cannot identify (swept out) are left out.
     std::vector<std::int64_t> keep;
     for (std::int64_t i = 0; i < k; ++i)
-        if (m.inverseFixed[At(Packed(i) + i)] != 0.0) keep.push_back(i);
+        if (m.inverseFixed[At(PackedSize(i) + i)] != 0.0) keep.push_back(i);
     const std::int64_t q = static_cast<std::int64_t>(keep.size());
-    std::vector<double> Dk(At(Packed(q))), dk(At(q));
+    std::vector<double> Dk(At(PackedSize(q))), dk(At(q));
     for (std::int64_t a = 0; a < q; ++a) {
         dk[At(a)] = d[At(keep[At(a)])];
-        for (std::int64_t b = 0; b <= a; ++b) Dk[At(Packed(a) + b)] = SymAt(D, keep[At(a)], keep[At(b)]);
+        for (std::int64_t b = 0; b <= a; ++b) Dk[At(PackedSize(a) + b)] = SymAt(D, keep[At(a)], keep[At(b)]);
     }
     const long rank = FactorInvertPacked(Dk.data(), static_cast<long>(q), kCholInverse, nullptr, nullptr);
     m.hausmanDegrees = rank;
@@ -448,13 +447,13 @@ void EstimateVarianceComponents(PanelModel& m, ComponentMethod method, Component
     }
     // The packed k x k matrix sum over o of x_o y_o' + y_o x_o' for kc-strided sums.
     auto symCross = [&](const std::vector<double>& X, const std::vector<double>& Y, std::int64_t count) {
-        std::vector<double> S(At(Packed(k)), 0.0);
+        std::vector<double> S(At(PackedSize(k)), 0.0);
         for (std::int64_t o = 0; o < count; ++o)
             PackedAddSymOuter(S.data(), X.data() + o * m.kc, Y.data() + o * m.kc, static_cast<long>(k));
         return S;
     };
     auto outer = [&](const std::vector<double>& X, std::int64_t count) {
-        std::vector<double> S(At(Packed(k)), 0.0);
+        std::vector<double> S(At(PackedSize(k)), 0.0);
         for (std::int64_t o = 0; o < count; ++o) PackedAddOuter(S.data(), X.data() + o * m.kc, static_cast<long>(k));
         return S;
     };

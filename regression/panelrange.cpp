@@ -9,7 +9,7 @@ void PreparePanelRange(const InstructionView& p, int firstRangeParameter, SERIES
     p.RangeParameters(firstRangeParameter, range);
     if (series && !TrimRangeToSeries(range, series, 0)) AbandonInstruction();
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-    if (!BuildSmplMask(range, p.OptionGiven(slots.smpl) ? p.OptionCode(slots.smpl) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(slots.smpl))) AbandonInstruction();
     if (series && !MaskMissingEntries(range, series, 0)) AbandonInstruction();
     if (p.OptionGiven(slots.group)) groupKeys = EvaluateOverRange(range, p.OptionCode(slots.group), kCheckMissing);
     const int organise = p.OptionInteger(slots.organization) == 2 ? kOrganiseTime : kOrganiseIndividuals;

@@ -8,10 +8,10 @@
 #include "regression/grouping.h"
 
 struct PanelRangeSlots {
-    int smpl;
-    int group;
-    int block;
-    int organization;
+    CodeOption smpl;
+    CodeOption group;
+    IntegerOption block;
+    ChoiceOption organization;
 };
 
 // series may be null (the range then comes from SMPL or the workspace). groupKeys

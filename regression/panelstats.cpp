@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "core/missing.h"
+#include "numeric/machine.h"
 
 namespace {
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
 // Element (i, j) of a packed symmetric matrix.
 double& Sym(std::vector<double>& S, std::int64_t i, std::int64_t j) {
-    return i >= j ? S[At(Packed(i) + j)] : S[At(Packed(j) + i)];
+    return i >= j ? S[At(PackedSize(i) + j)] : S[At(PackedSize(j) + i)];
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ void EffectsFilterAllocate(EffectsFilter& f, std::int64_t columns, PanelWork& wo
     f.columns = columns;
     f.NI = work.NI;
     f.m = kind == kEffectsIndividual ? work.NI : kind == kEffectsTime ? work.NT : work.NI + work.NT;
-    const std::int64_t size = kind == kEffectsBoth ? Packed(f.m) : f.m;
+    const std::int64_t size = kind == kEffectsBoth ? PackedSize(f.m) : f.m;
     f.P.assign(At(size), 0.0);
     f.Pinf.assign(At(size), 0.0);
     f.A.assign(At(columns * f.m), 0.0);
@@ -188,7 +188,7 @@ void EffectsFilterAllocate(EffectsFilter& f, std::int64_t columns, PanelWork& wo
     f.row.assign(At(columns), 0.0);
     f.innovation.assign(At(columns), 0.0);
     f.output = output;
-    if (!output) f.crossProducts.assign(At(Packed(columns)), 0.0);
+    if (!output) f.crossProducts.assign(At(PackedSize(columns)), 0.0);
     else f.crossProducts.clear();
 }
 
@@ -202,7 +202,7 @@ void EffectsFilterInit(EffectsFilter& f, double sigmaEta, double sigmaMu, double
     for (std::int64_t i = 0; i < f.m; ++i) {
         const bool time = f.kind == kEffectsTime || i >= f.NI;
         const double v = time ? sigmaLambda : sigmaMu;
-        const std::int64_t d = f.kind == kEffectsBoth ? Packed(i) + i : i;
+        const std::int64_t d = f.kind == kEffectsBoth ? PackedSize(i) + i : i;
         if (!IsValidValue(v)) f.Pinf[At(d)] = 1.0;
         else f.P[At(d)] = v;
     }
@@ -247,7 +247,7 @@ void EffectsFilterRun(EffectsFilter& f, const EntryRange& range) {
             if (diffuse)
                 for (std::int64_t i = 0; i < m; ++i) f.gain2[At(i)] = Sym(f.P, i, l) + Sym(f.P, i, h);
             for (std::int64_t a = 0; a < m; ++a)
-                for (std::int64_t b = 0; b <= a; ++b) M[At(Packed(a) + b)] -= f.gain[At(a)] * f.gain[At(b)] / D;
+                for (std::int64_t b = 0; b <= a; ++b) M[At(PackedSize(a) + b)] -= f.gain[At(a)] * f.gain[At(b)] / D;
             if (diffuse) {
                 ++f.diffuseSteps;
                 const double c = F / (Finf * Finf);
@@ -255,7 +255,7 @@ void EffectsFilterRun(EffectsFilter& f, const EntryRange& range) {
                     for (std::int64_t b = 0; b <= a; ++b) {
                         const double Ka = f.gain[At(a)], Kb = f.gain[At(b)];
                         const double Sa = f.gain2[At(a)], Sb = f.gain2[At(b)];
-                        f.P[At(Packed(a) + b)] += -(Ka * Sb + Sa * Kb) / Finf + Ka * Kb * c;
+                        f.P[At(PackedSize(a) + b)] += -(Ka * Sb + Sa * Kb) / Finf + Ka * Kb * c;
                     }
             }
         } else {
@@ -286,7 +286,7 @@ void EffectsFilterRun(EffectsFilter& f, const EntryRange& range) {
         if (!diffuse && !f.crossProducts.empty()) {
             for (std::int64_t a = 0; a < k; ++a)
                 for (std::int64_t b = 0; b <= a; ++b)
-                    f.crossProducts[At(Packed(a) + b)] += f.innovation[At(a)] * f.innovation[At(b)];
+                    f.crossProducts[At(PackedSize(a) + b)] += f.innovation[At(a)] * f.innovation[At(b)];
         }
         if (f.output) {
             if (double* o = f.output.at(t)) *o = diffuse ? 0.0 : f.innovation[0];

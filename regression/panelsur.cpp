@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/panelfit.h"
 #include "regression/sysarea.h"
@@ -13,8 +14,6 @@
 namespace {
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
-
 // Masks the positions of every block outside [a, e] of the range's first and last
 // positions, then every position that some block lacks, so that all individuals keep the
 // same periods.
@@ -79,29 +78,30 @@ SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, cons
         s.equations.push_back(e);
     }
     const RegressorSource source = MakeColumnSource(columns.data(), s.variables, positions);
-    s.moments.assign(At(Packed(s.variables)), 0.0);
+    s.moments.assign(At(PackedSize(s.variables)), 0.0);
     std::vector<double> row(At(s.variables + 1));
     AccumulateCrossProducts(s.moments.data(), nullptr, source, s.variables, row.data(), positions, 0);
 
     SurResult out;
     out.individuals = B;
-    std::vector<double> sigma(At(Packed(B)), 0.0), inverse, A(At(Packed(k))), g(At(k)), b(At(k), 0.0), old(At(k), 0.0);
-    for (std::int64_t i = 0; i < B; ++i) sigma[At(Packed(i) + i)] = 1.0;
+    std::vector<double> sigma(At(PackedSize(B)), 0.0), inverse, A(At(PackedSize(k))), g(At(k)), b(At(k), 0.0), old(At(k), 0.0);
+    for (std::int64_t i = 0; i < B; ++i) sigma[At(PackedSize(i) + i)] = 1.0;
     std::vector<EntryArray<double>> residuals;
     for (std::int64_t i = 0; i < B; ++i) residuals.push_back(NewTempEntryArray<double>(positions.start, positions.end));
     const double criterion = cvcrit ? *cvcrit
                              : PanelSearch().convergenceCriterion ? PanelSearch().convergenceCriterion()
                                                                   : 1e-5;
     std::int64_t T = 0;
-    m.inverse.assign(At(Packed(k)), 0.0);
+    m.inverse.assign(At(PackedSize(k)), 0.0);
     for (std::int64_t pass = 0; iterationLimit >= 0; ++pass) {
         inverse = sigma;
-        if (FactorInvertPacked(inverse.data(), static_cast<long>(B), kCholInverse, nullptr, nullptr) < B)
-            RaiseErrorHere(1412, "PREGRESS", static_cast<std::int64_t>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(inverse.data(), static_cast<long>(B), kCholInverse, nullptr, nullptr, &pivot) < B)
+            RaiseErrorHere(1412, "PREGRESS", static_cast<std::int64_t>(pivot));
         s.V2 = inverse;
         SystemWork::GlsNormalEquations(s, A.data(), g.data());
-        if (FactorInvertPacked(A.data(), static_cast<long>(k), kCholInverse, nullptr, nullptr) < k)
-            RaiseErrorHere(1413, "PREGRESS", static_cast<std::int64_t>(DeficientPivotIndex));
+        if (FactorInvertPacked(A.data(), static_cast<long>(k), kCholInverse, nullptr, nullptr, &pivot) < k)
+            RaiseErrorHere(1413, "PREGRESS", static_cast<std::int64_t>(pivot));
         MulPackedVec(A.data(), g.data(), b.data(), static_cast<long>(k));
         m.inverse = A;
         SystemWork::EquationResiduals(s, b.data(), columns.data(), positions, residuals);
@@ -113,7 +113,7 @@ SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, cons
             ++T;
             for (std::int64_t i = 0; i < B; ++i)
                 for (std::int64_t j = 0; j <= i; ++j)
-                    sigma[At(Packed(i) + j)] += residuals[At(i)][t] * residuals[At(j)][t];
+                    sigma[At(PackedSize(i) + j)] += residuals[At(i)][t] * residuals[At(j)][t];
         }
         for (double& v : sigma) v /= static_cast<double>(T);
         out.iterations = pass + 1;
@@ -140,7 +140,7 @@ SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, cons
     m.logLikelihood = iterationLimit >= 0 ? SystemWork::LogLikelihood(s) : MissingValue;
     if (iterationLimit < 0) {
         // No iterations: the identity Sigma and no estimate.
-        m.inverse.assign(At(Packed(k)), 0.0);
+        m.inverse.assign(At(PackedSize(k)), 0.0);
     }
     // The residuals of every individual at its own entries.
     for (Entry t = range.start; t <= range.end; ++t) {

@@ -11,6 +11,7 @@
 #include "core/workspace.h"
 #include "language/symbols.h"
 #include "language/variables.h"
+#include "numeric/machine.h"
 #include "regression/lastreg_equation.h"
 #include "regression/termlabels.h"
 #include "sources/himemory/himemory.h"
@@ -21,8 +22,6 @@ RegResults& Store() {
     static RegResults store;
     return store;
 }
-
-std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
 
 template <class T>
 T* TempArray(std::int64_t n) {
@@ -41,7 +40,7 @@ T* PermArray(std::int64_t n) {
 void CopyArrays(RegResults& to, const RegResults& from, std::int64_t N) {
     if (N <= 0) return;
     std::memcpy(to.labels, from.labels, static_cast<std::size_t>(N * kTermLabelBytes));
-    std::memcpy(to.covariance, from.covariance, static_cast<std::size_t>(Packed(N)) * sizeof(double));
+    std::memcpy(to.covariance, from.covariance, static_cast<std::size_t>(PackedSize(N)) * sizeof(double));
     std::memcpy(to.coefficients, from.coefficients, static_cast<std::size_t>(N) * sizeof(double));
     std::memcpy(to.coefficientPointers, from.coefficientPointers, static_cast<std::size_t>(N) * sizeof(double*));
     std::memcpy(to.terms, from.terms, static_cast<std::size_t>(N) * sizeof(RegressorTerm));
@@ -146,7 +145,7 @@ int RegResults::AllocateTemp(RegResults& r, std::int64_t extraCount) {
     r.total = r.regressors + extraCount;
     const std::int64_t N = r.total;
     r.labels = TempArray<char>(N * kTermLabelBytes);
-    r.covariance = TempArray<double>(Packed(N));
+    r.covariance = TempArray<double>(PackedSize(N));
     r.coefficients = TempArray<double>(N);
     r.stderrs = TempArray<double>(N);
     r.tstats = TempArray<double>(N);
@@ -164,7 +163,7 @@ int RegResults::AllocateTemp(RegResults& r, std::int64_t extraCount) {
 void RegResults::SetStdErrorsAndTStats(RegResults& r) {
     const std::int64_t n = r.regressors;
     for (std::int64_t i = 0; i < n; ++i) {
-        double v = r.covariance[Packed(i) + i];
+        double v = r.covariance[PackedSize(i) + i];
         if (r.statisticForm == 1) v *= r.residualVariance;
         r.stderrs[i] = CoefficientStdError(v, r.coefficients[i]);
         r.tstats[i] = CoefficientTStat(r.coefficients[i], r.stderrs[i]);
@@ -222,7 +221,7 @@ void RegResults::SaveAsLast(const RegResults& r) {
         StoreArrays fresh;
         try {
             fresh.labels = PermArray<char>(cap * kTermLabelBytes);
-            fresh.covariance = PermArray<double>(Packed(cap));
+            fresh.covariance = PermArray<double>(PackedSize(cap));
             fresh.coefficients = PermArray<double>(cap);
             fresh.coefficientPointers = PermArray<double*>(cap);
             fresh.terms = PermArray<RegressorTerm>(cap);

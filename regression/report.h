@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "core/objects.h"
 #include "core/typeinfo.h"
@@ -317,6 +318,8 @@ void DeleteSpreadReport(SPREADREPORT* report);
 // Shows a report. Without report windows (batch runs) it is printed as text on the
 // current output.
 void ShowReport(SPREADREPORT& report);
+// The owner of a finished report: fits its column widths, shows it and frees it.
+void ShowReport(std::unique_ptr<SPREADREPORT> report);
 
 // ---- Template body
 template <class... A>

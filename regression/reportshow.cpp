@@ -281,3 +281,9 @@ void ShowReport(SPREADREPORT& report) {
     report.RenderText(nullptr);
     FlushOutputLine();
 }
+
+void ShowReport(std::unique_ptr<SPREADREPORT> report) {
+    if (!report) return;
+    report->FitColumnWidths(kReportAllColumns);
+    ShowReport(*report);
+}

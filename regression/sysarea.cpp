@@ -5,6 +5,7 @@
 #include "core/linalg_small.h"
 #include "core/missing.h"
 #include "numeric/loglik.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/covariance.h"
 #include "regression/workarea.h"
@@ -12,16 +13,15 @@
 
 namespace {
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
-double SymAt(const double* S, std::int64_t i, std::int64_t j) { return i >= j ? S[Packed(i) + j] : S[Packed(j) + i]; }
+double SymAt(const double* S, std::int64_t i, std::int64_t j) { return i >= j ? S[PackedSize(i) + j] : S[PackedSize(j) + i]; }
 double SymAt(const std::vector<double>& S, std::int64_t i, std::int64_t j) { return SymAt(S.data(), i, j); }
 }  // namespace
 
 void SystemWork::Init(SystemWork& s, std::int64_t m, std::int64_t K) {
     s.m = m;
     s.K = K;
-    s.V1.assign(static_cast<std::size_t>(Packed(m)), 0.0);
-    s.V2.assign(static_cast<std::size_t>(Packed(m)), 0.0);
+    s.V1.assign(static_cast<std::size_t>(PackedSize(m)), 0.0);
+    s.V2.assign(static_cast<std::size_t>(PackedSize(m)), 0.0);
     PackedIdentity(s.V1.data(), m);
     PackedIdentity(s.V2.data(), m);
     s.fixedCovariance = nullptr;
@@ -29,7 +29,7 @@ void SystemWork::Init(SystemWork& s, std::int64_t m, std::int64_t K) {
 }
 
 void SystemWork::GlsNormalEquations(const SystemWork& s, double* A, double* g) {
-    for (std::int64_t i = 0; i < Packed(s.K); ++i) A[i] = 0.0;
+    for (std::int64_t i = 0; i < PackedSize(s.K); ++i) A[i] = 0.0;
     for (std::int64_t i = 0; i < s.K; ++i) g[i] = 0.0;
     const double* M = s.moments.data();
     for (std::int64_t i = 0; i < s.m; ++i) {
@@ -42,7 +42,7 @@ void SystemWork::GlsNormalEquations(const SystemWork& s, double* A, double* g) {
                 const SystemEquation& ek = s.equations[static_cast<std::size_t>(k)];
                 for (std::size_t c = 0; c < ek.variables.size(); ++c) {
                     const std::int64_t q = ek.coefficients[c];
-                    if (q <= p) A[Packed(p) + q] += w * SymAt(M, a, ek.variables[c]);
+                    if (q <= p) A[PackedSize(p) + q] += w * SymAt(M, a, ek.variables[c]);
                 }
                 g[p] += w * SymAt(M, a, ek.dependent);
             }
@@ -93,10 +93,10 @@ void SystemWork::MomentRow(Entry t, double* row, std::int64_t count, void* data)
 std::vector<double> SystemWork::KroneckerOnMoments(const SystemWork& s, const std::vector<double>& R,
                                                    const std::vector<double>& Q) {
     const auto M = static_cast<std::int64_t>(s.pairs.size());
-    std::vector<double> out(At(Packed(M)));
+    std::vector<double> out(At(PackedSize(M)));
     for (std::int64_t a = 0; a < M; ++a)
         for (std::int64_t b = 0; b <= a; ++b)
-            out[At(Packed(a) + b)] = SymAt(R, s.pairs[At(a)].equation, s.pairs[At(b)].equation) *
+            out[At(PackedSize(a) + b)] = SymAt(R, s.pairs[At(a)].equation, s.pairs[At(b)].equation) *
                                      SymAt(Q, s.pairs[At(a)].instrument, s.pairs[At(b)].instrument);
     return out;
 }
@@ -104,7 +104,7 @@ std::vector<double> SystemWork::KroneckerOnMoments(const SystemWork& s, const st
 std::vector<double> SystemWork::MomentCovariance(SystemWork& s, RegressionWork& work, int form, bool center,
                                                  const EntryRange& range) {
     const std::int64_t M = work.n;
-    std::vector<double> S(At(Packed(M)), 0.0);
+    std::vector<double> S(At(PackedSize(M)), 0.0);
     EntryRange plain = range;
     plain.spread = {};
     plain.weight = {};
@@ -115,7 +115,7 @@ std::vector<double> SystemWork::MomentCovariance(SystemWork& s, RegressionWork& 
         const bool packed = form == kSystemClustered || o.symmetric;
         for (std::int64_t i = 0; i < M; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
-                S[At(Packed(i) + j)] = packed ? work.S[Packed(i) + j] : 0.5 * (work.S[i + j * M] + work.S[j + i * M]);
+                S[At(PackedSize(i) + j)] = packed ? work.S[PackedSize(i) + j] : 0.5 * (work.S[i + j * M] + work.S[j + i * M]);
         return S;
     }
     const std::int64_t n = s.m, m = s.instrumentCount;
@@ -138,7 +138,7 @@ std::vector<double> SystemWork::MomentCovariance(SystemWork& s, RegressionWork& 
                 const std::int64_t I = s.pairs[At(a)].equation, J = s.pairs[At(b)].equation;
                 const std::int64_t P = s.pairs[At(a)].instrument, Qi = s.pairs[At(b)].instrument;
                 const double v = R[At(I + J * n)] * Q[At(P + Qi * m)];
-                S[At(Packed(a) + b)] += lag == 0 ? v : w * (v + R[At(J + I * n)] * Q[At(Qi + P * m)]);
+                S[At(PackedSize(a) + b)] += lag == 0 ? v : w * (v + R[At(J + I * n)] * Q[At(Qi + P * m)]);
             }
     }
     if (count > 0)
@@ -153,7 +153,7 @@ void SystemWork::WeightedStepProducts(const std::vector<double>& W, const std::v
         for (std::int64_t c = 0; c <= a; ++c) {
             double sum = 0.0;
             for (std::int64_t q = 0; q < M; ++q) sum += G[At(q + a * M)] * WG[q + c * M];
-            H[Packed(a) + c] = sum;
+            H[PackedSize(a) + c] = sum;
         }
         double sum = 0.0;
         for (std::int64_t q = 0; q < M; ++q) sum += WG[q + a * M] * v[q];
@@ -164,7 +164,7 @@ void SystemWork::WeightedStepProducts(const std::vector<double>& W, const std::v
 void SystemWork::BlockwiseStepProducts(const SystemWork& s, const std::vector<double>& Q, const std::vector<double>& G,
                                        const double* v, std::int64_t F, double* H, double* gradient) {
     const std::int64_t n = s.m, m = s.instrumentCount, M = n * m;
-    for (std::int64_t i = 0; i < Packed(F); ++i) H[i] = 0.0;
+    for (std::int64_t i = 0; i < PackedSize(F); ++i) H[i] = 0.0;
     for (std::int64_t i = 0; i < F; ++i) gradient[i] = 0.0;
     // Block k of G and v: the rows k m .. k m + m - 1.
     std::vector<double> block(At(m * F)), qg(At(m * F)), qv(At(m));
@@ -181,7 +181,7 @@ void SystemWork::BlockwiseStepProducts(const SystemWork& s, const std::vector<do
                 for (std::int64_t c = 0; c <= a; ++c) {
                     double sum = 0.0;
                     for (std::int64_t r = 0; r < m; ++r) sum += gi[r] * qg[At(r + c * m)];
-                    H[Packed(a) + c] += w * sum;
+                    H[PackedSize(a) + c] += w * sum;
                 }
                 double sum = 0.0;
                 for (std::int64_t r = 0; r < m; ++r) sum += gi[r] * qv[At(r)];
@@ -200,7 +200,7 @@ void SystemWork::CoefficientCovariance(const std::vector<double>& WG, const doub
         for (std::int64_t c = 0; c <= a; ++c) {
             double sum = 0.0;
             for (std::int64_t q = 0; q < M; ++q) sum += P[At(q + a * M)] * SP[At(q + c * M)];
-            out[Packed(a) + c] = sum;
+            out[PackedSize(a) + c] = sum;
         }
 }
 
@@ -212,11 +212,11 @@ double SystemWork::RobustJ(int form, const std::vector<double>& W, const std::ve
     CovarianceOptions options;
     options.symmetric = 1;
     work.options = &options;
-    std::copy(W.begin(), W.begin() + Packed(M), work.W);
+    std::copy(W.begin(), W.begin() + PackedSize(M), work.W);
     std::copy(G.begin(), G.begin() + M * F, work.ZX);
-    std::copy(S.begin(), S.begin() + Packed(M), work.S);
+    std::copy(S.begin(), S.begin() + PackedSize(M), work.S);
     std::copy(g, g + M, work.Zu);
-    std::vector<double> bread(A, A + Packed(F));
+    std::vector<double> bread(A, A + PackedSize(F));
     work.A = bread.data();
     return form == 1 ? RegressionWork::JStatistic(work) : RegressionWork::JSignificance(work, value);
 }
@@ -246,7 +246,7 @@ void SystemWork::EquationCovariance(SystemWork& s, CovarianceOptions* options, c
                                     const double* A, double* covariance) {
     RegressionWork work;
     RegressionWork::InitRowSource(work, s.K, ScoreRow, &s, range, options);
-    std::vector<double> bread(A, A + Packed(s.K));
+    std::vector<double> bread(A, A + PackedSize(s.K));
     work.A = bread.data();
     // The scores enter as they are (divided by SPREAD where the range has one).
     EntryArray<double> ones = NewTempEntryArray<double>(range.start, range.end);

@@ -27,12 +27,10 @@ void SeriesName(const SERIES* s, char* out) {
 void ShowFilled(const char* title, const char* labels, double* packed, std::int64_t k, const double* scale,
                 bool correlations) {
     MemLevelScope level;
-    auto* report = new REGVCV();
+    auto report = std::make_unique<REGVCV>();
     report->SetTitle(title ? title : "");
     FillCovarianceReport(*report, labels, packed, k, scale, correlations);
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
-    DeleteSpreadReport(report);
+    ShowReport(std::move(report));
 }
 }  // namespace
 

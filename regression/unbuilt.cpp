@@ -10,8 +10,9 @@ void RefuseOptionsNotBuilt(const InstructionView& p, std::span<const OptionDescr
     for (const char* name : notBuilt) {
         for (std::size_t i = 0; i < options.size(); ++i) {
             if (std::strcmp(options[i].name, name) != 0) continue;
-            const int k = static_cast<int>(i);
-            if (p.OptionGiven(k) && (options[i].kind != OptionKind::Switch || p.Switch(k))) {
+            const OptionRef option{static_cast<int>(i), options[i].kind};
+            if (p.OptionGiven(AnyOption::AtRunTime(option)) &&
+                (options[i].kind != OptionKind::Switch || p.Switch(SwitchOption::AtRunTime(option)))) {
                 const std::string what = std::string(instruction) + "(" + name + ")";
                 RaiseErrorHere(619, what.c_str());
             }

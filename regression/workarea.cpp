@@ -11,6 +11,7 @@
 #include "core/missing.h"
 #include "numeric/cholesky.h"
 #include "numeric/imhof.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 
 namespace {
@@ -19,7 +20,6 @@ double* TempDoubles(std::int64_t n) {
     for (std::int64_t i = 0; i < (n > 0 ? n : 1); ++i) p[i] = 0.0;
     return p;
 }
-inline std::int64_t Packed(std::int64_t n) { return n * (n + 1) / 2; }
 }  // namespace
 
 void RegressionWork::Init(RegressionWork& w, std::int64_t n, std::int64_t m) {
@@ -35,7 +35,7 @@ void RegressionWork::Init(RegressionWork& w, std::int64_t n, std::int64_t m) {
     w.source.element = FetchSeriesElement;
     w.row = TempDoubles(n + 1);
     w.rowLag = TempDoubles(n + 1);
-    w.packed = TempDoubles(Packed(n));
+    w.packed = TempDoubles(PackedSize(n));
     w.scratch = TempDoubles(n * n);
     w.rowM = TempDoubles(m + 1);
     w.W = w.packed;
@@ -46,7 +46,7 @@ void RegressionWork::Init(RegressionWork& w, std::int64_t n, std::int64_t m) {
     w.scratchNM[0] = TempDoubles(n * m);
     w.scratchNM[1] = TempDoubles(n * m);
     w.S = TempDoubles(n * n);
-    w.packedScratch = TempDoubles(Packed(n));
+    w.packedScratch = TempDoubles(PackedSize(n));
 }
 
 int RegressionWork::InvertCrossProducts(RegressionWork& w, MATRIX* wma, MATRIX* iwm, const EntryRange& range) {
@@ -64,16 +64,17 @@ int RegressionWork::InvertCrossProducts(RegressionWork& w, MATRIX* wma, MATRIX* 
         auto* data = static_cast<double*>(MATRIX::CheckedData(given, n, n));
         if (!data) return 0;
         // A SYMMETRIC array is stored packed already.
-        if (given->shape == kShapeSymmetric) std::copy(data, data + Packed(n), w.W);
+        if (given->shape == kShapeSymmetric) std::copy(data, data + PackedSize(n), w.W);
         else FullToPacked(data, w.W, n, n, 0);
         if (iwm) {
-            w.rank = FactorInvertPacked(w.W, n, kCholInverse, nullptr, nullptr);
-            first = DeficientPivotIndex;
+            long pivot = 0;
+            w.rank = FactorInvertPacked(w.W, n, kCholInverse, nullptr, nullptr, &pivot);
+            first = pivot;
         } else {
             w.rank = n;
         }
     } else {
-        std::vector<DDouble> zz(static_cast<std::size_t>(Packed(n)));
+        std::vector<DDouble> zz(static_cast<std::size_t>(PackedSize(n)));
         AccumulateCrossProductsExtended(zz.data(), nullptr, w.source, n, w.row, range, 0);
         w.rank = InvertCrossProductsExtended(zz.data(), n, w.W, nullptr, &first);
     }
@@ -197,7 +198,7 @@ double RegressionWork::JStatistic(RegressionWork& w) {
     MulPackedMat(w.W, w.ZX, w.WZX, n, w.m);
     double* P = w.scratchNM[0];
     MulMatPacked(w.WZX, w.A, P, n, w.m);
-    std::vector<double> M(static_cast<std::size_t>(n * n)), V(static_cast<std::size_t>(Packed(n)));
+    std::vector<double> M(static_cast<std::size_t>(n * n)), V(static_cast<std::size_t>(PackedSize(n)));
     MulMatMatTrans(w.ZX, P, M.data(), n, w.m, n);
     for (std::int64_t i = 0; i < n; ++i) M[static_cast<std::size_t>(i + i * n)] -= 1.0;
     PackedASAt(S, M.data(), V.data(), nullptr, n, n);
@@ -208,12 +209,12 @@ double RegressionWork::JStatistic(RegressionWork& w) {
 double RegressionWork::JSignificance(RegressionWork& w, double value) {
     const std::int64_t n = w.n;
     MulPackedMat(w.W, w.ZX, w.WZX, n, w.m);
-    std::vector<double> N(static_cast<std::size_t>(Packed(n))), L(static_cast<std::size_t>(Packed(n))),
-        Q(static_cast<std::size_t>(Packed(n)));
+    std::vector<double> N(static_cast<std::size_t>(PackedSize(n))), L(static_cast<std::size_t>(PackedSize(n))),
+        Q(static_cast<std::size_t>(PackedSize(n)));
     PackedASAt(w.A, w.WZX, N.data(), nullptr, n, w.m);
-    for (std::int64_t i = 0; i < Packed(n); ++i) N[static_cast<std::size_t>(i)] = w.W[i] - N[static_cast<std::size_t>(i)];
+    for (std::int64_t i = 0; i < PackedSize(n); ++i) N[static_cast<std::size_t>(i)] = w.W[i] - N[static_cast<std::size_t>(i)];
     const double* S = SymmetricMiddle(w);
-    for (std::int64_t i = 0; i < Packed(n); ++i) L[static_cast<std::size_t>(i)] = S[i];
+    for (std::int64_t i = 0; i < PackedSize(n); ++i) L[static_cast<std::size_t>(i)] = S[i];
     FactorInvertPacked(L.data(), n, kCholFactor, nullptr, nullptr);
     PackedLowerCongruence(L.data(), N.data(), Q.data(), n);
     return 1.0 - QuadFormDistribution(Q.data(), n, value);
@@ -222,9 +223,9 @@ double RegressionWork::JSignificance(RegressionWork& w, double value) {
 double RegressionWork::MeanScoreStatistic(RegressionWork& w) {
     const std::int64_t n = w.n;
     if (!w.meanScore) return MissingValue;
-    std::vector<double> L(static_cast<std::size_t>(Packed(n))), y(static_cast<std::size_t>(n));
+    std::vector<double> L(static_cast<std::size_t>(PackedSize(n))), y(static_cast<std::size_t>(n));
     const double* S = SymmetricMiddle(w);
-    for (std::int64_t i = 0; i < Packed(n); ++i) L[static_cast<std::size_t>(i)] = S[i];
+    for (std::int64_t i = 0; i < PackedSize(n); ++i) L[static_cast<std::size_t>(i)] = S[i];
     FactorInvertPacked(L.data(), n, kCholInvertFactor, nullptr, nullptr);
     MulPackedLowerVec(L.data(), w.meanScore, y.data(), n);
     double sum = 0.0;

@@ -8,6 +8,7 @@
 
 #include "core/missing.h"
 #include "numeric/lu.h"
+#include "numeric/machine.h"
 #include "numeric/poly.h"
 
 namespace {
@@ -17,11 +18,6 @@ std::vector<PolyTerm> ListTerms(const LagList& list, const double* coefficients,
     for (std::int64_t i = 0; i < list.Count(); ++i)
         out.push_back({list.lags[static_cast<std::size_t>(i)], sign * coefficients[list.offset + i]});
     return out;
-}
-
-inline std::size_t Packed(std::int64_t i, std::int64_t j) {
-    if (i < j) std::swap(i, j);
-    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
 }
 
 }  // namespace
@@ -164,7 +160,7 @@ bool ArmaInitialCovariance(const double* arRow, const double* shockPacked, std::
     auto D = [&](std::int64_t i, std::int64_t j) {
         const std::int64_t d = std::llabs(i - j), lo = std::min(i, j);
         double v = 0.0;
-        for (std::int64_t l = 0; l < lo; ++l) v += shockPacked[Packed(d + l, l)];
+        for (std::int64_t l = 0; l < lo; ++l) v += shockPacked[SymmetricIndex(d + l, l)];
         return v;
     };
     const auto M = static_cast<std::size_t>(m);
@@ -176,7 +172,7 @@ bool ArmaInitialCovariance(const double* arRow, const double* shockPacked, std::
     };
     // The last row of P = T P T' + Q.
     for (std::int64_t j = 0; j < m; ++j) {
-        b[static_cast<std::size_t>(j)] += shockPacked[Packed(m - 1, j)];
+        b[static_cast<std::size_t>(j)] += shockPacked[SymmetricIndex(m - 1, j)];
         add(j, m - 1, j, 1.0);
         if (j < m - 1) {
             for (std::int64_t l = 0; l < m; ++l)
@@ -195,10 +191,10 @@ bool ArmaInitialCovariance(const double* arRow, const double* shockPacked, std::
         for (std::int64_t j = 0; j <= i; ++j) {
             const double v = b[static_cast<std::size_t>(i - j)] - D(i, j);
             if (!std::isfinite(v)) return false;
-            packed[Packed(i, j)] = v;
+            packed[SymmetricIndex(i, j)] = v;
         }
     for (std::int64_t i = 0; i < m; ++i)
-        if (!(packed[Packed(i, i)] > 0.0)) return false;
+        if (!(packed[SymmetricIndex(i, i)] > 0.0)) return false;
     return true;
 }
 
@@ -296,7 +292,7 @@ void CompanionForm(const std::vector<PolyTerm>& arTerms, const std::vector<PolyT
         psi[i] = v;
     }
     for (std::int64_t i = 0; i < m; ++i)
-        for (std::int64_t j = 0; j <= i; ++j) shock[Packed(i, j)] = psi[i] * psi[j];
+        for (std::int64_t j = 0; j <= i; ++j) shock[SymmetricIndex(i, j)] = psi[i] * psi[j];
 }
 
 }  // namespace
@@ -334,7 +330,7 @@ void ArmaStateSpace::FoldDifferences(const std::vector<PolyTerm>& differenceFilt
         for (std::int64_t j = 0; j <= i; ++j) {
             double v = 0.0;
             for (std::size_t k = 0; k < R; ++k) v += H[static_cast<std::size_t>(i) * R + k] * H[static_cast<std::size_t>(j) * R + k];
-            diffuse[Packed(i, j)] = v;
+            diffuse[SymmetricIndex(i, j)] = v;
         }
     model.SH0 = {ConstantMatrixCallback, diffuse.data()};
 }
@@ -358,14 +354,14 @@ bool ArmaStateSpace::Build(const std::vector<PolyTerm>& arTerms, const std::vect
         for (std::size_t k = 0; k <= i; ++k) {
             const double l = fold[i * M + k];
             if (l == 0.0) continue;
-            for (std::size_t j = 0; j < M; ++j) ls[i * M + j] += l * sigma[Packed(static_cast<std::int64_t>(k), static_cast<std::int64_t>(j))];
+            for (std::size_t j = 0; j < M; ++j) ls[i * M + j] += l * sigma[SymmetricIndex(static_cast<std::int64_t>(k), static_cast<std::int64_t>(j))];
         }
     for (std::size_t i = 0; i < M; ++i)
         for (std::size_t j = 0; j <= i; ++j) {
             double v = 0.0;
             for (std::size_t k = 0; k <= j; ++k) v += ls[i * M + k] * fold[j * M + k];
             if (!std::isfinite(v)) return false;
-            initial[Packed(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] = v;
+            initial[SymmetricIndex(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] = v;
         }
     return true;
 }
@@ -385,7 +381,7 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
     const auto M = static_cast<std::size_t>(m);
     std::vector<double> a(M, 0.0), P(M * M), Pf(M * M), previous(M * M), K(M);
     for (std::int64_t i = 0; i < m; ++i)
-        for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] = s.initial[Packed(i, j)];
+        for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] = s.initial[SymmetricIndex(i, j)];
     StateSpaceModel& model = s.model;
     const double* ar = s.arRow.data();
     const double* y = series.at(range.start);
@@ -404,7 +400,7 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
             previous.swap(P);
             ArmaTransitionStep(Pf.data(), P.data(), model);
             for (std::int64_t i = 0; i < m; ++i)
-                for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[Packed(i, j)];
+                for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[SymmetricIndex(i, j)];
         }
         f = P[0];
         if (!(f > 0.0)) return false;

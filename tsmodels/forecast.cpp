@@ -66,7 +66,7 @@ void SumColumns8(double* __restrict sums, const double* __restrict c, const doub
 
 }  // namespace
 
-Entry OptionEntry(const InstructionView& p, int option) {
+Entry OptionEntry(const InstructionView& p, IntegerOption option) {
     if (!p.OptionGiven(option)) return kNotGiven;
     const std::int64_t v = p.OptionInteger(option);
     return v == kIntegerNotGiven ? kNotGiven : v;

@@ -11,6 +11,7 @@
 // has it as its dependent variable (SERIES::equationIndex), exogenous otherwise.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/entryarray.h"
@@ -18,6 +19,7 @@
 #include "core/equation.h"
 #include "core/missing.h"
 #include "core/typeinfo.h"
+#include "language/instable.h"
 
 class MATRIX;
 class MODEL;
@@ -161,9 +163,10 @@ public:
     // The pieces of Print: a report sized for the slots; the header row and the rows of
     // the entries at its current row; the common format of `width` digits over the value
     // columns, fitted widths, the title and the display.
-    SPREADREPORT* CreateReport(int flags);
+    std::unique_ptr<SPREADREPORT> CreateReport(int flags);
     void FillReport(SPREADREPORT& report, int flags);
-    static void ShowForecastReport(SPREADREPORT& report, std::int64_t columns, std::int64_t width, const char* title);
+    static void ShowForecastReport(std::unique_ptr<SPREADREPORT> report, std::int64_t columns, std::int64_t width,
+                                   const char* title);
 
     // The label of the dependent series of a slot (at most 16 characters).
     static void DependentLabel(const EquationSlot& slot, char (&out)[17]);
@@ -203,4 +206,4 @@ inline constexpr double kMinDamp = 0.01;
 inline constexpr double kMinCvCrit = 1e-10;
 
 // An entry option's value: kNotGiven when absent.
-Entry OptionEntry(const class InstructionView& p, int option);
+Entry OptionEntry(const class InstructionView& p, IntegerOption option);

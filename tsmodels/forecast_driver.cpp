@@ -10,28 +10,20 @@
 
 namespace tsmodels {
 
-SERIES* SeriesOption(const InstructionView& p, int k) {
-    return p.OutputSeriesOption(k);
-}
-
-const char* TextOption(const InstructionView& p, int k) {
-    const char* text = p.OptionGiven(k) ? p.OptionText(k) : nullptr;
-    return text && *text ? text : nullptr;
-}
-
-Entry EntryOptionOrParameter(const InstructionView& p, int option, int parameter) {
+Entry EntryOptionOrParameter(const InstructionView& p, IntegerOption option, int parameter) {
     const Entry value = OptionEntry(p, option);
     if (value != kNotGiven) return value;
     return p.ParameterGiven(parameter) ? p.EntryParameter(parameter) : kNotGiven;
 }
 
-Entry CountOptionOrParameter(const InstructionView& p, int option, int parameter) {
+Entry CountOptionOrParameter(const InstructionView& p, IntegerOption option, int parameter) {
     const Entry value = OptionEntry(p, option);
     if (value != kNotGiven) return value;
     return p.ParameterGiven(parameter) ? p.ParameterInteger(parameter) : kNotGiven;
 }
 
-void SetResponseRange(ForecastEngine& engine, const InstructionView& p, int stepsOption, const char* instruction) {
+void SetResponseRange(ForecastEngine& engine, const InstructionView& p, IntegerOption stepsOption,
+                      const char* instruction) {
     Entry steps = CountOptionOrParameter(p, stepsOption, 2);
     if (steps == kNotGiven && SmplInForce.load()) steps = SMPLRange.end;
     if (steps == kNotGiven) RaiseErrorHere(403, instruction, "TO or STEPS option or steps parameter");
@@ -62,13 +54,14 @@ void BindCardsOrModel(ForecastEngine& engine, const InstructionView& p, MODEL* m
     engine.ReadCards(templ, mode, engine.forecastStart);
 }
 
-void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, int itersOpt, int cvcritOpt, int dampOpt) {
+void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, IntegerOption itersOpt, RealOption cvcritOpt,
+                      RealOption dampOpt) {
     const std::int64_t iters = p.OptionGiven(itersOpt) ? p.OptionInteger(itersOpt) : 50;
     engine.SetSolver(iters, p.OptionGiven(cvcritOpt) ? p.OptionReal(cvcritOpt) : nullptr,
                      p.OptionGiven(dampOpt) ? p.OptionReal(dampOpt) : nullptr);
 }
 
-MATRIX* OutputArrayOption(const InstructionView& p, int k, TypeCode type) {
+MATRIX* OutputArrayOption(const InstructionView& p, ObjectOption k, TypeCode type) {
     if (!p.OptionGiven(k)) return nullptr;
     if (auto* m = p.OptionObject<MATRIX>(k)) return m;
     const char* name = p.OptionObjectName(k);
@@ -78,8 +71,8 @@ MATRIX* OutputArrayOption(const InstructionView& p, int k, TypeCode type) {
     return m;
 }
 
-MATRIX* SeriesArrayOption(const InstructionView& p, int k) {
-    EObject* object = ObjectOption<EObject>(p, k);
+MATRIX* SeriesArrayOption(const InstructionView& p, ObjectOption k) {
+    EObject* object = p.ExistingObject(k);
     if (!object) return nullptr;
     const TypeCode type = object->TypeCode();
     const int kind = KindOf(type);

@@ -13,31 +13,19 @@ class SERIES;
 
 namespace tsmodels {
 
-// The object an object option names: null when the option is not given; error 130 when a
-// name is given but no object of it exists.
-template <class T>
-T* ObjectOption(const InstructionView& p, int k) {
-    if (!p.OptionGiven(k)) return nullptr;
-    T* object = p.OptionObject<T>(k);
-    if (!object) RaiseErrorHere(130, p.OptionObjectName(k));
-    return object;
-}
 // An option naming an array of series for results (RECTANGULAR[SERIES] in the usage);
 // null when not given, error 125 for an object of another type.
-MATRIX* SeriesArrayOption(const InstructionView& p, int k);
-// A series option (created when new); null when not given.
-SERIES* SeriesOption(const InstructionView& p, int k);
-// A text option given with a non-empty text, else null.
-const char* TextOption(const InstructionView& p, int k);
+MATRIX* SeriesArrayOption(const InstructionView& p, ObjectOption k);
 
 // An entry option's value, else the entry of the parameter when given; kNotGiven
 // otherwise. The count form reads the parameter as a number.
-Entry EntryOptionOrParameter(const InstructionView& p, int option, int parameter);
-Entry CountOptionOrParameter(const InstructionView& p, int option, int parameter);
+Entry EntryOptionOrParameter(const InstructionView& p, IntegerOption option, int parameter);
+Entry CountOptionOrParameter(const InstructionView& p, IntegerOption option, int parameter);
 
 // The range of the responses of IMPULSE and ERRORS: entries 1 .. N, N from the steps
 // option, else parameter 2, else the end of the SMPL range; 403 without, 511 below 0.
-void SetResponseRange(ForecastEngine& engine, const InstructionView& p, int stepsOption, const char* instruction);
+void SetResponseRange(ForecastEngine& engine, const InstructionView& p, IntegerOption stepsOption,
+                      const char* instruction);
 
 // Parameter 1, the number of equations: 1 when not given, 1502 below 1.
 std::int64_t EquationCountParameter(const InstructionView& p);
@@ -48,11 +36,12 @@ void BindCardsOrModel(ForecastEngine& engine, const InstructionView& p, MODEL* m
                       CardMode mode);
 
 // The solver settings from the ITERS, CVCRIT and DAMP option slots.
-void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, int itersOpt, int cvcritOpt, int dampOpt);
+void SetSolverOptions(ForecastEngine& engine, const InstructionView& p, IntegerOption itersOpt, RealOption cvcritOpt,
+                      RealOption dampOpt);
 
 // The array an output option names: the one given, or a new global variable of the type
 // and the name written; null when the option is not given.
-MATRIX* OutputArrayOption(const InstructionView& p, int k, TypeCode type);
+MATRIX* OutputArrayOption(const InstructionView& p, ObjectOption k, TypeCode type);
 
 // The series of an output array of series dimensioned to rows x columns; null without one.
 SERIES** ResultArray(MATRIX* array, std::int64_t rows, std::int64_t columns);

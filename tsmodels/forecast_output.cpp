@@ -240,10 +240,10 @@ std::vector<EntryArray<double>> ForecastEngine::StandardErrors() {
 
 // ---- Report
 
-SPREADREPORT* ForecastEngine::CreateReport(int flags) {
+std::unique_ptr<SPREADREPORT> ForecastEngine::CreateReport(int flags) {
     const bool byShock = (flags & 8) != 0;
     const std::int64_t c = byShock ? shockCount : equationCount;
-    SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
+    std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     report->SetTitle("Forecasts");
     report->EnsureSize(1, c + 1);
     const bool dated = (flags & 2) && WorkspaceCalendar.type >= 2;
@@ -297,16 +297,16 @@ void ForecastEngine::FillReport(SPREADREPORT& report, int flags) {
     report.SetCurrentRow(row);
 }
 
-void ForecastEngine::ShowForecastReport(SPREADREPORT& report, std::int64_t columns, std::int64_t width, const char* title) {
-    const std::int64_t last = report.RowsUsed() - 1;
-    if (last >= 1 && columns > 0) report.SetCommonFormat(1, last, 1, columns, width);
-    report.FitColumnWidths(kReportAllColumns);
-    if (title && *title) report.SetTitle(title);
-    ShowReport(report);
+void ForecastEngine::ShowForecastReport(std::unique_ptr<SPREADREPORT> report, std::int64_t columns, std::int64_t width,
+                                        const char* title) {
+    const std::int64_t last = report->RowsUsed() - 1;
+    if (last >= 1 && columns > 0) report->SetCommonFormat(1, last, 1, columns, width);
+    if (title && *title) report->SetTitle(title);
+    ShowReport(std::move(report));
 }
 
 void ForecastEngine::Print(int flags, const char* title) {
-    SPREADREPORT* report = CreateReport(flags);
+    std::unique_ptr<SPREADREPORT> report = CreateReport(flags);
     FillReport(*report, flags);
-    ShowForecastReport(*report, (flags & 8) ? shockCount : equationCount, 11, title);
+    ShowForecastReport(std::move(report), (flags & 8) ? shockCount : equationCount, 11, title);
 }

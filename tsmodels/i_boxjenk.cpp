@@ -82,40 +82,40 @@ constexpr OptionDescriptor kOptions[] = {
     {"LIKELIHOOD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ADJUST", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptDefine = OptionIndex(kOptions, "DEFINE");
-constexpr int kOptInputs = OptionIndex(kOptions, "INPUTS");
-constexpr int kOptConstant = OptionIndex(kOptions, "CONSTANT");
-constexpr int kOptAr = OptionIndex(kOptions, "AR");
-constexpr int kOptMa = OptionIndex(kOptions, "MA");
-constexpr int kOptSar = OptionIndex(kOptions, "SAR");
-constexpr int kOptSma = OptionIndex(kOptions, "SMA");
-constexpr int kOptInitial = OptionIndex(kOptions, "INITIAL");
-constexpr int kOptSpan = OptionIndex(kOptions, "SPAN");
-constexpr int kOptDiffs = OptionIndex(kOptions, "DIFFS");
-constexpr int kOptSdiffs = OptionIndex(kOptions, "SDIFFS");
-constexpr int kOptApply = OptionIndex(kOptions, "APPLYDIFFS");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr int kOptRegressors = OptionIndex(kOptions, "REGRESSORS");
-constexpr int kOptEntries = OptionIndex(kOptions, "ENTRIES");
-constexpr int kOptMethod = OptionIndex(kOptions, "METHOD");
-constexpr int kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr int kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr int kOptMaxl = OptionIndex(kOptions, "MAXL");
-constexpr int kOptDemean = OptionIndex(kOptions, "DEMEAN");
-constexpr int kOptDerives = OptionIndex(kOptions, "DERIVES");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptOutliers = OptionIndex(kOptions, "OUTLIERS");
-constexpr int kOptGls = OptionIndex(kOptions, "GLS");
-constexpr int kOptCritical = OptionIndex(kOptions, "CRITICAL");
-constexpr int kOptMean = OptionIndex(kOptions, "MEAN");
-constexpr int kOptAdjust = OptionIndex(kOptions, "ADJUST");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptInputs = OptionIndex(kOptions, "INPUTS");
+constexpr auto kOptConstant = OptionIndex(kOptions, "CONSTANT");
+constexpr auto kOptAr = OptionIndex(kOptions, "AR");
+constexpr auto kOptMa = OptionIndex(kOptions, "MA");
+constexpr auto kOptSar = OptionIndex(kOptions, "SAR");
+constexpr auto kOptSma = OptionIndex(kOptions, "SMA");
+constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
+constexpr auto kOptSpan = OptionIndex(kOptions, "SPAN");
+constexpr auto kOptDiffs = OptionIndex(kOptions, "DIFFS");
+constexpr auto kOptSdiffs = OptionIndex(kOptions, "SDIFFS");
+constexpr auto kOptApply = OptionIndex(kOptions, "APPLYDIFFS");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptRegressors = OptionIndex(kOptions, "REGRESSORS");
+constexpr auto kOptEntries = OptionIndex(kOptions, "ENTRIES");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr auto kOptMaxl = OptionIndex(kOptions, "MAXL");
+constexpr auto kOptDemean = OptionIndex(kOptions, "DEMEAN");
+constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
+constexpr auto kOptSmpl = OptionIndex(kOptions, "SMPL");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptOutliers = OptionIndex(kOptions, "OUTLIERS");
+constexpr auto kOptGls = OptionIndex(kOptions, "GLS");
+constexpr auto kOptCritical = OptionIndex(kOptions, "CRITICAL");
+constexpr auto kOptMean = OptionIndex(kOptions, "MEAN");
+constexpr auto kOptAdjust = OptionIndex(kOptions, "ADJUST");
 
 enum Method { kGauss = 1, kBfgs, kSimplex, kGenetic, kCg, kInitial, kEvaluate };
 const char* const kMethodText[] = {"", "Gauss-Newton", "BFGS", "Simplex", "Genetic", "Conjugate Gradient",
@@ -195,9 +195,9 @@ struct Model {
 // ---- Options
 
 // A lag list: an integer N (lags 1..N) or an array of lags, each times the multiplier.
-LagList LagListOption(const InstructionView& p, int k, const char* name, Entry multiplier) {
+LagList LagListOption(const InstructionView& p, CodeOption k, const char* name, Entry multiplier) {
     LagList list;
-    ExpressionCode* code = p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
+    ExpressionCode* code = p.GivenCode(k);
     if (!code) return list;
     MemLevelScope level;
     Word type = 0;
@@ -227,7 +227,7 @@ LagList LagListOption(const InstructionView& p, int k, const char* name, Entry m
     return list;
 }
 
-std::int64_t NonNegativeOption(const InstructionView& p, int k, const char* name) {
+std::int64_t NonNegativeOption(const InstructionView& p, NumberOption k, const char* name) {
     const std::int64_t v = p.OptionInteger(k);
     if (v == kIntegerNotGiven) return 0;
     if (v < 0 || v > 10000) RaiseErrorHere(1501, name, static_cast<long>(v), 0L, 10000L);
@@ -680,7 +680,7 @@ void ResolveRange(const InstructionView& p, Model& m) {
     }
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
     if (range.start < 1 + reach && !startGiven) range.start = 1 + reach;
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!BuildSmplMask(range, p.GivenCode(kOptSmpl))) AbandonInstruction();
     if (!MaskMissingEntries(range, m.dependent, 0) || !MaskMissingEntries(range, m.dependent, reach)) AbandonInstruction();
     for (const Term& term : m.terms) {
         if (term.series->constant || SeriesNumberOf(term.series) == kSeriesConstant) continue;
@@ -1492,7 +1492,7 @@ void InstrBoxjenk() {
     const std::string title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : "Box-Jenkins";
     const std::string methodText = method == kInitial ? kMethodText[kInitial]
                                                       : std::string(m.likelihood ? "ML " : "LS ") + kMethodText[method];
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title.c_str(), methodText.c_str());
     if (method != kInitial && method != kEvaluate && m.count > 0)
         REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(s));
@@ -1504,11 +1504,7 @@ void InstrBoxjenk() {
     CoefficientTableSpec table = ResultsCoefficientTable(r, print);
     table.hasStandardErrors = hasCovariance ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
 
     RegResults::SetStdErrorsAndTStats(r);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && hasCovariance,
@@ -1561,9 +1557,9 @@ void InstrBoxjenk() {
     EquationBuilder model;
     BuildModelEquation(m, estimates, model);
     SaveModelEquation(model);
-    if (EQUATION* equation = p.OptionGiven(kOptDefine) ? p.OptionObject<EQUATION>(kOptDefine) : nullptr)
+    if (EQUATION* equation = p.GivenObject<EQUATION>(kOptDefine))
         DefineEquation(equation, model, m, residuals, r.residualVariance);
-    if (EQUATION* equation = p.OptionGiven(kOptMean) ? p.OptionObject<EQUATION>(kOptMean) : nullptr) {
+    if (EQUATION* equation = p.GivenObject<EQUATION>(kOptMean)) {
         EquationBuilder mean;
         bool present = false;
         const double mu = EquationConstant(m, estimates, present);

@@ -30,6 +30,7 @@
 #include "language/blocks.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -47,7 +48,7 @@ namespace {
 
 const char kUsage[] = "DLM(options) start end states variances";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"A", OptionKind::Expression, 0, nullptr, 0},
     {"B", OptionKind::Expression, 0, nullptr, 0},
     {"C", OptionKind::Expression, 0, nullptr, 0},
@@ -71,7 +72,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"FREE", OptionKind::Switch, 0, nullptr, 0},
     {"LIMIT", OptionKind::Integer, 0, nullptr, 0},
     {"CONDITION", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"VHAT", OptionKind::Text, 0, nullptr, 0},
     {"SVHAT", OptionKind::Text, 0, nullptr, 0},
     {"WHAT", OptionKind::Text, 0, nullptr, 0},
@@ -102,7 +102,9 @@ constexpr OptionDescriptor kOptions[] = {
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-#define OPT(name) constexpr int kOpt##name = OptionIndex(kOptions, #name)
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+#define OPT(name) constexpr auto kOpt##name = OptionIndex(kOptions, #name)
 OPT(A);
 OPT(B);
 OPT(C);
@@ -126,7 +128,6 @@ OPT(EXACT);
 OPT(FREE);
 OPT(LIMIT);
 OPT(CONDITION);
-OPT(SMPL);
 OPT(VHAT);
 OPT(SVHAT);
 OPT(WHAT);
@@ -454,9 +455,9 @@ OutputTarget OutputTargetParameter(const InstructionView& p, int i, int kind) {
     return OutputTargetOf(object && object->Name() ? object->Name() : "", type, object, kind);
 }
 
-OutputTarget OutputTargetOption(const InstructionView& p, int k, int kind) {
-    const char* name = p.OptionGiven(k) ? p.OptionText(k) : nullptr;
-    return name && *name ? OutputTargetByName(name, kind) : OutputTarget{};
+OutputTarget OutputTargetOption(const InstructionView& p, TextOption k, int kind) {
+    const char* name = p.GivenText(k);
+    return name ? OutputTargetByName(name, kind) : OutputTarget{};
 }
 
 // Copies an output's values into its series over the range.
@@ -716,8 +717,8 @@ void CheckFirstEvaluation(DlmWork& c) {
 }
 
 // The value of an option's expression at the start, for the dimensions.
-bool StartShape(const InstructionView& p, int k, Entry start, std::int64_t& rows, std::int64_t& columns) {
-    ExpressionCode* code = p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
+bool StartShape(const InstructionView& p, CodeOption k, Entry start, std::int64_t& rows, std::int64_t& columns) {
+    ExpressionCode* code = p.GivenCode(k);
     if (!code) return false;
     MemLevelScope level;
     ArrayValue v;
@@ -754,7 +755,7 @@ void InstrDlm() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    ExpressionCode* smpl = p.OptionGiven(kOptSMPL) ? p.OptionCode(kOptSMPL) : nullptr;
+    ExpressionCode* smpl = p.GivenCode(kSample.smpl);
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     const Entry start = range.start;
 
@@ -772,7 +773,7 @@ void InstrDlm() {
     OptimizerState s;
     std::vector<double> points;
     if (method != kSolve) {
-        auto* set = p.OptionGiven(kOptPARMSET) ? p.OptionObject<PARMSET>(kOptPARMSET) : nullptr;
+        auto* set = p.GivenObject<PARMSET>(kOptPARMSET);
         if (p.OptionGiven(kOptPARMSET) && !set) RaiseErrorHere(615);
         BindParameterSet(set, use);
         StartOptimizerRun(s, use.n, points, use.startValues.data());
@@ -783,7 +784,7 @@ void InstrDlm() {
         c.use = &use;
         c.state = &s;
     }
-    auto code = [&](int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; };
+    auto code = [&](CodeOption k) { return p.GivenCode(k); };
     c.sta = code(kOptSTARTUP);
     c.rej = code(kOptREJECT);
     c.onl = code(kOptONLYIF);
@@ -853,7 +854,7 @@ void InstrDlm() {
     std::vector<MatrixArg> args(17);
     c.args = &args;
     std::size_t used = 0;
-    auto bind = [&](int k, EntryInput& slot, const char* name, std::int64_t rws, std::int64_t cols, Shape shape,
+    auto bind = [&](CodeOption k, EntryInput& slot, const char* name, std::int64_t rws, std::int64_t cols, Shape shape,
                     EntryMatrixCallback callback = MatrixCallback) -> MatrixArg* {
         ExpressionCode* cd = code(k);
         if (!cd) return nullptr;
@@ -934,7 +935,8 @@ void InstrDlm() {
     shape(swhat, OutputTargetOption(p, kOptSWHAT, kKindSymmetric), shocks, shocks, true);
     shape(yhat, OutputTargetOption(p, kOptYHAT, kKindVector), pp, 1, false);
     shape(gain, OutputTargetOption(p, kOptGAIN, kKindRectangular), n, pp, false);
-    for (auto [o, k] : {std::pair{&lik, kOptLIKELIHOOD}, {&sig, kOptSIGHISTORY}, {&dfh, kOptDFHISTORY}}) {
+    for (auto [o, k] : {std::pair{&lik, ObjectOption(kOptLIKELIHOOD)}, {&sig, ObjectOption(kOptSIGHISTORY)},
+                        {&dfh, ObjectOption(kOptDFHISTORY)}}) {
         o->series = p.OutputSeriesOption(k);
         o->perEntry = 1;
     }
@@ -1040,7 +1042,7 @@ void InstrDlm() {
                             ? p.OptionText(kOptTITLE)
                             : "DLM";
     const int print = p.Switch(kOptPRINT) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, res, print, title, kMethodNames[lastMethod]);
     if (lastMethod != kSimplex) {
         OptimizerRecord record;
@@ -1065,11 +1067,7 @@ void InstrDlm() {
     table.statisticForm = 2;
     table.hasStandardErrors = withErrors ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(res, p.Switch(kOptVCV) && withErrors,
                                      kPublishCoefficients | kPublishSaveLast |
                                          (withErrors ? kPublishVariance | kPublishStdErrors : 0));

@@ -47,13 +47,8 @@ namespace {
 
 const char kUsage[] = "DSGE(options) series[<<start] ...";
 
-enum {
-    kOptModel, kOptInitial, kOptIters, kOptCvcrit, kOptExpand, kOptA, kOptF, kOptZ, kOptEtz, kOptCutoff,
-    kOptSteady, kOptTrace, kOptSolveby, kOptAnalyze, kOptForm, kOptComponents, kOptDefine, kOptControls,
-    kOptRoots, kOptXss, kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"ITERS", OptionKind::Integer, 0, nullptr, 50},
@@ -75,7 +70,25 @@ const OptionDescriptor kOptions[] = {
     {"ROOTS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"XSS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptExpand = OptionIndex(kOptions, "EXPAND");
+constexpr auto kOptA = OptionIndex(kOptions, "A");
+constexpr auto kOptF = OptionIndex(kOptions, "F");
+constexpr auto kOptZ = OptionIndex(kOptions, "Z");
+constexpr auto kOptEtz = OptionIndex(kOptions, "ETZ");
+constexpr auto kOptCutoff = OptionIndex(kOptions, "CUTOFF");
+constexpr auto kOptSteady = OptionIndex(kOptions, "STEADY");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptSolveby = OptionIndex(kOptions, "SOLVEBY");
+constexpr auto kOptAnalyze = OptionIndex(kOptions, "ANALYZE");
+constexpr auto kOptForm = OptionIndex(kOptions, "FORM");
+constexpr auto kOptComponents = OptionIndex(kOptions, "COMPONENTS");
+constexpr auto kOptControls = OptionIndex(kOptions, "CONTROLS");
+constexpr auto kOptRoots = OptionIndex(kOptions, "ROOTS");
+constexpr auto kOptXss = OptionIndex(kOptions, "XSS");
 
 constexpr int kExpandNone = 1, kExpandLinear = 2, kExpandLog = 3;
 constexpr int kAnalyzeFull = 1, kAnalyzeOutput = 2, kAnalyzeInput = 3;
@@ -431,8 +444,9 @@ void SolveSteadyState(const InstructionView& p, std::vector<Equation>& equations
     SetScalarVariable("%CONVERGED", static_cast<std::int64_t>(converged ? 1 : 0));
 }
 
-void StoreArray(const InstructionView& p, int k, long rows, long columns, const std::vector<double>& values) {
-    if (MATRIX* m = tsmodels::OutputArrayOption(p, k, kOptions[k].type)) MATRIX::DimensionAndCopy(m, rows, columns, values.data());
+void StoreArray(const InstructionView& p, ObjectOption k, long rows, long columns, const std::vector<double>& values) {
+    if (MATRIX* m = tsmodels::OutputArrayOption(p, k, kOptions[k.Slot()].type))
+        MATRIX::DimensionAndCopy(m, rows, columns, values.data());
 }
 
 struct Block {
@@ -534,7 +548,7 @@ void Linearise(std::vector<Equation>& equations, std::vector<Variable>& variable
     }
 }
 
-void StoreVector(const InstructionView& p, int k, const std::vector<double>& values) {
+void StoreVector(const InstructionView& p, ObjectOption k, const std::vector<double>& values) {
     StoreArray(p, k, static_cast<long>(values.size()), 1, values);
 }
 
@@ -579,11 +593,11 @@ void InstrDsge() {
     const DsgeForm form = analyze == kAnalyzeFull ? DsgeForm::kSimple : static_cast<DsgeForm>(p.OptionInteger(kOptForm));
     DsgeSystem system;
     if (analyze == kAnalyzeInput) {
-        LoadComponents(p.OptionGiven(kOptComponents) ? p.OptionObject<MATRIX>(kOptComponents) : nullptr, form, system);
+        LoadComponents(p.GivenObject<MATRIX>(kOptComponents), form, system);
         Solve(p, system);
         return;
     }
-    MODEL* model = p.OptionGiven(kOptModel) ? p.OptionObject<MODEL>(kOptModel) : nullptr;
+    MODEL* model = p.GivenObject<MODEL>(kOptModel);
     if (!model || model->count < 1) RaiseErrorHere(210, "DSGE", "MODEL");
     std::vector<Equation> equations = ModelEquations(model);
     const auto k = static_cast<long>(equations.size());
@@ -598,7 +612,7 @@ void InstrDsge() {
 
     // Start values: 1 for the log-linear expansion, else 0; then INITIAL in order; then
     // the value paired with the series.
-    const MATRIX* initial = p.OptionGiven(kOptInitial) ? p.OptionObject<MATRIX>(kOptInitial) : nullptr;
+    const MATRIX* initial = p.GivenObject<MATRIX>(kOptInitial);
     if (p.OptionGiven(kOptInitial) && (!initial || !initial->IsDimensioned()))
         RaiseErrorHere(601, initial ? initial->Name() : p.OptionObjectName(kOptInitial));
     for (long v = 0; v < k; ++v) {

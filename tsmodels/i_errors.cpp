@@ -35,17 +35,17 @@ constexpr OptionDescriptor kErrorsOptions[] = {
     {"LAB", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"STDERRS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kErrorsOptions, "PRINT");
-constexpr int kOptWindow = OptionIndex(kErrorsOptions, "WINDOW");
-constexpr int kOptFactor = OptionIndex(kErrorsOptions, "FACTOR");
-constexpr int kOptCv = OptionIndex(kErrorsOptions, "CV");
-constexpr int kOptModel = OptionIndex(kErrorsOptions, "MODEL");
-constexpr int kOptSteps = OptionIndex(kErrorsOptions, "STEPS");
-constexpr int kOptImp = OptionIndex(kErrorsOptions, "IMP");
-constexpr int kOptSav = OptionIndex(kErrorsOptions, "SAV");
-constexpr int kOptRes = OptionIndex(kErrorsOptions, "RES");
-constexpr int kOptLab = OptionIndex(kErrorsOptions, "LAB");
-constexpr int kOptStderrs = OptionIndex(kErrorsOptions, "STDERRS");
+constexpr auto kOptPrint = OptionIndex(kErrorsOptions, "PRINT");
+constexpr auto kOptWindow = OptionIndex(kErrorsOptions, "WINDOW");
+constexpr auto kOptFactor = OptionIndex(kErrorsOptions, "FACTOR");
+constexpr auto kOptCv = OptionIndex(kErrorsOptions, "CV");
+constexpr auto kOptModel = OptionIndex(kErrorsOptions, "MODEL");
+constexpr auto kOptSteps = OptionIndex(kErrorsOptions, "STEPS");
+constexpr auto kOptImp = OptionIndex(kErrorsOptions, "IMP");
+constexpr auto kOptSav = OptionIndex(kErrorsOptions, "SAV");
+constexpr auto kOptRes = OptionIndex(kErrorsOptions, "RES");
+constexpr auto kOptLab = OptionIndex(kErrorsOptions, "LAB");
+constexpr auto kOptStderrs = OptionIndex(kErrorsOptions, "STDERRS");
 
 constexpr TypeCode kErrorsCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInteger, kTypeInteger, 0};
 
@@ -63,13 +63,13 @@ void InstrErrors() {
     ForecastEngine engine;
     SetResponseRange(engine, p, kOptSteps, "ERRORS");
     const Entry steps = engine.steps;
-    BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kOptModel), kErrorsCard, CardMode::kErrors);
+    BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kOptModel), kErrorsCard, CardMode::kErrors);
     if (engine.modelKind != 0) RaiseErrorHere(1311, "ERRORS");
     engine.AssignEquations();
     MATRIX* covariance = p.ParameterObject<MATRIX>(3);
-    if (!covariance) covariance = ObjectOption<MATRIX>(p, kOptCv);
-    engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kOptFactor));
-    if (MATRIX* labels = ObjectOption<MATRIX>(p, kOptLab)) engine.SetShockLabels(labels);
+    if (!covariance) covariance = p.ExistingObject<MATRIX>(kOptCv);
+    engine.BuildShockLoading(covariance, p.ExistingObject<MATRIX>(kOptFactor));
+    if (MATRIX* labels = p.ExistingObject<MATRIX>(kOptLab)) engine.SetShockLabels(labels);
     const std::int64_t n = engine.equationCount, s = engine.shockCount;
 
     // The card series keep their targets; the response runs write nothing.
@@ -84,19 +84,20 @@ void InstrErrors() {
         for (std::int64_t j = 0; j < s; ++j) {
             OutputPrintf("\nResponses to Shock in %s\n", engine.slots[static_cast<std::size_t>(j)].name);
             for (std::int64_t i = 0; i < n; ++i) engine.slots[static_cast<std::size_t>(i)].forecasts = responses[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
-            SPREADREPORT* report = engine.CreateReport(0);
+            std::unique_ptr<SPREADREPORT> report = engine.CreateReport(0);
             engine.FillReport(*report, 0);
-            ForecastEngine::ShowForecastReport(*report, n, 11, nullptr);
+            ForecastEngine::ShowForecastReport(std::move(report), n, 11, nullptr);
         }
     }
 
-    MATRIX* sav = ObjectOption<MATRIX>(p, kOptSav);
+    MATRIX* sav = p.ExistingObject<MATRIX>(kOptSav);
     if (sav) DimensionArray(sav, n, 1);
-    SERIES** stderrs = ResultArray(ObjectOption<MATRIX>(p, kOptStderrs), n, 1);
+    SERIES** stderrs = ResultArray(p.ExistingObject<MATRIX>(kOptStderrs), n, 1);
     MATRIX* res = SeriesArrayOption(p, kOptRes);
     SERIES** shareSeries = ResultArray(res, n, s);
-    const char* window = TextOption(p, kOptWindow);
-    SPREADREPORT* report = (window || (p.Switch(kOptPrint) && s >= 2)) ? NewSpreadReport(kPoolCurrentTemp) : nullptr;
+    const char* window = p.GivenText(kOptWindow);
+    std::unique_ptr<SPREADREPORT> report((window || (p.Switch(kOptPrint) && s >= 2)) ? NewSpreadReport(kPoolCurrentTemp)
+                                                                                     : nullptr);
 
     for (std::int64_t i = 0; i < n; ++i) {
         std::vector<double> a(static_cast<std::size_t>(s), 0.0), shares(static_cast<std::size_t>(steps * s), 0.0);
@@ -142,9 +143,8 @@ void InstrErrors() {
     if (report) {
         report->SetPicture(0, kReportLast, 2, s + 1, "%7.3lf");
         report->SetCommonFormat(0, kReportLast, 1, 1, 10);
-        report->FitColumnWidths(kReportAllColumns);
         if (window) report->SetTitle(window);
-        ShowReport(*report);
+        ShowReport(std::move(report));
     }
 }
 

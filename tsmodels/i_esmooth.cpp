@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,8 @@
 
 namespace {
 
-enum {
-    kOptTrend, kOptSeasonal, kOptAlpha, kOptGamma, kOptDelta, kOptEstimate, kOptSpan, kOptSmoothed, kOptFactors,
-    kOptResids, kOptFitted, kOptFor, kOptPrint, kOptConstrain, kOptInitial, kOptSteps, kOptWin, kOptionCount
-};
 
-const OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOptions[] = {
     {"TREND", OptionKind::Choice, 0, "NONE LINEAR EXPONENTIAL SELECT", 1},
     {"SEASONAL", OptionKind::Choice, 0, "NONE ADDITIVE MULTIPLICATIVE SELECT", 1},
     {"ALPHA", OptionKind::Real, 0, nullptr, 0},
@@ -52,7 +49,22 @@ const OptionDescriptor kOptions[] = {
     {"STEPS", OptionKind::Integer, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptTrend = OptionIndex(kOptions, "TREND");
+constexpr auto kOptSeasonal = OptionIndex(kOptions, "SEASONAL");
+constexpr auto kOptAlpha = OptionIndex(kOptions, "ALPHA");
+constexpr auto kOptGamma = OptionIndex(kOptions, "GAMMA");
+constexpr auto kOptDelta = OptionIndex(kOptions, "DELTA");
+constexpr auto kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
+constexpr auto kOptSpan = OptionIndex(kOptions, "SPAN");
+constexpr auto kOptSmoothed = OptionIndex(kOptions, "SMOOTHED");
+constexpr auto kOptFactors = OptionIndex(kOptions, "FACTORS");
+constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr auto kOptFitted = OptionIndex(kOptions, "FITTED");
+constexpr auto kOptFor = OptionIndex(kOptions, "FORECASTS");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptConstrain = OptionIndex(kOptions, "CONSTRAIN");
+constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
+constexpr auto kOptSteps = OptionIndex(kOptions, "STEPS");
 
 constexpr int kNone = 1, kLinear = 2, kExponential = 3, kSelect = 4;  // trend kinds
 constexpr int kAdditive = 2, kMultiplicative = 3;                       // seasonal kinds
@@ -289,11 +301,6 @@ void WriteSeries(SERIES* target, const Smoothing& s, const std::vector<double>& 
 }
 
 
-double RealOption(const InstructionView& p, int k, double otherwise) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? *v : otherwise;
-}
-
 void InstrEsmooth() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
@@ -354,17 +361,18 @@ void InstrEsmooth() {
     s.fitted.assign(total, 0.0);
     s.factor.assign(total + static_cast<std::size_t>(s.span), 0.0);
 
-    const double alpha = RealOption(p, kOptAlpha, 0.3);
+    const double alpha = p.GivenReal(kOptAlpha, 0.3);
     s.givenA = alpha;
-    s.givenC = RealOption(p, kOptGamma, 0.3) * alpha;
-    s.givenB = RealOption(p, kOptDelta, 0.3) * (1.0 - alpha);
+    s.givenC = p.GivenReal(kOptGamma, 0.3) * alpha;
+    s.givenB = p.GivenReal(kOptDelta, 0.3) * (1.0 - alpha);
     const bool selecting = trendChoice == kSelect || seasonalChoice == kSelect;
     const bool estimating = p.Switch(kOptEstimate) || p.Switch(kOptConstrain) || selecting;
     s.constrain = estimating && p.Switch(kOptConstrain);
     s.fullInit = p.OptionInteger(kOptInitial) != 2;
     const bool reporting = p.Switch(kOptPrint) && estimating;
 
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[200];
     char label[40];
     series->LabelText(label, sizeof label);
@@ -441,8 +449,7 @@ void InstrEsmooth() {
             report.SetCommonFormat(firstModelRow, lastModelRow, 3, 3, 7);
         }
         report.AdvanceRow(2);
-        report.FitColumnWidths(kReportAllColumns);
-        ShowReport(report);
+        ShowReport(std::move(owned));
     }
 
     WriteSeries(p.OutputSeriesOption(kOptSmoothed), s, s.level, 0);

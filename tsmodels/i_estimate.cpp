@@ -16,10 +16,12 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -35,12 +37,9 @@ using namespace tsmodels;
 
 namespace {
 
-constexpr OptionDescriptor kEstimateOptions[] = {
+constexpr OptionDescriptor kEstimateOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"FTESTS", OptionKind::Switch, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"SIGMA", OptionKind::Switch, 0, nullptr, 0},
@@ -53,26 +52,20 @@ constexpr OptionDescriptor kEstimateOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kEstimateOptions, "PRINT");
-constexpr int kOptFtests = OptionIndex(kEstimateOptions, "FTESTS");
-constexpr int kOptSmpl = OptionIndex(kEstimateOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kEstimateOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kEstimateOptions, "WEIGHT");
-constexpr int kOptDfc = OptionIndex(kEstimateOptions, "DFC");
-constexpr int kOptCvout = OptionIndex(kEstimateOptions, "CVOUT");
-constexpr int kOptSigma = OptionIndex(kEstimateOptions, "SIGMA");
-constexpr int kOptResids = OptionIndex(kEstimateOptions, "RESIDS");
-constexpr int kOptCoeffs = OptionIndex(kEstimateOptions, "COEFFS");
-constexpr int kOptModel = OptionIndex(kEstimateOptions, "MODEL");
-constexpr int kOptOls = OptionIndex(kEstimateOptions, "OLS");
-constexpr int kOptCmom = OptionIndex(kEstimateOptions, "CMOM");
-constexpr int kOptDummy = OptionIndex(kEstimateOptions, "DUMMY");
-constexpr int kOptCoh = OptionIndex(kEstimateOptions, "COH");
-
-std::size_t Packed(std::int64_t i, std::int64_t j) {
-    if (i < j) std::swap(i, j);
-    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
-}
+constexpr auto kEstimateOptions = JoinOptions(kEstimateOwnOptions, kSampleGroup);
+constexpr SampleSlots kEstimateSample = SampleOptionSlots(kEstimateOptions);
+constexpr auto kOptPrint = OptionIndex(kEstimateOptions, "PRINT");
+constexpr auto kOptFtests = OptionIndex(kEstimateOptions, "FTESTS");
+constexpr auto kOptDfc = OptionIndex(kEstimateOptions, "DFC");
+constexpr auto kOptCvout = OptionIndex(kEstimateOptions, "CVOUT");
+constexpr auto kOptSigma = OptionIndex(kEstimateOptions, "SIGMA");
+constexpr auto kOptResids = OptionIndex(kEstimateOptions, "RESIDS");
+constexpr auto kOptCoeffs = OptionIndex(kEstimateOptions, "COEFFS");
+constexpr auto kOptModel = OptionIndex(kEstimateOptions, "MODEL");
+constexpr auto kOptOls = OptionIndex(kEstimateOptions, "OLS");
+constexpr auto kOptCmom = OptionIndex(kEstimateOptions, "CMOM");
+constexpr auto kOptDummy = OptionIndex(kEstimateOptions, "DUMMY");
+constexpr auto kOptCoh = OptionIndex(kEstimateOptions, "COH");
 
 const double* ValueAt(const SERIES* s, Entry t) {
     return SeriesEntryAddress(s, t);
@@ -114,7 +107,7 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!ApplySmplOption(p, kEstimateSample, range)) AbandonInstruction();
     for (const EQUATION* q : equations) {
         if (!MaskMissingEntries(range, q->dependent, 0)) AbandonInstruction();
         if (q != equations.front() && SameRegressors(q, equations.front())) continue;
@@ -122,8 +115,7 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
             if (q->terms[k].ref.kind == TermRef::kSeries && !IsConstantTerm(q->terms[k].ref))
                 if (!MaskMissingEntries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
     }
-    if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
-    if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    ApplySpreadAndWeight(p, kEstimateSample, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
     return range;
 }
@@ -155,7 +147,7 @@ void SolveEquation(const EQUATION* q, const EntryRange& range, const std::vector
     fit.rank = n > 0 ? FactorInvertPacked(fit.P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
     fit.b.assign(static_cast<std::size_t>(n), 0.0);
     for (std::int64_t i = 0; i < n; ++i)
-        for (std::int64_t j = 0; j < n; ++j) fit.b[static_cast<std::size_t>(i)] += fit.P[Packed(i, j)] * xy[static_cast<std::size_t>(j)];
+        for (std::int64_t j = 0; j < n; ++j) fit.b[static_cast<std::size_t>(i)] += fit.P[SymmetricIndex(i, j)] * xy[static_cast<std::size_t>(j)];
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!RangeEntryUsable(range, t)) {
             fit.residuals[t] = MissingValue;
@@ -228,9 +220,9 @@ EquationFit FitFromMoments(const EQUATION* q, const CrossMoments& m, const Entry
     std::vector<double> xy(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) {
         const std::size_t a = at[static_cast<std::size_t>(i)];
-        xy[static_cast<std::size_t>(i)] = m.sums[Packed(static_cast<std::int64_t>(a), static_cast<std::int64_t>(y))];
+        xy[static_cast<std::size_t>(i)] = m.sums[SymmetricIndex(static_cast<std::int64_t>(a), static_cast<std::int64_t>(y))];
         for (std::int64_t j = 0; j <= i; ++j)
-            fit.P[Packed(i, j)] = m.sums[Packed(static_cast<std::int64_t>(a), static_cast<std::int64_t>(at[static_cast<std::size_t>(j)]))];
+            fit.P[SymmetricIndex(i, j)] = m.sums[SymmetricIndex(static_cast<std::int64_t>(a), static_cast<std::int64_t>(at[static_cast<std::size_t>(j)]))];
     }
     SolveEquation(q, range, xy, fit);
     return fit;
@@ -248,7 +240,7 @@ EquationFit FitEquation(const EQUATION* q, const EntryRange& range) {
         const double w = RowWeight(range, t), y = fit.dependent[t];
         for (std::int64_t i = 0; i < n; ++i) {
             xy[static_cast<std::size_t>(i)] += w * (x[static_cast<std::size_t>(i)] * y);
-            for (std::int64_t j = 0; j <= i; ++j) fit.P[Packed(i, j)] += w * (x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(j)]);
+            for (std::int64_t j = 0; j <= i; ++j) fit.P[SymmetricIndex(i, j)] += w * (x[static_cast<std::size_t>(i)] * x[static_cast<std::size_t>(j)]);
         }
     }
     SolveEquation(q, range, xy, fit);
@@ -376,7 +368,7 @@ EquationFit FitWithDesign(const EQUATION* q, const SharedDesign& d, const EntryR
     fit.b.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j)
-            fit.b[i] += fit.P[Packed(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] * xy[j];
+            fit.b[i] += fit.P[SymmetricIndex(static_cast<std::int64_t>(i), static_cast<std::int64_t>(j))] * xy[j];
     // The residuals, each summed over the terms in their order; four rows at a time keep
     // four sums going.
     const double* b = fit.b.data();
@@ -422,7 +414,7 @@ std::vector<double> ResidualScales(const SystemDefinition& s, const SharedDesign
         const auto m = static_cast<std::int64_t>(columns.size());
         std::vector<double> A(static_cast<std::size_t>(m * (m + 1) / 2)), xy(static_cast<std::size_t>(m), 0.0), y(rows);
         for (std::int64_t a = 0; a < m; ++a)
-            for (std::int64_t b = 0; b <= a; ++b) A[Packed(a, b)] = d.XtX[Packed(columns[static_cast<std::size_t>(a)], columns[static_cast<std::size_t>(b)])];
+            for (std::int64_t b = 0; b <= a; ++b) A[SymmetricIndex(a, b)] = d.XtX[SymmetricIndex(columns[static_cast<std::size_t>(a)], columns[static_cast<std::size_t>(b)])];
         for (std::size_t r = 0; r < rows; ++r) {
             const double* value = ValueAt(s.variables[static_cast<std::size_t>(v)], d.entries[r]);
             y[r] = value ? *value : MissingValue;
@@ -432,7 +424,7 @@ std::vector<double> ResidualScales(const SystemDefinition& s, const SharedDesign
         if (m > 0) FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, reference.data());
         std::vector<double> b(static_cast<std::size_t>(m), 0.0);
         for (std::int64_t a = 0; a < m; ++a)
-            for (std::int64_t c = 0; c < m; ++c) b[static_cast<std::size_t>(a)] += A[Packed(a, c)] * xy[static_cast<std::size_t>(c)];
+            for (std::int64_t c = 0; c < m; ++c) b[static_cast<std::size_t>(a)] += A[SymmetricIndex(a, c)] * xy[static_cast<std::size_t>(c)];
         double rss = 0.0;
         for (std::size_t r = 0; r < rows; ++r) {
             double e = y[r];
@@ -464,7 +456,7 @@ EquationFit FitMixed(const SystemDefinition& s, const SharedDesign& d, const std
     const std::int64_t n = d.n, L = static_cast<std::int64_t>(s.lags.size());
     const double* column = &weights[static_cast<std::size_t>(i * (n + 1))];
     std::vector<double> P = d.XtX;
-    for (std::int64_t j = 0; j < n; ++j) P[Packed(j, j)] += column[j] * column[j];
+    for (std::int64_t j = 0; j < n; ++j) P[SymmetricIndex(j, j)] += column[j] * column[j];
     std::vector<double> reference = P;
     const long rank = n > 0 ? FactorInvertPacked(P.data(), static_cast<long>(n), kCholInverse, nullptr, reference.data()) : 0;
     const std::int64_t own = L > 0 ? i * L : -1;
@@ -501,7 +493,7 @@ void AddBlockFTests(SPREADREPORT& report, const SystemDefinition& s, const RegRe
         std::vector<double> V(static_cast<std::size_t>(L * (L + 1) / 2)), b(static_cast<std::size_t>(L));
         for (std::int64_t a = 0; a < L; ++a) {
             b[static_cast<std::size_t>(a)] = fit.b[static_cast<std::size_t>(first + a)];
-            for (std::int64_t c = 0; c <= a; ++c) V[Packed(a, c)] = fit.P[Packed(first + a, first + c)];
+            for (std::int64_t c = 0; c <= a; ++c) V[SymmetricIndex(a, c)] = fit.P[SymmetricIndex(first + a, first + c)];
         }
         FactorInvertPacked(V.data(), static_cast<long>(L), kCholInverse, nullptr, nullptr);
         const double q = QuadFormPacked(V.data(), b.data(), static_cast<long>(L));
@@ -623,7 +615,7 @@ namespace {
 
 void InstrEstimate() {
     const InstructionView p;
-    if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) SystemFromModel(model);
+    if (MODEL* model = p.ExistingObject<MODEL>(kOptModel)) SystemFromModel(model);
     SystemDefinition& s = TheSystem();
     if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(1104);
     const std::vector<EQUATION*>& equations = s.equations;
@@ -636,13 +628,13 @@ void InstrEstimate() {
     SERIES* residualTarget = p.SeriesNamed(3, true, "Writing");
     SERIES* coefficientTarget = p.SeriesNamed(4, true, "Writing");
     if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
-    SERIES** residSeries = ResultArray(ObjectOption<MATRIX>(p, kOptResids), neq, 1);
+    SERIES** residSeries = ResultArray(p.ExistingObject<MATRIX>(kOptResids), neq, 1);
 
     VecmDesign vecm;
     EntryRange range;
     if (s.ectFlag) {
         p.RangeParameters(1, range);
-        vecm = BuildVecmDesign(s, range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr);
+        vecm = BuildVecmDesign(s, range, p.GivenCode(kEstimateSample.smpl));
     } else {
         range = SystemRange(p, equations);
     }
@@ -657,7 +649,7 @@ void InstrEstimate() {
     }
     SetScalarVariable("%NREGSYSTEM", totalTerms);
 
-    auto* report = new REGOUT(print || fTests);
+    auto report = std::make_unique<REGOUT>(print || fTests);
     std::vector<EntryArray<double>> residuals(static_cast<std::size_t>(neq));
     RegResults last;
     SharedDesign shared;
@@ -675,7 +667,7 @@ void InstrEstimate() {
     // regressors (a model of them too), forms X'X once and inverts it once for all.
     const bool shareDesign = !s.ectFlag && (s.isVar || (!s.crossMomentSwitch && IdenticalRegressors(equations)));
     std::vector<char> sharedLabels;
-    MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
+    MATRIX* coh = p.OptionGiven(kOptCoh) ? p.ExistingObject<MATRIX>(kOptCoh) : nullptr;
     if (coh && neq > 1) {
         ReportWarning(1111, static_cast<long>(neq));
         coh = nullptr;
@@ -719,11 +711,7 @@ void InstrEstimate() {
             last = r;
         }
     }
-    if (print || fTests) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print || fTests) ShowReport(std::move(report));
     if (s.kalmanState == 1) s.kalmanState = 2;
     s.rangeStart = range.start;
     s.rangeEnd = range.end;
@@ -731,7 +719,7 @@ void InstrEstimate() {
     // The coefficient outputs.
     SetScalarVariable("%NVAR", neq);
     SetScalarVariable("%NOBS", T);
-    PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
+    PublishSystemCoefficients(s, p.ExistingObject<MATRIX>(kOptCoeffs));
     if (!s.ectFlag) ShowCovariances(s);
     if (s.ectFlag) PublishVecmMatrices(s, vecm);
     RegResults::SaveAsLast(last);
@@ -753,7 +741,7 @@ void InstrEstimate() {
         weightSum += wt;
         for (std::int64_t i = 0; i < neq; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
-                sigma[Packed(i, j)] += w * residuals[static_cast<std::size_t>(i)][t] * residuals[static_cast<std::size_t>(j)][t];
+                sigma[SymmetricIndex(i, j)] += w * residuals[static_cast<std::size_t>(i)][t] * residuals[static_cast<std::size_t>(j)][t];
     }
     for (double& v : sigma) v /= weightSum;
     if (p.Switch(kOptSigma)) {
@@ -767,7 +755,7 @@ void InstrEstimate() {
         std::vector<double> shown = sigma;
         ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", labels.data(), shown.data(), neq, true);
     }
-    if (MATRIX* cvo = ObjectOption<MATRIX>(p, kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, sigma.data());
+    if (MATRIX* cvo = p.ExistingObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, sigma.data());
     if (s.model) MODEL::SetCovarianceFrom(s.model, sigma.data(), neq);
     const double logDet = SetSigmaAndLogDet(sigma.data(), neq);
     const double n = static_cast<double>(neq), t = static_cast<double>(T);

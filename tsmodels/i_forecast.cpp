@@ -37,43 +37,28 @@ constexpr OptionDescriptor kForecastOptions[] = {
     {"MAT", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"SKI", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kFPrint = OptionIndex(kForecastOptions, "PRINT");
-constexpr int kFWindow = OptionIndex(kForecastOptions, "WINDOW");
-constexpr int kFModel = OptionIndex(kForecastOptions, "MODEL");
-constexpr int kFRes = OptionIndex(kForecastOptions, "RES");
-constexpr int kFSteps = OptionIndex(kForecastOptions, "STEPS");
-constexpr int kFFrom = OptionIndex(kForecastOptions, "FROM");
-constexpr int kFTo = OptionIndex(kForecastOptions, "TO");
-constexpr int kFStderrs = OptionIndex(kForecastOptions, "STDERRS");
-constexpr int kFErrors = OptionIndex(kForecastOptions, "ERRORS");
-constexpr int kFStatic = OptionIndex(kForecastOptions, "STATIC");
-constexpr int kFIters = OptionIndex(kForecastOptions, "ITERS");
-constexpr int kFDam = OptionIndex(kForecastOptions, "DAM");
-constexpr int kFCvcrit = OptionIndex(kForecastOptions, "CVCRIT");
-constexpr int kFTra = OptionIndex(kForecastOptions, "TRA");
-constexpr int kFPat = OptionIndex(kForecastOptions, "PAT");
-constexpr int kFInp = OptionIndex(kForecastOptions, "INP");
-constexpr int kFSho = OptionIndex(kForecastOptions, "SHO");
-constexpr int kFMat = OptionIndex(kForecastOptions, "MAT");
-constexpr int kFSki = OptionIndex(kForecastOptions, "SKI");
+constexpr auto kFPrint = OptionIndex(kForecastOptions, "PRINT");
+constexpr auto kFWindow = OptionIndex(kForecastOptions, "WINDOW");
+constexpr auto kFModel = OptionIndex(kForecastOptions, "MODEL");
+constexpr auto kFRes = OptionIndex(kForecastOptions, "RES");
+constexpr auto kFSteps = OptionIndex(kForecastOptions, "STEPS");
+constexpr auto kFFrom = OptionIndex(kForecastOptions, "FROM");
+constexpr auto kFTo = OptionIndex(kForecastOptions, "TO");
+constexpr auto kFStderrs = OptionIndex(kForecastOptions, "STDERRS");
+constexpr auto kFErrors = OptionIndex(kForecastOptions, "ERRORS");
+constexpr auto kFStatic = OptionIndex(kForecastOptions, "STATIC");
+constexpr auto kFIters = OptionIndex(kForecastOptions, "ITERS");
+constexpr auto kFDam = OptionIndex(kForecastOptions, "DAM");
+constexpr auto kFCvcrit = OptionIndex(kForecastOptions, "CVCRIT");
+constexpr auto kFTra = OptionIndex(kForecastOptions, "TRA");
+constexpr auto kFPat = OptionIndex(kForecastOptions, "PAT");
+constexpr auto kFInp = OptionIndex(kForecastOptions, "INP");
+constexpr auto kFSho = OptionIndex(kForecastOptions, "SHO");
+constexpr auto kFMat = OptionIndex(kForecastOptions, "MAT");
+constexpr auto kFSki = OptionIndex(kForecastOptions, "SKI");
 
 constexpr TypeCode kForecastCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInteger, 0};
 constexpr TypeCode kStepsCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInteger, kTypeSeriesToWrite, 0};
-
-// An array of series option of any shape; 125 for an object of another type.
-MATRIX* SeriesArrayOption(const InstructionView& p, int k) {
-    EObject* object = ObjectOption<EObject>(p, k);
-    if (!object) return nullptr;
-    const TypeCode type = static_cast<TypeCode>(CurrentInstruction().options[k].second);
-    const int kind = KindOf(type);
-    if (kind < kKindVector || kind > kKindMatrix || KindOf(ElementOf(type)) != kKindSeries) {
-        char want[64], have[64];
-        FormatTypeName(InternTypeCode(kKindRectangular, kTypeSeriesReal, 0), want, sizeof want);
-        FormatTypeName(type, have, sizeof have);
-        RaiseErrorHere(125, p.OptionObjectName(k), have, want);
-    }
-    return static_cast<MATRIX*>(object);
-}
 
 void InstrForecast() {
     const InstructionView p;
@@ -81,7 +66,7 @@ void InstrForecast() {
     engine.SetRange("FORECAST", 0, CountOptionOrParameter(p, kFSteps, 2), EntryOptionOrParameter(p, kFFrom, 3), OptionEntry(p, kFTo));
     engine.trace = p.Switch(kFTra);
     SetSolverOptions(engine, p, kFIters, kFCvcrit, kFDam);
-    BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kFModel), kForecastCard, CardMode::kForecast);
+    BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kFModel), kForecastCard, CardMode::kForecast);
 
     engine.AssignEquations();
     engine.staticMode = p.Switch(kFStatic);
@@ -89,18 +74,18 @@ void InstrForecast() {
     engine.LinkTerms(mode);
     engine.AllocateStorage(mode);
     engine.SetTermPointers(mode);
-    engine.ShocksFromOptions(ObjectOption<MATRIX>(p, kFSho), p.Switch(kFInp), p.Switch(kFPat),
-                             ObjectOption<MATRIX>(p, kFMat), kNotGiven, engine.staticMode);
+    engine.ShocksFromOptions(p.ExistingObject<MATRIX>(kFSho), p.Switch(kFInp), p.Switch(kFPat),
+                             p.ExistingObject<MATRIX>(kFMat), kNotGiven, engine.staticMode);
     engine.Solve();
 
     const std::int64_t n = engine.equationCount;
-    engine.resultSeries = ResultArray(ObjectOption<MATRIX>(p, kFRes), n, 1);
+    engine.resultSeries = ResultArray(p.ExistingObject<MATRIX>(kFRes), n, 1);
     engine.resultSeriesCount = engine.resultSeries ? n : 0;
     const std::int64_t skip = p.OptionInteger(kFSki);
     engine.skip = skip > 0 ? (skip < engine.steps ? skip : engine.steps) : 0;
     engine.AttachResults(0);
     if (engine.staticMode) {
-        if (SERIES** errors = ResultArray(ObjectOption<MATRIX>(p, kFErrors), n, 1))
+        if (SERIES** errors = ResultArray(p.ExistingObject<MATRIX>(kFErrors), n, 1))
             for (std::int64_t i = 0; i < n; ++i) {
                 EntryRange r;
                 r.start = engine.workRange.start;
@@ -111,9 +96,9 @@ void InstrForecast() {
             }
     }
     engine.StoreResults();
-    if (p.Switch(kFPrint) || TextOption(p, kFWindow)) engine.Print(2, TextOption(p, kFWindow));
+    if (p.Switch(kFPrint) || p.GivenText(kFWindow)) engine.Print(2, p.GivenText(kFWindow));
 
-    if (MATRIX* stderrs = ObjectOption<MATRIX>(p, kFStderrs)) {
+    if (MATRIX* stderrs = p.ExistingObject<MATRIX>(kFStderrs)) {
         SERIES** targets = ResultArray(stderrs, n, 1);
         if (engine.modelKind != 0) RaiseErrorHere(1311, "FORECAST(STDERRS)");
         if (n < engine.shockCount + engine.identityCount) RaiseErrorHere(1304);
@@ -135,17 +120,17 @@ constexpr OptionDescriptor kStepsOptions[] = {
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kSPrint = OptionIndex(kStepsOptions, "PRINT");
-constexpr int kSWindow = OptionIndex(kStepsOptions, "WINDOW");
-constexpr int kSModel = OptionIndex(kStepsOptions, "MODEL");
-constexpr int kSRes = OptionIndex(kStepsOptions, "RES");
-constexpr int kSSteps = OptionIndex(kStepsOptions, "STEPS");
-constexpr int kSFrom = OptionIndex(kStepsOptions, "FROM");
-constexpr int kSTo = OptionIndex(kStepsOptions, "TO");
-constexpr int kSIters = OptionIndex(kStepsOptions, "ITERS");
-constexpr int kSDam = OptionIndex(kStepsOptions, "DAM");
-constexpr int kSCvcrit = OptionIndex(kStepsOptions, "CVCRIT");
-constexpr int kSTra = OptionIndex(kStepsOptions, "TRA");
+constexpr auto kSPrint = OptionIndex(kStepsOptions, "PRINT");
+constexpr auto kSWindow = OptionIndex(kStepsOptions, "WINDOW");
+constexpr auto kSModel = OptionIndex(kStepsOptions, "MODEL");
+constexpr auto kSRes = OptionIndex(kStepsOptions, "RES");
+constexpr auto kSSteps = OptionIndex(kStepsOptions, "STEPS");
+constexpr auto kSFrom = OptionIndex(kStepsOptions, "FROM");
+constexpr auto kSTo = OptionIndex(kStepsOptions, "TO");
+constexpr auto kSIters = OptionIndex(kStepsOptions, "ITERS");
+constexpr auto kSDam = OptionIndex(kStepsOptions, "DAM");
+constexpr auto kSCvcrit = OptionIndex(kStepsOptions, "CVCRIT");
+constexpr auto kSTra = OptionIndex(kStepsOptions, "TRA");
 
 void InstrSteps() {
     const InstructionView p;
@@ -154,7 +139,7 @@ void InstrSteps() {
     engine.trace = p.Switch(kSTra);
     SetSolverOptions(engine, p, kSIters, kSCvcrit, kSDam);
     engine.staticMode = true;
-    BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kSModel), kStepsCard, CardMode::kSteps);
+    BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kSModel), kStepsCard, CardMode::kSteps);
 
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kStatic);
@@ -168,7 +153,7 @@ void InstrSteps() {
     engine.resultSeriesCount = engine.resultSeries ? 2 * n : 0;
     engine.AttachResults(2);
     engine.StoreResults();
-    if (p.Switch(kSPrint) || TextOption(p, kSWindow)) engine.Print(2 | 4, TextOption(p, kSWindow));
+    if (p.Switch(kSPrint) || p.GivenText(kSWindow)) engine.Print(2 | 4, p.GivenText(kSWindow));
 }
 
 }  // namespace

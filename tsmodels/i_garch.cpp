@@ -17,12 +17,14 @@
 #include "core/typeinfo.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/nlresults.h"
 #include "numeric/cholesky.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -37,16 +39,8 @@ namespace {
 
 const char kUsage[] = "GARCH(options) start end series...";
 
-enum {
-    kOptPrint, kOptVcv, kOptTra, kOptIters, kOptMethod, kOptPmethod, kOptPiters, kOptCvcrit, kOptSub, kOptHes,
-    kOptRobust, kOptLags, kOptLwindow, kOptLwf, kOptDam, kOptDer, kOptInitial, kOptPresample, kOptP, kOptQ,
-    kOptDist, kOptAsymmetric, kOptShape, kOptExp, kOptMv, kOptMean, kOptHseries, kOptResids, kOptRse,
-    kOptRegressors, kOptXregressors, kOptCon, kOptVariances, kOptI, kOptTitle, kOptAna, kOptClu, kOptHad, kOptUad,
-    kOptSta, kOptSig, kOptLik, kOptEquation, kOptModel, kOptMvh, kOptHmatrices, kOptRvectors, kOptPar, kOptVec,
-    kOptionCount
-};
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
@@ -57,11 +51,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWF", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAM", OptionKind::Real, 0, nullptr, 0},
     {"DER", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"PRESAMPLE", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
@@ -83,7 +72,6 @@ constexpr OptionDescriptor kOptions[] = {
     {"I", OptionKind::Choice, 0, "NODRIFT DRIFT", 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"ANA", OptionKind::Switch, 0, nullptr, 0},
-    {"CLU", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"HAD", OptionKind::Expression, 0, nullptr, 0},
     {"UAD", OptionKind::Expression, 0, nullptr, 0},
     {"STA", OptionKind::Expression, 0, nullptr, 0},
@@ -94,28 +82,57 @@ constexpr OptionDescriptor kOptions[] = {
     {"MVH", OptionKind::Object, kTypeUndefined, nullptr, 0},
     {"HMATRICES", OptionKind::Object, kTypeUndefined, nullptr, 0},
     {"RVECTORS", OptionKind::Object, kTypeUndefined, nullptr, 0},
-    // Accepted for programs written for other forms of the instruction; not used.
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"VEC", OptionKind::Object, kTypeUndefined, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptions = JoinOptions(kOwnOptions, kRobustGroup);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptHes = OptionIndex(kOptions, "HES");
+constexpr auto kOptDer = OptionIndex(kOptions, "DER");
+constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
+constexpr auto kOptPresample = OptionIndex(kOptions, "PRESAMPLE");
+constexpr auto kOptP = OptionIndex(kOptions, "P");
+constexpr auto kOptQ = OptionIndex(kOptions, "Q");
+constexpr auto kOptDist = OptionIndex(kOptions, "DIST");
+constexpr auto kOptAsymmetric = OptionIndex(kOptions, "ASYMMETRIC");
+constexpr auto kOptShape = OptionIndex(kOptions, "SHAPE");
+constexpr auto kOptExp = OptionIndex(kOptions, "EXP");
+constexpr auto kOptMv = OptionIndex(kOptions, "MV");
+constexpr auto kOptMean = OptionIndex(kOptions, "MEAN");
+constexpr auto kOptHseries = OptionIndex(kOptions, "HSERIES");
+constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr auto kOptRse = OptionIndex(kOptions, "RSE");
+constexpr auto kOptRegressors = OptionIndex(kOptions, "REGRESSORS");
+constexpr auto kOptXregressors = OptionIndex(kOptions, "XREGRESSORS");
+constexpr auto kOptCon = OptionIndex(kOptions, "CON");
+constexpr auto kOptVariances = OptionIndex(kOptions, "VARIANCES");
+constexpr auto kOptI = OptionIndex(kOptions, "I");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptAna = OptionIndex(kOptions, "ANA");
+constexpr auto kOptHad = OptionIndex(kOptions, "HAD");
+constexpr auto kOptUad = OptionIndex(kOptions, "UAD");
+constexpr auto kOptSta = OptionIndex(kOptions, "STA");
+constexpr auto kOptSig = OptionIndex(kOptions, "SIG");
+constexpr auto kOptLik = OptionIndex(kOptions, "LIK");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr auto kOptMvh = OptionIndex(kOptions, "MVH");
+constexpr auto kOptHmatrices = OptionIndex(kOptions, "HMATRICES");
+constexpr auto kOptRvectors = OptionIndex(kOptions, "RVECTORS");
 
 const char* const kMethodNames[] = {"", "BHHH", "BFGS", "Simplex", "Genetic", ""};
 
-ExpressionCode* CodeOption(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
 
-const double* RealOption(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
-
-template <class T>
-T* ObjectOption(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
-
-
-std::int64_t IntegerOption(const InstructionView& p, int k, std::int64_t otherwise) {
+std::int64_t IntegerOption(const InstructionView& p, NumberOption k, std::int64_t otherwise) {
     const std::int64_t v = p.OptionInteger(k);
     return p.OptionGiven(k) && v != kIntegerNotGiven ? v : otherwise;
 }
@@ -375,11 +392,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
 void RobustCovariance(double* V, GarchRun& run, RegResults& r, const InstructionView& p) {
     const GarchState& s = *run.s;
     const std::int64_t N = s.nParams;
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = CodeOption(p, kOptClu)) clusters = EvaluateOverRange(r.range, code, kCheckMissing);
-    const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0;
-    SetCovarianceOptions(r.covOptions, RealOption(p, kOptLags), window, ObjectOption<MATRIX>(p, kOptLwf),
-                         RealOption(p, kOptDam), clusters, r.range);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, r.range);
+    ReadCovarianceOptions(p, kCovariance, clusters, r.range, r.covOptions);
     RegressionWork work;
     RegressionWork::Init(work, N, N);
     for (std::int64_t i = 0; i < N; ++i) {
@@ -394,7 +408,7 @@ void RobustCovariance(double* V, GarchRun& run, RegResults& r, const Instruction
 }
 
 void Report(RegResults& r, const GarchRun& run, const std::string& title, int method, bool robust, bool withErrors) {
-    auto* report = new REGOUT(1);
+    auto report = std::make_unique<REGOUT>(1);
     REGOUT::AddHeader(*report, r, 1, title.c_str(), kMethodNames[method]);
     if (method != kGarchSimplex) {
         REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(run.opt));
@@ -424,9 +438,7 @@ void Report(RegResults& r, const GarchRun& run, const std::string& title, int me
     table.statisticForm = 2;
     table.hasStandardErrors = withErrors ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
-    DeleteSpreadReport(report);
+    ShowReport(std::move(report));
 }
 
 // The equations of a model: each member's dependent series becomes a dependent variable
@@ -486,7 +498,7 @@ std::vector<EntryArray<double>> VarianceSeries(const InstructionView& p, std::in
 // HMATRICES (a series of symmetric arrays) and RVECTORS (a series of vectors): the arrays
 // of the range's entries, made now so that the evaluations only fill them; empty when the
 // option is not given.
-std::vector<MATRIX*> EntryArrays(const InstructionView& p, int k, TypeCode element, const EntryRange& range) {
+std::vector<MATRIX*> EntryArrays(const InstructionView& p, ObjectOption k, TypeCode element, const EntryRange& range) {
     std::vector<MATRIX*> out;
     if (!p.OptionGiven(k)) return out;
     auto* object = p.OptionObject<EObject>(k);
@@ -511,8 +523,8 @@ std::vector<MATRIX*> EntryArrays(const InstructionView& p, int k, TypeCode eleme
 void InstrGarch() {
     const InstructionView p;
     // The dependent series of the model, else of the parameters, else the equation's.
-    EQUATION* equation = ObjectOption<EQUATION>(p, kOptEquation);
-    MODEL* model = ObjectOption<MODEL>(p, kOptModel);
+    EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
+    MODEL* model = p.GivenObject<MODEL>(kOptModel);
     std::vector<SERIES*> dependents;
     std::vector<RegressorTerm> meanTerms;
     std::vector<std::int64_t> modelTermCounts;
@@ -553,7 +565,7 @@ void InstrGarch() {
     s.asymmetric = p.Switch(kOptAsymmetric);
     s.condition = p.Switch(kOptCon);
     s.distribution = static_cast<int>(IntegerOption(p, kOptDist, kDistNormal));
-    const double* shape = RealOption(p, kOptShape);
+    const double* shape = p.GivenReal(kOptShape);
     s.shapeEstimated = s.distribution != kDistNormal && !shape;
     s.shapeFixed = shape ? *shape : 0.0;
 
@@ -602,7 +614,7 @@ void InstrGarch() {
         s.y.push_back(std::move(v));
     }
 
-    if (MATRIX* sig = ObjectOption<MATRIX>(p, kOptSig)) {
+    if (MATRIX* sig = p.GivenObject<MATRIX>(kOptSig)) {
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(sig, &rows, &columns));
         if (rows * columns < s.n) RaiseErrorHere(605, s.n, std::int64_t{1}, rows, columns);
@@ -617,17 +629,17 @@ void InstrGarch() {
         for (SERIES* y : dependents) depTerms.push_back({y, 0});
         CrossProductsOfTerms(s.presample.data(), depTerms.data(), s.n, range, means.data());
     }
-    if (MATRIX* pre = ObjectOption<MATRIX>(p, kOptPresample)) {
+    if (MATRIX* pre = p.GivenObject<MATRIX>(kOptPresample)) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(pre, s.n, s.n));
         s.presample.assign(data, data + s.m);
     }
 
-    s.startCode = CodeOption(p, kOptSta);
-    s.hAdjust = CodeOption(p, kOptHad);
-    s.uAdjust = CodeOption(p, kOptUad);
+    s.startCode = p.GivenCode(kOptSta);
+    s.hAdjust = p.GivenCode(kOptHad);
+    s.uAdjust = p.GivenCode(kOptUad);
     if (SERIES* h = p.OutputSeriesOption(kOptHseries)) s.hSeries = PrepareSeriesForWriting(h, range);
     if (SERIES* u = p.OutputSeriesOption(kOptResids)) s.residSeries = PrepareSeriesForWriting(u, range);
-    if (auto* rse = ObjectOption<MATRIX>(p, kOptRse)) {
+    if (auto* rse = p.GivenObject<MATRIX>(kOptRse)) {
         SERIES** series = ArrayElementPointers(rse, s.n, 1);
         for (std::int64_t k = 0; k < s.n; ++k) s.rse.push_back(PrepareSeriesForWriting(series[k], range));
     }
@@ -638,7 +650,7 @@ void InstrGarch() {
 
     // Start values, then INITIAL over the first of them.
     std::vector<double> start = StartValues(s, means);
-    if (MATRIX* initial = ObjectOption<MATRIX>(p, kOptInitial)) {
+    if (MATRIX* initial = p.GivenObject<MATRIX>(kOptInitial)) {
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(initial, &rows, &columns));
         const std::int64_t count = std::min(rows * columns, s.nParams);
@@ -647,7 +659,7 @@ void InstrGarch() {
 
     GarchRun run;
     run.s = &s;
-    run.hes = ObjectOption<MATRIX>(p, kOptHes);
+    run.hes = p.GivenObject<MATRIX>(kOptHes);
     // Analytic scores where the form has them; the others difference the likelihood.
     run.analytic = p.Switch(kOptAna) && GarchHasAnalyticScores(s);
     OptimizerState& o = run.opt;
@@ -655,7 +667,7 @@ void InstrGarch() {
     o.negateReport = 1;
     o.printIterations = p.Switch(kOptTra) ? 1 : 0;
     o.subIterLimit = static_cast<std::int32_t>(IntegerOption(p, kOptSub, 30));
-    if (const double* cv = RealOption(p, kOptCvcrit)) o.cvCrit = *cv;
+    if (const double* cv = p.GivenReal(kOptCvcrit)) o.cvCrit = *cv;
     const auto T = static_cast<std::size_t>(s.end - s.start + 1);
     for (std::int64_t i = 0; i < s.nParams; ++i) {
         EntryArray<double> a = NewTempEntryArray<double>(s.start, s.end);
@@ -690,9 +702,9 @@ void InstrGarch() {
         std::strncpy(r.labels + i * kTermLabelBytes, labels[static_cast<std::size_t>(i)].c_str(), kTermLabelBytes - 1);
     std::memcpy(r.coefficients, estimates.data(), estimates.size() * sizeof(double));
     const bool derivativeMethod = method == kGarchBhhh || method == kGarchBfgs;
-    const bool robust = derivativeMethod && (p.Switch(kOptRobust) || CodeOption(p, kOptClu));
+    const bool robust = derivativeMethod && (p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster));
     SERIES** derSeries = nullptr;
-    if (auto* der = ObjectOption<MATRIX>(p, kOptDer)) derSeries = ArrayElementPointers(der, s.nParams, 1);
+    if (auto* der = p.GivenObject<MATRIX>(kOptDer)) derSeries = ArrayElementPointers(der, s.nParams, 1);
     if (!o.derivSteps) AllocOptimizerWork(o, s.nParams, false);
     // The scores at the estimates feed the robust covariance and DER.
     auto scoresAtEstimates = [&] {

@@ -41,17 +41,17 @@ constexpr OptionDescriptor kHistoryOptions[] = {
     {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0},  // RECTANGULAR[SERIES]
     {"LAB", OptionKind::Object, kTypeVectorString, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kHistoryOptions, "PRINT");
-constexpr int kOptWindow = OptionIndex(kHistoryOptions, "WINDOW");
-constexpr int kOptFactor = OptionIndex(kHistoryOptions, "FACTOR");
-constexpr int kOptCv = OptionIndex(kHistoryOptions, "CV");
-constexpr int kOptModel = OptionIndex(kHistoryOptions, "MODEL");
-constexpr int kOptSteps = OptionIndex(kHistoryOptions, "STEPS");
-constexpr int kOptFrom = OptionIndex(kHistoryOptions, "FROM");
-constexpr int kOptTo = OptionIndex(kHistoryOptions, "TO");
-constexpr int kOptAdd = OptionIndex(kHistoryOptions, "ADD");
-constexpr int kOptRes = OptionIndex(kHistoryOptions, "RES");
-constexpr int kOptLab = OptionIndex(kHistoryOptions, "LAB");
+constexpr auto kOptPrint = OptionIndex(kHistoryOptions, "PRINT");
+constexpr auto kOptWindow = OptionIndex(kHistoryOptions, "WINDOW");
+constexpr auto kOptFactor = OptionIndex(kHistoryOptions, "FACTOR");
+constexpr auto kOptCv = OptionIndex(kHistoryOptions, "CV");
+constexpr auto kOptModel = OptionIndex(kHistoryOptions, "MODEL");
+constexpr auto kOptSteps = OptionIndex(kHistoryOptions, "STEPS");
+constexpr auto kOptFrom = OptionIndex(kHistoryOptions, "FROM");
+constexpr auto kOptTo = OptionIndex(kHistoryOptions, "TO");
+constexpr auto kOptAdd = OptionIndex(kHistoryOptions, "ADD");
+constexpr auto kOptRes = OptionIndex(kHistoryOptions, "RES");
+constexpr auto kOptLab = OptionIndex(kHistoryOptions, "LAB");
 
 constexpr TypeCode kHistoryCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInteger, kTypeInteger, 0};
 
@@ -95,20 +95,20 @@ void InstrHistory() {
     }
     engine.SetRange("HISTORY", 4, CountOptionOrParameter(p, kOptSteps, 2), EntryOptionOrParameter(p, kOptFrom, 3),
                     OptionEntry(p, kOptTo));
-    BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kOptModel), kHistoryCard, CardMode::kHistory);
+    BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kOptModel), kHistoryCard, CardMode::kHistory);
     if (engine.modelKind != 0) RaiseErrorHere(1311, "HISTORY");
     for (EquationSlot& slot : engine.slots) slot.resultTarget = nullptr;  // outputs are written below
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kDynamic);
     engine.AllocateStorage(LinkMode::kDynamic);
     MATRIX* covariance = p.ParameterObject<MATRIX>(4);
-    if (!covariance) covariance = ObjectOption<MATRIX>(p, kOptCv);
-    engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kOptFactor));
+    if (!covariance) covariance = p.ExistingObject<MATRIX>(kOptCv);
+    engine.BuildShockLoading(covariance, p.ExistingObject<MATRIX>(kOptFactor));
     const std::int64_t n = engine.equationCount, s = engine.shockCount;
     const std::vector<double>& L = engine.shockLoading;
     const std::vector<double> Linv = InverseLoading(L, s);
     engine.AllocateShocks();
-    if (MATRIX* labels = ObjectOption<MATRIX>(p, kOptLab)) engine.SetShockLabels(labels);
+    if (MATRIX* labels = p.ExistingObject<MATRIX>(kOptLab)) engine.SetShockLabels(labels);
     const Entry a = engine.workRange.start, b = engine.workRange.end;
     if (engine.steps <= 0) return;
 
@@ -176,9 +176,9 @@ void InstrHistory() {
         }
     }
 
-    const char* window = TextOption(p, kOptWindow);
+    const char* window = p.GivenText(kOptWindow);
     if (!p.Switch(kOptPrint) && !window) return;
-    SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
+    std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     for (std::int64_t i = 0; i < n; ++i) {
         const EquationSlot& slot = engine.slots[static_cast<std::size_t>(i)];
         std::int64_t row = report->RowsUsed() > 0 ? report->RowsUsed() + 1 : 0;
@@ -202,9 +202,8 @@ void InstrHistory() {
         }
         report->SetCommonFormat(first + 2, row - 1, 1, s + 2, 10);
     }
-    report->FitColumnWidths(kReportAllColumns);
     if (window) report->SetTitle(window);
-    ShowReport(*report);
+    ShowReport(std::move(report));
 }
 
 }  // namespace

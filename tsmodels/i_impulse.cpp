@@ -34,20 +34,20 @@ constexpr OptionDescriptor kImpulseOptions[] = {
     {"LAB", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"COLUMN", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kImpulseOptions, "PRINT");
-constexpr int kOptWindow = OptionIndex(kImpulseOptions, "WINDOW");
-constexpr int kOptFactor = OptionIndex(kImpulseOptions, "FACTOR");
-constexpr int kOptCv = OptionIndex(kImpulseOptions, "CV");
-constexpr int kOptModel = OptionIndex(kImpulseOptions, "MODEL");
-constexpr int kOptSteps = OptionIndex(kImpulseOptions, "STEPS");
-constexpr int kOptPat = OptionIndex(kImpulseOptions, "PAT");
-constexpr int kOptInp = OptionIndex(kImpulseOptions, "INP");
-constexpr int kOptSho = OptionIndex(kImpulseOptions, "SHO");
-constexpr int kOptMat = OptionIndex(kImpulseOptions, "MAT");
-constexpr int kOptFrom = OptionIndex(kImpulseOptions, "FROM");
-constexpr int kOptRes = OptionIndex(kImpulseOptions, "RES");
-constexpr int kOptLab = OptionIndex(kImpulseOptions, "LAB");
-constexpr int kOptColumn = OptionIndex(kImpulseOptions, "COLUMN");
+constexpr auto kOptPrint = OptionIndex(kImpulseOptions, "PRINT");
+constexpr auto kOptWindow = OptionIndex(kImpulseOptions, "WINDOW");
+constexpr auto kOptFactor = OptionIndex(kImpulseOptions, "FACTOR");
+constexpr auto kOptCv = OptionIndex(kImpulseOptions, "CV");
+constexpr auto kOptModel = OptionIndex(kImpulseOptions, "MODEL");
+constexpr auto kOptSteps = OptionIndex(kImpulseOptions, "STEPS");
+constexpr auto kOptPat = OptionIndex(kImpulseOptions, "PAT");
+constexpr auto kOptInp = OptionIndex(kImpulseOptions, "INP");
+constexpr auto kOptSho = OptionIndex(kImpulseOptions, "SHO");
+constexpr auto kOptMat = OptionIndex(kImpulseOptions, "MAT");
+constexpr auto kOptFrom = OptionIndex(kImpulseOptions, "FROM");
+constexpr auto kOptRes = OptionIndex(kImpulseOptions, "RES");
+constexpr auto kOptLab = OptionIndex(kImpulseOptions, "LAB");
+constexpr auto kOptColumn = OptionIndex(kImpulseOptions, "COLUMN");
 
 constexpr TypeCode kImpulseCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInteger, kTypeInteger, 0};
 
@@ -55,14 +55,14 @@ void InstrImpulse() {
     const InstructionView p;
     ForecastEngine engine;
     SetResponseRange(engine, p, kOptSteps, "IMPULSE");
-    BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kOptModel), kImpulseCard, CardMode::kImpulse);
+    BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kOptModel), kImpulseCard, CardMode::kImpulse);
     if (engine.modelKind != 0) RaiseErrorHere(1311, "IMPULSE");
 
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kResponse);
     engine.AllocateStorage(LinkMode::kResponse);
-    const bool userShocks = engine.ShocksFromOptions(ObjectOption<MATRIX>(p, kOptSho), p.Switch(kOptInp), p.Switch(kOptPat),
-                                                     ObjectOption<MATRIX>(p, kOptMat), OptionEntry(p, kOptFrom), true);
+    const bool userShocks = engine.ShocksFromOptions(p.ExistingObject<MATRIX>(kOptSho), p.Switch(kOptInp), p.Switch(kOptPat),
+                                                     p.ExistingObject<MATRIX>(kOptMat), OptionEntry(p, kOptFrom), true);
     engine.SetTermPointers(LinkMode::kResponse);
 
     // The runs: the user's shocks once, one chosen shock, or every shock in turn.
@@ -71,8 +71,8 @@ void InstrImpulse() {
         runs.push_back(-1);
     } else {
         MATRIX* covariance = p.ParameterObject<MATRIX>(4);
-        if (!covariance) covariance = ObjectOption<MATRIX>(p, kOptCv);
-        engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kOptFactor));
+        if (!covariance) covariance = p.ExistingObject<MATRIX>(kOptCv);
+        engine.BuildShockLoading(covariance, p.ExistingObject<MATRIX>(kOptFactor));
         std::int64_t chosen = p.ParameterGiven(3) ? p.ParameterInteger(3) : 0;
         if (chosen == 0) chosen = p.OptionInteger(kOptColumn);
         if (chosen != 0) {
@@ -85,12 +85,12 @@ void InstrImpulse() {
         }
     }
     const std::int64_t n = engine.equationCount, nruns = static_cast<std::int64_t>(runs.size());
-    const char* window = TextOption(p, kOptWindow);
+    const char* window = p.GivenText(kOptWindow);
     const bool print = p.Switch(kOptPrint) || window;
-    SPREADREPORT* report = print ? engine.CreateReport(0) : nullptr;
+    std::unique_ptr<SPREADREPORT> report = print ? engine.CreateReport(0) : nullptr;
     MATRIX* res = SeriesArrayOption(p, kOptRes);
     SERIES** resSeries = ResultArray(res, n, nruns);
-    if (MATRIX* labels = ObjectOption<MATRIX>(p, kOptLab)) engine.SetShockLabels(labels);
+    if (MATRIX* labels = p.ExistingObject<MATRIX>(kOptLab)) engine.SetShockLabels(labels);
 
     for (std::int64_t r = 0; r < nruns; ++r) {
         const std::int64_t j = runs[static_cast<std::size_t>(r)];
@@ -118,7 +118,7 @@ void InstrImpulse() {
         // The next run starts from zero responses.
         if (r + 1 < nruns) engine.AllocateStorage(LinkMode::kResponse);
     }
-    if (report) ForecastEngine::ShowForecastReport(*report, n, 10, window);
+    if (report) ForecastEngine::ShowForecastReport(std::move(report), n, 10, window);
 }
 
 }  // namespace

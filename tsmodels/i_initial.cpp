@@ -27,9 +27,9 @@ constexpr OptionDescriptor kOptions[] = {
     {"COVARIANCES", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"TRANSFER", OptionKind::Object, kTypeEquation, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptCov = OptionIndex(kOptions, "COVARIANCES");
-constexpr int kOptTransfer = OptionIndex(kOptions, "TRANSFER");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptCov = OptionIndex(kOptions, "COVARIANCES");
+constexpr auto kOptTransfer = OptionIndex(kOptions, "TRANSFER");
 
 std::string Name16(const EQUATION* q) {
     const char* name = q->Name();
@@ -56,7 +56,7 @@ void InstrInitial() {
     }
     std::fill(b, b + k, 0.0);
 
-    if (EQUATION* other = p.OptionGiven(kOptTransfer) ? p.OptionObject<EQUATION>(kOptTransfer) : nullptr) {
+    if (EQUATION* other = p.GivenObject<EQUATION>(kOptTransfer)) {
         EQUATION::CopyCoefficientsByTerm(q, other);
     } else {
         // The AR lags (terms on the dependent series) and MA lags (terms on %MVGAVGE).
@@ -72,7 +72,7 @@ void InstrInitial() {
         std::vector<double> gamma(static_cast<std::size_t>(c + 1), 0.0);
         double mean = 0.0;
         int iterations = 50;
-        if (SERIES* cov = p.OptionGiven(kOptCov) ? p.OptionObject<SERIES>(kOptCov) : nullptr) {
+        if (SERIES* cov = p.GivenObject<SERIES>(kOptCov)) {
             EntryRange lags;
             lags.start = 1;
             lags.end = c + 1;

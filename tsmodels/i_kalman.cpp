@@ -16,6 +16,7 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/view.h"
+#include "numeric/machine.h"
 #include "regression/regout.h"
 #include "regression/report.h"
 #include "tsmodels/forecast_driver.h"
@@ -44,29 +45,24 @@ constexpr OptionDescriptor kKalmanOptions[] = {
     {"Y", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"V", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kKalmanOptions, "PRINT");
-constexpr int kOptFtests = OptionIndex(kKalmanOptions, "FTESTS");
-constexpr int kOptBack = OptionIndex(kKalmanOptions, "BACKWARDS");
-constexpr int kOptRtype = OptionIndex(kKalmanOptions, "RTYPE");
-constexpr int kOptStart = OptionIndex(kKalmanOptions, "START");
-constexpr int kOptDrop = OptionIndex(kKalmanOptions, "DROP");
-constexpr int kOptAdd = OptionIndex(kKalmanOptions, "ADD");
-constexpr int kOptChange = OptionIndex(kKalmanOptions, "CHANGE");
-constexpr int kOptTemp = OptionIndex(kKalmanOptions, "TEMPORARY");
-constexpr int kOptResids = OptionIndex(kKalmanOptions, "RESIDS");
-constexpr int kOptCoeffs = OptionIndex(kKalmanOptions, "COEFFS");
-constexpr int kOptDiscount = OptionIndex(kKalmanOptions, "DISCOUNT");
-constexpr int kOptCoh = OptionIndex(kKalmanOptions, "COH");
-constexpr int kOptX = OptionIndex(kKalmanOptions, "X");
-constexpr int kOptY = OptionIndex(kKalmanOptions, "Y");
-constexpr int kOptV = OptionIndex(kKalmanOptions, "V");
+constexpr auto kOptPrint = OptionIndex(kKalmanOptions, "PRINT");
+constexpr auto kOptFtests = OptionIndex(kKalmanOptions, "FTESTS");
+constexpr auto kOptBack = OptionIndex(kKalmanOptions, "BACKWARDS");
+constexpr auto kOptRtype = OptionIndex(kKalmanOptions, "RTYPE");
+constexpr auto kOptStart = OptionIndex(kKalmanOptions, "START");
+constexpr auto kOptDrop = OptionIndex(kKalmanOptions, "DROP");
+constexpr auto kOptAdd = OptionIndex(kKalmanOptions, "ADD");
+constexpr auto kOptChange = OptionIndex(kKalmanOptions, "CHANGE");
+constexpr auto kOptTemp = OptionIndex(kKalmanOptions, "TEMPORARY");
+constexpr auto kOptResids = OptionIndex(kKalmanOptions, "RESIDS");
+constexpr auto kOptCoeffs = OptionIndex(kKalmanOptions, "COEFFS");
+constexpr auto kOptDiscount = OptionIndex(kKalmanOptions, "DISCOUNT");
+constexpr auto kOptCoh = OptionIndex(kKalmanOptions, "COH");
+constexpr auto kOptX = OptionIndex(kKalmanOptions, "X");
+constexpr auto kOptY = OptionIndex(kKalmanOptions, "Y");
+constexpr auto kOptV = OptionIndex(kKalmanOptions, "V");
 
 enum { kResidAll = 1, kResidCurrent = 2, kResidOneStep = 3, kResidRecursive = 4 };
-
-std::size_t Packed(std::int64_t i, std::int64_t j) {
-    if (i < j) std::swap(i, j);
-    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
-}
 
 // The equation's regressors at the entry; false when one of them has no value.
 bool Regressors(const EQUATION* q, Entry t, std::vector<double>& x) {
@@ -105,7 +101,7 @@ CovarianceStep UpdateCovariance(std::vector<double>& P, const double* drift, con
     step.w.assign(static_cast<std::size_t>(n), 0.0);
     double c = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = 0; j < n; ++j) step.w[static_cast<std::size_t>(i)] += P[Packed(i, j)] * x[static_cast<std::size_t>(j)];
+        for (std::int64_t j = 0; j < n; ++j) step.w[static_cast<std::size_t>(i)] += P[SymmetricIndex(i, j)] * x[static_cast<std::size_t>(j)];
         c += x[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(i)];
     }
     step.e = dropping ? variance - c : variance + c;
@@ -113,7 +109,7 @@ CovarianceStep UpdateCovariance(std::vector<double>& P, const double* drift, con
         const double sign = dropping ? 1.0 : -1.0;
         for (std::int64_t i = 0; i < n; ++i)
             for (std::int64_t j = 0; j <= i; ++j)
-                P[Packed(i, j)] += sign * step.w[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(j)] / step.e;
+                P[SymmetricIndex(i, j)] += sign * step.w[static_cast<std::size_t>(i)] * step.w[static_cast<std::size_t>(j)] / step.e;
     }
     return step;
 }
@@ -130,7 +126,7 @@ void InstrKalman() {
     SERIES* residualTarget = p.SeriesNamed(1, true, "Writing");
     SERIES* coefficientTarget = p.SeriesNamed(2, true, "Writing");
     if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
-    SERIES** residSeries = ResultArray(ObjectOption<MATRIX>(p, kOptResids), neq, 1);
+    SERIES** residSeries = ResultArray(p.ExistingObject<MATRIX>(kOptResids), neq, 1);
     const bool print = p.Switch(kOptPrint) || (p.ParameterGiven(3) && p.ParameterInteger(3) != 0);
     const bool fTests = (p.Switch(kOptFtests) || (p.ParameterGiven(4) && p.ParameterInteger(4) != 0)) && s.isVar;
     const int rtype = static_cast<int>(p.OptionInteger(kOptRtype));
@@ -168,20 +164,20 @@ void InstrKalman() {
     // longest equation has terms) and the dependent value of each equation.
     std::int64_t maxTerms = 0;
     for (const EQUATION* q : s.equations) maxTerms = std::max(maxTerms, q->termCount);
-    const double* givenX = p.OptionGiven(kOptX) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptX), maxTerms, 1)) : nullptr;
-    const double* givenY = p.OptionGiven(kOptY) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptY), neq, 1)) : nullptr;
-    const double* givenV = p.OptionGiven(kOptV) ? static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptV), neq, 1)) : nullptr;
+    const double* givenX = p.OptionGiven(kOptX) ? static_cast<const double*>(MATRIX::CheckedData(p.ExistingObject<MATRIX>(kOptX), maxTerms, 1)) : nullptr;
+    const double* givenY = p.OptionGiven(kOptY) ? static_cast<const double*>(MATRIX::CheckedData(p.ExistingObject<MATRIX>(kOptY), neq, 1)) : nullptr;
+    const double* givenV = p.OptionGiven(kOptV) ? static_cast<const double*>(MATRIX::CheckedData(p.ExistingObject<MATRIX>(kOptV), neq, 1)) : nullptr;
     if (givenV)
         for (std::int64_t i = 0; i < neq; ++i)
             if (!IsValidValue(givenV[i]) || givenV[i] < 0.0) RaiseErrorHere(1936, static_cast<long>(i + 1));
     if ((givenX != nullptr) != (givenY != nullptr)) RaiseErrorHere(210, "KALMAN", givenX ? "Y with X" : "X with Y");
-    MATRIX* coh = p.OptionGiven(kOptCoh) ? ObjectOption<MATRIX>(p, kOptCoh) : nullptr;
+    MATRIX* coh = p.OptionGiven(kOptCoh) ? p.ExistingObject<MATRIX>(kOptCoh) : nullptr;
     if (coh && neq > 1) {
         ReportWarning(1111, static_cast<long>(neq));
         coh = nullptr;
     }
 
-    auto* report = new REGOUT(print || fTests);
+    auto report = std::make_unique<REGOUT>(print || fTests);
     // The covariances as the KFSET arrays hold them now (the program may have set them),
     // else as the last estimation or step left them; TEMPORARY works on these copies.
     std::vector<std::vector<double>> covariances = s.covariances;
@@ -200,7 +196,7 @@ void InstrKalman() {
     double* likelihood =
         s.likelihood ? static_cast<double*>(MATRIX::CheckedData(s.likelihood, 2, neq)) : nullptr;
     CovarianceStep shared;
-    MATRIX* change = ObjectOption<MATRIX>(p, kOptChange);
+    MATRIX* change = p.ExistingObject<MATRIX>(kOptChange);
     const bool known = KnownVariances(s);
     // Given regressors are no entry: a variance series is then read as 1.
     const Entry varianceEntry = givenX && add == kNotGiven ? kNotGiven : t;
@@ -296,12 +292,8 @@ void InstrKalman() {
             q->variance = keptVariance;
         }
     }
-    if (print || fTests) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
-    PublishSystemCoefficients(s, ObjectOption<MATRIX>(p, kOptCoeffs));
+    if (print || fTests) ShowReport(std::move(report));
+    PublishSystemCoefficients(s, p.ExistingObject<MATRIX>(kOptCoeffs));
     if (!temporary) {
         s.covariances = covariances;
         ShowCovariances(s);

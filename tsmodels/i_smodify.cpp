@@ -14,6 +14,7 @@
 #include "language/instable.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "tsmodels/forecast_driver.h"
 #include "tsmodels/registration.h"
 
@@ -26,16 +27,11 @@ constexpr OptionDescriptor kSmodifyOptions[] = {
     {"BLO", OptionKind::Integer, 0, nullptr, 0},
     {"CVO", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
 };
-constexpr int kOptPrint = OptionIndex(kSmodifyOptions, "PRINT");
-constexpr int kOptBlo = OptionIndex(kSmodifyOptions, "BLO");
-constexpr int kOptCvo = OptionIndex(kSmodifyOptions, "CVO");
+constexpr auto kOptPrint = OptionIndex(kSmodifyOptions, "PRINT");
+constexpr auto kOptBlo = OptionIndex(kSmodifyOptions, "BLO");
+constexpr auto kOptCvo = OptionIndex(kSmodifyOptions, "CVO");
 
 constexpr TypeCode kSmodifyCard[] = {kTypeEquation, kTypeEquationToWrite, kTypeInteger, 0};
-
-std::size_t Packed(std::int64_t i, std::int64_t j) {
-    if (i < j) std::swap(i, j);
-    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
-}
 
 // Adds factor times the residual expression of the equation (its dependent variable at
 // lag 0 minus its terms times their coefficients) to the term accumulator.
@@ -74,7 +70,7 @@ void InstrSmodify() {
     std::vector<double> P(static_cast<std::size_t>(n * (n + 1) / 2));
     for (std::int64_t i = 0; i < n; ++i)
         for (std::int64_t k = 0; k <= i; ++k)
-            P[Packed(i, k)] = S[Packed(column[static_cast<std::size_t>(i)], column[static_cast<std::size_t>(k)])];
+            P[SymmetricIndex(i, k)] = S[SymmetricIndex(column[static_cast<std::size_t>(i)], column[static_cast<std::size_t>(k)])];
     std::vector<double> V(P.size(), 0.0);
 
     // The new equations are gathered first: every one is built from the old ones.
@@ -92,11 +88,11 @@ void InstrSmodify() {
         std::vector<double> Linv = P;
         FactorInvertPacked(Linv.data(), static_cast<long>(n), kCholInvertFactor, nullptr, nullptr);
         for (std::int64_t i = 0; i < n; ++i) {
-            const double d = Linv[Packed(i, i)];
-            V[Packed(i, i)] = d != 0.0 ? 1.0 / (d * d) : 0.0;
+            const double d = Linv[SymmetricIndex(i, i)];
+            V[SymmetricIndex(i, i)] = d != 0.0 ? 1.0 / (d * d) : 0.0;
             gather(i, [&] {
                 for (std::int64_t k = 0; k < i; ++k) {
-                    const double w = d != 0.0 ? Linv[Packed(i, k)] / d : 0.0;
+                    const double w = d != 0.0 ? Linv[SymmetricIndex(i, k)] / d : 0.0;
                     AddResidualTerms(oldEq[static_cast<std::size_t>(k)], -w);
                 }
             });
@@ -105,8 +101,8 @@ void InstrSmodify() {
         std::vector<double> A(static_cast<std::size_t>(g * (g + 1) / 2));
         for (std::int64_t i = 0; i < g; ++i)
             for (std::int64_t k = 0; k <= i; ++k) {
-                A[Packed(i, k)] = P[Packed(i, k)];
-                V[Packed(i, k)] = P[Packed(i, k)];
+                A[SymmetricIndex(i, k)] = P[SymmetricIndex(i, k)];
+                V[SymmetricIndex(i, k)] = P[SymmetricIndex(i, k)];
             }
         FactorInvertPacked(A.data(), static_cast<long>(g), kCholInverse, nullptr, nullptr);
         for (std::int64_t i = 0; i < g; ++i) gather(i, [] {});
@@ -116,7 +112,7 @@ void InstrSmodify() {
             std::vector<double>& bi = beta[static_cast<std::size_t>(i)];
             bi.assign(static_cast<std::size_t>(g), 0.0);
             for (std::int64_t k = 0; k < g; ++k)
-                for (std::int64_t m = 0; m < g; ++m) bi[static_cast<std::size_t>(k)] += A[Packed(k, m)] * P[Packed(i, m)];
+                for (std::int64_t m = 0; m < g; ++m) bi[static_cast<std::size_t>(k)] += A[SymmetricIndex(k, m)] * P[SymmetricIndex(i, m)];
             gather(i, [&] {
                 for (std::int64_t k = 0; k < g; ++k) AddResidualTerms(oldEq[static_cast<std::size_t>(k)], bi[static_cast<std::size_t>(k)]);
             });
@@ -124,8 +120,8 @@ void InstrSmodify() {
         for (std::int64_t i = g; i < n; ++i)
             for (std::int64_t j = g; j <= i; ++j) {
                 double projection = 0.0;
-                for (std::int64_t k = 0; k < g; ++k) projection += beta[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * P[Packed(j, k)];
-                V[Packed(i, j)] = P[Packed(i, j)] - projection;
+                for (std::int64_t k = 0; k < g; ++k) projection += beta[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] * P[SymmetricIndex(j, k)];
+                V[SymmetricIndex(i, j)] = P[SymmetricIndex(i, j)] - projection;
             }
     }
 
@@ -134,17 +130,17 @@ void InstrSmodify() {
         SERIES* dependent = oldEq[static_cast<std::size_t>(i)]->dependent;
         TermAccumulatorReset(nullptr);
         for (const AccumulatedTerm& t : built[static_cast<std::size_t>(i)]) TermAccumulatorAdd(t.term.ref, t.term.lag, t.coefficient);
-        TermAccumulatorRecord(dependent, V[Packed(i, i)]);
+        TermAccumulatorRecord(dependent, V[SymmetricIndex(i, i)]);
         TermAccumulatorToEquation(target);
         target->dependent = dependent;
-        target->variance = V[Packed(i, i)];
+        target->variance = V[SymmetricIndex(i, i)];
         if (p.Switch(kOptPrint)) ListEquation(target);
         if (target->formula) {
             FRML::BuildLinear(target->formula, target->termCount, target->terms, target->Coefficients());
             target->formula->dependent = dependent;
         }
     }
-    if (MATRIX* out = ObjectOption<MATRIX>(p, kOptCvo)) MATRIX::DimensionAndCopy(out, n, n, V.data());
+    if (MATRIX* out = p.ExistingObject<MATRIX>(kOptCvo)) MATRIX::DimensionAndCopy(out, n, n, V.data());
 }
 
 }  // namespace

@@ -39,16 +39,16 @@ constexpr OptionDescriptor kOptions[] = {
     {"MVECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
 };
-constexpr int kOptType = OptionIndex(kOptions, "TYPE");
-constexpr int kOptMean = OptionIndex(kOptions, "MEAN");
-constexpr int kOptDecay = OptionIndex(kOptions, "DECAY");
-constexpr int kOptTight = OptionIndex(kOptions, "TIGHTNESS");
-constexpr int kOptFull = OptionIndex(kOptions, "FULL");
-constexpr int kOptMatrix = OptionIndex(kOptions, "MATRIX");
-constexpr int kOptLagType = OptionIndex(kOptions, "LAGTYPE");
-constexpr int kOptScale = OptionIndex(kOptions, "SCALE");
-constexpr int kOptMeans = OptionIndex(kOptions, "MVECTOR");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptType = OptionIndex(kOptions, "TYPE");
+constexpr auto kOptMean = OptionIndex(kOptions, "MEAN");
+constexpr auto kOptDecay = OptionIndex(kOptions, "DECAY");
+constexpr auto kOptTight = OptionIndex(kOptions, "TIGHTNESS");
+constexpr auto kOptFull = OptionIndex(kOptions, "FULL");
+constexpr auto kOptMatrix = OptionIndex(kOptions, "MATRIX");
+constexpr auto kOptLagType = OptionIndex(kOptions, "LAGTYPE");
+constexpr auto kOptScale = OptionIndex(kOptions, "SCALE");
+constexpr auto kOptMeans = OptionIndex(kOptions, "MVECTOR");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 
 // A real parameter, or the default when it is not given.
 double RealParameter(const InstructionView& p, int i, double otherwise) {
@@ -60,15 +60,10 @@ double RealParameter(const InstructionView& p, int i, double otherwise) {
     return std::bit_cast<double>(value[0]);
 }
 
-double RealOption(const InstructionView& p, int k, double otherwise) {
-    const double* v = p.OptionReal(k);
-    return v ? *v : otherwise;
-}
-
 // The data of an array option that must have the given shape (601 without data, 605 for
 // another shape).
-const double* ShapedOption(const InstructionView& p, int k, std::int64_t rows, std::int64_t columns) {
-    auto* m = ObjectOption<MATRIX>(p, k);
+const double* ShapedOption(const InstructionView& p, ObjectOption k, std::int64_t rows, std::int64_t columns) {
+    auto* m = p.ExistingObject<MATRIX>(k);
     return static_cast<const double*>(MATRIX::CheckedData(m, rows, columns));
 }
 
@@ -116,7 +111,7 @@ void InstrSpecify() {
     s.priorType = static_cast<int>(p.OptionInteger(kOptType));
     s.priorPrint = p.Switch(kOptPrint) ? 1 : 0;
     if (p.OptionGiven(kOptFull)) {
-        auto* full = ObjectOption<MATRIX>(p, kOptFull);
+        auto* full = p.ExistingObject<MATRIX>(kOptFull);
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(full, &rows, &columns));
         s.priorType = kPriorFull;
@@ -145,15 +140,15 @@ void InstrSpecify() {
         for (std::int64_t i = 0; i < nv; ++i)
             for (std::int64_t j = 0; j < nv; ++j) s.priorWeights[static_cast<std::size_t>(i + j * nv)] = f[i * nv + j];
     }
-    s.tightness = RealOption(p, kOptTight, 0.2);
+    s.tightness = p.OptionReal(kOptTight) ? *p.OptionReal(kOptTight) : 0.2;
     if (!(s.tightness > 0.0)) RaiseErrorHere(1505, "TIGHT option", s.tightness, ">0");
     s.lagDecay = static_cast<int>(p.OptionInteger(kOptLagType));
-    s.decay = RealOption(p, kOptDecay, s.lagDecay == kPriorGeometric ? 1.0 : 0.0);
+    s.decay = p.OptionReal(kOptDecay) ? *p.OptionReal(kOptDecay) : (s.lagDecay == kPriorGeometric ? 1.0 : 0.0);
     if (p.OptionGiven(kOptMeans)) {
         const double* mu = ShapedOption(p, kOptMeans, nv, 1);
         s.priorMeans.assign(mu, mu + nv);
     } else {
-        s.priorMeans.assign(static_cast<std::size_t>(nv), RealOption(p, kOptMean, 1.0));
+        s.priorMeans.assign(static_cast<std::size_t>(nv), p.OptionReal(kOptMean) ? *p.OptionReal(kOptMean) : 1.0);
     }
 }
 
@@ -170,7 +165,7 @@ void PrintPriorSummary() {
     }
     SetShapedMatrixVariable("%PRIOR", nv + 1, nv, prior.data());
 
-    SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
+    std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     report->SetTitle("Summary of Prior");
     report->PutText(0, 0, kCellLeft | kCellSpan, "Summary of the Prior...");
     report->PutFormattedText(1, 0, kReportLast, kCellLeft | kCellSpan, "Tightness Parameter %lf", s.tightness);
@@ -193,10 +188,8 @@ void PrintPriorSummary() {
     report->PutText(6 + nv, 0, kCellLeft, "Mean");
     for (std::int64_t i = 0; i < nv; ++i) report->PutReal(6 + nv, i + 1, kCellRight, s.priorMeans[static_cast<std::size_t>(i)]);
     report->SetCommonFormat(5, kReportLast, 1, kReportLast, 10);
-    report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
+    ShowReport(std::move(report));
     OutputPrintf("\n");
-    DeleteSpreadReport(report);
 }
 
 std::span<const InstructionRecord> SpecifyInstructionRecords() {

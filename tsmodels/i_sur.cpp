@@ -20,15 +20,18 @@
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
+#include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "regression/cmomstore.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
 #include "regression/linearsetup.h"
+#include "regression/optiongroups.h"
 #include "regression/panelfit.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -45,32 +48,14 @@ namespace {
 
 const char kUsage[] = "SUR(options) equations start end marker positions";
 
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"CV", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ITERATIONS", OptionKind::Integer, 0, nullptr, 1},
     {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BAR DAM PARZEN QUADRATIC FLA PANEL WHI", 0},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ZUDEP", OptionKind::Switch, 0, nullptr, 0},
-    {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
     {"SECOND", OptionKind::Switch, 0, nullptr, 0},
-    {"SW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"ISW", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"SWOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
@@ -88,51 +73,35 @@ constexpr OptionDescriptor kOptions[] = {
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
     {"EQUATIONS", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
-constexpr int kOptModel = OptionIndex(kOptions, "MODEL");
-constexpr int kOptCv = OptionIndex(kOptions, "CV");
-constexpr int kOptSmpl = OptionIndex(kOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kOptions, "WEIGHT");
-constexpr int kOptIterations = OptionIndex(kOptions, "ITERATIONS");
-constexpr int kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr int kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr int kOptInstruments = OptionIndex(kOptions, "INSTRUMENTS");
-constexpr int kOptRobust = OptionIndex(kOptions, "ROBUST");
-constexpr int kOptLags = OptionIndex(kOptions, "LAGS");
-constexpr int kOptLwindow = OptionIndex(kOptions, "LWINDOW");
-constexpr int kOptLwform = OptionIndex(kOptions, "LWFORM");
-constexpr int kOptDamp = OptionIndex(kOptions, "DAMP");
-constexpr int kOptCluster = OptionIndex(kOptions, "CLUSTER");
-constexpr int kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr int kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr int kOptTitle = OptionIndex(kOptions, "TITLE");
-constexpr int kOptSigma = OptionIndex(kOptions, "SIGMA");
-constexpr int kOptCvout = OptionIndex(kOptions, "CVOUT");
-constexpr int kOptResids = OptionIndex(kOptions, "RESIDS");
-constexpr int kOptCoeffs = OptionIndex(kOptions, "COEFFS");
-constexpr int kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr int kOptSetup = OptionIndex(kOptions, "SETUP");
-constexpr int kOptCreate = OptionIndex(kOptions, "CREATE");
-constexpr int kOptEquations = OptionIndex(kOptions, "EQUATIONS");
-constexpr int kOptCmoment = OptionIndex(kOptions, "CMOMENT");
-constexpr int kOptMask = OptionIndex(kOptions, "MASK");
-constexpr int kOptWmatrix = OptionIndex(kOptions, "WMATRIX");
-constexpr int kOptIwmatrix = OptionIndex(kOptions, "IWMATRIX");
-constexpr int kOptZudep = OptionIndex(kOptions, "ZUDEP");
-constexpr int kOptCenter = OptionIndex(kOptions, "CENTER");
-constexpr int kOptSw = OptionIndex(kOptions, "SW");
-constexpr int kOptIsw = OptionIndex(kOptions, "ISW");
-constexpr int kOptSwout = OptionIndex(kOptions, "SWOUT");
-constexpr int kOptZumean = OptionIndex(kOptions, "ZUMEAN");
-constexpr int kOptUpdate = OptionIndex(kOptions, "UPDATE");
-constexpr int kOptJrobust = OptionIndex(kOptions, "JROBUST");
-constexpr int kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr auto kOptCv = OptionIndex(kOptions, "CV");
+constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
+constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
+constexpr auto kOptCvout = OptionIndex(kOptions, "CVOUT");
+constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
+constexpr auto kOptCoeffs = OptionIndex(kOptions, "COEFFS");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptSetup = OptionIndex(kOptions, "SETUP");
+constexpr auto kOptCreate = OptionIndex(kOptions, "CREATE");
+constexpr auto kOptEquations = OptionIndex(kOptions, "EQUATIONS");
+constexpr auto kOptCmoment = OptionIndex(kOptions, "CMOMENT");
+constexpr auto kOptZumean = OptionIndex(kOptions, "ZUMEAN");
+constexpr auto kOptUpdate = OptionIndex(kOptions, "UPDATE");
+constexpr auto kOptJrobust = OptionIndex(kOptions, "JROBUST");
+constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
 
 constexpr TypeCode kCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeSeriesToWrite, 0};
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-std::int64_t Packed(std::int64_t i) { return i * (i + 1) / 2; }
-
 struct Slot {
     EQUATION* equation = nullptr;
     SERIES* dependent = nullptr;
@@ -180,10 +149,10 @@ void PrintPass(std::int64_t pass, const std::vector<double>& b) {
 
 void InstrSur() {
     const InstructionView p;
-    const bool iv = p.Switch(kOptInstruments);
+    const bool iv = p.Switch(kInstruments.instruments);
     if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
     // The equations: the members of MODEL, or one card each.
-    MODEL* model = p.OptionGiven(kOptModel) ? p.OptionObject<MODEL>(kOptModel) : nullptr;
+    MODEL* model = p.GivenObject<MODEL>(kOptModel);
     if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
     if (!model && !p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
     const std::int64_t n = model ? MODEL::Size(model) : p.ParameterInteger(1);
@@ -193,7 +162,7 @@ void InstrSur() {
     std::vector<Slot> slots(At(n));
     std::vector<RegressorTerm> set;
     std::int64_t K = 0, smallest = 0, largest = 0;
-    MATRIX* resids = p.OptionGiven(kOptResids) ? p.OptionObject<MATRIX>(kOptResids) : nullptr;
+    MATRIX* resids = p.GivenObject<MATRIX>(kOptResids);
     SERIES** residSeries = resids ? ArrayElementPointers(resids, n, 1) : nullptr;
     for (std::int64_t i = 0; i < n; ++i) {
         Word values[3] = {0, 0, 0};
@@ -241,9 +210,8 @@ void InstrSur() {
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     });
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
-    if (p.OptionGiven(kOptSpread)) range.spread = EvaluateOverRange(range, p.OptionCode(kOptSpread), kCheckNotPositive);
-    if (p.OptionGiven(kOptWeight)) range.weight = EvaluateOverRange(range, p.OptionCode(kOptWeight), kCheckNegative);
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
+    ApplySpreadAndWeight(p, kSample, range);
     forEachSeries([&](const RegressorTerm& t) {
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
     });
@@ -254,8 +222,7 @@ void InstrSur() {
         if (!(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(1402);
         range = CmomSampleRange();
     }
-    EntryArray<double> clusters;
-    if (p.OptionGiven(kOptCluster)) clusters = EvaluateOverRange(range, p.OptionCode(kOptCluster), kCheckMissing);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     const std::int64_t usable = CountRangeEntries(range);
     if (usable <= 0) RaiseErrorHere(510, range.start);
 
@@ -294,7 +261,7 @@ void InstrSur() {
 
     // Set-up only: the counts of the system, and no coefficient or covariance published,
     // as nothing is estimated.
-    MATRIX* cvMatrix = p.OptionGiven(kOptCv) ? p.OptionObject<MATRIX>(kOptCv) : nullptr;
+    MATRIX* cvMatrix = p.GivenObject<MATRIX>(kOptCv);
     if (p.OptionGiven(kOptCv) && !cvMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
     if (p.Switch(kOptSetup)) {
         SetScalarVariable("%NREG", K);
@@ -314,7 +281,7 @@ void InstrSur() {
     SystemWork system;
     SystemWork::Init(system, n, F);
     system.variables = V;
-    system.moments.assign(At(Packed(V)), 0.0);
+    system.moments.assign(At(PackedSize(V)), 0.0);
     std::vector<double> row(At(std::max(V, m) + 1));
     const RegressorSource termSource = MakeColumnSource(columns, V, range);
     if (fromCmom) {
@@ -325,7 +292,7 @@ void InstrSur() {
             if (ExtractCrossProductRow(store.matrix, store.terms.data(), store.d, row.data(), index.data(), count, true,
                                        set[At(v)].series, set[At(v)].lag) < 0)
                 RaiseErrorHere(1405, MakeTermLabels(&set[At(v)], 1, nullptr));
-            for (std::int64_t j = 0; j <= v; ++j) system.moments[At(Packed(v) + j)] = row[At(j)];
+            for (std::int64_t j = 0; j <= v; ++j) system.moments[At(PackedSize(v) + j)] = row[At(j)];
         }
     } else {
         AccumulateCrossProducts(system.moments.data(), nullptr, termSource, V, row.data(), range, 0);
@@ -345,20 +312,22 @@ void InstrSur() {
         for (std::int64_t j = 0; j < m; ++j) new (z + j) ColumnData();
         ResolveTermDataPointers(instruments, m, z, {}, {});
         const RegressorSource zSource = MakeColumnSource(z, m, range);
-        A.assign(At(Packed(m)), 0.0);
+        A.assign(At(PackedSize(m)), 0.0);
         AccumulateCrossProducts(A.data(), nullptr, zSource, m, row.data(), range, 0);
-        if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr) < m)
-            ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+        long pivot = 0;
+        if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot) < m)
+            ReportWarning(1410, pivot);
         // A given instrument weight: IWMATRIX inverted, or WMATRIX as it is.
-        MATRIX* iwm = p.OptionGiven(kOptIwmatrix) ? p.OptionObject<MATRIX>(kOptIwmatrix) : nullptr;
-        MATRIX* wma = p.OptionGiven(kOptWmatrix) ? p.OptionObject<MATRIX>(kOptWmatrix) : nullptr;
+        MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
+        MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
         if (iwm || wma) {
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iwm ? iwm : wma, m, m));
             if (!data) AbandonInstruction();
-            std::memcpy(A.data(), data, At(Packed(m)) * sizeof(double));
+            std::memcpy(A.data(), data, At(PackedSize(m)) * sizeof(double));
             if (iwm) {
-                instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr);
-                if (instrumentRank < m) ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                long pivot = 0;
+                instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot);
+                if (instrumentRank < m) ReportWarning(1410, pivot);
             }
         }
         ZX.assign(At(m * V), 0.0);
@@ -378,11 +347,11 @@ void InstrSur() {
     // The moments of the instrument forms: every (equation, instrument) pair, or those
     // MASK marks (an instruments x equations matrix); G the stacked Z'X_i and Zy the
     // stacked Z'y_i over the kept moments.
-    MATRIX* maskMatrix = iv && p.OptionGiven(kOptMask) ? p.OptionObject<MATRIX>(kOptMask) : nullptr;
+    MATRIX* maskMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.mask) : nullptr;
     if (iv) {
         const double* mask = nullptr;
-        if (p.OptionGiven(kOptMask)) {
-            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptMask));
+        if (p.OptionGiven(kInstruments.mask)) {
+            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kInstruments.mask));
             mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, n));
             if (!mask) AbandonInstruction();
         }
@@ -405,22 +374,19 @@ void InstrSur() {
     // The covariance options, and with instruments the form of the step: three-stage least
     // squares (the Kronecker weight) unless the moment covariance has lags or clusters, or
     // ZUDEP, CENTER, ZUMEAN, MASK or a given system weight ask for general weights.
-    const double* lags = GivenReal(p, kOptLags);
-    const double* damp = GivenReal(p, kOptDamp);
-    SetCovarianceOptions(r.covOptions, lags, p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : 0,
-                         p.OptionGiven(kOptLwform) ? p.OptionObject<MATRIX>(kOptLwform) : nullptr, damp, clusters, range);
-    const bool center = p.Switch(kOptCenter);
-    MATRIX* zumMatrix = iv && p.OptionGiven(kOptZumean) ? p.OptionObject<MATRIX>(kOptZumean) : nullptr;
+    ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
+    const bool center = p.Switch(kCovariance.center);
+    MATRIX* zumMatrix = iv ? p.GivenObject<MATRIX>(kOptZumean) : nullptr;
     const double* zum = nullptr;
     if (iv && p.OptionGiven(kOptZumean)) {
         if (!zumMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptZumean));
         zum = static_cast<const double*>(MATRIX::CheckedData(zumMatrix, M, 1));
         if (!zum) AbandonInstruction();
     }
-    MATRIX* swMatrix = iv && p.OptionGiven(kOptSw) ? p.OptionObject<MATRIX>(kOptSw) : nullptr;
-    MATRIX* iswMatrix = iv && p.OptionGiven(kOptIsw) ? p.OptionObject<MATRIX>(kOptIsw) : nullptr;
+    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.sw) : nullptr;
+    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.isw) : nullptr;
     int variant = r.covOptions.variant == kVariantClustered ? kVariantClustered : kVariantScores;
-    if (variant == kVariantScores && !p.Switch(kOptZudep) && !center && !zum && !maskMatrix) variant = 2;
+    if (variant == kVariantScores && !p.Switch(kCovariance.zudep) && !center && !zum && !maskMatrix) variant = 2;
     const bool givenWeight = swMatrix || iswMatrix;
     const bool gmm = iv && (!(variant == 2 && r.covOptions.lags == 0) || givenWeight);
     std::vector<double> W;
@@ -428,12 +394,12 @@ void InstrSur() {
     if (givenWeight) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, M, M));
         if (!data) AbandonInstruction();
-        W.assign(data, data + Packed(M));
+        W.assign(data, data + PackedSize(M));
         if (iswMatrix) momentRank = FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr);
     } else if (gmm && usable < M) {
         RaiseErrorHere(1944, "SUR", M, usable);
     }
-    if (iv && !gmm && p.OptionGiven(kOptIwmatrix)) momentRank = n * instrumentRank;
+    if (iv && !gmm && p.OptionGiven(kInstruments.iwmatrix)) momentRank = n * instrumentRank;
     int update = static_cast<int>(p.OptionInteger(kOptUpdate));  // 1 never, 2 once, 3 every pass
     if (update <= 0) update = givenWeight ? 1 : (!gmm && cvMatrix) ? 2 : 3;
     // The moment covariance works on rows of moments.
@@ -463,12 +429,12 @@ void InstrSur() {
     }
     system.residuals = residualViews.data();
     // Sigma: identity, or CV.
-    std::vector<double> sigma(At(Packed(n)), 0.0);
-    for (std::int64_t i = 0; i < n; ++i) sigma[At(Packed(i) + i)] = 1.0;
+    std::vector<double> sigma(At(PackedSize(n)), 0.0);
+    for (std::int64_t i = 0; i < n; ++i) sigma[At(PackedSize(i) + i)] = 1.0;
     if (cvMatrix) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(cvMatrix, n, n));
         if (!data) AbandonInstruction();
-        std::memcpy(sigma.data(), data, At(Packed(n)) * sizeof(double));
+        std::memcpy(sigma.data(), data, At(PackedSize(n)) * sizeof(double));
     }
     const double* cvcrit = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr;
     const double criterion = cvcrit && IsValidValue(*cvcrit) ? *cvcrit
@@ -476,13 +442,13 @@ void InstrSur() {
                                                                   : 1e-5;
     const std::int64_t limit = p.OptionInteger(kOptIterations);
     const bool create = p.Switch(kOptCreate);
-    std::vector<double> b(At(F), 0.0), previous(At(F), 0.0), H(At(Packed(F)), 0.0), g(At(F), 0.0), inverse(At(Packed(n)));
+    std::vector<double> b(At(F), 0.0), previous(At(F), 0.0), H(At(PackedSize(F)), 0.0), g(At(F), 0.0), inverse(At(PackedSize(n)));
     if (create) {
         const RegResults& last = LastRegression();
         if (!(last.flags & kResultCoefficients)) RaiseErrorHere(1401);
         if (last.regressors != F) RaiseErrorHere(1403, "SUR(CREATE)");
         std::memcpy(b.data(), last.coefficients, At(F) * sizeof(double));
-        if (last.hasCovariance) std::memcpy(H.data(), last.covariance, At(Packed(F)) * sizeof(double));
+        if (last.hasCovariance) std::memcpy(H.data(), last.covariance, At(PackedSize(F)) * sizeof(double));
     }
     std::int64_t pass = cvMatrix ? 1 : 0, T = 0;
     bool ran = false;
@@ -511,8 +477,9 @@ void InstrSur() {
         ran = true;
         if (!create) {
             inverse = sigma;
-            if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr) < n)
-                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            long pivot = 0;
+            if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr, &pivot) < n)
+                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(pivot));
             system.V2 = inverse;
             if (!iv) {
                 SystemWork::GlsNormalEquations(system, H.data(), g.data());
@@ -522,8 +489,9 @@ void InstrSur() {
                 const bool recompute = update == 3 || (update == 2 && pass == 1);
                 if (recompute && pass >= 1 && haveResiduals) {
                     W = momentCovariance();
-                    if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr) < M)
-                        ReportWarning(1410, static_cast<long>(DeficientPivotIndex));
+                    long weightPivot = 0;
+                    if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr, &weightPivot) < M)
+                        ReportWarning(1410, weightPivot);
                     haveWeight = true;
                 } else if (!haveWeight) {
                     W = SystemWork::KroneckerOnMoments(system, inverse, A);
@@ -534,8 +502,9 @@ void InstrSur() {
                 // Three-stage least squares: sum over equation pairs of s^ik (Z'X_i)' A (Z'X_k).
                 SystemWork::BlockwiseStepProducts(system, A, G, Zy.data(), F, H.data(), g.data());
             }
-            if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr) < F)
-                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(DeficientPivotIndex));
+            long stepPivot = 0;
+            if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr, &stepPivot) < F)
+                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(stepPivot));
             MulPackedVec(H.data(), g.data(), b.data(), static_cast<long>(F));
         }
         computeResiduals();
@@ -566,15 +535,16 @@ void InstrSur() {
     if (iv && ran) {
         finalWeight = gmm ? W : SystemWork::KroneckerOnMoments(system, inverse, A);
         if (!gmm) MulPackedMat(finalWeight.data(), G.data(), WG.data(), static_cast<long>(M), static_cast<long>(F));
-        if (p.Switch(kOptRobust)) S = momentCovariance();
+        if (p.Switch(kCovariance.robust)) S = momentCovariance();
     }
     // With instruments and ROBUST: P'SP with P = W G H^-1.
-    const bool robustIv = iv && ran && !create && p.Switch(kOptRobust);
+    const bool robustIv = iv && ran && !create && p.Switch(kCovariance.robust);
     if (robustIv) SystemWork::CoefficientCovariance(WG, coefficientInverse.data(), S, M, F, H.data());
     // Without instruments: the sandwich of the GLS inverse with the covariance of the
     // scores, by the variant the options select (score products, lag window, clusters).
     const bool robust = !iv && ran && !create &&
-                        (p.Switch(kOptRobust) || lags || p.OptionGiven(kOptLwindow) || p.OptionGiven(kOptCluster));
+                        (p.Switch(kCovariance.robust) || p.GivenReal(kCovariance.lags) || p.OptionGiven(kCovariance.window) ||
+                         p.OptionGiven(kCovariance.cluster));
     if (robust) {
         DerivativeContext dc{&slots, columns, n, F};
         system.derivativeRow = DerivativeRow;
@@ -610,15 +580,15 @@ void InstrSur() {
                 jSignificance = SystemWork::RobustJ(2, finalWeight, G, A, S, gsum.data(), M, F, J);
             }
         }
-        if (p.OptionGiven(kOptSwout))
-            if (auto* swo = p.OptionObject<MATRIX>(kOptSwout)) MATRIX::DimensionAndCopy(swo, M, M, finalWeight.data());
+        if (p.OptionGiven(kInstruments.swout))
+            if (auto* swo = p.OptionObject<MATRIX>(kInstruments.swout)) MATRIX::DimensionAndCopy(swo, M, M, finalWeight.data());
     }
 
     // The results record of the system.
     r.regressors = F;
     RegResults::AllocateTemp(r, 0);
     std::memcpy(r.coefficients, b.data(), At(F) * sizeof(double));
-    std::memcpy(r.covariance, H.data(), At(Packed(F)) * sizeof(double));
+    std::memcpy(r.covariance, H.data(), At(PackedSize(F)) * sizeof(double));
     std::vector<char> labels(At(std::max<std::int64_t>(K, 1) * kTermLabelBytes), 0);
     std::vector<RegressorTerm> allTerms;
     for (const Slot& s : slots) allTerms.insert(allTerms.end(), s.terms.begin(), s.terms.end());
@@ -651,7 +621,7 @@ void InstrSur() {
     r.jSignificance = jSignificance;
 
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle)
                             ? p.OptionText(kOptTitle)
                             : "Linear Systems";
@@ -662,7 +632,7 @@ void InstrSur() {
     r.missing = range.end - range.start + 1 - usable;
     REGOUT::AddStandardStatistics(*report, r, EntryArray<double>{}, EntryArray<double>{},
                                   kStatObservations | kStatCompact | kStatJ | kStatLogLikelihood);
-    MATRIX* coe = p.OptionGiven(kOptCoeffs) ? p.OptionObject<MATRIX>(kOptCoeffs) : nullptr;
+    MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs);
     double* coeData = coe ? static_cast<double*>(DimensionArray(coe, largest, n)) : nullptr;
     if (coeData) std::fill(coeData, coeData + largest * n, 0.0);
     std::vector<double> stderrs(At(K));
@@ -713,11 +683,7 @@ void InstrSur() {
         DefineEquationFromParts(s.equation, k, series.data(), lags.data(), s.coefficients.data(), s.dependent,
                                 s.residuals.at(range.start), range.start, range.end, e.residualVariance);
     }
-    if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-    }
-    DeleteSpreadReport(report);
+    if (print) ShowReport(std::move(report));
     if (p.Switch(kOptVcv)) ShowCovarianceOfCoefficients(r.labels, r.covariance, F, nullptr);
     if (p.Switch(kOptSigma) && print) {
         std::vector<char> names(At(n * kTermLabelBytes), 0);

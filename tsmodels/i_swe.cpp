@@ -17,12 +17,14 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/machine.h"
 #include "regression/grouping.h"
 #include "regression/i_instruments.h"
+#include "regression/optiongroups.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
 #include "regression/termlabels.h"
@@ -31,16 +33,12 @@
 
 namespace {
 
-constexpr OptionDescriptor kSweepOptions[] = {
+constexpr OptionDescriptor kSweepOwnOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"DEPVAR", OptionKind::Switch, 0, nullptr, 1},
     {"COEFFS", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
     {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"GROUP", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -49,33 +47,26 @@ constexpr OptionDescriptor kSweepOptions[] = {
     {"VARIANCE", OptionKind::Choice, 0, "HOMOGENEOUS HETEROGENEOUS", 1},
     {"AVERAGE", OptionKind::Choice, 0, "COUNT SIMPLE PRECISION", 1},
 };
-constexpr int kOptEnt = OptionIndex(kSweepOptions, "ENTRIES");
-constexpr int kOptEquation = OptionIndex(kSweepOptions, "EQUATION");
-constexpr int kOptLast = OptionIndex(kSweepOptions, "LASTREG");
-constexpr int kOptDep = OptionIndex(kSweepOptions, "DEPVAR");
-constexpr int kOptCoeffs = OptionIndex(kSweepOptions, "COEFFS");
-constexpr int kOptSmpl = OptionIndex(kSweepOptions, "SMPL");
-constexpr int kOptSpread = OptionIndex(kSweepOptions, "SPREAD");
-constexpr int kOptWeight = OptionIndex(kSweepOptions, "WEIGHT");
-constexpr int kOptInstruments = OptionIndex(kSweepOptions, "INSTRUMENTS");
-constexpr int kOptModel = OptionIndex(kSweepOptions, "MODEL");
-constexpr int kOptCvout = OptionIndex(kSweepOptions, "CVOUT");
-constexpr int kOptGroup = OptionIndex(kSweepOptions, "GROUP");
-constexpr int kOptSeries = OptionIndex(kSweepOptions, "SERIES");
-constexpr int kOptPrj = OptionIndex(kSweepOptions, "PRJ");
-constexpr int kOptVariance = OptionIndex(kSweepOptions, "VARIANCE");
-constexpr int kOptAverage = OptionIndex(kSweepOptions, "AVERAGE");
+constexpr auto kSweepOptions = JoinOptions(kSweepOwnOptions, kSampleGroup, kInstrumentSwitchGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kSweepOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kSweepOptions);
+constexpr auto kOptEnt = OptionIndex(kSweepOptions, "ENTRIES");
+constexpr auto kOptEquation = OptionIndex(kSweepOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kSweepOptions, "LASTREG");
+constexpr auto kOptDep = OptionIndex(kSweepOptions, "DEPVAR");
+constexpr auto kOptCoeffs = OptionIndex(kSweepOptions, "COEFFS");
+constexpr auto kOptModel = OptionIndex(kSweepOptions, "MODEL");
+constexpr auto kOptCvout = OptionIndex(kSweepOptions, "CVOUT");
+constexpr auto kOptGroup = OptionIndex(kSweepOptions, "GROUP");
+constexpr auto kOptSeries = OptionIndex(kSweepOptions, "SERIES");
+constexpr auto kOptPrj = OptionIndex(kSweepOptions, "PRJ");
+constexpr auto kOptVariance = OptionIndex(kSweepOptions, "VARIANCE");
+constexpr auto kOptAverage = OptionIndex(kSweepOptions, "AVERAGE");
 
 constexpr int kFitted = 2, kHeterogeneous = 2, kSimple = 2;
 // 1 + log(2 pi), and its half.
 constexpr double kLogTwoPiPlusOne = 2.8378770664093453;
 constexpr double kHalfLogTwoPiPlusOne = 1.4189385332046727;
-
-template <class T>
-T* ObjectOption(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
-ExpressionCode* CodeOption(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
 
 std::vector<RegressorTerm> CardTerms(const InstructionView& p, int expected) {
     const std::span<const Word> card = p.RegressorCard(expected, true);
@@ -89,9 +80,9 @@ std::vector<RegressorTerm> TargetTerms(const InstructionView& p) {
     std::vector<RegressorTerm> terms;
     if (p.Switch(kOptLast))
         terms = LastRegressionTerms(dep);
-    else if (MODEL* model = ObjectOption<MODEL>(p, kOptModel))
+    else if (MODEL* model = p.GivenObject<MODEL>(kOptModel))
         terms = ModelTerms(model, dep);
-    else if (auto* equation = ObjectOption<EQUATION>(p, kOptEquation))
+    else if (auto* equation = p.GivenObject<EQUATION>(kOptEquation))
         terms = EquationTermsWithDependent(equation, dep);
     else
         terms = CardTerms(p, static_cast<int>(p.OptionInteger(kOptEnt)));
@@ -124,7 +115,7 @@ void InstrSweep() {
     const InstructionView p;
     const std::vector<RegressorTerm> targets = TargetTerms(p);
     std::vector<RegressorTerm> regressors;
-    if (p.Switch(kOptInstruments)) {
+    if (p.Switch(kInstruments.instruments)) {
         const std::int64_t k = InstrumentCount();
         if (k <= 0) RaiseErrorHere(1408);
         regressors.assign(InstrumentTerms(), InstrumentTerms() + k);
@@ -141,16 +132,15 @@ void InstrSweep() {
     TrimAndMask(range, targets, false);
     TrimAndMask(range, regressors, false);
     CompleteSeriesRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     TrimAndMask(range, targets, true);
     EntryArray<double> groups;
-    if (ExpressionCode* code = CodeOption(p, kOptGroup)) groups = EvaluateOverRange(range, code, kCheckMissing);
+    if (ExpressionCode* code = p.GivenCode(kOptGroup)) groups = EvaluateOverRange(range, code, kCheckMissing);
     TrimAndMask(range, regressors, true);
-    if (ExpressionCode* code = CodeOption(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-    if (ExpressionCode* code = CodeOption(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    ApplySpreadAndWeight(p, kSample, range);
     if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
 
-    SERIES** outputs = ArrayElementPointers(ObjectOption<MATRIX>(p, kOptSeries), b, 1);
+    SERIES** outputs = ArrayElementPointers(p.GivenObject<MATRIX>(kOptSeries), b, 1);
     std::vector<EntryArray<double>> outputData;
     if (outputs)
         for (std::int64_t j = 0; j < b; ++j) {
@@ -234,11 +224,11 @@ void InstrSweep() {
     for (double& s : sigma) s /= G;
     for (double& x : coefficients) x /= G;
     SetMatrixVariable("%SIGMA", b, b, sigma.data());
-    if (MATRIX* cv = ObjectOption<MATRIX>(p, kOptCvout)) {
+    if (MATRIX* cv = p.GivenObject<MATRIX>(kOptCvout)) {
         auto* data = static_cast<double*>(DimensionArray(cv, b, b));
         std::copy(sigma.begin(), sigma.end(), data);
     }
-    if (MATRIX* coe = ObjectOption<MATRIX>(p, kOptCoeffs)) {
+    if (MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs)) {
         auto* data = static_cast<double*>(DimensionArray(coe, c, b));
         std::copy(coefficients.begin(), coefficients.end(), data);
     }

@@ -51,22 +51,22 @@ constexpr OptionDescriptor kTheilOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"FOR", OptionKind::Object, kTypeUndefined, nullptr, 0},  // a series or VECTOR[SERIES]
 };
-constexpr int kOptPrint = OptionIndex(kTheilOptions, "PRINT");
-constexpr int kOptWindow = OptionIndex(kTheilOptions, "WINDOW");
-constexpr int kOptModel = OptionIndex(kTheilOptions, "MODEL");
-constexpr int kOptSteps = OptionIndex(kTheilOptions, "STEPS");
-constexpr int kOptFrom = OptionIndex(kTheilOptions, "FROM");
-constexpr int kOptTo = OptionIndex(kTheilOptions, "TO");
-constexpr int kOptEst = OptionIndex(kTheilOptions, "ESTIMATE");
-constexpr int kOptSetup = OptionIndex(kTheilOptions, "SETUP");
-constexpr int kOptIters = OptionIndex(kTheilOptions, "ITERS");
-constexpr int kOptDam = OptionIndex(kTheilOptions, "DAM");
-constexpr int kOptCvcrit = OptionIndex(kTheilOptions, "CVCRIT");
-constexpr int kOptTra = OptionIndex(kTheilOptions, "TRA");
-constexpr int kOptDump = OptionIndex(kTheilOptions, "DUMP");
-constexpr int kOptRep = OptionIndex(kTheilOptions, "REPLACE");
-constexpr int kOptTitle = OptionIndex(kTheilOptions, "TITLE");
-constexpr int kOptFor = OptionIndex(kTheilOptions, "FOR");
+constexpr auto kOptPrint = OptionIndex(kTheilOptions, "PRINT");
+constexpr auto kOptWindow = OptionIndex(kTheilOptions, "WINDOW");
+constexpr auto kOptModel = OptionIndex(kTheilOptions, "MODEL");
+constexpr auto kOptSteps = OptionIndex(kTheilOptions, "STEPS");
+constexpr auto kOptFrom = OptionIndex(kTheilOptions, "FROM");
+constexpr auto kOptTo = OptionIndex(kTheilOptions, "TO");
+constexpr auto kOptEst = OptionIndex(kTheilOptions, "ESTIMATE");
+constexpr auto kOptSetup = OptionIndex(kTheilOptions, "SETUP");
+constexpr auto kOptIters = OptionIndex(kTheilOptions, "ITERS");
+constexpr auto kOptDam = OptionIndex(kTheilOptions, "DAM");
+constexpr auto kOptCvcrit = OptionIndex(kTheilOptions, "CVCRIT");
+constexpr auto kOptTra = OptionIndex(kTheilOptions, "TRA");
+constexpr auto kOptDump = OptionIndex(kTheilOptions, "DUMP");
+constexpr auto kOptRep = OptionIndex(kTheilOptions, "REPLACE");
+constexpr auto kOptTitle = OptionIndex(kTheilOptions, "TITLE");
+constexpr auto kOptFor = OptionIndex(kTheilOptions, "FOR");
 
 // The five sums of one equation at one step.
 enum { kSum, kAbsSum, kSquares, kNoChange, kCount, kSums };
@@ -108,7 +108,7 @@ void Setup(const InstructionView& p) {
     TheilSetup& s = TheTheilSetup();
     s = TheilSetup();
     RegisterWorkspaceReset(kResetSubsystems, ResetTheilSetup);
-    s.model = ObjectOption<MODEL>(p, kOptModel);
+    s.model = p.ExistingObject<MODEL>(kOptModel);
     if (s.model) {
         s.count = MODEL::Size(s.model);
         s.iters = p.OptionInteger(kOptIters);
@@ -142,8 +142,8 @@ void Setup(const InstructionView& p) {
 std::vector<SERIES*> ForecastSeries(const InstructionView& p, std::int64_t count) {
     std::vector<SERIES*> out;
     if (!p.OptionGiven(kOptFor)) return out;
-    EObject* object = ObjectOption<EObject>(p, kOptFor);
-    const TypeCode type = static_cast<TypeCode>(CurrentInstruction().options[kOptFor].second);
+    EObject* object = p.ExistingObject<EObject>(kOptFor);
+    const TypeCode type = p.OptionObjectType(kOptFor);
     if (KindOf(type) == kKindSeries) {
         if (count != 1) RaiseErrorHere(1914, 1L, static_cast<long>(count));
         out.push_back(static_cast<SERIES*>(object));
@@ -234,8 +234,8 @@ void Dump(const InstructionView& p) {
     TheilSetup& s = TheTheilSetup();
     const bool printing = !p.OptionGiven(kOptPrint) || p.Switch(kOptPrint);
     if (!s.ready) RaiseErrorHere(1303);
-    const char* window = TextOption(p, kOptWindow);
-    const char* given = TextOption(p, kOptTitle);
+    const char* window = p.GivenText(kOptWindow);
+    const char* given = p.GivenText(kOptTitle);
     const char* title = given ? given : window ? window : "Forecast Error Statistics";
     std::vector<double> results = s.sums;
     for (std::size_t r = 0; r + kSums <= results.size(); r += kSums) {
@@ -253,7 +253,7 @@ void Dump(const InstructionView& p) {
         PublishSums(s);
     }
     if (!printing && !window) return;
-    SPREADREPORT* report = NewSpreadReport(kPoolCurrentTemp);
+    std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     report->SetTitle(title);
     const char* heads[] = {"Step", "Mean Error", "Mean Abs Err", "RMS Error", "Theil U", "N Obs"};
     for (std::int64_t i = 0; i < s.count; ++i) {
@@ -276,9 +276,8 @@ void Dump(const InstructionView& p) {
         report->SetCommonFormat(first, row - 1, 1, 3, 10);
     }
     report->SetPicture(0, kReportLast, 4, 4, "%10.4lf");
-    report->FitColumnWidths(kReportAllColumns);
     if (!window && given) OutputPrintf("%s\n\n", given);
-    ShowReport(*report);
+    ShowReport(std::move(report));
 }
 
 void InstrTheil() {

@@ -35,17 +35,17 @@ constexpr OptionDescriptor kUforecastOptions[] = {
     {"SIM", OptionKind::Switch, 0, nullptr, 0},
     {"BOOTSTRAP", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kUPrint = OptionIndex(kUforecastOptions, "PRINT");
-constexpr int kUWindow = OptionIndex(kUforecastOptions, "WINDOW");
-constexpr int kUEquation = OptionIndex(kUforecastOptions, "EQUATION");
-constexpr int kUSteps = OptionIndex(kUforecastOptions, "STEPS");
-constexpr int kUFrom = OptionIndex(kUforecastOptions, "FROM");
-constexpr int kUTo = OptionIndex(kUforecastOptions, "TO");
-constexpr int kUStatic = OptionIndex(kUforecastOptions, "STATIC");
-constexpr int kUStderrs = OptionIndex(kUforecastOptions, "STDERRS");
-constexpr int kUErrors = OptionIndex(kUforecastOptions, "ERRORS");
-constexpr int kUSim = OptionIndex(kUforecastOptions, "SIM");
-constexpr int kUBootstrap = OptionIndex(kUforecastOptions, "BOOTSTRAP");
+constexpr auto kUPrint = OptionIndex(kUforecastOptions, "PRINT");
+constexpr auto kUWindow = OptionIndex(kUforecastOptions, "WINDOW");
+constexpr auto kUEquation = OptionIndex(kUforecastOptions, "EQUATION");
+constexpr auto kUSteps = OptionIndex(kUforecastOptions, "STEPS");
+constexpr auto kUFrom = OptionIndex(kUforecastOptions, "FROM");
+constexpr auto kUTo = OptionIndex(kUforecastOptions, "TO");
+constexpr auto kUStatic = OptionIndex(kUforecastOptions, "STATIC");
+constexpr auto kUStderrs = OptionIndex(kUforecastOptions, "STDERRS");
+constexpr auto kUErrors = OptionIndex(kUforecastOptions, "ERRORS");
+constexpr auto kUSim = OptionIndex(kUforecastOptions, "SIM");
+constexpr auto kUBootstrap = OptionIndex(kUforecastOptions, "BOOTSTRAP");
 
 // A temporary equation made from the last regression, with its residuals as the
 // equation's own series; 1401 without one.
@@ -76,7 +76,7 @@ std::vector<Entry> ValidResidualEntries(const SERIES* residuals) {
 void InstrUforecast() {
     const InstructionView p;
     ForecastEngine engine;
-    EQUATION* equation = ObjectOption<EQUATION>(p, kUEquation);
+    EQUATION* equation = p.ExistingObject<EQUATION>(kUEquation);
     if (!equation) equation = EquationFromLastRegression();
     const bool isStatic = p.Switch(kUStatic), sim = p.Switch(kUSim), bootstrap = p.Switch(kUBootstrap);
 
@@ -105,7 +105,7 @@ void InstrUforecast() {
         if (PrepareSeriesForWriting(slot.cardSeries, range).empty()) AbandonInstruction();
         slot.resultTarget = slot.cardSeries;
     }
-    if (SERIES* errors = SeriesOption(p, kUErrors); errors && engine.steps > 0) {
+    if (SERIES* errors = p.OutputSeriesOption(kUErrors); errors && engine.steps > 0) {
         if (PrepareSeriesForWriting(errors, range).empty()) AbandonInstruction();
         slot.errorTarget = errors;
     }
@@ -140,9 +140,9 @@ void InstrUforecast() {
     }
     engine.Solve();
     engine.StoreResults();
-    if (p.Switch(kUPrint) || TextOption(p, kUWindow)) engine.Print(isStatic ? 2 | 4 : 2, TextOption(p, kUWindow));
+    if (p.Switch(kUPrint) || p.GivenText(kUWindow)) engine.Print(isStatic ? 2 | 4 : 2, p.GivenText(kUWindow));
 
-    if (SERIES* stderrs = SeriesOption(p, kUStderrs)) {
+    if (SERIES* stderrs = p.OutputSeriesOption(kUStderrs)) {
         engine.BuildShockLoading(nullptr, nullptr);
         SERIES* targets[1] = {stderrs};
         StoreSeriesValues(engine, targets, 1, engine.StandardErrors());
@@ -164,19 +164,19 @@ constexpr OptionDescriptor kSimulateOptions[] = {
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
     {"RES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr int kMPrint = OptionIndex(kSimulateOptions, "PRINT");
-constexpr int kMWindow = OptionIndex(kSimulateOptions, "WINDOW");
-constexpr int kMFactor = OptionIndex(kSimulateOptions, "FACTOR");
-constexpr int kMCv = OptionIndex(kSimulateOptions, "CV");
-constexpr int kMModel = OptionIndex(kSimulateOptions, "MODEL");
-constexpr int kMSteps = OptionIndex(kSimulateOptions, "STEPS");
-constexpr int kMFrom = OptionIndex(kSimulateOptions, "FROM");
-constexpr int kMTo = OptionIndex(kSimulateOptions, "TO");
-constexpr int kMIters = OptionIndex(kSimulateOptions, "ITERS");
-constexpr int kMDam = OptionIndex(kSimulateOptions, "DAM");
-constexpr int kMCvcrit = OptionIndex(kSimulateOptions, "CVCRIT");
-constexpr int kMTra = OptionIndex(kSimulateOptions, "TRA");
-constexpr int kMRes = OptionIndex(kSimulateOptions, "RES");
+constexpr auto kMPrint = OptionIndex(kSimulateOptions, "PRINT");
+constexpr auto kMWindow = OptionIndex(kSimulateOptions, "WINDOW");
+constexpr auto kMFactor = OptionIndex(kSimulateOptions, "FACTOR");
+constexpr auto kMCv = OptionIndex(kSimulateOptions, "CV");
+constexpr auto kMModel = OptionIndex(kSimulateOptions, "MODEL");
+constexpr auto kMSteps = OptionIndex(kSimulateOptions, "STEPS");
+constexpr auto kMFrom = OptionIndex(kSimulateOptions, "FROM");
+constexpr auto kMTo = OptionIndex(kSimulateOptions, "TO");
+constexpr auto kMIters = OptionIndex(kSimulateOptions, "ITERS");
+constexpr auto kMDam = OptionIndex(kSimulateOptions, "DAM");
+constexpr auto kMCvcrit = OptionIndex(kSimulateOptions, "CVCRIT");
+constexpr auto kMTra = OptionIndex(kSimulateOptions, "TRA");
+constexpr auto kMRes = OptionIndex(kSimulateOptions, "RES");
 
 constexpr TypeCode kSimulateCard[] = {kTypeEquation, kTypeSeriesToWrite, kTypeInteger, kTypeInteger, 0};
 
@@ -187,7 +187,7 @@ void InstrSimulate() {
                     OptionEntry(p, kMTo));
     engine.trace = p.Switch(kMTra);
     SetSolverOptions(engine, p, kMIters, kMCvcrit, kMDam);
-    BindCardsOrModel(engine, p, ObjectOption<MODEL>(p, kMModel), kSimulateCard, CardMode::kForecast);
+    BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kMModel), kSimulateCard, CardMode::kForecast);
 
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kDynamic);
@@ -196,8 +196,8 @@ void InstrSimulate() {
     engine.AllocateShocks();
 
     MATRIX* covariance = p.ParameterObject<MATRIX>(4);
-    if (!covariance) covariance = ObjectOption<MATRIX>(p, kMCv);
-    engine.BuildShockLoading(covariance, ObjectOption<MATRIX>(p, kMFactor));
+    if (!covariance) covariance = p.ExistingObject<MATRIX>(kMCv);
+    engine.BuildShockLoading(covariance, p.ExistingObject<MATRIX>(kMFactor));
 
     // s standard normal numbers per entry, drawn at once, turned into shocks with the
     // covariance L L'.
@@ -217,11 +217,11 @@ void InstrSimulate() {
     }
     engine.Solve();
     const std::int64_t n = engine.equationCount;
-    engine.resultSeries = ResultArray(ObjectOption<MATRIX>(p, kMRes), n, 1);
+    engine.resultSeries = ResultArray(p.ExistingObject<MATRIX>(kMRes), n, 1);
     engine.resultSeriesCount = engine.resultSeries ? n : 0;
     engine.AttachResults(0);
     engine.StoreResults();
-    if (p.Switch(kMPrint) || TextOption(p, kMWindow)) engine.Print(2, TextOption(p, kMWindow));
+    if (p.Switch(kMPrint) || p.GivenText(kMWindow)) engine.Print(2, p.GivenText(kMWindow));
 }
 
 }  // namespace

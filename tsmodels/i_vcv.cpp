@@ -12,6 +12,7 @@
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
@@ -35,19 +36,17 @@ std::vector<SERIES*> SeriesCard() {
 // The range every series can use: trimmed to each, the SMPL mask, the entries where one
 // of them is missing, where SPREAD is missing or not positive and where WEIGHT is missing
 // or negative (the weights only choose entries).
-EntryRange ListRange(const InstructionView& p, int smplOption, int spreadOption, int weightOption,
-                     const std::vector<SERIES*>& series) {
+EntryRange ListRange(const InstructionView& p, const SampleSlots& sample, const std::vector<SERIES*>& series) {
     EntryRange range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     for (SERIES* s : series)
         if (!TrimRangeToSeries(range, s, 0)) AbandonInstruction();
     CompleteSeriesRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr)) AbandonInstruction();
+    if (!ApplySmplOption(p, sample, range)) AbandonInstruction();
     for (SERIES* s : series)
         if (!MaskMissingEntries(range, s, 0)) AbandonInstruction();
-    if (p.OptionGiven(spreadOption)) range.spread = EvaluateOverRange(range, p.OptionCode(spreadOption), kCheckNotPositive);
-    if (p.OptionGiven(weightOption)) range.weight = EvaluateOverRange(range, p.OptionCode(weightOption), kCheckNegative);
+    ApplySpreadAndWeight(p, sample, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
     return range;
 }
@@ -82,34 +81,30 @@ std::vector<double> CrossProducts(const std::vector<SERIES*>& series, const Entr
     return S;
 }
 
-constexpr OptionDescriptor kVcvOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kVcvOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"MATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kVSmpl = OptionIndex(kVcvOptions, "SMPL");
-constexpr int kVPrint = OptionIndex(kVcvOptions, "PRINT");
-constexpr int kVCenter = OptionIndex(kVcvOptions, "CENTER");
-constexpr int kVMatrix = OptionIndex(kVcvOptions, "MATRIX");
-constexpr int kVWindow = OptionIndex(kVcvOptions, "WINDOW");
-constexpr int kVSpread = OptionIndex(kVcvOptions, "SPREAD");
-constexpr int kVWeight = OptionIndex(kVcvOptions, "WEIGHT");
+constexpr auto kVcvOptions = JoinOptions(kVcvOwnOptions, kSampleGroup);
+constexpr SampleSlots kVcvSample = SampleOptionSlots(kVcvOptions);
+constexpr auto kVPrint = OptionIndex(kVcvOptions, "PRINT");
+constexpr auto kVCenter = OptionIndex(kVcvOptions, "CENTER");
+constexpr auto kVMatrix = OptionIndex(kVcvOptions, "MATRIX");
+constexpr auto kVWindow = OptionIndex(kVcvOptions, "WINDOW");
 
 void InstrVcv() {
     const InstructionView p;
     const std::vector<SERIES*> series = SeriesCard();
     const std::int64_t n = static_cast<std::int64_t>(series.size());
     if (n == 0) RaiseErrorHere(1210);
-    const EntryRange range = ListRange(p, kVSmpl, kVSpread, kVWeight, series);
+    const EntryRange range = ListRange(p, kVcvSample, series);
     const bool center = p.Switch(kVCenter);
     std::vector<double> means;
     std::vector<double> S = CrossProducts(series, range, center, &means);
-    if (MATRIX* out = ObjectOption<MATRIX>(p, kVMatrix)) MATRIX::DimensionAndCopy(out, n, n, S.data());
-    const char* window = TextOption(p, kVWindow);
+    if (MATRIX* out = p.ExistingObject<MATRIX>(kVMatrix)) MATRIX::DimensionAndCopy(out, n, n, S.data());
+    const char* window = p.GivenText(kVWindow);
     if (p.Switch(kVPrint) || window) {
         std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
         for (std::int64_t k = 0; k < n; ++k) terms[static_cast<std::size_t>(k)] = {series[static_cast<std::size_t>(k)], 0};
@@ -124,30 +119,27 @@ void InstrVcv() {
     SetSigmaAndLogDet(S.data(), n);
 }
 
-constexpr OptionDescriptor kRatioOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kRatioOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"MCORR", OptionKind::Integer, 0, nullptr, 0},
     {"DEGREES", OptionKind::Integer, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kRSmpl = OptionIndex(kRatioOptions, "SMPL");
-constexpr int kRPrint = OptionIndex(kRatioOptions, "PRINT");
-constexpr int kRMcorr = OptionIndex(kRatioOptions, "MCORR");
-constexpr int kRDegrees = OptionIndex(kRatioOptions, "DEGREES");
-constexpr int kRTitle = OptionIndex(kRatioOptions, "TITLE");
-constexpr int kRSpread = OptionIndex(kRatioOptions, "SPREAD");
-constexpr int kRWeight = OptionIndex(kRatioOptions, "WEIGHT");
+constexpr auto kRatioOptions = JoinOptions(kRatioOwnOptions, kSampleGroup);
+constexpr SampleSlots kRatioSample = SampleOptionSlots(kRatioOptions);
+constexpr auto kRPrint = OptionIndex(kRatioOptions, "PRINT");
+constexpr auto kRMcorr = OptionIndex(kRatioOptions, "MCORR");
+constexpr auto kRDegrees = OptionIndex(kRatioOptions, "DEGREES");
+constexpr auto kRTitle = OptionIndex(kRatioOptions, "TITLE");
 
 // The log determinant of the packed matrix; missing (after warning 1406) when it is
 // singular.
 double LogDeterminant(std::vector<double> S, std::int64_t n, const char* which) {
     double logDet = 0.0;
-    const long rank = FactorInvertPacked(S.data(), static_cast<long>(n), kCholFactor, &logDet, nullptr);
+    long pivot = 0;
+    const long rank = FactorInvertPacked(S.data(), static_cast<long>(n), kCholFactor, &logDet, nullptr, &pivot);
     if (rank < n) {
-        ReportWarning(1406, which, static_cast<long>(DeficientPivotIndex), "series");
+        ReportWarning(1406, which, pivot, "series");
         return MissingValue;
     }
     return logDet;
@@ -161,10 +153,10 @@ void InstrRatio() {
     if (n == 0) RaiseErrorHere(1210);
     std::vector<SERIES*> both = first;
     both.insert(both.end(), second.begin(), second.end());
-    const EntryRange range = ListRange(p, kRSmpl, kRSpread, kRWeight, both);
+    const EntryRange range = ListRange(p, kRatioSample, both);
     const std::int64_t T = CountRangeEntries(range);
     const bool print = p.Switch(kRPrint);
-    if (print && TextOption(p, kRTitle)) OutputPrintf("\n%s\n", TextOption(p, kRTitle));
+    if (print && p.GivenText(kRTitle)) OutputPrintf("\n%s\n", p.GivenText(kRTitle));
     const double d1 = LogDeterminant(CrossProducts(first, range, false, nullptr), n, "VCV-1");
     const double d2 = LogDeterminant(CrossProducts(second, range, false, nullptr), n, "VCV-2");
     const std::int64_t degrees = p.OptionInteger(kRDegrees), mcorr = p.OptionInteger(kRMcorr);

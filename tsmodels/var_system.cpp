@@ -82,15 +82,15 @@ constexpr OptionDescriptor kSystemOptions[] = {
     {"CMOM", OptionKind::Switch, 0, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
 };
-constexpr int kOptModel = OptionIndex(kSystemOptions, "MODEL");
-constexpr int kOptCmom = OptionIndex(kSystemOptions, "CMOM");
+constexpr auto kOptModel = OptionIndex(kSystemOptions, "MODEL");
+constexpr auto kOptCmom = OptionIndex(kSystemOptions, "CMOM");
 
 void InstrSystem() {
     const InstructionView p;
     OpenSystem();
     SystemDefinition& s = TheSystem();
     s.crossMomentSwitch = p.Switch(kOptCmom);
-    if (MODEL* model = ObjectOption<MODEL>(p, kOptModel)) {
+    if (MODEL* model = p.ExistingObject<MODEL>(kOptModel)) {
         s.model = model;
         if (p.ParameterCount() > 0) ReportWarning(209, "MODEL", "parameter list of equations");
         return;
@@ -163,7 +163,7 @@ std::int64_t SystemSize(const SystemDefinition& s) {
 
 // The symmetric arrays of KFSET or TVARYING: NAME1, NAME2, ... (one per equation), or
 // those given as parameters (at most one per equation).
-std::vector<MATRIX*> CollectSymmetricArrays(const InstructionView& p, int nameOption, const char* instruction) {
+std::vector<MATRIX*> CollectSymmetricArrays(const InstructionView& p, TextOption nameOption, const char* instruction) {
     const std::int64_t a = SystemSize(TheSystem());
     std::vector<MATRIX*> arrays;
     if (p.OptionGiven(nameOption) && p.OptionText(nameOption)) {
@@ -191,7 +191,7 @@ std::vector<MATRIX*> CollectSymmetricArrays(const InstructionView& p, int nameOp
 constexpr OptionDescriptor kTvaryingOptions[] = {
     {"NAME", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kOptTvaryingName = OptionIndex(kTvaryingOptions, "NAME");
+constexpr auto kOptTvaryingName = OptionIndex(kTvaryingOptions, "NAME");
 
 // TVARYING: the covariance of the per-entry drift of each equation's coefficients.
 void InstrTvarying() {
@@ -210,12 +210,12 @@ constexpr OptionDescriptor kKfsetOptions[] = {
     {"LIK", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"VARIANCES", OptionKind::Choice, 0, "CONCENTRATED KNOWN", 1},
 };
-constexpr int kOptKfsetName = OptionIndex(kKfsetOptions, "NAME");
-constexpr int kOptScale = OptionIndex(kKfsetOptions, "SCALE");
-constexpr int kOptConstant = OptionIndex(kKfsetOptions, "CONSTANT");
-constexpr int kOptKfsetV = OptionIndex(kKfsetOptions, "V");
-constexpr int kOptLik = OptionIndex(kKfsetOptions, "LIK");
-constexpr int kOptVariances = OptionIndex(kKfsetOptions, "VARIANCES");
+constexpr auto kOptKfsetName = OptionIndex(kKfsetOptions, "NAME");
+constexpr auto kOptScale = OptionIndex(kKfsetOptions, "SCALE");
+constexpr auto kOptConstant = OptionIndex(kKfsetOptions, "CONSTANT");
+constexpr auto kOptKfsetV = OptionIndex(kKfsetOptions, "V");
+constexpr auto kOptLik = OptionIndex(kKfsetOptions, "LIK");
+constexpr auto kOptVariances = OptionIndex(kKfsetOptions, "VARIANCES");
 
 // KFSET: the arrays that show the coefficient covariances, the likelihood sums, and
 // whether the equations' variances are concentrated out or known (from V, from a card of
@@ -248,7 +248,7 @@ void InstrKfset() {
     }
     const double* values = nullptr;
     int count = static_cast<int>(a);
-    if (vGiven) values = static_cast<const double*>(MATRIX::CheckedData(ObjectOption<MATRIX>(p, kOptKfsetV), a, 1));
+    if (vGiven) values = static_cast<const double*>(MATRIX::CheckedData(p.ExistingObject<MATRIX>(kOptKfsetV), a, 1));
     else values = static_cast<const double*>(ReadSupplementaryCard(kTypeReal, static_cast<int>(a), &count, false));
     for (int i = 0; i < count; ++i) {
         if (!IsValidValue(values[i]) || values[i] < 0.0) RaiseErrorHere(1937, static_cast<long>(i + 1));

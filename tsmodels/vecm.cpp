@@ -11,14 +11,10 @@
 #include "core/seriestable.h"
 #include "language/variables.h"
 #include "numeric/cholesky.h"
+#include "numeric/machine.h"
 #include "regression/regterms.h"
 
 namespace {
-
-std::size_t Packed(std::int64_t i, std::int64_t j) {
-    if (i < j) std::swap(i, j);
-    return static_cast<std::size_t>(i * (i + 1) / 2 + j);
-}
 
 double At(const SERIES* s, Entry t) {
     if (!s) return 1.0;
@@ -139,7 +135,7 @@ VecmDesign BuildVecmDesign(const SystemDefinition& s, EntryRange& range, const v
         if (!RangeEntryUsable(range, t)) continue;
         for (std::int64_t k = 0; k < e; ++k) x[static_cast<std::size_t>(k)] = ColumnValue(d.columns[static_cast<std::size_t>(k)], t);
         for (std::int64_t a = 0; a < e; ++a)
-            for (std::int64_t b = 0; b <= a; ++b) d.P[Packed(a, b)] += x[static_cast<std::size_t>(a)] * x[static_cast<std::size_t>(b)];
+            for (std::int64_t b = 0; b <= a; ++b) d.P[SymmetricIndex(a, b)] += x[static_cast<std::size_t>(a)] * x[static_cast<std::size_t>(b)];
     }
     std::vector<double> reference = d.P;
     d.rank = e > 0 ? FactorInvertPacked(d.P.data(), static_cast<long>(e), kCholInverse, nullptr, reference.data()) : 0;
@@ -166,7 +162,7 @@ EquationFit FitVecmEquation(const SystemDefinition& s, const VecmDesign& d, std:
     }
     fit.b.assign(static_cast<std::size_t>(e), 0.0);
     for (std::int64_t a = 0; a < e; ++a)
-        for (std::int64_t b = 0; b < e; ++b) fit.b[static_cast<std::size_t>(a)] += d.P[Packed(a, b)] * xy[static_cast<std::size_t>(b)];
+        for (std::int64_t b = 0; b < e; ++b) fit.b[static_cast<std::size_t>(a)] += d.P[SymmetricIndex(a, b)] * xy[static_cast<std::size_t>(b)];
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!RangeEntryUsable(range, t)) {
             fit.residuals[t] = MissingValue;

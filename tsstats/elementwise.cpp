@@ -24,6 +24,7 @@
 #include "language/execute.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "language/symbols.h"
@@ -40,29 +41,36 @@ const char kSetUsage[] = "SET series start end = expression(T)";
 const char kCsetUsage[] = "CSET series start end = expression(T)";
 const char kGsetUsage[] = "GSET series start end = expression(T)";
 
-// Options of SET and CSET, in slot order.
-enum { kOptScratch, kOptFirst, kOptSmpl, kOptStart, kOptPanel };
-const OptionDescriptor kSetOptions[] = {
+// Options of SET and CSET, which have the same slots: the indices below serve both.
+constexpr OptionDescriptor kSetOwnOptions[] = {
     {"SCRATCH", OptionKind::Switch, 0, nullptr, 0},
     {"FIRST", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
 };
-const OptionDescriptor kCsetOptions[] = {
+constexpr auto kSetOptions = JoinOptions(kSetOwnOptions, kSmplGroup);
+constexpr SampleSlots kSetSample = SampleOptionSlots(kSetOptions);
+constexpr auto kOptScratch = OptionIndex(kSetOptions, "SCRATCH");
+constexpr auto kOptFirst = OptionIndex(kSetOptions, "FIRST");
+constexpr auto kOptStart = OptionIndex(kSetOptions, "STARTUP");
+constexpr auto kOptPanel = OptionIndex(kSetOptions, "PANEL");
+constexpr OptionDescriptor kCsetOwnOptions[] = {
     {"SCRATCH", OptionKind::Switch, 0, nullptr, 0},
     {"FIRST", OptionKind::Expression, kTypeComplex, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
 };
-// GSET's options, in slot order.
-enum { kGsetSmpl, kGsetStart, kGsetPanel };
-const OptionDescriptor kGsetOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr auto kCsetOptions = JoinOptions(kCsetOwnOptions, kSmplGroup);
+constexpr SampleSlots kCsetSample = SampleOptionSlots(kCsetOptions);
+// GSET's options.
+constexpr OptionDescriptor kGsetOwnOptions[] = {
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
 };
+constexpr auto kGsetOptions = JoinOptions(kGsetOwnOptions, kSmplGroup);
+constexpr SampleSlots kGsetSample = SampleOptionSlots(kGsetOptions);
+constexpr auto kGsetStart = OptionIndex(kGsetOptions, "STARTUP");
+constexpr auto kGsetPanel = OptionIndex(kGsetOptions, "PANEL");
 
 // The real series that parameter 1 names: a series, a new name (made a series), or a
 // series number. Null when it names none.
@@ -97,10 +105,10 @@ ExpressionCode* CompileRightSide(TypeCode wanted, const char* usage) {
     return r.code;
 }
 
-ExpressionCode* OptionCode(const InstructionView& p, int k) {
-    ExpressionCode* code = p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
-    if (!code) return nullptr;
-    code->kind = kCodeOwnTempLevel;
+// An option's code as the loop runs it: owned by the temporary level of the instruction.
+ExpressionCode* LoopCode(const InstructionView& p, CodeOption k) {
+    ExpressionCode* code = p.GivenCode(k);
+    if (code) code->kind = kCodeOwnTempLevel;
     return code;
 }
 
@@ -181,9 +189,9 @@ void InstrSet() {
     EntryRange range;
     p.RangeParameters(2, range);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    ExpressionCode* smpl = OptionCode(p, kOptSmpl);
-    ExpressionCode* first = OptionCode(p, kOptFirst);
-    ExpressionCode* startup = OptionCode(p, kOptStart);
+    ExpressionCode* smpl = LoopCode(p, kSetSample.smpl);
+    ExpressionCode* first = LoopCode(p, kOptFirst);
+    ExpressionCode* startup = LoopCode(p, kOptStart);
     ExpressionCode* code = CompileRightSide(kTypeReal, kSetUsage);
 
     // The mask comes first: its condition sees the series as it was before the SET.
@@ -227,9 +235,9 @@ void InstrCset() {
     if (range.end == kNotGiven) RaiseErrorHere(513);
     if (range.end < range.start) RaiseErrorHere(514, "Empty", "CSET");
     if (range.start < 1) RaiseErrorHere(505, "Writing", range.start, range.end, "CSET");
-    ExpressionCode* smpl = OptionCode(p, kOptSmpl);
-    ExpressionCode* first = OptionCode(p, kOptFirst);
-    ExpressionCode* startup = OptionCode(p, kOptStart);
+    ExpressionCode* smpl = LoopCode(p, kSetSample.smpl);
+    ExpressionCode* first = LoopCode(p, kOptFirst);
+    ExpressionCode* startup = LoopCode(p, kOptStart);
     ExpressionCode* code = CompileRightSide(kTypeComplex, kCsetUsage);
     {
         EntryLoopScope guard(p.Switch(kOptPanel));
@@ -284,8 +292,8 @@ void InstrGset() {
     EntryRange range;
     p.RangeParameters(2, range);
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    ExpressionCode* smpl = OptionCode(p, kGsetSmpl);
-    ExpressionCode* startup = OptionCode(p, kGsetStart);
+    ExpressionCode* smpl = LoopCode(p, kGsetSample.smpl);
+    ExpressionCode* startup = LoopCode(p, kGsetStart);
     AssignmentCode assign = CompileAssignment(*source, element, kGsetUsage);
     {
         EntryLoopScope guard(p.Switch(kGsetPanel));

@@ -20,12 +20,14 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/linesearch.h"
 #include "numeric/cholesky.h"
 #include "regression/i_instruments.h"
 #include "regression/lastreg_equation.h"
+#include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -39,17 +41,12 @@ namespace {
 
 const char kUsage[] = "AR1(options) depvar start end residuals coeffs";
 
-enum {
-    kOptDfc, kOptMethod, kOptPrint, kOptVcv, kOptEnt, kOptSmpl, kOptEquation, kOptCvcrit, kOptRho, kOptTitle,
-    kOptDefine, kOptFrml, kOptUnravel, kOptInst, kOptWma, kOptIwm, kOptHet, kOptPrh, kOptionCount
-};
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "CORC HILU MAXL SEARCH PW", 2},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"RHO", OptionKind::Real, 0, nullptr, 0},
@@ -57,13 +54,26 @@ constexpr OptionDescriptor kOptions[] = {
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"FRML", OptionKind::Object, kTypeFrml, nullptr, 0},
     {"UNRAVEL", OptionKind::Switch, 0, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
-    {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"IWMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"HET", OptionKind::Switch, 0, nullptr, 0},
     {"PRH", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kInstrumentGroup);
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENTRIES");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptRho = OptionIndex(kOptions, "RHO");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
+constexpr auto kOptFrml = OptionIndex(kOptions, "FRML");
+constexpr auto kOptUnravel = OptionIndex(kOptions, "UNRAVEL");
+constexpr auto kOptHet = OptionIndex(kOptions, "HET");
+constexpr auto kOptPrh = OptionIndex(kOptions, "PRH");
 
 enum { kCorc = 1, kHilu, kBeach, kMlSearch, kPrais, kGiven };
 const char* const kMethodTexts[] = {"", "Cochrane-Orcutt", "Hildreth-Lu Search", "Beach-MacKinnon",
@@ -387,7 +397,7 @@ void InstrAr1() {
     RegResults r;
     SERIES* dependent = nullptr;
     std::vector<RegressorTerm> terms;
-    if (auto* equation = p.OptionGiven(kOptEquation) ? p.OptionObject<EQUATION>(kOptEquation) : nullptr) {
+    if (auto* equation = p.GivenObject<EQUATION>(kOptEquation)) {
         terms = EquationRegressorTerms(equation);
         dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(equation);
     } else {
@@ -399,7 +409,7 @@ void InstrAr1() {
     const auto K = static_cast<std::int64_t>(terms.size());
     for (const RegressorTerm& t : terms)
         if (!t.series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
-    const bool useInstruments = p.Switch(kOptInst);
+    const bool useInstruments = p.Switch(kInstruments.instruments);
     const std::int64_t instrumentCount = useInstruments ? InstrumentCount() : 0;
     if (useInstruments && instrumentCount == 0) RaiseErrorHere(1408);
     const RegressorTerm* instruments = InstrumentTerms();
@@ -430,7 +440,7 @@ void InstrAr1() {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
         RaiseErrorHere(510, range.start);
     }
-    if (!BuildSmplMask(range, p.OptionGiven(kOptSmpl) ? p.OptionCode(kOptSmpl) : nullptr)) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
@@ -502,8 +512,8 @@ void InstrAr1() {
     // Instruments: the weight matrix over the entries with a transformed row, from WMATRIX,
     // IWMATRIX or the inverse of the instruments' cross products.
     RegressionWork work;
-    MATRIX* wma = p.OptionGiven(kOptWma) ? p.OptionObject<MATRIX>(kOptWma) : nullptr;
-    MATRIX* iwm = p.OptionGiven(kOptIwm) ? p.OptionObject<MATRIX>(kOptIwm) : nullptr;
+    MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
+    MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
     if (useInstruments) {
         w.rows.start = range.start;
         w.rows.end = range.end;
@@ -610,7 +620,7 @@ void InstrAr1() {
                               : useInstruments                                 ? "Instrumental Variables"
                                                                                : kMethodTexts[method];
     const int print = p.Switch(kOptPrint) ? 1 : 0;
-    auto* report = new REGOUT(print);
+    auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Regression with AR1", method_text);
     REGOUT::AddStandardStatistics(*report, r, residuals, ydata,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit | kStatDurbinWatson);
@@ -618,19 +628,17 @@ void InstrAr1() {
     if (!panel) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) {
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
+        ShowReport(std::move(report));
         if (perIndividual)
             OutputPrintf("RHO estimates range from %10.7lf to %10.7lf\n\n", individuals.smallest, individuals.largest);
     }
-    DeleteSpreadReport(report);
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     SetScalarVariable("%LOGL", r.logLikelihood);
     SetScalarVariable("%FUNCVAL", funcval);
     SetScalarVariable("%RHO", perIndividual ? MissingValue : rho);
     if (useInstruments) SetScalarVariable("%UZWZU", F);
-    auto* define = p.OptionGiven(kOptDefine) ? p.OptionObject<EQUATION>(kOptDefine) : nullptr;
-    auto* formula = p.OptionGiven(kOptFrml) ? p.OptionObject<FRML>(kOptFrml) : nullptr;
+    auto* define = p.GivenObject<EQUATION>(kOptDefine);
+    auto* formula = p.GivenObject<FRML>(kOptFrml);
     if (define || formula) {
         const RegResults levels = LevelsModel(terms, w.b, rho, dependent, r);
         StoreLinearOutputs(levels, residuals, define, formula, nullptr, nullptr);

@@ -28,10 +28,10 @@ constexpr OptionDescriptor kBootOptions[] = {
     {"GEOMETRIC", OptionKind::Real, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kBootReplace = OptionIndex(kBootOptions, "REPLACE");
-constexpr int kBootBlock = OptionIndex(kBootOptions, "BLOCK");
-constexpr int kBootMethod = OptionIndex(kBootOptions, "METHOD");
-constexpr int kBootPanel = OptionIndex(kBootOptions, "PANEL");
+constexpr auto kBootReplace = OptionIndex(kBootOptions, "REPLACE");
+constexpr auto kBootBlock = OptionIndex(kBootOptions, "BLOCK");
+constexpr auto kBootMethod = OptionIndex(kBootOptions, "METHOD");
+constexpr auto kBootPanel = OptionIndex(kBootOptions, "PANEL");
 
 constexpr OptionDescriptor kDummyOptions[] = {
     {"EASTER", OptionKind::Integer, 0, nullptr, 0},
@@ -49,17 +49,17 @@ constexpr OptionDescriptor kDummyOptions[] = {
     {"RATE", OptionKind::Real, 0, nullptr, 0},
     {"RAMP", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kDumAo = OptionIndex(kDummyOptions, "AO");
-constexpr int kDumLs = OptionIndex(kDummyOptions, "LS");
-constexpr int kDumTc = OptionIndex(kDummyOptions, "TC");
-constexpr int kDumFrom = OptionIndex(kDummyOptions, "FROM");
-constexpr int kDumTo = OptionIndex(kDummyOptions, "TO");
-constexpr int kDumDfrom = OptionIndex(kDummyOptions, "DFROM");
-constexpr int kDumDto = OptionIndex(kDummyOptions, "DTO");
-constexpr int kDumWfrom = OptionIndex(kDummyOptions, "WFROM");
-constexpr int kDumWto = OptionIndex(kDummyOptions, "WTO");
-constexpr int kDumRate = OptionIndex(kDummyOptions, "RATE");
-constexpr int kDumRamp = OptionIndex(kDummyOptions, "RAMP");
+constexpr auto kDumAo = OptionIndex(kDummyOptions, "AO");
+constexpr auto kDumLs = OptionIndex(kDummyOptions, "LS");
+constexpr auto kDumTc = OptionIndex(kDummyOptions, "TC");
+constexpr auto kDumFrom = OptionIndex(kDummyOptions, "FROM");
+constexpr auto kDumTo = OptionIndex(kDummyOptions, "TO");
+constexpr auto kDumDfrom = OptionIndex(kDummyOptions, "DFROM");
+constexpr auto kDumDto = OptionIndex(kDummyOptions, "DTO");
+constexpr auto kDumWfrom = OptionIndex(kDummyOptions, "WFROM");
+constexpr auto kDumWto = OptionIndex(kDummyOptions, "WTO");
+constexpr auto kDumRate = OptionIndex(kDummyOptions, "RATE");
+constexpr auto kDumRamp = OptionIndex(kDummyOptions, "RAMP");
 
 enum Method { kOverlap = 1, kNoOverlap, kStationary };
 
@@ -174,7 +174,7 @@ bool DateWindow(const InstructionView& p, const EntryRange& r, EntryArray<double
     WindowDate from, to;
     if (!ReadWindowDate(p.OptionObject<MATRIX>(kDumDfrom), from) || !ReadWindowDate(p.OptionObject<MATRIX>(kDumDto), to))
         return false;
-    auto offset = [&](int k) { return p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven ? p.OptionInteger(k) : 0; };
+    auto offset = [&](NumberOption k) { return p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven ? p.OptionInteger(k) : 0; };
     const std::int64_t wfrom = offset(kDumWfrom), wto = offset(kDumWto);
     for (Entry t = r.start; t <= r.end; ++t) {
         CalendarDate date, next;
@@ -214,7 +214,7 @@ void InstrDummy() {
     const bool window = p.OptionGiven(kDumDfrom) && p.OptionGiven(kDumDto);
     if (window && !DateWindow(p, r, out)) return;
     if (p.OptionGiven(kDumDfrom) != p.OptionGiven(kDumDto)) return;
-    auto given = [&](int k) { return p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven; };
+    auto given = [&](NumberOption k) { return p.OptionGiven(k) && p.OptionInteger(k) != kIntegerNotGiven; };
     const Entry f = given(kDumFrom) && p.OptionInteger(kDumFrom) >= r.start ? p.OptionInteger(kDumFrom) : r.start;
     const Entry g = given(kDumTo) && p.OptionInteger(kDumTo) <= r.end ? p.OptionInteger(kDumTo) : r.end;
     if (given(kDumAo)) {

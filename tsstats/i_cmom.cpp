@@ -16,11 +16,13 @@
 #include "core/series.h"
 #include "language/instable.h"
 #include "language/interp.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "regression/cmomstore.h"
 #include "regression/covariance.h"
+#include "regression/optiongroups.h"
 #include "regression/workarea.h"
 #include "regression/i_instruments.h"
 #include "regression/regresults.h"
@@ -30,35 +32,38 @@
 
 namespace {
 
-enum {
-    kOptEnt, kOptEquation, kOptLast, kOptDep, kOptMatrix, kOptPrint, kOptSmpl, kOptSpread, kOptWeight,
-    kOptInstruments, kOptCenter, kOptModel, kOptCorr, kOptSetup, kOptZxm, kOptionCount
-};
-constexpr OptionDescriptor kOptions[] = {
+// The options CMOM and MCOV share.
+constexpr OptionDescriptor kSharedOwnOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"LASTREG", OptionKind::Switch, 0, nullptr, 0},
     {"DEPVAR", OptionKind::Switch, 0, nullptr, 1},
     {"MATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
+};
+constexpr auto kSharedOptions = JoinOptions(kSharedOwnOptions, kSampleGroup, kInstrumentSwitchGroup);
+constexpr OptionDescriptor kCmomOwnOptions[] = {
     {"CORR", OptionKind::Switch, 0, nullptr, 0},
     {"SETUP", OptionKind::Switch, 0, nullptr, 0},
     {"ZXMATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
-
-ExpressionCode* CodeOption(const InstructionView& p, int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; }
-
-template <class T = MATRIX>
-T* ObjectOption(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
+constexpr auto kOptions = JoinOptions(kSharedOptions, kCmomOwnOptions);
+// The slots of the shared options, the same in both instructions' arrays.
+constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
+constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
+constexpr auto kOptEnt = OptionIndex(kOptions, "ENTRIES");
+constexpr auto kOptEquation = OptionIndex(kOptions, "EQUATION");
+constexpr auto kOptLast = OptionIndex(kOptions, "LASTREG");
+constexpr auto kOptDep = OptionIndex(kOptions, "DEPVAR");
+constexpr auto kOptMatrix = OptionIndex(kOptions, "MATRIX");
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptCenter = OptionIndex(kOptions, "CENTER");
+constexpr auto kOptModel = OptionIndex(kOptions, "MODEL");
+constexpr auto kOptCorr = OptionIndex(kOptions, "CORR");
+constexpr auto kOptSetup = OptionIndex(kOptions, "SETUP");
+constexpr auto kOptZxm = OptionIndex(kOptions, "ZXMATRIX");
 
 std::vector<RegressorTerm> CardTerms(const InstructionView& p, int expected) {
     const std::span<const Word> card = p.RegressorCard(expected, true);
@@ -74,13 +79,13 @@ std::vector<RegressorTerm> VariableList(const InstructionView& p) {
     const bool dep = p.Switch(kOptDep);
     if (p.Switch(kOptLast)) {
         terms = LastRegressionTerms(dep);
-    } else if (p.Switch(kOptInstruments)) {
+    } else if (p.Switch(kInstruments.instruments)) {
         const std::int64_t k = InstrumentCount();
         if (k <= 0) RaiseErrorHere(1408);
         terms.assign(InstrumentTerms(), InstrumentTerms() + k);
-    } else if (auto* model = ObjectOption<MODEL>(p, kOptModel)) {
+    } else if (auto* model = p.GivenObject<MODEL>(kOptModel)) {
         terms = ModelTerms(model, dep);
-    } else if (auto* equation = ObjectOption<EQUATION>(p, kOptEquation)) {
+    } else if (auto* equation = p.GivenObject<EQUATION>(kOptEquation)) {
         terms = EquationTermsWithDependent(equation, dep);
     } else {
         terms = CardTerms(p, static_cast<int>(p.OptionInteger(kOptEnt)));
@@ -100,7 +105,7 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<RegressorTerm
     TrimOrMaskRangeToTerms(range, terms, false);
     TrimOrMaskRangeToTerms(range, extra, false);
     CompleteSeriesRange(range, startGiven, endGiven);
-    if (!BuildSmplMask(range, CodeOption(p, kOptSmpl))) AbandonInstruction();
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     TrimOrMaskRangeToTerms(range, terms, true);
     TrimOrMaskRangeToTerms(range, extra, true);
     return range;
@@ -112,7 +117,7 @@ void InstrCmom() {
     const auto k = static_cast<std::int64_t>(terms.size());
     if (k == 0) RaiseErrorHere(403, "CMOM", "variables");
 
-    MATRIX* target = ObjectOption(p, kOptMatrix);
+    MATRIX* target = p.GivenObject<MATRIX>(kOptMatrix);
     CmomStore& store = TheCmomStore();
     EntryRange range = SampleRange(p, terms, {});
 
@@ -130,9 +135,9 @@ void InstrCmom() {
     }
 
     std::vector<RegressorTerm> second;
-    MATRIX* zxm = ObjectOption(p, kOptZxm);
+    MATRIX* zxm = p.GivenObject<MATRIX>(kOptZxm);
     if (zxm) {
-        if (p.Switch(kOptInstruments) && p.Switch(kOptLast)) {
+        if (p.Switch(kInstruments.instruments) && p.Switch(kOptLast)) {
             const std::int64_t c = InstrumentCount();
             if (c <= 0) RaiseErrorHere(1408);
             second.assign(InstrumentTerms(), InstrumentTerms() + c);
@@ -142,8 +147,7 @@ void InstrCmom() {
         TrimOrMaskRangeToTerms(range, second, false);
         TrimOrMaskRangeToTerms(range, second, true);
     }
-    if (ExpressionCode* code = CodeOption(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-    if (ExpressionCode* code = CodeOption(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    ApplySpreadAndWeight(p, kSample, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     std::vector<ColumnData> columns(static_cast<std::size_t>(k));
@@ -188,36 +192,27 @@ void InstrCmom() {
 }
 
 // MCOV shares the first options of CMOM (same slots), with DEPVAR off by default.
-enum {
-    kOptLags = kOptModel + 1, kOptLwindow, kOptLwf, kOptDamp, kOptSquare, kOptRmatrix, kOptZud, kOptMeans, kOptOpg,
-    kOptCluster, kOptZumean, kOptMask, kMcovOptionCount
-};
 constexpr OptionDescriptor kMcovOwnOptions[] = {
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
-    {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED PARZEN QUADRATIC FLAT PANEL WHITE", 2},
-    {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
-    {"DAMP", OptionKind::Real, 0, nullptr, 0},
     {"SQUARE", OptionKind::Switch, 0, nullptr, 1},
     {"RMATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
-    {"ZUDEP", OptionKind::Switch, 0, nullptr, 1},
     {"MEANS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"OPGSTAT", OptionKind::Object, kTypeReal, nullptr, 0},
-    {"CLUSTER", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ZUMEAN", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     // Accepted for programs written for other forms of the instruction; not used.
     {"MASK", OptionKind::Object, kTypeRectReal, nullptr, 0},
 };
-constexpr std::size_t kShared = kOptModel + 1;
-// CMOM's options through MODEL (DEPVAR off), then MCOV's own.
-constexpr std::array<OptionDescriptor, kMcovOptionCount> McovOptions() {
-    std::array<OptionDescriptor, kMcovOptionCount> all{};
-    for (std::size_t i = 0; i < kShared; ++i) all[i] = kOptions[i];
-    all[kOptDep].defaultValue = 0;
-    for (std::size_t i = 0; i < std::size(kMcovOwnOptions); ++i) all[kShared + i] = kMcovOwnOptions[i];
-    return all;
-}
-constexpr auto kMcovOptions = McovOptions();
-static_assert(std::size(kMcovOwnOptions) + kShared == kMcovOptionCount);
+// MCOV's lag window: Bartlett when none is given; ZUDEP on; CENTER is the shared one.
+constexpr auto kMcovCovarianceGroup =
+    WithOptionDefault(WithOptionDefault(WithoutOptions(kCovarianceGroup, {"ROBUST", "CENTER"}), "LWINDOW", kWindowBartlett),
+                      "ZUDEP", 1);
+constexpr auto kMcovOptions =
+    JoinOptions(WithOptionDefault(kSharedOptions, "DEPVAR", 0), kMcovOwnOptions, kMcovCovarianceGroup);
+constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kMcovOptions);
+constexpr auto kOptSquare = OptionIndex(kMcovOptions, "SQUARE");
+constexpr auto kOptRmatrix = OptionIndex(kMcovOptions, "RMATRIX");
+constexpr auto kOptMeans = OptionIndex(kMcovOptions, "MEANS");
+constexpr auto kOptOpg = OptionIndex(kMcovOptions, "OPGSTAT");
+constexpr auto kOptZumean = OptionIndex(kMcovOptions, "ZUMEAN");
 
 // MCOV: the matrix covariogram of the variables and residual series u: with SQUARE the
 // lag-window sum of the products of the scores u_t x_t (for several residual series the
@@ -232,19 +227,17 @@ void InstrMcov() {
     const auto m = static_cast<std::int64_t>(residualSeries.size());
     const std::int64_t d = m > 1 ? k * m : k;
     const bool square = p.Switch(kOptSquare);
-    if (!square && p.OptionGiven(kOptLags)) RaiseErrorHere(209, "LAGS", "NOSQUARE");
+    if (!square && p.OptionGiven(kCovariance.lags)) RaiseErrorHere(209, "LAGS", "NOSQUARE");
 
     std::vector<RegressorTerm> residualTerms;
     for (SERIES* u : residualSeries) residualTerms.push_back({u, 0});
     EntryRange range = SampleRange(p, terms, residualTerms);
-    if (ExpressionCode* code = CodeOption(p, kOptSpread)) range.spread = EvaluateOverRange(range, code, kCheckNotPositive);
-    if (ExpressionCode* code = CodeOption(p, kOptWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
-    EntryArray<double> clusters;
-    if (ExpressionCode* code = CodeOption(p, kOptCluster)) clusters = EvaluateOverRange(range, code, kCheckMissing);
+    ApplySpreadAndWeight(p, kSample, range);
+    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
 
     CmomStore& store = TheCmomStore();
-    MATRIX* target = ObjectOption(p, kOptMatrix);
+    MATRIX* target = p.GivenObject<MATRIX>(kOptMatrix);
     store.defined = true;
     store.kept = false;
     store.terms.clear();
@@ -274,10 +267,7 @@ void InstrMcov() {
         RegressionWork work;
         RegressionWork::Init(work, d, d);
         CovarianceOptions options;
-        const int window = p.OptionGiven(kOptLwindow) ? static_cast<int>(p.OptionInteger(kOptLwindow)) : kWindowBartlett;
-        const double* lags = p.OptionGiven(kOptLags) ? p.OptionReal(kOptLags) : nullptr;
-        const double* damp = p.OptionGiven(kOptDamp) ? p.OptionReal(kOptDamp) : nullptr;
-        SetCovarianceOptions(options, lags, window, ObjectOption(p, kOptLwf), damp, clusters, range);
+        ReadCovarianceOptions(p, kCovariance, clusters, range, options);
         if (!(options.variant & kVariantClustered)) options.variant = kVariantScores;
         work.options = &options;
         EntryArray<double> residuals;
@@ -296,10 +286,10 @@ void InstrMcov() {
                 }
         }
         work.source = MakeColumnSource(work.columns, d, range);
-        MATRIX* meansOut = ObjectOption(p, kOptMeans);
+        MATRIX* meansOut = p.GivenObject<MATRIX>(kOptMeans);
         const bool centre = p.Switch(kOptCenter);
         if (centre || meansOut || p.OptionGiven(kOptOpg)) work.meanScore = store.means.data();
-        if (MATRIX* zum = ObjectOption(p, kOptZumean)) work.centring = static_cast<double*>(MATRIX::CheckedData(zum, d, 0));
+        if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZumean)) work.centring = static_cast<double*>(MATRIX::CheckedData(zum, d, 0));
         const int flags = centre ? kCovSubtractMean : 0;
         used = (options.variant & kVariantClustered) ? AccumulateClusteredCovariance(work.S, residuals, work, flags, range)
                                                      : AccumulateRobustCovariance(work.S, residuals, work, flags, range);
@@ -308,7 +298,7 @@ void InstrMcov() {
             for (std::int64_t j = 0; j <= i; ++j)
                 matrix[i * (i + 1) / 2 + j] = packed ? work.S[i * (i + 1) / 2 + j] : 0.5 * (work.S[i + j * d] + work.S[j + i * d]);
         if (meansOut) std::memcpy(DimensionArray(meansOut, d, 1), store.means.data(), static_cast<std::size_t>(d) * sizeof(double));
-        if (MATRIX* rma = ObjectOption(p, kOptRmatrix)) {
+        if (MATRIX* rma = p.GivenObject<MATRIX>(kOptRmatrix)) {
             auto* out = static_cast<double*>(DimensionArray(rma, d, d));
             for (std::int64_t i = 0; i < d; ++i)
                 for (std::int64_t j = 0; j < d; ++j) out[j * d + i] = matrix[i >= j ? i * (i + 1) / 2 + j : j * (j + 1) / 2 + i];

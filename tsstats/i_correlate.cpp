@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/datelabels.h"
@@ -46,22 +47,22 @@ constexpr OptionDescriptor kCorrelateOptions[] = {
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
     {"ORGANIZATION", OptionKind::Choice, 0, "ROWS COLUMNS", 0},
 };
-constexpr int kCorPrint = OptionIndex(kCorrelateOptions, "PRINT");
-constexpr int kCorWindow = OptionIndex(kCorrelateOptions, "WINDOW");
-constexpr int kCorTitle = OptionIndex(kCorrelateOptions, "TITLE");
-constexpr int kCorNumber = OptionIndex(kCorrelateOptions, "NUMBER");
-constexpr int kCorResults = OptionIndex(kCorrelateOptions, "RESULTS");
-constexpr int kCorPartials = OptionIndex(kCorrelateOptions, "PARTIALS");
-constexpr int kCorInverse = OptionIndex(kCorrelateOptions, "INVERSE");
-constexpr int kCorStderrs = OptionIndex(kCorrelateOptions, "STDERRS");
-constexpr int kCorCovariances = OptionIndex(kCorrelateOptions, "COVARIANCES");
-constexpr int kCorCenter = OptionIndex(kCorrelateOptions, "CENTER");
-constexpr int kCorMethod = OptionIndex(kCorrelateOptions, "METHOD");
-constexpr int kCorQstats = OptionIndex(kCorrelateOptions, "QSTATS");
-constexpr int kCorSpan = OptionIndex(kCorrelateOptions, "SPAN");
-constexpr int kCorDfc = OptionIndex(kCorrelateOptions, "DFC");
-constexpr int kCorPicture = OptionIndex(kCorrelateOptions, "PICTURE");
-constexpr int kCorOrganization = OptionIndex(kCorrelateOptions, "ORGANIZATION");
+constexpr auto kCorPrint = OptionIndex(kCorrelateOptions, "PRINT");
+constexpr auto kCorWindow = OptionIndex(kCorrelateOptions, "WINDOW");
+constexpr auto kCorTitle = OptionIndex(kCorrelateOptions, "TITLE");
+constexpr auto kCorNumber = OptionIndex(kCorrelateOptions, "NUMBER");
+constexpr auto kCorResults = OptionIndex(kCorrelateOptions, "RESULTS");
+constexpr auto kCorPartials = OptionIndex(kCorrelateOptions, "PARTIALS");
+constexpr auto kCorInverse = OptionIndex(kCorrelateOptions, "INVERSE");
+constexpr auto kCorStderrs = OptionIndex(kCorrelateOptions, "STDERRS");
+constexpr auto kCorCovariances = OptionIndex(kCorrelateOptions, "COVARIANCES");
+constexpr auto kCorCenter = OptionIndex(kCorrelateOptions, "CENTER");
+constexpr auto kCorMethod = OptionIndex(kCorrelateOptions, "METHOD");
+constexpr auto kCorQstats = OptionIndex(kCorrelateOptions, "QSTATS");
+constexpr auto kCorSpan = OptionIndex(kCorrelateOptions, "SPAN");
+constexpr auto kCorDfc = OptionIndex(kCorrelateOptions, "DFC");
+constexpr auto kCorPicture = OptionIndex(kCorrelateOptions, "PICTURE");
+constexpr auto kCorOrganization = OptionIndex(kCorrelateOptions, "ORGANIZATION");
 
 constexpr OptionDescriptor kCrossOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
@@ -78,19 +79,19 @@ constexpr OptionDescriptor kCrossOptions[] = {
     {"FROM", OptionKind::Integer, 0, nullptr, 0},
     {"TO", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kCrsPrint = OptionIndex(kCrossOptions, "PRINT");
-constexpr int kCrsWindow = OptionIndex(kCrossOptions, "WINDOW");
-constexpr int kCrsTitle = OptionIndex(kCrossOptions, "TITLE");
-constexpr int kCrsResults = OptionIndex(kCrossOptions, "RESULTS");
-constexpr int kCrsCovariances = OptionIndex(kCrossOptions, "COVARIANCES");
-constexpr int kCrsCenter = OptionIndex(kCrossOptions, "CENTER");
-constexpr int kCrsQstats = OptionIndex(kCrossOptions, "QSTATS");
-constexpr int kCrsSpan = OptionIndex(kCrossOptions, "SPAN");
-constexpr int kCrsDfc = OptionIndex(kCrossOptions, "DFC");
-constexpr int kCrsPicture = OptionIndex(kCrossOptions, "PICTURE");
-constexpr int kCrsOrganization = OptionIndex(kCrossOptions, "ORGANIZATION");
-constexpr int kCrsFrom = OptionIndex(kCrossOptions, "FROM");
-constexpr int kCrsTo = OptionIndex(kCrossOptions, "TO");
+constexpr auto kCrsPrint = OptionIndex(kCrossOptions, "PRINT");
+constexpr auto kCrsWindow = OptionIndex(kCrossOptions, "WINDOW");
+constexpr auto kCrsTitle = OptionIndex(kCrossOptions, "TITLE");
+constexpr auto kCrsResults = OptionIndex(kCrossOptions, "RESULTS");
+constexpr auto kCrsCovariances = OptionIndex(kCrossOptions, "COVARIANCES");
+constexpr auto kCrsCenter = OptionIndex(kCrossOptions, "CENTER");
+constexpr auto kCrsQstats = OptionIndex(kCrossOptions, "QSTATS");
+constexpr auto kCrsSpan = OptionIndex(kCrossOptions, "SPAN");
+constexpr auto kCrsDfc = OptionIndex(kCrossOptions, "DFC");
+constexpr auto kCrsPicture = OptionIndex(kCrossOptions, "PICTURE");
+constexpr auto kCrsOrganization = OptionIndex(kCrossOptions, "ORGANIZATION");
+constexpr auto kCrsFrom = OptionIndex(kCrossOptions, "FROM");
+constexpr auto kCrsTo = OptionIndex(kCrossOptions, "TO");
 
 constexpr std::int64_t kSpanLeft = kCellLeft | kCellSpan;
 
@@ -178,19 +179,18 @@ void SetQVariables(double q, double signif, std::int64_t degrees) {
     SetScalarVariable("%NDFQ", degrees);
 }
 
-void FinishReport(SPREADREPORT& report, std::int64_t bodyEnd, const char* format, std::int64_t qFirst) {
-    if (bodyEnd >= 0) report.SetPicture(0, bodyEnd, 0, kReportLast, format);
-    if (qFirst >= 0 && report.RowsUsed() > qFirst) {
-        report.SetPicture(qFirst, kReportLast, 1, 1, "%10.3lg");
-        report.SetPicture(qFirst, kReportLast, 2, 2, "%8.6lf");
+void FinishReport(std::unique_ptr<SPREADREPORT> report, std::int64_t bodyEnd, const char* format, std::int64_t qFirst) {
+    if (bodyEnd >= 0) report->SetPicture(0, bodyEnd, 0, kReportLast, format);
+    if (qFirst >= 0 && report->RowsUsed() > qFirst) {
+        report->SetPicture(qFirst, kReportLast, 1, 1, "%10.3lg");
+        report->SetPicture(qFirst, kReportLast, 2, 2, "%8.6lf");
     }
-    report.FitColumnWidths(kReportAllColumns);
-    ShowReport(report);
+    ShowReport(std::move(report));
 }
 
 void InstrCorrelate() {
     const InstructionView p;
-    SERIES* series = SeriesParameter(p, 1, false);
+    SERIES* series = p.SeriesNamed(1, false, "Using");
     if (!series) RaiseErrorHere(1210);
     const EntryRange range = SeriesStatRange(p, 2, {series}, nullptr);
     const std::int64_t n = range.end - range.start + 1;
@@ -198,11 +198,11 @@ void InstrCorrelate() {
     const std::int64_t m = number >= 1 ? (number < n - 1 ? number : n - 1) : DefaultLags(n);
     const bool covariances = p.Switch(kCorCovariances);
 
-    SERIES* results = SeriesOption(p, kCorResults);
-    if (!results) results = SeriesParameter(p, 4, true);
-    SERIES* partialSeries = SeriesOption(p, kCorPartials);
-    SERIES* inverseSeries = SeriesOption(p, kCorInverse);
-    SERIES* stderrSeries = SeriesOption(p, kCorStderrs);
+    SERIES* results = p.OutputSeriesOption(kCorResults);
+    if (!results) results = p.SeriesNamed(4, true, "Using");
+    SERIES* partialSeries = p.OutputSeriesOption(kCorPartials);
+    SERIES* inverseSeries = p.OutputSeriesOption(kCorInverse);
+    SERIES* stderrSeries = p.OutputSeriesOption(kCorStderrs);
     double* acf = LagOutput(results, m + 1);
     double* pacf = partialSeries ? LagOutput(partialSeries, m + 1) : nullptr;
     double* iacf = inverseSeries ? LagOutput(inverseSeries, m + 1) : nullptr;
@@ -245,11 +245,12 @@ void InstrCorrelate() {
         if (!qrows.empty()) SetQVariables(qrows.back().q, qrows.back().signif, qrows.back().lags - dfc);
     }
 
-    const char* window = OptionText(p, kCorWindow);
+    const char* window = p.GivenText(kCorWindow);
     if (!p.Switch(kCorPrint) && !window) return;
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[200], name[64];
-    if (const char* t = OptionText(p, kCorTitle))
+    if (const char* t = p.GivenText(kCorTitle))
         BufPrintf(title, sizeof title, "%s", t);
     else
         BufPrintf(title, sizeof title, "Correlations of Series %s", SeriesLabel(series, name, sizeof name));
@@ -268,7 +269,7 @@ void InstrCorrelate() {
     if (stderrs && byColumns) next = AddCorrelationBlock(report, stderrs, first, m, row, column++, byColumns, "StdErrs", nullptr);
     row = next;
     char format[64];
-    BodyFormat(OptionText(p, kCorPicture), acf, m + 1, format);
+    BodyFormat(p.GivenText(kCorPicture), acf, m + 1, format);
     const std::int64_t bodyEnd = report.RowsUsed() - 1;
     std::int64_t qFirst = -1;
     if (qstats) {
@@ -280,13 +281,13 @@ void InstrCorrelate() {
             if (qrows[i].lags - dfc > 0) report.PutReal(at, 2, kCellRight, qrows[i].signif);
         }
     }
-    FinishReport(report, bodyEnd, format, qFirst);
+    FinishReport(std::move(owned), bodyEnd, format, qFirst);
 }
 
 void InstrCross() {
     const InstructionView p;
-    SERIES* first = SeriesParameter(p, 1, false);
-    SERIES* second = SeriesParameter(p, 2, false);
+    SERIES* first = p.SeriesNamed(1, false, "Using");
+    SERIES* second = p.SeriesNamed(2, false, "Using");
     if (!first || !second) RaiseErrorHere(1210);
     const EntryRange range = SeriesStatRange(p, 3, {first, second}, nullptr);
     const std::int64_t n = range.end - range.start + 1;
@@ -324,8 +325,8 @@ void InstrCross() {
                                               : defaultLags;
     if (to < from) std::swap(from, to);
     const std::int64_t count = to - from + 1;
-    SERIES* results = SeriesOption(p, kCrsResults);
-    if (!results) results = SeriesParameter(p, 7, true);
+    SERIES* results = p.OutputSeriesOption(kCrsResults);
+    if (!results) results = p.SeriesNamed(7, true, "Using");
     double* out = LagOutput(results, count);
     // Every lag from..to and lag 0, so that c[k] addresses lag k for the Q sums.
     const std::int64_t low = from < 0 ? from : 0, high = to > 0 ? to : 0;
@@ -365,11 +366,12 @@ void InstrCross() {
         }
     }
 
-    const char* window = OptionText(p, kCrsWindow);
+    const char* window = p.GivenText(kCrsWindow);
     if (!p.Switch(kCrsPrint) && !window) return;
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[240], name1[64], name2[64];
-    if (const char* t = OptionText(p, kCrsTitle))
+    if (const char* t = p.GivenText(kCrsTitle))
         BufPrintf(title, sizeof title, "%s", t);
     else
         BufPrintf(title, sizeof title, "Cross %s of Series %s and %s", covariances ? "Covariances" : "Correlations",
@@ -379,7 +381,7 @@ void InstrCross() {
     const bool byColumns = organization == 2 || (organization == 0 && window);
     AddCorrelationBlock(report, c, from, to, row, 1, byColumns, "Cross ACF", nullptr);
     char format[64];
-    BodyFormat(OptionText(p, kCrsPicture), out, count, format);
+    BodyFormat(p.GivenText(kCrsPicture), out, count, format);
     const std::int64_t bodyEnd = report.RowsUsed() - 1;
     std::int64_t qFirst = -1;
     if (p.Switch(kCrsQstats)) {
@@ -393,7 +395,7 @@ void InstrCross() {
             report.AdvanceRow();
         }
     }
-    FinishReport(report, bodyEnd, format, qFirst);
+    FinishReport(std::move(owned), bodyEnd, format, qFirst);
 }
 
 }  // namespace

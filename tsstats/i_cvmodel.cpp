@@ -31,11 +31,6 @@
 
 namespace {
 
-enum {
-    kOptPrint, kOptVcv, kOptTra, kOptObs, kOptIters, kOptMethod, kOptPmethod, kOptPiters, kOptPar, kOptCvcrit,
-    kOptSub, kOptFactor, kOptHes, kOptDfc, kOptPdf, kOptDmatrix, kOptTitle, kOptA, kOptB, kOptV, kOptRej, kOptOnl,
-    kOptDvector, kOptionCount
-};
 constexpr OptionDescriptor kOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
@@ -61,7 +56,29 @@ constexpr OptionDescriptor kOptions[] = {
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DVECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
-static_assert(sizeof kOptions / sizeof kOptions[0] == kOptionCount);
+constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptTra = OptionIndex(kOptions, "TRACE");
+constexpr auto kOptObs = OptionIndex(kOptions, "OBS");
+constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
+constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
+constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
+constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
+constexpr auto kOptPar = OptionIndex(kOptions, "PARMSET");
+constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
+constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
+constexpr auto kOptFactor = OptionIndex(kOptions, "FACTOR");
+constexpr auto kOptHes = OptionIndex(kOptions, "HESSIAN");
+constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
+constexpr auto kOptPdf = OptionIndex(kOptions, "PDF");
+constexpr auto kOptDmatrix = OptionIndex(kOptions, "DMATRIX");
+constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptA = OptionIndex(kOptions, "A");
+constexpr auto kOptB = OptionIndex(kOptions, "B");
+constexpr auto kOptV = OptionIndex(kOptions, "V");
+constexpr auto kOptRej = OptionIndex(kOptions, "REJECT");
+constexpr auto kOptOnl = OptionIndex(kOptions, "ONLYIF");
+constexpr auto kOptDvector = OptionIndex(kOptions, "DVECTOR");
 
 enum { kBfgs = 1, kSimplex, kGenetic, kEvaluate };
 enum { kConcentrated = 1, kIdentity, kMarginal };
@@ -304,7 +321,7 @@ void InstrCvmodel() {
     w.dfc = static_cast<double>(p.OptionInteger(kOptDfc));
     if (const double* v = p.OptionGiven(kOptPdf) ? p.OptionReal(kOptPdf) : nullptr; v && IsValidValue(*v)) w.pdf = *v;
     w.dmatrix = p.OptionInteger(kOptDmatrix) > 0 ? static_cast<int>(p.OptionInteger(kOptDmatrix)) : static_cast<int>(kConcentrated);
-    auto code = [&p](int k) { return p.OptionGiven(k) ? p.OptionCode(k) : nullptr; };
+    auto code = [&p](CodeOption k) { return p.GivenCode(k); };
     // A and B written as parameters 2 and 3 take the place of the options.
     w.a = p.ParameterGiven(2) ? p.ParameterCode(2) : code(kOptA);
     w.b = p.ParameterGiven(3) ? p.ParameterCode(3) : code(kOptB);
@@ -313,9 +330,9 @@ void InstrCvmodel() {
     w.onlyIf = code(kOptOnl);
     if (!w.a && !w.b && !w.v) RaiseErrorHere(403, "CVMODEL", "A, B or V");
     if (w.v) w.dmatrix = kIdentity;
-    w.hes = p.OptionGiven(kOptHes) ? p.OptionObject<MATRIX>(kOptHes) : nullptr;
+    w.hes = p.GivenObject<MATRIX>(kOptHes);
 
-    PARMSET* set = p.OptionGiven(kOptPar) ? p.OptionObject<PARMSET>(kOptPar) : nullptr;
+    PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
     if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(615);
     ParameterSetInUse use;
     BindParameterSet(set, use);
@@ -382,7 +399,7 @@ void InstrCvmodel() {
         char title[128];
         std::snprintf(title, sizeof title, "Covariance Model-%s", kind);
         const char* shown = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : title;
-        auto* report = new REGOUT(1);
+        auto report = std::make_unique<REGOUT>(1);
         REGOUT::AddHeader(*report, r, 1, shown, method == kBfgs ? "BFGS" : method == kGenetic ? "Genetic" : "Simplex");
         if (method != kSimplex) {
             REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(state));
@@ -410,9 +427,7 @@ void InstrCvmodel() {
         table.statisticForm = 2;
         table.hasStandardErrors = method == kBfgs ? 1 : 0;
         REGOUT::AddCoefficientTable(*report, table);
-        report->FitColumnWidths(kReportAllColumns);
-        ShowReport(*report);
-        DeleteSpreadReport(report);
+        ShowReport(std::move(report));
     }
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && method == kBfgs,
                                      kPublishCoefficients | kPublishSaveLast | (method == kBfgs ? kPublishStdErrors : 0));
@@ -424,8 +439,8 @@ void InstrCvmodel() {
     SetScalarVariable("%NVAR", n);
 
     // The factor of the fitted covariance and the variances of the structural shocks.
-    MATRIX* fac = p.OptionGiven(kOptFactor) ? p.OptionObject<MATRIX>(kOptFactor) : nullptr;
-    MATRIX* dve = p.OptionGiven(kOptDvector) ? p.OptionObject<MATRIX>(kOptDvector) : nullptr;
+    MATRIX* fac = p.GivenObject<MATRIX>(kOptFactor);
+    MATRIX* dve = p.GivenObject<MATRIX>(kOptDvector);
     if (!fac && !dve) return;
     std::vector<double> out(static_cast<std::size_t>(n * n), 0.0), D(static_cast<std::size_t>(n), 1.0);
     if (w.v) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/fractiles.h"
@@ -27,70 +29,60 @@ using namespace tsstats;
 
 constexpr const char* kKernelWords = "EPANECHNIKOV TRIANGULAR GAUSSIAN LOGISTIC FLAT PARZEN";
 
-constexpr OptionDescriptor kDensityOptions[] = {
+constexpr OptionDescriptor kDensityOwnOptions[] = {
     {"TYPE", OptionKind::Choice, 0, "EPANECHNIKOV TRIANGULAR GAUSSIAN LOGISTIC FLAT PARZEN HISTOGRAM", 1},
     {"GRID", OptionKind::Choice, 0, "AUTOMATIC INPUT", 1},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
     {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DERIVATIVES", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
     {"COUNTS", OptionKind::Switch, 0, nullptr, 0},
     {"SMOOTHING", OptionKind::Real, 0, nullptr, 0},
 };
-constexpr int kDenType = OptionIndex(kDensityOptions, "TYPE");
-constexpr int kDenGrid = OptionIndex(kDensityOptions, "GRID");
-constexpr int kDenBandwidth = OptionIndex(kDensityOptions, "BANDWIDTH");
-constexpr int kDenMax = OptionIndex(kDensityOptions, "MAXPOINTS");
-constexpr int kDenWeight = OptionIndex(kDensityOptions, "WEIGHT");
-constexpr int kDenSmpl = OptionIndex(kDensityOptions, "SMPL");
-constexpr int kDenDerivatives = OptionIndex(kDensityOptions, "DERIVATIVES");
-constexpr int kDenPrint = OptionIndex(kDensityOptions, "PRINT");
-constexpr int kDenCounts = OptionIndex(kDensityOptions, "COUNTS");
-constexpr int kDenSmoothing = OptionIndex(kDensityOptions, "SMOOTHING");
+constexpr auto kDensityOptions = JoinOptions(kDensityOwnOptions, kSmplGroup, kWeightGroup);
+constexpr SampleSlots kDensitySample = SampleOptionSlots(kDensityOptions);
+constexpr auto kDenType = OptionIndex(kDensityOptions, "TYPE");
+constexpr auto kDenGrid = OptionIndex(kDensityOptions, "GRID");
+constexpr auto kDenBandwidth = OptionIndex(kDensityOptions, "BANDWIDTH");
+constexpr auto kDenMax = OptionIndex(kDensityOptions, "MAXPOINTS");
+constexpr auto kDenDerivatives = OptionIndex(kDensityOptions, "DERIVATIVES");
+constexpr auto kDenPrint = OptionIndex(kDensityOptions, "PRINT");
+constexpr auto kDenCounts = OptionIndex(kDensityOptions, "COUNTS");
+constexpr auto kDenSmoothing = OptionIndex(kDensityOptions, "SMOOTHING");
 
-constexpr OptionDescriptor kNpregOptions[] = {
+constexpr OptionDescriptor kNpregOwnOptions[] = {
     {"TYPE", OptionKind::Choice, 0, kKernelWords, 1},
     {"GRID", OptionKind::Choice, 0, "AUTOMATIC INPUT", 1},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
     {"FRACTION", OptionKind::Real, 0, nullptr, 0},
     {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "NADARAYA LOWESS NN", 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"SMOOTHING", OptionKind::Real, 0, nullptr, 0},
 };
-constexpr int kNpType = OptionIndex(kNpregOptions, "TYPE");
-constexpr int kNpGrid = OptionIndex(kNpregOptions, "GRID");
-constexpr int kNpBandwidth = OptionIndex(kNpregOptions, "BANDWIDTH");
-constexpr int kNpFraction = OptionIndex(kNpregOptions, "FRACTION");
-constexpr int kNpMax = OptionIndex(kNpregOptions, "MAXPOINTS");
-constexpr int kNpMethod = OptionIndex(kNpregOptions, "METHOD");
-constexpr int kNpSmpl = OptionIndex(kNpregOptions, "SMPL");
-constexpr int kNpWeight = OptionIndex(kNpregOptions, "WEIGHT");
-constexpr int kNpSmoothing = OptionIndex(kNpregOptions, "SMOOTHING");
-
-const double* GivenReal(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
+constexpr auto kNpregOptions = JoinOptions(kNpregOwnOptions, kSampleGroup);
+constexpr SampleSlots kNpregSample = SampleOptionSlots(kNpregOptions);
+constexpr auto kNpType = OptionIndex(kNpregOptions, "TYPE");
+constexpr auto kNpGrid = OptionIndex(kNpregOptions, "GRID");
+constexpr auto kNpBandwidth = OptionIndex(kNpregOptions, "BANDWIDTH");
+constexpr auto kNpFraction = OptionIndex(kNpregOptions, "FRACTION");
+constexpr auto kNpMax = OptionIndex(kNpregOptions, "MAXPOINTS");
+constexpr auto kNpMethod = OptionIndex(kNpregOptions, "METHOD");
+constexpr auto kNpSmoothing = OptionIndex(kNpregOptions, "SMOOTHING");
 
 // The default bandwidth with the SMOOTHING factor, replaced by a positive BANDWIDTH.
-double Bandwidth(const InstructionView& p, int bandwidthOption, int smoothingOption, const std::vector<double>& sorted) {
+double Bandwidth(const InstructionView& p, RealOption bandwidthOption, RealOption smoothingOption, const std::vector<double>& sorted) {
     const std::int64_t n = static_cast<std::int64_t>(sorted.size());
     std::vector<const double*> s(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) s[i] = &sorted[i];
     double h = DefaultBandwidth(n, FractileSorted(s.data(), n, 0.01), FractileSorted(s.data(), n, 0.25),
                                 FractileSorted(s.data(), n, 0.75), FractileSorted(s.data(), n, 0.99));
-    if (const double* factor = GivenReal(p, smoothingOption)) {
+    if (const double* factor = p.GivenReal(smoothingOption)) {
         if (*factor > 0)
             h *= *factor;
         else
             ReportWarning(1505, "SMOOTHING", *factor, ">0");
     }
-    if (const double* band = GivenReal(p, bandwidthOption)) {
+    if (const double* band = p.GivenReal(bandwidthOption)) {
         if (*band > 0)
             h = *band;
         else
@@ -154,11 +146,11 @@ void WriteAtGrid(SERIES* series, const std::vector<Entry>& entries, const std::v
 
 void InstrDensity() {
     const InstructionView p;
-    SERIES* series = SeriesParameter(p, 1, false);
+    SERIES* series = p.SeriesNamed(1, false, "Using");
     if (!series) RaiseErrorHere(1210);
-    EntryRange range = SeriesStatRange(p, 2, {series}, OptionCode(p, kDenSmpl));
+    EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kDensitySample.smpl));
     EntryArray<double> weights;
-    if (ExpressionCode* code = OptionCode(p, kDenWeight)) weights = EvaluateOverRange(range, code, kCheckNegative);
+    if (ExpressionCode* code = p.GivenCode(kDensitySample.weight)) weights = EvaluateOverRange(range, code, kCheckNegative);
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     std::vector<double> obs, obsWeight;
     for (Entry e = range.start; e <= range.end; ++e) {
@@ -178,7 +170,7 @@ void InstrDensity() {
     const int type = static_cast<int>(p.OptionInteger(kDenType));
     const bool histogram = type == kHistogram, counts = p.Switch(kDenCounts);
     const std::int64_t maxOption = p.OptionInteger(kDenMax);
-    SERIES* gridSeries = SeriesParameter(p, 4, true);
+    SERIES* gridSeries = p.SeriesNamed(4, true, "Using");
     std::vector<double> grid;
     std::vector<Entry> gridEntries;
     if (p.OptionInteger(kDenGrid) == 2 && gridSeries) {
@@ -249,12 +241,13 @@ void InstrDensity() {
             if (type == kLogistic) derivative[k] = ds / (h * h * totalWeight);
         }
     }
-    WriteAtGrid(SeriesParameter(p, 5, true), gridEntries, density, true);
-    WriteAtGrid(SeriesOption(p, kDenDerivatives), gridEntries, derivative, false);
+    WriteAtGrid(p.SeriesNamed(5, true, "Using"), gridEntries, density, true);
+    WriteAtGrid(p.OutputSeriesOption(kDenDerivatives), gridEntries, derivative, false);
     if (!histogram) SetScalarVariable("%EBW", h);
 
     if (!p.Switch(kDenPrint)) return;
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     char title[160], name[64];
     BufPrintf(title, sizeof title, "Density Function for Series %s", SeriesLabel(series, name, sizeof name));
     report.SetTitle(title);
@@ -280,8 +273,7 @@ void InstrDensity() {
     const std::int64_t last = static_cast<std::int64_t>(G) + 1;
     report.SetCommonFormat(2, last, 0, valueColumns - 1, 8);
     report.SetCommonFormat(2, last, valueColumns, valueColumns, 8);
-    report.FitColumnWidths(kReportAllColumns);
-    ShowReport(report);
+    ShowReport(std::move(owned));
 }
 
 struct Point {
@@ -290,20 +282,20 @@ struct Point {
 
 void InstrNpreg() {
     const InstructionView p;
-    SERIES* ySeries = SeriesParameter(p, 1, false);
-    SERIES* xSeries = SeriesParameter(p, 2, false);
+    SERIES* ySeries = p.SeriesNamed(1, false, "Using");
+    SERIES* xSeries = p.SeriesNamed(2, false, "Using");
     if (!ySeries || !xSeries) RaiseErrorHere(1210);
-    SERIES* gridSeries = SeriesParameter(p, 5, true);
+    SERIES* gridSeries = p.SeriesNamed(5, true, "Using");
     if (!gridSeries) RaiseErrorHere(403, "NPREG", "grid");
-    SERIES* fitSeries = SeriesParameter(p, 6, true);
+    SERIES* fitSeries = p.SeriesNamed(6, true, "Using");
     if (!fitSeries) RaiseErrorHere(403, "NPREG", "fit");
-    EntryRange range = SeriesStatRange(p, 3, {ySeries, xSeries}, OptionCode(p, kNpSmpl));
+    EntryRange range = SeriesStatRange(p, 3, {ySeries, xSeries}, p.GivenCode(kNpregSample.smpl));
     const EntryArray<double> x = SeriesValues(xSeries, range.start, range.end);
     const EntryArray<double> y = SeriesValues(ySeries, range.start, range.end);
     const std::int64_t method = p.OptionInteger(kNpMethod);
     EntryArray<double> weights;
     if (method == 1)
-        if (ExpressionCode* code = OptionCode(p, kNpWeight)) weights = EvaluateOverRange(range, code, kCheckNegative);
+        if (ExpressionCode* code = p.GivenCode(kNpregSample.weight)) weights = EvaluateOverRange(range, code, kCheckNegative);
     std::vector<Point> obs;
     std::vector<double> obsWeight;
     for (Entry e = range.start; e <= range.end; ++e) {
@@ -342,7 +334,7 @@ void InstrNpreg() {
         SetScalarVariable("%EBW", h);
     } else {
         double fraction = 0.5;
-        if (const double* f = GivenReal(p, kNpFraction)) {
+        if (const double* f = p.GivenReal(kNpFraction)) {
             if (*f > 0 && *f < 1)
                 fraction = *f;
             else

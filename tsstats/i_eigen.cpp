@@ -25,7 +25,6 @@
 
 namespace {
 
-enum { kEigSca, kEigExp, kEigCva, kEigCve, kEigSor, kEigGen, kEigDma, kEigenOptionCount };
 constexpr OptionDescriptor kEigenOptions[] = {
     {"SCALE", OptionKind::Switch, 0, nullptr, 0},
     {"EXPLAIN", OptionKind::Object, kTypeRectReal, nullptr, 0},
@@ -35,9 +34,14 @@ constexpr OptionDescriptor kEigenOptions[] = {
     {"GENERALIZED", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"DMATRIX", OptionKind::Choice, 0, "EIGEN IDENTITY", 1},
 };
-static_assert(sizeof kEigenOptions / sizeof kEigenOptions[0] == kEigenOptionCount);
+constexpr auto kEigSca = OptionIndex(kEigenOptions, "SCALE");
+constexpr auto kEigExp = OptionIndex(kEigenOptions, "EXPLAIN");
+constexpr auto kEigCva = OptionIndex(kEigenOptions, "CVALUES");
+constexpr auto kEigCve = OptionIndex(kEigenOptions, "CVECTORS");
+constexpr auto kEigSor = OptionIndex(kEigenOptions, "SORT");
+constexpr auto kEigGen = OptionIndex(kEigenOptions, "GENERALIZED");
+constexpr auto kEigDma = OptionIndex(kEigenOptions, "DMATRIX");
 
-enum { kQzCva, kQzEva, kQzQ, kQzZ, kQzLam, kQzOme, kQzBlo, kQzCut, kQzSiz, kQzOptionCount };
 constexpr OptionDescriptor kQzOptions[] = {
     {"CVALUES", OptionKind::Object, kTypeVectorComplex, nullptr, 0},
     {"EVALUES", OptionKind::Object, kTypeVectorReal, nullptr, 0},
@@ -49,12 +53,15 @@ constexpr OptionDescriptor kQzOptions[] = {
     {"CUTOFF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"SIZE", OptionKind::Object, kTypeInteger, nullptr, 0},
 };
-static_assert(sizeof kQzOptions / sizeof kQzOptions[0] == kQzOptionCount);
-
-template <class T = MATRIX>
-T* ObjectOption(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionObject<T>(k) : nullptr;
-}
+constexpr auto kQzCva = OptionIndex(kQzOptions, "CVALUES");
+constexpr auto kQzEva = OptionIndex(kQzOptions, "EVALUES");
+constexpr auto kQzQ = OptionIndex(kQzOptions, "Q");
+constexpr auto kQzZ = OptionIndex(kQzOptions, "Z");
+constexpr auto kQzLam = OptionIndex(kQzOptions, "LAMBDA");
+constexpr auto kQzOme = OptionIndex(kQzOptions, "OMEGA");
+constexpr auto kQzBlo = OptionIndex(kQzOptions, "BLOCK");
+constexpr auto kQzCut = OptionIndex(kQzOptions, "CUTOFF");
+constexpr auto kQzSiz = OptionIndex(kQzOptions, "SIZE");
 
 // The array of parameter i, or null when not given; 125 for anything else.
 MATRIX* ArrayParameter(const InstructionView& p, int i) {
@@ -112,14 +119,15 @@ void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t
     const auto m = static_cast<std::size_t>(n * (n + 1) / 2);
     std::vector<double> A(packed, packed + m);
     std::vector<double> Linv;
-    if (MATRIX* gen = ObjectOption(p, kEigGen)) {
+    if (MATRIX* gen = p.GivenObject<MATRIX>(kEigGen)) {
         const auto* B = static_cast<const double*>(MATRIX::CheckedData(gen, n, n));
         Linv.assign(B, B + m);
         // The reduction to a standard problem needs the Cholesky factor of B: a B that is
         // not positive definite has none, and a factor with a zeroed pivot would give
         // eigenvalues of a different problem.
-        const long rank = FactorInvertPacked(Linv.data(), static_cast<long>(n), kCholInvertFactor, nullptr, nullptr);
-        if (rank < n) RaiseErrorHere(2070, gen->Name(), static_cast<long>(DeficientPivotIndex), static_cast<long>(n));
+        long pivot = 0;
+        const long rank = FactorInvertPacked(Linv.data(), static_cast<long>(n), kCholInvertFactor, nullptr, nullptr, &pivot);
+        if (rank < n) RaiseErrorHere(2070, gen->Name(), pivot, static_cast<long>(n));
         // A := L^-1 A L^-T.
         std::vector<double> full(static_cast<std::size_t>(n * n), 0.0), out(m);
         for (std::int64_t i = 0; i < n; ++i)
@@ -139,7 +147,7 @@ void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t
             std::memcpy(V.data() + i * n, y.data(), y.size() * sizeof(double));
         }
     }
-    if (MATRIX* explain = ObjectOption(p, kEigExp)) {
+    if (MATRIX* explain = p.GivenObject<MATRIX>(kEigExp)) {
         double* out = Dimensioned(explain, n, n);
         for (std::int64_t i = 0; i < n; ++i)
             for (std::int64_t j = 0; j < n; ++j) {
@@ -156,14 +164,14 @@ void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t
         }
     StoreResult(values, n, 1, lambda, std::vector<double>(lambda.size(), 0.0));
     StoreResult(vectors, n, n, V, std::vector<double>(V.size(), 0.0));
-    if (MATRIX* cva = ObjectOption(p, kEigCva)) {
+    if (MATRIX* cva = p.GivenObject<MATRIX>(kEigCva)) {
         double* out = Dimensioned(cva, n, 1);
         for (std::int64_t i = 0; i < n; ++i) {
             out[2 * i] = lambda[static_cast<std::size_t>(i)];
             out[2 * i + 1] = 0.0;
         }
     }
-    if (MATRIX* cve = ObjectOption(p, kEigCve)) {
+    if (MATRIX* cve = p.GivenObject<MATRIX>(kEigCve)) {
         double* out = Dimensioned(cve, n, n);
         for (std::int64_t k = 0; k < n * n; ++k) {
             out[2 * k] = V[static_cast<std::size_t>(k)];
@@ -199,14 +207,14 @@ void GeneralEigen(const InstructionView& p, std::vector<double> aRe, std::int64_
         used[best] = true;
         order.push_back(best);
     }
-    if (MATRIX* cva = ObjectOption(p, kEigCva)) {
+    if (MATRIX* cva = p.GivenObject<MATRIX>(kEigCva)) {
         double* out = Dimensioned(cva, n, 1);
         for (std::int64_t k = 0; k < n; ++k) {
             out[2 * k] = wRe[order[static_cast<std::size_t>(k)]];
             out[2 * k + 1] = wIm[order[static_cast<std::size_t>(k)]];
         }
     }
-    if (MATRIX* cve = ObjectOption(p, kEigCve)) {
+    if (MATRIX* cve = p.GivenObject<MATRIX>(kEigCve)) {
         double* out = Dimensioned(cve, n, n);
         for (std::int64_t k = 0; k < n; ++k)
             for (std::int64_t j = 0; j < n; ++j) {
@@ -227,7 +235,7 @@ void GeneralEigen(const InstructionView& p, std::vector<double> aRe, std::int64_
     }
     StoreResult(values, n, 1, valuesRe, valuesIm);
     StoreResult(vectors, n, n, vectorsRe, vectorsIm);
-    if (ObjectOption(p, kEigExp)) ReportWarning(405, "EXPLAIN option", "RECTANGULAR");
+    if (p.GivenObject<MATRIX>(kEigExp)) ReportWarning(405, "EXPLAIN option", "RECTANGULAR");
 }
 
 void InstrEigen() {
@@ -245,8 +253,8 @@ void InstrEigen() {
 }
 
 // An n x n output: the named array dimensioned, else temporary storage.
-double* SquareOutput(const InstructionView& p, int k, std::int64_t n) {
-    return static_cast<double*>(AllocArrayStorage(ObjectOption(p, k), n, n, kTypeRectReal));
+double* SquareOutput(const InstructionView& p, ObjectOption k, std::int64_t n) {
+    return static_cast<double*>(AllocArrayStorage(p.GivenObject<MATRIX>(k), n, n, kTypeRectReal));
 }
 
 void InstrQz() {
@@ -310,14 +318,14 @@ void InstrQz() {
             if (name && *name) SetScalarVariable(name, static_cast<std::int64_t>(selected));
         }
     }
-    if (MATRIX* cva = ObjectOption(p, kQzCva)) {
+    if (MATRIX* cva = p.GivenObject<MATRIX>(kQzCva)) {
         double* out = Dimensioned(cva, n, 1);
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
             out[2 * i] = beta[i] != 0.0 ? ar[i] / beta[i] : MissingValue;
             out[2 * i + 1] = beta[i] != 0.0 ? ai[i] / beta[i] : MissingValue;
         }
     }
-    if (MATRIX* eva = ObjectOption(p, kQzEva)) {
+    if (MATRIX* eva = p.GivenObject<MATRIX>(kQzEva)) {
         double* out = Dimensioned(eva, n, 1);
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) out[i] = beta[i] != 0.0 ? ar[i] / beta[i] : MissingValue;
     }

@@ -39,16 +39,16 @@ constexpr OptionDescriptor kFilterOptions[] = {
     {"ENDS", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"REMOVE", OptionKind::Choice, 0, "MEAN TREND SEASONAL BOTH", 0},
 };
-constexpr int kFilEquation = OptionIndex(kFilterOptions, "EQUATION");
-constexpr int kFilTruncate = OptionIndex(kFilterOptions, "TRUNCATE");
-constexpr int kFilExtend = OptionIndex(kFilterOptions, "EXTEND");
-constexpr int kFilTuning = OptionIndex(kFilterOptions, "TUNING");
-constexpr int kFilType = OptionIndex(kFilterOptions, "TYPE");
-constexpr int kFilWidth = OptionIndex(kFilterOptions, "WIDTH");
-constexpr int kFilBy = OptionIndex(kFilterOptions, "BY");
-constexpr int kFilUnit = OptionIndex(kFilterOptions, "UNIT");
-constexpr int kFilWeights = OptionIndex(kFilterOptions, "WEIGHTS");
-constexpr int kFilRemove = OptionIndex(kFilterOptions, "REMOVE");
+constexpr auto kFilEquation = OptionIndex(kFilterOptions, "EQUATION");
+constexpr auto kFilTruncate = OptionIndex(kFilterOptions, "TRUNCATE");
+constexpr auto kFilExtend = OptionIndex(kFilterOptions, "EXTEND");
+constexpr auto kFilTuning = OptionIndex(kFilterOptions, "TUNING");
+constexpr auto kFilType = OptionIndex(kFilterOptions, "TYPE");
+constexpr auto kFilWidth = OptionIndex(kFilterOptions, "WIDTH");
+constexpr auto kFilBy = OptionIndex(kFilterOptions, "BY");
+constexpr auto kFilUnit = OptionIndex(kFilterOptions, "UNIT");
+constexpr auto kFilWeights = OptionIndex(kFilterOptions, "WEIGHTS");
+constexpr auto kFilRemove = OptionIndex(kFilterOptions, "REMOVE");
 
 enum FilterType { kGeneral = 1, kFlat, kHenderson, kSpencer, kHp, kLagging, kCentered };
 enum Remove { kRemoveMean = 1, kRemoveTrend, kRemoveSeasonal, kRemoveBoth };
@@ -61,12 +61,12 @@ constexpr OptionDescriptor kFmaOptions[] = {
     {"SPAN", OptionKind::Integer, 0, nullptr, 0},
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
 };
-constexpr int kFmaZero = OptionIndex(kFmaOptions, "ZERO");
-constexpr int kFmaEquation = OptionIndex(kFmaOptions, "EQUATION");
-constexpr int kFmaDifferences = OptionIndex(kFmaOptions, "DIFFERENCES");
-constexpr int kFmaSdiffs = OptionIndex(kFmaOptions, "SDIFFS");
-constexpr int kFmaSpan = OptionIndex(kFmaOptions, "SPAN");
-constexpr int kFmaScale = OptionIndex(kFmaOptions, "SCALE");
+constexpr auto kFmaZero = OptionIndex(kFmaOptions, "ZERO");
+constexpr auto kFmaEquation = OptionIndex(kFmaOptions, "EQUATION");
+constexpr auto kFmaDifferences = OptionIndex(kFmaOptions, "DIFFERENCES");
+constexpr auto kFmaSdiffs = OptionIndex(kFmaOptions, "SDIFFS");
+constexpr auto kFmaSpan = OptionIndex(kFmaOptions, "SPAN");
+constexpr auto kFmaScale = OptionIndex(kFmaOptions, "SCALE");
 
 constexpr OptionDescriptor kDifOptions[] = {
     {"D", OptionKind::Real, 0, nullptr, 0},
@@ -76,17 +76,12 @@ constexpr OptionDescriptor kDifOptions[] = {
     {"STANDARDIZE", OptionKind::Switch, 0, nullptr, 0},
     {"PADDING", OptionKind::Real, 0, nullptr, 0},
 };
-constexpr int kDifD = OptionIndex(kDifOptions, "D");
-constexpr int kDifSdiffs = OptionIndex(kDifOptions, "SDIFFS");
-constexpr int kDifSpan = OptionIndex(kDifOptions, "SPAN");
-constexpr int kDifCenter = OptionIndex(kDifOptions, "CENTER");
-constexpr int kDifStandardize = OptionIndex(kDifOptions, "STANDARDIZE");
-constexpr int kDifPadding = OptionIndex(kDifOptions, "PADDING");
-
-const double* RealOption(const InstructionView& p, int k) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? v : nullptr;
-}
+constexpr auto kDifD = OptionIndex(kDifOptions, "D");
+constexpr auto kDifSdiffs = OptionIndex(kDifOptions, "SDIFFS");
+constexpr auto kDifSpan = OptionIndex(kDifOptions, "SPAN");
+constexpr auto kDifCenter = OptionIndex(kDifOptions, "CENTER");
+constexpr auto kDifStandardize = OptionIndex(kDifOptions, "STANDARDIZE");
+constexpr auto kDifPadding = OptionIndex(kDifOptions, "PADDING");
 
 // The calendar's frequency number: periods a year on a dated calendar, 0 undated.
 std::int64_t FrequencyNumber() {
@@ -106,7 +101,7 @@ void InstrFilter() {
     LagFilter filter;
     filter.Add(0, 1.0);
     if (!remove && type != kHp) {
-        auto* weights = p.OptionGiven(kFilWeights) ? p.OptionObject<MATRIX>(kFilWeights) : nullptr;
+        auto* weights = p.GivenObject<MATRIX>(kFilWeights);
         if (p.OptionGiven(kFilWeights) && (type == kLagging || type == kCentered)) {
             filter = FilterFromWeightVector(weights, p.OptionObjectName(kFilWeights), type == kCentered, p.Switch(kFilUnit));
         } else {
@@ -128,7 +123,7 @@ void InstrFilter() {
                     filter = OneSidedAverage(width);
                     break;
                 default:
-                    filter = BuildFilterWeights(p.OptionGiven(kFilEquation) ? p.OptionObject<EQUATION>(kFilEquation) : nullptr);
+                    filter = BuildFilterWeights(p.GivenObject<EQUATION>(kFilEquation));
                     break;
             }
         }
@@ -140,7 +135,7 @@ void InstrFilter() {
     const EntryRange& range = job.range;
     EntryArray<double> work = ZeroedWork(range);
     const EntryArray<double>& x = job.source->Storage();
-    const double* tuning = RealOption(p, kFilTuning);
+    const double* tuning = p.GivenReal(kFilTuning);
     if (type == kHp) {
         const std::int64_t f = FrequencyNumber();
         const double lambda = tuning ? *tuning : f > 0 ? 100.0 * static_cast<double>(f * f) : 100.0;
@@ -168,9 +163,9 @@ void InstrFma() {
         if (span == 0) span = FrequencyNumber();
         filter = BuildDifferenceFilter(static_cast<int>(d), static_cast<int>(sd), static_cast<int>(span));
     } else {
-        filter = BuildFilterWeights(p.OptionGiven(kFmaEquation) ? p.OptionObject<EQUATION>(kFmaEquation) : nullptr);
+        filter = BuildFilterWeights(p.GivenObject<EQUATION>(kFmaEquation));
     }
-    if (const double* scale = RealOption(p, kFmaScale))
+    if (const double* scale = p.GivenReal(kFmaScale))
         for (double& w : filter.weights) w *= *scale;
     auto* matrix = p.ArrayParameter(1, {kTypeRectReal});
     if (!matrix) RaiseErrorHere(615);
@@ -242,7 +237,7 @@ void InstrDifference() {
             work[t] = RangeEntryUsable(range, t) && IsValidValue(work[t]) ? (work[t] - sums[1]) * scale : MissingValue;
     }
     if (!integer && d && IsValidValue(*d)) {
-        const double pad = RealOption(p, kDifPadding) ? *RealOption(p, kDifPadding) : 0.0;
+        const double pad = p.GivenReal(kDifPadding) ? *p.GivenReal(kDifPadding) : 0.0;
         FractionalDifference(work, work, range, *d >= 0.0 ? *d : *d + 1.0, pad);
         if (*d < 0.0) {
             // (1 - L)^(d + 1) summed: (1 - L)^d.

@@ -77,41 +77,41 @@ const char kCtoUsage[] = "CTOR start end newstart  (then a card of complex and a
 constexpr OptionDescriptor kFftOptions[] = {
     {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptWidth = OptionIndex(kFftOptions, "WIDTH");
+constexpr auto kOptWidth = OptionIndex(kFftOptions, "WIDTH");
 
 // CSCALE and CMULTIPLY.
 constexpr OptionDescriptor kCmuOptions[] = {
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
 };
-constexpr int kOptScale = OptionIndex(kCmuOptions, "SCALE");
+constexpr auto kOptScale = OptionIndex(kCmuOptions, "SCALE");
 
 constexpr OptionDescriptor kWinOptions[] = {
     {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
     {"TYPE", OptionKind::Choice, 0, "FLAT TENT QUADRATIC TRIANGULAR", 1},
     {"MASK", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptWinWidth = OptionIndex(kWinOptions, "WIDTH");
-constexpr int kOptWinType = OptionIndex(kWinOptions, "TYPE");
-constexpr int kOptMask = OptionIndex(kWinOptions, "MASK");
+constexpr auto kOptWinWidth = OptionIndex(kWinOptions, "WIDTH");
+constexpr auto kOptWinType = OptionIndex(kWinOptions, "TYPE");
+constexpr auto kOptMask = OptionIndex(kWinOptions, "MASK");
 
 constexpr OptionDescriptor kTaperOptions[] = {
     {"FRACTION", OptionKind::Real, 0, nullptr, 0},
     {"AFFECT", OptionKind::Integer, 0, nullptr, 0},
     {"TYPE", OptionKind::Choice, 0, "TRAPEZOID COSINE", 1},
 };
-constexpr int kOptFraction = OptionIndex(kTaperOptions, "FRACTION");
-constexpr int kOptAffect = OptionIndex(kTaperOptions, "AFFECT");
-constexpr int kOptTaperType = OptionIndex(kTaperOptions, "TYPE");
+constexpr auto kOptFraction = OptionIndex(kTaperOptions, "FRACTION");
+constexpr auto kOptAffect = OptionIndex(kTaperOptions, "AFFECT");
+constexpr auto kOptTaperType = OptionIndex(kTaperOptions, "TYPE");
 
 constexpr OptionDescriptor kTrfuncOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
 };
-constexpr int kOptEquation = OptionIndex(kTrfuncOptions, "EQUATION");
+constexpr auto kOptEquation = OptionIndex(kTrfuncOptions, "EQUATION");
 
 constexpr OptionDescriptor kCacOptions[] = {
     {"STANDARDIZE", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kOptStandardize = OptionIndex(kCacOptions, "STANDARDIZE");
+constexpr auto kOptStandardize = OptionIndex(kCacOptions, "STANDARDIZE");
 
 // CSAMPLE's INTERVAL and FOLD's FACTOR.
 constexpr OptionDescriptor kCsaOptions[] = {
@@ -120,36 +120,36 @@ constexpr OptionDescriptor kCsaOptions[] = {
 constexpr OptionDescriptor kFolOptions[] = {
     {"FACTOR", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptSampleInterval = OptionIndex(kCsaOptions, "INTERVAL");
-constexpr int kOptFactor = OptionIndex(kFolOptions, "FACTOR");
+constexpr auto kOptSampleInterval = OptionIndex(kCsaOptions, "INTERVAL");
+constexpr auto kOptFactor = OptionIndex(kFolOptions, "FACTOR");
 
 constexpr OptionDescriptor kPolOptions[] = {
     {"PERIODS", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kOptPeriods = OptionIndex(kPolOptions, "PERIODS");
+constexpr auto kOptPeriods = OptionIndex(kPolOptions, "PERIODS");
 
 constexpr OptionDescriptor kCxtOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"PART", OptionKind::Choice, 0, "REAL IMAGINARY ABSOLUTE", 1},
 };
-constexpr int kOptCxtPrint = OptionIndex(kCxtOptions, "PRINT");
-constexpr int kOptCxtPart = OptionIndex(kCxtOptions, "PART");
+constexpr auto kOptCxtPrint = OptionIndex(kCxtOptions, "PRINT");
+constexpr auto kOptCxtPart = OptionIndex(kCxtOptions, "PART");
 
 constexpr OptionDescriptor kRtoOptions[] = {
     {"PAD", OptionKind::Switch, 0, nullptr, 1},
     {"LABEL", OptionKind::Switch, 0, nullptr, 1},
     {"EVEN", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kOptPad = OptionIndex(kRtoOptions, "PAD");
-constexpr int kOptLabel = OptionIndex(kRtoOptions, "LABEL");
-constexpr int kOptEven = OptionIndex(kRtoOptions, "EVEN");
+constexpr auto kOptPad = OptionIndex(kRtoOptions, "PAD");
+constexpr auto kOptLabel = OptionIndex(kRtoOptions, "LABEL");
+constexpr auto kOptEven = OptionIndex(kRtoOptions, "EVEN");
 
 constexpr OptionDescriptor kCtoOptions[] = {
     {"PART", OptionKind::Choice, 0, "REAL IMAGINARY ABSOLUTE", 1},
     {"INTERVAL", OptionKind::Integer, 0, nullptr, 0},
 };
-constexpr int kOptPart = OptionIndex(kCtoOptions, "PART");
-constexpr int kOptInterval = OptionIndex(kCtoOptions, "INTERVAL");
+constexpr auto kOptPart = OptionIndex(kCtoOptions, "PART");
+constexpr auto kOptInterval = OptionIndex(kCtoOptions, "INTERVAL");
 
 // The complex series parameter i names: its number or the series itself; null when none.
 ComplexSeries* ComplexParameter(const InstructionView& p, int i) {
@@ -355,7 +355,7 @@ void ApplyTwo(const char* word, F f) {
     for (Entry i = 0; i < op.Count(); ++i) op.Target(i) = f(op.Source(0, i), op.Source(1, i));
 }
 
-double ScaleOption(int k) {
+double ScaleOption(RealOption k) {
     const double* scale = InstructionView().OptionReal(k);
     return scale ? *scale : 1.0;
 }
@@ -498,7 +498,7 @@ void InstrTaper() {
 // lag + N.
 void InstrTrfunc() {
     const InstructionView p;
-    auto* eq = p.OptionGiven(kOptEquation) ? p.OptionObject<EQUATION>(kOptEquation) : nullptr;
+    auto* eq = p.GivenObject<EQUATION>(kOptEquation);
     if (!eq) RaiseErrorHere(210, "TRFUNC", "EQUATION");
     if (!EQUATION::CheckDefined(eq, true)) AbandonInstruction();
     ComplexSeries* target = RequiredComplexParameter(p, 1, "TRFUNC", "newseries");

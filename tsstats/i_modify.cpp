@@ -26,13 +26,12 @@
 
 namespace {
 
-enum { kOptPrint, kOptUnr, kModifyOptionCount };
-const OptionDescriptor kModifyOptions[] = {
+constexpr OptionDescriptor kModifyOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
     {"UNR", OptionKind::Switch, 0, nullptr, 0},
 };
-static_assert(sizeof kModifyOptions / sizeof kModifyOptions[0] == kModifyOptionCount);
-const OptionDescriptor kEditOptions[] = {
+constexpr auto kOptPrint = OptionIndex(kModifyOptions, "PRINT");
+constexpr OptionDescriptor kEditOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
 };
 

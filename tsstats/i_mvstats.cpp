@@ -25,7 +25,6 @@
 
 namespace {
 
-using tsstats::SeriesOption;
 
 constexpr OptionDescriptor kOptions[] = {
     {"WIDTH", OptionKind::Integer, 0, nullptr, 5},
@@ -40,17 +39,17 @@ constexpr OptionDescriptor kOptions[] = {
     {"FRACTILES", OptionKind::Expression, 0, nullptr, 0},
     {"RESULTS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr int kOptWidth = OptionIndex(kOptions, "WIDTH");
-constexpr int kOptCentered = OptionIndex(kOptions, "CENTERED");
-constexpr int kOptExtend = OptionIndex(kOptions, "EXTEND");
-constexpr int kOptMean = OptionIndex(kOptions, "MEAN");
-constexpr int kOptVariance = OptionIndex(kOptions, "VARIANCE");
-constexpr int kOptMinimum = OptionIndex(kOptions, "MINIMUM");
-constexpr int kOptMaximum = OptionIndex(kOptions, "MAXIMUM");
-constexpr int kOptMedian = OptionIndex(kOptions, "MEDIAN");
-constexpr int kOptIqr = OptionIndex(kOptions, "IQR");
-constexpr int kOptFractiles = OptionIndex(kOptions, "FRACTILES");
-constexpr int kOptResults = OptionIndex(kOptions, "RESULTS");
+constexpr auto kOptWidth = OptionIndex(kOptions, "WIDTH");
+constexpr auto kOptCentered = OptionIndex(kOptions, "CENTERED");
+constexpr auto kOptExtend = OptionIndex(kOptions, "EXTEND");
+constexpr auto kOptMean = OptionIndex(kOptions, "MEAN");
+constexpr auto kOptVariance = OptionIndex(kOptions, "VARIANCE");
+constexpr auto kOptMinimum = OptionIndex(kOptions, "MINIMUM");
+constexpr auto kOptMaximum = OptionIndex(kOptions, "MAXIMUM");
+constexpr auto kOptMedian = OptionIndex(kOptions, "MEDIAN");
+constexpr auto kOptIqr = OptionIndex(kOptions, "IQR");
+constexpr auto kOptFractiles = OptionIndex(kOptions, "FRACTILES");
+constexpr auto kOptResults = OptionIndex(kOptions, "RESULTS");
 
 enum Extend { kNone = 0, kZero, kRepeat, kRescale, kShort };
 
@@ -75,7 +74,7 @@ double Fractile(const OrderTree& tree, double p) {
 // The fractions of FRACTILES: one real, or every element of an array.
 std::vector<double> Fractions(const InstructionView& p) {
     std::vector<double> out;
-    ExpressionCode* code = p.OptionGiven(kOptFractiles) ? p.OptionCode(kOptFractiles) : nullptr;
+    ExpressionCode* code = p.GivenCode(kOptFractiles);
     if (!code) return out;
     MemLevelScope level;
     Word type = 0;
@@ -129,12 +128,12 @@ void InstrMvstats() {
     }
     auto valueAt = [&](Entry e) { return values[static_cast<std::size_t>(e - first)]; };
 
-    SERIES* mean = SeriesOption(p, kOptMean);
-    SERIES* variance = SeriesOption(p, kOptVariance);
-    SERIES* minimum = SeriesOption(p, kOptMinimum);
-    SERIES* maximum = SeriesOption(p, kOptMaximum);
-    SERIES* median = SeriesOption(p, kOptMedian);
-    SERIES* iqr = SeriesOption(p, kOptIqr);
+    SERIES* mean = p.OutputSeriesOption(kOptMean);
+    SERIES* variance = p.OutputSeriesOption(kOptVariance);
+    SERIES* minimum = p.OutputSeriesOption(kOptMinimum);
+    SERIES* maximum = p.OutputSeriesOption(kOptMaximum);
+    SERIES* median = p.OutputSeriesOption(kOptMedian);
+    SERIES* iqr = p.OutputSeriesOption(kOptIqr);
     const std::vector<double> fractions = Fractions(p);
     std::vector<SERIES*> fractileSeries;
     if (!fractions.empty()) {

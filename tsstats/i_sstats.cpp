@@ -17,6 +17,7 @@
 #include "core/series.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/params.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -28,26 +29,24 @@ namespace {
 
 using namespace tsstats;
 
-constexpr OptionDescriptor kSstatsOptions[] = {
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
+constexpr OptionDescriptor kSstatsOwnOptions[] = {
     {"PRODUCT", OptionKind::Switch, 0, nullptr, 0},
     {"MAXIMUM", OptionKind::Switch, 0, nullptr, 0},
     {"MINIMUM", OptionKind::Switch, 0, nullptr, 0},
     {"MEAN", OptionKind::Switch, 0, nullptr, 0},
     {"FRACTILE", OptionKind::Real, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 1},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
 };
-constexpr int kSmpl = OptionIndex(kSstatsOptions, "SMPL");
-constexpr int kProduct = OptionIndex(kSstatsOptions, "PRODUCT");
-constexpr int kMaximum = OptionIndex(kSstatsOptions, "MAXIMUM");
-constexpr int kMinimum = OptionIndex(kSstatsOptions, "MINIMUM");
-constexpr int kMean = OptionIndex(kSstatsOptions, "MEAN");
-constexpr int kFractile = OptionIndex(kSstatsOptions, "FRACTILE");
-constexpr int kPanel = OptionIndex(kSstatsOptions, "PANEL");
-constexpr int kWeight = OptionIndex(kSstatsOptions, "WEIGHT");
-constexpr int kStartup = OptionIndex(kSstatsOptions, "STARTUP");
+constexpr auto kSstatsOptions = JoinOptions(kSstatsOwnOptions, kSmplGroup, kWeightGroup);
+constexpr SampleSlots kSstatsSample = SampleOptionSlots(kSstatsOptions);
+constexpr auto kProduct = OptionIndex(kSstatsOptions, "PRODUCT");
+constexpr auto kMaximum = OptionIndex(kSstatsOptions, "MAXIMUM");
+constexpr auto kMinimum = OptionIndex(kSstatsOptions, "MINIMUM");
+constexpr auto kMean = OptionIndex(kSstatsOptions, "MEAN");
+constexpr auto kFractile = OptionIndex(kSstatsOptions, "FRACTILE");
+constexpr auto kPanel = OptionIndex(kSstatsOptions, "PANEL");
+constexpr auto kStartup = OptionIndex(kSstatsOptions, "STARTUP");
 
 // Parameters 1 and 2 are the range; then expression and variable pairs.
 ParameterForm SstatsParameterForm(int i) {
@@ -135,8 +134,8 @@ void InstrSstats() {
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     {
         EntryLoopScope guard(p.Switch(kPanel));
-        if (!BuildSmplMask(range, OwnLevel(OptionCode(p, kSmpl)))) AbandonInstruction();
-        if (ExpressionCode* code = OwnLevel(OptionCode(p, kWeight)))
+        if (!BuildSmplMask(range, OwnLevel(p.GivenCode(kSstatsSample.smpl)))) AbandonInstruction();
+        if (ExpressionCode* code = OwnLevel(p.GivenCode(kSstatsSample.weight)))
             range.weight = EvaluateOverRange(range, code, kCheckNegative);
     }
 
@@ -145,7 +144,7 @@ void InstrSstats() {
         EntryLoopScope loop(p.Switch(kPanel));
         loop.At(range.start);
         CleanupEntry context(EntryErrorContext, loop.EntryEvaluated());
-        if (ExpressionCode* startup = OwnLevel(OptionCode(p, kStartup))) {
+        if (ExpressionCode* startup = OwnLevel(p.GivenCode(kStartup))) {
             Word type = 0;
             EvaluateExpression(&type, startup);
         }

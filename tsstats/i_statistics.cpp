@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/calendar.h"
@@ -18,6 +19,7 @@
 #include "core/seriestable.h"
 #include "core/workspace.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/variables.h"
 #include "language/view.h"
 #include "numeric/distributions.h"
@@ -32,20 +34,18 @@ namespace {
 
 using namespace tsstats;
 
-constexpr OptionDescriptor kStaOptions[] = {
+constexpr OptionDescriptor kStaOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"MOMENTS", OptionKind::Switch, 0, nullptr, 1},
     {"FRACTILES", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kStaPrint = OptionIndex(kStaOptions, "PRINT");
-constexpr int kStaWindow = OptionIndex(kStaOptions, "WINDOW");
-constexpr int kStaSmpl = OptionIndex(kStaOptions, "SMPL");
-constexpr int kStaWeight = OptionIndex(kStaOptions, "WEIGHT");
-constexpr int kStaMoments = OptionIndex(kStaOptions, "MOMENTS");
-constexpr int kStaFractiles = OptionIndex(kStaOptions, "FRACTILES");
+constexpr auto kStaOptions = JoinOptions(kStaOwnOptions, kSmplGroup, kWeightGroup);
+constexpr SampleSlots kStaSample = SampleOptionSlots(kStaOptions);
+constexpr auto kStaPrint = OptionIndex(kStaOptions, "PRINT");
+constexpr auto kStaWindow = OptionIndex(kStaOptions, "WINDOW");
+constexpr auto kStaMoments = OptionIndex(kStaOptions, "MOMENTS");
+constexpr auto kStaFractiles = OptionIndex(kStaOptions, "FRACTILES");
 
 struct Percentile {
     double fraction;
@@ -72,10 +72,10 @@ void PutLabelValue(SPREADREPORT& report, std::int64_t row, int column, const cha
 
 void InstrStatistics() {
     const InstructionView p;
-    SERIES* series = SeriesParameter(p, 1, false);
+    SERIES* series = p.SeriesNamed(1, false, "Using");
     if (!series) RaiseErrorHere(1210);
-    EntryRange range = SeriesStatRange(p, 2, {series}, OptionCode(p, kStaSmpl));
-    if (ExpressionCode* code = OptionCode(p, kStaWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+    EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kStaSample.smpl));
+    ApplySpreadAndWeight(p, kStaSample, range);
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     const bool moments = p.Switch(kStaMoments), fractiles = p.Switch(kStaFractiles);
 
@@ -133,7 +133,7 @@ void InstrStatistics() {
         SetScalarVariable("%MEDIAN", percentile[std::size(kPercentiles) - 1]);
     }
 
-    const char* window = OptionText(p, kStaWindow);
+    const char* window = p.GivenText(kStaWindow);
     if (!p.Switch(kStaPrint) && !window) return;
     SPREADREPORT_TEMP report;
     char name[64], title[160];
@@ -187,12 +187,12 @@ void InstrStatistics() {
     ShowReport(report);
 }
 
-constexpr OptionDescriptor kExtremumOptions[] = {
+constexpr OptionDescriptor kExtremumOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr int kExtPrint = OptionIndex(kExtremumOptions, "PRINT");
-constexpr int kExtSmpl = OptionIndex(kExtremumOptions, "SMPL");
+constexpr auto kExtremumOptions = JoinOptions(kExtremumOwnOptions, kSmplGroup);
+constexpr SampleSlots kExtremumSample = SampleOptionSlots(kExtremumOptions);
+constexpr auto kExtPrint = OptionIndex(kExtremumOptions, "PRINT");
 
 const char* EntryDateText(Entry e, char* buffer, std::size_t capacity) {
     buffer[0] = '\0';
@@ -202,9 +202,9 @@ const char* EntryDateText(Entry e, char* buffer, std::size_t capacity) {
 
 void InstrExtremum() {
     const InstructionView p;
-    SERIES* series = SeriesParameter(p, 1, false);
+    SERIES* series = p.SeriesNamed(1, false, "Using");
     if (!series) RaiseErrorHere(1210);
-    const EntryRange range = SeriesStatRange(p, 2, {series}, OptionCode(p, kExtSmpl));
+    const EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kExtremumSample.smpl));
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     Entry maxEntry = 0, minEntry = 0;
     for (Entry e = range.start; e <= range.end; ++e) {
@@ -238,22 +238,20 @@ void InstrExtremum() {
     OutputPrintf("%s", line);
 }
 
-constexpr OptionDescriptor kTableOptions[] = {
+constexpr OptionDescriptor kTableOwnOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"WEIGHT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"MATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"PICTURE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr int kTabPrint = OptionIndex(kTableOptions, "PRINT");
-constexpr int kTabTitle = OptionIndex(kTableOptions, "TITLE");
-constexpr int kTabWindow = OptionIndex(kTableOptions, "WINDOW");
-constexpr int kTabSmpl = OptionIndex(kTableOptions, "SMPL");
-constexpr int kTabWeight = OptionIndex(kTableOptions, "WEIGHT");
-constexpr int kTabMatrix = OptionIndex(kTableOptions, "MATRIX");
-constexpr int kTabPicture = OptionIndex(kTableOptions, "PICTURE");
+constexpr auto kTableOptions = JoinOptions(kTableOwnOptions, kSmplGroup, kWeightGroup);
+constexpr SampleSlots kTableSample = SampleOptionSlots(kTableOptions);
+constexpr auto kTabPrint = OptionIndex(kTableOptions, "PRINT");
+constexpr auto kTabTitle = OptionIndex(kTableOptions, "TITLE");
+constexpr auto kTabWindow = OptionIndex(kTableOptions, "WINDOW");
+constexpr auto kTabMatrix = OptionIndex(kTableOptions, "MATRIX");
+constexpr auto kTabPicture = OptionIndex(kTableOptions, "PICTURE");
 
 struct TableRow {
     std::int64_t count = 0;
@@ -266,7 +264,7 @@ void InstrTable() {
     p.RangeParameters(1, given);
     std::vector<SERIES*> list;
     for (int i = 3; i <= p.ParameterCount(); ++i)
-        if (SERIES* s = SeriesParameter(p, i, false)) list.push_back(s);
+        if (SERIES* s = p.SeriesNamed(i, false, "Using")) list.push_back(s);
     if (list.empty()) {
         SERIES** all = nullptr;
         const std::int64_t count = ResolveSeriesList(0, nullptr, all);
@@ -281,9 +279,9 @@ void InstrTable() {
         if (range.start == kEmpty || range.end == kEmpty || range.start == kNotGiven || range.end == kNotGiven ||
             range.end < range.start)
             continue;
-        if (!BuildSmplMask(range, OptionCode(p, kTabSmpl))) AbandonInstruction();
+        if (!ApplySmplOption(p, kTableSample, range)) AbandonInstruction();
         if (!SeriesEnsureRange(list[i], range, "Using")) AbandonInstruction();
-        if (ExpressionCode* code = OptionCode(p, kTabWeight)) range.weight = EvaluateOverRange(range, code, kCheckNegative);
+        ApplySpreadAndWeight(p, kTableSample, range);
         const EntryArray<double> x = SeriesValues(list[i], range.start, range.end);
         const WeightedMoments m = WeightedPowerSums(x, range, 2);
         TableRow& row = rows[i];
@@ -299,7 +297,7 @@ void InstrTable() {
         if (!IsValidValue(overallMin) || row.minimum < overallMin) overallMin = row.minimum;
         if (!IsValidValue(overallMax) || row.maximum > overallMax) overallMax = row.maximum;
     }
-    if (MATRIX* matrix = p.OptionGiven(kTabMatrix) ? p.OptionObject<MATRIX>(kTabMatrix) : nullptr) {
+    if (MATRIX* matrix = p.GivenObject<MATRIX>(kTabMatrix)) {
         const std::int64_t n = static_cast<std::int64_t>(list.size());
         auto* data = static_cast<double*>(DimensionArray(matrix, n, 5));
         // Column-major; a series without data in the range has only its count.
@@ -312,13 +310,13 @@ void InstrTable() {
     SetScalarVariable("%MAXIMUM", overallMax);
     SetScalarVariable("%MINIMUM", overallMin);
 
-    const char* title = OptionText(p, kTabTitle);
-    const char* window = OptionText(p, kTabWindow);
+    const char* title = p.GivenText(kTabTitle);
+    const char* window = p.GivenText(kTabWindow);
     const bool print = p.Switch(kTabPrint);
     if (!print && !window) return;
     char format[64] = "";
     int width = 0;
-    if (const char* picture = OptionText(p, kTabPicture)) {
+    if (const char* picture = p.GivenText(kTabPicture)) {
         BufPrintf(format, sizeof format, "%s", picture);
         if (!PictureToNumberFormat(format, &width)) width = 0;
     }
@@ -330,7 +328,8 @@ void InstrTable() {
             if (row.count > 0) shown.insert(shown.end(), {row.mean, row.sd, row.minimum, row.maximum});
         CommonNumberFormat(shown.data(), nullptr, 1, static_cast<std::int64_t>(shown.size()), 13, format);
     }
-    SPREADREPORT_TEMP report;
+    auto owned = std::make_unique<SPREADREPORT_TEMP>();
+    SPREADREPORT& report = *owned;
     const char* reportTitle = title ? title : window ? window : "Table of Statistics";
     report.SetTitle(reportTitle);
     report.DefineColumn(0, 16, 'N', "Series", kCellLeft);
@@ -347,9 +346,8 @@ void InstrTable() {
         for (int j = 0; j < 4; ++j) report.PutReal(r, 2 + j, kCellRight, values[j]);
     }
     if (!list.empty()) report.SetPicture(0, kReportLast, 2, 5, format);
-    report.FitColumnWidths(kReportAllColumns);
     if (print && title && !window) OutputPrintf("%s\n", title);
-    ShowReport(report);
+    ShowReport(std::move(owned));
 }
 
 }  // namespace

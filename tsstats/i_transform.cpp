@@ -26,6 +26,7 @@
 #include "core/seriestable.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
+#include "language/optiongroups.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -36,24 +37,29 @@
 
 namespace {
 
-using tsstats::SeriesOption;
 
 constexpr OptionDescriptor kAccOptions[] = {{"STANDARDIZE", OptionKind::Switch, 0, nullptr, 0}};
-constexpr OptionDescriptor kSampleOptions[] = {
+constexpr auto kAccStandardize = OptionIndex(kAccOptions, "STANDARDIZE");
+constexpr OptionDescriptor kSampleOwnOptions[] = {
     {"INTERVAL", OptionKind::Integer, 0, nullptr, 1},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
 };
-constexpr OptionDescriptor kOrderOptions[] = {
+constexpr auto kSampleOptions = JoinOptions(kSampleOwnOptions, kSmplGroup);
+constexpr SampleSlots kSampleSample = SampleOptionSlots(kSampleOptions);
+constexpr auto kSampleInterval = OptionIndex(kSampleOptions, "INTERVAL");
+constexpr OptionDescriptor kOrderOwnOptions[] = {
     {"DECREASING", OptionKind::Switch, 0, nullptr, 0},
     {"RANKS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ALL", OptionKind::Switch, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"INDEX", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr OptionDescriptor kMakeOptions[] = {
+constexpr auto kOrderOptions = JoinOptions(kOrderOwnOptions, kSmplGroup);
+constexpr SampleSlots kOrderSample = SampleOptionSlots(kOrderOptions);
+constexpr auto kOrderDecreasing = OptionIndex(kOrderOptions, "DECREASING");
+constexpr auto kOrderRanks = OptionIndex(kOrderOptions, "RANKS");
+constexpr auto kOrderAll = OptionIndex(kOrderOptions, "ALL");
+constexpr auto kOrderIndex = OptionIndex(kOrderOptions, "INDEX");
+constexpr OptionDescriptor kMakeOwnOptions[] = {
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
-    {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"SPREAD", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"MULTIPLY", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"SCALE", OptionKind::Real, 0, nullptr, 0},
@@ -62,22 +68,25 @@ constexpr OptionDescriptor kMakeOptions[] = {
     {"DEPVAR", OptionKind::Switch, 0, nullptr, 0},
     {"PANEL", OptionKind::Switch, 0, nullptr, 0},
 };
-constexpr int kMakeEntries = OptionIndex(kMakeOptions, "ENTRIES");
-constexpr int kMakeSmpl = OptionIndex(kMakeOptions, "SMPL");
-constexpr int kMakeSpread = OptionIndex(kMakeOptions, "SPREAD");
-constexpr int kMakeMultiply = OptionIndex(kMakeOptions, "MULTIPLY");
-constexpr int kMakeEquation = OptionIndex(kMakeOptions, "EQUATION");
-constexpr int kMakeScale = OptionIndex(kMakeOptions, "SCALE");
-constexpr int kMakeTranspose = OptionIndex(kMakeOptions, "TRANSPOSE");
-constexpr int kMakeLastreg = OptionIndex(kMakeOptions, "LASTREG");
-constexpr int kMakeDepvar = OptionIndex(kMakeOptions, "DEPVAR");
-constexpr int kMakePanel = OptionIndex(kMakeOptions, "PANEL");
+constexpr auto kMakeOptions = JoinOptions(kMakeOwnOptions, kSmplGroup, kSpreadGroup);
+constexpr SampleSlots kMakeSample = SampleOptionSlots(kMakeOptions);
+constexpr auto kMakeEntries = OptionIndex(kMakeOptions, "ENTRIES");
+constexpr auto kMakeMultiply = OptionIndex(kMakeOptions, "MULTIPLY");
+constexpr auto kMakeEquation = OptionIndex(kMakeOptions, "EQUATION");
+constexpr auto kMakeScale = OptionIndex(kMakeOptions, "SCALE");
+constexpr auto kMakeTranspose = OptionIndex(kMakeOptions, "TRANSPOSE");
+constexpr auto kMakeLastreg = OptionIndex(kMakeOptions, "LASTREG");
+constexpr auto kMakeDepvar = OptionIndex(kMakeOptions, "DEPVAR");
+constexpr auto kMakePanel = OptionIndex(kMakeOptions, "PANEL");
 
 constexpr OptionDescriptor kClearOptions[] = {
     {"ALL", OptionKind::Switch, 0, nullptr, 0},
     {"ZEROS", OptionKind::Switch, 0, nullptr, 0},
     {"LENGTH", OptionKind::Integer, 0, nullptr, 0},
 };
+constexpr auto kClearAll = OptionIndex(kClearOptions, "ALL");
+constexpr auto kClearZeros = OptionIndex(kClearOptions, "ZEROS");
+constexpr auto kClearLength = OptionIndex(kClearOptions, "LENGTH");
 
 double Valid(double v) { return std::isfinite(v) && IsValidValue(v) ? v : MissingValue; }
 
@@ -118,7 +127,7 @@ void InstrAccumulate() {
         sum += *v;
         work[t] = sum;
     }
-    if (p.Switch(0) && sum != 0.0)
+    if (p.Switch(kAccStandardize) && sum != 0.0)
         for (Entry t = r.start; t <= r.end; ++t)
             if (IsValidValue(work[t])) work[t] /= sum;
     WriteShiftedMasked(target, r, job.offset, work);
@@ -159,12 +168,12 @@ void InstrMultiply() { TwoSeries([](double u, double v) { return u * v; }); }
 void InstrDivide() { TwoSeries([](double u, double v) { return v != 0.0 ? u / v : MissingValue; }); }
 
 // The range of SAMPLE and ORDER: trimmed to the series, mask from the SMPL option.
-EntryRange MaskedRange(const InstructionView& p, SERIES* series, int smplOption) {
+EntryRange MaskedRange(const InstructionView& p, SERIES* series, CodeOption smplOption) {
     EntryRange r;
     p.RangeParameters(2, r);
     const bool startGiven = r.start != kNotGiven, endGiven = r.end != kNotGiven;
     if (!TrimRangeToSeries(r, series, 0)) AbandonInstruction();
-    ExpressionCode* smpl = p.OptionGiven(smplOption) ? p.OptionCode(smplOption) : nullptr;
+    ExpressionCode* smpl = p.GivenCode(smplOption);
     if (!BuildSmplMask(r, smpl)) AbandonInstruction();
     CompleteSeriesRange(r, startGiven, endGiven);
     EntryRange read;
@@ -178,8 +187,8 @@ void InstrSample() {
     const InstructionView p;
     SERIES* source = p.SeriesNamed(1, false, "Using");
     if (!source) RaiseErrorHere(403, p.Usage(), "series");
-    const EntryRange r = MaskedRange(p, source, 1);
-    const std::int64_t d = std::max<std::int64_t>(p.OptionInteger(0), 1);
+    const EntryRange r = MaskedRange(p, source, kSampleSample.smpl);
+    const std::int64_t d = std::max<std::int64_t>(p.OptionInteger(kSampleInterval), 1);
     const Entry first = p.ParameterGiven(5) ? p.EntryParameter(5) : r.start;
     SERIES* target = p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : source;
     std::vector<double> values;
@@ -201,8 +210,8 @@ void InstrOrder() {
     const InstructionView p;
     SERIES* key = p.SeriesNamed(1, false, "Using");
     if (!key) RaiseErrorHere(403, p.Usage(), "series");
-    const EntryRange r = MaskedRange(p, key, 3);
-    const bool decreasing = p.Switch(0);
+    const EntryRange r = MaskedRange(p, key, kOrderSample.smpl);
+    const bool decreasing = p.Switch(kOrderDecreasing);
     // The entries: valid values sorted (ties in entry order), then missing ones, then
     // those the mask leaves out.
     std::vector<Entry> sorted, missing, excluded;
@@ -218,8 +227,8 @@ void InstrOrder() {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](Entry a, Entry b) { return decreasing ? value(a) > value(b) : value(a) < value(b); });
     SetScalarVariable("%NOBS", static_cast<std::int64_t>(sorted.size() + missing.size()));
-    SERIES* ranks = SeriesOption(p, 1);
-    SERIES* index = SeriesOption(p, 4);
+    SERIES* ranks = p.OutputSeriesOption(kOrderRanks);
+    SERIES* index = p.OutputSeriesOption(kOrderIndex);
     EntryRange all;
     all.start = r.start;
     all.end = r.end;
@@ -250,7 +259,7 @@ void InstrOrder() {
     order.insert(order.end(), missing.begin(), missing.end());
     order.insert(order.end(), excluded.begin(), excluded.end());
     std::vector<SERIES*> series = {key};
-    if (p.Switch(2)) {
+    if (p.Switch(kOrderAll)) {
         for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n)
             if (s != key) series.push_back(s);
     } else {
@@ -272,13 +281,13 @@ void InstrOrder() {
 void InstrClear() {
     const InstructionView p;
     std::vector<SERIES*> series;
-    if (p.Switch(0)) {
+    if (p.Switch(kClearAll)) {
         for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) series.push_back(s);
     } else {
         // A name not yet known becomes a series (to be filled with zeros, or left empty).
         for (int i = 1; i <= p.ParameterCount(); ++i) series.push_back(p.SeriesNamed(i, true, "Writing"));
     }
-    const std::int64_t length = p.OptionInteger(2);
+    const std::int64_t length = p.OptionInteger(kClearLength);
     for (SERIES* s : series) {
         if (!s) continue;
         EntryRange r;
@@ -291,7 +300,7 @@ void InstrClear() {
         }
         if (r.start == kNotGiven && !ApplyRangeDefaults(r)) AbandonInstruction();
         if (r.end < r.start) continue;
-        if (p.Switch(1)) {
+        if (p.Switch(kClearZeros)) {
             EntryArray<double> y = PrepareSeriesForWriting(s, r);
             if (y.empty()) AbandonInstruction();
             for (Entry t = r.start; t <= r.end; ++t) y[t] = 0.0;
@@ -316,7 +325,7 @@ void InstrMake() {
         if (!last.terms || last.regressors <= 0) RaiseErrorHere(1401);
         terms.assign(last.terms, last.terms + last.regressors);
         dependent = last.dependent;
-    } else if (auto* eq = p.OptionGiven(kMakeEquation) ? p.OptionObject<EQUATION>(kMakeEquation) : nullptr) {
+    } else if (auto* eq = p.GivenObject<EQUATION>(kMakeEquation)) {
         if (!EQUATION::CheckDefined(eq, false)) AbandonInstruction();
         for (std::int64_t k = 0; k < eq->termCount; ++k)
             terms.push_back({IsConstantTerm(eq->terms[k].ref) ? ConstantSeries() : eq->terms[k].ref.series, eq->terms[k].lag});
@@ -333,7 +342,7 @@ void InstrMake() {
     const bool startGiven = r.start != kNotGiven, endGiven = r.end != kNotGiven;
     for (const RegressorTerm& term : terms)
         if (!isConstant(term) && !TrimRangeToSeries(r, term.series, term.lag)) AbandonInstruction();
-    ExpressionCode* smpl = p.OptionGiven(kMakeSmpl) ? p.OptionCode(kMakeSmpl) : nullptr;
+    ExpressionCode* smpl = p.GivenCode(kMakeSample.smpl);
     if (!BuildSmplMask(r, smpl)) AbandonInstruction();
     CompleteSeriesRange(r, startGiven, endGiven);
     for (const RegressorTerm& term : terms) {
@@ -344,8 +353,8 @@ void InstrMake() {
     if (!AllocRangeMask(r)) AbandonInstruction();
     EntryArray<double> multiplier = NewTempEntryArray<double>(r.start, r.end);
     const double* scale = p.OptionGiven(kMakeScale) ? p.OptionReal(kMakeScale) : nullptr;
-    ExpressionCode* spread = p.OptionGiven(kMakeSpread) ? p.OptionCode(kMakeSpread) : nullptr;
-    ExpressionCode* multiply = p.OptionGiven(kMakeMultiply) ? p.OptionCode(kMakeMultiply) : nullptr;
+    ExpressionCode* spread = p.GivenCode(kMakeSample.spread);
+    ExpressionCode* multiply = p.GivenCode(kMakeMultiply);
     for (Entry t = r.start; t <= r.end; ++t) {
         multiplier[t] = scale && IsValidValue(*scale) ? *scale : 1.0;
         if (!RangeEntryUsable(r, t) || (!spread && !multiply)) continue;

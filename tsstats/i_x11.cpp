@@ -48,32 +48,27 @@ constexpr OptionDescriptor kX11Options[] = {
     {"MUL", OptionKind::Switch, 0, nullptr, 0},
     {"TC", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr int kOptMode = OptionIndex(kX11Options, "MODE");
-constexpr int kOptPrint = OptionIndex(kX11Options, "PRINT");
-constexpr int kOptDec = OptionIndex(kX11Options, "DEC");
-constexpr int kOptFactors = OptionIndex(kX11Options, "FACTORS");
-constexpr int kOptAdjusted = OptionIndex(kX11Options, "ADJUSTED");
-constexpr int kOptExtension = OptionIndex(kX11Options, "EXTENSION");
-constexpr int kOptPrefactors = OptionIndex(kX11Options, "PREFACTORS");
-constexpr int kOptLeads = OptionIndex(kX11Options, "LEADS");
-constexpr int kOptGraduate = OptionIndex(kX11Options, "GRADUATE");
-constexpr int kOptLow = OptionIndex(kX11Options, "LOW");
-constexpr int kOptUpp = OptionIndex(kX11Options, "UPP");
-constexpr int kOptTradeday = OptionIndex(kX11Options, "TRADEDAY");
-constexpr int kOptTds = OptionIndex(kX11Options, "TDS");
-constexpr int kOptEaster = OptionIndex(kX11Options, "EASTER");
-constexpr int kOptLabor = OptionIndex(kX11Options, "LABORDAY");
-constexpr int kOptThanks = OptionIndex(kX11Options, "THANKSGIVING");
-constexpr int kOptCri = OptionIndex(kX11Options, "CRI");
-constexpr int kOptMul = OptionIndex(kX11Options, "MUL");
-constexpr int kOptTc = OptionIndex(kX11Options, "TC");
+constexpr auto kOptMode = OptionIndex(kX11Options, "MODE");
+constexpr auto kOptPrint = OptionIndex(kX11Options, "PRINT");
+constexpr auto kOptDec = OptionIndex(kX11Options, "DEC");
+constexpr auto kOptFactors = OptionIndex(kX11Options, "FACTORS");
+constexpr auto kOptAdjusted = OptionIndex(kX11Options, "ADJUSTED");
+constexpr auto kOptExtension = OptionIndex(kX11Options, "EXTENSION");
+constexpr auto kOptPrefactors = OptionIndex(kX11Options, "PREFACTORS");
+constexpr auto kOptLeads = OptionIndex(kX11Options, "LEADS");
+constexpr auto kOptGraduate = OptionIndex(kX11Options, "GRADUATE");
+constexpr auto kOptLow = OptionIndex(kX11Options, "LOW");
+constexpr auto kOptUpp = OptionIndex(kX11Options, "UPP");
+constexpr auto kOptTradeday = OptionIndex(kX11Options, "TRADEDAY");
+constexpr auto kOptTds = OptionIndex(kX11Options, "TDS");
+constexpr auto kOptEaster = OptionIndex(kX11Options, "EASTER");
+constexpr auto kOptLabor = OptionIndex(kX11Options, "LABORDAY");
+constexpr auto kOptThanks = OptionIndex(kX11Options, "THANKSGIVING");
+constexpr auto kOptCri = OptionIndex(kX11Options, "CRI");
+constexpr auto kOptMul = OptionIndex(kX11Options, "MUL");
+constexpr auto kOptTc = OptionIndex(kX11Options, "TC");
 
 constexpr int kTradeCompute = 2, kTradeApply = 3, kTradeSignificant = 4;
-
-double RealOption(const InstructionView& p, int k, double otherwise) {
-    const double* v = p.OptionGiven(k) ? p.OptionReal(k) : nullptr;
-    return v && IsValidValue(*v) ? *v : otherwise;
-}
 
 // Reads entries first..last of a series into o from index at on; error 3102 at a missing value.
 void ReadValues(const SERIES* series, Entry first, Entry last, std::vector<double>& o, long at) {
@@ -140,11 +135,11 @@ void InstrX11() {
                                       : static_cast<int>(std::clamp<std::int64_t>(p.OptionInteger(kOptMode), 1, 4));
     if (run.mode == x11::kPseudoAdditive && p.OptionGiven(kOptPrefactors)) RaiseErrorHere(209, "MODE=PSEUDOADD", "PREFACTORS");
     run.graduate = p.Switch(kOptGraduate);
-    run.lower = RealOption(p, kOptLow, 1.5);
-    run.upper = RealOption(p, kOptUpp, 2.5);
+    run.lower = p.GivenReal(kOptLow, 1.5);
+    run.upper = p.GivenReal(kOptUpp, 2.5);
     if (!(run.lower > 0.0)) RaiseErrorHere(1505, "LOW", run.lower, "positive");
     if (!(run.upper > run.lower)) RaiseErrorHere(1505, "UPP", run.upper, "above LOW");
-    run.critical = RealOption(p, kOptCri, MissingValue);
+    run.critical = p.GivenReal(kOptCri, MissingValue);
     run.easter = p.OptionInteger(kOptEaster);
     run.laborDay = p.OptionInteger(kOptLabor);
     run.thanksgiving = p.OptionInteger(kOptThanks);
@@ -153,7 +148,7 @@ void InstrX11() {
     if (std::llabs(run.thanksgiving) > 28)
         RaiseErrorHere(1505, "THANKSGIVING", static_cast<double>(run.thanksgiving), "from -28 to 28");
     if (run.laborDay > 28) RaiseErrorHere(1505, "LABORDAY", static_cast<double>(run.laborDay), "at most 28");
-    run.tradingSigma = RealOption(p, kOptTds, 2.5);
+    run.tradingSigma = p.GivenReal(kOptTds, 2.5);
     const std::int64_t trade = p.OptionInteger(kOptTradeday);
     run.tradingDay = trade == kTradeCompute || trade == kTradeApply || trade == kTradeSignificant;
 

@@ -9,23 +9,6 @@
 
 namespace tsstats {
 
-SERIES* SeriesParameter(const InstructionView& p, int i, bool create) {
-    return p.SeriesNamed(i, create, "Using");
-}
-
-SERIES* SeriesOption(const InstructionView& p, int k) {
-    return p.OutputSeriesOption(k);
-}
-
-ExpressionCode* OptionCode(const InstructionView& p, int k) {
-    return p.OptionGiven(k) ? p.OptionCode(k) : nullptr;
-}
-
-const char* OptionText(const InstructionView& p, int k) {
-    const char* text = p.OptionGiven(k) ? p.OptionText(k) : nullptr;
-    return text && *text ? text : nullptr;
-}
-
 void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, Entry givenStart, bool endGiven) {
     if (range.start == kEmpty || range.end == kEmpty)
         RaiseErrorHere(510, givenStart != kNotGiven ? givenStart : Entry{1});

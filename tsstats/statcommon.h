@@ -1,5 +1,5 @@
-// Helpers the statistics instructions share: reading series parameters and options,
-// resolving an entry range the way they all do, and copying a series' values.
+// Helpers the statistics instructions share: resolving an entry range the way they all do,
+// and copying a series' values.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -10,16 +10,6 @@
 struct ExpressionCode;
 
 namespace tsstats {
-
-// The series a parameter names: a series, a series number, or a name (a new series when
-// create is set; error 130 for an unknown name otherwise). Null when not given.
-SERIES* SeriesParameter(const InstructionView& p, int i, bool create);
-// The series an object option names, made when it does not exist yet; null when not given.
-SERIES* SeriesOption(const InstructionView& p, int k);
-// The compiled code of an expression option; null when not given.
-ExpressionCode* OptionCode(const InstructionView& p, int k);
-// A text option's text; null when not given or empty.
-const char* OptionText(const InstructionView& p, int k);
 
 // After the ends were read and trimmed to the series: the SMPL mask (from code, or the
 // skip list), the defaults, then 510 for an empty range or one without a usable entry and

@@ -1,12 +1,8 @@
 #include "windows/graphwin.h"
 
-#include <QBuffer>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -17,6 +13,7 @@
 #include "core/files.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
+#include "framework/clipboard.h"
 #include "framework/filedialogs.h"
 #include "framework/gdisurface.h"
 #include "graphics/dev_emf.h"
@@ -333,22 +330,17 @@ int PrintGraph(EGraphDoc& window, GraphPrintController& job) {
 int CopyGraphToClipboard(EGraphDoc& window) {
     plat::DocumentWindow* w = window.Window();
     VKGPicture* picture = window.Picture();
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) {
+    EClipboard clipboard;
+    if (!clipboard.Open()) {
         Alert("ClipBoard is opened by another application!");
         return 0;
     }
     if (!w || !picture) return 0;
-    auto* data = new QMimeData;
+    clipboard.Empty();
     // The window's pixels, less one pixel on each side.
     const WinRect client = w->ClientRect();
-    const QImage image = w->View()->grab(QRect(1, 1, std::max(client.Width() - 2, 1), std::max(client.Height() - 2, 1))).toImage();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    data->setData("image/png", png);
-    data->setImageData(image);
+    clipboard.SetBitmap(
+        w->View()->grab(QRect(1, 1, std::max(client.Width() - 2, 1), std::max(client.Height() - 2, 1))).toImage());
     // The picture as an enhanced metafile of the window's size.
     int frameWidth = 0, frameHeight = 0;
     GraphFrameOf(window, frameWidth, frameHeight);
@@ -357,9 +349,8 @@ int CopyGraphToClipboard(EGraphDoc& window) {
         auto hold = GuiGraphLock();
         if (hold.owns_lock()) emf = EnhancedMetafileOf(*picture, frameWidth, frameHeight, 0);
     }
-    if (!emf.empty())
-        data->setData(kEmfMimeType, QByteArray(reinterpret_cast<const char*>(emf.data()), static_cast<qsizetype>(emf.size())));
-    clipboard->setMimeData(data);
+    if (!emf.empty()) clipboard.SetMetafile(std::string(reinterpret_cast<const char*>(emf.data()), emf.size()));
+    clipboard.Close();
     return 1;
 }
 

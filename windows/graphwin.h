@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/clipboard.h"
 #include "framework/document.h"
 #include "framework/printer.h"
 #include "graphics/dev_gdi.h"
@@ -138,7 +139,7 @@ void FixGraphAspect(EGraphDoc& window);
 std::unique_lock<std::recursive_mutex> GuiGraphLock();
 
 // The clipboard's type of enhanced metafiles.
-inline constexpr const char* kEmfMimeType = "image/x-emf";
+inline constexpr const char* kEmfMimeType = kClipboardMetafileFormat;
 
 // Asks for a file with the Save Graph As dialog and writes the picture there in the type
 // chosen; 1 when written, 0 when cancelled or not written (after an alert).

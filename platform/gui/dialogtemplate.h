@@ -17,11 +17,13 @@ inline constexpr std::uint16_t kClassComboBox = 0x0085;
 
 // Window classes of our own: the framework's scrolling lists ("DialogList", bound to a
 // list object of the dialog); a plain list of lines with a selection ("LineList"; selection
-// changes and double clicks come as commands with the codes below); and a row of folder
-// tabs ("FolderTabs"; picking a tab comes as a click).
+// changes and double clicks come as commands with the codes below); the framework's folder
+// tabs ("FolderTabs", pages of the dialog's items); and a plain row of tabs ("TabRow";
+// picking a tab comes as a click).
 inline constexpr const char* kClassDialogList = "DialogList";
 inline constexpr const char* kClassLineList = "LineList";
 inline constexpr const char* kClassFolderTabs = "FolderTabs";
+inline constexpr const char* kClassTabRow = "TabRow";
 inline constexpr int kNotifyListSelect = 1;
 inline constexpr int kNotifyListDoubleClick = 2;
 

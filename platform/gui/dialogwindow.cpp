@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "platform/gui/docwindow.h"
+#include "platform/gui/foldertabs.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/qtext.h"
 
@@ -158,7 +159,7 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             connect(list, &QListWidget::itemDoubleClicked, this,
                     [this, id] { Send(kMsgCommand, Command(id, kNotifyListDoubleClick)); });
             w = list;
-        } else if (item.className == kClassFolderTabs) {
+        } else if (item.className == kClassTabRow) {
             auto* tabs = new QTabBar(this);
             tabs->setDrawBase(true);
             connect(tabs, &QTabBar::currentChanged, this, [this, id] {
@@ -169,6 +170,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             w = new DocumentWindow(static_cast<QWidget*>(this));
         } else if (item.className == "msctls_updown32") {
             w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
+        } else if (item.className == kClassFolderTabs) {
+            w = new FolderTabs(this);
         } else {
             w = new QWidget(this);
         }

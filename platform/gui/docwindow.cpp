@@ -16,62 +16,12 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "platform/gui/keys.h"
 #include "platform/gui/qtext.h"
 
 namespace plat {
 
 namespace {
-
-int VirtualKey(int key) {
-    switch (key) {
-        case Qt::Key_Backspace: return kKeyBack;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: return kKeyTab;
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return kKeyReturn;
-        case Qt::Key_Escape: return kKeyEscape;
-        case Qt::Key_Space: return kKeySpace;
-        case Qt::Key_PageUp: return kKeyPageUp;
-        case Qt::Key_PageDown: return kKeyPageDown;
-        case Qt::Key_End: return kKeyEnd;
-        case Qt::Key_Home: return kKeyHome;
-        case Qt::Key_Left: return kKeyLeft;
-        case Qt::Key_Up: return kKeyUp;
-        case Qt::Key_Right: return kKeyRight;
-        case Qt::Key_Down: return kKeyDown;
-        case Qt::Key_Delete: return kKeyDelete;
-        default: break;
-    }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 112 + (key - Qt::Key_F1);
-    return 0;
-}
-
-// The character a key gives: Ctrl with a letter gives its control character (Ctrl+L is
-// 12), Enter 13, Backspace 8, Tab 9, Escape 27; otherwise the one 8-bit character of the
-// key's text, or 0 for none.
-int CharacterOf(const QKeyEvent* k) {
-    const int key = k->key();
-    const Qt::KeyboardModifiers mods = k->modifiers();
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
-        if (key >= Qt::Key_A && key <= Qt::Key_Z) return 1 + (key - Qt::Key_A);
-        return 0;
-    }
-    if (mods & Qt::AltModifier) return 0;
-    switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return kKeyReturn;
-        case Qt::Key_Backspace: return kKeyBack;
-        case Qt::Key_Tab: return kKeyTab;
-        case Qt::Key_Escape: return kKeyEscape;
-        default: break;
-    }
-    const std::string text = FromQt(k->text());
-    if (text.size() != 1) return 0;
-    const int c = static_cast<unsigned char>(text[0]);
-    return c >= 32 ? c : 0;
-}
 
 int ModifierKeys(Qt::KeyboardModifiers modifiers) {
     int keys = 0;
@@ -128,9 +78,9 @@ public:
         // As the system does: the key goes down, then its character follows whether or not
         // the key-down was taken; a key taken in either form does not reach the control.
         bool taken = false;
-        if (const int vk = VirtualKey(k->key()); vk && window_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk)) != 0)
+        if (const int vk = VirtualKeyOf(k->key()); vk && window_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk)) != 0)
             taken = true;
-        if (const int c = CharacterOf(k); c > 0 && window_->Send(kMsgChar, static_cast<std::uint64_t>(c)) != 0)
+        if (const int c = CharacterOfKey(k); c > 0 && window_->Send(kMsgChar, static_cast<std::uint64_t>(c)) != 0)
             taken = true;
         return taken;
     }
@@ -195,7 +145,7 @@ bool DocumentView::focusNextPrevChild(bool next) {
 
 void DocumentView::keyPressEvent(QKeyEvent* e) {
     owner_->modifiers_ = ModifierKeys(e->modifiers());
-    if (const int vk = VirtualKey(e->key())) owner_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk));
+    if (const int vk = VirtualKeyOf(e->key())) owner_->Send(kMsgKeyDown, static_cast<std::uint64_t>(vk));
     const std::string text = FromQt(e->text());
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 32 || c == '\r' || c == '\b' || c == '\t')
@@ -439,6 +389,20 @@ void DocumentWindow::DefaultSize() {
     if (!sub_) return;
     const QSize area = area_->viewport()->size();
     sub_->resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
+}
+
+WinRect DocumentWindow::AreaRect() const {
+    const QSize size = area_->viewport()->size();
+    return {0, 0, size.width(), size.height()};
+}
+
+void DocumentWindow::ShowInArea(const WinRect& rect) {
+    if (!sub_) return;
+    sub_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (sub_->isMaximized() || sub_->isMinimized()) sub_->showNormal();
+    sub_->show();
+    sub_->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    sub_->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void DocumentWindow::FillArea() {

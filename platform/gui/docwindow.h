@@ -98,6 +98,10 @@ public:
     void DefaultSize();
     // Puts the sub-window in a cell of a grid of rows x columns equal cells over the area.
     void PlaceInGrid(int rows, int columns, int row, int column);
+    // The frame's window area (the MDI client), from (0, 0).
+    WinRect AreaRect() const;
+    // Puts the sub-window at a rectangle of the area, shown, without activating it.
+    void ShowInArea(const WinRect& rect);
     // Hides both scroll bars for good: a child control that scrolls itself covers the
     // client area.
     void HideScrollBars();

@@ -14,7 +14,7 @@ namespace {
 constexpr int kLinreg = 137;
 constexpr int kTest = 176;
 
-const OptionDescriptor kLinregOptions[] = {
+constexpr OptionDescriptor kLinregOptions[] = {
     {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
     {"LAGS", OptionKind::Real, kTypeReal, nullptr, 0},
     {"LWINDOW", OptionKind::Choice, 0, "NEWEY BARTLETT DAMPED", 1},

@@ -171,6 +171,8 @@ TEST(FredRequest, IdentifiersArePercentEncoded) {
     EXPECT_EQ(PercentEncode("GDPC1"), "GDPC1");
     EXPECT_EQ(PercentEncode("A&api_key=x#y z"), "A%26api_key%3Dx%23y%20z");
     EXPECT_EQ(PercentEncode("a.b-c_d~"), "a.b-c_d~");
+    // Only ASCII letters and digits go unencoded, whatever the locale.
+    EXPECT_EQ(PercentEncode("caf\xE9"), "caf%E9");
 }
 
 }  // namespace

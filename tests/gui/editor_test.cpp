@@ -88,13 +88,9 @@ TEST_F(EditorTest, OpenTakesTheChosenFileAndAFileThatCannotBeWrittenStaysUntouch
     EXPECT_EQ(Read(held), "keep me\n");
     ::close(holder);
 
-    // Data files have no window here: they are refused, and say so; a graph file that is
-    // not there opens no graph window.
-    const std::string data = Write("d.vkd", "x");
-    ChooseWhenModal(QString::fromStdString(data), 4);
-    EXPECT_TRUE(appl->DoCommand(10002));
-    ASSERT_EQ(RecordedAlerts().size(), 2u);
-    EXPECT_NE(RecordedAlerts().back().find("data files have no window"), std::string::npos);
+    // A graph file that is not there opens no graph window, and says so. (Data files chosen
+    // here open in their windows: the data-file tests.)
+    ASSERT_EQ(RecordedAlerts().size(), 1u);
     EXPECT_FALSE(appl->OpenFileByType(Path("g.vkg"), 201, true));
     EXPECT_EQ(RecordedAlerts().back(), "Can't Open " + Path("g.vkg"));
 

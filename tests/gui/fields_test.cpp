@@ -68,6 +68,8 @@ TEST(FieldsTest, NameTexts) {
         {"  gdp ", 0, "GDP"},        {"x$1_b", 0, "X$1_B"},   {"two words", -21, ""},
         {"1abc", -22, ""},           {"_abc", -22, ""},       {"a-b", -1, ""},
         {"   ", 0, ""},
+        // Letters are the ASCII ones whatever the locale: an accented Latin-1 byte is none.
+        {"caf\xE9", -1, ""},        {"\xC9t", -1, ""},
     };
     for (const Case& c : cases) {
         std::string out = "old";

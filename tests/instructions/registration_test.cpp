@@ -146,10 +146,16 @@ constexpr OptionDescriptor kNoteOptions[] = {
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"KIND", OptionKind::Choice, 0, "ONE TWO", 1},
 };
+constexpr auto kNoteNumber = OptionIndex(kNoteOptions, "NUMBER");
+constexpr auto kNoteSwitch = OptionIndex(kNoteOptions, "SWITCH");
+constexpr auto kNoteTitle = OptionIndex(kNoteOptions, "TITLE");
+constexpr auto kNoteKind = OptionIndex(kNoteOptions, "KIND");
 void NoteSlots() {
     const InstructionView p;
-    notes += "NUMBER=" + std::to_string(p.OptionInteger(0)) + " SWITCH=" + std::to_string(p.OptionInteger(1)) +
-             " TITLE=" + (p.OptionText(2) ? p.OptionText(2) : "-") + " KIND=" + std::to_string(p.OptionInteger(3));
+    notes += "NUMBER=" + std::to_string(p.OptionInteger(kNoteNumber)) +
+             " SWITCH=" + std::to_string(p.OptionInteger(kNoteSwitch)) +
+             " TITLE=" + (p.OptionText(kNoteTitle) ? p.OptionText(kNoteTitle) : "-") +
+             " KIND=" + std::to_string(p.OptionInteger(kNoteKind));
     for (int i = 1; i <= p.ParameterCount(); ++i) {
         const TypeCode type = p.ParameterType(i);
         notes += " [" + std::to_string(type);

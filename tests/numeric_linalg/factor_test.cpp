@@ -31,10 +31,11 @@ TEST(Cholesky, ClosedFormTwoByTwoInEveryMode) {
         SCOPED_TRACE(c.mode);
         auto s = S;
         double ld = 0.0;
-        EXPECT_EQ(FactorInvertPacked(s.data(), 2, c.mode, &ld, nullptr), 2);
+        long pivot = -1;
+        EXPECT_EQ(FactorInvertPacked(s.data(), 2, c.mode, &ld, nullptr, &pivot), 2);
         EXPECT_TRUE(Near(s, c.want, 1e-15));
         EXPECT_NEAR(ld, std::log(8.0), 1e-15);
-        EXPECT_EQ(DeficientPivotIndex, 0);
+        EXPECT_EQ(pivot, 0);
     }
 }
 
@@ -66,8 +67,9 @@ TEST(Cholesky, RankDeficientPivotsAreZeroedAndCounted) {
     // [[1, 1], [1, 1]]: the second pivot is deficient.
     std::vector<double> s = {1, 1, 1};
     double ld = MissingValue;
-    EXPECT_EQ(FactorInvertPacked(s.data(), 2, kCholFactor, &ld, nullptr), 1);
-    EXPECT_EQ(DeficientPivotIndex, 2);
+    long pivot = 0;
+    EXPECT_EQ(FactorInvertPacked(s.data(), 2, kCholFactor, &ld, nullptr, &pivot), 1);
+    EXPECT_EQ(pivot, 2);
     EXPECT_EQ(s, (std::vector<double>{1, 1, 0}));  // L L' = S, zero column 2
     EXPECT_TRUE(IsValidValue(ld));
 
@@ -81,15 +83,18 @@ TEST(Cholesky, RankDeficientPivotsAreZeroedAndCounted) {
     }
     const Mat S = ref::Mul(ref::T(X), X);
     auto g = ref::ToPacked(S);
-    EXPECT_EQ(FactorInvertPacked(g.data(), 4, kCholInverse, nullptr, nullptr), 2);
-    EXPECT_EQ(DeficientPivotIndex, 2);
+    EXPECT_EQ(FactorInvertPacked(g.data(), 4, kCholInverse, nullptr, nullptr, &pivot), 2);
+    EXPECT_EQ(pivot, 2);
     const Mat G = ref::FromPacked(g, 4, true);
     EXPECT_TRUE(Near(ref::Mul(ref::Mul(S, G), S), S, 1e-10));
     for (double v : g) EXPECT_TRUE(IsValidValue(v));
-    // A clean run resets the index.
+    // A clean run gives 0, and so does an empty matrix.
     std::vector<double> ok = {4, 2, 3};
-    FactorInvertPacked(ok.data(), 2, kCholFactor, nullptr, nullptr);
-    EXPECT_EQ(DeficientPivotIndex, 0);
+    FactorInvertPacked(ok.data(), 2, kCholFactor, nullptr, nullptr, &pivot);
+    EXPECT_EQ(pivot, 0);
+    pivot = 7;
+    EXPECT_EQ(FactorInvertPacked(ok.data(), 0, kCholFactor, nullptr, nullptr, &pivot), 0);
+    EXPECT_EQ(pivot, 0);
 }
 
 TEST(Cholesky, ReferenceDiagonalAndStrictTest) {
@@ -99,8 +104,9 @@ TEST(Cholesky, ReferenceDiagonalAndStrictTest) {
     const double refm[3] = {1, 0, 1e7};
     EXPECT_EQ(FactorInvertPacked(s.data(), 2, kCholFactor, nullptr, nullptr), 2);
     s = {1, 0, 1e-6};
-    EXPECT_EQ(FactorInvertPacked(s.data(), 2, kCholFactor, nullptr, refm), 1);
-    EXPECT_EQ(DeficientPivotIndex, 2);
+    long pivot = 0;
+    EXPECT_EQ(FactorInvertPacked(s.data(), 2, kCholFactor, nullptr, refm, &pivot), 1);
+    EXPECT_EQ(pivot, 2);
     // A pivot that keeps 1e-10 of its variance passes the ordinary test, fails the strict one.
     std::vector<double> t = {1, 1, 1 + 1e-10};
     EXPECT_EQ(FactorInvertPacked(t.data(), 2, kCholFactor, nullptr, nullptr), 2);
@@ -111,9 +117,10 @@ TEST(Cholesky, ReferenceDiagonalAndStrictTest) {
 TEST(Cholesky, MissingOrNegativeInputNeverYieldsANumber) {
     std::vector<double> s = {4, 2, MissingValue};
     double ld = 0.0;
-    EXPECT_EQ(FactorInvertPacked(s.data(), 2, kCholInverse, &ld, nullptr), 0);
+    long pivot = 0;
+    EXPECT_EQ(FactorInvertPacked(s.data(), 2, kCholInverse, &ld, nullptr, &pivot), 0);
     EXPECT_FALSE(IsValidValue(ld));
-    EXPECT_EQ(DeficientPivotIndex, 2);
+    EXPECT_EQ(pivot, 2);
     std::vector<double> off = {4, MissingValue, 3};
     EXPECT_EQ(FactorInvertPacked(off.data(), 2, kCholFactor, &ld, nullptr), 0);
     // Negative definite: every pivot deficient, rank 0, zeros (no NaN from sqrt).

@@ -123,16 +123,20 @@ TEST(SpecialFunctions, GammaSignsAndPoles) {
     EXPECT_EQ(BesselJ(3, 0.0), 0.0);
 }
 
-TEST(NoncentralChiSquare, DensityGlobalFollowsTheLastCall) {
-    NoncentralChiSquare(3.0, 2, 1.0);
-    const double d1 = LastNoncentralChiSquareDensity();
+TEST(NoncentralChiSquare, DensityComesWithTheDistributionFunction) {
+    const NoncentralChiSquareValues v = NoncentralChiSquareWithDensity(3.0, 2, 1.0);
+    EXPECT_EQ(v.distribution, NoncentralChiSquare(3.0, 2, 1.0));
     const double h = 1e-5;
     const double numeric = (NoncentralChiSquare(3.0 + h, 2, 1.0) - NoncentralChiSquare(3.0 - h, 2, 1.0)) / (2 * h);
-    EXPECT_NEAR(d1, numeric, 1e-9);
-    NoncentralChiSquare(-1.0, 2, 1.0);
-    EXPECT_TRUE(IsMissingValue(LastNoncentralChiSquareDensity()));
-    EXPECT_EQ(NoncentralChiSquare(0.0, 2, 1.0), 0.0);
-    EXPECT_NEAR(LastNoncentralChiSquareDensity(), 0.5 * std::exp(-0.5), 1e-15);
+    EXPECT_NEAR(v.density, numeric, 1e-9);
+    const NoncentralChiSquareValues outside = NoncentralChiSquareWithDensity(-1.0, 2, 1.0);
+    EXPECT_TRUE(IsMissingValue(outside.distribution));
+    EXPECT_TRUE(IsMissingValue(outside.density));
+    const NoncentralChiSquareValues zero = NoncentralChiSquareWithDensity(0.0, 2, 1.0);
+    EXPECT_EQ(zero.distribution, 0.0);
+    EXPECT_NEAR(zero.density, 0.5 * std::exp(-0.5), 1e-15);
+    // Without non-centrality the density is the central one.
+    EXPECT_EQ(NoncentralChiSquareWithDensity(3.0, 4, 0.0).density, ChiSquareDensity(3.0, 4.0));
 }
 
 TEST(NoncentralT, ReducesToCentralAndIntegratesToDistribution) {

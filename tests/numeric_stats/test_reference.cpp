@@ -49,8 +49,7 @@ const std::map<std::string, Fn>& Functions() {
         {"InverseChiSquare", [](const Args& a) { return InverseChiSquare(a[0], a[1]); }},
         {"NoncentralChiSquare", [](const Args& a) { return NoncentralChiSquare(a[0], static_cast<std::int64_t>(a[1]), a[2]); }},
         {"NoncentralChiSquareDensity", [](const Args& a) {
-             NoncentralChiSquare(a[0], static_cast<std::int64_t>(a[1]), a[2]);
-             return LastNoncentralChiSquareDensity();
+             return NoncentralChiSquareWithDensity(a[0], static_cast<std::int64_t>(a[1]), a[2]).density;
          }},
         {"NoncentralChiSquareTail", [](const Args& a) { return NoncentralChiSquareTail(a[0], static_cast<std::int64_t>(a[1]), a[2]); }},
         {"InverseNoncentralChiSquare", [](const Args& a) { return InverseNoncentralChiSquare(a[0], static_cast<std::int64_t>(a[1]), a[2]); }},

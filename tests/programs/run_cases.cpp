@@ -11,12 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,7 +66,17 @@ std::string FileText(const std::filesystem::path& path) {
 }
 
 int Run(const std::string& vosk, const std::filesystem::path& folder, const std::string& program) {
-    const pid_t pid = fork();
+    // A loaded machine can refuse a fork for a moment: try again before giving up, and never
+    // take a failed fork for a program that ran.
+    pid_t pid = -1;
+    for (int attempt = 0; attempt < 20 && pid < 0; ++attempt) {
+        pid = fork();
+        if (pid < 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    if (pid < 0) {
+        std::cout << "cannot start " << vosk << ": " << std::strerror(errno) << "\n";
+        return -1;
+    }
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
         std::freopen("/dev/null", "w", stderr);
@@ -70,7 +84,9 @@ int Run(const std::string& vosk, const std::filesystem::path& folder, const std:
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
