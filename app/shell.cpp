@@ -286,9 +286,8 @@ bool VoskAppl::OpenGraphFileWindow(const std::string& name, bool activate) {
         return false;
     }
     // A file that is not a graph leaves no window.
-    ChosenFilePath = path;
     auto* window = new EGraphDoc;
-    if (!OpenGraphFile(*window, file)) {
+    if (!OpenGraphFile(*window, file, path)) {
         window->Destroy();
         return false;
     }

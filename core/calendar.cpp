@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "core/dates.h"
+#include "core/state.h"
 #include "sources/formatio/printf.h"
-
-CalendarInfo WorkspaceCalendar;
 
 std::int64_t CalendarFrequency(const CalendarInfo& c) {
     std::int64_t f = c.frequency < 1 ? 1 : c.frequency;
@@ -24,7 +23,7 @@ CalendarInfo DefaultCalendar() {
 }
 
 void ResetWorkspaceCalendar() {
-    WorkspaceCalendar = DefaultCalendar();
+    TheWorkspace().calendar = DefaultCalendar();
 }
 
 int PanelLabelWidth(std::int64_t n) {

@@ -55,8 +55,8 @@ inline bool IsDayBased(const CalendarInfo& c) { return c.type == kCalDaysPerWeek
 std::int64_t CalendarFrequency(const CalendarInfo& c);
 std::int64_t PanelSize(const CalendarInfo& c);
 
-// The workspace calendar, and the calendar that the workspace reset restores (undated).
-extern CalendarInfo WorkspaceCalendar;
+// The calendar that the workspace reset restores (undated); the workspace's calendar is
+// TheWorkspace().calendar (core/state.h).
 CalendarInfo DefaultCalendar();
 // Restores the default calendar and clears the calendar-set flag (part of the workspace reset).
 void ResetWorkspaceCalendar();

@@ -8,6 +8,7 @@
 
 #include "core/dates.h"
 #include "core/entryrange.h"
+#include "core/state.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -158,12 +159,16 @@ int ParseDateText(const char* text, const CalendarInfo& c, CalendarDate& date) {
     return 1;
 }
 
+bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capacity) {
+    return DescribeWorkspace(range, buffer, capacity, TheWorkspace().calendar);
+}
+
 bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capacity, const CalendarInfo& c) {
     if (!buffer || capacity == 0) return false;
     if (!IsDated(c) && c.panelKind == kPanelNone) return false;
     Entry start = range.start, end = range.end;
-    if (start == kNotGiven) start = (SmplInForce && SMPLRange.start != kNotGiven) ? SMPLRange.start : 1;
-    if (end == kNotGiven) end = (SmplInForce && SMPLRange.end != kNotGiven) ? SMPLRange.end : DefaultLength.load();
+    if (start == kNotGiven) start = (TheWorkspace().sampleInForce && TheWorkspace().sample.start != kNotGiven) ? TheWorkspace().sample.start : 1;
+    if (end == kNotGiven) end = (TheWorkspace().sampleInForce && TheWorkspace().sample.end != kNotGiven) ? TheWorkspace().sample.end : TheWorkspace().defaultLength.load();
     if (start == kEmpty || end == kEmpty || end == kNotGiven) return false;
     char frequency[96], first[kDateLabelBytes], last[kDateLabelBytes];
     DescribeFrequency(c, frequency, sizeof frequency);

@@ -30,6 +30,6 @@ int ParseDateText(const char* text, const CalendarInfo& c, CalendarDate& date);
 
 // A one-line description of the data of a range: "%s Data From %s To %s" (frequency, first
 // and last label). Returns false, writing nothing, for an undated calendar that is not a
-// panel or a range whose ends cannot be found.
-bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capacity,
-                       const CalendarInfo& c = WorkspaceCalendar);
+// panel or a range whose ends cannot be found. Without a calendar, the workspace's.
+bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capacity);
+bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capacity, const CalendarInfo& c);

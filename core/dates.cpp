@@ -24,7 +24,7 @@ bool Leap(std::int64_t y) {
     return FloorMod(y, 4) == 0 && (FloorMod(y, 100) != 0 || FloorMod(y, 400) == 0);
 }
 
-// Day number of a normalised date, without the side effect on the month table.
+// Day number of a normalised date.
 std::int64_t DaysOf(std::int64_t year, int month, std::int64_t day) {
     const std::int64_t yy = year - 1;
     std::int64_t n = 365 * yy + FloorDiv(yy, 4) - FloorDiv(yy, 100) + FloorDiv(yy, 400);

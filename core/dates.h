@@ -8,8 +8,8 @@
 enum class Weekday : int { Monday = 1, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday };
 
 // Day count with 1 January of year 1 as day 1 (a Monday). A month outside 1-12 carries into
-// the year, and the day may run past the month. Sets February's length for the (carried)
-// year in the calling thread's month-length table.
+// the year, and the day may run past the month. The month lengths are a constant table;
+// nothing is left behind for another call.
 std::int64_t DayNumber(std::int64_t year, std::int64_t month, std::int64_t day);
 // The date of a day number.
 void DateFromDayNumber(std::int64_t dayNumber, std::int64_t& year, int& month, int& day);

@@ -9,10 +9,8 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/missing.h"
+#include "core/state.h"
 
-SmplRangeRecord SMPLRange;
-std::atomic<int> SmplInForce{0};
-std::atomic<Entry> DefaultLength{kNotGiven};
 
 namespace {
 
@@ -55,9 +53,9 @@ bool ExcludeEntry(EntryRange& range, Entry e) {
 }  // namespace
 
 void ResetSampleState() {
-    SMPLRange = SmplRangeRecord{};
-    SmplInForce = 0;
-    DefaultLength = kNotGiven;
+    TheWorkspace().sample = SmplRangeRecord{};
+    TheWorkspace().sampleInForce = 0;
+    TheWorkspace().defaultLength = kNotGiven;
 }
 
 bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag) {
@@ -73,14 +71,14 @@ bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag) {
         return true;
     }
     if (range.start == kEmpty || range.end == kEmpty) return true;
-    if (SmplInForce) {
+    if (TheWorkspace().sampleInForce) {
         // Under SMPL the ends not given are the sample's, whatever the series holds.
-        if (range.start == kNotGiven && SMPLRange.start != kNotGiven) {
-            range.start = SMPLRange.start;
+        if (range.start == kNotGiven && TheWorkspace().sample.start != kNotGiven) {
+            range.start = TheWorkspace().sample.start;
             range.startDefaulted = true;
         }
-        if (range.end == kNotGiven && SMPLRange.end != kNotGiven) {
-            range.end = SMPLRange.end;
+        if (range.end == kNotGiven && TheWorkspace().sample.end != kNotGiven) {
+            range.end = TheWorkspace().sample.end;
             range.endDefaulted = true;
         }
         return true;
@@ -102,13 +100,13 @@ bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag) {
 }
 
 bool ApplyRangeDefaults(EntryRange& range) {
-    const bool smpl = SmplInForce != 0;
+    const bool smpl = TheWorkspace().sampleInForce != 0;
     if (range.start == kNotGiven) {
-        range.start = (smpl && SMPLRange.start != kNotGiven) ? SMPLRange.start : 1;
+        range.start = (smpl && TheWorkspace().sample.start != kNotGiven) ? TheWorkspace().sample.start : 1;
         range.startDefaulted = true;
     }
     if (range.end == kNotGiven) {
-        const Entry end = (smpl && SMPLRange.end != kNotGiven) ? SMPLRange.end : DefaultLength.load();
+        const Entry end = (smpl && TheWorkspace().sample.end != kNotGiven) ? TheWorkspace().sample.end : TheWorkspace().defaultLength.load();
         if (end == kNotGiven) {
             RaiseError(513);
             return false;
@@ -118,15 +116,15 @@ bool ApplyRangeDefaults(EntryRange& range) {
     }
     if (!IsMarker(range.end)) {
         Entry unset = kNotGiven;
-        DefaultLength.compare_exchange_strong(unset, range.end);
+        TheWorkspace().defaultLength.compare_exchange_strong(unset, range.end);
     }
     return true;
 }
 
 void ApplyRangeDefaultsPair(Entry& start, Entry& end) {
-    const bool smpl = SmplInForce != 0;
-    if (start == kNotGiven) start = (smpl && SMPLRange.start != kNotGiven) ? SMPLRange.start : 1;
-    if (end == kNotGiven) end = (smpl && SMPLRange.end != kNotGiven) ? SMPLRange.end : DefaultLength.load();
+    const bool smpl = TheWorkspace().sampleInForce != 0;
+    if (start == kNotGiven) start = (smpl && TheWorkspace().sample.start != kNotGiven) ? TheWorkspace().sample.start : 1;
+    if (end == kNotGiven) end = (smpl && TheWorkspace().sample.end != kNotGiven) ? TheWorkspace().sample.end : TheWorkspace().defaultLength.load();
 }
 
 bool ApplyComplexRangeDefaults(EntryRange& range, const ComplexSeries* series) {
@@ -202,7 +200,7 @@ bool ResolveRangeNonEmpty(EntryRange& range) {
 
 bool BuildSmplMask(EntryRange& range, const void* code) {
     if (!code) {
-        if (SmplInForce && SMPLRange.skipList) return ApplySkipList(range, SMPLRange.skipList);
+        if (TheWorkspace().sampleInForce && TheWorkspace().sample.skipList) return ApplySkipList(range, TheWorkspace().sample.skipList);
         return true;
     }
     if (!EnsureEnds(range)) return false;
@@ -228,7 +226,7 @@ bool MaskMissingEntries(EntryRange& range, const SERIES* series, Entry lag) {
     if (!HasEntries(range)) return true;
     // A block in storage that no lag takes across individuals is read directly.
     const Entry first = SubtractEntries(range.start, lag), last = SubtractEntries(range.end, lag);
-    const double* block = (lag == 0 || !IsPanel(WorkspaceCalendar)) && last - first == range.end - range.start
+    const double* block = (lag == 0 || !IsPanel(TheWorkspace().calendar)) && last - first == range.end - range.start
                               ? SeriesStoredBlock(series, first, last)
                               : nullptr;
     if (block) {

@@ -34,10 +34,9 @@ struct SmplRangeRecord {
     Entry* skipList = nullptr;
     std::int64_t extra[2] = {0, 0};
 };
-extern SmplRangeRecord SMPLRange;
-extern std::atomic<int> SmplInForce;
-// The workspace length (also the default length); kNotGiven while unset.
-extern std::atomic<Entry> DefaultLength;
+// The workspace keeps the record, whether it is in force, and the workspace length (also
+// the default length; kNotGiven while unset): TheWorkspace().sample, sampleInForce and
+// defaultLength (core/state.h).
 
 // Clears the SMPL range, its flag and the default length (part of the workspace reset). The
 // skip list is dropped, not freed: the reset frees all unlocked permanent memory.

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/termacc.h"
 #include "sources/formatio/printf.h"
 
@@ -179,13 +180,13 @@ void EQUATION::AccumulateTerms(const EQUATION* e, double factor) {
     if (factor == 1.0 && !TermAccumulatorDependent()) TermAccumulatorRecord(e->dependent, e->variance);
 }
 
-// The equation table. The equations are permanent objects; the table itself only holds
-// pointers and is emptied by the workspace reset together with the memory they live in.
+// The equation table, the workspace's. The equations are permanent objects; the table
+// itself only holds pointers and is emptied by the workspace reset together with the
+// memory they live in.
 namespace {
 
 std::vector<EQUATION*>& Table() {
-    static std::vector<EQUATION*> table;
-    return table;
+    return TheWorkspace().equations;
 }
 
 EQUATION* NewTableEquation() {
@@ -204,7 +205,7 @@ EQUATION* NewTableEquation() {
 }  // namespace
 
 EQUATION* AllEquationsMarker() {
-    static EQUATION_LOCKED* marker = new EQUATION_LOCKED();
+    static EQUATION_LOCKED* const marker = new EQUATION_LOCKED();
     return marker;
 }
 

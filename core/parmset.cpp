@@ -1,5 +1,7 @@
 #include "core/parmset.h"
 
+#include "core/state.h"
+
 PARMSET::PARMSET(PoolCode pool, std::int32_t k) : EObject(pool), kind(k) {
     SetTypeCode(kTypeParmset);
 }
@@ -26,17 +28,14 @@ PARMSET* NewPARMSET(PoolCode pool) {
     return NewInPool<PARMSET, PARMSET_TEMP, PARMSET_PERM, PARMSET_LOCKED>(pool);
 }
 
-namespace {
-PARMSET* defaultSet = nullptr;
-}
-
 PARMSET* DefaultParameterSet() {
-    if (!defaultSet) defaultSet = new PARMSET_PERM(1);
-    return defaultSet;
+    PARMSET*& set = TheWorkspace().defaultParameterSet;
+    if (!set) set = new PARMSET_PERM(1);
+    return set;
 }
 
 void ResetDefaultParameterSet() {
     // The old set went with the permanent memory; a new one is made on first use.
-    defaultSet = nullptr;
+    TheWorkspace().defaultParameterSet = nullptr;
     DefaultParameterSet();
 }

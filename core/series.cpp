@@ -12,11 +12,11 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "sources/formatio/printf.h"
 
 thread_local Entry CurrentEntry = 1;
 thread_local std::int32_t PanelLagGuard = 0;
-std::atomic<std::int64_t> WrittenEntryTotal{0};
 
 namespace {
 
@@ -49,7 +49,7 @@ std::int64_t WrittenCount(const SERIES& s) {
 }
 
 void AdjustTotal(const SERIES& s, std::int64_t delta) {
-    if (s.elementType == kElementReal && delta != 0) WrittenEntryTotal += delta;
+    if (s.elementType == kElementReal && delta != 0) TheWorkspace().series.writtenEntries += delta;
 }
 
 // The ends of a range to make storage for: ends not given take their defaults.
@@ -154,7 +154,7 @@ bool SeriesEnsureRange(SERIES* series, const EntryRange& range, const char* purp
         return false;
     }
     Entry unset = kNotGiven;
-    DefaultLength.compare_exchange_strong(unset, end);
+    TheWorkspace().defaultLength.compare_exchange_strong(unset, end);
     return series->GrowStorage(start, end);
 }
 
@@ -197,8 +197,8 @@ void SeriesDefinedRange(const SERIES* series, Entry& first, Entry& last) {
 }
 
 bool SameIndividual(Entry t, Entry a) {
-    if (!IsPanel(WorkspaceCalendar)) return true;
-    const std::int64_t p = PanelSize(WorkspaceCalendar);
+    if (!IsPanel(TheWorkspace().calendar)) return true;
+    const std::int64_t p = PanelSize(TheWorkspace().calendar);
     return FloorDiv(ClampEntry(t) - 1, p) == FloorDiv(ClampEntry(a) - 1, p);
 }
 

@@ -28,8 +28,8 @@ extern thread_local Entry CurrentEntry;
 // break. (Also known as the panel entry guard.)
 extern thread_local std::int32_t PanelLagGuard;
 
-// The running total of the written entries of the workspace's real series.
-extern std::atomic<std::int64_t> WrittenEntryTotal;
+// The running total of the written entries of the workspace's real series is
+// TheWorkspace().series.writtenEntries (core/state.h).
 
 // The record of an encoded series (owned by the instruction that encodes series).
 struct SeriesEncoding;

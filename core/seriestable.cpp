@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/state.h"
 #include "core/text.h"
 #include "sources/formatio/printf.h"
 
@@ -17,12 +18,9 @@ thread_local Entry SeriesWalkRemaining = 0;
 
 namespace {
 
-std::shared_mutex tableLock;
-bool realTableExists = false;
-bool complexTableExists = false;
-std::vector<SERIES*> realTable;             // slot = series number; slot 0 the constant
-std::vector<ComplexSeries*> complexTable;   // slot = number; slot 0 unused
-std::vector<SERIES*> lentSeries;            // kFirstLentSeriesNumber - number = slot
+SeriesTables& Tables() {
+    return TheWorkspace().series;
+}
 
 constexpr int kMaxResolvers = 8;
 int resolverTypes[kMaxResolvers];
@@ -33,16 +31,17 @@ int resolverCount = 0;
 enum class Lookup { Found, NoTable, Negative, Beyond };
 
 Lookup FindReal(Entry number, SERIES*& out) {
-    std::shared_lock lock(tableLock);
+    SeriesTables& t = Tables();
+    std::shared_lock lock(t.lock);
     out = nullptr;
-    if (!realTableExists) return Lookup::NoTable;
-    if (number <= kFirstLentSeriesNumber && kFirstLentSeriesNumber - number < static_cast<Entry>(lentSeries.size())) {
-        out = lentSeries[static_cast<std::size_t>(kFirstLentSeriesNumber - number)];
+    if (!t.realExists) return Lookup::NoTable;
+    if (number <= kFirstLentSeriesNumber && kFirstLentSeriesNumber - number < static_cast<Entry>(t.lent.size())) {
+        out = t.lent[static_cast<std::size_t>(kFirstLentSeriesNumber - number)];
         return Lookup::Found;
     }
     if (number < 0) return Lookup::Negative;
-    if (number >= static_cast<Entry>(realTable.size())) return Lookup::Beyond;
-    out = realTable[static_cast<std::size_t>(number)];
+    if (number >= static_cast<Entry>(t.reals.size())) return Lookup::Beyond;
+    out = t.reals[static_cast<std::size_t>(number)];
     return Lookup::Found;
 }
 
@@ -96,50 +95,54 @@ bool ExpandNumbers(const std::int64_t* numbers, std::int64_t count, std::int64_t
 }  // namespace
 
 void ResetSeriesTable() {
+    SeriesTables& tables = Tables();
     SERIES* constant = new SERIES_PERM();
     constant->number = kSeriesConstant;
     constant->constant = true;
     constant->SetNameExact("Constant");
-    std::unique_lock lock(tableLock);
-    lentSeries.clear();
-    realTable.clear();
-    realTable.push_back(constant);
-    realTableExists = true;
-    WrittenEntryTotal = 0;
+    std::unique_lock lock(tables.lock);
+    tables.lent.clear();
+    tables.reals.clear();
+    tables.reals.push_back(constant);
+    tables.realExists = true;
+    tables.writtenEntries = 0;
 }
 
-std::atomic<Entry> FrequencyLength{0};
-
 void ResetComplexSeriesTable() {
-    FrequencyLength = 0;
-    std::unique_lock lock(tableLock);
-    complexTable.clear();
-    complexTable.reserve(20);
-    complexTable.push_back(nullptr);
-    complexTableExists = true;
+    SeriesTables& tables = Tables();
+    TheWorkspace().frequencyLength = 0;
+    std::unique_lock lock(tables.lock);
+    tables.complexes.clear();
+    tables.complexes.reserve(20);
+    tables.complexes.push_back(nullptr);
+    tables.complexExists = true;
 }
 
 void DropSeriesTables() {
-    std::unique_lock lock(tableLock);
-    realTable.clear();
-    complexTable.clear();
-    realTableExists = complexTableExists = false;
-    WrittenEntryTotal = 0;
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
+    tables.reals.clear();
+    tables.complexes.clear();
+    tables.realExists = tables.complexExists = false;
+    tables.writtenEntries = 0;
 }
 
 bool SeriesTableExists() {
-    std::shared_lock lock(tableLock);
-    return realTableExists;
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return tables.realExists;
 }
 
 Entry SeriesTableSize() {
-    std::shared_lock lock(tableLock);
-    return static_cast<Entry>(realTable.size());
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return static_cast<Entry>(tables.reals.size());
 }
 
 SERIES* ConstantSeries() {
-    std::shared_lock lock(tableLock);
-    return realTable.empty() ? nullptr : realTable[0];
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return tables.reals.empty() ? nullptr : tables.reals[0];
 }
 
 SERIES* SeriesByNumber(Entry number) {
@@ -154,65 +157,70 @@ SERIES* SeriesByNumber(Entry number) {
 }
 
 Entry LendSeriesNumber(SERIES* series) {
-    std::unique_lock lock(tableLock);
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
     std::size_t slot = 0;
-    while (slot < lentSeries.size() && lentSeries[slot] != series) ++slot;
-    if (slot == lentSeries.size()) lentSeries.push_back(series);
+    while (slot < tables.lent.size() && tables.lent[slot] != series) ++slot;
+    if (slot == tables.lent.size()) tables.lent.push_back(series);
     return kFirstLentSeriesNumber - static_cast<Entry>(slot);
 }
 
 void ReturnLentSeriesNumbers() {
-    std::unique_lock lock(tableLock);
-    lentSeries.clear();
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
+    tables.lent.clear();
 }
 
 Entry CreateSeries(std::int64_t count, int elementType) {
+    SeriesTables& tables = Tables();
     if (elementType == kElementComplex) {
-        std::unique_lock lock(tableLock);
-        if (!complexTableExists) {
+        std::unique_lock lock(tables.lock);
+        if (!tables.complexExists) {
             lock.unlock();
             RaiseError(502);
             return -1;
         }
-        const Entry first = static_cast<Entry>(complexTable.size());
+        const Entry first = static_cast<Entry>(tables.complexes.size());
         for (std::int64_t i = 0; i < count; ++i) {
             auto* c = new ComplexSeries();
             c->number = first + i;
             char label[32];
             BufPrintf(label, sizeof label, "No Label(%ld)", static_cast<long>(c->number));
             c->SetNameExact(label);
-            complexTable.push_back(c);
+            tables.complexes.push_back(c);
         }
         return first;
     }
-    std::unique_lock lock(tableLock);
-    if (!realTableExists) {
+    std::unique_lock lock(tables.lock);
+    if (!tables.realExists) {
         lock.unlock();
         RaiseError(501);
         return -1;
     }
-    const Entry first = static_cast<Entry>(realTable.size());
+    const Entry first = static_cast<Entry>(tables.reals.size());
     for (std::int64_t i = 0; i < count; ++i) {
         SERIES* s = NewSeries(first + i);
         s->elementType = elementType;
-        realTable.push_back(s);
+        tables.reals.push_back(s);
     }
     return first;
 }
 
 void SeriesTableForget(const SERIES* series) {
-    std::unique_lock lock(tableLock);
-    if (!series || !realTableExists) return;
+    SeriesTables& tables = Tables();
+    std::unique_lock lock(tables.lock);
+    if (!series || !tables.realExists) return;
     const Entry n = series->number;
-    if (n > 0 && n < static_cast<Entry>(realTable.size()) && realTable[static_cast<std::size_t>(n)] == series)
-        realTable[static_cast<std::size_t>(n)] = nullptr;
+    if (n > 0 && n < static_cast<Entry>(tables.reals.size()) && tables.reals[static_cast<std::size_t>(n)] == series)
+        tables.reals[static_cast<std::size_t>(n)] = nullptr;
 }
 
 SERIES* NextSeriesOfWalk() {
-    std::shared_lock lock(tableLock);
-    const Entry size = static_cast<Entry>(realTable.size());
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    const Entry size = static_cast<Entry>(tables.reals.size());
     while (SeriesWalkRemaining > 0 && SeriesWalkPosition >= 0 && SeriesWalkPosition < size) {
-        SERIES* s = realTable[static_cast<std::size_t>(SeriesWalkPosition)];
+        SERIES* s = tables.reals[static_cast<std::size_t>(SeriesWalkPosition)];
         ++SeriesWalkPosition;
         --SeriesWalkRemaining;
         if (s && !s->freed) return s;
@@ -222,10 +230,11 @@ SERIES* NextSeriesOfWalk() {
 }
 
 SERIES* FirstSeriesFrom(Entry number) {
+    SeriesTables& tables = Tables();
     {
-        std::shared_lock lock(tableLock);
-        if (realTableExists) {
-            const Entry size = static_cast<Entry>(realTable.size());
+        std::shared_lock lock(tables.lock);
+        if (tables.realExists) {
+            const Entry size = static_cast<Entry>(tables.reals.size());
             SeriesWalkPosition = number < 0 ? 0 : number;
             SeriesWalkRemaining = size > SeriesWalkPosition ? size - SeriesWalkPosition : 0;
         }
@@ -239,18 +248,20 @@ SERIES* FirstSeriesFrom(Entry number) {
 }
 
 SERIES* NthUserSeries(Entry n) {
-    std::shared_lock lock(tableLock);
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
     if (n < 0) return nullptr;
-    for (SERIES* s : realTable)
+    for (SERIES* s : tables.reals)
         if (IsUserSeries(s) && n-- == 0) return s;
     return nullptr;
 }
 
 Entry UserSeriesIndex(const SERIES* series) {
-    std::shared_lock lock(tableLock);
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
     if (!IsUserSeries(series)) return -1;
     Entry i = 0;
-    for (SERIES* s : realTable) {
+    for (SERIES* s : tables.reals) {
         if (s == series) return i;
         if (IsUserSeries(s)) ++i;
     }
@@ -258,11 +269,12 @@ Entry UserSeriesIndex(const SERIES* series) {
 }
 
 EMemoryHandle* SeriesMatchingPicture(const char* picture) {
+    SeriesTables& tables = Tables();
     EMemoryHandle* out = EMemoryHandleCreate(kPoolCurrentTemp, sizeof(std::int64_t), 100);
     if (!out) return nullptr;
     const char* pattern = picture ? picture : "*";
-    std::shared_lock lock(tableLock);
-    for (SERIES* s : realTable) {
+    std::shared_lock lock(tables.lock);
+    for (SERIES* s : tables.reals) {
         if (!IsUserSeries(s)) continue;
         char label[32];
         if (PictureMatch(s->LabelText(label, sizeof label), pattern)) out->AppendValue(static_cast<std::uint64_t>(s->number));
@@ -271,11 +283,12 @@ EMemoryHandle* SeriesMatchingPicture(const char* picture) {
 }
 
 SERIES* FindSeriesByLabel(const char* name) {
+    SeriesTables& tables = Tables();
     if (!name) return nullptr;
     char field[16];
     NameCopyPad16(field, name);
-    std::shared_lock lock(tableLock);
-    for (SERIES* s : realTable)
+    std::shared_lock lock(tables.lock);
+    for (SERIES* s : tables.reals)
         if (s && !s->freed && NameEqual16(s->NameField(), field)) return s;
     return nullptr;
 }
@@ -293,19 +306,20 @@ SERIES* LookupIdentifier(const char* name) {
 }
 
 std::int64_t ResolveSeriesList(std::int64_t count, const std::int64_t* numbers, SERIES**& out) {
+    SeriesTables& tables = Tables();
     out = nullptr;
     if (!SeriesTableExists()) {
         RaiseError(501);
         return 0;
     }
     if (count <= 0 || !numbers) {
-        std::shared_lock lock(tableLock);
+        std::shared_lock lock(tables.lock);
         std::int64_t n = 0;
-        for (SERIES* s : realTable) n += IsUserSeries(s) ? 1 : 0;
+        for (SERIES* s : tables.reals) n += IsUserSeries(s) ? 1 : 0;
         out = static_cast<SERIES**>(MemAllocTemp(n > 0 ? n : 1, sizeof(SERIES*)));
         if (!out) return 0;
         n = 0;
-        for (SERIES* s : realTable)
+        for (SERIES* s : tables.reals)
             if (IsUserSeries(s)) out[n++] = s;
         return n;
     }
@@ -322,14 +336,15 @@ std::int64_t ResolveSeriesList(std::int64_t count, const std::int64_t* numbers, 
 }
 
 std::int64_t ResolveComplexSeriesList(std::int64_t count, const std::int64_t* numbers, ComplexSeries**& out) {
+    SeriesTables& tables = Tables();
     out = nullptr;
     {
-        std::shared_lock lock(tableLock);
-        if (complexTableExists && (count <= 0 || !numbers)) {
-            const std::int64_t n = static_cast<std::int64_t>(complexTable.size()) - 1;
+        std::shared_lock lock(tables.lock);
+        if (tables.complexExists && (count <= 0 || !numbers)) {
+            const std::int64_t n = static_cast<std::int64_t>(tables.complexes.size()) - 1;
             out = static_cast<ComplexSeries**>(MemAllocTemp(n > 0 ? n : 1, sizeof(ComplexSeries*)));
             std::int64_t k = 0;
-            for (ComplexSeries* c : complexTable)
+            for (ComplexSeries* c : tables.complexes)
                 if (c && !c->freed && out) out[k++] = c;
             return k;
         }
@@ -403,18 +418,19 @@ ResolvedObjects ResolveObjectNumbers(int typeCode, const char* const* words, std
 }
 
 ComplexSeries* ComplexSeriesByNumber(Entry number) {
+    SeriesTables& tables = Tables();
     Lookup result = Lookup::Found;
     ComplexSeries* c = nullptr;
     {
-        std::shared_lock lock(tableLock);
-        if (!complexTableExists)
+        std::shared_lock lock(tables.lock);
+        if (!tables.complexExists)
             result = Lookup::NoTable;
         else if (number < 1)
             result = Lookup::Negative;
-        else if (number >= static_cast<Entry>(complexTable.size()))
+        else if (number >= static_cast<Entry>(tables.complexes.size()))
             result = Lookup::Beyond;
         else
-            c = complexTable[static_cast<std::size_t>(number)];
+            c = tables.complexes[static_cast<std::size_t>(number)];
     }
     switch (result) {
     case Lookup::Found: return c;
@@ -426,6 +442,7 @@ ComplexSeries* ComplexSeriesByNumber(Entry number) {
 }
 
 Entry ComplexSeriesCount() {
-    std::shared_lock lock(tableLock);
-    return complexTableExists ? static_cast<Entry>(complexTable.size()) - 1 : -1;
+    SeriesTables& tables = Tables();
+    std::shared_lock lock(tables.lock);
+    return tables.complexExists ? static_cast<Entry>(tables.complexes.size()) - 1 : -1;
 }

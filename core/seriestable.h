@@ -7,9 +7,23 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <shared_mutex>
+#include <vector>
 
 #include "core/series.h"
 #include "sources/himemory/memhandle.h"
+
+// The tables of one workspace (core/state.h).
+struct SeriesTables {
+    std::shared_mutex lock;
+    bool realExists = false;
+    bool complexExists = false;
+    std::vector<SERIES*> reals;              // slot = series number; slot 0 the constant
+    std::vector<ComplexSeries*> complexes;   // slot = number; slot 0 unused
+    std::vector<SERIES*> lent;               // kFirstLentSeriesNumber - number = slot
+    // The running total of the written entries of the real series.
+    std::atomic<std::int64_t> writtenEntries{0};
+};
 
 // Re-creates the table with the constant series only (the workspace reset; the series of
 // the old table were freed with the permanent memory). Also sets up the table the first time.
@@ -91,6 +105,6 @@ ResolvedObjects ResolveObjectNumbers(int typeCode, const char* const* words, std
 // 503 beyond the table.
 ComplexSeries* ComplexSeriesByNumber(Entry number);
 Entry ComplexSeriesCount();
-// The length of the complex series (the number of frequency-domain ordinates) set by the
-// last FREQUENCY; 0 when none has been made since the workspace was reset.
-extern std::atomic<Entry> FrequencyLength;
+// The length of the complex series (the number of frequency-domain ordinates) is the
+// workspace's frequencyLength (core/state.h), set by the last FREQUENCY; 0 when none has
+// been made since the workspace was reset.

@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "core/missing.h"
+#include "core/state.h"
 
 namespace {
 
-// Only the interpreter thread builds equations.
-struct Accumulator {
-    std::vector<AccumulatedTerm> entries;
-    SERIES* dependent = nullptr;
-    double variance = MissingValue;
-};
+using Accumulator = TermAccumulation;
 
+// Only the interpreter thread builds equations.
 Accumulator& Acc() {
-    static Accumulator acc;
-    return acc;
+    return TheWorkspace().terms;
 }
 
 bool SameReference(const TermRef& a, const TermRef& b) {

@@ -1,14 +1,23 @@
-// The term accumulator: one process-wide builder of equations. Terms are added with
-// coefficients (the same term twice adds the coefficients; terms on the constant series
-// merge whatever their lag) and finally ordered into an equation.
+// The term accumulator: the workspace's builder of equations (core/state.h). Terms are
+// added with coefficients (the same term twice adds the coefficients; terms on the
+// constant series merge whatever their lag) and finally ordered into an equation.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/equation.h"
+#include "core/missing.h"
 
 struct AccumulatedTerm {
     EquationTerm term;
     double coefficient;
+};
+
+// What the accumulator holds.
+struct TermAccumulation {
+    std::vector<AccumulatedTerm> entries;
+    SERIES* dependent = nullptr;
+    double variance = MissingValue;
 };
 
 // Empties the accumulator. With an equation: records its dependent variable and variance

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/parmset.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/termacc.h"
 #include "sources/himemory/himemory.h"
 
@@ -55,6 +56,11 @@ void ResetCoreEquationTable() {
     ResetEquationTable();
 }
 
+// The stores the subsystems keep in the workspace go before the memory they point into.
+void ClearWorkspaceStores() {
+    TheWorkspace().stores.Clear();
+}
+
 void ResetCoreState() {
     TermAccumulatorClearAll();
     SetErrorCleanUpDepth(0);
@@ -64,6 +70,7 @@ void ResetCoreState() {
 // The core's own steps come first among the steps of their orders.
 void RegisterCoreResets() {
     static const bool done = [] {
+        Add(kResetBeforeMemory, nullptr, ClearWorkspaceStores);
         Add(kResetFreeMemory, nullptr, MemFreePermAll);
         Add(kResetSeriesTable, nullptr, ResetSeriesTable);
         Add(kResetComplexSeries, nullptr, ResetComplexSeriesTable);

@@ -4,11 +4,13 @@
 // RunWorkspaceReset runs the steps by increasing order (steps of one order in the order
 // they were registered), each with the reset's flag (0: also end pending input): user
 // menus and the dialog under construction go, the source stack is unwound to its base,
-// the data-editing file is closed, tear-downs that need their objects run, every unlocked
-// permanent block is freed (locked blocks and the temporary pools are not touched), the
-// core's tables and state are made anew, then the stores of the subsystems on the core,
-// the symbol tables with the reserved variables, the workspace defaults, the graph page,
-// the menus, the clears of later subsystems, and last the procedure file is sourced again.
+// the data-editing file is closed, the stores the subsystems keep in the workspace
+// (core/state.h) go with the other tear-downs that need their objects, every unlocked
+// permanent block of the workspace is freed (locked blocks and the temporary pools are not
+// touched), the core's tables and state are made anew, then the symbol tables with the
+// reserved variables, the workspace defaults, the graph page, the menus, the clears of
+// later subsystems, and last the procedure file is sourced again. All of it works on the
+// workspace in use; the session (core/state.h) outlives the reset.
 #pragma once
 #include <cstdint>
 
@@ -22,9 +24,9 @@ inline constexpr int kResetSeriesTable = 510;    // re-create the table: series 
 inline constexpr int kResetComplexSeries = 520;  // empty complex series table
 inline constexpr int kResetEquationTable = 530;
 inline constexpr int kResetCalendar = 540;       // default calendar, calendar-set flag 0
-inline constexpr int kResetSample = 550;         // SMPL range, SmplInForce, default length
+inline constexpr int kResetSample = 550;         // SMPL range, its flag, default length
 inline constexpr int kResetCoreState = 560;      // term accumulator, clean-up stack, ...
-inline constexpr int kResetCoreStores = 590;     // stores built on the core (estimation results)
+inline constexpr int kResetCoreStores = 590;     // stores built on the core outside the workspace's
 inline constexpr int kResetTables = 600;         // global symbols and reserved variables
 inline constexpr int kResetDefaults = 700;
 inline constexpr int kResetGraphPage = 800;

@@ -41,7 +41,8 @@ void ResetLayout() {
 
 struct Initialised {
     Initialised() { ResetLayout(); }
-} initialised;
+};
+const Initialised initialised;
 
 void WriteText(const char* text) {
     if (state.writeLine) {

@@ -11,6 +11,7 @@
 #include "core/hooks.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/typeinfo.h"
 #include "eval/access.h"
 #include "eval/arrayops.h"
@@ -532,18 +533,18 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         }
         // Dates on the workspace calendar: year:period, year:month:day, individual//entry.
         case op::kDateYearPeriod:
-            vm.top[-1].value = EntryOfYearPeriod(WorkspaceCalendar, vm.top[-1].value, t.value);
+            vm.top[-1].value = EntryOfYearPeriod(TheWorkspace().calendar, vm.top[-1].value, t.value);
             vm.top[-1].type = kTypeInteger;
             Pop();
             break;
         case op::kDateYearMonthDay:
-            vm.top[-2].value = EntryOfDate(WorkspaceCalendar, vm.top[-2].value, vm.top[-1].value, t.value);
+            vm.top[-2].value = EntryOfDate(TheWorkspace().calendar, vm.top[-2].value, vm.top[-1].value, t.value);
             vm.top[-2].type = kTypeInteger;
             Pop();
             Pop();
             break;
         case op::kDateIndividualEntry:
-            vm.top[-1].value = JoinPanelEntry(vm.top[-1].value, t.value, WorkspaceCalendar);
+            vm.top[-1].value = JoinPanelEntry(vm.top[-1].value, t.value, TheWorkspace().calendar);
             vm.top[-1].type = kTypeInteger;
             Pop();
             break;
@@ -1028,11 +1029,8 @@ bool EvaluateRealAtEntry(ExpressionCode* code, std::int64_t entry, double* value
 }
 
 void InitializeEvaluator() {
-    static bool registered = false;
-    if (!registered) {
-        RegisterInterpreterReset(ResetAfterError);
-        registered = true;
-    }
+    static const bool registered = (RegisterInterpreterReset(ResetAfterError), true);
+    (void)registered;
     Hooks().evaluate = EvaluateAtEntryHook;
     ResetEvaluator();
 }

@@ -6,6 +6,7 @@
 
 #include "core/calendar.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/fn_support.h"
 #include "numeric/distributions.h"
 
@@ -104,7 +105,7 @@ void BuiltinUnit2(const BuiltinRecord&) {
 }
 void BuiltinZLag(const BuiltinRecord&) {
     const double t = RealArg(2, 0), power = RealArg(2, 1);
-    const double ordinates = static_cast<double>(FrequencyLength.load());
+    const double ordinates = static_cast<double>(TheWorkspace().frequencyLength.load());
     if (!IsValidValue(power) || power == 0.0 || ordinates == 0.0) {
         Return(2, {1.0, 0.0});
         return;
@@ -112,7 +113,7 @@ void BuiltinZLag(const BuiltinRecord&) {
     Return(2, OnUnitCircle(-power * 2.0 * std::numbers::pi * (t - 1.0) / ordinates));
 }
 void BuiltinFreqSize(const BuiltinRecord&) {
-    const CalendarInfo& c = WorkspaceCalendar;
+    const CalendarInfo& c = TheWorkspace().calendar;
     const std::int64_t periods = c.type == kCalPeriodsPerYear ? c.frequency : 0;
     ReturnInteger(1, FrequencyDomainSize(IntArg(1, 0), periods));
 }

@@ -15,6 +15,7 @@
 #include "core/dates.h"
 #include "core/entryrange.h"
 #include "core/matrix.h"
+#include "core/state.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
 #include "eval/fn_support.h"
@@ -28,7 +29,7 @@ constexpr std::int64_t kSavedCalendarTag = 52719;
 // several-per-day calendar). Undated calendars have no month or day: both read as 1, so
 // that every date function gives a defined value there.
 CalendarDate ReducedDate(std::int64_t entry) {
-    const CalendarInfo c = WorkspaceCalendar;
+    const CalendarInfo c = TheWorkspace().calendar;
     CalendarDate date;
     EntryToDate(ReducePanelEntry(entry, c).reduced, c, date);
     if (!IsDated(c)) {
@@ -60,7 +61,7 @@ std::tm LocalNow() {
 
 void BuiltinCal(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(2);
-    builtin::ReturnInteger(a, EntryOfYearPeriod(WorkspaceCalendar, a[0].value, a[1].value));
+    builtin::ReturnInteger(a, EntryOfYearPeriod(TheWorkspace().calendar, a[0].value, a[1].value));
 }
 
 void BuiltinYear(const BuiltinRecord&) {
@@ -86,17 +87,17 @@ void BuiltinWeekday(const BuiltinRecord&) {
 
 void BuiltinIndiv(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
-    builtin::ReturnInteger(a, ReducePanelEntry(a->value, WorkspaceCalendar).individual);
+    builtin::ReturnInteger(a, ReducePanelEntry(a->value, TheWorkspace().calendar).individual);
 }
 
 void BuiltinPeriod(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
-    builtin::ReturnInteger(a, EntryPeriodOfYear(a->value, WorkspaceCalendar));
+    builtin::ReturnInteger(a, EntryPeriodOfYear(a->value, TheWorkspace().calendar));
 }
 
 void BuiltinJulian(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
-    const CalendarInfo c = WorkspaceCalendar;
+    const CalendarInfo c = TheWorkspace().calendar;
     CalendarDate date;
     EntryToDate(ReducePanelEntry(a->value, c).reduced, c, date);
     double first = 0.0, end = 0.0;
@@ -108,12 +109,12 @@ void BuiltinJulian(const BuiltinRecord&) {
 void BuiltinDateLabel(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
     char buffer[kDateLabelBytes];
-    const char* label = FormatEntryDate(a->value, WorkspaceCalendar, buffer, 1);
+    const char* label = FormatEntryDate(a->value, TheWorkspace().calendar, buffer, 1);
     builtin::ReturnLabel(a, label);
 }
 
 void BuiltinCalendar(const BuiltinRecord&) {
-    const CalendarInfo& c = WorkspaceCalendar;
+    const CalendarInfo& c = TheWorkspace().calendar;
     MATRIX* v = NewTempArray(kTypeVectorInteger);
     auto* e = static_cast<std::int64_t*>(DimensionArray(v, 9, 1));
     // Panel kind and calendar type go out as the 32-bit words that hold them.
@@ -125,13 +126,13 @@ void BuiltinCalendar(const BuiltinRecord&) {
 }
 
 void BuiltinPanelObs(const BuiltinRecord&) {
-    const CalendarInfo& c = WorkspaceCalendar;
+    const CalendarInfo& c = TheWorkspace().calendar;
     builtin::ReturnInteger(&PushValue(), c.panelKind == kPanelIndividuals ? PanelSize(c) : 0);
 }
 
 void BuiltinPanelSize(const BuiltinRecord&) {
-    const CalendarInfo& c = WorkspaceCalendar;
-    const Entry length = DefaultLength.load();
+    const CalendarInfo& c = TheWorkspace().calendar;
+    const Entry length = TheWorkspace().defaultLength.load();
     std::int64_t individuals = 0;
     // No individuals are known while the workspace length is unset.
     if (c.panelKind == kPanelIndividuals && length != kNotGiven && length > 0)
@@ -151,19 +152,19 @@ void BuiltinDateAndTime(const BuiltinRecord&) {
 
 void BuiltinToday(const BuiltinRecord&) {
     const std::tm t = LocalNow();
-    builtin::ReturnInteger(&PushValue(), EntryOfDate(WorkspaceCalendar, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday));
+    builtin::ReturnInteger(&PushValue(), EntryOfDate(TheWorkspace().calendar, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday));
 }
 
 void BuiltinTradeDay(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(2);
     const std::int64_t w = a[1].value;
     const int weekday = (w < 0 || w > 7) ? -1 : static_cast<int>(w);
-    builtin::ReturnInteger(a, CountWeekdaysInEntry(a[0].value, weekday, WorkspaceCalendar));
+    builtin::ReturnInteger(a, CountWeekdaysInEntry(a[0].value, weekday, TheWorkspace().calendar));
 }
 
 void BuiltinDayCount(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
-    builtin::ReturnInteger(a, DaysInEntry(a->value, WorkspaceCalendar));
+    builtin::ReturnInteger(a, DaysInEntry(a->value, TheWorkspace().calendar));
 }
 
 void BuiltinEaster(const BuiltinRecord&) {

@@ -10,6 +10,7 @@
 #include "core/matrix.h"
 #include "core/typeinfo.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/fn_support.h"
 #include "eval/hooks.h"
 #include "numeric/distributions.h"
@@ -189,10 +190,10 @@ void BuiltinChoice(const BuiltinRecord&) {
     ReturnInteger(1, match ? match(text ? text : "") : 0);
 }
 void BuiltinAllocEnd(const BuiltinRecord&) {
-    ReturnInteger(0, DefaultLength.load());
+    ReturnInteger(0, TheWorkspace().defaultLength.load());
 }
 void BuiltinFreqEnd(const BuiltinRecord&) {
-    ReturnInteger(0, FrequencyLength.load());
+    ReturnInteger(0, TheWorkspace().frequencyLength.load());
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "core/parmset.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
 #include "eval/fn_support.h"
@@ -290,10 +291,16 @@ void BuiltinSeriesNamed(const BuiltinRecord&) {
     builtin::ReturnObject(*a, series, kTypeSeriesReal);
 }
 
+namespace {
+// GRPARM's settings, the session's.
+struct GraphSettingValues {
+    std::array<std::int64_t, kGraphSettingCount> values = {280, 530, 276, 276, 18, 14, 14,
+                                                           274, 18,  0,   0,   0,   1, 0};
+};
+}  // namespace
+
 std::array<std::int64_t, kGraphSettingCount>& GraphSettings() {
-    static std::array<std::int64_t, kGraphSettingCount> settings = {280, 530, 276, 276, 18, 14, 14,
-                                                                   274, 18,  0,   0,   0,   1, 0};
-    return settings;
+    return TheSession().stores.Get<GraphSettingValues>().values;
 }
 
 void BuiltinGraphSettings(const BuiltinRecord&) {

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/typeinfo.h"
 #include "eval/access.h"
 #include "eval/builtins.h"
@@ -505,12 +506,12 @@ Word Run(const GradientRun& run, ValueStackEntry* entryTop) {
             t->type = kTypeInteger;
             break;
         case op::kDateYearPeriod:
-            t[-1].value = EntryOfYearPeriod(WorkspaceCalendar, t[-1].value, t->value);
+            t[-1].value = EntryOfYearPeriod(TheWorkspace().calendar, t[-1].value, t->value);
             t[-1].type = kTypeInteger;
             Pop();
             break;
         case op::kDateYearMonthDay:
-            t[-2].value = EntryOfDate(WorkspaceCalendar, t[-2].value, t[-1].value, t->value);
+            t[-2].value = EntryOfDate(TheWorkspace().calendar, t[-2].value, t[-1].value, t->value);
             t[-2].type = kTypeInteger;
             Pop(2);
             break;

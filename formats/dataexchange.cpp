@@ -15,6 +15,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/text.h"
 #include "core/units.h"
 #include "formats/odbc.h"
@@ -150,11 +151,11 @@ void UserSeriesTarget::FinishRead() {
     for (std::size_t k = 0; k < requestedNames.size(); ++k)
         if (!requestedNames[k].empty()) ReportWarning(1830, requestedNames[k].c_str());
     if (endNotGiven && seriesRead > 0 && smallestLast != kNotGiven) {
-        DefaultLength = smallestLast;
-        SMPLRange.start = 1;
-        SMPLRange.end = smallestLast;
-        SMPLRange.skipList = nullptr;
-        SmplInForce = 1;
+        TheWorkspace().defaultLength = smallestLast;
+        TheWorkspace().sample.start = 1;
+        TheWorkspace().sample.end = smallestLast;
+        TheWorkspace().sample.skipList = nullptr;
+        TheWorkspace().sampleInForce = 1;
     }
 }
 
@@ -210,7 +211,7 @@ void RunData(const DataRequest& q) {
     reader->organization = q.organization;
     if (q.organization == 1 && !reader->AllowsOrganization1()) reader->organization = 0;
     reader->fileDates = 0;
-    reader->targetCalendar = WorkspaceCalendar;
+    reader->targetCalendar = TheWorkspace().calendar;
 
     UserSeriesTarget target;
     target.missing = q.missingGiven ? &q.missing : nullptr;
@@ -233,20 +234,20 @@ void RunData(const DataRequest& q) {
     }
 
     // The range.
-    const bool smpl = SmplInForce != 0;
+    const bool smpl = TheWorkspace().sampleInForce != 0;
     EntryRange& range = target.range;
     range.start = q.start;
     if (range.start == kNotGiven) {
-        if (smpl && SMPLRange.start != kNotGiven)
-            range.start = SMPLRange.start;
-        else if (DefaultLength.load() != kNotGiven)
+        if (smpl && TheWorkspace().sample.start != kNotGiven)
+            range.start = TheWorkspace().sample.start;
+        else if (TheWorkspace().defaultLength.load() != kNotGiven)
             range.start = 1;
     }
     range.end = q.end;
-    if (range.end == kNotGiven) range.end = (smpl && SMPLRange.end != kNotGiven) ? SMPLRange.end : DefaultLength.load();
-    if (range.end != kNotGiven && DefaultLength.load() == kNotGiven) DefaultLength = range.end;
+    if (range.end == kNotGiven) range.end = (smpl && TheWorkspace().sample.end != kNotGiven) ? TheWorkspace().sample.end : TheWorkspace().defaultLength.load();
+    if (range.end != kNotGiven && TheWorkspace().defaultLength.load() == kNotGiven) TheWorkspace().defaultLength = range.end;
     target.endNotGiven = range.end == kNotGiven;
-    if (smpl && SMPLRange.skipList && range.start != kNotGiven && range.end != kNotGiven) BuildSmplMask(range, nullptr);
+    if (smpl && TheWorkspace().sample.skipList && range.start != kNotGiven && range.end != kNotGiven) BuildSmplMask(range, nullptr);
 
     reader->SetUnit(unit);
     if (code == kFormatOdbc) reader->SetSourceText(BuildOdbcQuery("DATA(FORMAT=ODBC)", q.sql, q.queryUnit).c_str());
@@ -329,8 +330,8 @@ public:
 
 void RunCopy(const CopyRequest& q) {
     SeriesCopy source;
-    source.calendar = WorkspaceCalendar;
-    source.dates = (q.dates && (IsDated(WorkspaceCalendar) || WorkspaceCalendar.panelKind != kPanelNone)) ? 1 : 0;
+    source.calendar = TheWorkspace().calendar;
+    source.dates = (q.dates && (IsDated(TheWorkspace().calendar) || TheWorkspace().calendar.panelKind != kPanelNone)) ? 1 : 0;
     source.verbose = q.verbose ? 1 : 0;
     source.organization = q.organization == 1 ? 1 : 0;
 
@@ -349,14 +350,14 @@ void RunCopy(const CopyRequest& q) {
     if (source.series.empty())
         for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) source.series.push_back(s);
     Entry start = q.start, end = q.end;
-    const bool smpl = SmplInForce != 0;
+    const bool smpl = TheWorkspace().sampleInForce != 0;
     if (smpl) {
-        if (start == kNotGiven && SMPLRange.start != kNotGiven) start = SMPLRange.start;
-        if (end == kNotGiven && SMPLRange.end != kNotGiven) end = SMPLRange.end;
+        if (start == kNotGiven && TheWorkspace().sample.start != kNotGiven) start = TheWorkspace().sample.start;
+        if (end == kNotGiven && TheWorkspace().sample.end != kNotGiven) end = TheWorkspace().sample.end;
     }
-    if (q.smplCode || (smpl && SMPLRange.skipList)) {
+    if (q.smplCode || (smpl && TheWorkspace().sample.skipList)) {
         if (start == kNotGiven) start = 1;
-        if (end == kNotGiven) end = DefaultLength.load();
+        if (end == kNotGiven) end = TheWorkspace().defaultLength.load();
         if (end != kNotGiven && end >= start) {
             source.mask.start = start;
             source.mask.end = end;

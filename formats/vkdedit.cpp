@@ -22,6 +22,7 @@
 #include "core/hooks.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/text.h"
 #include "core/units.h"
 #include "core/workspace.h"
@@ -68,9 +69,12 @@ struct Dedit {
     }
 };
 
+// The file being edited, the workspace's (the reset destroys it).
+struct DeditObject {
+    std::unique_ptr<Dedit> object;
+};
 std::unique_ptr<Dedit>& Editing() {
-    static std::unique_ptr<Dedit> object;
-    return object;
+    return TheWorkspace().stores.Get<DeditObject>().object;
 }
 
 Dedit& Open() {
@@ -253,7 +257,7 @@ void DeditStore(const DeditStoreRequest& q) {
         e->values.push_back(p ? *p : MissingValue);
     }
     e->count = static_cast<std::int64_t>(e->values.size());
-    e->calendar = CalendarStartingAt(start, WorkspaceCalendar);
+    e->calendar = CalendarStartingAt(start, TheWorkspace().calendar);
     e->calendar.calendarSet = 0;
     if (q.commentsGiven) {
         SetComments(*e, q.comments);
@@ -479,7 +483,7 @@ int DeditTarget::ConfirmDates() {
     reader->targetCalendar = reader->fileCalendar;
     if (reader->fileCalendar.type == kCalUndated && reader->fileCalendar.panelKind == kPanelNone) {
         if (q_.workspaceCalendar) {
-            reader->targetCalendar = WorkspaceCalendar;
+            reader->targetCalendar = TheWorkspace().calendar;
         } else {
             CalendarInfo c = DefaultCalendar();
             c.startYear = 1900;
@@ -612,8 +616,8 @@ void DeditWorkspaceRange(const std::string& name, Entry& first, Entry& last) {
     Dedit& d = Open();
     const DeditSeries* e = d.Find(FileName16(name));
     if (!e) RaiseErrorHere(1830, name.c_str());
-    first = MapEntryToCalendar(1, e->calendar, WorkspaceCalendar, true);
-    last = MapEntryToCalendar(e->count, e->calendar, WorkspaceCalendar, false);
+    first = MapEntryToCalendar(1, e->calendar, TheWorkspace().calendar, true);
+    last = MapEntryToCalendar(e->count, e->calendar, TheWorkspace().calendar, false);
 }
 
 // Also a step of the workspace reset: the file being edited is dropped without saving.

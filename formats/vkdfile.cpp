@@ -50,11 +50,6 @@ void CopyText(char* out, const unsigned char* in, std::size_t n, std::size_t fie
 
 }  // namespace
 
-VkdDataBuffer& SharedVkdDataBuffer() {
-    static VkdDataBuffer buffer;
-    return buffer;
-}
-
 int IdentifyVkdFile(std::FILE* stream) {
     unsigned char bytes[kVkdRecordBytes];
     if (!stream || std::fseek(stream, 0, SEEK_SET) != 0) return 0;
@@ -455,7 +450,7 @@ int VkdFile::GetSeriesComments(char lines[2][81]) const {
 
 VkdDataBuffer& VkdFile::TakeBuffer() {
     if (!buffer_) {
-        buffer_ = &SharedVkdDataBuffer();
+        buffer_ = &ownBuffer_;
         *buffer_ = VkdDataBuffer();
         buffer_->first = series_.firstData;
     }
@@ -510,7 +505,7 @@ std::int32_t VkdFile::WriteValues(std::int64_t count, const double* values) {
 
 void VkdFile::PutValue(double value) {
     if (!buffer_) {
-        buffer_ = &SharedVkdDataBuffer();
+        buffer_ = &ownBuffer_;
         *buffer_ = VkdDataBuffer();
     }
     VkdDataBuffer& d = *buffer_;
@@ -534,7 +529,7 @@ void VkdFile::PutValue(double value) {
 }
 
 std::int32_t VkdFile::FinishValues() {
-    VkdDataBuffer& d = buffer_ ? *buffer_ : SharedVkdDataBuffer();
+    VkdDataBuffer& d = buffer_ ? *buffer_ : ownBuffer_;
     if (d.record == 0) RaiseErrorHere(1811, "Write Record", 0L);
     d.next = 0;
     WriteDataRecord(d);

@@ -55,6 +55,11 @@ int IdentifyVkdFile(std::FILE* stream);
 
 class VkdFile {
 public:
+    VkdFile() = default;
+    // The buffer in use may be the file's own, so a copy would point into another object.
+    VkdFile(const VkdFile&) = delete;
+    VkdFile& operator=(const VkdFile&) = delete;
+
     // A fresh header in memory; nothing is written before Flush.
     void CreateNew(std::FILE* stream, int version = 4);
     // False when the stream holds no native data file. A header whose counts and links do
@@ -129,8 +134,6 @@ private:
     std::int32_t current_ = 0;
     bool headerModified_ = false;
     bool seriesModified_ = false;
-    VkdDataBuffer* buffer_ = nullptr;
+    VkdDataBuffer* buffer_ = nullptr;  // the buffer in use (null: the file's own, made fresh)
+    VkdDataBuffer ownBuffer_;
 };
-
-// The process-wide data buffer, for users that run alone.
-VkdDataBuffer& SharedVkdDataBuffer();

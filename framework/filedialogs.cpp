@@ -10,6 +10,7 @@
 #include "graphics/output.h"
 
 int ChosenFileKind = 0;
+std::string ChosenFilePath;
 
 const std::vector<FileTypeRow>& FileTypeTable() {
     static const std::vector<FileTypeRow> table = {
@@ -101,7 +102,7 @@ int GetFileName(std::FILE*& file, const char* defaultName, const char* title, co
     if (!chosen) return -1;
     if (index >= 0 && index < static_cast<int>(types.codes.size())) ChosenFileKind = types.codes[static_cast<size_t>(index)];
     ChosenFilePath = path;
-    return OpenOutputFile(file, path.c_str(), "", mode);
+    return OpenOutputFile(file, path.c_str(), "", mode, nullptr, &ChosenFilePath);
 }
 
 int BrowseForFolder(std::string& path) {

@@ -39,8 +39,10 @@ struct FileTypeList {
 // preselected code, else the first.
 FileTypeList BuildFileTypeList(const int* codes, int preselected);
 
-// The code of the type selected when the last file dialog closed with a choice.
+// The code of the type selected when the last file dialog closed with a choice, and the
+// path it resolved to.
 extern int ChosenFileKind;
+extern std::string ChosenFilePath;
 
 // Asks for a file to open (mode without 2) or to write (mode with 2) and opens it with
 // OpenOutputFile's flags (1 update, 2 write, 4 binary, 8 shared, 16 append), in the folder

@@ -22,6 +22,7 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/units.h"
 #include "formats/dataexchange.h"
 #include "formats/dedit.h"
@@ -98,7 +99,7 @@ void SetCalendar(unsigned pick) {
     c.startPeriod = 1;
     c.startDay = 1;
     c.calendarSet = 1;
-    WorkspaceCalendar = c;
+    TheWorkspace().calendar = c;
 }
 
 SERIES* NewSeries(const char* name) {

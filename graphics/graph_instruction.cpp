@@ -6,13 +6,16 @@
 #include "core/series.h"
 #include "language/cards.h"
 #include "core/errors.h"
+#include "core/state.h"
 #include "eval/fn_objects.h"
 #include "graphics/graph_page.h"
 #include "graphics/picture_code.h"
 #include "graphics/transform.h"
 #include "language/view.h"
 
-GraphMainBlockState GraphMainBlock;
+GraphMainBlockState& GraphMainBlock() {
+    return TheSession().stores.Get<GraphMainBlockState>();
+}
 
 GraphCardSeries ReadGraphSeriesCard(int card, Entry& first, Entry& last, bool& any) {
     const TypeCode templ[] = {kTypeSeriesReal, kTypeInteger, kTypeInteger, kTypeInteger, 0};

@@ -22,7 +22,8 @@ struct GraphMainBlockState {
     AxisMap map, xMap;
     Entry first = 0, last = -1;
 };
-extern GraphMainBlockState GraphMainBlock;
+// The main block of the last graph, the session's (core/state.h).
+GraphMainBlockState& GraphMainBlock();
 
 // The series of supplementary card i (fields: series, start, end, style), its range
 // narrowed to the series and its storage made to cover it; 511 for a range given

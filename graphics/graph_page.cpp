@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/state.h"
 #include "graphics/dev_emf.h"
 #include "graphics/dev_metafile.h"
 #include "graphics/dev_plotter.h"
@@ -12,29 +13,39 @@
 #include "instructions/series_io_instructions.h"
 #include "language/interp.h"
 
-GraphAutoSaveSettings GraphAutoSave;
 GraphFinishedFn GraphFinished = nullptr;
 
 namespace {
-std::unique_ptr<GraphRecorder> gPage;
-std::string gTitle;
+// The page being composed and its title, the session's.
+struct GraphPage {
+    std::unique_ptr<GraphRecorder> recorder;
+    std::string title;
+};
+GraphPage& Page() {
+    return TheSession().stores.Get<GraphPage>();
+}
 }  // namespace
 
-GraphRecorder* CurrentGraphPage() { return gPage.get(); }
+GraphAutoSaveSettings& GraphAutoSave() {
+    return TheSession().stores.Get<GraphAutoSaveSettings>();
+}
+
+GraphRecorder* CurrentGraphPage() { return Page().recorder.get(); }
 
 GraphRecorder& NewGraphPage(double width, double height, int rotation, const std::string& title) {
-    gPage = CreateGraphRecorder(width, height);
-    gTitle = title;
+    GraphPage& page = Page();
+    page.recorder = CreateGraphRecorder(width, height);
+    page.title = title;
     {
         auto hold = LockGraphState();
         GraphSetView(rotation);
     }
-    gPage->EmitByte(kOpRotation);
-    gPage->EmitShort(rotation ? 1 : 0);
-    return *gPage;
+    page.recorder->EmitByte(kOpRotation);
+    page.recorder->EmitShort(rotation ? 1 : 0);
+    return *page.recorder;
 }
 
-void AbandonGraphPage() { gPage.reset(); }
+void AbandonGraphPage() { Page().recorder.reset(); }
 
 std::string AutoSaveName(const std::string& pattern, int n) {
     std::string name;
@@ -110,19 +121,21 @@ void ReportUnsavedGraph(int number, const A&... args) {
 }  // namespace
 
 void FinishGraph() {
-    if (!gPage) return;
-    gPage->EmitGraphEnd();
-    auto picture = std::make_unique<PictureMem>(*gPage);
-    gPage.reset();
+    GraphPage& page = Page();
+    if (!page.recorder) return;
+    page.recorder->EmitGraphEnd();
+    auto picture = std::make_unique<PictureMem>(*page.recorder);
+    page.recorder.reset();
     // A PLOT unit bound to a file collects the pictures one after the other.
     FlushPlotUnit(reinterpret_cast<const char*>(picture->Code().data()), picture->Code().size());
     std::string name, failure;
     bool saved = true;
-    if (GraphAutoSave.format != 0) {
-        name = NextAutoSaveName(GraphAutoSave);
-        saved = ExportGraph(*picture, GraphAutoSave.format, name, GraphAutoSave.playFlags, &failure);
+    GraphAutoSaveSettings& autoSave = GraphAutoSave();
+    if (autoSave.format != 0) {
+        name = NextAutoSaveName(autoSave);
+        saved = ExportGraph(*picture, autoSave.format, name, autoSave.playFlags, &failure);
     }
-    if (GraphFinished) GraphFinished(std::move(picture), gTitle);
+    if (GraphFinished) GraphFinished(std::move(picture), page.title);
     if (saved) return;
     if (failure.empty())
         ReportUnsavedGraph(1808);

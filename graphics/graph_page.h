@@ -31,9 +31,10 @@ struct GraphAutoSaveSettings {
     int playFlags = 0;              // leave out headers (bit 0) and the footer (bit 1)
     int counter = 0;                // graphs saved so far
 };
-extern GraphAutoSaveSettings GraphAutoSave;
+// The session's (core/state.h).
+GraphAutoSaveSettings& GraphAutoSave();
 
-// The recorder of the graph page being composed (null when none).
+// The recorder of the graph page being composed, the session's (null when none).
 GraphRecorder* CurrentGraphPage();
 // Starts a graph page of the given size (0 and 0: free size) and page rotation.
 GraphRecorder& NewGraphPage(double width, double height, int rotation, const std::string& title);

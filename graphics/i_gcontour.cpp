@@ -147,7 +147,7 @@ void InstrGco() {
     AxisMap xMap, yMap;
     AxisMapInit(xMap, 0, 1, xLow, xHigh, 0);
     AxisMapInit(yMap, 0, 1, yLow, yHigh, 0);
-    GraphMainBlock = {true, true, yMap, xMap, 0, -1};
+    GraphMainBlock() = {true, true, yMap, xMap, 0, -1};
     const int axis = static_cast<int>(p.OptionInteger(kOptAxis));
     horizontal.Axis(r, hside, 1, hTickStyle, axis == kVertical || axis == kBoth ? 1 : 0, xMap);
     vertical.Axis(r, vside, 0, vTickStyle, axis == kHorizontal || axis == kBoth ? 1 : 0, yMap);

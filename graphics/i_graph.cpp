@@ -11,6 +11,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "eval/fn_objects.h"
 #include "graphics/compose.h"
 #include "graphics/graph_instruction.h"
@@ -274,12 +275,12 @@ void InstrGraph() {
         EmitAxisEndLabels(r, oLow, oHigh, overlayScale, 3, 9, false, overlaySide, tickStyle, 0, vertical.Format());
         AxisMapInit(overlayBlock.map, 1 - share, 1, oLow, oHigh, logKind);
     }
-    GraphMainBlock = {true, false, block.map, block.map, first, last};
+    GraphMainBlock() = {true, false, block.map, block.map, first, last};
 
     if (!xLabels.empty()) {
         EmitLabelAxis(r, xLabels, 2, 1, p.Switch(kOptTicks) ? 1 : 0, 1, static_cast<int>(last - first + 1));
-    } else if (!(p.Switch(kOptDates) && !p.OptionGiven(kOptNumber) && IsDated(WorkspaceCalendar))) {
-        CalendarInfo calendar = WorkspaceCalendar;
+    } else if (!(p.Switch(kOptDates) && !p.OptionGiven(kOptNumber) && IsDated(TheWorkspace().calendar))) {
+        CalendarInfo calendar = TheWorkspace().calendar;
         const Entry number = p.OptionGiven(kOptNumber) ? p.OptionInteger(kOptNumber) : first;
         calendar.type = kCalIrregular;
         calendar.panelKind = kPanelNone;
@@ -288,7 +289,7 @@ void InstrGraph() {
         // The axis labels entry numbers from the given first number on.
         EmitDateAxis(r, calendar, p.Switch(kOptTicks) ? 1 : 0, number, number + (last - first));
     } else {
-        EmitDateAxis(r, WorkspaceCalendar, p.Switch(kOptTicks) ? 1 : 0, first, last);
+        EmitDateAxis(r, TheWorkspace().calendar, p.Switch(kOptTicks) ? 1 : 0, first, last);
     }
     std::vector<double> shade, grid;
     const bool hasShade = EntryValues(p, kOptShade, first, last, shade);

@@ -55,7 +55,7 @@ void InstrGrt() {
     const int font = GraphOptionText(p, kOptFont) ? GraphFontIndex(GraphOptionText(p, kOptFont)) : 0;
     const int style = MakeFontStyle(size, p.Switch(kOptBold), p.Switch(kOptItalic), font);
     double x = 0.5, y = 0.5;
-    const GraphMainBlockState& b = GraphMainBlock;
+    const GraphMainBlockState& b = GraphMainBlock();
     if (const double* v = GraphOptionReal(p, kOptY); v && b.valid && IsValidValue(*v) && *v >= b.map.valueMin &&
                                                      *v <= b.map.valueMax)
         y = AxisMapValue(*v, b.map);

@@ -20,10 +20,10 @@ constexpr auto kOptHeader = OptionIndex(kGsaOptions, "HEADER");
 
 void InstrGsa() {
     const InstructionView p;
-    GraphAutoSave.playFlags = (p.Switch(kOptHeader) ? 0 : 1) | (p.Switch(kOptFooter) ? 0 : 2);
+    GraphAutoSave().playFlags = (p.Switch(kOptHeader) ? 0 : 1) | (p.Switch(kOptFooter) ? 0 : 2);
     const std::string pattern = GraphTextParameter(p, 1);
     if (pattern.empty()) {
-        GraphAutoSave.format = 0;
+        GraphAutoSave().format = 0;
         return;
     }
     const char* format = p.OptionText(kOptFormat);
@@ -47,9 +47,9 @@ void InstrGsa() {
             if (key == f.key) code = f.code;
         if (code < 0) RaiseError(404, format, "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
     }
-    GraphAutoSave.pattern = pattern.substr(0, 255);
-    GraphAutoSave.defaultPattern = false;
-    GraphAutoSave.format = code;
+    GraphAutoSave().pattern = pattern.substr(0, 255);
+    GraphAutoSave().defaultPattern = false;
+    GraphAutoSave().format = code;
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ void InstrScatter() {
         AxisMapInit(overlayBlock.map, 0, 1, oLow, oHigh, vertical.Logarithmic() ? 1 : 0);
     }
     overlayBlock.xMap = block.xMap;
-    GraphMainBlock = {true, true, block.map, block.xMap, first, last};
+    GraphMainBlock() = {true, true, block.map, block.xMap, first, last};
     const int axis = static_cast<int>(p.OptionInteger(kOptAxis));
     horizontal.Axis(r, hside, bars ? 2 : 1, hTickStyle, axis == kVertical || axis == kBoth ? 1 : 0, block.xMap);
     vertical.Axis(r, mainSide, 0, vTickStyle, axis == kHorizontal || axis == kBoth ? 1 : 0, block.map);

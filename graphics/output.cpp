@@ -12,7 +12,6 @@ void DefaultGraphAlert(const char* text) {
 }
 
 GraphAlertFn GraphAlert = DefaultGraphAlert;
-std::string ChosenFilePath;
 
 std::string GraphFilePath(const char* name, const char* folder) {
     if (std::strpbrk(name, "/:\\") || !folder || !*folder) return name;
@@ -21,7 +20,8 @@ std::string GraphFilePath(const char* name, const char* folder) {
     return path + name;
 }
 
-int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure) {
+int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure,
+                   std::string* resolved) {
     const auto fail = [failure](const char* reason) {
         if (failure) *failure = reason;
         else GraphAlert(reason);
@@ -36,7 +36,7 @@ int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int f
         fail("File name is too long");
         return write ? 0 : -1;
     }
-    ChosenFilePath = path;
+    if (resolved) *resolved = path;
     if (std::FILE* trial = OpenFileMode(path.c_str(), kFileUpdate)) {
         CloseFile(trial);
         file = OpenFileMode(path.c_str(), flags);

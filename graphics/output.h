@@ -9,9 +9,6 @@ using GraphAlertFn = void (*)(const char* text);
 extern GraphAlertFn GraphAlert;
 void DefaultGraphAlert(const char* text);
 
-// The path the latest OpenOutputFile resolved.
-extern std::string ChosenFilePath;
-
 // The name taken in the folder: as it is when it has "/", ":" or "\" (or there is no
 // folder), else the folder, a "/" when it ends in none of them, and the name.
 std::string GraphFilePath(const char* name, const char* folder);
@@ -21,5 +18,6 @@ std::string GraphFilePath(const char* name, const char* folder);
 // 1 for reading; 0 when a file to write cannot be opened and -1 when one to read cannot,
 // after alerting the reason (or, when failure is given, leaving it there instead). The
 // handle passed in is closed first. A path longer than 255 characters is refused with
-// "File name is too long".
-int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure = nullptr);
+// "File name is too long". resolved (may be null) receives the path the name resolved to.
+int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure = nullptr,
+                   std::string* resolved = nullptr);

@@ -20,11 +20,11 @@ void RegisterGraphInstructions() {
     // ENVIRONMENT's graph-saving settings. Its table numbers the picture file 208, which
     // is the export code 207.
     GraphSavingActions().setPattern = [](const std::string& pattern) {
-        GraphAutoSave.pattern = pattern.substr(0, 255);
-        GraphAutoSave.defaultPattern = false;
-        if (GraphAutoSave.format == 0) GraphAutoSave.format = kExportVKG;
+        GraphAutoSave().pattern = pattern.substr(0, 255);
+        GraphAutoSave().defaultPattern = false;
+        if (GraphAutoSave().format == 0) GraphAutoSave().format = kExportVKG;
     };
-    GraphSavingActions().setFormat = [](int code) { GraphAutoSave.format = code == 208 ? kExportPIC : code; };
+    GraphSavingActions().setFormat = [](int code) { GraphAutoSave().format = code == 208 ? kExportPIC : code; };
 }
 
 std::string GraphTextParameter(const InstructionView& p, int i) {

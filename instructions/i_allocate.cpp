@@ -1,6 +1,7 @@
 // ALLOCATE (ALL): the workspace length; SEED:
 // restarts the random number generator. Both take one INTEGER parameter.
 #include "core/entryrange.h"
+#include "core/state.h"
 #include "core/workspace.h"
 #include "instructions/registration.h"
 #include "language/instable.h"
@@ -24,7 +25,7 @@ void InstrAllocate() {
     std::int64_t value = 0;
     const bool given = IntegerParameter(value);
     InstrAll(given, value);
-    if (given && value > 0) DefaultLength.store(value);
+    if (given && value > 0) TheWorkspace().defaultLength.store(value);
 }
 
 void InstrSeedHandler() {

@@ -7,6 +7,7 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/state.h"
 #include "instructions/registration.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -84,11 +85,11 @@ void InstrCalendar() {
     const InstructionView p;
     // The new calendar is built on a copy and installed only when it is complete, so an
     // error leaves the workspace calendar as it was.
-    CalendarInfo c = WorkspaceCalendar;
+    CalendarInfo c = TheWorkspace().calendar;
     c.calendarSet = 1;
     if (p.OptionGiven(kOptRecall)) {
         RestoreSavedCalendar(p, c);
-        WorkspaceCalendar = c;
+        TheWorkspace().calendar = c;
         return;
     }
 
@@ -198,7 +199,7 @@ void InstrCalendar() {
         c.entriesPerIndividual = 0;
     }
     if (c.panelKind != kPanelNone) c.labelWidth = static_cast<std::int16_t>(PanelLabelWidth(c.entriesPerIndividual));
-    WorkspaceCalendar = c;
+    TheWorkspace().calendar = c;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/matrix.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "instructions/registration.h"
 #include "language/instable.h"
 #include "language/interp.h"
@@ -278,8 +279,14 @@ void InstrStore() {
 
 // The numbers of the lines after UPDATE, one at a time; an empty line ends them when the
 // last entry is open, and the end of the program's text always does. A token that is no
-// number is error 1840.
-bool lineHasValues = false;
+// number is error 1840. Whether the line being read has given a value yet is the
+// session's.
+struct UpdateLine {
+    bool hasValues = false;
+};
+bool& LineHasValues() {
+    return TheSession().stores.Get<UpdateLine>().hasValues;
+}
 
 bool NextInputValue(double& value, bool untilEmptyLine) {
     TextSource* source = CurrentSource();
@@ -293,8 +300,8 @@ bool NextInputValue(double& value, bool untilEmptyLine) {
         if (c < 0) return false;
         if (c == '\n') {
             source->GetChar();
-            const bool empty = !lineHasValues;
-            lineHasValues = false;
+            const bool empty = !LineHasValues();
+            LineHasValues() = false;
             if (empty && untilEmptyLine) return false;
             continue;
         }
@@ -308,7 +315,7 @@ bool NextInputValue(double& value, bool untilEmptyLine) {
         char* end = nullptr;
         value = std::strtod(token, &end);
         if (end == token || *end != '\0') RaiseErrorHere(1840, "a number", token);
-        lineHasValues = true;
+        LineHasValues() = true;
         return true;
     }
 }
@@ -326,11 +333,11 @@ void InstrUpdate() {
         for (int c = source->GetChar(); c >= 0 && c != '\n'; c = source->GetChar()) {
         }
     q.readValue = NextInputValue;
-    lineHasValues = false;
+    LineHasValues() = false;
     DeditUpdate(q);
     // The rest of a line whose values were not all taken is dropped.
     if (TextSource* source = CurrentSource()) {
-        if (lineHasValues)
+        if (LineHasValues())
             for (int c = source->GetChar(); c >= 0 && c != '\n'; c = source->GetChar()) {
             }
         source->PushChar('\n');

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/state.h"
 #include "core/units.h"
 #include "eval/display.h"
 #include "eval/evaluator.h"
@@ -45,10 +46,16 @@ constexpr auto kWriteUnit = OptionIndex(kWriteOptions, "UNIT");
 constexpr auto kWriteFormat = OptionIndex(kWriteOptions, "FORMAT");
 constexpr auto kWriteSkip = OptionIndex(kWriteOptions, "SKIP");
 
-UNIT* displayUnit = nullptr;
+// The unit DISPLAY writes its lines to, the session's.
+struct DisplayUnit {
+    UNIT* unit = nullptr;
+};
+UNIT*& DisplayTarget() {
+    return TheSession().stores.Get<DisplayUnit>().unit;
+}
 
 void WriteToDisplayUnit(const char* line) {
-    if (displayUnit) UnitPrintf(displayUnit, "%s\n", line);
+    if (UNIT* unit = DisplayTarget()) UnitPrintf(unit, "%s\n", line);
 }
 
 // The unit named by a text option (its first 16 characters, trailing blanks removed), or
@@ -144,7 +151,7 @@ void InstrDisplay() {
     static const char kDelimiters[] = {' ', '\t', ',', ';'};
     const Word choice = p.OptionGiven(kOptDelimiter) ? p.OptionInteger(kOptDelimiter) : 1;
     options.delimiter = kDelimiters[std::clamp<Word>(choice, 1, 4) - 1];
-    displayUnit = options.store ? nullptr : OpenOutputUnit(p, kOptUnit);
+    DisplayTarget() = options.store ? nullptr : OpenOutputUnit(p, kOptUnit);
     options.writeLine = WriteToDisplayUnit;
     RunDisplayCode(code.Words(), options);
 }

@@ -21,6 +21,7 @@
 #include "core/matrix.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/units.h"
 #include "formats/dedit.h"
 #include "instructions/graph_saving.h"
@@ -54,9 +55,12 @@ GraphWindowSettings& GraphWindowChoices() {
 
 namespace {
 
+// The procedure file of ENVIRONMENT, the session's.
+struct ProcedureFileName {
+    std::string name;
+};
 std::string& ProcedureFile() {
-    static std::string name;
-    return name;
+    return TheSession().stores.Get<ProcedureFileName>().name;
 }
 
 bool EndsStatement(int c) {
@@ -311,13 +315,13 @@ void InstrDebug() {
             MemTraceStop();
         }
     }
-    if (p.OptionGiven(kDebCompile)) ListCompiledCode = p.Switch(kDebCompile);
-    if (p.OptionGiven(kDebSymbols)) ListCompiledSymbols = p.Switch(kDebSymbols);
-    if (p.OptionGiven(kDebActive)) DebugTraceSwitch = p.Switch(kDebActive) ? 1 : 0;
+    if (p.OptionGiven(kDebCompile)) ListCompiledCode() = p.Switch(kDebCompile);
+    if (p.OptionGiven(kDebSymbols)) ListCompiledSymbols() = p.Switch(kDebSymbols);
+    if (p.OptionGiven(kDebActive)) DebugTraceSwitch() = p.Switch(kDebActive) ? 1 : 0;
     if (p.OptionGiven(kDebInstructions) && p.Switch(kDebInstructions)) ListInstructionCounters();
     if (p.OptionGiven(kDebTable) && p.Switch(kDebTable)) ListGlobalSymbols();
     if (p.OptionGiven(kDebExecute))
-        ExecutionTraceSince = p.OptionInteger(kDebExecute) != 0 ? static_cast<std::int64_t>(std::time(nullptr)) : -1;
+        ExecutionTraceSince() = p.OptionInteger(kDebExecute) != 0 ? static_cast<std::int64_t>(std::time(nullptr)) : -1;
 }
 
 // DOS command: the text written in the program after the word, run by the system's

@@ -13,6 +13,7 @@
 #include "core/matrix.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "formats/dedit.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
@@ -61,7 +62,7 @@ void TermsRange(EntryRange& range, const std::vector<std::pair<SERIES*, Entry>>&
     if (!mask) return;
     if (range.start == kNotGiven || range.end == kNotGiven || range.start == kEmpty || range.end == kEmpty) return;
     if (range.end < range.start) RaiseErrorHere(511, static_cast<long>(range.start), static_cast<long>(range.end));
-    if (SmplInForce && SMPLRange.skipList && !ApplySkipList(range, SMPLRange.skipList)) AbandonInstruction();
+    if (TheWorkspace().sampleInForce && TheWorkspace().sample.skipList && !ApplySkipList(range, TheWorkspace().sample.skipList)) AbandonInstruction();
     for (const auto& [s, lag] : terms)
         if (!MaskMissingEntries(range, s, lag)) AbandonInstruction();
 }
@@ -80,7 +81,7 @@ void InstrInquire() {
             working.start = first;
             working.end = second;
             if (first != kEmpty && second != kEmpty) {
-                if (SmplInForce && SMPLRange.skipList && !ApplySkipList(working, SMPLRange.skipList)) AbandonInstruction();
+                if (TheWorkspace().sampleInForce && TheWorkspace().sample.skipList && !ApplySkipList(working, TheWorkspace().sample.skipList)) AbandonInstruction();
                 if (!TrimRangeToSeries(working, s, 0)) AbandonInstruction();
                 writeValid = true;
             }
@@ -93,14 +94,14 @@ void InstrInquire() {
         first = array->IsDimensioned() ? array->rows : 0;
         second = array->IsDimensioned() ? array->columns : 0;
     } else if (p.Switch(kOptSmpl)) {
-        if (SmplInForce) {
-            first = working.start = SMPLRange.start;
-            second = working.end = SMPLRange.end;
-            if (SMPLRange.skipList && !ApplySkipList(working, SMPLRange.skipList)) AbandonInstruction();
+        if (TheWorkspace().sampleInForce) {
+            first = working.start = TheWorkspace().sample.start;
+            second = working.end = TheWorkspace().sample.end;
+            if (TheWorkspace().sample.skipList && !ApplySkipList(working, TheWorkspace().sample.skipList)) AbandonInstruction();
             writeValid = valid != nullptr;
         }
     } else if (p.Switch(kOptSeasonal)) {
-        first = CalendarFrequency(WorkspaceCalendar);
+        first = CalendarFrequency(TheWorkspace().calendar);
     } else if (p.Switch(kOptLastreg)) {
         const RegResults& last = LastRegression();
         if (last.total > 0 && last.range.start != kNotGiven) {

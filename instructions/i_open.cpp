@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/state.h"
 #include "core/units.h"
 #include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
@@ -58,12 +59,17 @@ struct SavedBinding {
     std::string fileName;
     int mode = 0;
 };
+// The session's, with the unit CAP captures to.
+struct OutputBindings {
+    SavedBinding home;
+    UNIT* capture = nullptr;
+};
 SavedBinding& OutputHome() {
-    static SavedBinding home;
-    return home;
+    return TheSession().stores.Get<OutputBindings>().home;
 }
-
-UNIT* captureUnit = nullptr;
+UNIT*& CapUnit() {
+    return TheSession().stores.Get<OutputBindings>().capture;
+}
 
 bool EndsStatement(int c) {
     return c < 0 || c == '\n' || c == ';';
@@ -285,18 +291,18 @@ void InstrCap() {
     const std::string fileName = ReadField(*source);
     if (!fileName.empty()) {
         SetCaptureUnit(nullptr);
-        if (!captureUnit) {
-            captureUnit = FindUnit("CAPTURE", kFindOrCreate);
+        if (!CapUnit()) {
+            CapUnit() = FindUnit("CAPTURE", kFindOrCreate);
         } else {
-            captureUnit->FlushLine();
-            captureUnit->CloseQuietly();
+            CapUnit()->FlushLine();
+            CapUnit()->CloseQuietly();
         }
-        captureUnit->SetFileName(fileName.c_str());
-        captureUnit->SetMode(kUnitWrite | kUnitTruncate);
-        captureUnit->SetQuiet(true);
-        if (!captureUnit->Open()) return;  // the capturing flag stays cleared
+        CapUnit()->SetFileName(fileName.c_str());
+        CapUnit()->SetMode(kUnitWrite | kUnitTruncate);
+        CapUnit()->SetQuiet(true);
+        if (!CapUnit()->Open()) return;  // the capturing flag stays cleared
     }
-    if (captureUnit && captureUnit->IsOpen()) SetCaptureUnit(captureUnit);
+    if (CapUnit() && CapUnit()->IsOpen()) SetCaptureUnit(CapUnit());
 }
 
 }  // namespace
@@ -318,7 +324,7 @@ void FlushPlotUnit(const char* code, std::size_t length) {
 
 void ForgetOutputHome() {
     OutputHome() = SavedBinding{};
-    captureUnit = nullptr;
+    CapUnit() = nullptr;
 }
 
 std::span<const InstructionRecord> UnitInstructionRecords() {

@@ -18,6 +18,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
@@ -33,7 +34,13 @@ namespace {
 
 const char kPrintUsage[] = "PRINT(options) start end series ...";
 
-int outputWidth = 135;
+// The width of PRINT's lines, the session's.
+struct PrintWidth {
+    int columns = 135;
+};
+int& OutputWidth() {
+    return TheSession().stores.Get<PrintWidth>().columns;
+}
 
 constexpr OptionDescriptor kPrintOwnOptions[] = {
     {"DATES", OptionKind::Switch, 0, nullptr, 1},
@@ -98,7 +105,7 @@ void InstrPrint() {
     const InstructionView p;
     const bool numbered = p.OptionGiven(kOptNumber) && p.OptionInteger(kOptNumber) != kNotGiven;
     const std::int64_t numberBase = numbered ? p.OptionInteger(kOptNumber) : 0;
-    const CalendarInfo calendar = WorkspaceCalendar;
+    const CalendarInfo calendar = TheWorkspace().calendar;
     const bool dated = !numbered && p.Switch(kOptDates) && (calendar.type > kCalIrregular || calendar.panelKind != kPanelNone);
 
     auto label = [&](Entry e, char* buffer, std::size_t capacity) -> const char* {
@@ -130,9 +137,9 @@ void InstrPrint() {
 
     Entry start = p.EntryParameter(1);
     Entry end = p.EntryParameter(2);
-    if (SmplInForce.load()) {
-        if (start == kNotGiven) start = SMPLRange.start;
-        if (end == kNotGiven) end = SMPLRange.end;
+    if (TheWorkspace().sampleInForce.load()) {
+        if (start == kNotGiven) start = TheWorkspace().sample.start;
+        if (end == kNotGiven) end = TheWorkspace().sample.end;
     }
 
     std::vector<SERIES*> series = ListedSeries(p);
@@ -190,7 +197,7 @@ void InstrPrint() {
     // A report window shows the table as one block; without windows it is printed so.
     const bool oneBlock = p.OptionGiven(kOptWindow) && p.OptionText(kOptWindow);
     std::size_t perBlock = columns.size();
-    if (!oneBlock) perBlock = static_cast<std::size_t>(std::clamp((outputWidth - labelWidth) / 17, 1, 7));
+    if (!oneBlock) perBlock = static_cast<std::size_t>(std::clamp((OutputWidth() - labelWidth) / 17, 1, 7));
     if (perBlock == 0) perBlock = 1;
 
     const bool anyEntries = start != kNotGiven && end != kNotGiven && end >= start;
@@ -223,11 +230,11 @@ void InstrPrint() {
 }  // namespace
 
 int OutputWidthSetting() {
-    return outputWidth;
+    return OutputWidth();
 }
 
 void SetOutputWidthSetting(int columns) {
-    outputWidth = std::clamp(columns, 80, 135);
+    OutputWidth() = std::clamp(columns, 80, 135);
 }
 
 std::span<const InstructionRecord> PrintInstructionRecords() {

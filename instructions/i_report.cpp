@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/state.h"
 #include "core/units.h"
 #include "formats/reportwriters.h"
 #include "instructions/registration.h"
@@ -90,7 +91,13 @@ constexpr auto kTitle = OptionIndex(kReportOptions, "TITLE");
 enum Action { kDefine = 1, kModify, kFormatCells, kShow, kSort };
 enum Place { kAtInput = 1, kAtNew, kAtCurrent, kAtFound };
 
-SPREADREPORT* CurrentUserReport = nullptr;
+// The current user report, the session's: it is locked, and outlives a workspace reset.
+struct CurrentReport {
+    SPREADREPORT* report = nullptr;
+};
+SPREADREPORT*& CurrentUserReport() {
+    return TheSession().stores.Get<CurrentReport>().report;
+}
 
 // The report USE names (a new name becomes a report variable), else the current user
 // report, made on first use.
@@ -103,8 +110,9 @@ SPREADREPORT& ChosenReport(const InstructionView& p) {
         DeclareSymbol(name, kSymbolVariable, kTypeReport, made, kScopeGlobal);
         return *made;
     }
-    if (!CurrentUserReport) CurrentUserReport = NewSpreadReport(kPoolLocked);
-    return *CurrentUserReport;
+    SPREADREPORT*& current = CurrentUserReport();
+    if (!current) current = NewSpreadReport(kPoolLocked);
+    return *current;
 }
 
 // A label of a text vector: at most 255 characters, trailing blanks, tabs and the bytes

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
 #include "language/cards.h"
@@ -50,17 +51,17 @@ void MaskFromRegressors(const InstructionView& p, EntryRange& range) {
 
 void InstrSmpl() {
     const InstructionView p;
-    SmplInForce.store(0);
-    SMPLRange.start = 1;
-    SMPLRange.end = DefaultLength.load();
-    if (SMPLRange.skipList) {
-        Entry* old = SMPLRange.skipList;
-        SMPLRange.skipList = nullptr;
+    TheWorkspace().sampleInForce.store(0);
+    TheWorkspace().sample.start = 1;
+    TheWorkspace().sample.end = TheWorkspace().defaultLength.load();
+    if (TheWorkspace().sample.skipList) {
+        Entry* old = TheWorkspace().sample.skipList;
+        TheWorkspace().sample.skipList = nullptr;
         MemFreePerm(old);
     }
     // Whether the workspace length was known before this SMPL: the range defaults below
     // may set it.
-    const bool lengthKnown = DefaultLength.load() != kNotGiven;
+    const bool lengthKnown = TheWorkspace().defaultLength.load() != kNotGiven;
     const bool anyOption = p.OptionGiven(kOptSeries) || p.Switch(kOptRegressors);
     if (p.ParameterCount() == 0 && !anyOption) return;
 
@@ -80,14 +81,14 @@ void InstrSmpl() {
         }
     }
 
-    SmplInForce.store(1);
+    TheWorkspace().sampleInForce.store(1);
     if (!lengthKnown) {
-        DefaultLength.store(range.end);
-        SmplInForce.store(0);
+        TheWorkspace().defaultLength.store(range.end);
+        TheWorkspace().sampleInForce.store(0);
     }
-    SMPLRange.start = range.start;
-    SMPLRange.end = range.end;
-    if (!range.mask.empty()) SMPLRange.skipList = MaskToSkipList(range);
+    TheWorkspace().sample.start = range.start;
+    TheWorkspace().sample.end = range.end;
+    if (!range.mask.empty()) TheWorkspace().sample.skipList = MaskToSkipList(range);
 }
 
 }  // namespace

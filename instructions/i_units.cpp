@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "instructions/registration.h"
 #include "language/instable.h"
 #include "language/view.h"
@@ -62,7 +63,7 @@ void InstrSeasonal() {
     SERIES* series = TargetSeries(p);
     EntryRange range;
     p.RangeParameters(2, range);
-    const CalendarInfo& c = WorkspaceCalendar;
+    const CalendarInfo& c = TheWorkspace().calendar;
     std::int64_t span = 0;
     if (p.OptionGiven(kOptSpan) || p.ParameterGiven(4)) {
         span = p.OptionGiven(kOptSpan) ? p.OptionInteger(kOptSpan) : p.ParameterInteger(4);

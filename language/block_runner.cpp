@@ -165,7 +165,9 @@ void RunRecordedInstruction(CompiledBlock& b, int code, std::size_t record) {
 
 }  // namespace
 
-std::atomic<std::int64_t> ExecutionTraceSince{-1};
+std::int64_t& ExecutionTraceSince() {
+    return TheInterpreter().debugging.traceSince;
+}
 
 namespace {
 
@@ -178,7 +180,7 @@ void Execute(Run& run) {
         if (QuitFlag.load()) return;
         const std::size_t pc = run.pc;
         run.at = pc;
-        if (const std::int64_t since = ExecutionTraceSince.load(); since >= 0)
+        if (const std::int64_t since = ExecutionTraceSince(); since >= 0)
             OutputPrintf("%8ld: %ld\n", static_cast<long>(pc), static_cast<long>(std::time(nullptr) - since));
         switch (at(pc)) {
             case exec::kEvaluate: {

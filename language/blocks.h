@@ -244,15 +244,16 @@ void RunPushedSources(int depth);
 // The trace of compiled code that DEBUG(EXECUTE) switches on: the time it was switched on
 // (seconds since 1970), or -1 while it is off. Before each compiled word runs, a line
 // "%8ld: %ld" (its code position, the seconds since the trace began) goes to the output.
-extern std::atomic<std::int64_t> ExecutionTraceSince;
+// The switches are the interpreter's state's.
+std::int64_t& ExecutionTraceSince();
 
 // The listings of DEBUG(COMPILE) and DEBUG(SYMBOLS): while a switch is on, each block
 // that completes its compile is listed before it runs or is defined: COMPILE lists its code
 // statement by statement, one line per operation with its operands; SYMBOLS its local
 // names and the global names it used, each with its kind, its type and the lines whose
 // compile used it (instructions compiled when they run, such as DISPLAY, are not seen).
-extern std::atomic<bool> ListCompiledCode;
-extern std::atomic<bool> ListCompiledSymbols;
+bool& ListCompiledCode();
+bool& ListCompiledSymbols();
 void ListCompiledBlock(const CompiledBlock& block);
 // Notes the use of a name (a 16-character field) of the local or the global table by the
 // statement being compiled.

@@ -20,12 +20,17 @@
 #include "language/blocks.h"
 #include "language/compiler.h"
 #include "language/instable.h"
+#include "language/state.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "sources/formatio/printf.h"
 
-std::atomic<bool> ListCompiledCode{false};
-std::atomic<bool> ListCompiledSymbols{false};
+bool& ListCompiledCode() {
+    return TheInterpreter().debugging.listCode;
+}
+bool& ListCompiledSymbols() {
+    return TheInterpreter().debugging.listSymbols;
+}
 
 namespace {
 
@@ -319,8 +324,8 @@ const char* KindText(const SymbolEntry& e) {
 // names apart (the cross-reference of DEBUG(SYMBOLS)).
 using NameUses = std::map<std::string, std::set<std::int64_t>>;
 NameUses& Uses(bool local) {
-    static NameUses locals, globals;
-    return local ? locals : globals;
+    InterpreterState::Debugging& d = TheInterpreter().debugging;
+    return local ? d.localUses : d.globalUses;
 }
 
 void ListNameLine(const SymbolEntry& e, const NameUses& uses) {
@@ -339,7 +344,7 @@ void ListNameLine(const SymbolEntry& e, const NameUses& uses) {
 }  // namespace
 
 void NoteNameUse(const char* field, bool local) {
-    if (!ListCompiledSymbols.load() || !CompilingBlock()) return;
+    if (!ListCompiledSymbols() || !CompilingBlock()) return;
     const CompiledBlock* b = TheCompilerStatus().Block();
     std::set<std::int64_t>& lines = Uses(local)[NameText(field)];
     if (b && !b->lines.empty()) lines.insert(b->lines.back().line);
@@ -351,7 +356,7 @@ void ForgetNameUses() {
 }
 
 void ListCompiledBlock(const CompiledBlock& b) {
-    if (ListCompiledCode.load()) {
+    if (ListCompiledCode()) {
         OutputPrintf("Code of %s\n", BlockTitle(b).c_str());
         std::size_t mark = 0;
         for (std::size_t pc = 0; pc < b.code.size();) {
@@ -364,7 +369,7 @@ void ListCompiledBlock(const CompiledBlock& b) {
             pc = ListBlockWord(b, pc);
         }
     }
-    if (ListCompiledSymbols.load()) {
+    if (ListCompiledSymbols()) {
         OutputPrintf("Names of %s\n", BlockTitle(b).c_str());
         if (b.locals) {
             std::vector<const SymbolEntry*> entries;

@@ -1,18 +1,24 @@
-// The interpreter's state: everything the dispatcher, the option and parameter parsers,
-// the card reader, the symbol tables, the source stack and the compiled blocks keep
-// between one call and the next while a program runs, together with the evaluator's state.
+// The interpreter's state: the workspace and the session (core/state.h), and everything
+// the dispatcher, the option and parameter parsers, the card reader, the symbol tables,
+// the source stack and the compiled blocks keep between one call and the next while a
+// program runs, together with the evaluator's state.
 //
-// There is one, and it belongs to the interpreter thread (the only thread that runs
-// programs): every file of the command language reaches it through TheInterpreter(), so
-// what a running program holds is in one place. Tables filled once at start-up (the
+// The state in use belongs to the interpreter thread (the only thread that runs programs):
+// every file of the command language reaches it through TheInterpreter(), and every layer
+// reaches its workspace and session through TheWorkspace() and TheSession(), so what a
+// running program holds is in one place. The program has one, made on first use; a test
+// can put a fresh one in use (InterpreterStateScope). Tables filled once at start-up (the
 // instruction table, the option synonyms, the hook tables) are not part of it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "eval/state.h"
 #include "language/blocks.h"
 #include "language/execute.h"
@@ -40,6 +46,15 @@ struct StoredOptionDefaults {
 };
 
 struct InterpreterState {
+    InterpreterState() = default;
+    ~InterpreterState();
+    InterpreterState(const InterpreterState&) = delete;
+    InterpreterState& operator=(const InterpreterState&) = delete;
+
+    // Declared first, so that they go last: the other members may hold its memory.
+    Workspace workspace;
+    Session session;
+
     EvaluatorState& evaluator = TheEvaluator();
 
     // The instruction being run, how deep instructions are nested, and the option and
@@ -72,7 +87,7 @@ struct InterpreterState {
         std::string generator;
     } cards;
 
-    EHashTable* globalSymbols = nullptr;
+    EHashTable* globalSymbols = nullptr;  // owned
     EHashTable* localSymbols = nullptr;  // the running procedure's names, or null
 
     EExecute sources;                  // the stack of text sources instructions are read from
@@ -84,6 +99,31 @@ struct InterpreterState {
     std::vector<std::unique_ptr<CompiledBlock>> definedBlocks;  // procedures and functions
     std::vector<blockc::Run*> runStack;                       // the blocks running, innermost last
     double findGoalValue = 0.0;                               // the goal of the FIND block running
+
+    // DEBUG's switches (language/blocks.h), and the lines of the block being compiled that
+    // used each local and global name.
+    struct Debugging {
+        std::int64_t traceSince = -1;
+        bool listCode = false;
+        bool listSymbols = false;
+        std::map<std::string, std::set<std::int64_t>> localUses, globalUses;
+    } debugging;
 };
 
+// The state in use.
 InterpreterState& TheInterpreter();
+// Puts a state in use, with its workspace and session (null: the program's own, made on
+// first use); returns the state it replaces (null when none was in use).
+InterpreterState* UseInterpreterState(InterpreterState* state);
+
+// Puts a state in use for the life of the scope, then the one it replaced.
+class InterpreterStateScope {
+public:
+    explicit InterpreterStateScope(InterpreterState& state) : previous_(UseInterpreterState(&state)) {}
+    ~InterpreterStateScope() { UseInterpreterState(previous_); }
+    InterpreterStateScope(const InterpreterStateScope&) = delete;
+    InterpreterStateScope& operator=(const InterpreterStateScope&) = delete;
+
+private:
+    InterpreterState* previous_;
+};

@@ -26,12 +26,13 @@ void SourcePending(int) {
 }
 
 void RegisterOwnSteps() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    RegisterWorkspaceReset(kResetSources, UnwindSources);
-    RegisterWorkspaceReset(kResetTables, RecreateTables);
-    RegisterWorkspaceReset(kResetPendingSource, SourcePending);
+    static const bool done = [] {
+        RegisterWorkspaceReset(kResetSources, UnwindSources);
+        RegisterWorkspaceReset(kResetTables, RecreateTables);
+        RegisterWorkspaceReset(kResetPendingSource, SourcePending);
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ void BfgsStep(double& value, ObjectiveFn objective, OptimizerState& s, void* con
             ++s.functionCalls;
             s.trialValue = f1;
             const double ratio = IsValidValue(f1) ? (f0 - f1) / (slope * s.trialStep) : 0.0;
-            if (DebugTraceSwitch)
+            if (DebugTraceSwitch())
                 OutputPrintf("Step %lf, Slope %lf,DD %lf, F0 %13.9lf, F1 %13.9lf\n", s.trialStep, ratio, slope, f0,
                              ratio == 0.0 ? 0.0 : f1);
             const int outcome = NextSubiterationStep(ratio, bracketing, s);
@@ -161,7 +161,7 @@ void BfgsUpdate(OptimizerState& s, void*) {
     }
     if (!(m > 0.0)) return;
     const double t = h / m;
-    if (DebugTraceSwitch) OutputPrintf("BFGS ratio %14.8lg\n", t);
+    if (DebugTraceSwitch()) OutputPrintf("BFGS ratio %14.8lg\n", t);
     Copy(u, sv, n);
     if (t < s.theta) {
         const double phi = (s.theta - t) / (1.0 - t);

@@ -17,6 +17,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -257,7 +258,7 @@ void InstrIterate() {
     std::int64_t arma = static_cast<std::int64_t>(c.maLags.size());
     for (const RegressorTerm& t : terms)
         if (t.series == dependent && t.lag > 0) ++arma;
-    if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, arma, range.end - range.start + 1);
+    if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, arma, range.end - range.start + 1);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x77);

@@ -22,7 +22,7 @@ double AdjustDirection(const double* g, OptimizerState& state) {
         }
         u[i] = g[i] * h;
         state.work2[i] = u[i] * g[i];
-        if (DebugTraceSwitch) OutputPrintf("Gradient(%ld) %18.9lf HinvDiag %18.9lf\n", i, g[i], h);
+        if (DebugTraceSwitch()) OutputPrintf("Gradient(%ld) %18.9lf HinvDiag %18.9lf\n", i, g[i], h);
     }
     double norm = 0.0, l = 0.0, w = 0.0, A = 0.0, a = 0.0, b = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {

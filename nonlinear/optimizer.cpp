@@ -7,17 +7,26 @@
 
 #include "core/hooks.h"
 #include "core/missing.h"
+#include "core/state.h"
 #include "numeric/cholesky.h"
 #include "numeric/machine.h"
 #include "numeric/matops.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 
-int DebugTraceSwitch = 0;
+namespace {
+// The DEBUG(ACTIVE) switch, the session's.
+struct DebugTrace {
+    int on = 0;
+};
+}  // namespace
+
+int& DebugTraceSwitch() {
+    return TheSession().stores.Get<DebugTrace>().on;
+}
 
 OptimizerSettings& TheOptimizerSettings() {
-    static OptimizerSettings settings;
-    return settings;
+    return TheSession().stores.Get<OptimizerSettings>();
 }
 
 void StartOptimizerState(OptimizerState& state) {

@@ -69,11 +69,12 @@ struct OptimizerSettings {
     std::int32_t negateReport = 0;
 };
 
-// The process-wide settings.
+// The settings NLPAR changes, the session's (core/state.h): they outlive a workspace reset.
 OptimizerSettings& TheOptimizerSettings();
 
-// The engine's trace switch: while non-zero, the derivative iterations print trace lines.
-extern int DebugTraceSwitch;
+// The engine's trace switch (DEBUG(ACTIVE)), the session's: while non-zero, the derivative
+// iterations print trace lines.
+int& DebugTraceSwitch();
 
 // Bits of adjustFlags.
 inline constexpr unsigned kSignsSwitched = 1;

@@ -272,35 +272,42 @@ double InverseNormal(double p) {
     return InverseNormalFull(p);
 }
 
+// The 20-point Gauss-Legendre rule on [-1, 1], by Newton's method on P_20.
+struct GaussLegendre20 {
+    double nodes[20];
+    double weights[20];
+};
+static GaussLegendre20 MakeGaussLegendre20() {
+    GaussLegendre20 rule{};
+    const int n = 20;
+    for (int i = 0; i < n; ++i) {
+        double z = std::cos(kPi * (i + 0.75) / (n + 0.5));
+        double pp = 0;
+        for (int it = 0; it < 100; ++it) {
+            double p1 = 1.0, p2 = 0.0;
+            for (int j = 0; j < n; ++j) {
+                const double p3 = p2;
+                p2 = p1;
+                p1 = ((2.0 * j + 1.0) * z * p2 - j * p3) / (j + 1.0);
+            }
+            pp = n * (z * p1 - p2) / (z * z - 1.0);
+            const double z1 = z;
+            z = z1 - p1 / pp;
+            if (std::fabs(z - z1) < 1e-16) break;
+        }
+        rule.nodes[i] = z;
+        rule.weights[i] = 2.0 / ((1.0 - z * z) * pp * pp);
+    }
+    return rule;
+}
+
 // Upper-right probability P(X > h, Y > k) by the method of Drezner and Wesolowsky with
 // Genz's refinements: a Gauss-Legendre integral over the arcsine of the correlation for
 // |r| < 0.925, and the expansion around r = ±1 with its correction integral beyond.
 static double BivariateUpper(double h, double k, double r) {
-    static double nodes[20], weights[20];
-    static bool ready = false;
-    if (!ready) {
-        // 20-point Gauss-Legendre rule on [-1, 1] by Newton's method on P_20.
-        const int n = 20;
-        for (int i = 0; i < n; ++i) {
-            double z = std::cos(kPi * (i + 0.75) / (n + 0.5));
-            double pp = 0;
-            for (int it = 0; it < 100; ++it) {
-                double p1 = 1.0, p2 = 0.0;
-                for (int j = 0; j < n; ++j) {
-                    const double p3 = p2;
-                    p2 = p1;
-                    p1 = ((2.0 * j + 1.0) * z * p2 - j * p3) / (j + 1.0);
-                }
-                pp = n * (z * p1 - p2) / (z * z - 1.0);
-                const double z1 = z;
-                z = z1 - p1 / pp;
-                if (std::fabs(z - z1) < 1e-16) break;
-            }
-            nodes[i] = z;
-            weights[i] = 2.0 / ((1.0 - z * z) * pp * pp);
-        }
-        ready = true;
-    }
+    static const GaussLegendre20 rule = MakeGaussLegendre20();
+    const double* nodes = rule.nodes;
+    const double* weights = rule.weights;
     double hk = h * k;
     double bvn = 0.0;
     if (std::fabs(r) < 0.925) {

@@ -10,19 +10,16 @@
 #include <vector>
 
 #include "core/missing.h"
+#include "core/state.h"
 #include "numeric/distributions.h"
 #include "numeric/specfun.h"
 
 namespace {
 
-struct Xoshiro256 {
-    std::uint64_t s[4];
-};
-
-Xoshiro256 gState;
-std::int64_t gSeed = 0;
-double gLogKernel = 0.0;
-bool gSeeded = false;
+// The generator is the session's (core/state.h): xoshiro256** on its four words.
+RandomGeneratorState& Generator() {
+    return TheSession().random;
+}
 
 inline std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
@@ -35,14 +32,16 @@ std::uint64_t SplitMix64(std::uint64_t& x) {
 
 void SeedState(std::int64_t seed) {
     std::uint64_t x = static_cast<std::uint64_t>(seed);
-    for (auto& word : gState.s) word = SplitMix64(x);
-    gSeed = seed;
-    gSeeded = true;
+    RandomGeneratorState& g = Generator();
+    for (auto& word : g.words) word = SplitMix64(x);
+    g.seed = seed;
+    g.seeded = true;
 }
 
 std::uint64_t NextBits() {
-    if (!gSeeded) SeedState(0);
-    std::uint64_t* s = gState.s;
+    RandomGeneratorState& g = Generator();
+    if (!g.seeded) SeedState(0);
+    std::uint64_t* s = g.words;
     const std::uint64_t result = Rotl(s[1] * 5, 7) * 9;
     const std::uint64_t t = s[1] << 17;
     s[2] ^= s[0];
@@ -72,10 +71,10 @@ void InstrSeed(std::int64_t seed) {
     else SeedRandom(&seed);
 }
 
-std::int64_t CurrentRandomSeed() { return gSeed; }
+std::int64_t CurrentRandomSeed() { return Generator().seed; }
 
-double RandomLogKernel() { return gLogKernel; }
-void SetRandomLogKernel(double value) { gLogKernel = value; }
+double RandomLogKernel() { return Generator().logKernel; }
+void SetRandomLogKernel(double value) { Generator().logKernel = value; }
 
 double RandomUniform() {
     return (static_cast<double>(NextBits() >> 11) + 0.5) * 0x1.0p-53;
@@ -125,7 +124,7 @@ void RandomNormalFill(double* x, std::int64_t n) {
         x[i] = RandomNormal();
         kernel -= 0.5 * x[i] * x[i];
     }
-    gLogKernel = kernel;
+    Generator().logKernel = kernel;
 }
 
 void RandomUniformFill(double* x, std::int64_t n, double a, double b) {
@@ -134,7 +133,7 @@ void RandomUniformFill(double* x, std::int64_t n, double a, double b) {
         const double u = RandomUniform();
         x[i] = ok ? a + (b - a) * u : MissingValue;
     }
-    gLogKernel = 0.0;
+    Generator().logKernel = 0.0;
 }
 
 void RandomGammaFill(double* x, std::int64_t n, double shape) {
@@ -144,7 +143,7 @@ void RandomGammaFill(double* x, std::int64_t n, double shape) {
         x[i] = ok ? RandomGamma(shape) : MissingValue;
         if (ok) kernel += (shape - 1.0) * std::log(x[i]) - x[i];
     }
-    gLogKernel = ok ? kernel : MissingValue;
+    Generator().logKernel = ok ? kernel : MissingValue;
 }
 
 void RandomBetaFill(double* x, std::int64_t n, double a, double b) {
@@ -159,13 +158,13 @@ void RandomBetaFill(double* x, std::int64_t n, double a, double b) {
         x[i] = g1 / (g1 + g2);
         kernel += (a - 1.0) * std::log(x[i]) + (b - 1.0) * std::log(g2 / (g1 + g2));
     }
-    gLogKernel = ok ? kernel : MissingValue;
+    Generator().logKernel = ok ? kernel : MissingValue;
 }
 
 void RandomStudentTFill(double* x, std::int64_t n, double nu) {
     if (!IsValidValue(nu) || !(nu > 0.0)) {
         std::fill(x, x + n, MissingValue);
-        gLogKernel = MissingValue;
+        Generator().logKernel = MissingValue;
         return;
     }
     for (std::int64_t i = 0; i < n; ++i) x[i] = RandomNormal();
@@ -176,7 +175,7 @@ void RandomStudentTFill(double* x, std::int64_t n, double nu) {
         x[i] *= scale;
         tt += x[i] * x[i];
     }
-    gLogKernel = -0.5 * (n + nu) * std::log1p(tt / nu);
+    Generator().logKernel = -0.5 * (n + nu) * std::log1p(tt / nu);
 }
 
 namespace {
@@ -216,7 +215,7 @@ void RandomTruncatedNormalFill(double* x, std::int64_t n, double mean, double sd
     const double b = IsValidValue(upper) ? (upper - mean) / sd : inf;
     if (!IsValidValue(mean) || !IsValidValue(sd) || !(sd > 0.0) || !(a <= b)) {
         std::fill(x, x + n, MissingValue);
-        gLogKernel = MissingValue;
+        Generator().logKernel = MissingValue;
         return;
     }
     double kernel = 0.0;
@@ -225,7 +224,7 @@ void RandomTruncatedNormalFill(double* x, std::int64_t n, double mean, double sd
         x[i] = mean + sd * z;
         kernel -= 0.5 * z * z;
     }
-    gLogKernel = kernel;
+    Generator().logKernel = kernel;
 }
 
 void RandomFlipFill(double* x, std::int64_t n, double p) {
@@ -239,14 +238,14 @@ void RandomFlipFill(double* x, std::int64_t n, double p) {
             kernel += x[i] == 1.0 ? std::log(p) : std::log1p(-p);
         }
     }
-    gLogKernel = kernel;
+    Generator().logKernel = kernel;
 }
 
 void RandomWishartIdentity(double* packedOut, std::int64_t n, double r) {
     const std::int64_t size = n * (n + 1) / 2;
     if (n < 1 || !IsValidValue(r) || !(r > n - 1)) {
         std::fill(packedOut, packedOut + std::max<std::int64_t>(size, 0), MissingValue);
-        gLogKernel = MissingValue;
+        Generator().logKernel = MissingValue;
         return;
     }
     std::vector<double> a(static_cast<std::size_t>(size));  // packed lower-triangular factor
@@ -267,7 +266,7 @@ void RandomWishartIdentity(double* packedOut, std::int64_t n, double r) {
             if (i == j) trace += s;
         }
     }
-    gLogKernel = (r - n - 1.0) * sumLogDiag - 0.5 * trace;
+    Generator().logKernel = (r - n - 1.0) * sumLogDiag - 0.5 * trace;
 }
 
 void RandomDirichlet(double* out, const double* shapes, std::int64_t count) {
@@ -278,7 +277,7 @@ void RandomDirichlet(double* out, const double* shapes, std::int64_t count) {
     }
     if (!ok) {
         std::fill(out, out + std::max<std::int64_t>(count, 0), MissingValue);
-        gLogKernel = MissingValue;
+        Generator().logKernel = MissingValue;
         return;
     }
     for (std::int64_t i = 0; i < count; ++i) {
@@ -288,7 +287,7 @@ void RandomDirichlet(double* out, const double* shapes, std::int64_t count) {
         sumShape += shapes[i] - 1.0;
     }
     for (std::int64_t i = 0; i < count; ++i) out[i] /= total;
-    gLogKernel = kernel - std::log(total) * sumShape;
+    Generator().logKernel = kernel - std::log(total) * sumShape;
 }
 
 bool RandomIntegers(std::int64_t* out, std::int64_t count, std::int64_t lo, std::int64_t hi,

@@ -1,7 +1,7 @@
-// The system's random number generator: one process-wide xoshiro256** generator
-// (Blackman and Vigna, 2018; passes BigCrush and PractRand), seeded through splitmix64
-// from a 64-bit seed, so that a seeded run gives the same draws on every machine and
-// build. Every draw advances the state; no value is cached between calls.
+// The system's random number generator: the session's xoshiro256** generator
+// (core/state.h; Blackman and Vigna, 2018; passes BigCrush and PractRand), seeded through
+// splitmix64 from a 64-bit seed, so that a seeded run gives the same draws on every
+// machine and build. Every draw advances the state; no value is cached between calls.
 //
 // Each fill records the log density kernel of its draws (up to a constant) as the
 // last-draw kernel that RandomLogKernel() reads.

@@ -1,6 +1,7 @@
 #include "regression/cmomstore.h"
 
 #include "core/errors.h"
+#include "core/state.h"
 #include "language/variables.h"
 #include "numeric/cholesky.h"
 #include "regression/regterms.h"
@@ -8,8 +9,7 @@
 #include "sources/himemory/himemory.h"
 
 CmomStore& TheCmomStore() {
-    static CmomStore store;
-    return store;
+    return TheWorkspace().stores.Get<CmomStore>();
 }
 
 double* PrepareCmomMatrix(std::int64_t d) {

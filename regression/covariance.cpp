@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/state.h"
 #include "numeric/matops.h"
 #include "regression/workarea.h"
 
@@ -22,8 +23,8 @@ const char* LagWindowName(int code) {
 
 namespace {
 inline std::int64_t PanelPeriodOfCalendar() {
-    return IsPanel(WorkspaceCalendar) && WorkspaceCalendar.entriesPerIndividual > 0
-               ? WorkspaceCalendar.entriesPerIndividual
+    return IsPanel(TheWorkspace().calendar) && TheWorkspace().calendar.entriesPerIndividual > 0
+               ? TheWorkspace().calendar.entriesPerIndividual
                : 0;
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "numeric/machine.h"
 #include "regression/regresults.h"
 #include "regression/regterms.h"
@@ -17,9 +18,12 @@ namespace {
 
 // Every encoding attached to a series, owned here. A series that goes away with its
 // encoding still attached leaves the record here until the next clearing drops it.
+// The records are the workspace's, as the series are.
+struct EncodingRecords {
+    std::vector<std::unique_ptr<SeriesEncoding>> all;
+};
 std::vector<std::unique_ptr<SeriesEncoding>>& Encodings() {
-    static std::vector<std::unique_ptr<SeriesEncoding>> all;
-    return all;
+    return TheWorkspace().stores.Get<EncodingRecords>().all;
 }
 
 void FreeEncoding(SeriesEncoding* encoding) {
@@ -68,17 +72,17 @@ void RegResults::UnravelEncodedTerms(RegResults& r, std::int64_t trailing) {
     if (!encoded) return;
 
     // The underlying terms, each once, in the order they first appear.
-    BeginTermSet();
+    EMemoryHandle* set = NewTermBuffer();
     for (std::int64_t j = 0; j < plain; ++j) {
         const RegressorTerm& term = r.terms[j];
         if (const SeriesEncoding* enc = term.series ? term.series->encoding : nullptr) {
-            for (const RegressorTerm& u : enc->terms) AddTermToSet(u.series, u.lag + term.lag);
+            for (const RegressorTerm& u : enc->terms) AddTermToSet(set, u.series, u.lag + term.lag);
         } else {
-            AddTermToSet(term.series, term.lag);
+            AddTermToSet(set, term.series, term.lag);
         }
     }
-    const std::int64_t k = static_cast<std::int64_t>(CurrentTermSet()->Count());
-    std::vector<RegressorTerm> terms(TermsOf(CurrentTermSet()), TermsOf(CurrentTermSet()) + k);
+    const std::int64_t k = static_cast<std::int64_t>(set->Count());
+    std::vector<RegressorTerm> terms(TermsOf(set), TermsOf(set) + k);
     const std::int64_t mNew = k + e;
     auto column = [&](SERIES* series, Entry lag) {
         for (std::int64_t c = 0; c < k; ++c)

@@ -3,6 +3,7 @@
 #include "core/calendar.h"
 #include "core/errors.h"
 #include "core/missing.h"
+#include "core/state.h"
 
 GroupIndex* NewGroupIndex() { return EMemoryHandleCreate(kPoolCurrentTemp, sizeof(GroupRecord), 1); }
 
@@ -332,8 +333,8 @@ bool SetupPanelDimensions(EntryRange& range, PanelWork& work, const EntryArray<d
             work.wholeBlocks = 0;
             return true;
         }
-    } else if (IsPanel(WorkspaceCalendar)) {
-        work.length = WorkspaceCalendar.entriesPerIndividual > 0 ? WorkspaceCalendar.entriesPerIndividual : 1;
+    } else if (IsPanel(TheWorkspace().calendar)) {
+        work.length = TheWorkspace().calendar.entriesPerIndividual > 0 ? TheWorkspace().calendar.entriesPerIndividual : 1;
         work.blocks = blocksOf(work.length);
     } else {
         RaiseError(210, instruction, "BLOCK or GROUP or panel CALENDAR");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/state.h"
 #include "language/cards.h"
 #include "language/execute.h"
 #include "language/instable.h"
@@ -27,8 +28,14 @@ namespace {
 
 const char kUsage[] = "INSTRUMENTS(options) list of instruments";
 
-RegressorTerm* instruments = nullptr;
-std::int64_t instrumentCount = 0;
+// The list of instruments, the workspace's; its terms are permanent.
+struct InstrumentList {
+    RegressorTerm* terms = nullptr;
+    std::int64_t count = 0;
+};
+InstrumentList& List() {
+    return TheWorkspace().stores.Get<InstrumentList>();
+}
 
 constexpr OptionDescriptor kOptions[] = {
     {"ADD", OptionKind::Switch, 0, nullptr, 0},
@@ -55,6 +62,7 @@ void InstrInstruments() {
     std::vector<RegressorTerm> listed(static_cast<std::size_t>(count));
     ExpandRegressorList(listed.data(), items.data(), static_cast<std::int64_t>(items.size()));
 
+    const InstrumentList& list = List();
     std::vector<RegressorTerm> set;
     auto addToSet = [&set](const RegressorTerm& t) {
         for (const RegressorTerm& s : set)
@@ -62,44 +70,43 @@ void InstrInstruments() {
         set.push_back(t);
     };
     if (add)
-        for (std::int64_t i = 0; i < instrumentCount; ++i) addToSet(instruments[i]);
+        for (std::int64_t i = 0; i < list.count; ++i) addToSet(list.terms[i]);
     if (drop) {
-        for (std::int64_t i = 0; i < instrumentCount; ++i) {
+        for (std::int64_t i = 0; i < list.count; ++i) {
             bool dropped = false;
-            for (const RegressorTerm& t : listed) dropped = dropped || SameTerm(t, instruments[i]);
-            if (!dropped) addToSet(instruments[i]);
+            for (const RegressorTerm& t : listed) dropped = dropped || SameTerm(t, list.terms[i]);
+            if (!dropped) addToSet(list.terms[i]);
         }
     } else {
         for (const RegressorTerm& t : listed) addToSet(t);
     }
     SetInstrumentList(set.data(), static_cast<std::int64_t>(set.size()));
     if (p.Switch(kOptPrint)) {
-        OutputPrintf("\nList of Instrumental Variables - %ld Total", static_cast<long>(instrumentCount));
-        PrintTermLagRanges(instruments, instrumentCount);
+        OutputPrintf("\nList of Instrumental Variables - %ld Total", static_cast<long>(list.count));
+        PrintTermLagRanges(list.terms, list.count);
         OutputPrintf("\n");
     }
-    SetScalarVariable("%NINSTR", instrumentCount);
+    SetScalarVariable("%NINSTR", list.count);
 }
 
 }  // namespace
 
-const RegressorTerm* InstrumentTerms() { return instruments; }
-std::int64_t InstrumentCount() { return instrumentCount; }
+const RegressorTerm* InstrumentTerms() { return List().terms; }
+std::int64_t InstrumentCount() { return List().count; }
 
 void SetInstrumentList(const RegressorTerm* terms, std::int64_t count) {
-    if (instrumentCount != 0 && instruments) MemFreePerm(instruments);
-    instruments = nullptr;
-    instrumentCount = 0;
+    InstrumentList& list = List();
+    if (list.count != 0 && list.terms) MemFreePerm(list.terms);
+    list = InstrumentList();
     if (count <= 0) return;
-    instruments = static_cast<RegressorTerm*>(MemAllocPerm(count, static_cast<std::int64_t>(sizeof(RegressorTerm))));
-    std::memcpy(instruments, terms, static_cast<std::size_t>(count) * sizeof(RegressorTerm));
-    instrumentCount = count;
+    list.terms = static_cast<RegressorTerm*>(MemAllocPerm(count, static_cast<std::int64_t>(sizeof(RegressorTerm))));
+    std::memcpy(list.terms, terms, static_cast<std::size_t>(count) * sizeof(RegressorTerm));
+    list.count = count;
 }
 
 // The permanent memory is freed by the workspace reset itself.
 void ResetInstrumentList() {
-    instruments = nullptr;
-    instrumentCount = 0;
+    List() = InstrumentList();
 }
 
 std::span<const InstructionRecord> InstrumentsInstructionRecords() {

@@ -21,7 +21,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
-#include "core/workspace.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "eval/hooks.h"
 #include "language/cards.h"
@@ -429,7 +429,7 @@ void InstrLinreg() {
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatLogLikelihood | kStatJ | kStatDurbinWatson,
                                   &scan);
-    if (!IsPanel(WorkspaceCalendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable, &scan);
+    if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable, &scan);
     // 10. The coefficients of encoded regressors in their underlying terms.
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
@@ -443,12 +443,6 @@ void InstrLinreg() {
     EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine) : equation;
     StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), p.SeriesNamed(4, true, "Regression"),
                        p.SeriesNamed(5, true, "Regression"));
-}
-
-void ResetRegressionState() {
-    ResetLastRegression();
-    ResetCmomStore();
-    ResetInstrumentList();
 }
 
 // Equation 0 of the equation functions: the last linear regression.
@@ -502,8 +496,4 @@ void RegisterRegressionHooks() {
     h.lastRegressionEquation = LastRegressionEquation;
     h.expandRegressorList = ExpandListOfExpression;
     h.instrumentEquation = InstrumentEquation;
-}
-
-void RegisterRegressionResets() {
-    RegisterWorkspaceReset(kResetCoreStores, ResetRegressionState);
 }

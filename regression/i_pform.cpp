@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -138,9 +139,9 @@ void InstrPform() {
         return;
     }
     if (repeat) {
-        if (!IsPanel(WorkspaceCalendar)) RaiseErrorHere(210, "PFORM(REPEAT)", "panel-dated CALENDAR");
-        const std::int64_t P = WorkspaceCalendar.entriesPerIndividual > 0 ? WorkspaceCalendar.entriesPerIndividual : 1;
-        const Entry length = DefaultLength.load();
+        if (!IsPanel(TheWorkspace().calendar)) RaiseErrorHere(210, "PFORM(REPEAT)", "panel-dated CALENDAR");
+        const std::int64_t P = TheWorkspace().calendar.entriesPerIndividual > 0 ? TheWorkspace().calendar.entriesPerIndividual : 1;
+        const Entry length = TheWorkspace().defaultLength.load();
         const std::int64_t I = (length != kNotGiven && length > 0 ? length - 1 : 0) / P + 1;
         EntryArray<double> out = Target(target, 1, I * P);
         for (std::int64_t h = 0; h < I; ++h)

@@ -13,6 +13,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
 #include "language/optiongroups.h"
@@ -166,8 +167,8 @@ void InstrPrj() {
     EntryRange range;
     p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-    if (!startGiven) range.start = SmplInForce && SMPLRange.start != kNotGiven ? SMPLRange.start : r.range.start;
-    if (!endGiven) range.end = SmplInForce && SMPLRange.end != kNotGiven ? SMPLRange.end : r.range.end;
+    if (!startGiven) range.start = TheWorkspace().sampleInForce && TheWorkspace().sample.start != kNotGiven ? TheWorkspace().sample.start : r.range.start;
+    if (!endGiven) range.end = TheWorkspace().sampleInForce && TheWorkspace().sample.end != kNotGiven ? TheWorkspace().sample.end : r.range.end;
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.end < range.start) {
         if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);

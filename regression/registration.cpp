@@ -20,7 +20,6 @@ constexpr RecordList kHandlerFiles[] = {LinregInstructionRecords, InstrumentsIns
 
 void RegisterRegressionInstructions() {
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
-    RegisterRegressionResets();
     RegisterSavedRegressions();
     RegisterRegressionHooks();
 }

@@ -28,8 +28,6 @@ std::span<const InstructionRecord> RregInstructionRecords();
 std::span<const InstructionRecord> PanelStatisticsInstructionRecords();
 std::span<const InstructionRecord> PanelTransformInstructionRecords();
 std::span<const InstructionRecord> PanelFormInstructionRecords();
-// The workspace reset of the regression state (i_linreg.cpp).
-void RegisterRegressionResets();
 // The hooks through which expressions read the last regression and expand regressor
 // lists (i_linreg.cpp).
 void RegisterRegressionHooks();

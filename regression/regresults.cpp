@@ -8,6 +8,7 @@
 
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/workspace.h"
 #include "language/symbols.h"
 #include "language/variables.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
+// The last-regression store, the workspace's.
 RegResults& Store() {
-    static RegResults store;
-    return store;
+    return TheWorkspace().stores.Get<RegResults>();
 }
 
 template <class T>

@@ -161,19 +161,11 @@ void AppendTerms(EMemoryHandle* buffer, const RegressorTerm* terms, std::int64_t
     if (n > 0) buffer->AppendBytes(terms, n * static_cast<std::int64_t>(sizeof(RegressorTerm)));
 }
 
-namespace {
-thread_local EMemoryHandle* currentTermSet = nullptr;
-}
-
-EMemoryHandle* BeginTermSet() { return currentTermSet = NewTermBuffer(); }
-EMemoryHandle* CurrentTermSet() { return currentTermSet; }
-
-void AddTermToSet(SERIES* series, Entry lag) {
-    if (!currentTermSet) BeginTermSet();
-    const RegressorTerm* t = TermsOf(currentTermSet);
-    for (std::int64_t i = 0; i < currentTermSet->Count(); ++i)
+void AddTermToSet(EMemoryHandle* set, SERIES* series, Entry lag) {
+    const RegressorTerm* t = TermsOf(set);
+    for (std::int64_t i = 0; i < set->Count(); ++i)
         if (t[i].series == series && t[i].lag == lag) return;
-    AppendTerm(currentTermSet, series, lag);
+    AppendTerm(set, series, lag);
 }
 
 RegressorTerm* MakeLagZeroTerms(SERIES* const* series, std::int64_t n) {

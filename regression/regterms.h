@@ -41,11 +41,9 @@ void AppendTerm(EMemoryHandle* buffer, SERIES* series, Entry lag);
 void AppendTerms(EMemoryHandle* buffer, const RegressorTerm* terms, std::int64_t n);
 inline RegressorTerm* TermsOf(EMemoryHandle* buffer) { return buffer->As<RegressorTerm>(); }
 
-// The current term set of the instruction: a fresh buffer, and adding a pair unless an
-// equal one (same series, same lag) is in it.
-EMemoryHandle* BeginTermSet();
-EMemoryHandle* CurrentTermSet();
-void AddTermToSet(SERIES* series, Entry lag);
+// A term set is a term buffer (NewTermBuffer) that holds each pair once: a pair is added
+// unless an equal one (same series, same lag) is in it.
+void AddTermToSet(EMemoryHandle* set, SERIES* series, Entry lag);
 
 // A new temporary array of the terms {series[i], 0}.
 RegressorTerm* MakeLagZeroTerms(SERIES* const* series, std::int64_t n);

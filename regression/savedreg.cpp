@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/series.h"
-#include "core/workspace.h"
+#include "core/state.h"
 #include "eval/fn_objects.h"
 #include "eval/hooks.h"
 #include "language/symbols.h"
@@ -41,14 +41,20 @@ struct SavedRegression {
     std::vector<double> residuals;  // over record.range; empty for none
 };
 
+// The saved regressions of the workspace, and the generator of their check words.
+struct SavedRegressions {
+    std::vector<std::unique_ptr<SavedRegression>> table;
+    std::mt19937_64 generator{std::random_device{}()};
+};
+SavedRegressions& Saved() {
+    return TheWorkspace().stores.Get<SavedRegressions>();
+}
 std::vector<std::unique_ptr<SavedRegression>>& Table() {
-    static std::vector<std::unique_ptr<SavedRegression>> table;
-    return table;
+    return Saved().table;
 }
 
 std::int64_t CheckWord() {
-    static std::mt19937_64 generator{std::random_device{}()};
-    return static_cast<std::int64_t>(generator() >> 1) | 1;
+    return static_cast<std::int64_t>(Saved().generator() >> 1) | 1;
 }
 
 template <class T>
@@ -169,10 +175,6 @@ void Range(std::int64_t* start, std::int64_t* end) {
     *end = s.range.end;
 }
 
-void Clear() {
-    Table().clear();
-}
-
 }  // namespace
 
 void RegisterSavedRegressions() {
@@ -180,5 +182,4 @@ void RegisterSavedRegressions() {
     h.saveRegression = Save;
     h.restoreRegression = Restore;
     h.regressionRange = Range;
-    RegisterWorkspaceReset(kResetCoreStores, Clear);
 }

@@ -13,6 +13,7 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "language/cards.h"
 #include "language/variables.h"
@@ -95,9 +96,9 @@ void CheckForecastSteps(const char* what, Entry steps) {
 
 void ForecastEngine::SetRange(const char* instruction, int mode, Entry stepsValue, Entry from, Entry to) {
     Entry start = kNotGiven, end = kNotGiven;
-    if (SmplInForce.load()) {
-        start = SMPLRange.start;
-        end = SMPLRange.end;
+    if (TheWorkspace().sampleInForce.load()) {
+        start = TheWorkspace().sample.start;
+        end = TheWorkspace().sample.end;
     } else if (defaultRange) {
         start = defaultRange->start;
         end = defaultRange->end;
@@ -630,7 +631,7 @@ void ForecastEngine::RestoreDependents() {
         s->writtenFirst = w.first;
         s->writtenLast = w.last;
         const std::int64_t after = s->HasWritten() ? s->writtenLast - s->writtenFirst + 1 : 0;
-        if (s->elementType == kElementReal && s->number > 0) WrittenEntryTotal += after - before;
+        if (s->elementType == kElementReal && s->number > 0) TheWorkspace().series.writtenEntries += after - before;
     }
     savedWritten_.clear();
 }
@@ -683,7 +684,7 @@ void ForecastEngine::SolveSimultaneous() {
                         char label[17], date[kDateLabelBytes];
                         DependentLabel(slot, label);
                         OutputPrintf("Forecast for %s solves to NA at %s, on iteration %ld\n", label,
-                                     FormatEntryDate(t, WorkspaceCalendar, date, 1), static_cast<long>(sweep));
+                                     FormatEntryDate(t, TheWorkspace().calendar, date, 1), static_cast<long>(sweep));
                         slot.naReported = true;
                     }
                 } else if (std::fabs(value) > 1e100) {

@@ -5,6 +5,7 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 
@@ -25,7 +26,7 @@ Entry CountOptionOrParameter(const InstructionView& p, IntegerOption option, int
 void SetResponseRange(ForecastEngine& engine, const InstructionView& p, IntegerOption stepsOption,
                       const char* instruction) {
     Entry steps = CountOptionOrParameter(p, stepsOption, 2);
-    if (steps == kNotGiven && SmplInForce.load()) steps = SMPLRange.end;
+    if (steps == kNotGiven && TheWorkspace().sampleInForce.load()) steps = TheWorkspace().sample.end;
     if (steps == kNotGiven) RaiseErrorHere(403, instruction, "TO or STEPS option or steps parameter");
     if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
     CheckForecastSteps("STEPS", steps);

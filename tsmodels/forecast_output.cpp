@@ -10,6 +10,7 @@
 #include "core/matrix.h"
 #include "core/model.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/cards.h"
 #include "numeric/cholesky.h"
 #include "regression/report.h"
@@ -246,11 +247,11 @@ std::unique_ptr<SPREADREPORT> ForecastEngine::CreateReport(int flags) {
     std::unique_ptr<SPREADREPORT> report(NewSpreadReport(kPoolCurrentTemp));
     report->SetTitle("Forecasts");
     report->EnsureSize(1, c + 1);
-    const bool dated = (flags & 2) && WorkspaceCalendar.type >= 2;
+    const bool dated = (flags & 2) && TheWorkspace().calendar.type >= 2;
     char date[kDateLabelBytes];
     std::int64_t labelWidth = 7;
     if (dated) {
-        const std::int64_t w = static_cast<std::int64_t>(std::strlen(FormatEntryDate(999, WorkspaceCalendar, date, 1))) + 1;
+        const std::int64_t w = static_cast<std::int64_t>(std::strlen(FormatEntryDate(999, TheWorkspace().calendar, date, 1))) + 1;
         labelWidth = std::max<std::int64_t>(labelWidth, std::max<std::int64_t>(w, 5));
     }
     report->SetMinColumnWidth(0, 0, labelWidth);
@@ -278,7 +279,7 @@ void ForecastEngine::FillReport(SPREADREPORT& report, int flags) {
     }
     ++row;
     for (Entry t = workRange.start; t <= workRange.end; ++t) {
-        const char* text = FormatEntryDate(t, WorkspaceCalendar, date, (flags & 2) ? 1 : 0);
+        const char* text = FormatEntryDate(t, TheWorkspace().calendar, date, (flags & 2) ? 1 : 0);
         report.PutText(row, 0, kCellLeft, text);
         for (std::int64_t i = 0; i < c; ++i) {
             const EquationSlot& slot = slots[static_cast<std::size_t>(i)];

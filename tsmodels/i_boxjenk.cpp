@@ -17,6 +17,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "language/cards.h"
 #include "language/instable.h"
@@ -1119,7 +1120,7 @@ void OutlierDummy(const Model& m, int type, Entry a, const EntryArray<double>& o
 
 std::string OutlierLabel(int type, Entry a) {
     char date[kDateLabelBytes];
-    const char* text = FormatEntryDate(a, WorkspaceCalendar, date, 1);
+    const char* text = FormatEntryDate(a, TheWorkspace().calendar, date, 1);
     char label[kTermLabelBytes];
     std::snprintf(label, sizeof label, "%s(%s)", kOutlierNames[type], text);
     return label;
@@ -1149,7 +1150,7 @@ double OutlierLmStatistic(Model& m, const EntryArray<double>& dummy, const Entry
         s += x * x;
         g += x * u[t];
         for (std::int64_t k = 0; k < K; ++k) q[static_cast<std::size_t>(k)] += m.whitened[static_cast<std::size_t>(k)][t] * x;
-        if (DebugTraceSwitch) OutputPrintf("At %ld, z=%lf, u=%lf\n", static_cast<long>(t), x, u[t]);
+        if (DebugTraceSwitch()) OutputPrintf("At %ld, z=%lf, u=%lf\n", static_cast<long>(t), x, u[t]);
     }
     double qsq = 0.0;
     for (std::int64_t i = 0; i < K; ++i)
@@ -1201,7 +1202,7 @@ bool OutlierForwardPass(Model& m, int pass, Candidate& best) {
         }
         if (m.trace) {
             char date[kDateLabelBytes];
-            OutputPrintf("%s", FormatEntryDate(a, WorkspaceCalendar, date, 1));
+            OutputPrintf("%s", FormatEntryDate(a, TheWorkspace().calendar, date, 1));
             for (std::size_t i = 0; i < m.outlierTypes.size(); ++i)
                 OutputPrintf("%*t%9.3lf%s", kValueColumn[i], stats[i], std::fabs(stats[i]) > m.critical ? "*" : "");
             OutputPrintf("\n");
@@ -1319,7 +1320,7 @@ void InstrBoxjenk() {
     m.inputsDifferenced = p.Switch(kOptApply) || m.gls;
     m.span = NonNegativeOption(p, kOptSpan, "SPAN");
     // Without SPAN the calendar's periods per year; one period a year has no seasons.
-    if (m.span == 0) m.span = CalendarFrequency(WorkspaceCalendar) > 1 ? CalendarFrequency(WorkspaceCalendar) : 0;
+    if (m.span == 0) m.span = CalendarFrequency(TheWorkspace().calendar) > 1 ? CalendarFrequency(TheWorkspace().calendar) : 0;
     m.ar = LagListOption(p, kOptAr, "AR", 1);
     m.ma = LagListOption(p, kOptMa, "MA", 1);
     const std::int64_t d = NonNegativeOption(p, kOptDiffs, "DIFFS"), sd = NonNegativeOption(p, kOptSdiffs, "SDIFFS");
@@ -1377,7 +1378,7 @@ void InstrBoxjenk() {
     if (outliers == 3 || outliers >= 5) m.outlierTypes.push_back(kLs);
     if (outliers == 4 || outliers == 6) m.outlierTypes.push_back(kTc);
     {
-        const std::int64_t f = CalendarFrequency(WorkspaceCalendar);
+        const std::int64_t f = CalendarFrequency(TheWorkspace().calendar);
         m.decay = std::pow(0.7, 12.0 / static_cast<double>(f > 0 ? f : 12));
     }
     m.critical = p.OptionGiven(kOptCritical) && p.OptionReal(kOptCritical) && IsValidValue(*p.OptionReal(kOptCritical))
@@ -1499,7 +1500,7 @@ void InstrBoxjenk() {
     REGOUT::AddStandardStatistics(*report, r, residuals, r.dependentData,
                                   kStatDependent | kStatObservations | kStatResidualSums | kStatFit | kStatDurbinWatson |
                                       kStatLogLikelihood);
-    if (!IsPanel(WorkspaceCalendar))
+    if (!IsPanel(TheWorkspace().calendar))
         REGOUT::AddLjungBoxQ(*report, r, residuals, m.range, m.armaCount, m.range.end - m.range.start + 1);
     CoefficientTableSpec table = ResultsCoefficientTable(r, print);
     table.hasStandardErrors = hasCovariance ? 1 : 0;

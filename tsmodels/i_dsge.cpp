@@ -553,7 +553,7 @@ void StoreVector(const InstructionView& p, ObjectOption k, const std::vector<dou
 }
 
 void Solve(const InstructionView& p, const DsgeSystem& system) {
-    if (DebugTraceSwitch) {
+    if (DebugTraceSwitch()) {
         SetMatrixVariable("%VECMPI", system.n, system.n, system.g0.data());
         SetMatrixVariable("%VECMALPHA", system.n, system.n, system.g1.data());
         SetMatrixVariable("%COEFF", system.n, system.errors, system.pi.data());
@@ -563,7 +563,7 @@ void Solve(const InstructionView& p, const DsgeSystem& system) {
     MATRIX* etz = tsmodels::OutputArrayOption(p, kOptEtz, kTypeVectorRectReal);
     DsgeSolution s;
     const DsgeStatus status = DsgeSolveSystem(system, cut ? *cut : 1.0, etz != nullptr, s);
-    if (DebugTraceSwitch)
+    if (DebugTraceSwitch())
         for (std::size_t i = 0; i < s.roots.size(); ++i)
             OutputPrintf("Root %ld %lg %lg\n", static_cast<long>(i + 1), s.alphaModulus[i], s.beta[i]);
     switch (status) {

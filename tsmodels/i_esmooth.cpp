@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/symbols.h"
 #include "language/variables.h"
@@ -319,7 +320,7 @@ void InstrEsmooth() {
     s.start = range.start;
     s.end = range.end;
     const std::int64_t spanOption = p.OptionInteger(kOptSpan);
-    s.span = spanOption >= 1 ? spanOption : WorkspaceCalendar.type <= 1 ? 1 : std::max(1, WorkspaceCalendar.frequency);
+    s.span = spanOption >= 1 ? spanOption : TheWorkspace().calendar.type <= 1 ? 1 : std::max(1, TheWorkspace().calendar.frequency);
     int trendChoice = static_cast<int>(p.OptionInteger(kOptTrend));
     int seasonalChoice = static_cast<int>(p.OptionInteger(kOptSeasonal));
     if (trendChoice < kNone || trendChoice > kSelect) trendChoice = kNone;

@@ -15,6 +15,7 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/optiongroups.h"
 #include "language/variables.h"
@@ -288,7 +289,7 @@ SharedDesign BuildSharedDesign(const EQUATION* q, const EntryRange& range) {
     // the whole lagged range (no panel individuals to keep apart), else entry by entry.
     const std::size_t rows = d.entries.size();
     d.X.resize(rows * n);
-    const bool direct = !IsPanel(WorkspaceCalendar);
+    const bool direct = !IsPanel(TheWorkspace().calendar);
     for (std::size_t k = 0; k < n; ++k) {
         const EquationTerm& term = q->terms[k];
         double* column = d.X.data() + k;

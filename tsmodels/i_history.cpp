@@ -15,6 +15,7 @@
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
@@ -194,7 +195,7 @@ void InstrHistory() {
         ++row;
         for (Entry t = a; t <= b; ++t, ++row) {
             char date[kDateLabelBytes];
-            report->PutText(row, 0, 0, FormatEntryDate(t, WorkspaceCalendar, date, 1));
+            report->PutText(row, 0, 0, FormatEntryDate(t, TheWorkspace().calendar, date, 1));
             const double* actual = slot.dependent ? SeriesEntryAddress(slot.dependent, t) : nullptr;
             report->PutReal(row, 1, kCellRight, actual ? *actual : MissingValue);
             for (std::int64_t k = 0; k <= s; ++k)

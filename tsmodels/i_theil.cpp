@@ -16,7 +16,7 @@
 #include "core/matrix.h"
 #include "core/model.h"
 #include "core/series.h"
-#include "core/workspace.h"
+#include "core/state.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/symbols.h"
@@ -87,11 +87,8 @@ struct TheilSetup {
 };
 
 TheilSetup& TheTheilSetup() {
-    static TheilSetup setup;
-    return setup;
+    return TheWorkspace().stores.Get<TheilSetup>();
 }
-
-void ResetTheilSetup() { TheTheilSetup() = TheilSetup(); }
 
 // %THEIL: one 5 x steps array per equation, column h holding step h + 1's sums.
 void PublishSums(TheilSetup& s) {
@@ -107,7 +104,6 @@ void PublishSums(TheilSetup& s) {
 void Setup(const InstructionView& p) {
     TheilSetup& s = TheTheilSetup();
     s = TheilSetup();
-    RegisterWorkspaceReset(kResetSubsystems, ResetTheilSetup);
     s.model = p.ExistingObject<MODEL>(kOptModel);
     if (s.model) {
         s.count = MODEL::Size(s.model);

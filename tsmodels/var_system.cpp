@@ -14,7 +14,7 @@
 #include "core/errors.h"
 #include "core/model.h"
 #include "core/series.h"
-#include "core/workspace.h"
+#include "core/state.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/symbols.h"
@@ -28,19 +28,13 @@
 using namespace tsmodels;
 
 SystemDefinition& TheSystem() {
-    static SystemDefinition system;
-    return system;
-}
-
-void ResetSystemDefinition() {
-    TheSystem() = SystemDefinition();
+    return TheWorkspace().stores.Get<SystemDefinition>();
 }
 
 namespace {
 
 // Opens a new definition: everything but the settings that outlive a SYSTEM is emptied.
 void OpenSystem() {
-    RegisterWorkspaceReset(kResetSubsystems, ResetSystemDefinition);
     SystemDefinition& s = TheSystem();
     s = SystemDefinition();
     s.stage = 1;

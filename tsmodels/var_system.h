@@ -77,9 +77,8 @@ struct SystemDefinition {
     }
 };
 
+// The system being defined, the workspace's (core/state.h): a workspace reset forgets it.
 SystemDefinition& TheSystem();
-// Back to no system (the workspace reset).
-void ResetSystemDefinition();
 // The system becomes the members of the model, complete, without sequential updating.
 void SystemFromModel(MODEL* model);
 // The coefficient covariances into the KFSET arrays there are.

@@ -18,6 +18,7 @@
 #include "core/frml.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/optiongroups.h"
@@ -413,7 +414,7 @@ void InstrAr1() {
     const std::int64_t instrumentCount = useInstruments ? InstrumentCount() : 0;
     if (useInstruments && instrumentCount == 0) RaiseErrorHere(1408);
     const RegressorTerm* instruments = InstrumentTerms();
-    const bool panel = IsPanel(WorkspaceCalendar);
+    const bool panel = IsPanel(TheWorkspace().calendar);
     const bool perIndividual = panel && p.Switch(kOptHet);
     const double* given = p.OptionGiven(kOptRho) ? p.OptionReal(kOptRho) : nullptr;
     if (given && !IsValidValue(*given)) given = nullptr;
@@ -457,7 +458,7 @@ void InstrAr1() {
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!RangeEntryUsable(range, t)) continue;
         // On a panel each individual is a segment of its own.
-        const std::int64_t segment = panel ? ReducePanelEntry(t, WorkspaceCalendar).individual : 0;
+        const std::int64_t segment = panel ? ReducePanelEntry(t, TheWorkspace().calendar).individual : 0;
         w.first.push_back(w.entries.empty() || w.segment.back() != segment);
         w.segment.push_back(segment);
         w.entries.push_back(t);
@@ -659,7 +660,7 @@ void InstrAr1() {
             for (Entry t = range.start; t <= range.end; ++t) out[t] = MissingValue;
             std::size_t i = 0;
             for (Entry t = range.start; t <= range.end; ++t) {
-                const std::int64_t segment = ReducePanelEntry(t, WorkspaceCalendar).individual;
+                const std::int64_t segment = ReducePanelEntry(t, TheWorkspace().calendar).individual;
                 while (i + 1 < w.entries.size() && w.segment[i] < segment) ++i;
                 if (w.segment[i] == segment) out[t] = w.rhoAt[i];
             }

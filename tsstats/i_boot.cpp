@@ -15,6 +15,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/view.h"
 #include "numeric/random.h"
@@ -76,7 +77,7 @@ void InstrBoot() {
     if (hi < lo) RaiseErrorHere(511, lo, hi);
     // The entries drawn are entries of the workspace (or of the range filled, when that
     // runs past it): subscripts beyond them would refer to nothing.
-    const Entry length = DefaultLength.load();
+    const Entry length = TheWorkspace().defaultLength.load();
     const Entry last = std::max(length != kNotGiven ? length : Entry{0}, r.end);
     if (lo < 1 || lo > last) RaiseErrorHere(1501, "Lowest entry", lo, Entry{1}, last);
     if (hi > last) RaiseErrorHere(1501, "Highest entry", hi, Entry{1}, last);
@@ -89,8 +90,8 @@ void InstrBoot() {
     std::vector<std::int64_t> draws;
     if (p.Switch(kBootPanel)) {
         Entry B = 0;
-        if (IsPanel(WorkspaceCalendar) && WorkspaceCalendar.entriesPerIndividual > 0) {
-            B = WorkspaceCalendar.entriesPerIndividual;
+        if (IsPanel(TheWorkspace().calendar) && TheWorkspace().calendar.entriesPerIndividual > 0) {
+            B = TheWorkspace().calendar.entriesPerIndividual;
         } else if (block) {
             B = static_cast<Entry>(*block);
             if (B < 1) RaiseErrorHere(1502, "BLOCK", static_cast<long>(B), ">0");
@@ -178,8 +179,8 @@ bool DateWindow(const InstructionView& p, const EntryRange& r, EntryArray<double
     const std::int64_t wfrom = offset(kDumWfrom), wto = offset(kDumWto);
     for (Entry t = r.start; t <= r.end; ++t) {
         CalendarDate date, next;
-        EntryToDate(t, WorkspaceCalendar, date);
-        EntryToDate(t + 1, WorkspaceCalendar, next);
+        EntryToDate(t, TheWorkspace().calendar, date);
+        EntryToDate(t + 1, TheWorkspace().calendar, next);
         const std::int64_t c = date.dayNumber, d = next.dayNumber - 1;
         std::int64_t year = 0;
         int month = 0, day = 0;
@@ -233,8 +234,8 @@ void InstrDummy() {
         double rate = 0.7;
         if (p.OptionGiven(kDumRate) && p.OptionReal(kDumRate) && IsValidValue(*p.OptionReal(kDumRate))) {
             rate = *p.OptionReal(kDumRate);
-        } else if (WorkspaceCalendar.type == kCalPeriodsPerYear && WorkspaceCalendar.frequency > 0) {
-            rate = std::pow(0.7, 12.0 / WorkspaceCalendar.frequency);
+        } else if (TheWorkspace().calendar.type == kCalPeriodsPerYear && TheWorkspace().calendar.frequency > 0) {
+            rate = std::pow(0.7, 12.0 / TheWorkspace().calendar.frequency);
         }
         if (tc >= r.start && tc <= r.end)
             for (Entry t = tc; t <= r.end; ++t) out[t] = std::pow(rate, static_cast<double>(t - tc));

@@ -17,6 +17,7 @@
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -85,7 +86,7 @@ constexpr auto kDifPadding = OptionIndex(kDifOptions, "PADDING");
 
 // The calendar's frequency number: periods a year on a dated calendar, 0 undated.
 std::int64_t FrequencyNumber() {
-    return WorkspaceCalendar.type == kCalUndated ? 0 : WorkspaceCalendar.frequency;
+    return TheWorkspace().calendar.type == kCalUndated ? 0 : TheWorkspace().calendar.frequency;
 }
 
 // Parameter 4, or the source itself.
@@ -147,9 +148,9 @@ void InstrFilter() {
         RemoveSeasonalMeans(x, work, range, std::max<std::int64_t>(span, 1), remove == kRemoveTrend || remove == kRemoveBoth);
     } else if (truncate || extend > 0) {
         const auto mode = truncate ? MissingTermMode::Drop : static_cast<MissingTermMode>(extend);
-        ApplyFilterWithMissing(x, work, range, filter, &WorkspaceCalendar, mode, tuning ? *tuning : 3.5);
+        ApplyFilterWithMissing(x, work, range, filter, &TheWorkspace().calendar, mode, tuning ? *tuning : 3.5);
     } else {
-        ApplyLagFilter(x, work, range, filter, &WorkspaceCalendar);
+        ApplyLagFilter(x, work, range, filter, &TheWorkspace().calendar);
     }
     WriteShifted(Target(p, job), job, work);
 }
@@ -214,7 +215,7 @@ void InstrDifference() {
     EntryArray<double> work = ZeroedWork(range);
     const EntryArray<double>& x = job.source->Storage();
     if (integer) {
-        ApplyLagFilter(x, work, range, filter, &WorkspaceCalendar);
+        ApplyLagFilter(x, work, range, filter, &TheWorkspace().calendar);
     } else {
         for (Entry t = range.start; t <= range.end; ++t) {
             const double* v = x.at(t);

@@ -31,6 +31,7 @@
 #include "numeric/fft.h"
 #include "numeric/machine.h"
 #include "core/calendar.h"
+#include "core/state.h"
 #include "sources/category/numformat.h"
 #include "sources/formatio/printf.h"
 
@@ -38,12 +39,14 @@ namespace {
 
 using Cx = std::complex<double>;
 
-// The values of every complex series of the set FREQUENCY made, series k owning entries
-// (k - 1) L ... k L - 1 (L = FrequencyLength, core/seriestable.h); %Z shows them as an
-// L x number array, column k being series k.
+// The values of every complex series of the set FREQUENCY made (the workspace's), series
+// k owning entries (k - 1) L ... k L - 1 (L = TheWorkspace().frequencyLength); %Z shows
+// them as an L x number array, column k being series k.
+struct ComplexValues {
+    std::vector<Cx> block;
+};
 std::vector<Cx>& ComplexBlock() {
-    static std::vector<Cx> block;
-    return block;
+    return TheWorkspace().stores.Get<ComplexValues>().block;
 }
 
 const char kFrequencyUsage[] = "FREQUENCY number length";
@@ -242,7 +245,7 @@ void InstrFrequency() {
     // The block lives until the next FREQUENCY, longer than any array can.
     BindMatrixVariable("%Z", length, number, reinterpret_cast<double*>(block.data()), kPoolLocked);
     ComplexBlock().swap(block);
-    FrequencyLength = length;
+    TheWorkspace().frequencyLength = length;
 }
 
 }  // namespace
@@ -253,7 +256,7 @@ void ReleaseFrequencyBlock() {
     ResetComplexSeriesTable();
     EmptyMatrixVariable("%Z");
     std::vector<Cx>().swap(ComplexBlock());
-    FrequencyLength = 0;
+    TheWorkspace().frequencyLength = 0;
 }
 
 namespace {
@@ -503,7 +506,7 @@ void InstrTrfunc() {
     if (!EQUATION::CheckDefined(eq, true)) AbandonInstruction();
     ComplexSeries* target = RequiredComplexParameter(p, 1, "TRFUNC", "newseries");
     const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
-    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength.load();
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : TheWorkspace().frequencyLength.load();
     if (end < start) RaiseErrorHere(514, "Empty", target->Name());
     PrepareComplexTarget(target, start, end);
     const Entry n = end - start + 1;
@@ -622,7 +625,7 @@ void FillComplexSeries(double value, const char* word) {
     const InstructionView p;
     ComplexSeries* s = RequiredComplexParameter(p, 1, word, "newseries");
     const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
-    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength.load();
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : TheWorkspace().frequencyLength.load();
     if (end < start) RaiseErrorHere(514, "Empty", s->Name());
     PrepareComplexTarget(s, start, end);
     for (Entry e = start; e <= end; ++e) s->Storage()[e] = Cx(value, 0.0);
@@ -638,11 +641,11 @@ void InstrCma() {
     const InstructionView p;
     ComplexSeries* s = RequiredComplexParameter(p, 1, "CMASK", "newseries");
     const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
-    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : FrequencyLength.load();
+    const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : TheWorkspace().frequencyLength.load();
     std::int64_t m = p.ParameterGiven(4) ? p.ParameterInteger(4) : -1;
     if (m < 0) {
-        const bool periodic = WorkspaceCalendar.type == kCalPeriodsPerYear && WorkspaceCalendar.frequency > 0;
-        m = periodic ? FrequencyLength / WorkspaceCalendar.frequency : 0;
+        const bool periodic = TheWorkspace().calendar.type == kCalPeriodsPerYear && TheWorkspace().calendar.frequency > 0;
+        m = periodic ? TheWorkspace().frequencyLength / TheWorkspace().calendar.frequency : 0;
     }
     // A period of 0 would divide by zero: no band can be placed.
     if (m < 1) RaiseErrorHere(1502, "period", static_cast<long>(m), ">0");
@@ -714,7 +717,7 @@ void InstrCcl() {
     if (list.empty())
         for (Entry k = 1; k <= ComplexSeriesCount(); ++k) list.push_back(ComplexSeriesByNumber(k));
     for (ComplexSeries* s : list) {
-        if (s->Storage().empty() && FrequencyLength > 0 && !s->EnsureRange(1, FrequencyLength)) AbandonInstruction();
+        if (s->Storage().empty() && TheWorkspace().frequencyLength > 0 && !s->EnsureRange(1, TheWorkspace().frequencyLength)) AbandonInstruction();
         s->Clear();
     }
 }
@@ -761,7 +764,7 @@ void InstrRto() {
     const auto reals = RealSeriesCard(false);
     const auto complexes = ComplexSeriesCard();
     if (reals.size() != complexes.size() || reals.empty()) RaiseErrorHere(403, "RTOC", "a complex series for each real series");
-    const Entry L = FrequencyLength;
+    const Entry L = TheWorkspace().frequencyLength;
     Entry lastCount = 0;
     for (size_t k = 0; k < reals.size(); ++k) {
         SERIES* real = reals[k];

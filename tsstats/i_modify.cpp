@@ -18,8 +18,8 @@
 #include "core/equation.h"
 #include "core/errors.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "core/termacc.h"
-#include "core/workspace.h"
 #include "language/instable.h"
 #include "language/view.h"
 #include "tsstats/lagfilter.h"
@@ -35,12 +35,17 @@ constexpr OptionDescriptor kEditOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
 };
 
-// The equation under modification, chosen by MODIFY.
-EQUATION* modified = nullptr;
+// The equation under modification, chosen by MODIFY; the workspace's.
+struct EquationUnderModification {
+    EQUATION* equation = nullptr;
+};
+EQUATION*& Modified() {
+    return TheWorkspace().stores.Get<EquationUnderModification>().equation;
+}
 
 EQUATION* ModifiedEquation() {
-    if (!modified) RaiseErrorHere(811);
-    return modified;
+    if (!Modified()) RaiseErrorHere(811);
+    return Modified();
 }
 
 EQUATION* EquationParameter(const InstructionView& p, int i) {
@@ -62,8 +67,8 @@ void InstrModify() {
         EQUATION::Assign(copy, equation);
         equation = copy;
     }
-    modified = equation;
-    if (p.Switch(kOptPrint)) ListEquation(modified);
+    Modified() = equation;
+    if (p.Switch(kOptPrint)) ListEquation(equation);
 }
 
 enum Transformation { kDiff, kSdiff, kFilter, kEquation, kPrewhite, kLag, kSwap, kNoWord };
@@ -162,7 +167,7 @@ void InstrVreplace() {
             break;
         default:
             filter = BuildDifferenceFilter(static_cast<int>(d), static_cast<int>(sd),
-                                           static_cast<int>(CalendarFrequency(WorkspaceCalendar)));
+                                           static_cast<int>(CalendarFrequency(TheWorkspace().calendar)));
             break;
     }
 
@@ -227,8 +232,6 @@ void InstrVadd() {
 }  // namespace
 
 std::span<const InstructionRecord> EquationEditInstructionRecords() {
-    // The workspace reset forgets the equation under modification.
-    RegisterWorkspaceReset(kResetSubsystems, [] { modified = nullptr; });
     static constexpr InstructionRecord kRecords[] = {
         MakeInstructionRecord("MODIFY", kModifyOptions, "MODIFY(options) equation copy", InstrModify),
         MakeInstructionRecord("VREPLACE", kEditOptions, "VREPLACE(options) old with new transformation number",

@@ -17,6 +17,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/workspace.h"
 #include "language/instable.h"
 #include "language/optiongroups.h"
@@ -196,8 +197,8 @@ constexpr auto kExtPrint = OptionIndex(kExtremumOptions, "PRINT");
 
 const char* EntryDateText(Entry e, char* buffer, std::size_t capacity) {
     buffer[0] = '\0';
-    if (!IsDated(WorkspaceCalendar) && !IsPanel(WorkspaceCalendar)) return buffer;
-    return FormatEntryDate(e, WorkspaceCalendar, buffer, capacity, 1);
+    if (!IsDated(TheWorkspace().calendar) && !IsPanel(TheWorkspace().calendar)) return buffer;
+    return FormatEntryDate(e, TheWorkspace().calendar, buffer, capacity, 1);
 }
 
 void InstrExtremum() {

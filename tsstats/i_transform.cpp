@@ -24,6 +24,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"
 #include "language/optiongroups.h"
@@ -385,9 +386,9 @@ void InstrMake() {
         const double* v = term.series->Storage().at(t - term.lag);
         return v && IsValidValue(*v) ? *v * multiplier[t] : MissingValue;
     };
-    const bool panel = p.Switch(kMakePanel) && IsPanel(WorkspaceCalendar) && WorkspaceCalendar.entriesPerIndividual > 0;
+    const bool panel = p.Switch(kMakePanel) && IsPanel(TheWorkspace().calendar) && TheWorkspace().calendar.entriesPerIndividual > 0;
     if (panel) {
-        const Entry P = WorkspaceCalendar.entriesPerIndividual;
+        const Entry P = TheWorkspace().calendar.entriesPerIndividual;
         const Entry firstIndividual = (r.start - 1) / P, individuals = (r.end - 1) / P - firstIndividual + 1;
         auto* data = static_cast<double*>(DimensionArray(matrix, P, k * individuals));
         if (!data) AbandonInstruction();

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/instable.h"
 #include "language/view.h"
 #include "sources/category/numformat.h"
@@ -152,7 +153,7 @@ void InstrX11() {
     const std::int64_t trade = p.OptionInteger(kOptTradeday);
     run.tradingDay = trade == kTradeCompute || trade == kTradeApply || trade == kTradeSignificant;
 
-    const CalendarInfo& cal = WorkspaceCalendar;
+    const CalendarInfo& cal = TheWorkspace().calendar;
     if (cal.panelKind != kPanelNone || cal.type != kCalPeriodsPerYear || (cal.frequency != 4 && cal.frequency != 12))
         RaiseErrorHere(3101);
     if (cal.frequency == 4 && (run.tradingDay || run.easter || run.laborDay || run.thanksgiving)) RaiseErrorHere(1911);

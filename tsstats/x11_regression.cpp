@@ -196,7 +196,7 @@ void MonthTypeRejection(Run& run, int pass, std::vector<int>& excluded) {
                 ss += (run.IR[t] - means[k]) * (run.IR[t] - means[k]), ++n;
             }
             const double limit = (n > 0 ? std::sqrt(ss / n) : 0.0) * run.tradingSigma;
-            if (DebugTraceSwitch) {
+            if (DebugTraceSwitch()) {
                 for (int k = 0; k < 22; ++k) OutputPrintf("tmean %d,%lf\n", k + 1, means[k]);
                 OutputPrintf("Cutoff %lf %lf\n", limit, run.tradingSigma);
             }
@@ -205,7 +205,7 @@ void MonthTypeRejection(Run& run, int pass, std::vector<int>& excluded) {
                 if (rejected[t] || !(dev > limit)) continue;
                 rejected[t] = 1;
                 run.R[t] = run.IR[t];
-                if (DebugTraceSwitch)
+                if (DebugTraceSwitch())
                     OutputPrintf("Rejecting %d with values %lf %lf\n", static_cast<int>(run.start + t), run.IR[t], means[type[t]]);
             }
         } else {

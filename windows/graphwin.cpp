@@ -391,14 +391,14 @@ int SaveGraphAs(EGraphDoc& window) {
     return 1;
 }
 
-int OpenGraphFile(EGraphDoc& window, std::FILE* file) {
+int OpenGraphFile(EGraphDoc& window, std::FILE* file, const std::string& path) {
     if (!file) return 0;
     auto picture = std::make_unique<PictureFile>(file);
     if (!picture->ReadHeader()) {
         Alert("File is not VKG format");
         return 0;
     }
-    window.SetTitle(ChosenFilePath.c_str());
+    window.SetTitle(path.c_str());
     window.fromFile = 1;
     window.AttachPicture(std::move(picture));
     return 1;

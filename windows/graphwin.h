@@ -127,9 +127,10 @@ int CopyGraphToClipboard(EGraphDoc& window);
 // Writes the picture in the format of the code to the path (206: an enhanced metafile of
 // the window's size); false when it could not be written.
 bool ExportGraphWindow(EGraphDoc& window, const std::string& path, int code, int playFlags = 0);
-// Makes a graph file the window's picture: 1, or 0 after "File is not VKG format" (the
-// window keeps the picture it had). The file is the picture's from then on.
-int OpenGraphFile(EGraphDoc& window, std::FILE* file);
+// Makes a graph file the window's picture, titled with its path: 1, or 0 after "File is
+// not VKG format" (the window keeps the picture it had). The file is the picture's from
+// then on.
+int OpenGraphFile(EGraphDoc& window, std::FILE* file, const std::string& path);
 // Switches the picture between free size and the window's present proportions.
 void FixGraphAspect(EGraphDoc& window);
 

@@ -320,19 +320,25 @@ EThread* FindThreadRecord(std::thread::id id) {
 
 // ---- permanent memory ------------------------------------------------------------------
 
-namespace {
+using himemory_detail::PermHeader;
 
-struct alignas(16) PermHeader {
+struct PermanentBlocksAccess {
+    static PermHeader*& Head(PermanentBlocks& blocks) { return blocks.head_; }
+};
+
+struct alignas(16) himemory_detail::PermHeader {
     PermHeader* prev;
     PermHeader* next;
+    PermHeader** list;  // the head of the list the block is in
     std::uint64_t size;
     std::uint32_t flags;
     std::uint32_t magic;
 };
 static_assert(sizeof(PermHeader) % kAlign == 0);
 
+namespace {
+
 std::mutex permMutex;
-PermHeader* unlockedHead = nullptr;
 PermHeader* lockedHead = nullptr;
 std::int64_t permBytes = 0;
 
@@ -347,16 +353,18 @@ void* PayloadOf(PermHeader* h) {
 void Link(PermHeader*& head, PermHeader* h) {
     h->prev = nullptr;
     h->next = head;
+    h->list = &head;
     if (head) head->prev = h;
     head = h;
 }
-void Unlink(PermHeader*& head, PermHeader* h) {
+void Unlink(PermHeader* h) {
     if (h->prev)
         h->prev->next = h->next;
     else
-        head = h->next;
+        *h->list = h->next;
     if (h->next) h->next->prev = h->prev;
     h->prev = h->next = nullptr;
+    h->list = nullptr;
 }
 
 PermHeader* CheckedHeader(const void* block) {
@@ -386,6 +394,15 @@ void Release(PermHeader* h) {
     std::free(h);
 }
 
+// Called with permMutex held.
+void ReleaseAll(PermHeader*& head) {
+    while (head) {
+        PermHeader* h = head;
+        head = h->next;
+        Release(h);
+    }
+}
+
 void* AllocPerm(std::int64_t count, std::int64_t size, bool locked) {
     std::size_t bytes = 0;
     if (!ByteCount(count, size, bytes) || InjectedFailure()) {
@@ -403,15 +420,21 @@ void* AllocPerm(std::int64_t count, std::int64_t size, bool locked) {
     h->flags = (locked ? kFlagLocked : 0) | (guarded ? kFlagGuarded : 0);
     h->magic = kPermMagic;
     if (guarded) std::memset(static_cast<char*>(PayloadOf(h)) + bytes, kGuardByte, kGuardBytes);
+    PermHeader*& unlocked = PermanentBlocksAccess::Head(CurrentPermanentBlocks());
     {
         std::lock_guard<std::mutex> lock(permMutex);
-        Link(locked ? lockedHead : unlockedHead, h);
+        Link(locked ? lockedHead : unlocked, h);
         permBytes += static_cast<std::int64_t>(bytes);
     }
     return PayloadOf(h);
 }
 
 }  // namespace
+
+PermanentBlocks::~PermanentBlocks() {
+    std::lock_guard<std::mutex> lock(permMutex);
+    ReleaseAll(PermanentBlocksAccess::Head(*this));
+}
 
 void* MemAllocPerm(std::int64_t count, std::int64_t size) {
     return AllocPerm(count, size, false);
@@ -430,7 +453,7 @@ void MemLockPerm(void* block) {
     Trace("MemLockPerm(%08lx)\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(block)));
     std::lock_guard<std::mutex> lock(permMutex);
     if (h->flags & kFlagLocked) return;
-    Unlink(unlockedHead, h);
+    Unlink(h);
     h->flags |= kFlagLocked;
     Link(lockedHead, h);
 }
@@ -444,7 +467,7 @@ void MemFreePerm(void* block) {
     PermHeader* h = CheckedHeader(block);
     Trace("MemFreePerm(%08lx)\n", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(block)));
     std::lock_guard<std::mutex> lock(permMutex);
-    Unlink((h->flags & kFlagLocked) ? lockedHead : unlockedHead, h);
+    Unlink(h);
     Release(h);
 }
 
@@ -457,12 +480,9 @@ void* MemDupPerm(const void* source, std::int64_t count, std::int64_t size) {
 
 void MemFreePermAll() {
     Trace("MemFreePermAll\n");
+    PermHeader*& unlocked = PermanentBlocksAccess::Head(CurrentPermanentBlocks());
     std::lock_guard<std::mutex> lock(permMutex);
-    while (unlockedHead) {
-        PermHeader* h = unlockedHead;
-        unlockedHead = h->next;
-        Release(h);
-    }
+    ReleaseAll(unlocked);
 }
 
 void MemStatistics(std::int64_t& inUse, std::int64_t& total) {

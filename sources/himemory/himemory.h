@@ -1,7 +1,8 @@
 // Memory pools.
 //
 // Permanent memory is shared by all threads and lives until it is freed or until the
-// workspace reset frees every unlocked block; locked blocks survive the reset.
+// workspace reset frees every unlocked block of its workspace; locked blocks survive the
+// reset.
 // Temporary memory belongs to the calling thread and is organised in levels: level 1 is
 // the running instruction's level, and every MemPushTemp opens a new one. A level's memory
 // is freed all at once when the level is popped, never block by block.
@@ -58,6 +59,27 @@ private:
     int level_;
 };
 
+// The unlocked permanent blocks of one workspace (core/state.h). A new unlocked block joins
+// the list of the workspace in use, MemFreePermAll empties that list, and a list frees
+// what is left in it when it goes; a block freed or locked leaves the list it is in,
+// whichever workspace is in use.
+namespace himemory_detail {
+struct PermHeader;
+}
+class PermanentBlocks {
+public:
+    PermanentBlocks() = default;
+    ~PermanentBlocks();
+    PermanentBlocks(const PermanentBlocks&) = delete;
+    PermanentBlocks& operator=(const PermanentBlocks&) = delete;
+
+private:
+    friend struct PermanentBlocksAccess;
+    himemory_detail::PermHeader* head_ = nullptr;
+};
+// The list of the workspace in use (core/state.cpp).
+PermanentBlocks& CurrentPermanentBlocks();
+
 // Permanent memory. Contents are not cleared. Raises 1504 when the request cannot be met
 // (on a thread other than the interpreter's the raise returns, and the result is null).
 void* MemAllocPerm(std::int64_t count, std::int64_t size);
@@ -70,7 +92,7 @@ bool MemIsLocked(const void* block);
 void MemFreePerm(void* block);
 // A permanent copy of n elements of the given size.
 void* MemDupPerm(const void* source, std::int64_t count, std::int64_t size);
-// Frees every unlocked permanent block (the workspace reset).
+// Frees every unlocked permanent block of the workspace in use (the workspace reset).
 void MemFreePermAll();
 // Memory in use by the program, and the total available (-1 when not known).
 void MemStatistics(std::int64_t& inUse, std::int64_t& total);

@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "core/matrix.h"
 #include "core/series.h"
+#include "core/state.h"
 #include "language/symbols.h"
 
 namespace {
@@ -225,16 +226,16 @@ TEST_F(BuiltinValues, ComplexScalars) {
 
 // The frequency-domain values follow the FREQUENCY length and the workspace calendar.
 TEST_F(BuiltinValues, FrequencyDomain) {
-    FrequencyLength = 16;
+    TheWorkspace().frequencyLength = 16;
     EXPECT_EQ(Evaluate("%FREQEND()").integer, 16);
     const ExpressionValue z = Evaluate("%ZLAG(3,2)");  // exp(-2πi·2·2/16)
     EXPECT_NEAR(z.real, 0.0, 1e-15);
     EXPECT_NEAR(z.imag, -1.0, 1e-15);
-    FrequencyLength = 0;
-    WorkspaceCalendar.type = kCalPeriodsPerYear;
-    WorkspaceCalendar.frequency = 12;
+    TheWorkspace().frequencyLength = 0;
+    TheWorkspace().calendar.type = kCalPeriodsPerYear;
+    TheWorkspace().calendar.frequency = 12;
     EXPECT_EQ(Evaluate("%FREQSIZE(100)").integer, 192);  // 3·2^6 on a monthly calendar
-    WorkspaceCalendar = DefaultCalendar();
+    TheWorkspace().calendar = DefaultCalendar();
 }
 
 TEST_F(BuiltinValues, SessionValues) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
 #include "fixture.h"
 #include "formats/prn.h"
 #include "formats/writer.h"
@@ -203,17 +204,17 @@ TEST_F(CopyTest, DateLabelsAndSampleSelection) {
     SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
     SERIES* s = MakeSeries("S", 1, {1, 2, 3, 4});
     static Entry skip[] = {2, 3, -3, 0};  // entries 2 and 3 excluded
-    SmplInForce = 1;
-    SMPLRange.start = 1;
-    SMPLRange.end = 4;
-    SMPLRange.skipList = skip;
+    TheWorkspace().sampleInForce = 1;
+    TheWorkspace().sample.start = 1;
+    TheWorkspace().sample.end = 4;
+    TheWorkspace().sample.skipList = skip;
     CopyRequest q = Request("CDF", 0, {s});
     q.dates = true;
     const std::string path = TempPath("smpl.csv");
     Copy(path, q);
     EXPECT_EQ(FileText(path), "\"\",\"S\"\n\"1990:01\",1.000000\n\"1990:04\",4.000000\n");
-    SMPLRange.skipList = nullptr;
-    SmplInForce = 0;
+    TheWorkspace().sample.skipList = nullptr;
+    TheWorkspace().sampleInForce = 0;
 }
 
 TEST_F(CopyTest, FreeFormatBreaksLines) {

@@ -18,6 +18,7 @@
 #include "core/msgfile.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/units.h"
 #include "formats/cells.h"
 #include "formats/dataexchange.h"
@@ -87,7 +88,7 @@ protected:
         c.startDay = static_cast<std::int16_t>(day);
         c.calendarSet = 1;
         if (type == kCalDaysPerWeek || type == kCalEveryNDays) c.base = static_cast<std::int32_t>(DayNumberOf(year, period, day));
-        WorkspaceCalendar = c;
+        TheWorkspace().calendar = c;
     }
     static std::int64_t DayNumberOf(int y, int m, int d);
 

@@ -6,6 +6,7 @@
 #include "damage.h"
 #include "fixture.h"
 #include "core/files.h"
+#include "core/state.h"
 #include "formats/dbf.h"
 #include "formats/fortran.h"
 #include "formats/tsp.h"
@@ -154,7 +155,7 @@ TEST_F(InterchangeTest, DbfWrittenByASpreadsheetReadsItsDatesAndDeletedRecords) 
 
 TEST_F(InterchangeTest, DbfWrittenHereHasTheHeaderItDeclares) {
     SetCalendar(kCalEveryNDays, 1, 2001, 3, 15);
-    CalendarInfo daily = WorkspaceCalendar;
+    CalendarInfo daily = TheWorkspace().calendar;
     SeriesList list;
     list.dates = 1;
     list.items = {{"income_per_capita", daily, 1, 3, {1.5, NA, -2.25}}};

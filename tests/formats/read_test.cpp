@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 #include "core/dates.h"
+#include "core/state.h"
 #include "formats/prn.h"
 
 namespace formatstest {
@@ -174,7 +175,7 @@ TEST_F(ReadTest, ThreeQuartersRoundUpUnlessTheWorkspaceIsMonthly) {
     EXPECT_EQ(DetectedCalendar(path, 122, dates).frequency, 4);
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
     // The reader takes the target calendar from the workspace in DATA; here by hand.
-    const CalendarInfo workspace = WorkspaceCalendar;
+    const CalendarInfo workspace = TheWorkspace().calendar;
     ScanFile(path, 122, [](const DataPRN& reader) { EXPECT_EQ(reader.fileCalendar.frequency, 12); }, &workspace);
 }
 
@@ -354,11 +355,11 @@ TEST_F(ReadTest, LabelLineWithoutADateLabelMovesRight) {
 }
 
 TEST_F(ReadTest, OpenEndSetsTheWorkspaceLength) {
-    ASSERT_EQ(DefaultLength.load(), kNotGiven);
+    ASSERT_EQ(TheWorkspace().defaultLength.load(), kNotGiven);
     Data(Fixture("ragged.csv"), Columns());
-    EXPECT_EQ(DefaultLength.load(), 4);
-    EXPECT_EQ(SmplInForce.load(), 1);
-    EXPECT_EQ(SMPLRange.end, 4);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 4);
+    EXPECT_EQ(TheWorkspace().sampleInForce.load(), 1);
+    EXPECT_EQ(TheWorkspace().sample.end, 4);
     ExpectValues(Values("A", 1, 4), {1, 4, 7, 10});
 }
 
@@ -488,12 +489,12 @@ TEST_F(ReadTest, DatesMustIncreaseAndFitACalendar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
-        DefaultLength = kNotGiven;
+        TheWorkspace().defaultLength = kNotGiven;
         WriteFile(path, c.text);
         captured.clear();
         EXPECT_EQ(Raised([&] { Data(path, Columns()); }), c.error);
         EXPECT_NE(captured.find(c.message), std::string::npos) << captured;
-        EXPECT_EQ(DefaultLength.load(), kNotGiven);
+        EXPECT_EQ(TheWorkspace().defaultLength.load(), kNotGiven);
     }
 }
 
@@ -554,7 +555,7 @@ TEST_F(ReadTest, FiftyMegabyteCsv) {
         }
     }
     Data(path, Columns());
-    EXPECT_EQ(DefaultLength.load(), rows);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), rows);
     ExpectValues(Values("S0", 1, 2), {0, 0.001});
     ExpectValues(Values("S19", rows, rows), {(rows - 1) * 0.001 + 19}, 1e-9);
     std::remove(path.c_str());

@@ -118,6 +118,30 @@ TEST_F(VkdTest, BuiltFixturesReadWithTheirCalendarsNamesAndComments) {
     EXPECT_EQ(s[0].comments, std::vector<std::string>{"Old file"});
 }
 
+TEST_F(VkdTest, TwoOpenFilesReadValueByValueKeepTheirOwnPlaces) {
+    // The same file opened twice, its first series (two records) read in turn with its
+    // last (M): each file follows its own chain.
+    Stream a(VkdFixture("v4.vkd"), "rb"), b(VkdFixture("v4.vkd"), "rb");
+    VkdFile gdp, m;
+    ASSERT_TRUE(gdp.OpenExisting(a.f));
+    ASSERT_TRUE(m.OpenExisting(b.f));
+    std::int64_t steps = 0;
+    gdp.SelectSeries(gdp.NextSeriesRecord(0, steps));
+    steps = 0;
+    std::int32_t last = 0;
+    for (std::int32_t n = m.NextSeriesRecord(0, steps); n != 0; n = m.NextSeriesRecord(n, steps)) last = n;
+    m.SelectSeries(last);
+    std::vector<double> first, second;
+    for (int k = 0; k < 33; ++k) {
+        first.push_back(gdp.TakeValue());
+        if (k < 31) second.push_back(m.TakeValue());
+    }
+    std::vector<double> want = Range(1.5, 1, 33);
+    want[5] = NA;
+    ExpectValues(first, want);
+    ExpectValues(second, Range(-1, -1, 31));
+}
+
 TEST_F(VkdTest, DataPlacesTheValuesOnTheirDates) {
     SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
     DataRequest q;

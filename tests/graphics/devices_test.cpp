@@ -373,16 +373,18 @@ TEST(OutputFile, ResolvesNamesAndReportsWhyAFileCannotBeOpened) {
     std::FILE* f = nullptr;
     // A plain name goes into the folder, with a separator added.
     std::string bare = folder.substr(0, folder.size() - 1);
-    EXPECT_EQ(OpenOutputFile(f, "out.eps", bare.c_str(), kFileWrite), 3);
-    EXPECT_EQ(ChosenFilePath, folder + "out.eps");
+    std::string resolved;
+    EXPECT_EQ(OpenOutputFile(f, "out.eps", bare.c_str(), kFileWrite, nullptr, &resolved), 3);
+    EXPECT_EQ(resolved, folder + "out.eps");
     ASSERT_NE(f, nullptr);
     // An existing file opened for writing, and for reading.
     EXPECT_EQ(OpenOutputFile(f, "out.eps", folder.c_str(), kFileWrite), 3);
     EXPECT_EQ(OpenOutputFile(f, "out.eps", folder.c_str(), 0), 1);
     EXPECT_EQ(OpenOutputFile(f, "out.eps", folder.c_str(), kFileUpdate), 2);
     // A name with a separator ignores the folder.
-    EXPECT_EQ(OpenOutputFile(f, (folder + "out.eps").c_str(), "/nowhere", 0), 1);
-    EXPECT_EQ(ChosenFilePath, folder + "out.eps");
+    resolved.clear();
+    EXPECT_EQ(OpenOutputFile(f, (folder + "out.eps").c_str(), "/nowhere", 0, nullptr, &resolved), 1);
+    EXPECT_EQ(resolved, folder + "out.eps");
     EXPECT_TRUE(gAlerts.empty());
     // Missing files and folders.
     EXPECT_EQ(OpenOutputFile(f, "missing.eps", folder.c_str(), 0), -1);

@@ -318,7 +318,7 @@ namespace {
 // The first bytes of the file a graph is saved to after the settings line (the pattern's
 // "*" the number 1); written tells whether there was a file.
 std::string FirstSavedBytes(const std::string& settings, const std::string& pattern, std::size_t bytes, bool& written) {
-    GraphAutoSave = GraphAutoSaveSettings();
+    GraphAutoSave() = GraphAutoSaveSettings();
     std::string path = pattern;
     path.replace(path.find('*'), 1, "1");
     std::remove(path.c_str());
@@ -329,7 +329,7 @@ std::string FirstSavedBytes(const std::string& settings, const std::string& patt
     in.read(start.data(), static_cast<std::streamsize>(start.size()));
     if (!written) start.clear();
     std::remove(path.c_str());
-    GraphAutoSave = GraphAutoSaveSettings();
+    GraphAutoSave() = GraphAutoSaveSettings();
     return start;
 }
 }  // namespace
@@ -405,13 +405,13 @@ TEST(AutomaticSaving, WithoutAPatternFilesTakeTheFormatsExtensionAndNoneIsWritte
         fs::remove_all(folder);
         fs::create_directories(folder);
         if (c.existing) std::ofstream(folder / c.existing) << "earlier";
-        GraphAutoSave = GraphAutoSaveSettings();
+        GraphAutoSave() = GraphAutoSaveSettings();
         const std::string program = std::string(kData) + c.settings + "\ngraph 1\n# x\ngraph 1\n# x\n";
         std::ofstream(folder / "saving.vkp") << program;
         BatchExtraRegistrations = RegisterGraphInstructions;
         GraphFinished = Keep;
         EXPECT_EQ(RunProgramFile((folder / "saving.vkp").string()), 0) << c.settings;
-        GraphAutoSave = GraphAutoSaveSettings();
+        GraphAutoSave() = GraphAutoSaveSettings();
         std::vector<std::string> graphs;
         for (const auto& e : fs::directory_iterator(folder)) {
             const std::string name = e.path().filename().string();

@@ -238,11 +238,10 @@ TEST_F(GraphWindowTest, ExportsAndGraphFiles) {
     const std::string text = Scratch("not_a_graph.txt");
     std::ofstream(text) << "display 1\n";
     VKGPicture* before = w->Picture();
-    EXPECT_EQ(OpenGraphFile(*w, std::fopen(text.c_str(), "rb")), 0);
+    EXPECT_EQ(OpenGraphFile(*w, std::fopen(text.c_str(), "rb"), text), 0);
     EXPECT_EQ(gAlerts, std::vector<std::string>{"File is not VKG format"});
     EXPECT_EQ(w->Picture(), before);
-    ChosenFilePath = vkg;
-    ASSERT_EQ(OpenGraphFile(*w, std::fopen(vkg.c_str(), "rb")), 1);
+    ASSERT_EQ(OpenGraphFile(*w, std::fopen(vkg.c_str(), "rb"), vkg), 1);
     EXPECT_NE(w->Picture(), before);
     EXPECT_EQ(w->fromFile, 1);
     EXPECT_GT(InkOf(Shown(*w)).coloured, 100);

@@ -181,10 +181,10 @@ TEST(Minimise, TraceLinesWhileTheTraceSwitchIsOn) {
     EngineRun run(p.start);
     PrepareBfgs(run);
     run.s.iterLimit = 2;
-    DebugTraceSwitch = 1;
+    DebugTraceSwitch() = 1;
     CapturedOutput out;
     RunDerivativeIterations(run.s, &p);
-    DebugTraceSwitch = 0;
+    DebugTraceSwitch() = 0;
     const std::string text = out.Text();
     EXPECT_EQ(text.rfind("Gradient(0) ", 0), 0u) << text;
     EXPECT_NE(text.find("\nGradient(1) "), std::string::npos) << text;

@@ -8,6 +8,7 @@
 
 #include "core/calendar.h"
 #include "core/matrix.h"
+#include "core/state.h"
 #include "regression/covariance.h"
 #include "regression/workarea.h"
 #include "tests/regression/fixture.h"
@@ -101,8 +102,8 @@ TEST_F(Engine, LagWindowWeightsOfEveryWindow) {
 }
 
 TEST_F(Engine, PanelWindowStaysInsideIndividuals) {
-    WorkspaceCalendar.panelKind = kPanelIndividuals;
-    WorkspaceCalendar.entriesPerIndividual = 6;
+    TheWorkspace().calendar.panelKind = kPanelIndividuals;
+    TheWorkspace().calendar.entriesPerIndividual = 6;
     const EntryRange range = Range(1, 12);
     CovarianceOptions o;
     const double lags = 2;

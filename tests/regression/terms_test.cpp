@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/calendar.h"
+#include "core/state.h"
 #include "regression/grouping.h"
 #include "regression/regterms.h"
 #include "tests/regression/fixture.h"
@@ -96,14 +97,14 @@ TEST_F(Terms, ListErrors) {
 }
 
 TEST_F(Terms, TermSetsAndLagZeroTerms) {
-    BeginTermSet();
-    AddTermToSet(X, 0);
-    AddTermToSet(Y, 1);
-    AddTermToSet(X, 0);
-    AddTermToSet(X, 1);
-    ASSERT_EQ(CurrentTermSet()->Count(), 3);
-    EXPECT_EQ(TermsOf(CurrentTermSet())[2].series, X);
-    EXPECT_EQ(TermsOf(CurrentTermSet())[2].lag, 1);
+    EMemoryHandle* set = NewTermBuffer();
+    AddTermToSet(set, X, 0);
+    AddTermToSet(set, Y, 1);
+    AddTermToSet(set, X, 0);
+    AddTermToSet(set, X, 1);
+    ASSERT_EQ(set->Count(), 3);
+    EXPECT_EQ(TermsOf(set)[2].series, X);
+    EXPECT_EQ(TermsOf(set)[2].lag, 1);
     SERIES* s[] = {Y, Z};
     RegressorTerm* t = MakeLagZeroTerms(s, 2);
     EXPECT_EQ(t[1].series, Z);
@@ -323,8 +324,8 @@ TEST_F(Terms, PanelDimensions) {
     EXPECT_EQ(work.wholeBlocks, 0);
     EXPECT_EQ(work.groupOfEntry[0](5, work), 1);
     EXPECT_EQ(work.groupOfEntry[1](5, work), 1);
-    WorkspaceCalendar.panelKind = kPanelIndividuals;
-    WorkspaceCalendar.entriesPerIndividual = 4;
+    TheWorkspace().calendar.panelKind = kPanelIndividuals;
+    TheWorkspace().calendar.entriesPerIndividual = 4;
     PanelWork cal;
     ASSERT_TRUE(SetupPanelDimensions(range, cal, {}, {}, 0, false, kOrganiseIndividuals, "PANEL"));
     EXPECT_EQ(cal.NI, 3);

@@ -2,6 +2,7 @@
 #include <random>
 #include <vector>
 
+#include "core/state.h"
 #include "fixture.h"
 
 namespace seriestest {
@@ -49,9 +50,9 @@ TEST_F(Ranges, TrimmingDoesNotDependOnTheOrderOfTheLags) {
 
 TEST_F(Ranges, UnderSmplTheEndsAreTheSamplesNotTheSeries) {
     SERIES* s = MakeSeries("X", 3, {1, 2, 3, 4});
-    SMPLRange.start = 2;
-    SMPLRange.end = 9;
-    SmplInForce = 1;
+    TheWorkspace().sample.start = 2;
+    TheWorkspace().sample.end = 9;
+    TheWorkspace().sampleInForce = 1;
     // Ends not given are the sample's at once (a caller that reads them before the
     // defaults, as the graphs do, sees them), and a second series does not narrow them.
     EntryRange r;
@@ -68,7 +69,7 @@ TEST_F(Ranges, UnderSmplTheEndsAreTheSamplesNotTheSeries) {
     ASSERT_TRUE(TrimRangeToSeries(half, s, 0));
     EXPECT_EQ(half.start, 2);
     EXPECT_EQ(half.end, 5);
-    SMPLRange.end = kNotGiven;
+    TheWorkspace().sample.end = kNotGiven;
     EntryRange open;
     ASSERT_TRUE(TrimRangeToSeries(open, s, 0));
     EXPECT_EQ(open.start, 2);
@@ -84,10 +85,10 @@ TEST_F(Ranges, DefaultsAndTheDefaultLength) {
     EXPECT_EQ(given.start, 1);
     EXPECT_TRUE(given.startDefaulted);
     EXPECT_FALSE(given.endDefaulted);
-    EXPECT_EQ(DefaultLength.load(), 30);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 30);
     EntryRange later = Range(kNotGiven, 50);
     ASSERT_TRUE(ApplyRangeDefaults(later));
-    EXPECT_EQ(DefaultLength.load(), 30);  // set once
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 30);  // set once
     EntryRange open;
     ASSERT_TRUE(ApplyRangeDefaults(open));
     EXPECT_EQ(open.end, 30);
@@ -99,7 +100,7 @@ TEST_F(Ranges, DefaultsAndTheDefaultLength) {
 }
 
 TEST_F(Ranges, EmptyAndReversedRanges) {
-    DefaultLength = 20;
+    TheWorkspace().defaultLength = 20;
     EntryRange reversed = Range(10, 5);
     EXPECT_EQ(Raised([&] { ResolveRangeNonEmpty(reversed); }), 511);
     EXPECT_NE(captured.find("## 511. The range 10 to 5 runs backwards"), std::string::npos) << captured;
@@ -190,8 +191,8 @@ TEST_F(Ranges, SmplMaskFromCodeOrFromTheSkipList) {
     ASSERT_TRUE(BuildSmplMask(plain, nullptr));
     EXPECT_TRUE(plain.mask.empty());
     Entry skip[] = {2, 0};
-    SMPLRange.skipList = skip;
-    SmplInForce = 1;
+    TheWorkspace().sample.skipList = skip;
+    TheWorkspace().sampleInForce = 1;
     ASSERT_TRUE(BuildSmplMask(plain, nullptr));
     EXPECT_EQ(MaskOf(plain), (std::vector<int>{1, 0, 1, 1}));
 }
@@ -202,8 +203,8 @@ TEST_F(Ranges, MissingEntriesAreMasked) {
     ASSERT_TRUE(MaskMissingEntries(r, s, 1));
     EXPECT_EQ(MaskOf(r), (std::vector<int>{0, 1, 1, 0, 1, 1, 1, 1}));
     // On a panel of 4 the first period of each individual has no lag.
-    WorkspaceCalendar.panelKind = kPanelIndividuals;
-    WorkspaceCalendar.entriesPerIndividual = 4;
+    TheWorkspace().calendar.panelKind = kPanelIndividuals;
+    TheWorkspace().calendar.entriesPerIndividual = 4;
     EntryRange p = Range(1, 8);
     ASSERT_TRUE(MaskMissingEntries(p, s, 1));
     EXPECT_EQ(MaskOf(p), (std::vector<int>{0, 1, 1, 0, 0, 1, 1, 1}));
@@ -235,9 +236,9 @@ TEST_F(Ranges, EvaluatingOverARangeWithChecks) {
 TEST_F(Ranges, DescribingTheWorkspace) {
     char buffer[256];
     EXPECT_FALSE(DescribeWorkspace(Range(1, 10), buffer, sizeof buffer));
-    WorkspaceCalendar.type = kCalPeriodsPerYear;
-    WorkspaceCalendar.frequency = 4;
-    WorkspaceCalendar.startYear = 1990;
+    TheWorkspace().calendar.type = kCalPeriodsPerYear;
+    TheWorkspace().calendar.frequency = 4;
+    TheWorkspace().calendar.startYear = 1990;
     ASSERT_TRUE(DescribeWorkspace(Range(1, 10), buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "Quarterly Data From 1990:01 To 1992:02");
 }

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/matrix.h"
+#include "core/state.h"
 #include "fixture.h"
 
 namespace seriestest {
@@ -53,12 +54,12 @@ TEST_F(Series, GrowingKeepsValuesAndFillsWithMissing) {
 }
 
 TEST_F(Series, FirstEnsuredEndSetsTheDefaultLength) {
-    ASSERT_EQ(DefaultLength.load(), kNotGiven);
+    ASSERT_EQ(TheWorkspace().defaultLength.load(), kNotGiven);
     SERIES* s = MakeSeries("X", 1, {});
     ASSERT_TRUE(SeriesEnsureRange(s, Range(2, 40), "Writing"));
-    EXPECT_EQ(DefaultLength.load(), 40);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 40);
     ASSERT_TRUE(SeriesEnsureRange(s, Range(2, 60), "Writing"));
-    EXPECT_EQ(DefaultLength.load(), 40);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 40);
 }
 
 TEST_F(Series, WrittenRangeAndTheWorkspaceTotal) {
@@ -67,17 +68,17 @@ TEST_F(Series, WrittenRangeAndTheWorkspaceTotal) {
     PrepareSeriesForWriting(s, Range(5, 9));
     EXPECT_EQ(s->writtenFirst, 5);
     EXPECT_EQ(s->writtenLast, 9);
-    EXPECT_EQ(WrittenEntryTotal.load(), 5);
+    EXPECT_EQ(TheWorkspace().series.writtenEntries.load(), 5);
     PrepareSeriesForWriting(s, Range(3, 4));
     EXPECT_EQ(s->writtenFirst, 3);
     EXPECT_EQ(s->writtenLast, 9);
-    EXPECT_EQ(WrittenEntryTotal.load(), 7);
+    EXPECT_EQ(TheWorkspace().series.writtenEntries.load(), 7);
     SERIES* c = SeriesByNumber(CreateSeries(1, 4));  // not a real series: not counted
     PrepareSeriesForWriting(c, Range(1, 100));
-    EXPECT_EQ(WrittenEntryTotal.load(), 7);
+    EXPECT_EQ(TheWorkspace().series.writtenEntries.load(), 7);
     s->Clear();
     EXPECT_FALSE(s->HasWritten());
-    EXPECT_EQ(WrittenEntryTotal.load(), 0);
+    EXPECT_EQ(TheWorkspace().series.writtenEntries.load(), 0);
     EXPECT_FALSE(IsValidValue(s->Storage()[5]));
     EXPECT_TRUE(PrepareSeriesForWriting(nullptr, Range(1, 2)).empty());
 }
@@ -95,8 +96,8 @@ TEST_F(Series, DefinedRangeSkipsMissingEnds) {
 }
 
 TEST_F(Series, PanelGuardKeepsLagsInsideTheIndividual) {
-    WorkspaceCalendar.panelKind = kPanelIndividuals;
-    WorkspaceCalendar.entriesPerIndividual = 4;
+    TheWorkspace().calendar.panelKind = kPanelIndividuals;
+    TheWorkspace().calendar.entriesPerIndividual = 4;
     SERIES* s = MakeSeries("X", 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     CurrentEntry = 5;
     PanelLagGuard = 1;
@@ -170,12 +171,12 @@ TEST_F(Series, ReleaseEmptiesTheSlotAndTellsTheWindows) {
     CreateSeries(4);
     SERIES* two = SeriesByNumber(2);
     PrepareSeriesForWriting(two, Range(1, 10));
-    EXPECT_EQ(WrittenEntryTotal.load(), 10);
+    EXPECT_EQ(TheWorkspace().series.writtenEntries.load(), 10);
     two->Release();
     EXPECT_TRUE(two->freed);
     EXPECT_FALSE(two->HasStorage());
     EXPECT_EQ(SeriesByNumber(2), nullptr);
-    EXPECT_EQ(WrittenEntryTotal.load(), 0);
+    EXPECT_EQ(TheWorkspace().series.writtenEntries.load(), 0);
     EXPECT_EQ(Notified, (std::vector<std::int64_t>{516, 2}));
     two->Release();  // twice is harmless
     EXPECT_EQ(Notified.size(), 2u);

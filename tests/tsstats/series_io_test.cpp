@@ -33,6 +33,7 @@
 #include "regression/registration.h"
 #include "tsstats/registration.h"
 #include "../common/interpreter.h"
+#include "core/state.h"
 #include "tests/common/tempfile.h"
 
 namespace {
@@ -94,8 +95,8 @@ TEST_F(SeriesIO, DayCalendarsMatchAnIndependentDateLibrary) {
             const std::string program = "calendar" + options + " " + std::to_string(y) + " " + std::to_string(m) +
                                         " " + std::to_string(d) + "\n";
             ASSERT_EQ(Run(program), 0) << program << Captured();
-            EXPECT_EQ(WorkspaceCalendar.base, ordinal) << program;
-            EXPECT_EQ(WorkspaceCalendar.calendarSet, 1);
+            EXPECT_EQ(TheWorkspace().calendar.base, ordinal) << program;
+            EXPECT_EQ(TheWorkspace().calendar.calendarSet, 1);
             ++blocks;
             continue;
         }
@@ -104,7 +105,7 @@ TEST_F(SeriesIO, DayCalendarsMatchAnIndependentDateLibrary) {
         std::string expected;
         fields >> entry >> expected;
         char buffer[kDateLabelBytes];
-        const char* label = FormatEntryDate(entry, WorkspaceCalendar, buffer, 1);
+        const char* label = FormatEntryDate(entry, TheWorkspace().calendar, buffer, 1);
         while (*label == ' ') ++label;
         EXPECT_EQ(std::string(label), expected) << "entry " << entry << " of block " << blocks;
         ++checked;
@@ -136,7 +137,7 @@ TEST_F(SeriesIO, CalendarFieldsOfEachForm) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Run(std::string(c.program) + "\n"), 0) << c.program << Captured();
-        const CalendarInfo& w = WorkspaceCalendar;
+        const CalendarInfo& w = TheWorkspace().calendar;
         EXPECT_EQ(w.type, c.type) << c.program;
         EXPECT_EQ(w.frequency, c.frequency) << c.program;
         EXPECT_EQ(w.panelKind, c.panelKind) << c.program;
@@ -151,15 +152,15 @@ TEST_F(SeriesIO, CalendarFieldsOfEachForm) {
 
 TEST_F(SeriesIO, CalendarErrorsLeaveTheCalendarAlone) {
     ASSERT_EQ(Run("calendar(q) 1990 1\n"), 0);
-    const CalendarInfo before = WorkspaceCalendar;
+    const CalendarInfo before = TheWorkspace().calendar;
     for (const char* bad : {"calendar(d) 1990 1\n", "calendar(w) 1990\n", "calendar(d) 1990 2 30\n",
                             "calendar(q) 1990 5\n", "calendar(ppw=9) 1990 1 1\n", "calendar(panel=0) 1990\n",
                             "calendar(ypp=5) 99999\n"}) {
         Captured().clear();
         EXPECT_NE(Run(bad), 0) << bad;
-        EXPECT_EQ(WorkspaceCalendar.type, before.type) << bad;
-        EXPECT_EQ(WorkspaceCalendar.frequency, before.frequency) << bad;
-        EXPECT_EQ(WorkspaceCalendar.startYear, before.startYear) << bad;
+        EXPECT_EQ(TheWorkspace().calendar.type, before.type) << bad;
+        EXPECT_EQ(TheWorkspace().calendar.frequency, before.frequency) << bad;
+        EXPECT_EQ(TheWorkspace().calendar.startYear, before.startYear) << bad;
     }
     Captured().clear();
     EXPECT_EQ(Run("calendar(d) 1990 1\n"), 1201);
@@ -177,14 +178,14 @@ TEST_F(SeriesIO, CalendarRestoredFromASavedVector) {
                   "calendar(rec=v)\n"),
               0)
         << Captured();
-    EXPECT_EQ(WorkspaceCalendar.type, kCalDaysPerWeek);
-    EXPECT_EQ(WorkspaceCalendar.panelKind, kPanelIndividuals);
-    EXPECT_EQ(WorkspaceCalendar.entriesPerIndividual, 12);
-    EXPECT_EQ(WorkspaceCalendar.labelWidth, 2);
-    EXPECT_EQ(WorkspaceCalendar.base, 726468);
+    EXPECT_EQ(TheWorkspace().calendar.type, kCalDaysPerWeek);
+    EXPECT_EQ(TheWorkspace().calendar.panelKind, kPanelIndividuals);
+    EXPECT_EQ(TheWorkspace().calendar.entriesPerIndividual, 12);
+    EXPECT_EQ(TheWorkspace().calendar.labelWidth, 2);
+    EXPECT_EQ(TheWorkspace().calendar.base, 726468);
     // Without the tag nothing changes.
     ASSERT_EQ(Run("compute v(1)=1, v(5)=2, v(6)=4\ncalendar(rec=v)\n"), 0);
-    EXPECT_EQ(WorkspaceCalendar.type, kCalDaysPerWeek);
+    EXPECT_EQ(TheWorkspace().calendar.type, kCalDaysPerWeek);
     // Another shape: 605.
     EXPECT_EQ(Run("declare vector[integer] w(8)\ncalendar(rec=w)\n"), 605);
     EXPECT_EQ(Run("declare vector[integer] u\ncalendar(rec=u)\n"), 601);
@@ -233,7 +234,7 @@ TEST_F(SeriesIO, SetErrorsAndUsage) {
 
 TEST_F(SeriesIO, SetFillsTheDefaultLengthAndRecursions) {
     ASSERT_EQ(Run("smpl 1 6\nsmpl\nset x = t\nset(first=0.0,smpl=t>3) y 1 6 = y{1} + x\n"), 0) << Captured();
-    EXPECT_EQ(DefaultLength.load(), 6);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 6);
     for (Entry e = 1; e <= 6; ++e) EXPECT_EQ(Value("X", e), static_cast<double>(e));
     // FIRST is stored at entry 1 whatever the mask says; entries 2, 3 are masked.
     EXPECT_EQ(Value("Y", 1), 0.0);
@@ -247,36 +248,36 @@ TEST_F(SeriesIO, SetFillsTheDefaultLengthAndRecursions) {
 
 TEST_F(SeriesIO, SmplSkipListsAndTheWorkspaceLength) {
     ResetWorkspace(1);
-    ASSERT_EQ(DefaultLength.load(), kNotGiven);
+    ASSERT_EQ(TheWorkspace().defaultLength.load(), kNotGiven);
     // The first SMPL of a fresh workspace sets its length and is then not in force.
     ASSERT_EQ(Run("smpl 1 12\n"), 0);
-    EXPECT_EQ(DefaultLength.load(), 12);
-    EXPECT_EQ(SmplInForce.load(), 0);
+    EXPECT_EQ(TheWorkspace().defaultLength.load(), 12);
+    EXPECT_EQ(TheWorkspace().sampleInForce.load(), 0);
     ASSERT_EQ(Run("set d 1 12 = %if(t==3 .or. (t>=6 .and. t<=8) .or. t==12, 0.0, 1.0)\nsmpl(series=d)\n"), 0)
         << Captured();
-    EXPECT_EQ(SmplInForce.load(), 1);
-    ASSERT_NE(SMPLRange.skipList, nullptr);
+    EXPECT_EQ(TheWorkspace().sampleInForce.load(), 1);
+    ASSERT_NE(TheWorkspace().sample.skipList, nullptr);
     const std::vector<Entry> expected = {3, 6, -8, 12, 0};
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(SMPLRange.skipList[i], expected[i]) << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(TheWorkspace().sample.skipList[i], expected[i]) << i;
     ASSERT_EQ(Run("smpl 2 5\n"), 0);
-    EXPECT_EQ(SMPLRange.skipList, nullptr);
-    EXPECT_EQ(SMPLRange.start, 2);
-    EXPECT_EQ(SMPLRange.end, 5);
-    EXPECT_EQ(SmplInForce.load(), 1);
+    EXPECT_EQ(TheWorkspace().sample.skipList, nullptr);
+    EXPECT_EQ(TheWorkspace().sample.start, 2);
+    EXPECT_EQ(TheWorkspace().sample.end, 5);
+    EXPECT_EQ(TheWorkspace().sampleInForce.load(), 1);
     ASSERT_EQ(Run("smpl\n"), 0);
-    EXPECT_EQ(SmplInForce.load(), 0);
-    EXPECT_EQ(SMPLRange.end, 12);
+    EXPECT_EQ(TheWorkspace().sampleInForce.load(), 0);
+    EXPECT_EQ(TheWorkspace().sample.end, 12);
 }
 
 TEST_F(SeriesIO, SmplFromARegressorList) {
     ASSERT_EQ(Run("set x 1 10 = %if(t==5, %na, t)\nset y 3 10 = 1\nsmpl(reg)\n# y x{1 to 2}\n"), 0) << Captured();
     // y from 3, x{2} from 3; x missing at 5 excludes 6 (lag 1) and 7 (lag 2); end 10.
-    EXPECT_EQ(SMPLRange.start, 3);
-    EXPECT_EQ(SMPLRange.end, 10);
-    ASSERT_NE(SMPLRange.skipList, nullptr);
-    EXPECT_EQ(SMPLRange.skipList[0], 6);
-    EXPECT_EQ(SMPLRange.skipList[1], -7);
-    EXPECT_EQ(SMPLRange.skipList[2], 0);
+    EXPECT_EQ(TheWorkspace().sample.start, 3);
+    EXPECT_EQ(TheWorkspace().sample.end, 10);
+    ASSERT_NE(TheWorkspace().sample.skipList, nullptr);
+    EXPECT_EQ(TheWorkspace().sample.skipList[0], 6);
+    EXPECT_EQ(TheWorkspace().sample.skipList[1], -7);
+    EXPECT_EQ(TheWorkspace().sample.skipList[2], 0);
     EXPECT_EQ(Run("smpl(reg)\n# y nosuch\n"), 705);
 }
 
