@@ -155,7 +155,9 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setCheckable(true);
     TheLineFeeder().Restart();
     RegisterTextWindowTips();
-    InstallGraphWindows();
+    // In batch mode, and with "One Graph Window Only", every graph goes to one window.
+    InstallGraphWindows([] { return ReadyMode.load() != 1 || ThePreferences().oneGraph != 0; });
+    GraphSaveKind.store(ThePreferences().graphFormat);
 }
 
 VoskAppl::~VoskAppl() {
@@ -289,11 +291,10 @@ bool VoskAppl::OpenGraphFileWindow(const std::string& name, bool activate) {
         window->Destroy();
         return false;
     }
+    // Sized once shown: before, the window's parts have no sizes to measure from.
+    if (activate) window->BringToFront();
     window->FitWindowToPicture();
-    if (activate) {
-        window->BringToFront();
-        AddRecentFile(path, 201);
-    }
+    if (activate) AddRecentFile(path, 201);
     return true;
 }
 
@@ -463,6 +464,7 @@ void VoskAppl::Shutdown() {
     SettingsStore& store = PreferenceStore();
     WriteRecentLists(store, files, dirs);
     WritePrintSetup(store);
+    ThePreferences().graphFormat = static_cast<short>(GraphSaveKind.load());
     WriteFormatSettings(store, ThePreferences());
     store.Save();
 }

@@ -16,8 +16,12 @@ int GraphSettingFont(GraphFontRole role) { return static_cast<int>(GraphSettings
 
 bool GraphSeriesBlock::Usable(std::int64_t i, Entry t, double& value) const {
     const GraphSeriesRecord& s = records[static_cast<std::size_t>(i)];
-    if (!s.series || t < s.first || t > s.last) return false;
+    if ((!s.series && !s.values) || t < s.first || t > s.last) return false;
     if (mask && (t - first < 0 || t - first >= static_cast<Entry>(mask->size()) || !(*mask)[t - first])) return false;
+    if (!s.series) {
+        value = s.values[t - s.first];
+        return IsValidValue(value);
+    }
     if (s.series->IsMissingAt(t, 0)) return false;
     const double* v = s.series->Storage().at(t);
     if (!v || !IsValidValue(*v)) return false;

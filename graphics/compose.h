@@ -32,6 +32,8 @@ int GraphSettingFont(GraphFontRole role);
 struct GraphSeriesRecord {
     const SERIES* series = nullptr;
     Entry first = 0, last = -1;
+    // Without a series: the values of entries first..last.
+    const double* values = nullptr;
 };
 
 // A block of series drawn by one series-block record.

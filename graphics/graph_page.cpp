@@ -10,6 +10,7 @@
 #include "graphics/output.h"
 #include "graphics/picture_code.h"
 #include "graphics/transform.h"
+#include "instructions/series_io_instructions.h"
 #include "language/interp.h"
 
 GraphFinishedFn GraphFinished = nullptr;
@@ -57,6 +58,32 @@ std::string AutoSaveName(const std::string& pattern, int n) {
     return name;
 }
 
+const char* GraphFileExtension(int code) {
+    switch (code) {
+        case kExportLandscape:
+        case kExportPortrait: return ".eps";
+        case kExportHPGL:
+        case kExportHPGLPlotter: return ".hpg";
+        case kExportEnhancedMetafile: return ".emf";
+        case kExportPIC: return ".pic";
+        case kExportWindowsMetafile: return ".wmf";
+        default: return ".vkg";
+    }
+}
+
+std::string NextAutoSaveName(GraphAutoSaveSettings& settings) {
+    if (!settings.defaultPattern) return AutoSaveName(settings.pattern, ++settings.counter);
+    const std::string pattern = std::string("*") + GraphFileExtension(settings.format);
+    const std::string folder = CurrentDataDirectory();
+    // Files of earlier sessions stay: their numbers are passed over (a bounded search).
+    std::string name;
+    for (int tries = 0; tries < 100000; ++tries) {
+        name = AutoSaveName(pattern, ++settings.counter);
+        if (!FileExists(GraphFilePath(name.c_str(), folder.c_str()).c_str())) break;
+    }
+    return name;
+}
+
 bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int playFlags, std::string* failure) {
     const bool binary = code == kExportVKG || code == kExportPIC || code == kExportEnhancedMetafile ||
                         code == kExportWindowsMetafile;
@@ -99,11 +126,13 @@ void FinishGraph() {
     page.recorder->EmitGraphEnd();
     auto picture = std::make_unique<PictureMem>(*page.recorder);
     page.recorder.reset();
+    // A PLOT unit bound to a file collects the pictures one after the other.
+    FlushPlotUnit(reinterpret_cast<const char*>(picture->Code().data()), picture->Code().size());
     std::string name, failure;
     bool saved = true;
     GraphAutoSaveSettings& autoSave = GraphAutoSave();
     if (autoSave.format != 0) {
-        name = AutoSaveName(autoSave.pattern, ++autoSave.counter);
+        name = NextAutoSaveName(autoSave);
         saved = ExportGraph(*picture, autoSave.format, name, autoSave.playFlags, &failure);
     }
     if (GraphFinished) GraphFinished(std::move(picture), page.title);

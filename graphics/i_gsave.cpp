@@ -48,6 +48,7 @@ void InstrGsa() {
         if (code < 0) RaiseError(404, format, "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
     }
     GraphAutoSave().pattern = pattern.substr(0, 255);
+    GraphAutoSave().defaultPattern = false;
     GraphAutoSave().format = code;
 }
 

@@ -13,6 +13,13 @@ void DefaultGraphAlert(const char* text) {
 
 GraphAlertFn GraphAlert = DefaultGraphAlert;
 
+std::string GraphFilePath(const char* name, const char* folder) {
+    if (std::strpbrk(name, "/:\\") || !folder || !*folder) return name;
+    std::string path = folder;
+    if (!std::strchr("/:\\", path.back())) path += '/';
+    return path + name;
+}
+
 int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int flags, std::string* failure,
                    std::string* resolved) {
     const auto fail = [failure](const char* reason) {
@@ -24,14 +31,7 @@ int OpenOutputFile(std::FILE*& file, const char* name, const char* folder, int f
         file = nullptr;
     }
     const bool write = (flags & kFileWrite) != 0;
-    std::string path;
-    if (std::strpbrk(name, "/:\\") || !folder || !*folder) {
-        path = name;
-    } else {
-        path = folder;
-        if (!std::strchr("/:\\", path.back())) path += '/';
-        path += name;
-    }
+    const std::string path = GraphFilePath(name, folder);
     if (path.size() > kPathChars) {
         fail("File name is too long");
         return write ? 0 : -1;

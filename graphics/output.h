@@ -9,6 +9,9 @@ using GraphAlertFn = void (*)(const char* text);
 extern GraphAlertFn GraphAlert;
 void DefaultGraphAlert(const char* text);
 
+// The name taken in the folder: as it is when it has "/", ":" or "\" (or there is no
+// folder), else the folder, a "/" when it ends in none of them, and the name.
+std::string GraphFilePath(const char* name, const char* folder);
 // Resolves the name against the folder and opens it with OpenFileMode flags. A name with
 // "/", ":" or "\" is taken as it is; otherwise the folder (with a "/" added when it has no
 // separator at its end) and the name. Answers 3 when writing was asked for, 2 for update,

@@ -29,7 +29,10 @@ int VKGPicture::ReadHeader() {
 }
 
 PictureMem::PictureMem(const std::uint8_t* code, std::int64_t size) : code_(code, code + size) {}
-PictureMem::PictureMem(const GraphRecorder& recorder) : PictureMem(recorder.Code(), recorder.Size()) {}
+PictureMem::PictureMem(const GraphRecorder& recorder) : PictureMem(recorder.Code(), recorder.Size()) {
+    requestedWidth = recorder.width;
+    requestedHeight = recorder.height;
+}
 
 void PictureMem::Seek(std::int64_t p) { position = p; }
 

@@ -46,6 +46,9 @@ public:
     int ReadByte() override;
     std::int64_t ReadBlock(std::int64_t count, void* buffer) override;
     const std::vector<std::uint8_t>& Code() const { return code_; }
+    // The size in inches the graph was started with (the header keeps whole inches); 0
+    // and 0 for a free-size one.
+    double requestedWidth = 0, requestedHeight = 0;
 
 private:
     std::vector<std::uint8_t> code_;

@@ -21,6 +21,7 @@ void RegisterGraphInstructions() {
     // is the export code 207.
     GraphSavingActions().setPattern = [](const std::string& pattern) {
         GraphAutoSave().pattern = pattern.substr(0, 255);
+        GraphAutoSave().defaultPattern = false;
         if (GraphAutoSave().format == 0) GraphAutoSave().format = kExportVKG;
     };
     GraphSavingActions().setFormat = [](int code) { GraphAutoSave().format = code == 208 ? kExportPIC : code; };

@@ -2,6 +2,7 @@
 // folder: ENVIRONMENT's GSA and GFO settings reach it through these calls, filled when the
 // graph instructions are registered. Without graphics the settings change nothing.
 #pragma once
+#include <atomic>
 #include <string>
 
 struct GraphSavingHooks {
@@ -14,3 +15,11 @@ struct GraphSavingHooks {
     void (*setFormat)(int code) = nullptr;
 };
 GraphSavingHooks& GraphSavingActions();
+
+// ENVIRONMENT's SHO (GSH) and PRI (GPR): whether a finished graph keeps its window, and
+// whether it is printed. The windows read them on their own thread.
+struct GraphWindowSettings {
+    std::atomic<bool> keep{true};
+    std::atomic<bool> print{false};
+};
+GraphWindowSettings& GraphWindowChoices();

@@ -43,21 +43,14 @@
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"
 
-namespace {
-
-// Graph settings of ENVIRONMENT, kept for the graphics.
-struct GraphSettings {
-    bool show = true;
-    bool print = false;
-};
-GraphSettings& Graphs() {
-    return TheSession().stores.Get<GraphSettings>();
-}
-}  // namespace
-
 GraphSavingHooks& GraphSavingActions() {
     static GraphSavingHooks hooks;
     return hooks;
+}
+
+GraphWindowSettings& GraphWindowChoices() {
+    static GraphWindowSettings settings;
+    return settings;
 }
 
 namespace {
@@ -165,9 +158,9 @@ void InstrEnvironment() {
             SetCurrentDataDirectory(folder.c_str());
             SetDefaultDirectory(folder.c_str());
         } else if (key == "SHO" || key == "GSH") {
-            Graphs().show = on;
+            GraphWindowChoices().keep = on;
         } else if (key == "PRI" || key == "GPR") {
-            Graphs().print = on;
+            GraphWindowChoices().print = on;
         } else if (key == "COL") {
             const std::string value = s.Value();
             SetOutputWidthSetting(static_cast<int>(std::clamp<long>(std::atol(value.c_str()), 0, 100000)));

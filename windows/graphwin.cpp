@@ -14,12 +14,14 @@
 #include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "framework/clipboard.h"
+#include "framework/filedialogs.h"
 #include "framework/gdisurface.h"
 #include "graphics/dev_emf.h"
 #include "graphics/graph_page.h"
 #include "graphics/output.h"
 #include "graphics/picture.h"
 #include "graphics/transform.h"
+#include "instructions/graph_saving.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
 
@@ -27,10 +29,34 @@ namespace {
 
 // Numbers the titles of graphs that have none: Graph.01, Graph.02, ...
 std::atomic<int> gUntitledGraphs{0};
+// Whether a graph goes to the window of the graph before; that window.
+bool (*gOneWindow)() = nullptr;
+std::atomic<EGraphDoc*> gCurrentWindow{nullptr};
 
-// The graph state for a play on the GUI thread. A play on the interpreter thread holds it
-// for a moment only; meanwhile the calls it makes into the windows are served. Unlocked
-// after some seconds: the play is given up.
+// The pictures of buttons 4 and 5, each with its alternate.
+constexpr std::uint16_t kFreezeBitmap = 4001, kFreeBitmap = 4002, kBlackWhiteBitmap = 4003, kColourBitmap = 4004;
+
+ToolbarTable GraphButtons() {
+    ToolbarTable t;
+    const std::pair<std::uint16_t, std::uint16_t> faces[] = {
+        {121, 0}, {131, 0}, {104, 0}, {kFreezeBitmap, kFreeBitmap}, {kBlackWhiteBitmap, kColourBitmap}};
+    for (int i = 0; i < 5; ++i) {
+        ToolbarButton b;
+        b.bitmap = faces[i].first;
+        b.altBitmap = faces[i].second;
+        b.command = i + 1;
+        t.push_back(b);
+    }
+    ToolbarButton end;
+    end.command = -1;
+    t.push_back(end);
+    return t;
+}
+
+void Alert(const char* text) { UICallbacks().Alert(text); }
+
+}  // namespace
+
 std::unique_lock<std::recursive_mutex> GuiGraphLock() {
     QElapsedTimer waited;
     waited.start();
@@ -41,17 +67,50 @@ std::unique_lock<std::recursive_mutex> GuiGraphLock() {
     }
 }
 
-void Alert(const char* text) { UICallbacks().Alert(text); }
-
-}  // namespace
-
 // ---- the window ----
 
-EGraphDoc::EGraphDoc() {
+EGraphDoc::EGraphDoc() : buttons_(GraphButtons()) {
     if (plat::DocumentWindow* w = Window()) plat::GuiCall([w] { w->HideScrollBars(); });
 }
 
-EGraphDoc::~EGraphDoc() = default;
+EGraphDoc::~EGraphDoc() {
+    EGraphDoc* self = this;
+    gCurrentWindow.compare_exchange_strong(self, nullptr);
+}
+
+void EGraphDoc::SetButton(int command, bool enabled, bool alternate) {
+    for (ToolbarButton& b : buttons_) {
+        if (b.command != command) continue;
+        const std::int32_t state = (enabled ? kButtonEnabled : 0) | (alternate ? kButtonAlternate : 0);
+        if (state != b.state) {
+            b.state = state;
+            b.synced = 0;
+            toolbarDirty = std::max(toolbarDirty, 2);
+        }
+    }
+}
+
+void EGraphDoc::SyncToolbar() {
+    const VKGPicture* p = picture_.get();
+    SetButton(1, p != nullptr, false);
+    SetButton(2, p != nullptr, false);
+    SetButton(3, p != nullptr, false);
+    SetButton(4, p != nullptr, p && p->hasSize != 0);
+    SetButton(5, p != nullptr, p && p->colour != 1);
+}
+
+void EGraphDoc::OnActivate() { SyncToolbar(); }
+
+int EGraphDoc::DoDocumentCommand(int command) {
+    switch (command) {
+        case 1: return Save();
+        case 2: Print(); return 1;
+        case 3: Copy(); return 1;
+        case 4: FixGraphAspect(*this); return 1;
+        case 5: return ChangeLayout();
+        default: return 0;
+    }
+}
 
 int EGraphDoc::PixelsPerInchX() const {
     const plat::DocumentWindow* w = Window();
@@ -71,7 +130,12 @@ void EGraphDoc::AttachPicture(std::unique_ptr<VKGPicture> picture) {
 
 void EGraphDoc::FitWindowToPicture() {
     const VKGPicture* p = picture_.get();
-    if (p && p->hasSize && p->width > 0 && p->height > 0 && p->width < 40 && p->height < 40)
+    // The size asked for, not the whole inches of the header: 6.5 by 4 is 6.5 by 4.
+    const auto* recorded = dynamic_cast<const PictureMem*>(p);
+    if (recorded && recorded->requestedWidth > 0 && recorded->requestedHeight > 0 && recorded->requestedWidth < 40 &&
+        recorded->requestedHeight < 40)
+        SetClientSizeInches(recorded->requestedWidth, recorded->requestedHeight);
+    else if (p && p->hasSize && p->width > 0 && p->height > 0 && p->width < 40 && p->height < 40)
         SetClientSizeInches(p->width, p->height);
     else
         SetClientSizeInches(6, 4);
@@ -98,9 +162,12 @@ void EGraphDoc::Print() {
 
 void EGraphDoc::Copy() { CopyGraphToClipboard(*this); }
 
+int EGraphDoc::Save() { return SaveGraphAs(*this); }
+
 int EGraphDoc::ChangeLayout() {
     if (!picture_) return 0;
     picture_->colour = picture_->colour == 1 ? 0 : 1;
+    SyncToolbar();
     menusDirty = 1;
     if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
     Refresh();
@@ -123,7 +190,7 @@ int EGraphDoc::ContextMenu(std::int64_t point) {
             int command;
             const char* text;
             bool enabled;
-        } items[] = {{10024, "Copy", true}, {10010, "Print", true}, {10008, "Export", false},
+        } items[] = {{10024, "Copy", true}, {10010, "Print", true}, {10008, "Export", true},
                      {10041, ColourItemText(picture_.get()), picture_ != nullptr}};
         for (const auto& item : items) {
             QAction* a = menu.addAction(item.text);
@@ -142,9 +209,8 @@ void EGraphDoc::UpdateEditMenu() {
     if (!app) return;
     const bool have = picture_ != nullptr;
     for (const int c : {10004, 10005}) app->SetMenuItem(c, 1, nullptr, -1);
-    for (const int c : {10010, 10024}) app->SetMenuItem(c, have ? 1 : 0, nullptr, -1);
-    // Saving and exporting wait for the Save Graph As dialog.
-    for (const int c : {10006, 10007, 10008, 10009, 10023, 10025, 10026, 10027, 10028, 10031, 10032, 10033})
+    for (const int c : {10006, 10007, 10008, 10010, 10024}) app->SetMenuItem(c, have ? 1 : 0, nullptr, -1);
+    for (const int c : {10009, 10023, 10025, 10026, 10027, 10028, 10031, 10032, 10033})
         app->SetMenuItem(c, 0, nullptr, -1);
     for (int c = 10042; c <= 10048; ++c) app->SetMenuItem(c, 0, nullptr, -1);
     const std::string text = ColourItemText(picture_.get());
@@ -306,6 +372,25 @@ bool ExportGraphWindow(EGraphDoc& window, const std::string& path, int code, int
     return ok;
 }
 
+std::atomic<int> GraphSaveKind{kExportVKG};
+
+int SaveGraphAs(EGraphDoc& window) {
+    if (!window.Picture()) return 0;
+    static constexpr int kKinds[] = {201, 202, 203, 204, 205, 206, 207, 0};
+    std::FILE* file = nullptr;
+    if (GetFileName(file, "", "Save Graph As", kKinds, GraphSaveKind.load(), kFileWrite | kFileBinary) < 1) return 0;
+    CloseFile(file);
+    const int kind = ChosenFileKind;
+    GraphSaveKind.store(kind);
+    // The type list's Windows Metafile (*.WMF) is the placeable metafile.
+    const int code = kind == 206 ? kExportWindowsMetafile : kind;
+    if (!ExportGraphWindow(window, ChosenFilePath, code)) {
+        Alert("Cannot Save");
+        return 0;
+    }
+    return 1;
+}
+
 int OpenGraphFile(EGraphDoc& window, std::FILE* file, const std::string& path) {
     if (!file) return 0;
     auto picture = std::make_unique<PictureFile>(file);
@@ -329,6 +414,7 @@ void FixGraphAspect(EGraphDoc& window) {
         picture->height = static_cast<double>(r.bottom) * window.PixelsPerInchX();
         picture->headerRead = 1;
     }
+    window.SyncToolbar();
     window.menusDirty = 1;
     if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
     window.Refresh();
@@ -337,23 +423,59 @@ void FixGraphAspect(EGraphDoc& window) {
 namespace {
 
 void ShowFinishedGraph(std::unique_ptr<PictureMem> picture, const std::string& title) {
-    VKGPicture* raw = picture.release();
-    std::unique_ptr<VKGPicture> held(raw);
+    std::unique_ptr<VKGPicture> held(picture.release());
+    const bool reuse = gOneWindow && gOneWindow();
+    const bool print = GraphWindowChoices().print.load();
+    const bool keep = GraphWindowChoices().keep.load();
     plat::GuiCall([&] {
-        auto* window = new EGraphDoc;
-        if (!window->Window()) {
-            window->DeleteSelf();
-            return;
+        EGraphDoc* window = reuse ? gCurrentWindow.load() : nullptr;
+        const bool fresh = window == nullptr;
+        if (fresh) {
+            window = new EGraphDoc;
+            if (!window->Window()) {
+                window->DeleteSelf();
+                return;
+            }
+            gCurrentWindow.store(window);
         }
-        char untitled[32];
-        std::snprintf(untitled, sizeof untitled, "Graph.%02d", ++gUntitledGraphs);
-        window->SetTitle(title.empty() ? untitled : title.c_str());
+        if (title.empty()) {
+            char untitled[32];
+            std::snprintf(untitled, sizeof untitled, "Graph.%02d", ++gUntitledGraphs);
+            window->SetTitle(untitled);
+        } else {
+            window->SetTitle(title.c_str());
+        }
         window->AttachPicture(std::move(held));
-        window->FitWindowToPicture();
         window->BringToFront();
+        // A window used again keeps its size unless the graph asks for one.
+        if (fresh || window->Picture()->hasSize) window->FitWindowToPicture();
+        window->SyncToolbar();
+        window->menusDirty = 1;
+        if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+        if (print) window->Print();
+        if (!keep) window->Destroy();
     });
 }
 
 }  // namespace
 
-void InstallGraphWindows() { GraphFinished = ShowFinishedGraph; }
+void RegisterGraphWindowTips() {
+    const std::pair<std::uint16_t, const char*> tips[] = {
+        {121, "Save"},
+        {131, "Print"},
+        {104, "Copy"},
+        {kFreezeBitmap, "Freeze Proportions"},
+        {kFreeBitmap, "Free Proportions"},
+        {kBlackWhiteBitmap, "Use Black+White(Patterns)"},
+        {kColourBitmap, "Use Color"},
+    };
+    for (const auto& [bitmap, tip] : tips) RegisterToolbarTip(bitmap, tip);
+}
+
+void InstallGraphWindows(bool (*oneWindow)()) {
+    gOneWindow = oneWindow;
+    RegisterGraphWindowTips();
+    GraphFinished = ShowFinishedGraph;
+}
+
+EGraphDoc* CurrentGraphWindow() { return gCurrentWindow.load(); }

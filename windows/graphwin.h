@@ -8,12 +8,17 @@
 // on (an export on the interpreter thread) is tried again a moment later instead of
 // waiting for it.
 //
-// This window is made for each finished graph (InstallGraphWindows). Recording into a
-// window as a graph is composed, one window for all graphs, the toolbar and the Save
-// Graph As dialog come with the graph windows proper.
+// A graph is composed in memory on the interpreter thread; once finished, its picture goes
+// to a window on the GUI thread (InstallGraphWindows): a new one, titled Graph.01,
+// Graph.02, ... when the graph has no title, or, with one window for all graphs, the
+// window of the graph before, retitled. Then ENVIRONMENT's settings print it and close
+// its window at once. Save, Save As and Export ask for a file and a graph file type with
+// the Save Graph As dialog.
 #pragma once
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "framework/clipboard.h"
@@ -42,6 +47,19 @@ public:
     // The picture comes from a graph file.
     int fromFile = 0;
 
+    // Toolbar buttons 1 to 5: Save, Print, Copy, Freeze (Free) Proportions, Use
+    // Black+White(Patterns) (Use Color).
+    int DoDocumentCommand(int command) override;
+    ToolbarTable* GetToolbarButtons() override { return &buttons_; }
+    void OnActivate() override;
+    // Shows the picture's proportions and colour on buttons 4 and 5.
+    void SyncToolbar();
+    const ToolbarTable& Buttons() const { return buttons_; }
+
+    int Save() override;
+    int SaveAs() override { return Save(); }
+    int Export() override { return Save(); }
+
     void Draw() override;
     void Resize(const ZoneRect& rect) override;
     void Print() override;
@@ -60,6 +78,9 @@ public:
     void Refresh();
 
 private:
+    void SetButton(int command, bool enabled, bool alternate);
+
+    ToolbarTable buttons_;
     std::unique_ptr<VKGPicture> picture_;
     GdiBounds drawing_;
     bool repaintPending_ = false;
@@ -113,8 +134,24 @@ int OpenGraphFile(EGraphDoc& window, std::FILE* file, const std::string& path);
 // Switches the picture between free size and the window's present proportions.
 void FixGraphAspect(EGraphDoc& window);
 
+// The graph state for a play or a composition on the GUI thread. A play on the interpreter
+// thread holds it for a moment only; meanwhile the calls it makes into the windows are
+// served. Unlocked after some seconds: the caller gives up.
+std::unique_lock<std::recursive_mutex> GuiGraphLock();
+
 // The clipboard's type of enhanced metafiles.
 inline constexpr const char* kEmfMimeType = kClipboardMetafileFormat;
 
-// Every finished graph opens a graph window of its own.
-void InstallGraphWindows();
+// Asks for a file with the Save Graph As dialog and writes the picture there in the type
+// chosen; 1 when written, 0 when cancelled or not written (after an alert).
+int SaveGraphAs(EGraphDoc& window);
+// The type Save Graph As offers first: the one chosen last (the graph file to begin with).
+extern std::atomic<int> GraphSaveKind;
+
+// The tool tips of the graph windows' buttons.
+void RegisterGraphWindowTips();
+// Finished graphs go to graph windows from now on. oneWindow answers whether a graph goes
+// to the window of the graph before (batch mode, "One Graph Window Only"); null: never.
+void InstallGraphWindows(bool (*oneWindow)() = nullptr);
+// The window the latest graph went to, while it is open (GUI thread).
+EGraphDoc* CurrentGraphWindow();

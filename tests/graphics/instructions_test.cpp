@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -377,4 +378,68 @@ TEST(GsaveInstruction, EachFormatWritesItsKindOfFile) {
         ASSERT_TRUE(written) << c.format;
         EXPECT_EQ(start.substr(c.at), c.mark) << c.format;
     }
+}
+
+// Without a pattern of its own a program's graphs are saved as 1, 2, ... with the format's
+// extension in its folder, passing over the numbers of files that are there already; a
+// pattern the program gives names the files it wants, and they are replaced.
+TEST(AutomaticSaving, WithoutAPatternFilesTakeTheFormatsExtensionAndNoneIsWrittenOver) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* settings;
+        const char* existing;  // a file there before the run, or null
+        bool existingKept;
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {
+        {"env gfo=vkg", nullptr, false, {"1.vkg", "2.vkg"}},
+        {"env gfo=por", nullptr, false, {"1.eps", "2.eps"}},
+        {"env gfo=emf", "1.emf", true, {"2.emf", "3.emf"}},
+        {"env gfo=vkg", "2.vkg", true, {"1.vkg", "3.vkg"}},
+        {"env gsa=\"pic*.vkg\"", "pic1.vkg", false, {"pic1.vkg", "pic2.vkg"}},
+        {"gsave(format=por) \"g*.eps\"", "g1.eps", false, {"g1.eps", "g2.eps"}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = testsupport::TempFilePath("autosave" + std::to_string(++run));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.existing) std::ofstream(folder / c.existing) << "earlier";
+        GraphAutoSave() = GraphAutoSaveSettings();
+        const std::string program = std::string(kData) + c.settings + "\ngraph 1\n# x\ngraph 1\n# x\n";
+        std::ofstream(folder / "saving.vkp") << program;
+        BatchExtraRegistrations = RegisterGraphInstructions;
+        GraphFinished = Keep;
+        EXPECT_EQ(RunProgramFile((folder / "saving.vkp").string()), 0) << c.settings;
+        GraphAutoSave() = GraphAutoSaveSettings();
+        std::vector<std::string> graphs;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (name != "saving.vkp" && name != "saving.OUT" && (!c.existing || name != c.existing || !c.existingKept))
+                graphs.push_back(name);
+        }
+        std::sort(graphs.begin(), graphs.end());
+        EXPECT_EQ(graphs, c.saved) << c.settings;
+        if (c.existing) {
+            std::ifstream in(folder / c.existing, std::ios::binary);
+            const std::string start(std::istreambuf_iterator<char>(in), {});
+            EXPECT_EQ(start == "earlier", c.existingKept) << c.settings;
+        }
+    }
+}
+
+// A PLOT unit opened on a file collects every finished picture, one after the other (a
+// graph file of several graphs).
+TEST(PlotUnit, CollectsTheFinishedPictures) {
+    const std::string path = testsupport::TempFilePath("plotted.vkg");
+    std::remove(path.c_str());
+    auto pictures = RunGraphs("plot_unit", std::string(kData) + "open plot \"" + path + "\"\ngraph 1\n# x\ngraph(header='Two') 1\n# x\n");
+    ASSERT_EQ(pictures.size(), 2u);
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.is_open());
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    std::string expected;
+    for (int i = 0; i < 2; ++i) expected.append(Bytes(*pictures[i]).begin(), Bytes(*pictures[i]).end());
+    EXPECT_EQ(written, expected);
+    std::remove(path.c_str());
 }

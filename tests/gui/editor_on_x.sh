@@ -21,17 +21,6 @@ printf 'FRED=0123456789abcdef0123456789abcdef\n' >prefs
 # keys <key>...: keys to the frame, with a pause for dialogs to come and go.
 keys() { xdotool key --delay 60 "$@"; sleep 0.6; }
 typed() { xdotool type --delay 15 "$1"; sleep 0.2; }
-# dialog <title>: waits for the dialog of that title and gives it the keyboard.
-dialog() {
-  local window=
-  for _ in $(seq 1 100); do
-    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no dialog '$1' appeared"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  sleep 0.4
-}
 # chosen <title> <path>: the path typed into that file dialog, which then accepts it (the
 # completer's list, when it shows, is left with Tab first).
 chosen() { dialog "$1"; typed "$2"; sleep 0.3; keys Tab Return; }

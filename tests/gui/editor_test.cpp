@@ -11,6 +11,10 @@
 #include "app/search.h"
 #include "editor_fixture.h"
 #include "graphics/output.h"
+#include "graphics/picture.h"
+#include "platform/gui/docwindow.h"
+#include "tests/graphics/sample_picture.h"
+#include "windows/graphwin.h"
 
 namespace {
 
@@ -89,6 +93,22 @@ TEST_F(EditorTest, OpenTakesTheChosenFileAndAFileThatCannotBeWrittenStaysUntouch
     ASSERT_EQ(RecordedAlerts().size(), 1u);
     EXPECT_FALSE(appl->OpenFileByType(Path("g.vkg"), 201, true));
     EXPECT_EQ(RecordedAlerts().back(), "Can't Open " + Path("g.vkg"));
+
+    // A graph file of free size opens in a window of 6 by 4 inches.
+    {
+        auto r = CreateGraphRecorder(0, 0);
+        ComposeSampleGraph(*r);
+        PictureMem picture(*r);
+        std::FILE* f = std::fopen(Path("free.vkg").c_str(), "wb");
+        ASSERT_TRUE(f && VKGWriteFile(picture, f));
+        std::fclose(f);
+    }
+    ASSERT_TRUE(appl->OpenFileByType(Path("free.vkg"), 201, true));
+    auto* graph = dynamic_cast<EGraphDoc*>(appl->Active());
+    ASSERT_NE(graph, nullptr);
+    const WinRect client = graph->Window()->ClientRect();
+    EXPECT_NEAR(client.Width(), 6.0 * graph->PixelsPerInchX(), 1);
+    EXPECT_NEAR(client.Height(), 4.0 * graph->PixelsPerInchY(), 1);
 }
 
 TEST_F(EditorTest, ClosingAChangedWindowAsksAndCancelKeepsIt) {

@@ -21,12 +21,15 @@
 #include "graphics/graph_page.h"
 #include "graphics/output.h"
 #include "graphics/picture.h"
+#include "framework/toolbar.h"
+#include "instructions/graph_saving.h"
 #include "fake_printer.h"
 #include "modal.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
 #include "tests/graphics/sample_picture.h"
 #include "windows/graphwin.h"
+#include "windows/quickviews.h"
 
 namespace {
 
@@ -79,7 +82,8 @@ Ink InkOf(const QImage& image) {
 }
 
 const std::vector<plat::MenuLine>& GraphMenu() {
-    static const std::vector<plat::MenuLine> menu = {{0, 0, "&File"},      {1, 10010, "&Print..."},
+    static const std::vector<plat::MenuLine> menu = {{0, 0, "&File"},      {1, 10006, "&Save"}, {1, 10007, "Save &As..."},
+                                                     {1, 10008, "&Export..."}, {1, 10010, "&Print..."},
                                                      {0, 0, "&Edit"},      {1, 10024, "&Copy"},
                                                      {0, 0, "&View"},      {1, 10041, "&Change Layout..."},
                                                      {0, 0, "&Window"},    {1, 10705, "Close All &Graphs"}};
@@ -293,4 +297,273 @@ TEST_F(GraphWindowTest, PaintingAndExportingOnTwoThreadsDoNotMeet) {
     interpreter.Stop();
     QTest::qWait(100);
     EXPECT_GT(InkOf(Shown(*w)).coloured, 100);
+}
+
+namespace {
+
+// The window policy the program installs: one window for all graphs or not.
+bool gOneWindow = false;
+bool OneWindow() { return gOneWindow; }
+
+std::unique_ptr<PictureMem> SizedPicture(double width, double height, const char* header) {
+    auto r = CreateGraphRecorder(width, height);
+    ComposeSampleGraph(*r, header);
+    return std::make_unique<PictureMem>(*r);
+}
+
+std::vector<std::string> TitlesOf(EApplication& app) {
+    std::vector<std::string> titles;
+    for (EDocument* d : app.Documents()) titles.emplace_back(d->Title());
+    return titles;
+}
+
+int UntitledNumber(const std::string& title) {
+    int n = -1;
+    return std::sscanf(title.c_str(), "Graph.%d", &n) == 1 ? n : -1;
+}
+
+class FinishedGraphTest : public GraphWindowTest {
+protected:
+    void SetUp() override {
+        GraphWindowTest::SetUp();
+        InstallGraphWindows(OneWindow);
+        GraphWindowChoices().keep = true;
+        GraphWindowChoices().print = false;
+    }
+    void TearDown() override {
+        GraphWindowChoices().keep = true;
+        GraphWindowChoices().print = false;
+        gOneWindow = false;
+        GraphWindowTest::TearDown();
+    }
+    void Finish(const char* title, const char* header = "GDP and Prices") {
+        GraphFinished(SizedPicture(0, 0, header), title);
+        QTest::qWait(20);
+    }
+    // The tool tips of the frame's toolbar, as shown.
+    std::vector<std::string> Tips() {
+        std::vector<std::string> tips;
+        for (QAction* a : TheToolBar().Actions()) tips.push_back(a->toolTip().toStdString());
+        return tips;
+    }
+};
+
+}  // namespace
+
+// Untitled graphs are numbered; with one window for all graphs (batch mode, "One Graph
+// Window Only") the window of the graph before is retitled and shows the new picture.
+TEST_F(FinishedGraphTest, GraphsGoToWindowsOfTheirOwnOrToOneRetitledWindow) {
+    struct Case {
+        bool oneWindow;
+        std::size_t windows;
+    };
+    for (const Case c : {Case{false, 3}, Case{true, 1}}) {
+        gOneWindow = c.oneWindow;
+        Finish("");
+        Finish("");
+        Finish("Named graph", "Last");
+        const std::vector<std::string> titles = TitlesOf(*app);
+        ASSERT_EQ(titles.size(), c.windows) << c.oneWindow;
+        EXPECT_NE(std::find(titles.begin(), titles.end(), "Named graph"), titles.end());
+        EXPECT_STREQ(CurrentGraphWindow()->Title(), "Named graph");
+        EXPECT_EQ(CurrentGraphWindow(), app->Active());
+        if (!c.oneWindow) {
+            // Graph.NN and Graph.NN+1, in either order of the list.
+            std::vector<int> numbers;
+            for (const std::string& t : titles)
+                if (UntitledNumber(t) > 0) numbers.push_back(UntitledNumber(t));
+            ASSERT_EQ(numbers.size(), 2u);
+            std::sort(numbers.begin(), numbers.end());
+            EXPECT_EQ(numbers[1], numbers[0] + 1);
+            char first[16];
+            std::snprintf(first, sizeof first, "Graph.%02d", numbers[0]);
+            EXPECT_EQ(std::string(first).size(), numbers[0] < 100 ? 8u : 9u);
+        } else {
+            // The reused window draws the last picture only.
+            const Ink ink = InkOf(Shown(*CurrentGraphWindow()));
+            EXPECT_GT(ink.coloured, 100);
+        }
+        app->CloseDocuments(nullptr, false);
+        EXPECT_EQ(CurrentGraphWindow(), nullptr) << "a closed window is no longer the current one";
+    }
+}
+
+// ENVIRONMENT NOSHOW: the graph is finished (printed when PRINT says so) and its window
+// closed at once; PRINT prints every graph.
+TEST_F(FinishedGraphTest, EnvironmentSettingsPrintGraphsAndCloseTheirWindows) {
+    ASSERT_EQ(setenv("VOSK_PRINT_TO_PDF", Scratch("unused*.pdf").c_str(), 1), 0);
+    auto log = std::make_shared<FakePrintLog>();
+    GraphPrinter().deviceFactory = [&](int) {
+        return std::make_unique<FakePrinterDevice>(log, FakePaper{4800, 6600, 600, 0}, std::set<std::string>{}, nullptr);
+    };
+    struct Case {
+        bool keep, print;
+        std::size_t windows, pages;
+    };
+    const Case cases[] = {{true, false, 2, 0}, {true, true, 2, 2}, {false, true, 0, 2}, {false, false, 0, 0}};
+    for (const Case& c : cases) {
+        log->pages.clear();
+        GraphWindowChoices().keep = c.keep;
+        GraphWindowChoices().print = c.print;
+        Finish("");
+        Finish("Second");
+        EXPECT_EQ(app->Documents().size(), c.windows) << c.keep << c.print;
+        EXPECT_EQ(log->pages.size(), c.pages) << c.keep << c.print;
+        if (!c.keep) {
+            EXPECT_EQ(CurrentGraphWindow(), nullptr);
+        }
+        app->CloseDocuments(nullptr, false);
+    }
+    GraphPrinter().deviceFactory = nullptr;
+    unsetenv("VOSK_PRINT_TO_PDF");
+}
+
+// The toolbar's five buttons; its two toggles follow the picture, and so do the View
+// item's text and the picture's colour flag. A graph of 6.5 by 4 inches gets a client
+// area of that size (the header keeps 6 and 4) and shows "Free Proportions".
+TEST_F(FinishedGraphTest, ToolbarTogglesFollowThePicture) {
+    GraphFinished(SizedPicture(6.5, 4, "Sized"), "");
+    QTest::qWait(50);
+    EGraphDoc* w = CurrentGraphWindow();
+    ASSERT_NE(w, nullptr);
+    const std::vector<std::uint8_t>& code = static_cast<PictureMem*>(w->Picture())->Code();
+    std::int32_t header[3];
+    std::memcpy(header, code.data(), sizeof header);
+    EXPECT_EQ(static_cast<std::uint32_t>(header[0]), 0x12125656u);
+    EXPECT_EQ(header[1], 6);
+    EXPECT_EQ(header[2], 4);
+    const WinRect client = w->Window()->ClientRect();
+    EXPECT_NEAR(client.Width(), 6.5 * w->PixelsPerInchX(), 1);
+    EXPECT_NEAR(client.Height(), 4.0 * w->PixelsPerInchY(), 1);
+    EXPECT_EQ(Tips(), (std::vector<std::string>{"Save", "Print", "Copy", "Free Proportions", "Use Black+White(Patterns)"}));
+    ASSERT_EQ(TheToolBar().Actions().size(), 5u);
+    for (QAction* a : TheToolBar().Actions()) EXPECT_TRUE(a->isEnabled()) << a->toolTip().toStdString();
+
+    struct Step {
+        int command;  // toolbar button
+        std::vector<std::string> tips;
+        const char* viewItem;
+        int colour, hasSize;
+    };
+    const Step steps[] = {
+        {5, {"Save", "Print", "Copy", "Free Proportions", "Use Color"}, "Show As Color", 0, 1},
+        {4, {"Save", "Print", "Copy", "Freeze Proportions", "Use Color"}, "Show As Color", 0, 0},
+        {5, {"Save", "Print", "Copy", "Freeze Proportions", "Use Black+White(Patterns)"}, "Show As B+W", 1, 0},
+        {4, {"Save", "Print", "Copy", "Free Proportions", "Use Black+White(Patterns)"}, "Show As B+W", 1, 1},
+    };
+    for (const Step& s : steps) {
+        TheToolBar().Actions()[static_cast<std::size_t>(s.command - 1)]->trigger();
+        QTest::qWait(20);
+        EXPECT_EQ(Tips(), s.tips) << s.command;
+        EXPECT_EQ(app->Frame()->Action(10041)->text().toStdString(), s.viewItem);
+        EXPECT_EQ(w->Picture()->colour, s.colour);
+        EXPECT_EQ(w->Picture()->hasSize, s.hasSize);
+    }
+}
+
+// The quick graphs open windows titled by their kind and series; with nothing selected, or
+// nothing to draw, none opens.
+TEST_F(FinishedGraphTest, QuickGraphsOpenWindowsOfTheirOwn) {
+    const std::vector<QuickSeries> none;
+    const std::vector<QuickSeries> two = {{"GDP", {1, 4, 2, 8, 5, 7, 3}, {}}, {"CONS", {2, 3, 3, 6, 4, 5, 4}, {}}};
+    std::vector<QuickSeries> ten(10, two[0]);
+    struct Case {
+        void (*show)(const std::vector<QuickSeries>&);
+        const std::vector<QuickSeries>* series;
+        const char* title;  // null: no window
+        const char* alert;  // null: none
+    };
+    const Case cases[] = {
+        {ShowSelectedAutocorrelations, &two, "Autocorrelations of GDP", nullptr},
+        {ShowSelectedFrequencyPlots, &two, "Frequency Plot: GDP", nullptr},
+        {ShowSelectedBoxPlots, &two, "Box Plot", nullptr},
+        {GraphSelectedSeries, &two, "Time:CONS..", nullptr},
+        {ShowSelectedAutocorrelations, &none, nullptr, nullptr},
+        {ShowSelectedBoxPlots, &none, nullptr, nullptr},
+        {GraphSelectedSeries, &ten, nullptr, "Sorry.  I Can Graph At Most 9"},
+    };
+    for (const Case& c : cases) {
+        gAlerts.clear();
+        c.show(*c.series);
+        QTest::qWait(20);
+        const std::vector<std::string> titles = TitlesOf(*app);
+        if (c.title) {
+            EXPECT_EQ(titles, std::vector<std::string>{c.title});
+            EXPECT_GT(InkOf(Shown(*CurrentGraphWindow())).right, 0) << c.title;
+        } else {
+            EXPECT_TRUE(titles.empty());
+        }
+        EXPECT_EQ(gAlerts, c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
+        app->CloseDocuments(nullptr, false);
+    }
+}
+
+// As in the program: graphs are finished on the interpreter thread, and their windows made,
+// titled and activated on the GUI thread meanwhile serving it.
+TEST_F(FinishedGraphTest, GraphsFinishedOnTheInterpreterThreadReachTheirWindows) {
+    for (const bool one : {false, true}) {
+        gOneWindow = one;
+        plat::WorkerThread interpreter;
+        interpreter.Start();
+        std::atomic<bool> done{false};
+        interpreter.Post([&] {
+            for (int i = 0; i < 3; ++i) GraphFinished(SizedPicture(0, 0, "Threads"), i == 2 ? "Last" : "");
+            done = true;
+        });
+        ServeUntil(done);
+        interpreter.Stop();
+        EXPECT_EQ(app->Documents().size(), one ? 1u : 3u);
+        ASSERT_NE(CurrentGraphWindow(), nullptr);
+        EXPECT_STREQ(CurrentGraphWindow()->Title(), "Last");
+        app->CloseDocuments(nullptr, false);
+    }
+}
+
+// Save (menu, toolbar) asks with Save Graph As for a file and one of the graph file types,
+// writes the picture in it and offers that type first the next time; Cancel writes nothing.
+TEST_F(FinishedGraphTest, SaveGraphAsWritesTheTypeChosen) {
+    GraphFinished(SizedPicture(0, 0, "Saved"), "");
+    QTest::qWait(20);
+    EGraphDoc* w = CurrentGraphWindow();
+    ASSERT_NE(w, nullptr);
+    app->UpdateMenuBar();
+    for (const int c : {10006, 10007, 10008}) EXPECT_TRUE(app->Frame()->Action(c)->isEnabled()) << c;
+    EXPECT_TRUE(TheToolBar().Actions()[0]->isEnabled());
+    struct Case {
+        int filter;  // index in the dialog's type list
+        const char* file;
+        std::size_t at;
+        std::string mark;
+        int kind;  // the type offered first afterwards
+    };
+    const Case cases[] = {
+        {0, "saved.vkg", 0, "VV\x12\x12", 201},
+        {2, "saved.eps", 0, "%!PS-Adobe-3.0 EPSF-3.0", 203},
+        {5, "saved.wmf", 0, std::string("\xD7\xCD\xC6\x9A", 4), 206},  // the placeable metafile
+        {6, "saved.pic", 0, std::string("\x01\x00\x00\x00", 4), 207},
+    };
+    int command = 10006;
+    for (const Case& c : cases) {
+        const std::string path = Scratch(c.file);
+        std::remove(path.c_str());
+        ChooseWhenModal(QString::fromStdString(path), c.filter);
+        // Save, Save As and the toolbar's Save button by turns.
+        if (command == 1)
+            TheToolBar().Actions()[0]->trigger();
+        else
+            ASSERT_TRUE(w->RunCommand(command));
+        command = command == 10006 ? 10007 : command == 10007 ? 1 : 10006;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in.is_open()) << c.file;
+        std::string start(c.at + c.mark.size(), '\0');
+        in.read(start.data(), static_cast<std::streamsize>(start.size()));
+        EXPECT_EQ(start.substr(c.at), c.mark) << c.file;
+        EXPECT_EQ(GraphSaveKind.load(), c.kind) << c.file;
+    }
+    const std::string cancelled = Scratch("cancelled.vkg");
+    std::remove(cancelled.c_str());
+    ChooseWhenModal("");
+    EXPECT_EQ(SaveGraphAs(*w), 0);
+    EXPECT_FALSE(std::ifstream(cancelled).is_open());
+    GraphSaveKind.store(201);
 }

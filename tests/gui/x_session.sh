@@ -7,6 +7,7 @@
 #   line <text>        the text typed and Enter pressed
 #   shot <name>        a screenshot into the screenshot folder, when one was given
 #   fail <message>     the message, the file named by $show_on_failure and the log; status 1
+#   dialog <title>     waits for the dialog of that title and gives it the keyboard
 vosk=$1
 work=$2
 shots=${3:-}
@@ -59,5 +60,16 @@ stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
 line() {
   xdotool type --delay 20 "$1"
   xdotool key Return
+  sleep 0.4
+}
+
+dialog() {
+  local window=
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no dialog '$1' appeared"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
   sleep 0.4
 }

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Graph windows on a virtual X server, driven with xdotool as a user would:
+#   - two GRAPH instructions typed into the input window open two windows, Graph.01 and
+#     Graph.02; ENVIRONMENT GFO=VKG saves them as 1.vkg and 2.vkg and PRINT prints each
+#     (to PDF files, VOSK_PRINT_TO_PDF, whose titles are the windows');
+#   - Ctrl+S in the second graph's window saves it through Save Graph As;
+#   - started again with "One Graph Window Only" (ONEGRAPH=1), two graphs go to one window,
+#     retitled, and the files of the first session are not written over: 3.vkg and 4.vkg.
+# Usage: graph_windows_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run, xdotool or pdfinfo.
+set -euo pipefail
+command -v pdfinfo >/dev/null || { echo "pdfinfo is not installed: skipped"; exit 77; }
+source "$(dirname "$0")/x_session.sh" "$@"
+
+# waitfile <file>: until it exists and is not empty.
+waitfile() {
+  for _ in $(seq 1 100); do
+    if [ -s "$1" ]; then sleep 0.5; return 0; fi
+    sleep 0.2
+  done
+  fail "$1 was not written"
+}
+# Window > Tile Vertical: every window side by side, their titles in view.
+tile() {
+  xdotool key alt+w
+  sleep 0.3
+  xdotool key v
+  sleep 1
+}
+title() { pdfinfo "$1" | sed -n 's/^Title: *//p'; }
+graphs() {
+  line 'calendar(q) 1995:1'
+  line 'allocate 2004:4'
+  line 'set x = t'
+  line 'set y = sin(t/3)'
+  line 'environment gfo=vkg print'
+  line 'graph 1'
+  line '# x'
+  back_to_input
+  line 'graph 1'
+  line '# y'
+  back_to_input
+}
+# A finished graph's window becomes the active one: a click on the input window's empty
+# lower part takes the typing back there.
+back_to_input() {
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$frame")"
+  xdotool mousemove $((X + 1000)) $((Y + 800)) click 1
+  sleep 0.3
+}
+
+# ---- a window for each graph ----
+export VOSK_PRINT_TO_PDF=$work/first*.pdf
+start
+graphs
+waitfile 2.vkg
+waitfile first2.pdf
+tile
+shot two_graph_windows
+[ "$(od -An -tx1 -N4 1.vkg | tr -d ' ')" = "56561212" ] || fail "1.vkg is no graph file"
+[ "$(title first1.pdf)" = "Graph.01" ] || fail "the first graph printed as '$(title first1.pdf)'"
+[ "$(title first2.pdf)" = "Graph.02" ] || fail "the second graph printed as '$(title first2.pdf)'"
+# Ctrl+S in Graph.02 (the right one of the tiled windows): Save Graph As, a name typed.
+xdotool mousemove $((X + 1100)) $((Y + 500)) click 1
+sleep 0.5
+xdotool key ctrl+s
+dialog "Save Graph As"
+xdotool type --delay 15 "$work/saved.vkg"
+sleep 0.3
+xdotool key --delay 60 Tab Return
+waitfile saved.vkg
+[ "$(od -An -tx1 -N4 saved.vkg | tr -d ' ')" = "56561212" ] || fail "saved.vkg is no graph file"
+before=$(md5sum 1.vkg 2.vkg)
+stop
+
+# ---- one window for all graphs; the earlier files stay ----
+printf 'ONEGRAPH=1\n' >prefs
+export VOSK_PRINT_TO_PDF=$work/second*.pdf
+start
+graphs
+waitfile 4.vkg
+waitfile second2.pdf
+tile
+shot one_graph_window
+[ "$(md5sum 1.vkg 2.vkg)" = "$before" ] || fail "the first session's graph files were written over"
+[ ! -e 5.vkg ] || fail "more graphs were saved than drawn"
+[ "$(title second1.pdf)" = "Graph.01" ] || fail "the first graph printed as '$(title second1.pdf)'"
+[ "$(title second2.pdf)" = "Graph.02" ] || fail "the retitled window printed as '$(title second2.pdf)'"
+stop
+echo "two graphs in two windows, one saved with Save Graph As, then in one retitled window; the graph files 1.vkg to 4.vkg"
