@@ -23,7 +23,17 @@ keys() { xdotool key --delay 60 "$@"; sleep 0.6; }
 typed() { xdotool type --delay 15 "$1"; sleep 0.2; }
 # chosen <title> <path>: the path typed into that file dialog, which then accepts it (the
 # completer's list, when it shows, is left with Tab first).
-chosen() { dialog "$1"; typed "$2"; sleep 0.3; keys Tab Return; }
+chosen() { dialog "$1"; typed "$2"; sleep 0.3; keys Tab Return; gone "$1"; }
+# gone <title>: waits until no window of that title is on the screen, then gives the frame
+# the keyboard again (keys sent while a dialog is still closing would be lost).
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  sleep 0.3
+}
 # waitfor <file> <exact contents>
 waitfor() {
   for _ in $(seq 1 50); do
@@ -55,6 +65,7 @@ keys Return
 dialog Replace
 shot question
 keys Escape
+gone Replace
 keys ctrl+s
 waitfor prog.vkp $'compute a = 1\n* merged\n'
 keys ctrl+Home ctrl+r
