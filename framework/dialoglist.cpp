@@ -61,17 +61,44 @@ void BindList(DialogSelectList& list, plat::DocumentWindow* w) {
     list.barKind = plat::kBarVertical;
 }
 
+// An object bound to an item replaces the one bound before.
+template <class T>
+void RememberAttached(std::vector<std::pair<int, T*>>& bound, int item, T* object) {
+    for (auto& [i, o] : bound)
+        if (i == item) {
+            o = object;
+            return;
+        }
+    bound.emplace_back(item, object);
+}
+
+// Paints the control's update region through the bound object's zone.
+template <class T>
+void PaintControl(T& object, plat::DocumentWindow* w) {
+    object.lentDC = w->PaintPainter();
+    object.paintRect = object.WindowToZoneRect(w->PaintRect());
+    object.paintMode = 2;
+    object.Paint();
+    object.lentDC = nullptr;
+}
+
+// A key to the bound object; one it does not use may be the dialog's Return or Escape.
+template <class T, class Tell>
+int ControlKey(T& object, int message, std::uint64_t wParam, int id, const Tell& tell) {
+    const int key = static_cast<int>(wParam);
+    const int used = object.HandleKey(message, key, message == plat::kMsgKeyDown ? 1 : 0);
+    object.RefreshFocusBox(0);
+    if (used) tell(Command(id));
+    else if (message == plat::kMsgKeyDown && key == plat::kKeyReturn) tell(Command(1));
+    else if (message == plat::kMsgKeyDown && key == plat::kKeyEscape) tell(Command(2));
+    return used;
+}
+
 }  // namespace
 
 void EDialog::AttachSelectList(int item, DialogSelectList* list) {
     if (!list) return;
-    bool known = false;
-    for (auto& [i, l] : lists_)
-        if (i == item) {
-            l = list;
-            known = true;
-        }
-    if (!known) lists_.emplace_back(item, list);
+    RememberAttached(lists_, item, list);
     const int id = ItemToControlId(item);
     plat::DocumentWindow* w = window ? window->ListControl(id) : nullptr;
     if (!w) return;
@@ -83,23 +110,9 @@ void EDialog::AttachSelectList(int item, DialogSelectList* list) {
         };
         switch (message) {
             case plat::kMsgSize: list->Layout(list->WindowToZoneRect(w->ClientRect())); return 0;
-            case plat::kMsgPaint:
-                list->lentDC = w->PaintPainter();
-                list->paintRect = list->WindowToZoneRect(w->PaintRect());
-                list->paintMode = 2;
-                list->Paint();
-                list->lentDC = nullptr;
-                return 0;
+            case plat::kMsgPaint: PaintControl(*list, w); return 0;
             case plat::kMsgKeyDown:
-            case plat::kMsgChar: {
-                const int key = static_cast<int>(wParam);
-                const int used = list->HandleKey(message, key, message == plat::kMsgKeyDown ? 1 : 0);
-                list->RefreshFocusBox(0);
-                if (used) tell(Command(id));
-                else if (message == plat::kMsgKeyDown && key == plat::kKeyReturn) tell(Command(1));
-                else if (message == plat::kMsgKeyDown && key == plat::kKeyEscape) tell(Command(2));
-                return used;
-            }
+            case plat::kMsgChar: return ControlKey(*list, message, wParam, id, tell);
             case plat::kMsgVScroll:
                 list->HandleVScroll(static_cast<int>(wParam), lParam);
                 list->RefreshFocusBox(0);
@@ -158,13 +171,7 @@ void BindTable(ETable& table, plat::DocumentWindow* w) {
 
 void EDialog::AttachTable(int item, ETable* table) {
     if (!table) return;
-    bool known = false;
-    for (auto& [i, t] : tables_)
-        if (i == item) {
-            t = table;
-            known = true;
-        }
-    if (!known) tables_.emplace_back(item, table);
+    RememberAttached(tables_, item, table);
     const int id = ItemToControlId(item);
     plat::DocumentWindow* w = window ? window->ListControl(id) : nullptr;
     if (!w) return;
@@ -176,23 +183,9 @@ void EDialog::AttachTable(int item, ETable* table) {
         };
         switch (message) {
             case plat::kMsgSize: table->SetTableViewRect(table->WindowToZoneRect(w->ClientRect())); return 0;
-            case plat::kMsgPaint:
-                table->lentDC = w->PaintPainter();
-                table->paintRect = table->WindowToZoneRect(w->PaintRect());
-                table->paintMode = 2;
-                table->Paint();
-                table->lentDC = nullptr;
-                return 0;
+            case plat::kMsgPaint: PaintControl(*table, w); return 0;
             case plat::kMsgKeyDown:
-            case plat::kMsgChar: {
-                const int key = static_cast<int>(wParam);
-                const int used = table->HandleKey(message, key, message == plat::kMsgKeyDown ? 1 : 0);
-                table->RefreshFocusBox(0);
-                if (used) tell(Command(id));
-                else if (message == plat::kMsgKeyDown && key == plat::kKeyReturn) tell(Command(1));
-                else if (message == plat::kMsgKeyDown && key == plat::kKeyEscape) tell(Command(2));
-                return used;
-            }
+            case plat::kMsgChar: return ControlKey(*table, message, wParam, id, tell);
             case plat::kMsgHScroll:
             case plat::kMsgVScroll:
             case plat::kMsgMouseWheel:
