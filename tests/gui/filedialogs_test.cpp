@@ -118,13 +118,10 @@ TEST_F(FileDialogTest, TheDialogOffersTheTypesAndAddsTheDefaultExtension) {
     static constexpr int kinds[] = {3, 4, 5, 2, 0};
     QStringList filters;
     QString suffix, title;
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ChooseWhenModal(QString::fromStdString((dir / "named").string()), -1, [&](QFileDialog* dialog) {
         filters = dialog->nameFilters();
         suffix = dialog->defaultSuffix();
         title = dialog->windowTitle();
-        dialog->selectFile(QString::fromStdString((dir / "named").string()));
-        static_cast<QDialog*>(dialog)->accept();
     });
     std::FILE* file = nullptr;
     EXPECT_EQ(GetFileName(file, "", "Save As", kinds, 0, kFileUpdate | kFileWrite), 3);

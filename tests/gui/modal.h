@@ -3,8 +3,11 @@
 #pragma once
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -43,39 +46,55 @@ inline void WhenModalTitled(const QString& title, std::function<void(QWidget*)> 
     timer->start();
 }
 
+// Gives a file chooser its answer: the folder, and the name typed into its name field.
+inline void Answer(QFileDialog* dialog, const QString& path) {
+    dialog->selectFile(path);
+    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(QFileInfo(path).fileName());
+}
+
 // Answers the next file chooser as a user would: the type of the given index picked (when
 // not negative) and the path chosen; an empty path cancels. It waits for a shown file
 // dialog not answered before (the last one may still be the active modal widget for a
-// moment after it was accepted), and answers it again while it stays up: a dialog still
-// taking its first folder in the background may let an answer pass.
-inline void ChooseWhenModal(const QString& path, int filter = -1) {
+// moment after it was accepted). A chooser still listing its folder in the background may
+// drop a selection when the listing arrives, and the chooser leaves its name field alone
+// while that field has the focus, returning its folder instead: so the name is also typed
+// into the field, the answer is accepted only once the dialog would return the path asked
+// for (or a name with the default suffix added to it), and it is given again while not.
+// `look` sees the dialog before it is answered.
+inline void ChooseWhenModal(const QString& path, int filter = -1, std::function<void(QFileDialog*)> look = {}) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     auto target = std::make_shared<QPointer<QFileDialog>>();
     auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, path, filter, target, ticks] {
+    const QString wanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QObject::connect(timer, &QTimer::timeout, [timer, path, wanted, filter, look, target, ticks] {
         if (!*target) {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
             dialog->setProperty("answered", true);
             *target = dialog;
             timer->setParent(dialog);  // it goes with the dialog
-        } else if (!(*target)->isVisible() || QApplication::activeModalWidget() != *target) {
+            if (look) look(dialog);
+            if (path.isEmpty()) return static_cast<QDialog*>(dialog)->reject();
+            if (filter >= 0)
+                if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+                    types->setCurrentIndex(filter);
+                    emit types->activated(filter);
+                }
+            Answer(dialog, path);
+            return;
+        }
+        QFileDialog* dialog = *target;
+        if (!dialog->isVisible() || QApplication::activeModalWidget() != dialog) {
             timer->stop();
             return;
-        } else if (++*ticks % 25 != 0) {
-            return;  // the answer given is still being taken
         }
-        ++*ticks;
-        QFileDialog* dialog = *target;
-        if (path.isEmpty()) return static_cast<QDialog*>(dialog)->reject();
-        if (filter >= 0)
-            if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
-                types->setCurrentIndex(filter);
-                emit types->activated(filter);
-            }
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
+        const QStringList selected = dialog->selectedFiles();
+        const QString got = selected.isEmpty() ? QString() : QDir::cleanPath(selected.front());
+        if (got == wanted || got.startsWith(wanted + '.')) return static_cast<QDialog*>(dialog)->accept();
+        // After half a minute it is cancelled: the test then fails instead of waiting for ever.
+        if (++*ticks > 3000) return static_cast<QDialog*>(dialog)->reject();
+        if (*ticks % 25 == 0) Answer(dialog, path);  // the answer was dropped: again
     });
     timer->start();
 }
