@@ -9,17 +9,8 @@
 # Usage: graph_windows_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run, xdotool or pdfinfo.
 set -euo pipefail
-command -v pdfinfo >/dev/null || { echo "pdfinfo is not installed: skipped"; exit 77; }
+X_SESSION_TOOLS=pdfinfo
 source "$(dirname "$0")/x_session.sh" "$@"
-
-# waitfile <file>: until it exists and is not empty.
-waitfile() {
-  for _ in $(seq 1 100); do
-    if [ -s "$1" ]; then sleep 0.5; return 0; fi
-    sleep 0.2
-  done
-  fail "$1 was not written"
-}
 # Window > Tile Vertical: every window side by side, their titles in view.
 tile() {
   xdotool key alt+w

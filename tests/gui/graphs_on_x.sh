@@ -14,62 +14,12 @@
 # Usage: graphs_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run, xdotool, xclip or poppler's tools.
 set -euo pipefail
-vosk=$1
-work=$2
-shots=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run xdotool xclip pdfinfo pdftotext pdftoppm; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
-if [ -z "${GRAPHS_ON_X_INSIDE:-}" ]; then
-  # A display number of its own (from a start that differs from run to run), so that X
-  # servers started at the same moment do not take the same one; the server does not
-  # reset when the program ends, which would refuse the next start for a moment.
-  exec env GRAPHS_ON_X_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -e "$work.xvfb.log" -s "-screen 0 1280x1024x24 -noreset" \
-    bash "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
+X_SESSION_TOOLS="xclip pdfinfo pdftotext pdftoppm"
+source "$here/x_session.sh" "$@"
 cp "$here/../graphics/graph_files/quarterly.csv" .
-export VOSK_PREFERENCES=$work/prefs
 printf 'PRINTPAPER=8.5x11.5in\nPRINTORIENT=1\n' >prefs
 
-pid=
-finish() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null || true; }
-trap finish EXIT
-fail() { echo "$*"; cat vosk.log 2>/dev/null || true; exit 1; }
-shot() { if [ -n "$shots" ] && command -v import >/dev/null; then mkdir -p "$shots"; import -window root "$shots/$1.png"; fi; }
-
-# start <arguments>: the program with its frame on the screen and the keyboard focus.
-start() {
-  "$vosk" "$@" >vosk.log 2>&1 &
-  pid=$!
-  frame=
-  for _ in $(seq 1 300); do
-    frame=$(xdotool search --onlyvisible --name '^Vosk$' 2>/dev/null | head -1) && [ -n "$frame" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended (started with: $*; display $DISPLAY)"
-    sleep 0.1
-  done
-  [ -n "$frame" ] || fail "no frame appeared"
-  xdotool windowfocus --sync "$frame"
-  sleep 1
-}
-stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
-line() {
-  xdotool type --delay 15 "$1"
-  xdotool key Return
-  sleep 0.3
-}
-# waitfile <file>: until it exists and is not growing.
-waitfile() {
-  for _ in $(seq 1 100); do
-    if [ -s "$1" ]; then sleep 0.5; return 0; fi
-    sleep 0.2
-  done
-  fail "$1 was not written"
-}
 pages() { pdfinfo "$1" | awk '/^Pages:/ {print $2}'; }
 
 # ---- a graph in its window, copied, in black and white, resized, printed ----

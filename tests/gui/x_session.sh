@@ -1,22 +1,28 @@
 # What the tests that drive the program on a virtual X server share. A test script sources
 # it with its own arguments: <vosk> <work folder> [<folder for screenshots>]. Without
-# xvfb-run or xdotool the script ends with status 77 (skipped); otherwise it runs again
-# inside xvfb-run, in a new work folder with empty preferences, and has:
+# xvfb-run or xdotool, or a tool named in $X_SESSION_TOOLS, the script ends with status 77
+# (skipped); otherwise it runs again inside xvfb-run, in a new work folder with empty
+# preferences, and has:
 #   start <arguments>  the program started ($pid) with its frame ($frame) focused
 #   stop               the program ended
 #   line <text>        the text typed and Enter pressed
 #   shot <name>        a screenshot into the screenshot folder, when one was given
 #   fail <message>     the message, the file named by $show_on_failure and the log; status 1
 #   dialog <title>     waits for the dialog of that title and gives it the keyboard
+#   waitfile <file>    waits until the file exists and is not empty
 vosk=$1
 work=$2
 shots=${3:-}
-for tool in xvfb-run xdotool; do
+for tool in xvfb-run xdotool ${X_SESSION_TOOLS:-}; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 if [ -z "${X_SESSION_INSIDE:-}" ]; then
-  # The server does not reset when the program ends, which would refuse the next start.
-  exec env X_SESSION_INSIDE=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
+  # A display number of its own (from a start that differs from run to run), so that X
+  # servers started at the same moment do not take the same one; the server does not
+  # reset when the program ends, which would refuse the next start for a moment.
+  mkdir -p "$(dirname "$work")"
+  exec env X_SESSION_INSIDE=1 xvfb-run -a -n $((200 + $$ % 700)) -e "$work.xvfb.log" \
+    -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 rm -rf "$work"
@@ -72,4 +78,12 @@ dialog() {
   [ -n "$window" ] || fail "no dialog '$1' appeared"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   sleep 0.4
+}
+
+waitfile() {
+  for _ in $(seq 1 100); do
+    if [ -s "$1" ]; then sleep 0.5; return 0; fi
+    sleep 0.2
+  done
+  fail "$1 was not written"
 }
