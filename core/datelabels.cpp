@@ -1,6 +1,5 @@
 #include "core/datelabels.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 
 #include "core/dates.h"
 #include "core/entryrange.h"
+#include "core/lexical.h"
 #include "core/state.h"
 #include "sources/formatio/printf.h"
 
@@ -40,7 +40,7 @@ const char* SkipBlanks(const char* s) {
 const char* ReadWhole(const char* s, std::int64_t& value) {
     const char* p = s;
     if (*p == '+' || *p == '-') ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return nullptr;
+    if (!lexical::IsDigit(static_cast<unsigned char>(*p))) return nullptr;
     errno = 0;
     char* end = nullptr;
     const long long v = std::strtoll(s, &end, 10);
@@ -63,7 +63,7 @@ bool ReadDateFields(const char* s, const char* stop, CalendarDate& date) {
         if (p == stop) break;
         // One separator, which must be followed by a number.
         ++p;
-        if (p >= stop || !std::isdigit(static_cast<unsigned char>(*p))) return false;
+        if (p >= stop || !lexical::IsDigit(static_cast<unsigned char>(*p))) return false;
     }
     if (n == 0) return false;
     for (int i = 0; i < n; ++i)

@@ -1,6 +1,5 @@
 #include "core/msgfile.h"
 
-#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/hooks.h"
+#include "core/lexical.h"
 #include "core/shipped.h"
 #include "sources/formatio/printf.h"
 
@@ -37,7 +37,7 @@ void LoadMessageCatalogue(std::string_view text) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         const std::size_t digits = i;
         long number = 0;
-        while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])) && i - digits < 9)
+        while (i < line.size() && lexical::IsDigit(static_cast<unsigned char>(line[i])) && i - digits < 9)
             number = number * 10 + (line[i++] - '0');
         if (i == digits || i >= line.size() || line[i] != '.') continue;
         ++i;

@@ -3,11 +3,11 @@
 #include "eval/fn_objects.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/list_hash.h"
 #include "core/matrix.h"
 #include "core/missing.h"
@@ -284,7 +284,7 @@ void BuiltinSeriesNamed(const BuiltinRecord&) {
     char name[17] = {};
     std::memcpy(name, a->LabelChars(), 16);
     for (int k = 15; k >= 0 && (name[k] == ' ' || name[k] == '\0'); --k) name[k] = '\0';
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name) c = lexical::UpperChar(c);
     if (!name[0]) RaiseErrorHere(122, "STRING", "Out-of-Range Reference");
     SERIES* series = LookupIdentifier(name);
     if (!series) AbandonInstruction();

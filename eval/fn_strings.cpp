@@ -3,11 +3,11 @@
 // 256 bytes, so no result can grow past 255 characters.
 #include "eval/fn_strings.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
@@ -208,7 +208,7 @@ void BuiltinStrFind(const BuiltinRecord&) {
         for (int start = 0; s[start] && at == 0; ++start) {
             int k = 0;
             while (f[k] && s[start + k] &&
-                   std::toupper(static_cast<unsigned char>(f[k])) == std::toupper(static_cast<unsigned char>(s[start + k])))
+                   lexical::ToUpper(static_cast<unsigned char>(f[k])) == lexical::ToUpper(static_cast<unsigned char>(s[start + k])))
                 ++k;
             if (f[k] == '\0') at = start + 1;
         }
@@ -225,18 +225,18 @@ void BuiltinValue(const BuiltinRecord&) {
     const char* p = s;
     if (*p == '+' || *p == '-') ++p;
     int digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) ++p, ++digits;
+    while (lexical::IsDigit(static_cast<unsigned char>(*p))) ++p, ++digits;
     if (*p == '.') {
         ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p, ++digits;
+        while (lexical::IsDigit(static_cast<unsigned char>(*p))) ++p, ++digits;
     }
     double v = 0.0;
     if (digits > 0) {
         if (*p == 'e' || *p == 'E') {
             const char* q = p + 1;
             if (*q == '+' || *q == '-') ++q;
-            if (std::isdigit(static_cast<unsigned char>(*q))) {
-                while (std::isdigit(static_cast<unsigned char>(*q))) ++q;
+            if (lexical::IsDigit(static_cast<unsigned char>(*q))) {
+                while (lexical::IsDigit(static_cast<unsigned char>(*q))) ++q;
                 p = q;
             }
         }

@@ -11,8 +11,9 @@
 #include <cmath>
 
 #include "core/errors.h"
-#include "core/missing.h"
 #include "core/hooks.h"
+#include "core/lexical.h"
+#include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "formats/cells.h"
 
@@ -22,7 +23,7 @@ constexpr std::size_t kNameChars = 14;
 constexpr std::size_t kRecordBytes = 84;
 
 std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text) c = lexical::UpperChar(c);
     return text;
 }
 

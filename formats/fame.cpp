@@ -9,7 +9,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "core/calendar.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "core/units.h"
@@ -52,7 +52,7 @@ bool fameReady = false;
 std::vector<std::pair<std::string, std::string>> nameMap;
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = lexical::UpperChar(c);
     return s;
 }
 

@@ -1,12 +1,12 @@
 // GRPARM: the graph settings (fonts of the text roles, default page size and rotation,
 // colour and background) and the style definitions read by ParseGraphStyle.
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/units.h"
 #include "eval/fn_objects.h"
@@ -124,7 +124,7 @@ int ParseGraphStyle(const char* text) {
     // Missing values are refused: an empty style number or second value.
     if (tokens[2].empty() || tokens[4].empty()) return 0;
     for (std::string* s : {&tokens[0], &tokens[1]})
-        for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : *s) c = lexical::UpperChar(c);
     const std::string& kind = tokens[0];
     const bool colour = tokens[1] == "COLOR";
     if (!colour && tokens[1] != "BW") return 0;

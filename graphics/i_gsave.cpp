@@ -1,8 +1,8 @@
 // GSAVE (GSA): automatic saving of every finished graph, in a format and under a file-name
 // pattern whose "*" becomes the number of the graph.
-#include <cctype>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "graphics/graph_page.h"
 #include "graphics/registration.h"
 #include "language/view.h"
@@ -30,7 +30,7 @@ void InstrGsa() {
     int code = kExportVKG;
     if (format) {
         std::string key;
-        for (const char* c = format; *c && key.size() < 3; ++c) key += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        for (const char* c = format; *c && key.size() < 3; ++c) key += lexical::UpperChar(*c);
         static const struct {
             const char* key;
             int code;

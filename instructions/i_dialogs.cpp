@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/series.h"
@@ -29,12 +30,12 @@
 #include "eval/evaluator.h"
 #include "instructions/dialoghooks.h"
 #include "instructions/registration.h"
-#include "language/compiler.h"
 #include "language/blocks.h"
+#include "language/compiler.h"
 #include "language/execute.h"
 #include "language/guihooks.h"
-#include "language/interp.h"
 #include "language/instable.h"
+#include "language/interp.h"
 #include "language/params.h"
 #include "language/textsource.h"
 #include "language/variables.h"
@@ -448,7 +449,7 @@ constexpr auto kMesDefault = OptionIndex(kMessageOptions, "DEFAULT");
 int QuestionAnswer(int style, int defaultAnswer) {
     std::string answer;
     if (ScriptedAnswer(answer)) {
-        for (char& c : answer) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : answer) c = lexical::UpperChar(c);
         if (answer.rfind("Y", 0) == 0 || answer.rfind("OK", 0) == 0 || answer == "1") return 1;
         if (answer.rfind("C", 0) == 0 || answer == "-1") return style == 4 ? -1 : 0;
         if (answer.rfind("N", 0) == 0 || answer == "0") return 0;

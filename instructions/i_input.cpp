@@ -7,7 +7,6 @@
 // as needed; a COMPLEX value is two numbers; a LABEL or STRING a word or a quoted text.
 // Arrays are read row by row across (vectors and packed arrays in storage order).
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +16,10 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/text.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/missing.h"
+#include "core/text.h"
 #include "core/typeinfo.h"
 #include "core/units.h"
 #include "eval/evaluator.h"
@@ -408,7 +408,7 @@ void InstrRead() {
     bool binary = false, table = false;
     if (format && *format) {
         char key[5] = {};
-        for (int k = 0; k < 4 && format[k]; ++k) key[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(format[k])));
+        for (int k = 0; k < 4 && format[k]; ++k) key[k] = lexical::UpperChar(format[k]);
         if (std::strncmp(key, "BIN", 3) == 0)
             binary = true;
         else if (std::strncmp(key, "FREE", 4) != 0 && std::strncmp(key, "FRE", 4) != 0)

@@ -5,7 +5,6 @@
 // Columns come in blocks as many as fit the output width; each block repeats the header
 // and the entry lines.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "core/datelabels.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
@@ -91,7 +91,7 @@ int FormatFieldWidth(const char* format) {
     if (!p) return -1;
     ++p;
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#' || *p == '^') ++p;
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return -1;
+    if (!lexical::IsDigit(static_cast<unsigned char>(*p))) return -1;
     return std::atoi(p);
 }
 

@@ -1,8 +1,6 @@
 #include "language/params.h"
 
-
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -197,7 +195,7 @@ bool ParseFormParameter(TextSource& source) {
             char name[kMaxLineLength + 1];
             source.ReadChars(name, length);
             name[std::min(length, 16)] = '\0';
-            for (char* c = name; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+            for (char* c = name; *c; ++c) *c = lexical::UpperChar(*c);
             const SymbolEntry* e = LookupSymbol(name);
             if (!e || (e->type >= kTypeInteger && e->type <= last)) form = scalar;
         }

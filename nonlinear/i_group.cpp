@@ -4,13 +4,13 @@
 // emptied first; a new name becomes a model variable.
 #include "nonlinear/registration.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "core/equation.h"
 #include "core/errors.h"
 #include "core/frml.h"
+#include "core/lexical.h"
 #include "core/model.h"
 #include "core/seriestable.h"
 #include "language/blocks.h"
@@ -35,7 +35,7 @@ struct Member {
 // The members written after the model's name, split at blanks and commas (names
 // upper-cased).
 std::vector<Member> ReadMembers(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text) c = lexical::UpperChar(c);
     std::vector<Member> members;
     std::string field;
     auto flush = [&] {

@@ -3,18 +3,18 @@
 #include "tsmodels/var_system.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/equation.h"
-#include "core/matrix.h"
-#include "core/text.h"
 #include "core/errors.h"
+#include "core/lexical.h"
+#include "core/matrix.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "core/state.h"
+#include "core/text.h"
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/symbols.h"
@@ -162,7 +162,7 @@ std::vector<MATRIX*> CollectSymmetricArrays(const InstructionView& p, TextOption
     std::vector<MATRIX*> arrays;
     if (p.OptionGiven(nameOption) && p.OptionText(nameOption)) {
         std::string name = p.OptionText(nameOption);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(name.begin(), name.end(), name.begin(), lexical::UpperChar);
         if (name.size() > 16) name.resize(16);
         for (std::int64_t i = 1; i <= a; ++i) {
             char field[17];
