@@ -229,6 +229,19 @@ inline int RunScripted(const std::function<int()>& open, const std::function<voi
     return open();
 }
 
+// Arms a script for a dialog that another one opens (a pick list, the date dialog), found
+// by its caption once it shows; like RunScripted, a dialog it leaves open is cancelled.
+inline void ScriptWhenOpens(const QString& title, const std::function<void(DialogDriver&)>& script) {
+    WhenModalTitled(title, [script](QWidget* modal) {
+        DialogDriver driver(modal);
+        script(driver);
+        if (modal->isVisible()) {
+            ADD_FAILURE() << "the script left the dialog \"" << modal->windowTitle().toStdString() << "\" open";
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+}
+
 // The engine readied once for the runs of wizard text.
 inline void ReadyEngine() {
     static bool ready = [] {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/itemlist.h"
+#include "windows/datedialog.h"
 #include "wizard_harness.h"
 
 using namespace wizardtest;
@@ -55,6 +56,7 @@ public:
     int OnItemEvent(int item, int message, int code) override {
         events.push_back(item);
         if (item == 3 && toggles) ToggleCheck(3);
+        if (item == 3 && nested) nestedResult = RunNewSeriesDateDialog("Target", &nestedCalendar, 0);
         if (item == 11 && message == plat::kMsgNotify) StepIntegerField(11, 12, code, 1, 9, 1);
         return 1;
     }
@@ -69,6 +71,9 @@ public:
     DialogSelectList list;
     FolderTabSet tabs;
     bool toggles = true;
+    bool nested = false;
+    int nestedResult = -1;
+    CalendarInfo nestedCalendar;
     std::vector<int> events;
     std::vector<std::string> picked;
     int combo = -1;
@@ -142,6 +147,27 @@ TEST_F(HarnessTest, RefusesWhatAUserCouldNotReachAndClosesWhatIsLeftOpen) {
     EXPECT_NONFATAL_FAILURE(left = RunScripted([&] { return open.RunModal(); }, [](DialogDriver&) {}),
                             "left the dialog \"Controls\" open");
     EXPECT_EQ(left, 0);
+}
+
+TEST_F(HarnessTest, ScriptsADialogThatAnotherOneOpens) {
+    ControlsDialog d;
+    d.nested = true;
+    RememberedCalendar() = UndatedDialogCalendar();
+    EXPECT_EQ(RunScripted([&] { return d.RunModal(); },
+                          [](DialogDriver& driver) {
+                              ScriptWhenOpens("New Series Date", [](DialogDriver& date) {
+                                  EXPECT_EQ(date.Text(4), "Target");
+                                  date.Click(8);  // Annual
+                                  date.SetText(13, "1977");
+                                  date.OK();
+                              });
+                              driver.Click(3);
+                              driver.OK();
+                          }),
+              1);
+    EXPECT_EQ(d.nestedResult, 1);
+    EXPECT_EQ(d.nestedCalendar.type, kCalPeriodsPerYear);
+    EXPECT_EQ(d.nestedCalendar.startYear, 1977);
 }
 
 }  // namespace
