@@ -132,6 +132,8 @@ void WizardText::EndInsertion() {
     target->SelectRange(startPosition, endPosition);
     target->EndUndoGroup(kUndoName);
     target->SetBufferOut(keptBufferOut);
-    if (runFlag && PasteAndExecute.load()) target->RunSelectedLines();
+    // Nothing inserted (a read-only window) runs nothing: without a selection the Run
+    // command would take the caret's line instead.
+    if (runFlag && PasteAndExecute.load() && endPosition > startPosition) target->RunSelectedLines();
     target = nullptr;
 }

@@ -45,6 +45,7 @@ public:
     std::vector<std::string> log;  // "flush", "begin NAME", "end NAME"
     short bufferOut = 1;
     bool busy = false;
+    bool readOnly = false;  // insertions change nothing, as in a window of a read-only file
     std::vector<std::pair<std::int64_t, std::int64_t>> runs;
     int openGroups = 0;
 
@@ -81,6 +82,7 @@ public:
     void SelectRange(std::int64_t from, std::int64_t to) override { Select(from, to); }
     void InsertText(const std::string& t) override {
         EXPECT_GT(openGroups, 0) << "text inserted outside the undo group: " << t;
+        if (readOnly) return;
         text.replace(static_cast<size_t>(selectionStart), static_cast<size_t>(selectionEnd - selectionStart), t);
         selectionStart = selectionEnd = selectionStart + static_cast<std::int64_t>(t.size());
     }
@@ -259,7 +261,9 @@ struct RunResult {
 };
 
 // Parses a wizard's text back with the command language and runs it as `vosk /RUN` runs a
-// program file, from an empty workspace; more lines may follow (to show what it did).
+// program file, from an empty workspace; more lines may follow (to show what it did). The
+// workspace it leaves stays, so a short program run this way is also the fixture a wizard
+// test opens its wizard on (series, a calendar, a regression).
 inline RunResult ParseAndRun(const std::string& text) {
     ReadyEngine();
     ResetWorkspace(1);

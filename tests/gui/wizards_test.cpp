@@ -176,14 +176,16 @@ TEST_F(Composer, RunsOnlyWithPasteAndExecuteAndAnIdleInterpreter) {
     struct {
         int pasteAndExecute;
         bool busy;
+        bool readOnly;
         size_t runs;
-    } cases[] = {{1, false, 1}, {0, false, 0}, {1, true, 0}};
+    } cases[] = {{1, false, false, 1}, {0, false, false, 0}, {1, true, false, 0}, {1, false, true, 0}};
     for (const auto& c : cases) {
-        w.text.clear();
+        w.text = c.readOnly ? "display 666\n" : "";
         w.Select(0, 0);
         w.runs.clear();
         w.log.clear();
         w.busy = c.busy;
+        w.readOnly = c.readOnly;
         PasteAndExecute.store(c.pasteAndExecute);
         // Two instructions in one insertion: one selection, one undo group, one run.
         WizardText text;
@@ -191,8 +193,9 @@ TEST_F(Composer, RunsOnlyWithPasteAndExecuteAndAnIdleInterpreter) {
         text.ComposeInstruction("LINREG", nullptr, parameters.get());
         text.ComposeInstruction("#", nullptr, card.get());
         text.EndInsertion();
-        EXPECT_EQ(w.Selected(), "LINREG Y\n# CONSTANT\n");
-        EXPECT_EQ(w.runs.size(), c.runs) << c.pasteAndExecute << c.busy;
+        EXPECT_EQ(w.Selected(), c.readOnly ? "" : "LINREG Y\n# CONSTANT\n");
+        EXPECT_EQ(w.runs.size(), c.runs) << c.pasteAndExecute << c.busy << c.readOnly
+                                         << ": nothing inserted, so not the caret's line either";
         EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "begin Wizard Insertion"), 1);
     }
 }
