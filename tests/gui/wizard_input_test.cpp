@@ -6,6 +6,8 @@
 
 #include "app/wizardinput.h"
 #include "shell_fixture.h"
+#include "windows/datedialog.h"
+#include "wizard_harness.h"
 #include "wizards/calendarwizard.h"
 
 namespace {
@@ -80,6 +82,40 @@ TEST_F(WizardInputTest, PasteAndExecuteRunsTheLinesOnceAndNotWhileBusy) {
     ASSERT_TRUE(Until(Idle));
     Run(io, "display %datelabel(13)");
     EXPECT_EQ(io->Text(), "CALENDAR(M) 1990:1\ndisplay %datelabel(13)\n1991:01\n");
+}
+
+TEST_F(WizardInputTest, DataCalendarWritesTheChosenCalendarAndRunsItWhenAsked) {
+    wizardtest::CollectAlerts();
+    RememberedCalendar() = UndatedDialogCalendar();
+    const auto calendar = [this] {
+        appl->DoCommand(10401);
+        return 1;
+    };
+    // Paste AND Execute off: the line is written and selected, and nothing runs.
+    appl->DoCommand(10704);
+    wizardtest::RunScripted(calendar, [](wizardtest::DialogDriver& d) {
+        d.Click(8);  // Annual
+        d.SetText(13, "1950");
+        d.OK();
+    });
+    EXPECT_EQ(io->Text(), "CALENDAR(A) 1950:1\n");
+    EXPECT_EQ(io->SelectedText(), "CALENDAR(A) 1950:1\n");
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(io->Undo());
+    EXPECT_EQ(io->Text(), "");
+    // On again: the calendar chosen last is offered, and its line runs at once.
+    appl->DoCommand(10704);
+    wizardtest::RunScripted(calendar, [](wizardtest::DialogDriver& d) {
+        EXPECT_TRUE(d.Checked(8));
+        EXPECT_EQ(d.Text(13), "1950");
+        d.SetText(13, "1951");
+        d.OK();
+    });
+    ASSERT_TRUE(Until(Idle));
+    Run(io, "display %datelabel(3)");
+    EXPECT_EQ(io->Text(), "CALENDAR(A) 1951:1\ndisplay %datelabel(3)\n1953:01\n");
+    EXPECT_TRUE(wizardtest::Alerts().empty());
+    ResetUICallbacks();
 }
 
 TEST_F(WizardInputTest, TheMenuReachesTheCalendarWizardAndPasteAndExecute) {
