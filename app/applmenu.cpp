@@ -132,13 +132,12 @@ const std::vector<int>& CommandsNotBuilt() {
             10301, 10303, 10302, 10304,  // the series window, the function and variable lists
             10305,                       // the global-variables window
             10414, 10415, 10416,         // the database browsers
-            10704,                       // Paste AND Execute acts on the wizards' text
             10084, 10083, 10081,         // no help viewer
             10699,                       // the procedure updater
         };
         // The quick views of the data windows and the wizards.
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
-        for (int w = 10401; w <= 10413; ++w) c.push_back(w);
+        for (int w = 10402; w <= 10413; ++w) c.push_back(w);
         for (int w = 10501; w <= 10510; ++w) c.push_back(w);
         for (int w = 10601; w <= 10611; ++w) c.push_back(w);
         return c;

@@ -31,6 +31,7 @@
 #include "app/textwin.h"
 #include "app/usermenus.h"
 #include "app/userdialogs.h"
+#include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
@@ -50,6 +51,7 @@
 #include "platform/gui/qtext.h"
 #include "sources/himemory/himemory.h"
 #include "windows/graphwin.h"
+#include "wizards/calendarwizard.h"
 
 std::atomic<int> ReadyMode{1};
 
@@ -155,6 +157,7 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setCheckable(true);
     TheLineFeeder().Restart();
     RegisterTextWindowTips();
+    InstallWizardTarget();
     // In batch mode, and with "One Graph Window Only", every graph goes to one window.
     InstallGraphWindows([] { return ReadyMode.load() != 1 || ThePreferences().oneGraph != 0; });
     GraphSaveKind.store(ThePreferences().graphFormat);
@@ -246,6 +249,11 @@ bool VoskAppl::DoCommand(int command) {
         case 10207: RunEditorCommand(command); return true;
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
+        case 10401: RunCalendarDialog(); return true;
+        case 10704:
+            PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
+            UpdateMenus();
+            return true;
         default: break;
     }
     return EApplication::DoCommand(command);
@@ -405,6 +413,17 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
         if (QAction* a = frame->Action(c)) a->setEnabled(false);
 }
 
+// The wizards write into the input window: they act while there is one. "Paste AND
+// Execute" shows its state by its check mark.
+void EnableWizardItems(plat::FrameWindow* frame) {
+    EnableItems(frame, {10401}, InputWindow.load() != nullptr);
+    if (QAction* a = frame->Action(10704)) {
+        a->setEnabled(true);
+        a->setCheckable(true);
+        a->setChecked(PasteAndExecute.load() != 0);
+    }
+}
+
 }  // namespace
 
 void VoskAppl::EnableDocumentMenus(int anyOpen) {
@@ -418,6 +437,7 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         if (!anyOpen) EnableItems(frame, {10105}, false);
         EnablePopups(frame);
         GreyCommandsNotBuilt(frame);
+        EnableWizardItems(frame);
     });
 }
 
@@ -427,8 +447,8 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableItems(frame, {10699, 10698}, true);
         EnableRange(frame, 10201, 10207, false);
         EnableItems(frame, {10701, 10702, 10703, 10105}, false);
-        // The wizards write into an input window: there is none to take their text.
-        EnableItems(frame, {10303, 10302, 10304, 10704}, false);
+        // The lookups and the wizards; those built are given back by EnableWizardItems.
+        EnableItems(frame, {10303, 10302, 10304}, false);
         EnableRange(frame, 10401, 10413, false);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
@@ -439,6 +459,7 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableItems(frame, {10706}, unitWindows);
         EnablePopups(frame);
         GreyCommandsNotBuilt(frame);
+        EnableWizardItems(frame);
     });
 }
 

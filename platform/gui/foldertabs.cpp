@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +66,7 @@ public:
         QString text;
         if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
         else if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(w)) text = group->title();
         else text = w->windowTitle();
         text = text.left(255);
         if (!text.isEmpty()) {

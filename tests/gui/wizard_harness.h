@@ -1,0 +1,280 @@
+// The harness of the wizard tests, on Qt's offscreen platform (no display): a fake input
+// window that records what a wizard writes, a driver that works a real dialog's controls
+// as a user would (refusing controls a user could not reach), the alerts kept, and one
+// call that runs a wizard's text through the command language.
+#pragma once
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/batch.h"
+#include "core/errors.h"
+#include "core/hooks.h"
+#include "core/uicallbacks.h"
+#include "framework/dialog.h"
+#include "framework/scrolllist.h"
+#include "framework/uicallbacks.h"
+#include "language/execute.h"
+#include "language/interp.h"
+#include "language/textsource.h"
+#include "language/workspace.h"
+#include "modal.h"
+#include "platform/gui/dialogwindow.h"
+#include "platform/gui/foldertabs.h"
+#include "platform/gui/guicall.h"
+#include "sources/himemory/himemory.h"
+#include "tests/common/tempfile.h"
+#include "wizards/wizardtext.h"
+
+namespace wizardtest {
+
+// The input window over a string: caret and selection, the undo groups opened and closed,
+// the flushes of output, BUFFEROUT, and the runs asked for (refused while busy).
+class FakeInputWindow : public InsertionTarget {
+public:
+    std::string text;
+    std::int64_t selectionStart = 0, selectionEnd = 0;
+    std::vector<std::string> log;  // "flush", "begin NAME", "end NAME"
+    short bufferOut = 1;
+    bool busy = false;
+    bool readOnly = false;  // insertions change nothing, as in a window of a read-only file
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+    int openGroups = 0;
+
+    void Select(std::int64_t from, std::int64_t to) {
+        selectionStart = from;
+        selectionEnd = to;
+    }
+    std::string Selected() const {
+        return text.substr(static_cast<size_t>(selectionStart), static_cast<size_t>(selectionEnd - selectionStart));
+    }
+
+    void FlushOutput() override { log.push_back("flush"); }
+    void BeginUndoGroup(const char* name) override {
+        ++openGroups;
+        log.push_back(std::string("begin ") + name);
+    }
+    void EndUndoGroup(const char* name) override {
+        --openGroups;
+        log.push_back(std::string("end ") + name);
+    }
+    bool HasSelection() override { return selectionEnd > selectionStart; }
+    std::int64_t SelectionEnd() override { return selectionEnd; }
+    std::int64_t Caret() override { return selectionEnd; }
+    std::int64_t TextLength() override { return static_cast<std::int64_t>(text.size()); }
+    std::int64_t ColumnOf(std::int64_t pos) override {
+        const size_t nl = pos > 0 ? text.rfind('\n', static_cast<size_t>(pos - 1)) : std::string::npos;
+        return nl == std::string::npos ? pos : pos - static_cast<std::int64_t>(nl) - 1;
+    }
+    std::int64_t NextLineStart(std::int64_t pos) override {
+        const size_t nl = text.find('\n', static_cast<size_t>(pos));
+        return nl == std::string::npos ? -1 : static_cast<std::int64_t>(nl) + 1;
+    }
+    void SetCaret(std::int64_t pos) override { Select(pos, pos); }
+    void SelectRange(std::int64_t from, std::int64_t to) override { Select(from, to); }
+    void InsertText(const std::string& t) override {
+        EXPECT_GT(openGroups, 0) << "text inserted outside the undo group: " << t;
+        if (readOnly) return;
+        text.replace(static_cast<size_t>(selectionStart), static_cast<size_t>(selectionEnd - selectionStart), t);
+        selectionStart = selectionEnd = selectionStart + static_cast<std::int64_t>(t.size());
+    }
+    short BufferOut() override { return bufferOut; }
+    void SetBufferOut(short value) override { bufferOut = value; }
+    bool RunSelectedLines() override {
+        if (busy) return false;
+        runs.emplace_back(selectionStart, selectionEnd);
+        return true;
+    }
+};
+
+// Installs a fake input window as the wizards' target while it lives.
+class FakeInputScope {
+public:
+    FakeInputScope() {
+        SetInsertionTargetSource([this] { return &window; });
+        PasteAndExecute.store(1);
+    }
+    ~FakeInputScope() {
+        SetInsertionTargetSource(nullptr);
+        PasteAndExecute.store(1);
+    }
+    FakeInputWindow window;
+};
+
+// The alerts of the dialogs, kept instead of shown.
+inline std::vector<std::string>& Alerts() {
+    static std::vector<std::string> alerts;
+    return alerts;
+}
+inline void CollectAlerts() {
+    InstallFrameworkCallbacks();
+    UICallbacks().Alert = [](const char* text) { Alerts().push_back(text); };
+    Alerts().clear();
+}
+
+// Works an open dialog's controls by item number as a user would. A control that is
+// hidden or disabled is refused (the test fails): a user could not reach it.
+class DialogDriver {
+public:
+    explicit DialogDriver(QWidget* modal) : modal_(modal), dialog_(DialogOfWindow(modal)) {}
+
+    EDialog* Dialog() const { return dialog_; }
+    QWidget* Control(int item) const {
+        const int id = dialog_ ? dialog_->ItemToControlId(item) : item;
+        return modal_->findChild<QWidget*>(QString("item%1").arg(id));
+    }
+    bool Shown(int item) const {
+        QWidget* w = Control(item);
+        return w && w->isVisible();
+    }
+    bool Reachable(int item) const {
+        QWidget* w = Control(item);
+        return w && w->isVisible() && w->isEnabled();
+    }
+    std::string Text(int item) const { return dialog_ ? dialog_->ItemText(item) : std::string(); }
+    bool Checked(int item) const { return dialog_ && dialog_->IsChecked(item) != 0; }
+    int FocusItem() const { return dialog_ ? dialog_->focusItem : 0; }
+
+    // Types into an edit field, replacing what it held.
+    bool SetText(int item, const std::string& s) {
+        if (!Expect(item)) return false;
+        auto* edit = qobject_cast<QLineEdit*>(Control(item));
+        EXPECT_NE(edit, nullptr) << "item " << item << " is not an edit field";
+        if (!edit) return false;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        if (!s.empty()) QTest::keyClicks(edit, QString::fromLatin1(s.c_str()));
+        return true;
+    }
+    // Clicks a push button, check box or radio button.
+    bool Click(int item) {
+        if (!Expect(item)) return false;
+        auto* button = qobject_cast<QAbstractButton*>(Control(item));
+        EXPECT_NE(button, nullptr) << "item " << item << " is not a button";
+        if (button) button->click();
+        return button != nullptr;
+    }
+    // Steps an up-down control: the up arrow for a positive step, the down arrow else.
+    bool Spin(int item, int steps) {
+        if (!Expect(item)) return false;
+        auto* arrow = Control(item)->findChild<QToolButton*>(steps > 0 ? "up" : "down");
+        EXPECT_NE(arrow, nullptr) << "item " << item << " is not an up-down control";
+        for (int i = 0; arrow && i < std::abs(steps); ++i) arrow->click();
+        return arrow != nullptr;
+    }
+    // Picks an entry of a combo box.
+    bool SelectCombo(int item, int index) {
+        if (!Expect(item)) return false;
+        auto* combo = qobject_cast<QComboBox*>(Control(item));
+        EXPECT_TRUE(combo && index >= 0 && index < combo->count()) << "item " << item << " entry " << index;
+        if (!combo || index < 0 || index >= combo->count()) return false;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        return true;
+    }
+    // Selects exactly these rows of a dialog list, and tells the dialog as the list does.
+    bool ListSelect(int item, const std::vector<std::int64_t>& rows) {
+        if (!Expect(item)) return false;
+        DialogSelectList* list = dialog_->AttachedList(item);
+        EXPECT_NE(list, nullptr) << "item " << item << " has no list";
+        if (!list) return false;
+        list->TakeSnapshot();
+        list->SelectAll(0);
+        for (const std::int64_t r : rows) list->SelectRange(r, r, 1);
+        list->ShowChanges();
+        static_cast<plat::TemplateDialog*>(modal_)->Send(plat::kMsgCommand,
+                                                         static_cast<std::uint64_t>(dialog_->ItemToControlId(item)));
+        return true;
+    }
+    // Picks a page of folder tabs, as a click on its tab does.
+    bool Tab(int item, int page) {
+        if (!Expect(item)) return false;
+        auto* tabs = dynamic_cast<plat::FolderTabs*>(Control(item));
+        EXPECT_NE(tabs, nullptr) << "item " << item << " is not folder tabs";
+        if (tabs && tabs->onSelect) tabs->onSelect(page);
+        return tabs != nullptr;
+    }
+    bool OK() { return Click(1); }
+    bool Cancel() { return Click(2); }
+    bool IsOpen() const { return modal_->isVisible(); }
+
+private:
+    bool Expect(int item) {
+        EXPECT_TRUE(Reachable(item)) << "item " << item << " is hidden or disabled";
+        return Reachable(item);
+    }
+    QWidget* modal_;
+    EDialog* dialog_;
+};
+
+// Opens a dialog (open runs it modally) and works it with the script once it shows. A
+// dialog the script leaves open is cancelled (and the test fails), so nothing hangs.
+// Returns what open returned.
+inline int RunScripted(const std::function<int()>& open, const std::function<void(DialogDriver&)>& script) {
+    WhenModal([script](QWidget* modal) {
+        DialogDriver driver(modal);
+        script(driver);
+        if (modal->isVisible()) {
+            ADD_FAILURE() << "the script left the dialog \"" << modal->windowTitle().toStdString() << "\" open";
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+    return open();
+}
+
+// Arms a script for a dialog that another one opens (a pick list, the date dialog), found
+// by its caption once it shows; like RunScripted, a dialog it leaves open is cancelled.
+inline void ScriptWhenOpens(const QString& title, const std::function<void(DialogDriver&)>& script) {
+    WhenModalTitled(title, [script](QWidget* modal) {
+        DialogDriver driver(modal);
+        script(driver);
+        if (modal->isVisible()) {
+            ADD_FAILURE() << "the script left the dialog \"" << modal->windowTitle().toStdString() << "\" open";
+            static_cast<QDialog*>(modal)->reject();
+        }
+    });
+}
+
+// The engine readied once for the runs of wizard text.
+inline void ReadyEngine() {
+    static bool ready = [] {
+        MemInitialize();
+        ResetCoreHooks();
+        InitializeBatchEngine();
+        return true;
+    }();
+    (void)ready;
+}
+
+struct RunResult {
+    int error = 0;        // the number of the error that ended the run, 0 for none
+    std::string output;   // what it printed, error lines included
+};
+
+// Parses a wizard's text back with the command language and runs it as `vosk /RUN` runs a
+// program file, from an empty workspace; more lines may follow (to show what it did). The
+// workspace it leaves stays, so a short program run this way is also the fixture a wizard
+// test opens its wizard on (series, a calendar, a regression).
+inline RunResult ParseAndRun(const std::string& text) {
+    ReadyEngine();
+    ResetWorkspace(1);
+    const std::string program = testsupport::TempFilePath("wizard_text.vkp");
+    std::ofstream(program) << text;
+    RunResult result;
+    RunProgramFile(program);
+    result.error = RunErrorNumber.load();
+    std::ifstream out(BatchOutputName(program));
+    result.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    return result;
+}
+
+}  // namespace wizardtest

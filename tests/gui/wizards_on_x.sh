@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The Calendar wizard on a virtual X server, worked with the keyboard as a user would:
+# Data/Graphics > Calendar opens "New Series Date"; Shift+Tab to Monthly, Space, the year
+# typed and Enter write CALENDAR(M) 1990:1 into the input window, where (Paste AND Execute
+# being on) it runs at once: a DISPLAY typed next writes the date of entry 13 to a file.
+# Usage: wizards_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run or xdotool.
+set -euo pipefail
+source "$(dirname "$0")/x_session.sh" "$@"
+
+# waitfor <file> <text>: the file ends up holding exactly the text.
+waitfor() {
+  for _ in $(seq 1 100); do
+    [ -f "$1" ] && [ "$(tr -s ' ' <"$1" | sed 's/^ //')" = "$2" ] && return 0
+    sleep 0.2
+  done
+  fail "$1 never held '$2': $(cat "$1" 2>/dev/null || true)"
+}
+
+# gone <title>: waits until no window of that title shows.
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the dialog '$1' stayed up"
+}
+
+start
+xdotool key alt+d
+sleep 0.5
+xdotool key c
+dialog 'New Series Date'
+shot calendar_dialog
+# The dialog opens on the remembered (undated) calendar, the focus on Other.
+xdotool key shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+sleep 0.3
+xdotool key ctrl+a
+xdotool type --delay 30 '1990'
+shot calendar_monthly
+xdotool key Return
+gone 'New Series Date'
+xdotool windowfocus --sync "$frame"
+sleep 1
+shot calendar_inserted
+line 'open copy cal.txt'
+line 'display(unit=copy) %datelabel(13)'
+line 'close copy'
+waitfor cal.txt '1991:01'
+shot calendar_ran
+echo "Data > Calendar wrote CALENDAR(M) 1990:1 and it ran"

@@ -1,0 +1,273 @@
+#include "windows/datedialog.h"
+
+#include <QWidget>
+#include <cmath>
+
+#include "core/dates.h"
+#include "framework/fields.h"
+#include "platform/gui/dialogwindow.h"
+
+namespace {
+
+constexpr std::uint32_t kItemUpDown = 0x50000030;
+
+// Item numbers.
+constexpr int kSubject = 4;
+constexpr int kStandardGroup = 5, kFirstStandard = 6;
+constexpr int kYearLabel = 12, kYear = 13, kYearSpin = 14;
+constexpr int kPeriodLabel = 15, kPeriod = 16, kPeriodSpin = 17;
+constexpr int kDayLabel = 18, kDay = 19, kDaySpin = 20;
+constexpr int kCustomGroup = 21, kFirstType = 22;
+constexpr int kFrequency = 28, kFrequencySpin = 29;
+constexpr int kStructureGroup = 30, kFirstStructure = 31;
+constexpr int kCount = 34, kCountSpin = 35, kCountLabel = 36;
+
+struct StandardPair {
+    int type;
+    long frequency;
+};
+constexpr StandardPair kStandards[5] = {
+    {kCalPeriodsPerYear, 12}, {kCalPeriodsPerYear, 4}, {kCalPeriodsPerYear, 1}, {kCalDaysPerWeek, 5}, {kCalEveryNDays, 7}};
+
+plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int item,
+                              const char* text) {
+    return DialogItem(style, atom, x, y, cx, cy, item <= 2 ? item : item + 1000, text);
+}
+
+plat::DialogItemTemplate Spin(int x, int y, int item) {
+    return DialogClassItem(kItemUpDown, "msctls_updown32", x, y, 9, 12, item + 1000);
+}
+
+plat::DialogTemplate BuildTemplate() {
+    using plat::kClassButton;
+    using plat::kClassEdit;
+    using plat::kClassStatic;
+    std::vector<plat::DialogItemTemplate> items = {
+        Item(kItemDefaultButton, kClassButton, 60, 192, 50, 14, 1, "OK"),
+        Item(kItemButton, kClassButton, 150, 192, 50, 14, 2, "Cancel"),
+        Item(kItemStatic, kClassStatic, 8, 6, 110, 8, 3, "Frequency and Start Date for"),
+        Item(kItemStatic, kClassStatic, 120, 6, 130, 8, kSubject, ""),
+        Item(kItemGroupBox, kClassButton, 6, 18, 122, 82, kStandardGroup, "Standard Frequencies"),
+    };
+    const char* standards[] = {"Monthly", "Quarterly", "Annual", "Daily", "Weekly", "Other"};
+    for (int i = 0; i < 6; ++i)
+        items.push_back(Item(kItemRadio, kClassButton, 12, 30 + 11 * i, 100, 10, kFirstStandard + i, standards[i]));
+    const char* dateLabels[] = {"Year", "Month/Period", "Day"};
+    for (int i = 0; i < 3; ++i) {
+        const int y = 30 + 16 * i;
+        const int label = kYearLabel + 3 * i;
+        items.push_back(Item(kItemStatic, kClassStatic, 136, y + 2, 52, 8, label, dateLabels[i]));
+        items.push_back(Item(kItemEdit, kClassEdit, 190, y, 40, 12, label + 1, ""));
+        items.push_back(Spin(230, y, label + 2));
+    }
+    items.push_back(Item(kItemGroupBox, kClassButton, 6, 104, 122, 82, kCustomGroup, "Custom Frequencies"));
+    const char* types[] = {"Undated",          "Irregular Periods", "Periods per Year",
+                           "Periods per Week", "Days per Period",   "Years per Period"};
+    for (int i = 0; i < 6; ++i)
+        items.push_back(Item(kItemRadio, kClassButton, 12, 116 + 11 * i, 76, 10, kFirstType + i, types[i]));
+    items.push_back(Item(kItemEdit, kClassEdit, 90, 137, 28, 12, kFrequency, ""));
+    items.push_back(Spin(118, 137, kFrequencySpin));
+    items.push_back(Item(kItemGroupBox, kClassButton, 134, 82, 120, 104, kStructureGroup, "Structure"));
+    const char* structures[] = {"Linear", "Panel", "Intraday"};
+    for (int i = 0; i < 3; ++i)
+        items.push_back(Item(kItemRadio, kClassButton, 140, 94 + 11 * i, 100, 10, kFirstStructure + i, structures[i]));
+    items.push_back(Item(kItemEdit, kClassEdit, 140, 134, 40, 12, kCount, ""));
+    items.push_back(Spin(180, 134, kCountSpin));
+    items.push_back(Item(kItemStatic, kClassStatic, 192, 136, 58, 8, kCountLabel, "Per Individual"));
+    return DialogTemplateOf("New Series Date", 260, 212, std::move(items));
+}
+
+}  // namespace
+
+const plat::DialogTemplate& StartDateDialogTemplate() {
+    static const plat::DialogTemplate t = BuildTemplate();
+    return t;
+}
+
+CalendarInfo UndatedDialogCalendar() {
+    CalendarInfo c;
+    c.base = 1;
+    c.panelKind = kPanelNone;
+    c.type = kCalUndated;
+    c.frequency = 1;
+    c.startYear = 1900;
+    c.startPeriod = 1;
+    c.startDay = 1;
+    return c;
+}
+
+CalendarInfo& RememberedCalendar() {
+    static CalendarInfo remembered = UndatedDialogCalendar();
+    return remembered;
+}
+
+int RunNewSeriesDateDialog(const char* text, CalendarInfo* calendar, int useGiven) {
+    const CalendarInfo working = useGiven && calendar ? *calendar : RememberedCalendar();
+    DateDialogClass dialog(text, working, calendar);
+    return dialog.RunModal();
+}
+
+DateDialogClass::DateDialogClass(const char* text, const CalendarInfo& working, CalendarInfo* result)
+    : EDialog(36, nullptr, &StartDateDialogTemplate()), text_(text ? text : ""), working_(working), result_(result) {}
+
+void DateDialogClass::OnInit() {
+    SubclassItem(kStandardGroup);
+    SubclassItem(kCustomGroup);
+    SubclassItem(kStructureGroup);
+    SetItemText(kSubject, text_);
+    calendarType = working_.type;
+    frequency = working_.frequency;
+    panelKind = working_.panelKind;
+    perCount = working_.entriesPerIndividual > 0 ? working_.entriesPerIndividual : 1;
+    standard = 5;
+    for (int s = 0; s < 5; ++s)
+        if (kStandards[s].type == calendarType && kStandards[s].frequency == frequency) standard = s;
+    SetItemTextf(kYear, "%ld", static_cast<long>(working_.startYear));
+    SetItemTextf(kPeriod, "%ld", static_cast<long>(working_.startPeriod));
+    SetItemTextf(kDay, "%ld", static_cast<long>(working_.startDay));
+    BringInStep();
+    FocusItem(kFirstStandard + standard);
+}
+
+long DateDialogClass::PeriodCount() const {
+    if (calendarType == kCalEveryNYears) return 1;
+    if (calendarType == kCalPeriodsPerYear) return frequency;
+    return 12;
+}
+
+void DateDialogClass::BringInStep() {
+    if (standard >= 0 && standard < 5) {
+        calendarType = kStandards[standard].type;
+        frequency = kStandards[standard].frequency;
+    }
+    SetRadioGroup(kFirstStandard, 6, standard);
+    SetRadioGroup(kFirstType, 6, calendarType);
+    SetRadioGroup(kFirstStructure, 3, panelKind);
+    if (first_ || frequency != shownFrequency_) {
+        SetItemTextf(kFrequency, "%ld", frequency);
+        shownFrequency_ = frequency;
+    }
+    const bool custom = calendarType >= kCalPeriodsPerYear && calendarType <= kCalEveryNYears;
+    ShowItem(kFrequency, custom);
+    ShowItem(kFrequencySpin, custom);
+    if (first_) SetItemTextf(kCount, "%ld", perCount);
+    const bool structured = panelKind != kPanelNone;
+    ShowItem(kCount, structured);
+    ShowItem(kCountSpin, structured);
+    ShowItem(kCountLabel, structured);
+    if (structured) SetItemText(kCountLabel, panelKind == kPanelIndividuals ? "per individual" : "per day");
+    const bool dayBased = calendarType == kCalDaysPerWeek || calendarType == kCalEveryNDays;
+    const bool year = calendarType >= kCalPeriodsPerYear;
+    const bool period = dayBased || (calendarType == kCalPeriodsPerYear && frequency != 1);
+    const bool shown[3] = {year, period, dayBased};
+    for (int i = 0; i < 3; ++i) {
+        const int label = kYearLabel + 3 * i;
+        for (int item = label; item <= label + 2; ++item) ShowItem(item, shown[i]);
+        if (!shown[i] && ItemText(label + 1).empty()) SetItemText(label + 1, "1");
+    }
+    first_ = false;
+}
+
+bool DateDialogClass::ReadInteger(int item, long low, long high, long& value) {
+    double v = 0;
+    if (GetRealField(item, &v, static_cast<double>(low), high < 0 ? kNoBound : static_cast<double>(high), 1) != 0)
+        return false;
+    value = static_cast<long>(std::trunc(v));
+    return true;
+}
+
+void DateDialogClass::StepPeriod(int step) {
+    long periods = PeriodCount();
+    if (calendarType == kCalPeriodsPerYear && !ReadInteger(kFrequency, 1, -1, periods)) return;
+    StepIntegerField(kPeriodSpin, kPeriod, step, 1, periods, 0);
+}
+
+void DateDialogClass::StepDay(int step) {
+    long year = 0, month = 0;
+    if (!ReadInteger(kYear, 0, -1, year) || !ReadInteger(kPeriod, 1, 12, month)) return;
+    StepIntegerField(kDaySpin, kDay, step, 1, DaysInMonth(year, month), 0);
+}
+
+int DateDialogClass::OnItemEvent(int item, int message, int code) {
+    int focus = 0;
+    if (message == plat::kMsgNotify) {
+        switch (item) {
+            case kYearSpin: StepIntegerField(kYearSpin, kYear, code, 0, kNoStepBound, 0); break;
+            case kPeriodSpin: StepPeriod(code); break;
+            case kDaySpin: StepDay(code); break;
+            case kFrequencySpin:
+                StepIntegerField(kFrequencySpin, kFrequency, code, 1, kNoStepBound, 0);
+                item = kFrequency;  // read back as if typed
+                code = plat::kNotifyEditChange;
+                message = plat::kMsgCommand;
+                break;
+            case kCountSpin: StepIntegerField(kCountSpin, kCount, code, 1, kNoStepBound, 0); break;
+            default: return 1;
+        }
+    }
+    if (message == plat::kMsgCommand) {
+        if (item >= kFirstStandard && item < kFirstStandard + 6) {
+            standard = item - kFirstStandard;
+            focus = kYear;
+        } else if (item >= kFirstType && item < kFirstType + 6) {
+            calendarType = item - kFirstType;
+            standard = 5;
+        } else if (item == kFrequency && code == plat::kNotifyEditChange) {
+            double v = 0;
+            if (ParseNumberText(ItemText(kFrequency, 60).c_str(), &v, 1, kNoBound, 1) == 0) {
+                const long n = static_cast<long>(std::trunc(v));
+                if (n != frequency) {
+                    frequency = n;
+                    shownFrequency_ = n;  // the field already shows it, as typed
+                    standard = 5;
+                }
+            }
+        } else if (item >= kFirstStructure && item < kFirstStructure + 3) {
+            panelKind = item - kFirstStructure;
+            focus = kCount;
+        }
+    }
+    BringInStep();
+    if (focus && window)
+        if (QWidget* w = window->Control(ItemToControlId(focus)); w && w->isEnabled()) FocusItem(focus);
+    return 1;
+}
+
+int DateDialogClass::Validate() {
+    CalendarInfo c;
+    const bool custom = calendarType >= kCalPeriodsPerYear && calendarType <= kCalEveryNYears;
+    long n = 1;
+    if (custom) {
+        // Days a week run to 7; the other schemes to what the calendar record holds.
+        const long highest = calendarType == kCalDaysPerWeek ? 7 : calendarType == kCalPeriodsPerYear ? 2147483647L : 32767;
+        if (!ReadInteger(kFrequency, 1, highest, n)) return 0;
+        frequency = n;
+    }
+    long count = working_.entriesPerIndividual;
+    if (panelKind != kPanelNone && !ReadInteger(kCount, 1, 2147483647L, count)) return 0;
+    long year = 1900, period = 1, day = 1;
+    if (custom) {
+        if (!ReadInteger(kYear, 1, 32767, year)) return 0;
+        const long periods = PeriodCount();
+        if (periods != 1 && !ReadInteger(kPeriod, 1, periods, period)) return 0;
+    }
+    const bool dayBased = calendarType == kCalDaysPerWeek || calendarType == kCalEveryNDays;
+    if (dayBased) {
+        if (!ReadInteger(kDay, 1, DaysInMonth(year, period), day)) return 0;
+        c.base = static_cast<std::int32_t>(DayNumber(year, period, day));
+    } else {
+        c.base = custom ? 0 : 1;
+    }
+    c.panelKind = static_cast<std::int16_t>(panelKind);
+    c.entriesPerIndividual = static_cast<std::int32_t>(count);
+    c.type = static_cast<std::int16_t>(calendarType);
+    c.frequency = static_cast<std::int32_t>(custom ? frequency : 1);
+    c.labelWidth = 0;
+    c.startYear = static_cast<std::int16_t>(year);
+    c.startPeriod = static_cast<std::int16_t>(period);
+    c.startDay = static_cast<std::int16_t>(day);
+    c.calendarSet = 0;
+    if (result_) *result_ = c;
+    RememberedCalendar() = c;
+    return 1;
+}
