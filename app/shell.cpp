@@ -21,6 +21,9 @@
 #include "app/commandline.h"
 #include "app/editcmds.h"
 #include "app/findfiles.h"
+#include "app/funcwizard.h"
+#include "app/procupdater.h"
+#include "app/symbolswin.h"
 #include "app/prefsdialog.h"
 #include "app/datafiledoc.h"
 #include "app/interpreter.h"
@@ -121,6 +124,9 @@ void PrepareInterpreter() {
     language.betweenStatements = RunInterpreterJobs;
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
+    // The global-variables window renews its rows after a declaration or a reset.
+    language.documentNotice = NoteGlobalNamesChanged;
+    RegisterInterpreterReset([] { NoteGlobalNamesChanged(0); });
     InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
@@ -234,6 +240,11 @@ bool VoskAppl::DoCommand(int command) {
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
         case 10698: RunFindInFiles(); return true;
+        case 10303:
+            if (FunctionWizardOffered()) RunFunctionPickDialog();
+            return true;
+        case 10305: ShowAllSymbolsWindow(); return true;
+        case 10699: RunProcedureUpdater(); return true;
         case 10036:
         case 10037:
         case 10038:
@@ -418,6 +429,8 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         if (!anyOpen) EnableItems(frame, {10105}, false);
         EnablePopups(frame);
         GreyCommandsNotBuilt(frame);
+        EnableItems(frame, {10303}, FunctionWizardOffered());
+        EnableItems(frame, {10305}, true);
     });
 }
 
@@ -427,8 +440,11 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableItems(frame, {10699, 10698}, true);
         EnableRange(frame, 10201, 10207, false);
         EnableItems(frame, {10701, 10702, 10703, 10105}, false);
-        // The wizards write into an input window: there is none to take their text.
-        EnableItems(frame, {10303, 10302, 10304, 10704}, false);
+        // The wizards write into an input window: the function wizard is there; the lists
+        // of variables are not yet.
+        EnableItems(frame, {10302, 10304, 10704}, false);
+        EnableItems(frame, {10303}, FunctionWizardOffered());
+        EnableItems(frame, {10305}, true);
         EnableRange(frame, 10401, 10413, false);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
