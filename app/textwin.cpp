@@ -173,6 +173,7 @@ void VoskTextDocument::ShowRunState(int state) {
     SetButton(9, state != kRunWaiting, state != kRunReady);
     SetButton(10, state == kRunReady, inputMode != 2);
     SetButton(15, state == kRunReady, false);
+    SetButton(16, state == kRunReady && ReadyMode.load() == 1 && InputWindow.load() != nullptr, false);
 }
 
 void VoskTextDocument::UpdateRunButtons() {

@@ -9,7 +9,9 @@
 #     then runs and writes the chosen value;
 #   - a second call whose second argument does not compile: Syntax Check shows the
 #     compiler's message and puts the caret into that field, where what is typed replaces
-#     it, and Paste inserts the mended call.
+#     it, and Paste inserts the mended call;
+#   - View > All Symbols lists the names typed, an array with its dimensions; two rows
+#     clicked (the second with Ctrl) and Edit > Delete remove both names.
 # Usage: funcwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run or xdotool.
 set -euo pipefail
@@ -40,9 +42,16 @@ refocus() {
   sleep 0.3
 }
 
+# menu <letter> <item letter>: a menu of the frame opened, and its item once it is shown.
+menu() {
+  xdotool key "alt+$1"
+  sleep 0.6
+  xdotool key "$2"
+}
+
 # The wizard for %IF, opened from the lookup: All, then I F typed in the name list.
 open_if_wizard() {
-  xdotool key alt+v f
+  menu v f
   dialog 'Function Lookup'
   xdotool key Down Down
   sleep 0.3
@@ -108,4 +117,32 @@ xdotool key Return
 sleep 0.5
 line 'close copy'
 waitfor if.txt '2 9'
-echo "the wizard pasted the calls, and its check stopped at the argument that did not compile"
+
+# The global variables: A, B, C, M; B and M deleted.
+line 'declare rect m(3,4)'
+sleep 0.5
+menu v y
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name 'List of Global Variables' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 0.5
+shot symbols
+# The window opens at the top left of the frame's area: its rows A, B, C and M lie 14
+# pixels apart below the header.
+xdotool mousemove 30 104 click 1
+sleep 0.3
+xdotool keydown ctrl mousemove 30 132 click 1 keyup ctrl
+sleep 0.3
+shot symbols_selected
+menu e d
+sleep 1
+shot symbols_deleted
+# Back in the input window (below the list's window).
+xdotool mousemove 640 900 click 1
+sleep 0.3
+line 'open copy left.txt'
+line 'display(unit=copy) %defined(a) %defined(c)'
+line 'close copy'
+waitfor left.txt '1 1'
+echo "the wizard pasted the calls, its check stopped at the argument that did not compile, and two names were deleted"
