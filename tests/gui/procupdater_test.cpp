@@ -293,6 +293,7 @@ TEST_F(UpdateServerTest, TheDialogListsTheOffersAndDownloadsTheSelectedOnesIntoT
     });
     RunProcedureUpdater();
     PreferenceStore().Set("UPDATEHOST", "");
+    PreferenceStore().Set("UPDATECA", "");
     ThePreferences().searchList.clear();
     EXPECT_EQ(lines, 2);
     EXPECT_EQ(folder, target.string()) << "the first folder of the search path";
