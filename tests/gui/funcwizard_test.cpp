@@ -42,9 +42,10 @@ TEST(FunctionHelpTest, EveryBuiltInRecordHasItsHelpRow) {
         ASSERT_STREQ(h.name, records[i].name) << "row " << i;
         EXPECT_NE(h.categories, 0u) << h.name;
         EXPECT_LE(std::strlen(h.description), 94u) << h.name;
-        if (records[i].signature)
+        if (records[i].signature) {
             EXPECT_EQ(static_cast<int>(FunctionArgumentNames(h.arguments).size()), SignatureArguments(records[i].signature))
                 << h.name << " " << records[i].signature;
+        }
     }
 }
 
