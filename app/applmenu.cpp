@@ -129,11 +129,9 @@ const std::vector<int>& CommandsNotBuilt() {
             10102,                       // the data-file window
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
-            10301, 10303, 10302, 10304,  // the series window, the function and variable lists
-            10305,                       // the global-variables window
+            10301, 10302, 10304,         // the series window, the variable lists
             10414, 10415, 10416,         // the database browsers
             10084, 10083, 10081,         // no help viewer
-            10699,                       // the procedure updater
         };
         // The quick views of the data windows and the wizards.
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);

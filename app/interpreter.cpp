@@ -1,5 +1,7 @@
 #include "app/interpreter.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -8,6 +10,7 @@
 
 #include "app/batch.h"
 #include "app/keyboard.h"
+#include "app/shell_appl.h"
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "framework/application.h"
@@ -68,6 +71,47 @@ bool RunWaitingJobs() {
 void RunInterpreterJobs() {
     Job job;
     while (TakeJob(false, job, nullptr)) job.run();
+}
+
+void RunOnInterpreterAndWait(const std::function<void()>& work) {
+    auto* app = dynamic_cast<VoskAppl*>(EApplication::Instance());
+    const auto running = [app] { return app && app->Interpreter().Running() && !TheLineFeeder().Stopping(); };
+    if (!running()) {
+        work();
+        return;
+    }
+    // The job holds the lock while it runs; a wait given up (the interpreter ended) marks
+    // the job abandoned under it, so that a job run later does not reach the caller's state.
+    struct Hand {
+        std::mutex mutex;
+        std::atomic<bool> done{false};
+        bool abandoned = false;
+    };
+    auto hand = std::make_shared<Hand>();
+    PostToInterpreter(
+        [&work, hand] {
+            std::lock_guard lock(hand->mutex);
+            if (hand->abandoned) return;
+            try {
+                work();
+            } catch (...) {
+                // The work reports its own faults; an escape must not end the interpreter's wait.
+            }
+            hand->done.store(true);
+        },
+        false);
+    while (!hand->done.load()) {
+        if (!running() && hand->mutex.try_lock()) {
+            hand->abandoned = !hand->done.load();
+            hand->mutex.unlock();
+            return;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+bool InterpreterIdle() {
+    return !TheLineFeeder().Running() && programRun.load() == 0 && InterpreterMode.load() == kModeImmediate;
 }
 
 void RequestWorkspaceReset() {

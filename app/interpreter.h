@@ -19,6 +19,15 @@ void PostToInterpreter(std::function<void()> job, bool interrupts = true);
 bool RunWaitingJobs();
 // Runs all the queued work: the interpreter loop's between-statements hook.
 void RunInterpreterJobs();
+// Runs work on the interpreter thread and waits for it there, handling the GUI's events
+// meanwhile (GUI thread); before the interpreter thread starts, and after it ended, the
+// work runs at once. Work that a window needs answered (a check of typed text) goes
+// this way: it runs in the wait for typed lines, or between two statements.
+void RunOnInterpreterAndWait(const std::function<void()>& work);
+// The interpreter waits for typed lines at the top level: no run of lines or of a program
+// file goes on and no block is being compiled (any thread; the windows grey what needs
+// this meanwhile).
+bool InterpreterIdle();
 // Resets the workspace on the interpreter thread (the pending input dropped as well).
 void RequestWorkspaceReset();
 

@@ -21,6 +21,9 @@
 #include "app/commandline.h"
 #include "app/editcmds.h"
 #include "app/findfiles.h"
+#include "app/funcwizard.h"
+#include "app/procupdater.h"
+#include "app/symbolswin.h"
 #include "app/prefsdialog.h"
 #include "app/datafiledoc.h"
 #include "app/interpreter.h"
@@ -123,6 +126,9 @@ void PrepareInterpreter() {
     language.betweenStatements = RunInterpreterJobs;
     language.echoLine = EchoInputLine;
     language.openUnitWindow = OpenUnitWindow;
+    // The global-variables window renews its rows after a declaration or a reset.
+    language.documentNotice = NoteGlobalNamesChanged;
+    RegisterInterpreterReset([] { NoteGlobalNamesChanged(0); });
     InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
@@ -237,6 +243,11 @@ bool VoskAppl::DoCommand(int command) {
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
         case 10698: RunFindInFiles(); return true;
+        case 10303:
+            if (FunctionWizardOffered()) RunFunctionPickDialog();
+            return true;
+        case 10305: ShowAllSymbolsWindow(); return true;
+        case 10699: RunProcedureUpdater(); return true;
         case 10036:
         case 10037:
         case 10038:
@@ -438,6 +449,8 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         EnablePopups(frame);
         GreyCommandsNotBuilt(frame);
         EnableWizardItems(frame);
+        EnableItems(frame, {10303}, FunctionWizardOffered());
+        EnableItems(frame, {10305}, true);
     });
 }
 
@@ -448,7 +461,9 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableRange(frame, 10201, 10207, false);
         EnableItems(frame, {10701, 10702, 10703, 10105}, false);
         // The lookups and the wizards; those built are given back by EnableWizardItems.
-        EnableItems(frame, {10303, 10302, 10304}, false);
+        EnableItems(frame, {10302, 10304}, false);
+        EnableItems(frame, {10303}, FunctionWizardOffered());
+        EnableItems(frame, {10305}, true);
         EnableRange(frame, 10401, 10413, false);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);

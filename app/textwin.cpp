@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "app/funcwizard.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -135,13 +136,13 @@ int VoskTextDocument::ContextMenu(std::int64_t point) {
     if (!window || !app) return 0;
     const bool selection = HasSelection();
     const bool marker = HasMarker();
-    // The wizards' insertions come with the wizards: greyed until then.
+    // The insertions of the variable lists come with those lists: greyed until then.
     const std::vector<plat::PopupItem> items = {
         {10028, "Select All"},         {10036, "Select to Top"},       {},
         {10023, "Cut", selection},     {10024, "Copy", selection},     {10026, "Paste", CanPasteText()},
         {10027, "Delete", selection},  {10031, "Find"},                {10007, "Save to File..."},
         {},                            {10038, "Set Marker"},          {10039, "Goto Marker", marker},
-        {10037, "Select to Marker", marker}, {},                       {10303, "Insert Function", false},
+        {10037, "Select to Marker", marker}, {},                       {10303, "Insert Function", FunctionWizardOffered()},
         {10302, "Insert Standard Variable", false}, {10304, "Insert User Variable", false}, {},
         {10203, "Format Comments"},    {10206, "Indent Lines"},        {10207, "Unindent Lines"}};
     int chosen = 0;
@@ -172,6 +173,7 @@ void VoskTextDocument::ShowRunState(int state) {
     SetButton(9, state != kRunWaiting, state != kRunReady);
     SetButton(10, state == kRunReady, inputMode != 2);
     SetButton(15, state == kRunReady, false);
+    SetButton(16, state == kRunReady && ReadyMode.load() == 1 && InputWindow.load() != nullptr, false);
 }
 
 void VoskTextDocument::UpdateRunButtons() {
@@ -182,9 +184,9 @@ void VoskTextDocument::UpdateRunButtons() {
     SetButton(9, ready && inputMode == 2 && runState != kRunWaiting, running);
     SetButton(15, ready && !running && inputMode == 2 && runState != kRunWaiting, false);
     for (const int roleOrLayout : {11, 12, 13, 14}) SetButton(roleOrLayout, ready, false);
-    // Printing and the function wizard are not there yet.
+    // Printing is not there yet; the function wizard pastes into the input window.
     SetButton(3, false, false);
-    SetButton(16, false, false);
+    SetButton(16, FunctionWizardOffered(), false);
     toolbarDirty = std::max(toolbarDirty, 2);
 }
 
@@ -225,8 +227,9 @@ int VoskTextDocument::DoWindowCommand(int command) {
         case 13: ArrangeStacked(); return 1;
         case 14: ArrangeSideBySide(); return 1;
         case 15: ClearMemory(); return 1;
-        // The function wizard comes with the wizards.
-        case 16: return 1;
+        case 16:
+            if (FunctionWizardOffered()) RunFunctionPickDialog();
+            return 1;
         default: return 0;
     }
 }

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libqscintilla2-qt6-dev
   fonts-urw-base35
   xvfb xauth xdotool xclip poppler-utils
+  openssl python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -338,7 +338,8 @@ TEST_F(EditorTest, TheContextMenuOffersTheLineCommands) {
         QTest::keyClick(menu, Qt::Key_Return);
     });
     w->ContextMenu(plat::PackPoint(10, 10));
-    EXPECT_EQ(greyed, (QStringList{"Cut", "Copy", "Delete", "Goto Marker", "Select to Marker", "Insert Function",
+    // Insert Function is offered: the input window runs no lines.
+    EXPECT_EQ(greyed, (QStringList{"Cut", "Copy", "Delete", "Goto Marker", "Select to Marker",
                                    "Insert Standard Variable", "Insert User Variable"}));
     EXPECT_EQ(w->Text(), "   x\ny\n");
 }

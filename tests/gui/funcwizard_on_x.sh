@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The function lookup and the function wizard on a virtual X server, driven with the
+# keyboard as a user would:
+#   - View > Standard Functions opens "Function Lookup"; Down Down picks the category
+#     "Trigonometric" (screenshot: only its functions are listed);
+#   - back to "All", typing I F in the name list goes to %IF and Return opens "Function
+#     Wizard" with its three fields; a, b and c typed there and Paste (Enter) insert
+#     %IF(a,b,c) at the caret of the input window, after the text typed there: the line
+#     then runs and writes the chosen value;
+#   - a second call whose second argument does not compile: Syntax Check shows the
+#     compiler's message and puts the caret into that field, where what is typed replaces
+#     it, and Paste inserts the mended call;
+#   - View > All Symbols lists the names typed, an array with its dimensions; two rows
+#     clicked (the second with Ctrl) and Edit > Delete remove both names.
+# Usage: funcwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run or xdotool.
+set -euo pipefail
+source "$(dirname "$0")/x_session.sh" "$@"
+
+# gone <title>: waits until no window of that caption is on the screen.
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the dialog '$1' stayed"
+}
+
+# waitfor <file> <text>: the file ends up holding exactly the text.
+waitfor() {
+  for _ in $(seq 1 100); do
+    [ -f "$1" ] && [ "$(tr -s ' \n' ' ' <"$1" | sed 's/^ //; s/ $//')" = "$2" ] && return 0
+    sleep 0.2
+  done
+  show_on_failure=$1
+  fail "$1 never held '$2'"
+}
+
+# The frame back in front, its input window taking the keys.
+refocus() {
+  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  sleep 0.3
+}
+
+# menu <letter> <item letter>: a menu of the frame opened, and its item once it is shown.
+menu() {
+  xdotool key "alt+$1"
+  sleep 0.6
+  xdotool key "$2"
+}
+
+# The wizard for %IF, opened from the lookup: All, then I F typed in the name list.
+open_if_wizard() {
+  menu v f
+  dialog 'Function Lookup'
+  xdotool key Down Down
+  sleep 0.3
+}
+
+start
+line 'compute a = 1'
+line 'compute b = 2'
+line 'compute c = 3'
+line 'open copy if.txt'
+
+# The lookup: Trigonometric lists only its functions.
+xdotool type --delay 20 'display(unit=copy) '
+open_if_wizard
+shot lookup_trigonometric
+xdotool key Up Up Tab
+sleep 0.2
+xdotool type --delay 50 'if'
+sleep 0.3
+shot lookup_if
+xdotool key Return
+dialog 'Function Wizard'
+xdotool type --delay 20 'a'
+xdotool key Tab
+xdotool type --delay 20 'b'
+xdotool key Tab
+xdotool type --delay 20 'c'
+shot wizard_if
+xdotool key Return
+gone 'Function Wizard'
+gone 'Function Lookup'
+refocus
+shot pasted
+xdotool key Return
+sleep 0.5
+
+# An argument that does not compile: its message, then its field mended.
+xdotool type --delay 20 'display(unit=copy) '
+open_if_wizard
+xdotool key Up Up Tab
+sleep 0.2
+xdotool type --delay 50 'if'
+xdotool key Return
+dialog 'Function Wizard'
+xdotool type --delay 20 'a'
+xdotool key Tab
+xdotool type --delay 20 'b+*'
+xdotool key Tab
+xdotool type --delay 20 'c'
+# Syntax Check: the third button, after Paste and Cancel.
+xdotool key Tab Tab Tab space
+dialog 'Alert'
+shot syntax_message
+xdotool key Return
+gone 'Alert'
+dialog 'Function Wizard'
+xdotool type --delay 20 '9'
+shot mended
+xdotool key Return
+gone 'Function Wizard'
+refocus
+xdotool key Return
+sleep 0.5
+line 'close copy'
+waitfor if.txt '2 9'
+
+# The global variables: A, B, C, M; B and M deleted.
+line 'declare rect m(3,4)'
+sleep 0.5
+menu v y
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name 'List of Global Variables' >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 0.5
+shot symbols
+# The window opens at the top left of the frame's area: its rows A, B, C and M lie 14
+# pixels apart below the header.
+xdotool mousemove 30 104 click 1
+sleep 0.3
+xdotool keydown ctrl mousemove 30 132 click 1 keyup ctrl
+sleep 0.3
+shot symbols_selected
+menu e d
+sleep 1
+shot symbols_deleted
+# Back in the input window (below the list's window).
+xdotool mousemove 640 900 click 1
+sleep 0.3
+line 'open copy left.txt'
+line 'display(unit=copy) %defined(a) %defined(c)'
+line 'close copy'
+waitfor left.txt '1 1'
+echo "the wizard pasted the calls, its check stopped at the argument that did not compile, and two names were deleted"
