@@ -1,0 +1,433 @@
+// Report windows: instruction reports in windows or on the output, the fifteen remembered
+// reports and their submenu, restored windows independent of each other, copies read back
+// with the program's own readers, the TeX copy, Change Layout and its dialog, the paste
+// of a table, Close All Reports and the menu state of an active report window.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/hooks.h"
+#include "core/uicallbacks.h"
+#include "core/units.h"
+#include "formats/cells.h"
+#include "formats/dataexchange.h"
+#include "formats/reader.h"
+#include "formats/registry.h"
+#include "formats/tableread.h"
+#include "framework/application.h"
+#include "framework/clipboard.h"
+#include "modal.h"
+#include "platform/gui/docwindow.h"
+#include "platform/gui/guicall.h"
+#include "report_probe.h"
+#include "sources/himemory/himemory.h"
+#include "windows/reportwin.h"
+
+void CheckShowReportMatrix();
+void CheckShowAgainstRestore();
+
+namespace reportprobe {
+
+std::vector<std::string> OpenReportTitles() {
+    std::vector<std::string> titles;
+    if (EDocumentMaster* master = TheDocumentMaster())
+        for (EDocument* d : master->Documents())
+            if (dynamic_cast<EReport*>(d)) titles.emplace_back(d->Title());
+    return titles;
+}
+
+}  // namespace reportprobe
+
+namespace {
+
+std::vector<std::string> gAlerts;
+
+const std::vector<plat::MenuLine>& ReportMenu() {
+    static const std::vector<plat::MenuLine> menu = {
+        {0, 0, "&File"},      {1, 10005, "Close"},          {1, 10006, "&Save"},         {1, 10007, "Save &As..."},
+        {1, 10008, "&Export..."}, {1, 10009, "Merge..."},    {1, 10010, "&Print..."},     {0, 0, "&Edit"},
+        {1, 10023, "Cu&t"},    {1, 10024, "&Copy"},          {1, 10025, "Copy Special..."}, {1, 10026, "&Paste"},
+        {1, 10027, "&Delete"}, {1, 10028, "Select &All"},    {1, 10031, "&Find..."},      {1, 10032, "Find Next"},
+        {1, 10033, "&Replace..."}, {0, 0, "&View"},          {1, 10041, "&Change Layout..."}, {1, 10046, "Statistics"},
+        {0, 0, "&Window"},    {1, 10706, "Close All &Reports"}, {1, 10707, "Restore Report", true}};
+    return menu;
+}
+
+std::string ClipboardBytes(const std::string& format) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return {};
+    if (format == "text/plain") return data->text().toStdString();
+    const QByteArray bytes = data->data(QString::fromStdString(format));
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+class ReportWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static char name[] = "vosk";
+        static char* argv[] = {name, nullptr};
+        static int argc = 1;
+        app = std::make_unique<EApplication>(argc, argv, ReportMenu());
+        app->SetUpFrame();
+        app->Frame()->resize(1000, 800);
+        app->Frame()->show();
+        UICallbacks().Alert = [](const char* text) { gAlerts.emplace_back(text ? text : ""); };
+        gAlerts.clear();
+        RegisterDataFormats();
+        ForgetRememberedReports();
+        InstallReportWindows();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        app->CloseDocuments(nullptr, false);
+        ForgetRememberedReports();
+        app.reset();
+        ResetUICallbacks();
+        ResetCoreHooks();
+    }
+    // A window over a copy of a grid report.
+    EReport* Window(const char* title, int rows, int columns, const char* picture = "") {
+        SPREADREPORT* r = reportprobe::GridReport(title, rows, columns, picture);
+        auto* w = new EReport(*r);
+        reportprobe::Free(r);
+        w->BringToFront();
+        QApplication::processEvents();
+        return w;
+    }
+    static std::string Cell(EReport& w, std::int64_t row, std::int64_t column) {
+        return ViewReportCell(w.Report(), row, column).text;
+    }
+    std::unique_ptr<EApplication> app;
+};
+
+}  // namespace
+
+TEST_F(ReportWindowTest, ShowReportOpensATitledWindowOrPrintsOnTheOutput) { CheckShowReportMatrix(); }
+
+TEST_F(ReportWindowTest, InterpreterThreadShowsReportsWhileTheGuiThreadRestoresThem) { CheckShowAgainstRestore(); }
+
+// Sixteen reports: the submenu holds fifteen, newest first; the first restores report 16
+// (command 27014), the fifteenth report 2 (27000); an empty title leaves "&1 ".
+TEST_F(ReportWindowTest, TheLastFifteenReportsAreRememberedNewestFirst) {
+    EXPECT_EQ(app->Frame()->Popup(10707)->menuAction()->text(), "Restore Report");
+    for (int i = 1; i <= 16; ++i) {
+        SPREADREPORT* r = reportprobe::GridReport(("Report " + std::to_string(i)).c_str(), 2, 2);
+        RememberReportCopy(*r);
+        reportprobe::Free(r);
+        if (i == 1) {
+            const auto items = app->Frame()->PopupItems(10707);
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0]->text(), "&1 Report 1");
+            EXPECT_EQ(items[0]->data().toInt(), 27000);
+            EXPECT_EQ(app->Frame()->Popup(10707)->menuAction()->text(), "Report Windows");
+        }
+    }
+    const auto items = app->Frame()->PopupItems(10707);
+    ASSERT_EQ(items.size(), 15u);
+    EXPECT_EQ(items[0]->text(), "&1 Report 16");
+    EXPECT_EQ(items[0]->data().toInt(), 27014);
+    EXPECT_EQ(items[14]->text(), "&15 Report 2");
+    EXPECT_EQ(items[14]->data().toInt(), 27000);
+    EXPECT_EQ(RememberedReportTitle(0), "Report 2") << "report 1 was dropped";
+    // Choosing the first item restores report 16 in a window of its own.
+    VoskReport* restored = RestoreReport(items[0]->data().toInt() - kRestoreReportCommand);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_STREQ(restored->Title(), "Report 16");
+    EXPECT_EQ(RestoreReport(15), nullptr) << "no entry beyond the fifteen";
+
+    SPREADREPORT* untitled = reportprobe::GridReport("", 1, 1);
+    RememberReportCopy(*untitled);
+    reportprobe::Free(untitled);
+    EXPECT_EQ(app->Frame()->PopupItems(10707)[0]->text(), "&1 ");
+    EXPECT_EQ(app->Frame()->PopupItems(10707).size(), 15u);
+}
+
+// Two windows restored from one entry are independent: Change Layout in one changes
+// neither the other nor the remembered copy.
+TEST_F(ReportWindowTest, RestoringTwiceGivesIndependentWindows) {
+    SPREADREPORT* r = reportprobe::GridReport("Twice", 3, 3, "%10.3lf");
+    RememberReportCopy(*r);
+    reportprobe::Free(r);
+    VoskReport* a = RestoreReport(0);
+    VoskReport* b = RestoreReport(0);
+    ASSERT_TRUE(a && b && a != b);
+    EXPECT_EQ(Cell(*a, 1, 1), "     1.100");
+    ApplyReportLayout(a->Report(), 0, 2, 1, 2, -1, 1);
+    EXPECT_EQ(Cell(*a, 1, 1), "1.1");
+    EXPECT_EQ(Cell(*b, 1, 1), "     1.100");
+    VoskReport* c = RestoreReport(0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Cell(*c, 1, 1), "     1.100") << "the remembered copy is unchanged";
+}
+
+// Copy puts six formats on the clipboard; read back with the program's readers each holds
+// the cells of the window, or of the selection when there is one.
+TEST_F(ReportWindowTest, CopiesReadBackWithTheProgramsReaders) {
+    EReport* w = Window("Copy", 3, 3, "%6.2lf");
+    struct Flavour {
+        int kind;
+        int reader;
+    };
+    const Flavour flavours[] = {{0, 123}, {5, 124}, {10, 122}, {4, 127}, {8, 125}};
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        if (selected) w->SelectBlock(2, 2, 1, 1);
+        else w->ClearSelection();
+        w->Copy();
+        const std::int64_t r0 = selected ? 1 : 0, c0 = selected ? 1 : 0, rows = selected ? 2 : 3, columns = selected ? 2 : 3;
+        for (const Flavour& f : flavours) {
+            SCOPED_TRACE(f.reader);
+            const PastedTable read = ReadPastedTable(ClipboardBytes(ClipboardFormat(f.kind)), f.reader);
+            ASSERT_EQ(read.rows, rows);
+            ASSERT_EQ(read.columns, columns);
+            for (std::int64_t r = 0; r < rows; ++r) {
+                for (std::int64_t c = 0; c < columns; ++c) {
+                    const PastedTable::Cell& cell = read.cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                    const ReportCellView shown = ViewReportCell(w->Report(), r0 + r, c0 + c);
+                    if (shown.kind == ReportCellView::kText) EXPECT_EQ(cell.text, shown.text);
+                    else EXPECT_NEAR(cell.number, shown.value, 1e-6) << r << "," << c;
+                }
+            }
+        }
+        EXPECT_NE(ClipboardBytes(ClipboardFormat(11)).find("Workbook"), std::string::npos) << "the XML spreadsheet";
+    }
+}
+
+// Copy as TeX of a 2 x 2 report: the TeX table writer's grammar, every cell in a
+// \multicolumn with its alignment letter.
+TEST_F(ReportWindowTest, CopyAsTexWritesTheTexTable) {
+    EReport* w = Window("TeX", 2, 2, "%.1lf");
+    w->CopySpecial();
+    const std::string tex = ClipboardBytes("text/plain");
+    EXPECT_EQ(tex,
+              "\\begin{tabular}{r r }\n"
+              "\\multicolumn{1}{l}{C0} & \\multicolumn{1}{l}{C1}\\\\\n"
+              "\\multicolumn{1}{l}{R0} & \\multicolumn{1}{r}{0.1}\\\\\n"
+              "\\multicolumn{1}{l}{R1} & \\multicolumn{1}{r}{1.1}\\\\\n"
+              "\n\\end{tabular}\n");
+}
+
+// The widths the dialog opens with, and what OK gives the cells.
+TEST_F(ReportWindowTest, ChangeLayoutReadsAndWritesPictures) {
+    struct Opening {
+        const char* picture;
+        int width, decimals;
+    };
+    const Opening openings[] = {{"%10.3lf", 10, 3}, {"", -1, -1}, {"%-12.2lf", -1, 2}, {"%8lf", 8, -1}, {"%.*lf", -1, -1}};
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.picture);
+        SPREADREPORT* r = reportprobe::GridReport("W", 2, 3, o.picture);
+        int width = 0, decimals = 0;
+        BlockPictureWidths(*r, 0, 1, 1, 2, width, decimals);
+        EXPECT_EQ(width, o.width);
+        EXPECT_EQ(decimals, o.decimals);
+        reportprobe::Free(r);
+    }
+    struct Applied {
+        int width, decimals;
+        const char* picture;
+        const char* shown;
+    };
+    const Applied applied[] = {{-1, 2, "%.2lf", "1.10"}, {10, 3, "%10.3lf", "     1.100"}, {8, -1, nullptr, nullptr}};
+    for (const Applied& a : applied) {
+        SCOPED_TRACE(a.width);
+        SPREADREPORT* r = reportprobe::GridReport("W", 3, 3, "%12.6lf");
+        ApplyReportLayout(*r, 0, 2, 1, 2, a.width, a.decimals);
+        if (a.picture) {
+            EXPECT_EQ(ReportCellPicture(*r, 1, 1), a.picture);
+            EXPECT_EQ(ViewReportCell(*r, 1, 1).text, a.shown);
+        } else {
+            // One common picture fitted to 8 characters.
+            const std::string common = ReportCellPicture(*r, 0, 1);
+            EXPECT_NE(common, "%12.6lf");
+            EXPECT_EQ(ReportCellPicture(*r, 2, 2), common);
+            EXPECT_LE(ViewReportCell(*r, 2, 2).text.size(), 8u);
+        }
+        EXPECT_EQ(ReportCellPicture(*r, 1, 0), "%lf") << "column 0 is outside the block";
+        reportprobe::Free(r);
+    }
+}
+
+TEST(ReportLayoutField, UpDownStepsAndEmptiesAtTheMinimum) {
+    struct Case {
+        const char* text;
+        int step;
+        long minimum;
+        const char* result;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"", 1, 4, "4", true},    {"", -1, 4, "", true},     {"4", -1, 4, "", true},  {"5", -1, 4, "4", true},
+        {"4", 1, 4, "5", true},   {"2", -1, 4, "", true},    {"0", -1, 0, "", true},  {"", 1, 0, "0", true},
+        {"7.9", 1, 0, "8", true}, {"x1", 1, 4, "x1", false},
+    };
+    for (const Case& c : cases) {
+        bool ok = true;
+        EXPECT_EQ(StepLayoutField(c.text, c.step, c.minimum, ok), c.result) << c.text << " " << c.step;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+}
+
+namespace {
+
+// Types into the dialog's two fields and presses OK; a box that OK raises (expected
+// when asked) is answered and the dialog then cancelled.
+void AnswerFormatDialog(const char* width, const char* decimals, bool expectBox, std::vector<std::string>* boxes) {
+    WhenModalTitled("Report Formatting", [=](QWidget* dialog) {
+        auto edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        std::sort(edits.begin(), edits.end(), [](QLineEdit* a, QLineEdit* b) { return a->y() < b->y(); });
+        edits[0]->setText(width);
+        edits[1]->setText(decimals);
+        // A box raised by OK is answered, then the dialog is cancelled.
+        if (expectBox) WhenModalTitled("Alert", [boxes, dialog](QWidget* box) {
+            boxes->push_back("box");
+            QTest::keyClick(box, Qt::Key_Return);
+            QTimer::singleShot(50, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+        });
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+}
+
+}  // namespace
+
+// The dialog: opens with the values given, refuses a width below 4 and two empty fields,
+// and reads back -1 for an empty field.
+TEST_F(ReportWindowTest, ReportFormattingDialogChecksItsFields) {
+    // Two empty fields raise the message box "Either Number Width or Decimal Width is
+    // Needed" (caption "Alert") and keep the dialog.
+    struct Case {
+        const char* width;
+        const char* decimals;
+        bool accepted;
+        int widthOut, decimalsOut;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"10", "3", true, 10, 3, 0}, {"", "2", true, -1, 2, 0}, {"8", "", true, 8, -1, 0},
+        {"4", "0", true, 4, 0, 0},   {"", "", false, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + "/" + c.decimals);
+        gAlerts.clear();
+        std::vector<std::string> boxes;
+        AnswerFormatDialog(c.width, c.decimals, c.boxes > 0, &boxes);
+        int width = 10, decimals = 3;
+        const bool accepted = RunReportFormatDialog(width, decimals);
+        EXPECT_EQ(accepted, c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(width, c.widthOut);
+            EXPECT_EQ(decimals, c.decimalsOut);
+        }
+        EXPECT_EQ(static_cast<int>(boxes.size()), c.boxes);
+        QApplication::processEvents();
+    }
+    // Width 3 is refused with the field reader's alert; the dialog stays until Cancel.
+    gAlerts.clear();
+    WhenModalTitled("Report Formatting", [](QWidget* dialog) {
+        auto edits = dialog->findChildren<QLineEdit*>();
+        std::sort(edits.begin(), edits.end(), [](QLineEdit* a, QLineEdit* b) { return a->y() < b->y(); });
+        edits[0]->setText("3");
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+        QTimer::singleShot(50, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); });
+    });
+    int width = 10, decimals = 3;
+    EXPECT_FALSE(RunReportFormatDialog(width, decimals));
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0], "Value is too Small");
+    // The fields open empty for values not given, and the up arrow gives the minimum.
+    WhenModalTitled("Report Formatting", [](QWidget* dialog) {
+        auto edits = dialog->findChildren<QLineEdit*>();
+        std::sort(edits.begin(), edits.end(), [](QLineEdit* a, QLineEdit* b) { return a->y() < b->y(); });
+        EXPECT_EQ(edits[0]->text(), "");
+        EXPECT_EQ(edits[1]->text(), "");
+        for (QToolButton* up : dialog->findChildren<QToolButton*>("up")) up->click();
+        EXPECT_EQ(edits[0]->text(), "4");
+        EXPECT_EQ(edits[1]->text(), "0");
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    width = -1, decimals = -1;
+    EXPECT_TRUE(RunReportFormatDialog(width, decimals));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(decimals, 0);
+}
+
+// A 2 x 3 text table pasted with the current cell at row 5, column 1: two rows are
+// inserted there, the old row 5 becomes row 7.
+TEST_F(ReportWindowTest, PasteInsertsTheTableAtTheCurrentCell) {
+    EReport* w = Window("Paste", 8, 4, "%.1lf");
+    ASSERT_TRUE(SetClipboardText("a\tb\tc\n1\t2.5\tz\n"));
+    w->SetCurrentCell(5, 1, 0);
+    w->Paste();
+    EXPECT_EQ(ViewReportCell(w->Report(), 7, 0).text, "R5") << "the old row 5";
+    EXPECT_EQ(ReportRowsUsed(w->Report()), 10);
+    EXPECT_EQ(Cell(*w, 5, 1), "a");
+    EXPECT_EQ(Cell(*w, 5, 3), "c");
+    EXPECT_EQ(ViewReportCell(w->Report(), 6, 1).value, 1);
+    EXPECT_EQ(ViewReportCell(w->Report(), 6, 2).value, 2.5);
+    EXPECT_EQ(Cell(*w, 6, 3), "z");
+    EXPECT_FALSE(ViewReportCell(w->Report(), 5, 0).displayed) << "column 0 of the new rows is empty";
+    EXPECT_EQ(Cell(*w, 4, 0), "R4");
+    // What a report window copied pastes back (the WKS flavour goes first).
+    EReport* source = Window("Source", 2, 2, "%.3lf");
+    source->Copy();
+    w->SetCurrentCell(0, 0, 0);
+    w->Paste();
+    EXPECT_EQ(Cell(*w, 0, 0), "R0");
+    EXPECT_EQ(ViewReportCell(w->Report(), 1, 1).value, 1.1);
+    EXPECT_EQ(Cell(*w, 2, 0), "R0") << "the window's own rows moved down";
+}
+
+// Close All Reports closes the instruction reports and leaves the other report windows.
+TEST_F(ReportWindowTest, CloseAllReportsClosesOnlyInstructionReports) {
+    EReport* quick = Window("Descriptive Statistics", 2, 2);
+    SPREADREPORT* r = reportprobe::GridReport("Regression", 2, 2);
+    ShowReportInWindow(*r, "Wage equation");
+    reportprobe::Free(r);
+    EXPECT_EQ(reportprobe::OpenReportTitles().size(), 2u);
+    app->Broadcast(1025, 0);
+    QApplication::processEvents();
+    const auto titles = reportprobe::OpenReportTitles();
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], "Descriptive Statistics");
+    EXPECT_EQ(app->Active(), quick);
+}
+
+// The menu state of an active report window, and its toolbar of seven buttons.
+TEST_F(ReportWindowTest, MenusAndToolbarOfAnActiveReportWindow) {
+    EReport* w = Window("Menus", 2, 2);
+    w->menusDirty = 1;
+    app->UpdateMenuBar();
+    const auto action = [&](int c) { return app->Frame()->Action(c); };
+    for (const int c : {10005, 10007, 10008, 10010, 10024, 10025, 10026, 10028, 10041})
+        EXPECT_TRUE(action(c)->isEnabled()) << c;
+    for (const int c : {10006, 10009, 10023, 10027, 10031, 10032, 10033, 10046}) EXPECT_FALSE(action(c)->isEnabled()) << c;
+    EXPECT_EQ(action(10025)->text(), "Copy as TeX");
+    EXPECT_EQ(action(10041)->text(), "Change Layout");
+    const ToolbarTable* buttons = w->GetToolbarButtons();
+    ASSERT_EQ(buttons->size(), 8u);
+    std::vector<std::string> tips;
+    for (const ToolbarButton& b : *buttons)
+        if (b.command > 0) tips.push_back(ToolbarTip(b.bitmap));
+    EXPECT_EQ(tips, (std::vector<std::string>{"Save", "Print", "Select All", "Copy", "Copy as TeX table", "Export",
+                                              "Change Layout"}));
+    // Button 3 selects every cell.
+    w->DoDocumentCommand(3);
+    EXPECT_TRUE(w->selection.HasSelection());
+    EXPECT_EQ(w->RowCount(1), 2);
+    EXPECT_EQ(w->ColumnCount(1), 2);
+}
