@@ -12,8 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "modal.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
+#include "platform/gui/win.h"
 #include "report_probe.h"
 #include "sources/himemory/himemory.h"
 #include "windows/reportwin.h"
@@ -430,4 +434,75 @@ TEST_F(ReportWindowTest, MenusAndToolbarOfAnActiveReportWindow) {
     EXPECT_TRUE(w->selection.HasSelection());
     EXPECT_EQ(w->RowCount(1), 2);
     EXPECT_EQ(w->ColumnCount(1), 2);
+}
+
+// Export and Save As ask for a file under their own prompts and write the report there;
+// with a selection, "Selection Only?" answered Yes writes just the selected cells.
+TEST_F(ReportWindowTest, ExportAndSaveAsWriteTheChosenFile) {
+    EReport* w = Window("Export", 3, 3, "%.2lf");
+    static std::vector<std::string> questions;
+    questions.clear();
+    UICallbacks().AskYesNo = [](const char* text, int) {
+        questions.emplace_back(text);
+        return 1;
+    };
+    struct Case {
+        bool saveAs, selected;
+        const char* prompt;
+        std::int64_t rows, columns;
+    };
+    const Case cases[] = {{false, false, "Export Report", 3, 3}, {true, false, "Save Report As", 3, 3},
+                          {false, true, "Export Report", 2, 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        const std::string path = testing::TempDir() + "vosk_report_export_" + std::to_string(getpid()) + "_" +
+                                 std::to_string(++n) + ".csv";
+        if (c.selected) w->SelectBlock(1, 2, 2, 2);
+        auto seen = std::make_shared<QString>();
+        WhenModal([seen](QWidget* dialog) { *seen = dialog->windowTitle(); });
+        ChooseWhenModal(QString::fromStdString(path), 0);
+        EXPECT_EQ(c.saveAs ? w->SaveAs() : w->Export(), 1);
+        EXPECT_EQ(seen->toStdString(), c.prompt);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const PastedTable read = ReadPastedTable(bytes, 122);
+        EXPECT_EQ(read.rows, c.rows);
+        EXPECT_EQ(read.columns, c.columns);
+        if (c.selected) {
+            EXPECT_DOUBLE_EQ(read.cells[0][0].number, 1.2);
+            EXPECT_DOUBLE_EQ(read.cells[1][0].number, 2.2);
+        } else {
+            EXPECT_EQ(read.cells[2][0].text, "R2");
+        }
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(questions, std::vector<std::string>{"Selection Only?"}) << "asked only with a selection";
+}
+
+// Dragging over the grid selects the rectangle from the pressed cell; a click clears it;
+// Shift with a click extends from the anchor.
+TEST_F(ReportWindowTest, TheMouseSelectsARectangleOfCells) {
+    EReport* w = Window("Mouse", 6, 4);
+    QApplication::processEvents();
+    const auto centre = [&](std::int64_t row, std::int64_t column) {
+        const ZoneRect r = w->PlacedCellRect(row, column);
+        return plat::PackPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    w->HandleMouse(1, 0, centre(1, 1));
+    EXPECT_FALSE(w->selection.HasSelection());
+    w->HandleMouse(0, 0, centre(3, 2));
+    w->HandleMouse(3, 0, centre(3, 2));
+    ASSERT_TRUE(w->selection.HasSelection());
+    EXPECT_EQ(w->selection.first, (TableCell{1, 1}));
+    EXPECT_EQ(w->selection.last, (TableCell{3, 2}));
+    EXPECT_EQ(w->RowCount(1), 3);
+    EXPECT_EQ(w->ColumnCount(1), 2);
+    w->HandleMouse(1, plat::kMouseShift, centre(4, 0));
+    w->HandleMouse(3, 0, centre(4, 0));
+    EXPECT_EQ(w->selection.first, (TableCell{1, 0}));
+    EXPECT_EQ(w->selection.last, (TableCell{4, 1}));
+    w->HandleMouse(1, 0, centre(0, 0));
+    w->HandleMouse(3, 0, centre(0, 0));
+    EXPECT_FALSE(w->selection.HasSelection());
 }
