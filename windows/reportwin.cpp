@@ -1,9 +1,7 @@
 #include "windows/reportwin.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
-#include <QStringList>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -229,41 +227,6 @@ void EReport::GetCell(std::int64_t row, std::int64_t column, std::string& text, 
     }
 }
 
-bool EReport::AskExportFile(std::string& path, int& format) {
-    // The export dialog of every table document, under this window's prompt.
-    struct Type {
-        int code;
-        const char* description;
-        const char* patterns;
-    };
-    static constexpr Type kTypes[] = {
-        {kExportCsv, "Comma Delimited", "*"},      {kExportTabText, "Tab Delimited", "*"},
-        {kExportXls, "Excel 3.0-2003 Files", "*.xls *.XLS"}, {kExportWks, "Lotus Files", "*.w* *.W*"},
-        {kExportDif, "DIF Files", "*.dif *.DIF"},   {129, "HTML Files", "*.htm* *.HTM*"},
-        {121, "PRN Files", "*.prn *.PRN"},           {kExportTex, "TEX Files", "*.tex *.TEX"},
-        {kExportXml, "XML Spreadsheet Files", "*.xml *.XML"},
-    };
-    QStringList filters;
-    QString chosenFilter;
-    for (const Type& t : kTypes) {
-        const QString filter = QString("%1 (%2)").arg(t.description, t.patterns);
-        filters << filter;
-        if (t.code == LastExportFormat()) chosenFilter = filter;
-    }
-    QString chosen;
-    const char* prompt = exportPrompt_;
-    plat::GuiCall([&] {
-        const QString start = plat::ToQt(TheDocumentMaster() ? TheDocumentMaster()->CurrentDirectory() : std::string());
-        chosen = QFileDialog::getSaveFileName(plat::OwnerWindow(), prompt, start, filters.join(";;"), &chosenFilter);
-    });
-    if (chosen.isEmpty()) return false;
-    path = plat::FromQt(chosen);
-    format = LastExportFormat();
-    for (const Type& t : kTypes)
-        if (chosenFilter == QString("%1 (%2)").arg(t.description, t.patterns)) format = t.code;
-    return true;
-}
-
 int EReport::SaveAs() {
     exportPrompt_ = "Save Report As";
     const int written = ExportToFile();
@@ -457,7 +420,6 @@ namespace {
 struct RememberedReports {
     std::mutex mutex;
     std::vector<SPREADREPORT*> entries;  // oldest first
-    bool menuMade = false;
 };
 
 RememberedReports& Remembered() {

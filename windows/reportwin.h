@@ -93,8 +93,7 @@ public:
     int ChangeLayout() override;
     int IsBusy() override { return 0; }
 
-protected:
-    bool AskExportFile(std::string& path, int& format) override;
+    const char* ExportPrompt() override { return exportPrompt_; }
 
 private:
     SPREADREPORT* report_ = nullptr;
