@@ -162,6 +162,26 @@ int EReport::HandleMouse(int kind, int keys, std::int64_t point) {
     return used;
 }
 
+int EReport::HandleCommandKey(int, int key, int isKeyDown) {
+    if (!isKeyDown || key != plat::kKeyEscape || !selection.HasSelection()) return 0;
+    ClearSelection();
+    return 1;
+}
+
+void EReport::BeforeNavigate(int, int) { navigatedFrom_ = OwnerCurrentCell(); }
+
+void EReport::AfterNavigate(int key, int) {
+    if (key == plat::kKeyReturn) return;
+    plat::DocumentWindow* w = EEventZone::window;
+    const TableCell current = OwnerCurrentCell();
+    if (w && (w->EventModifiers() & plat::kMouseShift)) {
+        if (!selection.HasSelection()) anchor_ = navigatedFrom_;
+        SelectBlock(anchor_.row, anchor_.column, current.row, current.column);
+    } else {
+        anchor_ = current;
+    }
+}
+
 // ---- exports ----
 
 std::int64_t EReport::RowCount(int selectionOnly) {

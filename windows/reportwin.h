@@ -56,6 +56,10 @@ public:
     int ColumnWidth(std::int64_t column) override;
     int GetCellValue(std::int64_t row, std::int64_t column, double& value) override;
     int HandleMouse(int kind, int keys, std::int64_t point) override;
+    // Shift with the arrow keys extends the selection from its anchor; Escape clears it.
+    int HandleCommandKey(int command, int key, int isKeyDown) override;
+    void BeforeNavigate(int key, int isKeyDown) override;
+    void AfterNavigate(int key, int isKeyDown) override;
     void GetTableRange(TableCell& first, TableCell& last) override;
     TableCell OwnerCurrentCell() override { return {Rows().current, Columns().current}; }
 
@@ -105,6 +109,7 @@ private:
     // While printing: the report's text lines, printed as the rows of one column.
     std::vector<std::string> printLines_;
     TableCell anchor_{};
+    TableCell navigatedFrom_{};
     bool pressed_ = false;
 };
 

@@ -506,3 +506,21 @@ TEST_F(ReportWindowTest, TheMouseSelectsARectangleOfCells) {
     w->HandleMouse(3, 0, centre(0, 0));
     EXPECT_FALSE(w->selection.HasSelection());
 }
+
+// Shift with the arrow keys extends a rectangle from the cell the move started at; Escape
+// clears it.
+TEST_F(ReportWindowTest, ShiftWithTheArrowKeysSelectsARectangle) {
+    EReport* w = Window("Keys", 6, 4);
+    w->SetCurrentCell(1, 1, 0);
+    QWidget* view = w->Window()->View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_TRUE(w->selection.HasSelection());
+    EXPECT_EQ(w->selection.first, (TableCell{1, 1}));
+    EXPECT_EQ(w->selection.last, (TableCell{2, 2}));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(w->selection.HasSelection());
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_FALSE(w->selection.HasSelection()) << "a move without Shift selects nothing";
+}
