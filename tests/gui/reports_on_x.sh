@@ -2,7 +2,8 @@
 # Report windows on a virtual X server, driven as a user would: a regression typed into
 # the input window without WINDOW prints its table in the output; with WINDOW= it opens a
 # report window of that title, whose Copy (Ctrl+C) puts the table on the clipboard as
-# tab-separated text and in the spreadsheet formats, and whose Print (Ctrl+P) prints it.
+# tab-separated text and in the spreadsheet formats, and whose Print (Ctrl+P) prints it;
+# Window > Report Windows opens it again.
 # Usage: reports_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run, xdotool, xclip or pdftotext.
 set -euo pipefail
@@ -66,5 +67,23 @@ pdftotext -layout "$printed" printed.txt
 grep -q "Wage equation" printed.txt || fail "the printed report lacks its title: $(head -5 printed.txt)"
 grep -q "Constant" printed.txt || fail "the printed report lacks the coefficients"
 shot report_printed
+
+# Window > Report Windows (the menu's last item) reopens the newest report in a window of
+# its own, which copies the same cells.
+# From the menu's top, Up goes round to its last items: the two windows, then Report
+# Windows.
+xdotool key alt+w
+sleep 0.5
+xdotool key Up Up Up Right
+sleep 0.5
+shot report_windows_menu
+xdotool key Return
+sleep 1
+shot report_restored
+: | xclip -selection clipboard
+xdotool key ctrl+c
+sleep 1
+xclip -selection clipboard -o >restored.txt
+cmp -s copied.txt restored.txt || fail "the restored report copies other cells: $(diff copied.txt restored.txt | head -5)"
 stop
 echo "report windows: ok"
