@@ -35,6 +35,23 @@ SPREADREPORT* GridReport(const char* title, int rows, int columns, const char* p
     return r;
 }
 
+SPREADREPORT* MixedReport() {
+    SPREADREPORT* r = NewSpreadReport(kPoolLocked);
+    r->SetTitle("Mixed");
+    r->DefineColumn(0, 0, 'N', "Name", kCellLeft);
+    r->DefineColumn(1, 0, '0', "Coeff", kCellCentre);
+    r->DefineColumn(2, 0, '0', "Count", kCellRight);
+    r->PutText(0, 0, kCellCentre | kCellSpan, "Title");
+    r->PutText(1, 0, kCellLeft, "Constant");
+    r->PutReal(1, 1, kCellRight | kCellParens, 1.5);
+    r->SetPicture(1, 1, 1, 1, "%.2lf");
+    r->PutInteger(1, 2, kCellRight, 12);
+    r->PutText(2, 0, kCellLeft | kCellNoDisplay, "hidden");
+    r->PutText(3, 3, kCellLeft, "note");
+    r->FitColumnWidths(kReportAllColumns);
+    return r;
+}
+
 void Free(SPREADREPORT* report) { DeleteSpreadReport(report); }
 
 void Show(SPREADREPORT& report, const char* window) { ShowReport(report, window); }

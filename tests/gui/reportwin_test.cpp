@@ -524,3 +524,65 @@ TEST_F(ReportWindowTest, ShiftWithTheArrowKeysSelectsARectangle) {
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_FALSE(w->selection.HasSelection()) << "a move without Shift selects nothing";
 }
+
+// What the grid shows of each cell and column: texts, alignments, spans, the selection,
+// hidden and empty cells, headers, and widths in letters of the column's contents.
+TEST_F(ReportWindowTest, TheGridShowsTheReportsCellsAndColumns) {
+    SPREADREPORT* r = reportprobe::MixedReport();
+    auto* w = new EReport(*r);
+    reportprobe::Free(r);
+    w->BringToFront();
+    QApplication::processEvents();
+    std::int64_t rows = 0, columns = 0;
+    w->GetDimensions(rows, columns);
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(columns, 4);
+    w->SelectBlock(1, 1, 1, 2);
+    struct Case {
+        std::int64_t row, column;
+        int result;
+        const char* text;
+        int alignment, selected, spanEnd;
+    };
+    const Case cases[] = {
+        {0, 0, kCellOrdinary, "Title", 2, 0, kSpanToViewEnd},
+        {0, 1, -1, "", -1, 0, -1},  // no cell: not drawn (the title runs over it)
+        {1, 0, kCellOrdinary, "Constant", 0, 0, 0},  // a text stays in its column
+        {1, 1, kCellOrdinary, "(1.50)", 1, 1, -1},
+        {1, 2, kCellOrdinary, "12", 1, 1, -1},
+        {2, 0, -1, "", -1, 0, -1},  // marked not to be shown
+        {3, 3, kCellOrdinary, "note", 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        std::string text;
+        CellFormat format;
+        EXPECT_EQ(w->GetCellText(c.row, c.column, text, format), c.result);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(format.selected, c.selected);
+        if (c.alignment >= 0) {
+            EXPECT_EQ(format.alignment, c.alignment);
+        }
+        if (c.spanEnd != -1) {
+            EXPECT_EQ(format.spanEnd, c.spanEnd);
+        }
+    }
+    const std::pair<const char*, int> headers[] = {{"Name", 0}, {"Coeff", 2}, {"Count", 1}, {"", -1}};
+    for (int c = 0; c < 4; ++c) {
+        std::string text;
+        int alignment = -1;
+        w->GetColumnLabel(c, text, alignment);
+        EXPECT_EQ(text, headers[c].first);
+        if (headers[c].second >= 0) {
+            EXPECT_EQ(alignment, headers[c].second) << c;
+        }
+    }
+    // A column widened through Change Layout grows by whole digits.
+    const std::int64_t chars = ViewReportColumn(w->Report(), 1).width;
+    const int pixels = w->ColumnWidth(1);
+    ApplyReportLayout(w->Report(), 1, 1, 1, 1, 14, 2);
+    const std::int64_t wider = ViewReportColumn(w->Report(), 1).width;
+    ASSERT_GT(wider, chars);
+    EXPECT_EQ(w->ColumnWidth(1) - pixels, w->TextWidth(static_cast<int>(wider), '0') - w->TextWidth(static_cast<int>(chars), '0'));
+    EXPECT_EQ(Cell(*w, 1, 1), "(          1.50)");
+}
