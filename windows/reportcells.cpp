@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/errors.h"
+#include "core/files.h"
 #include "core/missing.h"
 #include "core/units.h"
 #include "formats/reportwriters.h"
@@ -204,4 +206,17 @@ std::vector<std::string> ReportTextLines(SPREADREPORT& report) {
         start = end + 1;
     }
     return lines;
+}
+
+bool IsReportTableFormat(int formatCode) { return formatCode == 129 || formatCode == 130 || formatCode == 131; }
+
+void WriteReportFile(SPREADREPORT& report, int formatCode, const std::string& path) {
+    UNIT unit("EXPORT");
+    unit.SetMode(kUnitWrite | kUnitTruncate);
+    unit.SetFileName(path.c_str());
+    unit.SetQuiet(true);
+    if (!unit.Open()) RaiseError(1803, path.c_str(), LastFileErrorText());
+    ExportReport(report, formatCode, &unit);
+    unit.FlushLine();
+    unit.CloseQuietly();
 }

@@ -85,5 +85,11 @@ SPREADREPORT* NewReportBlockCopy(const SPREADREPORT& report, std::int64_t r1, st
                                  std::int64_t c2);
 // The report as the TeX table writer writes it (engine side: the writer's errors raise).
 std::string ReportTexText(SPREADREPORT& report);
+// Whether the format has a writer of report tables of its own (HTML, TeX, the XML
+// spreadsheet), which keeps the report's spans, alignments and number formats.
+bool IsReportTableFormat(int formatCode);
+// Writes the report to a file with that writer (engine side: 1803 when the file cannot be
+// written, the writer's errors).
+void WriteReportFile(SPREADREPORT& report, int formatCode, const std::string& path);
 // The report's lines as the output shows it (its columns fitted first).
 std::vector<std::string> ReportTextLines(SPREADREPORT& report);

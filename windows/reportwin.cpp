@@ -247,16 +247,53 @@ void EReport::GetCell(std::int64_t row, std::int64_t column, std::string& text, 
     }
 }
 
-int EReport::SaveAs() {
-    exportPrompt_ = "Save Report As";
-    const int written = ExportToFile();
-    exportPrompt_ = "Export Report";
-    return written;
+int EReport::SaveAs() { return ExportUnder("Save Report As"); }
+
+int EReport::Export() { return ExportUnder("Export Report"); }
+
+bool EReport::AskExportFile(std::string& path, int& format) {
+    if (chosenPath_.empty()) return EExportDocument::AskExportFile(path, format);
+    path = chosenPath_;
+    format = chosenFormat_;
+    return true;
 }
 
-int EReport::Export() {
-    exportPrompt_ = "Export Report";
-    return ExportToFile();
+int EReport::ExportUnder(const char* prompt) {
+    exportPrompt_ = prompt;
+    std::string path;
+    int format = LastExportFormat();
+    if (!EExportDocument::AskExportFile(path, format)) return 0;
+    if (!IsReportTableFormat(format)) {
+        chosenPath_ = path;
+        chosenFormat_ = format;
+        const int written = ExportToFile();
+        chosenPath_.clear();
+        return written;
+    }
+    LastExportFormat() = format;
+    int selectionOnly = 0;
+    if (HasExportSelection()) selectionOnly = UICallbacks().AskYesNo("Selection Only?", 1);
+    SPREADREPORT* copied = selectionOnly ? NewReportBlockCopy(*report_, selection.first.row, selection.last.row,
+                                                              selection.first.column, selection.last.column)
+                                         : NewLockedReportCopy(report_);
+    if (!copied) return 0;
+    std::shared_ptr<SPREADREPORT> block(copied, DeleteReportCopy);
+    auto job = [block, format, path] {
+        struct Work {
+            SPREADREPORT* report;
+            int format;
+            const std::string* path;
+        } work{block.get(), format, &path};
+        RunInDialogErrorMode(
+            [](void* context) {
+                auto& w = *static_cast<Work*>(context);
+                WriteReportFile(*w.report, w.format, *w.path);
+            },
+            &work, [](const char* line) { UICallbacks().Alert(line); });
+    };
+    if (EApplication* app = EApplication::Instance()) app->RunEngineJob(job);
+    else job();
+    return 1;
 }
 
 // ---- commands ----

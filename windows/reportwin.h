@@ -99,13 +99,22 @@ public:
 
     const char* ExportPrompt() override { return exportPrompt_; }
 
+protected:
+    // The file chosen already, when the export goes on through the framework's writers.
+    bool AskExportFile(std::string& path, int& format) override;
+
 private:
+    // Export and Save As: HTML, TeX and the XML spreadsheet through the report's own
+    // writers, the other formats as every table document writes them.
+    int ExportUnder(const char* prompt);
     SPREADREPORT* report_ = nullptr;
     ToolbarTable buttons_;
     // Read and cleared on the GUI thread only: a paste read on the engine's side finds
     // the window through it, or null once the window has gone.
     std::shared_ptr<EReport*> self_;
     const char* exportPrompt_ = "Export Report";
+    std::string chosenPath_;
+    int chosenFormat_ = 0;
     // While printing: the report's text lines, printed as the rows of one column.
     std::vector<std::string> printLines_;
     TableCell anchor_{};

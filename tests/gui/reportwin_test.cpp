@@ -586,3 +586,19 @@ TEST_F(ReportWindowTest, TheGridShowsTheReportsCellsAndColumns) {
     EXPECT_EQ(w->ColumnWidth(1) - pixels, w->TextWidth(static_cast<int>(wider), '0') - w->TextWidth(static_cast<int>(chars), '0'));
     EXPECT_EQ(Cell(*w, 1, 1), "(          1.50)");
 }
+
+// A TeX file exported from a report window holds what Copy as TeX puts on the clipboard:
+// the report's own TeX table, its numbers as the window shows them.
+TEST_F(ReportWindowTest, ExportToTexWritesTheReportsOwnTable) {
+    EReport* w = Window("TeX file", 2, 3, "%.2lf");
+    w->CopySpecial();
+    const std::string copied = ClipboardBytes("text/plain");
+    const std::string path = testing::TempDir() + "vosk_report_tex_" + std::to_string(getpid()) + ".tex";
+    ChooseWhenModal(QString::fromStdString(path), 7);  // TEX Files
+    EXPECT_EQ(w->Export(), 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, copied);
+    EXPECT_NE(written.find("{1.20}"), std::string::npos) << written;
+    std::remove(path.c_str());
+}
