@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -40,7 +39,6 @@ ToolbarTable ReportButtons() {
     t.push_back(end);
     return t;
 }
-
 
 }  // namespace
 
@@ -616,7 +614,7 @@ std::string StepLayoutField(const std::string& text, int step, long minimum, boo
     }
     const bool empty = parsed == 1;
     if (empty && step > 0) return std::to_string(minimum);
-    const long v = empty ? 0 : static_cast<long>(std::trunc(value));
+    const long v = empty ? 0 : static_cast<long>(std::trunc(std::clamp(value, -1.0e9, 1.0e9)));
     if (step < 0 && v <= minimum) return {};
     return std::to_string(step < 0 ? v - 1 : v + 1);
 }
@@ -676,10 +674,16 @@ public:
         return 1;
     }
 
+    // A width or precision above the longest text a cell holds is taken as that length.
     void OnClose() override {
+        width_ = FieldValue(4);
+        decimals_ = FieldValue(7);
+    }
+
+    int FieldValue(int item) const {
         double value = 0;
-        width_ = ParseNumberText(ItemText(4, 60).c_str(), &value, kNoBound, kNoBound, 0) == 0 ? static_cast<int>(value) : -1;
-        decimals_ = ParseNumberText(ItemText(7, 60).c_str(), &value, kNoBound, kNoBound, 0) == 0 ? static_cast<int>(value) : -1;
+        if (ParseNumberText(ItemText(item, 60).c_str(), &value, kNoBound, kNoBound, 0) != 0) return -1;
+        return static_cast<int>(std::clamp(value, 0.0, 255.0));
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -274,7 +275,7 @@ TEST(ReportLayoutField, UpDownStepsAndEmptiesAtTheMinimum) {
     const Case cases[] = {
         {"", 1, 4, "4", true},    {"", -1, 4, "", true},     {"4", -1, 4, "", true},  {"5", -1, 4, "4", true},
         {"4", 1, 4, "5", true},   {"2", -1, 4, "", true},    {"0", -1, 0, "", true},  {"", 1, 0, "0", true},
-        {"7.9", 1, 0, "8", true}, {"x1", 1, 4, "x1", false},
+        {"7.9", 1, 0, "8", true}, {"x1", 1, 4, "x1", false}, {"99999999999999", 1, 4, "1000000001", true},
     };
     for (const Case& c : cases) {
         bool ok = true;
@@ -302,6 +303,11 @@ void AnswerFormatDialog(const char* width, const char* decimals, bool expectBox,
         });
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             if (b->text() == "OK") b->click();
+        // A dialog that refused OK unexpectedly is cancelled, so that the test fails
+        // instead of waiting.
+        QTimer::singleShot(3000, [held = QPointer<QWidget>(dialog)] {
+            if (held && held->isVisible()) QTest::keyClick(held, Qt::Key_Escape);
+        });
     });
 }
 
@@ -321,7 +327,7 @@ TEST_F(ReportWindowTest, ReportFormattingDialogChecksItsFields) {
     };
     const Case cases[] = {
         {"10", "3", true, 10, 3, 0}, {"", "2", true, -1, 2, 0}, {"8", "", true, 8, -1, 0},
-        {"4", "0", true, 4, 0, 0},   {"", "", false, 0, 0, 1},
+        {"4", "0", true, 4, 0, 0},   {"", "", false, 0, 0, 1}, {"999999999999", "7.9", true, 255, 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + "/" + c.decimals);
