@@ -54,6 +54,7 @@
 #include "platform/gui/qtext.h"
 #include "sources/himemory/himemory.h"
 #include "windows/graphwin.h"
+#include "windows/reportwin.h"
 #include "wizards/calendarwizard.h"
 
 std::atomic<int> ReadyMode{1};
@@ -166,6 +167,7 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     InstallWizardTarget();
     // In batch mode, and with "One Graph Window Only", every graph goes to one window.
     InstallGraphWindows([] { return ReadyMode.load() != 1 || ThePreferences().oneGraph != 0; });
+    InstallReportWindows();
     GraphSaveKind.store(ThePreferences().graphFormat);
 }
 
@@ -217,6 +219,10 @@ void VoskAppl::KillInterpreterThread() {
 
 bool VoskAppl::DoCommand(int command) {
     if (UserMenuPicked(command)) return true;
+    if (command >= kRestoreReportCommand && command <= kRestoreReportCommand + 20) {
+        RestoreReport(command - kRestoreReportCommand);
+        return true;
+    }
     switch (command) {
         case kBatchModeCommand:
             // A program file still running in batch ends first; the workspace is cleared by
@@ -467,10 +473,12 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableRange(frame, 10401, 10413, false);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
-        // Close All Reports closes the windows bound to units by OPEN(WINDOW).
+        // Close All Reports closes the report windows of instructions and the windows
+        // bound to units by OPEN(WINDOW).
         bool unitWindows = false;
         for (EDocument* d : Documents())
-            if (auto* w = dynamic_cast<VoskTextDocument*>(d); w && w->unitWindow) unitWindows = true;
+            if (auto* w = dynamic_cast<VoskTextDocument*>(d); (w && w->unitWindow) || dynamic_cast<VoskReport*>(d))
+                unitWindows = true;
         EnableItems(frame, {10706}, unitWindows);
         EnablePopups(frame);
         GreyCommandsNotBuilt(frame);

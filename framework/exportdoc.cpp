@@ -211,9 +211,10 @@ bool EExportDocument::AskExportFile(std::string& path, int& format) {
         if (type.code == LastExportFormat()) preselected = filter;
     }
     QString chosen, chosenFilter = preselected;
+    const QString prompt = plat::ToQt(ExportPrompt());
     plat::GuiCall([&] {
         const QString start = plat::ToQt(TheDocumentMaster() ? TheDocumentMaster()->CurrentDirectory() : std::string());
-        chosen = QFileDialog::getSaveFileName(plat::OwnerWindow(), "Export To", start, filters.join(";;"), &chosenFilter);
+        chosen = QFileDialog::getSaveFileName(plat::OwnerWindow(), prompt, start, filters.join(";;"), &chosenFilter);
     });
     if (chosen.isEmpty()) return false;
     path = plat::FromQt(chosen);

@@ -102,6 +102,8 @@ public:
     virtual void ApplyPrintFont();
     // Whether the document has a selection (the question "Selection Only?" is then asked).
     virtual int HasExportSelection() { return 0; }
+    // The caption of the export's file dialog.
+    virtual const char* ExportPrompt() { return "Export To"; }
 
     void CopySpecial() override { CopyToClipboardAs(kExportTex); }
     // Prints the rows on the printer (the selected ones when the user chooses to): a title

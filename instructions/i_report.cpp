@@ -452,7 +452,7 @@ void Show(const InstructionView& p, SPREADREPORT& report) {
     const char* unitName = p.OptionGiven(kUnit) ? p.OptionText(kUnit) : nullptr;
     if (p.OptionGiven(kWindow)) {
         // A batch run has no report windows: the report is printed on the output.
-        ShowReport(report);
+        ShowReport(report, p.OptionText(kWindow));
     } else if (p.OptionGiven(kFormat) && p.OptionText(kFormat)) {
         ExportReportToUnit(report, p.OptionText(kFormat), unitName ? unitName : "COPY");
     } else if (unitName && *unitName) {

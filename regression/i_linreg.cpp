@@ -104,6 +104,7 @@ constexpr auto kOptCov = OptionIndex(kOptions, "COV");
 constexpr auto kOptRes = OptionIndex(kOptions, "RES");
 constexpr auto kOptReg = OptionIndex(kOptions, "REG");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
+constexpr auto kOptWindow = OptionIndex(kOptions, "WINDOW");
 constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
 constexpr auto kOptForm = OptionIndex(kOptions, "FOR");
 constexpr auto kOptZum = OptionIndex(kOptions, "ZUM");
@@ -418,7 +419,9 @@ void InstrLinreg() {
                          : useInstruments        ? "Instrumental Variables"
                          : !range.spread.empty() ? "Weighted Least Squares"
                                                  : "Least Squares";
-    const int print = p.Switch(kOptPrint) ? 1 : 0;
+    // A report window of its own is asked for by WINDOW, also under NOPRINT.
+    const char* window = p.GivenText(kOptWindow);
+    const int print = p.Switch(kOptPrint) || window ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
     if (robust) REGOUT::AddStdErrorNote(*report, r);
@@ -433,7 +436,7 @@ void InstrLinreg() {
     // 10. The coefficients of encoded regressors in their underlying terms.
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
-    if (print) ShowReport(std::move(report));
+    if (print) ShowReport(std::move(report), window);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
     if (useInstruments && !create) {

@@ -373,6 +373,25 @@ void SPREADREPORT::CopyCellsFrom(const SPREADREPORT& source, std::int64_t rowOff
     }
 }
 
+void SPREADREPORT::InsertRows(std::int64_t first, std::int64_t count) {
+    if (count <= 0) return;
+    if (first < 0) first = 0;
+    const std::int64_t oldRows = rows_;
+    if (first >= oldRows) {
+        EnsureSize(first + count, columns_);
+        return;
+    }
+    ShiftRows(first, count);
+    // The moved rows' old places keep copies of them: they become the empty rows.
+    for (std::int64_t r = first; r < first + count && r < oldRows; ++r)
+        for (std::int64_t c = 0; c < columns_; ++c) {
+            std::int64_t* w = GridWord(r, c);
+            if (*w >= 0) HeaderAt(*w)->kind = kCellDead;
+            *w = -1;
+        }
+    modified_ = 1;
+}
+
 void SPREADREPORT::ShiftRows(std::int64_t first, std::int64_t count) {
     if (first < 0) first = 0;
     if (count > 0) {

@@ -200,6 +200,8 @@ public:
     // count > 0: copies rows first.. down by count (grid grows); count <= 0: rows from
     // first on move up by -count through the row map.
     void ShiftRows(std::int64_t first, std::int64_t count);
+    // Inserts count empty rows at first: the rows from first on move down by count.
+    void InsertRows(std::int64_t first, std::int64_t count);
     // Moves cells (row, first..last) one column right; an empty source empties the target.
     void ShiftRowRight(std::int64_t row, std::int64_t first, std::int64_t last);
 
@@ -315,11 +317,27 @@ SPREADREPORT* ConstructSpreadReport(void* memory, PoolCode pool);
 // Frees a table made by NewSpreadReport (temporary tables only run their destructor).
 void DeleteSpreadReport(SPREADREPORT* report);
 
+// Where reports go when there are windows: the window layer fills this table before its
+// interpreter thread starts; both entries are called on the interpreter thread and copy
+// the report (the caller keeps it). Null entries: a batch run.
+struct ReportWindowHooks {
+    // Keeps a copy among the reports the Report Windows menu reopens.
+    void (*remember)(const SPREADREPORT& report);
+    // Shows a copy in a report window of that title.
+    void (*showInWindow)(const SPREADREPORT& report, const char* title);
+};
+ReportWindowHooks& ReportWindows();
+
 // Shows a report. Without report windows (batch runs) it is printed as text on the
-// current output.
-void ShowReport(SPREADREPORT& report);
+// current output. With them it is remembered for the Report Windows menu, then shown in
+// a window titled by window (the instruction's WINDOW option) or, without one, printed
+// as text followed by an empty line on the output; without an OUTPUT unit that is error
+// 1804.
+void ShowReport(SPREADREPORT& report, const char* window = nullptr);
 // The owner of a finished report: fits its column widths, shows it and frees it.
-void ShowReport(std::unique_ptr<SPREADREPORT> report);
+void ShowReport(std::unique_ptr<SPREADREPORT> report, const char* window = nullptr);
+// Keeps a copy of a report for the Report Windows menu (nothing in a batch run).
+void RememberReport(const SPREADREPORT& report);
 
 // ---- Template body
 template <class... A>

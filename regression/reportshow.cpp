@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
+
+#include "core/errors.h"
 #include "core/missing.h"
+#include "core/units.h"
 #include "regression/report.h"
 #include "sources/formatio/formatcore.h"
 #include "sources/formatio/printf.h"
@@ -277,13 +281,47 @@ void SPREADREPORT::RenderText(UNIT* unit) {
     }
 }
 
-void ShowReport(SPREADREPORT& report) {
+ReportWindowHooks& ReportWindows() {
+    static ReportWindowHooks hooks{nullptr, nullptr};
+    return hooks;
+}
+
+void RememberReport(const SPREADREPORT& report) {
+    if (ReportWindows().remember) ReportWindows().remember(report);
+}
+
+namespace {
+
+// The built-in unit OUTPUT, found by its whole name without regard to case.
+bool OutputUnitExists() {
+    for (UNIT* unit = FirstUnit(); unit; unit = unit->Next())
+        if (strcasecmp(unit->Name(), "Output") == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void ShowReport(SPREADREPORT& report, const char* window) {
+    const ReportWindowHooks& windows = ReportWindows();
+    if (!windows.remember) {
+        report.RenderText(nullptr);
+        FlushOutputLine();
+        return;
+    }
+    windows.remember(report);
+    if (window && windows.showInWindow) {
+        windows.showInWindow(report, window);
+        return;
+    }
+    // Where RaiseError returns (off the interpreter thread) the text still goes out.
+    if (!OutputUnitExists()) RaiseError(1804, "Output");
     report.RenderText(nullptr);
+    OutputPrintf("\n");
     FlushOutputLine();
 }
 
-void ShowReport(std::unique_ptr<SPREADREPORT> report) {
+void ShowReport(std::unique_ptr<SPREADREPORT> report, const char* window) {
     if (!report) return;
     report->FitColumnWidths(kReportAllColumns);
-    ShowReport(*report);
+    ShowReport(*report, window);
 }

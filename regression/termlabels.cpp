@@ -25,12 +25,12 @@ void SeriesName(const SERIES* s, char* out) {
 }
 
 void ShowFilled(const char* title, const char* labels, double* packed, std::int64_t k, const double* scale,
-                bool correlations) {
+                bool correlations, const char* window = nullptr) {
     MemLevelScope level;
     auto report = std::make_unique<REGVCV>();
     report->SetTitle(title ? title : "");
     FillCovarianceReport(*report, labels, packed, k, scale, correlations);
-    ShowReport(std::move(report));
+    ShowReport(std::move(report), window);
 }
 }  // namespace
 
@@ -100,8 +100,8 @@ void ShowCovarianceOfCoefficients(const char* labels, double* packed, std::int64
 }
 
 void ShowCovarianceMatrix(const char* title, const char* labels, double* packed, std::int64_t k,
-                          bool correlations) {
-    ShowFilled(title ? title : "", labels, packed, k, nullptr, correlations);
+                          bool correlations, const char* window) {
+    ShowFilled(title ? title : "", labels, packed, k, nullptr, correlations, window);
 }
 
 double SetSigmaAndLogDet(double* packed, std::int64_t k) {

@@ -24,9 +24,10 @@ void FillCovarianceReport(SPREADREPORT& report, const char* labels, double* pack
                           const double* scale, bool correlations);
 // The coefficient covariance (scaled by scale when given) shown as a report.
 void ShowCovarianceOfCoefficients(const char* labels, double* packed, std::int64_t k, const double* scale);
-// Any covariance matrix shown as a report titled by title (empty when null).
+// Any covariance matrix shown as a report titled by title (empty when null), in a report
+// window of the title window when one is given.
 void ShowCovarianceMatrix(const char* title, const char* labels, double* packed, std::int64_t k,
-                          bool correlations);
+                          bool correlations, const char* window = nullptr);
 // %SIGMA = the k x k matrix; the matrix is factored in place and its log determinant is
 // %LOGDET and the result (missing when it is singular).
 double SetSigmaAndLogDet(double* packed, std::int64_t k);

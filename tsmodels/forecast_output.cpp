@@ -303,7 +303,7 @@ void ForecastEngine::ShowForecastReport(std::unique_ptr<SPREADREPORT> report, st
     const std::int64_t last = report->RowsUsed() - 1;
     if (last >= 1 && columns > 0) report->SetCommonFormat(1, last, 1, columns, width);
     if (title && *title) report->SetTitle(title);
-    ShowReport(std::move(report));
+    ShowReport(std::move(report), title && *title ? title : nullptr);
 }
 
 void ForecastEngine::Print(int flags, const char* title) {

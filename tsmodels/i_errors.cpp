@@ -144,7 +144,7 @@ void InstrErrors() {
         report->SetPicture(0, kReportLast, 2, s + 1, "%7.3lf");
         report->SetCommonFormat(0, kReportLast, 1, 1, 10);
         if (window) report->SetTitle(window);
-        ShowReport(std::move(report));
+        ShowReport(std::move(report), window);
     }
 }
 

@@ -63,6 +63,7 @@ constexpr auto kOptResids = OptionIndex(kOptions, "RESIDS");
 constexpr auto kOptFitted = OptionIndex(kOptions, "FITTED");
 constexpr auto kOptFor = OptionIndex(kOptions, "FORECASTS");
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
+constexpr auto kOptWindow = OptionIndex(kOptions, "WINDOW");
 constexpr auto kOptConstrain = OptionIndex(kOptions, "CONSTRAIN");
 constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
 constexpr auto kOptSteps = OptionIndex(kOptions, "STEPS");
@@ -450,7 +451,7 @@ void InstrEsmooth() {
             report.SetCommonFormat(firstModelRow, lastModelRow, 3, 3, 7);
         }
         report.AdvanceRow(2);
-        ShowReport(std::move(owned));
+        ShowReport(std::move(owned), p.GivenText(kOptWindow));
     }
 
     WriteSeries(p.OutputSeriesOption(kOptSmoothed), s, s.level, 0);

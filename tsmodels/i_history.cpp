@@ -204,7 +204,7 @@ void InstrHistory() {
         report->SetCommonFormat(first + 2, row - 1, 1, s + 2, 10);
     }
     if (window) report->SetTitle(window);
-    ShowReport(std::move(report));
+    ShowReport(std::move(report), window);
 }
 
 }  // namespace

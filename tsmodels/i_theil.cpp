@@ -273,7 +273,7 @@ void Dump(const InstructionView& p) {
     }
     report->SetPicture(0, kReportLast, 4, 4, "%10.4lf");
     if (!window && given) OutputPrintf("%s\n\n", given);
-    ShowReport(std::move(report));
+    ShowReport(std::move(report), window);
 }
 
 void InstrTheil() {

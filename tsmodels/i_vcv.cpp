@@ -111,7 +111,7 @@ void InstrVcv() {
         std::vector<char> labels(static_cast<std::size_t>(n * kTermLabelBytes));
         MakeTermLabels(terms.data(), n, labels.data());
         std::vector<double> shown = S;
-        ShowCovarianceMatrix(window ? window : "Covariance\\Correlation Matrix", labels.data(), shown.data(), n, true);
+        ShowCovarianceMatrix(window ? window : "Covariance\\Correlation Matrix", labels.data(), shown.data(), n, true, window);
     }
     SetScalarVariable("%NOBS", CountRangeEntries(range));
     SetScalarVariable("%NVAR", n);

@@ -179,13 +179,14 @@ void SetQVariables(double q, double signif, std::int64_t degrees) {
     SetScalarVariable("%NDFQ", degrees);
 }
 
-void FinishReport(std::unique_ptr<SPREADREPORT> report, std::int64_t bodyEnd, const char* format, std::int64_t qFirst) {
+void FinishReport(std::unique_ptr<SPREADREPORT> report, std::int64_t bodyEnd, const char* format, std::int64_t qFirst,
+                  const char* window) {
     if (bodyEnd >= 0) report->SetPicture(0, bodyEnd, 0, kReportLast, format);
     if (qFirst >= 0 && report->RowsUsed() > qFirst) {
         report->SetPicture(qFirst, kReportLast, 1, 1, "%10.3lg");
         report->SetPicture(qFirst, kReportLast, 2, 2, "%8.6lf");
     }
-    ShowReport(std::move(report));
+    ShowReport(std::move(report), window);
 }
 
 void InstrCorrelate() {
@@ -281,7 +282,7 @@ void InstrCorrelate() {
             if (qrows[i].lags - dfc > 0) report.PutReal(at, 2, kCellRight, qrows[i].signif);
         }
     }
-    FinishReport(std::move(owned), bodyEnd, format, qFirst);
+    FinishReport(std::move(owned), bodyEnd, format, qFirst, window);
 }
 
 void InstrCross() {
@@ -395,7 +396,7 @@ void InstrCross() {
             report.AdvanceRow();
         }
     }
-    FinishReport(std::move(owned), bodyEnd, format, qFirst);
+    FinishReport(std::move(owned), bodyEnd, format, qFirst, window);
 }
 
 }  // namespace

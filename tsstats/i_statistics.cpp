@@ -185,7 +185,7 @@ void InstrStatistics() {
     report.SetMinColumnWidth(4, 4, 13);
     report.SetMinColumnWidth(2, 2, 4);
     report.SetMinColumnWidth(3, 3, 12);
-    ShowReport(report);
+    ShowReport(report, window);
 }
 
 constexpr OptionDescriptor kExtremumOwnOptions[] = {
@@ -348,7 +348,7 @@ void InstrTable() {
     }
     if (!list.empty()) report.SetPicture(0, kReportLast, 2, 5, format);
     if (print && title && !window) OutputPrintf("%s\n", title);
-    ShowReport(std::move(owned));
+    ShowReport(std::move(owned), window);
 }
 
 }  // namespace
