@@ -332,14 +332,15 @@ int UserTable::GetRowLabel(std::int64_t row, std::string& text, int& alignment) 
     return kCellLabelColours;
 }
 
+// A column is as wide as its digits, the row labels as five letters "M" (or a longer label).
 int UserTable::ColumnWidth(std::int64_t) {
-    return (table.cellWidth + 1) * std::max(1, charWidth);
+    return TextWidth(table.cellWidth, '0') + 4;
 }
 
 int UserTable::RowLabelWidth() {
-    std::size_t letters = 5;
-    for (const std::string& label : table.rowLabels) letters = std::max(letters, std::min<std::size_t>(label.size(), 20));
-    return static_cast<int>(letters) * std::max(1, charWidth) * 3 / 2;
+    int longest = 0;
+    for (const std::string& label : table.rowLabels) longest = std::max(longest, static_cast<int>(label.size()));
+    return std::max(TextWidth(5, 'M'), TextWidth(longest, '0')) + 4;
 }
 
 int UserTable::ValidateText(const std::string& text) {

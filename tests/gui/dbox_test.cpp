@@ -273,11 +273,14 @@ TEST_F(DBoxTest, AListOfTwentyFiveShowsTwentyRowsAndASpinButtonStepsDates) {
             dates.push_back(Field(d, 4)->text().toStdString());
             for (int i = 0; i < 3; ++i) QTest::mouseClick(down, Qt::LeftButton);
             dates.push_back(Field(d, 4)->text().toStdString());
+            // The arrow keys in the field step it as well.
+            QTest::keyClick(Field(d, 4), Qt::Key_Up);
+            dates.push_back(Field(d, 4)->text().toStdString());
             Click(d, 1);
         });
     EXPECT_EQ(page, 20);
-    EXPECT_EQ(dates, (std::vector<std::string>{"1990:03", "1990:04", "1990:02"})) << "LOWER=2 stops the steps";
-    EXPECT_NE(out.find("display ok k when\n1 1 2\n"), std::string::npos) << out;
+    EXPECT_EQ(dates, (std::vector<std::string>{"1990:03", "1990:04", "1990:02", "1990:03"})) << "LOWER=2 stops the steps";
+    EXPECT_NE(out.find("display ok k when\n1 1 3\n"), std::string::npos) << out;
 }
 
 TEST_F(DBoxTest, AnEditedMatrixCellComesBackAndABadNumberIsRefused) {
