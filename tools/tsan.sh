@@ -2,8 +2,9 @@
 # Builds the tests that run the GUI thread and a worker thread with ThreadSanitizer and
 # runs them: the window layer, the framework's documents, the program's text windows
 # with the lines typed there run on the interpreter thread, the data-file window read
-# there, a graph window painting while the interpreter thread plays pictures, and graphs
-# finished on the interpreter thread reaching their windows.
+# there, the user dialogs of DBOX whose stores run there, a graph window painting while
+# the interpreter thread plays pictures, and graphs finished on the interpreter thread
+# reaching their windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOSK_TSAN=ON -DVOSK_BENCH=OFF >/dev/null
@@ -12,5 +13,5 @@ export QT_QPA_PLATFORM=offscreen VOSK_DATA_DIR="$PWD/data"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/gui/tsan.supp"
 build-tsan/tests/gui/gui_platform_test
 build-tsan/tests/gui/gui_framework_test --gtest_filter="Documents*:ProgressBox*:ListWindow*"
-build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DataFileTest*"
+build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DBoxTest*:DataFileTest*"
 build-tsan/tests/gui/gui_windows_test --gtest_filter="GraphWindowTest.Painting*:FinishedGraphTest.GraphsFinishedOnTheInterpreterThread*"
