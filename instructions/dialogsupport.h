@@ -23,6 +23,7 @@ struct EntryOptions {
     CodeOption list;
     SwitchOption regressors;
     IntegerOption limit;
+    const char* instruction;  // named by error 1221
 };
 // The entries of the list and the numbers they report: series by name (their numbers),
 // the elements of an array (texts with their trailing blanks removed, numbers; their

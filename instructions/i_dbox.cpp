@@ -357,7 +357,7 @@ void AddItem(const InstructionView& p, Dialog& dialog) {
     const int width = Bounded(p.OptionInteger(kWidth), 0, 250);
     const int height = Bounded(p.OptionInteger(kHeight), 0, 100);
     shown.width = width;
-    const auto entries = [&] { return SelectionEntries(p, {kSeries, kStrings, kList, kRegressors, kNoLimit}); };
+    const auto entries = [&] { return SelectionEntries(p, {kSeries, kStrings, kList, kRegressors, kNoLimit, "DBOX"}); };
     if (const char* text = p.OptionText(kStatic); p.OptionGiven(kStatic)) {
         shown.kind = DBoxKind::Static;
         shown.text = text ? text : "";

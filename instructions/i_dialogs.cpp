@@ -375,7 +375,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p, const En
         }
         return records;
     }
-    RaiseErrorHere(1221);
+    RaiseErrorHere(1221, o.instruction);
 }
 
 namespace {
@@ -399,7 +399,7 @@ void StorePicks(const InstructionView& p, MATRIX* several, const std::vector<std
 void InstrSelect() {
     const InstructionView p;
     const std::vector<SelectionRecord> records =
-        SelectionEntries(p, {kSelSeries, kSelStrings, kSelList, kSelRegressors, kSelLimit});
+        SelectionEntries(p, {kSelSeries, kSelStrings, kSelList, kSelRegressors, kSelLimit, "SELECT"});
     if (records.empty()) {
         p.SetOptionVariable(kSelStatus, 0);
         return;
