@@ -144,6 +144,8 @@ public:
     std::vector<DBoxItemState> States();
     UserTable* Table(int item);
     SelectItemList* List(int item);
+    // The dialog as the program described it.
+    const DBoxDialog& Shown() const { return dialog_; }
 
 private:
     void Refresh();

@@ -226,6 +226,43 @@ TEST_F(DBoxTest, EachItemStoresWhatTheUserDid) {
     }
 }
 
+// What a matrix table item becomes: its size in characters and rows, its cells' format and
+// width, its labels.
+struct TableCase {
+    const char* program;  // declares tb, then the DBOX line of its table
+    int width, height;
+    const char* format;
+    int cellWidth;
+    std::vector<std::string> columnLabels;
+};
+
+TEST_F(DBoxTest, ATablesSizeFormatAndLabelsFollowTheMatrixAndItsOptions) {
+    const TableCase cases[] = {
+        {"declare rect tb(3,2)\ndbox(matrix) tb\n", 35, 5, "%14.7lf", 14, {}},
+        {"declare rect tb(30,8)\ndbox(matrix) tb\n", 60, 20, "%14.7lf", 14, {}},
+        {"declare rect tb(2,2)\ndbox(matrix,width=20,height=3) tb\n", 20, 3, "%14.7lf", 14, {}},
+        {"declare rect tb(2,2)\ndbox(matrix,picture=\"*.##\") tb\n", 35, 4, "%.2lf", 5, {}},
+        {"declare rect tb(2,2)\ndbox(matrix,picture=\"###.#\") tb\n", 35, 4, "%5.1lf", 5, {}},
+        {"declare rect tb(2,2)\ndbox(matrix,picture=\"x#\") tb\n", 35, 4, "%14.7lf", 14, {}},
+        {"declare rect tb(2,2)\ndeclare vect[string] h(2)\ncompute h(1) = \"Alpha  \", h(2) = \"Beta\"\n"
+         "dbox(matrix,hlabels=h) tb\n",
+         35, 4, "%14.7lf", 14, {"Alpha", "Beta"}},
+    };
+    for (const TableCase& c : cases) {
+        DBoxItem item;
+        RunWith(std::string(c.program) + "dbox(act=run)\n", [&](QWidget* d) {
+            if (UserDBoxClass* box = Box(d); box && !box->Shown().items.empty()) item = box->Shown().items[0];
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(item.kind, DBoxKind::Table) << c.program;
+        EXPECT_EQ(item.width, c.width) << c.program;
+        EXPECT_EQ(item.height, c.height) << c.program;
+        EXPECT_EQ(item.table.format, c.format) << c.program;
+        EXPECT_EQ(item.table.cellWidth, c.cellWidth) << c.program;
+        EXPECT_EQ(item.table.columnLabels, c.columnLabels) << c.program;
+    }
+}
+
 TEST_F(DBoxTest, ATextBoxIsReadWhenOKIsPressedAndARefusalKeepsTheDialog) {
     RunLines(kDeclarations);
     struct Attempt {
