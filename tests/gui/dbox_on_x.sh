@@ -78,10 +78,10 @@ line 'dbox(edit,focus) x'
 line 'dbox(act=run,status=ok)'
 dialog 'Lags'
 xdotool key Return
-sleep 1
+dialog 'Alert'
 shot dbox_value_must_be_provided
 xdotool key Return
-sleep 0.5
+gone 'Alert'
 dialog 'Lags'
 xdotool type --delay 50 '4'
 xdotool key Return
