@@ -17,6 +17,7 @@
 // for what the item shows at the start); a line whose text boxes are refused is followed
 // by the next one. Without a line the dialog is taken as OK pressed unchanged.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -577,6 +578,21 @@ struct ReadAttempt {
     bool taken;
 };
 
+// A text for a STRING or LABEL variable that is taken as it is typed (an entry of a combo
+// box, a few words): one that is no text expression, which begins with a quote, "(" or
+// "&", or with a name followed by "(".
+bool IsPlainText(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return true;
+    const char c = text[first];
+    if (c == '"' || c == '\'' || c == '(' || c == '&') return false;
+    std::size_t end = first;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '%' || text[end] == '_' ||
+                                 text[end] == '$'))
+        ++end;
+    return end == first || end >= text.size() || text[end] != '(';
+}
+
 void ReadValue(void* context) {
     auto& a = *static_cast<ReadAttempt*>(context);
     const Item& item = *a.item;
@@ -592,13 +608,22 @@ void ReadValue(void* context) {
         std::int64_t entry = 0;
         TypeCode type = 0;
         Word value[2] = {};
+        std::string text;
         if (item.shown.date && t.type == kTypeInteger && DateTextEntry(a.text.c_str(), TheWorkspace().calendar, entry)) {
             type = kTypeInteger;
             value[0] = static_cast<Word>(entry);
+        } else if ((t.type == kTypeLabel || t.type == kTypeString) && IsPlainText(a.text)) {
+            text = a.text;
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+            type = kTypeString;
+            value[0] = reinterpret_cast<Word>(text.c_str());
         } else {
             CompileResult r;
-            const TypeCode want = t.type == kTypeLabel ? kTypeString : t.type;
-            if (!CompileExpressionText(want, a.text.c_str(), &r) || !r.code) return;
+            const bool texts = t.type == kTypeLabel || t.type == kTypeString;
+            const TypeCode want = texts ? kTypeString : t.type;
+            if (!CompileExpressionText(want, a.text.c_str(), &r, texts ? CompileContext::Text : CompileContext::General) ||
+                !r.code)
+                return;
             if (!EvaluateCodeOnce(r.code, type, value)) return;
         }
         const ScalarView v(t.slot);

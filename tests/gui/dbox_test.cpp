@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,7 +101,7 @@ protected:
 // The variables of the programs below: r a radio group's, c and d check boxes', x a real,
 // v an integer vector, m a 2 x 3 matrix, sel a selection.
 const char* const kDeclarations =
-    "declare integer r c d k ok\ndeclare real x\ndeclare vect[integer] v sel\ndeclare rect m\n"
+    "declare integer r c d k ok\ndeclare real x\ndeclare string s\ndeclare vect[integer] v sel\ndeclare rect m\n"
     "dimension m(2,3)\ncompute m = ||1,2,3|4,5,6||\n"
     "declare vect[integer] tens(4) sevens(3)\ncompute tens = ||10,20,30,40||, sevens = ||7,8,9||\n"
     "declare vect[string] abc(3)\ncompute abc(1) = \"a\", abc(2) = \"b\", abc(3) = \"c\"\n";
@@ -163,6 +164,23 @@ TEST_F(DBoxTest, EachItemStoresWhatTheUserDid) {
              Click(d, 1);
          },
          "1 8"},
+        {"a combo box takes the entry picked as the text typed",
+         "dbox(combo,strings=abc) s\n",
+         [&](QWidget* d) {
+             auto* combo = qobject_cast<QComboBox*>(Control(d, 3));
+             if (!combo || combo->count() != 3) return Click(d, 2);
+             combo->setCurrentIndex(1);
+             Click(d, 1);
+         },
+         "1 b"},
+        {"a text box for a string takes words as they are typed, and text expressions",
+         "dbox(edit) s\ndbox(edit) k\n",
+         [&](QWidget* d) {
+             Field(d, 3)->setText("New York ");
+             Field(d, 4)->setText("%strlen(\"abc\")");
+             Click(d, 1);
+         },
+         "1 New York 3"},
         {"an integer spin button steps within its bounds",
          "compute k = 4\ndbox(edit,init) k\ndbox(spin,lower=1,upper=5)\n",
          [&](QWidget* d) {
@@ -206,7 +224,7 @@ TEST_F(DBoxTest, EachItemStoresWhatTheUserDid) {
          "1 2 2 3"},
     };
     const std::string displays[] = {"display ok r", "display ok r", "display ok c d", "display ok %rows(v) v(1) v(2)",
-                                    "display ok k", "display ok k", "display ok %rows(sel) sel(1) sel(2)",
+                                    "display ok k", "display ok s", "display ok s k", "display ok k", "display ok %rows(sel) sel(1) sel(2)",
                                     "display ok %rows(sel) sel(1) sel(2)", "display ok %rows(sel) sel(1) sel(2)",
                                     "display ok %rows(sel) sel(1) sel(2)"};
     ASSERT_EQ(std::size(displays), std::size(cases));
