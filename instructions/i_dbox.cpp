@@ -613,7 +613,7 @@ void ReadValue(void* context) {
             type = kTypeInteger;
             value[0] = static_cast<Word>(entry);
         } else if ((t.type == kTypeLabel || t.type == kTypeString) && IsPlainText(a.text)) {
-            text = a.text;
+            text = a.text.substr(a.text.find_first_not_of(" \t"));
             while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
             type = kTypeString;
             value[0] = reinterpret_cast<Word>(text.c_str());
