@@ -1,15 +1,20 @@
 #include "app/userdialogs.h"
 
+#include <QComboBox>
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "core/missing.h"
 #include "core/text.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "framework/dialogbuilder.h"
+#include "framework/fields.h"
+#include "instructions/dboxhooks.h"
 #include "platform/gui/dialogwindow.h"
 #include "platform/gui/guicall.h"
+#include "platform/gui/win.h"
 
 namespace {
 
@@ -234,4 +239,416 @@ void InstallInstructionDialogs() {
     hooks.menuBegin = ModalMenuBegin;
     hooks.menuChoice = ModalMenuAddChoice;
     hooks.menuShow = ModalMenuShow;
+    hooks.dbox = UserDBoxRun;
+}
+
+// ---- DBOX ----
+
+namespace {
+
+int PlacementFlags(DBoxPlace place) {
+    switch (place) {
+        case DBoxPlace::Gap: return kPlaceGap;
+        case DBoxPlace::SameRow: return kPlaceSameRow;
+        case DBoxPlace::Adjoin: return kPlaceAdjoin;
+        default: return 0;
+    }
+}
+
+constexpr int kFirstUserItem = 3;
+
+bool ParseCellNumber(const std::string& text, double& value) {
+    return ParseMissingText(text.c_str(), &value) == 1 || ParseNumberText(text.c_str(), &value, kNoBound, kNoBound, 1) == 0;
+}
+
+}  // namespace
+
+plat::DialogTemplate UserDBoxTemplate(const DBoxDialog& dialog) {
+    DialogBuilder builder;
+    AddButtons(builder);
+    for (const DBoxItem& item : dialog.items) {
+        const int flags = PlacementFlags(item.place);
+        switch (item.kind) {
+            case DBoxKind::Static: builder.AddItem(kDlgStatic, flags, item.width, item.text.c_str()); break;
+            case DBoxKind::CheckBox: builder.AddItem(kDlgCheckBox, flags, item.width, item.text.c_str()); break;
+            case DBoxKind::Radio: builder.AddItem(kDlgRadio, flags, item.width, item.text.c_str()); break;
+            case DBoxKind::TextBox: builder.AddItemWithData(kDlgEdit, flags, item.width, 1); break;
+            case DBoxKind::DropList: builder.AddItemWithData(kDlgDropList, flags, item.width, item.height); break;
+            case DBoxKind::Combo: builder.AddItemWithData(kDlgCombo, flags, item.width, item.height); break;
+            case DBoxKind::List: builder.AddItemWithData(kDlgList, flags, item.width, item.height); break;
+            case DBoxKind::Table: builder.AddItemWithData(kDlgTable, flags, item.width, item.height); break;
+            case DBoxKind::Spin: builder.AddItemWithData(kDlgUpDown, kPlaceAdjoin, 2, 1); break;
+        }
+    }
+    return Finish(builder, dialog.title.c_str());
+}
+
+UserTable::UserTable(DBoxTable& t) : table(t), selected_(static_cast<std::size_t>(std::max<std::int64_t>(0, t.rows * t.columns)), 0) {
+    editingDisabled = t.mode == DBoxTableMode::Edit ? 0 : 1;
+    for (const auto& [row, column] : t.initial)
+        if (row >= 0 && row < t.rows && column >= 0 && column < t.columns)
+            selected_[static_cast<std::size_t>(t.mode == DBoxTableMode::Rows ? row : row + column * t.rows)] = 1;
+}
+
+void UserTable::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
+    rows = table.rows;
+    columns = table.columns;
+}
+
+bool UserTable::Selected(std::int64_t row, std::int64_t column) const {
+    if (row < 0 || row >= table.rows || column < 0 || column >= table.columns) return false;
+    if (table.mode == DBoxTableMode::Rows) column = 0;
+    return selected_[static_cast<std::size_t>(row + column * table.rows)] != 0;
+}
+
+int UserTable::GetCellText(std::int64_t row, std::int64_t column, std::string& text, CellFormat& format) {
+    const std::size_t at = static_cast<std::size_t>(row + column * table.rows);
+    const double x = at < table.values.size() ? table.values[at] : MissingValue;
+    char buffer[128];
+    if (IsValidValue(x)) std::snprintf(buffer, sizeof buffer, table.format.c_str(), x);
+    else std::snprintf(buffer, sizeof buffer, "NA");
+    text = buffer;
+    format.alignment = 1;
+    format.spanEnd = kSpanNone;
+    format.selected = Selected(row, column) ? 1 : 0;
+    return kCellOrdinary;
+}
+
+int UserTable::GetColumnLabel(std::int64_t column, std::string& text, int& alignment) {
+    if (column >= 0 && column < static_cast<std::int64_t>(table.columnLabels.size())) {
+        text = table.columnLabels[static_cast<std::size_t>(column)];
+        alignment = 0;
+    } else {
+        text = std::to_string(column + 1);
+        alignment = 2;
+    }
+    return kCellLabelColours;
+}
+
+int UserTable::GetRowLabel(std::int64_t row, std::string& text, int& alignment) {
+    text = row >= 0 && row < static_cast<std::int64_t>(table.rowLabels.size()) ? table.rowLabels[static_cast<std::size_t>(row)]
+                                                                              : std::to_string(row + 1);
+    alignment = 2;
+    return kCellLabelColours;
+}
+
+// A column is as wide as its digits, the row labels as five letters "M" (or a longer label).
+int UserTable::ColumnWidth(std::int64_t) {
+    return TextWidth(table.cellWidth, '0') + 4;
+}
+
+int UserTable::RowLabelWidth() {
+    int longest = 0;
+    for (const std::string& label : table.rowLabels) longest = std::max(longest, static_cast<int>(label.size()));
+    return std::max(TextWidth(5, 'M'), TextWidth(longest, '0')) + 4;
+}
+
+int UserTable::ValidateText(const std::string& text) {
+    double x = 0;
+    if (ParseCellNumber(text, x)) return 1;
+    RejectBadNumber();
+    return 0;
+}
+
+void UserTable::StoreText(const std::string& text) {
+    double x = 0;
+    if (!ParseCellNumber(text, x)) return;
+    const std::size_t at = static_cast<std::size_t>(editRow + editColumn * table.rows);
+    if (at < table.values.size()) table.values[at] = x;
+    InvalidateCell(editRow, editColumn);
+}
+
+void UserTable::SelectAt(std::int64_t row, std::int64_t column, int keys) {
+    if (row < 0 || row >= table.rows || column < 0 || column >= table.columns) return;
+    const bool control = (keys & plat::kMouseControl) != 0;
+    const bool shift = (keys & plat::kMouseShift) != 0;
+    const auto cell = [this](std::int64_t r, std::int64_t c) -> std::uint8_t& {
+        return selected_[static_cast<std::size_t>(r + c * table.rows)];
+    };
+    switch (table.mode) {
+        case DBoxTableMode::Rows:
+            if (shift) {
+                if (!control) std::fill(selected_.begin(), selected_.end(), 0);
+                for (std::int64_t r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r) cell(r, 0) = 1;
+            } else if (control) {
+                cell(row, 0) ^= 1;
+                anchor_ = row;
+            } else {
+                std::fill(selected_.begin(), selected_.end(), 0);
+                cell(row, 0) = 1;
+                anchor_ = row;
+            }
+            break;
+        case DBoxTableMode::One:
+            if (control) {
+                cell(row, column) ^= 1;
+            } else {
+                std::fill(selected_.begin(), selected_.end(), 0);
+                cell(row, column) = 1;
+            }
+            break;
+        case DBoxTableMode::ByRow: {
+            // One cell a row: the row's cell moves here (Ctrl on it takes it away).
+            const std::uint8_t was = cell(row, column);
+            for (std::int64_t c = 0; c < table.columns; ++c) cell(row, c) = 0;
+            cell(row, column) = control && was ? 0 : 1;
+            break;
+        }
+        case DBoxTableMode::ByColumn: {
+            const std::uint8_t was = cell(row, column);
+            for (std::int64_t r = 0; r < table.rows; ++r) cell(r, column) = 0;
+            cell(row, column) = control && was ? 0 : 1;
+            break;
+        }
+        default: return;
+    }
+    InvalidateDataArea();
+}
+
+std::vector<std::int64_t> UserTable::Picks() const {
+    std::vector<std::int64_t> picks;
+    for (std::int64_t r = 0; r < table.rows; ++r) {
+        if (table.mode == DBoxTableMode::Rows) {
+            if (Selected(r, 0)) picks.push_back(r);
+            continue;
+        }
+        for (std::int64_t c = 0; c < table.columns; ++c)
+            if (Selected(r, c)) {
+                picks.push_back(r);
+                picks.push_back(c);
+            }
+    }
+    return picks;
+}
+
+int UserTable::HandleMouse(int kind, int keys, std::int64_t point) {
+    const int used = ETableEdit::HandleMouse(kind, keys, point);
+    if (table.mode != DBoxTableMode::Edit && kind == 1) {
+        std::int64_t row = 0, column = 0;
+        if (CellAtPoint(point, row, column)) SelectAt(row, column, keys);
+    }
+    return used;
+}
+
+int UserTable::HandleKey(int message, int key, int isKeyDown) {
+    if (table.mode != DBoxTableMode::Edit && isKeyDown && key == plat::kKeySpace) {
+        SelectAt(Rows().current, Columns().current, plat::kMouseControl);
+        return 1;
+    }
+    return ETableEdit::HandleKey(message, key, isKeyDown);
+}
+
+UserDBoxClass::UserDBoxClass(const plat::DialogTemplate& built, DBoxDialog& dialog)
+    : EDialog(static_cast<int>(dialog.items.size()) + 2, nullptr, &built), dialog_(dialog) {
+    const std::size_t n = dialog.items.size();
+    entries_.resize(n);
+    lists_.resize(n);
+    tables_.resize(n);
+    choices_.assign(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        DBoxItem& item = dialog.items[k];
+        choices_[k] = item.choice;
+        if (item.kind == DBoxKind::List) {
+            auto entries = std::make_unique<EList>();
+            entries->Reserve(static_cast<std::int64_t>(item.entries.size()), false);
+            for (const SelectionRecord& r : item.entries)
+                entries->entries[static_cast<std::size_t>(entries->count++)] = {reinterpret_cast<std::uint64_t>(&r), 0};
+            // Several: the selection follows Shift and Ctrl, Escape is the dialog's; one: the
+            // current line is the selected one.
+            lists_[k] = std::make_unique<SelectItemList>(item.several ? kListSelection | kListEscapeToOwner : 0u, entries.get());
+            entries_[k] = std::move(entries);
+        } else if (item.kind == DBoxKind::Table) {
+            tables_[k] = std::make_unique<UserTable>(item.table);
+        }
+    }
+}
+
+UserDBoxClass::~UserDBoxClass() = default;
+
+UserTable* UserDBoxClass::Table(int item) {
+    const int k = item - kFirstUserItem;
+    return k >= 0 && k < static_cast<int>(tables_.size()) ? tables_[static_cast<std::size_t>(k)].get() : nullptr;
+}
+
+SelectItemList* UserDBoxClass::List(int item) {
+    const int k = item - kFirstUserItem;
+    return k >= 0 && k < static_cast<int>(lists_.size()) ? lists_[static_cast<std::size_t>(k)].get() : nullptr;
+}
+
+void UserDBoxClass::OnInit() {
+    int focus = 0;
+    for (std::size_t k = 0; k < dialog_.items.size(); ++k) {
+        const DBoxItem& item = dialog_.items[k];
+        const int n = static_cast<int>(k) + kFirstUserItem;
+        switch (item.kind) {
+            case DBoxKind::CheckBox: SetCheck(n, item.checked); break;
+            case DBoxKind::Radio:
+                if (item.groupFirst == static_cast<int>(k)) SetRadioGroup(n, item.groupSize, item.choice);
+                break;
+            case DBoxKind::TextBox: SetItemText(n, item.initialText); break;
+            case DBoxKind::DropList:
+            case DBoxKind::Combo:
+                for (const SelectionRecord& r : item.entries) AddComboEntry(n, r.text);
+                if (auto* combo = window ? qobject_cast<QComboBox*>(window->Control(ItemToControlId(n))) : nullptr) {
+                    if (item.kind == DBoxKind::DropList) combo->setCurrentIndex(item.entries.empty() ? -1 : item.selected);
+                    else combo->setEditText(QString());
+                }
+                if (item.kind == DBoxKind::Combo) SetItemText(n, item.initialText);
+                break;
+            case DBoxKind::List: {
+                SelectItemList& list = *lists_[k];
+                AttachSelectList(n, &list);
+                list.ResetContents();
+                if (!item.several && list.LineCount() > 0 && list.SelectedCount() == 0) list.SetCurrent(0, 1);
+                break;
+            }
+            case DBoxKind::Table: {
+                UserTable& table = *tables_[k];
+                AttachTable(n, &table);
+                if (!table.editingDisabled) {
+                    table.NotifyEditor();
+                    table.StartEditing();
+                }
+                break;
+            }
+            default: break;
+        }
+        if (item.focus) focus = n;
+    }
+    if (focus) {
+        FocusItem(focus);
+        if (window) window->SelectAllText(ItemToControlId(focus));
+    }
+    Refresh();
+}
+
+std::vector<DBoxItemState> UserDBoxClass::States() {
+    std::vector<DBoxItemState> states(dialog_.items.size());
+    for (std::size_t k = 0; k < dialog_.items.size(); ++k) {
+        const DBoxItem& item = dialog_.items[k];
+        const int n = static_cast<int>(k) + kFirstUserItem;
+        DBoxItemState& s = states[k];
+        switch (item.kind) {
+            case DBoxKind::CheckBox: s.value = IsChecked(n); break;
+            case DBoxKind::Radio: s.value = choices_[k]; break;
+            case DBoxKind::DropList:
+                if (auto* combo = window ? qobject_cast<QComboBox*>(window->Control(ItemToControlId(n))) : nullptr)
+                    s.value = combo->currentIndex();
+                break;
+            case DBoxKind::List: {
+                EList& entries = *entries_[k];
+                const SelectionRecord* first = item.entries.data();
+                for (std::uint64_t v = entries.FirstSelected(); entries.iterator < entries.count; v = entries.NextSelected())
+                    s.picks.push_back(reinterpret_cast<const SelectionRecord*>(v) - first);
+                break;
+            }
+            case DBoxKind::Table:
+                s.picks = tables_[k]->Picks();
+                s.values = item.table.values;
+                break;
+            default: break;
+        }
+    }
+    return states;
+}
+
+// The items' variables get what the items show, and the items their enabled states.
+// Clicks that come while the interpreter stores are taken in one more round.
+void UserDBoxClass::Refresh() {
+    if (refreshing_) {
+        again_ = true;
+        return;
+    }
+    refreshing_ = true;
+    do {
+        again_ = false;
+        const std::vector<DBoxItemState> states = States();
+        std::vector<int> disabled;
+        DBoxSession* session = dialog_.session;
+        if (session) plat::CallBackCaller([&] { disabled = session->Store(states); });
+        for (std::size_t k = 0; k < dialog_.items.size() && k < disabled.size(); ++k)
+            if (dialog_.items[k].disabling) EnableItem(static_cast<int>(k) + kFirstUserItem, disabled[k] == 0);
+    } while (again_ && window);
+    refreshing_ = false;
+}
+
+int UserDBoxClass::OnItemEvent(int n, int message, int code) {
+    const int k = n - kFirstUserItem;
+    if (k < 0 || k >= static_cast<int>(dialog_.items.size())) return 1;
+    const DBoxItem& item = dialog_.items[static_cast<std::size_t>(k)];
+    switch (item.kind) {
+        case DBoxKind::CheckBox:
+            if (message == plat::kMsgCommand) ToggleCheck(n);
+            break;
+        case DBoxKind::Radio:
+            if (message == plat::kMsgCommand && item.groupFirst >= 0) {
+                choices_[static_cast<std::size_t>(item.groupFirst)] = k - item.groupFirst;
+                SetRadioGroup(item.groupFirst + kFirstUserItem, item.groupSize, k - item.groupFirst);
+            }
+            break;
+        case DBoxKind::TextBox:
+        case DBoxKind::Combo:
+            // Typing is read when OK is pressed.
+            if (code == plat::kNotifyEditChange) return 1;
+            break;
+        case DBoxKind::Spin: {
+            if (message != plat::kMsgNotify || k == 0) break;
+            const DBoxItem& field = dialog_.items[static_cast<std::size_t>(k - 1)];
+            if (field.kind != DBoxKind::TextBox) break;
+            if (field.date) CheckDateField(n - 1, code, dialog_.calendar, item.low, item.high, item.low);
+            else StepIntegerField(n, n - 1, code, static_cast<long>(item.low), static_cast<long>(item.high), static_cast<long>(item.low));
+            break;
+        }
+        default: break;
+    }
+    Refresh();
+    return 1;
+}
+
+int UserDBoxClass::Validate() {
+    DBoxSession* session = dialog_.session;
+    for (std::size_t k = 0; k < dialog_.items.size(); ++k) {
+        const DBoxItem& item = dialog_.items[k];
+        const int n = static_cast<int>(k) + kFirstUserItem;
+        if (item.kind == DBoxKind::Table) {
+            UserTable& table = *tables_[k];
+            // An open cell edit is committed first; a refused text keeps the dialog.
+            if (!table.editingDisabled && table.editing && !table.EditCell(table.editRow, table.editColumn, 0)) {
+                FocusItem(n);
+                return 0;
+            }
+            continue;
+        }
+        if (item.kind != DBoxKind::TextBox && item.kind != DBoxKind::Combo) continue;
+        // A disabled box cannot be filled in: it is not read.
+        if (window)
+            if (QWidget* w = window->Control(ItemToControlId(n)); w && !w->isEnabled()) continue;
+        const std::string text = ItemText(n, 255);
+        bool taken = true;
+        if (session && !plat::CallBackCaller([&] { taken = session->ReadText(static_cast<int>(k), text); })) {
+            Cancel();
+            return 0;
+        }
+        if (!taken) {
+            FocusItem(n);
+            if (window) window->SelectAllText(ItemToControlId(n));
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void UserDBoxClass::OnClose() {
+    Refresh();
+}
+
+int UserDBoxRun(DBoxDialog& dialog) {
+    FlushOutputWindows();
+    int result = 0;
+    plat::GuiCallServing([&] {
+        const plat::DialogTemplate t = UserDBoxTemplate(dialog);
+        UserDBoxClass box(t, dialog);
+        result = box.RunModal();
+    });
+    return result;
 }

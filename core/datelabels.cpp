@@ -177,3 +177,11 @@ bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capaci
     BufPrintf(buffer, capacity, "%s Data From %s To %s", frequency, a, b);
     return true;
 }
+
+bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry) {
+    CalendarDate date;
+    if (ParseDateText(text, calendar, date) < 0) return false;
+    if (date.fields >= 2) entry = IsDated(calendar) ? DateToEntry(calendar, date) : date.year - calendar.startYear + 1;
+    else entry = date.year;
+    return true;
+}

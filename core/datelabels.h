@@ -27,6 +27,10 @@ const char* FormatDateText(int formFlag, const CalendarInfo& c, char* buffer, st
 // text is not a date (a separator with nothing after it, a fraction where a whole number
 // must be, anything left over). The date's `fields` tells how many numbers were read.
 int ParseDateText(const char* text, const CalendarInfo& c, CalendarDate& date);
+// The entry of a date text on a calendar, or false when it is not a date: with a period
+// part the calendar's entry of the date (on an undated calendar the year counted from the
+// first), a plain number the number itself.
+bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry);
 
 // A one-line description of the data of a range: "%s Data From %s To %s" (frequency, first
 // and last label). Returns false, writing nothing, for an undated calendar that is not a

@@ -415,14 +415,6 @@ int EDialog::StepIntegerField(int, int fieldItem, long step, long low, long high
     return 1;
 }
 
-bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry) {
-    CalendarDate date;
-    if (ParseDateText(text, calendar, date) < 0) return false;
-    if (date.fields >= 2) entry = IsDated(calendar) ? DateToEntry(calendar, date) : date.year - calendar.startYear + 1;
-    else entry = date.year;
-    return true;
-}
-
 namespace {
 bool Blank(const std::string& text) {
     return text.find_first_not_of(" \t") == std::string::npos;

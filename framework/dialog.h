@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/datelabels.h"
 #include "platform/gui/dialogtemplate.h"
 
 namespace plat {
@@ -17,10 +18,6 @@ class ETable;
 
 inline constexpr std::int64_t kNoDate = -32766;
 
-// The entry of a date text on a calendar, or false when it is not a date: with a period
-// part the calendar's entry of the date (on an undated calendar the year counted from the
-// first), a plain number the number itself.
-bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry);
 
 // The named dialog templates the program ships (kept as data).
 const plat::DialogTemplate* NamedDialogTemplate(const char* name);

@@ -1,4 +1,4 @@
-// The dialogs through which QUERY, SELECT and MENU ask the user, filled by the windows
+// The dialogs through which QUERY, SELECT, MENU and DBOX ask the user, filled by the windows
 // when they run. Null, or in a batch run, the instructions answer from the ANSWERS unit or
 // by their defaults instead. The hooks are called on the interpreter's thread and return
 // when the dialog has ended.
@@ -17,6 +17,8 @@ struct SelectionRecord {
 // interpreter's thread.
 using QueryAcceptFn = bool (*)(void* context, const char* text);
 
+struct DBoxDialog;
+
 struct InstructionDialogHooks {
     // QUERY: the prompt (or null), a buffer of 256 bytes that holds the initial value when
     // hasInitial is set and receives what was typed; accept is given each answer OK
@@ -32,6 +34,8 @@ struct InstructionDialogHooks {
     void (*menuBegin)(const char* prompt);
     void (*menuChoice)(const char* text);
     int (*menuShow)(int defaultChoice);
+    // DBOX: runs the user dialog (instructions/dboxhooks.h): 1 after OK, 0 after Cancel.
+    int (*dbox)(DBoxDialog& dialog);
 };
 
 InstructionDialogHooks& InstructionDialogs();

@@ -29,6 +29,7 @@
 #include "core/units.h"
 #include "eval/evaluator.h"
 #include "instructions/dialoghooks.h"
+#include "instructions/dialogsupport.h"
 #include "instructions/registration.h"
 #include "language/blocks.h"
 #include "language/compiler.h"
@@ -47,8 +48,6 @@ InstructionDialogHooks& InstructionDialogs() {
     static InstructionDialogHooks hooks{};
     return hooks;
 }
-
-namespace {
 
 // Dialogs ask the user when the windows run and this is no batch run.
 bool AskInDialogs() {
@@ -69,6 +68,51 @@ bool ScriptedAnswer(std::string& line) {
     return true;
 }
 
+// The fields of an answer: separated by blanks, tabs or commas outside quotes and
+// parentheses.
+std::vector<std::string> AnswerFields(const std::string& text) {
+    std::vector<std::string> fields;
+    std::string field;
+    char quote = 0;
+    int depth = 0;
+    for (char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : depth > 0 ? -1 : 0;
+        } else if (depth == 0 && (c == ' ' || c == ',' || c == '\t')) {
+            if (!field.empty()) fields.push_back(field);
+            field.clear();
+            continue;
+        }
+        field += c;
+    }
+    if (!field.empty()) fields.push_back(field);
+    return fields;
+}
+
+// What is wrong with an answer typed into the dialog, shown in one message box once the
+// answer has been looked at (errors of the compiler and evaluator as well).
+static thread_local std::string dialogComplaint;
+
+
+void CollectComplaint(const char* line) {
+    if (!line) return;
+    if (!dialogComplaint.empty() && dialogComplaint.back() != '\n') dialogComplaint += '\n';
+    dialogComplaint += line;
+}
+
+bool RunShowingComplaints(void (*work)(void* context), void* context) {
+    dialogComplaint.clear();
+    const bool ran = RunInDialogErrorMode(work, context, CollectComplaint);
+    if (!dialogComplaint.empty()) UICallbacks().Alert(dialogComplaint.c_str());
+    dialogComplaint.clear();
+    return ran;
+}
+
+namespace {
 
 // A message text: a doubled backslash breaks the line. A text without one is broken by
 // itself when it is long: the blank nearest column 160, then the one nearest column 80
@@ -118,41 +162,6 @@ constexpr auto kQueryErrors = OptionIndex(kQueryOptions, "ERRORS");
 
 ParameterForm QueryParameterForm(int) {
     return ParameterForm::AnyVariable;
-}
-
-// The fields of an answer: separated by blanks, tabs or commas outside quotes and
-// parentheses.
-std::vector<std::string> AnswerFields(const std::string& text) {
-    std::vector<std::string> fields;
-    std::string field;
-    char quote = 0;
-    int depth = 0;
-    for (char c : text) {
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(' || c == ')') {
-            depth += c == '(' ? 1 : depth > 0 ? -1 : 0;
-        } else if (depth == 0 && (c == ' ' || c == ',' || c == '\t')) {
-            if (!field.empty()) fields.push_back(field);
-            field.clear();
-            continue;
-        }
-        field += c;
-    }
-    if (!field.empty()) fields.push_back(field);
-    return fields;
-}
-
-// What is wrong with an answer typed into the dialog, shown in one message box once the
-// answer has been looked at (errors of the compiler and evaluator as well).
-thread_local std::string dialogComplaint;
-
-void CollectComplaint(const char* line) {
-    if (!line) return;
-    if (!dialogComplaint.empty() && dialogComplaint.back() != '\n') dialogComplaint += '\n';
-    dialogComplaint += line;
 }
 
 // Values typed (or scripted) for the variables, each an expression of its variable's type
@@ -211,10 +220,7 @@ bool AcceptTypedAnswer(void* context, const char* text) {
     attempt.text = text ? text : "";
     attempt.complain = CollectComplaint;
     attempt.taken = false;
-    dialogComplaint.clear();
-    const bool ran = RunInDialogErrorMode(TakeAttempt, &attempt, CollectComplaint);
-    if (!dialogComplaint.empty()) UICallbacks().Alert(dialogComplaint.c_str());
-    dialogComplaint.clear();
+    const bool ran = RunShowingComplaints(TakeAttempt, &attempt);
     return ran && attempt.taken;
 }
 
@@ -320,14 +326,12 @@ SelectionRecord MakeRecord(const char* text, std::int64_t value) {
     return r;
 }
 
-// The entries of the list and the numbers they report: series by name (their numbers),
-// the elements of an array (texts with their trailing blanks removed, numbers; their
-// positions, or the integers themselves of an integer LIST), or the regressors of the
-// last regression (their positions); LIMIT entries at most.
-std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
+}  // namespace
+
+std::vector<SelectionRecord> SelectionEntries(const InstructionView& p, const EntryOptions& o) {
     std::vector<SelectionRecord> records;
-    const std::int64_t limit = p.OptionInteger(kSelLimit);
-    if (p.Switch(kSelSeries)) {
+    const std::int64_t limit = p.OptionInteger(o.limit);
+    if (p.Switch(o.series)) {
         for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) {
             char name[64];
             records.push_back(MakeRecord(s->LabelText(name, sizeof name), s->number));
@@ -335,7 +339,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
         }
         return records;
     }
-    for (const CodeOption k : {CodeOption(kSelStrings), CodeOption(kSelList)}) {
+    for (const CodeOption k : {o.strings, o.list}) {
         if (!p.OptionGiven(k)) continue;
         TypeCode type = 0;
         Word value[2] = {};
@@ -354,7 +358,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
             } else if (array->elementType == kTypeInteger && e) {
                 const std::int64_t v = *static_cast<const std::int64_t*>(e);
                 std::snprintf(text, sizeof text, "%16lld", static_cast<long long>(v));
-                if (k == CodeOption(kSelList)) id = v;
+                if (k == o.list) id = v;
             } else if (array->elementType == kTypeReal && e) {
                 std::snprintf(text, sizeof text, "%16g", *static_cast<const double*>(e));
             }
@@ -362,7 +366,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
         }
         return records;
     }
-    if (p.Switch(kSelRegressors)) {
+    if (p.Switch(o.regressors)) {
         const RegResults& last = LastRegression();
         if (!(last.flags & kResultCoefficients) || last.regressors <= 0) RaiseErrorHere(1401);
         for (std::int64_t i = 1; i <= last.regressors && (limit <= 0 || i <= limit); ++i) {
@@ -372,8 +376,10 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p) {
         }
         return records;
     }
-    RaiseErrorHere(1221);
+    RaiseErrorHere(1221, o.instruction);
 }
+
+namespace {
 
 // The picks: in multiple mode the vector gets their numbers and the variable their count;
 // otherwise the variable gets the one pick (0 for none).
@@ -393,7 +399,8 @@ void StorePicks(const InstructionView& p, MATRIX* several, const std::vector<std
 
 void InstrSelect() {
     const InstructionView p;
-    const std::vector<SelectionRecord> records = SelectionEntries(p);
+    const std::vector<SelectionRecord> records =
+        SelectionEntries(p, {kSelSeries, kSelStrings, kSelList, kSelRegressors, kSelLimit, "SELECT"});
     if (records.empty()) {
         p.SetOptionVariable(kSelStatus, 0);
         return;

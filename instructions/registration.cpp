@@ -10,7 +10,7 @@ constexpr RecordList kHandlerFiles[] = {
     AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords, EnvironmentInstructionRecords, DialogInstructionRecords, InputInstructionRecords,
     DataInstructionRecords,     DeditInstructionRecords,    DummyInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
-    ReportInstructionRecords,
+    ReportInstructionRecords,   DboxInstructionRecords,
 };
 
 }  // namespace
@@ -18,6 +18,7 @@ constexpr RecordList kHandlerFiles[] = {
 void RegisterGeneralInstructions() {
     RegisterInquireParameterForms();
     RegisterDialogParameterForms();
+    RegisterDboxParameterForms();
     RegisterInputParameterForms();
     for (RecordList list : kHandlerFiles) RegisterInstructionRecords(list());
 }

@@ -35,3 +35,6 @@ std::span<const InstructionRecord> UnitInstructionRecords();  // OPEN, CLOSE, CH
 std::span<const InstructionRecord> PrintInstructionRecords();
 std::span<const InstructionRecord> SampleInstructionRecords();
 std::span<const InstructionRecord> ReportInstructionRecords();  // REPORT
+std::span<const InstructionRecord> DboxInstructionRecords();  // DBOX
+// DBOX takes its parameter as the variable (or array) of its item.
+void RegisterDboxParameterForms();

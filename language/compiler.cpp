@@ -145,10 +145,10 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
     return result;
 }
 
-bool CompileExpressionText(TypeCode type, const char* text, CompileResult* out) {
+bool CompileExpressionText(TypeCode type, const char* text, CompileResult* out, CompileContext context) {
     StringSource source(text ? text : "");
     source.SetStatementRules(false);
-    CompileResult r = CompileExpression(CompileContext::General, type, source);
+    CompileResult r = CompileExpression(context, type, source);
     const int next = source.NextNonBlank();
     if (next >= 0 && next != '\n') {
         RaiseSyntaxError(111, source.CharacterText(next).c_str());

@@ -50,7 +50,8 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
 // Compiles a whole text (nothing may follow the expression) through a string source.
 // Returns true when it compiles; after a compile error (reported) false, when the error
 // mode lets RaiseError return, else the error unwinds as usual.
-bool CompileExpressionText(TypeCode type, const char* text, CompileResult* out = nullptr);
+bool CompileExpressionText(TypeCode type, const char* text, CompileResult* out = nullptr,
+                           CompileContext context = CompileContext::General);
 
 // Evaluates code once and returns its type and value words (value, second). A code that
 // is one literal push needs no evaluator. False when it gives no value.

@@ -67,6 +67,26 @@ private:
     TemplateDialog* dialog_;
 };
 
+// The arrow keys in the field before an up-down control (its buddy) step it as its arrows
+// do, when the control's style asks for that.
+class ArrowKeysStep : public QObject {
+public:
+    ArrowKeysStep(QObject* parent, std::function<void(int)> step) : QObject(parent), step_(std::move(step)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+        step_(key == Qt::Key_Up ? 1 : -1);
+        return true;
+    }
+
+private:
+    std::function<void(int)> step_;
+};
+
+constexpr std::uint32_t kStyleUpDownAutoBuddy = 0x10;
+constexpr std::uint32_t kStyleUpDownArrowKeys = 0x20;
+
 std::uint64_t Command(int id, int code) {
     return (static_cast<std::uint64_t>(code & 0xFFFF) << 16) | static_cast<std::uint64_t>(id & 0xFFFF);
 }
@@ -151,7 +171,11 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         } else if (item.className == kClassDialogList || item.className == kClassDialogTable) {
             w = new DocumentWindow(static_cast<QWidget*>(this), item.className == kClassDialogTable);
         } else if (item.className == "msctls_updown32") {
-            w = new UpDown(this, [this, id](int step) { Send(kMsgNotify, static_cast<std::uint64_t>(id), step); });
+            const auto step = [this, id](int by) { Send(kMsgNotify, static_cast<std::uint64_t>(id), by); };
+            w = new UpDown(this, step);
+            const std::uint32_t buddy = kStyleUpDownAutoBuddy | kStyleUpDownArrowKeys;
+            if ((item.style & buddy) == buddy && !items_.empty())
+                if (auto* field = qobject_cast<QLineEdit*>(items_.back().second)) field->installEventFilter(new ArrowKeysStep(field, step));
         } else if (item.className == kClassFolderTabs) {
             w = new FolderTabs(this);
         } else {
