@@ -39,6 +39,7 @@
 #include "framework/printer.h"
 #include "framework/progress.h"
 #include "framework/filedialogs.h"
+#include "windows/tsedit.h"
 #include "graphics/output.h"
 #include "language/execute.h"
 #include "language/hooks.h"
@@ -230,6 +231,7 @@ bool VoskAppl::DoCommand(int command) {
             return true;
         }
         case 10105: ClearMemory(); return true;
+        case 10404: VoskTSEditDocument::OpenNewSeries(); return true;
         case 10011: ThePrinter().PageSetupOnce(1); return true;
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
@@ -418,6 +420,7 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         if (!anyOpen) EnableItems(frame, {10105}, false);
         EnablePopups(frame);
         GreyCommandsNotBuilt(frame);
+        EnableItems(frame, {10404}, true);
     });
 }
 
@@ -430,6 +433,7 @@ void VoskAppl::UpdateApplicationMenus() {
         // The wizards write into an input window: there is none to take their text.
         EnableItems(frame, {10303, 10302, 10304, 10704}, false);
         EnableRange(frame, 10401, 10413, false);
+        EnableItems(frame, {10404}, true);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
         // Close All Reports closes the windows bound to units by OPEN(WINDOW).
