@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "framework/clipboard.h"
 #include "framework/fields.h"
 #include "language/symbols.h"
+#include "platform/gui/celleditor.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/win.h"
 
@@ -509,11 +511,11 @@ int TSEditDocument::GetRowLabel(std::int64_t row, std::string& text, int& alignm
 }
 
 int TSEditDocument::ColumnWidth(std::int64_t) {
-    return cellWidth * (charWidth > 0 ? charWidth : 8) + 8;
+    return cellWidth * DigitWidth() + 8;
 }
 
 int TSEditDocument::RowLabelWidth() {
-    return 12 * (charWidth > 0 ? charWidth : 8) + 8;
+    return 12 * DigitWidth() + 8;
 }
 
 int TSEditDocument::GetCellValue(std::int64_t row, std::int64_t column, double& value) {
@@ -739,6 +741,17 @@ void TSEditDocument::UpdateEditMenu() {
         app->SetMenuItem(command, 0, nullptr, -1);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 1, &layout, -1);
+}
+
+void TSEditDocument::OnActivate() {
+    ETwoDDisplayDocument::OnActivate();
+    QPointer<plat::CellEditor> editor = Editor();
+    if (!editor) return;
+    plat::GuiCall([editor] {
+        editor->Post([editor] {
+            if (editor && !editor->Modified()) editor->SelectAllText();
+        });
+    });
 }
 
 int TSEditDocument::Close() {

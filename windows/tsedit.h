@@ -133,6 +133,9 @@ public:
     int ChangeLayout() override;
     void Print() override;
     void UpdateEditMenu() override;
+    // The entry line gets the keyboard with the current value selected, so that typing
+    // replaces it.
+    void OnActivate() override;
     int Close() override;
 
     // The export grid: the selection laid out like the window.
@@ -167,6 +170,8 @@ protected:
 
 private:
     void AddToFormat(double value);
+    // The width of a digit in the display font.
+    int DigitWidth() const { return editorWidth >= 20 ? editorWidth / 20 : 8; }
     void SyncCell(bool commit);
     void Relayout();
     void ShowValueInEditor();

@@ -494,3 +494,23 @@ TEST_F(SeriesEditorTest, PrintsTheListingToPdf) {
 }
 
 }  // namespace
+namespace {
+
+// The grid is painted below the heading and the entry line (the heading's drawing once gave
+// the paint's context away, and the table went unpainted).
+TEST_F(SeriesEditorTest, PaintsTheGridBelowItsHeading) {
+    TestEditor* d = Open(Annual(2000), {1.25, 2.5, 3.75});
+    QWidget* view = d->Window()->View();
+    view->repaint();
+    const QImage image = view->grab().toImage();
+    const QColor base = view->palette().color(QPalette::Base);
+    const WinRect w = d->ZoneToWindowRect(d->PlacedCellRect(0, 1));
+    int inked = 0;
+    for (int x = w.left; x < w.right; ++x)
+        for (int y = w.top; y < w.bottom; ++y)
+            if (image.pixelColor(x, y) != base) ++inked;
+    EXPECT_GT(inked, 10) << "the second value's cell is blank";
+    EXPECT_EQ(Cell(d, 0, 1), "2.50");
+}
+
+}  // namespace
