@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include "framework/fields.h"
 #include "language/symbols.h"
 #include "platform/gui/celleditor.h"
+#include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
+#include "platform/gui/qtext.h"
 #include "platform/gui/win.h"
 
 namespace {
@@ -315,6 +318,15 @@ void TSEditDocument::RemoveValue(std::int64_t entry, bool keepDates) {
 void TSEditDocument::RecordChange(std::int64_t entry, double oldValue, double newValue) {
     const ChangeRecord r{entry, oldValue, newValue};
     AddRecord(kEditValueChanged, &r, sizeof r);
+}
+
+void TSEditDocument::ValueCommand(int command) {
+    switch (command) {
+        case kInsertValueCommand: InsertValueCommand(); break;
+        case kRemoveValueCommand: RemoveValueCommand(); break;
+        case kMissingValueCommand: MissingValueCommand(); break;
+        default: break;
+    }
 }
 
 void TSEditDocument::InsertValueCommand() {
@@ -741,6 +753,43 @@ void TSEditDocument::UpdateEditMenu() {
         app->SetMenuItem(command, 0, nullptr, -1);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 1, &layout, -1);
+}
+
+std::vector<TSEditDocument::MenuItem> TSEditDocument::ContextMenuItems() {
+    std::string undo, redo;
+    const bool canUndo = GetUndoText(undo) != 0, canRedo = GetRedoText(redo) != 0;
+    const bool editing = !editingDisabled;
+    return {{10021, canUndo ? "Undo " + undo + "\tCtrl+Z" : "Undo ", canUndo},
+            {10022, canRedo ? "Redo " + redo + "\tShift+Ctrl+Z" : "Redo ", canRedo},
+            {10024, "Copy", true},
+            {10026, "Paste", CanPaste() != 0},
+            {0, "", false},
+            {kInsertValueCommand, "Insert Value", editing},
+            {kRemoveValueCommand, "Remove Value", editing},
+            {kMissingValueCommand, "Missing Value", editing}};
+}
+
+int TSEditDocument::ContextMenu(std::int64_t point) {
+    plat::DocumentWindow* w = Window();
+    if (!w) return 0;
+    const std::vector<MenuItem> items = ContextMenuItems();
+    int chosen = 0;
+    plat::GuiCall([&] {
+        QMenu menu;
+        for (const MenuItem& item : items) {
+            if (!item.command) {
+                menu.addSeparator();
+                continue;
+            }
+            QAction* a = menu.addAction(plat::ToQt(item.text));
+            a->setData(item.command);
+            a->setEnabled(item.enabled);
+        }
+        if (const QAction* a = menu.exec(w->View()->mapToGlobal(QPoint(plat::PointX(point), plat::PointY(point)))))
+            chosen = a->data().toInt();
+    });
+    if (chosen) RunCommand(chosen);
+    return 1;
 }
 
 void TSEditDocument::OnActivate() {

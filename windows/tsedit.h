@@ -75,6 +75,7 @@ public:
     void InsertValue(std::int64_t entry, double value);
     void RemoveValue(std::int64_t entry, bool keepDates);
     // The edit commands on the current entry.
+    void ValueCommand(int command) override;
     void InsertValueCommand();
     void RemoveValueCommand();
     void MissingValueCommand();
@@ -133,6 +134,15 @@ public:
     int ChangeLayout() override;
     void Print() override;
     void UpdateEditMenu() override;
+    // The context menu: Undo and Redo with their actions' names, Copy, Paste, then Insert
+    // Value, Remove Value and Missing Value (command 0 a separator).
+    struct MenuItem {
+        int command;
+        std::string text;
+        bool enabled;
+    };
+    std::vector<MenuItem> ContextMenuItems();
+    int ContextMenu(std::int64_t point) override;
     // The entry line gets the keyboard with the current value selected, so that typing
     // replaces it.
     void OnActivate() override;

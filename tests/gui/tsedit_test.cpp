@@ -188,9 +188,14 @@ TEST_F(SeriesEditorTest, EditsMoveTheValuesAndUndoPutsThemBack) {
     EXPECT_TRUE(Same(Values(d), {1, 2, 3, 4}));
     d->Redo();
     EXPECT_TRUE(Same(Values(d), {1, 3, 4}));
-    // Missing Value.
+    // Missing Value, from the context menu's command.
     d->MoveCurrentTo(2);
-    d->MissingValueCommand();
+    const auto items = d->ContextMenuItems();
+    EXPECT_EQ(items[0].text, "Undo Delete\tCtrl+Z");
+    EXPECT_TRUE(items[0].enabled);
+    EXPECT_EQ(items[1].text, "Redo ");
+    EXPECT_FALSE(items[1].enabled);
+    d->RunCommand(kMissingValueCommand);
     EXPECT_TRUE(Same(Values(d), {1, 3, NA}));
     EXPECT_TRUE(d->IsModified());
 }
