@@ -12,5 +12,5 @@ export QT_QPA_PLATFORM=offscreen VOSK_DATA_DIR="$PWD/data"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/gui/tsan.supp"
 build-tsan/tests/gui/gui_platform_test
 build-tsan/tests/gui/gui_framework_test --gtest_filter="Documents*:ProgressBox*:ListWindow*"
-build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DataFileTest*"
+build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DataFileTest*:DataEditorTest*"
 build-tsan/tests/gui/gui_windows_test --gtest_filter="GraphWindowTest.Painting*:FinishedGraphTest.GraphsFinishedOnTheInterpreterThread*"

@@ -89,6 +89,37 @@ bool ShiftHeld() {
 
 int gNewSeriesCounter = 0;
 
+ToolbarTable SeriesEditButtons() {
+    static const bool tips = [] {
+        const std::pair<std::uint16_t, const char*> t[] = {
+            {151, "Select All"},         {171, "Change Layout"},       {131, "Print"},
+            {104, "Copy"},               {105, "Paste"},               {1001, "Insert Value"},
+            {1002, "Remove Value"},      {1003, "Missing Value"},      {101, "Undo"},
+            {106, "Redo"},               {1004, "Go to Largest Value"}, {1005, "Go to Smallest Value"},
+            {102, "Find"},               {204, "Statistics"},          {201, "Time Series Graph"},
+            {202, "Histogram"}};
+        for (const auto& [bitmap, tip] : t) RegisterToolbarTip(bitmap, tip);
+        return true;
+    }();
+    (void)tips;
+    const std::pair<std::uint16_t, int> faces[] = {{151, 1},  {171, 2},  {131, 3},   {104, 4},   {105, 5},  {0, 0},
+                                                   {1001, 6}, {1002, 7}, {1003, 8},  {101, 9},   {106, 10}, {0, 0},
+                                                   {1004, 11}, {1005, 12}, {102, 13}, {0, 0},     {204, 17}, {201, 14},
+                                                   {202, 15}};
+    ToolbarTable t;
+    for (const auto& [bitmap, command] : faces) {
+        ToolbarButton b;
+        b.bitmap = bitmap;
+        b.command = command;
+        b.state = command == 14 || command == 15 || command == 17 ? 0 : kButtonEnabled;
+        t.push_back(b);
+    }
+    ToolbarButton end;
+    end.command = -1;
+    t.push_back(end);
+    return t;
+}
+
 }  // namespace
 
 int ParseEditedValue(const std::string& text, double& value) {
@@ -135,7 +166,7 @@ std::string StepWidthField(const std::string& text, bool up, long minimum, bool&
 
 // ---- the document ----
 
-TSEditDocument::TSEditDocument(EDocument* ownerDocument) : ETwoDDisplayDocument(0, 0, 0) {
+TSEditDocument::TSEditDocument(EDocument* ownerDocument) : ETwoDDisplayDocument(0, 0, 0), buttons_(SeriesEditButtons()) {
     calendar = CalendarInfo{};
     calendar.base = 1;
     calendar.type = kCalUndated;
@@ -749,7 +780,9 @@ void TSEditDocument::UpdateEditMenu() {
     if (!app) return;
     for (const int command : {10010, 10005, 10006, 10024, 10028, 10031}) app->SetMenuItem(command, 1, nullptr, -1);
     app->SetMenuItem(10026, CanPaste(), nullptr, -1);
-    for (const int command : {10007, 10023, 10025, 10027, 10008, 10009, 10032, 10033, 10047, 10048})
+    // The quick views of the View menu are not offered here yet.
+    for (const int command : {10007, 10023, 10025, 10027, 10008, 10009, 10032, 10033, 10042, 10043, 10044, 10045,
+                              10046, 10047, 10048})
         app->SetMenuItem(command, 0, nullptr, -1);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 1, &layout, -1);
@@ -1054,14 +1087,21 @@ void WriteEditedSeries(SeriesWrite& w) {
     if (w.seriesNumber <= 0) {
         // A name held by anything but a series (a matrix, an equation, a procedure...) is
         // not taken over.
-        if (SymbolEntry* e = LookupSymbol(w.name.c_str());
-            e && KindOf(e->type) != kKindSeries && !(e->kind == kSymbolReserved && e->type == kTypeUndefined))
+        SymbolEntry* e = LookupSymbol(w.name.c_str());
+        if (e && KindOf(e->type) != kKindSeries && !(e->kind == kSymbolReserved && e->type == kTypeUndefined))
             RaiseErrorHere(101, w.name.c_str(), SymbolKindText(*e).c_str());
-        const Entry number = CreateSeries(1, kElementReal);
-        s = number < 0 ? nullptr : SeriesByNumber(number);
-        if (!s) RaiseErrorHere(506, w.name.c_str(), "Writing", 1, 1);
-        s->SetName(w.name.c_str());
-        DeclareSymbol(w.name.c_str(), kSymbolWorkspaceSeries, kTypeSeriesReal, reinterpret_cast<EObject*>(s), kScopeGlobal);
+        // A series of that name already is written over (two series of one name would
+        // leave the old one behind under the name).
+        if (e && e->type == kTypeSeriesReal && e->value) s = static_cast<SERIES*>(e->value);
+        if (!s) s = FindSeriesByLabel(w.name.c_str());
+        if (!s) {
+            const Entry number = CreateSeries(1, kElementReal);
+            s = number < 0 ? nullptr : SeriesByNumber(number);
+            if (!s) RaiseErrorHere(506, w.name.c_str(), "Writing", 1, 1);
+            s->SetName(w.name.c_str());
+            DeclareSymbol(w.name.c_str(), kSymbolWorkspaceSeries, kTypeSeriesReal, static_cast<EObject*>(s),
+                          kScopeGlobal);
+        }
     } else {
         s = SeriesByNumber(w.seriesNumber);
         if (!s) RaiseErrorHere(506, "", "Writing", 1, 1);

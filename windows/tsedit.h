@@ -143,6 +143,10 @@ public:
     };
     std::vector<MenuItem> ContextMenuItems();
     int ContextMenu(std::int64_t point) override;
+    // The toolbar: Select All, Change Layout, Print, Copy, Paste | Insert, Remove and
+    // Missing Value, Undo, Redo | the largest and smallest value, Find | the quick views
+    // (grey: not offered here yet).
+    ToolbarTable* GetToolbarButtons() override { return &buttons_; }
     // The entry line gets the keyboard with the current value selected, so that typing
     // replaces it.
     void OnActivate() override;
@@ -186,6 +190,7 @@ private:
     void Relayout();
     void ShowValueInEditor();
     void RecordChange(std::int64_t entry, double oldValue, double newValue);
+    ToolbarTable buttons_;
     int clientWidth_ = 600;
     std::int64_t anchor_ = 0;
 };

@@ -150,6 +150,13 @@ TEST_F(SeriesEditorTest, LaysTheValuesOutByCalendar) {
     TestEditor* q = Open(Quarterly(1990, 3), {1, 2, 3});
     EXPECT_EQ(q->HeadingLine(), "Quarterly Data From 1990:03 To 1991:01");
     EXPECT_EQ(q->BuildTitle(), "Series Edit: X");
+    // The toolbar's buttons reach the editor: Select All (1), then Remove Value (7).
+    app->DoDocumentCommand(1);
+    EXPECT_EQ(q->selectionStart, 0);
+    EXPECT_EQ(q->selectionEnd, 2);
+    q->MoveCurrentTo(1);
+    q->DoDocumentCommand(7);
+    EXPECT_EQ(q->last, 1);
 }
 
 TEST_F(SeriesEditorTest, EditsMoveTheValuesAndUndoPutsThemBack) {
@@ -390,6 +397,14 @@ TEST_F(SeriesEditorTest, NewSeriesAreNamedInTurnAndSavedUnderTheNameGiven) {
     SymbolEntry* e = LookupSymbol("Z");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->value, reinterpret_cast<EObject*>(z));
+    // A new editor saved under the name of a series writes into that series.
+    TestEditor* again = Open(CalendarStartingAt(1, TheWorkspace().calendar), {});
+    again->PasteCells({{9.5}});
+    again->answer = "Z";
+    ASSERT_EQ(again->Save(), 1);
+    EXPECT_EQ(again->seriesNumber, SeriesNumberOf(z));
+    EXPECT_EQ(*SeriesEntryAddress(z, 1), 9.5);
+    EXPECT_EQ(*SeriesEntryAddress(z, 3), 3.5) << "the values past the editor's keep theirs";
     // A second Save writes into the same series.
     d->MoveCurrentTo(0);
     d->MissingValueCommand();
