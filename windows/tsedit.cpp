@@ -95,7 +95,7 @@ ToolbarTable SeriesEditButtons() {
             {151, "Select All"},         {171, "Change Layout"},       {131, "Print"},
             {104, "Copy"},               {105, "Paste"},               {1001, "Insert Value"},
             {1002, "Remove Value"},      {1003, "Missing Value"},      {101, "Undo"},
-            {106, "Redo"},               {1004, "Go to Largest Value"}, {1005, "Go to Smallest Value"},
+            {106, "Redo"},               {1004, "Largest Value"}, {1005, "Smallest Value"},
             {102, "Find"},               {204, "Statistics"},          {201, "Time Series Graph"},
             {202, "Histogram"}};
         for (const auto& [bitmap, tip] : t) RegisterToolbarTip(bitmap, tip);
