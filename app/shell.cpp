@@ -43,6 +43,7 @@
 #include "framework/printer.h"
 #include "framework/progress.h"
 #include "framework/filedialogs.h"
+#include "windows/tsedit.h"
 #include "graphics/output.h"
 #include "language/execute.h"
 #include "language/hooks.h"
@@ -245,6 +246,7 @@ bool VoskAppl::DoCommand(int command) {
             return true;
         }
         case 10105: ClearMemory(); return true;
+        case 10404: VoskTSEditDocument::OpenNewSeries(); return true;
         case 10011: ThePrinter().PageSetupOnce(1); return true;
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
@@ -457,6 +459,7 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         EnableWizardItems(frame);
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10305}, true);
+        EnableItems(frame, {10404}, true);
     });
 }
 
@@ -471,6 +474,7 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10305}, true);
         EnableRange(frame, 10401, 10413, false);
+        EnableItems(frame, {10404}, true);
         EnableRange(frame, 10501, 10510, false);
         EnableRange(frame, 10601, 10611, false);
         // Close All Reports closes the report windows of instructions and the windows

@@ -34,12 +34,16 @@ void ETwoDDisplayDocument::UpdateMetrics() {
 }
 
 void ETwoDDisplayDocument::Draw() {
+    // The paint's context is held over the header lines and the table: each drawing
+    // returns it, and the last return of a lent context gives it back for good.
+    AcquireDC();
     std::string text;
     for (int i = 0; i < HeaderLineCount(); ++i) {
         GetHeaderLine(i, text);
         DrawRowLabel(i, text);
     }
     Paint();
+    ReturnDC();
 }
 
 template <class Visit>
