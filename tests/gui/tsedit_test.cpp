@@ -228,7 +228,9 @@ TEST_F(SeriesEditorTest, TypedTexts) {
         SCOPED_TRACE(c.text);
         double v = 0;
         ASSERT_EQ(ParseEditedValue(c.text, v) == 1, c.good);
-        if (c.good) EXPECT_TRUE(Same({v}, {c.value}));
+        if (c.good) {
+            EXPECT_TRUE(Same({v}, {c.value}));
+        }
     }
     // Through the entry line: a good text is stored at the current entry, a bad one is
     // refused with "Bad number" and nothing moves.
