@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -46,19 +47,28 @@ void* EObject::Resize(void* block, std::int64_t oldCount, std::int64_t newCount,
     return ObjResizeBlock(pool_, oldCount, newCount, size, block);
 }
 
+// The pools raise 1504 when a request fails on the interpreter's thread; elsewhere (an
+// object made on the GUI thread) they return null, which a constructor must never see.
+namespace {
+void* Checked(void* block) {
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+}  // namespace
+
 void* EPermObject::operator new(std::size_t bytes) {
-    return MemAllocPerm(1, static_cast<std::int64_t>(bytes));
+    return Checked(MemAllocPerm(1, static_cast<std::int64_t>(bytes)));
 }
 void EPermObject::operator delete(void* p) noexcept {
     MemFreePerm(p);
 }
 
 void* ETempObject::operator new(std::size_t bytes) {
-    return MemAllocTemp(1, static_cast<std::int64_t>(bytes));
+    return Checked(MemAllocTemp(1, static_cast<std::int64_t>(bytes)));
 }
 
 void* ELockedObject::operator new(std::size_t bytes) {
-    return NewLockedBlock(static_cast<std::int64_t>(bytes));
+    return Checked(NewLockedBlock(static_cast<std::int64_t>(bytes)));
 }
 void ELockedObject::operator delete(void* p) noexcept {
     MemFreePerm(p);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/hooks.h"
+#include "core/objects.h"
 #include "../common/memfaults.h"
 #include "sources/himemory/himemory.h"
 #include "sources/himemory/memhandle.h"
@@ -266,3 +268,37 @@ TEST(MemoryHandle, BytesTextsAndGaps) {
 }
 
 }  // namespace
+
+// Off the interpreter's thread a failed request returns null instead of raising: an object
+// made there is refused with std::bad_alloc before any constructor runs on it.
+TEST(FailingRequest, ObjectsMadeOffTheInterpreterThreadThrowBadAlloc) {
+    struct Perm : EPermObject { int value = 1; };
+    struct Temp : ETempObject { int value = 1; };
+    struct Locked : ELockedObject { int value = 1; };
+    SetInterpreterThread();
+    std::vector<int> outcomes;
+    std::thread other([&] {
+        const auto attempt = [&](auto make) {
+            MemFailRequest(1);
+            try {
+                delete make();
+                outcomes.push_back(0);
+            } catch (const std::bad_alloc&) {
+                outcomes.push_back(1);
+            }
+        };
+        attempt([] { return new Perm; });
+        attempt([] { return new Locked; });
+        MemFailRequest(1);
+        try {
+            new Temp;
+            outcomes.push_back(0);
+        } catch (const std::bad_alloc&) {
+            outcomes.push_back(1);
+        }
+        MemFailRequest(0);
+    });
+    other.join();
+    ClearInterpreterThread();
+    EXPECT_EQ(outcomes, (std::vector<int>{1, 1, 1}));
+}

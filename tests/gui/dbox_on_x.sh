@@ -15,25 +15,6 @@
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
-# waitfor <file> <text>: the file ends up holding exactly the text (blanks squeezed).
-waitfor() {
-  for _ in $(seq 1 100); do
-    [ -f "$1" ] && [ "$(tr -s ' ' <"$1" | sed 's/^ //')" = "$2" ] && return 0
-    sleep 0.2
-  done
-  show_on_failure=$1
-  fail "$1 never held '$2'"
-}
-
-# gone <title>: waits until no window of that caption is on the screen.
-gone() {
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the dialog '$1' stayed"
-}
-
 # record <file> <values>: the values written into the file.
 record() {
   line "open copy $1"
@@ -54,7 +35,7 @@ xdotool key Return
 gone 'User Dialog'
 xdotool windowfocus --sync "$frame"
 record radio.txt 'ok r'
-waitfor radio.txt '1 2'
+waittext radio.txt '1 2'
 
 line 'dbox(radio="One",default=2) r'
 line 'dbox(radio="Two")'
@@ -69,7 +50,7 @@ xdotool key Return
 gone 'User Dialog'
 xdotool windowfocus --sync "$frame"
 record third.txt 'ok r'
-waitfor third.txt '1 3'
+waittext third.txt '1 3'
 
 line 'declare real x'
 line 'dbox(act=def,title="Lags")'
@@ -88,7 +69,7 @@ xdotool key Return
 gone 'Lags'
 xdotool windowfocus --sync "$frame"
 record lags.txt 'ok x'
-waitfor lags.txt '1 4'
+waittext lags.txt '1 4'
 
 line 'dbox(check="Logs",focus) c'
 line 'dbox(check="Base 10",disable=c==0) d'
@@ -104,7 +85,7 @@ xdotool key Return
 gone 'User Dialog'
 xdotool windowfocus --sync "$frame"
 record checks.txt 'ok c d'
-waitfor checks.txt '1 1 1'
+waittext checks.txt '1 1 1'
 
 line 'declare vect[string] names(25)'
 line 'do k=1,25 ; compute names(k) = "Entry " + %string(k) ; end do k'
@@ -118,7 +99,7 @@ xdotool key Return
 gone 'User Dialog'
 xdotool windowfocus --sync "$frame"
 record list.txt 'ok k'
-waitfor list.txt '1 3'
+waittext list.txt '1 3'
 
 line 'calendar(q) 1990:1'
 line 'compute when = 3'
@@ -134,7 +115,7 @@ xdotool key Return
 gone 'User Dialog'
 xdotool windowfocus --sync "$frame"
 record when.txt 'ok when'
-waitfor when.txt '1 4'
+waittext when.txt '1 4'
 
 line 'declare rect m(2,3)'
 line 'compute m = ||1,2,3|4,5,6||'
@@ -151,7 +132,7 @@ xdotool key Tab space
 gone 'User Dialog'
 xdotool windowfocus --sync "$frame"
 record sel.txt 'ok sel'
-waitfor sel.txt '1 3 1'
+waittext sel.txt '1 3 1'
 
 line 'dbox(matrix,focus) m'
 line 'dbox(act=run,status=ok)'
@@ -165,5 +146,5 @@ xdotool mousemove $((X + WIDTH - 167)) $((Y + HEIGHT - 30)) click 1
 gone 'User Dialog'
 xdotool windowfocus --sync "$frame"
 record edited.txt 'ok m(1,1) m(2,3)'
-waitfor edited.txt '1 9.5 6'
+waittext edited.txt '1 9.5 6'
 echo "the user dialogs stored what was done in them"

@@ -19,15 +19,6 @@ dialog() {
   echo "no dialog \"$1\" appeared"; cat vosk.log; exit 1
 }
 
-# waitfor <file> <text>: the file ends up holding exactly the text.
-waitfor() {
-  for _ in $(seq 1 100); do
-    [ -f "$1" ] && [ "$(tr -s ' ' <"$1" | sed 's/^ //')" = "$2" ] && return 0
-    sleep 0.2
-  done
-  echo "$1 never held '$2':"; cat "$1" 2>/dev/null || true; cat vosk.log; exit 1
-}
-
 start
 line 'query(prompt="How many lags") n'
 dialog 'User Query'
@@ -38,7 +29,7 @@ sleep 0.5
 line 'open copy lags.txt'
 line 'display(unit=copy) n'
 line 'close copy'
-waitfor lags.txt '7'
+waittext lags.txt '7'
 
 line 'open copy choice.txt'
 line 'menu "Which block"'
@@ -59,7 +50,7 @@ shot menu
 xdotool key Return
 sleep 0.5
 line 'close copy'
-waitfor choice.txt 'third 3'
+waittext choice.txt 'third 3'
 
 line 'allocate 10'
 series=
@@ -76,5 +67,5 @@ sleep 0.5
 line 'open copy picks.txt'
 line 'display(unit=copy) ok n picks'
 line 'close copy'
-waitfor picks.txt '1 4 1 2 3 5'
+waittext picks.txt '1 4 1 2 3 5'
 echo "the dialogs took the answers typed into them"

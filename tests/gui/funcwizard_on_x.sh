@@ -17,25 +17,6 @@
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
-# gone <title>: waits until no window of that caption is on the screen.
-gone() {
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the dialog '$1' stayed"
-}
-
-# waitfor <file> <text>: the file ends up holding exactly the text.
-waitfor() {
-  for _ in $(seq 1 100); do
-    [ -f "$1" ] && [ "$(tr -s ' \n' ' ' <"$1" | sed 's/^ //; s/ $//')" = "$2" ] && return 0
-    sleep 0.2
-  done
-  show_on_failure=$1
-  fail "$1 never held '$2'"
-}
-
 # The frame back in front, its input window taking the keys.
 refocus() {
   xdotool windowfocus --sync "$frame" 2>/dev/null || true
@@ -116,7 +97,7 @@ refocus
 xdotool key Return
 sleep 0.5
 line 'close copy'
-waitfor if.txt '2 9'
+waittext if.txt '2 9'
 
 # The global variables: A, B, C, M; B and M deleted.
 line 'declare rect m(3,4)'
@@ -144,5 +125,5 @@ sleep 0.3
 line 'open copy left.txt'
 line 'display(unit=copy) %defined(a) %defined(c)'
 line 'close copy'
-waitfor left.txt '1 1'
+waittext left.txt '1 1'
 echo "the wizard pasted the calls, its check stopped at the argument that did not compile, and two names were deleted"

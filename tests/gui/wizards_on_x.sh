@@ -8,24 +8,6 @@
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
-# waitfor <file> <text>: the file ends up holding exactly the text.
-waitfor() {
-  for _ in $(seq 1 100); do
-    [ -f "$1" ] && [ "$(tr -s ' ' <"$1" | sed 's/^ //')" = "$2" ] && return 0
-    sleep 0.2
-  done
-  fail "$1 never held '$2': $(cat "$1" 2>/dev/null || true)"
-}
-
-# gone <title>: waits until no window of that title shows.
-gone() {
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  fail "the dialog '$1' stayed up"
-}
-
 start
 xdotool key alt+d
 sleep 0.5
@@ -46,6 +28,6 @@ shot calendar_inserted
 line 'open copy cal.txt'
 line 'display(unit=copy) %datelabel(13)'
 line 'close copy'
-waitfor cal.txt '1991:01'
+waittext cal.txt '1991:01'
 shot calendar_ran
 echo "Data > Calendar wrote CALENDAR(M) 1990:1 and it ran"

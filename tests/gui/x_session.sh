@@ -10,6 +10,9 @@
 #   fail <message>     the message, the file named by $show_on_failure and the log; status 1
 #   dialog <title>     waits for the dialog of that title and gives it the keyboard
 #   waitfile <file>    waits until the file exists and is not empty
+#   waittext <file> <text>  waits until the file holds the text (blanks and line ends
+#                      squeezed to one blank, none at either end)
+#   gone <title>       waits until no window of that caption is on the screen
 vosk=$1
 work=$2
 shots=${3:-}
@@ -86,4 +89,21 @@ waitfile() {
     sleep 0.2
   done
   fail "$1 was not written"
+}
+
+waittext() {
+  for _ in $(seq 1 100); do
+    [ -f "$1" ] && [ "$(tr -s ' \n' ' ' <"$1" | sed 's/^ //; s/ $//')" = "$2" ] && return 0
+    sleep 0.2
+  done
+  show_on_failure=$1
+  fail "$1 never held '$2'"
+}
+
+gone() {
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the dialog '$1' stayed"
 }
