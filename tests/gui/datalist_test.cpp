@@ -20,6 +20,8 @@
 #include "tests/common/tempfile.h"
 #include "windows/datatransfer.h"
 #include "windows/datalist.h"
+#include "windows/importguess.h"
+#include "formats/cells.h"
 #include "wizard_harness.h"
 
 using namespace wizardtest;
@@ -463,4 +465,74 @@ TEST(DataListTransfer, CancelledLayoutLeavesTheFileAlone) {
     EXPECT_EQ(FileText(path), "before");
     EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
     std::remove(path.c_str());
+}
+
+// The import dialog's guess of the date form, from the statistics a scan of the strings
+// keeps; the compaction offer; the bounds left in the reader.
+TEST(DataListImport, GuessesTheDateFormFromTheScan) {
+    auto scan = [](std::vector<std::string> texts) {
+        DateStatistics st;
+        st.collecting = true;
+        for (const std::string& t : texts) ClassifyCellText(t.c_str(), &st);
+        return GuessDateForm(st);
+    };
+    std::vector<std::string> quarters, monthsFirst, daysFirst, yearFirst, twoYears, monthly, noDates;
+    for (int y = 1990; y <= 1999; ++y)
+        for (int q = 1; q <= 4; ++q) quarters.push_back(std::to_string(y) + ":" + std::to_string(q));
+    for (int d = 1; d <= 31; ++d) {
+        monthsFirst.push_back("1/" + std::to_string(d) + "/1990");
+        daysFirst.push_back(std::to_string(d) + ".12.1990");
+        yearFirst.push_back("1990-03-" + std::to_string(d));
+    }
+    monthsFirst.push_back("2/1/1990");
+    daysFirst.push_back("1.1.1991");
+    for (int m = 1; m <= 12; ++m) monthly.push_back("1995/" + std::to_string(m));
+    for (int k = 0; k < 5; ++k) twoYears.push_back(std::to_string(1990 + k) + ":" + std::to_string(40 + k));
+    noDates = {"1.5", "2", "abc"};
+    EXPECT_EQ(scan(quarters), "y:q");
+    EXPECT_EQ(scan(monthsFirst), "m/d/y");
+    EXPECT_EQ(scan(daysFirst), "d.m.y");
+    EXPECT_EQ(scan(monthly), "y/m");
+    EXPECT_EQ(scan(twoYears), "");  // two components above 31: no guess
+    EXPECT_EQ(scan(noDates), "");
+
+    EXPECT_TRUE(OffersCompaction(PerYear(12, 1990, 1), PerYear(4, 1990, 1)));
+    EXPECT_FALSE(OffersCompaction(PerYear(4, 1990, 1), PerYear(4, 1990, 1)));
+    EXPECT_FALSE(OffersCompaction(PerYear(4, 1990, 1), PerYear(12, 1990, 1)));
+    EXPECT_EQ(ReaderBound(40, 40), -999);
+    EXPECT_EQ(ReaderBound(39, 40), 38);
+}
+
+// A file whose columns have names that are no identifiers: those columns are skipped.
+TEST(DataListImport, SkipsSeriesWhoseNamesAreNotIdentifiers) {
+    CollectAlerts();
+    const std::string path = testsupport::TempFilePath("datalist_names.csv");
+    { std::ofstream(path) << "\"\",\"GOOD\",\"1BAD\",\"low_er\"\n\"1990:01\",1,2,3\n\"1990:02\",4,5,6\n"; }
+    std::vector<DataEntry> read;
+    ASSERT_TRUE(RunReportingByAlert([&] { read = ReadSeriesFromFile(path, kFormatCdf); }))
+        << (Alerts().empty() ? "" : Alerts().back());
+    std::remove(path.c_str());
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "GOOD");
+    EXPECT_EQ(read[1].name, "LOW_ER");
+    EXPECT_EQ(read[1].count, 2);
+    EXPECT_EQ(read[1].pending, (std::vector<double>{3, 6}));
+}
+
+// The spreadsheet made by openpyxl (datalist/make_fixture.py): the two series with their
+// calendar and values, the column named 1BAD skipped.
+TEST(DataListImport, ReadsASpreadsheetIntoTheList) {
+    CollectAlerts();
+    std::vector<DataEntry> read;
+    ASSERT_TRUE(RunReportingByAlert([&] { read = ReadSeriesFromFile(VOSK_DATALIST_FIXTURES "/two.xlsx", kFormatXlsx); }))
+        << (Alerts().empty() ? "" : Alerts().back());
+    DataList list;
+    EXPECT_EQ(list.ImportEntries(read), 2);
+    list.ApplyFilter();
+    ASSERT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.RowText(0), "GDP\t6\tQ\t1990:01  1991:02\t");
+    EXPECT_EQ(list.RowText(1), "CPI\t6\tQ\t1990:01  1991:02\t");
+    EXPECT_TRUE(SameValues(list.EntryValues(1), {1.5, 2.25, -3, 4e6, 5.125, 6}));
+    EXPECT_TRUE(SameValues(list.EntryValues(2), {100, 101.5, MissingValue, 103, 104.75, 0.001}));
+    EXPECT_EQ(list.Entry(1).state, kEntryNew);
 }
