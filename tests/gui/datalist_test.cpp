@@ -18,6 +18,7 @@
 #include "formats/reader.h"
 #include "formats/writer.h"
 #include "tests/common/tempfile.h"
+#include "windows/dataedit.h"
 #include "windows/datatransfer.h"
 #include "windows/datalist.h"
 #include "windows/importguess.h"
@@ -535,4 +536,101 @@ TEST(DataListImport, ReadsASpreadsheetIntoTheList) {
     EXPECT_TRUE(SameValues(list.EntryValues(1), {1.5, 2.25, -3, 4e6, 5.125, 6}));
     EXPECT_TRUE(SameValues(list.EntryValues(2), {100, 101.5, MissingValue, 103, 104.75, 0.001}));
     EXPECT_EQ(list.Entry(1).state, kEntryNew);
+}
+
+namespace {
+
+// The editor with its questions answered by the test.
+class TestDataEditor : public DataEditDocument {
+public:
+    using DataEditDocument::DataEditDocument;
+    bool AskNewSeriesDates(CalendarInfo& c) override {
+        ++datesAsked;
+        if (!giveDates) return false;
+        c = PerYear(4, 2000, 1);
+        return true;
+    }
+    bool AskRecord(DataEntry& record) override {
+        if (newName.empty()) return false;
+        record.name = newName;
+        return true;
+    }
+    bool giveDates = true;
+    int datesAsked = 0;
+    std::string newName;
+};
+
+}  // namespace
+
+// Editing an entry: each Save is one "Series Edit" action of the list, a value inserted at
+// the start moves the entry's start one period earlier, Undo in the list reverts the last
+// Save; a new series asks its dates first and Cancel there opens nothing.
+TEST(DataListEditor, SavesHandTheSeriesToTheList) {
+    DataList list;
+    list.AppendEntry(Series("GDP", PerYear(4, 1990, 2), 3, "output", {1, 2, 3}), 0, 5);
+    list.ApplyFilter();
+    TestDataEditor editor(list);
+    ASSERT_TRUE(editor.LoadEntry(1));
+    editor.StartEditingSeries();
+    EXPECT_EQ(editor.Values(), (std::vector<double>{1, 2, 3}));
+    editor.InsertValue(editor.first - 1, 0.5);
+    ASSERT_EQ(editor.Save(), 1);
+    EXPECT_EQ(DataRowText(list.Entry(1)), "GDP\t4\tQ\t1990:01  1990:04\toutput");
+    EXPECT_EQ(list.EntryValues(1), (std::vector<double>{0.5, 1, 2, 3}));
+    EXPECT_EQ(list.Entry(1).state, kEntryHeaderChanged | kEntryValuesChanged);
+    editor.SetValueAt(editor.last, 30);
+    ASSERT_EQ(editor.Save(), 1);
+    EXPECT_EQ(list.EntryValues(1), (std::vector<double>{0.5, 1, 2, 30}));
+    std::string text;
+    list.GetUndoText(text);
+    EXPECT_EQ(text, "Series Edit");
+    list.Undo();
+    EXPECT_EQ(list.EntryValues(1), (std::vector<double>{0.5, 1, 2, 3}));
+    list.Undo();
+    EXPECT_EQ(list.EntryValues(1), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(list.Entry(1).state, 0);
+
+    TestDataEditor refused(list);
+    refused.giveDates = false;
+    EXPECT_FALSE(refused.LoadEntry(-1));
+    EXPECT_EQ(refused.datesAsked, 1);
+
+    TestDataEditor fresh(list);
+    ASSERT_TRUE(fresh.LoadEntry(-1));
+    EXPECT_EQ(fresh.seriesName.rfind("NewEdit", 0), 0u);
+    fresh.StartEditingSeries();
+    fresh.SetValueAt(fresh.first, 7);
+    EXPECT_EQ(fresh.Save(), 0);  // the name dialog cancelled: nothing handed over
+    EXPECT_EQ(list.Entries().size(), 1u);
+    fresh.newName = "NEWONE";
+    ASSERT_EQ(fresh.Save(), 1);
+    ASSERT_EQ(list.Entries().size(), 2u);
+    EXPECT_EQ(DataRowText(list.Entry(2)), "NEWONE\t1\tQ\t2000:01  2000:01\t");
+    EXPECT_EQ(list.Entry(2).state, kEntryNew);
+}
+
+// The rename dialog: a name another entry holds in any case is refused, the entry's own
+// name in other letters is taken, the comment lines set the comment count.
+TEST(DataListEditor, RenameDialogChecksTheName) {
+    CollectAlerts();
+    DataList list;
+    list.AppendEntry(Series("GDP", PerYear(4, 1990, 1), 3), 0, 1);
+    list.AppendEntry(Series("CPI", PerYear(4, 1990, 1), 3), 0, 2);
+    DataEntry record = list.Entry(2);
+    EXPECT_EQ(RunScripted([&] { return RunRenameDialog(list, record); },
+                          [](DialogDriver& d) {
+                              EXPECT_EQ(d.Text(4), "CPI");
+                              d.SetText(4, "gdp");
+                              d.OK();
+                              EXPECT_TRUE(d.IsOpen());
+                              d.SetText(4, "cpi");
+                              d.SetText(8, "second line");
+                              d.OK();
+                          }),
+              1);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0], "Series Already Exists");
+    EXPECT_EQ(record.name, "CPI");
+    EXPECT_EQ(record.commentCount, 2);
+    EXPECT_EQ(record.comment2, "second line");
 }
