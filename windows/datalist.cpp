@@ -9,6 +9,7 @@
 #include "core/dates.h"
 #include "core/missing.h"
 #include "core/text.h"
+#include "framework/exportdoc.h"
 #include "framework/fields.h"
 
 namespace {
@@ -390,4 +391,29 @@ int DataList::Redo() {
     const int done = EUndo::Redo();
     changed = true;
     return done;
+}
+
+ExportTable CatalogTable(const DataList& list, bool selectionOnly) {
+    ExportTable table;
+    const std::pair<const char*, int> columns[] = {{"Name", 16}, {"Obs", 6}, {"F", 1}, {"Dates", 23}, {"Comments", 80}};
+    for (const auto& [name, width] : columns) {
+        ExportTable::Column column;
+        column.name = name;
+        column.format.width = width;
+        table.columns.push_back(column);
+    }
+    for (std::int64_t r = 0; r < list.RowCount(); ++r) {
+        if (selectionOnly && !list.RowSelected(r)) continue;
+        const DataEntry& e = list.Entry(list.RowEntry(r));
+        std::vector<ExportTable::Cell> cells(5);
+        cells[0].text = e.name;
+        cells[1].kind = kExportInteger;
+        cells[1].value = static_cast<double>(e.count);
+        cells[1].text = std::to_string(e.count);
+        cells[2].text = std::string(1, FrequencyLetter(e.calendar));
+        cells[3].text = EntryDatesText(e);
+        cells[4].text = e.commentCount >= 1 ? e.comment1 : std::string();
+        table.rows.push_back(std::move(cells));
+    }
+    return table;
 }

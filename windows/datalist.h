@@ -170,6 +170,11 @@ ContentsDialogMemory& RememberedContents();
 int RunContentsDialog(ListFilter& filter);
 
 struct CopyTableOptions;
+struct ExportTable;
+// The list itself as the table "Export Catalog" writes (title "File Catalog"): Name (16),
+// Obs (6, a number), F (1), Dates (23) and Comments (80), a row per listed entry or per
+// selected row.
+ExportTable CatalogTable(const DataList& list, bool selectionOnly);
 // The layout the export dialog offered last: down the page with dates at first.
 CopyTableOptions& RememberedExportLayout();
 // "Export Organization": whether series run down the page (one a column) or across it,

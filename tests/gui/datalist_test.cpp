@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "core/missing.h"
 #include "formats/reader.h"
 #include "formats/writer.h"
+#include "framework/exportdoc.h"
 #include "tests/common/tempfile.h"
 #include "windows/dataedit.h"
 #include "windows/datatransfer.h"
@@ -427,7 +429,7 @@ TEST(DataListTransfer, ExportsAndReadsBackEveryFormat) {
         if (!f.readable) {
             const std::string text = FileText(path);
             for (const char* s : {"GDP", "CPI", "2.25", "101.5", "104.75"}) EXPECT_NE(text.find(s), std::string::npos) << f.extension << " " << s;
-            std::remove(path.c_str());
+            if (!std::getenv("VOSK_KEEP_EXPORTS")) std::remove(path.c_str());
             continue;
         }
         std::vector<DataEntry> read;
@@ -445,7 +447,7 @@ TEST(DataListTransfer, ExportsAndReadsBackEveryFormat) {
             EXPECT_EQ(EntryDatesText(*got), "1990:01  1991:02") << f.extension << " " << want.name;
             EXPECT_TRUE(SameValues(got->pending, want.pending)) << f.extension << " " << want.name;
         }
-        std::remove(path.c_str());
+        if (!std::getenv("VOSK_KEEP_EXPORTS")) std::remove(path.c_str());
         // One Undo takes the whole import back.
         back.Undo();
         back.ApplyFilter();
@@ -633,4 +635,20 @@ TEST(DataListEditor, RenameDialogChecksTheName) {
     EXPECT_EQ(record.name, "CPI");
     EXPECT_EQ(record.commentCount, 2);
     EXPECT_EQ(record.comment2, "second line");
+}
+
+// The catalog of the list, as Export Catalog writes it in a format (CSV here).
+TEST(DataListExport, CatalogListsTheRowsOrTheSelection) {
+    DataList list;
+    list.AppendEntry(Series("GDP", PerYear(12, 1990, 1), 12, "money"), 0, 1);
+    list.AppendEntry(Series("EMPTY", PerYear(4, 1990, 1), 0), 0, 2);
+    list.ApplyFilter();
+    EXPECT_EQ(ExportTableBytes(CatalogTable(list, false), kFormatCdf),
+              "\"Name\",\"Obs\",\"F\",\"Dates\",\"Comments\"\n"
+              "\"GDP\",12,\"M\",\"1990:01  1990:12\",\"money\"\n"
+              "\"EMPTY\",0,\"Q\",\"No Data\",\"\"\n");
+    SelectByName(list, {"EMPTY"});
+    const ExportTable selected = CatalogTable(list, true);
+    ASSERT_EQ(selected.rows.size(), 1u);
+    EXPECT_EQ(selected.rows[0][0].text, "EMPTY");
 }
