@@ -197,6 +197,7 @@ void DataList::RedateSelected(const CalendarInfo& calendar) {
     }
     EndAction();
     modified = true;
+    changed = true;
 }
 
 void DataList::Y2KUpdate() {
@@ -215,6 +216,7 @@ void DataList::Y2KUpdate() {
     }
     EndAction();
     modified = true;
+    changed = true;
 }
 
 std::int64_t DataList::ApplyFilter() {
@@ -315,6 +317,7 @@ int DataList::RenameSelected(const std::function<bool(DataEntry&)>& ask) {
         ++renamed;
     }
     EndAction();
+    changed = true;
     return renamed;
 }
 
