@@ -11,6 +11,7 @@
 #include "core/units.h"
 #include "formats/reader.h"
 #include "formats/writer.h"
+#include "windows/datedialog.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ public:
         return valid ? 1 : 0;
     }
     int PrepareSeries(ValueAccumulator&) override {
-        reader->targetCalendar = reader->fileCalendar;
+        ConfirmDates();
         reader->mappingMode = kMapSame;
         return 1;
     }
@@ -203,4 +204,8 @@ bool WriteSeriesToFile(const std::vector<DataEntry>& series, DataFormatCode code
     if (std::rename(partial.c_str(), path.c_str()) != 0) RaiseError(1803, path.c_str(), LastFileErrorText());
     guard.keep = true;
     return !source.abandoned;
+}
+
+bool AskDataFileDates(CalendarInfo& calendar) {
+    return RunNewSeriesDateDialog("Data File", &calendar, 0) == 1;
 }

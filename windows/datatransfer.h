@@ -17,6 +17,9 @@ struct CopyTableOptions;
 // the calendar askDates gives (false: undated from entry 1), asked once.
 std::vector<DataEntry> ReadSeriesFromFile(const std::string& path, DataFormatCode code,
                                           const std::function<bool(CalendarInfo&)>& askDates = {});
+// The question for the dates of a file without dates: the date dialog on "Data File"
+// (GUI thread). false for Cancel.
+bool AskDataFileDates(CalendarInfo& calendar);
 // Writes the entries (with their values) to the file, each over its own calendar. A table
 // format asks layout for its organisation (0 from it abandons the export: nothing is
 // written and the answer is false).

@@ -652,3 +652,28 @@ TEST(DataListExport, CatalogListsTheRowsOrTheSelection) {
     ASSERT_EQ(selected.rows.size(), 1u);
     EXPECT_EQ(selected.rows[0][0].text, "EMPTY");
 }
+
+// A file without dates asks for its dates once, for all its series; without an answer its
+// series are undated.
+TEST(DataListImport, AFileWithoutDatesAsksForThemOnce) {
+    CollectAlerts();
+    const std::string path = testsupport::TempFilePath("datalist_undated.csv");
+    { std::ofstream(path) << "\"A\",\"B\"\n1,2\n3,4\n5,6\n"; }
+    int asked = 0;
+    std::vector<DataEntry> read;
+    ASSERT_TRUE(RunReportingByAlert([&] {
+        read = ReadSeriesFromFile(path, kFormatCdf, [&](CalendarInfo& c) {
+            ++asked;
+            c = PerYear(1, 1950, 1);
+            return true;
+        });
+    })) << (Alerts().empty() ? "" : Alerts().back());
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(DataRowText(read[1]), "B\t3\tA\t1950:01  1952:01\t");
+    ASSERT_TRUE(RunReportingByAlert([&] { read = ReadSeriesFromFile(path, kFormatCdf, [](CalendarInfo&) { return false; }); }));
+    std::remove(path.c_str());
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(FrequencyLetter(read[0].calendar), 'U');
+    EXPECT_EQ(read[0].pending, (std::vector<double>{1, 3, 5}));
+}
