@@ -1014,8 +1014,6 @@ void DataEditDialogClass::OnClose() {
 
 // ---- the name dialog ----
 
-namespace {
-
 const plat::DialogTemplate& RenameTemplate() {
     static const plat::DialogTemplate t = DialogTemplateOf(
         "Rename", 220, 90,
@@ -1029,8 +1027,6 @@ const plat::DialogTemplate& RenameTemplate() {
          DialogItem(kItemEdit, plat::kClassEdit, 75, 46, 135, 12, 1008, "")});
     return t;
 }
-
-}  // namespace
 
 EditNameDialogClass::EditNameDialogClass(std::string& name) : EDialog(8, nullptr, &RenameTemplate()), name_(name) {}
 

@@ -241,6 +241,8 @@ struct SeriesRead {
 };
 SeriesRead ReadSeriesForEditing(std::int64_t seriesNumber);
 
+// The template of the name dialog ("Rename"): 4 name, 6 and 8 the comment lines.
+const plat::DialogTemplate& RenameTemplate();
 // The name dialog of a new series ("Rename"): name and two comment lines.
 class EditNameDialogClass : public EDialog {
 public:
