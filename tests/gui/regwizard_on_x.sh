@@ -21,7 +21,7 @@ shot regression_dialog
 # The focus is on the dependent variable: Y by its letter; then the regressors field.
 xdotool key y
 sleep 0.2
-for _ in $(seq 1 "${REGRESSOR_TABS:-8}"); do xdotool key Tab; sleep 0.05; done
+for _ in $(seq 1 "${REGRESSOR_TABS:-10}"); do xdotool key Tab; sleep 0.05; done
 xdotool type --delay 30 'constant x z'
 shot regression_filled
 xdotool key Return
