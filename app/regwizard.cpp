@@ -16,6 +16,7 @@
 #include "core/uicallbacks.h"
 #include "language/compiler.h"
 #include "language/symbols.h"
+#include "framework/scrolllist.h"
 #include "platform/gui/dialogwindow.h"
 #include "regression/i_instruments.h"
 #include "regression/regresults.h"
@@ -319,14 +320,7 @@ int RegressItemList::ParseText(const std::string& text, int& errorPosition) {
             errorPosition = static_cast<int>(i) + lagError + 1;
             return 0;
         }
-        for (std::size_t k = 0; k < lags.size(); ++k) {
-            if (k + 2 < lags.size() && lags[k + 1] == kLagTo) {
-                for (std::int64_t l = lags[k]; l <= lags[k + 2]; ++l) AddTerm(series, l);
-                k += 2;
-            } else {
-                AddTerm(series, lags[k]);
-            }
-        }
+        for (const std::int64_t lag : ExpandLags(lags)) AddTerm(series, lag);
         i = close + 1;
     }
     return 1;
@@ -383,6 +377,143 @@ void WriteRegressorField(EDialog& dialog, int item, const RegressItemList& list)
         text += row;
     }
     dialog.SetItemText(item, text);
+}
+
+// ---- "Select Regressors" ----
+
+namespace {
+
+// The rows of a regressor list (values: row + 1) and the available series (values: the
+// series), shown by their texts.
+class RegressorRowList : public DialogSelectList {
+public:
+    RegressorRowList(EList* entries, const RegressItemList& list)
+        : DialogSelectList(kListSelection | kListEscapeToOwner, entries), list_(list) {}
+    std::string FormatItem(std::uint64_t value) override { return value ? list_.FormatRow(static_cast<std::int64_t>(value) - 1) : ""; }
+
+private:
+    const RegressItemList& list_;
+};
+
+class SeriesNameList : public DialogSelectList {
+public:
+    explicit SeriesNameList(EList* entries) : DialogSelectList(kListSelection | kListEscapeToOwner, entries) {}
+    std::string FormatItem(std::uint64_t value) override {
+        return value ? DisplayName(reinterpret_cast<const SERIES*>(value)) : "";
+    }
+};
+
+const plat::DialogTemplate& RegressorsTemplate() {
+    static const plat::DialogTemplate t = DialogTemplateOf(
+        "Select Regressors", 260, 170,
+        {DialogItem(kItemDefaultButton, plat::kClassButton, 70, 150, 50, 14, 1, "OK"),
+         DialogItem(kItemButton, plat::kClassButton, 140, 150, 50, 14, 2, "Cancel"),
+         DialogItem(kItemStatic, plat::kClassStatic, 10, 6, 90, 8, 1003, "Variables"),
+         DialogClassItem(kItemList, plat::kClassDialogList, 10, 16, 90, 125, 1004),
+         DialogItem(kItemStatic, plat::kClassStatic, 160, 6, 90, 8, 1005, "Available Series"),
+         DialogClassItem(kItemList, plat::kClassDialogList, 160, 16, 90, 125, 1006),
+         DialogItem(kItemButton, plat::kClassButton, 105, 30, 50, 14, 1007, "<< Add <<"),
+         DialogItem(kItemButton, plat::kClassButton, 105, 50, 50, 14, 1008, "<< Add Lags <<"),
+         DialogItem(kItemButton, plat::kClassButton, 105, 70, 50, 14, 1009, ">> Remove >>")});
+    return t;
+}
+
+class RegressorsDialogClass : public EDialog {
+public:
+    explicit RegressorsDialogClass(RegressItemList& list)
+        : EDialog(9, nullptr, &RegressorsTemplate()), list_(list), rowList_(&rows_, list), seriesList_(&series_) {
+        std::vector<SERIES*> all;
+        if (SERIES* constant = SeriesByNumber(kSeriesConstant)) all.push_back(constant);
+        for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) all.push_back(s);
+        series_.Reserve(static_cast<std::int64_t>(all.size()), false);
+        for (SERIES* s : all) series_.entries[static_cast<std::size_t>(series_.count++)] = {reinterpret_cast<std::uint64_t>(s), 0};
+        FillRows();
+    }
+    void OnInit() override {
+        AttachSelectList(4, &rowList_);
+        AttachSelectList(6, &seriesList_);
+        rowList_.ResetContents();
+        seriesList_.ResetContents();
+        FocusItem(6);
+    }
+    int OnItemEvent(int item, int message, int) override {
+        if (message != plat::kMsgCommand) return 1;
+        if (item == 7 || item == 8) {
+            std::vector<SERIES*> picked;
+            for (std::int64_t i = 0; i < series_.count; ++i)
+                if (series_.entries[static_cast<std::size_t>(i)].flags & kItemSelected)
+                    picked.push_back(reinterpret_cast<SERIES*>(series_.entries[static_cast<std::size_t>(i)].value));
+            if (picked.empty()) {
+                Alert("Select a series first");
+                FocusItem(6);
+                return 1;
+            }
+            std::vector<std::int64_t> lags{0};
+            if (item == 8) {
+                lags.clear();
+                const std::string title = picked.size() > 1 ? "Selected Series" : DisplayName(picked.front());
+                if (!RunPickLagsDialog(title.c_str(), lags)) return 1;
+                lags = ExpandLags(lags);
+            }
+            for (SERIES* s : picked)
+                for (const std::int64_t lag : lags) list_.AddTerm(s, lag);
+            Changed();
+        } else if (item == 9) {
+            std::vector<std::int64_t> dropped;
+            for (std::int64_t i = 0; i < rows_.count; ++i)
+                if (rows_.entries[static_cast<std::size_t>(i)].flags & kItemSelected)
+                    dropped.push_back(static_cast<std::int64_t>(rows_.entries[static_cast<std::size_t>(i)].value) - 1);
+            if (dropped.empty()) {
+                Alert("Select variable to drop");
+                FocusItem(4);
+                return 1;
+            }
+            // From the last, so that the rows still to drop keep their numbers.
+            for (auto r = dropped.rbegin(); r != dropped.rend(); ++r) list_.RemoveRow(*r);
+            Changed();
+        }
+        return 1;
+    }
+
+private:
+    void FillRows() {
+        rows_.Reserve(list_.Rows(), false);
+        rows_.count = 0;
+        rows_.selectedCount = 0;
+        for (std::int64_t r = 0; r < list_.Rows(); ++r)
+            rows_.entries[static_cast<std::size_t>(rows_.count++)] = {static_cast<std::uint64_t>(r + 1), 0};
+    }
+    void Changed() {
+        FillRows();
+        rowList_.ResetContents();
+    }
+    RegressItemList& list_;
+    EList rows_, series_;
+    RegressorRowList rowList_;
+    SeriesNameList seriesList_;
+};
+
+}  // namespace
+
+std::vector<std::int64_t> ExpandLags(const std::vector<std::int64_t>& lags) {
+    std::vector<std::int64_t> out;
+    for (std::size_t k = 0; k < lags.size(); ++k) {
+        if (k + 2 < lags.size() && lags[k + 1] == kLagTo) {
+            for (std::int64_t l = lags[k]; l <= lags[k + 2]; ++l) out.push_back(l);
+            k += 2;
+        } else if (lags[k] != kLagTo) {
+            out.push_back(lags[k]);
+        }
+    }
+    return out;
+}
+
+int EditRegressorField(EDialog& dialog, int item, RegressItemList& list) {
+    if (!ReadRegressorField(dialog, item, list)) return 0;
+    RegressorsDialogClass pick(list);
+    if (pick.RunModal() != 1) return 0;
+    WriteRegressorField(dialog, item, list);
+    return 1;
 }
 
 // ---- Statistics > Linear Regressions ----
@@ -461,9 +592,6 @@ public:
             instruments_.LoadTerms(pairs);
             WriteRegressorField(*this, kInstruments, instruments_);
         }
-        // The pick dialogs are not built: the lists are typed.
-        EnableItem(kRegressorsPick, false);
-        EnableItem(kInstrumentsPick, false);
         FocusItem(kDependent);
         UpdateControls();
     }
@@ -478,7 +606,7 @@ public:
         show(33, 36, m == kRobustRegression);
         show(37, 42, m == kStepwise);
         const bool iv = m == kTwoStage || m == kGmm || m == kAr1Iv;
-        for (int i = 21; i <= 22; ++i) EnableItem(i, iv);
+        for (int i = 21; i <= 23; ++i) EnableItem(i, iv);
         if (m <= kGmm) {
             if (m == kGmm) SetCheck(kRobust, 1);
             EnableItem(kRobust, m != kGmm);
@@ -518,6 +646,8 @@ public:
         }
         switch (item) {
             case kClear: ClearSettings(); break;
+            case kRegressorsPick: EditRegressorField(*this, kRegressors, regressors_); break;
+            case kInstrumentsPick: EditRegressorField(*this, kInstruments, instruments_); break;
             case kRobust:
                 ToggleCheck(kRobust);
                 UpdateControls();

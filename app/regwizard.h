@@ -97,6 +97,11 @@ private:
 // The regressor field of a regression-type wizard.
 int ReadRegressorField(EDialog& dialog, int item, RegressItemList& list);
 void WriteRegressorField(EDialog& dialog, int item, const RegressItemList& list);
+// The "..." button beside a regressor field: the field read, "Select Regressors" run over
+// the list, and on OK the list written back. 1 when accepted.
+int EditRegressorField(EDialog& dialog, int item, RegressItemList& list);
+// A parsed lag list with its "m TO n" runs spelled out.
+std::vector<std::int64_t> ExpandLags(const std::vector<std::int64_t>& lags);
 
 // Statistics > Linear Regressions.
 void RunRegressionDialog();

@@ -381,6 +381,63 @@ TEST_F(RegressionWizard, SpinsOverTheDependentVariablesRange) {
         "set w 5 40 = t\n");
 }
 
+TEST_F(RegressionWizard, ClearSettingsEmptiesTheChoicesButNotTheRange) {
+    const std::string text = Run([](DialogDriver& d) {
+        Pick(d, kDependent, "Y");
+        Pick(d, kMethod, "Two Stage Least Squares");
+        d.SetText(kRegressors, "constant x");
+        d.SetText(kInstruments, "constant z");
+        d.SetText(kStart, "3");
+        d.Click(3);
+        EXPECT_EQ(d.Text(kMethod), "Least Squares");
+        EXPECT_FALSE(d.Reachable(kInstruments));
+        EXPECT_EQ(d.Text(kRegressors), "");
+        EXPECT_EQ(d.Text(kStart), "3");
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kDependent))->currentIndex(), -1);
+        d.OK();
+        EXPECT_TRUE(d.IsOpen());
+        EXPECT_EQ(Alerts(), std::vector<std::string>{"Please Select a Series"});
+        d.Cancel();
+    });
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(RegressionWizard, PicksRegressorsAndTheirLagsInSelectRegressors) {
+    // The available list: CONSTANT, then z, v, x, e, y.
+    const std::string text = Run([](DialogDriver& d) {
+        Pick(d, kDependent, "Y");
+        LeastSquares(d, false);
+        d.SetText(kRegressors, "v");
+        ScriptWhenOpens("Select Regressors", [](DialogDriver& p) {
+            // Nothing picked: the alerts, and no lag dialog.
+            p.Click(7);
+            p.Click(8);
+            p.ListSelect(4, {});
+            p.Click(9);
+            EXPECT_EQ(Alerts(), (std::vector<std::string>{"Select a series first", "Select a series first",
+                                                          "Select variable to drop"}));
+            Alerts().clear();
+            p.ListSelect(6, {0, 3});
+            p.Click(7);
+            ScriptWhenOpens("Set Lags", [](DialogDriver& lags) {
+                lags.SetText(5, "1 to 3");
+                lags.OK();
+            });
+            p.ListSelect(6, {3});
+            p.Click(8);
+            // The first row (V) goes.
+            p.ListSelect(4, {0});
+            p.Click(9);
+            p.OK();
+        });
+        d.Click(20);
+        EXPECT_EQ(d.Text(kRegressors), "CONSTANT X{0 to 3} ");
+        d.OK();
+    });
+    EXPECT_EQ(text, "LINREG Y\n# CONSTANT X{0 to 3}\n");
+    EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+}
+
 struct RowCase {
     const char* text;
     std::vector<std::string> rows;
