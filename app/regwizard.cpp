@@ -23,8 +23,6 @@
 
 SERIES* LastWizardSeries = nullptr;
 
-void ForgetWizardSeries() { LastWizardSeries = nullptr; }
-
 namespace {
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
@@ -198,8 +196,15 @@ int WizardDialogClass::CheckExpressionField(int item) {
 int WizardDialogClass::AddQuotedOption(int item, const char* name) {
     const std::string text = ItemText(item, 255);
     if (Blank(text)) return 0;
-    const char* format = text.find('"') != std::string::npos ? "%s='%s'" : "%s=\"%s\"";
-    WizardOptions->AddFormatted(format, name, text.c_str());
+    // A text with a double quote goes between single quotes, any apostrophe in it doubled
+    // as the command language reads it.
+    if (text.find('"') == std::string::npos) {
+        WizardOptions->AddFormatted("%s=\"%s\"", name, text.c_str());
+        return 1;
+    }
+    std::string quoted;
+    for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    WizardOptions->AddFormatted("%s='%s'", name, quoted.c_str());
     return 1;
 }
 

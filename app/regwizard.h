@@ -15,11 +15,10 @@
 
 class SERIES;
 
-// The series last chosen in a wizard that remembers its series (null at start and after
-// the workspace reset; a freed series simply stops matching).
+// The series last chosen in a wizard that remembers its series (null at start). It is
+// only ever compared with the listed series, never followed: a freed series simply stops
+// matching.
 extern SERIES* LastWizardSeries;
-// The wizards' memory of the workspace goes with the workspace reset.
-void ForgetWizardSeries();
 
 class WizardDialogClass : public EDialog, public WizardText {
 public:
@@ -55,7 +54,8 @@ public:
     // An empty field passes; else the text must compile as the SMPL option reads it (a
     // real formula of the entry).
     int CheckExpressionField(int item);
-    // NAME="text", or NAME='text' when the text holds a double quote; 0 for an empty field.
+    // NAME="text", or NAME='text' (an apostrophe doubled) when the text holds a double
+    // quote; 0 for an empty field.
     int AddQuotedOption(int item, const char* name);
 
     int startSpinItem = 0;

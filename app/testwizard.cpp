@@ -23,9 +23,13 @@ bool Blank(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' '; });
 }
 
-// The title option, written exactly as typed, after the wizard's other option.
+// The title option, after the wizard's other option: the text as typed between single
+// quotes, an apostrophe in it doubled as the command language reads it.
 void AddTitleOption(StringArray& options, const std::string& title) {
-    if (!Blank(title)) options.AddFormatted("TITLE='%s'", title.c_str());
+    if (Blank(title)) return;
+    std::string quoted;
+    for (const char c : title) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    options.AddFormatted("TITLE='%s'", quoted.c_str());
 }
 
 bool ParseCellValue(const std::string& text, double& value) {

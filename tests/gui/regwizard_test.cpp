@@ -523,6 +523,8 @@ TEST(RegressionTests, WritesTestAndRestrictTextsThatGiveTheStatisticsByHand) {
         {"exclusion with a title", ExclusionText({2, 3}, "slopes"), "TEST(ZEROS,TITLE='slopes')\n# 2 3\n",
          "exclude(title='slopes')\n# x1 x2\n"},
         {"a blank title adds nothing", ExclusionText({3}, "   "), "TEST(ZEROS)\n# 3\n", "test(zeros)\n# 3\n"},
+        {"an apostrophe in a title is doubled", ExclusionText({2}, "it's \"x\""), "TEST(ZEROS,TITLE='it''s \"x\"')\n# 2\n",
+         "test(zeros,title=\"it's \"\"x\"\"\")\n# 2\n"},
         {"test values, 0 written, missing left out", TestValuesText({na, 1, 0}, ""), "TEST(NOZEROS)\n# 2 3\n# 1 0\n",
          "test\n# 2 3\n# 1 0\n"},
         {"general restrictions up to the first empty row",
