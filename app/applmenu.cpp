@@ -137,7 +137,8 @@ const std::vector<int>& CommandsNotBuilt() {
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
         for (int w = 10402; w <= 10413; ++w)
             if (w != 10404) c.push_back(w);  // the series editor acts
-        for (int w = 10501; w <= 10510; ++w) c.push_back(w);
+        for (int w = 10501; w <= 10510; ++w)
+            if (w != 10503 && w != 10507) c.push_back(w);  // the regression wizards act
         for (int w = 10601; w <= 10611; ++w) c.push_back(w);
         return c;
     }();

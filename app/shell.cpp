@@ -34,6 +34,8 @@
 #include "app/textwin.h"
 #include "app/usermenus.h"
 #include "app/userdialogs.h"
+#include "app/regwizard.h"
+#include "app/testwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -269,6 +271,8 @@ bool VoskAppl::DoCommand(int command) {
         case 10702: UseForInput(); return true;
         case 10703: UseForOutput(); return true;
         case 10401: RunCalendarDialog(); return true;
+        case 10503: RunRegressionDialog(); return true;
+        case 10507: RunRegressionTestsWizard(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -435,7 +439,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);
