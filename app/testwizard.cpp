@@ -61,7 +61,7 @@ std::vector<std::string> LastRegressionLabels() {
 // Renders the texts of a card and a wizard's text through the composer, for the text
 // functions (the tests' golden texts) and the dialogs alike.
 struct Composed {
-    const char* name;
+    const char* name = "";
     StringArray options;
     StringArray parameters;
     bool withParameters = false;
@@ -73,7 +73,8 @@ std::string Render(const Composed& c);
 void InsertComposed(const Composed& c) { Insert(c.name, c.options, c.cards, c.withParameters ? &c.parameters : nullptr); }
 
 Composed ExclusionComposed(const std::vector<std::int64_t>& picked, const std::string& title) {
-    Composed c{"TEST"};
+    Composed c;
+    c.name = "TEST";
     c.options.Add("ZEROS");
     AddTitleOption(c.options, title);
     c.cards.emplace_back();
@@ -82,7 +83,8 @@ Composed ExclusionComposed(const std::vector<std::int64_t>& picked, const std::s
 }
 
 Composed TestValuesComposed(const std::vector<double>& values, const std::string& title) {
-    Composed c{"TEST"};
+    Composed c;
+    c.name = "TEST";
     c.options.Add("NOZEROS");
     AddTitleOption(c.options, title);
     c.cards.resize(2);
@@ -95,7 +97,8 @@ Composed TestValuesComposed(const std::vector<double>& values, const std::string
 }
 
 Composed RestrictionsComposed(const LastRegressRestrict& t, const std::string& title) {
-    Composed c{"RESTRICT"};
+    Composed c;
+    c.name = "RESTRICT";
     AddTitleOption(c.options, title);
     const std::int64_t n = t.columns - 1;
     std::int64_t m = 0;
