@@ -544,10 +544,7 @@ RegressionChoices remembered;
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr std::uint32_t kUpDown = 0x50000030;
 
-plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int item,
-                              const char* text) {
-    return DialogItem(style, atom, x, y, cx, cy, item <= 2 ? item : item + 1000, text);
-}
+constexpr auto& Item = NumberedDialogItem;
 
 class RegressionDialogClass : public WizardDialogClass {
 public:

@@ -40,6 +40,14 @@ inline constexpr std::uint32_t kItemTabs = 0x50010000;
 // name), box in dialog units, control identifier and text.
 plat::DialogItemTemplate DialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx, int cy,
                                     int id, const char* text);
+// The control identifier of a dialog's item number: OK and Cancel keep 1 and 2, the others
+// are numbered from 1003 (the rule of EDialog::ItemToControlId).
+constexpr int ItemControlId(int item) { return item <= 2 ? item : item + 1000; }
+// An item of a template by its item number.
+inline plat::DialogItemTemplate NumberedDialogItem(std::uint32_t style, std::uint16_t classAtom, int x, int y, int cx,
+                                                   int cy, int item, const char* text) {
+    return DialogItem(style, classAtom, x, y, cx, cy, ItemControlId(item), text);
+}
 plat::DialogItemTemplate DialogClassItem(std::uint32_t style, const char* className, int x, int y, int cx, int cy,
                                          int id);
 // A template with its caption and size, in 9-point "Tahoma".
@@ -74,7 +82,7 @@ public:
 
     virtual int CancelItem() { return 2; }
     virtual int OkItem() { return 1; }
-    virtual int ItemToControlId(int item) { return item <= 2 ? item : item + 1000; }
+    virtual int ItemToControlId(int item) { return ItemControlId(item); }
     virtual int ControlIdToItem(int id) { return id > 1000 ? id - 1000 : id; }
     virtual void OnInit() {}
     // A command or notification of an item; 0 closes the dialog as accepted.

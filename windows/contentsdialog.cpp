@@ -14,10 +14,7 @@ constexpr int kFrequency = 9, kStartTest = 10, kStartYear = 11, kEndTest = 12, k
 const char* const kFrequencies[] = {"All", "Monthly", "Quarterly", "Annual", "Daily", "Weekly"};
 const char* const kSorts[] = {"None", "Name", "Frequency", "Comments"};
 
-plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int item,
-                              const char* text) {
-    return DialogItem(style, atom, x, y, cx, cy, item <= 2 ? item : item + 1000, text);
-}
+constexpr auto& Item = NumberedDialogItem;
 
 const plat::DialogTemplate& ContentsTemplate() {
     using plat::kClassButton;

@@ -29,10 +29,7 @@ struct StandardPair {
 constexpr StandardPair kStandards[5] = {
     {kCalPeriodsPerYear, 12}, {kCalPeriodsPerYear, 4}, {kCalPeriodsPerYear, 1}, {kCalDaysPerWeek, 5}, {kCalEveryNDays, 7}};
 
-plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int item,
-                              const char* text) {
-    return DialogItem(style, atom, x, y, cx, cy, item <= 2 ? item : item + 1000, text);
-}
+constexpr auto& Item = NumberedDialogItem;
 
 plat::DialogItemTemplate Spin(int x, int y, int item) {
     return DialogClassItem(kItemUpDown, "msctls_updown32", x, y, 9, 12, item + 1000);

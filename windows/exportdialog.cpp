@@ -9,10 +9,7 @@ namespace {
 
 constexpr int kDown = 5, kAcross = 6, kDates = 7;
 
-plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int item,
-                              const char* text) {
-    return DialogItem(style, atom, x, y, cx, cy, item <= 2 ? item : item + 1000, text);
-}
+constexpr auto& Item = NumberedDialogItem;
 
 const plat::DialogTemplate& ExportTemplate() {
     using plat::kClassButton;
