@@ -33,7 +33,7 @@ bool HasDataFileExtension(const std::string& path) {
 
 std::vector<DataFileSeries> ReadDataFileDirectory(std::FILE* stream, const char* path) {
     VkdFile file;
-    if (!stream || !file.OpenExisting(stream)) RaiseErrorHere(1827, path ? path : "");
+    if (!stream || !file.OpenExisting(stream)) RaiseErrorHere(Msg::NotNativeDataFile, path ? path : "");
     std::vector<DataFileSeries> out;
     std::int64_t steps = 0;
     for (std::int32_t record = file.NextSeriesRecord(0, steps); record != 0; record = file.NextSeriesRecord(record, steps)) {
@@ -91,7 +91,7 @@ void VoskDataFileDocument::OnOpen() {
                 [](void* context) {
                     auto& w = *static_cast<Work*>(context);
                     std::FILE* stream = std::fopen(w.path.c_str(), "rb");
-                    if (!stream) RaiseErrorHere(1827, w.path.c_str());
+                    if (!stream) RaiseErrorHere(Msg::NotNativeDataFile, w.path.c_str());
                     try {
                         w.series = ReadDataFileDirectory(stream, w.path.c_str());
                     } catch (...) {

@@ -107,10 +107,10 @@ void IterateDerivative(const double* b, const EntryArray<double>& derivative, st
 }
 
 EQUATION* EquationOf(const InstructionView& p) {
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "ITERATE", "equation");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "ITERATE", "equation");
     if (p.ParameterType(1) == kTypeEquation) return p.ParameterObject<EQUATION>(1);
     EQUATION* e = EquationByNumber(p.ParameterInteger(1));
-    if (!e) RaiseErrorHere(803, std::to_string(p.ParameterInteger(1)).c_str());
+    if (!e) RaiseErrorHere(Msg::EquationNotDefined, std::to_string(p.ParameterInteger(1)).c_str());
     return e;
 }
 
@@ -122,10 +122,10 @@ std::string Name16(const EQUATION* q) {
 void InstrIterate() {
     const InstructionView p;
     EQUATION* q = EquationOf(p);
-    if (q->termCount < 0) RaiseErrorHere(803, Name16(q).c_str());
+    if (q->termCount < 0) RaiseErrorHere(Msg::EquationNotDefined, Name16(q).c_str());
     const std::int64_t k = q->termCount;
     SERIES* dependent = q->dependent;
-    if (!dependent) RaiseErrorHere(506, "(none)", "ITERATE", 0L, 0L);
+    if (!dependent) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "ITERATE", 0L, 0L);
 
     // The terms: the moving-average terms are the last ones.
     std::vector<RegressorTerm> terms;
@@ -137,13 +137,13 @@ void InstrIterate() {
             continue;
         }
         if (!c.maLags.empty() || term.ref.kind != TermRef::kSeries || !term.ref.series)
-            RaiseErrorHere(1907, Name16(q).c_str());
+            RaiseErrorHere(Msg::IterateEquationNeedsMovingAverageTerms, Name16(q).c_str());
         terms.push_back({term.ref.series, term.lag});
     }
     c.ordinary = static_cast<std::int64_t>(terms.size());
     Entry q0 = 0;
     for (Entry lag : c.maLags) {
-        if (lag < 1) RaiseErrorHere(1907, Name16(q).c_str());
+        if (lag < 1) RaiseErrorHere(Msg::IterateEquationNeedsMovingAverageTerms, Name16(q).c_str());
         q0 = std::max(q0, lag);
     }
     const bool movingAverage = !c.maLags.empty();
@@ -160,9 +160,9 @@ void InstrIterate() {
         AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     if (movingAverage && CountRangeEntries(range) != range.end - range.start + 1)
-        RaiseErrorHere(1420, "ITERATE");
+        RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "ITERATE");
     (void)startGiven;
 
     c.columns.resize(terms.size());
@@ -289,7 +289,7 @@ void InstrIterate() {
     }
     if (movingAverage && p.OptionGiven(kOptDerives)) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SERIES** series = ArrayElementPointers(target, k, 1);
         for (std::int64_t i = 0; i < k && series; ++i) {
             if (!series[i]) continue;

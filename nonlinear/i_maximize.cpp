@@ -100,14 +100,14 @@ struct MaximizeContext {
 };
 
 FRML* FormulaParameter(const InstructionView& p) {
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "MAXIMIZE", "frml");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "MAXIMIZE", "frml");
     Word value[2] = {};
     const TypeCode type = p.ParameterValue(1, value);
     if (type == kTypeFrml) return reinterpret_cast<FRML*>(value[0]);
     if (type == kTypeLabel) {
         if (EObject* o = FindSymbolOfType(p.ParameterWord(1).c_str(), kTypeFrml)) return static_cast<FRML*>(o);
     }
-    RaiseErrorHere(403, "MAXIMIZE", "frml");
+    RaiseErrorHere(Msg::RequiresParameter, "MAXIMIZE", "frml");
 }
 
 // The series of parameter 4, made when it is a new name.
@@ -369,7 +369,7 @@ void StoreDerivatives(MATRIX* target, const MaximizeContext& c) {
     const std::int64_t n = c.state->n;
     const EntryRange& range = *c.range;
     SERIES** series = ArrayElementPointers(target, n, 1);
-    if (!series) RaiseErrorHere(615);
+    if (!series) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     for (std::int64_t i = 0; i < n; ++i) {
         const std::vector<double>& d = c.derivative[static_cast<std::size_t>(i)];
         SetSeriesValues(series[i], d.data(), range.start, range.start + static_cast<Entry>(d.size()) - 1);
@@ -377,10 +377,10 @@ void StoreDerivatives(MATRIX* target, const MaximizeContext& c) {
 }
 
 void CheckRange(EntryRange& range, bool startGiven, bool endGiven) {
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(513);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::NoEndCanBeFound);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
 }
 
@@ -399,12 +399,12 @@ void InstrMaximize() {
     const std::int64_t piters = p.GivenInteger(kOptPiters);
     // The conjugate-gradient choice has no per-entry form here: it is refused rather than
     // run as nothing and reported as an estimate.
-    if (method == kConjugate) RaiseErrorHere(1502, "METHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX, GENETIC or EVALUATE");
-    if (piters != 0 && pmethod == kConjugate) RaiseErrorHere(1502, "PMETHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX or GENETIC");
+    if (method == kConjugate) RaiseErrorHere(Msg::IntegerValueNotAllowed, "METHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX, GENETIC or EVALUATE");
+    if (piters != 0 && pmethod == kConjugate) RaiseErrorHere(Msg::IntegerValueNotAllowed, "PMETHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX or GENETIC");
 
     PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
     // A set named but not there is no reason to estimate the default one.
-    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
@@ -423,7 +423,7 @@ void InstrMaximize() {
         for (Entry t = range.start; t <= range.end; ++t)
             if (range.weight.contains(t) && range.weight[t] < 0.0) range.mask[t] = 0;
     }
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     c.range = &range;
 
     OptimizerState s;
@@ -451,10 +451,10 @@ void InstrMaximize() {
             double v = MissingValue;
             if (!EvaluateRealAtEntry(c.formula, t, &v) || !IsValidValue(v)) range.mask[t] = 0;
         }
-        if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+        if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         while (!RangeEntryUsable(range, range.start)) ++range.start;
         while (!RangeEntryUsable(range, range.end)) --range.end;
-        if (!PerEntryValues(s.xNew, values, c)) RaiseErrorHere(510, range.start);
+        if (!PerEntryValues(s.xNew, values, c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
 
     if (piters != 0) {
@@ -503,7 +503,7 @@ void InstrMaximize() {
 
     if (p.OptionGiven(kOptDerives)) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         if (c.derivative.empty() || !(p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster)) || !derivativeMethod)
             MaximizeGradient(s.xNew, false, false, 2, c);
         StoreDerivatives(target, c);

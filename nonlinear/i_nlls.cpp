@@ -373,19 +373,19 @@ void RunMethod(int method, NllsContext& c, ExpressionCode* est) {
 
 FRML* FormulaOption(const InstructionView& p) {
     FRML* formula = p.GivenObject<FRML>(kOptFrml);
-    if (!formula) RaiseErrorHere(210, "NLLS", "FRML");
+    if (!formula) RaiseErrorHere(Msg::Needs, "NLLS", "FRML");
     return formula;
 }
 
 // 510 for an empty range or one without a usable entry, 511 for a reversed one whose
 // ends were both given.
 void CheckRange(const EntryRange& range, bool startGiven, bool endGiven) {
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
 void InstrNlls() {
@@ -396,7 +396,7 @@ void InstrNlls() {
 
     const bool instrumental = p.Switch(kInstruments.instruments);
     const std::int64_t m = instrumental ? InstrumentCount() : 0;
-    if (instrumental && m == 0) RaiseErrorHere(1408);
+    if (instrumental && m == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
     const RegressorTerm* instruments = InstrumentTerms();
 
     // The range, trimmed to the dependent variable when there is one.
@@ -410,14 +410,14 @@ void InstrNlls() {
         if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
     }
     for (std::int64_t i = 0; i < m; ++i) {
-        if (!instruments[i].series) RaiseErrorHere(506, "(none)", "Using", range.start, range.end);
+        if (!instruments[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", range.start, range.end);
         if (!TrimRangeToSeries(range, instruments[i].series, instruments[i].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
 
     PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
@@ -426,7 +426,7 @@ void InstrNlls() {
     if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     if (ExpressionCode* spread = p.GivenCode(kSample.spread)) {
         c.variances = EvaluateOverRange(range, spread, kCheckNotPositive);
-        if (c.variances.empty()) RaiseErrorHere(510, range.start);
+        if (c.variances.empty()) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     const bool weighted = p.OptionGiven(kSample.weight) && p.OptionCode(kSample.weight);
     // WEIGHT only drops entries where it is missing or negative.
@@ -457,12 +457,12 @@ void InstrNlls() {
     {
         EntryArray<double> u = NewTempEntryArray<double>(range.start, range.end);
         c.allowMissing = true;
-        if (!NllsResiduals(use.startValues.data(), u, range, &c)) RaiseErrorHere(510, range.start);
+        if (!NllsResiduals(use.startValues.data(), u, range, &c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         c.allowMissing = false;
         if (!AllocRangeMask(range)) AbandonInstruction();
         for (Entry t = range.start; t <= range.end; ++t)
             if (RangeEntryUsable(range, t) && !IsValidValue(u[t])) range.mask[t] = 0;
-        if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+        if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         if (!startGiven)
             while (!RangeEntryUsable(range, range.start)) ++range.start;
         if (!endGiven)
@@ -491,7 +491,7 @@ void InstrNlls() {
     const bool robust = p.Switch(kCovariance.robust);
     std::int64_t wRank = 0;
     if (instrumental) {
-        if (n > m) RaiseErrorHere(1409, n, m);
+        if (n > m) RaiseErrorHere(Msg::RegressorsButOnlyInstruments, n, m);
         RegressionWork::Init(moments, m, n);
         ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
         RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
@@ -565,7 +565,7 @@ void InstrNlls() {
     // Gauss-Newton evaluation, over the range.
     if (gauss && p.OptionGiven(kOptDerives) && s.derivSeries) {
         MATRIX* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SERIES** series = ArrayElementPointers(target, n, 1);
         for (std::int64_t i = 0; i < n; ++i) {
             if (!series[i]) continue;

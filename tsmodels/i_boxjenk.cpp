@@ -207,17 +207,17 @@ LagList LagListOption(const InstructionView& p, CodeOption k, const char* name, 
     std::vector<double> values;
     if (type == kTypeInteger || type == kTypeReal) {
         const double v = type == kTypeReal ? r.Real() : static_cast<double>(r.value);
-        if (!IsValidValue(v) || v < 0 || v > 10000) RaiseErrorHere(1501, name, static_cast<long>(v), 0L, 10000L);
+        if (!IsValidValue(v) || v < 0 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, name, static_cast<long>(v), 0L, 10000L);
         for (long i = 1; i <= static_cast<long>(v); ++i) list.lags.push_back(i * multiplier);
     } else if (KindOf(static_cast<TypeCode>(type)) >= kKindVector && KindOf(static_cast<TypeCode>(type)) <= kKindSymmetric) {
         auto* m = r.Pointer<MATRIX>();
-        if (!m) RaiseErrorHere(615);
-        if (!m->IsDimensioned()) RaiseErrorHere(601, name);
+        if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, name);
         const bool integer = ElementOf(static_cast<TypeCode>(type)) == kTypeInteger;
         for (std::int64_t i = 0; i < m->elementCount; ++i) {
             const double v = integer ? static_cast<double>(static_cast<const std::int64_t*>(m->data)[i])
                                      : static_cast<const double*>(m->data)[i];
-            if (!IsValidValue(v) || v < 1 || v > 10000) RaiseErrorHere(1501, name, static_cast<long>(v), 1L, 10000L);
+            if (!IsValidValue(v) || v < 1 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, name, static_cast<long>(v), 1L, 10000L);
             list.lags.push_back(static_cast<Entry>(v) * multiplier);
         }
         std::sort(list.lags.begin(), list.lags.end());
@@ -231,7 +231,7 @@ LagList LagListOption(const InstructionView& p, CodeOption k, const char* name, 
 std::int64_t NonNegativeOption(const InstructionView& p, NumberOption k, const char* name) {
     const std::int64_t v = p.OptionInteger(k);
     if (v == kIntegerNotGiven) return 0;
-    if (v < 0 || v > 10000) RaiseErrorHere(1501, name, static_cast<long>(v), 0L, 10000L);
+    if (v < 0 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, name, static_cast<long>(v), 0L, 10000L);
     return v;
 }
 
@@ -592,7 +592,7 @@ void ReadTerms(const InstructionView& p, Model& m, bool regressorCard, std::int6
         const std::span<const Word> card = p.RegressorCard(static_cast<int>(expected), false);
         const std::vector<RegressorTerm> list = RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
         for (const RegressorTerm& r : list) {
-            if (!r.series) RaiseErrorHere(506, "(none)", "BOXJENK", 0L, 0L);
+            if (!r.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "BOXJENK", 0L, 0L);
             Term term;
             term.series = r.series;
             term.delay = r.lag;
@@ -608,10 +608,10 @@ void ReadTerms(const InstructionView& p, Model& m, bool regressorCard, std::int6
         TypeCode types[4] = {};
         ReadSupplementaryCardEntry(static_cast<int>(k), kCard, values, types);
         auto* series = reinterpret_cast<SERIES*>(values[0]);
-        if (!types[0] || !series) RaiseErrorHere(702, "series", 1L);
+        if (!types[0] || !series) RaiseErrorHere(Msg::CardNeedsAsItem, "series", 1L);
         auto order = [&](int i) {
             const std::int64_t v = types[i] && values[i] != kIntegerNotGiven ? values[i] : 0;
-            if (v < 0 || v > 10000) RaiseErrorHere(1501, "input lag", static_cast<long>(v), 0L, 10000L);
+            if (v < 0 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, "input lag", static_cast<long>(v), 0L, 10000L);
             return v;
         };
         Term term;
@@ -691,11 +691,11 @@ void ResolveRange(const InstructionView& p, Model& m) {
     }
     while (range.start <= range.end && Excluded(range, range.start)) ++range.start;
     while (range.end >= range.start && Excluded(range, range.end)) --range.end;
-    if (range.end < range.start || CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (range.end < range.start || CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     bool gaps = false;
     for (Entry t = range.start; t <= range.end && !gaps; ++t) gaps = Excluded(range, t);
     if (!gaps) range.mask = {};
-    if (gaps && !m.likelihood) RaiseErrorHere(1420, "BOXJENK without MAXL");
+    if (gaps && !m.likelihood) RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "BOXJENK without MAXL");
 }
 
 // Whether the differences of an entry the range keeps reach a value the series does not
@@ -776,7 +776,7 @@ void PrepareData(Model& m) {
         FilterInputDenominators(m);
         FillDeviations(m, m.workStart, true);
         for (Entry t = m.workStart; t <= end; ++t)
-            if (!IsValidValue(m.u[t])) RaiseErrorHere(1420, "BOXJENK without MAXL");
+            if (!IsValidValue(m.u[t])) RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "BOXJENK without MAXL");
     }
     const auto length = static_cast<std::size_t>(end - m.range.start + 1);
     m.errorStore.assign(length, MissingValue);
@@ -817,8 +817,8 @@ std::vector<double> StartValues(const InstructionView& p, const Model& m) {
     spread(m.sma, 0.2);
     if (p.OptionGiven(kOptInitial)) {
         auto* initial = p.OptionObject<MATRIX>(kOptInitial);
-        if (!initial) RaiseErrorHere(615);
-        if (!initial->IsDimensioned()) RaiseErrorHere(601, p.OptionObjectName(kOptInitial));
+        if (!initial) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!initial->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptInitial));
         const auto* data = static_cast<const double*>(initial->data);
         const std::int64_t n = std::min<std::int64_t>(initial->elementCount, m.count);
         for (std::int64_t i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = data[i];
@@ -1307,7 +1307,7 @@ void SearchOutliers(Model& m, int method, std::int64_t iters) {
 void InstrBoxjenk() {
     const InstructionView p;
     Model m;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(506, "(none)", "BOXJENK", 0L, 0L);
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "BOXJENK", 0L, 0L);
     m.dependent = p.SeriesNamed(1, false, "Using");
     if (!m.dependent) AbandonInstruction();
     m.print = p.Switch(kOptPrint);
@@ -1326,7 +1326,7 @@ void InstrBoxjenk() {
     const std::int64_t d = NonNegativeOption(p, kOptDiffs, "DIFFS"), sd = NonNegativeOption(p, kOptSdiffs, "SDIFFS");
     const bool seasonal = p.OptionGiven(kOptSar) || p.OptionGiven(kOptSma) || sd > 0;
     // Seasonal terms need a span: the option's, or the calendar's periods per year.
-    if (seasonal && m.span <= 0) RaiseErrorHere(1905);
+    if (seasonal && m.span <= 0) RaiseErrorHere(Msg::BoxjenkSeasonalTermsAndSeasonalDifferences);
     m.sar = LagListOption(p, kOptSar, "SAR", m.span);
     m.sma = LagListOption(p, kOptSma, "SMA", m.span);
     m.difference = DifferencePolynomial(d, sd, m.span);
@@ -1347,7 +1347,7 @@ void InstrBoxjenk() {
     }
     if (m.gls)
         for (const Term& term : m.terms)
-            if (term.denominator.Count() > 0) RaiseErrorHere(1906);
+            if (term.denominator.Count() > 0) RaiseErrorHere(Msg::BoxjenkInputWithDenominatorCannotBe);
     std::vector<std::string> labels = LayOut(m);
     if (m.gls) {
         // ARMA coefficients first, then the regression terms.
@@ -1372,7 +1372,7 @@ void InstrBoxjenk() {
     }
     if (!m.folded) ResolveRange(p, m);
     PrepareData(m);
-    if (m.armaCount > 0 && WithoutVariation(m)) RaiseErrorHere(1904, SeriesLabel(m.dependent).c_str());
+    if (m.armaCount > 0 && WithoutVariation(m)) RaiseErrorHere(Msg::BoxjenkDoesNotVaryOverRange, SeriesLabel(m.dependent).c_str());
     // OUTLIERS: 2 AO, 3 LS, 4 TC, 5 AO and LS, 6 all three.
     if (outliers == 2 || outliers >= 5) m.outlierTypes.push_back(kAo);
     if (outliers == 3 || outliers >= 5) m.outlierTypes.push_back(kLs);
@@ -1532,7 +1532,7 @@ void InstrBoxjenk() {
     }
     if (p.OptionGiven(kOptDerives) && !derivatives.empty()) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SERIES** series = ArrayElementPointers(target, m.count, 1);
         for (std::int64_t i = 0; i < m.count; ++i) {
             if (!series || !series[i]) continue;

@@ -155,7 +155,7 @@ std::vector<RegressorTerm> CardTerms(const InstructionView& p, bool mean) {
     std::vector<RegressorTerm> terms =
         RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()), mean ? WorkSeries : nullptr);
     for (const RegressorTerm& term : terms)
-        if (!term.series) RaiseErrorHere(506, "(none)", "GARCH", std::int64_t{0}, std::int64_t{0});
+        if (!term.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "GARCH", std::int64_t{0}, std::int64_t{0});
     return terms;
 }
 
@@ -371,10 +371,10 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
         if (!t.series->constant && WorkKind(t) == kMeanData && !TrimRangeToSeries(range, t.series, t.lag))
             AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(513);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::NoEndCanBeFound);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
     for (SERIES* y : dependents)
@@ -383,8 +383,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
         if (!t.series->constant && WorkKind(t) == kMeanData && !MaskMissingEntries(range, t.series, t.lag))
             AbandonInstruction();
     const Entry usable = CountRangeEntries(range);
-    if (usable < 1) RaiseErrorHere(510, range.start);
-    if (usable != range.end - range.start + 1) RaiseErrorHere(1420, "GARCH");
+    if (usable < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
+    if (usable != range.end - range.start + 1) RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "GARCH");
     return range;
 }
 
@@ -450,7 +450,7 @@ std::vector<EQUATION*> ModelEquations(MODEL* model, std::vector<SERIES*>& depend
     for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
         EQUATION* equation = model->members[i].Equation();
         SERIES* dependent = equation ? EquationDependent(equation) : nullptr;
-        if (!dependent) RaiseErrorHere(506, model->Name(), "GARCH", std::int64_t{0}, std::int64_t{0});
+        if (!dependent) RaiseErrorHere(Msg::SeriesNotDefined, model->Name(), "GARCH", std::int64_t{0}, std::int64_t{0});
         const std::vector<RegressorTerm> own = EquationRegressorTerms(equation);
         equations.push_back(equation);
         dependents.push_back(dependent);
@@ -487,7 +487,7 @@ std::vector<EntryArray<double>> VarianceSeries(const InstructionView& p, std::in
         char have[40] = "undefined", wanted[40];
         if (array) FormatTypeName(array->TypeCode(), have, sizeof have);
         FormatTypeName(want, wanted, sizeof wanted);
-        RaiseErrorHere(125, p.OptionObjectName(kOptMvh), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(kOptMvh), have, wanted);
     }
     SERIES** series = ArrayElementPointers(array, n, n);
     if (!series) AbandonInstruction();
@@ -509,7 +509,7 @@ std::vector<MATRIX*> EntryArrays(const InstructionView& p, ObjectOption k, TypeC
         char have[48] = "undefined", wanted[48];
         if (e || object) FormatTypeName(e ? e->type : object->TypeCode(), have, sizeof have);
         FormatTypeName(want, wanted, sizeof wanted);
-        RaiseErrorHere(125, p.OptionObjectName(k), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(k), have, wanted);
     }
     ArraySeries* series = AsArraySeries(static_cast<SERIES*>(object));
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -536,7 +536,7 @@ void InstrGarch() {
         dependents = p.SeriesListParameters(3, "GARCH");
     }
     if (dependents.empty() && equation && EquationDependent(equation)) dependents.push_back(EquationDependent(equation));
-    if (dependents.empty()) RaiseErrorHere(403, "GARCH", "series (list of)");
+    if (dependents.empty()) RaiseErrorHere(Msg::RequiresParameter, "GARCH", "series (list of)");
     GarchState s;
     s.n = static_cast<std::int64_t>(dependents.size());
     s.m = s.n * (s.n + 1) / 2;
@@ -546,8 +546,8 @@ void InstrGarch() {
     const bool qGiven = p.OptionGiven(kOptQ) && p.OptionInteger(kOptQ) != kIntegerNotGiven;
     s.p = pGiven ? p.OptionInteger(kOptP) : qGiven ? 0 : 1;
     s.q = qGiven ? p.OptionInteger(kOptQ) : pGiven ? 0 : 1;
-    if (s.p < 0) RaiseErrorHere(1501, "P", s.p, std::int64_t{0}, std::int64_t{100});
-    if (s.q < 0) RaiseErrorHere(1501, "Q", s.q, std::int64_t{0}, std::int64_t{100});
+    if (s.p < 0) RaiseErrorHere(Msg::OutsideBounds, "P", s.p, std::int64_t{0}, std::int64_t{100});
+    if (s.q < 0) RaiseErrorHere(Msg::OutsideBounds, "Q", s.q, std::int64_t{0}, std::int64_t{100});
 
     s.form = s.univariate ? kGarchStandard : static_cast<int>(IntegerOption(p, kOptMv, kGarchStandard));
     s.variances = static_cast<int>(IntegerOption(p, kOptVariances, kVariancesSimple));
@@ -555,7 +555,7 @@ void InstrGarch() {
     s.varianceFamily = s.univariate || s.form == kGarchDiagonal || s.form == kGarchCC || s.form == kGarchDcc ||
                        s.form == kGarchAdcc || s.form == kGarchCholeski;
     if (!s.univariate && s.exponential && !s.varianceFamily)
-        RaiseErrorHere(210, "GARCH with EXP option", "MV=CC/DCC/DIAGONAL");
+        RaiseErrorHere(Msg::Needs, "GARCH with EXP option", "MV=CC/DCC/DIAGONAL");
     if (s.univariate) s.varianceFamily = false;
     s.igarch = static_cast<int>(IntegerOption(p, kOptI, kIgarchNone));
     const bool bekk = s.form == kGarchBekk || s.form == kGarchTbekk || s.form == kGarchDbekk;
@@ -580,9 +580,9 @@ void InstrGarch() {
     for (const RegressorTerm& t : meanTerms) {
         const int work = WorkKind(t);
         workTerms = workTerms || work != kMeanData;
-        if (work == kMeanVariance && s.n > 1) RaiseErrorHere(1952, "%GARCHV");
+        if (work == kMeanVariance && s.n > 1) RaiseErrorHere(Msg::GarchTermInMeanNeedsSingle, "%GARCHV");
         if (work != kMeanData && t.lag < (work == kMeanMovingAverage ? 1 : 0))
-            RaiseErrorHere(1953, work == kMeanVariance ? "%GARCHV" : "%MVGAVGE", work == kMeanVariance ? 0L : 1L);
+            RaiseErrorHere(Msg::GarchTermInMeanNeedsLag, work == kMeanVariance ? "%GARCHV" : "%MVGAVGE", work == kMeanVariance ? 0L : 1L);
         s.termWork.push_back(work);
         s.termLag.push_back(t.lag);
         if (work == kMeanVariance) s.varianceLags = std::max<std::int64_t>(s.varianceLags, t.lag);
@@ -617,7 +617,7 @@ void InstrGarch() {
     if (MATRIX* sig = p.GivenObject<MATRIX>(kOptSig)) {
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(sig, &rows, &columns));
-        if (rows * columns < s.n) RaiseErrorHere(605, s.n, std::int64_t{1}, rows, columns);
+        if (rows * columns < s.n) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, s.n, std::int64_t{1}, rows, columns);
         s.signs.assign(data, data + s.n);
     }
 

@@ -106,7 +106,7 @@ std::vector<double> SquareValue(ExpressionCode* code, std::int64_t n) {
     EvaluateExpression(&type, code);
     const ValueStackEntry& r = ResultEntry();
     if (type == kTypeReal && n == 1) return {r.Real()};
-    if (type != kTypeRectReal && type != kTypeSymmetricReal) RaiseErrorHere(615);
+    if (type != kTypeRectReal && type != kTypeSymmetricReal) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     auto* m = r.Pointer<MATRIX>();
     const auto* data = static_cast<const double*>(MATRIX::CheckedData(m, n, n));
     std::vector<double> out(static_cast<std::size_t>(n * n));
@@ -295,12 +295,12 @@ void RunMethod(int method, CvmodelWork& w) {
 
 void InstrCvmodel() {
     const InstructionView p;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "CVMODEL", "sigma");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "CVMODEL", "sigma");
     auto* sigma = p.ParameterObject<MATRIX>(1);
-    if (!sigma) RaiseErrorHere(615);
-    if (!sigma->IsDimensioned()) RaiseErrorHere(601, sigma->Name());
+    if (!sigma) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!sigma->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, sigma->Name());
     if (sigma->shape != kShapeSymmetric || sigma->elementType != kTypeReal)
-        RaiseErrorHere(603, sigma->rows, sigma->columns, "CVMODEL", "SYMMETRIC");
+        RaiseErrorHere(Msg::ArrayOfGiven, sigma->rows, sigma->columns, "CVMODEL", "SYMMETRIC");
     CvmodelWork w;
     w.n = sigma->rows;
     const std::int64_t n = w.n;
@@ -328,12 +328,12 @@ void InstrCvmodel() {
     w.v = code(kOptV);
     w.reject = code(kOptRej);
     w.onlyIf = code(kOptOnl);
-    if (!w.a && !w.b && !w.v) RaiseErrorHere(403, "CVMODEL", "A, B or V");
+    if (!w.a && !w.b && !w.v) RaiseErrorHere(Msg::RequiresParameter, "CVMODEL", "A, B or V");
     if (w.v) w.dmatrix = kIdentity;
     w.hes = p.GivenObject<MATRIX>(kOptHes);
 
     PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
-    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     w.use = &use;

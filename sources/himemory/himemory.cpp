@@ -109,7 +109,7 @@ bool InjectedFailure() {
 void OutOfMemory(std::int64_t count, std::int64_t size) {
     std::int64_t bytes = 0;
     if (__builtin_mul_overflow(count, size, &bytes)) bytes = INT64_MAX;
-    RaiseError(1504, bytes);
+    RaiseError(Msg::OutOfMemory, bytes);
 }
 
 }  // namespace
