@@ -25,6 +25,7 @@
 #include "nonlinear/fdgradient.h"
 #include "nonlinear/gridsearch.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "regression/regresults.h"
@@ -33,17 +34,10 @@
 namespace {
 
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"TRA", OptionKind::Switch, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"METHOD", OptionKind::Choice, 0, "SIM GEN BFG EVA GRI", 1},
     {"PMETHOD", OptionKind::Choice, 0, "SIM GEN BFG GRI", 1},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"SUB", OptionKind::Integer, 0, nullptr, 30},
     {"STDERRS", OptionKind::Switch, 0, nullptr, 0},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
@@ -52,6 +46,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"EST", OptionKind::Expression, 0, nullptr, 0},
     {"GRID", OptionKind::Object, kTypeVectorVectorReal, nullptr, 0},
 };
+// The optimiser options under the names FIND documents: ITERS, TRA and SUB.
+constexpr auto kOptions = JoinOptions(
+    kOwnOptions,
+    WithOptionName(WithOptionName(WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"), "TRACE", "TRA"), "SUBITERATIONS", "SUB"));
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTra = OptionIndex(kOptions, "TRA");

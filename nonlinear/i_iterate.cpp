@@ -24,6 +24,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
 #include "nonlinear/optimizer.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
 #include "regression/regout.h"
@@ -36,25 +37,15 @@ namespace {
 
 const char kUsage[] = "ITERATE(options) equation start end resids coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"START", OptionKind::Integer, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(kOptimizerNoPreliminaryGroup, "ITERATIONS", "ITERS"));
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
 constexpr auto kOptStart = OptionIndex(kOptions, "START");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 constexpr double kBlowUp = 1e100;
@@ -222,11 +213,7 @@ void InstrIterate() {
         }
         std::vector<double> startValues(q->Coefficients(), q->Coefficients() + k);
         StartOptimizerRun(s, k, points, startValues.data());
-        s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
-        s.iterLimit = p.OptionInteger(kOptIters) == kIntegerNotGiven ? 100 : p.OptionInteger(kOptIters);
-        s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub) == kIntegerNotGiven ? 30 : p.OptionInteger(kOptSub));
-        if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-            s.cvCrit = *p.OptionReal(kOptCvcrit);
+        ReadOptimizerOptions(p, kOptimizer, s);
         AllocOptimizerWork(s, k, false);
         AllocLeastSquaresWork(s, range, false);
         s.residualFn = IterateResiduals;
@@ -248,7 +235,7 @@ void InstrIterate() {
     r.freeParameters = k;
     r.logLikelihood = MissingValue;
 
-    const int print = p.Switch(kOptPrint) ? 1 : 0;
+    const int print = p.Switch(kOptimizer.print) ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "ITERATE Equation", movingAverage ? "Nonlinear Least Squares" : "Linear Least Squares");
     if (movingAverage) REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(s));
@@ -261,7 +248,7 @@ void InstrIterate() {
     if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, arma, range.end - range.start + 1);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) ShowReport(std::move(report));
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x77);
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv), 0x77);
     if (movingAverage) {
         SetScalarVariable("%CONVCRIT", s.criterion);
         SetScalarVariable("%CVCRIT", s.criterion);

@@ -20,6 +20,7 @@
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/optiongroups.h"
+#include "nonlinear/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "language/symbols.h"
@@ -41,18 +42,11 @@ const char kUsage[] = "MAXIMIZE(options) frml start end funcval";
 
 
 constexpr OptionDescriptor kOwnOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRA", OptionKind::Switch, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG EVA", 2},
     {"PMETHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG", 3},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
     {"REC", OptionKind::Switch, 0, nullptr, 0},
     {"STA", OptionKind::Expression, 0, nullptr, 0},
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"REJ", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -61,20 +55,16 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"LIK", OptionKind::Switch, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kWeightGroup, kRobustGroup);
+// The optimiser options under the names MAXIMIZE documents, ITERS and TRA.
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"), "TRACE", "TRA"),
+                                      kSmplGroup, kWeightGroup, kRobustGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
 constexpr auto kOptSta = OptionIndex(kOptions, "STA");
 constexpr auto kOptPar = OptionIndex(kOptions, "PAR");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptHes = OptionIndex(kOptions, "HES");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptRej = OptionIndex(kOptions, "REJ");
@@ -396,7 +386,7 @@ void InstrMaximize() {
     c.hes = p.GivenObject<MATRIX>(kOptHes);
     const int method = p.OptionGiven(kOptMethod) && p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kBfgs;
     const int pmethod = p.OptionGiven(kOptPmethod) && p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
-    const std::int64_t piters = p.GivenInteger(kOptPiters);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
     // The conjugate-gradient choice has no per-entry form here: it is refused rather than
     // run as nothing and reported as an estimate.
     if (method == kConjugate) RaiseErrorHere(Msg::IntegerValueNotAllowed, "METHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX, GENETIC or EVALUATE");
@@ -431,9 +421,7 @@ void InstrMaximize() {
     StartOptimizerRun(s, n, points, use.startValues.data());
     c.state = &s;
     s.negateReport = 1;
-    s.printIterations = p.Switch(kOptTra) ? 1 : 0;
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionGiven(kOptSub) && p.OptionInteger(kOptSub) != kIntegerNotGiven ? p.OptionInteger(kOptSub) : 30);
-    if (const double* v = p.GivenReal(kOptCvcrit)) s.cvCrit = *v;
+    ReadOptimizerOptions(p, kOptimizer, s);
 
     if (c.est) {
         MemLevelScope level;
@@ -461,7 +449,7 @@ void InstrMaximize() {
         s.iterLimit = piters;
         RunMethod(pmethod, c);
     }
-    s.iterLimit = p.OptionGiven(kOptIters) && p.OptionInteger(kOptIters) != kIntegerNotGiven ? p.OptionInteger(kOptIters) : 100;
+    s.iterLimit = IterationLimit(p, kOptimizer);
     RunMethod(method, c);
 
     RegResults r;
@@ -523,14 +511,14 @@ void InstrMaximize() {
     NonlinearReport spec;
     spec.title = title;
     spec.method = kMethodNames[method];
-    spec.print = p.Switch(kOptPrint) && method != kEvaluate;
+    spec.print = p.Switch(kOptimizer.print) && method != kEvaluate;
     spec.convergenceLines = method != kSimplex;
     spec.observations = true;
     spec.robustNote = derivativeMethod && (p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster));
     spec.standardErrors = derivativeMethod;
     spec.value = L;
     ShowNonlinearReport(r, s, spec);
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && derivativeMethod,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && derivativeMethod,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (derivativeMethod ? kPublishVariance | kPublishStdErrors : 0));
     PublishOptimizerResults(s, use, L);

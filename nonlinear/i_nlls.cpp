@@ -23,6 +23,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/limdep.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "core/matrix.h"
@@ -50,14 +51,7 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"EST", OptionKind::Expression, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC EVALUATE", 1},
     {"PMETHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC", 2},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
@@ -66,7 +60,8 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
 constexpr auto kOptions =
-    JoinOptions(kOwnOptions, kSampleGroup, WithoutOptions(kCovarianceGroup, {"ZUDEP"}), kInstrumentGroup);
+    JoinOptions(kOwnOptions, kOptimizerGroup, kSampleGroup, WithoutOptions(kCovarianceGroup, {"ZUDEP"}), kInstrumentGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
@@ -79,14 +74,7 @@ constexpr auto kOptOnl = OptionIndex(kOptions, "ONL");
 constexpr auto kOptEst = OptionIndex(kOptions, "EST");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERATIONS");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
 constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
@@ -474,10 +462,7 @@ void InstrNlls() {
     std::vector<double> points;
     StartOptimizerRun(s, n, points, use.startValues.data());
     c.state = &s;
-    s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
-    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    ReadOptimizerOptions(p, kOptimizer, s);
     s.objective = CriterionObjective;
     AllocOptimizerWork(s, n, false);
     AllocLeastSquaresWork(s, range, false);
@@ -519,14 +504,14 @@ void InstrNlls() {
 
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
     const int pmethod = p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
-    const std::int64_t piters = p.OptionInteger(kOptPiters);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
     if (piters > 0) {
         s.iterLimit = piters;
         RunMethod(pmethod, c, est);
         // The main pass judges its own convergence.
         s.status = kRunning;
     }
-    s.iterLimit = p.OptionInteger(kOptIters);
+    s.iterLimit = IterationLimit(p, kOptimizer);
     RunMethod(method, c, est);
 
     RegResults r;
@@ -637,7 +622,7 @@ void InstrNlls() {
                              : method == kGenetic ? "Genetic"
                              : HasConstraints(use) ? "BFGS Restricted"
                                                    : "Gauss-Newton";
-    const int print = p.Switch(kOptPrint) && method != kEvaluate ? 1 : 0;
+    const int print = p.Switch(kOptimizer.print) && method != kEvaluate ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, methodText);
     if (method != kEvaluate) {
@@ -669,7 +654,7 @@ void InstrNlls() {
     REGOUT::AddCoefficientTable(*report, table);
     if (print) ShowReport(std::move(report));
 
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && gauss,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && gauss,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (gauss ? kPublishVariance | kPublishStdErrors : 0));
     PublishOptimizerResults(s, use, instrumental ? criterion : r.rss);

@@ -31,6 +31,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
 #include "nonlinear/optimizer.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
@@ -63,14 +64,8 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"REJECT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ESTIMATE", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"SECOND", OptionKind::Switch, 0, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"SIGMA", OptionKind::Switch, 0, nullptr, 0},
     {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
@@ -81,7 +76,9 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr auto kOptions =
+    JoinOptions(kOwnOptions, kOptimizerNoPreliminaryGroup, kSmplGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
@@ -93,13 +90,7 @@ constexpr auto kOptStartup = OptionIndex(kOptions, "STARTUP");
 constexpr auto kOptReject = OptionIndex(kOptions, "REJECT");
 constexpr auto kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
 constexpr auto kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
-constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
 constexpr auto kOptCvout = OptionIndex(kOptions, "CVOUT");
@@ -626,11 +617,7 @@ void InstrNlsystem() {
     std::vector<double> points;
     StartOptimizerRun(s, k, points, use.startValues.data());
     AllocOptimizerWork(s, k, false);
-    s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
-    s.iterLimit = p.OptionInteger(kOptIterations);
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
-    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    ReadOptimizerOptions(p, kOptimizer, s);
     const ObjectiveFn objective = iv ? GmmObjective : SumObjective;
     s.objective = objective;
     s.halfGradient = 1;
@@ -776,7 +763,7 @@ void InstrNlsystem() {
     spec.title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                                                    : title.c_str();
     spec.method = nullptr;
-    spec.print = p.Switch(kOptPrint);
+    spec.print = p.Switch(kOptimizer.print);
     spec.observations = true;
     spec.standardErrors = true;
     spec.robustNote = robust;
@@ -786,7 +773,7 @@ void InstrNlsystem() {
     spec.extraStatistics = AddEquationStatistics;
     spec.extraData = &perEquation;
     ShowNonlinearReport(r, s, spec);
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv), 0x65);
     PublishOptimizerResults(s, use, value);
     SetScalarVariable("%UZWZU", value);
     if (MATRIX* resids = p.GivenObject<MATRIX>(kOptResids)) {
@@ -799,7 +786,7 @@ void InstrNlsystem() {
     }
     if (p.OptionGiven(kOptCvout))
         if (auto* cvo = p.OptionObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, finalSigma.data());
-    if (p.Switch(kOptSigma) && p.Switch(kOptPrint)) {
+    if (p.Switch(kOptSigma) && p.Switch(kOptimizer.print)) {
         std::vector<char> names(At(neq * kTermLabelBytes), 0);
         for (std::int64_t e = 0; e < neq; ++e) {
             char* label = names.data() + e * kTermLabelBytes;

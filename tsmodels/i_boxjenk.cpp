@@ -27,6 +27,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
 #include "nonlinear/optimizer.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/search.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
@@ -44,12 +45,8 @@ namespace {
 
 const char kUsage[] = "BOXJENK(options) series start end resids coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"INPUTS", OptionKind::Integer, 0, nullptr, 0},
     {"CONSTANT", OptionKind::Switch, 0, nullptr, 0},
@@ -62,13 +59,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"DIFFS", OptionKind::Integer, 0, nullptr, 0},
     {"SDIFFS", OptionKind::Integer, 0, nullptr, 0},
     {"APPLYDIFFS", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "GAUSS BFGS SIMPLEX GENETIC CG INITIAL EVALUATE", 1},
     {"PMETHOD", OptionKind::Choice, 0, "GAUSS BFGS SIMPLEX GENETIC CG INITIAL", 0},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
     {"MAXL", OptionKind::Switch, 0, nullptr, 0},
     {"DEMEAN", OptionKind::Switch, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
@@ -83,11 +77,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"LIKELIHOOD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ADJUST", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+// The optimiser options, the iteration limit under the name BOXJENK documents, ITERS.
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"));
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
 constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
 constexpr auto kOptInputs = OptionIndex(kOptions, "INPUTS");
 constexpr auto kOptConstant = OptionIndex(kOptions, "CONSTANT");
@@ -100,13 +93,10 @@ constexpr auto kOptSpan = OptionIndex(kOptions, "SPAN");
 constexpr auto kOptDiffs = OptionIndex(kOptions, "DIFFS");
 constexpr auto kOptSdiffs = OptionIndex(kOptions, "SDIFFS");
 constexpr auto kOptApply = OptionIndex(kOptions, "APPLYDIFFS");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptRegressors = OptionIndex(kOptions, "REGRESSORS");
 constexpr auto kOptEntries = OptionIndex(kOptions, "ENTRIES");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
 constexpr auto kOptMaxl = OptionIndex(kOptions, "MAXL");
 constexpr auto kOptDemean = OptionIndex(kOptions, "DEMEAN");
 constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
@@ -1310,8 +1300,8 @@ void InstrBoxjenk() {
     if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "BOXJENK", 0L, 0L);
     m.dependent = p.SeriesNamed(1, false, "Using");
     if (!m.dependent) AbandonInstruction();
-    m.print = p.Switch(kOptPrint);
-    m.trace = p.Switch(kOptTrace);
+    m.print = p.Switch(kOptimizer.print);
+    m.trace = p.Switch(kOptimizer.trace);
     m.constant = p.Switch(kOptConstant);
     m.demean = p.Switch(kOptDemean);
     const int outliers = p.OptionGiven(kOptOutliers) ? static_cast<int>(p.OptionInteger(kOptOutliers)) : 1;
@@ -1392,10 +1382,7 @@ void InstrBoxjenk() {
     Fit f;
     OptimizerState& s = f.s;
     StartOptimizerRun(s, n, f.points, start.data());
-    s.printIterations = m.trace ? 1 : 0;
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub) == kIntegerNotGiven ? 30 : p.OptionInteger(kOptSub));
-    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    ReadOptimizerOptions(p, kOptimizer, s);
     AllocOptimizerWork(s, n, false);
     AllocLeastSquaresWork(s, m.range, false);
     s.residualFn = ResidualsOf(m);
@@ -1410,8 +1397,8 @@ void InstrBoxjenk() {
 
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
     const int pmethod = static_cast<int>(p.OptionInteger(kOptPmethod));
-    const std::int64_t piters = p.OptionInteger(kOptPiters) == kIntegerNotGiven ? 0 : p.OptionInteger(kOptPiters);
-    const std::int64_t iters = p.OptionInteger(kOptIters) == kIntegerNotGiven ? 100 : p.OptionInteger(kOptIters);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
+    const std::int64_t iters = IterationLimit(p, kOptimizer);
     if (pmethod > 0) RunPass(f, m, pmethod, piters);
     RunPass(f, m, method, iters);
     if (!m.outlierTypes.empty()) {
@@ -1508,7 +1495,7 @@ void InstrBoxjenk() {
     if (print) ShowReport(std::move(report));
 
     RegResults::SetStdErrorsAndTStats(r);
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && hasCovariance,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && hasCovariance,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast | kPublishVariance |
                                          (hasCovariance ? kPublishStdErrors : 0));
     SetScalarVariable("%NREG", m.count);

@@ -22,6 +22,7 @@
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "numeric/cholesky.h"
 #include "regression/lastreg_equation.h"
 #include "regression/optiongroups.h"
@@ -41,15 +42,8 @@ const char kUsage[] = "GARCH(options) start end series...";
 
 
 constexpr OptionDescriptor kOwnOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"TRA", OptionKind::Switch, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 200},
     {"METHOD", OptionKind::Choice, 0, "BHHH BFGS SIMPLEX GENETIC EVALUATE", 2},
     {"PMETHOD", OptionKind::Choice, 0, "BHHH BFGS SIMPLEX GENETIC", 3},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"DER", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
@@ -85,17 +79,15 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"VEC", OptionKind::Object, kTypeUndefined, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kRobustGroup);
+// The optimiser options under the names GARCH documents, ITERS (200 by default) and TRA.
+constexpr auto kOptions = JoinOptions(
+    kOwnOptions,
+    WithOptionDefault(WithOptionName(WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"), "TRACE", "TRA"), "ITERS", 200),
+    kRobustGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptHes = OptionIndex(kOptions, "HES");
 constexpr auto kOptDer = OptionIndex(kOptions, "DER");
 constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
@@ -665,9 +657,7 @@ void InstrGarch() {
     OptimizerState& o = run.opt;
     StartOptimizerRun(o, s.nParams, run.points, start.data());
     o.negateReport = 1;
-    o.printIterations = p.Switch(kOptTra) ? 1 : 0;
-    o.subIterLimit = static_cast<std::int32_t>(IntegerOption(p, kOptSub, 30));
-    if (const double* cv = p.GivenReal(kOptCvcrit)) o.cvCrit = *cv;
+    ReadOptimizerOptions(p, kOptimizer, o);
     const auto T = static_cast<std::size_t>(s.end - s.start + 1);
     for (std::int64_t i = 0; i < s.nParams; ++i) {
         EntryArray<double> a = NewTempEntryArray<double>(s.start, s.end);
@@ -677,12 +667,12 @@ void InstrGarch() {
 
     const int method = static_cast<int>(IntegerOption(p, kOptMethod, kGarchBfgs));
     const int pmethod = static_cast<int>(IntegerOption(p, kOptPmethod, kGarchSimplex));
-    const std::int64_t piters = IntegerOption(p, kOptPiters, 0);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
     if (piters > 0) {
         o.iterLimit = piters;
         RunGarchMethod(run, pmethod);
     }
-    o.iterLimit = IntegerOption(p, kOptIters, 200);
+    o.iterLimit = IterationLimit(p, kOptimizer);
     o.itersDone = 0;
     o.status = kRunning;
     RunGarchMethod(run, method);
@@ -743,11 +733,11 @@ void InstrGarch() {
     r.logLikelihood = L;
     r.functionValue = L;
 
-    if (p.Switch(kOptPrint) && method != kGarchEvaluate) {
+    if (p.Switch(kOptimizer.print) && method != kGarchEvaluate) {
         const std::string title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : Title(s);
         Report(r, run, title, method, robust, derivativeMethod);
     }
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && derivativeMethod,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && derivativeMethod,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (derivativeMethod ? kPublishVariance | kPublishStdErrors : 0));
     SetScalarVariable("%CONVCRIT", o.criterion);

@@ -20,6 +20,7 @@
 #include "language/view.h"
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "numeric/cholesky.h"
@@ -31,18 +32,11 @@
 
 namespace {
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"OBS", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
     {"METHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC EVALUATE", 1},
     {"PMETHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC", 2},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"FACTOR", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"HESSIAN", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
@@ -56,6 +50,9 @@ constexpr OptionDescriptor kOptions[] = {
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DVECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
+// The optimiser options, the iteration limit under the name CVMODEL documents, ITERS. Its
+// limits read 0 as not given, so it reads them itself.
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"));
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTra = OptionIndex(kOptions, "TRACE");
