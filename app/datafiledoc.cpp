@@ -5,6 +5,7 @@
 #include "app/interpreter.h"
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
 #include "formats/vkdfile.h"
@@ -27,7 +28,7 @@ std::string Trimmed(const char* text) {
 bool HasDataFileExtension(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : tail) c = lexical::LowerChar(c);
     return tail == ".vkd";
 }
 

@@ -10,6 +10,7 @@
 #include "core/datelabels.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/state.h"
@@ -275,7 +276,7 @@ void RegressItemList::Clear() {
 namespace {
 
 bool NameCharacter(unsigned char c, bool first) {
-    return std::isalnum(c) || c == '%' || (!first && (c == '_' || c == '$'));
+    return lexical::IsLetterOrDigit(c) || c == '%' || (!first && (c == '_' || c == '$'));
 }
 
 void AppendRun(std::string& out, std::int64_t a, std::int64_t b) {
@@ -301,7 +302,7 @@ int RegressItemList::ParseText(const std::string& text, int& errorPosition) {
         std::string name;
         const std::size_t nameStart = i;
         while (i < text.size() && NameCharacter(static_cast<unsigned char>(text[i]), i == nameStart)) {
-            if (name.size() < 31) name += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+            if (name.size() < 31) name += lexical::UpperChar(text[i]);
             ++i;
         }
         SERIES* series = LookupSeriesName(name.c_str());
