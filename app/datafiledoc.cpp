@@ -5,6 +5,7 @@
 #include "app/interpreter.h"
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
 #include "formats/vkdfile.h"
@@ -27,13 +28,13 @@ std::string Trimmed(const char* text) {
 bool HasDataFileExtension(const std::string& path) {
     if (path.size() < 4) return false;
     std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : tail) c = lexical::LowerChar(c);
     return tail == ".vkd";
 }
 
 std::vector<DataFileSeries> ReadDataFileDirectory(std::FILE* stream, const char* path) {
     VkdFile file;
-    if (!stream || !file.OpenExisting(stream)) RaiseErrorHere(1827, path ? path : "");
+    if (!stream || !file.OpenExisting(stream)) RaiseErrorHere(Msg::NotNativeDataFile, path ? path : "");
     std::vector<DataFileSeries> out;
     std::int64_t steps = 0;
     for (std::int32_t record = file.NextSeriesRecord(0, steps); record != 0; record = file.NextSeriesRecord(record, steps)) {
@@ -91,7 +92,7 @@ void VoskDataFileDocument::OnOpen() {
                 [](void* context) {
                     auto& w = *static_cast<Work*>(context);
                     std::FILE* stream = std::fopen(w.path.c_str(), "rb");
-                    if (!stream) RaiseErrorHere(1827, w.path.c_str());
+                    if (!stream) RaiseErrorHere(Msg::NotNativeDataFile, w.path.c_str());
                     try {
                         w.series = ReadDataFileDirectory(stream, w.path.c_str());
                     } catch (...) {

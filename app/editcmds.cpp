@@ -7,6 +7,7 @@
 #include "app/preferences.h"
 #include "app/textdoc.h"
 #include "app/textwin.h"
+#include "core/lexical.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ std::string LowerCaseLine(const std::string& line) {
     while (!out.empty() && (out.back() == ' ' || out.back() == '\t' || static_cast<unsigned char>(out.back()) == 0xA0 ||
                             static_cast<unsigned char>(out.back()) == 0xFE))
         out.pop_back();
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = lexical::LowerChar(c);
     return out;
 }
 

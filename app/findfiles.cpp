@@ -8,6 +8,7 @@
 #include "app/search.h"
 #include "app/textwin.h"
 #include "core/files.h"
+#include "core/lexical.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "framework/dialog.h"
@@ -210,7 +211,7 @@ std::int64_t LineMatcher::Find(const std::string& line) const {
     if (line.empty()) return -1;
     const auto same = [this](char a, char b) {
         return matchCase_ ? a == b
-                          : std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                          : lexical::UpperChar(a) == lexical::UpperChar(b);
     };
     const auto at = std::search(line.begin(), line.end(), text_.begin(), text_.end(), same);
     return at == line.end() && !text_.empty() ? -1 : at - line.begin();

@@ -152,7 +152,7 @@ void InterpreterCheckBreak() {
     PollProgressCancel();
     if (programRun.load() && stopProgramRun.exchange(0) && Hooks().isInterpreterThread() && !InRaiseError()) {
         QuitFlag.store(1);
-        RaiseErrorHere(1506);
+        RaiseErrorHere(Msg::InstructionSkippedAtUserRequest);
     }
     if (!breakRequested.load() || !Hooks().isInterpreterThread() || InRaiseError()) return;
     breakRequested.store(0);
@@ -161,7 +161,7 @@ void InterpreterCheckBreak() {
         if (EApplication* app = EApplication::Instance()) app->Broadcast(514, 0);
     });
     const int answer = GuiHooks().breakDialog ? GuiHooks().breakDialog() : 1;
-    if (answer == 1) RaiseErrorHere(1506);
+    if (answer == 1) RaiseErrorHere(Msg::InstructionSkippedAtUserRequest);
 }
 
 void PostProgramRun(const std::string& path, const std::string& extension) {

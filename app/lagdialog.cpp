@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/lexical.h"
 #include "core/uicallbacks.h"
 #include "platform/gui/dialogwindow.h"
 
 namespace {
 
 bool IsTo(const std::string& token) {
-    return token.size() == 2 && std::toupper(static_cast<unsigned char>(token[0])) == 'T' &&
-           std::toupper(static_cast<unsigned char>(token[1])) == 'O';
+    return token.size() == 2 && lexical::UpperChar(token[0]) == 'T' &&
+           lexical::UpperChar(token[1]) == 'O';
 }
 
 // The value of a token's leading integer: an optional sign and the digits after it.
@@ -23,7 +24,7 @@ std::int64_t LeadingInteger(const std::string& token) {
         at = 1;
     }
     std::int64_t value = 0;
-    for (; at < token.size() && std::isdigit(static_cast<unsigned char>(token[at])); ++at) {
+    for (; at < token.size() && lexical::IsDigit(static_cast<unsigned char>(token[at])); ++at) {
         // A lag beyond any series is cut at a value the lists cannot mistake for TO.
         if (value < 1000000000) value = value * 10 + (token[at] - '0');
     }
@@ -66,7 +67,7 @@ int ParseLagList(const char* text, std::vector<std::int64_t>& lags, int& errorPo
             }
             lastTo = index;
             lags.push_back(kLagTo);
-        } else if (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' || token[0] == '+') {
+        } else if (lexical::IsDigit(static_cast<unsigned char>(token[0])) || token[0] == '-' || token[0] == '+') {
             lags.push_back(LeadingInteger(token));
         } else {
             errorPosition = static_cast<int>(at);

@@ -8,6 +8,7 @@
 
 #include "app/lagdialog.h"
 #include "core/files.h"
+#include "core/lexical.h"
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/uicallbacks.h"
@@ -31,7 +32,7 @@ const bool forgetRegistered = (RegisterWorkspaceReset(kResetSubsystems, ForgetWi
 constexpr unsigned kPickListStyle = kListSelection | kListDoubleClicks | kListEscapeToOwner;
 
 bool NameCharacter(unsigned char c, bool first) {
-    return std::isalnum(c) || c == '%' || (!first && (c == '_' || c == '$'));
+    return lexical::IsLetterOrDigit(c) || c == '%' || (!first && (c == '_' || c == '$'));
 }
 
 // A name of a list field from position i on, in capitals, 31 characters kept; i moves
@@ -40,7 +41,7 @@ std::string ReadListName(const std::string& text, std::size_t& i) {
     std::string name;
     const std::size_t start = i;
     while (i < text.size() && NameCharacter(static_cast<unsigned char>(text[i]), i == start)) {
-        if (name.size() < 31) name += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+        if (name.size() < 31) name += lexical::UpperChar(text[i]);
         ++i;
     }
     return name;

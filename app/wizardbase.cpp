@@ -10,6 +10,7 @@
 #include "core/entryrange.h"
 #include "core/equation.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"
@@ -135,7 +136,7 @@ int WizardDialogClass::ReadStartField(int item, std::int64_t& entry) {
         // several-a-day calendar; the number word must be a whole number.
         if (calendar.panelKind != kPanelIndividuals && calendar.panelKind != kPanelPerDay) return complain("Illegal Date");
         const std::string number = calendar.panelKind == kPanelIndividuals ? text.substr(0, slashes) : text.substr(slashes + 2);
-        if (number.empty() || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
+        if (number.empty() || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return lexical::IsDigit(c); }))
             return complain("Illegal Date");
     }
     std::int64_t e = 0;

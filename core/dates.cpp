@@ -342,7 +342,7 @@ bool DateSpanDays(const CalendarDate& date, const CalendarInfo& c, double& first
     }
     default:
         first = end = 0;
-        RaiseError(1503, static_cast<std::int64_t>(c.type));
+        RaiseError(Msg::CalendarTypeNotKnown, static_cast<std::int64_t>(c.type));
         return false;
     }
 }
@@ -371,7 +371,7 @@ std::int64_t DaysInEntry(Entry entry, const CalendarInfo& c) {
 double CompareDatePeriods(std::int64_t individualA, const CalendarDate& a, const CalendarInfo& calA,
                           std::int64_t individualB, const CalendarDate& b, const CalendarInfo& calB) {
     if (IsPanel(calA) != IsPanel(calB)) {
-        RaiseError(1838);
+        RaiseError(Msg::PanelCalendarCannotBeRelated);
         return 0;
     }
     if (IsPanel(calA)) {
@@ -390,7 +390,7 @@ Entry MapEntryToCalendar(Entry entry, const CalendarInfo& from, const CalendarIn
     if ((!IsDated(from) && from.panelKind == kPanelNone) || (!IsDated(to) && to.panelKind == kPanelNone))
         return entry;
     if (IsPanel(from) != IsPanel(to)) {
-        RaiseError(1838);
+        RaiseError(Msg::PanelCalendarCannotBeRelated);
         return entry;
     }
     const PanelSplit split = ReducePanelEntry(entry, from);

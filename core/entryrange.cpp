@@ -60,7 +60,7 @@ void ResetSampleState() {
 
 bool TrimRangeToSeries(EntryRange& range, const SERIES* series, Entry lag) {
     if (!series || series->freed) {
-        RaiseError(506, LabelOf(series), "Using", range.start, range.end);
+        RaiseError(Msg::SeriesNotDefined, LabelOf(series), "Using", range.start, range.end);
         return false;
     }
     if (series->constant || series->number == kSeriesConstant) return true;
@@ -108,7 +108,7 @@ bool ApplyRangeDefaults(EntryRange& range) {
     if (range.end == kNotGiven) {
         const Entry end = (smpl && TheWorkspace().sample.end != kNotGiven) ? TheWorkspace().sample.end : TheWorkspace().defaultLength.load();
         if (end == kNotGiven) {
-            RaiseError(513);
+            RaiseError(Msg::NoEndCanBeFound);
             return false;
         }
         range.end = end;
@@ -129,7 +129,7 @@ void ApplyRangeDefaultsPair(Entry& start, Entry& end) {
 
 bool ApplyComplexRangeDefaults(EntryRange& range, const ComplexSeries* series) {
     if (!series || series->freed) {
-        RaiseError(506, LabelOf(series), "Using", range.start, range.end);
+        RaiseError(Msg::SeriesNotDefined, LabelOf(series), "Using", range.start, range.end);
         return false;
     }
     const bool written = series->writtenFirst != 0 || series->writtenLast != 0;
@@ -148,7 +148,7 @@ bool AllocRangeMask(EntryRange& range) {
     if (!EnsureEnds(range)) return false;
     if (IsMarker(range.start) || IsMarker(range.end)) return true;
     if (range.end < range.start) {
-        RaiseError(511, range.start, range.end);
+        RaiseError(Msg::RangeToRunsBackwards, range.start, range.end);
         return false;
     }
     if (range.mask.contains(range.start) && range.mask.contains(range.end)) return true;
@@ -181,18 +181,18 @@ bool ResolveRangeNonEmpty(EntryRange& range) {
     if (!ApplyRangeDefaults(range)) return false;
     if (IsMarker(range.start) || IsMarker(range.end)) {
         // An end taken from series that hold no value: there is no entry to name.
-        RaiseError(512);
+        RaiseError(Msg::RangeHoldsNoUsableEntry);
         return false;
     }
     if (range.end < range.start) {
         if (!range.startDefaulted && !range.endDefaulted)
-            RaiseError(511, range.start, range.end);
+            RaiseError(Msg::RangeToRunsBackwards, range.start, range.end);
         else
-            RaiseError(510, range.start);
+            RaiseError(Msg::RangeStartingAtHoldsNoUsable, range.start);
         return false;
     }
     if (CountRangeEntries(range) == 0) {
-        RaiseError(510, range.start);
+        RaiseError(Msg::RangeStartingAtHoldsNoUsable, range.start);
         return false;
     }
     return true;
@@ -218,7 +218,7 @@ bool BuildSmplMask(EntryRange& range, const void* code) {
 
 bool MaskMissingEntries(EntryRange& range, const SERIES* series, Entry lag) {
     if (!series || series->freed) {
-        RaiseError(506, LabelOf(series), "Using", range.start, range.end);
+        RaiseError(Msg::SeriesNotDefined, LabelOf(series), "Using", range.start, range.end);
         return false;
     }
     if (series->constant || series->number == kSeriesConstant) return true;
@@ -334,10 +334,10 @@ bool ApplySkipList(EntryRange& range, const Entry* skipList) {
 void CompleteSeriesRange(EntryRange& range, bool startGiven, bool endGiven) {
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.start == kEmpty || range.end == kEmpty)
-        RaiseErrorHere(510, startGiven && range.start != kEmpty ? range.start : Entry{1});
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, startGiven && range.start != kEmpty ? range.start : Entry{1});
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }

@@ -21,7 +21,7 @@ bool IsMvgAvgeTerm(const TermRef& ref) {
 
 void Univariate::SetSeries(Univariate* object, const double* values, std::int64_t start, std::int64_t end) {
     if (!object) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (!object->ownSeries) object->ownSeries = NewSeriesObject(object->Pool());
@@ -30,7 +30,7 @@ void Univariate::SetSeries(Univariate* object, const double* values, std::int64_
 
 void Univariate::CopySeries(Univariate* object, const SERIES* series) {
     if (!object) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (!object->ownSeries) object->ownSeries = NewSeriesObject(object->Pool());
@@ -59,11 +59,11 @@ EQUATION* NewEQUATION(PoolCode pool) {
 
 bool EQUATION::CheckDefined(const EQUATION* e, bool coefficientsRequired) {
     if (!e) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return false;
     }
     if (e->termCount < 0) {
-        RaiseError(803, e->Name());
+        RaiseError(Msg::EquationNotDefined, e->Name());
         return false;
     }
     if (coefficientsRequired && e->termCount > 0) {
@@ -71,7 +71,7 @@ bool EQUATION::CheckDefined(const EQUATION* e, bool coefficientsRequired) {
         bool ok = b != nullptr;
         for (std::int64_t k = 0; ok && k < e->termCount; ++k) ok = IsValidValue(b[k]);
         if (!ok) {
-            RaiseError(804, e->Name());
+            RaiseError(Msg::EquationLacksRequiredCoefficient, e->Name());
             return false;
         }
     }
@@ -80,11 +80,11 @@ bool EQUATION::CheckDefined(const EQUATION* e, bool coefficientsRequired) {
 
 void EQUATION::SetSize(EQUATION* e, std::int64_t n) {
     if (!e || n < 0) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (e->capacity < n) {
-        if (e->sharedArrays) ReportWarning(809);
+        if (e->sharedArrays) ReportWarning(Msg::ArraysOfEquationWereShared);
         const std::int64_t room = n + 10;
         const std::int64_t old = e->termCount > 0 ? std::min(e->termCount, e->capacity) : 0;
         auto* terms = static_cast<EquationTerm*>(e->Allocate(room, sizeof(EquationTerm)));
@@ -111,7 +111,7 @@ void EQUATION::SetSize(EQUATION* e, std::int64_t n) {
 
 void EQUATION::ShareArrays(EQUATION* e, EquationTerm* terms, double* coefficients, std::int64_t n) {
     if (!e) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (!e->sharedArrays) {
@@ -129,7 +129,7 @@ void EQUATION::ShareArrays(EQUATION* e, EquationTerm* terms, double* coefficient
 
 void EQUATION::Assign(EQUATION* target, const EQUATION* source) {
     if (!target || !source) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (target == source) return;
@@ -155,7 +155,7 @@ void EQUATION::Assign(EQUATION* target, const EQUATION* source) {
 
 void EQUATION::CopyCoefficientsByTerm(EQUATION* e, const EQUATION* other) {
     if (!e || !other) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     double* b = e->Coefficients();
@@ -171,7 +171,7 @@ void EQUATION::CopyCoefficientsByTerm(EQUATION* e, const EQUATION* other) {
 
 void EQUATION::AccumulateTerms(const EQUATION* e, double factor) {
     if (!e) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     const double* b = e->Coefficients();
@@ -217,11 +217,11 @@ EQUATION* EquationByNumber(std::int64_t number) {
     if (number == -32766) return AllEquationsMarker();
     if (number == 0) return nullptr;
     if (number < 0) {
-        RaiseError(801, number);
+        RaiseError(Msg::EquationNumberNegative, number);
         return nullptr;
     }
     if (number > EquationTableSize() && number > kMostEquationNumber) {
-        RaiseError(802, static_cast<long>(number), static_cast<long>(kMostEquationNumber));
+        RaiseError(Msg::EquationNumberTooLarge, static_cast<long>(number), static_cast<long>(kMostEquationNumber));
         return nullptr;
     }
     CreateEquations(number);
@@ -275,7 +275,7 @@ void TermName(const EquationTerm& term, char* out, std::size_t capacity) {
 
 void ListEquation(const EQUATION* equation) {
     if (!equation) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     OutputPrintf("Equation Listing\n");

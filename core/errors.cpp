@@ -170,7 +170,7 @@ void PollUserBreak() {
     Hooks().checkBreak();
     if (BreakFlag.load()) {
         BreakFlag.store(0);
-        RaiseErrorHere(1506);
+        RaiseErrorHere(Msg::InstructionSkippedAtUserRequest);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/messagenames.h"
 #include "sources/formatio/fmtarg.h"
 
 // The one thing the program throws. It is not a std::exception, so library handlers for
@@ -62,6 +63,35 @@ template <class... A>
 [[noreturn]] void RaiseSyntaxErrorHere(int number, const A&... args) {
     RaiseSyntaxError(number, args...);
     throw VoskInterrupt{number};
+}
+
+// The same, raising a message by its name (Msg::IdentifierNotDefined, core/messagenames.h):
+// a call whose arguments do not fill the places of the text does not compile. The forms
+// taking a number stay for numbers that are computed.
+template <int N, int P, class... A>
+void RaiseError(MessageId<N, P>, const A&... args) {
+    static_assert(sizeof...(A) == P, "the message's text has a different number of places");
+    RaiseError(N, args...);
+}
+template <int N, int P, class... A>
+void RaiseSyntaxError(MessageId<N, P>, const A&... args) {
+    static_assert(sizeof...(A) == P, "the message's text has a different number of places");
+    RaiseSyntaxError(N, args...);
+}
+template <int N, int P, class... A>
+void ReportWarning(MessageId<N, P>, const A&... args) {
+    static_assert(sizeof...(A) == P, "the message's text has a different number of places");
+    ReportWarning(N, args...);
+}
+template <int N, int P, class... A>
+[[noreturn]] void RaiseErrorHere(MessageId<N, P>, const A&... args) {
+    static_assert(sizeof...(A) == P, "the message's text has a different number of places");
+    RaiseErrorHere(N, args...);
+}
+template <int N, int P, class... A>
+[[noreturn]] void RaiseSyntaxErrorHere(MessageId<N, P>, const A&... args) {
+    static_assert(sizeof...(A) == P, "the message's text has a different number of places");
+    RaiseSyntaxErrorHere(N, args...);
 }
 
 // Ends the current instruction without a message.

@@ -21,7 +21,7 @@ FRML* NewFRML(PoolCode pool) {
 std::uint64_t* FRML::Code(FRML* f) {
     if (!f) return nullptr;
     if (!f->code || f->code[ExprCode::kLengthWord] <= static_cast<std::uint64_t>(ExprCode::kFirstCodeWord)) {
-        RaiseError(903, f->Name());
+        RaiseError(Msg::FormulaNotDefined, f->Name());
         return nullptr;
     }
     f->code[ExprCode::kKindWord] = static_cast<std::uint64_t>(ExprCode::kKindOwnLevel);
@@ -31,7 +31,7 @@ std::uint64_t* FRML::Code(FRML* f) {
 
 void FRML::SetCode(FRML* f, const std::uint64_t* block) {
     if (!f) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     std::uint64_t* copy = nullptr;
@@ -47,7 +47,7 @@ void FRML::SetCode(FRML* f, const std::uint64_t* block) {
 void FRML::BuildLinear(FRML* f, std::int64_t count, const EquationTerm* terms, const double* coefficients,
                        const char* const*, PARMSET*) {
     if (!f || count < 0 || (count > 0 && (!terms || !coefficients))) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     using namespace ExprCode;

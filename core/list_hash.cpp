@@ -66,7 +66,7 @@ LIST* LIST::TempCopy(const LIST* list) {
 
 void LIST::Append(LIST* list, const std::uint64_t* valueWords) {
     if (!list) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     EMemoryHandle* h = Buffer(list->elements, list->Pool(), ElementBytes(list->elementType));
@@ -83,7 +83,7 @@ void LIST::Append(LIST* list, const std::uint64_t* valueWords) {
 
 void LIST::Assign(LIST* target, const LIST* source) {
     if (!target || !source) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (target == source) return;
@@ -101,7 +101,7 @@ void LIST::Assign(LIST* target, const LIST* source) {
 
 void LIST::ToArray(const LIST* list, MATRIX* array) {
     if (!list || !array) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     const std::int64_t n = list->Count();
@@ -115,7 +115,7 @@ void LIST::ToArray(const LIST* list, MATRIX* array) {
 
 void LIST::FromArray(LIST* list, const MATRIX* array) {
     if (!list || !array) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     EMemoryHandle* h = Buffer(list->elements, list->Pool(), ElementBytes(list->elementType));
@@ -131,7 +131,7 @@ void LIST::FromArray(LIST* list, const MATRIX* array) {
 
 void* LIST::ElementAt(LIST* list, std::int64_t n) {
     if (!list) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (n < 1) return nullptr;
@@ -159,7 +159,7 @@ HASH* NewHASH(int elementType, PoolCode pool) {
 
 void* HASH::Find(HASH* hash, const char* key) {
     if (!hash) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     char probe[kStringRecordBytes];
@@ -187,7 +187,7 @@ void* HASH::Element(HASH* hash, const char* key) {
 
 void HASH::KeyArray(const HASH* hash, MATRIX* array) {
     if (!hash || !array) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     const std::int64_t n = hash->Count();

@@ -19,7 +19,7 @@ bool MulOverflows(std::int64_t a, std::int64_t b, std::int64_t* out) {
 // Bytes of count elements of the size; false (after 1504) when it cannot be represented.
 bool StorageBytes(std::int64_t count, std::int64_t size, std::int64_t* bytes) {
     if (MulOverflows(count, size, bytes)) {
-        RaiseError(1504, std::numeric_limits<std::int64_t>::max());
+        RaiseError(Msg::OutOfMemory, std::numeric_limits<std::int64_t>::max());
         return false;
     }
     return true;
@@ -97,11 +97,11 @@ std::int64_t MATRIX::ElementCount(const MATRIX* a) {
 
 void* MATRIX::DataAndSize(MATRIX* a, std::int64_t* rowsOut, std::int64_t* columnsOut) {
     if (!a) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (!a->data) {
-        RaiseError(601, a->Name());
+        RaiseError(Msg::ArrayHasNotBeenDimensioned, a->Name());
         return nullptr;
     }
     if (rowsOut) *rowsOut = a->rows;
@@ -111,11 +111,11 @@ void* MATRIX::DataAndSize(MATRIX* a, std::int64_t* rowsOut, std::int64_t* column
 
 void* MATRIX::CheckedData(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     if (!a) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (!a->data) {
-        RaiseError(601, a->Name());
+        RaiseError(Msg::ArrayHasNotBeenDimensioned, a->Name());
         return nullptr;
     }
     bool fits;
@@ -124,7 +124,7 @@ void* MATRIX::CheckedData(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     else
         fits = a->rows == rows && a->columns == columns;
     if (!fits) {
-        RaiseError(605, rows, columns, a->rows, a->columns);
+        RaiseError(Msg::ArrayShouldHaveDimensions, rows, columns, a->rows, a->columns);
         return nullptr;
     }
     return a->data;
@@ -133,11 +133,11 @@ void* MATRIX::CheckedData(MATRIX* a, std::int64_t rows, std::int64_t columns) {
 void* MATRIX::CheckedVector(MATRIX* a, std::int64_t n) {
     if (!a) return nullptr;
     if (!a->data) {
-        RaiseError(601, a->Name());
+        RaiseError(Msg::ArrayHasNotBeenDimensioned, a->Name());
         return nullptr;
     }
     if (a->elementCount < n) {
-        RaiseError(605, n, static_cast<std::int64_t>(1), a->rows, a->columns);
+        RaiseError(Msg::ArrayShouldHaveDimensions, n, static_cast<std::int64_t>(1), a->rows, a->columns);
         return nullptr;
     }
     return a->data;
@@ -145,7 +145,7 @@ void* MATRIX::CheckedVector(MATRIX* a, std::int64_t n) {
 
 void* MATRIX::VectorElement(MATRIX* a, std::int64_t i) {
     if (!a) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (!a->data || i < 1 || i > a->rows || i > a->elementCount) return nullptr;
@@ -154,7 +154,7 @@ void* MATRIX::VectorElement(MATRIX* a, std::int64_t i) {
 
 void* MATRIX::Element(MATRIX* a, std::int64_t i, std::int64_t j) {
     if (!a) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (a->shape == kShapeSymmetric || a->shape == kShapePackedLower) return SymmetricElement(a, i, j);
@@ -168,7 +168,7 @@ void* MATRIX::Element(MATRIX* a, std::int64_t i, std::int64_t j) {
 
 void* MATRIX::SymmetricElement(MATRIX* a, std::int64_t i, std::int64_t j) {
     if (!a) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (!a->data || i < 1 || j < 1 || i > a->rows || j > a->rows) return nullptr;
@@ -188,7 +188,7 @@ bool MATRIX::AllValid(const MATRIX* a) {
 
 void* DimensionArray(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     if (!a || rows < 0 || columns < 0) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     std::int64_t newRows = rows, newColumns = columns;
@@ -207,7 +207,7 @@ void* DimensionArray(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     const std::int64_t count = ShapeElementCount(newRows, newColumns, a->shape);
     std::int64_t bytes = 0;
     if (count < 0 || !StorageBytes(count, a->elementSize, &bytes)) {
-        if (count < 0) RaiseError(1504, std::numeric_limits<std::int64_t>::max());
+        if (count < 0) RaiseError(Msg::OutOfMemory, std::numeric_limits<std::int64_t>::max());
         return nullptr;
     }
     // Refused before anything is allocated: memory the machine may not have would
@@ -215,7 +215,7 @@ void* DimensionArray(MATRIX* a, std::int64_t rows, std::int64_t columns) {
     const std::int64_t most = kMaxArrayBytes / std::max<std::int64_t>(a->elementSize, 1);
     if (count > most) {
         const std::string what = std::string("Size of ") + (a->Name() && *a->Name() ? a->Name() : "the array");
-        RaiseError(1501, what.c_str(), count, std::int64_t{0}, most);
+        RaiseError(Msg::OutsideBounds, what.c_str(), count, std::int64_t{0}, most);
         return nullptr;
     }
     const bool keep = a->data && a->ownsData && count == a->elementCount;
@@ -260,7 +260,7 @@ void* MATRIX::DimensionAndCopy(MATRIX* a, std::int64_t rows, std::int64_t column
 void* MATRIX::DimensionAndAlias(MATRIX* a, std::int64_t rows, std::int64_t columns, void* source,
                                 PoolCode sourcePool) {
     if (!a || rows < 0 || columns < 0) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (!source || a->elementsAreObjects_ || !PoolOutlives(sourcePool, a->Pool()))
@@ -274,7 +274,7 @@ void* MATRIX::DimensionAndAlias(MATRIX* a, std::int64_t rows, std::int64_t colum
     }
     const std::int64_t count = ShapeElementCount(newRows, newColumns, a->shape);
     if (count < 0) {
-        RaiseError(1504, std::numeric_limits<std::int64_t>::max());
+        RaiseError(Msg::OutOfMemory, std::numeric_limits<std::int64_t>::max());
         return nullptr;
     }
     if (a->data && a->ownsData) a->Release(a->data);

@@ -85,7 +85,7 @@ std::int64_t MODEL::Size(const MODEL* m) {
 
 void MODEL::SetSize(MODEL* m, std::int64_t n) {
     if (!m || n < 0) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     Grow(m, n);
@@ -94,7 +94,7 @@ void MODEL::SetSize(MODEL* m, std::int64_t n) {
 
 void MODEL::SetMember(MODEL* m, std::int64_t index, EQUATION* e, SERIES* extra) {
     if (!m || !e) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (!PoolOutlives(e->Pool(), m->Pool())) {
@@ -111,7 +111,7 @@ void MODEL::SetMember(MODEL* m, std::int64_t index, EQUATION* e, SERIES* extra) 
 
 void MODEL::SetFormulaMember(MODEL* m, std::int64_t index, FRML* f, SERIES* extra) {
     if (!m || !f) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (!PoolOutlives(f->Pool(), m->Pool())) {
@@ -132,7 +132,7 @@ void MODEL::SetFormulaMember(MODEL* m, std::int64_t index, FRML* f, SERIES* extr
 
 void MODEL::Concatenate(MODEL* m, const MODEL* other) {
     if (!m || !other) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     const std::int64_t n = other->count;  // fixed first: the model may be its own other
@@ -159,7 +159,7 @@ void MODEL::DependentNumbers(const MODEL* m, std::int64_t* out) {
 
 MATRIX* MODEL::CoefficientMatrix(const MODEL* m) {
     if (!m) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     const std::int64_t rows = LargestTermCount(m);
@@ -177,11 +177,11 @@ MATRIX* MODEL::CoefficientMatrix(const MODEL* m) {
 
 void MODEL::SetCoefficients(MODEL* m, MATRIX* matrix) {
     if (!m || !matrix) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (!matrix->data) {
-        RaiseError(601, matrix->Name());
+        RaiseError(Msg::ArrayHasNotBeenDimensioned, matrix->Name());
         return;
     }
     const std::int64_t rows = LargestTermCount(m);
@@ -193,7 +193,7 @@ void MODEL::SetCoefficients(MODEL* m, MATRIX* matrix) {
     const double* x = static_cast<const double*>(matrix->data);
     const bool byColumn = matrix->shape == kShapeRectangular && matrix->rows == rows && matrix->columns == m->count;
     if (!byColumn && matrix->elementCount != total) {
-        RaiseError(605, rows, m->count, matrix->rows, matrix->columns);
+        RaiseError(Msg::ArrayShouldHaveDimensions, rows, m->count, matrix->rows, matrix->columns);
         return;
     }
     std::int64_t p = 0;
@@ -208,7 +208,7 @@ void MODEL::SetCoefficients(MODEL* m, MATRIX* matrix) {
 
 void MODEL::SetCovariance(MODEL* m, const MATRIX* matrix) {
     if (!m) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return;
     }
     if (!matrix) {
@@ -216,7 +216,7 @@ void MODEL::SetCovariance(MODEL* m, const MATRIX* matrix) {
         return;
     }
     if (!matrix->data) {
-        RaiseError(601, matrix->Name());
+        RaiseError(Msg::ArrayHasNotBeenDimensioned, matrix->Name());
         return;
     }
     if (matrix->shape == kShapeSymmetric || matrix->shape == kShapePackedLower) {
@@ -224,7 +224,7 @@ void MODEL::SetCovariance(MODEL* m, const MATRIX* matrix) {
         return;
     }
     if (matrix->rows != matrix->columns) {
-        RaiseError(605, matrix->rows, matrix->rows, matrix->rows, matrix->columns);
+        RaiseError(Msg::ArrayShouldHaveDimensions, matrix->rows, matrix->rows, matrix->rows, matrix->columns);
         return;
     }
     const std::int64_t n = matrix->rows;
@@ -250,7 +250,7 @@ void MODEL::SetCovarianceFrom(MODEL* m, const double* packed, std::int64_t n) {
 
 EQUATION* MODEL::MemberCopy(const MODEL* m, std::int64_t index) {
     if (!m) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (index < 0 || index >= m->count) return nullptr;
@@ -282,11 +282,11 @@ namespace {
 // at every lag or at one lag, times sign, added to the identity or to zeros.
 MATRIX* SumDependentCoefficients(const MODEL* m, bool everyLag, std::int64_t lag, bool identity, double sign) {
     if (!m) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (IsNonlinear(m)) {
-        RaiseError(1112, "%MODELLAGSUMS");
+        RaiseError(Msg::CannotBeComputedForNonlinearModel, "%MODELLAGSUMS");
         return nullptr;
     }
     const std::int64_t n = m->count;
@@ -319,7 +319,7 @@ MATRIX* MODEL::LagSumsOf(const MODEL* m, std::int64_t lag) {
 
 MATRIX* MODEL::CompanionMatrix(const MODEL* m) {
     if (!m) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     const std::int64_t n = m->count;
@@ -330,7 +330,7 @@ MATRIX* MODEL::CompanionMatrix(const MODEL* m) {
         for (std::int64_t t = 0; t < e->termCount; ++t) {
             if (DependentMember(m, e->terms[t]) < 0) continue;
             if (e->terms[t].lag < 1) {
-                RaiseError(1113);
+                RaiseError(Msg::DependentVariableAppearsAtLagBelow);
                 return nullptr;
             }
             p = std::max(p, e->terms[t].lag);
@@ -381,7 +381,7 @@ EQUATION* MODEL::SubstituteEquation(const MODEL* m, const EQUATION* relation) {
 
 MODEL* MODEL::SubstitutedCopy(const MODEL* m) {
     if (!m) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     MODEL* copy = NewMODEL(kPoolCurrentTemp);

@@ -26,7 +26,7 @@ bool StorageFits(const char* name, Entry first, Entry last, std::size_t valueSiz
     const Entry most = kMaxArrayBytes / static_cast<Entry>(valueSize);
     if (last - first + 1 <= most) return true;
     const std::string what = std::string("Entries of ") + (name && *name ? name : "the series");
-    RaiseError(1501, what.c_str(), last - first + 1, Entry{0}, most);
+    RaiseError(Msg::OutsideBounds, what.c_str(), last - first + 1, Entry{0}, most);
     return false;
 }
 
@@ -133,24 +133,24 @@ const char* SERIES::LabelText(char* buffer, std::size_t capacity) const {
 bool SeriesEnsureRange(SERIES* series, const EntryRange& range, const char* purpose) {
     if (!purpose) purpose = "Using";
     if (!series || series->freed || series->constant || series->number == kSeriesConstant) {
-        RaiseError(506, LabelOf(series), purpose, range.start, range.end);
+        RaiseError(Msg::SeriesNotDefined, LabelOf(series), purpose, range.start, range.end);
         return false;
     }
     if (AsArraySeries(series)) {
         // Its entries are arrays: there are no numbers to hold.
         char have[64];
         FormatTypeName(series->TypeCode(), have, sizeof have);
-        RaiseError(125, series->Name(), have, "SERIES[REAL]");
+        RaiseError(Msg::WrongKindOfObject, series->Name(), have, "SERIES[REAL]");
         return false;
     }
     Entry start, end;
     if (!StorageEnds(range, start, end)) return false;
     if (start == kEmpty || end == kEmpty || end < start) {
-        RaiseError(514, "Empty", series->Name());
+        RaiseError(Msg::RangeFor, "Empty", series->Name());
         return false;
     }
     if (start < 1) {
-        RaiseError(505, purpose, start, end, series->Name());
+        RaiseError(Msg::RangeStartsBeforeFirstEntry, purpose, start, end, series->Name());
         return false;
     }
     Entry unset = kNotGiven;
@@ -212,7 +212,7 @@ const double* SeriesStoredBlock(const SERIES* series, Entry first, Entry last) {
 
 double* SeriesEntryAddress(const SERIES* series, Entry entry) {
     if (!series) {
-        RaiseError(615);
+        RaiseError(Msg::ObjectOrArrayDoesNotExist);
         return nullptr;
     }
     if (series->constant || series->number == kSeriesConstant) {
@@ -229,11 +229,11 @@ double* SeriesEntryAddress(const SERIES* series, Entry entry) {
 
 bool ComplexSeries::EnsureRange(Entry first, Entry last) {
     if (first == kEmpty || last == kEmpty || last < first) {
-        RaiseError(514, "Empty", Name());
+        RaiseError(Msg::RangeFor, "Empty", Name());
         return false;
     }
     if (first < 1) {
-        RaiseError(505, "Using", first, last, Name());
+        RaiseError(Msg::RangeStartsBeforeFirstEntry, "Using", first, last, Name());
         return false;
     }
     if (storage_.contains(first) && storage_.contains(last)) return true;
@@ -339,11 +339,11 @@ ArraySeries::~ArraySeries() {
 
 MATRIX** ArraySeries::EntrySlot(Entry t) {
     if (t < 1) {
-        RaiseError(505, "Using", t, t, Name());
+        RaiseError(Msg::RangeStartsBeforeFirstEntry, "Using", t, t, Name());
         return nullptr;
     }
     if (t > kMostEntry) {
-        RaiseError(2050, t, Name(), kMostEntry);
+        RaiseError(Msg::EntryOfLiesBeyondEntry, t, Name(), kMostEntry);
         return nullptr;
     }
     if (t > capacity_) {

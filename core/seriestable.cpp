@@ -69,14 +69,14 @@ bool ExpandNumbers(const std::int64_t* numbers, std::int64_t count, std::int64_t
             continue;
         }
         if (i == 0 || i + 1 >= count || numbers[i - 1] == kToMarker || numbers[i + 1] == kToMarker) {
-            RaiseError(508);
+            RaiseError(Msg::ToInListNotFinished);
             return false;
         }
         const std::int64_t lo = numbers[i - 1], hi = numbers[i + 1];
         // The run between the neighbours, the neighbours themselves counted on their own.
         if (hi - lo > 1) total += hi - lo - 1;
         if (hi - lo > (std::int64_t{1} << 32)) {
-            RaiseError(1504, hi - lo);
+            RaiseError(Msg::OutOfMemory, hi - lo);
             return false;
         }
     }
@@ -149,9 +149,9 @@ SERIES* SeriesByNumber(Entry number) {
     SERIES* s;
     switch (FindReal(number, s)) {
     case Lookup::Found: return s;
-    case Lookup::NoTable: RaiseError(501); return nullptr;
-    case Lookup::Negative: RaiseError(504, number); return nullptr;
-    case Lookup::Beyond: RaiseError(503, number); return nullptr;
+    case Lookup::NoTable: RaiseError(Msg::NoSeriesTable); return nullptr;
+    case Lookup::Negative: RaiseError(Msg::SeriesNumberNotAllowedHere, number); return nullptr;
+    case Lookup::Beyond: RaiseError(Msg::SeriesNumberBeyondLastSeries, number); return nullptr;
     }
     return nullptr;
 }
@@ -177,7 +177,7 @@ Entry CreateSeries(std::int64_t count, int elementType) {
         std::unique_lock lock(tables.lock);
         if (!tables.complexExists) {
             lock.unlock();
-            RaiseError(502);
+            RaiseError(Msg::NoComplexSeriesTable);
             return -1;
         }
         const Entry first = static_cast<Entry>(tables.complexes.size());
@@ -194,7 +194,7 @@ Entry CreateSeries(std::int64_t count, int elementType) {
     std::unique_lock lock(tables.lock);
     if (!tables.realExists) {
         lock.unlock();
-        RaiseError(501);
+        RaiseError(Msg::NoSeriesTable);
         return -1;
     }
     const Entry first = static_cast<Entry>(tables.reals.size());
@@ -241,7 +241,7 @@ SERIES* FirstSeriesFrom(Entry number) {
     }
     if (!SeriesTableExists()) {
         SeriesWalkRemaining = 0;
-        ReportWarning(501);
+        ReportWarning(Msg::NoSeriesTable);
         return nullptr;
     }
     return NextSeriesOfWalk();
@@ -309,7 +309,7 @@ std::int64_t ResolveSeriesList(std::int64_t count, const std::int64_t* numbers, 
     SeriesTables& tables = Tables();
     out = nullptr;
     if (!SeriesTableExists()) {
-        RaiseError(501);
+        RaiseError(Msg::NoSeriesTable);
         return 0;
     }
     if (count <= 0 || !numbers) {
@@ -350,7 +350,7 @@ std::int64_t ResolveComplexSeriesList(std::int64_t count, const std::int64_t* nu
         }
     }
     if (ComplexSeriesCount() < 0) {
-        RaiseError(502);
+        RaiseError(Msg::NoComplexSeriesTable);
         return 0;
     }
     std::int64_t* expanded;
@@ -409,7 +409,7 @@ ResolvedObjects ResolveObjectNumbers(int typeCode, const char* const* words, std
         char* end = nullptr;
         const long long v = std::strtoll(w, &end, 10);
         if (end == w || *end != '\0') {
-            RaiseError(508);
+            RaiseError(Msg::ToInListNotFinished);
             return ResolvedObjects{typeCode};
         }
         values[i] = v;
@@ -434,9 +434,9 @@ ComplexSeries* ComplexSeriesByNumber(Entry number) {
     }
     switch (result) {
     case Lookup::Found: return c;
-    case Lookup::NoTable: RaiseError(502); return nullptr;
-    case Lookup::Negative: RaiseError(504, number); return nullptr;
-    case Lookup::Beyond: RaiseError(503, number); return nullptr;
+    case Lookup::NoTable: RaiseError(Msg::NoComplexSeriesTable); return nullptr;
+    case Lookup::Negative: RaiseError(Msg::SeriesNumberNotAllowedHere, number); return nullptr;
+    case Lookup::Beyond: RaiseError(Msg::SeriesNumberBeyondLastSeries, number); return nullptr;
     }
     return nullptr;
 }

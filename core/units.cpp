@@ -201,7 +201,7 @@ bool UNIT::Open() {
             const auto askFileName = Hooks().askUnitFileName;
             if (!askFileName) {
                 // Nobody can be asked for a file (a batch run): say what is missing.
-                if (!quiet_) ReportWarning(1857, Name(), Name());
+                if (!quiet_) ReportWarning(Msg::UnitHasNoFile, Name(), Name());
                 return false;
             }
             if (!askFileName(*this) || !HasFileName()) return false;
@@ -222,10 +222,10 @@ bool UNIT::Open() {
         if (!Hooks().askUnitFileName) {
             // Nobody can be asked for another file (a batch run): what needed the file
             // cannot go on.
-            RaiseError(1803, fileName_, LastFileErrorText());
+            RaiseError(Msg::FileCannotBeOpenedBecause, fileName_, LastFileErrorText());
             return false;
         }
-        ReportWarning(1803, fileName_, LastFileErrorText());
+        ReportWarning(Msg::FileCannotBeOpenedBecause, fileName_, LastFileErrorText());
         if (!Hooks().askUnitFileName(*this)) return false;
     }
     return false;
@@ -256,7 +256,7 @@ void UNIT::CloseQuietly() {
 
 void UNIT::Close() {
     if (IsFixed()) {
-        RaiseError(1805, name_, "CLOSE");
+        RaiseError(Msg::UnitFixed, name_, "CLOSE");
         return;
     }
     FlushLine();
@@ -273,7 +273,7 @@ int UNIT::Reopen() {
 
 void UNIT::Rewind() {
     if (IsFixed()) {
-        RaiseError(1805, name_, "REWIND");
+        RaiseError(Msg::UnitFixed, name_, "REWIND");
         return;
     }
     std::lock_guard lock(UnitOutputMutex());
@@ -285,11 +285,11 @@ void UNIT::Rewind() {
 
 bool UNIT::Rename(const char* newFileName) {
     if (IsFixed()) {
-        RaiseError(1805, name_, "RENAME");
+        RaiseError(Msg::UnitFixed, name_, "RENAME");
         return false;
     }
     if (!newFileName || !*newFileName) {
-        RaiseError(1835);
+        RaiseError(Msg::FileOfUnitCannotBeRenamed);
         return false;
     }
     FlushLine();
@@ -297,7 +297,7 @@ bool UNIT::Rename(const char* newFileName) {
     const std::string from = ResolveDataPath(fileName_);
     const std::string to = ResolveDataPath(newFileName);
     if (HasFileName() && std::rename(from.c_str(), to.c_str()) != 0) {
-        RaiseError(1835);
+        RaiseError(Msg::FileOfUnitCannotBeRenamed);
         return false;
     }
     SetFileName(newFileName);
@@ -317,7 +317,7 @@ void UNIT::FlushLine() {
             if (!ok && !emitting_) {
                 emitting_ = true;
                 try {
-                    RaiseError(1808);
+                    RaiseError(Msg::WritingToFileFailed);
                 } catch (...) {
                     emitting_ = false;
                     throw;
@@ -347,7 +347,7 @@ bool UNIT::WriteText(const char* text, std::size_t length) {
             while (cap < lineLength_ + n + 1) cap *= 2;
             char* grown = static_cast<char*>(std::realloc(line_, cap));
             if (!grown) {
-                RaiseError(1504, static_cast<std::int64_t>(cap));
+                RaiseError(Msg::OutOfMemory, static_cast<std::int64_t>(cap));
                 return false;
             }
             line_ = grown;
@@ -370,7 +370,7 @@ bool UNIT::WriteText(const char* text, std::size_t length) {
             if (!emitting_) {
                 emitting_ = true;
                 try {
-                    RaiseError(1808);
+                    RaiseError(Msg::WritingToFileFailed);
                 } catch (...) {
                     emitting_ = false;
                     throw;
@@ -406,7 +406,7 @@ void MEMORYUNIT::Append(const char* bytes, std::size_t length) {
         while (cap < size_ + length + 1) cap *= 2;
         char* grown = static_cast<char*>(std::realloc(data_, cap));
         if (!grown) {
-            RaiseError(1504, static_cast<std::int64_t>(cap));
+            RaiseError(Msg::OutOfMemory, static_cast<std::int64_t>(cap));
             return;
         }
         data_ = grown;
@@ -486,7 +486,7 @@ UNIT* FindUnit(const char* name, int mode) {
         }
     }
     if (mode == kFindOrCreate) return new UNIT(name);
-    if (mode == kFindOrRaise) RaiseError(1804, name);
+    if (mode == kFindOrRaise) RaiseError(Msg::IOUnitDoesNotExist, name);
     return nullptr;
 }
 
@@ -494,7 +494,7 @@ UNIT* CreateNamedUnit(const char* name, const char* fileName, int mode) {
     UNIT* u = FindUnit(name, kFindOrCreate);
     std::lock_guard lock(UnitOutputMutex());
     if (u->IsFixed() && u->IsOpen()) {
-        RaiseError(1805, u->Name(), "CHANGE");
+        RaiseError(Msg::UnitFixed, u->Name(), "CHANGE");
         return nullptr;
     }
     if (u->IsOpen()) {
@@ -520,11 +520,11 @@ UNIT* OpenUnit(const char* name, int mode, int formatCode) {
         // A data instruction (one with a format) may not take over a fixed unit; text
         // instructions write to it as to any other.
         if (t->IsFixed() && formatCode != 0) {
-            RaiseError(1845);
+            RaiseError(Msg::UnitOpenAndCannotBeUsed);
             return nullptr;
         }
         if (t->IsWrite() != wantWrite || ((t->Mode() & kUnitBinary) != 0) != wantBinary) {
-            RaiseError(1802);
+            RaiseError(Msg::UnitAlreadyOpenInAnotherMode);
             return nullptr;
         }
         UI::AddOpen(t);
@@ -541,7 +541,7 @@ void ChangeUnit(UNIT* unit, UNIT* target) {
     if (!unit || !target) return;
     std::lock_guard lock(UnitOutputMutex());
     if (unit->IsFixed()) {
-        RaiseError(1805, unit->Name(), "CHANGE");
+        RaiseError(Msg::UnitFixed, unit->Name(), "CHANGE");
         return;
     }
     if (target == unit) {
@@ -551,12 +551,12 @@ void ChangeUnit(UNIT* unit, UNIT* target) {
     }
     for (UNIT* u = target; u; u = UI::Redirect(u)) {
         if (u == unit) {
-            RaiseError(1806);
+            RaiseError(Msg::RedirectionWouldMakeLoopOfUnits);
             return;
         }
     }
     if (UI::ModeGiven(unit) && UI::ModeGiven(target) && unit->IsWrite() != target->IsWrite()) {
-        RaiseError(1802);
+        RaiseError(Msg::UnitAlreadyOpenInAnotherMode);
         return;
     }
     unit->FlushLine();
@@ -615,7 +615,7 @@ void ResolveUnits(bool reopen) {
                     UI::Redirect(output) = screen;
                     ResolveUnits(false);
                     SetOutputUnit(output);
-                    if (!wasQuiet) ReportWarning(1874, fileName.c_str(), reason.c_str());
+                    if (!wasQuiet) ReportWarning(Msg::OutputFileCannotBeOpened, fileName.c_str(), reason.c_str());
                 }
             }
         }
@@ -634,7 +634,7 @@ bool FillSource(UNIT* t) {
     if (!in) {
         in = static_cast<char*>(std::malloc(kSourceBlock));
         if (!in) {
-            RaiseError(1504, static_cast<std::int64_t>(kSourceBlock));
+            RaiseError(Msg::OutOfMemory, static_cast<std::int64_t>(kSourceBlock));
             return false;
         }
     }

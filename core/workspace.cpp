@@ -121,7 +121,7 @@ void RunWorkspaceReset(int flag) {
 
 void InstrAll(bool firstGiven, std::int64_t firstParameter) {
     if (!firstGiven || firstParameter < 0) {
-        RaiseError(1501, "ALL", firstGiven ? firstParameter : static_cast<std::int64_t>(-32766),
+        RaiseError(Msg::OutsideBounds, "ALL", firstGiven ? firstParameter : static_cast<std::int64_t>(-32766),
                    static_cast<std::int64_t>(0), static_cast<std::int64_t>(INT64_MAX));
         return;
     }

@@ -32,7 +32,7 @@ const char* NameOfType(int code, char* buffer, std::size_t capacity) {
 
 [[noreturn]] void NoConversion(int target, int source) {
     char a[80], b[80];
-    RaiseErrorHere(122, NameOfType(target, a, sizeof a), NameOfType(source, b, sizeof b));
+    RaiseErrorHere(Msg::OperandTypesCannotBeCombined, NameOfType(target, a, sizeof a), NameOfType(source, b, sizeof b));
 }
 
 int SourceTypeOf(int type) {
@@ -64,7 +64,7 @@ void SetReference(ValueStackEntry& e, void* address, int elementType) {
 
 MATRIX* ArrayOf(const ValueStackEntry& e) {
     MATRIX* m = e.Pointer<MATRIX>();
-    if (!m) RaiseErrorHere(615);
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return m;
 }
 
@@ -217,8 +217,8 @@ void ConvertStackValue(int target, int offset) {
 }
 
 void BeginAggregateIteration(MATRIX* array, int target) {
-    if (!array) RaiseErrorHere(615);
-    if (!array->data) RaiseErrorHere(601, array->Name());
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!array->data) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
     TheEvaluator().walk.array = array;
     TheEvaluator().walk.next = static_cast<const char*>(array->data);
     TheEvaluator().walk.left = ShapeElementCount(array->rows, array->columns, array->shape);
@@ -260,9 +260,9 @@ void OpStoreElement(Word row, Word column) {
     ValueStackEntry* top = ValueStackTop();
     MATRIX* m = ArrayOf(top[-1]);
     if (!m->data || row < 0 || column < 0 || row >= m->rows || column >= std::max<std::int64_t>(m->columns, 1))
-        RaiseErrorHere(613);
+        RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
     const std::int64_t k = row + column * m->rows;
-    if (k >= ShapeElementCount(m->rows, m->columns, m->shape)) RaiseErrorHere(613);
+    if (k >= ShapeElementCount(m->rows, m->columns, m->shape)) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
     ConvertStackValue(m->elementType, 0);
     char* place = static_cast<char*>(m->data) + k * m->elementSize;
     ValueStackEntry& v = *top;
@@ -300,7 +300,7 @@ void OpSeriesEntry() {
     if (IsArraySeriesType(type)) {
         // The entry's array, made when it is first reached: read, or assigned in place.
         ArraySeries* arrays = AsArraySeries(series);
-        if (!arrays) RaiseErrorHere(615);
+        if (!arrays) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         MATRIX** slot = arrays->EntrySlot(entry);
         if (!slot) AbandonInstruction();
         SetReference(s, slot, ElementOf(type));
@@ -328,9 +328,9 @@ void OpFormulaCall() {
     ValueStackEntry* top = ValueStackTop();
     const Entry entry = top->value;
     FRML* formula = top[-1].Pointer<FRML>();
-    if (!formula) RaiseErrorHere(615);
+    if (!formula) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ExpressionCode* code = reinterpret_cast<ExpressionCode*>(FRML::Code(formula));
-    if (!code) RaiseErrorHere(903, formula->Name());
+    if (!code) RaiseErrorHere(Msg::FormulaNotDefined, formula->Name());
     code->CodeWords()[0] = op::kNop20;
     // The formula's value replaces the formula and its entry on the stack.
     SetValueStackTop(top - 2);
@@ -392,7 +392,7 @@ void OpAccess(std::int32_t opcode) {
     case op::kIntegerToRealArray: {
         ValueDescriptor view;
         MATRIX* source = ArrayOf(t);
-        if (!ReadValueDescriptor(source, view)) RaiseErrorHere(601, source->Name());
+        if (!ReadValueDescriptor(source, view)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, source->Name());
         const bool toComplex = opcode == op::kRealToComplexArray;
         const int type = toComplex ? kTypeRectComplex : kTypeRectReal;
         MATRIX* result = NewTempArray(type);
@@ -419,7 +419,7 @@ void OpAccess(std::int32_t opcode) {
     }
     case op::kEquationToModel: {
         EQUATION* q = t.Pointer<EQUATION>();
-        if (!q) RaiseErrorHere(615);
+        if (!q) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         MODEL* model = NewMODEL(kPoolCurrentTemp);
         MODEL::SetMember(model, 0, q);
         t.SetPointer(model);
@@ -428,7 +428,7 @@ void OpAccess(std::int32_t opcode) {
     }
     case op::kListToVector: {
         LIST* list = t.Pointer<LIST>();
-        if (!list) RaiseErrorHere(615);
+        if (!list) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         const int type = ArrayTypeOf(kViewVector, list->elementType);
         MATRIX* v = NewTempArray(type);
         LIST::ToArray(list, v);
@@ -473,7 +473,7 @@ void OpAccess(std::int32_t opcode) {
         const char* key = t.Pointer<const char>();
         SetValueStackTop(top - 1);
         HASH* h = top[-1].Pointer<HASH>();
-        if (!h) RaiseErrorHere(615);
+        if (!h) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SetReference(top[-1], HASH::Element(h, key ? key : ""), h->elementType);
         return;
     }
@@ -481,13 +481,13 @@ void OpAccess(std::int32_t opcode) {
         const std::int64_t n = t.value;
         SetValueStackTop(top - 1);
         LIST* list = top[-1].Pointer<LIST>();
-        if (!list) RaiseErrorHere(615);
+        if (!list) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SetReference(top[-1], LIST::ElementAt(list, n), list->elementType);
         return;
     }
     default:
         // Operator variants not built into this evaluator yet: the expression cannot be
         // computed.
-        RaiseErrorHere(619, OperatorName(opcode));
+        RaiseErrorHere(Msg::NotAvailableInThisVersion, OperatorName(opcode));
     }
 }

@@ -34,9 +34,9 @@ inline std::int64_t PackedAt(std::int64_t i, std::int64_t j) {
 // result is ever written into that storage.
 ValueDescriptor OperandView(const ValueStackEntry& entry) {
     MATRIX* m = entry.Pointer<MATRIX>();
-    if (!m) RaiseErrorHere(615);
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ValueDescriptor v;
-    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(601, m->Name());
+    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     v.fixed = m->ownsData ? 0 : 1;
     return v;
 }
@@ -51,7 +51,7 @@ inline double At(const ValueDescriptor& v, std::int64_t i, std::int64_t j) {
 }
 
 [[noreturn]] void Mismatch(std::int32_t opcode, const ValueDescriptor& a, const ValueDescriptor& b) {
-    RaiseErrorHere(602, OperatorName(opcode), static_cast<long>(a.rows), static_cast<long>(a.columns),
+    RaiseErrorHere(Msg::ArrayHasDimensions, OperatorName(opcode), static_cast<long>(a.rows), static_cast<long>(a.columns),
                    static_cast<long>(b.rows), static_cast<long>(b.columns));
 }
 
@@ -259,10 +259,10 @@ std::vector<double> Inverse(const ValueDescriptor& a) {
         }
         // Not positive definite: the singular values tell a regular indefinite matrix,
         // whose pseudo-inverse is its inverse, from a singular one.
-        if (PseudoInverse(m, n) < n) ReportWarning(614);
+        if (PseudoInverse(m, n) < n) ReportWarning(Msg::MatrixSingular);
         return m;
     }
-    if (InvertGaussJordan(m.data(), n, nullptr, nullptr, nullptr) != 0) RaiseErrorHere(614);
+    if (InvertGaussJordan(m.data(), n, nullptr, nullptr, nullptr) != 0) RaiseErrorHere(Msg::MatrixSingular);
     return m;
 }
 
@@ -275,7 +275,7 @@ void MatrixPower() {
     const std::int64_t power = top[0].value;
     SetValueStackTop(top - 1);
     if (a.rows != a.columns)
-        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), OperatorName(op::kPowArray), "NxN");
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(a.rows), static_cast<long>(a.columns), OperatorName(op::kPowArray), "NxN");
     const long n = static_cast<long>(a.rows);
     std::vector<double> base;
     if (power < 0) {
@@ -348,9 +348,9 @@ MATRIX* ConvertedElements(const ValueDescriptor& v, int elementType) {
 }
 
 MATRIX* AssignmentTarget(const ValueStackEntry& entry) {
-    if (entry.type == 0) RaiseErrorHere(613);
+    if (entry.type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
     MATRIX* target = entry.Pointer<MATRIX>();
-    if (!target) RaiseErrorHere(613);
+    if (!target) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
     return target;
 }
 
@@ -390,14 +390,14 @@ void AssignBetweenListAndVector(std::int32_t opcode) {
     ValueStackEntry* top = ValueStackTop();
     if (opcode == op::kAssignVectorToList) {
         LIST* list = top[-1].Pointer<LIST>();
-        if (!list || top[-1].type == 0) RaiseErrorHere(613);
+        if (!list || top[-1].type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
         MATRIX* source = top[0].Pointer<MATRIX>();
-        if (!source) RaiseErrorHere(615);
+        if (!source) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         LIST::FromArray(list, source);
     } else {
         MATRIX* target = AssignmentTarget(top[-1]);
         LIST* list = top[0].Pointer<LIST>();
-        if (!list) RaiseErrorHere(615);
+        if (!list) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         LIST::ToArray(list, target);
     }
     SetValueStackTop(top - 1);
@@ -429,7 +429,7 @@ void ScaleColumns(bool divide, std::int32_t opcode) {
     SetValueStackTop(top - 1);
     const std::int64_t length = std::max(v.rows, v.columns);
     if (std::min(v.rows, v.columns) != 1 || length != a.columns)
-        RaiseErrorHere(602, OperatorName(opcode), static_cast<long>(v.rows), static_cast<long>(v.columns),
+        RaiseErrorHere(Msg::ArrayHasDimensions, OperatorName(opcode), static_cast<long>(v.rows), static_cast<long>(v.columns),
                        static_cast<long>(a.columns), 1L);
     a.fixed = v.fixed = 1;
     ValueDescriptor r = PrepareResult(kViewRectangular, a.rows, a.columns, &a, &v);
@@ -498,7 +498,7 @@ void BuiltinTranspose(const BuiltinRecord&) {
     ValueStackEntry& t = *ValueStackTop();
     MATRIX* m = t.Pointer<MATRIX>();
     ValueDescriptor v;
-    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(601, m->Name());
+    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     if (m->shape == kViewSymmetric) return;
     if (m->shape == kViewPackedLower) {
         // The transpose is upper triangular, which no packed shape holds.

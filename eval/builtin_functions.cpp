@@ -5,11 +5,11 @@
 #include "eval/evaluator.h"
 
 void BuiltinNotAvailable(const BuiltinRecord& self) {
-    RaiseErrorHere(619, self.name);
+    RaiseErrorHere(Msg::NotAvailableInThisVersion, self.name);
 }
 
 void RunByEvaluator(const BuiltinRecord& self) {
-    RaiseErrorHere(1499, self.name, __LINE__);
+    RaiseErrorHere(Msg::InternalInconsistencyInAtLine, self.name, __LINE__);
 }
 
 void BuiltinDefined(const BuiltinRecord&) {

@@ -25,7 +25,7 @@ using Cx = std::complex<double>;
 ValueDescriptor ComplexView(const ValueStackEntry& entry) {
     MATRIX* m = entry.Pointer<MATRIX>();
     ValueDescriptor v;
-    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(601, m->Name());
+    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     return v;
 }
 
@@ -46,7 +46,7 @@ Cx* ComplexResult(ValueStackEntry& entry, std::int64_t rows, std::int64_t column
 }
 
 [[noreturn]] void Mismatch(std::int32_t opcode, const ValueDescriptor& a, const ValueDescriptor& b) {
-    RaiseErrorHere(602, OperatorName(opcode), static_cast<long>(a.rows), static_cast<long>(a.columns),
+    RaiseErrorHere(Msg::ArrayHasDimensions, OperatorName(opcode), static_cast<long>(a.rows), static_cast<long>(a.columns),
                    static_cast<long>(b.rows), static_cast<long>(b.columns));
 }
 
@@ -111,7 +111,7 @@ void ComplexProduct() {
 
 LIST* ListOf(const ValueStackEntry& entry) {
     LIST* list = entry.Pointer<LIST>();
-    if (!list) RaiseErrorHere(615);
+    if (!list) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return list;
 }
 
@@ -119,7 +119,7 @@ LIST* ListOf(const ValueStackEntry& entry) {
     char a[80], b[80];
     FormatTypeName(left, a, sizeof a);
     FormatTypeName(right, b, sizeof b);
-    RaiseErrorHere(122, a, b);
+    RaiseErrorHere(Msg::OperandTypesCannotBeCombined, a, b);
 }
 
 // Appends an element stored as the list's elements are (a text record for STRING).
@@ -171,7 +171,7 @@ void ListAppend() {
 void ListAssign() {
     ValueStackEntry* top = ValueStackTop();
     LIST* target = top[-1].Pointer<LIST>();
-    if (!target || top[-1].type == 0) RaiseErrorHere(613);
+    if (!target || top[-1].type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
     const LIST* source = ListOf(top[0]);
     if (target->elementType != source->elementType)
         NoCombination(static_cast<int>(top[-1].type), static_cast<int>(top[0].type));
@@ -182,14 +182,14 @@ void ListAssign() {
 // The parameter-set operators, through the estimation code that owns the members' layout.
 PARMSET* ParameterSetOf(const ValueStackEntry& e) {
     auto* set = e.Pointer<PARMSET>();
-    if (!set) RaiseErrorHere(615);
+    if (!set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return set;
 }
 
 // P1 + P2: a new set in the current temporary level with P1's members, then P2's.
 void ParameterSetSum() {
     const EvalHooks& hooks = EvaluatorHooks();
-    if (!hooks.clearParameterSet || !hooks.appendParameterSet) RaiseErrorHere(619, "+");
+    if (!hooks.clearParameterSet || !hooks.appendParameterSet) RaiseErrorHere(Msg::NotAvailableInThisVersion, "+");
     ValueStackEntry* top = ValueStackTop();
     PARMSET* left = ParameterSetOf(top[-1]);
     PARMSET* right = ParameterSetOf(top[0]);
@@ -204,7 +204,7 @@ void ParameterSetSum() {
 // P1 = P2: P1 emptied, then given P2's members (nothing to do when both are one set).
 void ParameterSetAssign() {
     const EvalHooks& hooks = EvaluatorHooks();
-    if (!hooks.clearParameterSet || !hooks.appendParameterSet) RaiseErrorHere(619, "=");
+    if (!hooks.clearParameterSet || !hooks.appendParameterSet) RaiseErrorHere(Msg::NotAvailableInThisVersion, "=");
     ValueStackEntry* top = ValueStackTop();
     PARMSET* target = ParameterSetOf(top[-1]);
     PARMSET* source = ParameterSetOf(top[0]);

@@ -196,8 +196,8 @@ void ShowElement(int type, const void* p) {
 }
 
 void ShowArray(MATRIX* m) {
-    if (!m) RaiseErrorHere(615);
-    if (!m->data) RaiseErrorHere(601, m->Name());
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!m->data) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     const char* data = static_cast<const char*>(m->data);
     const std::int64_t size = m->elementSize;
     if (m->HoldsObjects() || IsObjectValueType(m->elementType)) {
@@ -356,10 +356,10 @@ void DisplayCode::End() {
 void DisplayPictureFormat(const char* picture, Word* width, Word* decimals) {
     char text[64] = {};
     const std::size_t n = std::strlen(picture);
-    if (n == 0 || n >= sizeof text) RaiseErrorHere(1204, picture);
+    if (n == 0 || n >= sizeof text) RaiseErrorHere(Msg::NotValidPicture, picture);
     std::memcpy(text, picture, n);
     int w = 0, d = 0;
-    if (!PictureToNumberFormat(text, &w, &d)) RaiseErrorHere(1204, picture);
+    if (!PictureToNumberFormat(text, &w, &d)) RaiseErrorHere(Msg::NotValidPicture, picture);
     *width = w;
     *decimals = d < 0 ? 0 : d;
 }

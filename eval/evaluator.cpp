@@ -34,7 +34,7 @@ constinit EvaluatorState& vm = TheEvaluator();
 constinit ValueStackEntry* const kStackLast = &TheEvaluator().stack[kValueStackSize];
 
 [[noreturn]] void StackFull() {
-    RaiseErrorHere(618, static_cast<long>(kValueStackSize), "stack entries");
+    RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kValueStackSize), "stack entries");
 }
 
 inline ValueStackEntry& Push() {
@@ -116,7 +116,7 @@ std::complex<double> ComplexPower(std::complex<double> a, std::complex<double> b
 template <class T>
 T* Target(const ValueStackEntry& ref) {
     T* p = ref.Pointer<T>();
-    if (!p || ref.type == 0) RaiseErrorHere(613);
+    if (!p || ref.type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
     return p;
 }
 
@@ -348,7 +348,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         }
         case op::kPushString: {
             const Word n = *vm.codePointer++;
-            if (n < 0 || n > kStringCapacity + 1) RaiseErrorHere(618, static_cast<long>(kStringCapacity), "characters in a text");
+            if (n < 0 || n > kStringCapacity + 1) RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kStringCapacity), "characters in a text");
             const char* bytes = reinterpret_cast<const char*>(vm.codePointer);
             char* text = static_cast<char*>(MemAllocTemp(n + 1, 1));
             std::memcpy(text, bytes, static_cast<std::size_t>(n));
@@ -428,7 +428,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
         case op::kNullCheck:
             if (t.value == 0) {
                 const std::int32_t next = PeekOpcode();
-                if (next != op::kEnd && next != op::kDefined) RaiseErrorHere(615);
+                if (next != op::kEnd && next != op::kDefined) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
             }
             break;
         case op::kPop:
@@ -468,7 +468,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             const Word whenTrue = vm.top[-1].value;
             const double condition = vm.top[-2].Real();
             Pop(3);
-            if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(618, static_cast<long>(kLazyDepth), "nested %IF or %DO");
+            if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kLazyDepth), "nested %IF or %DO");
             lazy[++lazyDepth] = LazyRecord{op::kIf, vm.codePointer, nullptr, 0, 0, nullptr};
             const bool taken = IsValidValue(condition) && condition != 0.0;
             vm.codePointer = base + (taken ? whenTrue : whenFalse);
@@ -479,9 +479,9 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             const std::int64_t end = vm.top[-1].value;
             const std::int64_t start = vm.top[-2].value;
             std::int64_t* index = vm.top[-3].Pointer<std::int64_t>();
-            if (!index) RaiseErrorHere(613);
+            if (!index) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
             Pop(3);
-            if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(618, static_cast<long>(kLazyDepth), "nested %IF or %DO");
+            if (lazyDepth + 1 >= kLazyDepth) RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kLazyDepth), "nested %IF or %DO");
             lazy[++lazyDepth] = LazyRecord{op::kDo, vm.codePointer, index, start, end, base + body};
             // The first round: nothing to drop yet.
             LazyRecord& r = lazy[lazyDepth];
@@ -981,7 +981,7 @@ bool ScalarOnlyCode(ExpressionCode* code) {
 Word* EvaluateExpression(Word* resultType, ExpressionCode* code) {
     // The depth is counted up here and down on a normal return only: an error resets it
     // with the rest of the evaluator.
-    if (vm.nesting >= kNestingDepth) RaiseErrorHere(618, static_cast<long>(kNestingDepth), "nested evaluations");
+    if (vm.nesting >= kNestingDepth) RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kNestingDepth), "nested evaluations");
     ++vm.nesting;
     const Word* const savedCode = vm.codePointer;
     ValueStackEntry* const entryTop = vm.top;

@@ -32,8 +32,8 @@ struct ComplexMatrix {
 ComplexMatrix ComplexArg(int n, int k) {
     MATRIX* array = Arg(n, k).Pointer<MATRIX>();
     ValueDescriptor view;
-    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(601, array->Name());
-    if (view.elementType != kTypeComplex) RaiseErrorHere(1216);
+    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
+    if (view.elementType != kTypeComplex) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
     ComplexMatrix m{view.rows, view.columns, {}};
     m.values.reserve(static_cast<std::size_t>(m.rows * m.columns));
     for (std::int64_t j = 0; j < m.columns; ++j)
@@ -77,7 +77,7 @@ void BuiltinComplexInverse(const BuiltinRecord& self) {
     ComplexMatrix a = ComplexArg(1, 0);
     builtin::RequireSquare(a.rows, a.columns, self);
     if (a.rows > 0 && ComplexInvertInPlace(a.values.data(), static_cast<long>(a.rows), nullptr, nullptr) > 0)
-        RaiseErrorHere(614);
+        RaiseErrorHere(Msg::MatrixSingular);
     ReturnComplexArray(1, a.rows, a.rows, a.values);
 }
 

@@ -257,7 +257,7 @@ void BuiltinPsdFactor(const BuiltinRecord& self) {
             }
             seen[static_cast<std::size_t>(o)] = true;
         }
-        RaiseErrorHere(1502, "order", bad, "a permutation of 1 to N");
+        RaiseErrorHere(Msg::IntegerValueNotAllowed, "order", bad, "a permutation of 1 to N");
     }
     ReturnArray(2, kViewRectangular, n, n, out);
 }
@@ -281,7 +281,7 @@ void BuiltinBqFactor(const BuiltinRecord& self) {
     const std::int64_t n = a.rows;
     Block packed = PackedLower(s), dense = RealElements(a), out(Size(n * n), 0.0);
     if (LongRunFactor(packed.data(), dense.data(), out.data(), static_cast<long>(n)) != 0)
-        RaiseErrorHere(620, OperatorName(self.opcode));
+        RaiseErrorHere(Msg::SystemOfSingular, OperatorName(self.opcode));
     ReturnArray(2, kViewRectangular, n, n, out);
 }
 
@@ -328,7 +328,7 @@ void BuiltinSolve(const BuiltinRecord& self) {
     if (n > 0) {
         if (!DecomposeLU(factors.data(), static_cast<long>(n), pivots.data(), scales.data(), nullptr) ||
             !SolveLU(factors.data(), x.data(), static_cast<long>(n), pivots.data(), scales.data(), 0))
-            RaiseErrorHere(620, OperatorName(self.opcode));
+            RaiseErrorHere(Msg::SystemOfSingular, OperatorName(self.opcode));
     }
     ReturnArray(2, kViewVector, n, 1, x);
 }

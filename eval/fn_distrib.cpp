@@ -168,7 +168,7 @@ void BuiltinLogBetaDensity(const BuiltinRecord&) { Library3(LogBetaDensity); }
 void BuiltinLogDirichlet(const BuiltinRecord&) {
     const ValueDescriptor x = RealArrayArg(2, 0), d = RealArrayArg(2, 1);
     if (x.rows != d.rows || x.columns != d.columns)
-        RaiseErrorHere(602, "%LOGDIRICHLET", static_cast<long>(d.rows), static_cast<long>(d.columns),
+        RaiseErrorHere(Msg::ArrayHasDimensions, "%LOGDIRICHLET", static_cast<long>(d.rows), static_cast<long>(d.columns),
                        static_cast<long>(x.rows), static_cast<long>(x.columns));
     const std::vector<double> values = RealElements(x), shapes = RealElements(d);
     ReturnReal(2, LogDirichletDensity(values.data(), shapes.data(), static_cast<std::int64_t>(values.size())));
@@ -194,7 +194,7 @@ void BuiltinInvGev(const BuiltinRecord&) { Library4(InverseGev); }
 
 void BuiltinQFormPdf(const BuiltinRecord& self) {
     const ValueDescriptor a = RealArrayArg(2, 0);
-    if (a.rows != a.columns) RaiseErrorHere(608, self.name);
+    if (a.rows != a.columns) RaiseErrorHere(Msg::ArgumentLiesOutsideValues, self.name);
     std::vector<double> packed;
     packed.reserve(static_cast<std::size_t>(a.rows * (a.rows + 1) / 2));
     for (std::int64_t i = 0; i < a.rows; ++i)

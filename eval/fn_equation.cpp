@@ -22,14 +22,14 @@
 const EQUATION* LastRegressionOrRaise() {
     const auto last = EvaluatorHooks().lastRegressionEquation;
     const EQUATION* q = last ? last() : nullptr;
-    if (!q) RaiseErrorHere(1401);
+    if (!q) RaiseErrorHere(Msg::NoLastRegression);
     return q;
 }
 
 const EQUATION* InstrumentsOrRaise() {
     const auto instruments = EvaluatorHooks().instrumentEquation;
     const EQUATION* q = instruments ? instruments() : nullptr;
-    if (!q) RaiseErrorHere(1408);
+    if (!q) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
     return q;
 }
 
@@ -43,14 +43,14 @@ constexpr std::int64_t kNoSeriesNumber = -32765;
 const EQUATION* EquationArgument(const ValueStackEntry& entry, bool coefficientsRequired) {
     const EQUATION* q = entry.Pointer<EQUATION>();
     if (!q) q = LastRegressionOrRaise();
-    if (IsAllEquationsMarker(q)) RaiseErrorHere(803, "-32766");
+    if (IsAllEquationsMarker(q)) RaiseErrorHere(Msg::EquationNotDefined, "-32766");
     EQUATION::CheckDefined(q, coefficientsRequired);
     return q;
 }
 
 EQUATION* OwnEquation(const ValueStackEntry& entry) {
     EQUATION* q = entry.Pointer<EQUATION>();
-    if (!q || IsAllEquationsMarker(q)) RaiseErrorHere(615);
+    if (!q || IsAllEquationsMarker(q)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return q;
 }
 
@@ -91,9 +91,9 @@ double Residual(const EQUATION* q, std::int64_t entry, const double* coefficient
 const double* CoefficientArgument(const ValueStackEntry& entry, std::int64_t count) {
     MATRIX* m = entry.Pointer<MATRIX>();
     ValueDescriptor v;
-    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(601, m->Name());
+    if (!ReadValueDescriptor(m, v)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     if (v.rows != count || v.columns != 1)
-        RaiseErrorHere(605, static_cast<long>(count), 1L, static_cast<long>(v.rows), static_cast<long>(v.columns));
+        RaiseErrorHere(Msg::ArrayShouldHaveDimensions, static_cast<long>(count), 1L, static_cast<long>(v.rows), static_cast<long>(v.columns));
     return static_cast<const double*>(v.data);
 }
 
@@ -242,7 +242,7 @@ void BuiltinEqnLagPoly(const BuiltinRecord&) {
     std::int64_t most = 0;
     for (std::int64_t k = 0; k < q->termCount; ++k) {
         if (SeriesNumberOf(q->terms[k].ref) != s) continue;
-        if (q->terms[k].lag < 0) RaiseErrorHere(1512);
+        if (q->terms[k].lag < 0) RaiseErrorHere(Msg::LagPolynomialCannotHoldLead);
         most = std::max(most, q->terms[k].lag);
     }
     double* d = NewVector(t, most + 1);
@@ -325,7 +325,7 @@ void BuiltinEqnSetResids(const BuiltinRecord&) {
     ValueStackEntry* top = ValueStackTop();
     EQUATION* q = OwnEquation(top[-1]);
     const SERIES* series = top[0].Pointer<SERIES>();
-    if (!series) RaiseErrorHere(615);
+    if (!series) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     Univariate::CopySeries(q, series);
     SetValueStackTop(top - 1);
 }
@@ -360,9 +360,9 @@ bool OpEquationOperator(std::int32_t opcode) {
     }
     case op::kAssignEquation: {
         EQUATION* target = top[-1].Pointer<EQUATION>();
-        if (!target || top[-1].type == 0 || IsAllEquationsMarker(target)) RaiseErrorHere(613);
+        if (!target || top[-1].type == 0 || IsAllEquationsMarker(target)) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
         const EQUATION* source = top[0].Pointer<EQUATION>();
-        if (!source || IsAllEquationsMarker(source)) RaiseErrorHere(615);
+        if (!source || IsAllEquationsMarker(source)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         EQUATION::Assign(target, source);
         SetValueStackTop(top - 1);
         return true;

@@ -80,11 +80,11 @@ void ReturnSeriesLine(const BuiltinRecord& self, bool row) {
     MATRIX* array = Arg(2, 0).Pointer<MATRIX>();
     const std::int64_t k = IntArg(2, 1);
     ValueDescriptor view;
-    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(601, array->Name());
-    if (view.elementType != kTypeSeriesReal) RaiseErrorHere(615);
+    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
+    if (view.elementType != kTypeSeriesReal) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     const std::int64_t limit = row ? view.rows : view.columns;
     if (k < 1 || k > limit)
-        RaiseErrorHere(1501, (std::string(self.name) + (row ? " row" : " column")).c_str(), static_cast<long>(k), 1L,
+        RaiseErrorHere(Msg::OutsideBounds, (std::string(self.name) + (row ? " row" : " column")).c_str(), static_cast<long>(k), 1L,
                        static_cast<long>(limit));
     const std::int64_t count = row ? view.columns : view.rows;
     std::vector<std::int64_t> numbers;
@@ -125,8 +125,8 @@ void BuiltinUnitFnExt(const BuiltinRecord&) {
 void BuiltinFile(const BuiltinRecord& self) {
     const char* name = TextOf(Arg(1, 0));
     if (std::strlen(name) > kUnitFileChars)
-        RaiseErrorHere(1891, self.name, static_cast<long>(std::strlen(name)), static_cast<long>(kUnitFileChars));
-    if (!AcceptableFileName(name)) RaiseErrorHere(1892, self.name);
+        RaiseErrorHere(Msg::TextOfCharactersLongerThanAllowed, self.name, static_cast<long>(std::strlen(name)), static_cast<long>(kUnitFileChars));
+    if (!AcceptableFileName(name)) RaiseErrorHere(Msg::TextGivenToCannotBeBound, self.name);
     CreateNamedUnit("%FILE", name, 0);
     ReturnText(1, "%FILE");
 }
@@ -137,7 +137,7 @@ void BuiltinGetEnv(const BuiltinRecord& self) {
     const std::string variable = TextOf(Arg(1, 0));
     const char* value = variable.empty() ? nullptr : std::getenv(variable.c_str());
     if (value && std::strlen(value) > static_cast<std::size_t>(kStringCapacity))
-        RaiseErrorHere(1891, self.name, static_cast<long>(std::strlen(value)), static_cast<long>(kStringCapacity));
+        RaiseErrorHere(Msg::TextOfCharactersLongerThanAllowed, self.name, static_cast<long>(std::strlen(value)), static_cast<long>(kStringCapacity));
     ReturnText(1, value ? value : "");
 }
 

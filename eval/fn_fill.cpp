@@ -41,7 +41,7 @@ std::int32_t OpcodeAt(int ahead) {
 }
 
 [[noreturn]] void NotWholeRightSide(const BuiltinRecord& self) {
-    RaiseErrorHere(604, self.name);
+    RaiseErrorHere(Msg::MustBeWholeRightSide, self.name);
 }
 
 // The target of the assignment that must follow directly, as the result of a call of n
@@ -80,12 +80,12 @@ void RandomFunction(const BuiltinRecord& self, int n, F fill) {
 }
 
 void RequirePositive(const BuiltinRecord& self, const char* what, double x) {
-    if (!(IsValidValue(x) && x > 0.0)) RaiseErrorHere(1505, (std::string(self.name) + " " + what).c_str(), x, "positive");
+    if (!(IsValidValue(x) && x > 0.0)) RaiseErrorHere(Msg::RealValueNotAllowed, (std::string(self.name) + " " + what).c_str(), x, "positive");
 }
 
 std::int64_t Dimension(const BuiltinRecord& self, const char* what, std::int64_t d) {
     if (d < 0)
-        RaiseErrorHere(1501, (std::string(self.name) + " " + what).c_str(), static_cast<long>(d), 0L,
+        RaiseErrorHere(Msg::OutsideBounds, (std::string(self.name) + " " + what).c_str(), static_cast<long>(d), 0L,
                        std::numeric_limits<long>::max());
     return d;
 }
@@ -155,7 +155,7 @@ void BuiltinRan(const BuiltinRecord& self) {
     // s is a standard deviation: 0 gives zeros, a missing one missing values, and a
     // negative one no draws at all.
     const double s = RealArg(1, 0);
-    if (IsValidValue(s) && s < 0.0) RaiseErrorHere(1505, (std::string(self.name) + " standard deviation").c_str(), s, "0 or more");
+    if (IsValidValue(s) && s < 0.0) RaiseErrorHere(Msg::RealValueNotAllowed, (std::string(self.name) + " standard deviation").c_str(), s, "0 or more");
     RandomFunction(self, 1, [&](double* x, std::int64_t n) {
         RandomNormalFill(x, n);
         for (std::int64_t k = 0; k < n; ++k) x[k] = Checked(x[k] * s);
@@ -229,7 +229,7 @@ void BuiltinUnitV(const BuiltinRecord& self) {
     const std::int64_t n = Dimension(self, "N", IntArg(2, 0));
     const std::int64_t i = IntArg(2, 1);
     if (i < 1 || i > n)
-        RaiseErrorHere(1501, (std::string(self.name) + " I").c_str(), static_cast<long>(i), 1L, static_cast<long>(n));
+        RaiseErrorHere(Msg::OutsideBounds, (std::string(self.name) + " I").c_str(), static_cast<long>(i), 1L, static_cast<long>(n));
     const ValueDescriptor r = Generated(2, n, 1);
     *const_cast<double*>(ViewElement(r, i - 1, 0)) = 1.0;
 }

@@ -65,7 +65,7 @@ std::vector<std::int64_t> IntegerElements(int n, int k, std::int64_t* rows, std:
 }
 
 void CheckPivot(std::int64_t k, std::int64_t n) {
-    if (k < 1 || k > n) RaiseErrorHere(1501, "pivot", static_cast<long>(k), 1L, static_cast<long>(n));
+    if (k < 1 || k > n) RaiseErrorHere(Msg::OutsideBounds, "pivot", static_cast<long>(k), 1L, static_cast<long>(n));
 }
 
 // The index table of %MATPEEK and %MATPOKE: two rows, (row, column) pairs, 1-based.
@@ -73,7 +73,7 @@ std::vector<std::int64_t> IndexTable(int n, const BuiltinRecord& self) {
     std::int64_t rows = 0, columns = 0;
     std::vector<std::int64_t> table = IntegerElements(n, 1, &rows, &columns);
     if (rows != 2)
-        RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), OperatorName(self.opcode), "2xN");
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(rows), static_cast<long>(columns), OperatorName(self.opcode), "2xN");
     return table;
 }
 
@@ -154,9 +154,9 @@ void BuiltinMatrixQuadFormDiagonal(const BuiltinRecord& self) {
 
 void BuiltinSweep(const BuiltinRecord& self) {
     const ValueDescriptor a = RealArrayArg(2, 0);
-    if (a.shape != kViewRectangular) RaiseErrorHere(607, "%SWEEP", "RECTANGULAR");
+    if (a.shape != kViewRectangular) RaiseErrorHere(Msg::NeedsArray, "%SWEEP", "RECTANGULAR");
     if (a.rows != a.columns)
-        RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), "%SWEEP", "NxN");
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(a.rows), static_cast<long>(a.columns), "%SWEEP", "NxN");
     const std::int64_t n = a.rows;
     std::vector<std::int64_t> pivots;
     if (self.opcode == kOpcodeSweep || self.opcode == kOpcodeSweepTop) {
@@ -198,7 +198,7 @@ void BuiltinMatPeek(const BuiltinRecord& self) {
     Block values(table.size() / 2);
     for (std::size_t k = 0; k < values.size(); ++k) {
         const void* e = ViewElementChecked(a, table[2 * k] - 1, table[2 * k + 1] - 1);
-        if (!e) RaiseErrorHere(615);
+        if (!e) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         values[k] = *static_cast<const double*>(e);
     }
     ReturnArray(2, kViewVector, static_cast<std::int64_t>(values.size()), 1, values);
@@ -211,13 +211,13 @@ void BuiltinMatPoke(const BuiltinRecord& self) {
     const std::vector<std::int64_t> table = IndexTable(3, self);
     const std::size_t m = table.size() / 2;
     if (static_cast<std::size_t>(xv.rows * xv.columns) != m || std::min(xv.rows, xv.columns) > 1)
-        RaiseErrorHere(603, static_cast<long>(xv.rows), static_cast<long>(m), OperatorName(self.opcode),
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(xv.rows), static_cast<long>(m), OperatorName(self.opcode),
                        "index,x same size");
     const Block x = RealElements(xv);
     std::vector<double*> targets(m);
     for (std::size_t k = 0; k < m; ++k) {
         targets[k] = static_cast<double*>(ViewElementChecked(a, table[2 * k] - 1, table[2 * k + 1] - 1));
-        if (!targets[k]) RaiseErrorHere(615);
+        if (!targets[k]) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     }
     for (std::size_t k = 0; k < m; ++k) *targets[k] = x[k];
     Result(3);  // A itself, changed, is the result

@@ -17,7 +17,7 @@ namespace builtin {
 // Error 603 unless rows == columns.
 inline void RequireSquare(std::int64_t rows, std::int64_t columns, const BuiltinRecord& self) {
     if (rows != columns)
-        RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), OperatorName(self.opcode), "NxN");
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(rows), static_cast<long>(columns), OperatorName(self.opcode), "NxN");
 }
 
 inline void RequireSquare(const ValueDescriptor& a, const BuiltinRecord& self) {
@@ -28,7 +28,7 @@ inline void RequireSquare(const ValueDescriptor& a, const BuiltinRecord& self) {
 // or any square one, which is read through its lower triangle as the conversion to
 // SYMMETRIC does.
 inline void RequireSymmetric(const ValueDescriptor& a, const BuiltinRecord& self) {
-    if (a.shape != kViewSymmetric && a.rows != a.columns) RaiseErrorHere(607, OperatorName(self.opcode), "SYMMETRIC");
+    if (a.shape != kViewSymmetric && a.rows != a.columns) RaiseErrorHere(Msg::NeedsArray, OperatorName(self.opcode), "SYMMETRIC");
 }
 
 // The lower triangle of a square view, packed by rows.
@@ -43,7 +43,7 @@ inline std::vector<double> PackedLower(const ValueDescriptor& v) {
 // Error 602: operands of r1 x c1 and r2 x c2 that do not conform.
 [[noreturn]] inline void RaiseMismatch(const BuiltinRecord& self, std::int64_t r1, std::int64_t c1, std::int64_t r2,
                                        std::int64_t c2) {
-    RaiseErrorHere(602, OperatorName(self.opcode), static_cast<long>(r1), static_cast<long>(c1), static_cast<long>(r2),
+    RaiseErrorHere(Msg::ArrayHasDimensions, OperatorName(self.opcode), static_cast<long>(r1), static_cast<long>(c1), static_cast<long>(r2),
                    static_cast<long>(c2));
 }
 

@@ -16,13 +16,13 @@ namespace {
 
 MODEL* ModelArgument(const ValueStackEntry& entry) {
     MODEL* m = entry.Pointer<MODEL>();
-    if (!m) RaiseErrorHere(615);
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return m;
 }
 
 EQUATION* EquationOf(const ValueStackEntry& entry) {
     EQUATION* q = entry.Pointer<EQUATION>();
-    if (!q || IsAllEquationsMarker(q)) RaiseErrorHere(615);
+    if (!q || IsAllEquationsMarker(q)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return q;
 }
 
@@ -86,7 +86,7 @@ void BuiltinModelSetVcv(const BuiltinRecord&) {
     ValueStackEntry* top = ValueStackTop();
     MODEL* m = ModelArgument(top[-1]);
     MATRIX* covariance = top[0].Pointer<MATRIX>();
-    if (!covariance) RaiseErrorHere(615);
+    if (!covariance) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     MODEL::SetCovariance(m, covariance);
     SetValueStackTop(top - 1);
     SetArray(top[-1], covariance, top[0].type);
@@ -98,7 +98,7 @@ void BuiltinModelEqn(const BuiltinRecord&) {
     ValueStackEntry& t = *ValueStackTop();
     const MODEL* m = ModelArgument(t);
     EQUATION* q = IsMember(m, i) ? MODEL::MemberCopy(m, i - 1) : nullptr;
-    if (!q) RaiseErrorHere(803, "%MODELEQN()");
+    if (!q) RaiseErrorHere(Msg::EquationNotDefined, "%MODELEQN()");
     t.type = kTypeEquation;
     t.SetPointer(q);
 }
@@ -144,7 +144,7 @@ void BuiltinModelPoke(const BuiltinRecord& self) {
     const std::int64_t i = top[-1].value;
     EQUATION* q = EquationOf(top[0]);
     if (i < 0 || i > m->count + 1)
-        RaiseErrorHere(1501, self.name, static_cast<long>(i), 0L, static_cast<long>(m->count + 1));
+        RaiseErrorHere(Msg::OutsideBounds, self.name, static_cast<long>(i), 0L, static_cast<long>(m->count + 1));
     if (i == 0) {
         MODEL::SetMember(m, -1, q);
     } else {
@@ -218,7 +218,7 @@ bool OpModelOperator(std::int32_t opcode) {
     }
     case op::kAssignModel: {
         MODEL* target = top[-1].Pointer<MODEL>();
-        if (!target || top[-1].type == 0) RaiseErrorHere(613);
+        if (!target || top[-1].type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
         const MODEL* source = ModelArgument(top[0]);
         if (source != target) {
             MODEL::SetSize(target, 0);

@@ -57,7 +57,7 @@ ValueDescriptor OptionalArrayArg(int n, int k) {
     ValueDescriptor view;
     auto* array = Arg(n, k).Pointer<MATRIX>();
     if (!array || !ReadValueDescriptor(array, view)) return ValueDescriptor{};
-    if (view.elementType != kTypeReal) RaiseErrorHere(1216);
+    if (view.elementType != kTypeReal) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
     return view;
 }
 
@@ -90,7 +90,7 @@ Block Transpose(const Block& A, Index r, Index c) {
 // not positive definite would leave the draw without variance in some directions: error.
 Block PosteriorDraw(Block H, const Block& c, Index k, const BuiltinRecord& self) {
     const long rank = FactorInvertPacked(H.data(), static_cast<long>(k), kCholInvertFactor, nullptr, nullptr);
-    if (rank != k) RaiseErrorHere(1522, OperatorName(self.opcode), static_cast<long>(rank), static_cast<long>(k));
+    if (rank != k) RaiseErrorHere(Msg::PosteriorPrecisionInNotPositiveDefinite, OperatorName(self.opcode), static_cast<long>(rank), static_cast<long>(k));
     Block v(Size(k)), z(Size(k)), out(Size(k));
     MulPackedLowerVec(H.data(), c.data(), v.data(), static_cast<long>(k));
     RandomNormalFill(z.data(), k);
@@ -105,14 +105,14 @@ void ReturnSymmetric(int n, const Block& packed, Index order) {
 }
 
 [[noreturn]] void RaiseCmomSize(const ValueDescriptor& v, const BuiltinRecord& self, const char* text) {
-    RaiseErrorHere(603, static_cast<long>(v.rows), static_cast<long>(v.columns), OperatorName(self.opcode), text);
+    RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(v.rows), static_cast<long>(v.columns), OperatorName(self.opcode), text);
 }
 
 // Wishart(I, r) of order n, packed, after the check that the construction can draw it.
 Block WishartIdentity(Index n, double r, const BuiltinRecord& self, double least, const char* what) {
     if (!(r > least)) {
         const std::string name = std::string("r in ") + self.name + what;
-        RaiseErrorHere(1505, name.c_str(), r, least == static_cast<double>(n) ? ">n" : ">n-1");
+        RaiseErrorHere(Msg::RealValueNotAllowed, name.c_str(), r, least == static_cast<double>(n) ? ">n" : ">n-1");
     }
     Block W(Size(n * (n + 1) / 2));
     RandomWishartIdentity(W.data(), n, r);
@@ -146,7 +146,7 @@ void BuiltinRanMvNormal(const BuiltinRecord&) {
 void BuiltinRanMvT(const BuiltinRecord& self) {
     const ValueDescriptor f = RealArrayArg(2, 0);
     const double nu = RealArg(2, 1);
-    if (!(nu > 0.0)) RaiseErrorHere(608, OperatorName(self.opcode));
+    if (!(nu > 0.0)) RaiseErrorHere(Msg::ArgumentLiesOutsideValues, OperatorName(self.opcode));
     Block t(Size(f.columns));
     RandomStudentTFill(t.data(), f.columns, nu);
     ReturnArray(2, kViewVector, f.rows, 1, Multiply(RealElements(f), t, f.rows, f.columns, 1));
@@ -167,7 +167,7 @@ void BuiltinRanMvKron(const BuiltinRecord& self) {
 void BuiltinRanWishart(const BuiltinRecord& self) {
     const Index n = Arg(2, 0).value;
     const double r = RealArg(2, 1);
-    if (n < 1 || !(r > 0.0)) RaiseErrorHere(608, OperatorName(self.opcode));
+    if (n < 1 || !(r > 0.0)) RaiseErrorHere(Msg::ArgumentLiesOutsideValues, OperatorName(self.opcode));
     ReturnSymmetric(2, WishartIdentity(n, r, self, static_cast<double>(n), "(n,r)"), n);
 }
 
@@ -437,7 +437,7 @@ void BuiltinDlmGFromA(const BuiltinRecord& self) {
 void BuiltinMspExpand(const BuiltinRecord& self) {
     const ValueDescriptor p = RealArrayArg(1, 0);
     if (p.columns != p.rows + 1)
-        RaiseErrorHere(603, static_cast<long>(p.rows), static_cast<long>(p.columns), OperatorName(self.opcode),
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(p.rows), static_cast<long>(p.columns), OperatorName(self.opcode),
                        "N-1 x N");
     const Index n = p.columns;
     Block out(Size(n * n));

@@ -149,7 +149,7 @@ void BuiltinMod(const BuiltinRecord&) {
 void BuiltinIDiv(const BuiltinRecord&) {
     IntegerPair([](Wide m, Wide n) -> std::int64_t {
         if (n == 0) {
-            ReportWarning(1511);
+            ReportWarning(Msg::IntegerDivisionByZero);
             return 0;
         }
         return Wrap(m / n);

@@ -25,7 +25,7 @@ namespace {
 
 // The array of an argument of any type: 615 for a value that is no array, or none.
 MATRIX* ArrayArgument(const ValueStackEntry& e) {
-    if (!IsArrayKind(KindOf(static_cast<TypeCode>(e.type))) || !e.Pointer()) RaiseErrorHere(615);
+    if (!IsArrayKind(KindOf(static_cast<TypeCode>(e.type))) || !e.Pointer()) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return e.Pointer<MATRIX>();
 }
 
@@ -44,14 +44,14 @@ MATRIX* NewIntegerVector(std::int64_t n) {
 
 PARMSET* ParmsetArgument(const ValueStackEntry& e) {
     auto* set = e.Pointer<PARMSET>();
-    if (!set) RaiseErrorHere(615);
+    if (!set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     return set;
 }
 
 // The members of a set are entries that NONLIN records; a set it never filled has none.
 [[noreturn]] void MembersNotAvailable(const PARMSET* set, const BuiltinRecord& self) {
-    if (!set->entries) RaiseErrorHere(902);
-    RaiseErrorHere(619, self.name);
+    if (!set->entries) RaiseErrorHere(Msg::ParameterSetHasNoParameters);
+    RaiseErrorHere(Msg::NotAvailableInThisVersion, self.name);
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void BuiltinSeriesLabel(const BuiltinRecord&) {
 void BuiltinArrayValid(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
     const auto* array = a->Pointer<const MATRIX>();
-    if (!array) RaiseErrorHere(615);
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     builtin::ReturnReal(a, MATRIX::AllValid(array) ? 1.0 : 0.0);
 }
 
@@ -133,7 +133,7 @@ void BuiltinParmsPeek(const BuiltinRecord& self) {
 
 void BuiltinParmsPoke(const BuiltinRecord& self) {
     ValueStackEntry* a = builtin::Arguments(2);
-    if (!a[1].Pointer()) RaiseErrorHere(615);
+    if (!a[1].Pointer()) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     PARMSET* set = ParmsetArgument(a[0]);
     const auto poke = EvaluatorHooks().pokeParameters;
     if (!poke || !set->entries) MembersNotAvailable(set, self);
@@ -153,7 +153,7 @@ void BuiltinRegSave(const BuiltinRecord&) {
     auto* words = static_cast<std::int64_t*>(v->data);
     std::memset(words, 0, sizeof(std::int64_t) * kSavedRegressionWords);
     const auto save = EvaluatorHooks().saveRegression;
-    if (!save) RaiseErrorHere(1401);
+    if (!save) RaiseErrorHere(Msg::NoLastRegression);
     save(words);
     builtin::ReturnObject(PushValue(), v, kTypeVectorInteger);
 }
@@ -163,7 +163,7 @@ void BuiltinRegLoad(const BuiltinRecord&) {
     auto* v = a->Pointer<MATRIX>();
     const auto* words = static_cast<const std::int64_t*>(MATRIX::CheckedData(v, kSavedRegressionWords, 1));
     const auto restore = EvaluatorHooks().restoreRegression;
-    if (!restore || !restore(words)) RaiseErrorHere(1425);
+    if (!restore || !restore(words)) RaiseErrorHere(Msg::VectorDoesNotHoldRegressionSaved);
     builtin::ReturnObject(*a, v, a->type);
 }
 
@@ -188,7 +188,7 @@ void BuiltinRegEnd(const BuiltinRecord&) {
 
 const double* SeriesEntryOfArguments(const ValueStackEntry* a) {
     const auto* series = a[0].Pointer<const SERIES>();
-    if (!series) RaiseErrorHere(615);
+    if (!series) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     // The lookup reads any entry of the series, whichever individual is current.
     const std::int32_t guard = PanelLagGuard;
     PanelLagGuard = 0;
@@ -210,7 +210,7 @@ void BuiltinSelectedSeries(const BuiltinRecord&) {
 
 void BuiltinKeys(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
-    if (KindOf(static_cast<TypeCode>(a->type)) != kKindHash || !a->Pointer()) RaiseErrorHere(615);
+    if (KindOf(static_cast<TypeCode>(a->type)) != kKindHash || !a->Pointer()) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     MATRIX* keys = NewTempArray(kTypeVectorString);
     HASH::KeyArray(a->Pointer<const HASH>(), keys);
     builtin::ReturnObject(*a, keys, kTypeVectorString);
@@ -222,9 +222,9 @@ namespace {
 // when it has no elements.
 MATRIX* SeriesArrayArg(int n, int k) {
     MATRIX* a = builtin::Arg(n, k).Pointer<MATRIX>();
-    if (!a) RaiseErrorHere(615);
-    if (!a->IsDimensioned() || a->elementCount <= 0) RaiseErrorHere(601, a->Name());
-    if (!a->HoldsObjects() || KindOf(a->elementType) != kKindSeries) RaiseErrorHere(1216);
+    if (!a) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!a->IsDimensioned() || a->elementCount <= 0) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, a->Name());
+    if (!a->HoldsObjects() || KindOf(a->elementType) != kKindSeries) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
     return a;
 }
 
@@ -257,14 +257,14 @@ void BuiltinPutSeriesArrayEntries(const BuiltinRecord&) {
     ValueStackEntry& third = builtin::Arg(3, 2);
     auto* x = third.Pointer<MATRIX>();
     if (x && ((x->shape == kShapeSymmetric) != (a->shape == kShapeSymmetric)))
-        RaiseErrorHere(603, a->rows, a->columns, "%PT", "Same Size and Type");
+        RaiseErrorHere(Msg::ArrayOfGiven, a->rows, a->columns, "%PT", "Same Size and Type");
     const auto* values = static_cast<const double*>(MATRIX::CheckedData(x, a->rows, a->columns));
     if (!values) AbandonInstruction();
     auto* const* series = static_cast<SERIES* const*>(a->data);
     EntryRange at;
     at.start = at.end = t;
     for (std::int64_t k = 0; k < a->elementCount; ++k) {
-        if (!series[k]) RaiseErrorHere(506, "(none)", "Writing", t, t);
+        if (!series[k]) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Writing", t, t);
         EntryArray<double> entry = PrepareSeriesForWriting(series[k], at);
         // An entry the series cannot address (outside the current individual of a panel)
         // is left alone.
@@ -279,13 +279,13 @@ void BuiltinPutSeriesArrayEntries(const BuiltinRecord&) {
 
 void BuiltinSeriesNamed(const BuiltinRecord&) {
     ValueStackEntry* a = builtin::Arguments(1);
-    if (a->type != kTypeLabel) RaiseErrorHere(122, "STRING", "Out-of-Range Reference");
+    if (a->type != kTypeLabel) RaiseErrorHere(Msg::OperandTypesCannotBeCombined, "STRING", "Out-of-Range Reference");
     // The name: the label upper-cased, without its trailing blanks.
     char name[17] = {};
     std::memcpy(name, a->LabelChars(), 16);
     for (int k = 15; k >= 0 && (name[k] == ' ' || name[k] == '\0'); --k) name[k] = '\0';
     for (char& c : name) c = lexical::UpperChar(c);
-    if (!name[0]) RaiseErrorHere(122, "STRING", "Out-of-Range Reference");
+    if (!name[0]) RaiseErrorHere(Msg::OperandTypesCannotBeCombined, "STRING", "Out-of-Range Reference");
     SERIES* series = LookupIdentifier(name);
     if (!series) AbandonInstruction();
     builtin::ReturnObject(*a, series, kTypeSeriesReal);

@@ -23,8 +23,8 @@ std::vector<double> Coefficients(const BuiltinRecord& self, int n, int k) {
     MATRIX* array = Arg(n, k).Pointer<MATRIX>();
     const ValueDescriptor v = RealArrayArg(n, k);
     if (v.rows != 1 && v.columns != 1)
-        RaiseErrorHere(603, static_cast<long>(v.rows), static_cast<long>(v.columns), self.name, "Nx1 or 1xN");
-    if (v.rows * v.columns == 0) RaiseErrorHere(601, array->Name());
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(v.rows), static_cast<long>(v.columns), self.name, "Nx1 or 1xN");
+    if (v.rows * v.columns == 0) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
     return RealElements(v);
 }
 
@@ -94,10 +94,10 @@ void BuiltinPolyDiv(const BuiltinRecord& self) {
     const std::vector<double> a = Coefficients(self, 3, 0), b = Coefficients(self, 3, 1);
     const std::int64_t m = IntArg(3, 2);
     if (!IsValidValue(b[0]) || b[0] == 0.0)
-        RaiseErrorHere(1505, (std::string(self.name) + " constant term of the divisor").c_str(), b[0], "non-zero");
+        RaiseErrorHere(Msg::RealValueNotAllowed, (std::string(self.name) + " constant term of the divisor").c_str(), b[0], "non-zero");
     const std::int64_t degree = m >= 1 ? m : static_cast<std::int64_t>(b.size()) - static_cast<std::int64_t>(a.size());
     if (degree < 0)
-        RaiseErrorHere(1501, (std::string(self.name) + " degree").c_str(), static_cast<long>(degree), 0L,
+        RaiseErrorHere(Msg::OutsideBounds, (std::string(self.name) + " degree").c_str(), static_cast<long>(degree), 0L,
                        std::numeric_limits<long>::max());
     PolynomialRecord numerator, denominator;
     numerator.coefficients = a.data();

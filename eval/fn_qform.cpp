@@ -20,7 +20,7 @@ void CheckConformable(const BuiltinRecord& self, const ValueDescriptor& a, const
     const bool same = a.rows == b.rows && a.columns == b.columns;
     const bool crossed = IsLine(a) && IsLine(b) && a.rows * a.columns == b.rows * b.columns;
     if (!same && !crossed)
-        RaiseErrorHere(602, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
+        RaiseErrorHere(Msg::ArrayHasDimensions, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
                        static_cast<long>(b.rows), static_cast<long>(b.columns));
 }
 
@@ -60,11 +60,11 @@ PairMoments MomentsOfValidPairs(const Pairs& p) {
 std::vector<double> FormVector(const BuiltinRecord& self, const ValueDescriptor& a, const ValueDescriptor& x,
                                bool fits, const char* need) {
     if (!IsLine(x))
-        RaiseErrorHere(603, static_cast<long>(x.rows), static_cast<long>(x.columns), self.name, "Nx1 or 1xN");
-    if (!fits) RaiseErrorHere(603, static_cast<long>(a.rows), static_cast<long>(a.columns), self.name, need);
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(x.rows), static_cast<long>(x.columns), self.name, "Nx1 or 1xN");
+    if (!fits) RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(a.rows), static_cast<long>(a.columns), self.name, need);
     const std::int64_t n = x.rows * x.columns;
     if (a.columns != n)
-        RaiseErrorHere(602, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
+        RaiseErrorHere(Msg::ArrayHasDimensions, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
                        static_cast<long>(n), 1L);
     return RealElements(x);
 }

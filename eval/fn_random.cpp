@@ -21,9 +21,9 @@ namespace {
 // of a call of args arguments. 1501 when n is negative or count is not between 0 and n.
 void ReturnDistinctIntegers(const BuiltinRecord& self, int args, std::int64_t n, std::int64_t count) {
     const std::string name = self.name;
-    if (n < 0) RaiseErrorHere(1501, (name + " N").c_str(), static_cast<long>(n), 0L, std::numeric_limits<long>::max());
+    if (n < 0) RaiseErrorHere(Msg::OutsideBounds, (name + " N").c_str(), static_cast<long>(n), 0L, std::numeric_limits<long>::max());
     if (count < 0 || count > n)
-        RaiseErrorHere(1501, (name + " K").c_str(), static_cast<long>(count), 0L, static_cast<long>(n));
+        RaiseErrorHere(Msg::OutsideBounds, (name + " K").c_str(), static_cast<long>(count), 0L, static_cast<long>(n));
     const int type = ArrayTypeOf(kViewVector, kTypeInteger);
     MATRIX* vector = NewTempArray(type);
     if (count > 0) {
@@ -32,7 +32,7 @@ void ReturnDistinctIntegers(const BuiltinRecord& self, int args, std::int64_t n,
         try {
             RandomIntegers(data, count, 1, n, false);
         } catch (const std::bad_alloc&) {
-            RaiseErrorHere(1504, static_cast<long>(std::min<std::int64_t>(n, INT64_MAX / 8) * 8));
+            RaiseErrorHere(Msg::OutOfMemory, static_cast<long>(std::min<std::int64_t>(n, INT64_MAX / 8) * 8));
         }
     }
     // Every order (or choice) is equally likely: the kernel is a constant.
@@ -72,7 +72,7 @@ void BuiltinRanCombo(const BuiltinRecord& self) {
 
 void BuiltinRanInteger(const BuiltinRecord&) {
     const std::int64_t lo = IntArg(2, 0), hi = IntArg(2, 1);
-    if (hi < lo) RaiseErrorHere(1501, "%RANINTEGER HI", static_cast<long>(hi), static_cast<long>(lo),
+    if (hi < lo) RaiseErrorHere(Msg::OutsideBounds, "%RANINTEGER HI", static_cast<long>(hi), static_cast<long>(lo),
                                 std::numeric_limits<long>::max());
     std::int64_t value = lo;
     RandomIntegers(&value, 1, lo, hi, true);

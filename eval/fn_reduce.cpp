@@ -120,7 +120,7 @@ void BuiltinStereo(const BuiltinRecord&) {
 void BuiltinSequence(const BuiltinRecord& self) {
     const double start = builtin::RealArg(3, 0), second = builtin::RealArg(3, 1);
     const std::int64_t n = builtin::IntArg(3, 2);
-    if (n < 0) RaiseErrorHere(1502, "n", static_cast<long>(n), "0 or more");
+    if (n < 0) RaiseErrorHere(Msg::IntegerValueNotAllowed, "n", static_cast<long>(n), "0 or more");
     const double step = self.opcode == kOpcodeSeqA ? second : n < 2 ? 0.0 : (second - start) / static_cast<double>(n - 1);
     std::vector<double> values(static_cast<std::size_t>(n));
     double x = start;
@@ -146,7 +146,7 @@ void BuiltinIntegrate(const BuiltinRecord& self) {
         for (std::size_t i = 0; i + 1 < n; ++i) sum += (x[i + 1] - x[i]) * (f[i] + f[i + 1]) / 2;
         return ReturnReal(2, sum);
     }
-    if (n == 2) RaiseErrorHere(1502, "points", 2L, "1 or at least 3");
+    if (n == 2) RaiseErrorHere(Msg::IntegerValueNotAllowed, "points", 2L, "1 or at least 3");
     const double h = x[1] - x[0];
     const std::size_t last = n - 1;
     if (n % 2 == 1) return ReturnReal(2, h / 3 * SimpsonWeightedSum(f, 0, last));

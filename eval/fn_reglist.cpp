@@ -31,7 +31,7 @@ using Terms = std::vector<Term>;
 // Every element of an INTEGER array, in storage order (none while it is not dimensioned).
 Codes CodesOf(const ValueStackEntry& entry) {
     const MATRIX* m = entry.Pointer<MATRIX>();
-    if (!m) RaiseErrorHere(615);
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     if (!m->data) return {};
     const auto* d = static_cast<const std::int64_t*>(m->data);
     return Codes(d, d + MATRIX::ElementCount(m));
@@ -40,9 +40,9 @@ Codes CodesOf(const ValueStackEntry& entry) {
 // The columns of a lag table; 1513 unless it has two rows.
 Terms TableOf(const ValueStackEntry& entry) {
     const MATRIX* m = entry.Pointer<MATRIX>();
-    if (!m) RaiseErrorHere(615);
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     if (!m->data) return {};
-    if (m->shape != kShapeRectangular || m->rows != 2) RaiseErrorHere(1513, static_cast<long>(m->rows));
+    if (m->shape != kShapeRectangular || m->rows != 2) RaiseErrorHere(Msg::LagTableMustHave2Rows, static_cast<long>(m->rows));
     const auto* d = static_cast<const std::int64_t*>(m->data);
     Terms out;
     for (std::int64_t k = 0; k < m->columns; ++k) out.push_back({d[2 * k], d[2 * k + 1]});
@@ -84,7 +84,7 @@ void Encode(Codes& codes, std::int64_t series, std::int64_t lag) {
 // The terms an encoded list stands for, expanded as the regression instructions expand it.
 Terms Expand(const Codes& codes) {
     auto expand = EvaluatorHooks().expandRegressorList;
-    if (!expand) RaiseErrorHere(619, "regressor lists");
+    if (!expand) RaiseErrorHere(Msg::NotAvailableInThisVersion, "regressor lists");
     const std::int64_t n = expand(codes.data(), static_cast<std::int64_t>(codes.size()), nullptr, nullptr);
     std::vector<std::int64_t> series(static_cast<std::size_t>(n > 0 ? n : 0)), lags(series.size());
     if (n > 0) expand(codes.data(), static_cast<std::int64_t>(codes.size()), series.data(), lags.data());
@@ -160,7 +160,7 @@ void BuiltinRlFromEqn(const BuiltinRecord&) {
     ValueStackEntry& t = *ValueStackTop();
     const EQUATION* q = t.Pointer<EQUATION>();
     if (!q) q = LastRegressionOrRaise();
-    if (IsAllEquationsMarker(q)) RaiseErrorHere(803, "-32766");
+    if (IsAllEquationsMarker(q)) RaiseErrorHere(Msg::EquationNotDefined, "-32766");
     EQUATION::CheckDefined(q, false);
     SetIntegers(t, EncodeEquation(q));
 }

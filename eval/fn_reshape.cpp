@@ -18,13 +18,13 @@ namespace {
 
 void RequireLine(const BuiltinRecord& self, const ValueDescriptor& v) {
     if (!IsLine(v))
-        RaiseErrorHere(603, static_cast<long>(v.rows), static_cast<long>(v.columns), self.name, "Nx1 or 1xN");
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(v.rows), static_cast<long>(v.columns), self.name, "Nx1 or 1xN");
 }
 
 // 1501 unless lo <= value <= hi; what names the argument after the function.
 void RequireWithin(const BuiltinRecord& self, const char* what, std::int64_t value, std::int64_t lo, std::int64_t hi) {
     if (value < lo || value > hi)
-        RaiseErrorHere(1501, (std::string(self.name) + " " + what).c_str(), static_cast<long>(value),
+        RaiseErrorHere(Msg::OutsideBounds, (std::string(self.name) + " " + what).c_str(), static_cast<long>(value),
                        static_cast<long>(lo), static_cast<long>(hi));
 }
 
@@ -68,7 +68,7 @@ void BuiltinDiag(const BuiltinRecord& self) {
     const auto n = static_cast<std::int64_t>(values.size());
     if (n > 1 && PeekOpcode() == op::kAssignArray && ValueStackDepth() >= 2) {
         MATRIX* target = ValueStackTop()[-1].Pointer<MATRIX>();
-        if (target && target->shape == kViewVector) RaiseErrorHere(606, static_cast<long>(n), static_cast<long>(n));
+        if (target && target->shape == kViewVector) RaiseErrorHere(Msg::ArrayCannotBeStoredInVector, static_cast<long>(n), static_cast<long>(n));
     }
     v.fixed = 1;
     ValueDescriptor r;
@@ -163,7 +163,7 @@ void BuiltinReshape(const BuiltinRecord& self) {
     const bool fits = rows >= 0 && columns >= 0 && (columns == 0 ? count == 0 : rows <= count / columns);
     if (!fits || rows * columns != count) {
         const std::string count = "Number of Elements=" + std::to_string(values.size());
-        RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), self.name, count.c_str());
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(rows), static_cast<long>(columns), self.name, count.c_str());
     }
     ReturnValues(3, kViewRectangular, rows, columns, values, &a);
 }
@@ -206,7 +206,7 @@ void BuiltinCompress(const BuiltinRecord& self) {
     // The mask is a vector of one element per row of A, a row or a column.
     const bool line = IsLine(v) && v.rows * v.columns == a.rows;
     if (!line && a.rows != v.rows)
-        RaiseErrorHere(602, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
+        RaiseErrorHere(Msg::ArrayHasDimensions, self.name, static_cast<long>(a.rows), static_cast<long>(a.columns),
                        static_cast<long>(v.rows), static_cast<long>(v.columns));
     const std::vector<double> mask = line ? RealElements(v) : Block(v, 0, v.rows - 1, 0, 0);
     std::vector<std::int64_t> kept;
@@ -236,10 +236,10 @@ struct BlockGrid {
 
 BlockGrid BlockArg(int n, int k) {
     MATRIX* m = Arg(n, k).Pointer<MATRIX>();
-    if (!m) RaiseErrorHere(615);
-    if (!m->HoldsObjects() || !IsArrayKind(KindOf(m->elementType))) RaiseErrorHere(1216);
-    if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
-    if (m->shape != kShapeVector && m->shape != kShapeRectangular) RaiseErrorHere(1216);
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!m->HoldsObjects() || !IsArrayKind(KindOf(m->elementType))) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
+    if (!m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
+    if (m->shape != kShapeVector && m->shape != kShapeRectangular) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
     BlockGrid grid;
     grid.rows = m->shape == kShapeVector ? m->elementCount : m->rows;
     grid.columns = m->shape == kShapeVector ? 1 : m->columns;
@@ -247,9 +247,9 @@ BlockGrid BlockArg(int n, int k) {
     for (std::int64_t e = 0; e < grid.rows * grid.columns; ++e) {
         ValueDescriptor view;
         MATRIX* block = elements[e];
-        if (!block) RaiseErrorHere(615);
+        if (!block) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         // A block not dimensioned is 0 x 0.
-        if (ReadValueDescriptor(block, view) && view.elementType != kTypeReal) RaiseErrorHere(1216);
+        if (ReadValueDescriptor(block, view) && view.elementType != kTypeReal) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
         grid.blocks.push_back(view);
     }
     return grid;
@@ -279,7 +279,7 @@ void BuiltinBlockGlue(const BuiltinRecord&) {
         for (std::int64_t i = 0; i < grid.rows; ++i) {
             const ValueDescriptor& b = grid.At(i, j);
             if (b.rows != heights[static_cast<std::size_t>(i)] || b.columns != widths[static_cast<std::size_t>(j)])
-                RaiseErrorHere(615);
+                RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         }
     std::vector<double> values(static_cast<std::size_t>(height * width), 0.0);
     std::int64_t c0 = 0;
@@ -299,7 +299,7 @@ void BuiltinBlockGlue(const BuiltinRecord&) {
 void BuiltinBlockDiag(const BuiltinRecord& self) {
     const BlockGrid grid = BlockArg(1, 0);
     if (grid.rows != 1 && grid.columns != 1)
-        RaiseErrorHere(603, static_cast<long>(grid.rows), static_cast<long>(grid.columns), self.name, "Nx1 or 1xN");
+        RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(grid.rows), static_cast<long>(grid.columns), self.name, "Nx1 or 1xN");
     std::int64_t height = 0, width = 0;
     for (const ValueDescriptor& b : grid.blocks) height += b.rows, width += b.columns;
     std::vector<double> values(static_cast<std::size_t>(height * width), 0.0);
@@ -319,13 +319,13 @@ void BuiltinBlockSplit(const BuiltinRecord& self) {
     const ValueDescriptor a = RealArrayArg(2, 0);
     MATRIX* sizesArray = Arg(2, 1).Pointer<MATRIX>();
     ValueDescriptor sizesView;
-    if (!ReadValueDescriptor(sizesArray, sizesView)) RaiseErrorHere(601, sizesArray->Name());
-    if (PeekOpcode() != op::kAssignArray || ValueStackDepth() < 3) RaiseErrorHere(604, self.name);
+    if (!ReadValueDescriptor(sizesArray, sizesView)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, sizesArray->Name());
+    if (PeekOpcode() != op::kAssignArray || ValueStackDepth() < 3) RaiseErrorHere(Msg::MustBeWholeRightSide, self.name);
     ValueStackEntry& targetEntry = ValueStackTop()[-2];
     MATRIX* target = targetEntry.Pointer<MATRIX>();
     if (!target || !target->HoldsObjects() || target->shape != kShapeRectangular ||
         ArrayTypeOf(kViewRectangular, kTypeReal) != target->elementType)
-        RaiseErrorHere(604, self.name);
+        RaiseErrorHere(Msg::MustBeWholeRightSide, self.name);
     RequireLine(self, sizesView);
     std::vector<std::int64_t> sizes;
     std::int64_t sum = 0;
@@ -336,7 +336,7 @@ void BuiltinBlockSplit(const BuiltinRecord& self) {
         sum += s;
     }
     if (sum != a.rows || sum != a.columns)
-        RaiseErrorHere(602, a.object ? a.object->Name() : self.name, static_cast<long>(a.rows),
+        RaiseErrorHere(Msg::ArrayHasDimensions, a.object ? a.object->Name() : self.name, static_cast<long>(a.rows),
                        static_cast<long>(a.columns), static_cast<long>(sum), static_cast<long>(sum));
     // A's elements are read before the target changes: A may be one of its blocks.
     const std::vector<double> values = RealElements(a);

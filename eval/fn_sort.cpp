@@ -74,7 +74,7 @@ std::vector<std::int64_t> SortedRows(const ValueDescriptor& a, const std::vector
     std::vector<std::int64_t> usable;
     for (std::int64_t key : keys) {
         if (key == 0 || key > a.columns || key < -a.columns) {
-            ReportWarning(616, static_cast<long>(key));
+            ReportWarning(Msg::SortKeyNotColumnOfArray, static_cast<long>(key));
             continue;
         }
         usable.push_back(key);
@@ -147,7 +147,7 @@ void BuiltinFractiles(const BuiltinRecord&) {
 void BuiltinWFractiles(const BuiltinRecord& self) {
     ValueDescriptor x = RealArrayArg(3, 0), w = RealArrayArg(3, 1), p = RealArrayArg(3, 2);
     if (w.rows != x.rows || w.columns != x.columns)
-        RaiseErrorHere(602, self.name, static_cast<long>(x.rows), static_cast<long>(x.columns),
+        RaiseErrorHere(Msg::ArrayHasDimensions, self.name, static_cast<long>(x.rows), static_cast<long>(x.columns),
                        static_cast<long>(w.rows), static_cast<long>(w.columns));
     // The weight of each stored element of x, from the same position of w.
     const std::int64_t n = StoredCount(x);
@@ -210,7 +210,7 @@ void BuiltinSortCL(const BuiltinRecord&) {
     ValueDescriptor view;
     std::vector<std::int64_t> keys;
     if (ReadValueDescriptor(list, view)) {
-        if (view.elementType != kTypeInteger) RaiseErrorHere(1216);
+        if (view.elementType != kTypeInteger) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
         const auto* data = static_cast<const std::int64_t*>(view.data);
         keys.assign(data, data + StoredCount(view));
     }

@@ -66,7 +66,7 @@ void ReturnPicture(ValueStackEntry* a, bool shortest) {
     const auto* values = static_cast<const double*>(MATRIX::DataAndSize(a[0].Pointer<MATRIX>(), &rows, &columns));
     const std::int64_t n = MATRIX::ElementCount(a[0].Pointer<MATRIX>());
     const std::int64_t width = a[1].value;
-    if (width < 1 || width > kStringCapacity) RaiseErrorHere(1501, "Field width", width, std::int64_t{1},
+    if (width < 1 || width > kStringCapacity) RaiseErrorHere(Msg::OutsideBounds, "Field width", width, std::int64_t{1},
                                                              std::int64_t{kStringCapacity});
     char format[64] = "";
     if (shortest)
@@ -262,9 +262,9 @@ void BuiltinStrval(const BuiltinRecord&) {
     const double x = a[0].Real();
     const char* picture = Text(a[1]);
     char format[kStringCapacity + 1];
-    if (std::strlen(picture) > kStringCapacity) RaiseErrorHere(1204, "(a picture longer than 255 characters)");
+    if (std::strlen(picture) > kStringCapacity) RaiseErrorHere(Msg::NotValidPicture, "(a picture longer than 255 characters)");
     std::strcpy(format, picture);
-    if (!PictureToNumberFormat(format)) RaiseErrorHere(1204, picture);
+    if (!PictureToNumberFormat(format)) RaiseErrorHere(Msg::NotValidPicture, picture);
     char* out = NewBuffer();
     BufPrintf(out, kStringCapacity + 1, format, x);
     builtin::ReturnString(a, out);

@@ -10,8 +10,8 @@ namespace builtin {
 ValueDescriptor RealArrayArg(int n, int k) {
     MATRIX* array = Arg(n, k).Pointer<MATRIX>();
     ValueDescriptor view;
-    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(601, array->Name());
-    if (view.elementType != kTypeReal) RaiseErrorHere(1216);
+    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
+    if (view.elementType != kTypeReal) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
     return view;
 }
 

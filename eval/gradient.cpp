@@ -308,7 +308,7 @@ bool IsIntegerBuiltin(std::int32_t opcode) {
         std::snprintf(text, sizeof text, "operation %u", opcode);
         name = text;
     }
-    RaiseErrorHere(910, name);
+    RaiseErrorHere(Msg::CannotBeDifferentiatedAnalytically, name);
 }
 
 void RunBuiltin(const GradientRun& run, const BuiltinRecord& record) {
@@ -461,7 +461,7 @@ Word Run(const GradientRun& run, ValueStackEntry* entryTop) {
             break;
         }
         case op::kNullCheck:
-            if (t->value == 0 && PeekOpcode() != op::kEnd) RaiseErrorHere(615);
+            if (t->value == 0 && PeekOpcode() != op::kEnd) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
             break;
         case op::kPop:
             Pop();
@@ -546,7 +546,7 @@ Word Run(const GradientRun& run, ValueStackEntry* entryTop) {
 
         case op::kAssignInt: {
             auto* p = t[-1].Pointer<std::int64_t>();
-            if (!p || t[-1].type == 0) RaiseErrorHere(613);
+            if (!p || t[-1].type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
             *p = t->value;
             t[-1].value = t->value;
             t[-1].type = kTypeInteger;
@@ -557,7 +557,7 @@ Word Run(const GradientRun& run, ValueStackEntry* entryTop) {
         case op::kAssignReal: {
             double* p = PendingSeriesEntryTarget(t[-1]);
             if (!p) p = t[-1].Pointer<double>();
-            if (!p || t[-1].type == 0) RaiseErrorHere(613);
+            if (!p || t[-1].type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
             *p = t->Real();
             t[-1].value = t->value;
             t[-1].type = kTypeReal;

@@ -53,7 +53,7 @@ inline std::int64_t IntSub(std::int64_t a, std::int64_t b) {
 // Division truncated toward zero; a zero divisor gives warning 1511 and 0.
 inline std::int64_t IntDiv(std::int64_t a, std::int64_t b) {
     if (b == 0) {
-        ReportWarning(1511);
+        ReportWarning(Msg::IntegerDivisionByZero);
         return 0;
     }
     if (b == -1) return IntSub(0, a);  // the most negative value divided by -1 wraps to itself
@@ -72,7 +72,7 @@ inline std::int64_t IntArith(std::int64_t a, std::int64_t b, int op) {
         overflow = a == INT64_MIN && b == -1;
         r = IntDiv(a, b);
     }
-    if (overflow) ReportWarning(1520);
+    if (overflow) ReportWarning(Msg::IntegerOverflow);
     return r;
 }
 

@@ -58,10 +58,10 @@ void CopyScalar(void* storage, Word declared, const ValueStackEntry& arg) {
 void CallUserFunction(Word function) {
     const EvalHooks& services = EvaluatorHooks();
     Word* header = reinterpret_cast<Word*>(function);
-    if (!header || !services.runFunction) RaiseErrorHere(302, "FUNCTION");
+    if (!header || !services.runFunction) RaiseErrorHere(Msg::InstructionNotAvailableInThisVersion, "FUNCTION");
     Word* frame = reinterpret_cast<Word*>(header[2]);
     const int n = static_cast<int>(header[3] - 1);
-    if (TheEvaluator().functionDepth >= kMaxFunctionDepth) RaiseErrorHere(1023, static_cast<long>(kMaxFunctionDepth));
+    if (TheEvaluator().functionDepth >= kMaxFunctionDepth) RaiseErrorHere(Msg::ProceduresAndFunctionsNestedMore, static_cast<long>(kMaxFunctionDepth));
 
     // A running function: keep its frame and the scalar storage of its own slots.
     std::vector<Word> savedSlots;

@@ -37,7 +37,7 @@ int ArrayTypeOf(std::int32_t shape, int elementType) {
 }
 
 int ReadValueDescriptor(MATRIX* array, ValueDescriptor& view) {
-    if (!array) RaiseErrorHere(615);
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     view.object = array;
     view.data = array->data;
     view.shape = array->shape;
@@ -104,10 +104,10 @@ void* ViewElementChecked(const ValueDescriptor& view, std::int64_t i, std::int64
 }
 
 void CopyViewIntoArray(MATRIX* target, const ValueDescriptor& source) {
-    if (!target) RaiseErrorHere(615);
+    if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ValueDescriptor view = source;
     const std::int64_t rows = view.rows, columns = view.columns;
-    if (target->shape == kViewVector && rows > 1 && columns > 1) RaiseErrorHere(606, rows, columns);
+    if (target->shape == kViewVector && rows > 1 && columns > 1) RaiseErrorHere(Msg::ArrayCannotBeStoredInVector, rows, columns);
     const std::int64_t size = TypeValueSize(view.elementType);
     // A transposed rectangular view becomes a plain view of a transposed copy first.
     if (view.transposed && view.shape == kViewRectangular && view.data && rows > 0 && columns > 0) {
@@ -145,13 +145,13 @@ void CopyViewIntoArray(MATRIX* target, const ValueDescriptor& source) {
         break;
     }
     if (target->shape == kViewSymmetric || target->shape == kViewPackedLower) {
-        if (rows != columns) RaiseErrorHere(608, "A SYMMETRIC array");
+        if (rows != columns) RaiseErrorHere(Msg::ArgumentLiesOutsideValues, "A SYMMETRIC array");
     }
     if (view.data == target->data && straight && view.object == target) return;  // already in place
     DimensionArray(target, rows, columns);
     if (rows == 0 || columns == 0 || !view.data) return;
     const std::int64_t targetSize = TypeValueSize(target->elementType);
-    if (targetSize != size) RaiseErrorHere(122, "array", "array");
+    if (targetSize != size) RaiseErrorHere(Msg::OperandTypesCannotBeCombined, "array", "array");
     const bool texts = target->elementType == kTypeString;
     char* to = static_cast<char*>(target->data);
     if (straight) {
@@ -194,7 +194,7 @@ void ConvertArrayShape(std::int32_t opcode, int depth) {
                                : opcode == op::kToRectangular ? kViewRectangular
                                                               : kViewSymmetric;
     ValueDescriptor view;
-    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(601, array->Name());
+    if (!ReadValueDescriptor(array, view)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
     if (array->shape == shape && !array->transposed) return;
     const int type = ArrayTypeOf(shape, array->elementType);
     MATRIX* result = NewTempArray(type);

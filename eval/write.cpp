@@ -10,8 +10,8 @@
 #include "sources/formatio/printf.h"
 
 void WriteWalker::Array(MATRIX* m, bool skip) {
-    if (!m) RaiseErrorHere(615);
-    if (!m->data) RaiseErrorHere(601, m->Name());
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!m->data) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     const char* data = static_cast<const char*>(m->data);
     if (m->HoldsObjects()) {
         const std::int64_t count = ShapeElementCount(m->rows, m->columns, m->shape);

@@ -14,7 +14,7 @@ int DataBinary::OpenFile() {
     const Entry entries = target ? target->EntryCount() : -1;
     const std::int64_t series = target ? target->RequestedCount() : -1;
     // Without a list of series and a closed range the values have no shape.
-    if (entries <= 0 || series <= 0) RaiseErrorHere(403, "DATA(FORMAT=BINARY)", "series list and a range with an end");
+    if (entries <= 0 || series <= 0) RaiseErrorHere(Msg::RequiresParameter, "DATA(FORMAT=BINARY)", "series list and a range with an end");
     rows = organization == 0 ? entries : series;
     columns = organization == 0 ? series : entries;
     return 1;
@@ -41,7 +41,7 @@ namespace {
 void PutDouble(UNIT* unit, const void* bytes) {
     UNIT* target = unit ? unit->FinalTarget() : nullptr;
     std::FILE* f = target ? target->file : nullptr;
-    if (!f || std::fwrite(bytes, 8, 1, f) != 1) RaiseErrorHere(1808);
+    if (!f || std::fwrite(bytes, 8, 1, f) != 1) RaiseErrorHere(Msg::WritingToFileFailed);
 }
 }  // namespace
 

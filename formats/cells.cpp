@@ -444,7 +444,7 @@ std::uint64_t& CellGrid::Place(std::int64_t row, std::int64_t column) {
     const std::int64_t held = column < have ? static_cast<std::int64_t>(columns_[static_cast<std::size_t>(column)].size()) : 0;
     const std::int64_t wanted = slots_ + std::max<std::int64_t>(row + 1 - held, 0) + std::max<std::int64_t>(column + 1 - have, 0);
     if (wanted > kFreeSlots && wanted / kMaxSlotsPerCell > cells_)
-        RaiseErrorHere(1858, static_cast<long>(std::max(rows_, row + 1)), static_cast<long>(std::max(have, column + 1)),
+        RaiseErrorHere(Msg::CellsOfFileLieTooFar, static_cast<long>(std::max(rows_, row + 1)), static_cast<long>(std::max(have, column + 1)),
                        static_cast<long>(cells_));
     if (have <= column) columns_.resize(static_cast<std::size_t>(column) + 1);
     std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];

@@ -64,7 +64,7 @@ int DataCitibase::OpenFile() {
     while (!folder_.empty() && folder_.back() == ' ') folder_.pop_back();
     const std::string dirPath = PathOf("citi.dir");
     std::ifstream in(dirPath);
-    if (!in) RaiseErrorHere(1803, dirPath.c_str(), std::strerror(errno));
+    if (!in) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, dirPath.c_str(), std::strerror(errno));
     directory_.clear();
     std::string line;
     while (std::getline(in, line)) {
@@ -72,7 +72,7 @@ int DataCitibase::OpenFile() {
         if (line.size() > 80) line.resize(80);
         if (!line.empty()) directory_.push_back(Upper(line));
     }
-    if (directory_.empty()) RaiseErrorHere(1926, dirPath.c_str(), "it names no set of data files");
+    if (directory_.empty()) RaiseErrorHere(Msg::CitibaseDataOfDamaged, dirPath.c_str(), "it names no set of data files");
     if (target) {
         target->SortRequests();
         seriesTotal = target->RequestedCount() > 0 ? target->RequestedCount() : 0;
@@ -109,11 +109,11 @@ bool DataCitibase::OpenSet(std::size_t set) {
     dataBytes_ = FileLength(data_);
     std::string name, number;
     while (keys >> name) {
-        if (!(keys >> number)) RaiseErrorHere(1926, keyPath.c_str(), "a name without its record number");
+        if (!(keys >> number)) RaiseErrorHere(Msg::CitibaseDataOfDamaged, keyPath.c_str(), "a name without its record number");
         char* end = nullptr;
         const unsigned long record = std::strtoul(number.c_str(), &end, 10);
         if (*end != '\0' || record == 0 || record > 65535)
-            RaiseErrorHere(1926, keyPath.c_str(), "a record number that is not one from 1 to 65535");
+            RaiseErrorHere(Msg::CitibaseDataOfDamaged, keyPath.c_str(), "a record number that is not one from 1 to 65535");
         keys_.push_back({KeyName(name.c_str()), static_cast<unsigned>(record)});
     }
     openSet_ = set;
@@ -144,18 +144,18 @@ int DataCitibase::NextSeries(SeriesReadHeader& header) {
 
 int DataCitibase::ReadSeriesHeader(SeriesReadHeader& header) {
     if (record_ == 0) {
-        ReportWarning(1830, header.name);
+        ReportWarning(Msg::SeriesNotInDataFile, header.name);
         return 0;
     }
     const long offset = static_cast<long>(record_ - 1) * static_cast<long>(kRecordBytes);
     unsigned char r[kRecordBytes];
     if (offset + static_cast<long>(kRecordBytes) > indexBytes_ || std::fseek(index_, offset, SEEK_SET) != 0 ||
         std::fread(r, 1, sizeof r, index_) != sizeof r)
-        RaiseErrorHere(1926, header.name, "its index record lies past the end of the index file");
+        RaiseErrorHere(Msg::CitibaseDataOfDamaged, header.name, "its index record lies past the end of the index file");
     const int code = r[0];
     const int periods = code == 3 ? 12 : code == 4 ? 4 : code == 5 ? 1 : 0;
     if (periods == 0) {
-        ReportWarning(1925, header.name, static_cast<long>(code));
+        ReportWarning(Msg::CitibaseSeriesHasFrequencyCode, header.name, static_cast<long>(code));
         return 0;
     }
     const int first = static_cast<std::int16_t>(U16(r + 2)), last = static_cast<std::int16_t>(U16(r + 4));
@@ -164,9 +164,9 @@ int DataCitibase::ReadSeriesHeader(SeriesReadHeader& header) {
     const int fy = 1900 + first / 100, fp = first % 100, ly = 1900 + last / 100, lp = last % 100;
     const std::int64_t count = static_cast<std::int64_t>(ly - fy) * periods + lp - fp + 1;
     if (fp < 1 || fp > periods || lp < 1 || lp > periods || count < 1)
-        RaiseErrorHere(1926, header.name, "its first and last dates are not dates of its frequency");
+        RaiseErrorHere(Msg::CitibaseDataOfDamaged, header.name, "its first and last dates are not dates of its frequency");
     if (position < 1 || (static_cast<std::int64_t>(position) - 1 + count) * 4 > dataBytes_)
-        RaiseErrorHere(1926, header.name, "its values lie past the end of the data file");
+        RaiseErrorHere(Msg::CitibaseDataOfDamaged, header.name, "its values lie past the end of the data file");
     CalendarInfo c;
     c.type = kCalPeriodsPerYear;
     c.frequency = periods;

@@ -105,14 +105,17 @@ int UserSeriesTarget::AcceptSeries(ValueAccumulator& acc, const char* fileName) 
     char valid[kCellTextSize];
     std::strcpy(valid, name);
     if (std::strlen(valid) > 16 || !ValidateSeriesName(valid)) {
-        ReportWarning(1855, name[0] ? name : "(an empty label)");
+        ReportWarning(Msg::NotValidSeriesName, name[0] ? name : "(an empty label)");
         return 0;
     }
     // A name that stands for something else (a reserved variable like T, a scalar) cannot
     // become a series: that column is skipped and the rest is read.
     if (const SymbolEntry* e = LookupSymbol(valid);
         e && KindOf(e->type) != kKindSeries && !(e->kind == kSymbolReserved && e->type == kTypeUndefined)) {
-        ReportWarning(e->kind == kSymbolReserved ? 1875 : 1876, valid);
+        if (e->kind == kSymbolReserved)
+            ReportWarning(Msg::ReservedName, valid);
+        else
+            ReportWarning(Msg::AlreadyAnotherKindOfObject, valid);
         return 0;
     }
     SERIES* s = LookupIdentifier(valid);
@@ -149,7 +152,7 @@ int UserSeriesTarget::PrepareSeries(ValueAccumulator& acc) {
 
 void UserSeriesTarget::FinishRead() {
     for (std::size_t k = 0; k < requestedNames.size(); ++k)
-        if (!requestedNames[k].empty()) ReportWarning(1830, requestedNames[k].c_str());
+        if (!requestedNames[k].empty()) ReportWarning(Msg::SeriesNotInDataFile, requestedNames[k].c_str());
     if (endNotGiven && seriesRead > 0 && smallestLast != kNotGiven) {
         TheWorkspace().defaultLength = smallestLast;
         TheWorkspace().sample.start = 1;
@@ -172,7 +175,7 @@ UNIT* OpenReaderUnit(DataFormatCode code, const std::string& given) {
         if (FormatNeedsOwnFile(code)) {
             UNIT* existing = FindUnit(name.c_str(), kFindWithFile);
             if (StrCmpNoCase(name.c_str(), "INPUT") == 0 || (existing && existing->IsFixed()))
-                RaiseErrorHere(1837, name.c_str());
+                RaiseErrorHere(Msg::UnitCannotBeRead, name.c_str());
         }
         // The INPUT unit of a batch run is the program file itself, which the interpreter
         // is reading: a reader taking it over would read the program from its first line
@@ -180,7 +183,7 @@ UNIT* OpenReaderUnit(DataFormatCode code, const std::string& given) {
         UNIT* input = FindUnit("INPUT", kFindWithFile);
         UNIT* wanted = FindUnit(name.c_str(), kFindWithFile);
         if (input && wanted && wanted->FinalTarget() == input->FinalTarget() && input->FinalTarget()->IsOpen())
-            RaiseErrorHere(1848, wanted->Name());
+            RaiseErrorHere(Msg::UnitProgramBeingRunAndCannot, wanted->Name());
         unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
     }
     if (!unit) AbandonInstruction();
@@ -371,8 +374,8 @@ void RunCopy(const CopyRequest& q) {
 
     // Opening the unit starts its file anew: refuse what would write nothing first, so
     // that the file stays as it was.
-    if (start != kNotGiven && end != kNotGiven && end < start) RaiseErrorHere(511, static_cast<long>(start), static_cast<long>(end));
-    if (!source.AnythingToWrite()) RaiseErrorHere(1873);
+    if (start != kNotGiven && end != kNotGiven && end < start) RaiseErrorHere(Msg::RangeToRunsBackwards, static_cast<long>(start), static_cast<long>(end));
+    if (!source.AnythingToWrite()) RaiseErrorHere(Msg::NoSeriesOfListHasValue);
 
     const std::string name = UnitName(q.unit, "COPY");
     // A FAME database is opened by its interface, by name: the file is not the system's to

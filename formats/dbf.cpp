@@ -71,7 +71,7 @@ int DataDBF::OpenFile() {
     const std::int64_t available = static_cast<std::int64_t>((bytes_.size() - headerLength_) / recordLength_);
     if (records_ > available) {
         unit_->CloseQuietly();
-        RaiseErrorHere(1820, "DBF", "the records end before the number the header gives");
+        RaiseErrorHere(Msg::FileDamaged, "DBF", "the records end before the number the header gives");
     }
     rows = records_ + 1;
     columns = static_cast<std::int64_t>(fields_.size());
@@ -327,7 +327,7 @@ void CopyDBF::EndTable() {
 void CopyDBF::Finish() {
     UNIT* target = unit_ ? unit_->FinalTarget() : nullptr;
     std::FILE* f = target ? target->file : nullptr;
-    if (!f || std::fwrite(out_.data(), 1, out_.size(), f) != out_.size()) RaiseErrorHere(1808);
+    if (!f || std::fwrite(out_.data(), 1, out_.size(), f) != out_.size()) RaiseErrorHere(Msg::WritingToFileFailed);
     std::fflush(f);
     if (unit_ && !unit_->IsFixed()) unit_->Close();
 }

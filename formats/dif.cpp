@@ -63,7 +63,7 @@ int DataDIF::OpenFile() {
     auto fail = [&](const char* expected, const std::string& found) {
         const std::string text = found;
         unit_->CloseQuietly();
-        RaiseErrorHere(1840, expected, text.c_str());
+        RaiseErrorHere(Msg::ExpectedFound, expected, text.c_str());
     };
     // Header items: keyword line, "vector,value" line, string line.
     std::string keyword, a, b;
@@ -84,11 +84,11 @@ int DataDIF::OpenFile() {
     }
     if (tuples < 1) {
         unit_->CloseQuietly();
-        RaiseErrorHere(1502, "TUPLES", tuples, "Present and >0");
+        RaiseErrorHere(Msg::IntegerValueNotAllowed, "TUPLES", tuples, "Present and >0");
     }
     if (vectors < 1) {
         unit_->CloseQuietly();
-        RaiseErrorHere(1502, "VECTORS", vectors, "Present and >0");
+        RaiseErrorHere(Msg::IntegerValueNotAllowed, "VECTORS", vectors, "Present and >0");
     }
     // The data begin with a special record (-1,0 then BOT).
     if (!NextLine()) fail("-1,0 record", "the end of the file");
@@ -130,7 +130,7 @@ int DataDIF::ReadNextCell() {
         if (type != 0 && type != 1) {
             const std::string text = line_;
             unit_->CloseQuietly();
-            RaiseErrorHere(1840, "-1 or 0 or 1", text.c_str());
+            RaiseErrorHere(Msg::ExpectedFound, "-1 or 0 or 1", text.c_str());
         }
         if (!NextLine()) return kCellEndOfFile;
         if (type == 1) {

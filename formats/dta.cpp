@@ -65,7 +65,7 @@ int DataDTA::OpenFile() {
         const std::string number(reinterpret_cast<const char*>(&bytes_[from]), end - from);
         const std::string what = "Stata files of release " + number + " (releases 104 to 116 are read)";
         unit_->CloseQuietly();
-        RaiseErrorHere(1847, "DATA", what.c_str());
+        RaiseErrorHere(Msg::CannotRead, "DATA", what.c_str());
     }
     if (release < 104 || release > 116) reject();
     little_ = bytes_[1] == 2;
@@ -116,7 +116,7 @@ int DataDTA::OpenFile() {
     data_ = at;
     if (rowWidth_ > 0 && static_cast<std::uint64_t>(nobs) > (size - data_) / rowWidth_) {
         unit_->CloseQuietly();
-        RaiseErrorHere(1820, kFormat, "the observations end before the number the header gives");
+        RaiseErrorHere(Msg::FileDamaged, kFormat, "the observations end before the number the header gives");
     }
     observations_ = rowWidth_ > 0 ? nobs : 0;
     organization = 0;

@@ -164,24 +164,24 @@ void CheckFameStatus(const char* function, int status, const std::string& secret
     char text[1024];
     BufPrintf(text, sizeof text, "\n##\t Function: %s \n##\t  Status: %ld \n##\t  Message: %s\n", function,
               static_cast<long>(status), WithoutSecret(FameStatusText(status), secret).c_str());
-    RaiseErrorHere(1901, text);
+    RaiseErrorHere(Msg::Fame, text);
 }
 
 const FameHli& LoadFameInterface() {
     std::lock_guard<std::mutex> lock(fameLock);
     if (fameReady) return hli;
     const char* home = std::getenv("FAME");
-    if (!home) RaiseErrorHere(1901, "FAME Environment Variable Not Defined");
+    if (!home) RaiseErrorHere(Msg::Fame, "FAME Environment Variable Not Defined");
     std::string path = home;
     if (!path.empty() && path.back() != ':' && path.back() != '\\' && path.back() != '/') path += '/';
     path += "64/libchli.so";
     std::string why;
     void* library = OpenTrustedLibrary(path, why);
     FameHli h{};
-    if (!library) RaiseErrorHere(1901, ("FAME Not Installed (" + path + ": " + why + ")").c_str());
+    if (!library) RaiseErrorHere(Msg::Fame, ("FAME Not Installed (" + path + ": " + why + ")").c_str());
     if (!BindAll(library, h)) {
         dlclose(library);
-        RaiseErrorHere(1901, ("FAME Not Installed (" + path + " is not the FAME interface)").c_str());
+        RaiseErrorHere(Msg::Fame, ("FAME Not Installed (" + path + " is not the FAME interface)").c_str());
     }
     hli = h;
     fameReady = true;  // the checks below may ask the HLI for its error text
@@ -338,7 +338,7 @@ int DataFAME::ReadSeriesHeader(SeriesReadHeader& header) {
     int status = 0, descriptionLength = 0, documentationLength = 0;
     h.cfmdlen(&status, database_, fameName_.c_str(), &descriptionLength, &documentationLength);
     if (status == 13) {
-        ReportWarning(1830, fameName_.c_str());
+        ReportWarning(Msg::SeriesNotInDataFile, fameName_.c_str());
         return 0;
     }
     CheckFameStatus("cfmdlen", status);
@@ -365,7 +365,7 @@ int DataFAME::ReadSeriesHeader(SeriesReadHeader& header) {
         char found[96];
         BufPrintf(found, sizeof found, "object with class = %ld,  type = %ld,  frequency = %ld", static_cast<long>(cls),
                   static_cast<long>(type), static_cast<long>(frequency));
-        RaiseErrorHere(1840, "legal Vosk time series from FAME data base", found);
+        RaiseErrorHere(Msg::ExpectedFound, "legal Vosk time series from FAME data base", found);
     }
     if (fy == -1 || fp == -1) return 0;
     if (frequency == kUndated) fp = 1;
@@ -375,7 +375,7 @@ int DataFAME::ReadSeriesHeader(SeriesReadHeader& header) {
     if (count < 0 || count > kMostValues) {
         char found[64];
         BufPrintf(found, sizeof found, "a range of %ld values", static_cast<long>(count));
-        RaiseErrorHere(1840, "a range of at most 10000000 values", found);
+        RaiseErrorHere(Msg::ExpectedFound, "a range of at most 10000000 values", found);
     }
     type_ = type;
     count_ = count;
@@ -489,7 +489,7 @@ void CopyFAME::BeginSeries(CopySeriesHeader& header, CopyComments& comments) {
     noData_ = header.first == kEmpty || header.last == kEmpty || header.last < header.first;
     values_.clear();
     if (!noData_) {
-        if (header.last - header.first + 1 > kMostValues) RaiseErrorHere(1840, "a range of at most 10000000 values", name_.c_str());
+        if (header.last - header.first + 1 > kMostValues) RaiseErrorHere(Msg::ExpectedFound, "a range of at most 10000000 values", name_.c_str());
         values_.reserve(static_cast<std::size_t>(header.last - header.first + 1));
     }
     description_ = comments.count > 0 ? comments.lines[0] : "";
@@ -553,7 +553,7 @@ void CopyFAME::BeginSeries(CopySeriesHeader& header, CopyComments& comments) {
         return fromDate((f == 7 ? 16 : 64) + w);
     }
     case kCalEveryNYears:
-        RaiseErrorHere(1840, "a calendar FAME has a frequency for", "a calendar of years in groups");
+        RaiseErrorHere(Msg::ExpectedFound, "a calendar FAME has a frequency for", "a calendar of years in groups");
     default: return undated();
     }
 }

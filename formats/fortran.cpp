@@ -26,7 +26,7 @@ bool IsDataCode(char c) {
     char rest[kCellTextSize];
     std::strncpy(rest, text + at, sizeof rest - 1);
     rest[sizeof rest - 1] = '\0';
-    RaiseErrorHere(1825, rest);
+    RaiseErrorHere(Msg::FormatCannotBeReadFromHere, rest);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void Fortran::Parse(const char* text) {
         long repeat = number(start);
         blanks();
         if (p >= n) BadDescriptor(text, start);
-        if (closed) RaiseErrorHere(1826);
+        if (closed) RaiseErrorHere(Msg::FormatMustEndWithParenthesis);
         const char c = lexical::UpperChar(text[p]);
         FortranItem item;
         item.code = c;
@@ -70,7 +70,7 @@ void Fortran::Parse(const char* text) {
             const char* end = std::strchr(text + p, text[at]);
             if (!end) {
                 const char quote[2] = {text[at], '\0'};
-                RaiseErrorHere(102, quote);
+                RaiseErrorHere(Msg::QuotedTextOfFormatNotClosed, quote);
             }
             item.code = 'H';
             item.text.assign(text + p, static_cast<std::size_t>(end - (text + p)));
@@ -105,7 +105,7 @@ void Fortran::Parse(const char* text) {
             item.width = ++level;
             break;
         case ')':
-            if (open.empty()) RaiseErrorHere(1826);
+            if (open.empty()) RaiseErrorHere(Msg::FormatMustEndWithParenthesis);
             item.width = level--;
             item.decimals = static_cast<int>(items_.size() - open.back());
             items_[open.back()].decimals = item.decimals;
@@ -118,7 +118,7 @@ void Fortran::Parse(const char* text) {
             if (repeat < 1 || static_cast<std::size_t>(repeat) > n - p) {
                 char count[32];
                 BufPrintf(count, sizeof count, "%ld", repeat);
-                RaiseErrorHere(1824, count);
+                RaiseErrorHere(Msg::NotCharacterCountHDescriptor, count);
             }
             item.text.assign(text + p, static_cast<std::size_t>(repeat));
             item.width = static_cast<int>(repeat);
@@ -138,10 +138,10 @@ void Fortran::Parse(const char* text) {
         blanks();
         if (p < n && text[p] == ',') ++p;
     }
-    if (items_.empty() || items_.front().code != '(' || !closed) RaiseErrorHere(1826);
+    if (items_.empty() || items_.front().code != '(' || !closed) RaiseErrorHere(Msg::FormatMustEndWithParenthesis);
     bool data = false;
     for (const FortranItem& item : items_) data = data || IsDataCode(item.code);
-    if (!data) RaiseErrorHere(1822);
+    if (!data) RaiseErrorHere(Msg::FormatHasNoDataDescriptor);
     Restart();
 }
 
@@ -182,7 +182,7 @@ const FortranItem* Fortran::Next(FortranIo& io) {
                 continue;
             }
             if (stop) return nullptr;
-            if (++recordEnds > 1) RaiseErrorHere(1822);
+            if (++recordEnds > 1) RaiseErrorHere(Msg::FormatHasNoDataDescriptor);
             io.RecordEnd();
             // Reversion: to the last group at level 2, else to the whole format.
             std::size_t to = 0;
@@ -344,7 +344,7 @@ int DataFortran::OpenFile() {
     source_.SetUnit(unit_);
     unit_->Rewind();
     source_.Reset();
-    if (!LooksLikeText(source_)) RaiseErrorHere(1853, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
+    if (!LooksLikeText(source_)) RaiseErrorHere(Msg::DoesNotLookLikeTextFile, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
     unit_->Rewind();
     source_.Reset();
     fileDates = 0;
@@ -399,7 +399,7 @@ int DataFortran::SequentialField() {
 int DataFortran::ReadInteger(std::int64_t& out) {
     const int kind = SequentialField();
     if (kind == kReadEnd) return kReadEndOfRow;
-    if (kind != kCellInteger) RaiseErrorHere(1840, "integer", CellTextBuffer());
+    if (kind != kCellInteger) RaiseErrorHere(Msg::ExpectedFound, "integer", CellTextBuffer());
     out = std::fabs(currentNumber) < 9.2e18 ? static_cast<std::int64_t>(currentNumber) : 0;
     return kReadOk;
 }
@@ -407,7 +407,7 @@ int DataFortran::ReadInteger(std::int64_t& out) {
 int DataFortran::ReadReal(double& out) {
     const int kind = SequentialField();
     if (kind == kReadEnd) return kReadEndOfRow;
-    if (kind > kCellMissing) RaiseErrorHere(1840, "real number", CellTextBuffer());
+    if (kind > kCellMissing) RaiseErrorHere(Msg::ExpectedFound, "real number", CellTextBuffer());
     out = currentNumber;
     return kReadOk;
 }
@@ -415,11 +415,11 @@ int DataFortran::ReadReal(double& out) {
 int DataFortran::ReadComplex(double& re, double& im) {
     int kind = SequentialField();
     if (kind == kReadEnd) return kReadEndOfRow;
-    if (kind > kCellMissing) RaiseErrorHere(1840, "real part", CellTextBuffer());
+    if (kind > kCellMissing) RaiseErrorHere(Msg::ExpectedFound, "real part", CellTextBuffer());
     re = currentNumber;
     kind = SequentialField();
     if (kind == kReadEnd) return kReadEndOfRow;
-    if (kind > kCellMissing) RaiseErrorHere(1840, "imag part", CellTextBuffer());
+    if (kind > kCellMissing) RaiseErrorHere(Msg::ExpectedFound, "imag part", CellTextBuffer());
     im = currentNumber;
     return kReadOk;
 }
@@ -484,7 +484,7 @@ void CopyFortran::EndRow(std::int64_t row) {
 const FortranItem& CopyFortran::NextDescriptor() {
     const FortranItem* d = format_.Next(*this);
     // Only the stop flag, never set while writing, ends a walk without a descriptor.
-    if (!d) RaiseErrorHere(1822);
+    if (!d) RaiseErrorHere(Msg::FormatHasNoDataDescriptor);
     return *d;
 }
 
@@ -492,7 +492,7 @@ void CopyFortran::WriteReal(std::int64_t, std::int64_t, double value, int) {
     const FortranItem& d = NextDescriptor();
     if (d.code == 'A') {
         const char letter[2] = {d.code, '\0'};
-        RaiseErrorHere(1823, letter, "REAL");
+        RaiseErrorHere(Msg::DescriptorCannotWrite, letter, "REAL");
     }
     if (!IsValidValue(value)) {
         char text[kCellTextSize];
@@ -529,7 +529,7 @@ void CopyFortran::WriteEmpty(std::int64_t row, std::int64_t column) {
     // A series without a value at a row of the table: a number field shows it missing, a
     // text field is left blank.
     const FortranItem* d = format_.Next(*this);
-    if (!d) RaiseErrorHere(1822);
+    if (!d) RaiseErrorHere(Msg::FormatHasNoDataDescriptor);
     if (d->code == 'A') return Put(std::string(static_cast<std::size_t>(d->width), ' '));
     char text[kCellTextSize];
     BufPrintf(text, sizeof text, "%^*s", static_cast<long>(d->width), "NA");
@@ -541,7 +541,7 @@ void CopyFortran::WriteString(const char* text, const char* what) {
     const FortranItem& d = NextDescriptor();
     if (d.code != 'A') {
         const char letter[2] = {d.code, '\0'};
-        RaiseErrorHere(1823, letter, what);
+        RaiseErrorHere(Msg::DescriptorCannotWrite, letter, what);
     }
     char out[kCellTextSize + 1];
     BufPrintf(out, sizeof out, "%-*.*s", static_cast<long>(d.width), static_cast<long>(d.width), text ? text : "");

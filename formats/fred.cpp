@@ -202,11 +202,11 @@ int DataFRED::OpenFile() {
     next_ = 0;
     base_ = Preference("FREDURL");
     while (!base_.empty() && (base_.back() == '/' || base_.back() == ' ')) base_.pop_back();
-    if (base_.empty()) RaiseErrorHere(1920);
+    if (base_.empty()) RaiseErrorHere(Msg::FredServiceHasNoAddress);
     const bool https = StartsNoCase(base_, "https://");
-    if (!https && !(StartsNoCase(base_, "http://") && IsLoopback(HostOf(base_)))) RaiseErrorHere(1921, base_.c_str());
+    if (!https && !(StartsNoCase(base_, "http://") && IsLoopback(HostOf(base_)))) RaiseErrorHere(Msg::FredServiceAddressNotHttps, base_.c_str());
     key_ = Preference("FRED");
-    if (!IsAccessKey(key_)) RaiseErrorHere(1922);
+    if (!IsAccessKey(key_)) RaiseErrorHere(Msg::NoFredAccessKey);
     return 1;
 }
 
@@ -226,7 +226,7 @@ int DataFRED::ReadSeriesHeader(SeriesReadHeader& header) {
     ParsePage(doc, page);
     const TiXmlElement* series = doc.Error() ? nullptr : FindElement(&doc, "series");
     if (!series) {
-        ReportWarning(1830, id_.c_str());
+        ReportWarning(Msg::SeriesNotInDataFile, id_.c_str());
         return 0;
     }
     const std::string title = Attribute(series, "title");
@@ -236,13 +236,13 @@ int DataFRED::ReadSeriesHeader(SeriesReadHeader& header) {
     const std::string letter = Attribute(series, "frequency_short");
     int type = 0, frequency = 0;
     if (letter.empty() || !CalendarOfLetter(letter[0], type, frequency)) {
-        ReportWarning(1923, id_.c_str(), letter.c_str());
+        ReportWarning(Msg::FredSeriesHasFrequency, id_.c_str(), letter.c_str());
         return 0;
     }
     int y0, m0, d0, y1, m1, d1;
     if (!ParseIsoDate(Attribute(series, "observation_start"), y0, m0, d0) ||
         !ParseIsoDate(Attribute(series, "observation_end"), y1, m1, d1)) {
-        ReportWarning(1924, id_.c_str());
+        ReportWarning(Msg::FredSeriesHasNoFirst, id_.c_str());
         return 0;
     }
     header.calendar = CalendarStartingOn(type, frequency, y0, m0, d0);

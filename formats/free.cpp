@@ -31,7 +31,7 @@ int DataFree::OpenFile() {
     source_.SetUnit(unit_);
     source_.Reset();
     // Binary input (a stream of NUL bytes) is refused before it is read as numbers.
-    if (!LooksLikeText(source_)) RaiseErrorHere(1853, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
+    if (!LooksLikeText(source_)) RaiseErrorHere(Msg::DoesNotLookLikeTextFile, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
     unit_->Rewind();
     source_.Reset();
     for (std::int64_t i = 0; i < topRow && !source_.AtEnd(); ++i) SkipRestOfLine(source_);
@@ -84,7 +84,7 @@ int DataFree::ReadInteger(std::int64_t& out) {
     const int r = NextToken();
     if (r != kReadOk) return r;
     const int kind = ClassifyCellText(CellTextBuffer());
-    if (kind != kCellInteger) RaiseErrorHere(1840, "integer", CellTextBuffer());
+    if (kind != kCellInteger) RaiseErrorHere(Msg::ExpectedFound, "integer", CellTextBuffer());
     out = std::strtoll(CellTextBuffer(), nullptr, 10);
     return kReadOk;
 }
@@ -94,7 +94,7 @@ int DataFree::ReadReal(double& out) {
     const int r = NextToken();
     if (r != kReadOk) return r;
     const int kind = ClassifyCellText(CellTextBuffer());
-    if (kind > kCellMissing) RaiseErrorHere(1840, "real number", CellTextBuffer());
+    if (kind > kCellMissing) RaiseErrorHere(Msg::ExpectedFound, "real number", CellTextBuffer());
     out = kind == kCellMissing ? MissingValue : CellTextToReal(CellTextBuffer());
     return kReadOk;
 }
@@ -104,12 +104,12 @@ int DataFree::ReadComplex(double& re, double& im) {
     int r = NextToken();
     if (r != kReadOk) return r;
     int kind = ClassifyCellText(CellTextBuffer());
-    if (kind > kCellMissing) RaiseErrorHere(1840, "real part", CellTextBuffer());
+    if (kind > kCellMissing) RaiseErrorHere(Msg::ExpectedFound, "real part", CellTextBuffer());
     re = CellTextToReal(CellTextBuffer());
     r = NextToken();
     if (r != kReadOk) return r;
     kind = ClassifyCellText(CellTextBuffer());
-    if (kind > kCellMissing) RaiseErrorHere(1840, "imag part", CellTextBuffer());
+    if (kind > kCellMissing) RaiseErrorHere(Msg::ExpectedFound, "imag part", CellTextBuffer());
     im = CellTextToReal(CellTextBuffer());
     return kReadOk;
 }

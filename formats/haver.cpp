@@ -41,17 +41,17 @@ const DlxLibrary& Library() {
     static DlxLibrary dlx;
     static std::string loadedPath;
     const char* path = std::getenv("HAVERDLX");
-    if (!path || !*path) RaiseErrorHere(1803, "of the Haver DLX library", "HAVERDLX names none");
+    if (!path || !*path) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, "of the Haver DLX library", "HAVERDLX names none");
     if (dlx.open && loadedPath == path) return dlx;
     std::string why;
     void* library = OpenTrustedLibrary(path, why);
-    if (!library) RaiseErrorHere(1803, path, why.c_str());
+    if (!library) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, path, why.c_str());
     DlxLibrary d;
     if (!BindSymbol(library, "DLXOpenDatabase", d.open) || !BindSymbol(library, "DLXGetNextVar", d.nextVar) ||
         !BindSymbol(library, "DLXGetDesc", d.getDesc) || !BindSymbol(library, "DLXGetInfo", d.getInfo) ||
         !BindSymbol(library, "DLXGetAllData", d.getAllData) || !BindSymbol(library, "DLXCloseDatabase", d.close)) {
         dlclose(library);
-        RaiseErrorHere(1803, path, "it is not a DLX library");
+        RaiseErrorHere(Msg::FileCannotBeOpenedBecause, path, "it is not a DLX library");
     }
     dlx = d;
     loadedPath = path;
@@ -115,9 +115,9 @@ std::string HaverRoot() {
 
 int DataDLX::OpenFile() {
     const std::string root = HaverRoot();
-    if (root.empty()) RaiseErrorHere(1803, "Haver Database", "Use OPEN HAVER <<root for database>>");
+    if (root.empty()) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, "Haver Database", "Use OPEN HAVER <<root for database>>");
     const DlxLibrary& dlx = Library();
-    if (dlx.open(root.c_str()) != 0) RaiseErrorHere(1803, root.c_str(), "the DLX library cannot open it");
+    if (dlx.open(root.c_str()) != 0) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, root.c_str(), "the DLX library cannot open it");
     open_ = true;
     seriesTotal = target && target->RequestedCount() > 0 ? target->RequestedCount() : 0;
     next_ = 0;
@@ -185,7 +185,7 @@ int DataDLX::ReadSeriesHeader(SeriesReadHeader& header) {
     const DlxLibrary& dlx = Library();
     unsigned char info[kInfoBytes] = {};
     if (dlx.getInfo(0, header.name, info) != 0) {
-        ReportWarning(1830, header.name);
+        ReportWarning(Msg::SeriesNotInDataFile, header.name);
         return 0;
     }
     const std::int32_t start = I32(info + 12), count = I32(info + 20), code = I32(info + 24);
@@ -220,7 +220,7 @@ int DataDLX::ReadSeriesHeader(SeriesReadHeader& header) {
         known = false;
     }
     if (!known || count < 1 || count > kMostObservations) {
-        ReportWarning(1927, header.name, static_cast<long>(code), static_cast<long>(start), static_cast<long>(count));
+        ReportWarning(Msg::HaverSeriesHasFrequencyCode, header.name, static_cast<long>(code), static_cast<long>(start), static_cast<long>(count));
         return 0;
     }
     header.calendar = c;
@@ -232,7 +232,7 @@ int DataDLX::LoadSeriesData(SeriesReadHeader& header) {
     values_.assign(static_cast<std::size_t>(header.valueCount), MissingValue);
     if (Library().getAllData(0, header.name, nullptr, nullptr, values_.data()) != 0) {
         values_.assign(values_.size(), MissingValue);
-        ReportWarning(1830, header.name);
+        ReportWarning(Msg::SeriesNotInDataFile, header.name);
     }
     return 1;
 }

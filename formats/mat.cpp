@@ -76,7 +76,7 @@ bool ReadTag(const std::vector<unsigned char>& b, std::size_t at, std::size_t en
 
 std::vector<unsigned char> InflateMatlabElement(const unsigned char* data, std::size_t size, std::size_t limit) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) RaiseErrorHere(1820, kDamaged, "a compressed element cannot be inflated");
+    if (inflateInit(&z) != Z_OK) RaiseErrorHere(Msg::FileDamaged, kDamaged, "a compressed element cannot be inflated");
     std::vector<unsigned char> out(std::min<std::size_t>(std::max<std::size_t>(size * 4, 64), limit));
     z.next_in = const_cast<unsigned char*>(data);
     z.avail_in = static_cast<uInt>(size);
@@ -91,13 +91,13 @@ std::vector<unsigned char> InflateMatlabElement(const unsigned char* data, std::
         if (!full) break;
         if (out.size() >= limit) {
             inflateEnd(&z);
-            RaiseErrorHere(1820, kDamaged, "a compressed element expands beyond 256 MB");
+            RaiseErrorHere(Msg::FileDamaged, kDamaged, "a compressed element expands beyond 256 MB");
         }
         out.resize(std::min(out.size() * 2, limit));
     }
     const std::size_t produced = z.total_out;
     inflateEnd(&z);
-    if (rc != Z_STREAM_END) RaiseErrorHere(1820, kDamaged, "a compressed element cannot be inflated");
+    if (rc != Z_STREAM_END) RaiseErrorHere(Msg::FileDamaged, kDamaged, "a compressed element cannot be inflated");
     out.resize(produced);
     return out;
 }
@@ -121,7 +121,7 @@ void DataMatlab::AddMatrix(std::size_t buffer, std::size_t begin, std::size_t en
     if (size == 0) return;
     // The values must be all there: a numeric matrix with fewer is a damaged file.
     if (rows != 0 && columns > static_cast<std::int64_t>(real.count / static_cast<std::size_t>(size)) / rows)
-        RaiseErrorHere(1820, kDamaged, "a matrix holds fewer values than its dimensions");
+        RaiseErrorHere(Msg::FileDamaged, kDamaged, "a matrix holds fewer values than its dimensions");
     m.rows = rows;
     m.columns = columns;
     m.type = static_cast<int>(real.type);
@@ -139,7 +139,7 @@ void DataMatlab::WalkLevel5() {
     for (;;) {
         if (!ReadTag(bytes_, at, bytes_.size(), little, false, t)) {
             // The file ends after its last element, or inside one (a file cut short).
-            if (at < bytes_.size()) RaiseErrorHere(1820, kDamaged, "an element runs past the end of the file");
+            if (at < bytes_.size()) RaiseErrorHere(Msg::FileDamaged, kDamaged, "an element runs past the end of the file");
             break;
         }
         if (t.type == kMiCompressed) {
@@ -190,7 +190,7 @@ bool DataMatlab::WalkLevel4() {
         const std::size_t room = (rest - nameLength) / size / (imaginary ? 2 : 1);
         // A matrix header whose values run past the end: the file was cut short.
         if (rows != 0 && static_cast<std::uint64_t>(columns) > room / static_cast<std::uint64_t>(rows))
-            RaiseErrorHere(1820, kDamaged, "a matrix runs past the end of the file");
+            RaiseErrorHere(Msg::FileDamaged, kDamaged, "a matrix runs past the end of the file");
         Matrix mx;
         const char* name = reinterpret_cast<const char*>(h + 20);
         mx.name.assign(name, strnlen(name, nameLength));
@@ -224,7 +224,7 @@ int DataMatlab::OpenFile() {
         for (const Matrix& m : matrices_) list.push_back({m.name, "", 0});
         const int found = FindSelectedSheet(list, !sheetName.empty(), sheetName);
         if (found < 0) {
-            if (namedArrays) RaiseErrorHere(1851, sheetName.c_str());
+            if (namedArrays) RaiseErrorHere(Msg::FileHoldsNoArrayNamed, sheetName.c_str());
             OutputPrintf("Can't find matrix %s\n", sheetName.c_str());
             reject();
         }

@@ -54,7 +54,7 @@ LoginParts SplitLogin(const std::string& text) {
 
 std::string BuildOdbcQuery(const char* caller, const std::string& sql, const std::string& queryUnit) {
     if (!sql.empty()) return sql;
-    if (queryUnit.empty()) RaiseErrorHere(210, caller, "SQL=SQL string or QUERY=unit with directives");
+    if (queryUnit.empty()) RaiseErrorHere(Msg::Needs, caller, "SQL=SQL string or QUERY=unit with directives");
     std::string name = queryUnit.substr(0, kUnitNameChars);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     UNIT* unit = OpenUnit(name.c_str(), kOpenReadText, 141);
@@ -89,14 +89,14 @@ void DataODBC::Fail(short handleType, void* handle) {
     if (handle && odbc && Succeeded(odbc->GetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length)))
         OutputPrintf("%s\n", WithoutSecret(reinterpret_cast<const char*>(message), password_).c_str());
     CloseFile();
-    RaiseErrorHere(1849);
+    RaiseErrorHere(Msg::SqlDataSourceRefusedRequest);
 }
 
 int DataODBC::OpenFile() {
     CloseFile();
     std::string why;
     const OdbcLibrary* odbc = Odbc(why);
-    if (!odbc) RaiseErrorHere(1803, VOSK_ODBC_LIBRARY, why.c_str());
+    if (!odbc) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, VOSK_ODBC_LIBRARY, why.c_str());
     labels = 1;
     organization = 0;
     optionSet = 3;

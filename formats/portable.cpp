@@ -153,13 +153,13 @@ int DataPortable::NextSeries(SeriesReadHeader& header) {
 }
 
 void DataPortable::ReadHeaderLines(SeriesReadHeader& header) {
-    if (!NextLineWithField(text_)) RaiseErrorHere(1844, "");
+    if (!NextLineWithField(text_)) RaiseErrorHere(Msg::SeriesHeaderNamesNoFrequency, "");
     const std::string word = CellTextBuffer();
     long number = 0;
     const FrequencyWord* row = MatchFrequency(word.c_str(), number);
     if (!row) {
         if (unit_) unit_->Close();
-        RaiseErrorHere(1844, word.c_str());
+        RaiseErrorHere(Msg::SeriesHeaderNamesNoFrequency, word.c_str());
     }
     // "Data From <first>": the date after two words.
     for (int k = 0; k < 2; ++k) ReadDelimitedField(text_);
@@ -169,7 +169,7 @@ void DataPortable::ReadHeaderLines(SeriesReadHeader& header) {
     c.type = static_cast<std::int16_t>(row->type);
     c.frequency = static_cast<std::int32_t>(row->type == kCalUndated || row->type == kCalIrregular ? 1 : number);
     CalendarDate start;
-    if (ParseDateText(from.c_str(), c, start) < 0) RaiseErrorHere(1844, word.c_str());
+    if (ParseDateText(from.c_str(), c, start) < 0) RaiseErrorHere(Msg::SeriesHeaderNamesNoFrequency, word.c_str());
     // The first date must be one of its calendar: a year the calendar can hold, a period of
     // the year, a day of the month. Anything else would put the values at some other date.
     const auto line = static_cast<long>(text_.LineNumber() + 1);
@@ -177,10 +177,10 @@ void DataPortable::ReadHeaderLines(SeriesReadHeader& header) {
         CheckFileYear(start, from.c_str(), line);
         const bool daily = c.type == kCalDaysPerWeek || c.type == kCalEveryNDays;
         const std::int64_t periods = daily ? 12 : c.frequency;
-        if (c.type == kCalPeriodsPerYear && (start.period < 1 || start.period > periods)) RaiseErrorHere(1813, from.c_str(), line);
+        if (c.type == kCalPeriodsPerYear && (start.period < 1 || start.period > periods)) RaiseErrorHere(Msg::NotDateAtLine, from.c_str(), line);
         if (daily && (start.period < 1 || start.period > 12 || start.day < 1 ||
                       start.day > DaysInMonth(start.year, start.period)))
-            RaiseErrorHere(1813, from.c_str(), line);
+            RaiseErrorHere(Msg::NotDateAtLine, from.c_str(), line);
     }
     if (c.type == kCalPeriodsPerYear || c.type == kCalEveryNYears) {
         c.startYear = static_cast<std::int16_t>(start.year);

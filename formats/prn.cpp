@@ -19,7 +19,7 @@ int DataPRN::OpenFile() {
     source_.SetUnit(unit_);
     unit_->Rewind();
     source_.Reset();
-    if (!LooksLikeText(source_)) RaiseErrorHere(1853, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
+    if (!LooksLikeText(source_)) RaiseErrorHere(Msg::DoesNotLookLikeTextFile, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
     // Delimited text separates strictly by its delimiter when its first line holds one;
     // otherwise (a file in another dialect) fields are split as labelled text.
     separation_ = FieldSeparation::kLoose;

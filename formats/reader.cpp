@@ -81,13 +81,13 @@ void EBaseRead::CheckFileYear(const CalendarDate& date, const char* text, std::i
     const std::int64_t year = date.year >= 0 && date.year < 100 ? date.year + 1900 : date.year;
     constexpr std::int64_t kFirstYear = -32767, kLastYear = 32767;
     if (year < kFirstYear || year > kLastYear)
-        RaiseErrorHere(1878, text, static_cast<long>(line), static_cast<long>(kFirstYear), static_cast<long>(kLastYear));
+        RaiseErrorHere(Msg::DateAtLineLiesOutsideYears, text, static_cast<long>(line), static_cast<long>(kFirstYear), static_cast<long>(kLastYear));
 }
 
 void EBaseRead::CheckFileDate(const CalendarDate& date, const char* text, std::int64_t line) {
     CheckFileYear(date, text, line);
     if (previousDay_ != kNoPreviousDay && date.dayNumber <= previousDay_)
-        RaiseErrorHere(1877, text, static_cast<long>(line));
+        RaiseErrorHere(Msg::DateAtLineDoesNotCome, text, static_cast<long>(line));
     previousDay_ = date.dayNumber;
 }
 
@@ -321,8 +321,8 @@ void ESeriesRead::ReadOneSeries(EDataTarget& t, SeriesReadHeader& header, ValueA
             EntryDateOnCalendar(j, fileCalendar, valueDate, valueIndividual);
         } else {
             if (!NextValue(j, acc)) {
-                if (unit_ && unit_->AtEnd()) RaiseErrorHere(1810, static_cast<long>(j), "DATE", DateText(valueDate, fileCalendar, dateText, sizeof dateText));
-                RaiseErrorHere(1813, "?", static_cast<long>(j));
+                if (unit_ && unit_->AtEnd()) RaiseErrorHere(Msg::DataEndedAtItem, static_cast<long>(j), "DATE", DateText(valueDate, fileCalendar, dateText, sizeof dateText));
+                RaiseErrorHere(Msg::NotDateAtLine, "?", static_cast<long>(j));
             }
             if (mappingMode != kMapNoDates) {
                 const int status = ValueStatus();
@@ -331,9 +331,9 @@ void ESeriesRead::ReadOneSeries(EDataTarget& t, SeriesReadHeader& header, ValueA
                     CompleteFileDate(valueDate, fileCalendar);
                     CheckFileDate(valueDate, CellTextBuffer(), j);
                 } else if (status == 8 || status == 9) {
-                    RaiseErrorHere(1813, "Empty Cell", static_cast<long>(j));
+                    RaiseErrorHere(Msg::NotDateAtLine, "Empty Cell", static_cast<long>(j));
                 } else {
-                    RaiseErrorHere(1813, CellTextBuffer(), static_cast<long>(j));
+                    RaiseErrorHere(Msg::NotDateAtLine, CellTextBuffer(), static_cast<long>(j));
                 }
             }
             valueIndividual = 1;
@@ -345,14 +345,14 @@ void ESeriesRead::ReadOneSeries(EDataTarget& t, SeriesReadHeader& header, ValueA
                 if (status == 1 || status == 2) {
                     acc.raw = t.TransformValue(ValueAsReal());
                 } else if (status != 3 && status != 8 && status != 9) {
-                    ReportWarning(1809, CellTextBuffer(), static_cast<long>(j), acc.name,
+                    ReportWarning(Msg::ValueAtLineCannotBeStored, CellTextBuffer(), static_cast<long>(j), acc.name,
                                   DateText(valueDate, fileCalendar, dateText, sizeof dateText));
                 }
             }
         } else if (!acc.skip) {
             if (unit_ && unit_->AtEnd())
-                RaiseErrorHere(1810, static_cast<long>(j), acc.name, DateText(valueDate, fileCalendar, dateText, sizeof dateText));
-            ReportWarning(1818, static_cast<long>(j), acc.name, DateText(valueDate, fileCalendar, dateText, sizeof dateText));
+                RaiseErrorHere(Msg::DataEndedAtItem, static_cast<long>(j), acc.name, DateText(valueDate, fileCalendar, dateText, sizeof dateText));
+            ReportWarning(Msg::ItemCannotBeRead, static_cast<long>(j), acc.name, DateText(valueDate, fileCalendar, dateText, sizeof dateText));
         }
         current = t.AccumulateValue(current, acc);
     }

@@ -223,7 +223,7 @@ void ReportUnsupportedFormat(const char* text) {
     char buffer[256];
     std::strncpy(buffer, text ? text : "", sizeof buffer - 1);
     buffer[sizeof buffer - 1] = '\0';
-    RaiseErrorHere(1843, buffer);
+    RaiseErrorHere(Msg::NotDataFormatThisInstruction, buffer);
 }
 
 const char* FormatDisplayName(DataFormatCode code) {
@@ -232,7 +232,7 @@ const char* FormatDisplayName(DataFormatCode code) {
 }
 
 void RejectFormatCode(DataFormatCode code) {
-    RaiseErrorHere(1843, FormatDisplayName(code));
+    RaiseErrorHere(Msg::NotDataFormatThisInstruction, FormatDisplayName(code));
 }
 
 DataFormatCode FormatTakenBy(DataFormatCode code, std::uint32_t instruction) {

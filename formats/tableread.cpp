@@ -148,7 +148,7 @@ void ETableRead::DetectDates() {
         // workspace as it was.
         const std::int64_t line = byRows ? i + 1 : top + 1;
         CheckFileYear(d, CellTextBuffer(), line);
-        if (seen && !DateFollows(d, previous)) RaiseErrorHere(1877, CellTextBuffer(), static_cast<long>(line));
+        if (seen && !DateFollows(d, previous)) RaiseErrorHere(Msg::DateAtLineDoesNotCome, CellTextBuffer(), static_cast<long>(line));
         if (!seen) {
             seen = true;
             first = d;
@@ -405,11 +405,11 @@ void ETableRead::ReadInto(EDataTarget& t) {
             EntryDateOnCalendar(j, fileCalendar, valueDate, valueIndividual);
         } else if (mappingMode != kMapNoDates) {
             const int kind = GetCell(obsRow, obsColumn);
-            if (kind == kCellBlank || kind == kCellNone) RaiseErrorHere(1813, "Empty Cell", static_cast<long>(position));
+            if (kind == kCellBlank || kind == kCellNone) RaiseErrorHere(Msg::NotDateAtLine, "Empty Cell", static_cast<long>(position));
             CalendarDate d;
             if (!IsDateCell(kind) || !ParseDate(CellTextBuffer(), kind, d)) {
                 if (IsNumberCell(kind)) BufPrintf(CellTextBuffer(), kCellTextSize, "%g", currentNumber);
-                RaiseErrorHere(1813, CellTextBuffer(), static_cast<long>(position));
+                RaiseErrorHere(Msg::NotDateAtLine, CellTextBuffer(), static_cast<long>(position));
             }
             CompleteFileDate(d, fileCalendar);
             CheckFileDate(d, CellTextBuffer(), position);
@@ -429,7 +429,7 @@ void ETableRead::ReadInto(EDataTarget& t) {
                 // Without dates in the file the value's date is that of the entry it goes to.
                 const char* when = dates ? DateText(valueDate, fileCalendar, dateText, sizeof dateText)
                                          : FormatEntryDate(current, targetCalendar, dateText, sizeof dateText, 1);
-                ReportWarning(1809, CellTextBuffer(), static_cast<long>(position), acc.name, when);
+                ReportWarning(Msg::ValueAtLineCannotBeStored, CellTextBuffer(), static_cast<long>(position), acc.name, when);
             }
         }
         if (!t.TakesRawRow(obs, lastObs, accs.data())) {

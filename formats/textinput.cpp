@@ -101,7 +101,7 @@ namespace {
 // is counted once taken.
 void NoteLongField(TextDataUnit& source, bool endedLine) {
     const std::int64_t line = source.LineNumber() + (endedLine ? 0 : 1);
-    if (source.longFields++ == 0) ReportWarning(1852, line, static_cast<long>(kMaxFieldLength));
+    if (source.longFields++ == 0) ReportWarning(Msg::FieldOfLineLongerThanCharacters, line, static_cast<long>(kMaxFieldLength));
 }
 
 int ReadLooseField(TextDataUnit& source) {

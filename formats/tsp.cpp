@@ -20,7 +20,7 @@ std::string DatabankFileName(const char* seriesName) {
     char checked[17];
     std::strcpy(checked, name);
     const bool outside = std::strpbrk(name, "/\\:") != nullptr || std::strstr(name, "..") != nullptr;
-    if (outside || !ValidateSeriesName(checked)) RaiseErrorHere(1960, name);
+    if (outside || !ValidateSeriesName(checked)) RaiseErrorHere(Msg::CannotNameDatabankFile, name);
     return std::string(name) + ".DB";
 }
 
@@ -29,13 +29,13 @@ CopyTSP::~CopyTSP() {
 }
 
 void CopyTSP::Put(const char* text) {
-    if (!file_ || std::fputs(text, file_) < 0) RaiseErrorHere(1808);
+    if (!file_ || std::fputs(text, file_) < 0) RaiseErrorHere(Msg::WritingToFileFailed);
 }
 
 void CopyTSP::BeginSeries(CopySeriesHeader& header, CopyComments& comments) {
     const std::string path = DatabankFileName(header.name);
     file_ = OpenFileMode(path.c_str(), kFileWrite, kFormatTsp);
-    if (!file_) RaiseErrorHere(1803, path.c_str(), LastFileErrorText());
+    if (!file_) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, path.c_str(), LastFileErrorText());
     char line[512];
     for (int i = 0; i < comments.count && i < 2; ++i) {
         BufPrintf(line, sizeof line, "c%s\n", comments.lines[i]);
@@ -75,5 +75,5 @@ void CopyTSP::EndSeries(CopySeriesHeader&) {
     const bool failed = std::fflush(file_) != 0;
     CloseFile(file_);
     file_ = nullptr;
-    if (failed) RaiseErrorHere(1808);
+    if (failed) RaiseErrorHere(Msg::WritingToFileFailed);
 }

@@ -19,7 +19,7 @@ std::FILE* UnitStream(UNIT* unit) {
 
 int DataVosk::OpenFile() {
     std::FILE* stream = UnitStream(unit_);
-    if (!stream || !file_.OpenExisting(stream)) RaiseErrorHere(1827, unit_ ? unit_->FileName() : "");
+    if (!stream || !file_.OpenExisting(stream)) RaiseErrorHere(Msg::NotNativeDataFile, unit_ ? unit_->FileName() : "");
     seriesTotal = file_.Header().seriesCount;
     record_ = 0;
     steps_ = 0;
@@ -66,7 +66,7 @@ int DataVosk::ValueStatus() {
 
 void CopyVosk::BeginFile(ECopySource&) {
     std::FILE* stream = UnitStream(unit_);
-    if (!stream) RaiseErrorHere(1808);
+    if (!stream) RaiseErrorHere(Msg::WritingToFileFailed);
     file_.CreateNew(stream, 4);
 }
 

@@ -78,7 +78,7 @@ std::unique_ptr<Dedit>& Editing() {
 }
 
 Dedit& Open() {
-    if (!Editing()) RaiseErrorHere(1829);
+    if (!Editing()) RaiseErrorHere(Msg::NoDataFileOpenForEditing);
     return *Editing();
 }
 
@@ -119,9 +119,9 @@ void AttachFile(Dedit& d) {
     d.stream = std::fopen(NativePath(d.path.c_str()).c_str(), "rb");
     if (!d.stream) {
         SetFileErrorFromErrno(errno, d.path.c_str());
-        RaiseErrorHere(1803, d.fileName.c_str(), LastFileErrorText());
+        RaiseErrorHere(Msg::FileCannotBeOpenedBecause, d.fileName.c_str(), LastFileErrorText());
     }
-    if (!d.file.OpenExisting(d.stream)) RaiseErrorHere(1827, d.fileName.c_str());
+    if (!d.file.OpenExisting(d.stream)) RaiseErrorHere(Msg::NotNativeDataFile, d.fileName.c_str());
     LoadEntries(d);
 }
 
@@ -131,7 +131,7 @@ void AttachFile(Dedit& d) {
 void DeditOpen(const std::string& fileName, bool create, bool /*version3: new files are always version 4*/) {
     if (Editing() && Editing()->modified && Hooks().askYesNo("Save current DEDIT file?", 1)) DeditSave();
     Editing().reset();
-    if (fileName.empty()) RaiseErrorHere(1803, "", "no file name was given");
+    if (fileName.empty()) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, "", "no file name was given");
     auto d = std::make_unique<Dedit>();
     d->fileName = fileName;
     d->path = ResolveDataPath(fileName.c_str());
@@ -189,7 +189,7 @@ void DeditSave() {
     std::FILE* stream = std::fopen(tmp.c_str(), "w+b");
     if (!stream) {
         SetFileErrorFromErrno(errno, temporary);
-        RaiseErrorHere(1803, temporary, LastFileErrorText());
+        RaiseErrorHere(Msg::FileCannotBeOpenedBecause, temporary, LastFileErrorText());
     }
     try {
         VkdFile out;
@@ -197,13 +197,13 @@ void DeditSave() {
         WriteAll(d, out);
         const bool closed = std::fclose(stream) == 0;
         stream = nullptr;
-        if (!closed) RaiseErrorHere(1808);
+        if (!closed) RaiseErrorHere(Msg::WritingToFileFailed);
         if (version3) {
             char backup[kUnitFileChars + 8];
             PathReplaceExtension(d.path.c_str(), backup, "vk3");
-            if (std::rename(NativePath(d.path.c_str()).c_str(), NativePath(backup).c_str()) != 0) RaiseErrorHere(1835);
+            if (std::rename(NativePath(d.path.c_str()).c_str(), NativePath(backup).c_str()) != 0) RaiseErrorHere(Msg::FileOfUnitCannotBeRenamed);
         }
-        if (std::rename(tmp.c_str(), NativePath(d.path.c_str()).c_str()) != 0) RaiseErrorHere(1835);
+        if (std::rename(tmp.c_str(), NativePath(d.path.c_str()).c_str()) != 0) RaiseErrorHere(Msg::FileOfUnitCannotBeRenamed);
     } catch (...) {
         if (stream) std::fclose(stream);
         std::remove(tmp.c_str());
@@ -238,13 +238,13 @@ void DeditStore(const DeditStoreRequest& q) {
     SERIES* s = q.series;
     const std::string name = FileName16(q.name.empty() ? std::string(s->Name()) : q.name);
     DeditSeries* e = d.Find(name);
-    if (e && !q.replace) RaiseErrorHere(1831, name.c_str());
+    if (e && !q.replace) RaiseErrorHere(Msg::SeriesAlreadyInDataFile, name.c_str());
     Entry first = kEmpty, last = kEmpty;
     SeriesDefinedRange(s, first, last);
     const Entry start = q.start != kNotGiven ? q.start : first;
     const Entry end = q.end != kNotGiven ? q.end : last;
     if (start == kEmpty || end == kEmpty) return;
-    if (end < start) RaiseErrorHere(511, static_cast<long>(start), static_cast<long>(end));
+    if (end < start) RaiseErrorHere(Msg::RangeToRunsBackwards, static_cast<long>(start), static_cast<long>(end));
     if (!e) {
         d.entries.emplace_back();
         e = &d.entries.back();
@@ -268,11 +268,11 @@ void DeditStore(const DeditStoreRequest& q) {
 void DeditRename(const DeditRenameRequest& q) {
     Dedit& d = Open();
     DeditSeries* e = d.Find(FileName16(q.name));
-    if (!e) RaiseErrorHere(1830, q.name.c_str());
+    if (!e) RaiseErrorHere(Msg::SeriesNotInDataFile, q.name.c_str());
     if (!q.newName.empty()) {
         const std::string name = FileName16(q.newName);
         const DeditSeries* other = d.Find(name);
-        if (other && other != e) RaiseErrorHere(1831, name.c_str());
+        if (other && other != e) RaiseErrorHere(Msg::SeriesAlreadyInDataFile, name.c_str());
         e->name = name;
     }
     if (q.commentsGiven) {
@@ -285,7 +285,7 @@ void DeditRename(const DeditRenameRequest& q) {
 void DeditRemove(const std::string& name) {
     Dedit& d = Open();
     DeditSeries* e = d.Find(FileName16(name));
-    if (!e) RaiseErrorHere(1830, name.c_str());
+    if (!e) RaiseErrorHere(Msg::SeriesNotInDataFile, name.c_str());
     if (e->record == 0) {
         d.entries.erase(d.entries.begin() + (e - d.entries.data()));
     } else {
@@ -315,7 +315,7 @@ void DeditCatalog(const DeditCatalogRequest& q) {
     if (!q.names.empty()) {
         for (const std::string& name : q.names) {
             const DeditSeries* e = d.Find(FileName16(name));
-            if (!e) RaiseErrorHere(1830, name.c_str());
+            if (!e) RaiseErrorHere(Msg::SeriesNotInDataFile, name.c_str());
             chosen.push_back(e);
         }
     } else {
@@ -371,7 +371,7 @@ std::vector<DeditSeries*> SelectForCopy(Dedit& d, const std::vector<std::string>
             if (DeditSeries* e = d.Find(FileName16(name)))
                 chosen.push_back(e);
             else
-                ReportWarning(1830, name.c_str());
+                ReportWarning(Msg::SeriesNotInDataFile, name.c_str());
         }
         return chosen;
     }
@@ -560,7 +560,7 @@ void DeditImport(const DeditImportRequest& q) {
 void DeditUpdate(const DeditUpdateRequest& q) {
     Dedit& d = Open();
     DeditSeries* e = d.Find(FileName16(q.name));
-    if (!e) RaiseErrorHere(1830, q.name.c_str());
+    if (!e) RaiseErrorHere(Msg::SeriesNotInDataFile, q.name.c_str());
     const std::vector<double> old = EntryValues(d, *e);
     const std::int64_t n = static_cast<std::int64_t>(old.size());
     const CalendarInfo& K = e->calendar;
@@ -570,13 +570,13 @@ void DeditUpdate(const DeditUpdateRequest& q) {
     const bool appending = q.dateCount < 1 || K.panelKind != kPanelNone;
     if (!appending) {
         if (K.type == kCalUndated || K.type == kCalIrregular) {
-            if (!given(0)) RaiseErrorHere(1846, DescribeFrequency(K, frequency, sizeof frequency));
+            if (!given(0)) RaiseErrorHere(Msg::FirstDateOfValuesNotComplete, DescribeFrequency(K, frequency, sizeof frequency));
             f = q.dates[0];
             if (given(1)) l = q.dates[1];
         } else {
             const int fields = K.type == kCalPeriodsPerYear ? 2 : 3;
             for (int k = 0; k < fields; ++k)
-                if (!given(k)) RaiseErrorHere(1846, DescribeFrequency(K, frequency, sizeof frequency));
+                if (!given(k)) RaiseErrorHere(Msg::FirstDateOfValuesNotComplete, DescribeFrequency(K, frequency, sizeof frequency));
             const auto entryOf = [&](int at) {
                 CalendarDate date;
                 date.year = static_cast<std::int32_t>(q.dates[at]);
@@ -591,7 +591,7 @@ void DeditUpdate(const DeditUpdateRequest& q) {
             if (lastGiven) l = entryOf(fields);
         }
     }
-    if (l != kNotGiven && l < f) RaiseErrorHere(511, static_cast<long>(f), static_cast<long>(l));
+    if (l != kNotGiven && l < f) RaiseErrorHere(Msg::RangeToRunsBackwards, static_cast<long>(f), static_cast<long>(l));
     std::vector<double> read;
     double v = 0;
     for (Entry t = f; l == kNotGiven || t <= l; ++t) {
@@ -615,7 +615,7 @@ void DeditUpdate(const DeditUpdateRequest& q) {
 void DeditWorkspaceRange(const std::string& name, Entry& first, Entry& last) {
     Dedit& d = Open();
     const DeditSeries* e = d.Find(FileName16(name));
-    if (!e) RaiseErrorHere(1830, name.c_str());
+    if (!e) RaiseErrorHere(Msg::SeriesNotInDataFile, name.c_str());
     first = MapEntryToCalendar(1, e->calendar, TheWorkspace().calendar, true);
     last = MapEntryToCalendar(e->count, e->calendar, TheWorkspace().calendar, false);
 }

@@ -46,7 +46,7 @@ void CopyText(char* out, const unsigned char* in, std::size_t n, std::size_t fie
     for (; k < field; ++k) out[k] = fill;
 }
 
-[[noreturn]] void BadRecord() { RaiseErrorHere(1828); }
+[[noreturn]] void BadRecord() { RaiseErrorHere(Msg::DataFileHoldsBadRecord); }
 
 }  // namespace
 
@@ -69,11 +69,11 @@ bool VkdFile::ReadRecord(std::int32_t n, unsigned char* bytes) const {
 
 void VkdFile::WriteRecord(std::int32_t n, const unsigned char* bytes) {
     if (version_ != 4) return;
-    if (n < 1 || n > kVkdMaxRecords) RaiseErrorHere(1811, "Seek", static_cast<long>(n));
+    if (n < 1 || n > kVkdMaxRecords) RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(n));
     if (std::fseek(stream_, static_cast<long>(n - 1) * kVkdRecordBytes, SEEK_SET) != 0)
-        RaiseErrorHere(1811, "Seek", static_cast<long>(n));
+        RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(n));
     if (std::fwrite(bytes, 1, kVkdRecordBytes, stream_) != kVkdRecordBytes || std::fflush(stream_) != 0)
-        RaiseErrorHere(1808);
+        RaiseErrorHere(Msg::WritingToFileFailed);
 }
 
 // A link read from the file must name a record the file has (not the file header).
@@ -287,7 +287,7 @@ void VkdFile::Flush() {
         Put32(b + 38, header_.lastSeries);
         WriteRecord(1, b);
     }
-    if (version_ == 4 && std::fflush(stream_) != 0) RaiseErrorHere(1808);
+    if (version_ == 4 && std::fflush(stream_) != 0) RaiseErrorHere(Msg::WritingToFileFailed);
     headerModified_ = false;
 }
 
@@ -298,7 +298,7 @@ std::int32_t VkdFile::AllocateRecord() {
         header_.freeHead = ReadFreeNext(r);
         return r;
     }
-    if (header_.recordCount >= kVkdMaxRecords) RaiseErrorHere(1811, "Allocate Record", static_cast<long>(header_.recordCount));
+    if (header_.recordCount >= kVkdMaxRecords) RaiseErrorHere(Msg::FailedOnDataFile, "Allocate Record", static_cast<long>(header_.recordCount));
     return ++header_.recordCount;
 }
 
@@ -530,7 +530,7 @@ void VkdFile::PutValue(double value) {
 
 std::int32_t VkdFile::FinishValues() {
     VkdDataBuffer& d = buffer_ ? *buffer_ : ownBuffer_;
-    if (d.record == 0) RaiseErrorHere(1811, "Write Record", 0L);
+    if (d.record == 0) RaiseErrorHere(Msg::FailedOnDataFile, "Write Record", 0L);
     d.next = 0;
     WriteDataRecord(d);
     series_.valueCount = static_cast<std::int32_t>(d.count);

@@ -107,7 +107,7 @@ bool DataWF1::NextSeries() {
         // values without end).
         valuesListed_ += static_cast<std::int64_t>(kSeriesHeaderBytes) + 8 * std::max<std::int64_t>(lastRow_ - firstRow_ + 1, 0);
         if (valuesListed_ > static_cast<std::int64_t>(bytes_.size()))
-            RaiseErrorHere(1820, kFormat, "its series hold more values than the file");
+            RaiseErrorHere(Msg::FileDamaged, kFormat, "its series hold more values than the file");
         return true;
     }
     return false;

@@ -140,7 +140,7 @@ int DataWKS::NextItem(std::int64_t& row, std::int64_t& column) {
         row = U16(b);
         column = b[3];
         if (b[2] != 0) {
-            ReportWarning(1821);
+            ReportWarning(Msg::OnlyFirstSheetOfWorksheetFile);
             pos_ = bytes_.size();
             return kCellEndOfFile;
         }

@@ -42,7 +42,7 @@ void ESeriesCopy::CopyAll(ECopySource& source) {
         comments = CopyComments();
         source.GetSeries(header, comments);
         if (!header.nonEmpty || header.first == kEmpty || header.last < header.first) {
-            ReportWarning(1872, header.name);
+            ReportWarning(Msg::SeriesHasNoValueInRange, header.name);
             continue;
         }
         comments.count = 0;
@@ -146,17 +146,17 @@ bool Compatible(int t, int u) {
 void MergeCalendar(EBaseCopy& w, TableSeries& s) {
     CalendarInfo& t = w.commonCalendar;
     const CalendarInfo& u = s.header.calendar;
-    if (t.panelKind != u.panelKind) RaiseErrorHere(1838);
-    if (!Compatible(t.type, u.type)) RaiseErrorHere(1854, static_cast<long>(t.frequency), static_cast<long>(u.frequency));
+    if (t.panelKind != u.panelKind) RaiseErrorHere(Msg::PanelCalendarCannotBeRelated);
+    if (!Compatible(t.type, u.type)) RaiseErrorHere(Msg::SeriesOfFrequenciesAndCannotShare, static_cast<long>(t.frequency), static_cast<long>(u.frequency));
     if (t.type == kCalPeriodsPerYear || t.type == kCalEveryNYears) {
         if (t.type != u.type || (t.type == kCalEveryNYears && t.frequency != u.frequency))
-            RaiseErrorHere(1854, static_cast<long>(t.frequency), static_cast<long>(u.frequency));
+            RaiseErrorHere(Msg::SeriesOfFrequenciesAndCannotShare, static_cast<long>(t.frequency), static_cast<long>(u.frequency));
         if (t.type == kCalPeriodsPerYear && t.frequency != u.frequency) {
             const std::int64_t f = CalendarFrequency(t);
             const std::int64_t g = CalendarFrequency(u);
             const std::int64_t m = std::max(f, g);
             const std::int64_t lo = std::min(f, g);
-            if (m % lo != 0) RaiseErrorHere(1854, static_cast<long>(f), static_cast<long>(g));
+            if (m % lo != 0) RaiseErrorHere(Msg::SeriesOfFrequenciesAndCannotShare, static_cast<long>(f), static_cast<long>(g));
             if (m != f) {
                 w.firstKey = (w.firstKey - 1) * (m / f) + 1;
                 w.lastKey = w.lastKey * (m / f);
@@ -221,7 +221,7 @@ void ETableCopy::CopyTable(ECopySource& source) {
         }
     }
     if (!any) {
-        ReportWarning(1873);
+        ReportWarning(Msg::NoSeriesOfListHasValue);
         lastKey = firstKey - 1;
     }
     // The first non-empty series decides which keys the sample selection drops.

@@ -45,15 +45,15 @@ void SerialDateText(double serial, bool system1904, bool monthOnly, char* out, s
 }
 
 void RaiseNotSpreadsheet(const char* format) {
-    RaiseErrorHere(1819, format);
+    RaiseErrorHere(Msg::FileNotValidFile, format);
 }
 
 void RaiseDamagedSpreadsheet(const char* format, const char* what) {
-    RaiseErrorHere(1820, format, what);
+    RaiseErrorHere(Msg::FileDamaged, format, what);
 }
 
 void RaiseNoWorksheet(const std::string& name) {
-    RaiseErrorHere(1814, name.c_str());
+    RaiseErrorHere(Msg::CannotFindWorksheet, name.c_str());
 }
 
 std::FILE* UnitFile(UNIT* unit) {

@@ -17,8 +17,8 @@ bool SheetCopy::Take(std::int64_t row, std::int64_t column) {
 }
 
 void SheetCopy::LimitSize(std::int64_t& rows, std::int64_t& columns) const {
-    if (columns > maxColumns_) ReportWarning(1815, static_cast<long>(columns), "columns", static_cast<long>(maxColumns_));
-    if (rows > maxRows_) ReportWarning(1815, static_cast<long>(rows), "rows", static_cast<long>(maxRows_));
+    if (columns > maxColumns_) ReportWarning(Msg::DoNotFitInWorksheetFile, static_cast<long>(columns), "columns", static_cast<long>(maxColumns_));
+    if (rows > maxRows_) ReportWarning(Msg::DoNotFitInWorksheetFile, static_cast<long>(rows), "rows", static_cast<long>(maxRows_));
     rows = std::min(rows, maxRows_);
     columns = std::min(columns, maxColumns_);
 }
@@ -26,22 +26,22 @@ void SheetCopy::LimitSize(std::int64_t& rows, std::int64_t& columns) const {
 std::FILE* SheetCopy::File() {
     UNIT* target = unit_ ? unit_->FinalTarget() : nullptr;
     std::FILE* f = target ? target->file : nullptr;
-    if (!f) RaiseErrorHere(1808);
+    if (!f) RaiseErrorHere(Msg::WritingToFileFailed);
     return f;
 }
 
 void SheetCopy::RewindFile() {
-    if (fseeko(File(), 0, SEEK_SET) != 0) RaiseErrorHere(1808);
+    if (fseeko(File(), 0, SEEK_SET) != 0) RaiseErrorHere(Msg::WritingToFileFailed);
 }
 
 void SheetCopy::Put(const SheetBytes& bytes) {
     if (bytes.b.empty()) return;
-    if (std::fwrite(bytes.b.data(), 1, bytes.b.size(), File()) != bytes.b.size()) RaiseErrorHere(1808);
+    if (std::fwrite(bytes.b.data(), 1, bytes.b.size(), File()) != bytes.b.size()) RaiseErrorHere(Msg::WritingToFileFailed);
 }
 
 void SheetCopy::PutEnd(const SheetBytes& end) {
     Put(end);
-    if (std::fflush(File()) != 0) RaiseErrorHere(1808);
+    if (std::fflush(File()) != 0) RaiseErrorHere(Msg::WritingToFileFailed);
 }
 
 // On a day or week calendar (not a panel) the label is year, separator, month, separator,

@@ -152,7 +152,7 @@ int EApplication::CheckBreak(int force) {
     if (force == 0) ++breakPolls_;
     if (BreakFlag.exchange(0)) {
         const int answer = BreakAnswer(force);
-        if (answer == 1) RaiseError(1506);
+        if (answer == 1) RaiseError(Msg::InstructionSkippedAtUserRequest);
         if (answer == 3) std::exit(0);
     }
     if (breakPolls_ >= 500 || force == 1) {

@@ -10,6 +10,7 @@
 
 #include "core/datelabels.h"
 #include "core/dates.h"
+#include "core/lexical.h"
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
@@ -37,7 +38,7 @@ public:
     int Validate() override {
         std::string text = ItemText(4, 10);
         std::string upper = text;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : upper) c = lexical::UpperChar(c);
         if (upper == "NA") {
             value = MissingValue;
             return 1;

@@ -90,7 +90,7 @@ public:
     FileUnit& operator=(const FileUnit&) = delete;
     // Opens the file; 1803 with the reason when it cannot be written.
     UNIT& Open() {
-        if (!unit_.Open()) RaiseError(1803, unit_.FileName(), LastFileErrorText());
+        if (!unit_.Open()) RaiseError(Msg::FileCannotBeOpenedBecause, unit_.FileName(), LastFileErrorText());
         return unit_;
     }
 
@@ -139,7 +139,7 @@ void WriteExportTable(const ExportTable& table, int formatCode, UNIT& unit) {
 
 std::string ExportTableBytes(const ExportTable& table, int formatCode) {
     TemporaryFile temporary;
-    if (temporary.Path().empty()) RaiseError(1803, "(temporary file)", LastFileErrorText());
+    if (temporary.Path().empty()) RaiseError(Msg::FileCannotBeOpenedBecause, "(temporary file)", LastFileErrorText());
     {
         FileUnit unit("COPY", temporary.Path(), formatCode);
         WriteExportTable(table, formatCode, unit.Open());

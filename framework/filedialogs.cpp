@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "core/files.h"
+#include "core/lexical.h"
 #include "framework/application.h"
 #include "graphics/output.h"
 
@@ -91,7 +92,7 @@ int GetFileName(std::FILE*& file, const char* defaultName, const char* title, co
     choice.startFilter = types.start - 1;
     choice.save = (mode & kFileWrite) != 0;
     // Names on this system are written in small letters: "prog" is saved as "prog.vkp".
-    for (const char c : types.defaultExtension) choice.defaultSuffix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char c : types.defaultExtension) choice.defaultSuffix += lexical::LowerChar(c);
     EApplication* app = EApplication::Instance();
     const bool setModal = app && app->busy.load() == 1 && app->modal.load() == 0;
     if (setModal) app->modal.store(1);

@@ -321,7 +321,7 @@ void InstallProgressCallbacks() {
 void PollProgressCancel() {
     if (!cancelRequested.load() || !Hooks().isInterpreterThread() || InRaiseError()) return;
     cancelRequested.store(false);
-    RaiseErrorHere(1506);
+    RaiseErrorHere(Msg::InstructionSkippedAtUserRequest);
 }
 
 QWidget* ProgressBoxWindow() {

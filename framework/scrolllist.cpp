@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cctype>
 
+#include "core/lexical.h"
 #include "platform/gui/docwindow.h"
 
 namespace {
@@ -286,7 +287,7 @@ std::int64_t EScrollList::FindTypedLine() {
         if (text.size() < typed.size()) continue;
         bool same = true;
         for (std::size_t i = 0; i < typed.size() && same; ++i)
-            same = std::toupper(static_cast<unsigned char>(text[i])) == static_cast<unsigned char>(typed[i]);
+            same = lexical::ToUpper(static_cast<unsigned char>(text[i])) == static_cast<unsigned char>(typed[i]);
         if (same) return line;
     }
     return -1;

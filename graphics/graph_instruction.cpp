@@ -26,7 +26,7 @@ GraphCardSeries ReadGraphSeriesCard(int card, Entry& first, Entry& last, bool& a
     EntryRange range;
     if (types[1]) range.start = values[1];
     if (types[2]) range.end = values[2];
-    if (types[1] && types[2] && range.start > range.end) RaiseError(511, range.start, range.end);
+    if (types[1] && types[2] && range.start > range.end) RaiseError(Msg::RangeToRunsBackwards, range.start, range.end);
     GraphCardSeries out = GraphSeriesOver(series, range, first, last, any);
     out.style = types[3] ? static_cast<int>(values[3]) : 0;
     return out;
@@ -61,7 +61,7 @@ void ResolveGraphRange(const InstructionView& p, CodeOption smplOption, bool any
     if (any) range.start = first, range.end = last;
     BuildSmplMask(range, p.GivenCode(smplOption));
     ResolveRangeNonEmpty(range);
-    if (!any) RaiseError(510, range.start);
+    if (!any) RaiseError(Msg::RangeStartingAtHoldsNoUsable, range.start);
     first = range.start;
     last = range.end;
     mask.clear();

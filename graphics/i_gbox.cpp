@@ -80,7 +80,7 @@ struct Box {
 void InstrGbo() {
     const InstructionView p;
     const std::int64_t n = p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
-    if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+    if (n < 1 || n > 20) RaiseError(Msg::OutsideBounds, "number", n, 1, 20);
     std::vector<GraphSeriesRecord> records;
     std::vector<std::string> labels;
     Entry first = 0, last = -1;

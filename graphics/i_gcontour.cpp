@@ -95,7 +95,7 @@ enum { kBothNone = 1, kVertical, kHorizontal, kBoth };
 
 // A required grid vector: 615 when not given, 601 without dimensions.
 std::vector<double> GridVector(const InstructionView& p, ObjectOption k) {
-    if (!p.OptionGiven(k)) RaiseError(615);
+    if (!p.OptionGiven(k)) RaiseError(Msg::ObjectOrArrayDoesNotExist);
     return GraphRealVector(p, k);
 }
 
@@ -103,7 +103,7 @@ void InstrGco() {
     const InstructionView p;
     const std::vector<double> x = GridVector(p, kOptX), y = GridVector(p, kOptY);
     const auto nx = static_cast<std::int64_t>(x.size()), ny = static_cast<std::int64_t>(y.size());
-    if (!p.OptionGiven(kOptF)) RaiseError(615);
+    if (!p.OptionGiven(kOptF)) RaiseError(Msg::ObjectOrArrayDoesNotExist);
     const auto* f = static_cast<const double*>(MATRIX::CheckedData(p.OptionObject<MATRIX>(kOptF), nx, ny));
 
     double smallest = 0, largest = 0;

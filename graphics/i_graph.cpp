@@ -167,9 +167,9 @@ void InstrGraph() {
     const InstructionView p;
     // The series come from the SERIES array when it is given, else from the cards.
     MATRIX* given = p.GivenObject<MATRIX>(kOptSeries);
-    if (given && !given->IsDimensioned()) RaiseError(601, given->Name());
+    if (given && !given->IsDimensioned()) RaiseError(Msg::ArrayHasNotBeenDimensioned, given->Name());
     const std::int64_t n = given ? given->elementCount : p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
-    if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+    if (n < 1 || n > 20) RaiseError(Msg::OutsideBounds, "number", n, 1, 20);
     SERIES* const* givenSeries = given ? static_cast<SERIES* const*>(given->data) : nullptr;
     const auto* symbols = p.OptionGiven(kOptSymbols)
                               ? static_cast<const std::int64_t*>(MATRIX::CheckedVector(p.OptionObject<MATRIX>(kOptSymbols), n))

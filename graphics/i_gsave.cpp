@@ -45,7 +45,7 @@ void InstrGsa() {
         code = -1;
         for (const auto& f : kFormats)
             if (key == f.key) code = f.code;
-        if (code < 0) RaiseError(404, format, "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
+        if (code < 0) RaiseError(Msg::NotOneOfAllowedWords, format, "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
     }
     GraphAutoSave().pattern = pattern.substr(0, 255);
     GraphAutoSave().defaultPattern = false;

@@ -132,7 +132,7 @@ int SampleKind(int style) {
 void InstrScatter() {
     const InstructionView p;
     const std::int64_t n = p.ParameterGiven(1) ? p.ParameterInteger(1) : 1;
-    if (n < 1 || n > 20) RaiseError(1501, "number", n, 1, 20);
+    if (n < 1 || n > 20) RaiseError(Msg::OutsideBounds, "number", n, 1, 20);
     // The overlay: the last m pairs, in a style of their own.
     const int overlayStyle = static_cast<int>(p.OptionInteger(kOptOverlay));
     // At least one pair stays main: a single pair has no overlay.
@@ -157,7 +157,7 @@ void InstrScatter() {
         EntryRange range;
         if (types[2]) range.start = values[2];
         if (types[3]) range.end = values[3];
-        if (types[2] && types[3] && range.start > range.end) RaiseError(511, range.start, range.end);
+        if (types[2] && types[3] && range.start > range.end) RaiseError(Msg::RangeToRunsBackwards, range.start, range.end);
         block.styles.push_back(types[4] ? static_cast<int>(values[4]) : static_cast<int>(i + 1));
         TrimRangeToSeries(range, x, 0);
         TrimRangeToSeries(range, y, 0);

@@ -114,7 +114,7 @@ void InstrSpgraph() {
     }
     const int fill = p.OptionInteger(kOptFill) == 2 ? 2 : 1;
     if (!r.OpenPaneLevel(p.OptionInteger(kOptHfields), p.OptionInteger(kOptVfields), fill, p.Switch(kOptSamescale) ? 1 : 0))
-        RaiseError(1501, "page level", r.PaneLevel() + 2, 1, kGraphPaneLevels);
+        RaiseError(Msg::OutsideBounds, "page level", r.PaneLevel() + 2, 1, kGraphPaneLevels);
     const std::vector<std::string> columns = Labels(p, kOptXlabels);
     const std::vector<std::string> rows = Labels(p, kOptYlabels);
     EmitHeaderTexts(r, GraphOptionText(p, kOptHeader), GraphOptionText(p, kOptSubheader), GraphOptionText(p, kOptFooter));

@@ -106,8 +106,8 @@ GraphValueAxis::GraphValueAxis(const InstructionView& p, CodeOption ticksOption,
             most_ = IsValidValue(result.Real()) ? static_cast<std::int64_t>(result.Real()) : defaultTicks;
         } else if (type == kTypeVectorReal || type == kTypeRectReal || type == kTypeSymmetricReal) {
             auto* m = result.Pointer<MATRIX>();
-            if (!m) RaiseErrorHere(615);
-            if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
+            if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+            if (!m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
             const auto* v = static_cast<const double*>(m->data);
             values_.assign(v, v + m->elementCount);
             // A vector of no elements stands for the default count.

@@ -15,7 +15,7 @@ std::vector<double> TwoColumns(const InstructionView& p, ObjectOption k, const c
         rows = 1;
         return {data[0], data[1]};
     }
-    if (c != 2) RaiseError(603, r, c, name, "Nx2");
+    if (c != 2) RaiseError(Msg::ArrayOfGiven, r, c, name, "Nx2");
     rows = r;
     return std::vector<double>(data, data + 2 * r);
 }

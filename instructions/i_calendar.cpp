@@ -54,19 +54,19 @@ constexpr auto kOptRecall = OptionIndex(kCalendarOptions, "RECALL");
 
 // Calendar fields hold 16 or 32 bits; values beyond them are refused rather than wrapped.
 std::int16_t Field16(std::int64_t v, const char* what) {
-    if (v < -32767 || v > 32767) RaiseErrorHere(1501, what, v, std::int64_t{-32767}, std::int64_t{32767});
+    if (v < -32767 || v > 32767) RaiseErrorHere(Msg::OutsideBounds, what, v, std::int64_t{-32767}, std::int64_t{32767});
     return static_cast<std::int16_t>(v);
 }
 std::int32_t Field32(std::int64_t v, const char* what) {
-    if (v < -2147483647LL || v > 2147483647LL) RaiseErrorHere(1501, what, v, -2147483647LL, 2147483647LL);
+    if (v < -2147483647LL || v > 2147483647LL) RaiseErrorHere(Msg::OutsideBounds, what, v, -2147483647LL, 2147483647LL);
     return static_cast<std::int32_t>(v);
 }
 
 void RestoreSavedCalendar(const InstructionView& p, CalendarInfo& c) {
     auto* v = p.OptionObject<MATRIX>(kOptRecall);
-    if (!v) RaiseErrorHere(601, p.OptionObjectName(kOptRecall));
-    if (!v->IsDimensioned()) RaiseErrorHere(601, p.OptionObjectName(kOptRecall));
-    if (v->rows != 9 || v->columns > 1) RaiseErrorHere(605, std::int64_t{9}, std::int64_t{1}, v->rows, v->columns);
+    if (!v) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptRecall));
+    if (!v->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptRecall));
+    if (v->rows != 9 || v->columns > 1) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, std::int64_t{9}, std::int64_t{1}, v->rows, v->columns);
     const auto* e = static_cast<const std::int64_t*>(v->data);
     if (e[0] != kSavedCalendarTag) return;
     c.base = Field32(e[1], "Base day");
@@ -77,7 +77,7 @@ void RestoreSavedCalendar(const InstructionView& p, CalendarInfo& c) {
     c.startYear = Field16(e[6], "Start year");
     c.startPeriod = Field16(e[7], "Start period");
     c.startDay = Field16(e[8], "Start day");
-    if (c.type < kCalUndated || c.type > kCalEveryNYears) RaiseErrorHere(1503, static_cast<std::int64_t>(c.type));
+    if (c.type < kCalUndated || c.type > kCalEveryNYears) RaiseErrorHere(Msg::CalendarTypeNotKnown, static_cast<std::int64_t>(c.type));
     if (c.panelKind != kPanelNone) c.labelWidth = static_cast<std::int16_t>(PanelLabelWidth(c.entriesPerIndividual));
 }
 
@@ -118,7 +118,7 @@ void InstrCalendar() {
                             p.OptionGiven(kOptDaysPerPeriod);
     bool dayBased = false;
     if (dayOptions) {
-        if (count < 3) RaiseErrorHere(1201);
+        if (count < 3) RaiseErrorHere(Msg::DayCalendarNeedsYear);
         dayBased = true;
     } else if (count == 0) {
         c.base = 1;
@@ -145,17 +145,17 @@ void InstrCalendar() {
         c.frequency = Field32(frequency, "Frequency");
         c.startPeriod = Field16(param[2] < 1 ? 1 : param[2], "Period");
         if (c.type == kCalPeriodsPerYear && c.startPeriod > c.frequency)
-            RaiseErrorHere(1501, "Period", static_cast<std::int64_t>(c.startPeriod), std::int64_t{1},
+            RaiseErrorHere(Msg::OutsideBounds, "Period", static_cast<std::int64_t>(c.startPeriod), std::int64_t{1},
                  static_cast<std::int64_t>(c.frequency));
         c.startDay = 1;
         c.base = 1;
-        if (c.frequency == 1 && c.startYear == 1 && c.startPeriod == 1) ReportWarning(1202);
+        if (c.frequency == 1 && c.startYear == 1 && c.startPeriod == 1) ReportWarning(Msg::CalendarStartsAtYear1);
     }
 
     if (dayBased) {
-        if (param[2] < 1 || param[2] > 12) RaiseErrorHere(1501, "Month", param[2], std::int64_t{1}, std::int64_t{12});
+        if (param[2] < 1 || param[2] > 12) RaiseErrorHere(Msg::OutsideBounds, "Month", param[2], std::int64_t{1}, std::int64_t{12});
         if (param[3] < 1 || param[3] > DaysInMonth(param[1], param[2]))
-            RaiseErrorHere(1501, "Day", param[3], std::int64_t{1}, static_cast<std::int64_t>(DaysInMonth(param[1], param[2])));
+            RaiseErrorHere(Msg::OutsideBounds, "Day", param[3], std::int64_t{1}, static_cast<std::int64_t>(DaysInMonth(param[1], param[2])));
         c.startYear = Field16(param[1], "Year");
         c.startPeriod = Field16(param[2], "Month");
         c.startDay = Field16(param[3], "Day");
@@ -166,7 +166,7 @@ void InstrCalendar() {
             if (daily5 && count < 4) perWeek = 5;
             else if (ppw > 0) perWeek = ppw;
             else perWeek = param[4];
-            if (perWeek < 1 || perWeek > 7) RaiseErrorHere(1501, "Days per week", perWeek, std::int64_t{1}, std::int64_t{7});
+            if (perWeek < 1 || perWeek > 7) RaiseErrorHere(Msg::OutsideBounds, "Days per week", perWeek, std::int64_t{1}, std::int64_t{7});
             c.frequency = static_cast<std::int32_t>(perWeek);
         } else {
             c.type = kCalEveryNDays;
@@ -176,22 +176,22 @@ void InstrCalendar() {
             else if (daily7) n = 1;
             else if (p.OptionGiven(kOptDaysPerPeriod)) n = dpp;
             else n = param[4];
-            if (n < 1 || n > 32767) RaiseErrorHere(1501, "Days per period", n, std::int64_t{1}, std::int64_t{32767});
+            if (n < 1 || n > 32767) RaiseErrorHere(Msg::OutsideBounds, "Days per period", n, std::int64_t{1}, std::int64_t{32767});
             c.frequency = Field32(n, "Days per period");
         }
     }
 
     if (c.type == kCalEveryNYears && (c.frequency < 2 || c.frequency > 32767))
-        RaiseErrorHere(1501, "Years per period", static_cast<std::int64_t>(c.frequency), std::int64_t{2}, std::int64_t{32767});
+        RaiseErrorHere(Msg::OutsideBounds, "Years per period", static_cast<std::int64_t>(c.frequency), std::int64_t{2}, std::int64_t{32767});
 
     if (panel) {
         const std::int64_t n = p.OptionInteger(kOptPanel);
-        if (n < 1) RaiseErrorHere(1501, "Entries per individual", n, std::int64_t{1}, std::int64_t{2147483647});
+        if (n < 1) RaiseErrorHere(Msg::OutsideBounds, "Entries per individual", n, std::int64_t{1}, std::int64_t{2147483647});
         c.panelKind = kPanelIndividuals;
         c.entriesPerIndividual = Field32(n, "Entries per individual");
     } else if (perDay) {
         const std::int64_t n = p.OptionInteger(kOptPerDay);
-        if (n < 1) RaiseErrorHere(1501, "Entries per day", n, std::int64_t{1}, std::int64_t{2147483647});
+        if (n < 1) RaiseErrorHere(Msg::OutsideBounds, "Entries per day", n, std::int64_t{1}, std::int64_t{2147483647});
         c.panelKind = kPanelPerDay;
         c.entriesPerIndividual = Field32(n, "Entries per day");
     } else {

@@ -19,7 +19,7 @@ void InstrCompute() {
         // anything else (a stray ")") is refused before the assignment is made.
         const int next = source->NextNonBlank();
         if (next >= 0 && next != '\n' && next != ';' && next != ',')
-            RaiseSyntaxErrorHere(111, source->CharacterText(next).c_str());
+            RaiseSyntaxErrorHere(Msg::CannotStandHere, source->CharacterText(next).c_str());
         Word type = 0;
         EvaluateExpression(&type, code);
         if (source->NextNonBlank() != ',') return;

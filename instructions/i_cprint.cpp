@@ -65,7 +65,7 @@ std::vector<ComplexSeries*> ListedComplexSeries(const InstructionView& p) {
 
 // The series' written range, which must hold entries.
 void CheckWritten(const ComplexSeries* s) {
-    if (s->writtenFirst <= 0 || s->writtenLast < s->writtenFirst) RaiseErrorHere(514, "Empty", s->Name());
+    if (s->writtenFirst <= 0 || s->writtenLast < s->writtenFirst) RaiseErrorHere(Msg::RangeFor, "Empty", s->Name());
 }
 
 // "(re,im)" in a format for plus and minus the largest modulus, each part 11 wide; a
@@ -118,7 +118,7 @@ void InstrCprint() {
     }
     const Entry givenStart = p.EntryParameter(1), givenEnd = p.EntryParameter(2);
     if (givenStart != kNotGiven && givenStart < 1)
-        RaiseErrorHere(505, "Using", static_cast<long>(givenStart), static_cast<long>(givenEnd), "CPRINT");
+        RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Using", static_cast<long>(givenStart), static_cast<long>(givenEnd), "CPRINT");
     const Entry step = std::max<std::int64_t>(1, p.OptionInteger(kOptInterval));
     const int labels = static_cast<int>(p.OptionInteger(kOptLabels));
     // At least one column a block, however narrow the output.

@@ -99,7 +99,7 @@ std::vector<SERIES*> SeriesParameters(const InstructionView& p, bool createNew) 
         } else if (type == kTypeLabel) {
             const std::string word = p.ParameterWord(i);
             if (!createNew && !Hooks().findSeriesSymbol(word.c_str()) && !FindSeriesByLabel(word.c_str()))
-                RaiseErrorHere(1871, word.c_str());
+                RaiseErrorHere(Msg::NotSeries, word.c_str());
             if (SERIES* series = LookupIdentifier(word.c_str())) out.push_back(series);
         } else if (type != 0) {
             p.BadInput();

@@ -205,7 +205,7 @@ bool IsIntegerScalar(const Target& t) {
 }
 
 void RequireIntegerOrNone(const Target& t) {
-    if (t.Given() && !IsIntegerScalar(t)) RaiseErrorHere(1220);
+    if (t.Given() && !IsIntegerScalar(t)) RaiseErrorHere(Msg::FieldMustBeIntegerVariable);
 }
 
 // The text a text box shows of its variable (INITIALIZE): a date label for an entry when
@@ -252,10 +252,10 @@ std::vector<std::string> TableLabels(const InstructionView& p, CodeOption k, std
     TypeCode type = 0;
     Word value[2] = {};
     MATRIX* strings = EvaluateCodeOnce(p.OptionCode(k), type, value) ? ArrayValue(type, static_cast<std::int64_t>(value[0])) : nullptr;
-    if (!strings || strings->elementType != kTypeString) RaiseErrorHere(1227);
+    if (!strings || strings->elementType != kTypeString) RaiseErrorHere(Msg::TableLabelsMustBeVector);
     const std::int64_t have = strings->IsDimensioned() ? MATRIX::ElementCount(strings) : 0;
     if (have < needed) {
-        ReportWarning(605, static_cast<long>(needed), 1L, static_cast<long>(have), 1L);
+        ReportWarning(Msg::ArrayShouldHaveDimensions, static_cast<long>(needed), 1L, static_cast<long>(have), 1L);
         return labels;
     }
     for (std::int64_t i = 1; i <= needed; ++i) {
@@ -275,10 +275,10 @@ std::vector<std::string> TableLabels(const InstructionView& p, CodeOption k, std
 // The matrix table of a MATRIX item over a real array.
 void BuildTable(const InstructionView& p, Item& item) {
     MATRIX* m = item.target.array;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(615);
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     if (!m || m->elementType != kTypeReal || m->shape == kShapeSymmetric || m->shape == kShapePackedLower)
-        RaiseErrorHere(1216);
-    if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
+        RaiseErrorHere(Msg::ArgumentMustBeRealArray);
+    if (!m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     DBoxTable& t = item.shown.table;
     t.rows = m->rows;
     t.columns = m->shape == kShapeVector ? 1 : m->columns;
@@ -376,7 +376,7 @@ void AddItem(const InstructionView& p, Dialog& dialog) {
         RequireIntegerOrNone(item.target);
     } else if (p.Switch(kEdit)) {
         shown.kind = DBoxKind::TextBox;
-        if (item.target.array) RaiseErrorHere(1228);
+        if (item.target.array) RaiseErrorHere(Msg::TextBoxOrComboBoxNeeds);
         shown.width = width ? width : 30;
         shown.date = p.Switch(kDate);
         if (p.Switch(kInitialize)) shown.initialText = ShownValue(item.target, shown.date && item.target.type == kTypeInteger);
@@ -384,7 +384,7 @@ void AddItem(const InstructionView& p, Dialog& dialog) {
         const bool popup = p.Switch(kPopup);
         shown.kind = popup ? DBoxKind::DropList : DBoxKind::Combo;
         if (popup) RequireIntegerOrNone(item.target);
-        else if (item.target.array) RaiseErrorHere(1228);
+        else if (item.target.array) RaiseErrorHere(Msg::TextBoxOrComboBoxNeeds);
         shown.entries = entries();
         shown.width = width ? width : static_cast<int>(std::min<std::size_t>(LongestEntry(shown.entries) + 4, 250));
         shown.height = Bounded(static_cast<std::int64_t>(shown.entries.size()) + 1, 1, 20);
@@ -398,7 +398,7 @@ void AddItem(const InstructionView& p, Dialog& dialog) {
         shown.kind = DBoxKind::List;
         const Target& t = item.target;
         const bool vector = t.array && t.array->elementType == kTypeInteger && t.array->shape == kShapeVector;
-        if (t.Given() && !IsIntegerScalar(t) && !vector) RaiseErrorHere(1220);
+        if (t.Given() && !IsIntegerScalar(t) && !vector) RaiseErrorHere(Msg::FieldMustBeIntegerVariable);
         shown.several = p.Switch(kDynamic) || vector;
         shown.entries = entries();
         shown.width = width ? width : static_cast<int>(std::min<std::size_t>(LongestEntry(shown.entries) + 4, 250));

@@ -121,7 +121,7 @@ bool ReadComments(const InstructionView& p, std::int64_t count, std::vector<std:
     if (p.OptionGiven(kOptComment)) {
         TypeCode type = 0;
         Word value[2] = {};
-        if (!EvaluateCodeOnce(p.OptionCode(kOptComment), type, value)) RaiseErrorHere(615);
+        if (!EvaluateCodeOnce(p.OptionCode(kOptComment), type, value)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         if (type == kTypeString) {
             const char* text = WordText(value[0]);
             lines.emplace_back(std::string(text ? text : "").substr(0, 80));
@@ -129,8 +129,8 @@ bool ReadComments(const InstructionView& p, std::int64_t count, std::vector<std:
         }
         MATRIX* array = ArrayValue(type, value[0]);
         if (!array || array->elementType != kTypeString)
-            RaiseErrorHere(615);
-        if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
+            RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!array->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
         const std::int64_t n = array->rows == 1 ? array->columns : MATRIX::ElementCount(array);
         for (std::int64_t k = 1; k <= n && k <= 2; ++k) {
             const auto* record = static_cast<const char*>(array->rows == 1 ? MATRIX::Element(array, 1, k)
@@ -140,7 +140,7 @@ bool ReadComments(const InstructionView& p, std::int64_t count, std::vector<std:
         return true;
     }
     if (count <= 0) return false;
-    if (count > 2) ReportWarning(1832, static_cast<long>(count));
+    if (count > 2) ReportWarning(Msg::SeriesKeepsAtMostTwoComment, static_cast<long>(count));
     TextSource* source = CurrentSource();
     if (!source) return false;
     // The rest of the instruction's line, then one comment a line.
@@ -180,7 +180,7 @@ void StoreSeries(bool replace) {
         if (!q.series) p.BadInput();
     } else {
         q.series = p.IsRealSeries(1) ? p.RealSeriesParameter(1) : FindSeriesByLabel(q.name.c_str());
-        if (!q.series) RaiseErrorHere(1841, q.name.c_str());
+        if (!q.series) RaiseErrorHere(Msg::NotSeriesOfWorkspace, q.name.c_str());
     }
     q.start = p.EntryParameter(3);
     q.end = p.EntryParameter(4);
@@ -314,7 +314,7 @@ bool NextInputValue(double& value, bool untilEmptyLine) {
         token[n] = '\0';
         char* end = nullptr;
         value = std::strtod(token, &end);
-        if (end == token || *end != '\0') RaiseErrorHere(1840, "a number", token);
+        if (end == token || *end != '\0') RaiseErrorHere(Msg::ExpectedFound, "a number", token);
         LineHasValues() = true;
         return true;
     }

@@ -344,8 +344,8 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p, const En
         TypeCode type = 0;
         Word value[2] = {};
         MATRIX* array = EvaluateCodeOnce(p.OptionCode(k), type, value) ? ArrayValue(type, value[0]) : nullptr;
-        if (!array) RaiseErrorHere(615);
-        if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
+        if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!array->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
         std::int64_t n = MATRIX::ElementCount(array);
         if (limit > 0 && limit < n) n = limit;
         for (std::int64_t i = 1; i <= n; ++i) {
@@ -368,7 +368,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p, const En
     }
     if (p.Switch(o.regressors)) {
         const RegResults& last = LastRegression();
-        if (!(last.flags & kResultCoefficients) || last.regressors <= 0) RaiseErrorHere(1401);
+        if (!(last.flags & kResultCoefficients) || last.regressors <= 0) RaiseErrorHere(Msg::NoLastRegression);
         for (std::int64_t i = 1; i <= last.regressors && (limit <= 0 || i <= limit); ++i) {
             char label[kTermLabelBytes + 1] = {};
             if (last.labels) std::memcpy(label, last.labels + (i - 1) * kTermLabelBytes, kTermLabelBytes);
@@ -376,7 +376,7 @@ std::vector<SelectionRecord> SelectionEntries(const InstructionView& p, const En
         }
         return records;
     }
-    RaiseErrorHere(1221, o.instruction);
+    RaiseErrorHere(Msg::NeedsListToChoose, o.instruction);
 }
 
 namespace {
@@ -579,21 +579,21 @@ void InstrUsermenu() {
     const std::int64_t action = p.OptionInteger(kMenuAction);
     if (action == 2) {
         for (int i = 1; i <= p.ParameterCount(); i += 2)
-            if (!p.ParameterGiven(i)) RaiseErrorHere(403, "USERMENU", "id");
+            if (!p.ParameterGiven(i)) RaiseErrorHere(Msg::RequiresParameter, "USERMENU", "id");
     }
     switch (action) {
         case 1: {
             if (!gui.userMenuDefine) return;
             const char* title = p.OptionGiven(kMenuTitle) ? p.OptionText(kMenuTitle) : "";
             if (gui.userMenuDefine(title ? title : "", p.OptionInteger(kMenuId)) != kUserMenuDone)
-                RaiseErrorHere(1225, static_cast<long>(kUserMenuLimit));
+                RaiseErrorHere(Msg::UsermenuCanShowAtMostMenus, static_cast<long>(kUserMenuLimit));
             for (int i = 1; i <= p.ParameterCount(); i += 2) {
                 const bool item = p.ParameterGiven(i);
                 const std::int64_t key = item ? p.ParameterInteger(i) : 0;
                 const char* text = item ? TextParameter(p, i + 1) : nullptr;
                 if (item && !text) text = "";
                 if (gui.userMenuAddItem(key, text) != kUserMenuDone)
-                    RaiseErrorHere(1226, static_cast<long>(kUserMenuItemLimit));
+                    RaiseErrorHere(Msg::UserMenuHoldsAtMostItems, static_cast<long>(kUserMenuItemLimit));
             }
             break;
         }

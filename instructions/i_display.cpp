@@ -145,7 +145,7 @@ void InstrDisplay() {
     // STORE names a STRING variable: the line goes into its text record.
     if (p.OptionGiven(kOptStore)) {
         auto* variable = p.OptionObject<EObject>(kOptStore);
-        if (!variable || variable->TypeCode() != kTypeString) RaiseErrorHere(615);
+        if (!variable || variable->TypeCode() != kTypeString) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         options.store = reinterpret_cast<StringStorage*>(static_cast<ScalarValue*>(variable)->record);
     }
     static const char kDelimiters[] = {' ', '\t', ',', ';'};

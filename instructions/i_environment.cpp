@@ -84,7 +84,7 @@ struct SettingsScanner {
     // The value after "=": quoted, or up to a blank, a control character or a delimiter.
     std::string Value() {
         while (Peek() == ' ' || Peek() == '\t') ++at;
-        if (Peek() != '=') RaiseErrorHere(105);
+        if (Peek() != '=') RaiseErrorHere(Msg::SettingNeedsValue);
         ++at;
         while (Peek() == ' ' || Peek() == '\t') ++at;
         std::string out;
@@ -106,7 +106,7 @@ struct SettingsScanner {
 // Binds a unit to a file as OPEN does (mode flags: DATA 0, COPY 3, PLOT 7).
 void BindUnit(const char* name, const std::string& file, int mode) {
     UNIT* unit = FindUnit(name, kFindOrCreate);
-    if (unit->IsFixed()) RaiseErrorHere(1805, unit->Name(), "OPEN");
+    if (unit->IsFixed()) RaiseErrorHere(Msg::UnitFixed, unit->Name(), "OPEN");
     if (!unit->Redirection() && unit->IsOpen()) unit->Close();
     unit->SetFileName(file.c_str());
     unit->SetMode(mode);
@@ -177,12 +177,12 @@ void InstrEnvironment() {
             const GraphFormat* found = nullptr;
             for (const GraphFormat& f : kGraphFormats)
                 if (value.compare(0, 3, f.key) == 0) found = &f;
-            if (!found) RaiseErrorHere(404, value.c_str(), "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
+            if (!found) RaiseErrorHere(Msg::NotOneOfAllowedWords, value.c_str(), "VKG,LAN(PS Landscape),POR(PS Portrait),HPGL,WMF,EMF,PIC");
             if (GraphSavingActions().setFormat) GraphSavingActions().setFormat(found->code);
         } else if (key == "PRO") {
             ProcedureFile() = s.Value();
             const std::string path = ResolveDataPath(ProcedureFile().c_str());
-            if (!PushFileSource(path.c_str(), 0)) RaiseErrorHere(1803, ProcedureFile().c_str(), LastFileErrorText());
+            if (!PushFileSource(path.c_str(), 0)) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, ProcedureFile().c_str(), LastFileErrorText());
         }
         // Anything else in the word is skipped; an unknown key is ignored.
     }
@@ -246,7 +246,7 @@ void InstrShow() {
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) OutputPrintf("%s\n", name.c_str());
     } else {
-        RaiseErrorHere(404, word.c_str(), "MEMORY,SERIES,FILES");
+        RaiseErrorHere(Msg::NotOneOfAllowedWords, word.c_str(), "MEMORY,SERIES,FILES");
     }
 }
 
@@ -385,7 +385,7 @@ void InstrClabels() { SetLabels(true); }
 // series (and their labels).
 void SetEquivalences(bool complex) {
     if (InterpreterMode.load() == kModeCompiling || InterpreterMode.load() == kModeRunning)
-        RaiseErrorHere(1022, "EQV/CEQV");
+        RaiseErrorHere(Msg::NotAllowedInsideCompiledBlock, "EQV/CEQV");
     const InstructionView p;
     std::vector<std::int64_t> numbers;
     for (int i = 1; i <= p.ParameterCount(); ++i)
@@ -417,11 +417,11 @@ void SetEquivalences(bool complex) {
         if (source->ReadName(name) == 0) {
             char token[kMaxLineLength + 1];
             source->ReadToken(token, kMaxLineLength);
-            RaiseErrorHere(111, token);
+            RaiseErrorHere(Msg::CannotStandHere, token);
         }
         SymbolEntry* e = LookupSymbol(name);
         if (e && e->kind != kSymbolMissingProcedure && !(e->value == series[k])) {
-            RaiseErrorHere(101, name, SymbolKindText(*e).c_str());
+            RaiseErrorHere(Msg::AlreadyDeclared, name, SymbolKindText(*e).c_str());
         }
         DeclareSymbol(name, kSymbolSeriesName, types[k], series[k], kScopeGlobal);
         series[k]->SetName(name);

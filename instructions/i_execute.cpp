@@ -66,16 +66,16 @@ CompiledBlock* FindProcedure(const char* name, TextSource& source) {
     if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
     if (e && e->kind == kSymbolPendingProcedure) {
         e->kind = kSymbolMissingProcedure;
-        RaiseSyntaxErrorHere(1018, name);
+        RaiseSyntaxErrorHere(Msg::NotProcedure, name);
     }
-    if (e && e->kind != kSymbolMissingProcedure) RaiseSyntaxErrorHere(1018, name);
+    if (e && e->kind != kSymbolMissingProcedure) RaiseSyntaxErrorHere(Msg::NotProcedure, name);
     DeclareSymbol(name, kSymbolPendingProcedure, 0, nullptr, kScopeGlobal);
     const bool opened = LoadProcedureFile(name, source);
     e = GlobalSymbols().Find(name);
     if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
     if (e) e->kind = kSymbolMissingProcedure;
     if (!opened) source.SkipLine();
-    RaiseSyntaxErrorHere(1018, name);
+    RaiseSyntaxErrorHere(Msg::NotProcedure, name);
 }
 
 // Stores an evaluated value into a slot of the procedure's frame.
@@ -168,7 +168,7 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
     for (ProcedureOption& o : b.options) o.given = false;
     const int c = source.PeekChar();
     if (c != '(') {
-        if (!FieldEnd(c)) RaiseSyntaxErrorHere(201);
+        if (!FieldEnd(c)) RaiseSyntaxErrorHere(Msg::ProcedureNameMustBeFollowed);
         return;
     }
     const ProcedureOptionTable table(b);
@@ -181,7 +181,7 @@ void ParseOptions(CompiledBlock& b, TextSource& source) {
         Word value[2] = {view.OptionInteger(NumberOption::AtRunTime(option)), 0};
         TypeCode type = kTypeInteger;
         if (opt.kind > 0 && !EvaluateCodeOnce(view.OptionCode(CodeOption::AtRunTime(option)), type, value))
-            RaiseSyntaxErrorHere(207, opt.name.c_str());
+            RaiseSyntaxErrorHere(Msg::ValueGivenForOptionNotValid, opt.name.c_str());
         BindValue(b, opt.slot, type, value, false);
         opt.given = true;
     }
@@ -194,7 +194,7 @@ void BindReference(CompiledBlock& b, int slot, TextSource& source) {
     if (source.ReadName(name) == 0 || !FieldEnd(source.PeekChar())) {
         char field[kMaxLineLength + 1];
         source.ReadToken(field, kMaxLineLength);
-        RaiseSyntaxErrorHere(115, field);
+        RaiseSyntaxErrorHere(Msg::CannotBeAssigned, field);
     }
     SymbolEntry* e = LookupSymbol(name);
     if (!e && IsScalar(declared)) {
@@ -202,7 +202,7 @@ void BindReference(CompiledBlock& b, int slot, TextSource& source) {
         v->SetName(name);
         e = DeclareSymbol(name, kSymbolVariable, declared, v, kScopeGlobal);
     }
-    if (!e) RaiseSyntaxErrorHere(130, name);
+    if (!e) RaiseSyntaxErrorHere(Msg::IdentifierNotDefined, name);
     Word value[2] = {0, 0};
     if (e->frameSlot >= 0 && LocalFrame()) {
         // A local of the calling procedure: its current binding.
@@ -225,7 +225,7 @@ void BindReference(CompiledBlock& b, int slot, TextSource& source) {
         char have[128], want[128];
         FormatTypeName(e->type, have, sizeof have);
         FormatTypeName(declared, want, sizeof want);
-        RaiseSyntaxErrorHere(122, have, want);
+        RaiseSyntaxErrorHere(Msg::OperandTypesCannotBeCombined, have, want);
     }
     BindValue(b, slot, e->type, value, true);
 }
@@ -318,9 +318,9 @@ void InstrExecute() {
     if (!source) return;
     const int c = source->NextNonBlank();
     char name[17];
-    if (c < 0 || c == '\n' || c == ';' || source->ReadName(name) == 0) RaiseSyntaxErrorHere(303, kUsage);
+    if (c < 0 || c == '\n' || c == ';' || source->ReadName(name) == 0) RaiseSyntaxErrorHere(Msg::SyntaxError, kUsage);
     CompiledBlock* b = FindProcedure(name, *source);
-    if (!b || !b->complete) RaiseErrorHere(1024, name);
+    if (!b || !b->complete) RaiseErrorHere(Msg::ProcedureHasNotBeenCompiled, name);
     // Options and actuals are bound into a copy when the procedure is running already,
     // and the caller's values restored afterwards.
     SavedFrame saved(*b);

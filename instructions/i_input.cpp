@@ -114,7 +114,7 @@ public:
 // beyond the integers is refused instead of turning into some other integer.
 std::int64_t IntegerValue(double x) {
     if (!IsValidValue(x)) return kIntegerMissing;
-    if (!(std::fabs(x) < 9.2e18)) RaiseErrorHere(1521, x);
+    if (!(std::fabs(x) < 9.2e18)) RaiseErrorHere(Msg::ValueBeyondRangeOfInteger, x);
     return static_cast<std::int64_t>(x);
 }
 
@@ -161,7 +161,7 @@ bool ReadFromTable(TableValueReader& table, int type, void* storage, bool lineOn
         default: {
             char name[80];
             FormatTypeName(type, name, sizeof name);
-            RaiseErrorHere(1847, "INPUT/READ", name);
+            RaiseErrorHere(Msg::CannotRead, "INPUT/READ", name);
         }
         }
         if (status != -1 || lineOnly) return status == 0;
@@ -181,7 +181,7 @@ bool ReadOne(ValueSource& in, int type, void* storage, bool lineOnly) {
         } else if (type == kTypeReal) {
             std::memcpy(storage, &x, sizeof x);
         } else {
-            RaiseErrorHere(1847, "INPUT/READ", "text in a binary file");
+            RaiseErrorHere(Msg::CannotRead, "INPUT/READ", "text in a binary file");
         }
         return true;
     }
@@ -237,14 +237,14 @@ bool ReadOne(ValueSource& in, int type, void* storage, bool lineOnly) {
     default: {
         char name[80];
         FormatTypeName(type, name, sizeof name);
-        RaiseErrorHere(1847, "INPUT/READ", name);
+        RaiseErrorHere(Msg::CannotRead, "INPUT/READ", name);
     }
     }
 }
 
 bool ReadArray(ValueSource& in, MATRIX* m) {
-    if (!m) RaiseErrorHere(615);
-    if (m->HoldsObjects()) RaiseErrorHere(1847, "INPUT/READ", m->Name());
+    if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (m->HoldsObjects()) RaiseErrorHere(Msg::CannotRead, "INPUT/READ", m->Name());
     const int mode = in.Table() ? in.Table()->Mode() : in.Binary() ? 0 : 1;
     if (mode == 3) {
         // The array of the same name in the file, with its dimensions.
@@ -252,7 +252,7 @@ bool ReadArray(ValueSource& in, MATRIX* m) {
         in.Table()->SelectArray(m->Name(), rows, columns);
         DimensionArray(m, rows, m->shape == kShapeVector ? 1 : columns);
     }
-    if (!m->IsDimensioned()) RaiseErrorHere(601, m->Name());
+    if (!m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
     char* data = static_cast<char*>(m->data);
     if (m->shape == kShapeRectangular && mode != 0) {
         for (std::int64_t i = 0; i < m->rows; ++i) {
@@ -278,11 +278,11 @@ bool ReadArray(ValueSource& in, MATRIX* m) {
 
 // One vector filled with as many values as there are (one line with lineOnly).
 bool ReadVarying(const InstructionView& p, ValueSource& in, bool lineOnly) {
-    if (p.ParameterCount() != 1 || KindOf(p.ParameterType(1)) != kKindVector) RaiseErrorHere(1205);
+    if (p.ParameterCount() != 1 || KindOf(p.ParameterType(1)) != kKindVector) RaiseErrorHere(Msg::VaryingReadsIntoOneVector);
     Word value[2];
     p.ParameterValue(1, value);
     MATRIX* v = ArrayValue(p.ParameterType(1), value[0]);
-    if (!v || v->HoldsObjects()) RaiseErrorHere(1205);
+    if (!v || v->HoldsObjects()) RaiseErrorHere(Msg::VaryingReadsIntoOneVector);
     std::vector<char> bytes;
     std::vector<char> one(static_cast<std::size_t>(v->elementSize));
     std::int64_t count = 0;
@@ -316,7 +316,7 @@ bool ReadAll(const InstructionView& p, ValueSource& in, VaryingMode varying, int
             continue;
         }
         const TypeCode variable = p.VariableType(i);
-        if (!variable) RaiseErrorHere(1847, "INPUT/READ", "this kind of value");
+        if (!variable) RaiseErrorHere(Msg::CannotRead, "INPUT/READ", "this kind of value");
         // The value in the storage layout of its type, then into the variable.
         alignas(8) char storage[sizeof(StringStorage)] = {};
         if (!ReadOne(in, variable == kTypeInteger ? kTypeReal : variable, storage, false)) return false;
@@ -374,7 +374,7 @@ void Run(const InstructionView& p, ValueSource& in, VaryingMode varying, ObjectO
     if (p.ParameterCount() < 1) return;
     int failedAt = 0;
     const bool ok = ReadAll(p, in, varying, failedAt);
-    if (!ok && !p.OptionGiven(statusOption)) RaiseErrorHere(1839, static_cast<long>(failedAt));
+    if (!ok && !p.OptionGiven(statusOption)) RaiseErrorHere(Msg::ValueOfParameterCouldNotBe, static_cast<long>(failedAt));
     p.SetOptionVariable(statusOption, ok ? 1 : 0);
 }
 
@@ -459,14 +459,17 @@ void InstrEnter() {
     const TypeCode first = p.ParameterType(1);
     const int kind = KindOf(first);
     if (p.Switch(kEnVarying) || (kind >= kKindVector && kind <= kKindMatrix)) {
-        if (p.ParameterCount() > 1) RaiseErrorHere(p.Switch(kEnVarying) ? 1205 : 1206);
+        if (p.ParameterCount() > 1) {
+            if (p.Switch(kEnVarying)) RaiseErrorHere(Msg::VaryingReadsIntoOneVector);
+            RaiseErrorHere(Msg::ValuesGoIntoOneArray);
+        }
         Word value[2];
         p.ParameterValue(1, value);
         MATRIX* m = ArrayValue(first, value[0]);
-        if (!m) RaiseErrorHere(615);
-        if (m->elementType != kTypeReal && m->elementType != kTypeInteger) RaiseErrorHere(1847, "ENTER", m->Name());
-        if (p.Switch(kEnVarying) && kind != kKindVector) RaiseErrorHere(1205);
-        if (!p.Switch(kEnVarying) && !m->IsDimensioned()) RaiseErrorHere(601, m->Name());
+        if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (m->elementType != kTypeReal && m->elementType != kTypeInteger) RaiseErrorHere(Msg::CannotRead, "ENTER", m->Name());
+        if (p.Switch(kEnVarying) && kind != kKindVector) RaiseErrorHere(Msg::VaryingReadsIntoOneVector);
+        if (!p.Switch(kEnVarying) && !m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
         const int expected = p.Switch(kEnVarying) ? 0 : static_cast<int>(MATRIX::ElementCount(m));
         int count = 0;
         const TypeCode want = m->elementType == kTypeInteger ? kTypeInteger : kTypeReal;
@@ -478,7 +481,7 @@ void InstrEnter() {
     }
     for (int i = 2; i <= p.ParameterCount(); ++i) {
         const int k = KindOf(p.ParameterType(i));
-        if (k >= kKindVector && k <= kKindMatrix) RaiseErrorHere(1206);
+        if (k >= kKindVector && k <= kKindMatrix) RaiseErrorHere(Msg::ValuesGoIntoOneArray);
     }
     // Scalars take card SEQUENCE (from 1): the cards after the first come from CARDS.
     const std::int64_t sequence = p.OptionInteger(kEnSequence);

@@ -61,7 +61,7 @@ void TermsRange(EntryRange& range, const std::vector<std::pair<SERIES*, Entry>>&
         if (!TrimRangeToSeries(range, s, lag)) AbandonInstruction();
     if (!mask) return;
     if (range.start == kNotGiven || range.end == kNotGiven || range.start == kEmpty || range.end == kEmpty) return;
-    if (range.end < range.start) RaiseErrorHere(511, static_cast<long>(range.start), static_cast<long>(range.end));
+    if (range.end < range.start) RaiseErrorHere(Msg::RangeToRunsBackwards, static_cast<long>(range.start), static_cast<long>(range.end));
     if (TheWorkspace().sampleInForce && TheWorkspace().sample.skipList && !ApplySkipList(range, TheWorkspace().sample.skipList)) AbandonInstruction();
     for (const auto& [s, lag] : terms)
         if (!MaskMissingEntries(range, s, lag)) AbandonInstruction();
@@ -75,7 +75,7 @@ void InstrInquire() {
     SERIES* valid = p.OutputSeriesOption(kOptValid);
     if (p.OptionGiven(kOptSeries)) {
         SERIES* s = p.OutputSeriesOption(kOptSeries);
-        if (!s) RaiseErrorHere(506, "(none)", "Using", 0L, 0L);
+        if (!s) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", 0L, 0L);
         SeriesDefinedRange(s, first, second);
         if (valid) {
             working.start = first;
@@ -90,7 +90,7 @@ void InstrInquire() {
         TypeCode type = 0;
         Word value[2] = {};
         MATRIX* array = EvaluateCodeOnce(p.OptionCode(kOptMatrix), type, value) ? ArrayValue(type, value[0]) : nullptr;
-        if (!array) RaiseErrorHere(615);
+        if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         first = array->IsDimensioned() ? array->rows : 0;
         second = array->IsDimensioned() ? array->columns : 0;
     } else if (p.Switch(kOptSmpl)) {
@@ -125,7 +125,7 @@ void InstrInquire() {
         } else {
             const std::span<const Word> card = p.RegressorCard(0, false);
             for (const RegressorTerm& t : RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()))) {
-                if (!t.series) RaiseErrorHere(506, "(freed)", "Using", 0L, 0L);
+                if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(freed)", "Using", 0L, 0L);
                 terms.emplace_back(t.series, t.lag);
             }
         }
@@ -139,7 +139,7 @@ void InstrInquire() {
         const char* name = p.OptionText(kOptDseries);
         DeditWorkspaceRange(name ? name : "", first, second);
     } else {
-        RaiseErrorHere(210, "INQUIRE", "SERIES. If using a procedure, you may have incorrect syntax");
+        RaiseErrorHere(Msg::Needs, "INQUIRE", "SERIES. If using a procedure, you may have incorrect syntax");
     }
     if (p.VariableGivenValue(1) != kIntegerNotGiven) first = p.VariableGivenValue(1);
     if (p.VariableGivenValue(2) != kIntegerNotGiven) second = p.VariableGivenValue(2);

@@ -154,7 +154,7 @@ void InstrOpen() {
     const std::string name = UnitName(ReadField(*source));
     const std::string fileName = ReadField(*source);
     if (name.empty()) {
-        RaiseSyntaxError(303, kOpenUsage);
+        RaiseSyntaxError(Msg::SyntaxError, kOpenUsage);
         throw VoskInterrupt{303};
     }
     int mode = 0;
@@ -163,7 +163,7 @@ void InstrOpen() {
 
     UNIT* unit = FindUnit(name.c_str(), kFindOrCreate);
     if (unit->IsFixed()) {
-        RaiseError(1805, unit->Name(), "OPEN");
+        RaiseError(Msg::UnitFixed, unit->Name(), "OPEN");
         throw VoskInterrupt{1805};
     }
     if (p.Switch(kOptWindow)) {
@@ -216,7 +216,7 @@ void InstrOpen() {
                 v->SetName(var);
                 DeclareSymbol(var, kSymbolVariable, kTypeInteger, v, kScopeGlobal);
             } else {
-                RaiseError(125, var, "variable of another type", "INTEGER");
+                RaiseError(Msg::WrongKindOfObject, var, "variable of another type", "INTEGER");
                 throw VoskInterrupt{125};
             }
             v->integer = isOpen ? 1 : 0;
@@ -234,7 +234,7 @@ UNIT* UnitToReposition(const char* instruction) {
     UNIT* unit = FindUnit(name.c_str(), kFindOrRaise);
     if (!unit) AbandonInstruction();
     if (unit->IsFixed()) {
-        RaiseError(1805, unit->Name(), instruction);
+        RaiseError(Msg::UnitFixed, unit->Name(), instruction);
         throw VoskInterrupt{1805};
     }
     return unit;
@@ -259,7 +259,7 @@ void InstrChange() {
     const std::string name = UnitName(ReadField(*source));
     const std::string target = UnitName(ReadField(*source));
     if (name.empty() || target.empty()) {
-        RaiseSyntaxError(303, kChangeUsage);
+        RaiseSyntaxError(Msg::SyntaxError, kChangeUsage);
         throw VoskInterrupt{303};
     }
     FlushOutputLine();
@@ -316,7 +316,7 @@ void FlushPlotUnit(const char* code, std::size_t length) {
     if (!t->file || !code || length == 0) return;
     std::fseek(t->file, 0, SEEK_END);
     if (std::fwrite(code, 1, length, t->file) != length) {
-        RaiseError(1808);
+        RaiseError(Msg::WritingToFileFailed);
         return;
     }
     std::fflush(t->file);

@@ -132,7 +132,7 @@ void InstrPrint() {
         char probe[64];
         std::memcpy(probe, picture, sizeof probe);
         pictureValid = PictureToNumberFormat(probe);
-        if (!pictureValid) RaiseErrorHere(1204, picture);
+        if (!pictureValid) RaiseErrorHere(Msg::NotValidPicture, picture);
     }
 
     Entry start = p.EntryParameter(1);

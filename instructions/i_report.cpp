@@ -105,7 +105,7 @@ SPREADREPORT& ChosenReport(const InstructionView& p) {
     if (p.OptionGiven(kUse)) {
         if (auto* named = p.OptionObject<SPREADREPORT>(kUse)) return *named;
         const char* name = p.OptionObjectName(kUse);
-        if (!name || !*name || LookupSymbol(name)) RaiseErrorHere(615);
+        if (!name || !*name || LookupSymbol(name)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SPREADREPORT* made = NewSpreadReport(kPoolPermanent);
         DeclareSymbol(name, kSymbolVariable, kTypeReport, made, kScopeGlobal);
         return *made;
@@ -139,10 +139,10 @@ std::string TextElement(MATRIX* array, std::int64_t i) {
 std::vector<std::string> LabelVector(const InstructionView& p, CodeOption k) {
     TypeCode type = 0;
     Word value[2] = {};
-    if (!EvaluateCodeOnce(p.OptionCode(k), type, value)) RaiseErrorHere(615);
+    if (!EvaluateCodeOnce(p.OptionCode(k), type, value)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     MATRIX* array = ArrayValue(type, value[0]);
-    if (!array) RaiseErrorHere(615);
-    if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!array->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
     const TypeCode element = array->elementType;
     if (element != kTypeLabel && element != kTypeString) p.BadInput();
     std::vector<std::string> out;
@@ -177,7 +177,7 @@ void Define(const InstructionView& p, SPREADREPORT& report) {
 // each coefficient in parentheses.
 void AddRegression(const InstructionView& p, SPREADREPORT& report) {
     const RegResults& last = LastRegression();
-    if (!(last.flags & kResultCoefficients) || !last.coefficients || !last.labels) RaiseErrorHere(1401);
+    if (!(last.flags & kResultCoefficients) || !last.coefficients || !last.labels) RaiseErrorHere(Msg::NoLastRegression);
     const std::int64_t column = std::max<std::int64_t>(report.CurrentColumn() + 1, 1);
     report.SetCurrentColumn(column);
     const std::int64_t extra = p.OptionInteger(kExtra);
@@ -311,8 +311,8 @@ void PutElement(Cursor& at, MATRIX* array, const void* element, std::int64_t r, 
 // A vector along the fill direction, a rectangular array as its rows and columns, a
 // symmetric one as its lower triangle; the position moves past it.
 void PutArray(const InstructionView& p, Cursor& at, TypeCode type, MATRIX* array) {
-    if (!array) RaiseErrorHere(615);
-    if (!array->IsDimensioned()) RaiseErrorHere(601, array->Name());
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!array->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, array->Name());
     const TypeCode element = array->elementType;
     if (element != kTypeInteger && element != kTypeReal && element != kTypeLabel && element != kTypeString)
         p.BadInput();

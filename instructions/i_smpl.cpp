@@ -32,13 +32,13 @@ void MaskFromRegressors(const InstructionView& p, EntryRange& range) {
     const std::span<const Word> card = p.RegressorCard(0, false);
     std::vector<std::pair<const SERIES*, Entry>> series;
     for (const RegressorTerm& t : RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()))) {
-        if (!t.series) RaiseErrorHere(506, "(freed)", "Using", range.start, range.end);
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(freed)", "Using", range.start, range.end);
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
         series.emplace_back(t.series, t.lag);
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     // The terms may leave no entry at all: the mask below is built over the range.
-    if (range.start == kEmpty || range.end == kEmpty || range.end < range.start) RaiseErrorHere(509);
+    if (range.start == kEmpty || range.end == kEmpty || range.end < range.start) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
     for (const auto& [s, lag] : series) {
         if (s->constant || s->number == kSeriesConstant) continue;
         for (Entry e = range.start; e <= range.end; ++e) {
@@ -69,7 +69,7 @@ void InstrSmpl() {
     p.RangeParameters(1, range);
     // A sample given backwards would leave every later instruction with no entries.
     if (range.start != kNotGiven && range.end != kNotGiven && range.end < range.start)
-        RaiseErrorHere(511, range.start, range.end);
+        RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
     if (p.Switch(kOptRegressors)) {
         MaskFromRegressors(p, range);
     } else {

@@ -37,7 +37,7 @@ EntryArray<double> PrepareRange(SERIES* series, EntryRange& range, const char* i
     ApplyRangeDefaults(range);
     EntryArray<double> data = PrepareSeriesForWriting(series, range);
     if (!data) {
-        ReportWarning(403, instruction, "series");
+        ReportWarning(Msg::RequiresParameter, instruction, "series");
         return data;
     }
     BuildSmplMask(range, nullptr);
@@ -67,9 +67,9 @@ void InstrSeasonal() {
     std::int64_t span = 0;
     if (p.OptionGiven(kOptSpan) || p.ParameterGiven(4)) {
         span = p.OptionGiven(kOptSpan) ? p.OptionInteger(kOptSpan) : p.ParameterInteger(4);
-        if (span < 1) RaiseErrorHere(1501, "seasonal", static_cast<long>(span), 2L, 32767L);
+        if (span < 1) RaiseErrorHere(Msg::OutsideBounds, "seasonal", static_cast<long>(span), 2L, 32767L);
     } else {
-        if (c.type != kCalPeriodsPerYear) ReportWarning(1209);
+        if (c.type != kCalPeriodsPerYear) ReportWarning(Msg::CalendarNotOneOfPeriodsYear);
         span = CalendarFrequency(c);
     }
     std::int64_t offset = span;

@@ -45,7 +45,7 @@ void EmitExpression(const ExpressionCode* code) {
 void EmitCompiled(Word opcode, std::initializer_list<Word> operands, TypeCode wanted, TextSource& source,
                   const char* what) {
     CompileResult r = CompileExpression(CompileContext::General, wanted, source);
-    if (!r.code) RaiseSyntaxErrorHere(112, what);
+    if (!r.code) RaiseSyntaxErrorHere(Msg::Missing, what);
     Word w[4];
     int n = 0;
     w[n++] = opcode;
@@ -56,15 +56,15 @@ void EmitCompiled(Word opcode, std::initializer_list<Word> operands, TypeCode wa
 
 ExpressionCode* CompileKept(TypeCode wanted, TextSource& source, const char* what) {
     CompileResult r = CompileExpression(CompileContext::General, wanted, source);
-    if (!r.code) RaiseSyntaxErrorHere(112, what);
+    if (!r.code) RaiseSyntaxErrorHere(Msg::Missing, what);
     return Status().block_->Keep(r.code);
 }
 
 ExpressionCode* CompileTextKept(TypeCode wanted, const std::string& text) {
     StringSource s(text);
     CompileResult r = CompileExpression(CompileContext::General, wanted, s);
-    if (!r.code) RaiseSyntaxErrorHere(112, text.c_str());
-    if (!StatementEnd(s.NextNonBlank())) RaiseSyntaxErrorHere(111, text.c_str());
+    if (!r.code) RaiseSyntaxErrorHere(Msg::Missing, text.c_str());
+    if (!StatementEnd(s.NextNonBlank())) RaiseSyntaxErrorHere(Msg::CannotStandHere, text.c_str());
     return Status().block_->Keep(r.code);
 }
 
@@ -239,14 +239,14 @@ void RecordInstruction(InstructionEntry& entry, TextSource& source) {
 void CompileCompute(TextSource& source) {
     for (;;) {
         CompileResult r = CompileExpression(CompileContext::General, 0, source);
-        if (!r.code) RaiseSyntaxErrorHere(112, "expression");
+        if (!r.code) RaiseSyntaxErrorHere(Msg::Missing, "expression");
         EmitCode(*Status().block_, {exec::kEvaluate});
         EmitExpression(r.code);
         if (source.NextNonBlank() != ',') break;
         source.GetChar();
     }
     if (!StatementEnd(source.NextNonBlank())) {
-        RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
+        RaiseSyntaxErrorHere(Msg::CannotStandHere, source.CharacterText(source.GetChar()).c_str());
     }
 }
 
@@ -261,7 +261,7 @@ void BodyAfterCondition(TextSource& source, int kind, Word first, Word second, b
         Status().PushBlock(kBlockBrace, 0, 0, 0);
         return;
     }
-    if (!StatementEnd(c)) RaiseSyntaxErrorHere(111, std::string(1, static_cast<char>(c)).c_str());
+    if (!StatementEnd(c)) RaiseSyntaxErrorHere(Msg::CannotStandHere, std::string(1, static_cast<char>(c)).c_str());
     Status().PushBlock(kind, single ? 1 : 0, first, second);
 }
 
@@ -307,20 +307,20 @@ void CompileFind(TextSource& source) {
         int depth = 0;
         for (;;) {
             const int c = source.GetChar();
-            if (c < 0 || c == '\n') RaiseSyntaxErrorHere(303, usage);
+            if (c < 0 || c == '\n') RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
             options += static_cast<char>(c);
             if (c == '(') ++depth;
             if (c == ')' && --depth == 0) break;
         }
     }
-    if (StatementEnd(source.NextNonBlank())) RaiseSyntaxErrorHere(303, usage);
+    if (StatementEnd(source.NextNonBlank())) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     char word[4] = {};
-    if (source.ReadWord(word) == 0) RaiseSyntaxErrorHere(303, usage);
+    if (source.ReadWord(word) == 0) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     int goal = 0;
     if (std::strncmp(word, "MAX", 3) == 0) goal = 1;
     else if (std::strncmp(word, "MIN", 3) == 0) goal = 0;
     else if (std::strncmp(word, "ROO", 3) == 0) goal = -1;
-    else RaiseSyntaxErrorHere(303, usage);
+    else RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     std::string text;
     for (;;) {
         const int c = source.GetChar();
@@ -334,7 +334,7 @@ void CompileFind(TextSource& source) {
     // An opening brace that ends the line opens the body.
     const bool braced = !text.empty() && text.back() == '{';
     if (braced) text.pop_back();
-    if (text.find_first_not_of(" \t") == std::string::npos) RaiseSyntaxErrorHere(303, usage);
+    if (text.find_first_not_of(" \t") == std::string::npos) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     DeclareGoalNames(text);
     ExpressionCode* expression = CompileTextKept(0, text);
     CompiledBlock& b = *Status().block_;
@@ -363,27 +363,27 @@ void ResolveIndex(const char* name, LoopRecord& loop) {
         v->SetName(name);
         e = DeclareSymbol(name, kSymbolVariable, kTypeInteger, v, kScopeGlobal);
     }
-    if (e->type != kTypeInteger) RaiseSyntaxErrorHere(1026, name);
+    if (e->type != kTypeInteger) RaiseSyntaxErrorHere(Msg::IndexOfDoMustBeInteger, name);
     if (e->frameSlot >= 0) {
         loop.indexSlot = e->frameSlot;
     } else if (e->value && (e->kind == kSymbolVariable || e->kind == kSymbolReserved)) {
         loop.index = &static_cast<ScalarValue*>(e->value)->integer;
     } else {
-        RaiseSyntaxErrorHere(1026, name);
+        RaiseSyntaxErrorHere(Msg::IndexOfDoMustBeInteger, name);
     }
 }
 
 void CompileDo(TextSource& source) {
     char name[17];
     source.NextNonBlank();
-    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
+    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(Msg::SyntaxError, "DO index = start, end [, step]");
     CompiledBlock& b = *Status().block_;
     LoopRecord loop;
     ResolveIndex(name, loop);
-    if (source.NextNonBlank() != '=') RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
+    if (source.NextNonBlank() != '=') RaiseSyntaxErrorHere(Msg::SyntaxError, "DO index = start, end [, step]");
     source.GetChar();
     loop.start = CompileKept(kTypeInteger, source, "start");
-    if (source.NextNonBlank() != ',') RaiseSyntaxErrorHere(303, "DO index = start, end [, step]");
+    if (source.NextNonBlank() != ',') RaiseSyntaxErrorHere(Msg::SyntaxError, "DO index = start, end [, step]");
     source.GetChar();
     loop.end = CompileKept(kTypeInteger, source, "end");
     if (source.NextNonBlank() == ',') {
@@ -448,7 +448,7 @@ int DoforSeriesSlot(CompiledBlock& b, const char* name) {
         SetLocalSymbols(b.locals.get());
     }
     if (SymbolEntry* e = b.locals->Find(name)) {
-        if (e->frameSlot < 0 || KindOf(e->type) != kKindSeries) RaiseSyntaxErrorHere(101, name, SymbolKindText(*e).c_str());
+        if (e->frameSlot < 0 || KindOf(e->type) != kKindSeries) RaiseSyntaxErrorHere(Msg::AlreadyDeclared, name, SymbolKindText(*e).c_str());
         return e->frameSlot;
     }
     const int slot = b.AddSlot(kTypeSeriesReal, false);
@@ -462,15 +462,15 @@ int DoforSeriesSlot(CompiledBlock& b, const char* name) {
 void CompileDofor(TextSource& source) {
     char name[17];
     source.NextNonBlank();
-    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "DOFOR variable = items");
-    if (source.NextNonBlank() != '=') RaiseSyntaxErrorHere(303, "DOFOR variable = items");
+    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(Msg::SyntaxError, "DOFOR variable = items");
+    if (source.NextNonBlank() != '=') RaiseSyntaxErrorHere(Msg::SyntaxError, "DOFOR variable = items");
     source.GetChar();
     char field[4096];
     source.ReadField(field, static_cast<int>(sizeof field) - 1);
     CompiledBlock& b = *Status().block_;
     LoopRecord loop;
     const std::vector<std::string> items = SplitItems(field);
-    if (items.empty()) RaiseSyntaxErrorHere(112, "DOFOR items");
+    if (items.empty()) RaiseSyntaxErrorHere(Msg::Missing, "DOFOR items");
     SymbolEntry* one = items.size() == 1 ? LookupSymbol(items[0].c_str()) : nullptr;
     const int kind = one ? KindOf(one->type) : 0;
     if (one && (kind == kKindVector || kind == kKindList)) {
@@ -495,7 +495,7 @@ void CompileDofor(TextSource& source) {
 
 // LOCAL type name ..., TYPE type name ..., OPTION kind name default ...
 void CompileDeclaration(int code, TextSource& source) {
-    if (!InsideProcedure()) RaiseSyntaxErrorHere(1027, code == kInstrLocal ? "LOCAL" : code == kInstrType ? "TYPE" : "OPTION");
+    if (!InsideProcedure()) RaiseSyntaxErrorHere(Msg::CanOnlyStandInsideProcedure, code == kInstrLocal ? "LOCAL" : code == kInstrType ? "TYPE" : "OPTION");
     CompiledBlock& b = *Status().block_;
     char word[kMaxLineLength + 1];
     source.NextNonBlank();
@@ -506,7 +506,7 @@ void CompileDeclaration(int code, TextSource& source) {
         for (char& ch : kindWord) ch = lexical::UpperChar(ch);
         char name[17];
         source.NextNonBlank();
-        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, "OPTION SWITCH|CHOICE|type name default");
+        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(Msg::SyntaxError, "OPTION SWITCH|CHOICE|type name default");
         opt.name = name;
         TypeCode type = kTypeInteger;
         if (kindWord.compare(0, 3, "SWI") == 0) {
@@ -515,12 +515,12 @@ void CompileDeclaration(int code, TextSource& source) {
             opt.kind = -1;
         } else {
             type = ParseTypeName(word);
-            if (type <= 0) RaiseSyntaxErrorHere(131, word);
+            if (type <= 0) RaiseSyntaxErrorHere(Msg::NotType, word);
             opt.kind = static_cast<int>(type);
         }
         for (const ProcedureOption& o : b.options)
-            if (o.name.compare(0, 3, opt.name, 0, 3) == 0) RaiseSyntaxErrorHere(204, name);
-        if (const SymbolEntry* e = b.locals->Find(name)) RaiseSyntaxErrorHere(101, name, SymbolKindText(*e).c_str());
+            if (o.name.compare(0, 3, opt.name, 0, 3) == 0) RaiseSyntaxErrorHere(Msg::OptionGivenMoreThanOnce, name);
+        if (const SymbolEntry* e = b.locals->Find(name)) RaiseSyntaxErrorHere(Msg::AlreadyDeclared, name, SymbolKindText(*e).c_str());
         opt.slot = b.AddSlot(type, false);
         SymbolEntry* e = b.locals->FindOrAdd(name);
         e->kind = kSymbolLocal;
@@ -538,7 +538,7 @@ void CompileDeclaration(int code, TextSource& source) {
                 if (source.ReadName(c) == 0) break;
                 opt.choices.emplace_back(c);
             }
-            if (opt.choices.empty()) RaiseSyntaxErrorHere(112, "choices");
+            if (opt.choices.empty()) RaiseSyntaxErrorHere(Msg::Missing, "choices");
             opt.kind = -static_cast<int>(opt.choices.size());
             if (def[0]) opt.defaultCode = CompileTextKept(kTypeInteger, def);
         } else if (!StatementEnd(source.NextNonBlank())) {
@@ -548,7 +548,7 @@ void CompileDeclaration(int code, TextSource& source) {
         return;
     }
     const TypeCode type = ParseTypeName(word);
-    if (type <= 0) RaiseSyntaxErrorHere(131, word);
+    if (type <= 0) RaiseSyntaxErrorHere(Msg::NotType, word);
     for (;;) {
         const int c = source.NextNonBlank();
         if (StatementEnd(c)) break;
@@ -558,9 +558,9 @@ void CompileDeclaration(int code, TextSource& source) {
             reference = true;
         }
         char name[17];
-        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
+        if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(Msg::CannotStandHere, source.CharacterText(source.GetChar()).c_str());
         if (code == kInstrLocal) {
-            if (const SymbolEntry* e = b.locals->Find(name)) RaiseSyntaxErrorHere(101, name, SymbolKindText(*e).c_str());
+            if (const SymbolEntry* e = b.locals->Find(name)) RaiseSyntaxErrorHere(Msg::AlreadyDeclared, name, SymbolKindText(*e).c_str());
             const int slot = b.AddSlot(type, true);
             SymbolEntry* e = b.locals->FindOrAdd(name);
             e->kind = kSymbolLocal;
@@ -573,7 +573,7 @@ void CompileDeclaration(int code, TextSource& source) {
         }
         SymbolEntry* e = b.locals->Find(name);
         if (!e || (e->kind != kSymbolFormal && !(b.kind == BlockKind::Function && name == b.name)))
-            RaiseSyntaxErrorHere(1028, name, b.name.c_str());
+            RaiseSyntaxErrorHere(Msg::NotParameter, name, b.name.c_str());
         const int slot = e->frameSlot;
         b.SetSlotType(slot, type, false);
         e->type = type;
@@ -586,7 +586,7 @@ void CompileDeclaration(int code, TextSource& source) {
 void CompileProcedureHead(int code, TextSource& source) {
     char name[17];
     source.NextNonBlank();
-    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(303, code == kInstrProcedure ? "PROCEDURE name formals" : "FUNCTION name formals");
+    if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(Msg::SyntaxError, code == kInstrProcedure ? "PROCEDURE name formals" : "FUNCTION name formals");
     CompiledBlock& b = *Status().block_;
     b.kind = code == kInstrProcedure ? BlockKind::Procedure : BlockKind::Function;
     b.name = name;
@@ -607,8 +607,8 @@ void CompileProcedureHead(int code, TextSource& source) {
         const int c = source.NextNonBlank();
         if (StatementEnd(c)) break;
         char formal[17];
-        if (source.ReadName(formal) == 0) RaiseSyntaxErrorHere(111, source.CharacterText(source.GetChar()).c_str());
-        if (const SymbolEntry* e = b.locals->Find(formal)) RaiseSyntaxErrorHere(101, formal, SymbolKindText(*e).c_str());
+        if (source.ReadName(formal) == 0) RaiseSyntaxErrorHere(Msg::CannotStandHere, source.CharacterText(source.GetChar()).c_str());
+        if (const SymbolEntry* e = b.locals->Find(formal)) RaiseSyntaxErrorHere(Msg::AlreadyDeclared, formal, SymbolKindText(*e).c_str());
         const int slot = b.AddSlot(kTypeInteger, false);
         SymbolEntry* e = b.locals->FindOrAdd(formal);
         e->kind = kSymbolFormal;
@@ -639,7 +639,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
     switch (code) {
         case kInstrProcedure:
         case kInstrFunction:
-            if (!Status().stack_.empty() || Status().awaitElse) RaiseSyntaxErrorHere(1022, entry.name);
+            if (!Status().stack_.empty() || Status().awaitElse) RaiseSyntaxErrorHere(Msg::NotAllowedInsideCompiledBlock, entry.name);
             CompileProcedureHead(code, source);
             return;
         case kInstrDo:
@@ -657,7 +657,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
         case kInstrUntil: {
             ExpressionCode* cond = CompileKept(0, source, "condition");
             Status().PushBlock(kBlockUntil, 0, Position(), reinterpret_cast<Word>(cond));
-            if (!StatementEnd(source.NextNonBlank())) RaiseSyntaxErrorHere(111, "UNTIL");
+            if (!StatementEnd(source.NextNonBlank())) RaiseSyntaxErrorHere(Msg::CannotStandHere, "UNTIL");
             return;
         }
         case kInstrLoop:
@@ -670,7 +670,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             return;
         }
         case kInstrElse: {
-            if (!wasPending) RaiseSyntaxErrorHere(1025);
+            if (!wasPending) RaiseSyntaxErrorHere(Msg::ElseDoesNotFollowIf);
             Status().awaitElse = false;
             EmitCode(b, {exec::kJump, 0});
             const int jumpWord = Position() - 1;
@@ -690,11 +690,11 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             return;
         case kInstrEnd:
         case kInstrCloseBrace: {
-            if (Status().stack_.empty()) RaiseSyntaxErrorHere(121, "END or }");
+            if (Status().stack_.empty()) RaiseSyntaxErrorHere(Msg::NotInsideBlock, "END or }");
             CompilerStatus::Open& o = Status().stack_.back();
-            if (o.flags & 1) RaiseSyntaxErrorHere(111, code == kInstrEnd ? "END" : "}");
-            if (code == kInstrCloseBrace && o.kind != kBlockBrace) RaiseSyntaxErrorHere(111, "}");
-            if (code == kInstrEnd && o.kind == kBlockBrace) RaiseSyntaxErrorHere(111, "END");
+            if (o.flags & 1) RaiseSyntaxErrorHere(Msg::CannotStandHere, code == kInstrEnd ? "END" : "}");
+            if (code == kInstrCloseBrace && o.kind != kBlockBrace) RaiseSyntaxErrorHere(Msg::CannotStandHere, "}");
+            if (code == kInstrEnd && o.kind == kBlockBrace) RaiseSyntaxErrorHere(Msg::CannotStandHere, "END");
             if (code == kInstrEnd) {
                 const int real = CheckBlockEnd(source);
                 if (real != kInstrEnd) {
@@ -710,7 +710,7 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
         case kInstrBreak:
         case kInstrNext: {
             const int loop = FindLoop();
-            if (loop < 0) RaiseSyntaxErrorHere(1021, entry.name);
+            if (loop < 0) RaiseSyntaxErrorHere(Msg::NotInsideLoop, entry.name);
             EmitCode(b, {exec::kJump, 0});
             auto& o = Status().stack_[static_cast<std::size_t>(loop)];
             (code == kInstrBreak ? o.breaks : o.nexts).push_back(Position() - 1);
@@ -735,17 +735,17 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             const int exitWord = Position() - 2;
             for (int i = 0; i < 16; ++i) EmitCode(b, {0});
             CompileResult r = CompileExpression(CompileContext::General, kTypeString, source);
-            if (!r.code) RaiseSyntaxErrorHere(112, "prompt");
+            if (!r.code) RaiseSyntaxErrorHere(Msg::Missing, "prompt");
             EmitExpression(r.code);
             Status().PushBlock(kBlockMenu, 0, 0, exitWord);
             break;
         }
         case kInstrChoice: {
-            if (Status().stack_.empty() || Status().stack_.back().kind != kBlockMenu) RaiseSyntaxErrorHere(111, "CHOICE");
+            if (Status().stack_.empty() || Status().stack_.back().kind != kBlockMenu) RaiseSyntaxErrorHere(Msg::CannotStandHere, "CHOICE");
             Status().stack_.back().menuChoices.push_back(Position());
             EmitCode(b, {exec::kChoice});
             CompileResult r = CompileExpression(CompileContext::General, kTypeString, source);
-            if (!r.code) RaiseSyntaxErrorHere(112, "choice");
+            if (!r.code) RaiseSyntaxErrorHere(Msg::Missing, "choice");
             EmitExpression(r.code);
             Status().PushBlock(kBlockChoice, 0, 0, 0);
             return;
@@ -795,7 +795,7 @@ void CompileStatement() {
                 FinishCompile();
                 return;
             }
-            RaiseSyntaxError(1020);
+            RaiseSyntaxError(Msg::InputEndsInsideBlock);
             throw VoskInterrupt{1020};
         }
         if (c == '\n') {

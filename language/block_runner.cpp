@@ -75,7 +75,7 @@ void RunFrom(CompiledBlock& block, std::size_t pc);
 void RunFind(CompiledBlock& b, std::size_t pc) {
     InstructionEntry* entry = FindInstructionByCode(kInstrFind);
     VOSK_ASSERT(entry != nullptr);
-    if (!findRunner) RaiseErrorHere(302, entry->name);
+    if (!findRunner) RaiseErrorHere(Msg::InstructionNotAvailableInThisVersion, entry->name);
     ++entry->useCount;
     ClearParsedInstruction(kInstrFind, entry, entry->name);
     StringSource options(b.records[static_cast<std::size_t>(b.code[pc + 1])], b.sourceName);
@@ -103,7 +103,7 @@ std::int64_t IntegerOf(ExpressionCode* code) {
     const ValueStackEntry& r = ResultEntry();
     if (type == kTypeInteger) return r.value;
     if (type == kTypeReal && IsValidValue(r.Real())) return static_cast<std::int64_t>(r.Real());
-    RaiseErrorHere(1029);
+    RaiseErrorHere(Msg::LoopBoundHasNoIntegerValue);
 }
 
 std::int64_t* IndexAddress(const CompiledBlock& b, const LoopRecord& loop) {
@@ -220,7 +220,7 @@ void Execute(Run& run) {
                 const std::int64_t start = IntegerOf(loop.start);
                 const std::int64_t end = IntegerOf(loop.end);
                 const std::int64_t step = loop.step ? IntegerOf(loop.step) : 1;
-                if (step == 0) RaiseErrorHere(1030);
+                if (step == 0) RaiseErrorHere(Msg::StepOfDoZero);
                 Word* s = &run.state[static_cast<std::size_t>(loop.state)];
                 s[0] = start;
                 s[1] = end;
@@ -329,7 +329,7 @@ void Execute(Run& run) {
 namespace {
 
 void RunFrom(CompiledBlock& block, std::size_t pc) {
-    if (static_cast<int>(TheInterpreter().runStack.size()) >= kMaxRunDepth) RaiseErrorHere(1023, static_cast<long>(kMaxRunDepth));
+    if (static_cast<int>(TheInterpreter().runStack.size()) >= kMaxRunDepth) RaiseErrorHere(Msg::ProceduresAndFunctionsNestedMore, static_cast<long>(kMaxRunDepth));
     Run run{&block, pc, pc, std::vector<Word>(static_cast<std::size_t>(block.stateWords), 0)};
     TheInterpreter().runStack.push_back(&run);
     Word* savedFrame = LocalFrame();

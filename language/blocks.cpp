@@ -207,7 +207,7 @@ EObject* ArrayLiteral(int rows, int cols, TypeCode type) {
 // LOCAL, TYPE and OPTION are read while a procedure compiles; run anywhere else they are
 // misplaced.
 void InstrOutsideProcedure() {
-    RaiseSyntaxErrorHere(1027, CurrentInstruction().entry->name);
+    RaiseSyntaxErrorHere(Msg::CanOnlyStandInsideProcedure, CurrentInstruction().entry->name);
 }
 
 constexpr InstructionRecord kControlInstructions[] = {

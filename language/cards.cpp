@@ -47,7 +47,7 @@ const std::string& FetchCard(std::size_t n) {
             continue;
         }
         TextSource* source = CurrentSource();
-        if (!source) RaiseErrorHere(701);
+        if (!source) RaiseErrorHere(Msg::SupplementaryCardMissing);
         source->SkipToSeparator();
         const int c = source->NextNonBlank();
         if (c == '#') {
@@ -60,7 +60,7 @@ const std::string& FetchCard(std::size_t n) {
             cards.generator = RestOfStatement(*source);
         } else {
             // Leave the line for the interpreter: it is the next statement.
-            RaiseErrorHere(701);
+            RaiseErrorHere(Msg::SupplementaryCardMissing);
         }
     }
     return cards.texts[n];
@@ -139,7 +139,7 @@ bool ParseInteger(const std::string& item, Word& out) {
     const long long v = std::strtoll(item.c_str(), &end, 10);
     if (*end != '\0') return false;
     // Digits beyond the integers would come back as the largest integer.
-    if (errno == ERANGE) RaiseErrorHere(1521, std::strtod(item.c_str(), nullptr));
+    if (errno == ERANGE) RaiseErrorHere(Msg::ValueBeyondRangeOfInteger, std::strtod(item.c_str(), nullptr));
     out = v;
     return true;
 }
@@ -177,7 +177,7 @@ Word IntegerItem(const std::string& item) {
     if (ParseInteger(item, v)) return v;
     Word value[2] = {};
     TypeCode got = 0;
-    if (!EvaluateItem(item, kTypeInteger, value, got) || got != kTypeInteger) RaiseErrorHere(704, item.c_str());
+    if (!EvaluateItem(item, kTypeInteger, value, got) || got != kTypeInteger) RaiseErrorHere(Msg::OnCardNotNumber, item.c_str());
     return value[0];
 }
 
@@ -186,7 +186,7 @@ double RealItem(const std::string& item) {
     if (ParseReal(item, v)) return v;
     Word value[2] = {};
     TypeCode got = 0;
-    if (!EvaluateItem(item, kTypeReal, value, got) || got != kTypeReal) RaiseErrorHere(704, item.c_str());
+    if (!EvaluateItem(item, kTypeReal, value, got) || got != kTypeReal) RaiseErrorHere(Msg::OnCardNotNumber, item.c_str());
     double d;
     std::memcpy(&d, &value[0], sizeof d);
     return d;
@@ -226,7 +226,7 @@ Entry CardSeriesNumber(SERIES* s) {
 
 Entry SeriesNumberItem(const std::string& item) {
     SERIES* s = SeriesItem(item, false);
-    if (!s) RaiseErrorHere(705, item.c_str());
+    if (!s) RaiseErrorHere(Msg::OnCardNotSeries, item.c_str());
     return CardSeriesNumber(s);
 }
 
@@ -255,8 +255,8 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out, int limi
         const std::string item = scan.Next();
         if (item.empty()) break;
         if (item == "{") {
-            if (pendingTo) RaiseErrorHere(508);
-            if (inBraces || !afterSeries) RaiseErrorHere(128, "{");
+            if (pendingTo) RaiseErrorHere(Msg::ToInListNotFinished);
+            if (inBraces || !afterSeries) RaiseErrorHere(Msg::OutOfPlaceInList, "{");
             inBraces = true;
             lagsInGroup = 0;
             --terms;  // the series is replaced by its lags
@@ -264,15 +264,15 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out, int limi
             continue;
         }
         if (item == "}") {
-            if (pendingTo) RaiseErrorHere(508);
-            if (!inBraces) RaiseErrorHere(128, "}");
+            if (pendingTo) RaiseErrorHere(Msg::ToInListNotFinished);
+            if (!inBraces) RaiseErrorHere(Msg::OutOfPlaceInList, "}");
             inBraces = false;
             afterSeries = false;
             out.push_back(kCardCloseBrace);
             continue;
         }
         if (Upper(item) == "TO") {
-            if (pendingTo || out.empty() || out.back() == kCardOpenBrace || out.back() == kCardCloseBrace) RaiseErrorHere(508);
+            if (pendingTo || out.empty() || out.back() == kCardOpenBrace || out.back() == kCardCloseBrace) RaiseErrorHere(Msg::ToInListNotFinished);
             pendingTo = true;
             out.push_back(kCardTo);
             continue;
@@ -280,7 +280,7 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out, int limi
         if (inBraces) {
             Word lag = IntegerItem(item);
             // Lags are kept as 32-bit numbers by the users of the list.
-            if (lag < -kMaxCardNumber || lag > kMaxCardNumber) RaiseErrorHere(1501, "Lag", lag, -kMaxCardNumber, kMaxCardNumber);
+            if (lag < -kMaxCardNumber || lag > kMaxCardNumber) RaiseErrorHere(Msg::OutsideBounds, "Lag", lag, -kMaxCardNumber, kMaxCardNumber);
             if (pendingTo) {
                 // lags from the one before TO to this one, either way round
                 Word span = lag >= lastLag ? lag - lastLag : lastLag - lag;
@@ -300,7 +300,7 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out, int limi
         }
         Word number = SeriesNumberItem(item);
         // A run of series numbers holds only series of the table.
-        if (pendingTo && (number <= kFirstLentSeriesNumber || lastSeries <= kFirstLentSeriesNumber)) RaiseErrorHere(128, "TO");
+        if (pendingTo && (number <= kFirstLentSeriesNumber || lastSeries <= kFirstLentSeriesNumber)) RaiseErrorHere(Msg::OutOfPlaceInList, "TO");
         if (pendingTo) {
             if (limit > 0 && number > lastSeries && number - lastSeries > limit - terms) number = lastSeries + (limit - terms);
             terms += number >= lastSeries ? number - lastSeries : 0;
@@ -313,16 +313,16 @@ int ParseRegressorList(const std::string& text, std::vector<Word>& out, int limi
         lastSeries = number;
         out.push_back(number);
     }
-    if (pendingTo) RaiseErrorHere(508);
-    if (inBraces) RaiseErrorHere(129);
-    if (terms > kMaxCardNumber) RaiseErrorHere(1501, "Terms", terms, 0L, kMaxCardNumber);
+    if (pendingTo) RaiseErrorHere(Msg::ToInListNotFinished);
+    if (inBraces) RaiseErrorHere(Msg::ListEndsInsideBraces);
+    if (terms > kMaxCardNumber) RaiseErrorHere(Msg::OutsideBounds, "Terms", terms, 0L, kMaxCardNumber);
     return static_cast<int>(terms);
 }
 
 void CheckCount(int expected, int read, bool noCheck) {
     if (expected <= 0) return;
-    if (read < expected && !noCheck) RaiseErrorHere(703, static_cast<long>(expected), static_cast<long>(read));
-    if (read > expected) ReportWarning(703, static_cast<long>(expected), static_cast<long>(read));
+    if (read < expected && !noCheck) RaiseErrorHere(Msg::CardShouldHoldEntries, static_cast<long>(expected), static_cast<long>(read));
+    if (read > expected) ReportWarning(Msg::CardShouldHoldEntries, static_cast<long>(expected), static_cast<long>(read));
 }
 
 std::vector<std::string> AllItems(const std::string& text, bool commas) {
@@ -347,7 +347,7 @@ std::vector<std::int64_t> SeriesNumbers(const std::vector<std::string>& items, b
             continue;
         }
         SERIES* s = SeriesItem(item, create);
-        if (!s) RaiseErrorHere(705, item.c_str());
+        if (!s) RaiseErrorHere(Msg::OnCardNotSeries, item.c_str());
         numbers.push_back(CardSeriesNumber(s));
     }
     return numbers;
@@ -383,7 +383,7 @@ void ForgetSupplementaryCards() {
 
 void InstrCards() {
     // Reached as a statement of its own: the instruction before it read no cards.
-    RaiseErrorHere(708);
+    RaiseErrorHere(Msg::CardsGivesSupplementaryCardsOfInstruction);
 }
 
 const Word* CurrentRegressorList(int* count) {
@@ -396,7 +396,7 @@ void* ReadSupplementaryCard(TypeCode type, int expected, int* count, bool noChec
 }
 
 void* ReadSupplementaryCardAt(int which, TypeCode type, int expected, int* count, bool noCheck) {
-    if (which < 0) RaiseErrorHere(701);
+    if (which < 0) RaiseErrorHere(Msg::SupplementaryCardMissing);
     const auto card = static_cast<std::size_t>(which);
     TheInterpreter().cards.next = card + 1;
     const std::string text = FetchCard(card);
@@ -452,7 +452,7 @@ void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool 
     const std::vector<std::int64_t> numbers = SeriesNumbers(items, create);
     SERIES** series = nullptr;
     std::int64_t n = ResolveSeriesList(static_cast<std::int64_t>(numbers.size()), numbers.data(), series);
-    if (n <= 0 && !numbers.empty()) RaiseErrorHere(705, text.c_str());
+    if (n <= 0 && !numbers.empty()) RaiseErrorHere(Msg::OnCardNotSeries, text.c_str());
     if (numbers.empty()) n = 0;
     CheckCount(count, static_cast<int>(n), noCheck);
     if (count > 0 && n > count) n = count;
@@ -461,14 +461,14 @@ void** ReadSupplementaryCardArray(TypeCode type, int count, int* countOut, bool 
 }
 
 int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, TypeCode* types) {
-    if (card < 0) RaiseErrorHere(701);
+    if (card < 0) RaiseErrorHere(Msg::SupplementaryCardMissing);
     const std::string text = FetchCard(static_cast<std::size_t>(card));
     if (static_cast<std::size_t>(card) >= TheInterpreter().cards.next) TheInterpreter().cards.next = static_cast<std::size_t>(card) + 1;
     const CardIndexScope index(static_cast<std::size_t>(card));
     const std::vector<std::string> items = AllItems(text, false);
     int fields = 0;
     while (templ[fields] != 0) ++fields;
-    if (static_cast<int>(items.size()) > fields) RaiseErrorHere(707, static_cast<long>(fields));
+    if (static_cast<int>(items.size()) > fields) RaiseErrorHere(Msg::CardHoldsMoreThanItems, static_cast<long>(fields));
     int given = 0;
     for (int i = 0; i < fields; ++i) {
         values[i] = 0;
@@ -477,7 +477,7 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
             if (i == 0) {
                 char name[64];
                 FormatTypeName(templ[0], name, sizeof name);
-                RaiseErrorHere(702, name, 1L);
+                RaiseErrorHere(Msg::CardNeedsAsItem, name, 1L);
             }
             continue;
         }
@@ -487,7 +487,7 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
         FormatTypeName(want, typeName, sizeof typeName);
         if (KindOf(want) == kKindSeries || want == kTypeSeriesToWrite || want == kTypeSeriesToRead) {
             SERIES* s = SeriesItem(item, want == kTypeSeriesToWrite || want == kTypeSeriesToRead || KindOf(want) == kKindSeries);
-            if (!s) RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
+            if (!s) RaiseErrorHere(Msg::CardItemWrongKind, static_cast<long>(i + 1), typeName);
             values[i] = reinterpret_cast<Word>(s);
             types[i] = kTypeSeriesReal;
         } else if (want == kTypeEquation || want == kTypeEquationToWrite) {
@@ -500,7 +500,7 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
                 TypeCode got = 0;
                 if (EvaluateItem(item, 0, value, got) && got == kTypeEquation) eq = reinterpret_cast<EObject*>(value[0]);
             }
-            if (!eq) RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
+            if (!eq) RaiseErrorHere(Msg::CardItemWrongKind, static_cast<long>(i + 1), typeName);
             values[i] = reinterpret_cast<Word>(eq);
             types[i] = kTypeEquation;
         } else if (want == kTypeInteger) {
@@ -518,7 +518,7 @@ int ReadSupplementaryCardEntry(int card, const TypeCode* templ, Word* values, Ty
             values[i] = reinterpret_cast<Word>(copy);
             types[i] = want;
         } else {
-            RaiseErrorHere(706, static_cast<long>(i + 1), typeName);
+            RaiseErrorHere(Msg::CardItemWrongKind, static_cast<long>(i + 1), typeName);
         }
         ++given;
     }

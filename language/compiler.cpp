@@ -65,7 +65,7 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
     if (context == CompileContext::AssignmentWithDestination) {
         // destination = value: the destination is written as a typed push whose value word
         // the caller fills in before each evaluation.
-        if (root->kind != NK::Assign) RaiseSyntaxErrorHere(115, "=");
+        if (root->kind != NK::Assign) RaiseSyntaxErrorHere(Msg::CannotBeAssigned, "=");
         typer.Type(root->kids[1], 0);
         Node* dest = root->kids[0];
         const TypeCode vt = typer.ValueType(root->kids[1]);
@@ -77,7 +77,7 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
             dest->pre = {op::kPushTyped, 0, wanted};
             dest->type = wanted;
             dest->ref = false;
-            if (root->text != "=") RaiseSyntaxErrorHere(115, root->text.c_str());
+            if (root->text != "=") RaiseSyntaxErrorHere(Msg::CannotBeAssigned, root->text.c_str());
             typer.AssignAggregate(root, dest, root->kids[1]);
         } else {
             const TypeCode element = wanted && IsScalarType(wanted) ? wanted : (IsScalarType(vt) ? vt : kTypeReal);
@@ -129,7 +129,7 @@ CompileResult CompileExpression(CompileContext context, TypeCode wanted, TextSou
     em.EmitDeferred();
     for (Node* a : em.arrays) {
         EObject* object = arrayMaker ? arrayMaker(a->rows, a->cols, a->type) : nullptr;
-        if (!object) RaiseSyntaxErrorHere(111, "||");
+        if (!object) RaiseSyntaxErrorHere(Msg::CannotStandHere, "||");
         em.words[static_cast<std::size_t>(a->ival)] = reinterpret_cast<Word>(object);
     }
 
@@ -151,7 +151,7 @@ bool CompileExpressionText(TypeCode type, const char* text, CompileResult* out, 
     CompileResult r = CompileExpression(context, type, source);
     const int next = source.NextNonBlank();
     if (next >= 0 && next != '\n') {
-        RaiseSyntaxError(111, source.CharacterText(next).c_str());
+        RaiseSyntaxError(Msg::CannotStandHere, source.CharacterText(next).c_str());
         return false;
     }
     if (out) *out = r;

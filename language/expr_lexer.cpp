@@ -154,7 +154,7 @@ Token Lexer::Read() {
             const int d = Get();
             if (d < 0 || d == '\n') {
                 Put(d);
-                RaiseSyntaxErrorHere(116);
+                RaiseSyntaxErrorHere(Msg::TextNotClosedByQuote);
             }
             if (d == c) {
                 const int e = Get();
@@ -260,12 +260,12 @@ Token Lexer::Read() {
                     }
                 }
             }
-            RaiseSyntaxErrorHere(111, ("." + word).c_str());
+            RaiseSyntaxErrorHere(Msg::CannotStandHere, ("." + word).c_str());
         }
         default:
             break;
     }
-    RaiseSyntaxErrorHere(111, src_.CharacterText(c).c_str());
+    RaiseSyntaxErrorHere(Msg::CannotStandHere, src_.CharacterText(c).c_str());
 }
 
 }  // namespace exprc

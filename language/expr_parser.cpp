@@ -20,7 +20,7 @@ constexpr std::size_t kMaxTreeDepth = 8000;
 }  // namespace
 
 Compiler::NestingGuard::NestingGuard(int& depth) : depth_(depth) {
-    if (++depth_ > kMaxParseNesting) RaiseErrorHere(618, static_cast<long>(kMaxParseNesting), "nested parts of an expression");
+    if (++depth_ > kMaxParseNesting) RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kMaxParseNesting), "nested parts of an expression");
 }
 
 void Compiler::CheckTreeDepth(Node* root) {
@@ -28,7 +28,7 @@ void Compiler::CheckTreeDepth(Node* root) {
     while (!open.empty()) {
         const auto [node, depth] = open.back();
         open.pop_back();
-        if (depth > kMaxTreeDepth) RaiseErrorHere(618, static_cast<long>(kMaxTreeDepth), "levels of operations in an expression");
+        if (depth > kMaxTreeDepth) RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kMaxTreeDepth), "levels of operations in an expression");
         for (Node* kid : node->kids)
             if (kid) open.emplace_back(kid, depth + 1);
     }
@@ -121,7 +121,7 @@ Node* Compiler::ParseCompare() {
     if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) {
         const std::string op = lex_.Next().text;
         left = Binary(op, left, ParseConcat());
-        if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) RaiseSyntaxErrorHere(111, lex_.Peek().text.c_str());
+        if (PeekOp({"==", "<>", ">", ">=", "<", "<="})) RaiseSyntaxErrorHere(Msg::CannotStandHere, lex_.Peek().text.c_str());
     }
     return left;
 }
@@ -207,7 +207,7 @@ Node* Compiler::ParseDatePart() {
         lex_.Next();
         n->kids.push_back(ParsePostfix());
     }
-    if (PeekOp({":"})) RaiseSyntaxErrorHere(111, ":");
+    if (PeekOp({":"})) RaiseSyntaxErrorHere(Msg::CannotStandHere, ":");
     return n;
 }
 
@@ -228,7 +228,7 @@ Node* Compiler::ParsePostfix() {
         // A subscript may not follow a lag or another subscript: the language has no
         // chained subscripts, so "vs(2)(1,1)" is refused rather than read as vs(2).
         if (t.kind == Tok::LParen && t.glued && (n->kind == NK::Lag || n->kind == NK::Call)) {
-            RaiseSyntaxErrorHere(111, "(");
+            RaiseSyntaxErrorHere(Msg::CannotStandHere, "(");
         }
         return n;
     }
@@ -237,8 +237,8 @@ Node* Compiler::ParsePostfix() {
 void Compiler::Expect(Tok kind, const char* text) {
     const Token& t = lex_.Peek();
     if (t.kind != kind) {
-        if (t.kind == Tok::End) RaiseSyntaxErrorHere(112, text);
-        RaiseSyntaxErrorHere(111, TokenText(t).c_str());
+        if (t.kind == Tok::End) RaiseSyntaxErrorHere(Msg::Missing, text);
+        RaiseSyntaxErrorHere(Msg::CannotStandHere, TokenText(t).c_str());
     }
     lex_.Next();
 }
@@ -329,9 +329,9 @@ Node* Compiler::ParsePrimary() {
             return n;
         }
         case Tok::End:
-            RaiseSyntaxErrorHere(110);
+            RaiseSyntaxErrorHere(Msg::ExpressionIncomplete);
         default:
-            RaiseSyntaxErrorHere(111, TokenText(t).c_str());
+            RaiseSyntaxErrorHere(Msg::CannotStandHere, TokenText(t).c_str());
     }
 }
 
@@ -351,15 +351,15 @@ Node* Compiler::ParseArray() {
         if (t.kind == Tok::Bar || t.kind == Tok::DoubleBar) {
             const bool end = t.kind == Tok::DoubleBar;
             lex_.Next();
-            if (cols >= 0 && col != cols) RaiseSyntaxErrorHere(111, "|");
+            if (cols >= 0 && col != cols) RaiseSyntaxErrorHere(Msg::CannotStandHere, "|");
             cols = col;
             col = 0;
             ++n->rows;
             if (end) break;
             continue;
         }
-        if (t.kind == Tok::End) RaiseSyntaxErrorHere(112, "||");
-        RaiseSyntaxErrorHere(111, TokenText(t).c_str());
+        if (t.kind == Tok::End) RaiseSyntaxErrorHere(Msg::Missing, "||");
+        RaiseSyntaxErrorHere(Msg::CannotStandHere, TokenText(t).c_str());
     }
     n->cols = cols;
     --lex_.depth;

@@ -12,7 +12,7 @@ std::string TypeName(TypeCode t) {
 }
 
 [[noreturn]] void TypeFail(TypeCode a, TypeCode b) {
-    RaiseSyntaxErrorHere(122, TypeName(a).c_str(), TypeName(b).c_str());
+    RaiseSyntaxErrorHere(Msg::OperandTypesCannotBeCombined, TypeName(a).c_str(), TypeName(b).c_str());
 }
 
 bool IsScalarType(TypeCode t) {

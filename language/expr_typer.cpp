@@ -82,7 +82,7 @@ void Typer::Name(Node* n, TypeCode declareAs) {
             PushObject(n, LookupIdentifier(name.c_str()), kTypeSeriesReal);
             return;
         }
-        RaiseSyntaxErrorHere(130, name.c_str());
+        RaiseSyntaxErrorHere(Msg::IdentifierNotDefined, name.c_str());
     }
     if (e->frameSlot >= 0) {
         PushLocal(n, e);
@@ -95,16 +95,16 @@ void Typer::Name(Node* n, TypeCode declareAs) {
         case kSymbolPendingProcedure:
         case kSymbolMissingProcedure:
         case kSymbolPlaceholder:
-            RaiseSyntaxErrorHere(127, name.c_str());
+            RaiseSyntaxErrorHere(Msg::ProcedureNotValue, name.c_str());
         default:
             break;
     }
     if (IsScalarType(e->type)) {
-        if (!e->value) RaiseSyntaxErrorHere(130, name.c_str());
+        if (!e->value) RaiseSyntaxErrorHere(Msg::IdentifierNotDefined, name.c_str());
         PushVariableRef(n, static_cast<ScalarValue*>(e->value), e->type);
         return;
     }
-    if (e->type == kTypeUndefined) RaiseSyntaxErrorHere(127, name.c_str());
+    if (e->type == kTypeUndefined) RaiseSyntaxErrorHere(Msg::ProcedureNotValue, name.c_str());
     PushObject(n, e->value, e->type);
 }
 
@@ -123,7 +123,7 @@ void Typer::UserCall(Node* n, CompiledBlock* f) {
     const std::size_t argc = n->kids.size();
     if (argc != f->parameters.size()) {
         const std::string count = std::to_string(argc) + " arguments, not " + std::to_string(f->parameters.size());
-        RaiseSyntaxErrorHere(113, n->text.c_str(), count.c_str());
+        RaiseSyntaxErrorHere(Msg::CannotTakeTheseArguments, n->text.c_str(), count.c_str());
     }
     n->conv.assign(argc, {});
     n->lazy.assign(argc, false);
@@ -132,7 +132,7 @@ void Typer::UserCall(Node* n, CompiledBlock* f) {
         Type(kid, 0);
         const TypeCode formal = static_cast<TypeCode>(f->frame[static_cast<std::size_t>(f->parameters[i])]);
         if (f->byReference[i] && IsScalarType(formal)) {
-            if (!kid->ref) RaiseSyntaxErrorHere(115, kid->text.c_str());
+            if (!kid->ref) RaiseSyntaxErrorHere(Msg::CannotBeAssigned, kid->text.c_str());
             if (kid->type != formal) TypeFail(kid->type, formal);
             continue;
         }
@@ -184,7 +184,7 @@ void Typer::Element(Node* n, SymbolEntry* e) {
         n->type = element ? element : kTypeReal;
         return;
     } else {
-        RaiseSyntaxErrorHere(113, n->text.c_str(), static_cast<long>(argc));
+        RaiseSyntaxErrorHere(Msg::CannotTakeTheseArguments, n->text.c_str(), static_cast<long>(argc));
     }
     n->type = element;
     n->ref = !IsAggregateType(element);
@@ -219,7 +219,7 @@ void Typer::Call(Node* n) {
     n->conv.assign(argc, {});
     n->lazy.assign(argc, false);
     if (name == "%IF") {
-        if (argc != 3) RaiseSyntaxErrorHere(113, name.c_str(), static_cast<long>(argc));
+        if (argc != 3) RaiseSyntaxErrorHere(Msg::CannotTakeTheseArguments, name.c_str(), static_cast<long>(argc));
         Type(n->kids[0], 0);
         n->conv[0] = ValueOf(n->kids[0], ValueType(n->kids[0]) == kTypeInteger ? kTypeReal : 0);
         Type(n->kids[1], 0);
@@ -239,7 +239,7 @@ void Typer::Call(Node* n) {
         return;
     }
     if (name == "%DO") {
-        if (argc != 4) RaiseSyntaxErrorHere(113, name.c_str(), static_cast<long>(argc));
+        if (argc != 4) RaiseSyntaxErrorHere(Msg::CannotTakeTheseArguments, name.c_str(), static_cast<long>(argc));
         Type(n->kids[0], 0);
         if (!n->kids[0]->ref || n->kids[0]->type != kTypeInteger) TypeFail(n->kids[0]->type, kTypeInteger);
         Type(n->kids[1], 0);
@@ -267,7 +267,7 @@ void Typer::Call(Node* n) {
         return;
     }
     if (name == "%DEFINED") {
-        if (argc != 1) RaiseSyntaxErrorHere(113, name.c_str(), static_cast<long>(argc));
+        if (argc != 1) RaiseSyntaxErrorHere(Msg::CannotTakeTheseArguments, name.c_str(), static_cast<long>(argc));
         Type(n->kids[0], 0);
         auto& pre = n->kids[0]->pre;
         if (!pre.empty() && pre.back() == op::kNullCheck) pre.pop_back();
@@ -289,8 +289,8 @@ void Typer::Call(Node* n) {
     const BuiltinRecord* records[16];
     const int count = std::min(FindBuiltins(name.c_str(), records, 16), 16);
     if (count == 0) {
-        if (e) RaiseSyntaxErrorHere(127, name.c_str());
-        RaiseSyntaxErrorHere(130, name.c_str());
+        if (e) RaiseSyntaxErrorHere(Msg::ProcedureNotValue, name.c_str());
+        RaiseSyntaxErrorHere(Msg::IdentifierNotDefined, name.c_str());
     }
     std::vector<TypeCode> args;
     for (std::size_t i = 0; i < argc; ++i) {
@@ -353,7 +353,7 @@ void Typer::Call(Node* n) {
             if (i) list += ",";
             list += TypeName(args[i]);
         }
-        RaiseSyntaxErrorHere(113, name.c_str(), list.c_str());
+        RaiseSyntaxErrorHere(Msg::CannotTakeTheseArguments, name.c_str(), list.c_str());
     }
     n->conv = bestConv;
     n->post = {records[bestEntry]->opcode};
@@ -473,7 +473,7 @@ void Typer::Assign(Node* n) {
     } else {
         Type(target, 0);
     }
-    if (target->ival == 1 && target->kind == NK::Name) RaiseSyntaxErrorHere(115, target->text.c_str());
+    if (target->ival == 1 && target->kind == NK::Name) RaiseSyntaxErrorHere(Msg::CannotBeAssigned, target->text.c_str());
     n->conv.assign(2, {});
     if (target->ref) {
         // A scalar variable or element: the variant of its type.
@@ -489,7 +489,7 @@ void Typer::Assign(Node* n) {
     }
     if (n->text != "=" || target->series || target->kind == NK::Int || target->kind == NK::Real ||
         target->kind == NK::Str || !IsAggregateType(target->type)) {
-        RaiseSyntaxErrorHere(115, target->text.empty() ? "=" : target->text.c_str());
+        RaiseSyntaxErrorHere(Msg::CannotBeAssigned, target->text.empty() ? "=" : target->text.c_str());
     }
     AssignAggregate(n, target, value);
 }
@@ -551,7 +551,7 @@ void Typer::Date(Node* n) {
 void Typer::Lag(Node* n) {
     Node* s = n->kids[0];
     Type(s, 0);
-    if (!s->series) RaiseSyntaxErrorHere(114);
+    if (!s->series) RaiseSyntaxErrorHere(Msg::LagCanOnlyFollowSeries);
     Type(n->kids[1], 0);
     n->conv = {{}, ValueOf(n->kids[1], kTypeInteger)};
     if (s->ref) n->conv[0].push_back(LoadOp(s->type));

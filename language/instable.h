@@ -62,7 +62,8 @@ consteval InstructionRecord MakeInstructionRecord(const char* name, const char* 
 // joined into an instruction's own at compile time:
 //     constexpr auto kOptions = JoinOptions(kOwnOptions, kSampleGroup);
 // A group member an instruction lacks is left out with WithoutOptions; one whose default
-// or choices differ takes them from WithOptionDefault or WithOptionChoices. The join
+// or choices differ takes them from WithOptionDefault or WithOptionChoices, one that the
+// instruction names otherwise its name from WithOptionName. The join
 // refuses two options that share their key (the first three letters), which could never
 // both be written. A group's reader finds its members by name (GroupOptionIndex).
 namespace option_detail {
@@ -119,37 +120,44 @@ consteval auto WithoutOptions(const Group& group, const char* const (&names)[M])
     return kept;
 }
 
-// A group with one member's choice words replaced.
-template <class Group>
-consteval auto WithOptionChoices(const Group& group, const char* name, const char* choices) {
-    std::array<OptionDescriptor, option_detail::kCount<const Group>> out{};
+namespace option_detail {
+// A group with change applied to the member of the name (which must be in it).
+template <class Group, class Change>
+consteval auto WithMember(const Group& group, const char* name, Change change) {
+    std::array<OptionDescriptor, kCount<const Group>> out{};
     bool found = false;
     for (std::size_t k = 0; k < out.size(); ++k) {
         out[k] = group[k];
         if (instruction_list_detail::SameText(out[k].name, name)) {
-            if (out[k].kind != OptionKind::Choice) throw "not a choice option";
-            out[k].choices = choices;
+            change(out[k]);
             found = true;
         }
     }
     if (!found) throw "a name that is not in the group";
     return out;
 }
+}  // namespace option_detail
+
+// A group with one member's choice words replaced.
+template <class Group>
+consteval auto WithOptionChoices(const Group& group, const char* name, const char* choices) {
+    return option_detail::WithMember(group, name, [choices](OptionDescriptor& d) {
+        if (d.kind != OptionKind::Choice) throw "not a choice option";
+        d.choices = choices;
+    });
+}
 
 // A group with one member's default (a switch, choice or integer) replaced.
 template <class Group>
 consteval auto WithOptionDefault(const Group& group, const char* name, std::int64_t value) {
-    std::array<OptionDescriptor, option_detail::kCount<const Group>> out{};
-    bool found = false;
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        out[k] = group[k];
-        if (instruction_list_detail::SameText(out[k].name, name)) {
-            out[k].defaultValue = value;
-            found = true;
-        }
-    }
-    if (!found) throw "a name that is not in the group";
-    return out;
+    return option_detail::WithMember(group, name, [value](OptionDescriptor& d) { d.defaultValue = value; });
+}
+
+// A group with one member under another name (an instruction that documents ITERS for
+// the group's ITERATIONS keeps its name).
+template <class Group>
+consteval auto WithOptionName(const Group& group, const char* name, const char* newName) {
+    return option_detail::WithMember(group, name, [newName](OptionDescriptor& d) { d.name = newName; });
 }
 
 // An option's slot in its instruction's descriptor array, with the option's kind. Slot -1

@@ -45,10 +45,10 @@ std::string ReadTypeWord(TextSource& source) {
 
 std::int64_t IntegerValue(TextSource& source) {
     CompileResult r = CompileExpression(CompileContext::General, kTypeInteger, source);
-    if (!r.code) RaiseSyntaxErrorHere(110);
+    if (!r.code) RaiseSyntaxErrorHere(Msg::ExpressionIncomplete);
     TypeCode type = 0;
     Word value[2] = {};
-    if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeInteger) RaiseSyntaxErrorHere(122, "INTEGER", "none");
+    if (!EvaluateCodeOnce(r.code, type, value) || type != kTypeInteger) RaiseSyntaxErrorHere(Msg::OperandTypesCannotBeCombined, "INTEGER", "none");
     return value[0];
 }
 
@@ -76,20 +76,20 @@ void InstrDimension() {
         if (c < 0 || c == '\n') break;
         char name[17];
         if (source->ReadName(name) == 0) {
-            RaiseSyntaxErrorHere(111, source->CharacterText(source->GetChar()).c_str());
+            RaiseSyntaxErrorHere(Msg::CannotStandHere, source->CharacterText(source->GetChar()).c_str());
         }
-        if (source->NextNonBlank() != '(') RaiseSyntaxErrorHere(112, "(");
+        if (source->NextNonBlank() != '(') RaiseSyntaxErrorHere(Msg::Missing, "(");
         source->GetChar();
         std::int64_t dims[2] = {0, 1};
         int dimCount = 0;
         for (;;) {
-            if (dimCount == 2) RaiseSyntaxErrorHere(111, ",");
+            if (dimCount == 2) RaiseSyntaxErrorHere(Msg::CannotStandHere, ",");
             dims[dimCount++] = IntegerValue(*source);
             const int d = source->NextNonBlank();
             source->GetChar();
             if (d == ',') continue;
             if (d == ')') break;
-            RaiseSyntaxErrorHere(112, ")");
+            RaiseSyntaxErrorHere(Msg::Missing, ")");
         }
         SymbolEntry* entry = LookupSymbol(name);
         // An array not declared yet is a new RECTANGULAR (two dimensions) or VECTOR.
@@ -102,10 +102,10 @@ void InstrDimension() {
         if (kind < kKindVector || kind > kKindMatrix) {
             char typeName[64];
             FormatTypeName(entry->type, typeName, sizeof typeName);
-            RaiseErrorHere(125, name, typeName, "array");
+            RaiseErrorHere(Msg::WrongKindOfObject, name, typeName, "array");
         }
         auto* array = static_cast<MATRIX*>(SymbolCurrentObject(entry));
-        if (!array || dims[0] < 0 || dims[1] < 0) RaiseErrorHere(615);
+        if (!array || dims[0] < 0 || dims[1] < 0) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         DimensionArray(array, dims[0], dims[1]);
     }
 }
@@ -115,28 +115,28 @@ void InstrDeclare() {
     if (!source) return;
     source->NextNonBlank();
     const std::string typeWord = ReadTypeWord(*source);
-    if (typeWord.empty()) RaiseSyntaxErrorHere(303, "DECLARE type name name(dimensions) ...");
+    if (typeWord.empty()) RaiseSyntaxErrorHere(Msg::SyntaxError, "DECLARE type name name(dimensions) ...");
     const TypeCode type = ParseTypeName(typeWord.c_str());
-    if (type < 0) RaiseSyntaxErrorHere(131, typeWord.c_str());
+    if (type < 0) RaiseSyntaxErrorHere(Msg::NotType, typeWord.c_str());
     for (;;) {
         const int c = source->NextNonBlank();
         if (c < 0 || c == '\n') break;
         char name[17];
         if (source->ReadName(name) == 0) {
-            RaiseSyntaxErrorHere(111, source->CharacterText(source->GetChar()).c_str());
+            RaiseSyntaxErrorHere(Msg::CannotStandHere, source->CharacterText(source->GetChar()).c_str());
         }
         std::int64_t dims[2] = {0, 0};
         int dimCount = 0;
         if (source->PeekChar() == '(') {
             source->GetChar();
             for (;;) {
-                if (dimCount == 2) RaiseSyntaxErrorHere(111, ",");
+                if (dimCount == 2) RaiseSyntaxErrorHere(Msg::CannotStandHere, ",");
                 dims[dimCount++] = IntegerValue(*source);
                 const int d = source->NextNonBlank();
                 source->GetChar();
                 if (d == ',') continue;
                 if (d == ')') break;
-                RaiseSyntaxErrorHere(112, ")");
+                RaiseSyntaxErrorHere(Msg::Missing, ")");
             }
         }
         if (SymbolEntry* old = LookupSymbol(name)) {
@@ -145,7 +145,7 @@ void InstrDeclare() {
             if (old->kind == kSymbolReserved && old->type == type && dimCount == 0) continue;
             if (old->kind != kSymbolVariable && old->kind != kSymbolWorkspaceSeries &&
                 old->kind != kSymbolSeriesName && old->kind != kSymbolPlaceholder) {
-                RaiseError(101, name, SymbolKindText(*old).c_str());
+                RaiseError(Msg::AlreadyDeclared, name, SymbolKindText(*old).c_str());
                 throw VoskInterrupt{101};
             }
         }
@@ -153,13 +153,13 @@ void InstrDeclare() {
         if (!object) {
             char typeName[64];
             FormatTypeName(type, typeName, sizeof typeName);
-            RaiseError(132, typeName);
+            RaiseError(Msg::ObjectsOfTypeCannotBeDeclared, typeName);
             throw VoskInterrupt{132};
         }
         if (dimCount > 0) {
-            if (KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseSyntaxErrorHere(111, "(");
+            if (KindOf(type) < kKindVector || KindOf(type) > kKindMatrix) RaiseSyntaxErrorHere(Msg::CannotStandHere, "(");
             if (dims[0] < 0 || dims[1] < 0) {
-                RaiseError(615);
+                RaiseError(Msg::ObjectOrArrayDoesNotExist);
                 throw VoskInterrupt{615};
             }
             if (Language().dimensionArray) {

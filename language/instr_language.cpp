@@ -67,16 +67,16 @@ void InstrSourceFile() {
         name.resize(blank);
     }
     if (name.empty()) {
-        RaiseSyntaxError(303, "SOURCE file");
+        RaiseSyntaxError(Msg::SyntaxError, "SOURCE file");
         return;
     }
     // A file that sources itself would otherwise nest until no file can be opened.
     if (TheSourceStack().Depth() >= kMaxSourceDepth) {
-        RaiseError(311, static_cast<long>(kMaxSourceDepth));
+        RaiseError(Msg::SourcesNestedMoreThanDeep, static_cast<long>(kMaxSourceDepth));
         return;
     }
     const std::string path = ResolveSourceFile(name, source);
-    if (!PushFileSource(path.c_str(), kSourceEcho | kSourceListing)) RaiseError(310, name.c_str());
+    if (!PushFileSource(path.c_str(), kSourceEcho | kSourceListing)) RaiseError(Msg::FileCannotBeOpened, name.c_str());
 }
 
 void InstrHalt() {

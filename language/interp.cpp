@@ -141,7 +141,7 @@ InstructionEntry& ReadInstructionName(TextSource& source) {
         ReadBadWord(source, word);
     }
     if (!entry) {
-        RaiseSyntaxError(301, word);
+        RaiseSyntaxError(Msg::NoInstructionMatches, word);
         throw VoskInterrupt{301};
     }
     ClearParsedInstruction(entry->code, entry, word);
@@ -154,17 +154,17 @@ int CheckBlockEnd(TextSource& source) {
         source.NextNonBlank();
         char word[17];
         if (source.ReadName(word) == 0) {
-            RaiseSyntaxError(206);
+            RaiseSyntaxError(Msg::WordMissingAfter);
             throw VoskInterrupt{206};
         }
         if (source.NextNonBlank() == ')') source.GetChar();
         if (std::strncmp(word, "SYS", 3) == 0) return kInstrEndSystem;
         if (std::strncmp(word, "RES", 3) == 0) return kInstrResetWorkspace;
-        RaiseSyntaxError(203, word);
+        RaiseSyntaxError(Msg::NotOptionHere, word);
         throw VoskInterrupt{203};
     }
     if (InterpreterMode.load() != kModeCompiling) {
-        RaiseSyntaxError(121, "END or }");
+        RaiseSyntaxError(Msg::NotInsideBlock, "END or }");
         throw VoskInterrupt{121};
     }
     return kInstrEnd;
@@ -175,7 +175,7 @@ void InstructionDispatcher(InstructionEntry& entry) {
     ++entry.useCount;
     if (prechecks[entry.code]) prechecks[entry.code]();
     InstructionHandler handler = handlers[entry.code];
-    if (!handler) RaiseErrorHere(302, entry.name);
+    if (!handler) RaiseErrorHere(Msg::InstructionNotAvailableInThisVersion, entry.name);
     if (languageHooks.beforeInstruction) languageHooks.beforeInstruction();
     handler();
 }
@@ -223,7 +223,7 @@ void RunOneStatement() {
     if (entry->code == kInstrEnd || entry->code == kInstrCloseBrace) {
         const int code = entry->code == kInstrEnd ? CheckBlockEnd(*source) : kInstrCloseBrace;
         if (code == kInstrCloseBrace && InterpreterMode.load() != kModeCompiling) {
-            RaiseSyntaxError(121, "END or }");
+            RaiseSyntaxError(Msg::NotInsideBlock, "END or }");
             throw VoskInterrupt{121};
         }
         if (code != entry->code) {
@@ -265,7 +265,7 @@ void InterpreterLoop() {
         } catch (const std::bad_alloc&) {
             // Memory the pools do not manage ran out: report it as the pools do.
             try {
-                RaiseError(1504, static_cast<long>(0));
+                RaiseError(Msg::OutOfMemory, static_cast<long>(0));
             } catch (const VoskInterrupt&) {
             }
             failed = 1504;

@@ -122,7 +122,7 @@ int ChoiceCount(const char* choices) {
 Word EvaluateInteger(ExpressionCode* code, const char* optionName) {
     TypeCode type = 0;
     Word value[2] = {};
-    if (!EvaluateCodeOnce(code, type, value) || type != kTypeInteger) RaiseErrorHere(207, optionName);
+    if (!EvaluateCodeOnce(code, type, value) || type != kTypeInteger) RaiseErrorHere(Msg::ValueGivenForOptionNotValid, optionName);
     return value[0];
 }
 
@@ -133,7 +133,7 @@ using OptionRead = KeptValue;
 ExpressionCode* CompileOptionCode(CompileContext context, TypeCode type, const OptionDescriptor& d,
                                   TextSource& source, TypeCode* compiledType = nullptr) {
     CompileResult r = CompileExpression(context, type, source);
-    if (!r.code) RaiseSyntaxErrorHere(208, d.name);
+    if (!r.code) RaiseSyntaxErrorHere(Msg::OptionNeedsValueAfter, d.name);
     if (compiledType) *compiledType = r.type;
     return r.code;
 }
@@ -147,14 +147,14 @@ OptionRead ReadOptionValue(const OptionDescriptor& d, bool noPrefix, TextSource&
             out.fixed.value = noPrefix ? 0 : 1;
             return out;
         }
-        if (noPrefix) RaiseSyntaxErrorHere(205, d.name);
+        if (noPrefix) RaiseSyntaxErrorHere(Msg::NoCannotStandBeforeValueOption, d.name);
         source.GetChar();
         out.form = KeptValue::Evaluated;
         out.code = CompileOptionCode(CompileContext::General, kTypeInteger, d, source);
         return out;
     }
-    if (noPrefix) RaiseSyntaxErrorHere(205, d.name);
-    if (!equals) RaiseSyntaxErrorHere(208, d.name);
+    if (noPrefix) RaiseSyntaxErrorHere(Msg::NoCannotStandBeforeValueOption, d.name);
+    if (!equals) RaiseSyntaxErrorHere(Msg::OptionNeedsValueAfter, d.name);
     source.GetChar();
     source.NextNonBlank();
     out.form = KeptValue::Evaluated;
@@ -171,8 +171,8 @@ OptionRead ReadOptionValue(const OptionDescriptor& d, bool noPrefix, TextSource&
                 }
                 // Not a choice: the name of an INTEGER variable giving the number.
                 if (!LookupSymbol(word)) {
-                    if (TheInterpreter().options.mode == kOptionsProcedure) RaiseSyntaxErrorHere(207, word);
-                    RaiseErrorHere(404, word, ChoiceList(d.choices).c_str());
+                    if (TheInterpreter().options.mode == kOptionsProcedure) RaiseSyntaxErrorHere(Msg::ValueGivenForOptionNotValid, word);
+                    RaiseErrorHere(Msg::NotOneOfAllowedWords, word, ChoiceList(d.choices).c_str());
                 }
                 source.PushBackText(word);
             }
@@ -193,7 +193,7 @@ OptionRead ReadOptionValue(const OptionDescriptor& d, bool noPrefix, TextSource&
             return out;
         case OptionKind::Object: {
             char name[17];
-            if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(208, d.name);
+            if (source.ReadName(name) == 0) RaiseSyntaxErrorHere(Msg::OptionNeedsValueAfter, d.name);
             out.form = KeptValue::Named;
             out.name = name;
             return out;
@@ -218,7 +218,7 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
         }
         case OptionKind::Choice: {
             const Word n = EvaluateInteger(read.code, d.name);
-            if (n < 1 || n > ChoiceCount(d.choices)) RaiseErrorHere(207, d.name);
+            if (n < 1 || n > ChoiceCount(d.choices)) RaiseErrorHere(Msg::ValueGivenForOptionNotValid, d.name);
             slot.value = n;
             return;
         }
@@ -229,7 +229,7 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
         case OptionKind::Real: {
             TypeCode type = 0;
             Word value[2] = {};
-            if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeReal) RaiseErrorHere(207, d.name);
+            if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeReal) RaiseErrorHere(Msg::ValueGivenForOptionNotValid, d.name);
             auto* cell = static_cast<double*>(MemAllocTemp(1, sizeof(double)));
             std::memcpy(cell, &value[0], sizeof(double));
             slot.value = reinterpret_cast<Word>(cell);
@@ -239,7 +239,7 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
         case OptionKind::Text: {
             TypeCode type = 0;
             Word value[2] = {};
-            if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeString) RaiseErrorHere(207, d.name);
+            if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeString) RaiseErrorHere(Msg::ValueGivenForOptionNotValid, d.name);
             const char* text = WordText(value[0]);
             const std::size_t n = text ? std::strlen(text) : 0;
             char* copy = static_cast<char*>(MemAllocTemp(1, n + 1));
@@ -414,7 +414,7 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
                     source.PushChar('\n');
                     bad[0] = 0;
                 }
-                RaiseSyntaxErrorHere(203, bad);
+                RaiseSyntaxErrorHere(Msg::NotOptionHere, bad);
             }
             ApplySynonym(p.code, word);
             int k = -1;
@@ -429,9 +429,9 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
             } else {
                 k = FindOption(count, options, word);
             }
-            if (k < 0) RaiseSyntaxErrorHere(203, word);
+            if (k < 0) RaiseSyntaxErrorHere(Msg::NotOptionHere, word);
             Slot& slot = p.options[k];
-            if (slot.typeOrFlag != 0) RaiseSyntaxErrorHere(204, options[k].name);
+            if (slot.typeOrFlag != 0) RaiseSyntaxErrorHere(Msg::OptionGivenMoreThanOnce, options[k].name);
             TheInterpreter().options.lastParsed = &options[k];
             const OptionRead read = ReadOptionValue(options[k], noPrefix, source);
             ApplyOptionValue(options[k], read, slot, k, mode);
@@ -447,13 +447,13 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
                 break;
             }
             if (c != '\n' && c >= 0) source.GetChar();
-            RaiseSyntaxErrorHere(202);
+            RaiseSyntaxErrorHere(Msg::OptionsMustBeSeparatedByCommas);
         }
     }
     const int after = source.PeekChar();
     if (!IsFieldEnd(after)) {
         source.GetChar();
-        RaiseSyntaxErrorHere(104);
+        RaiseSyntaxErrorHere(Msg::BlankMustFollowOptionField);
     }
     if (mode == kOptionsSetDefaults) StoreDefaults(p.code, count, options, p);
 }

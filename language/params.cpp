@@ -63,7 +63,7 @@ using lexical::IsNameStart;
 
 Slot& NextSlot() {
     ParsedInstruction& p = CurrentInstruction();
-    if (p.parameterCount >= kMaxParameterSlots) RaiseSyntaxErrorHere(303, p.entry && p.entry->usage ? p.entry->usage : p.word);
+    if (p.parameterCount >= kMaxParameterSlots) RaiseSyntaxErrorHere(Msg::SyntaxError, p.entry && p.entry->usage ? p.entry->usage : p.word);
     Slot& s = p.parameters[++p.parameterCount];
     s = Slot{};
     return s;
@@ -95,7 +95,7 @@ bool SplitColonIntegers(TextSource& source) {
     while (*p) {
         char* end = nullptr;
         const long long v = std::strtoll(p, &end, 10);
-        if (end == p) RaiseSyntaxErrorHere(111, field);
+        if (end == p) RaiseSyntaxErrorHere(Msg::CannotStandHere, field);
         Slot& s = NextSlot();
         s.value = v;
         s.typeOrFlag = kTypeInteger;
@@ -168,12 +168,12 @@ void StoreVariable(Slot& s, const char* name, TypeCode declareAs, ExpressionCode
         s.typeOrFlag = ElementReferenceType(type);
         return;
     }
-    if (type != kTypeReal && type != kTypeInteger) RaiseSyntaxErrorHere(115, name);
+    if (type != kTypeReal && type != kTypeInteger) RaiseSyntaxErrorHere(Msg::CannotBeAssigned, name);
     Word value = kIntegerNotGiven;
     if (given) {
         TypeCode valueType = 0;
         Word words[2] = {};
-        if (!EvaluateCodeOnce(given, valueType, words) || valueType != kTypeInteger) RaiseSyntaxErrorHere(115, name);
+        if (!EvaluateCodeOnce(given, valueType, words) || valueType != kTypeInteger) RaiseSyntaxErrorHere(Msg::CannotBeAssigned, name);
         value = words[0];
     }
     s.value = reinterpret_cast<Word>(address);
@@ -202,7 +202,7 @@ bool ParseFormParameter(TextSource& source) {
     }
     if (form == ParameterForm::Formula) {
         CompileResult r = CompileExpression(CompileContext::ParameterField, forms.formulaType, source);
-        if (!r.code) RaiseSyntaxErrorHere(303, p.entry && p.entry->usage ? p.entry->usage : p.word);
+        if (!r.code) RaiseSyntaxErrorHere(Msg::SyntaxError, p.entry && p.entry->usage ? p.entry->usage : p.word);
         KeepParameter(KeptValue::Formula, nullptr, nullptr, r.code);
         KeptValueType(r.type);
         StoreFormula(NextSlot(), r.code, r.type);
@@ -212,7 +212,7 @@ bool ParseFormParameter(TextSource& source) {
         char word[kMaxLineLength + 1];
         const auto refuse = [&]() {
             source.ReadToken(word, kMaxLineLength);
-            RaiseSyntaxErrorHere(115, word);
+            RaiseSyntaxErrorHere(Msg::CannotBeAssigned, word);
         };
         char head[2] = {};
         if (source.ReadChars(head, 1) != 1 || !IsNameStart(static_cast<unsigned char>(head[0]))) refuse();
@@ -223,7 +223,7 @@ bool ParseFormParameter(TextSource& source) {
             source.GetChar();
             source.GetChar();
             given = CompileExpression(CompileContext::ParameterField, kTypeInteger, source).code;
-            if (!given) RaiseSyntaxErrorHere(115, word);
+            if (!given) RaiseSyntaxErrorHere(Msg::CannotBeAssigned, word);
         } else if (!IsFieldEnd(source.PeekChar())) {
             source.PushBackText(word);
             refuse();
@@ -284,7 +284,7 @@ void ParseParameters(TextSource& source) {
         const int after = source.PeekChar();
         if (!IsFieldEnd(after) && after != '=') {
             source.GetChar();
-            RaiseSyntaxErrorHere(111, source.CharacterText(after).c_str());
+            RaiseSyntaxErrorHere(Msg::CannotStandHere, source.CharacterText(after).c_str());
         }
     }
 }
@@ -417,7 +417,7 @@ SERIES* FindSeriesSymbol(const char* name) {
     if (!e) return nullptr;
     if (KindOf(e->type) != kKindSeries) {
         if (e->kind == kSymbolReserved && e->type == kTypeUndefined) return nullptr;
-        RaiseError(101, name, SymbolKindText(*e).c_str());
+        RaiseError(Msg::AlreadyDeclared, name, SymbolKindText(*e).c_str());
         throw VoskInterrupt{101};
     }
     return static_cast<SERIES*>(e->value);

@@ -108,7 +108,7 @@ bool TextSource::ReadPhysicalLine(std::string& out) {
     }
     ++lineNumber_;
     if (echo_ && TheInterpreter().inputEcho) (Language().echoLine ? Language().echoLine : DefaultEchoLine)(EchoedLine(out).c_str());
-    if (tooLong) RaiseErrorHere(312, static_cast<long>(kMaxStatementLength));
+    if (tooLong) RaiseErrorHere(Msg::LineLongerThanCharacters, static_cast<long>(kMaxStatementLength));
     return true;
 }
 
@@ -169,7 +169,7 @@ bool TextSource::FillLine() {
             inComment_ = false;
             const char* name = Name();
             const char* slash = std::strrchr(name, '/');
-            RaiseErrorHere(313, slash ? slash + 1 : name);
+            RaiseErrorHere(Msg::CommentOpenedWithNotClosed, slash ? slash + 1 : name);
         }
         return false;
     }
@@ -187,7 +187,7 @@ bool TextSource::FillLine() {
         std::string next;
         if (!ReadPhysicalLine(next)) break;
         if (statementRules_) StripComments(next);
-        if (text.size() + next.size() > kMaxStatementLength) RaiseErrorHere(312, static_cast<long>(kMaxStatementLength));
+        if (text.size() + next.size() > kMaxStatementLength) RaiseErrorHere(Msg::LineLongerThanCharacters, static_cast<long>(kMaxStatementLength));
         lastStart = text.size();
         text += next;
     }

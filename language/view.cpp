@@ -29,7 +29,7 @@ const double* InstructionView::GivenReal(RealOption k) const {
 }
 
 void InstructionView::RaiseUnknownName(const char* name) {
-    RaiseErrorHere(130, name);
+    RaiseErrorHere(Msg::IdentifierNotDefined, name);
 }
 
 void InstructionView::StoreArrayOption(ObjectOption k, std::int64_t rows, std::int64_t columns, const double* data) const {
@@ -71,7 +71,7 @@ std::int64_t InstructionView::ParameterInteger(int i) const {
         double v = 0;
         std::memcpy(&v, &s.value, sizeof v);
         // A real beyond the integers (or no number at all) has no integer to stand for.
-        if (!(std::fabs(v) < 9.2e18)) RaiseErrorHere(1521, v);
+        if (!(std::fabs(v) < 9.2e18)) RaiseErrorHere(Msg::ValueBeyondRangeOfInteger, v);
         return static_cast<std::int64_t>(v);
     }
     BadInput();
@@ -98,12 +98,12 @@ MATRIX* InstructionView::ArrayParameter(int i, std::initializer_list<TypeCode> t
 void InstructionView::WrongParameter(int i, const char* wanted) const {
     const TypeCode type = ParameterType(i);
     // A word that names nothing is kept as its text (a LABEL): it is named as written.
-    if (type == kTypeLabel) RaiseErrorHere(125, ParameterWord(i).c_str(), "new name", wanted);
+    if (type == kTypeLabel) RaiseErrorHere(Msg::WrongKindOfObject, ParameterWord(i).c_str(), "new name", wanted);
     char have[64];
     FormatTypeName(type, have, sizeof have);
     char name[48];
     std::snprintf(name, sizeof name, "Parameter %d of %s", i, p_.word);
-    RaiseErrorHere(125, name, have, wanted);
+    RaiseErrorHere(Msg::WrongKindOfObject, name, have, wanted);
 }
 
 bool InstructionView::IsRealSeries(int i) const {
@@ -126,7 +126,7 @@ bool InstructionView::StoreIntoVariable(int i, double value) const {
             return true;
         case kTypeReferenceInteger: {
             // A number beyond the integers is refused, not stored as some other integer.
-            if (IsValidValue(value) && !(std::fabs(value) < 9.2e18)) RaiseErrorHere(1521, value);
+            if (IsValidValue(value) && !(std::fabs(value) < 9.2e18)) RaiseErrorHere(Msg::ValueBeyondRangeOfInteger, value);
             const std::int64_t n = IsValidValue(value) ? std::llround(value) : kIntegerMissing;
             std::memcpy(address, &n, sizeof n);
             return true;
@@ -206,7 +206,7 @@ const char* InstructionView::Usage() const {
 }
 
 void InstructionView::BadInput() const {
-    RaiseSyntaxErrorHere(303, Usage());
+    RaiseSyntaxErrorHere(Msg::SyntaxError, Usage());
 }
 
 SERIES* InstructionView::SeriesOption(ObjectOption k, bool create) const {
@@ -224,11 +224,11 @@ SERIES* InstructionView::SeriesNamed(int i, bool create, const char* purpose) co
         if (word.empty()) return nullptr;
         if (SERIES* found = FindSeriesByLabel(word.c_str())) return found;
         if (create) return LookupIdentifier(word.c_str());
-        RaiseErrorHere(130, word.c_str());
+        RaiseErrorHere(Msg::IdentifierNotDefined, word.c_str());
     }
     if (type == kTypeInteger) {
         SERIES* series = SeriesByNumber(ParameterInteger(i));
-        if (!series) RaiseErrorHere(506, "(none)", purpose, std::int64_t{0}, std::int64_t{0});
+        if (!series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", purpose, std::int64_t{0}, std::int64_t{0});
         return series;
     }
     if (!IsRealSeries(i)) BadInput();
@@ -255,10 +255,10 @@ std::vector<SERIES*> InstructionView::SeriesListParameters(int first, const char
             const std::string word = ParameterWord(i);
             if (word == "TO") numbers.push_back(kToMarker);
             else if (SERIES* found = FindSeriesByLabel(word.c_str())) numbers.push_back(found->number);
-            else RaiseErrorHere(130, word.c_str());
+            else RaiseErrorHere(Msg::IdentifierNotDefined, word.c_str());
         } else if (IsRealSeries(i)) {
             SERIES* series = RealSeriesParameter(i);
-            if (!series) RaiseErrorHere(506, "(none)", purpose, std::int64_t{0}, std::int64_t{0});
+            if (!series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", purpose, std::int64_t{0}, std::int64_t{0});
             if (series->number == kEmpty) {
                 flush();
                 out.push_back(series);

@@ -49,5 +49,5 @@ void SetPendingSourceFile(const char* path) {
 void OpenPendingSourceFile() {
     const std::string& path = TheInterpreter().pendingSource;
     // A procedure file that cannot be read is an error, as it is for SOURCE.
-    if (!path.empty() && !PushFileSource(path.c_str(), kSourceListing)) RaiseError(310, path.c_str());
+    if (!path.empty() && !PushFileSource(path.c_str(), kSourceListing)) RaiseError(Msg::FileCannotBeOpened, path.c_str());
 }

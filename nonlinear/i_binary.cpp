@@ -111,7 +111,7 @@ void InstrProbitLogit(int link) {
         char name[64];
         dependent->LabelText(name, sizeof name);
         name[16] = 0;
-        RaiseErrorHere(1415, name, ones == 0 ? "Zero" : "NonZero");
+        RaiseErrorHere(Msg::OutcomeAtEveryUsableEntry, name, ones == 0 ? "Zero" : "NonZero");
     }
 
     // The likelihood's source and the optimiser state.

@@ -212,7 +212,7 @@ bool CategoryValue(int type, double y, const SERIES* modes, Entry t, double* val
 // leave the sample.
 SERIES* RequiredSeries(const InstructionView& p, ObjectOption slot, const char* option, EntryRange& range) {
     auto* series = p.GivenObject<SERIES>(slot);
-    if (!series) RaiseErrorHere(506, option, "Using", range.start, range.end);
+    if (!series) RaiseErrorHere(Msg::SeriesNotDefined, option, "Using", range.start, range.end);
     if (!SeriesEnsureRange(series, range, "Using") || !MaskMissingEntries(range, series, 0)) AbandonInstruction();
     return series;
 }
@@ -237,7 +237,7 @@ void ConditionalObservationLines(REGOUT& report, RegResults& r, const DdvContext
 void ConditionalRobustCovariance(RegResults& r, DdvContext& c, const EntryArray<double>& clusters) {
     const std::int64_t n = c.n;
     std::vector<double> S(static_cast<std::size_t>(n * (n + 1) / 2));
-    if (!ConditionalScoreMiddle(c, clusters, S.data())) RaiseErrorHere(1954);
+    if (!ConditionalScoreMiddle(c, clusters, S.data())) RaiseErrorHere(Msg::DdvChoiceSetLiesInMore);
     SetCovarianceOptions(r.covOptions, nullptr, 0, nullptr, nullptr, clusters, r.range);
     MulPackedSandwich(S.data(), c.state.hinv, r.covariance, static_cast<long>(n));
 }
@@ -263,11 +263,11 @@ void InstrDdv() {
     const int type = p.OptionInteger(kOptType) > 0 ? static_cast<int>(p.OptionInteger(kOptType)) : kBinary;
     const int dist = p.OptionInteger(kOptDist) > 0 ? static_cast<int>(p.OptionInteger(kOptDist)) : kDdvProbit;
     const bool binaryOrCount = type == kBinary || type == kCount;
-    if (!binaryOrCount && p.ParameterGiven(4)) RaiseErrorHere(1950);
+    if (!binaryOrCount && p.ParameterGiven(4)) RaiseErrorHere(Msg::DdvResidualsDefinedForBinary);
     const LimdepOptionSlots slots{kOptEquation};
     if (type == kConditional &&
         LagWindowGiven(p, kLikelihoodCovariance))
-        RaiseErrorHere(1951);
+        RaiseErrorHere(Msg::DdvHasNoLagWindowCovariance);
 
     RegResults r;
     r.logLikelihood = MissingValue;
@@ -304,7 +304,7 @@ void InstrDdv() {
         char name[64];
         dependent->LabelText(name, sizeof name);
         name[16] = 0;
-        RaiseErrorHere(1415, name, categories.empty() || categories[0].value == 0.0 ? "Zero" : "NonZero");
+        RaiseErrorHere(Msg::OutcomeAtEveryUsableEntry, name, categories.empty() || categories[0].value == 0.0 ? "Zero" : "NonZero");
     }
     const auto m = static_cast<std::int64_t>(categories.size());
 
@@ -319,7 +319,7 @@ void InstrDdv() {
             if (y[t] < 0.0) {
                 char name[64];
                 dependent->LabelText(name, sizeof name);
-                RaiseErrorHere(2071, name, static_cast<long>(t));
+                RaiseErrorHere(Msg::DdvCountNegativeAtEntry, name, static_cast<long>(t));
             }
             c.outcome[t] = y[t];
         }

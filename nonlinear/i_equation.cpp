@@ -44,7 +44,7 @@ EQUATION* TargetEquation(const InstructionView& p) {
     const TypeCode type = p.ParameterType(1);
     if (type == kTypeEquation) {
         auto* e = p.ParameterObject<EQUATION>(1);
-        if (!e) RaiseErrorHere(615);
+        if (!e) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         return e;
     }
     if (type == kTypeInteger) {
@@ -65,7 +65,7 @@ EQUATION* TargetEquation(const InstructionView& p) {
     const auto* object = reinterpret_cast<const EObject*>(value[0]);
     char have[48];
     FormatTypeName(type, have, sizeof have);
-    RaiseErrorHere(125, object && object->Name() ? object->Name() : "", have, "EQUATION");
+    RaiseErrorHere(Msg::WrongKindOfObject, object && object->Name() ? object->Name() : "", have, "EQUATION");
 }
 
 // The dependent series: a series, its number, or a name (a new name becomes a series).
@@ -75,7 +75,7 @@ SERIES* DependentSeries(const InstructionView& p) {
     if (s && AsArraySeries(s)) {
         char have[48];
         FormatTypeName(s->TypeCode(), have, sizeof have);
-        RaiseErrorHere(125, s->Name(), have, "SERIES[REAL]");
+        RaiseErrorHere(Msg::WrongKindOfObject, s->Name(), have, "SERIES[REAL]");
     }
     return s;
 }
@@ -87,7 +87,7 @@ SERIES* MovingAverageWorkSeries(Entry number) {
 
 void InstrEquation() {
     const InstructionView p;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "EQUATION", "equation");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "EQUATION", "equation");
     // The card next: an error below then leaves no card line behind.
     const std::span<const Word> card = p.RegressorCard(0, true);
     std::vector<RegressorTerm> terms =
@@ -96,17 +96,17 @@ void InstrEquation() {
     SERIES* dependent = DependentSeries(p);
     const bool identity = p.Switch(kOptIdentity);
     const double* varianceOption = p.OptionGiven(kOptVariance) ? p.OptionReal(kOptVariance) : nullptr;
-    if (identity && varianceOption) RaiseErrorHere(209, "IDENTITY", "VARIANCE");
+    if (identity && varianceOption) RaiseErrorHere(Msg::OptionsCannotBeUsedTogether, "IDENTITY", "VARIANCE");
     double variance = identity ? 0.0 : MissingValue;
     if (varianceOption && IsValidValue(*varianceOption)) {
-        if (*varianceOption < 0.0) RaiseErrorHere(1505, "VARIANCE", *varianceOption, "0 or more");
+        if (*varianceOption < 0.0) RaiseErrorHere(Msg::RealValueNotAllowed, "VARIANCE", *varianceOption, "0 or more");
         variance = *varianceOption;
     }
 
     // The terms, the moving-average ones last in the order written.
     for (const RegressorTerm& term : terms) {
-        if (!term.series) RaiseErrorHere(506, "(none)", "EQUATION", std::int64_t{0}, std::int64_t{0});
-        if (term.series->number == kSeriesMvgAvge && term.lag < 1) RaiseErrorHere(812, static_cast<long>(term.lag));
+        if (!term.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "EQUATION", std::int64_t{0}, std::int64_t{0});
+        if (term.series->number == kSeriesMvgAvge && term.lag < 1) RaiseErrorHere(Msg::MovingAverageTermOfEquationNeeds, static_cast<long>(term.lag));
     }
     std::stable_partition(terms.begin(), terms.end(),
                           [](const RegressorTerm& term) { return term.series->number != kSeriesMvgAvge; });
@@ -117,10 +117,10 @@ void InstrEquation() {
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(given, &rows, &columns));
         if (!data) AbandonInstruction();
-        if (rows * std::max<std::int64_t>(columns, 1) != n) RaiseErrorHere(605, n, std::int64_t{1}, rows, columns);
+        if (rows * std::max<std::int64_t>(columns, 1) != n) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, n, std::int64_t{1}, rows, columns);
         std::copy(data, data + n, coefficients.begin());
     } else if (p.OptionGiven(kOptCoeffs)) {
-        RaiseErrorHere(130, p.OptionObjectName(kOptCoeffs));
+        RaiseErrorHere(Msg::IdentifierNotDefined, p.OptionObjectName(kOptCoeffs));
     }
 
     std::vector<SERIES*> series;

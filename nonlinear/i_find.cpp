@@ -25,6 +25,7 @@
 #include "nonlinear/fdgradient.h"
 #include "nonlinear/gridsearch.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "regression/regresults.h"
@@ -33,17 +34,10 @@
 namespace {
 
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"TRA", OptionKind::Switch, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"METHOD", OptionKind::Choice, 0, "SIM GEN BFG EVA GRI", 1},
     {"PMETHOD", OptionKind::Choice, 0, "SIM GEN BFG GRI", 1},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"SUB", OptionKind::Integer, 0, nullptr, 30},
     {"STDERRS", OptionKind::Switch, 0, nullptr, 0},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
@@ -52,6 +46,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"EST", OptionKind::Expression, 0, nullptr, 0},
     {"GRID", OptionKind::Object, kTypeVectorVectorReal, nullptr, 0},
 };
+// The optimiser options under the names FIND documents: ITERS, TRA and SUB.
+constexpr auto kOptions = JoinOptions(
+    kOwnOptions,
+    WithOptionName(WithOptionName(WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"), "TRACE", "TRA"), "SUBITERATIONS", "SUB"));
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
@@ -162,20 +160,20 @@ void RunBfgs(OptimizerState& s, MATRIX* hes, FindContext& c, RegResults& r) {
 }
 
 std::vector<GridAxis> GridAxes(MATRIX* grid, std::int64_t n) {
-    if (!grid) RaiseErrorHere(615);
-    if (!grid->IsDimensioned()) RaiseErrorHere(601, grid->Name());
+    if (!grid) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!grid->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, grid->Name());
     const std::int64_t length = grid->shape == kShapeVector ? std::max(grid->rows, grid->columns) : grid->rows;
     const std::int64_t second = grid->shape == kShapeVector ? 1 : grid->columns;
-    if (length != n || (second != 0 && second != 1)) RaiseErrorHere(605, n, std::int64_t{1}, length, second);
+    if (length != n || (second != 0 && second != 1)) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, n, std::int64_t{1}, length, second);
     std::vector<GridAxis> axes(static_cast<std::size_t>(n));
     auto** members = static_cast<MATRIX**>(grid->data);
     for (std::int64_t i = 0; i < n; ++i) {
         MATRIX* v = members[i];
-        if (!v) RaiseErrorHere(615);
-        if (!v->IsDimensioned()) RaiseErrorHere(601, v->Name());
+        if (!v) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!v->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, v->Name());
         // An empty axis would leave nothing to try.
         const std::int64_t count = MATRIX::ElementCount(v);
-        if (count < 1) RaiseErrorHere(605, std::int64_t{1}, std::int64_t{1}, count, std::int64_t{1});
+        if (count < 1) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, std::int64_t{1}, std::int64_t{1}, count, std::int64_t{1});
         axes[static_cast<std::size_t>(i)] = {static_cast<const double*>(v->data), 0, count};
     }
     return axes;
@@ -232,7 +230,7 @@ void RunFind(const FindSite& site) {
     const bool trace = p.Switch(kOptTra);
     const double* cvcrit = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr;
     PARMSET* chosen = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !chosen) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptParmset) && !chosen) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     MATRIX* hes = p.GivenObject<MATRIX>(kOptHes);
     MATRIX* grid = p.GivenObject<MATRIX>(kOptGrid);
     const std::string title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : "FIND Optimization";

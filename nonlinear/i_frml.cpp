@@ -45,7 +45,7 @@ void InstrFrml() {
     if (wellFormed && source->NextNonBlank() != '=')
         wellFormed = source->ReadName(dependentName) != 0 && source->NextNonBlank() == '=';
     if (!wellFormed) {
-        RaiseSyntaxError(303, kUsage);
+        RaiseSyntaxError(Msg::SyntaxError, kUsage);
         throw VoskInterrupt{303};
     }
     source->GetChar();

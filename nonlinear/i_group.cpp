@@ -45,7 +45,7 @@ std::vector<Member> ReadMembers(std::string text) {
         m.name = field.substr(0, mark);
         if (mark != std::string::npos) {
             m.target = field.substr(mark + 2);
-            if (m.target.empty() || m.name.empty()) RaiseErrorHere(303, kUsage);
+            if (m.target.empty() || m.name.empty()) RaiseErrorHere(Msg::SyntaxError, kUsage);
         }
         members.push_back(m);
         field.clear();
@@ -74,7 +74,7 @@ SERIES* TargetSeries(const std::string& name, const std::string& member) {
         if (EObject* value = SymbolCurrentObject(e); e->type == kTypeSeriesReal && value) return static_cast<SERIES*>(value);
         char what[128];
         FormatSymbolKind(*e, what, sizeof what);
-        RaiseErrorHere(2031, name.c_str(), member.c_str(), what);
+        RaiseErrorHere(Msg::MemberAfterArrowNotSeries, name.c_str(), member.c_str(), what);
     }
     return LookupIdentifier(name.c_str());
 }
@@ -84,9 +84,9 @@ void InstrGroup() {
     if (!source) return;
     char name[17] = {};
     source->NextNonBlank();
-    if (source->ReadName(name) == 0) RaiseErrorHere(303, kUsage);
+    if (source->ReadName(name) == 0) RaiseErrorHere(Msg::SyntaxError, kUsage);
     const std::vector<Member> members = ReadMembers(RestOfStatement());
-    if (members.empty()) RaiseErrorHere(303, kUsage);
+    if (members.empty()) RaiseErrorHere(Msg::SyntaxError, kUsage);
 
     // Every member is checked before the model changes, so an error leaves it as it was.
     struct Resolved {
@@ -97,21 +97,21 @@ void InstrGroup() {
     std::vector<Resolved> resolved;
     for (const Member& m : members) {
         const SymbolEntry* e = LookupSymbol(m.name.c_str());
-        if (!e) RaiseErrorHere(2030, m.name.c_str());
+        if (!e) RaiseErrorHere(Msg::ModelMemberNotDefined, m.name.c_str());
         Resolved r{nullptr, false, nullptr};
         if (e->type == kTypeEquation) {
             auto* q = static_cast<EQUATION*>(SymbolCurrentObject(e));
-            if (!q || q->termCount < 0) RaiseErrorHere(803, m.name.c_str());
+            if (!q || q->termCount < 0) RaiseErrorHere(Msg::EquationNotDefined, m.name.c_str());
             r.object = q;
         } else if (e->type == kTypeFrml) {
             auto* f = static_cast<FRML*>(SymbolCurrentObject(e));
-            if (!f || !f->code) RaiseErrorHere(903, m.name.c_str());
+            if (!f || !f->code) RaiseErrorHere(Msg::FormulaNotDefined, m.name.c_str());
             r.object = f;
             r.formula = true;
         } else {
             char what[128];
             FormatSymbolKind(*e, what, sizeof what);
-            RaiseErrorHere(2032, m.name.c_str(), what);
+            RaiseErrorHere(Msg::NotEquationOrFormula, m.name.c_str(), what);
         }
         if (!m.target.empty()) r.target = TargetSeries(m.target, m.name);
         // An object made without a label is known by its variable's name in the messages

@@ -24,6 +24,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
 #include "nonlinear/optimizer.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
 #include "regression/regout.h"
@@ -36,25 +37,15 @@ namespace {
 
 const char kUsage[] = "ITERATE(options) equation start end resids coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"START", OptionKind::Integer, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(kOptimizerNoPreliminaryGroup, "ITERATIONS", "ITERS"));
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
 constexpr auto kOptStart = OptionIndex(kOptions, "START");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
 
 constexpr double kBlowUp = 1e100;
@@ -107,10 +98,10 @@ void IterateDerivative(const double* b, const EntryArray<double>& derivative, st
 }
 
 EQUATION* EquationOf(const InstructionView& p) {
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "ITERATE", "equation");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "ITERATE", "equation");
     if (p.ParameterType(1) == kTypeEquation) return p.ParameterObject<EQUATION>(1);
     EQUATION* e = EquationByNumber(p.ParameterInteger(1));
-    if (!e) RaiseErrorHere(803, std::to_string(p.ParameterInteger(1)).c_str());
+    if (!e) RaiseErrorHere(Msg::EquationNotDefined, std::to_string(p.ParameterInteger(1)).c_str());
     return e;
 }
 
@@ -122,10 +113,10 @@ std::string Name16(const EQUATION* q) {
 void InstrIterate() {
     const InstructionView p;
     EQUATION* q = EquationOf(p);
-    if (q->termCount < 0) RaiseErrorHere(803, Name16(q).c_str());
+    if (q->termCount < 0) RaiseErrorHere(Msg::EquationNotDefined, Name16(q).c_str());
     const std::int64_t k = q->termCount;
     SERIES* dependent = q->dependent;
-    if (!dependent) RaiseErrorHere(506, "(none)", "ITERATE", 0L, 0L);
+    if (!dependent) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "ITERATE", 0L, 0L);
 
     // The terms: the moving-average terms are the last ones.
     std::vector<RegressorTerm> terms;
@@ -137,13 +128,13 @@ void InstrIterate() {
             continue;
         }
         if (!c.maLags.empty() || term.ref.kind != TermRef::kSeries || !term.ref.series)
-            RaiseErrorHere(1907, Name16(q).c_str());
+            RaiseErrorHere(Msg::IterateEquationNeedsMovingAverageTerms, Name16(q).c_str());
         terms.push_back({term.ref.series, term.lag});
     }
     c.ordinary = static_cast<std::int64_t>(terms.size());
     Entry q0 = 0;
     for (Entry lag : c.maLags) {
-        if (lag < 1) RaiseErrorHere(1907, Name16(q).c_str());
+        if (lag < 1) RaiseErrorHere(Msg::IterateEquationNeedsMovingAverageTerms, Name16(q).c_str());
         q0 = std::max(q0, lag);
     }
     const bool movingAverage = !c.maLags.empty();
@@ -160,9 +151,9 @@ void InstrIterate() {
         AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     if (movingAverage && CountRangeEntries(range) != range.end - range.start + 1)
-        RaiseErrorHere(1420, "ITERATE");
+        RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "ITERATE");
     (void)startGiven;
 
     c.columns.resize(terms.size());
@@ -222,11 +213,7 @@ void InstrIterate() {
         }
         std::vector<double> startValues(q->Coefficients(), q->Coefficients() + k);
         StartOptimizerRun(s, k, points, startValues.data());
-        s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
-        s.iterLimit = p.OptionInteger(kOptIters) == kIntegerNotGiven ? 100 : p.OptionInteger(kOptIters);
-        s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub) == kIntegerNotGiven ? 30 : p.OptionInteger(kOptSub));
-        if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-            s.cvCrit = *p.OptionReal(kOptCvcrit);
+        ReadOptimizerOptions(p, kOptimizer, s);
         AllocOptimizerWork(s, k, false);
         AllocLeastSquaresWork(s, range, false);
         s.residualFn = IterateResiduals;
@@ -248,7 +235,7 @@ void InstrIterate() {
     r.freeParameters = k;
     r.logLikelihood = MissingValue;
 
-    const int print = p.Switch(kOptPrint) ? 1 : 0;
+    const int print = p.Switch(kOptimizer.print) ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "ITERATE Equation", movingAverage ? "Nonlinear Least Squares" : "Linear Least Squares");
     if (movingAverage) REGOUT::AddConvergenceLines(*report, r, ConvergenceRecord(s));
@@ -261,7 +248,7 @@ void InstrIterate() {
     if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, arma, range.end - range.start + 1);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) ShowReport(std::move(report));
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x77);
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv), 0x77);
     if (movingAverage) {
         SetScalarVariable("%CONVCRIT", s.criterion);
         SetScalarVariable("%CVCRIT", s.criterion);
@@ -289,7 +276,7 @@ void InstrIterate() {
     }
     if (movingAverage && p.OptionGiven(kOptDerives)) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SERIES** series = ArrayElementPointers(target, k, 1);
         for (std::int64_t i = 0; i < k && series; ++i) {
             if (!series[i]) continue;

@@ -273,7 +273,7 @@ void InstrLdv() {
     const int truncation = p.OptionInteger(kOptTruncate) > 0 ? static_cast<int>(p.OptionInteger(kOptTruncate)) : 1;
     const int censoring = p.OptionInteger(kOptCensor) > 0 ? static_cast<int>(p.OptionInteger(kOptCensor)) : 1;
     const double* fixedSigma = p.GivenReal(kOptSigma);
-    if (fixedSigma && !(*fixedSigma > 0.0)) RaiseErrorHere(1505, "SIGMA", *fixedSigma, ">0");
+    if (fixedSigma && !(*fixedSigma > 0.0)) RaiseErrorHere(Msg::RealValueNotAllowed, "SIGMA", *fixedSigma, ">0");
 
     IndexModelContext c;
     c.range = &range;

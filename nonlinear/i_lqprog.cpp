@@ -69,7 +69,7 @@ MATRIX* ArrayArgument(const InstructionView& p, int i, ObjectOption k) {
 }
 
 void RequireDimensioned(const MATRIX* a) {
-    if (!a->IsDimensioned()) RaiseErrorHere(601, a->Name());
+    if (!a->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, a->Name());
 }
 
 // The values of a vector argument of n values (a vector, or an array of one column), or
@@ -79,7 +79,7 @@ std::vector<double> VectorValues(const MATRIX* a, std::int64_t n) {
     RequireDimensioned(a);
     const std::int64_t length = a->transposed ? a->columns : a->rows;
     const std::int64_t second = a->transposed ? a->rows : a->columns;
-    if (length != n || second > 1) RaiseErrorHere(605, static_cast<long>(n), 1L, static_cast<long>(length), static_cast<long>(second));
+    if (length != n || second > 1) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, static_cast<long>(n), 1L, static_cast<long>(length), static_cast<long>(second));
     std::vector<double> out(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) out[static_cast<std::size_t>(i)] = *static_cast<double*>(MATRIX::VectorElement(const_cast<MATRIX*>(a), i + 1));
     return out;
@@ -96,7 +96,7 @@ MATRIX* SolutionVector(const InstructionView& p) {
     } else {
         x = p.ArrayParameter(1, {kTypeVectorReal});
     }
-    if (!x) RaiseSyntaxErrorHere(303, kUsage);
+    if (!x) RaiseSyntaxErrorHere(Msg::SyntaxError, kUsage);
     return x;
 }
 
@@ -106,7 +106,7 @@ void InstrLqprog() {
     MATRIX* A = ArrayArgument(p, 3, kOptA);
     MATRIX* b = ArrayArgument(p, 4, kOptB);
     MATRIX* Q = ArrayArgument(p, 5, kOptQ);
-    if (!A && !Q) RaiseErrorHere(210, "LQPROG", "A (or A parameter)");
+    if (!A && !Q) RaiseErrorHere(Msg::Needs, "LQPROG", "A (or A parameter)");
 
     std::int64_t m = 0, n = 0;
     std::vector<double> a;
@@ -123,7 +123,7 @@ void InstrLqprog() {
     if (Q) {
         RequireDimensioned(Q);
         if (Q->rows != Q->columns || (A && Q->rows != n))
-            RaiseErrorHere(603, static_cast<long>(Q->rows), static_cast<long>(Q->columns), "LQPROG", "NxN");
+            RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(Q->rows), static_cast<long>(Q->columns), "LQPROG", "NxN");
         if (!A) n = Q->rows;
         q.resize(static_cast<std::size_t>(n * n));
         for (std::int64_t j = 0; j < n; ++j)
@@ -142,18 +142,18 @@ void InstrLqprog() {
     problem.n = n;
     problem.m = m;
     const std::int64_t nne = p.OptionInteger(kOptNne);
-    if (quadratic && nne != -1 && (nne < 0 || nne > n)) RaiseErrorHere(1501, "NNE", static_cast<long>(nne), 0L, static_cast<long>(n));
+    if (quadratic && nne != -1 && (nne < 0 || nne > n)) RaiseErrorHere(Msg::OutsideBounds, "NNE", static_cast<long>(nne), 0L, static_cast<long>(n));
     problem.k = quadratic && nne != -1 ? nne : n;
     const std::int64_t iters = p.OptionInteger(kOptIters);
     const std::int64_t limit = iters >= 1 ? iters : std::max<std::int64_t>(20, m + problem.k);
     const double* cvcrit = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr;
     problem.tolerance = cvcrit && *cvcrit > 0.0 ? *cvcrit : 1e-8;
     const std::int64_t e = p.OptionInteger(kOptEqualities);
-    if (e < 0 || e > std::min(m, n)) RaiseErrorHere(1501, "EQUALITIES", static_cast<long>(e), 0L, static_cast<long>(std::min(m, n)));
+    if (e < 0 || e > std::min(m, n)) RaiseErrorHere(Msg::OutsideBounds, "EQUALITIES", static_cast<long>(e), 0L, static_cast<long>(std::min(m, n)));
     problem.e = e;
     problem.g = std::clamp<std::int64_t>(p.OptionInteger(kOptGe), 0, m - e);
     for (std::int64_t i = e; i < m; ++i)
-        if (rhs[static_cast<std::size_t>(i)] < 0.0) RaiseErrorHere(1606);
+        if (rhs[static_cast<std::size_t>(i)] < 0.0) RaiseErrorHere(Msg::RightHandSideOfInequalityRow);
 
     std::vector<double> x(static_cast<std::size_t>(n), 0.0);
     std::vector<double> multipliers(static_cast<std::size_t>(m), 0.0);

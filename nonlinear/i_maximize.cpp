@@ -20,6 +20,7 @@
 #include "language/instable.h"
 #include "language/interp.h"
 #include "language/optiongroups.h"
+#include "nonlinear/optiongroups.h"
 #include "language/params.h"
 #include "language/view.h"
 #include "language/symbols.h"
@@ -41,18 +42,11 @@ const char kUsage[] = "MAXIMIZE(options) frml start end funcval";
 
 
 constexpr OptionDescriptor kOwnOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRA", OptionKind::Switch, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG EVA", 2},
     {"PMETHOD", OptionKind::Choice, 0, "BHH BFG SIM GEN CG", 3},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
     {"REC", OptionKind::Switch, 0, nullptr, 0},
     {"STA", OptionKind::Expression, 0, nullptr, 0},
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"REJ", OptionKind::Expression, kTypeReal, nullptr, 0},
@@ -61,20 +55,16 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"LIK", OptionKind::Switch, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kWeightGroup, kRobustGroup);
+// The optimiser options under the names MAXIMIZE documents, ITERS and TRA.
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"), "TRACE", "TRA"),
+                                      kSmplGroup, kWeightGroup, kRobustGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
 constexpr auto kOptSta = OptionIndex(kOptions, "STA");
 constexpr auto kOptPar = OptionIndex(kOptions, "PAR");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptHes = OptionIndex(kOptions, "HES");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptRej = OptionIndex(kOptions, "REJ");
@@ -100,14 +90,14 @@ struct MaximizeContext {
 };
 
 FRML* FormulaParameter(const InstructionView& p) {
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "MAXIMIZE", "frml");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "MAXIMIZE", "frml");
     Word value[2] = {};
     const TypeCode type = p.ParameterValue(1, value);
     if (type == kTypeFrml) return reinterpret_cast<FRML*>(value[0]);
     if (type == kTypeLabel) {
         if (EObject* o = FindSymbolOfType(p.ParameterWord(1).c_str(), kTypeFrml)) return static_cast<FRML*>(o);
     }
-    RaiseErrorHere(403, "MAXIMIZE", "frml");
+    RaiseErrorHere(Msg::RequiresParameter, "MAXIMIZE", "frml");
 }
 
 // The series of parameter 4, made when it is a new name.
@@ -369,7 +359,7 @@ void StoreDerivatives(MATRIX* target, const MaximizeContext& c) {
     const std::int64_t n = c.state->n;
     const EntryRange& range = *c.range;
     SERIES** series = ArrayElementPointers(target, n, 1);
-    if (!series) RaiseErrorHere(615);
+    if (!series) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     for (std::int64_t i = 0; i < n; ++i) {
         const std::vector<double>& d = c.derivative[static_cast<std::size_t>(i)];
         SetSeriesValues(series[i], d.data(), range.start, range.start + static_cast<Entry>(d.size()) - 1);
@@ -377,10 +367,10 @@ void StoreDerivatives(MATRIX* target, const MaximizeContext& c) {
 }
 
 void CheckRange(EntryRange& range, bool startGiven, bool endGiven) {
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(513);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::NoEndCanBeFound);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
 }
 
@@ -396,15 +386,15 @@ void InstrMaximize() {
     c.hes = p.GivenObject<MATRIX>(kOptHes);
     const int method = p.OptionGiven(kOptMethod) && p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kBfgs;
     const int pmethod = p.OptionGiven(kOptPmethod) && p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
-    const std::int64_t piters = p.GivenInteger(kOptPiters);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
     // The conjugate-gradient choice has no per-entry form here: it is refused rather than
     // run as nothing and reported as an estimate.
-    if (method == kConjugate) RaiseErrorHere(1502, "METHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX, GENETIC or EVALUATE");
-    if (piters != 0 && pmethod == kConjugate) RaiseErrorHere(1502, "PMETHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX or GENETIC");
+    if (method == kConjugate) RaiseErrorHere(Msg::IntegerValueNotAllowed, "METHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX, GENETIC or EVALUATE");
+    if (piters != 0 && pmethod == kConjugate) RaiseErrorHere(Msg::IntegerValueNotAllowed, "PMETHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX or GENETIC");
 
     PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
     // A set named but not there is no reason to estimate the default one.
-    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
@@ -423,7 +413,7 @@ void InstrMaximize() {
         for (Entry t = range.start; t <= range.end; ++t)
             if (range.weight.contains(t) && range.weight[t] < 0.0) range.mask[t] = 0;
     }
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     c.range = &range;
 
     OptimizerState s;
@@ -431,9 +421,7 @@ void InstrMaximize() {
     StartOptimizerRun(s, n, points, use.startValues.data());
     c.state = &s;
     s.negateReport = 1;
-    s.printIterations = p.Switch(kOptTra) ? 1 : 0;
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionGiven(kOptSub) && p.OptionInteger(kOptSub) != kIntegerNotGiven ? p.OptionInteger(kOptSub) : 30);
-    if (const double* v = p.GivenReal(kOptCvcrit)) s.cvCrit = *v;
+    ReadOptimizerOptions(p, kOptimizer, s);
 
     if (c.est) {
         MemLevelScope level;
@@ -451,17 +439,17 @@ void InstrMaximize() {
             double v = MissingValue;
             if (!EvaluateRealAtEntry(c.formula, t, &v) || !IsValidValue(v)) range.mask[t] = 0;
         }
-        if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+        if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         while (!RangeEntryUsable(range, range.start)) ++range.start;
         while (!RangeEntryUsable(range, range.end)) --range.end;
-        if (!PerEntryValues(s.xNew, values, c)) RaiseErrorHere(510, range.start);
+        if (!PerEntryValues(s.xNew, values, c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
 
     if (piters != 0) {
         s.iterLimit = piters;
         RunMethod(pmethod, c);
     }
-    s.iterLimit = p.OptionGiven(kOptIters) && p.OptionInteger(kOptIters) != kIntegerNotGiven ? p.OptionInteger(kOptIters) : 100;
+    s.iterLimit = IterationLimit(p, kOptimizer);
     RunMethod(method, c);
 
     RegResults r;
@@ -503,7 +491,7 @@ void InstrMaximize() {
 
     if (p.OptionGiven(kOptDerives)) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         if (c.derivative.empty() || !(p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster)) || !derivativeMethod)
             MaximizeGradient(s.xNew, false, false, 2, c);
         StoreDerivatives(target, c);
@@ -523,14 +511,14 @@ void InstrMaximize() {
     NonlinearReport spec;
     spec.title = title;
     spec.method = kMethodNames[method];
-    spec.print = p.Switch(kOptPrint) && method != kEvaluate;
+    spec.print = p.Switch(kOptimizer.print) && method != kEvaluate;
     spec.convergenceLines = method != kSimplex;
     spec.observations = true;
     spec.robustNote = derivativeMethod && (p.Switch(kCovariance.robust) || p.GivenCode(kCovariance.cluster));
     spec.standardErrors = derivativeMethod;
     spec.value = L;
     ShowNonlinearReport(r, s, spec);
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && derivativeMethod,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && derivativeMethod,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (derivativeMethod ? kPublishVariance | kPublishStdErrors : 0));
     PublishOptimizerResults(s, use, L);

@@ -23,6 +23,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/limdep.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "core/matrix.h"
@@ -50,14 +51,7 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"EST", OptionKind::Expression, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC EVALUATE", 1},
     {"PMETHOD", OptionKind::Choice, 0, "GAUSS SIMPLEX GENETIC", 2},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"OPTIMALWEIGHTS", OptionKind::Switch, 0, nullptr, 0},
@@ -66,7 +60,8 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };
 constexpr auto kOptions =
-    JoinOptions(kOwnOptions, kSampleGroup, WithoutOptions(kCovarianceGroup, {"ZUDEP"}), kInstrumentGroup);
+    JoinOptions(kOwnOptions, kOptimizerGroup, kSampleGroup, WithoutOptions(kCovarianceGroup, {"ZUDEP"}), kInstrumentGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
@@ -79,14 +74,7 @@ constexpr auto kOptOnl = OptionIndex(kOptions, "ONL");
 constexpr auto kOptEst = OptionIndex(kOptions, "EST");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERATIONS");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
 constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
 constexpr auto kOptOptimal = OptionIndex(kOptions, "OPTIMALWEIGHTS");
@@ -373,19 +361,19 @@ void RunMethod(int method, NllsContext& c, ExpressionCode* est) {
 
 FRML* FormulaOption(const InstructionView& p) {
     FRML* formula = p.GivenObject<FRML>(kOptFrml);
-    if (!formula) RaiseErrorHere(210, "NLLS", "FRML");
+    if (!formula) RaiseErrorHere(Msg::Needs, "NLLS", "FRML");
     return formula;
 }
 
 // 510 for an empty range or one without a usable entry, 511 for a reversed one whose
 // ends were both given.
 void CheckRange(const EntryRange& range, bool startGiven, bool endGiven) {
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
 void InstrNlls() {
@@ -396,7 +384,7 @@ void InstrNlls() {
 
     const bool instrumental = p.Switch(kInstruments.instruments);
     const std::int64_t m = instrumental ? InstrumentCount() : 0;
-    if (instrumental && m == 0) RaiseErrorHere(1408);
+    if (instrumental && m == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
     const RegressorTerm* instruments = InstrumentTerms();
 
     // The range, trimmed to the dependent variable when there is one.
@@ -410,14 +398,14 @@ void InstrNlls() {
         if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
     }
     for (std::int64_t i = 0; i < m; ++i) {
-        if (!instruments[i].series) RaiseErrorHere(506, "(none)", "Using", range.start, range.end);
+        if (!instruments[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", range.start, range.end);
         if (!TrimRangeToSeries(range, instruments[i].series, instruments[i].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     CheckRange(range, startGiven, endGiven);
 
     PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
@@ -426,7 +414,7 @@ void InstrNlls() {
     if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     if (ExpressionCode* spread = p.GivenCode(kSample.spread)) {
         c.variances = EvaluateOverRange(range, spread, kCheckNotPositive);
-        if (c.variances.empty()) RaiseErrorHere(510, range.start);
+        if (c.variances.empty()) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     const bool weighted = p.OptionGiven(kSample.weight) && p.OptionCode(kSample.weight);
     // WEIGHT only drops entries where it is missing or negative.
@@ -457,12 +445,12 @@ void InstrNlls() {
     {
         EntryArray<double> u = NewTempEntryArray<double>(range.start, range.end);
         c.allowMissing = true;
-        if (!NllsResiduals(use.startValues.data(), u, range, &c)) RaiseErrorHere(510, range.start);
+        if (!NllsResiduals(use.startValues.data(), u, range, &c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         c.allowMissing = false;
         if (!AllocRangeMask(range)) AbandonInstruction();
         for (Entry t = range.start; t <= range.end; ++t)
             if (RangeEntryUsable(range, t) && !IsValidValue(u[t])) range.mask[t] = 0;
-        if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+        if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         if (!startGiven)
             while (!RangeEntryUsable(range, range.start)) ++range.start;
         if (!endGiven)
@@ -474,10 +462,7 @@ void InstrNlls() {
     std::vector<double> points;
     StartOptimizerRun(s, n, points, use.startValues.data());
     c.state = &s;
-    s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
-    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    ReadOptimizerOptions(p, kOptimizer, s);
     s.objective = CriterionObjective;
     AllocOptimizerWork(s, n, false);
     AllocLeastSquaresWork(s, range, false);
@@ -491,7 +476,7 @@ void InstrNlls() {
     const bool robust = p.Switch(kCovariance.robust);
     std::int64_t wRank = 0;
     if (instrumental) {
-        if (n > m) RaiseErrorHere(1409, n, m);
+        if (n > m) RaiseErrorHere(Msg::RegressorsButOnlyInstruments, n, m);
         RegressionWork::Init(moments, m, n);
         ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
         RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
@@ -519,14 +504,14 @@ void InstrNlls() {
 
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
     const int pmethod = p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
-    const std::int64_t piters = p.OptionInteger(kOptPiters);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
     if (piters > 0) {
         s.iterLimit = piters;
         RunMethod(pmethod, c, est);
         // The main pass judges its own convergence.
         s.status = kRunning;
     }
-    s.iterLimit = p.OptionInteger(kOptIters);
+    s.iterLimit = IterationLimit(p, kOptimizer);
     RunMethod(method, c, est);
 
     RegResults r;
@@ -565,7 +550,7 @@ void InstrNlls() {
     // Gauss-Newton evaluation, over the range.
     if (gauss && p.OptionGiven(kOptDerives) && s.derivSeries) {
         MATRIX* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SERIES** series = ArrayElementPointers(target, n, 1);
         for (std::int64_t i = 0; i < n; ++i) {
             if (!series[i]) continue;
@@ -637,7 +622,7 @@ void InstrNlls() {
                              : method == kGenetic ? "Genetic"
                              : HasConstraints(use) ? "BFGS Restricted"
                                                    : "Gauss-Newton";
-    const int print = p.Switch(kOptPrint) && method != kEvaluate ? 1 : 0;
+    const int print = p.Switch(kOptimizer.print) && method != kEvaluate ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, methodText);
     if (method != kEvaluate) {
@@ -669,7 +654,7 @@ void InstrNlls() {
     REGOUT::AddCoefficientTable(*report, table);
     if (print) ShowReport(std::move(report));
 
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && gauss,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && gauss,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (gauss ? kPublishVariance | kPublishStdErrors : 0));
     PublishOptimizerResults(s, use, instrumental ? criterion : r.rss);

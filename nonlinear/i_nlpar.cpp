@@ -113,7 +113,7 @@ void CheckOptimizerSettings(const OptimizerSettings& s) {
     for (const RealRule& r : reals) {
         const bool ok = IsValidValue(r.value) && (r.lowOpen ? r.value > r.low : r.value >= r.low) &&
                         (r.highOpen ? r.value < r.high : r.value <= r.high);
-        if (!ok) RaiseErrorHere(1505, r.name, r.value, r.condition);
+        if (!ok) RaiseErrorHere(Msg::RealValueNotAllowed, r.name, r.value, r.condition);
     }
     CheckIntegerSettings(s.subIterLimit, s.populate, s.jiggle);
 }
@@ -131,7 +131,7 @@ void CheckIntegerSettings(std::int64_t subIterations, std::int64_t populate, std
         {"JIG", jiggle, 0, kInt32Max},
     };
     for (const IntegerRule& r : integers)
-        if (r.value < r.low || r.value > r.high) RaiseErrorHere(1501, r.name, r.value, r.low, r.high);
+        if (r.value < r.low || r.value > r.high) RaiseErrorHere(Msg::OutsideBounds, r.name, r.value, r.low, r.high);
 }
 
 std::span<const InstructionRecord> NlparInstructionRecords() {

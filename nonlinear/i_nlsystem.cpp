@@ -31,6 +31,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
 #include "nonlinear/optimizer.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/registration.h"
 #include "numeric/cholesky.h"
@@ -63,14 +64,8 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"REJECT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ESTIMATE", OptionKind::Expression, kTypeReal, nullptr, 0},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"SECOND", OptionKind::Switch, 0, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"SIGMA", OptionKind::Switch, 0, nullptr, 0},
     {"CVOUT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
@@ -81,7 +76,9 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"UPDATE", OptionKind::Choice, 0, "NONE ONCE CONTINUOUS", 0},
     {"JROBUST", OptionKind::Choice, 0, "STATISTIC DISTRIBUTION", 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr auto kOptions =
+    JoinOptions(kOwnOptions, kOptimizerNoPreliminaryGroup, kSmplGroup, kCovarianceGroup, kSystemInstrumentGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
 constexpr InstrumentSlots kInstruments = InstrumentOptionSlots(kOptions);
@@ -93,13 +90,7 @@ constexpr auto kOptStartup = OptionIndex(kOptions, "STARTUP");
 constexpr auto kOptReject = OptionIndex(kOptions, "REJECT");
 constexpr auto kOptOnlyif = OptionIndex(kOptions, "ONLYIF");
 constexpr auto kOptEstimate = OptionIndex(kOptions, "ESTIMATE");
-constexpr auto kOptIterations = OptionIndex(kOptions, "ITERATIONS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptParmset = OptionIndex(kOptions, "PARMSET");
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTitle = OptionIndex(kOptions, "TITLE");
 constexpr auto kOptSigma = OptionIndex(kOptions, "SIGMA");
 constexpr auto kOptCvout = OptionIndex(kOptions, "CVOUT");
@@ -172,11 +163,11 @@ void EvaluateVector(NlsystemContext& c, Entry t, std::vector<double>& values) {
     CurrentEntry = saved;
     ValueStackEntry& result = ResultEntry();
     auto* array = reinterpret_cast<MATRIX*>(result.value);
-    if (!array) RaiseErrorHere(615);
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     std::int64_t rows = 0, columns = 0;
     const auto* data = static_cast<const double*>(MATRIX::DataAndSize(array, &rows, &columns));
-    if (!data) RaiseErrorHere(601, "FRML");
-    if (rows * std::max<std::int64_t>(columns, 1) < c.neq) RaiseErrorHere(605, c.neq, std::int64_t{1}, rows, columns);
+    if (!data) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, "FRML");
+    if (rows * std::max<std::int64_t>(columns, 1) < c.neq) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, c.neq, std::int64_t{1}, rows, columns);
     for (std::int64_t e = 0; e < c.neq; ++e) values[At(e)] = data[e];
 }
 
@@ -366,7 +357,7 @@ void StepWeight(NlsystemContext& c, const std::vector<EntryArray<double>>& u) {
         c.W = SystemWork::MomentCovariance(*c.system, *c.momentWork, c.form, c.center, c.range);
         const auto o = static_cast<long>(c.system->pairs.size());
         long pivot = 0;
-        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr, &pivot) < o) ReportWarning(1410, pivot);
+        if (FactorInvertPacked(c.W.data(), o, kCholInverse, nullptr, nullptr, &pivot) < o) ReportWarning(Msg::CrossProductMatrixSingular, pivot);
     } else if (!c.haveWeight) {
         std::vector<double> identity(At(PackedSize(c.neq)), 0.0);
         for (std::int64_t i = 0; i < c.neq; ++i) identity[At(PackedSize(i) + i)] = 1.0;
@@ -433,7 +424,7 @@ void InstrNlsystem() {
     const InstructionView p;
     const bool iv = p.Switch(kInstruments.instruments);
     const std::int64_t m = iv ? InstrumentCount() : 0;
-    if (iv && m == 0) RaiseErrorHere(1408);
+    if (iv && m == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
     const RegressorTerm* instruments = iv ? InstrumentTerms() : nullptr;
     NlsystemContext c;
     c.gmm = iv;
@@ -442,15 +433,15 @@ void InstrNlsystem() {
     range.end = p.EntryParameter(2);
     std::vector<FRML*> formulas;
     MODEL* model = p.GivenObject<MODEL>(kOptModel);
-    if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     if (model) {
         // The members of the model, each a formula.
         for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
             const ModelMember& member = model->members[i];
-            if (!member.Formula()) RaiseErrorHere(908, EquationName(member.Equation()));
+            if (!member.Formula()) RaiseErrorHere(Msg::NlsystemTakesFormulas, EquationName(member.Equation()));
             formulas.push_back(member.Formula());
         }
-        if (formulas.empty()) RaiseErrorHere(403, "NLSYSTEM", "formula list or MODEL option");
+        if (formulas.empty()) RaiseErrorHere(Msg::RequiresParameter, "NLSYSTEM", "formula list or MODEL option");
     } else if (p.OptionGiven(kOptFrml)) {
         c.vector = p.OptionCode(kOptFrml);
     } else {
@@ -459,7 +450,7 @@ void InstrNlsystem() {
             if (!f) p.BadInput();
             formulas.push_back(f);
         }
-        if (formulas.empty()) RaiseErrorHere(403, "NLSYSTEM", "formula list or MODEL option");
+        if (formulas.empty()) RaiseErrorHere(Msg::RequiresParameter, "NLSYSTEM", "formula list or MODEL option");
     }
     for (FRML* f : formulas) {
         c.codes.push_back(reinterpret_cast<ExpressionCode*>(FRML::Code(f)));
@@ -469,12 +460,12 @@ void InstrNlsystem() {
         }
     }
     for (std::int64_t j = 0; j < m; ++j) {
-        if (!instruments[j].series) RaiseErrorHere(506, "(none)", "Using", range.start, range.end);
+        if (!instruments[j].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", range.start, range.end);
         if (!TrimRangeToSeries(range, instruments[j].series, instruments[j].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     c.use = &use;
@@ -494,9 +485,9 @@ void InstrNlsystem() {
         EvaluateExpression(&type, c.vector);
         CurrentEntry = saved;
         auto* array = reinterpret_cast<MATRIX*>(ResultEntry().value);
-        if (!array) RaiseErrorHere(615);
+        if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         std::int64_t rows = 0, columns = 0;
-        if (!MATRIX::DataAndSize(array, &rows, &columns)) RaiseErrorHere(601, "FRML");
+        if (!MATRIX::DataAndSize(array, &rows, &columns)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, "FRML");
         c.neq = rows * std::max<std::int64_t>(columns, 1);
     } else {
         c.neq = static_cast<std::int64_t>(formulas.size());
@@ -525,7 +516,7 @@ void InstrNlsystem() {
         double ignored = 0.0;
         EvaluateRealAtEntry(estimate, range.start, &ignored);
     }
-    if (!SystemResiduals(use.startValues.data(), c.residuals, c)) RaiseErrorHere(510, range.start);
+    if (!SystemResiduals(use.startValues.data(), c.residuals, c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     if (!AllocRangeMask(range)) AbandonInstruction();
     for (Entry t = range.start; t <= range.end; ++t)
         for (std::int64_t e = 0; e < neq; ++e)
@@ -557,14 +548,14 @@ void InstrNlsystem() {
         MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
         MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
         if ((p.OptionGiven(kInstruments.wmatrix) && !wma) || (p.OptionGiven(kInstruments.iwmatrix) && !iwm))
-            RaiseErrorHere(601, p.OptionObjectName(wma || p.OptionGiven(kInstruments.iwmatrix) ? kInstruments.iwmatrix
+            RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(wma || p.OptionGiven(kInstruments.iwmatrix) ? kInstruments.iwmatrix
                                                                                                : kInstruments.wmatrix));
         if (!RegressionWork::InvertCrossProducts(zw, wma, iwm, range)) AbandonInstruction();
         c.instrumentWeight.assign(zw.W, zw.W + PackedSize(m));
         const double* mask = nullptr;
         if (p.OptionGiven(kInstruments.mask)) {
             MATRIX* maskMatrix = p.OptionObject<MATRIX>(kInstruments.mask);
-            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kInstruments.mask));
+            if (!maskMatrix) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kInstruments.mask));
             mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, neq));
             if (!mask) AbandonInstruction();
         }
@@ -573,7 +564,7 @@ void InstrNlsystem() {
         weightRank = o;
         if (p.OptionGiven(kOptZumean)) {
             MATRIX* zum = p.OptionObject<MATRIX>(kOptZumean);
-            if (!zum) RaiseErrorHere(601, p.OptionObjectName(kOptZumean));
+            if (!zum) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptZumean));
             c.zumean = static_cast<const double*>(MATRIX::CheckedData(zum, o, 1));
             if (!c.zumean) AbandonInstruction();
         }
@@ -584,19 +575,19 @@ void InstrNlsystem() {
         c.factored = c.form == kSystemLagWindow && r.covOptions.lags == 0;
         if (swMatrix || iswMatrix || p.OptionGiven(kInstruments.sw) || p.OptionGiven(kInstruments.isw)) {
             const ObjectOption which = p.OptionGiven(kInstruments.isw) ? kInstruments.isw : kInstruments.sw;
-            if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(601, p.OptionObjectName(which));
+            if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(which));
             const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, o, o));
             if (!data) AbandonInstruction();
             c.W.assign(data, data + PackedSize(o));
             if (iswMatrix) {
                 long pivot = 0;
                 weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr, &pivot);
-                if (weightRank < o) ReportWarning(1410, pivot);
+                if (weightRank < o) ReportWarning(Msg::CrossProductMatrixSingular, pivot);
             }
             c.factored = false;
             c.haveWeight = true;
         } else if (!c.factored && usable < o) {
-            RaiseErrorHere(1944, "NLSYSTEM", o, usable);
+            RaiseErrorHere(Msg::MomentsButOnlyUsableEntries, "NLSYSTEM", o, usable);
         } else if (c.factored && iwm) {
             weightRank = zw.rank * neq;
         }
@@ -615,7 +606,7 @@ void InstrNlsystem() {
     std::vector<double> sigma(At(PackedSize(neq)), 0.0);
     for (std::int64_t i = 0; i < neq; ++i) sigma[At(PackedSize(i) + i)] = 1.0;
     MATRIX* cv = p.GivenObject<MATRIX>(kOptCv);
-    if (p.OptionGiven(kOptCv) && !cv) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
+    if (p.OptionGiven(kOptCv) && !cv) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptCv));
     if (cv) {
         const auto* data = static_cast<const double*>(MATRIX::CheckedData(cv, neq, neq));
         if (!data) AbandonInstruction();
@@ -626,11 +617,7 @@ void InstrNlsystem() {
     std::vector<double> points;
     StartOptimizerRun(s, k, points, use.startValues.data());
     AllocOptimizerWork(s, k, false);
-    s.printIterations = p.Switch(kOptTrace) ? 1 : 0;
-    s.iterLimit = p.OptionInteger(kOptIterations);
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub));
-    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    ReadOptimizerOptions(p, kOptimizer, s);
     const ObjectiveFn objective = iv ? GmmObjective : SumObjective;
     s.objective = objective;
     s.halfGradient = 1;
@@ -642,7 +629,7 @@ void InstrNlsystem() {
         c.weight = sigma;
         long pivot = 0;
         if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr, &pivot) < neq)
-            RaiseErrorHere(1412, "NLSYSTEM", static_cast<std::int64_t>(pivot));
+            RaiseErrorHere(Msg::CovarianceMatrixOfEquationsSingular, "NLSYSTEM", static_cast<std::int64_t>(pivot));
         std::memcpy(s.x, s.xNew, At(k) * sizeof(double));
         if (estimate) {
             double ignored = 0.0;
@@ -776,7 +763,7 @@ void InstrNlsystem() {
     spec.title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) && *p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
                                                                                                    : title.c_str();
     spec.method = nullptr;
-    spec.print = p.Switch(kOptPrint);
+    spec.print = p.Switch(kOptimizer.print);
     spec.observations = true;
     spec.standardErrors = true;
     spec.robustNote = robust;
@@ -786,7 +773,7 @@ void InstrNlsystem() {
     spec.extraStatistics = AddEquationStatistics;
     spec.extraData = &perEquation;
     ShowNonlinearReport(r, s, spec);
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x65);
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv), 0x65);
     PublishOptimizerResults(s, use, value);
     SetScalarVariable("%UZWZU", value);
     if (MATRIX* resids = p.GivenObject<MATRIX>(kOptResids)) {
@@ -799,7 +786,7 @@ void InstrNlsystem() {
     }
     if (p.OptionGiven(kOptCvout))
         if (auto* cvo = p.OptionObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, finalSigma.data());
-    if (p.Switch(kOptSigma) && p.Switch(kOptPrint)) {
+    if (p.Switch(kOptSigma) && p.Switch(kOptimizer.print)) {
         std::vector<char> names(At(neq * kTermLabelBytes), 0);
         for (std::int64_t e = 0; e < neq; ++e) {
             char* label = names.data() + e * kTermLabelBytes;

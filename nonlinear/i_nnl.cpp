@@ -87,7 +87,7 @@ std::vector<RegressorTerm> ReadTerms(const InstructionView& p) {
     std::vector<RegressorTerm> terms(static_cast<std::size_t>(n));
     ExpandRegressorList(terms.data(), card.data(), static_cast<std::int64_t>(card.size()));
     for (const RegressorTerm& t : terms)
-        if (!t.series) RaiseErrorHere(506, "(none)", "Using", 0L, 0L);
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", 0L, 0L);
     return terms;
 }
 
@@ -100,15 +100,15 @@ EntryRange UsableEntries(const InstructionView& p, CodeOption smplOption, const 
     for (const RegressorTerm& t : terms)
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!BuildSmplMask(range, p.GivenCode(smplOption))) AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     return range;
 }
 
@@ -157,8 +157,8 @@ void InstrNnlearn() {
     const std::vector<RegressorTerm> outputs = ReadTerms(p);
     s.ni = static_cast<std::int64_t>(inputs.size());
     s.no = static_cast<std::int64_t>(outputs.size());
-    if (s.ni < 1) RaiseErrorHere(403, "NNLEARN", "input series");
-    if (s.no < 1) RaiseErrorHere(403, "NNLEARN", "output series");
+    if (s.ni < 1) RaiseErrorHere(Msg::RequiresParameter, "NNLEARN", "input series");
+    if (s.no < 1) RaiseErrorHere(Msg::RequiresParameter, "NNLEARN", "output series");
     const std::int64_t hid = p.OptionInteger(kNnlHid);
     s.H = hid >= 1 ? hid : s.ni;
 
@@ -174,7 +174,7 @@ void InstrNnlearn() {
     MATRIX* saved = nullptr;
     if (p.OptionGiven(kNnlSav)) {
         saved = RealVectorForResults(p.OptionObjectName(kNnlSav));
-        if (!saved) RaiseSyntaxErrorHere(303, p.Usage());
+        if (!saved) RaiseSyntaxErrorHere(Msg::SyntaxError, p.Usage());
         // A vector holding a network of the same layout is continued; anything else
         // (another layout, not trained, RES) starts afresh and is overwritten.
         const bool sameLayout = saved->IsDimensioned() && saved->rows == length;
@@ -229,10 +229,10 @@ void InstrNnlearn() {
 // The memory vector of NNTEST, checked to hold a trained network whose layout its length
 // covers: a vector of another kind would be read out of its bounds.
 const double* CheckedMemoryVector(const InstructionView& p, std::int64_t& ni, std::int64_t& no) {
-    if (!p.ParameterGiven(3)) RaiseErrorHere(403, "NNTEST", "Memory Vector");
+    if (!p.ParameterGiven(3)) RaiseErrorHere(Msg::RequiresParameter, "NNTEST", "Memory Vector");
     MATRIX* vector = p.ArrayParameter(3, {kTypeVectorReal});
-    if (!vector) RaiseErrorHere(615);
-    if (!vector->IsDimensioned()) RaiseErrorHere(601, vector->Name());
+    if (!vector) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!vector->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, vector->Name());
     const auto* m = static_cast<const double*>(vector->data);
     const std::int64_t length = vector->elementCount;
     auto count = [&](int i, double least) {
@@ -242,7 +242,7 @@ const double* CheckedMemoryVector(const InstructionView& p, std::int64_t& ni, st
         !count(3, 1) || !(m[4] == 0.0 || m[4] == 1.0) ||
         NeuralNetMemoryLength(static_cast<std::int64_t>(m[1]), static_cast<std::int64_t>(m[2]),
                               static_cast<std::int64_t>(m[3]), m[4] != 0.0) > length)
-        RaiseErrorHere(1218, vector->Name());
+        RaiseErrorHere(Msg::HoldsNoTrainedNetwork, vector->Name());
     ni = static_cast<std::int64_t>(m[1]);
     no = static_cast<std::int64_t>(m[3]);
     return m;
@@ -257,7 +257,7 @@ void InstrNntest() {
     const double* memory = CheckedMemoryVector(p, ni, no);
     int count = 0;
     auto** series = reinterpret_cast<SERIES**>(ReadSupplementaryCardArray(kTypeSeriesToWrite, static_cast<int>(no), &count, false));
-    if (static_cast<std::int64_t>(inputs.size()) != ni) RaiseErrorHere(1217, static_cast<long>(inputs.size()), static_cast<long>(ni));
+    if (static_cast<std::int64_t>(inputs.size()) != ni) RaiseErrorHere(Msg::InputCardHasSeries, static_cast<long>(inputs.size()), static_cast<long>(ni));
     const std::vector<double> x = TermValues(inputs, range, nobs);
     std::vector<double> out(static_cast<std::size_t>(no * nobs), MissingValue);
     const bool validate = p.Switch(kNntVal);

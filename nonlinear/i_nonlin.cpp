@@ -66,7 +66,7 @@ void InstrNonlin() {
         OutputPrintf("////*DROP option is no longer supported.\n////*Use PARMSET data type to make adjustable parameter sets\n");
         return;
     }
-    if (p.OptionGiven(kOptPar) && !p.OptionObject(kOptPar)) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptPar) && !p.OptionObject(kOptPar)) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     PARMSET* set = p.OptionGiven(kOptPar) ? p.OptionObject<PARMSET>(kOptPar) : DefaultParameterSet();
     const std::vector<std::string> fields = ParameterFields();
     // Compiled into a set of its own first, so that a field that does not compile leaves

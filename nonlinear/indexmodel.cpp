@@ -129,7 +129,7 @@ void IndexScoreRow(Entry t, double* row, std::int64_t count, void* data) {
 }
 
 void IndexFittedPass(const EntryArray<double>& output, const double* b, IndexModelContext& c) {
-    if (!c.residual) RaiseError(1499, __FILE__, __LINE__);
+    if (!c.residual) RaiseError(Msg::InternalInconsistencyInAtLine, __FILE__, __LINE__);
     const EntryRange& range = *c.range;
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!output.contains(t)) continue;
@@ -179,7 +179,7 @@ double RunIndexNewton(IndexModelContext& c) {
     }
     long pivot = 0;
     const long rank = FactorInvertPacked(s.hinv, static_cast<long>(np), kCholInverse, nullptr, nullptr, &pivot);
-    if (rank < np) ReportWarning(1416, pivot);
+    if (rank < np) ReportWarning(Msg::HessianAtEstimatesNotPositiveDefinite, pivot);
     return f;
 }
 

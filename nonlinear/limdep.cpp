@@ -23,7 +23,7 @@ namespace {
 
 void CheckTerms(const EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i)
-        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+        if (!terms[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", range.start, range.end);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
     SERIES* dependent = nullptr;
     if (auto* equation = p.GivenObject<EQUATION>(slots.equation)) {
         const std::int64_t n = EquationTermCount(equation);
-        if (n < 0) RaiseErrorHere(803, EquationName(equation));
+        if (n < 0) RaiseErrorHere(Msg::EquationNotDefined, EquationName(equation));
         r.regressors = n;
         RegResults::AllocateTemp(r, extra);
         std::vector<SERIES*> series(static_cast<std::size_t>(n));
@@ -54,7 +54,7 @@ SERIES* ReadLimdepRegressors(const InstructionView& p, const LimdepOptionSlots& 
         ExpandRegressorList(r.terms, items, count);
         dependent = p.SeriesNamed(1, false, "Regression");
     }
-    if (!dependent) RaiseErrorHere(403, who, "depvar");
+    if (!dependent) RaiseErrorHere(Msg::RequiresParameter, who, "depvar");
     r.dependent = dependent;
     return dependent;
 }
@@ -69,10 +69,10 @@ EntryArray<double> SetUpLimdepRange(const InstructionView& p, RegResults& r, SER
     for (std::int64_t i = 0; i < n; ++i)
         if (!TrimRangeToSeries(range, r.terms[i].series, r.terms[i].lag)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!ApplySmplOption(p, kLikelihoodSample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
@@ -85,7 +85,7 @@ EntryArray<double> SetUpLimdepRange(const InstructionView& p, RegResults& r, SER
 }
 
 void RequireUsableEntries(const EntryRange& range) {
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
 EntryArray<double> DependentValues(SERIES* dependent, const EntryRange& range) {

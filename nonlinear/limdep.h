@@ -13,6 +13,7 @@
 #include "language/optiongroups.h"
 #include "language/view.h"
 #include "nonlinear/indexmodel.h"
+#include "nonlinear/optiongroups.h"
 #include "regression/optiongroups.h"
 #include "regression/regout.h"
 #include "regression/regresults.h"
@@ -26,16 +27,11 @@ struct MATRIX;
 // in every one.
 inline constexpr OptionDescriptor kLikelihoodOwnOptions[] = {
     {"ENT", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"UNR", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
 };
-inline constexpr auto kLikelihoodOptions = JoinOptions(kLikelihoodOwnOptions, kSmplGroup, kRobustGroup);
+inline constexpr auto kLikelihoodOptions =
+    JoinOptions(kLikelihoodOwnOptions, kOptimizerNoPreliminaryGroup, kSmplGroup, kRobustGroup);
 inline constexpr SampleSlots kLikelihoodSample = SampleOptionSlots(kLikelihoodOptions);
 inline constexpr CovarianceSlots kLikelihoodCovariance = CovarianceOptionSlots(kLikelihoodOptions);
 constexpr auto kOptEnt = OptionIndex(kLikelihoodOptions, "ENT");

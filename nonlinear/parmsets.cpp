@@ -75,9 +75,9 @@ EntryValue EvaluateEntry(PARMSET* set, const ParameterEntry& e) {
 
 // The data and element count of an array entry (601 without data, 615 for none).
 double* ArrayData(MATRIX* array, const char* name, std::int64_t& count) {
-    if (!array) RaiseErrorHere(615);
-    if (!array->IsDimensioned()) RaiseErrorHere(601, name);
-    if (array->elementType != kTypeReal) RaiseErrorHere(615);
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!array->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, name);
+    if (array->elementType != kTypeReal) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     count = MATRIX::ElementCount(array);
     return static_cast<double*>(array->data);
 }
@@ -306,7 +306,7 @@ void AddParameterField(PARMSET* set, const char* field) {
 
 std::int64_t CollectParameterSet(PARMSET* set, ParameterSetInUse& use) {
     if (!set) set = DefaultParameterSet();
-    if (!set->entries) RaiseErrorHere(902);
+    if (!set->entries) RaiseErrorHere(Msg::ParameterSetHasNoParameters);
     use.boundSet = set;
     use.n = 0;
     use.constraintCount = 0;
@@ -319,7 +319,7 @@ std::int64_t CollectParameterSet(PARMSET* set, ParameterSetInUse& use) {
             MemLevelScope level;
             EntryValue v = EvaluateEntry(set, e);
             if (v.isArray) ArrayData(v.array, e.entryName, count);
-            else if (e.entryKind >= kConstraintArrayEqual) RaiseErrorHere(615);
+            else if (e.entryKind >= kConstraintArrayEqual) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         }
         e.elementCount = count;
         if (e.entryKind == kParameterFree) {
@@ -357,14 +357,14 @@ void LocateParameters(ParameterSetInUse& use, bool warnMissing) {
             continue;
         }
         double* storage = ScalarStorage(e.entryName);
-        if (!storage) RaiseErrorHere(615);
+        if (!storage) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         use.pointers.push_back(storage);
         use.labels.push_back(e.entryName);
     }
     for (std::size_t i = 0; i < use.pointers.size(); ++i) {
         double x = *use.pointers[i];
         if (!IsValidValue(x)) {
-            if (warnMissing) ReportWarning(906, use.labels[i].c_str());
+            if (warnMissing) ReportWarning(Msg::ParameterHasNoValue, use.labels[i].c_str());
             x = 0.0;
         }
         use.startValues.push_back(x);
@@ -375,7 +375,7 @@ void BindParameterSet(PARMSET* set, ParameterSetInUse& use) {
     CollectParameterSet(set, use);
     // An estimation needs something to estimate: a set emptied by NONLIN without fields
     // is refused like one never filled.
-    if (use.n == 0) RaiseErrorHere(902);
+    if (use.n == 0) RaiseErrorHere(Msg::ParameterSetHasNoParameters);
     LocateParameters(use, true);
     const auto m = static_cast<std::size_t>(use.constraintCount);
     use.activeFlags.assign(m, 0);
@@ -589,7 +589,7 @@ void CheckConstraintsMet(ParameterSetInUse& use, OptimizerState& s) {
             const double v = all[j];
             const double off = !IsValidValue(v) ? v : IsEquality(e.entryKind) ? std::fabs(v) : v;
             if (IsValidValue(off) && off <= tolerance) continue;
-            ReportWarning(2080, static_cast<long>(j + 1), IsValidValue(off) ? off : MissingValue);
+            ReportWarning(Msg::ConstraintNotMetAtEnd, static_cast<long>(j + 1), IsValidValue(off) ? off : MissingValue);
             if (s.status == kConverged) s.status = kStalled;
             return;
         }
@@ -622,7 +622,7 @@ namespace {
 // The parameters of a set given to a function, located.
 ParameterSetInUse LocatedSet(EObject* object) {
     auto* set = dynamic_cast<PARMSET*>(object);
-    if (!set) RaiseErrorHere(615);
+    if (!set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     CollectParameterSet(set, use);
     LocateParameters(use, false);
@@ -631,7 +631,7 @@ ParameterSetInUse LocatedSet(EObject* object) {
 
 MATRIX* NewVector(int type, std::int64_t n) {
     MATRIX* v = NewTempArray(type);
-    if (!v) RaiseErrorHere(615);
+    if (!v) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     DimensionArray(v, n, 1);
     return v;
 }
@@ -646,7 +646,7 @@ EObject* PeekParameters(EObject* object) {
 EObject* PokeParameters(EObject* object, EObject* values) {
     const ParameterSetInUse use = LocatedSet(object);
     auto* v = dynamic_cast<MATRIX*>(values);
-    if (!v) RaiseErrorHere(615);
+    if (!v) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     const auto* data = static_cast<const double*>(MATRIX::CheckedData(v, use.n, 1));
     SetParameterValues(data, use);
     return v;

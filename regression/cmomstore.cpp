@@ -77,7 +77,7 @@ std::int64_t CmomLeastSquares(double* inverse, double* xy, double* b, const Regr
     std::int64_t count = 0;
     auto missing = [](const RegressorTerm& term) {
         const char* label = MakeTermLabels(&term, 1, nullptr);
-        RaiseErrorHere(1405, label);
+        RaiseErrorHere(Msg::NotAmongSeriesOfCrossProduct, label);
     };
     for (std::int64_t i = 0; i < n; ++i) {
         if (ExtractCrossProductRow(s.matrix, s.terms.data(), s.d, row.data(), index.data(), count, true, terms[i].series,

@@ -23,7 +23,7 @@ bool UseFForm(std::int64_t formChoice, bool scale) {
 
 CoefficientTest BeginCoefficientTest(bool needTerms, std::int64_t formChoice, bool scale, bool print) {
     const RegResults& last = LastRegression();
-    if (last.flags == 0 || (needTerms && (last.flags & kResultTestable) == 0)) RaiseErrorHere(1401);
+    if (last.flags == 0 || (needTerms && (last.flags & kResultTestable) == 0)) RaiseErrorHere(Msg::NoLastRegression);
     CoefficientTest test;
     test.covariance = last.covariance;
     test.coefficients = last.coefficients;
@@ -55,7 +55,7 @@ void CoefficientsFromRegressorCard(CoefficientTest& test, std::int64_t limit) {
         if (found < 0) {
             char label[kTermLabelBytes];
             MakeTermLabels(&t, 1, label);
-            RaiseErrorHere(1404, label);
+            RaiseErrorHere(Msg::NotRegressorOfLastRegression, label);
         }
         test.index.push_back(found);
     }
@@ -71,14 +71,14 @@ void PrintTestStatistic(const CoefficientTest& test, const char* title, double w
     const std::int64_t q = test.Count(), k = test.rank;
     if (test.print && title) OutputPrintf("\n%s\n", title);
     ClearTestStatistic();
-    if (k != q) ReportWarning(1213, k, q);
+    if (k != q) ReportWarning(Msg::TestedBlockHasRank, k, q);
     if (k <= 0) return;
     const RegResults& last = LastRegression();
     double statistic = w, p = 0.0;
     if (test.fForm) {
         const double s2 = last.residualVariance;
         if (s2 == 0.0) {
-            ReportWarning(1407);
+            ReportWarning(Msg::ValuesHaveNoVariation);
             return;
         }
         const auto d = static_cast<long>(last.degreesOfFreedom);

@@ -109,7 +109,7 @@ void SetCovarianceOptions(CovarianceOptions& o, const double* lags, int window, 
             const std::int64_t most = N > 0 ? N - 1 : 0;
             if (!(o.bandwidth <= static_cast<double>(most))) {
                 const std::int64_t given = o.bandwidth < 9.0e18 ? static_cast<std::int64_t>(o.bandwidth) : INT64_MAX;
-                RaiseErrorHere(1501, "LAGS", given, std::int64_t{0}, most);
+                RaiseErrorHere(Msg::OutsideBounds, "LAGS", given, std::int64_t{0}, most);
             }
             o.lags = static_cast<std::int64_t>(o.bandwidth);
         }

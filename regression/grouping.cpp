@@ -316,7 +316,7 @@ bool SetupPanelDimensions(EntryRange& range, PanelWork& work, const EntryArray<d
     auto blocksOf = [&](std::int64_t length) { return (range.end - 1) / length + 1; };
     if (blockGiven) {
         if (block < 1) {
-            RaiseError(1502, "BLOCK", static_cast<long>(block), ">0");
+            RaiseError(Msg::IntegerValueNotAllowed, "BLOCK", static_cast<long>(block), ">0");
             return false;
         }
         work.length = block;
@@ -337,7 +337,7 @@ bool SetupPanelDimensions(EntryRange& range, PanelWork& work, const EntryArray<d
         work.length = TheWorkspace().calendar.entriesPerIndividual > 0 ? TheWorkspace().calendar.entriesPerIndividual : 1;
         work.blocks = blocksOf(work.length);
     } else {
-        RaiseError(210, instruction, "BLOCK or GROUP or panel CALENDAR");
+        RaiseError(Msg::Needs, instruction, "BLOCK or GROUP or panel CALENDAR");
         return false;
     }
     work.NI = work.blocks;

@@ -47,19 +47,19 @@ void ResolveRange(const InstructionView& p, EntryRange& range, const std::vector
     p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     for (const RegressorTerm& t : terms) {
-        if (!t.series) RaiseErrorHere(506, "(none)", "Encoding", std::int64_t{0}, std::int64_t{0});
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Encoding", std::int64_t{0}, std::int64_t{0});
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, std::int64_t{1});
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, std::int64_t{1});
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
     for (const RegressorTerm& t : terms)
         if (!t.series->constant && !MaskMissingEntries(range, t.series, t.lag)) AbandonInstruction();
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
 void InstrEncode() {
@@ -67,8 +67,8 @@ void InstrEncode() {
     if (p.Switch(kOptClear)) ClearEncodings();
     if (!p.ParameterGiven(1)) return;
     auto* weights = p.ArrayParameter(1, {kTypeRectReal, kTypeVectorReal});
-    if (!weights) RaiseErrorHere(615);
-    if (!weights->IsDimensioned()) RaiseErrorHere(601, weights->Name());
+    if (!weights) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!weights->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, weights->Name());
     std::int64_t rows = 0, columns = 0;
     const auto* W = static_cast<const double*>(MATRIX::DataAndSize(weights, &rows, &columns));
 
@@ -78,7 +78,7 @@ void InstrEncode() {
     std::vector<RegressorTerm> terms(static_cast<std::size_t>(n > 0 ? n : 1));
     ExpandRegressorList(terms.data(), card.data(), static_cast<std::int64_t>(card.size()));
     terms.resize(static_cast<std::size_t>(n));
-    if (columns != n) RaiseErrorHere(605, rows, n, rows, columns);
+    if (columns != n) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, rows, n, rows, columns);
 
     EntryRange range;
     ResolveRange(p, range, terms);
@@ -89,10 +89,10 @@ void InstrEncode() {
     if (p.ParameterGiven(kFirstTarget)) {
         for (int i = kFirstTarget; i <= p.ParameterCount(); ++i) targets.push_back(p.SeriesNamed(i, true, "Encoding"));
         if (static_cast<std::int64_t>(targets.size()) != rows)
-            RaiseErrorHere(605, static_cast<std::int64_t>(targets.size()), n, rows, columns);
+            RaiseErrorHere(Msg::ArrayShouldHaveDimensions, static_cast<std::int64_t>(targets.size()), n, rows, columns);
     } else if (p.OptionGiven(kOptResults)) {
         auto* results = p.OptionObject<MATRIX>(kOptResults);
-        if (!results) RaiseErrorHere(615);
+        if (!results) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SERIES** elements = ArrayElementPointers(results, rows, 1);
         targets.assign(elements, elements + rows);
     } else if (p.OptionGiven(kOptScratch)) {
@@ -108,11 +108,11 @@ void InstrEncode() {
             numbers[static_cast<std::size_t>(i)] = first + i;
         }
         auto* scratch = p.OptionObject<MATRIX>(kOptScratch);
-        if (!scratch) RaiseErrorHere(615);
+        if (!scratch) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         MATRIX::DimensionAndCopy(scratch, rows, 1, numbers.data());
         created = true;
     } else {
-        ReportWarning(1419);
+        ReportWarning(Msg::EncodeHasNoTargetSeries);
         return;
     }
 

@@ -102,7 +102,7 @@ void InstrTest() {
         const auto* numbers = static_cast<const std::int64_t*>(
             ReadSupplementaryCard(kTypeInteger, static_cast<int>(p.OptionInteger(kTestEntries)), &count, true));
         for (int i = 0; i < count; ++i) {
-            if (numbers[i] < 1 || numbers[i] > nreg) RaiseErrorHere(1411, numbers[i], nreg);
+            if (numbers[i] < 1 || numbers[i] > nreg) RaiseErrorHere(Msg::CoefficientNumberOutside1, numbers[i], nreg);
             test.index.push_back(numbers[i] - 1);
         }
     }
@@ -133,14 +133,14 @@ void InstrTest() {
 
 void InstrCdf() {
     const InstructionView p;
-    if (!p.ParameterGiven(1) || !p.ParameterGiven(2)) RaiseErrorHere(403, "CDF", "distribution and statistic");
+    if (!p.ParameterGiven(1) || !p.ParameterGiven(2)) RaiseErrorHere(Msg::RequiresParameter, "CDF", "distribution and statistic");
     std::string word = p.ParameterWord(1);
     while (!word.empty() && word.back() == ' ') word.pop_back();
     const char* kinds[] = {"FTE", "TTE", "CHI", "NOR"};
     int kind = -1;
     for (int i = 0; i < 4 && word.size() >= 3; ++i)
         if (word.compare(0, 3, kinds[i]) == 0) kind = i;
-    if (kind < 0) RaiseErrorHere(404, word.empty() ? "(none)" : word.c_str(), "FTEST,TTEST,CHISQR,NORMAL");
+    if (kind < 0) RaiseErrorHere(Msg::NotOneOfAllowedWords, word.empty() ? "(none)" : word.c_str(), "FTEST,TTEST,CHISQR,NORMAL");
     Word value[2];
     double statistic = 0.0;
     const TypeCode type = p.ParameterValue(2, value);
@@ -156,7 +156,7 @@ void InstrCdf() {
     double signif = 0.0;
     switch (kind) {
         case 0: {
-            if (!p.ParameterGiven(3) || !p.ParameterGiven(4)) RaiseErrorHere(403, "CDF FTEST", "degree1 and degree2");
+            if (!p.ParameterGiven(3) || !p.ParameterGiven(4)) RaiseErrorHere(Msg::RequiresParameter, "CDF FTEST", "degree1 and degree2");
             const auto d1 = static_cast<long>(p.ParameterInteger(3)), d2 = static_cast<long>(p.ParameterInteger(4));
             signif = FTail(statistic, static_cast<double>(d1), static_cast<double>(d2));
             if (print) OutputPrintf("F(%ld,%ld)=%13.5lg with Significance Level %9.8lf\n", d1, d2, statistic, signif);
@@ -164,7 +164,7 @@ void InstrCdf() {
             break;
         }
         case 1: {
-            if (!p.ParameterGiven(3)) RaiseErrorHere(403, "CDF TTEST", "degree1");
+            if (!p.ParameterGiven(3)) RaiseErrorHere(Msg::RequiresParameter, "CDF TTEST", "degree1");
             const auto d1 = static_cast<long>(p.ParameterInteger(3));
             signif = TTail(statistic, static_cast<double>(d1));
             if (print) OutputPrintf("t(%ld)=%11.6lg with Significance Level %9.8lf\n", d1, statistic, signif);
@@ -172,7 +172,7 @@ void InstrCdf() {
             break;
         }
         case 2: {
-            if (!p.ParameterGiven(3)) RaiseErrorHere(403, "CDF CHISQR", "degree1");
+            if (!p.ParameterGiven(3)) RaiseErrorHere(Msg::RequiresParameter, "CDF CHISQR", "degree1");
             const auto d1 = static_cast<long>(p.ParameterInteger(3));
             signif = ChiSquareTail(statistic, static_cast<double>(d1));
             if (print) OutputPrintf("Chi-Squared(%ld)=%14.6lg with Significance Level %9.8lf\n", d1, statistic, signif);

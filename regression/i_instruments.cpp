@@ -58,7 +58,7 @@ void InstrInstruments() {
     ParseRegressorListText(RestOfStatement().c_str(), items);
     const std::int64_t count = CountRegressorList(items.data(), static_cast<std::int64_t>(items.size()));
     if (count <= 0) return;
-    if (add && drop) RaiseErrorHere(209, "ADD", "DROP");
+    if (add && drop) RaiseErrorHere(Msg::OptionsCannotBeUsedTogether, "ADD", "DROP");
     std::vector<RegressorTerm> listed(static_cast<std::size_t>(count));
     ExpandRegressorList(listed.data(), items.data(), static_cast<std::int64_t>(items.size()));
 

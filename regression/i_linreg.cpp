@@ -124,7 +124,7 @@ T* TempArray(std::int64_t n) {
 // in another individual of a panel).
 void MaskTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
-        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+        if (!terms[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", range.start, range.end);
         if (terms[i].series->constant) continue;
         if (!MaskMissingEntries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
     }
@@ -132,7 +132,7 @@ void MaskTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
 
 void TrimToTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
-        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+        if (!terms[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", range.start, range.end);
         if (!TrimRangeToSeries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
     }
 }
@@ -167,13 +167,13 @@ void InstrLinreg() {
 
     // 1. Regressors and the dependent variable.
     if (last) {
-        if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(1401);
+        if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(Msg::NoLastRegression);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
         dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : LastRegression().dependent;
     } else if (equation) {
         const std::int64_t n = EquationTermCount(equation);
-        if (n < 0) RaiseErrorHere(803, EquationName(equation));
+        if (n < 0) RaiseErrorHere(Msg::EquationNotDefined, EquationName(equation));
         r.regressors = n;
         RegResults::AllocateTemp(r, 0);
         std::vector<SERIES*> series(static_cast<std::size_t>(n));
@@ -193,16 +193,16 @@ void InstrLinreg() {
         dependent = p.SeriesNamed(1, false, "Regression");
     }
     if (!dependent) {
-        RaiseSyntaxError(303, kUsage);
+        RaiseSyntaxError(Msg::SyntaxError, kUsage);
         throw VoskInterrupt{303};
     }
     r.dependent = dependent;
     const std::int64_t n = r.regressors;
     const RegressorTerm* instruments = InstrumentTerms();
     const std::int64_t k = useInstruments ? InstrumentCount() : 0;
-    if (useInstruments && k == 0) RaiseErrorHere(1408);
+    if (useInstruments && k == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
     const bool fromCmom = p.Switch(kOptCmom);
-    if (fromCmom && !(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(1402);
+    if (fromCmom && !(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(Msg::NoCrossProductMatrixHasBeen);
 
     // 2. Entry range and observation mask.
     EntryRange& range = r.range;
@@ -216,10 +216,10 @@ void InstrLinreg() {
         TrimToTerms(range, r.terms, n);
         if (useInstruments) TrimToTerms(range, instruments, k);
         if (!ApplyRangeDefaults(range)) AbandonInstruction();
-        if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+        if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
         if (range.end < range.start) {
-            if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-            RaiseErrorHere(510, range.start);
+            if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+            RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         }
         if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
             ApplySkipList(range, LastRegression().savedMask);
@@ -230,7 +230,7 @@ void InstrLinreg() {
         ApplySpreadAndWeight(p, kSample, range, kCheckMissing);
     }
     const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     // 3. Data: the regressors' columns and the dependent values over the range.
     ColumnData* columns = TempArray<ColumnData>(n);
@@ -271,12 +271,12 @@ void InstrLinreg() {
         MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs);
         MATRIX* cov = p.GivenObject<MATRIX>(kOptCov);
         const bool sameCount = (s.flags != 0) && s.regressors == n;
-        if (!sameCount && (!coe || !cov)) RaiseErrorHere(1403, "LINREG(CREATE)");
+        if (!sameCount && (!coe || !cov)) RaiseErrorHere(Msg::NeedsBothCoeffsAndCovmatOptions, "LINREG(CREATE)");
         if (coe) {
             std::int64_t rows = 0, cols = 0;
             auto* data = static_cast<double*>(MATRIX::DataAndSize(coe, &rows, &cols));
             if (!data) AbandonInstruction();
-            if (rows * (cols > 0 ? cols : 1) != n || (cols > 1 && rows > 1)) RaiseErrorHere(605, n, std::int64_t{1}, rows, cols);
+            if (rows * (cols > 0 ? cols : 1) != n || (cols > 1 && rows > 1)) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, n, std::int64_t{1}, rows, cols);
             std::memcpy(r.coefficients, data, static_cast<std::size_t>(n) * sizeof(double));
         } else {
             std::memcpy(r.coefficients, s.coefficients, static_cast<std::size_t>(n) * sizeof(double));
@@ -304,7 +304,7 @@ void InstrLinreg() {
         MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
         std::int64_t wRank = 0;
         if (useInstruments) {
-            if (k < n) RaiseErrorHere(1409, n, k);
+            if (k < n) RaiseErrorHere(Msg::RegressorsButOnlyInstruments, n, k);
             RegressionWork::Init(work, k, n);
             ResolveTermDataPointers(instruments, k, work.columns, {}, {});
             RegressionWork::InvertCrossProducts(work, nullptr, nullptr, range);
@@ -403,7 +403,7 @@ void InstrLinreg() {
     // Each coefficient of a singular fit that the inversion zeroed is named.
     if (!create && rank < n)
         for (std::int64_t i = 0; i < n; ++i)
-            if (A[i * (i + 3) / 2] == 0.0) ReportWarning(1414, r.labels + i * kTermLabelBytes);
+            if (A[i * (i + 3) / 2] == 0.0) ReportWarning(Msg::RegressorZeroOrLinearCombination, r.labels + i * kTermLabelBytes);
     r.flags = kResultLinearFamily;
     r.leastSquares = (!create && !useInstruments) ? 1 : 0;
     r.hasCovariance = 1;

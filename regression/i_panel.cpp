@@ -87,7 +87,7 @@ void ReadWeights(const InstructionView& p, double w[kTerms]) {
         int term = -1;
         for (int k = 0; k < kTerms && word.size() >= 3; ++k)
             if (word.compare(0, 3, kTermWords[k], 3) == 0) term = k;
-        if (term < 0) RaiseErrorHere(404, word.empty() ? "?" : word.c_str(), "ENTRY,INDIV,TIME,ISUM,TSUM,ICOUNT,TCOUNT,MEAN");
+        if (term < 0) RaiseErrorHere(Msg::NotOneOfAllowedWords, word.empty() ? "?" : word.c_str(), "ENTRY,INDIV,TIME,ISUM,TSUM,ICOUNT,TCOUNT,MEAN");
         Word value[2];
         const TypeCode type = p.ParameterValue(i + 1, value);
         double v = 0.0;
@@ -137,7 +137,7 @@ void WhitenByPeriods(PanelWork& w, const EntryRange& range, const EntryArray<dou
                 double s = K(present[i].first, present[j].first);
                 for (std::size_t k = 0; k < j; ++k) s -= L[i * q + k] * L[j * q + k];
                 if (i == j) {
-                    if (!(s > 0.0)) RaiseErrorHere(1502, "KR pivot", static_cast<std::int64_t>(present[i].first + 1), "positive definite");
+                    if (!(s > 0.0)) RaiseErrorHere(Msg::IntegerValueNotAllowed, "KR pivot", static_cast<std::int64_t>(present[i].first + 1), "positive definite");
                     L[i * q + i] = std::sqrt(s);
                 } else {
                     L[i * q + j] = s / L[j * q + j];
@@ -187,7 +187,7 @@ void InstrPanel() {
     const InstructionView p;
     SERIES* series = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "PANEL") : nullptr;
     const bool lists = p.OptionGiven(kOptDummies) || p.OptionGiven(kOptId) || p.OptionGiven(kOptIdEntries);
-    if (!series && !lists) RaiseErrorHere(403, "PANEL", "series");
+    if (!series && !lists) RaiseErrorHere(Msg::RequiresParameter, "PANEL", "series");
     const int effects = p.OptionInteger(kOptEffects) > 0 ? static_cast<int>(p.OptionInteger(kOptEffects)) : kEffectsIndividual;
 
     // Range and mask.
@@ -200,7 +200,7 @@ void InstrPanel() {
     // Dummies: one series per group of the dimension, over the whole range.
     if (p.OptionGiven(kOptDummies)) {
         auto* dummies = p.OptionObject<MATRIX>(kOptDummies);
-        if (!dummies) RaiseErrorHere(615);
+        if (!dummies) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         const std::int64_t count = listDimension == 2 ? w.NT : w.NI;
         SERIES** each = ArrayElementPointers(dummies, count, 1);
         for (std::int64_t k = 0; k < count; ++k) {
@@ -220,7 +220,7 @@ void InstrPanel() {
     }
     if (p.OptionGiven(kOptIdEntries)) {
         auto* entryLists = p.OptionObject<MATRIX>(kOptIdEntries);
-        if (!entryLists) RaiseErrorHere(615);
+        if (!entryLists) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         StoreGroupEntries(entryLists, w, range, effects, groupKeys, listDimension);
     }
     if (!series) return;
@@ -262,7 +262,7 @@ void InstrPanel() {
             };
             if (zero({kEntry, kIndiv, kIsum, kIcount})) compressed = 2;
             else if (zero({kEntry, kTime, kTsum, kTcount})) compressed = 1;
-            else ReportWarning(1212);
+            else ReportWarning(Msg::CompressNotPossibleWithTheseWeights);
         }
     }
     if (compressed) {
@@ -305,11 +305,11 @@ void InstrPanel() {
 
     if (kr) {
         auto* matrix = p.OptionObject<MATRIX>(kOptKr);
-        if (!matrix) RaiseErrorHere(615);
+        if (!matrix) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(matrix, &rows, &columns));
-        if (!data) RaiseErrorHere(601, p.OptionObjectName(kOptKr));
-        if (rows != w.NT || columns != w.NT) RaiseErrorHere(605, w.NT, w.NT, rows, columns);
+        if (!data) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptKr));
+        if (rows != w.NT || columns != w.NT) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, w.NT, w.NT, rows, columns);
         WhitenByPeriods(w, range, y, data, w.NT, result, shift);
         return;
     }
@@ -317,10 +317,10 @@ void InstrPanel() {
         const double sigmaEta = p.GivenReal(kOptVrandom) ? *p.GivenReal(kOptVrandom) : 1.0;
         const double sigmaMu = p.GivenReal(kOptVindiv) ? *p.GivenReal(kOptVindiv) : MissingValue;
         const double sigmaLambda = p.GivenReal(kOptVtime) ? *p.GivenReal(kOptVtime) : MissingValue;
-        if (!(sigmaEta > 0.0)) RaiseErrorHere(1505, "VRANDOM", sigmaEta, ">0");
+        if (!(sigmaEta > 0.0)) RaiseErrorHere(Msg::RealValueNotAllowed, "VRANDOM", sigmaEta, ">0");
         const int gls = p.OptionInteger(kOptGls) > 0 ? static_cast<int>(p.OptionInteger(kOptGls)) : 1;
         if (effects != kEffectsIndividual && w.NT <= 0)
-            RaiseErrorHere(210, "PANEL(EFFECTS=TIME or BOTH)", "periods (BLOCK or a panel CALENDAR)");
+            RaiseErrorHere(Msg::Needs, "PANEL(EFFECTS=TIME or BOTH)", "periods (BLOCK or a panel CALENDAR)");
         if (gls == 1 && (effects != kEffectsBoth || means.balanced)) {
             const bool hasIndiv = effects != kEffectsTime, hasTime = effects != kEffectsIndividual;
             double d = 0.0, e = 0.0, f = 0.0;

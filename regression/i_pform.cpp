@@ -78,16 +78,16 @@ void InstrPform() {
     ExpandRegressorList(terms.data(), card.data(), static_cast<std::int64_t>(card.size()));
     std::vector<SERIES*> series;
     for (const RegressorTerm& t : terms) {
-        if (!t.series) RaiseErrorHere(506, "(none)", "PFORM", std::int64_t{1}, std::int64_t{1});
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "PFORM", std::int64_t{1}, std::int64_t{1});
         series.push_back(t.series);
     }
     const bool transpose = p.Switch(kOptTranspose), repeat = p.Switch(kOptRepeat);
     SERIES* indivIds = p.GivenObject<SERIES>(kOptIndiv);
     SERIES* timeIds = p.GivenObject<SERIES>(kOptTime);
-    if (p.OptionGiven(kOptIndiv) && !indivIds) RaiseErrorHere(506, p.OptionObjectName(kOptIndiv), "PFORM", std::int64_t{1}, std::int64_t{1});
-    if (p.OptionGiven(kOptTime) && !timeIds) RaiseErrorHere(506, p.OptionObjectName(kOptTime), "PFORM", std::int64_t{1}, std::int64_t{1});
+    if (p.OptionGiven(kOptIndiv) && !indivIds) RaiseErrorHere(Msg::SeriesNotDefined, p.OptionObjectName(kOptIndiv), "PFORM", std::int64_t{1}, std::int64_t{1});
+    if (p.OptionGiven(kOptTime) && !timeIds) RaiseErrorHere(Msg::SeriesNotDefined, p.OptionObjectName(kOptTime), "PFORM", std::int64_t{1}, std::int64_t{1});
     const bool stacking = !transpose && !repeat && !indivIds && !timeIds;
-    if (!stacking && u != 1) RaiseErrorHere(703, std::int64_t{1}, u);
+    if (!stacking && u != 1) RaiseErrorHere(Msg::CardShouldHoldEntries, std::int64_t{1}, u);
     const bool byTime = p.OptionInteger(kOptInput) == 2;
 
     // The input range: the parameters, else the span of the series' data.
@@ -104,8 +104,8 @@ void InstrPform() {
         if (B == kNotGiven) B = lo;
         if (E == kNotGiven) E = hi;
     }
-    if (B == kNotGiven || E == kNotGiven) RaiseErrorHere(510, std::int64_t{1});
-    if (E < B) RaiseErrorHere(511, B, E);
+    if (B == kNotGiven || E == kNotGiven) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, std::int64_t{1});
+    if (E < B) RaiseErrorHere(Msg::RangeToRunsBackwards, B, E);
     const std::int64_t T = E - B + 1;
 
     if (stacking) {
@@ -126,7 +126,7 @@ void InstrPform() {
     const SERIES* in = series[0];
     if (transpose) {
         const std::int64_t F = p.OptionInteger(kOptBlock);
-        if (F < 1) RaiseErrorHere(1502, "BLOCK", F, ">0");
+        if (F < 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "BLOCK", F, ">0");
         const Entry R = F * ((B - 1) / F), G = R + 1;
         const std::int64_t S = (E - G) / F + 1;
         EntryArray<double> out = Target(target, G, R + F * S);
@@ -139,7 +139,7 @@ void InstrPform() {
         return;
     }
     if (repeat) {
-        if (!IsPanel(TheWorkspace().calendar)) RaiseErrorHere(210, "PFORM(REPEAT)", "panel-dated CALENDAR");
+        if (!IsPanel(TheWorkspace().calendar)) RaiseErrorHere(Msg::Needs, "PFORM(REPEAT)", "panel-dated CALENDAR");
         const std::int64_t P = TheWorkspace().calendar.entriesPerIndividual > 0 ? TheWorkspace().calendar.entriesPerIndividual : 1;
         const Entry length = TheWorkspace().defaultLength.load();
         const std::int64_t I = (length != kNotGiven && length > 0 ? length - 1 : 0) / P + 1;

@@ -99,7 +99,7 @@ std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 void CheckTerms(EntryRange& range, const RegressorTerm* terms, std::int64_t n, bool differenced) {
     for (std::int64_t i = 0; i < n; ++i) {
-        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+        if (!terms[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", range.start, range.end);
         if (terms[i].series->constant) continue;
         if (!MaskMissingEntries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
         if (differenced && !MaskMissingEntries(range, terms[i].series, terms[i].lag + 1)) AbandonInstruction();
@@ -170,7 +170,7 @@ void InstrPregress() {
     EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kPanelFixed;
     const int kind = p.OptionInteger(kOptEffects) > 0 ? static_cast<int>(p.OptionInteger(kOptEffects)) : kEffectsIndividual;
-    if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
+    if (iv && InstrumentCount() == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
 
     // 1. Terms: the regressors, the dependent variable, then the instruments not among them.
     RegResults r;
@@ -179,7 +179,7 @@ void InstrPregress() {
     std::vector<RegressorTerm> terms;
     if (equation) {
         const std::int64_t n = EquationTermCount(equation);
-        if (n < 0) RaiseErrorHere(803, EquationName(equation));
+        if (n < 0) RaiseErrorHere(Msg::EquationNotDefined, EquationName(equation));
         std::vector<SERIES*> series(At(n));
         std::vector<std::int64_t> lags(At(n));
         EquationTermsAsSeries(equation, series.data(), lags.data());
@@ -194,7 +194,7 @@ void InstrPregress() {
         dependent = p.SeriesNamed(1, false, "Regression");
     }
     if (!dependent) {
-        RaiseSyntaxError(303, kUsage);
+        RaiseSyntaxError(Msg::SyntaxError, kUsage);
         throw VoskInterrupt{303};
     }
     const std::int64_t k = static_cast<std::int64_t>(terms.size());
@@ -220,7 +220,7 @@ void InstrPregress() {
             m.instruments.push_back(column);
         }
         if (static_cast<std::int64_t>(m.instruments.size()) < k)
-            RaiseErrorHere(1409, k, static_cast<std::int64_t>(m.instruments.size()));
+            RaiseErrorHere(Msg::RegressorsButOnlyInstruments, k, static_cast<std::int64_t>(m.instruments.size()));
     }
     m.kc = static_cast<std::int64_t>(terms.size());
 
@@ -228,7 +228,7 @@ void InstrPregress() {
     EntryRange& range = r.range;
     p.RangeParameters(2, range);
     for (const RegressorTerm& t : terms) {
-        if (!t.series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", range.start, range.end);
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     }
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
@@ -244,7 +244,7 @@ void InstrPregress() {
                               organise, "PREGRESS"))
         AbandonInstruction();
     if (kind != kEffectsIndividual && m.dims.NT <= 0)
-        RaiseErrorHere(210, "PREGRESS(EFFECTS=TIME or BOTH)", "periods (BY with GROUP, BLOCK or a panel CALENDAR)");
+        RaiseErrorHere(Msg::Needs, "PREGRESS(EFFECTS=TIME or BOTH)", "periods (BY with GROUP, BLOCK or a panel CALENDAR)");
     if (method == kPanelFirstDifference) {
         // A first difference never spans two individuals.
         AllocRangeMask(range);
@@ -254,7 +254,7 @@ void InstrPregress() {
                 range.mask[t] = 0;
     }
     const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     m.range = range;
 
     // 4. Data.

@@ -137,17 +137,17 @@ EntryArray<double> LimitValues(const InstructionView& p, CodeOption k, EntryRang
 
 const double* VectorOption(const InstructionView& p, ObjectOption k, std::int64_t n) {
     MATRIX* v = p.OptionObject<MATRIX>(k);
-    if (!v) RaiseErrorHere(615);
-    if (!v->IsDimensioned()) RaiseErrorHere(601, v->Name());
+    if (!v) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!v->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, v->Name());
     return static_cast<const double*>(MATRIX::CheckedData(v, n, 1));
 }
 
 void InstrPrj() {
     const InstructionView p;
     const RegResults& stored = LastRegression();
-    if ((stored.flags & 0x04) == 0) RaiseErrorHere(1401);
+    if ((stored.flags & 0x04) == 0) RaiseErrorHere(Msg::NoLastRegression);
     if (p.OptionGiven(kOptResids) && (stored.flags & kResultProjectable) == 0)
-        RaiseErrorHere(1423, "PRJ(RESIDS option)", "the preceding type of estimation instruction");
+        RaiseErrorHere(Msg::DoesNotApplyAfter, "PRJ(RESIDS option)", "the preceding type of estimation instruction");
     RegResults r = CopyLastRecord();
     RegResults::LoadLast(r);
     const bool own = (r.flags & kResultLinear) != 0;
@@ -171,8 +171,8 @@ void InstrPrj() {
     if (!endGiven) range.end = TheWorkspace().sampleInForce && TheWorkspace().sample.end != kNotGiven ? TheWorkspace().sample.end : r.range.end;
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i)

@@ -57,7 +57,7 @@ struct TableRow {
 void InstrPstats() {
     const InstructionView p;
     SERIES* series = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "PSTATS") : nullptr;
-    if (!series) RaiseErrorHere(403, "PSTATS", "series");
+    if (!series) RaiseErrorHere(Msg::RequiresParameter, "PSTATS", "series");
     const int effects = p.OptionInteger(kOptEffects) > 0 ? static_cast<int>(p.OptionInteger(kOptEffects)) : kEffectsIndividual;
     const std::int64_t dfc = p.OptionInteger(kOptDfc);
 
@@ -66,7 +66,7 @@ void InstrPstats() {
     EntryArray<double> groupKeys;
     PreparePanelRange(p, 2, series, {kSample.smpl, kOptGroup, kOptBlock, kOptOrganization}, "PSTATS", range, w, groupKeys);
     if (effects != kEffectsIndividual && w.NT <= 0)
-        RaiseErrorHere(210, "PSTATS(EFFECTS=TIME or BOTH)", "periods (BLOCK or a panel CALENDAR)");
+        RaiseErrorHere(Msg::Needs, "PSTATS(EFFECTS=TIME or BOTH)", "periods (BLOCK or a panel CALENDAR)");
 
     const EntryArray<double> y = PanelSeriesValues(series, range);
     PanelMeans means;
@@ -112,7 +112,7 @@ void InstrPstats() {
         SetScalarVariable("%NDFINDIV", static_cast<std::int64_t>(R1.betweenDF));
     }
     const double s2 = e > 0.0 ? E / e : 0.0;
-    if (!(s2 > 0.0)) RaiseErrorHere(1407);
+    if (!(s2 > 0.0)) RaiseErrorHere(Msg::ValuesHaveNoVariation);
     SetScalarVariable("%RSS", E);
     SetScalarVariable("%SSERROR", E);
     SetScalarVariable("%NDF", static_cast<std::int64_t>(e));

@@ -92,7 +92,7 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
     range.weight = {};
     if (!ApplySkipList(range, LastRegression().savedMask)) AbandonInstruction();
     const std::int64_t n = r.regressors;
-    if (range.end < range.start) RaiseErrorHere(511, range.start, range.end);
+    if (range.end < range.start) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
     if (!SeriesEnsureRange(r.dependent, range, "Using")) AbandonInstruction();
     r.statisticForm = fForm ? 1 : 2;
 
@@ -131,7 +131,7 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
 
 void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, int residualParameter) {
     RegResults& last = LastRegression();
-    if (last.flags == 0) RaiseErrorHere(1401);
+    if (last.flags == 0) RaiseErrorHere(Msg::NoLastRegression);
     CoefficientTest test = BeginCoefficientTest(false, p.OptionInteger(kOptForm), p.Switch(kOptScale),
                                                 p.Switch(kOptPrint));
     const std::int64_t n = c.nreg, q = c.q;
@@ -208,10 +208,10 @@ void ApplyLinearRestrictions(const InstructionView& p, const Restrictions& c, in
 }
 
 std::int64_t RestrictionCount(const InstructionView& p, const char* instruction) {
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, instruction, "restrictions");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, instruction, "restrictions");
     const std::int64_t q = p.ParameterInteger(1);
     // No restriction, or a negative count, has nothing to test.
-    if (q < 1) RaiseErrorHere(1501, "restrictions", q, std::int64_t{1}, std::int64_t{1000000});
+    if (q < 1) RaiseErrorHere(Msg::OutsideBounds, "restrictions", q, std::int64_t{1}, std::int64_t{1000000});
     return q;
 }
 
@@ -219,7 +219,7 @@ void InstrRestrict() {
     const InstructionView p;
     Restrictions c;
     c.q = RestrictionCount(p, "RESTRICT");
-    if (LastRegression().flags == 0) RaiseErrorHere(1401);
+    if (LastRegression().flags == 0) RaiseErrorHere(Msg::NoLastRegression);
     c.nreg = LastRegression().regressors;
     c.R.assign(static_cast<std::size_t>(c.q * c.nreg), 0.0);
     c.r.assign(static_cast<std::size_t>(c.q), 0.0);
@@ -230,7 +230,7 @@ void InstrRestrict() {
         int weightCount = 0;
         const auto* weights = static_cast<const double*>(ReadSupplementaryCard(kTypeReal, count + 1, &weightCount, false));
         for (const std::int64_t k : listed)
-            if (k < 1 || k > c.nreg) RaiseErrorHere(1411, k, c.nreg);
+            if (k < 1 || k > c.nreg) RaiseErrorHere(Msg::CoefficientNumberOutside1, k, c.nreg);
         for (int j = 0; j < count; ++j) c.R[static_cast<std::size_t>(i * c.nreg + listed[static_cast<std::size_t>(j)] - 1)] = weights[j];
         c.r[static_cast<std::size_t>(i)] = weights[count];
     }
@@ -241,8 +241,8 @@ void InstrMrestrict() {
     const InstructionView p;
     Restrictions c;
     c.q = RestrictionCount(p, "MRESTRICT");
-    if (!p.ParameterGiven(2)) RaiseErrorHere(403, "MRESTRICT", "R Matrix");
-    if (LastRegression().flags == 0) RaiseErrorHere(1401);
+    if (!p.ParameterGiven(2)) RaiseErrorHere(Msg::RequiresParameter, "MRESTRICT", "R Matrix");
+    if (LastRegression().flags == 0) RaiseErrorHere(Msg::NoLastRegression);
     c.nreg = LastRegression().regressors;
     auto* R = static_cast<const double*>(
         MATRIX::CheckedData(p.ArrayParameter(2, {kTypeRectReal, kTypeVectorReal}), c.q, c.nreg));

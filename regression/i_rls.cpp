@@ -125,7 +125,7 @@ void InstrRls() {
 
     double lambda = 1.0;
     if (const double* d = p.GivenReal(kOptDiscount)) {
-        if (!(*d > 0.0)) RaiseErrorHere(1941, *d);
+        if (!(*d > 0.0)) RaiseErrorHere(Msg::DiscountFactorMustBeAbove0, *d);
         lambda = *d;
     }
 
@@ -144,7 +144,7 @@ void InstrRls() {
         const EntryArray<double> out = Histories::Prepare(index, range);
         for (std::size_t k = 0; k < usable; ++k) out[range.start + static_cast<Entry>(k)] = static_cast<double>(order[k]);
     }
-    if (static_cast<std::int64_t>(usable) < n) RaiseErrorHere(1940, "RLS", static_cast<std::int64_t>(usable), n);
+    if (static_cast<std::int64_t>(usable) < n) RaiseErrorHere(Msg::UsableEntriesTooFewForRegressors, "RLS", static_cast<std::int64_t>(usable), n);
 
     const std::int64_t given = p.OptionGiven(kOptCondition) ? p.OptionInteger(kOptCondition) : 0;
     const std::int64_t m = given >= n ? std::min<std::int64_t>(given, static_cast<std::int64_t>(usable)) : n;

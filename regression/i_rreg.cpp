@@ -97,7 +97,7 @@ void InstrRreg() {
     double tau = 0.5;
     if (!lad) {
         if (const double* q = p.GivenReal(kOptQuantile)) tau = *q;
-        if (!(tau > 0.0 && tau < 1.0)) RaiseErrorHere(1942, tau);
+        if (!(tau > 0.0 && tau < 1.0)) RaiseErrorHere(Msg::QuantileMustLieStrictlyBetween0, tau);
     }
     QuantileProgress progress;
     const std::int64_t ite = p.OptionInteger(kOptIterations);
@@ -110,7 +110,7 @@ void InstrRreg() {
     for (Entry t = range.start; t <= range.end; ++t)
         if (RangeEntryUsable(range, t)) entries.push_back(t);
     const auto n = static_cast<std::int64_t>(entries.size());
-    if (n < k) RaiseErrorHere(1940, "RREG", n, k);
+    if (n < k) RaiseErrorHere(Msg::UsableEntriesTooFewForRegressors, "RREG", n, k);
     std::vector<double> block(static_cast<std::size_t>(n * (k + 1)));
     std::vector<double> row(static_cast<std::size_t>(k > 0 ? k : 1));
     for (std::int64_t i = 0; i < n; ++i) {
@@ -133,7 +133,7 @@ void InstrRreg() {
         SortValidValues(fit.residuals.data(), 0, n - 1, nullptr, true, nullptr, &m);
     double h = Bandwidth(sorted, m);
     if (const double* b = p.GivenReal(kOptBandwidth)) {
-        if (!(*b > 0.0)) RaiseErrorHere(1943, *b);
+        if (!(*b > 0.0)) RaiseErrorHere(Msg::BandwidthMustBeAbove0, *b);
         h = *b;
     }
     const double f = KernelDensity(fit.residuals, FractileSorted(sorted.data(), m, tau), h);

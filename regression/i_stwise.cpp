@@ -165,7 +165,7 @@ void InstrStwise() {
     const InstructionView p;
     SERIES* dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : nullptr;
     const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
-    if (!dependent) RaiseErrorHere(403, "STWISE", "depvar");
+    if (!dependent) RaiseErrorHere(Msg::RequiresParameter, "STWISE", "depvar");
     const std::vector<RegressorTerm> candidates = RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
 
     // Term 0 is the dependent series; the candidates follow in card order.
@@ -207,7 +207,7 @@ void InstrStwise() {
             ++s.k;
         }
     }
-    if (s.k >= s.m) RaiseErrorHere(1940, "STWISE", s.m, s.k);
+    if (s.k >= s.m) RaiseErrorHere(Msg::UsableEntriesTooFewForRegressors, "STWISE", s.m, s.k);
 
     // The selection. Every round of the stepwise method adds a candidate; the bound on the
     // rounds keeps a candidate that goes in and out in turn from looping for ever.

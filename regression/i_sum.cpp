@@ -70,7 +70,7 @@ ExpressionCode* ReadFunction() {
     const CompileResult r = CompileExpression(CompileContext::General, kTypeReal, *source);
     if (!r.code) AbandonInstruction();
     const int after = source->NextNonBlank();
-    if (after != '\n' && after >= 0) RaiseSyntaxErrorHere(303, kUsage);
+    if (after != '\n' && after >= 0) RaiseSyntaxErrorHere(Msg::SyntaxError, kUsage);
     return r.code;
 }
 
@@ -102,9 +102,9 @@ std::vector<double*> CoefficientCells(const InstructionView& p, const RegResults
     if (p.OptionGiven(kOptParmset)) {
         auto* set = p.OptionObject<EObject>(kOptParmset);
         const auto bind = EvaluatorHooks().bindParameterCells;
-        if (!set || !bind) RaiseErrorHere(615);
+        if (!set || !bind) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         const std::int64_t count = bind(set, last.coefficients, n, cells.data());
-        if (count != n) RaiseErrorHere(909, count, n);
+        if (count != n) RaiseErrorHere(Msg::ParameterSetHasParameters, count, n);
     } else {
         SetMatrixVariable("%BETA", n, 1, last.coefficients);
         auto* beta = static_cast<MATRIX*>(FindSymbolOfType("%BETA", kTypeVectorReal));
@@ -159,7 +159,7 @@ void InstrSummarize() {
     const bool byVector = p.OptionGiven(kOptVector), all = p.Switch(kOptAll);
     const RegResults& last = LastRegression();
     const int needed = byVector || all || function ? kResultCoefficients : kResultTestable;
-    if ((last.flags & needed) == 0) RaiseErrorHere(1401);
+    if ((last.flags & needed) == 0) RaiseErrorHere(Msg::NoLastRegression);
     const std::int64_t n = last.regressors;
     const bool fForm = UseFForm(p.OptionInteger(kOptForm), p.Switch(kOptScale));
     // The stored covariance of a least-squares fit is (X'X)^-1: it needs the residual

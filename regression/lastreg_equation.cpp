@@ -74,7 +74,7 @@ const char* EquationName(const EQUATION* equation) {
 
 std::vector<RegressorTerm> EquationRegressorTerms(const EQUATION* equation) {
     const std::int64_t n = EquationTermCount(equation);
-    if (n < 0) RaiseErrorHere(803, EquationName(equation));
+    if (n < 0) RaiseErrorHere(Msg::EquationNotDefined, EquationName(equation));
     std::vector<SERIES*> series(static_cast<std::size_t>(n));
     std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
     EquationTermsAsSeries(equation, series.data(), lags.data());

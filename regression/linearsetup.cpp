@@ -20,7 +20,7 @@ SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options
     SERIES* dependent = nullptr;
     SERIES* given = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : nullptr;
     if (p.Switch(options.last)) {
-        if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(1401);
+        if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(Msg::NoLastRegression);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
         dependent = given ? given : LastRegression().dependent;
@@ -40,7 +40,7 @@ SERIES* LoadRegressors(const InstructionView& p, const RegressorOptions& options
         ExpandRegressorList(r.terms, card.data(), static_cast<std::int64_t>(card.size()));
         dependent = given;
     }
-    if (!dependent) RaiseErrorHere(403, instruction, "depvar");
+    if (!dependent) RaiseErrorHere(Msg::RequiresParameter, instruction, "depvar");
     r.dependent = dependent;
     r.logLikelihood = MissingValue;
     return dependent;
@@ -50,10 +50,10 @@ RangeValues ResolveLinearRange(const InstructionView& p, int first, EntryRange& 
                                const RegressorTerm* terms, std::int64_t n, const SampleSlots& sample,
                                const RangeCodes& codes) {
     p.RangeParameters(first, range);
-    if (!dependent) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+    if (!dependent) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", range.start, range.end);
     if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
     for (std::int64_t i = 0; i < n; ++i) {
-        if (!terms[i].series) RaiseErrorHere(506, "(none)", "Regression", range.start, range.end);
+        if (!terms[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", range.start, range.end);
         if (!TrimRangeToSeries(range, terms[i].series, terms[i].lag)) AbandonInstruction();
     }
     if (codes.skipList && !p.ParameterGiven(first) && !p.ParameterGiven(first + 1) && range.start != kNotGiven &&

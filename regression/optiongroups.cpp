@@ -37,7 +37,7 @@ bool LoadWeightMatrix(const InstructionView& p, const InstrumentSlots& slots, Re
     if (inverse) {
         long pivot = 0;
         work.rank = FactorInvertPacked(work.W, static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot);
-        if (work.rank < m) ReportWarning(1410, pivot);
+        if (work.rank < m) ReportWarning(Msg::CrossProductMatrixSingular, pivot);
     }
     return true;
 }

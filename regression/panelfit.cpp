@@ -179,7 +179,7 @@ void FitWithEffectsFilter(PanelModel& m, int mode) {
     if (mode == 1) EffectsFilterInit(m.filter, 1.0, MissingValue, MissingValue);
     else EffectsFilterInit(m.filter, m.sigmaEta, m.sigmaMu, m.sigmaLambda);
     EffectsFilterRun(m.filter, m.range);
-    if (m.filter.failed) RaiseErrorHere(1418, m.sigmaEta);
+    if (m.filter.failed) RaiseErrorHere(Msg::IdiosyncraticVarianceNotPositive, m.sigmaEta);
     m.S = m.filter.crossProducts;
     SolvePanelMoments(m);
     m.absorbed = m.filter.diffuseSteps;
@@ -296,19 +296,19 @@ int CheckGivenComponents(PanelModel& m, const double* vrandom, const double* vin
     m.sigmaLambda = vtime ? *vtime : 0.0;
     if (m.kind == kEffectsTime) {
         if (m.sigmaLambda < 0.0) {
-            ReportWarning(1505, "VTIME", m.sigmaLambda, ">=0");
+            ReportWarning(Msg::RealValueNotAllowed, "VTIME", m.sigmaLambda, ">=0");
             return 0;
         }
     } else if (m.sigmaMu < 0.0) {
-        ReportWarning(1505, "VINDIV", m.sigmaMu, ">=0");
+        ReportWarning(Msg::RealValueNotAllowed, "VINDIV", m.sigmaMu, ">=0");
         return 0;
     }
     if (m.kind == kEffectsBoth && m.sigmaLambda < 0.0) {
-        ReportWarning(1505, "VTIME", m.sigmaLambda, ">=0");
+        ReportWarning(Msg::RealValueNotAllowed, "VTIME", m.sigmaLambda, ">=0");
         return 0;
     }
     if (!(m.sigmaEta > 0.0)) {
-        ReportWarning(1505, "VRANDOM", m.sigmaEta, ">0");
+        ReportWarning(Msg::RealValueNotAllowed, "VRANDOM", m.sigmaEta, ">0");
         return 0;
     }
     if (m.kind == kEffectsIndividual) m.sigmaLambda = 0.0;
@@ -575,13 +575,13 @@ void EstimateVarianceComponents(PanelModel& m, ComponentMethod method, Component
     // Solve M (sigma_eta, ...) = q.
     std::vector<double> x(static_cast<std::size_t>(sys.count));
     if (sys.rows < sys.count || !SolveGaussian(sys.M.data(), sys.q.data(), x.data(), sys.count))
-        RaiseErrorHere(1417, method == ComponentMethod::NER ? "NER" : method == ComponentMethod::FB ? "FB"
+        RaiseErrorHere(Msg::VcoEquationsOfVarianceComponentsSingular, method == ComponentMethod::NER ? "NER" : method == ComponentMethod::FB ? "FB"
                                  : method == ComponentMethod::GRE                                  ? "GRE"
                                                                                                    : "VCO");
     m.sigmaEta = x[0];
     m.sigmaMu = hasIndiv ? std::fmax(x[static_cast<std::size_t>(ownCol[1])], 0.0) : 0.0;
     m.sigmaLambda = hasTime ? std::fmax(x[static_cast<std::size_t>(ownCol[2])], 0.0) : 0.0;
-    if (!(m.sigmaEta > 0.0)) RaiseErrorHere(1418, m.sigmaEta);
+    if (!(m.sigmaEta > 0.0)) RaiseErrorHere(Msg::IdiosyncraticVarianceNotPositive, m.sigmaEta);
     if (method == ComponentMethod::ML) EstimateComponentsML(m);
     m.extra = 1;
 }

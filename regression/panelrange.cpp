@@ -16,7 +16,7 @@ void PreparePanelRange(const InstructionView& p, int firstRangeParameter, SERIES
     if (!SetupPanelDimensions(range, work, groupKeys, {}, p.OptionInteger(slots.block), p.OptionGiven(slots.block),
                               organise, instruction))
         AbandonInstruction();
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
 EntryArray<double> PanelSeriesValues(SERIES* series, const EntryRange& range) {

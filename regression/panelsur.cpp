@@ -40,11 +40,11 @@ void BalanceBlockRange(EntryRange& range, std::int64_t L) {
 
 SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, const double* cvcrit) {
     if (!m.dims.wholeBlocks || m.dims.length <= 0)
-        RaiseErrorHere(210, "PREGRESS(METHOD=SUR)", "individuals in blocks (BLOCK with ORG=IND or a panel CALENDAR)");
+        RaiseErrorHere(Msg::Needs, "PREGRESS(METHOD=SUR)", "individuals in blocks (BLOCK with ORG=IND or a panel CALENDAR)");
     const std::int64_t L = m.dims.length, k = m.k;
     EntryRange& range = m.range;
     BalanceBlockRange(range, L);
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     // The system positions: the first block's entries from the range start to the position
     // of its end; equation i reads them L i entries later.
@@ -54,7 +54,7 @@ SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, cons
     EntryRange positions;
     positions.start = range.start;
     positions.end = firstBlock + (range.end - 1) % L;
-    if (positions.end < positions.start) RaiseErrorHere(510, range.start);
+    if (positions.end < positions.start) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     positions.mask = range.mask;
 
     // The columns of every individual: its k regressors and its dependent.
@@ -97,11 +97,11 @@ SurResult FitCrossIndividualSur(PanelModel& m, std::int64_t iterationLimit, cons
         inverse = sigma;
         long pivot = 0;
         if (FactorInvertPacked(inverse.data(), static_cast<long>(B), kCholInverse, nullptr, nullptr, &pivot) < B)
-            RaiseErrorHere(1412, "PREGRESS", static_cast<std::int64_t>(pivot));
+            RaiseErrorHere(Msg::CovarianceMatrixOfEquationsSingular, "PREGRESS", static_cast<std::int64_t>(pivot));
         s.V2 = inverse;
         SystemWork::GlsNormalEquations(s, A.data(), g.data());
         if (FactorInvertPacked(A.data(), static_cast<long>(k), kCholInverse, nullptr, nullptr, &pivot) < k)
-            RaiseErrorHere(1413, "PREGRESS", static_cast<std::int64_t>(pivot));
+            RaiseErrorHere(Msg::MomentMatrixOfSystemSingular, "PREGRESS", static_cast<std::int64_t>(pivot));
         MulPackedVec(A.data(), g.data(), b.data(), static_cast<long>(k));
         m.inverse = A;
         SystemWork::EquationResiduals(s, b.data(), columns.data(), positions, residuals);

@@ -47,22 +47,22 @@ bool WalkList(const std::int64_t* items, std::int64_t count, Emit emit, WorkSeri
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t item = static_cast<std::int32_t>(items[i]);
         if (item == kListOpenBrace) {
-            if (to == ToState::kAfterTo) return RaiseError(508), false;
-            if (brace != BraceState::kAfterSeries) return RaiseError(128, "{"), false;
+            if (to == ToState::kAfterTo) return RaiseError(Msg::ToInListNotFinished), false;
+            if (brace != BraceState::kAfterSeries) return RaiseError(Msg::OutOfPlaceInList, "{"), false;
             seriesPending = false;  // the series is replaced by its lags
             brace = BraceState::kInside;
             to = ToState::kNone;
             continue;
         }
         if (item == kListCloseBrace) {
-            if (to == ToState::kAfterTo) return RaiseError(508), false;
-            if (brace != BraceState::kInside) return RaiseError(128, "}"), false;
+            if (to == ToState::kAfterTo) return RaiseError(Msg::ToInListNotFinished), false;
+            if (brace != BraceState::kInside) return RaiseError(Msg::OutOfPlaceInList, "}"), false;
             brace = BraceState::kOutside;
             to = ToState::kNone;
             continue;
         }
         if (item == kListTo) {
-            if (to != ToState::kAfterItem) return RaiseError(508), false;
+            if (to != ToState::kAfterItem) return RaiseError(Msg::ToInListNotFinished), false;
             to = ToState::kAfterTo;
             continue;
         }
@@ -99,8 +99,8 @@ bool WalkList(const std::int64_t* items, std::int64_t count, Emit emit, WorkSeri
         previous = item;
         to = ToState::kAfterItem;
     }
-    if (to == ToState::kAfterTo) return RaiseError(508), false;
-    if (brace == BraceState::kInside) return RaiseError(129), false;
+    if (to == ToState::kAfterTo) return RaiseError(Msg::ToInListNotFinished), false;
+    if (brace == BraceState::kInside) return RaiseError(Msg::ListEndsInsideBraces), false;
     flushSeries();
     return true;
 }
@@ -234,7 +234,7 @@ std::vector<RegressorTerm> RegressorListTerms(const std::int64_t* items, std::in
 
 std::vector<RegressorTerm> LastRegressionTerms(bool withDependent) {
     const RegResults& last = LastRegression();
-    if (!(last.flags & kResultCoefficients) || !last.terms || last.regressors <= 0) RaiseErrorHere(1401);
+    if (!(last.flags & kResultCoefficients) || !last.terms || last.regressors <= 0) RaiseErrorHere(Msg::NoLastRegression);
     std::vector<RegressorTerm> terms(last.terms, last.terms + last.regressors);
     if (withDependent && last.dependent) terms.push_back({last.dependent, 0});
     return terms;

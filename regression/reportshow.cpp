@@ -314,7 +314,7 @@ void ShowReport(SPREADREPORT& report, const char* window) {
         return;
     }
     // Where RaiseError returns (off the interpreter thread) the text still goes out.
-    if (!OutputUnitExists()) RaiseError(1804, "Output");
+    if (!OutputUnitExists()) RaiseError(Msg::IOUnitDoesNotExist, "Output");
     report.RenderText(nullptr);
     OutputPrintf("\n");
     FlushOutputLine();

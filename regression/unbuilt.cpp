@@ -14,7 +14,7 @@ void RefuseOptionsNotBuilt(const InstructionView& p, std::span<const OptionDescr
             if (p.OptionGiven(AnyOption::AtRunTime(option)) &&
                 (options[i].kind != OptionKind::Switch || p.Switch(SwitchOption::AtRunTime(option)))) {
                 const std::string what = std::string(instruction) + "(" + name + ")";
-                RaiseErrorHere(619, what.c_str());
+                RaiseErrorHere(Msg::NotAvailableInThisVersion, what.c_str());
             }
         }
     }

@@ -78,7 +78,7 @@ int RegressionWork::InvertCrossProducts(RegressionWork& w, MATRIX* wma, MATRIX* 
         AccumulateCrossProductsExtended(zz.data(), nullptr, w.source, n, w.row, range, 0);
         w.rank = InvertCrossProductsExtended(zz.data(), n, w.W, nullptr, &first);
     }
-    if (w.rank < n) ReportWarning(1410, static_cast<long>(first));
+    if (w.rank < n) ReportWarning(Msg::CrossProductMatrixSingular, static_cast<long>(first));
     return (iwm || wma) ? 2 : 1;
 }
 

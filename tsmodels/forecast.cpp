@@ -91,7 +91,7 @@ void ForecastEngine::DependentLabel(const EquationSlot& slot, char (&out)[17]) {
 // ---- Range
 
 void CheckForecastSteps(const char* what, Entry steps) {
-    if (steps > kMaxForecastSteps) RaiseErrorHere(1501, what, steps, Entry{0}, kMaxForecastSteps);
+    if (steps > kMaxForecastSteps) RaiseErrorHere(Msg::OutsideBounds, what, steps, Entry{0}, kMaxForecastSteps);
 }
 
 void ForecastEngine::SetRange(const char* instruction, int mode, Entry stepsValue, Entry from, Entry to) {
@@ -108,14 +108,14 @@ void ForecastEngine::SetRange(const char* instruction, int mode, Entry stepsValu
     if (from != kNotGiven) start = from;
     if (to != kNotGiven) end = to;
     if (stepsValue != kNotGiven && start != kNotGiven) end = AddEntries(start, stepsValue - 1);
-    if (start == kNotGiven) RaiseErrorHere(403, instruction, "FROM option or start parameter");
-    if (end == kNotGiven) RaiseErrorHere(403, instruction, "TO or STEPS option or steps parameter");
+    if (start == kNotGiven) RaiseErrorHere(Msg::RequiresParameter, instruction, "FROM option or start parameter");
+    if (end == kNotGiven) RaiseErrorHere(Msg::RequiresParameter, instruction, "TO or STEPS option or steps parameter");
     forecastStart = start;
     workRange = EntryRange();
     workRange.end = end;
     steps = end - start + 1;
     workRange.start = mode == 3 ? 1 : start;
-    if (steps < 0) RaiseErrorHere(511, static_cast<long>(workRange.start), static_cast<long>(end));
+    if (steps < 0) RaiseErrorHere(Msg::RangeToRunsBackwards, static_cast<long>(workRange.start), static_cast<long>(end));
     CheckForecastSteps(stepsValue != kNotGiven ? "STEPS" : "Steps to the end", steps);
     skip = 0;
 }
@@ -137,7 +137,7 @@ void ForecastEngine::BindEquation(EquationSlot& slot, EQUATION* equation) {
     slot.variance = equation->variance;
     slot.links.assign(static_cast<std::size_t>(std::max<std::int64_t>(slot.termCount, 0)), TermLink{});
     DependentLabel(slot, slot.name);
-    if (!slot.dependent) RaiseErrorHere(905, equation->Name());
+    if (!slot.dependent) RaiseErrorHere(Msg::HasNoDependentVariable, equation->Name());
 }
 
 void ForecastEngine::ReadCards(const TypeCode* templ, CardMode mode, Entry start) {
@@ -152,7 +152,7 @@ void ForecastEngine::ReadCards(const TypeCode* templ, CardMode mode, Entry start
         std::fill(std::begin(c.values), std::end(c.values), 0);
         std::fill(std::begin(c.types), std::end(c.types), TypeCode{0});
         ReadSupplementaryCardEntry(static_cast<int>(i), templ, c.values, c.types);
-        if (c.types[0] == 0 || c.values[0] == 0) RaiseErrorHere(1302);
+        if (c.types[0] == 0 || c.values[0] == 0) RaiseErrorHere(Msg::SupplementaryCardGivesNoEquation);
     }
     modelKind = 0;
     for (std::int64_t i = 0; i < equationCount; ++i) {
@@ -185,7 +185,7 @@ void ForecastEngine::ReadCards(const TypeCode* templ, CardMode mode, Entry start
 void ForecastEngine::BindModel(bool membersReceive) {
     // An error-correction model is solved in levels.
     MODEL* m = model->errorCorrection ? MODEL::SubstitutedCopy(model) : model;
-    if (m->firstDifferences) RaiseErrorHere(1112, "A forecast of a model of first differences");
+    if (m->firstDifferences) RaiseErrorHere(Msg::CannotBeComputedForNonlinearModel, "A forecast of a model of first differences");
     equationCount = MODEL::Size(m);
     slots.assign(static_cast<std::size_t>(equationCount), EquationSlot{});
     modelKind = -1;
@@ -206,7 +206,7 @@ void ForecastEngine::BindModel(bool membersReceive) {
             BindEquation(slot, member.Equation());
             modelKind = modelKind == -1 ? 0 : modelKind == 1 ? 2 : modelKind;
         }
-        if (!slot.dependent) RaiseErrorHere(905, member.object ? member.object->Name() : "");
+        if (!slot.dependent) RaiseErrorHere(Msg::HasNoDependentVariable, member.object ? member.object->Name() : "");
         if (steps > 0) {
             slot.savedActuals = ZeroedArray(a, b);
             slot.forecasts = ZeroedArray(a, b);
@@ -263,7 +263,7 @@ void ForecastEngine::AssignEquations() {
         if (d->equationIndex >= 0) {
             char label[17];
             DependentLabel(slot, label);
-            RaiseErrorHere(1301, static_cast<long>(d->equationIndex + 1), static_cast<long>(i + 1), label);
+            RaiseErrorHere(Msg::EquationsBothDetermineSeries, static_cast<long>(d->equationIndex + 1), static_cast<long>(i + 1), label);
         }
         if (slot.identity) ++identityCount;
         else shockCount = i + 1;
@@ -283,13 +283,13 @@ void ForecastEngine::LinkTerms(LinkMode mode) {
         for (std::int64_t k = 0; k < slot.termCount; ++k) {
             const EquationTerm& term = slot.terms[k];
             if (IsMvgAvgeTerm(term.ref)) {
-                if (!slot.residualSeries) RaiseErrorHere(1318, slot.equation->Name());
+                if (!slot.residualSeries) RaiseErrorHere(Msg::EquationHasMovingAverageTerms, slot.equation->Name());
                 slot.maxMaLag = std::max(slot.maxMaLag, term.lag);
                 continue;
             }
             if (IsConstantTerm(term.ref)) continue;
             SERIES* s = term.ref.kind == TermRef::kSeries ? term.ref.series : nullptr;
-            if (!s) RaiseErrorHere(1318, slot.equation->Name());
+            if (!s) RaiseErrorHere(Msg::EquationHasMovingAverageTerms, slot.equation->Name());
             const std::int64_t e = s->equationIndex;
             if (e < 0) {
                 if (mode != LinkMode::kResponse && steps > 0)
@@ -330,7 +330,7 @@ void ForecastEngine::BuildBlockInverse() {
     std::vector<long> pivots(static_cast<std::size_t>(m));
     std::vector<double> work(static_cast<std::size_t>(2 * m));
     if (InvertGaussJordan(M.data(), static_cast<long>(m), pivots.data(), work.data(), nullptr) != 0)
-        RaiseErrorHere(1309);
+        RaiseErrorHere(Msg::SimultaneousBlockOfModelCannotBe);
     blockInverse.assign(static_cast<std::size_t>(m * m), 0.0);
     for (std::int64_t r = 0; r < m; ++r)
         for (std::int64_t c = 0; c < m; ++c)
@@ -408,7 +408,7 @@ void ForecastEngine::SetTermPointers(LinkMode mode) {
 }
 
 void ForecastEngine::AllocateShocks() {
-    if (equationCount < shockCount + identityCount) RaiseErrorHere(1304);
+    if (equationCount < shockCount + identityCount) RaiseErrorHere(Msg::IdentityStandsBeforeEquationThatCarries);
     for (std::int64_t i = 0; i < shockCount; ++i) {
         EquationSlot& slot = slots[static_cast<std::size_t>(i)];
         if (slot.shocks.empty() && steps > 0) slot.shocks = ZeroedArray(workRange.start, workRange.end);
@@ -688,7 +688,7 @@ void ForecastEngine::SolveSimultaneous() {
                         slot.naReported = true;
                     }
                 } else if (std::fabs(value) > 1e100) {
-                    RaiseErrorHere(1307);
+                    RaiseErrorHere(Msg::ModelSolutionDiverges);
                 }
                 if (slot.shocks && IsValidValue(value)) {
                     const double shock = slot.shocks[t];
@@ -725,7 +725,7 @@ void ForecastEngine::SolveSimultaneous() {
     PanelLagGuard = savedGuard;
     CurrentEntry = savedEntry;
     RestoreDependents();
-    if (criterion > cvCrit) ReportWarning(1308, static_cast<long>(iters), criterion);
+    if (criterion > cvCrit) ReportWarning(Msg::ModelSolutionDidNotConverge, static_cast<long>(iters), criterion);
     SetScalarVariable("%CVCRIT", criterion);
     SetScalarVariable("%CONVERGED", criterion < cvCrit ? 1 : 0);
 }

@@ -27,8 +27,8 @@ void SetResponseRange(ForecastEngine& engine, const InstructionView& p, IntegerO
                       const char* instruction) {
     Entry steps = CountOptionOrParameter(p, stepsOption, 2);
     if (steps == kNotGiven && TheWorkspace().sampleInForce.load()) steps = TheWorkspace().sample.end;
-    if (steps == kNotGiven) RaiseErrorHere(403, instruction, "TO or STEPS option or steps parameter");
-    if (steps < 0) RaiseErrorHere(511, 1L, static_cast<long>(steps));
+    if (steps == kNotGiven) RaiseErrorHere(Msg::RequiresParameter, instruction, "TO or STEPS option or steps parameter");
+    if (steps < 0) RaiseErrorHere(Msg::RangeToRunsBackwards, 1L, static_cast<long>(steps));
     CheckForecastSteps("STEPS", steps);
     engine.forecastStart = 1;
     engine.workRange.start = 1;
@@ -40,7 +40,7 @@ void SetResponseRange(ForecastEngine& engine, const InstructionView& p, IntegerO
 std::int64_t EquationCountParameter(const InstructionView& p) {
     if (!p.ParameterGiven(1)) return 1;
     const std::int64_t n = p.ParameterInteger(1);
-    if (n < 1) RaiseErrorHere(1502, "equations", static_cast<long>(n), ">0");
+    if (n < 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "equations", static_cast<long>(n), ">0");
     return n;
 }
 
@@ -81,7 +81,7 @@ MATRIX* SeriesArrayOption(const InstructionView& p, ObjectOption k) {
         char have[48], wanted[48];
         FormatTypeName(type, have, sizeof have);
         FormatTypeName(InternTypeCode(kKindRectangular, kTypeSeriesReal, 0), wanted, sizeof wanted);
-        RaiseErrorHere(125, p.OptionObjectName(k), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(k), have, wanted);
     }
     return static_cast<MATRIX*>(object);
 }

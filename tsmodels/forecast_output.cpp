@@ -20,7 +20,7 @@
 
 void ForecastEngine::CheckCovColumn(const EquationSlot& slot, std::int64_t order) const {
     if (slot.covColumn < 0 || slot.covColumn >= order)
-        RaiseErrorHere(1501, "column for VCV", static_cast<long>(slot.covColumn + 1), 1L, static_cast<long>(order));
+        RaiseErrorHere(Msg::OutsideBounds, "column for VCV", static_cast<long>(slot.covColumn + 1), 1L, static_cast<long>(order));
 }
 
 void ForecastEngine::LoadingFromCovariance(const double* packed, std::int64_t order) {
@@ -59,7 +59,7 @@ void ForecastEngine::BuildShockLoading(MATRIX* covariance, MATRIX* factor) {
     if (cv) {
         std::int64_t rows = 0, columns = 0;
         const double* data = static_cast<const double*>(MATRIX::DataAndSize(cv, &rows, &columns));
-        if (cv->shape != kShapeSymmetric) RaiseErrorHere(605, static_cast<long>(s), static_cast<long>(s), static_cast<long>(rows), static_cast<long>(columns));
+        if (cv->shape != kShapeSymmetric) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, static_cast<long>(s), static_cast<long>(s), static_cast<long>(rows), static_cast<long>(columns));
         LoadingFromCovariance(data, rows);
         return;
     }
@@ -122,10 +122,10 @@ bool ForecastEngine::ShocksFromOptions(MATRIX* shocksVector, bool input, bool pa
         }
         return true;
     }
-    if (!pathMatrix->IsDimensioned()) RaiseErrorHere(601, pathMatrix->Name());
+    if (!pathMatrix->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, pathMatrix->Name());
     std::int64_t rows = 0, columns = 0;
     const double* m = static_cast<const double*>(MATRIX::DataAndSize(pathMatrix, &rows, &columns));
-    if (columns < s) RaiseErrorHere(1305, static_cast<long>(columns), static_cast<long>(s));
+    if (columns < s) RaiseErrorHere(Msg::ShockMatrixHasColumns, static_cast<long>(columns), static_cast<long>(s));
     const std::int64_t n = std::min(steps, rows);
     for (std::int64_t k = 0; k < s; ++k)
         for (std::int64_t h = 0; h < n; ++h) slots[static_cast<std::size_t>(k)].shocks[a + h] = m[h + k * rows];
@@ -133,10 +133,10 @@ bool ForecastEngine::ShocksFromOptions(MATRIX* shocksVector, bool input, bool pa
 }
 
 void ForecastEngine::SetShockLabels(MATRIX* labels) {
-    if (!labels->IsDimensioned()) RaiseErrorHere(601, labels->Name());
+    if (!labels->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, labels->Name());
     const std::int64_t s = shockCount;
     if (labels->rows != s || labels->columns > 1)
-        RaiseErrorHere(605, static_cast<long>(s), 1L, static_cast<long>(labels->rows), static_cast<long>(labels->columns));
+        RaiseErrorHere(Msg::ArrayShouldHaveDimensions, static_cast<long>(s), 1L, static_cast<long>(labels->rows), static_cast<long>(labels->columns));
     for (std::int64_t i = 0; i < s; ++i) {
         const char* text = static_cast<const char*>(MATRIX::VectorElement(labels, i + 1));
         EquationSlot& slot = slots[static_cast<std::size_t>(i)];

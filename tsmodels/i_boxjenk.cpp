@@ -27,6 +27,7 @@
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
 #include "nonlinear/optimizer.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/search.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"
@@ -44,12 +45,8 @@ namespace {
 
 const char kUsage[] = "BOXJENK(options) series start end resids coeffs";
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"INPUTS", OptionKind::Integer, 0, nullptr, 0},
     {"CONSTANT", OptionKind::Switch, 0, nullptr, 0},
@@ -62,13 +59,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"DIFFS", OptionKind::Integer, 0, nullptr, 0},
     {"SDIFFS", OptionKind::Integer, 0, nullptr, 0},
     {"APPLYDIFFS", OptionKind::Switch, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"REGRESSORS", OptionKind::Switch, 0, nullptr, 0},
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "GAUSS BFGS SIMPLEX GENETIC CG INITIAL EVALUATE", 1},
     {"PMETHOD", OptionKind::Choice, 0, "GAUSS BFGS SIMPLEX GENETIC CG INITIAL", 0},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
     {"MAXL", OptionKind::Switch, 0, nullptr, 0},
     {"DEMEAN", OptionKind::Switch, 0, nullptr, 0},
     {"DERIVES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
@@ -83,11 +77,10 @@ constexpr OptionDescriptor kOptions[] = {
     {"LIKELIHOOD", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ADJUST", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
 };
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
+// The optimiser options, the iteration limit under the name BOXJENK documents, ITERS.
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"));
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr auto kOptDfc = OptionIndex(kOptions, "DFC");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
-constexpr auto kOptTrace = OptionIndex(kOptions, "TRACE");
 constexpr auto kOptDefine = OptionIndex(kOptions, "DEFINE");
 constexpr auto kOptInputs = OptionIndex(kOptions, "INPUTS");
 constexpr auto kOptConstant = OptionIndex(kOptions, "CONSTANT");
@@ -100,13 +93,10 @@ constexpr auto kOptSpan = OptionIndex(kOptions, "SPAN");
 constexpr auto kOptDiffs = OptionIndex(kOptions, "DIFFS");
 constexpr auto kOptSdiffs = OptionIndex(kOptions, "SDIFFS");
 constexpr auto kOptApply = OptionIndex(kOptions, "APPLYDIFFS");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptRegressors = OptionIndex(kOptions, "REGRESSORS");
 constexpr auto kOptEntries = OptionIndex(kOptions, "ENTRIES");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
 constexpr auto kOptMaxl = OptionIndex(kOptions, "MAXL");
 constexpr auto kOptDemean = OptionIndex(kOptions, "DEMEAN");
 constexpr auto kOptDerives = OptionIndex(kOptions, "DERIVES");
@@ -207,17 +197,17 @@ LagList LagListOption(const InstructionView& p, CodeOption k, const char* name, 
     std::vector<double> values;
     if (type == kTypeInteger || type == kTypeReal) {
         const double v = type == kTypeReal ? r.Real() : static_cast<double>(r.value);
-        if (!IsValidValue(v) || v < 0 || v > 10000) RaiseErrorHere(1501, name, static_cast<long>(v), 0L, 10000L);
+        if (!IsValidValue(v) || v < 0 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, name, static_cast<long>(v), 0L, 10000L);
         for (long i = 1; i <= static_cast<long>(v); ++i) list.lags.push_back(i * multiplier);
     } else if (KindOf(static_cast<TypeCode>(type)) >= kKindVector && KindOf(static_cast<TypeCode>(type)) <= kKindSymmetric) {
         auto* m = r.Pointer<MATRIX>();
-        if (!m) RaiseErrorHere(615);
-        if (!m->IsDimensioned()) RaiseErrorHere(601, name);
+        if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, name);
         const bool integer = ElementOf(static_cast<TypeCode>(type)) == kTypeInteger;
         for (std::int64_t i = 0; i < m->elementCount; ++i) {
             const double v = integer ? static_cast<double>(static_cast<const std::int64_t*>(m->data)[i])
                                      : static_cast<const double*>(m->data)[i];
-            if (!IsValidValue(v) || v < 1 || v > 10000) RaiseErrorHere(1501, name, static_cast<long>(v), 1L, 10000L);
+            if (!IsValidValue(v) || v < 1 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, name, static_cast<long>(v), 1L, 10000L);
             list.lags.push_back(static_cast<Entry>(v) * multiplier);
         }
         std::sort(list.lags.begin(), list.lags.end());
@@ -231,7 +221,7 @@ LagList LagListOption(const InstructionView& p, CodeOption k, const char* name, 
 std::int64_t NonNegativeOption(const InstructionView& p, NumberOption k, const char* name) {
     const std::int64_t v = p.OptionInteger(k);
     if (v == kIntegerNotGiven) return 0;
-    if (v < 0 || v > 10000) RaiseErrorHere(1501, name, static_cast<long>(v), 0L, 10000L);
+    if (v < 0 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, name, static_cast<long>(v), 0L, 10000L);
     return v;
 }
 
@@ -592,7 +582,7 @@ void ReadTerms(const InstructionView& p, Model& m, bool regressorCard, std::int6
         const std::span<const Word> card = p.RegressorCard(static_cast<int>(expected), false);
         const std::vector<RegressorTerm> list = RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
         for (const RegressorTerm& r : list) {
-            if (!r.series) RaiseErrorHere(506, "(none)", "BOXJENK", 0L, 0L);
+            if (!r.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "BOXJENK", 0L, 0L);
             Term term;
             term.series = r.series;
             term.delay = r.lag;
@@ -608,10 +598,10 @@ void ReadTerms(const InstructionView& p, Model& m, bool regressorCard, std::int6
         TypeCode types[4] = {};
         ReadSupplementaryCardEntry(static_cast<int>(k), kCard, values, types);
         auto* series = reinterpret_cast<SERIES*>(values[0]);
-        if (!types[0] || !series) RaiseErrorHere(702, "series", 1L);
+        if (!types[0] || !series) RaiseErrorHere(Msg::CardNeedsAsItem, "series", 1L);
         auto order = [&](int i) {
             const std::int64_t v = types[i] && values[i] != kIntegerNotGiven ? values[i] : 0;
-            if (v < 0 || v > 10000) RaiseErrorHere(1501, "input lag", static_cast<long>(v), 0L, 10000L);
+            if (v < 0 || v > 10000) RaiseErrorHere(Msg::OutsideBounds, "input lag", static_cast<long>(v), 0L, 10000L);
             return v;
         };
         Term term;
@@ -691,11 +681,11 @@ void ResolveRange(const InstructionView& p, Model& m) {
     }
     while (range.start <= range.end && Excluded(range, range.start)) ++range.start;
     while (range.end >= range.start && Excluded(range, range.end)) --range.end;
-    if (range.end < range.start || CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (range.end < range.start || CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     bool gaps = false;
     for (Entry t = range.start; t <= range.end && !gaps; ++t) gaps = Excluded(range, t);
     if (!gaps) range.mask = {};
-    if (gaps && !m.likelihood) RaiseErrorHere(1420, "BOXJENK without MAXL");
+    if (gaps && !m.likelihood) RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "BOXJENK without MAXL");
 }
 
 // Whether the differences of an entry the range keeps reach a value the series does not
@@ -776,7 +766,7 @@ void PrepareData(Model& m) {
         FilterInputDenominators(m);
         FillDeviations(m, m.workStart, true);
         for (Entry t = m.workStart; t <= end; ++t)
-            if (!IsValidValue(m.u[t])) RaiseErrorHere(1420, "BOXJENK without MAXL");
+            if (!IsValidValue(m.u[t])) RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "BOXJENK without MAXL");
     }
     const auto length = static_cast<std::size_t>(end - m.range.start + 1);
     m.errorStore.assign(length, MissingValue);
@@ -817,8 +807,8 @@ std::vector<double> StartValues(const InstructionView& p, const Model& m) {
     spread(m.sma, 0.2);
     if (p.OptionGiven(kOptInitial)) {
         auto* initial = p.OptionObject<MATRIX>(kOptInitial);
-        if (!initial) RaiseErrorHere(615);
-        if (!initial->IsDimensioned()) RaiseErrorHere(601, p.OptionObjectName(kOptInitial));
+        if (!initial) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!initial->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptInitial));
         const auto* data = static_cast<const double*>(initial->data);
         const std::int64_t n = std::min<std::int64_t>(initial->elementCount, m.count);
         for (std::int64_t i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = data[i];
@@ -1307,11 +1297,11 @@ void SearchOutliers(Model& m, int method, std::int64_t iters) {
 void InstrBoxjenk() {
     const InstructionView p;
     Model m;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(506, "(none)", "BOXJENK", 0L, 0L);
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "BOXJENK", 0L, 0L);
     m.dependent = p.SeriesNamed(1, false, "Using");
     if (!m.dependent) AbandonInstruction();
-    m.print = p.Switch(kOptPrint);
-    m.trace = p.Switch(kOptTrace);
+    m.print = p.Switch(kOptimizer.print);
+    m.trace = p.Switch(kOptimizer.trace);
     m.constant = p.Switch(kOptConstant);
     m.demean = p.Switch(kOptDemean);
     const int outliers = p.OptionGiven(kOptOutliers) ? static_cast<int>(p.OptionInteger(kOptOutliers)) : 1;
@@ -1326,7 +1316,7 @@ void InstrBoxjenk() {
     const std::int64_t d = NonNegativeOption(p, kOptDiffs, "DIFFS"), sd = NonNegativeOption(p, kOptSdiffs, "SDIFFS");
     const bool seasonal = p.OptionGiven(kOptSar) || p.OptionGiven(kOptSma) || sd > 0;
     // Seasonal terms need a span: the option's, or the calendar's periods per year.
-    if (seasonal && m.span <= 0) RaiseErrorHere(1905);
+    if (seasonal && m.span <= 0) RaiseErrorHere(Msg::BoxjenkSeasonalTermsAndSeasonalDifferences);
     m.sar = LagListOption(p, kOptSar, "SAR", m.span);
     m.sma = LagListOption(p, kOptSma, "SMA", m.span);
     m.difference = DifferencePolynomial(d, sd, m.span);
@@ -1347,7 +1337,7 @@ void InstrBoxjenk() {
     }
     if (m.gls)
         for (const Term& term : m.terms)
-            if (term.denominator.Count() > 0) RaiseErrorHere(1906);
+            if (term.denominator.Count() > 0) RaiseErrorHere(Msg::BoxjenkInputWithDenominatorCannotBe);
     std::vector<std::string> labels = LayOut(m);
     if (m.gls) {
         // ARMA coefficients first, then the regression terms.
@@ -1372,7 +1362,7 @@ void InstrBoxjenk() {
     }
     if (!m.folded) ResolveRange(p, m);
     PrepareData(m);
-    if (m.armaCount > 0 && WithoutVariation(m)) RaiseErrorHere(1904, SeriesLabel(m.dependent).c_str());
+    if (m.armaCount > 0 && WithoutVariation(m)) RaiseErrorHere(Msg::BoxjenkDoesNotVaryOverRange, SeriesLabel(m.dependent).c_str());
     // OUTLIERS: 2 AO, 3 LS, 4 TC, 5 AO and LS, 6 all three.
     if (outliers == 2 || outliers >= 5) m.outlierTypes.push_back(kAo);
     if (outliers == 3 || outliers >= 5) m.outlierTypes.push_back(kLs);
@@ -1392,10 +1382,7 @@ void InstrBoxjenk() {
     Fit f;
     OptimizerState& s = f.s;
     StartOptimizerRun(s, n, f.points, start.data());
-    s.printIterations = m.trace ? 1 : 0;
-    s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSub) == kIntegerNotGiven ? 30 : p.OptionInteger(kOptSub));
-    if (p.OptionGiven(kOptCvcrit) && p.OptionReal(kOptCvcrit) && IsValidValue(*p.OptionReal(kOptCvcrit)))
-        s.cvCrit = *p.OptionReal(kOptCvcrit);
+    ReadOptimizerOptions(p, kOptimizer, s);
     AllocOptimizerWork(s, n, false);
     AllocLeastSquaresWork(s, m.range, false);
     s.residualFn = ResidualsOf(m);
@@ -1410,8 +1397,8 @@ void InstrBoxjenk() {
 
     const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
     const int pmethod = static_cast<int>(p.OptionInteger(kOptPmethod));
-    const std::int64_t piters = p.OptionInteger(kOptPiters) == kIntegerNotGiven ? 0 : p.OptionInteger(kOptPiters);
-    const std::int64_t iters = p.OptionInteger(kOptIters) == kIntegerNotGiven ? 100 : p.OptionInteger(kOptIters);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
+    const std::int64_t iters = IterationLimit(p, kOptimizer);
     if (pmethod > 0) RunPass(f, m, pmethod, piters);
     RunPass(f, m, method, iters);
     if (!m.outlierTypes.empty()) {
@@ -1508,7 +1495,7 @@ void InstrBoxjenk() {
     if (print) ShowReport(std::move(report));
 
     RegResults::SetStdErrorsAndTStats(r);
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && hasCovariance,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && hasCovariance,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast | kPublishVariance |
                                          (hasCovariance ? kPublishStdErrors : 0));
     SetScalarVariable("%NREG", m.count);
@@ -1532,7 +1519,7 @@ void InstrBoxjenk() {
     }
     if (p.OptionGiven(kOptDerives) && !derivatives.empty()) {
         auto* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(615);
+        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         SERIES** series = ArrayElementPointers(target, m.count, 1);
         for (std::int64_t i = 0; i < m.count; ++i) {
             if (!series || !series[i]) continue;

@@ -300,7 +300,7 @@ double Element(const ArrayValue& v, std::int64_t i, std::int64_t j) {
     char what[64], need[40];
     std::snprintf(what, sizeof what, "DLM-%s at time=%ld", a.name, static_cast<long>(t));
     std::snprintf(need, sizeof need, "%ld x %ld", static_cast<long>(a.rows), static_cast<long>(a.columns));
-    RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), what, need);
+    RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(rows), static_cast<long>(columns), what, need);
 }
 
 // DlmMatrixCallback: the option's value at t in the form the engine reads, or null when an
@@ -351,7 +351,7 @@ const double* EvaluateMatrix(Entry t, MatrixArg& a) {
         if (!IsValidValue(x)) {
             // A transition with a missing element cannot be filtered through: no earlier
             // entry's transition is silently reused.
-            if (a.missingIsError) RaiseErrorHere(1706, a.name, static_cast<long>(t));
+            if (a.missingIsError) RaiseErrorHere(Msg::DlmHasMissingValueAtTime, a.name, static_cast<long>(t));
             return nullptr;
         }
     return a.values.data();
@@ -419,7 +419,7 @@ TypeCode EntryArrayType(int kind) {
     FormatTypeName(InternTypeCode(kKindSeries, EntryArrayType(kind), 0), arrays, sizeof arrays);
     FormatTypeName(InternTypeCode(kind, kTypeSeriesReal, 0), series, sizeof series);
     const std::string wanted = std::string(arrays) + " or " + series;
-    RaiseErrorHere(125, name, haveText, wanted.c_str());
+    RaiseErrorHere(Msg::WrongKindOfObject, name, haveText, wanted.c_str());
 }
 
 // The target an object of a type is for an output of the kind; 125 for any other object.
@@ -710,10 +710,10 @@ void CheckFirstEvaluation(DlmWork& c) {
     const double value = DlmEvaluate(c.state ? c.state->xNew : nullptr, &c);
     if (!c.hasY || c.type == kControl) return;
     if (!IsValidValue(value)) {
-        if (c.model.status == 2) RaiseErrorHere(1701);
-        RaiseErrorHere(1702);
+        if (c.model.status == 2) RaiseErrorHere(Msg::DlmNoEntryCouldBeUsed);
+        RaiseErrorHere(Msg::DlmModelGivesNoLikelihood);
     }
-    if (c.model.diffuseRank > 0) ReportWarning(1705, static_cast<long>(c.model.diffuseRank));
+    if (c.model.diffuseRank > 0) ReportWarning(Msg::DlmDirectionsOfInitialStateStill, static_cast<long>(c.model.diffuseRank));
 }
 
 // The value of an option's expression at the start, for the dimensions.
@@ -732,7 +732,7 @@ bool StartShape(const InstructionView& p, CodeOption k, Entry start, std::int64_
 }
 
 [[noreturn]] void StartShapeError(std::int64_t rows, std::int64_t columns, const char* what, const std::string& need) {
-    RaiseErrorHere(603, static_cast<long>(rows), static_cast<long>(columns), what, need.c_str());
+    RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(rows), static_cast<long>(columns), what, need.c_str());
 }
 
 std::string Form(const char* format, std::int64_t a, std::int64_t b = 0) {
@@ -752,8 +752,8 @@ void InstrDlm() {
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     ExpressionCode* smpl = p.GivenCode(kSample.smpl);
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
@@ -774,7 +774,7 @@ void InstrDlm() {
     std::vector<double> points;
     if (method != kSolve) {
         auto* set = p.GivenObject<PARMSET>(kOptPARMSET);
-        if (p.OptionGiven(kOptPARMSET) && !set) RaiseErrorHere(615);
+        if (p.OptionGiven(kOptPARMSET) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         BindParameterSet(set, use);
         StartOptimizerRun(s, use.n, points, use.startValues.data());
         s.printIterations = p.Switch(kOptTRACE) ? 1 : 0;
@@ -822,16 +822,16 @@ void InstrDlm() {
     c.hasY = hasY;
     // Without observations there is no likelihood to estimate, and a filter or smoother
     // only predicts the states from the model: said rather than run silently.
-    if (!hasY && method != kSolve) RaiseErrorHere(210, "DLM", "Y to estimate the model");
+    if (!hasY && method != kSolve) RaiseErrorHere(Msg::Needs, "DLM", "Y to estimate the model");
     if (!hasY && (c.type == kFilter || c.type == kSmooth))
-        ReportWarning(210, "DLM", "Y to use observations: the states are only predicted");
+        ReportWarning(Msg::Needs, "DLM", "Y to use observations: the states are only predicted");
     if (StartShape(p, kOptC, start, rows, columns)) {
         if (n < 0) n = hasY ? (columns == pp ? rows : columns) : rows;
         if (!hasY) pp = rows == n ? columns : (rows == 1 ? 1 : columns);
         const bool fits = (rows == n && columns == pp) || (pp == 1 && rows == 1 && columns == n);
         if (!fits) StartShapeError(rows, columns, "DLM-C matrix", Form("%ldx%ld to match A and Y", n, pp));
     }
-    if (n < 0) RaiseErrorHere(210, "DLM", "A, F, SW or C to fix the number of states");
+    if (n < 0) RaiseErrorHere(Msg::Needs, "DLM", "A, F, SW or C to fix the number of states");
     if (StartShape(p, kOptB, start, rows, columns)) {
         if (rows != n) StartShapeError(rows, columns, "DLM-B matrix", Form("%ldx* to match A", n));
         mm = columns;
@@ -891,9 +891,9 @@ void InstrDlm() {
         c.x0.shape = Shape::Vector;
         c.x0.name = "X0";
     }
-    if (c.type == kControl && !code(kOptB)) RaiseErrorHere(1704);
-    if (m.presampleMode == kPresampleErgodic && !code(kOptSW)) RaiseErrorHere(210, "DLM", "SW when you use PRESAMPLE=ERGODIC");
-    if (hasY && !code(kOptC)) RaiseErrorHere(210, "DLM", "C when you use the Y option");
+    if (c.type == kControl && !code(kOptB)) RaiseErrorHere(Msg::DlmTypeControlNeedsBOption);
+    if (m.presampleMode == kPresampleErgodic && !code(kOptSW)) RaiseErrorHere(Msg::Needs, "DLM", "SW when you use PRESAMPLE=ERGODIC");
+    if (hasY && !code(kOptC)) RaiseErrorHere(Msg::Needs, "DLM", "C when you use the Y option");
     if (StartShape(p, kOptDISCOUNT, start, rows, columns)) {
         const bool scalar = rows == 1 && columns == 1;
         if (!scalar && rows != n) StartShapeError(rows, columns, "DLM-Discount matrix", Form("%ld-vector to match A", n));
@@ -905,10 +905,10 @@ void InstrDlm() {
     if (ExpressionCode* cd = code(kOptG)) {
         MemLevelScope level;
         ArrayValue v;
-        if (!EvaluateArray(cd, start, v) || v.rows * v.columns == 0) RaiseErrorHere(601, "G");
+        if (!EvaluateArray(cd, start, v) || v.rows * v.columns == 0) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, "G");
         if (v.columns != n && !(v.shape == Shape::Vector && n == 1))
             StartShapeError(v.rows, v.columns, "DLM-G matrix", "rxN");
-        if (!code(kOptA) || !code(kOptSW)) RaiseErrorHere(1703);
+        if (!code(kOptA) || !code(kOptSW)) RaiseErrorHere(Msg::DlmGNeedsAAndSw);
         const std::int64_t g = v.shape == Shape::Vector && n == 1 ? v.rows : v.rows;
         gValues.resize(static_cast<std::size_t>(g * n));
         for (std::int64_t j = 0; j < n; ++j)

@@ -214,7 +214,7 @@ bool EvaluateText(const std::string& text, TypeCode wanted, TypeCode& type, Word
     StringSource source(text);
     CompileResult r = CompileExpression(CompileContext::ParameterField, wanted, source);
     const int after = source.NextNonBlank();
-    if (!r.code || (after >= 0 && after != '\n')) RaiseSyntaxErrorHere(303, kUsage);
+    if (!r.code || (after >= 0 && after != '\n')) RaiseSyntaxErrorHere(Msg::SyntaxError, kUsage);
     return EvaluateCodeOnce(r.code, type, value);
 }
 
@@ -227,13 +227,13 @@ Variable ParseVariable(const std::string& field) {
     TypeCode type = 0;
     Word value[2] = {};
     if (name.empty() || !EvaluateText(name, kTypeSeriesReal, type, value) || type != kTypeSeriesReal || !value[0])
-        RaiseErrorHere(130, name.c_str());
+        RaiseErrorHere(Msg::IdentifierNotDefined, name.c_str());
     v.series = reinterpret_cast<SERIES*>(value[0]);
     if (v.series->constant || v.series->number == kSeriesConstant || v.series->elementType != kElementReal)
-        RaiseSyntaxErrorHere(303, kUsage);
+        RaiseSyntaxErrorHere(Msg::SyntaxError, kUsage);
     if (mark != std::string::npos) {
         if (!EvaluateText(field.substr(mark + 2), kTypeReal, type, value) || type != kTypeReal)
-            RaiseSyntaxErrorHere(303, kUsage);
+            RaiseSyntaxErrorHere(Msg::SyntaxError, kUsage);
         v.start = std::bit_cast<double>(value[0]);
     }
     return v;
@@ -262,11 +262,11 @@ std::vector<Equation> ModelEquations(MODEL* model) {
             e.name = MemberName(f, i);
             // A formula with a dependent variable (a regression's fitted form) gives that
             // variable's value, not the equation's residual.
-            if (f->dependent) RaiseErrorHere(2033, e.name.c_str());
+            if (f->dependent) RaiseErrorHere(Msg::DsgeSolvesFormulasWrittenAsZero, e.name.c_str());
             e.code = reinterpret_cast<ExpressionCode*>(FRML::Code(f));
         } else if (EQUATION* q = m.Equation()) {
             e.name = MemberName(q, i);
-            if (q->termCount < 0 || !q->Coefficients() || !q->dependent) RaiseErrorHere(903, e.name.c_str());
+            if (q->termCount < 0 || !q->Coefficients() || !q->dependent) RaiseErrorHere(Msg::FormulaNotDefined, e.name.c_str());
             std::vector<EquationTerm> terms(static_cast<std::size_t>(q->termCount) + 1);
             std::vector<double> coefficients(terms.size());
             terms[0].ref = TermRef::Series(q->dependent);
@@ -279,7 +279,7 @@ std::vector<Equation> ModelEquations(MODEL* model) {
             FRML::BuildLinear(f, static_cast<std::int64_t>(terms.size()), terms.data(), coefficients.data());
             e.code = reinterpret_cast<ExpressionCode*>(FRML::Code(f));
         }
-        if (!e.code) RaiseErrorHere(903, e.name.c_str());
+        if (!e.code) RaiseErrorHere(Msg::FormulaNotDefined, e.name.c_str());
         equations.push_back(std::move(e));
     }
     return equations;
@@ -331,7 +331,7 @@ void ScanTimings(const std::vector<Equation>& equations, std::vector<Variable>& 
         ForEachTimedReference(e.code, [&](SERIES* series, long timing) {
             if (!series || series->constant || series->number == kSeriesConstant || timing == 999) return;
             auto it = std::find_if(variables.begin(), variables.end(), [&](const Variable& v) { return v.series == series; });
-            if (it == variables.end()) RaiseErrorHere(1315, series->Name());
+            if (it == variables.end()) RaiseErrorHere(Msg::SeriesUsedByModel, series->Name());
             it->lag = std::max(it->lag, timing);
             it->lead = std::max(it->lead, -timing);
         });
@@ -347,7 +347,7 @@ double EvaluateEquation(Equation& e, double* const* cells, std::int64_t n, doubl
     EvaluateWithGradient(&type, e.code, cells, n, gradient);
     const ValueStackEntry& r = ResultEntry();
     const double value = type == kTypeInteger ? static_cast<double>(r.value) : type == kTypeReal ? r.Real() : MissingValue;
-    if (!IsValidValue(value)) RaiseErrorHere(1313, e.name.c_str());
+    if (!IsValidValue(value)) RaiseErrorHere(Msg::FormulaGivesMissingValue, e.name.c_str());
     return value;
 }
 
@@ -379,14 +379,14 @@ void SolveSteadyState(const InstructionView& p, std::vector<Equation>& equations
                 EvaluateEquation(equations[static_cast<std::size_t>(j)], cells.data(), k, gradient.data());
             for (std::int64_t v = 0; v < k; ++v) {
                 const double g = gradient[static_cast<std::size_t>(v)];
-                if (!IsValidValue(g)) RaiseErrorHere(1313, equations[static_cast<std::size_t>(j)].name.c_str());
+                if (!IsValidValue(g)) RaiseErrorHere(Msg::FormulaGivesMissingValue, equations[static_cast<std::size_t>(j)].name.c_str());
                 jacobian[static_cast<std::size_t>(j + v * k)] = log ? g * variables[static_cast<std::size_t>(v)].steady : g;
             }
         }
         std::vector<double> d = residual;
         if (svd) {
             std::vector<double> s(static_cast<std::size_t>(k)), V(static_cast<std::size_t>(k * k)), u = jacobian;
-            if (DecomposeSVD(u.data(), k, k, s.data(), V.data(), nullptr) != 0) RaiseErrorHere(1316, equations[0].name.c_str());
+            if (DecomposeSVD(u.data(), k, k, s.data(), V.data(), nullptr) != 0) RaiseErrorHere(Msg::SteadyStateCannotBeSolved, equations[0].name.c_str());
             // d = V diag(1/s) U' r over the singular values above 1e-8.
             std::vector<double> ur(static_cast<std::size_t>(k), 0.0);
             for (std::int64_t i = 0; i < k; ++i) {
@@ -419,7 +419,7 @@ void SolveSteadyState(const InstructionView& p, std::vector<Equation>& equations
                         bad = order[static_cast<std::size_t>(r)];
                         break;
                     }
-                RaiseErrorHere(1316, equations[static_cast<std::size_t>(std::clamp<std::int64_t>(bad, 0, k - 1))].name.c_str());
+                RaiseErrorHere(Msg::SteadyStateCannotBeSolved, equations[static_cast<std::size_t>(std::clamp<std::int64_t>(bad, 0, k - 1))].name.c_str());
             }
         }
         step = 0.0;
@@ -429,7 +429,7 @@ void SolveSteadyState(const InstructionView& p, std::vector<Equation>& equations
             double& x = variables[static_cast<std::size_t>(v)].steady;
             x = log ? x * std::exp(-dv) : x - dv;
         }
-        if (!IsValidValue(step)) RaiseErrorHere(1313, equations[0].name.c_str());
+        if (!IsValidValue(step)) RaiseErrorHere(Msg::FormulaGivesMissingValue, equations[0].name.c_str());
         if (step < criterion) {
             converged = true;
             break;
@@ -438,7 +438,7 @@ void SolveSteadyState(const InstructionView& p, std::vector<Equation>& equations
     // Without a Newton step nothing was tested: the start values are kept, and no
     // convergence is claimed.
     if (iteration > 1 || iters >= 2) {
-        if (!converged) ReportWarning(1314, static_cast<long>(iters), step);
+        if (!converged) ReportWarning(Msg::SteadyStateHasNotConverged, static_cast<long>(iters), step);
     }
     SetScalarVariable("%CVCRIT", step);
     SetScalarVariable("%CONVERGED", static_cast<std::int64_t>(converged ? 1 : 0));
@@ -464,7 +464,7 @@ void StoreArrayList(MATRIX* list, std::initializer_list<Block> blocks) {
 // The components of the system given in the list (G0, G1, Pi or A2, Psi, c): 615
 // without the list, 601 for a component without data, 603 for one of the wrong shape.
 void LoadComponents(MATRIX* list, DsgeForm form, DsgeSystem& system) {
-    if (!list) RaiseErrorHere(615);
+    if (!list) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     if (!list->IsDimensioned() || list->elementCount < 2) {
         system.Size(0, 0, 0);
         return;
@@ -475,7 +475,7 @@ void LoadComponents(MATRIX* list, DsgeForm form, DsgeSystem& system) {
     std::vector<std::int64_t> rows(5, 0), columns(5, 0);
     for (std::int64_t i = 0; i < count; ++i) {
         MATRIX* m = elements[i];
-        if (!m || !m->IsDimensioned()) RaiseErrorHere(601, m ? m->Name() : "COMPONENTS");
+        if (!m || !m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m ? m->Name() : "COMPONENTS");
         rows[i] = m->rows;
         columns[i] = m->shape == kShapeVector ? 1 : m->columns;
         const auto* data = static_cast<const double*>(m->data);
@@ -484,7 +484,7 @@ void LoadComponents(MATRIX* list, DsgeForm form, DsgeSystem& system) {
     const std::int64_t n = rows[0];
     auto need = [&](std::int64_t i, std::int64_t r, std::int64_t cols, const char* what, const char* shape) {
         if (i < count && (rows[i] != r || (cols >= 0 && columns[i] != cols)))
-            RaiseErrorHere(603, static_cast<long>(rows[i]), static_cast<long>(columns[i]), what, shape);
+            RaiseErrorHere(Msg::ArrayOfGiven, static_cast<long>(rows[i]), static_cast<long>(columns[i]), what, shape);
         if (i >= count) {
             c[i].assign(static_cast<std::size_t>(r * std::max<std::int64_t>(cols, 0)), 0.0);
             columns[i] = std::max<std::int64_t>(cols, 0);
@@ -532,7 +532,7 @@ void Linearise(std::vector<Equation>& equations, std::vector<Variable>& variable
             if (!IsValidValue(g)) {
                 DerivativeContext d{&variables[static_cast<std::size_t>(s.variable)], s.timing};
                 const CleanupEntry context(DerivativeContextLine, &d);
-                RaiseErrorHere(1313, equations[i].name.c_str());
+                RaiseErrorHere(Msg::FormulaGivesMissingValue, equations[i].name.c_str());
             }
             if (g == 0.0) continue;
             if (log) g *= s.expansion;
@@ -568,10 +568,10 @@ void Solve(const InstructionView& p, const DsgeSystem& system) {
             OutputPrintf("Root %ld %lg %lg\n", static_cast<long>(i + 1), s.alphaModulus[i], s.beta[i]);
     switch (status) {
     case DsgeStatus::kSolved: break;
-    case DsgeStatus::kNotUnique: RaiseErrorHere(1317);
-    case DsgeStatus::kNoStableSolution: RaiseErrorHere(1931);
-    case DsgeStatus::kSingular: RaiseErrorHere(1930, s.block);
-    case DsgeStatus::kDecompositionFailed: RaiseErrorHere(1932, static_cast<long>(s.code));
+    case DsgeStatus::kNotUnique: RaiseErrorHere(Msg::DsgeModelHasNoUniqueStable);
+    case DsgeStatus::kNoStableSolution: RaiseErrorHere(Msg::DsgeModelHasNoStableSolution);
+    case DsgeStatus::kSingular: RaiseErrorHere(Msg::DsgeSolutionSingular, s.block);
+    case DsgeStatus::kDecompositionFailed: RaiseErrorHere(Msg::GeneralizedSchurDecompositionOfDsgeSystem, static_cast<long>(s.code));
     }
     const long N = system.n;
     StoreArray(p, kOptA, N, N, s.a);
@@ -598,23 +598,23 @@ void InstrDsge() {
         return;
     }
     MODEL* model = p.GivenObject<MODEL>(kOptModel);
-    if (!model || model->count < 1) RaiseErrorHere(210, "DSGE", "MODEL");
+    if (!model || model->count < 1) RaiseErrorHere(Msg::Needs, "DSGE", "MODEL");
     std::vector<Equation> equations = ModelEquations(model);
     const auto k = static_cast<long>(equations.size());
 
     std::vector<Variable> variables;
     for (const std::string& f : fields) variables.push_back(ParseVariable(f));
-    if (static_cast<long>(variables.size()) < k) RaiseErrorHere(1312, k, static_cast<long>(variables.size()) + 1);
-    if (static_cast<long>(variables.size()) > k) RaiseErrorHere(1933, static_cast<long>(variables.size()), k);
+    if (static_cast<long>(variables.size()) < k) RaiseErrorHere(Msg::DsgeNeedsOneSeriesForEach, k, static_cast<long>(variables.size()) + 1);
+    if (static_cast<long>(variables.size()) > k) RaiseErrorHere(Msg::DsgeListsSeriesForEquations, static_cast<long>(variables.size()), k);
     for (std::size_t i = 0; i < variables.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (variables[i].series == variables[j].series) RaiseErrorHere(1934, variables[i].series->Name());
+            if (variables[i].series == variables[j].series) RaiseErrorHere(Msg::SeriesListedTwiceOnDsge, variables[i].series->Name());
 
     // Start values: 1 for the log-linear expansion, else 0; then INITIAL in order; then
     // the value paired with the series.
     const MATRIX* initial = p.GivenObject<MATRIX>(kOptInitial);
     if (p.OptionGiven(kOptInitial) && (!initial || !initial->IsDimensioned()))
-        RaiseErrorHere(601, initial ? initial->Name() : p.OptionObjectName(kOptInitial));
+        RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, initial ? initial->Name() : p.OptionObjectName(kOptInitial));
     for (long v = 0; v < k; ++v) {
         Variable& x = variables[static_cast<std::size_t>(v)];
         x.steady = log ? 1.0 : 0.0;

@@ -64,7 +64,7 @@ void InstrErrors() {
     SetResponseRange(engine, p, kOptSteps, "ERRORS");
     const Entry steps = engine.steps;
     BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kOptModel), kErrorsCard, CardMode::kErrors);
-    if (engine.modelKind != 0) RaiseErrorHere(1311, "ERRORS");
+    if (engine.modelKind != 0) RaiseErrorHere(Msg::NeedsModelOfLinearEquations, "ERRORS");
     engine.AssignEquations();
     MATRIX* covariance = p.ParameterObject<MATRIX>(3);
     if (!covariance) covariance = p.ExistingObject<MATRIX>(kOptCv);

@@ -260,7 +260,7 @@ double FitModel(Smoothing& s, bool estimating) {
     s.b = s.seasonalKind != kNone ? s.givenB : 0.0;
     InitialValues(s);
     if (!estimating) {
-        if (!Recursion(s)) RaiseErrorHere(1208);
+        if (!Recursion(s)) RaiseErrorHere(Msg::SmoothingRecursionBreaksDown);
         return SumOfSquares(s);
     }
     const std::int64_t n = 1 + (s.trendKind != kNone ? 1 : 0) + (s.seasonalKind != kNone ? 1 : 0);
@@ -306,16 +306,16 @@ void WriteSeries(SERIES* target, const Smoothing& s, const std::vector<double>& 
 void InstrEsmooth() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
-    if (!series) RaiseErrorHere(506, "(none)", "Using", 0L, 0L);
+    if (!series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", 0L, 0L);
     EntryRange range;
     p.RangeParameters(2, range);
     if (!TrimRangeToSeries(range, series, 0)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
-    if (range.end < range.start) RaiseErrorHere(510, range.start);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
+    if (range.end < range.start) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
     if (!series->constant && !MaskMissingEntries(range, series, 0)) AbandonInstruction();
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     Smoothing s;
     s.start = range.start;
@@ -331,7 +331,7 @@ void InstrEsmooth() {
     const Entry N = s.Length();
     // A season longer than the data has no factors to estimate (and would size the work
     // arrays by the span, not by the data).
-    if (spanOption >= 1 && s.span > N) RaiseErrorHere(1501, "SPAN", static_cast<long>(s.span), 1L, static_cast<long>(N));
+    if (spanOption >= 1 && s.span > N) RaiseErrorHere(Msg::OutsideBounds, "SPAN", static_cast<long>(s.span), 1L, static_cast<long>(N));
     s.y.assign(static_cast<std::size_t>(N), 0.0);
     s.usable.assign(static_cast<std::size_t>(N), 0);
     bool nonPositive = false;
@@ -343,7 +343,7 @@ void InstrEsmooth() {
         if (!(*v > 0.0)) nonPositive = true;
     }
     if (nonPositive && (trendChoice == kExponential || seasonalChoice == kMultiplicative)) {
-        ReportWarning(1207);
+        ReportWarning(Msg::SeriesHasValuesThatZero);
         if (trendChoice == kExponential) trendChoice = kLinear;
         if (seasonalChoice == kMultiplicative) seasonalChoice = kAdditive;
     }
@@ -422,12 +422,12 @@ void InstrEsmooth() {
         }
     }
     const std::int64_t lastModelRow = report.CurrentRow() - 1;
-    if (bestTrend == 0) RaiseErrorHere(1208);
+    if (bestTrend == 0) RaiseErrorHere(Msg::SmoothingRecursionBreaksDown);
     s.trendKind = bestTrend;
     s.seasonalKind = bestSeasonal;
     if (selecting || !IsValidValue(bestSbc)) {
         s.fullInit = p.OptionInteger(kOptInitial) != 2;
-        if (!IsValidValue(FitModel(s, estimating))) RaiseErrorHere(1208);
+        if (!IsValidValue(FitModel(s, estimating))) RaiseErrorHere(Msg::SmoothingRecursionBreaksDown);
     }
     const double sse = SumOfSquares(s);
     const double gammaShown = s.a != 0.0 ? s.c / s.a : MissingValue;

@@ -103,10 +103,10 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
                 if (!TrimRangeToSeries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, startGiven ? range.start : Entry{1});
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, startGiven ? range.start : Entry{1});
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!ApplySmplOption(p, kEstimateSample, range)) AbandonInstruction();
     for (const EQUATION* q : equations) {
@@ -117,7 +117,7 @@ EntryRange SystemRange(const InstructionView& p, const std::vector<EQUATION*>& e
                 if (!MaskMissingEntries(range, q->terms[k].ref.series, q->terms[k].lag)) AbandonInstruction();
     }
     ApplySpreadAndWeight(p, kEstimateSample, range);
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     return range;
 }
 
@@ -442,7 +442,7 @@ std::vector<double> ResidualScales(const SystemDefinition& s, const SharedDesign
 std::vector<double> MixedWeights(const SystemDefinition& s, const SharedDesign& d) {
     const std::int64_t rows = d.n + 1, neq = static_cast<std::int64_t>(s.equations.size());
     if (s.priorType == kPriorFull && (s.fullRows != rows || s.fullColumns != neq))
-        RaiseErrorHere(605, static_cast<long>(rows), static_cast<long>(neq), static_cast<long>(s.fullRows),
+        RaiseErrorHere(Msg::ArrayShouldHaveDimensions, static_cast<long>(rows), static_cast<long>(neq), static_cast<long>(s.fullRows),
                        static_cast<long>(s.fullColumns));
     std::vector<double> weights = PriorDummyWeights(s);
     if (s.priorType != kPriorFull || s.priorScale) ScalePriorWeights(s, ResidualScales(s, d), weights);
@@ -618,7 +618,7 @@ void InstrEstimate() {
     const InstructionView p;
     if (MODEL* model = p.ExistingObject<MODEL>(kOptModel)) SystemFromModel(model);
     SystemDefinition& s = TheSystem();
-    if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(1104);
+    if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(Msg::NoCompleteSystemToEstimate);
     const std::vector<EQUATION*>& equations = s.equations;
     const std::int64_t neq = static_cast<std::int64_t>(equations.size());
     for (EQUATION* q : equations) EQUATION::CheckDefined(q, false);
@@ -628,7 +628,7 @@ void InstrEstimate() {
     // RESIDS.
     SERIES* residualTarget = p.SeriesNamed(3, true, "Writing");
     SERIES* coefficientTarget = p.SeriesNamed(4, true, "Writing");
-    if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
+    if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(Msg::SystemOfEquationsWritesResidualsOnly, static_cast<long>(neq));
     SERIES** residSeries = ResultArray(p.ExistingObject<MATRIX>(kOptResids), neq, 1);
 
     VecmDesign vecm;
@@ -670,7 +670,7 @@ void InstrEstimate() {
     std::vector<char> sharedLabels;
     MATRIX* coh = p.OptionGiven(kOptCoh) ? p.ExistingObject<MATRIX>(kOptCoh) : nullptr;
     if (coh && neq > 1) {
-        ReportWarning(1111, static_cast<long>(neq));
+        ReportWarning(Msg::CohKeepsHistoryOfSystem, static_cast<long>(neq));
         coh = nullptr;
     }
     for (std::int64_t i = 0; i < neq; ++i) {

@@ -100,8 +100,8 @@ void InstrForecast() {
 
     if (MATRIX* stderrs = p.ExistingObject<MATRIX>(kFStderrs)) {
         SERIES** targets = ResultArray(stderrs, n, 1);
-        if (engine.modelKind != 0) RaiseErrorHere(1311, "FORECAST(STDERRS)");
-        if (n < engine.shockCount + engine.identityCount) RaiseErrorHere(1304);
+        if (engine.modelKind != 0) RaiseErrorHere(Msg::NeedsModelOfLinearEquations, "FORECAST(STDERRS)");
+        if (n < engine.shockCount + engine.identityCount) RaiseErrorHere(Msg::IdentityStandsBeforeEquationThatCarries);
         engine.BuildShockLoading(nullptr, nullptr);
         StoreSeriesValues(engine, targets, n, engine.StandardErrors());
     }

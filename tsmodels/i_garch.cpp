@@ -22,6 +22,7 @@
 #include "language/variables.h"
 #include "language/view.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "numeric/cholesky.h"
 #include "regression/lastreg_equation.h"
 #include "regression/optiongroups.h"
@@ -41,15 +42,8 @@ const char kUsage[] = "GARCH(options) start end series...";
 
 
 constexpr OptionDescriptor kOwnOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"TRA", OptionKind::Switch, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 200},
     {"METHOD", OptionKind::Choice, 0, "BHHH BFGS SIMPLEX GENETIC EVALUATE", 2},
     {"PMETHOD", OptionKind::Choice, 0, "BHHH BFGS SIMPLEX GENETIC", 3},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"HES", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"DER", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
@@ -85,17 +79,15 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"PAR", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"VEC", OptionKind::Object, kTypeUndefined, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kRobustGroup);
+// The optimiser options under the names GARCH documents, ITERS (200 by default) and TRA.
+constexpr auto kOptions = JoinOptions(
+    kOwnOptions,
+    WithOptionDefault(WithOptionName(WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"), "TRACE", "TRA"), "ITERS", 200),
+    kRobustGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr CovarianceSlots kCovariance = CovarianceOptionSlots(kOptions);
-constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
-constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
-constexpr auto kOptTra = OptionIndex(kOptions, "TRA");
-constexpr auto kOptIters = OptionIndex(kOptions, "ITERS");
 constexpr auto kOptMethod = OptionIndex(kOptions, "METHOD");
 constexpr auto kOptPmethod = OptionIndex(kOptions, "PMETHOD");
-constexpr auto kOptPiters = OptionIndex(kOptions, "PITERS");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptHes = OptionIndex(kOptions, "HES");
 constexpr auto kOptDer = OptionIndex(kOptions, "DER");
 constexpr auto kOptInitial = OptionIndex(kOptions, "INITIAL");
@@ -155,7 +147,7 @@ std::vector<RegressorTerm> CardTerms(const InstructionView& p, bool mean) {
     std::vector<RegressorTerm> terms =
         RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()), mean ? WorkSeries : nullptr);
     for (const RegressorTerm& term : terms)
-        if (!term.series) RaiseErrorHere(506, "(none)", "GARCH", std::int64_t{0}, std::int64_t{0});
+        if (!term.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "GARCH", std::int64_t{0}, std::int64_t{0});
     return terms;
 }
 
@@ -371,10 +363,10 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
         if (!t.series->constant && WorkKind(t) == kMeanData && !TrimRangeToSeries(range, t.series, t.lag))
             AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(513);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::NoEndCanBeFound);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
     for (SERIES* y : dependents)
@@ -383,8 +375,8 @@ EntryRange SampleRange(const InstructionView& p, const std::vector<SERIES*>& dep
         if (!t.series->constant && WorkKind(t) == kMeanData && !MaskMissingEntries(range, t.series, t.lag))
             AbandonInstruction();
     const Entry usable = CountRangeEntries(range);
-    if (usable < 1) RaiseErrorHere(510, range.start);
-    if (usable != range.end - range.start + 1) RaiseErrorHere(1420, "GARCH");
+    if (usable < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
+    if (usable != range.end - range.start + 1) RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "GARCH");
     return range;
 }
 
@@ -450,7 +442,7 @@ std::vector<EQUATION*> ModelEquations(MODEL* model, std::vector<SERIES*>& depend
     for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
         EQUATION* equation = model->members[i].Equation();
         SERIES* dependent = equation ? EquationDependent(equation) : nullptr;
-        if (!dependent) RaiseErrorHere(506, model->Name(), "GARCH", std::int64_t{0}, std::int64_t{0});
+        if (!dependent) RaiseErrorHere(Msg::SeriesNotDefined, model->Name(), "GARCH", std::int64_t{0}, std::int64_t{0});
         const std::vector<RegressorTerm> own = EquationRegressorTerms(equation);
         equations.push_back(equation);
         dependents.push_back(dependent);
@@ -487,7 +479,7 @@ std::vector<EntryArray<double>> VarianceSeries(const InstructionView& p, std::in
         char have[40] = "undefined", wanted[40];
         if (array) FormatTypeName(array->TypeCode(), have, sizeof have);
         FormatTypeName(want, wanted, sizeof wanted);
-        RaiseErrorHere(125, p.OptionObjectName(kOptMvh), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(kOptMvh), have, wanted);
     }
     SERIES** series = ArrayElementPointers(array, n, n);
     if (!series) AbandonInstruction();
@@ -509,7 +501,7 @@ std::vector<MATRIX*> EntryArrays(const InstructionView& p, ObjectOption k, TypeC
         char have[48] = "undefined", wanted[48];
         if (e || object) FormatTypeName(e ? e->type : object->TypeCode(), have, sizeof have);
         FormatTypeName(want, wanted, sizeof wanted);
-        RaiseErrorHere(125, p.OptionObjectName(k), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(k), have, wanted);
     }
     ArraySeries* series = AsArraySeries(static_cast<SERIES*>(object));
     for (Entry t = range.start; t <= range.end; ++t) {
@@ -536,7 +528,7 @@ void InstrGarch() {
         dependents = p.SeriesListParameters(3, "GARCH");
     }
     if (dependents.empty() && equation && EquationDependent(equation)) dependents.push_back(EquationDependent(equation));
-    if (dependents.empty()) RaiseErrorHere(403, "GARCH", "series (list of)");
+    if (dependents.empty()) RaiseErrorHere(Msg::RequiresParameter, "GARCH", "series (list of)");
     GarchState s;
     s.n = static_cast<std::int64_t>(dependents.size());
     s.m = s.n * (s.n + 1) / 2;
@@ -546,8 +538,8 @@ void InstrGarch() {
     const bool qGiven = p.OptionGiven(kOptQ) && p.OptionInteger(kOptQ) != kIntegerNotGiven;
     s.p = pGiven ? p.OptionInteger(kOptP) : qGiven ? 0 : 1;
     s.q = qGiven ? p.OptionInteger(kOptQ) : pGiven ? 0 : 1;
-    if (s.p < 0) RaiseErrorHere(1501, "P", s.p, std::int64_t{0}, std::int64_t{100});
-    if (s.q < 0) RaiseErrorHere(1501, "Q", s.q, std::int64_t{0}, std::int64_t{100});
+    if (s.p < 0) RaiseErrorHere(Msg::OutsideBounds, "P", s.p, std::int64_t{0}, std::int64_t{100});
+    if (s.q < 0) RaiseErrorHere(Msg::OutsideBounds, "Q", s.q, std::int64_t{0}, std::int64_t{100});
 
     s.form = s.univariate ? kGarchStandard : static_cast<int>(IntegerOption(p, kOptMv, kGarchStandard));
     s.variances = static_cast<int>(IntegerOption(p, kOptVariances, kVariancesSimple));
@@ -555,7 +547,7 @@ void InstrGarch() {
     s.varianceFamily = s.univariate || s.form == kGarchDiagonal || s.form == kGarchCC || s.form == kGarchDcc ||
                        s.form == kGarchAdcc || s.form == kGarchCholeski;
     if (!s.univariate && s.exponential && !s.varianceFamily)
-        RaiseErrorHere(210, "GARCH with EXP option", "MV=CC/DCC/DIAGONAL");
+        RaiseErrorHere(Msg::Needs, "GARCH with EXP option", "MV=CC/DCC/DIAGONAL");
     if (s.univariate) s.varianceFamily = false;
     s.igarch = static_cast<int>(IntegerOption(p, kOptI, kIgarchNone));
     const bool bekk = s.form == kGarchBekk || s.form == kGarchTbekk || s.form == kGarchDbekk;
@@ -580,9 +572,9 @@ void InstrGarch() {
     for (const RegressorTerm& t : meanTerms) {
         const int work = WorkKind(t);
         workTerms = workTerms || work != kMeanData;
-        if (work == kMeanVariance && s.n > 1) RaiseErrorHere(1952, "%GARCHV");
+        if (work == kMeanVariance && s.n > 1) RaiseErrorHere(Msg::GarchTermInMeanNeedsSingle, "%GARCHV");
         if (work != kMeanData && t.lag < (work == kMeanMovingAverage ? 1 : 0))
-            RaiseErrorHere(1953, work == kMeanVariance ? "%GARCHV" : "%MVGAVGE", work == kMeanVariance ? 0L : 1L);
+            RaiseErrorHere(Msg::GarchTermInMeanNeedsLag, work == kMeanVariance ? "%GARCHV" : "%MVGAVGE", work == kMeanVariance ? 0L : 1L);
         s.termWork.push_back(work);
         s.termLag.push_back(t.lag);
         if (work == kMeanVariance) s.varianceLags = std::max<std::int64_t>(s.varianceLags, t.lag);
@@ -617,7 +609,7 @@ void InstrGarch() {
     if (MATRIX* sig = p.GivenObject<MATRIX>(kOptSig)) {
         std::int64_t rows = 0, columns = 0;
         const auto* data = static_cast<const double*>(MATRIX::DataAndSize(sig, &rows, &columns));
-        if (rows * columns < s.n) RaiseErrorHere(605, s.n, std::int64_t{1}, rows, columns);
+        if (rows * columns < s.n) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, s.n, std::int64_t{1}, rows, columns);
         s.signs.assign(data, data + s.n);
     }
 
@@ -665,9 +657,7 @@ void InstrGarch() {
     OptimizerState& o = run.opt;
     StartOptimizerRun(o, s.nParams, run.points, start.data());
     o.negateReport = 1;
-    o.printIterations = p.Switch(kOptTra) ? 1 : 0;
-    o.subIterLimit = static_cast<std::int32_t>(IntegerOption(p, kOptSub, 30));
-    if (const double* cv = p.GivenReal(kOptCvcrit)) o.cvCrit = *cv;
+    ReadOptimizerOptions(p, kOptimizer, o);
     const auto T = static_cast<std::size_t>(s.end - s.start + 1);
     for (std::int64_t i = 0; i < s.nParams; ++i) {
         EntryArray<double> a = NewTempEntryArray<double>(s.start, s.end);
@@ -677,12 +667,12 @@ void InstrGarch() {
 
     const int method = static_cast<int>(IntegerOption(p, kOptMethod, kGarchBfgs));
     const int pmethod = static_cast<int>(IntegerOption(p, kOptPmethod, kGarchSimplex));
-    const std::int64_t piters = IntegerOption(p, kOptPiters, 0);
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
     if (piters > 0) {
         o.iterLimit = piters;
         RunGarchMethod(run, pmethod);
     }
-    o.iterLimit = IntegerOption(p, kOptIters, 200);
+    o.iterLimit = IterationLimit(p, kOptimizer);
     o.itersDone = 0;
     o.status = kRunning;
     RunGarchMethod(run, method);
@@ -743,11 +733,11 @@ void InstrGarch() {
     r.logLikelihood = L;
     r.functionValue = L;
 
-    if (p.Switch(kOptPrint) && method != kGarchEvaluate) {
+    if (p.Switch(kOptimizer.print) && method != kGarchEvaluate) {
         const std::string title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle) : Title(s);
         Report(r, run, title, method, robust, derivativeMethod);
     }
-    RegResults::SetReservedVariables(r, p.Switch(kOptVcv) && derivativeMethod,
+    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && derivativeMethod,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (derivativeMethod ? kPublishVariance | kPublishStdErrors : 0));
     SetScalarVariable("%CONVCRIT", o.criterion);

@@ -65,7 +65,7 @@ std::vector<double> InverseLoading(const std::vector<double>& loading, std::int6
     double determinant = 0.0;
     if (s > 0 && (InvertGaussJordan(inverse.data(), static_cast<long>(s), pivots.data(), work.data(), &determinant) != 0 ||
                   !(std::fabs(determinant) > 0.0)))
-        RaiseErrorHere(1912);
+        RaiseErrorHere(Msg::ShockLoadingMatrixSingular);
     return inverse;
 }
 
@@ -97,7 +97,7 @@ void InstrHistory() {
     engine.SetRange("HISTORY", 4, CountOptionOrParameter(p, kOptSteps, 2), EntryOptionOrParameter(p, kOptFrom, 3),
                     OptionEntry(p, kOptTo));
     BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kOptModel), kHistoryCard, CardMode::kHistory);
-    if (engine.modelKind != 0) RaiseErrorHere(1311, "HISTORY");
+    if (engine.modelKind != 0) RaiseErrorHere(Msg::NeedsModelOfLinearEquations, "HISTORY");
     for (EquationSlot& slot : engine.slots) slot.resultTarget = nullptr;  // outputs are written below
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kDynamic);
@@ -121,7 +121,7 @@ void InstrHistory() {
     for (std::int64_t m = 0; m < s; ++m) {
         const EquationSlot& slot = engine.slots[static_cast<std::size_t>(m)];
         if (!slot.residualSeries) {
-            ReportWarning(1913, slot.equation ? slot.equation->Name() : slot.name);
+            ReportWarning(Msg::EquationHasNoResiduals, slot.equation ? slot.equation->Name() : slot.name);
             continue;
         }
         if (!SeriesEnsureRange(slot.residualSeries, range, "Using")) AbandonInstruction();

@@ -56,7 +56,7 @@ void InstrImpulse() {
     ForecastEngine engine;
     SetResponseRange(engine, p, kOptSteps, "IMPULSE");
     BindCardsOrModel(engine, p, p.ExistingObject<MODEL>(kOptModel), kImpulseCard, CardMode::kImpulse);
-    if (engine.modelKind != 0) RaiseErrorHere(1311, "IMPULSE");
+    if (engine.modelKind != 0) RaiseErrorHere(Msg::NeedsModelOfLinearEquations, "IMPULSE");
 
     engine.AssignEquations();
     engine.LinkTerms(LinkMode::kResponse);
@@ -77,7 +77,7 @@ void InstrImpulse() {
         if (chosen == 0) chosen = p.OptionInteger(kOptColumn);
         if (chosen != 0) {
             if (chosen < 1 || chosen > engine.shockCount)
-                RaiseErrorHere(1501, "shock to parameter/COLUMN option", static_cast<long>(chosen), 1L,
+                RaiseErrorHere(Msg::OutsideBounds, "shock to parameter/COLUMN option", static_cast<long>(chosen), 1L,
                                static_cast<long>(engine.shockCount));
             runs.push_back(chosen - 1);
         } else {

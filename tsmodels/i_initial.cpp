@@ -37,17 +37,17 @@ std::string Name16(const EQUATION* q) {
 }
 
 EQUATION* EquationOf(const InstructionView& p) {
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "INITIAL", "equation");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "INITIAL", "equation");
     if (p.ParameterType(1) == kTypeEquation) return p.ParameterObject<EQUATION>(1);
     EQUATION* e = EquationByNumber(p.ParameterInteger(1));
-    if (!e) RaiseErrorHere(803, std::to_string(p.ParameterInteger(1)).c_str());
+    if (!e) RaiseErrorHere(Msg::EquationNotDefined, std::to_string(p.ParameterInteger(1)).c_str());
     return e;
 }
 
 void InstrInitial() {
     const InstructionView p;
     EQUATION* q = EquationOf(p);
-    if (q->termCount < 0) RaiseErrorHere(803, Name16(q).c_str());
+    if (q->termCount < 0) RaiseErrorHere(Msg::EquationNotDefined, Name16(q).c_str());
     const std::int64_t k = q->termCount;
     double* b = q->Coefficients();
     if (k > 0 && !b) {
@@ -83,16 +83,16 @@ void InstrInitial() {
                 if (v && IsValidValue(*v)) gamma[static_cast<std::size_t>(lag)] = *v;
                 else missing = true;
             }
-            if (missing) ReportWarning(1908, static_cast<long>(c));
+            if (missing) ReportWarning(Msg::InitialAutocovarianceSeriesLacksValuesUp, static_cast<long>(c));
         } else {
             SERIES* y = q->dependent;
-            if (!y) RaiseErrorHere(506, "(none)", "INITIAL", 0L, 0L);
+            if (!y) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "INITIAL", 0L, 0L);
             EntryRange range;
             p.RangeParameters(2, range);
             if (!TrimRangeToSeries(range, y, 0) || !ResolveRangeNonEmpty(range) || !BuildSmplMask(range, nullptr) ||
                 !MaskMissingEntries(range, y, 0))
                 AbandonInstruction();
-            if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+            if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
             EntryArray<double> data = NewTempEntryArray<double>(range.start, range.end);
             double sum = 0.0;
             std::int64_t n = 0;

@@ -117,15 +117,15 @@ CovarianceStep UpdateCovariance(std::vector<double>& P, const double* drift, con
 void InstrKalman() {
     const InstructionView p;
     SystemDefinition& s = TheSystem();
-    if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(1104);
-    if (s.kalmanState == 0) RaiseErrorHere(1103, "KALMAN");
+    if (s.stage != 3 || s.equations.empty()) RaiseErrorHere(Msg::NoCompleteSystemToEstimate);
+    if (s.kalmanState == 0) RaiseErrorHere(Msg::CannotUpdateSystemTakenFromModel, "KALMAN");
     const Entry drop = OptionEntry(p, kOptDrop), add = OptionEntry(p, kOptAdd), start = OptionEntry(p, kOptStart);
-    if (s.kalmanState == 1 && start == kNotGiven && add == kNotGiven) RaiseErrorHere(1107);
-    if (drop != kNotGiven && add != kNotGiven) RaiseErrorHere(209, "DROP", "ADD");
+    if (s.kalmanState == 1 && start == kNotGiven && add == kNotGiven) RaiseErrorHere(Msg::SystemHasNotBeenEstimated);
+    if (drop != kNotGiven && add != kNotGiven) RaiseErrorHere(Msg::OptionsCannotBeUsedTogether, "DROP", "ADD");
     const std::int64_t neq = static_cast<std::int64_t>(s.equations.size());
     SERIES* residualTarget = p.SeriesNamed(1, true, "Writing");
     SERIES* coefficientTarget = p.SeriesNamed(2, true, "Writing");
-    if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(1114, static_cast<long>(neq));
+    if ((residualTarget || coefficientTarget) && neq > 1) RaiseErrorHere(Msg::SystemOfEquationsWritesResidualsOnly, static_cast<long>(neq));
     SERIES** residSeries = ResultArray(p.ExistingObject<MATRIX>(kOptResids), neq, 1);
     const bool print = p.Switch(kOptPrint) || (p.ParameterGiven(3) && p.ParameterInteger(3) != 0);
     const bool fTests = (p.Switch(kOptFtests) || (p.ParameterGiven(4) && p.ParameterInteger(4) != 0)) && s.isVar;
@@ -138,7 +138,7 @@ void InstrKalman() {
     Entry t;
     bool dropping = false;
     if (drop != kNotGiven) {
-        if (drop < first || drop > last) RaiseErrorHere(1110, static_cast<long>(drop), static_cast<long>(first));
+        if (drop < first || drop > last) RaiseErrorHere(Msg::EntryToDropLiesOutsideEstimation, static_cast<long>(drop), static_cast<long>(first));
         t = drop;
         dropping = true;
     } else if (add != kNotGiven) {
@@ -155,7 +155,7 @@ void InstrKalman() {
     if (s.kalmanState == 1) first = last = t;
     if (!dropping) last = std::max(last, t);
     if (dropping && t == first) first = t + 1;
-    if (first < 1) RaiseErrorHere(505, "Using", static_cast<long>(first), static_cast<long>(last), "KALMAN");
+    if (first < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Using", static_cast<long>(first), static_cast<long>(last), "KALMAN");
     EntryRange range;
     range.start = first;
     range.end = last;
@@ -169,11 +169,11 @@ void InstrKalman() {
     const double* givenV = p.OptionGiven(kOptV) ? static_cast<const double*>(MATRIX::CheckedData(p.ExistingObject<MATRIX>(kOptV), neq, 1)) : nullptr;
     if (givenV)
         for (std::int64_t i = 0; i < neq; ++i)
-            if (!IsValidValue(givenV[i]) || givenV[i] < 0.0) RaiseErrorHere(1936, static_cast<long>(i + 1));
-    if ((givenX != nullptr) != (givenY != nullptr)) RaiseErrorHere(210, "KALMAN", givenX ? "Y with X" : "X with Y");
+            if (!IsValidValue(givenV[i]) || givenV[i] < 0.0) RaiseErrorHere(Msg::ElementOfVNotVariance, static_cast<long>(i + 1));
+    if ((givenX != nullptr) != (givenY != nullptr)) RaiseErrorHere(Msg::Needs, "KALMAN", givenX ? "Y with X" : "X with Y");
     MATRIX* coh = p.OptionGiven(kOptCoh) ? p.ExistingObject<MATRIX>(kOptCoh) : nullptr;
     if (coh && neq > 1) {
-        ReportWarning(1111, static_cast<long>(neq));
+        ReportWarning(Msg::CohKeepsHistoryOfSystem, static_cast<long>(neq));
         coh = nullptr;
     }
 
@@ -190,9 +190,9 @@ void InstrKalman() {
         }
     for (std::size_t i = 0; i < covariances.size() && i < s.equations.size(); ++i) {
         const std::int64_t n = s.equations[i]->termCount;
-        if (covariances[i].size() != static_cast<std::size_t>(n * (n + 1) / 2)) RaiseErrorHere(1938);
+        if (covariances[i].size() != static_cast<std::size_t>(n * (n + 1) / 2)) RaiseErrorHere(Msg::KalmanHasNoCoefficientCovariance);
     }
-    if (covariances.empty()) RaiseErrorHere(1938);
+    if (covariances.empty()) RaiseErrorHere(Msg::KalmanHasNoCoefficientCovariance);
     double* likelihood =
         s.likelihood ? static_cast<double*>(MATRIX::CheckedData(s.likelihood, 2, neq)) : nullptr;
     CovarianceStep shared;

@@ -44,11 +44,11 @@ void AddResidualTerms(const EQUATION* equation, double factor) {
 
 void InstrSmodify() {
     const InstructionView p;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "SMODIFY", "number of equations");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "SMODIFY", "number of equations");
     const std::int64_t n = p.ParameterInteger(1);
-    if (n < 1) RaiseErrorHere(1502, "equations", static_cast<long>(n), ">0");
+    if (n < 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "equations", static_cast<long>(n), ">0");
     MATRIX* covariance = p.ArrayParameter(2, {kTypeSymmetricReal});
-    if (!covariance) RaiseErrorHere(403, "SMODIFY", "VCV Matrix");
+    if (!covariance) RaiseErrorHere(Msg::RequiresParameter, "SMODIFY", "VCV Matrix");
     const double* S = static_cast<const double*>(MATRIX::CheckedData(covariance, n, n));
 
     std::vector<EQUATION*> oldEq(static_cast<std::size_t>(n)), newEq(static_cast<std::size_t>(n));
@@ -62,7 +62,7 @@ void InstrSmodify() {
         oldEq[static_cast<std::size_t>(i)] = q;
         newEq[static_cast<std::size_t>(i)] = types[1] ? reinterpret_cast<EQUATION*>(values[1]) : q;
         const std::int64_t c = types[2] && values[2] != kIntegerNotGiven ? values[2] - 1 : i;
-        if (c < 0 || c >= n) RaiseErrorHere(1501, "column", static_cast<long>(c + 1), 1L, static_cast<long>(n));
+        if (c < 0 || c >= n) RaiseErrorHere(Msg::OutsideBounds, "column", static_cast<long>(c + 1), 1L, static_cast<long>(n));
         column[static_cast<std::size_t>(i)] = c;
     }
 

@@ -106,7 +106,7 @@ void CircularWeights(SystemDefinition& s) {
 void InstrSpecify() {
     const InstructionView p;
     SystemDefinition& s = TheSystem();
-    if (s.stage < 2) RaiseErrorHere(1102);
+    if (s.stage < 2) RaiseErrorHere(Msg::SystemVariablesMustBeGivenFirst);
     const auto nv = static_cast<std::int64_t>(s.variables.size());
     s.priorType = static_cast<int>(p.OptionInteger(kOptType));
     s.priorPrint = p.Switch(kOptPrint) ? 1 : 0;
@@ -125,7 +125,7 @@ void InstrSpecify() {
     s.priorWeights.assign(static_cast<std::size_t>(nv * nv), 0.0);
     if (s.priorType == kPriorSymmetric) {
         const double other = RealParameter(p, 1, 1.0);
-        if (!(other > 0.0)) RaiseErrorHere(1505, "other's weight", other, ">0");
+        if (!(other > 0.0)) RaiseErrorHere(Msg::RealValueNotAllowed, "other's weight", other, ">0");
         for (std::int64_t i = 0; i < nv; ++i)
             for (std::int64_t j = 0; j < nv; ++j) s.priorWeights[static_cast<std::size_t>(i + j * nv)] = i == j ? 1.0 : other;
     } else if (s.priorType == kPriorCircular) {
@@ -141,7 +141,7 @@ void InstrSpecify() {
             for (std::int64_t j = 0; j < nv; ++j) s.priorWeights[static_cast<std::size_t>(i + j * nv)] = f[i * nv + j];
     }
     s.tightness = p.OptionReal(kOptTight) ? *p.OptionReal(kOptTight) : 0.2;
-    if (!(s.tightness > 0.0)) RaiseErrorHere(1505, "TIGHT option", s.tightness, ">0");
+    if (!(s.tightness > 0.0)) RaiseErrorHere(Msg::RealValueNotAllowed, "TIGHT option", s.tightness, ">0");
     s.lagDecay = static_cast<int>(p.OptionInteger(kOptLagType));
     s.decay = p.OptionReal(kOptDecay) ? *p.OptionReal(kOptDecay) : (s.lagDecay == kPriorGeometric ? 1.0 : 0.0);
     if (p.OptionGiven(kOptMeans)) {

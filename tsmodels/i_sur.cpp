@@ -150,13 +150,13 @@ void PrintPass(std::int64_t pass, const std::vector<double>& b) {
 void InstrSur() {
     const InstructionView p;
     const bool iv = p.Switch(kInstruments.instruments);
-    if (iv && InstrumentCount() == 0) RaiseErrorHere(1408);
+    if (iv && InstrumentCount() == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
     // The equations: the members of MODEL, or one card each.
     MODEL* model = p.GivenObject<MODEL>(kOptModel);
-    if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(615);
-    if (!model && !p.ParameterGiven(1)) RaiseErrorHere(403, "SUR", "equations");
+    if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!model && !p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "SUR", "equations");
     const std::int64_t n = model ? MODEL::Size(model) : p.ParameterInteger(1);
-    if (n < 1) RaiseErrorHere(1502, "equations", n, ">0");
+    if (n < 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "equations", n, ">0");
 
     // The equations and the term set: each dependent variable, then its terms.
     std::vector<Slot> slots(At(n));
@@ -170,11 +170,11 @@ void InstrSur() {
         Slot& s = slots[At(i)];
         if (model) {
             s.equation = model->members[i].Equation();
-            if (!s.equation) RaiseErrorHere(1311, "SUR");
+            if (!s.equation) RaiseErrorHere(Msg::NeedsModelOfLinearEquations, "SUR");
         } else {
             ReadSupplementaryCardEntry(static_cast<int>(i), kCard, values, types);
             s.equation = types[0] ? reinterpret_cast<EQUATION*>(values[0]) : nullptr;
-            if (!s.equation) RaiseErrorHere(702, "equation", std::int64_t{1});
+            if (!s.equation) RaiseErrorHere(Msg::CardNeedsAsItem, "equation", std::int64_t{1});
         }
         EQUATION::CheckDefined(s.equation, false);
         const std::int64_t k = EquationTermCount(s.equation);
@@ -182,7 +182,7 @@ void InstrSur() {
         std::vector<std::int64_t> lags(At(k));
         EquationTermsAsSeries(s.equation, series.data(), lags.data());
         s.dependent = EquationDependent(s.equation);
-        if (!s.dependent) RaiseErrorHere(506, EquationName(s.equation), "SUR", std::int64_t{1}, std::int64_t{1});
+        if (!s.dependent) RaiseErrorHere(Msg::SeriesNotDefined, EquationName(s.equation), "SUR", std::int64_t{1}, std::int64_t{1});
         s.dependentVariable = TermIndex(set, s.dependent, 0);
         for (std::int64_t j = 0; j < k; ++j) {
             s.terms.push_back({series[At(j)], lags[At(j)]});
@@ -206,7 +206,7 @@ void InstrSur() {
         for (std::int64_t j = 0; j < m; ++j) f(instruments[j]);
     };
     forEachSeries([&](const RegressorTerm& t) {
-        if (!t.series) RaiseErrorHere(506, "(none)", "SUR", range.start, range.end);
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "SUR", range.start, range.end);
         if (!TrimRangeToSeries(range, t.series, t.lag)) AbandonInstruction();
     });
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
@@ -219,12 +219,12 @@ void InstrSur() {
     // SPREAD and WEIGHT) it was formed on.
     const bool fromCmom = p.Switch(kOptCmoment) && !iv && !p.Switch(kOptCreate);
     if (fromCmom) {
-        if (!(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(1402);
+        if (!(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(Msg::NoCrossProductMatrixHasBeen);
         range = CmomSampleRange();
     }
     const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
     const std::int64_t usable = CountRangeEntries(range);
-    if (usable <= 0) RaiseErrorHere(510, range.start);
+    if (usable <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     // Coefficient sharing: the positions listed after the marker (or by EQUATIONS), or the
     // first positions of the shortest equation.
@@ -238,7 +238,7 @@ void InstrSur() {
             auto* list = p.OptionObject<MATRIX>(kOptEquations);
             std::int64_t rows = 0, columns = 0;
             const auto* data = list ? static_cast<const std::int64_t*>(MATRIX::DataAndSize(list, &rows, &columns)) : nullptr;
-            if (!data) RaiseErrorHere(601, p.OptionObjectName(kOptEquations));
+            if (!data) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptEquations));
             shared.assign(data, data + rows * std::max<std::int64_t>(columns, 1));
         } else {
             for (std::int64_t q = 1; q <= smallest; ++q) shared.push_back(q);
@@ -262,7 +262,7 @@ void InstrSur() {
     // Set-up only: the counts of the system, and no coefficient or covariance published,
     // as nothing is estimated.
     MATRIX* cvMatrix = p.GivenObject<MATRIX>(kOptCv);
-    if (p.OptionGiven(kOptCv) && !cvMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptCv));
+    if (p.OptionGiven(kOptCv) && !cvMatrix) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptCv));
     if (p.Switch(kOptSetup)) {
         SetScalarVariable("%NREG", K);
         SetScalarVariable("%NFREE", F + (cvMatrix ? 0 : n * (n + 1) / 2));
@@ -291,7 +291,7 @@ void InstrSur() {
         for (std::int64_t v = 0; v < V; ++v) {
             if (ExtractCrossProductRow(store.matrix, store.terms.data(), store.d, row.data(), index.data(), count, true,
                                        set[At(v)].series, set[At(v)].lag) < 0)
-                RaiseErrorHere(1405, MakeTermLabels(&set[At(v)], 1, nullptr));
+                RaiseErrorHere(Msg::NotAmongSeriesOfCrossProduct, MakeTermLabels(&set[At(v)], 1, nullptr));
             for (std::int64_t j = 0; j <= v; ++j) system.moments[At(PackedSize(v) + j)] = row[At(j)];
         }
     } else {
@@ -316,7 +316,7 @@ void InstrSur() {
         AccumulateCrossProducts(A.data(), nullptr, zSource, m, row.data(), range, 0);
         long pivot = 0;
         if (FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot) < m)
-            ReportWarning(1410, pivot);
+            ReportWarning(Msg::CrossProductMatrixSingular, pivot);
         // A given instrument weight: IWMATRIX inverted, or WMATRIX as it is.
         MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
         MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
@@ -327,7 +327,7 @@ void InstrSur() {
             if (iwm) {
                 long pivot = 0;
                 instrumentRank = FactorInvertPacked(A.data(), static_cast<long>(m), kCholInverse, nullptr, nullptr, &pivot);
-                if (instrumentRank < m) ReportWarning(1410, pivot);
+                if (instrumentRank < m) ReportWarning(Msg::CrossProductMatrixSingular, pivot);
             }
         }
         ZX.assign(At(m * V), 0.0);
@@ -351,7 +351,7 @@ void InstrSur() {
     if (iv) {
         const double* mask = nullptr;
         if (p.OptionGiven(kInstruments.mask)) {
-            if (!maskMatrix) RaiseErrorHere(601, p.OptionObjectName(kInstruments.mask));
+            if (!maskMatrix) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kInstruments.mask));
             mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, n));
             if (!mask) AbandonInstruction();
         }
@@ -379,7 +379,7 @@ void InstrSur() {
     MATRIX* zumMatrix = iv ? p.GivenObject<MATRIX>(kOptZumean) : nullptr;
     const double* zum = nullptr;
     if (iv && p.OptionGiven(kOptZumean)) {
-        if (!zumMatrix) RaiseErrorHere(601, p.OptionObjectName(kOptZumean));
+        if (!zumMatrix) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptZumean));
         zum = static_cast<const double*>(MATRIX::CheckedData(zumMatrix, M, 1));
         if (!zum) AbandonInstruction();
     }
@@ -397,7 +397,7 @@ void InstrSur() {
         W.assign(data, data + PackedSize(M));
         if (iswMatrix) momentRank = FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr);
     } else if (gmm && usable < M) {
-        RaiseErrorHere(1944, "SUR", M, usable);
+        RaiseErrorHere(Msg::MomentsButOnlyUsableEntries, "SUR", M, usable);
     }
     if (iv && !gmm && p.OptionGiven(kInstruments.iwmatrix)) momentRank = n * instrumentRank;
     int update = static_cast<int>(p.OptionInteger(kOptUpdate));  // 1 never, 2 once, 3 every pass
@@ -445,8 +445,8 @@ void InstrSur() {
     std::vector<double> b(At(F), 0.0), previous(At(F), 0.0), H(At(PackedSize(F)), 0.0), g(At(F), 0.0), inverse(At(PackedSize(n)));
     if (create) {
         const RegResults& last = LastRegression();
-        if (!(last.flags & kResultCoefficients)) RaiseErrorHere(1401);
-        if (last.regressors != F) RaiseErrorHere(1403, "SUR(CREATE)");
+        if (!(last.flags & kResultCoefficients)) RaiseErrorHere(Msg::NoLastRegression);
+        if (last.regressors != F) RaiseErrorHere(Msg::NeedsBothCoeffsAndCovmatOptions, "SUR(CREATE)");
         std::memcpy(b.data(), last.coefficients, At(F) * sizeof(double));
         if (last.hasCovariance) std::memcpy(H.data(), last.covariance, At(PackedSize(F)) * sizeof(double));
     }
@@ -479,7 +479,7 @@ void InstrSur() {
             inverse = sigma;
             long pivot = 0;
             if (FactorInvertPacked(inverse.data(), static_cast<long>(n), kCholInverse, nullptr, nullptr, &pivot) < n)
-                RaiseErrorHere(1412, "SUR", static_cast<std::int64_t>(pivot));
+                RaiseErrorHere(Msg::CovarianceMatrixOfEquationsSingular, "SUR", static_cast<std::int64_t>(pivot));
             system.V2 = inverse;
             if (!iv) {
                 SystemWork::GlsNormalEquations(system, H.data(), g.data());
@@ -491,7 +491,7 @@ void InstrSur() {
                     W = momentCovariance();
                     long weightPivot = 0;
                     if (FactorInvertPacked(W.data(), static_cast<long>(M), kCholInverse, nullptr, nullptr, &weightPivot) < M)
-                        ReportWarning(1410, weightPivot);
+                        ReportWarning(Msg::CrossProductMatrixSingular, weightPivot);
                     haveWeight = true;
                 } else if (!haveWeight) {
                     W = SystemWork::KroneckerOnMoments(system, inverse, A);
@@ -504,7 +504,7 @@ void InstrSur() {
             }
             long stepPivot = 0;
             if (FactorInvertPacked(H.data(), static_cast<long>(F), kCholInverse, nullptr, nullptr, &stepPivot) < F)
-                RaiseErrorHere(1413, "SUR", static_cast<std::int64_t>(stepPivot));
+                RaiseErrorHere(Msg::MomentMatrixOfSystemSingular, "SUR", static_cast<std::int64_t>(stepPivot));
             MulPackedVec(H.data(), g.data(), b.data(), static_cast<long>(F));
         }
         computeResiduals();

@@ -92,7 +92,7 @@ std::vector<RegressorTerm> TargetTerms(const InstructionView& p) {
 // Every term names a series (error 506), then as TrimOrMaskRangeToTerms.
 void TrimAndMask(EntryRange& range, const std::vector<RegressorTerm>& terms, bool mask) {
     for (const RegressorTerm& t : terms)
-        if (!t.series) RaiseErrorHere(506, "(none)", "SWEEP", std::int64_t{0}, std::int64_t{0});
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "SWEEP", std::int64_t{0}, std::int64_t{0});
     TrimOrMaskRangeToTerms(range, terms, mask);
 }
 
@@ -117,14 +117,14 @@ void InstrSweep() {
     std::vector<RegressorTerm> regressors;
     if (p.Switch(kInstruments.instruments)) {
         const std::int64_t k = InstrumentCount();
-        if (k <= 0) RaiseErrorHere(1408);
+        if (k <= 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
         regressors.assign(InstrumentTerms(), InstrumentTerms() + k);
     } else {
         regressors = CardTerms(p, 0);
     }
     const auto b = static_cast<std::int64_t>(targets.size()), c = static_cast<std::int64_t>(regressors.size());
-    if (b == 0) RaiseErrorHere(403, "SWEEP", "target variables");
-    if (c == 0) RaiseErrorHere(403, "SWEEP", "regressors");
+    if (b == 0) RaiseErrorHere(Msg::RequiresParameter, "SWEEP", "target variables");
+    if (c == 0) RaiseErrorHere(Msg::RequiresParameter, "SWEEP", "regressors");
 
     EntryRange range;
     p.RangeParameters(1, range);
@@ -138,7 +138,7 @@ void InstrSweep() {
     if (ExpressionCode* code = p.GivenCode(kOptGroup)) groups = EvaluateOverRange(range, code, kCheckMissing);
     TrimAndMask(range, regressors, true);
     ApplySpreadAndWeight(p, kSample, range);
-    if (CountRangeEntries(range) < 1) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     SERIES** outputs = ArrayElementPointers(p.GivenObject<MATRIX>(kOptSeries), b, 1);
     std::vector<EntryArray<double>> outputData;
@@ -219,7 +219,7 @@ void InstrSweep() {
         systemRegressors += b * c;
         G += simple ? 1.0 : static_cast<double>(T);
     }
-    if (G < 1.0) RaiseErrorHere(510, range.start);
+    if (G < 1.0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     for (double& s : sigma) s /= G;
     for (double& x : coefficients) x /= G;

@@ -120,11 +120,11 @@ void Setup(const InstructionView& p) {
         const int n = ReadSupplementaryCardEntry(0, templ, values, types);
         for (int k = 0; k < n; ++k)
             if (types[k] && values[k]) s.equations.push_back(reinterpret_cast<EQUATION*>(values[k]));
-        if (s.equations.empty()) RaiseErrorHere(1302);
+        if (s.equations.empty()) RaiseErrorHere(Msg::SupplementaryCardGivesNoEquation);
         s.count = static_cast<std::int64_t>(s.equations.size());
     }
     s.steps = p.OptionGiven(kOptSteps) ? p.OptionInteger(kOptSteps) : p.ParameterGiven(2) ? p.ParameterInteger(2) : 0;
-    if (s.steps < 1) RaiseErrorHere(403, "THEIL", "steps parameter or STEPS option");
+    if (s.steps < 1) RaiseErrorHere(Msg::RequiresParameter, "THEIL", "steps parameter or STEPS option");
     const Entry to = OptionEntry(p, kOptTo);
     s.endLimit = to != kNotGiven ? to : p.ParameterGiven(3) ? p.EntryParameter(3) : 0;
     s.origins = std::max<std::int64_t>(p.OptionInteger(kOptEst), 1);
@@ -141,14 +141,14 @@ std::vector<SERIES*> ForecastSeries(const InstructionView& p, std::int64_t count
     EObject* object = p.ExistingObject<EObject>(kOptFor);
     const TypeCode type = p.OptionObjectType(kOptFor);
     if (KindOf(type) == kKindSeries) {
-        if (count != 1) RaiseErrorHere(1914, 1L, static_cast<long>(count));
+        if (count != 1) RaiseErrorHere(Msg::TheilGivesSeriesForEquations, 1L, static_cast<long>(count));
         out.push_back(static_cast<SERIES*>(object));
         return out;
     }
     auto* vector = static_cast<MATRIX*>(object);
     if (KindOf(type) != kKindVector || KindOf(ElementOf(type)) != kKindSeries) p.BadInput();
-    if (!vector->IsDimensioned()) RaiseErrorHere(601, p.OptionObjectName(kOptFor));
-    if (vector->rows != count) RaiseErrorHere(1914, static_cast<long>(vector->rows), static_cast<long>(count));
+    if (!vector->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptFor));
+    if (vector->rows != count) RaiseErrorHere(Msg::TheilGivesSeriesForEquations, static_cast<long>(vector->rows), static_cast<long>(count));
     for (std::int64_t i = 0; i < count; ++i) out.push_back(*static_cast<SERIES**>(MATRIX::VectorElement(vector, i + 1)));
     return out;
 }
@@ -160,11 +160,11 @@ double ActualValue(const SERIES* series, Entry t) {
 
 void Accumulate(const InstructionView& p) {
     TheilSetup& s = TheTheilSetup();
-    if (!s.ready) RaiseErrorHere(1303);
+    if (!s.ready) RaiseErrorHere(Msg::TheilHasNotBeenSetUp);
     Entry start = EntryOptionOrParameter(p, kOptFrom, 1);
     if (start == kNotGiven) {
         const RegResults& last = LastRegression();
-        if (last.flags == 0 || last.range.end == kNotGiven) RaiseErrorHere(403, "THEIL", "FROM option or start parameter");
+        if (last.flags == 0 || last.range.end == kNotGiven) RaiseErrorHere(Msg::RequiresParameter, "THEIL", "FROM option or start parameter");
         start = last.range.end + 1;
     }
     Entry last = start + s.origins - 1 + s.steps - 1;
@@ -229,7 +229,7 @@ void Accumulate(const InstructionView& p) {
 void Dump(const InstructionView& p) {
     TheilSetup& s = TheTheilSetup();
     const bool printing = !p.OptionGiven(kOptPrint) || p.Switch(kOptPrint);
-    if (!s.ready) RaiseErrorHere(1303);
+    if (!s.ready) RaiseErrorHere(Msg::TheilHasNotBeenSetUp);
     const char* window = p.GivenText(kOptWindow);
     const char* given = p.GivenText(kOptTitle);
     const char* title = given ? given : window ? window : "Forecast Error Statistics";

@@ -51,7 +51,7 @@ constexpr auto kUBootstrap = OptionIndex(kUforecastOptions, "BOOTSTRAP");
 // equation's own series; 1401 without one.
 EQUATION* EquationFromLastRegression() {
     const RegResults& r = LastRegression();
-    if (!(r.flags & kResultLinear)) RaiseErrorHere(1401);
+    if (!(r.flags & kResultLinear)) RaiseErrorHere(Msg::NoLastRegression);
     EQUATION* equation = NewEQUATION(kPoolCurrentTemp);
     RegResults::DefineEquation(r, equation, EntryArray<double>());
     // The regression's residuals are those %RESIDS holds over its range.

@@ -47,7 +47,7 @@ EntryRange ListRange(const InstructionView& p, const SampleSlots& sample, const 
     for (SERIES* s : series)
         if (!MaskMissingEntries(range, s, 0)) AbandonInstruction();
     ApplySpreadAndWeight(p, sample, range);
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     return range;
 }
 
@@ -98,7 +98,7 @@ void InstrVcv() {
     const InstructionView p;
     const std::vector<SERIES*> series = SeriesCard();
     const std::int64_t n = static_cast<std::int64_t>(series.size());
-    if (n == 0) RaiseErrorHere(1210);
+    if (n == 0) RaiseErrorHere(Msg::NoSeriesGiven);
     const EntryRange range = ListRange(p, kVcvSample, series);
     const bool center = p.Switch(kVCenter);
     std::vector<double> means;
@@ -139,7 +139,7 @@ double LogDeterminant(std::vector<double> S, std::int64_t n, const char* which) 
     long pivot = 0;
     const long rank = FactorInvertPacked(S.data(), static_cast<long>(n), kCholFactor, &logDet, nullptr, &pivot);
     if (rank < n) {
-        ReportWarning(1406, which, pivot, "series");
+        ReportWarning(Msg::MatrixSingularAtPivot, which, pivot, "series");
         return MissingValue;
     }
     return logDet;
@@ -148,9 +148,9 @@ double LogDeterminant(std::vector<double> S, std::int64_t n, const char* which) 
 void InstrRatio() {
     const InstructionView p;
     const std::vector<SERIES*> first = SeriesCard(), second = SeriesCard();
-    if (first.size() != second.size()) RaiseErrorHere(1211, static_cast<long>(first.size()), static_cast<long>(second.size()));
+    if (first.size() != second.size()) RaiseErrorHere(Msg::TwoListsOfSeriesHaveDifferent, static_cast<long>(first.size()), static_cast<long>(second.size()));
     const std::int64_t n = static_cast<std::int64_t>(first.size());
-    if (n == 0) RaiseErrorHere(1210);
+    if (n == 0) RaiseErrorHere(Msg::NoSeriesGiven);
     std::vector<SERIES*> both = first;
     both.insert(both.end(), second.begin(), second.end());
     const EntryRange range = ListRange(p, kRatioSample, both);
@@ -160,9 +160,9 @@ void InstrRatio() {
     const double d1 = LogDeterminant(CrossProducts(first, range, false, nullptr), n, "VCV-1");
     const double d2 = LogDeterminant(CrossProducts(second, range, false, nullptr), n, "VCV-2");
     const std::int64_t degrees = p.OptionInteger(kRDegrees), mcorr = p.OptionInteger(kRMcorr);
-    if (degrees == 0) ReportWarning(210, "RATIO", "DEGREES");
-    if (degrees < 0) ReportWarning(1502, "DEGREES", static_cast<long>(degrees), ">0");
-    if (mcorr >= T) ReportWarning(1501, "MCORR", static_cast<long>(mcorr), 1L, static_cast<long>(T - 1));
+    if (degrees == 0) ReportWarning(Msg::Needs, "RATIO", "DEGREES");
+    if (degrees < 0) ReportWarning(Msg::IntegerValueNotAllowed, "DEGREES", static_cast<long>(degrees), ">0");
+    if (mcorr >= T) ReportWarning(Msg::OutsideBounds, "MCORR", static_cast<long>(mcorr), 1L, static_cast<long>(T - 1));
     double statistic = MissingValue, significance = MissingValue;
     if (IsValidValue(d1) && IsValidValue(d2) && degrees >= 0 && mcorr < T) {
         statistic = static_cast<double>(T - mcorr) * std::fabs(d1 - d2);

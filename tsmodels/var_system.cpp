@@ -42,7 +42,7 @@ void OpenSystem() {
 }
 
 void RequireOpen() {
-    if (TheSystem().stage < 1) RaiseErrorHere(1101);
+    if (TheSystem().stage < 1) RaiseErrorHere(Msg::NoSystemBeingDefined);
 }
 
 // The equations listed as parameters: names, numbers and TO between two numbers.
@@ -62,7 +62,7 @@ std::vector<EQUATION*> EquationListParameters(const InstructionView& p) {
             to = true;
         } else {
             const std::int64_t n = p.ParameterInteger(i);
-            if (n < 0) RaiseErrorHere(801, static_cast<long>(n));
+            if (n < 0) RaiseErrorHere(Msg::EquationNumberNegative, static_cast<long>(n));
             for (std::int64_t k = to ? previous + 1 : n; k <= n; ++k) out.push_back(EquationByNumber(k));
             to = false;
             previous = n;
@@ -86,7 +86,7 @@ void InstrSystem() {
     s.crossMomentSwitch = p.Switch(kOptCmom);
     if (MODEL* model = p.ExistingObject<MODEL>(kOptModel)) {
         s.model = model;
-        if (p.ParameterCount() > 0) ReportWarning(209, "MODEL", "parameter list of equations");
+        if (p.ParameterCount() > 0) ReportWarning(Msg::OptionsCannotBeUsedTogether, "MODEL", "parameter list of equations");
         return;
     }
     s.equations = EquationListParameters(p);
@@ -144,7 +144,7 @@ void InstrEct() {
     const InstructionView p;
     SystemDefinition& s = TheSystem();
     // The error-correction form exists only inside a model.
-    if (s.stage < 1 || !s.model) RaiseErrorHere(1101);
+    if (s.stage < 1 || !s.model) RaiseErrorHere(Msg::NoSystemBeingDefined);
     s.ectFlag = 1;
     s.ectEquations = EquationListParameters(p);
     for (EQUATION* q : s.ectEquations) EQUATION::CheckDefined(q, true);
@@ -176,7 +176,7 @@ std::vector<MATRIX*> CollectSymmetricArrays(const InstructionView& p, TextOption
     }
     for (int i = 1; i <= p.ParameterCount() && static_cast<std::int64_t>(arrays.size()) < a; ++i) {
         if (!p.ParameterGiven(i)) continue;
-        if (p.ParameterType(i) != kTypeSymmetricReal) RaiseErrorHere(1935, static_cast<long>(i), instruction);
+        if (p.ParameterType(i) != kTypeSymmetricReal) RaiseErrorHere(Msg::ParameterOfNotSymmetricArray, static_cast<long>(i), instruction);
         arrays.push_back(p.ParameterObject<MATRIX>(i));
     }
     return arrays;
@@ -192,7 +192,7 @@ void InstrTvarying() {
     const InstructionView p;
     RequireOpen();
     SystemDefinition& s = TheSystem();
-    if (s.kalmanState == 0) RaiseErrorHere(1103, "TVARYING");
+    if (s.kalmanState == 0) RaiseErrorHere(Msg::CannotUpdateSystemTakenFromModel, "TVARYING");
     s.drift = CollectSymmetricArrays(p, kOptTvaryingName, "TVARYING");
 }
 
@@ -245,7 +245,7 @@ void InstrKfset() {
     if (vGiven) values = static_cast<const double*>(MATRIX::CheckedData(p.ExistingObject<MATRIX>(kOptKfsetV), a, 1));
     else values = static_cast<const double*>(ReadSupplementaryCard(kTypeReal, static_cast<int>(a), &count, false));
     for (int i = 0; i < count; ++i) {
-        if (!IsValidValue(values[i]) || values[i] < 0.0) RaiseErrorHere(1937, static_cast<long>(i + 1));
+        if (!IsValidValue(values[i]) || values[i] < 0.0) RaiseErrorHere(Msg::KnownVarianceOfEquationMissing, static_cast<long>(i + 1));
         s.varianceValues.push_back(values[i]);
     }
 }
@@ -254,7 +254,7 @@ void InstrEndSystem() {
     RequireOpen();
     SystemDefinition& s = TheSystem();
     if (s.ectFlag) {
-        if (s.stage < 2) RaiseErrorHere(1102);
+        if (s.stage < 2) RaiseErrorHere(Msg::SystemVariablesMustBeGivenFirst);
         const std::int64_t most = s.lags.empty() ? 1 : std::max<std::int64_t>(1, *std::max_element(s.lags.begin(), s.lags.end()));
         s.lags.clear();
         for (std::int64_t k = 1; k <= most; ++k) s.lags.push_back(k);
@@ -265,15 +265,15 @@ void InstrEndSystem() {
     const std::int64_t expected = SharesOneCovariance(s) ? 1 : SystemSize(s);
     if (!s.varianceConcentrated) {
         const std::int64_t known = static_cast<std::int64_t>(s.varianceConstant ? s.varianceValues.size() : s.varianceSeries.size());
-        if (known != SystemSize(s)) RaiseErrorHere(1939, static_cast<long>(known), static_cast<long>(SystemSize(s)));
+        if (known != SystemSize(s)) RaiseErrorHere(Msg::KfsetGivesKnownVariancesForSystem, static_cast<long>(known), static_cast<long>(SystemSize(s)));
     }
     if (!s.drift.empty() && static_cast<std::int64_t>(s.drift.size()) != expected)
-        RaiseErrorHere(1105, static_cast<long>(expected), static_cast<long>(s.drift.size()));
+        RaiseErrorHere(Msg::SystemHasCoefficientCovariances, static_cast<long>(expected), static_cast<long>(s.drift.size()));
     if (!s.kfset.empty() && static_cast<std::int64_t>(s.kfset.size()) != expected)
-        RaiseErrorHere(1106, "KFSET", static_cast<long>(s.kfset.size()), static_cast<long>(expected));
+        RaiseErrorHere(Msg::GivesArraysForSystemOfCoefficient, "KFSET", static_cast<long>(s.kfset.size()), static_cast<long>(expected));
     if (s.stage == 1) {
         for (EQUATION* q : s.equations)
-            if (!q || q->termCount < 0) RaiseErrorHere(803, q ? q->Name() : "");
+            if (!q || q->termCount < 0) RaiseErrorHere(Msg::EquationNotDefined, q ? q->Name() : "");
         s.stage = 3;
         return;
     }
@@ -282,8 +282,8 @@ void InstrEndSystem() {
         std::int64_t first = 1;
         if (s.equations.size() == 1) first = s.equations[0]->number;
         else if (s.equations.size() > 1)
-            RaiseErrorHere(1108, static_cast<long>(s.equations.size()), static_cast<long>(nv));
-        if (first < 0) RaiseErrorHere(801, static_cast<long>(first));
+            RaiseErrorHere(Msg::SystemListsEquationsForVariables, static_cast<long>(s.equations.size()), static_cast<long>(nv));
+        if (first < 0) RaiseErrorHere(Msg::EquationNumberNegative, static_cast<long>(first));
         s.equations.clear();
         for (std::int64_t k = 0; k < nv; ++k) s.equations.push_back(EquationByNumber(first + k));
     }
@@ -309,7 +309,7 @@ void InstrEndSystem() {
     }
     for (std::int64_t i = 0; i < nv; ++i) {
         EQUATION* q = s.equations[static_cast<std::size_t>(i)];
-        if (!q) RaiseErrorHere(615);
+        if (!q) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
         EQUATION::SetSize(q, s.termsPerEquation);
         for (std::int64_t k = 0; k < s.termsPerEquation; ++k) q->terms[k] = terms[static_cast<std::size_t>(k)];
         q->dependent = s.variables[static_cast<std::size_t>(i)];
@@ -348,7 +348,7 @@ void SystemFromModel(MODEL* model) {
     s.model = model;
     for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
         EQUATION* q = model->members[i].Equation();
-        if (!q) RaiseErrorHere(1112, "ESTIMATE of a model with formulas");
+        if (!q) RaiseErrorHere(Msg::CannotBeComputedForNonlinearModel, "ESTIMATE of a model with formulas");
         s.equations.push_back(q);
     }
     s.kalmanState = 0;
@@ -367,18 +367,18 @@ double KnownVariance(const SystemDefinition& s, std::int64_t i, Entry t) {
     const auto k = static_cast<std::size_t>(i);
     if (s.varianceConstant) {
         if (k >= s.varianceValues.size())
-            RaiseErrorHere(1939, static_cast<long>(s.varianceValues.size()), static_cast<long>(s.equations.size()));
+            RaiseErrorHere(Msg::KfsetGivesKnownVariancesForSystem, static_cast<long>(s.varianceValues.size()), static_cast<long>(s.equations.size()));
         return s.varianceValues[k];
     }
     if (k >= s.varianceSeries.size())
-        RaiseErrorHere(1939, static_cast<long>(s.varianceSeries.size()), static_cast<long>(s.equations.size()));
+        RaiseErrorHere(Msg::KfsetGivesKnownVariancesForSystem, static_cast<long>(s.varianceSeries.size()), static_cast<long>(s.equations.size()));
     if (t == kNotGiven) return 1.0;
     const SERIES* series = s.varianceSeries[k];
     const double* v = SeriesEntryAddress(series, t);
     if (!v || !IsValidValue(*v) || *v < 0.0) {
         char name[64];
         series->LabelText(name, sizeof name);
-        RaiseErrorHere(2010, name, static_cast<long>(i + 1), static_cast<long>(t));
+        RaiseErrorHere(Msg::VarianceSeriesOfEquationMissing, name, static_cast<long>(i + 1), static_cast<long>(t));
     }
     return *v;
 }

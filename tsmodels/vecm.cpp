@@ -118,14 +118,14 @@ VecmDesign BuildVecmDesign(const SystemDefinition& s, EntryRange& range, const v
     };
     each([&](const SERIES* series, Entry lag) { Trim(range, series, lag); });
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(510, givenStart != kNotGiven ? givenStart : Entry{1});
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, givenStart != kNotGiven ? givenStart : Entry{1});
     if (range.end < range.start) {
-        if (bothGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (bothGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     each([&](const SERIES* series, Entry lag) { Mask(range, series, lag); });
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     // X'X once for all equations.
     const std::int64_t e = static_cast<std::int64_t>(d.columns.size());

@@ -207,7 +207,7 @@ int BurgAutocorrelations(const EntryArray<double>& x, const EntryRange& range, i
     const bool constant = mo.count == 0 || v == 0.0 || std::fabs(v) <= MachineEpsilon * mo.mean * mo.mean;
     double q0 = 1.0;
     if (constant) {
-        ReportWarning(1407);
+        ReportWarning(Msg::ValuesHaveNoVariation);
         sigma2 = 0.0;
         if (iacf)
             for (int k = 0; k <= m; ++k) iacf[k] = k == 0 ? 1.0 : 0.0;

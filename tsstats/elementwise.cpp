@@ -95,12 +95,12 @@ bool EndsStatement(int c) {
 // be empty. 303 with the usage text when there is no "=" or no expression.
 ExpressionCode* CompileRightSide(TypeCode wanted, const char* usage) {
     TextSource* source = CurrentSource();
-    if (!source || !ParametersEndedAtEquals()) RaiseSyntaxErrorHere(303, usage);
-    if (EndsStatement(source->NextNonBlank())) RaiseSyntaxErrorHere(303, usage);
+    if (!source || !ParametersEndedAtEquals()) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
+    if (EndsStatement(source->NextNonBlank())) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     CompileResult r = CompileExpression(CompileContext::General, wanted, *source);
-    if (!r.code) RaiseSyntaxErrorHere(303, usage);
+    if (!r.code) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     const int next = source->NextNonBlank();
-    if (!EndsStatement(next)) RaiseSyntaxErrorHere(111, source->CharacterText(next).c_str());
+    if (!EndsStatement(next)) RaiseSyntaxErrorHere(Msg::CannotStandHere, source->CharacterText(next).c_str());
     r.code->kind = kCodeOwnTempLevel;
     return r.code;
 }
@@ -184,7 +184,7 @@ void RunEntryLoop(const InstructionView& p, const EntryRange& range, ExpressionC
 void InstrSet() {
     const InstructionView p;
     SERIES* target = TargetSeries(p);
-    if (!target) RaiseErrorHere(403, "SET", "series");
+    if (!target) RaiseErrorHere(Msg::RequiresParameter, "SET", "series");
 
     EntryRange range;
     p.RangeParameters(2, range);
@@ -199,7 +199,7 @@ void InstrSet() {
         EntryLoopScope guard(p.Switch(kOptPanel));
         if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     }
-    if (PrepareSeriesForWriting(target, range).empty()) RaiseErrorHere(403, "SET", "series");
+    if (PrepareSeriesForWriting(target, range).empty()) RaiseErrorHere(Msg::RequiresParameter, "SET", "series");
 
     RunEntryLoop<double>(
         p, range, startup, first, code, [](ExpressionCode* c) { return EvaluateReal(c); },
@@ -226,15 +226,15 @@ void StoreComplexEntry(ComplexSeries* series, Entry t, std::complex<double> z) {
 void InstrCset() {
     const InstructionView p;
     ComplexSeries* target = TargetComplexSeries(p);
-    if (!target) RaiseErrorHere(403, "CSET", "series");
+    if (!target) RaiseErrorHere(Msg::RequiresParameter, "CSET", "series");
 
     EntryRange range;
     p.RangeParameters(2, range);
     if (range.start == kNotGiven) range.start = 1;
     if (range.end == kNotGiven && target->writtenLast > 0) range.end = target->writtenLast;
-    if (range.end == kNotGiven) RaiseErrorHere(513);
-    if (range.end < range.start) RaiseErrorHere(514, "Empty", "CSET");
-    if (range.start < 1) RaiseErrorHere(505, "Writing", range.start, range.end, "CSET");
+    if (range.end == kNotGiven) RaiseErrorHere(Msg::NoEndCanBeFound);
+    if (range.end < range.start) RaiseErrorHere(Msg::RangeFor, "Empty", "CSET");
+    if (range.start < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", range.start, range.end, "CSET");
     ExpressionCode* smpl = LoopCode(p, kSetSample.smpl);
     ExpressionCode* first = LoopCode(p, kOptFirst);
     ExpressionCode* startup = LoopCode(p, kOptStart);
@@ -258,12 +258,12 @@ struct AssignmentCode {
 };
 
 AssignmentCode CompileAssignment(TextSource& source, TypeCode element, const char* usage) {
-    if (EndsStatement(source.NextNonBlank())) RaiseSyntaxErrorHere(303, usage);
+    if (EndsStatement(source.NextNonBlank())) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     source.PushBackText("%DESTINATION=");
     CompileResult r = CompileExpression(CompileContext::AssignmentWithDestination, element, source);
-    if (!r.code || r.destinationWord < 0) RaiseSyntaxErrorHere(303, usage);
+    if (!r.code || r.destinationWord < 0) RaiseSyntaxErrorHere(Msg::SyntaxError, usage);
     const int next = source.NextNonBlank();
-    if (!EndsStatement(next)) RaiseSyntaxErrorHere(111, source.CharacterText(next).c_str());
+    if (!EndsStatement(next)) RaiseSyntaxErrorHere(Msg::CannotStandHere, source.CharacterText(next).c_str());
     r.code->kind = kCodeOwnTempLevel;
     return {r.code, r.destinationWord};
 }
@@ -282,12 +282,12 @@ void InstrGset() {
     // The parameters: series, start, end, then "=" and the assignment's right side.
     ParseParameters(*source);
     SERIES* target = TargetSeries(p);
-    if (!target) RaiseErrorHere(403, "GSET", "series");
-    if (!ParametersEndedAtEquals()) RaiseSyntaxErrorHere(303, kGsetUsage);
+    if (!target) RaiseErrorHere(Msg::RequiresParameter, "GSET", "series");
+    if (!ParametersEndedAtEquals()) RaiseSyntaxErrorHere(Msg::SyntaxError, kGsetUsage);
     ArraySeries* arrays = AsArraySeries(target);
     TypeCode element = target->elementType == kElementReal ? kTypeReal : static_cast<TypeCode>(target->elementType);
     if (!arrays && ((element != kTypeReal && element != kTypeInteger) || target->elementSize != 8))
-        RaiseErrorHere(619, "GSET of this element type");
+        RaiseErrorHere(Msg::NotAvailableInThisVersion, "GSET of this element type");
 
     EntryRange range;
     p.RangeParameters(2, range);
@@ -300,11 +300,11 @@ void InstrGset() {
         if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     }
     if (arrays) {
-        if (range.start < 1) RaiseErrorHere(505, "Writing", range.start, range.end, target->Name());
+        if (range.start < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", range.start, range.end, target->Name());
         // Refused before any entry's array is made.
-        if (range.end > ArraySeries::kMostEntry) RaiseErrorHere(2050, range.end, target->Name(), ArraySeries::kMostEntry);
+        if (range.end > ArraySeries::kMostEntry) RaiseErrorHere(Msg::EntryOfLiesBeyondEntry, range.end, target->Name(), ArraySeries::kMostEntry);
     } else if (PrepareSeriesForWriting(target, range).empty()) {
-        RaiseErrorHere(403, "GSET", "series");
+        RaiseErrorHere(Msg::RequiresParameter, "GSET", "series");
     }
 
     EntryLoopScope loop(p.Switch(kGsetPanel));
@@ -361,7 +361,7 @@ MATRIX* ArrayOfSymbol(const SymbolEntry* e) {
 }
 
 [[noreturn]] void BadElementwiseTarget() {
-    RaiseErrorHere(612);
+    RaiseErrorHere(Msg::LeftSideMustBeArraySubscripted);
 }
 
 void InstrEwise() {
@@ -389,14 +389,14 @@ void InstrEwise() {
 
     SymbolEntry* e = LookupSymbol(arrayName.c_str());
     MATRIX* array = e ? ArrayOfSymbol(e) : nullptr;
-    if (!array) RaiseErrorHere(615);
+    if (!array) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     const int kind = KindOf(e->type);
     if (kind < kKindVector || kind > kKindMatrix) BadElementwiseTarget();
-    if (!array->IsDimensioned()) RaiseErrorHere(601, arrayName.c_str());
+    if (!array->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, arrayName.c_str());
     const bool vector = array->shape == kShapeVector;
     if (vector != (subscripts == 1)) BadElementwiseTarget();
     const TypeCode element = static_cast<TypeCode>(array->elementType);
-    if (array->HoldsObjects()) RaiseErrorHere(619, "EWISE over an array of objects");
+    if (array->HoldsObjects()) RaiseErrorHere(Msg::NotAvailableInThisVersion, "EWISE over an array of objects");
 
     AssignmentCode assign = CompileAssignment(*source, element, "EWISE array(i,j) = expression");
 

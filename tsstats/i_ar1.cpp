@@ -256,7 +256,7 @@ double Iterate(int method, double cvcrit, Ar1Work& w) {
     std::int64_t iterations = 0;
     while (change > cvcrit) {
         if (++iterations > kIterationLimit) {
-            ReportWarning(1422, kIterationLimit);
+            ReportWarning(Msg::Ar1RhoHasNotConverged, kIterationLimit);
             break;
         }
         Fit(rho, w);
@@ -406,13 +406,13 @@ void InstrAr1() {
         terms = RegressorListTerms(card.data(), static_cast<std::int64_t>(card.size()));
         dependent = p.SeriesNamed(1, false, "Regression");
     }
-    if (!dependent) RaiseErrorHere(403, "AR1", "depvar");
+    if (!dependent) RaiseErrorHere(Msg::RequiresParameter, "AR1", "depvar");
     const auto K = static_cast<std::int64_t>(terms.size());
     for (const RegressorTerm& t : terms)
-        if (!t.series) RaiseErrorHere(506, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Regression", std::int64_t{0}, std::int64_t{0});
     const bool useInstruments = p.Switch(kInstruments.instruments);
     const std::int64_t instrumentCount = useInstruments ? InstrumentCount() : 0;
-    if (useInstruments && instrumentCount == 0) RaiseErrorHere(1408);
+    if (useInstruments && instrumentCount == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
     const RegressorTerm* instruments = InstrumentTerms();
     const bool panel = IsPanel(TheWorkspace().calendar);
     const bool perIndividual = panel && p.Switch(kOptHet);
@@ -420,9 +420,9 @@ void InstrAr1() {
     if (given && !IsValidValue(*given)) given = nullptr;
     // One rho per individual leaves no single rho to take or to write into an equation.
     if (perIndividual) {
-        if (given) RaiseErrorHere(2000, "RHO");
-        if (p.OptionGiven(kOptDefine)) RaiseErrorHere(2000, "DEFINE");
-        if (p.OptionGiven(kOptFrml)) RaiseErrorHere(2000, "FRML");
+        if (given) RaiseErrorHere(Msg::Ar1EstimatesOneRhoForEach, "RHO");
+        if (p.OptionGiven(kOptDefine)) RaiseErrorHere(Msg::Ar1EstimatesOneRhoForEach, "DEFINE");
+        if (p.OptionGiven(kOptFrml)) RaiseErrorHere(Msg::Ar1EstimatesOneRhoForEach, "FRML");
     }
 
     // The range: trimmed to the data, the SMPL mask and the missing values.
@@ -436,10 +436,10 @@ void InstrAr1() {
         if (!instruments[j].series->constant && !TrimRangeToSeries(range, instruments[j].series, instruments[j].lag))
             AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(509);
+    if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
     if (range.end < range.start) {
-        if (startGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
     if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
     if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
@@ -448,7 +448,7 @@ void InstrAr1() {
     for (std::int64_t j = 0; j < instrumentCount; ++j)
         if (!instruments[j].series->constant && !MaskMissingEntries(range, instruments[j].series, instruments[j].lag))
             AbandonInstruction();
-    if (CountRangeEntries(range) < 2) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) < 2) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     Ar1Work w;
     w.K = K;
@@ -481,14 +481,14 @@ void InstrAr1() {
         if (method == kBeach) method = kMlSearch;
     } else if (gaps && (method == kCorc || method == kBeach)) {
         const int replacement = method == kCorc ? kHilu : kMlSearch;
-        ReportWarning(1421, "AR1", kMethodTexts[method], kMethodTexts[replacement]);
+        ReportWarning(Msg::SampleHasGaps, "AR1", kMethodTexts[method], kMethodTexts[replacement]);
         method = replacement;
     }
     // With instruments rho is chosen by Cochrane-Orcutt or by the search of the criterion.
     if (useInstruments) {
         if (method == kBeach) method = kCorc;
         if (method == kMlSearch || method == kPrais) method = kHilu;
-        if (instrumentCount < K + 1) RaiseErrorHere(1409, K + 1, instrumentCount);
+        if (instrumentCount < K + 1) RaiseErrorHere(Msg::RegressorsButOnlyInstruments, K + 1, instrumentCount);
     }
     double cvcrit = 1e-5;
     if (const double* cv = p.OptionGiven(kOptCvcrit) ? p.OptionReal(kOptCvcrit) : nullptr; cv && IsValidValue(*cv))

@@ -67,20 +67,20 @@ enum Method { kOverlap = 1, kNoOverlap, kStationary };
 void InstrBoot() {
     const InstructionView p;
     SERIES* index = p.ParameterGiven(1) ? p.SeriesNamed(1, true, "Writing") : nullptr;
-    if (!index) RaiseErrorHere(403, "BOOT", "INDEX array");
+    if (!index) RaiseErrorHere(Msg::RequiresParameter, "BOOT", "INDEX array");
     EntryRange r;
     p.RangeParameters(2, r);
     if (!ApplyRangeDefaults(r)) AbandonInstruction();
-    if (r.end < r.start) RaiseErrorHere(511, r.start, r.end);
+    if (r.end < r.start) RaiseErrorHere(Msg::RangeToRunsBackwards, r.start, r.end);
     const Entry lo = p.ParameterGiven(4) ? p.EntryParameter(4) : r.start;
     const Entry hi = p.ParameterGiven(5) ? p.EntryParameter(5) : r.end;
-    if (hi < lo) RaiseErrorHere(511, lo, hi);
+    if (hi < lo) RaiseErrorHere(Msg::RangeToRunsBackwards, lo, hi);
     // The entries drawn are entries of the workspace (or of the range filled, when that
     // runs past it): subscripts beyond them would refer to nothing.
     const Entry length = TheWorkspace().defaultLength.load();
     const Entry last = std::max(length != kNotGiven ? length : Entry{0}, r.end);
-    if (lo < 1 || lo > last) RaiseErrorHere(1501, "Lowest entry", lo, Entry{1}, last);
-    if (hi > last) RaiseErrorHere(1501, "Highest entry", hi, Entry{1}, last);
+    if (lo < 1 || lo > last) RaiseErrorHere(Msg::OutsideBounds, "Lowest entry", lo, Entry{1}, last);
+    if (hi > last) RaiseErrorHere(Msg::OutsideBounds, "Highest entry", hi, Entry{1}, last);
     EntryArray<double> out = PrepareSeriesForWriting(index, r);
     if (out.empty()) AbandonInstruction();
     const Entry n = r.end - r.start + 1;
@@ -94,9 +94,9 @@ void InstrBoot() {
             B = TheWorkspace().calendar.entriesPerIndividual;
         } else if (block) {
             B = static_cast<Entry>(*block);
-            if (B < 1) RaiseErrorHere(1502, "BLOCK", static_cast<long>(B), ">0");
+            if (B < 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "BLOCK", static_cast<long>(B), ">0");
         } else {
-            RaiseErrorHere(210, "BOOT", "BLOCK or panel CALENDAR");
+            RaiseErrorHere(Msg::Needs, "BOOT", "BLOCK or panel CALENDAR");
         }
         const Entry g0 = (r.start - 1) / B, g1 = (r.end - 1) / B;
         draws.resize(static_cast<std::size_t>(g1 - g0 + 1));
@@ -108,7 +108,7 @@ void InstrBoot() {
     if (!block) {
         draws.resize(static_cast<std::size_t>(n));
         // Without replacement there must be as many entries to draw from as to fill.
-        if (!replace && hi - lo + 1 < n) RaiseErrorHere(1502, "BOOT range", static_cast<long>(hi - lo + 1), "at least the entries to fill");
+        if (!replace && hi - lo + 1 < n) RaiseErrorHere(Msg::IntegerValueNotAllowed, "BOOT range", static_cast<long>(hi - lo + 1), "at least the entries to fill");
         if (!RandomIntegers(draws.data(), n, lo, hi, replace)) AbandonInstruction();
         for (Entry t = r.start; t <= r.end; ++t) out[t] = static_cast<double>(draws[static_cast<std::size_t>(t - r.start)]);
         return;
@@ -126,7 +126,7 @@ void InstrBoot() {
         return;
     }
     const Entry b = static_cast<Entry>(*block);
-    if (b < 1 || b > hi - lo + 1) RaiseErrorHere(1502, "BLOCK", static_cast<long>(b), "between 1 and the entries drawn from");
+    if (b < 1 || b > hi - lo + 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "BLOCK", static_cast<long>(b), "between 1 and the entries drawn from");
     const Entry k = (n - 1) / b + 1;
     std::vector<Entry> starts(static_cast<std::size_t>(k));
     for (Entry& s : starts) {
@@ -149,8 +149,8 @@ struct WindowDate {
 };
 
 bool ReadWindowDate(MATRIX* v, WindowDate& out) {
-    if (!v) RaiseErrorHere(615);
-    if (!v->IsDimensioned()) RaiseErrorHere(601, v->Name());
+    if (!v) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!v->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, v->Name());
     const std::int64_t count = MATRIX::ElementCount(v);
     const auto* e = static_cast<const std::int64_t*>(v->data);
     if (count == 2) {
@@ -205,10 +205,10 @@ void InstrDummy() {
     EntryRange r;
     p.RangeParameters(2, r);
     if (!ApplyRangeDefaults(r)) AbandonInstruction();
-    if (r.end < r.start) RaiseErrorHere(511, r.start, r.end);
+    if (r.end < r.start) RaiseErrorHere(Msg::RangeToRunsBackwards, r.start, r.end);
     EntryArray<double> out = target ? PrepareSeriesForWriting(target, r) : EntryArray<double>{};
     if (out.empty()) {
-        ReportWarning(403, "DUMMY", "series");
+        ReportWarning(Msg::RequiresParameter, "DUMMY", "series");
         return;
     }
     for (Entry t = r.start; t <= r.end; ++t) out[t] = 0.0;

@@ -81,7 +81,7 @@ std::vector<RegressorTerm> VariableList(const InstructionView& p) {
         terms = LastRegressionTerms(dep);
     } else if (p.Switch(kInstruments.instruments)) {
         const std::int64_t k = InstrumentCount();
-        if (k <= 0) RaiseErrorHere(1408);
+        if (k <= 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
         terms.assign(InstrumentTerms(), InstrumentTerms() + k);
     } else if (auto* model = p.GivenObject<MODEL>(kOptModel)) {
         terms = ModelTerms(model, dep);
@@ -91,7 +91,7 @@ std::vector<RegressorTerm> VariableList(const InstructionView& p) {
         terms = CardTerms(p, static_cast<int>(p.OptionInteger(kOptEnt)));
     }
     for (const RegressorTerm& t : terms)
-        if (!t.series) RaiseErrorHere(506, "(none)", "CMOM", std::int64_t{0}, std::int64_t{0});
+        if (!t.series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "CMOM", std::int64_t{0}, std::int64_t{0});
     return terms;
 }
 
@@ -115,7 +115,7 @@ void InstrCmom() {
     const InstructionView p;
     std::vector<RegressorTerm> terms = VariableList(p);
     const auto k = static_cast<std::int64_t>(terms.size());
-    if (k == 0) RaiseErrorHere(403, "CMOM", "variables");
+    if (k == 0) RaiseErrorHere(Msg::RequiresParameter, "CMOM", "variables");
 
     MATRIX* target = p.GivenObject<MATRIX>(kOptMatrix);
     CmomStore& store = TheCmomStore();
@@ -139,7 +139,7 @@ void InstrCmom() {
     if (zxm) {
         if (p.Switch(kInstruments.instruments) && p.Switch(kOptLast)) {
             const std::int64_t c = InstrumentCount();
-            if (c <= 0) RaiseErrorHere(1408);
+            if (c <= 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
             second.assign(InstrumentTerms(), InstrumentTerms() + c);
         } else {
             second = CardTerms(p, 0);
@@ -148,7 +148,7 @@ void InstrCmom() {
         TrimOrMaskRangeToTerms(range, second, true);
     }
     ApplySpreadAndWeight(p, kSample, range);
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     std::vector<ColumnData> columns(static_cast<std::size_t>(k));
     ResolveTermDataPointers(terms.data(), k, columns.data(), {}, {});
@@ -221,20 +221,20 @@ void InstrMcov() {
     const InstructionView p;
     std::vector<RegressorTerm> terms = VariableList(p);
     const auto k = static_cast<std::int64_t>(terms.size());
-    if (k == 0) RaiseErrorHere(403, "MCOV", "variables");
+    if (k == 0) RaiseErrorHere(Msg::RequiresParameter, "MCOV", "variables");
     const std::vector<SERIES*> residualSeries = p.SeriesListParameters(3, "MCOV");
-    if (residualSeries.empty()) RaiseErrorHere(403, "MCOV", "residuals");
+    if (residualSeries.empty()) RaiseErrorHere(Msg::RequiresParameter, "MCOV", "residuals");
     const auto m = static_cast<std::int64_t>(residualSeries.size());
     const std::int64_t d = m > 1 ? k * m : k;
     const bool square = p.Switch(kOptSquare);
-    if (!square && p.OptionGiven(kCovariance.lags)) RaiseErrorHere(209, "LAGS", "NOSQUARE");
+    if (!square && p.OptionGiven(kCovariance.lags)) RaiseErrorHere(Msg::OptionsCannotBeUsedTogether, "LAGS", "NOSQUARE");
 
     std::vector<RegressorTerm> residualTerms;
     for (SERIES* u : residualSeries) residualTerms.push_back({u, 0});
     EntryRange range = SampleRange(p, terms, residualTerms);
     ApplySpreadAndWeight(p, kSample, range);
     const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 
     CmomStore& store = TheCmomStore();
     MATRIX* target = p.GivenObject<MATRIX>(kOptMatrix);

@@ -192,7 +192,7 @@ void FinishReport(std::unique_ptr<SPREADREPORT> report, std::int64_t bodyEnd, co
 void InstrCorrelate() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
-    if (!series) RaiseErrorHere(1210);
+    if (!series) RaiseErrorHere(Msg::NoSeriesGiven);
     const EntryRange range = SeriesStatRange(p, 2, {series}, nullptr);
     const std::int64_t n = range.end - range.start + 1;
     const std::int64_t number = p.OptionInteger(kCorNumber);
@@ -215,7 +215,7 @@ void InstrCorrelate() {
     const int ok = p.OptionInteger(kCorMethod) == 1
                        ? ComputeAutocorrelations(x, range, lags, p.Switch(kCorCenter), acf, pacf, iacf, covariances, &nobs)
                        : BurgAutocorrelations(x, range, lags, p.Switch(kCorCenter), acf, pacf, iacf, covariances, &nobs);
-    if (!ok) RaiseErrorHere(1407);
+    if (!ok) RaiseErrorHere(Msg::ValuesHaveNoVariation);
     if (!covariances) acf[0] = 1.0;
     SetScalarVariable("%NOBS", nobs);
     std::vector<double> r(static_cast<std::size_t>(m) + 1);
@@ -289,13 +289,13 @@ void InstrCross() {
     const InstructionView p;
     SERIES* first = p.SeriesNamed(1, false, "Using");
     SERIES* second = p.SeriesNamed(2, false, "Using");
-    if (!first || !second) RaiseErrorHere(1210);
+    if (!first || !second) RaiseErrorHere(Msg::NoSeriesGiven);
     const EntryRange range = SeriesStatRange(p, 3, {first, second}, nullptr);
     const std::int64_t n = range.end - range.start + 1;
     const EntryArray<double> x = SeriesValues(first, range.start, range.end);
     const EntryArray<double> y = SeriesValues(second, range.start, range.end);
     const WeightedMoments mx = WeightedPowerSums(x, range, 1), my = WeightedPowerSums(y, range, 1);
-    if (mx.count == 0 || my.count == 0) RaiseErrorHere(510, range.start);
+    if (mx.count == 0 || my.count == 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     const bool centre = p.Switch(kCrsCenter);
     // Deviations over every entry of the range: entries the mask leaves out count as zero,
     // like missing values, so the products and the means see the same observations.
@@ -314,7 +314,7 @@ void InstrCross() {
     const bool covariances = p.Switch(kCrsCovariances);
     double scale = 1.0 / static_cast<double>(n);
     if (!covariances) {
-        if (sxx * syy == 0.0) RaiseErrorHere(1407);
+        if (sxx * syy == 0.0) RaiseErrorHere(Msg::ValuesHaveNoVariation);
         scale = 1.0 / std::sqrt(sxx * syy);
     }
     const std::int64_t defaultLags = DefaultLags(n);

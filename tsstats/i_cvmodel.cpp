@@ -20,6 +20,7 @@
 #include "language/view.h"
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "numeric/cholesky.h"
@@ -31,18 +32,11 @@
 
 namespace {
 
-constexpr OptionDescriptor kOptions[] = {
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
+constexpr OptionDescriptor kOwnOptions[] = {
     {"OBS", OptionKind::Integer, 0, nullptr, 0},
-    {"ITERS", OptionKind::Integer, 0, nullptr, 100},
     {"METHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC EVALUATE", 1},
     {"PMETHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC", 2},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"FACTOR", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"HESSIAN", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
@@ -56,6 +50,9 @@ constexpr OptionDescriptor kOptions[] = {
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"DVECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
 };
+// The optimiser options, the iteration limit under the name CVMODEL documents, ITERS. Its
+// limits read 0 as not given, so it reads them itself.
+constexpr auto kOptions = JoinOptions(kOwnOptions, WithOptionName(kOptimizerGroup, "ITERATIONS", "ITERS"));
 constexpr auto kOptPrint = OptionIndex(kOptions, "PRINT");
 constexpr auto kOptVcv = OptionIndex(kOptions, "VCV");
 constexpr auto kOptTra = OptionIndex(kOptions, "TRACE");
@@ -106,7 +103,7 @@ std::vector<double> SquareValue(ExpressionCode* code, std::int64_t n) {
     EvaluateExpression(&type, code);
     const ValueStackEntry& r = ResultEntry();
     if (type == kTypeReal && n == 1) return {r.Real()};
-    if (type != kTypeRectReal && type != kTypeSymmetricReal) RaiseErrorHere(615);
+    if (type != kTypeRectReal && type != kTypeSymmetricReal) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     auto* m = r.Pointer<MATRIX>();
     const auto* data = static_cast<const double*>(MATRIX::CheckedData(m, n, n));
     std::vector<double> out(static_cast<std::size_t>(n * n));
@@ -295,12 +292,12 @@ void RunMethod(int method, CvmodelWork& w) {
 
 void InstrCvmodel() {
     const InstructionView p;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "CVMODEL", "sigma");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "CVMODEL", "sigma");
     auto* sigma = p.ParameterObject<MATRIX>(1);
-    if (!sigma) RaiseErrorHere(615);
-    if (!sigma->IsDimensioned()) RaiseErrorHere(601, sigma->Name());
+    if (!sigma) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!sigma->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, sigma->Name());
     if (sigma->shape != kShapeSymmetric || sigma->elementType != kTypeReal)
-        RaiseErrorHere(603, sigma->rows, sigma->columns, "CVMODEL", "SYMMETRIC");
+        RaiseErrorHere(Msg::ArrayOfGiven, sigma->rows, sigma->columns, "CVMODEL", "SYMMETRIC");
     CvmodelWork w;
     w.n = sigma->rows;
     const std::int64_t n = w.n;
@@ -328,12 +325,12 @@ void InstrCvmodel() {
     w.v = code(kOptV);
     w.reject = code(kOptRej);
     w.onlyIf = code(kOptOnl);
-    if (!w.a && !w.b && !w.v) RaiseErrorHere(403, "CVMODEL", "A, B or V");
+    if (!w.a && !w.b && !w.v) RaiseErrorHere(Msg::RequiresParameter, "CVMODEL", "A, B or V");
     if (w.v) w.dmatrix = kIdentity;
     w.hes = p.GivenObject<MATRIX>(kOptHes);
 
     PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
-    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(615);
+    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
     BindParameterSet(set, use);
     w.use = &use;

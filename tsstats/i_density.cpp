@@ -80,13 +80,13 @@ double Bandwidth(const InstructionView& p, RealOption bandwidthOption, RealOptio
         if (*factor > 0)
             h *= *factor;
         else
-            ReportWarning(1505, "SMOOTHING", *factor, ">0");
+            ReportWarning(Msg::RealValueNotAllowed, "SMOOTHING", *factor, ">0");
     }
     if (const double* band = p.GivenReal(bandwidthOption)) {
         if (*band > 0)
             h = *band;
         else
-            ReportWarning(1505, "BANDWIDTH", *band, ">0");
+            ReportWarning(Msg::RealValueNotAllowed, "BANDWIDTH", *band, ">0");
     }
     return h;
 }
@@ -102,7 +102,7 @@ double SortedFractile(const std::vector<double>& sorted, double q) {
 void InputGrid(SERIES* grid, std::vector<double>& points, std::vector<Entry>& entries) {
     EntryRange range;
     SeriesDefinedRange(grid, range.start, range.end);
-    if (range.start == kEmpty) RaiseErrorHere(510, Entry{1});
+    if (range.start == kEmpty) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, Entry{1});
     if (!BuildSmplMask(range, nullptr)) AbandonInstruction();
     if (!SeriesEnsureRange(grid, range, "Using")) AbandonInstruction();
     const EntryArray<double> g = SeriesValues(grid, range.start, range.end);
@@ -111,7 +111,7 @@ void InputGrid(SERIES* grid, std::vector<double>& points, std::vector<Entry>& en
         points.push_back(g[e]);
         entries.push_back(e);
     }
-    if (points.empty()) RaiseErrorHere(510, range.start);
+    if (points.empty()) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
 // A generated grid: count equally spaced points from low to high at entries 1..count,
@@ -147,7 +147,7 @@ void WriteAtGrid(SERIES* series, const std::vector<Entry>& entries, const std::v
 void InstrDensity() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
-    if (!series) RaiseErrorHere(1210);
+    if (!series) RaiseErrorHere(Msg::NoSeriesGiven);
     EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kDensitySample.smpl));
     EntryArray<double> weights;
     if (ExpressionCode* code = p.GivenCode(kDensitySample.weight)) weights = EvaluateOverRange(range, code, kCheckNegative);
@@ -160,7 +160,7 @@ void InstrDensity() {
         obs.push_back(x[e]);
         obsWeight.push_back(w ? *w : 1.0);
     }
-    if (obs.empty()) RaiseErrorHere(510, range.start);
+    if (obs.empty()) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     std::vector<double> sorted = obs;
     std::sort(sorted.begin(), sorted.end());
     const std::int64_t n = static_cast<std::int64_t>(sorted.size());
@@ -284,11 +284,11 @@ void InstrNpreg() {
     const InstructionView p;
     SERIES* ySeries = p.SeriesNamed(1, false, "Using");
     SERIES* xSeries = p.SeriesNamed(2, false, "Using");
-    if (!ySeries || !xSeries) RaiseErrorHere(1210);
+    if (!ySeries || !xSeries) RaiseErrorHere(Msg::NoSeriesGiven);
     SERIES* gridSeries = p.SeriesNamed(5, true, "Using");
-    if (!gridSeries) RaiseErrorHere(403, "NPREG", "grid");
+    if (!gridSeries) RaiseErrorHere(Msg::RequiresParameter, "NPREG", "grid");
     SERIES* fitSeries = p.SeriesNamed(6, true, "Using");
-    if (!fitSeries) RaiseErrorHere(403, "NPREG", "fit");
+    if (!fitSeries) RaiseErrorHere(Msg::RequiresParameter, "NPREG", "fit");
     EntryRange range = SeriesStatRange(p, 3, {ySeries, xSeries}, p.GivenCode(kNpregSample.smpl));
     const EntryArray<double> x = SeriesValues(xSeries, range.start, range.end);
     const EntryArray<double> y = SeriesValues(ySeries, range.start, range.end);
@@ -305,7 +305,7 @@ void InstrNpreg() {
         obs.push_back({x[e], y[e]});
         obsWeight.push_back(w ? *w : 1.0);
     }
-    if (obs.empty()) RaiseErrorHere(510, range.start);
+    if (obs.empty()) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     std::vector<double> sortedX(obs.size());
     for (std::size_t i = 0; i < obs.size(); ++i) sortedX[i] = obs[i].x;
     std::sort(sortedX.begin(), sortedX.end());
@@ -338,7 +338,7 @@ void InstrNpreg() {
             if (*f > 0 && *f < 1)
                 fraction = *f;
             else
-                ReportWarning(1505, "FRACTION", *f, "in (0.0,1.0)");
+                ReportWarning(Msg::RealValueNotAllowed, "FRACTION", *f, "in (0.0,1.0)");
         }
         std::sort(obs.begin(), obs.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
         const std::size_t n = obs.size();

@@ -72,10 +72,10 @@ MATRIX* ArrayParameter(const InstructionView& p, int i) {
 // A square real matrix: its order, and its data (packed when symmetric). Errors 615, 601
 // and 603 (rows, columns, who, "NxN").
 const double* SquareMatrix(MATRIX* a, std::int64_t& n, const char* who) {
-    if (!a) RaiseErrorHere(615);
-    if (!a->IsDimensioned()) RaiseErrorHere(601, a->Name());
-    if (a->elementType != kTypeReal) RaiseErrorHere(603, a->rows, a->columns, who, "NxN");
-    if (a->shape != kShapeSymmetric && a->rows != a->columns) RaiseErrorHere(603, a->rows, a->columns, who, "NxN");
+    if (!a) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!a->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, a->Name());
+    if (a->elementType != kTypeReal) RaiseErrorHere(Msg::ArrayOfGiven, a->rows, a->columns, who, "NxN");
+    if (a->shape != kShapeSymmetric && a->rows != a->columns) RaiseErrorHere(Msg::ArrayOfGiven, a->rows, a->columns, who, "NxN");
     n = a->rows;
     return static_cast<const double*>(a->data);
 }
@@ -127,7 +127,7 @@ void SymmetricEigen(const InstructionView& p, const double* packed, std::int64_t
         // eigenvalues of a different problem.
         long pivot = 0;
         const long rank = FactorInvertPacked(Linv.data(), static_cast<long>(n), kCholInvertFactor, nullptr, nullptr, &pivot);
-        if (rank < n) RaiseErrorHere(2070, gen->Name(), pivot, static_cast<long>(n));
+        if (rank < n) RaiseErrorHere(Msg::MatrixGivenWithGeneralizedNotPositive, gen->Name(), pivot, static_cast<long>(n));
         // A := L^-1 A L^-T.
         std::vector<double> full(static_cast<std::size_t>(n * n), 0.0), out(m);
         for (std::int64_t i = 0; i < n; ++i)
@@ -235,12 +235,12 @@ void GeneralEigen(const InstructionView& p, std::vector<double> aRe, std::int64_
     }
     StoreResult(values, n, 1, valuesRe, valuesIm);
     StoreResult(vectors, n, n, vectorsRe, vectorsIm);
-    if (p.GivenObject<MATRIX>(kEigExp)) ReportWarning(405, "EXPLAIN option", "RECTANGULAR");
+    if (p.GivenObject<MATRIX>(kEigExp)) ReportWarning(Msg::DoesNotApplyToMatrix, "EXPLAIN option", "RECTANGULAR");
 }
 
 void InstrEigen() {
     const InstructionView p;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "EIGEN", "matrix");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "EIGEN", "matrix");
     MATRIX* a = ArrayParameter(p, 1);
     std::int64_t n = 0;
     const double* data = SquareMatrix(a, n, "EIGEN");
@@ -259,7 +259,7 @@ double* SquareOutput(const InstructionView& p, ObjectOption k, std::int64_t n) {
 
 void InstrQz() {
     const InstructionView p;
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "QZ", "A matrix");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "QZ", "A matrix");
     MATRIX* a = ArrayParameter(p, 1);
     std::int64_t n = 0;
     const double* aData = SquareMatrix(a, n, "QZ");
@@ -271,10 +271,10 @@ void InstrQz() {
     double* T = SquareOutput(p, kQzOme, n);
     std::vector<double> Q0(nn, 0.0);
     if (MATRIX* b = ArrayParameter(p, 2)) {
-        if (!b->IsDimensioned()) RaiseErrorHere(601, b->Name());
+        if (!b->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, b->Name());
         const std::int64_t rows = b->shape == kShapeSymmetric ? b->rows : b->rows;
         if (b->elementType != kTypeReal || rows != n || (b->shape != kShapeSymmetric && b->columns != n))
-            RaiseErrorHere(603, b->rows, b->columns, "QZ", "NxN matching A");
+            RaiseErrorHere(Msg::ArrayOfGiven, b->rows, b->columns, "QZ", "NxN matching A");
         const std::vector<double> B = FullMatrix(b, static_cast<const double*>(b->data), n);
         std::vector<double> work;
         DecomposeQR(B.data(), static_cast<long>(n), Q0.data(), T, work);
@@ -293,7 +293,7 @@ void InstrQz() {
         }
     std::vector<double> ar(static_cast<std::size_t>(n)), ai(static_cast<std::size_t>(n)), beta(static_cast<std::size_t>(n));
     const long ln = static_cast<long>(n);
-    if (QzDecompose(S, T, Q, Z, ln, ar.data(), ai.data(), beta.data()) != 0) RaiseErrorHere(1430, "QZ");
+    if (QzDecompose(S, T, Q, Z, ln, ar.data(), ai.data(), beta.data()) != 0) RaiseErrorHere(Msg::DecompositionFailedToConverge, "QZ");
     if (const std::int64_t block = p.OptionInteger(kQzBlo); block > 0) {
         double cut = 1.0;
         if (p.OptionGiven(kQzCut)) {
@@ -312,7 +312,7 @@ void InstrQz() {
         }
         long selected = 0;
         if (QzReorder(select.data(), S, T, Q, Z, ln, ar.data(), ai.data(), beta.data(), &selected) != 0)
-            RaiseErrorHere(1430, "QZ");
+            RaiseErrorHere(Msg::DecompositionFailedToConverge, "QZ");
         if (p.OptionGiven(kQzSiz)) {
             const char* name = p.OptionObjectName(kQzSiz);
             if (name && *name) SetScalarVariable(name, static_cast<std::int64_t>(selected));

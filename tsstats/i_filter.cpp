@@ -116,7 +116,7 @@ void InstrFilter() {
                     break;
                 case kSpencer: {
                     const std::int64_t n = width == 0 ? 15 : width;
-                    if (n != 15 && n != 21) ReportWarning(1223, "SPENCER", "15 or 21");
+                    if (n != 15 && n != 21) ReportWarning(Msg::FiltersHaveTerms, "SPENCER", "15 or 21");
                     filter = SpencerWeights(n);
                     break;
                 }
@@ -140,7 +140,7 @@ void InstrFilter() {
     if (type == kHp) {
         const std::int64_t f = FrequencyNumber();
         const double lambda = tuning ? *tuning : f > 0 ? 100.0 * static_cast<double>(f * f) : 100.0;
-        if (!HodrickPrescottFilter(x, work, range, lambda)) RaiseErrorHere(510, range.start);
+        if (!HodrickPrescottFilter(x, work, range, lambda)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     } else if (remove) {
         std::int64_t span = 1;
         if (remove == kRemoveSeasonal || remove == kRemoveBoth) span = width >= 1 ? width : FrequencyNumber();
@@ -169,8 +169,8 @@ void InstrFma() {
     if (const double* scale = p.GivenReal(kFmaScale))
         for (double& w : filter.weights) w *= *scale;
     auto* matrix = p.ArrayParameter(1, {kTypeRectReal});
-    if (!matrix) RaiseErrorHere(615);
-    if (!matrix->IsDimensioned()) RaiseErrorHere(601, p.ParameterWord(1).c_str());
+    if (!matrix) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!matrix->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.ParameterWord(1).c_str());
     auto* data = static_cast<double*>(matrix->data);
     const std::int64_t rows = matrix->rows, columns = matrix->columns;
     if (p.Switch(kFmaZero)) std::fill(data, data + rows * columns, 0.0);
@@ -204,11 +204,11 @@ void InstrDifference() {
     if (integer) {
         std::int64_t span = p.OptionInteger(kDifSpan);
         if (span == 0) span = FrequencyNumber();
-        if (order > 1000 || sd > 1000 || span < 0) RaiseErrorHere(1505, "D", d ? *d : static_cast<double>(order), ">= 0 and at most 1000");
+        if (order > 1000 || sd > 1000 || span < 0) RaiseErrorHere(Msg::RealValueNotAllowed, "D", d ? *d : static_cast<double>(order), ">= 0 and at most 1000");
         filter = BuildDifferenceFilter(static_cast<int>(order), static_cast<int>(sd), static_cast<int>(span));
     } else {
         filter.Add(0, 1.0);
-        if (d && IsValidValue(*d) && (*d < -1.0 || *d >= 1.0)) RaiseErrorHere(1505, "D/FRACTION", *d, ">=-1 and <1");
+        if (d && IsValidValue(*d) && (*d < -1.0 || *d >= 1.0)) RaiseErrorHere(Msg::RealValueNotAllowed, "D/FRACTION", *d, ">=-1 and <1");
     }
     const SeriesJob job = ResolveSeriesJob(p, filter.highestLag, filter.lowestLag, true);
     const EntryRange& range = job.range;
@@ -229,7 +229,7 @@ void InstrDifference() {
         SetScalarVariable("%NOBS", n);
         double scale = 1.0;
         if (standardise) {
-            if (!(n > 1 && sums[2] > 0.0)) RaiseErrorHere(1407);
+            if (!(n > 1 && sums[2] > 0.0)) RaiseErrorHere(Msg::ValuesHaveNoVariation);
             const double variance = static_cast<double>(n) * sums[2] / static_cast<double>(n - 1);
             scale = 1.0 / std::sqrt(variance);
             SetScalarVariable("%VARIANCE", variance);

@@ -164,7 +164,7 @@ ComplexSeries* ComplexParameter(const InstructionView& p, int i) {
 
 ComplexSeries* RequiredComplexParameter(const InstructionView& p, int i, const char* word, const char* what) {
     ComplexSeries* s = ComplexParameter(p, i);
-    if (!s) RaiseErrorHere(403, word, what);
+    if (!s) RaiseErrorHere(Msg::RequiresParameter, word, what);
     return s;
 }
 
@@ -172,14 +172,14 @@ ComplexSeries* RequiredComplexParameter(const InstructionView& p, int i, const c
 void CheckComplexRange(ComplexSeries* s, EntryRange& range, const char* purpose) {
     if (range.start == kNotGiven || range.end == kNotGiven || range.start == kEmpty || range.end == kEmpty ||
         range.end < range.start)
-        RaiseErrorHere(514, "Empty", s->Name());
-    if (range.start < 1) RaiseErrorHere(505, purpose, range.start, range.end, s->Name());
+        RaiseErrorHere(Msg::RangeFor, "Empty", s->Name());
+    if (range.start < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, purpose, range.start, range.end, s->Name());
     if (!s->EnsureRange(range.start, range.end)) AbandonInstruction();
 }
 
 // Storage over first..last made for writing, the written range widened to include it.
 void PrepareComplexTarget(ComplexSeries* s, Entry first, Entry last) {
-    if (first < 1) RaiseErrorHere(505, "Writing", first, last, s->Name());
+    if (first < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", first, last, s->Name());
     if (!s->EnsureRange(first, last)) AbandonInstruction();
     if (s->writtenFirst <= 0 || first < s->writtenFirst) s->writtenFirst = first;
     if (last > s->writtenLast) s->writtenLast = last;
@@ -223,17 +223,17 @@ void InstrFrequency() {
     const InstructionView p;
     const std::int64_t number = p.ParameterGiven(1) ? p.ParameterInteger(1) : 0;
     const std::int64_t length = p.ParameterGiven(2) ? p.ParameterInteger(2) : 0;
-    if (number < 0) RaiseErrorHere(1502, "number", static_cast<long>(number), ">=0");
-    if (length < 1) RaiseErrorHere(1502, "length", static_cast<long>(length), ">0");
+    if (number < 0) RaiseErrorHere(Msg::IntegerValueNotAllowed, "number", static_cast<long>(number), ">=0");
+    if (length < 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "length", static_cast<long>(length), ">0");
     constexpr std::int64_t kMaxValues = (std::int64_t{1} << 40) / static_cast<std::int64_t>(sizeof(Cx));
     if (number > 0 && length > kMaxValues / number)
-        RaiseErrorHere(1504, static_cast<long>(std::min<double>(static_cast<double>(number) * static_cast<double>(length) *
+        RaiseErrorHere(Msg::OutOfMemory, static_cast<long>(std::min<double>(static_cast<double>(number) * static_cast<double>(length) *
                                                                      sizeof(Cx), 9.2e18)));
     std::vector<Cx> block;
     try {
         block.assign(static_cast<std::size_t>(number * length), Cx());
     } catch (const std::bad_alloc&) {
-        RaiseErrorHere(1504, static_cast<long>(number * length * static_cast<std::int64_t>(sizeof(Cx))));
+        RaiseErrorHere(Msg::OutOfMemory, static_cast<long>(number * length * static_cast<std::int64_t>(sizeof(Cx))));
     }
     // The series of the old set let go of the old block before it goes.
     for (Entry k = 1; k <= ComplexSeriesCount(); ++k)
@@ -393,7 +393,7 @@ void InstrWin() {
     Operands op = PrepareOperands(p, 1, "WINDOW");
     const Entry n = op.Count();
     Entry width = wanted != 0 ? wanted : static_cast<Entry>(0.75 * std::sqrt(static_cast<double>(n)));
-    if (width < 0 || width > n) RaiseErrorHere(1501, "Option WIDTH", static_cast<long>(width), 1L, static_cast<long>(n));
+    if (width < 0 || width > n) RaiseErrorHere(Msg::OutsideBounds, "Option WIDTH", static_cast<long>(width), 1L, static_cast<long>(n));
     if (width % 2 == 0) ++width;
     const Entry h = (width - 1) / 2;
     std::vector<double> u(static_cast<size_t>(2 * h + 1));
@@ -474,7 +474,7 @@ void InstrTaper() {
     const Entry N = op.Count();
     Entry n = p.OptionInteger(kOptAffect) != 0 ? p.OptionInteger(kOptAffect)
                                                 : static_cast<Entry>(static_cast<double>(N) * fraction + 0.00001);
-    if (n < 0) RaiseErrorHere(1501, "Taper Width", static_cast<long>(n), 0L, static_cast<long>(N / 2));
+    if (n < 0) RaiseErrorHere(Msg::OutsideBounds, "Taper Width", static_cast<long>(n), 0L, static_cast<long>(N / 2));
     n = std::min(n, N / 2);
     const double A = static_cast<double>(n) / static_cast<double>(N);
     std::vector<double> q(static_cast<size_t>(n));
@@ -502,12 +502,12 @@ void InstrTaper() {
 void InstrTrfunc() {
     const InstructionView p;
     auto* eq = p.GivenObject<EQUATION>(kOptEquation);
-    if (!eq) RaiseErrorHere(210, "TRFUNC", "EQUATION");
+    if (!eq) RaiseErrorHere(Msg::Needs, "TRFUNC", "EQUATION");
     if (!EQUATION::CheckDefined(eq, true)) AbandonInstruction();
     ComplexSeries* target = RequiredComplexParameter(p, 1, "TRFUNC", "newseries");
     const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
     const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : TheWorkspace().frequencyLength.load();
-    if (end < start) RaiseErrorHere(514, "Empty", target->Name());
+    if (end < start) RaiseErrorHere(Msg::RangeFor, "Empty", target->Name());
     PrepareComplexTarget(target, start, end);
     const Entry n = end - start + 1;
 
@@ -521,10 +521,10 @@ void InstrTrfunc() {
             movingAverage = true;
             continue;
         }
-        if (input && ref.series != input) RaiseErrorHere(810, eq->Name());
+        if (input && ref.series != input) RaiseErrorHere(Msg::EquationHasTermsOnMore, eq->Name());
         input = ref.series;
         const std::int64_t lag = eq->terms[k].lag;
-        if (lag < -n || lag >= n) RaiseErrorHere(1501, "Lag", static_cast<long>(lag), static_cast<long>(-n), static_cast<long>(n - 1));
+        if (lag < -n || lag >= n) RaiseErrorHere(Msg::OutsideBounds, "Lag", static_cast<long>(lag), static_cast<long>(-n), static_cast<long>(n - 1));
     }
     // The lag polynomial of the chosen terms, transformed.
     const auto polynomial = [&](bool maTerms, double sign, bool leadingOne) {
@@ -626,7 +626,7 @@ void FillComplexSeries(double value, const char* word) {
     ComplexSeries* s = RequiredComplexParameter(p, 1, word, "newseries");
     const Entry start = p.ParameterGiven(2) ? p.EntryParameter(2) : 1;
     const Entry end = p.ParameterGiven(3) ? p.EntryParameter(3) : TheWorkspace().frequencyLength.load();
-    if (end < start) RaiseErrorHere(514, "Empty", s->Name());
+    if (end < start) RaiseErrorHere(Msg::RangeFor, "Empty", s->Name());
     PrepareComplexTarget(s, start, end);
     for (Entry e = start; e <= end; ++e) s->Storage()[e] = Cx(value, 0.0);
 }
@@ -648,7 +648,7 @@ void InstrCma() {
         m = periodic ? TheWorkspace().frequencyLength / TheWorkspace().calendar.frequency : 0;
     }
     // A period of 0 would divide by zero: no band can be placed.
-    if (m < 1) RaiseErrorHere(1502, "period", static_cast<long>(m), ">0");
+    if (m < 1) RaiseErrorHere(Msg::IntegerValueNotAllowed, "period", static_cast<long>(m), ">0");
     std::int64_t o = p.ParameterGiven(5) ? p.ParameterInteger(5) : -1;
     if (o < 0) o = m / 6;
     if (o % 2 == 0) ++o;
@@ -673,7 +673,7 @@ void InstrCxt() {
     if (!ApplyComplexRangeDefaults(range, s)) AbandonInstruction();
     if (range.start == kNotGiven || range.end == kNotGiven || range.start == kEmpty || range.end == kEmpty ||
         range.end < range.start)
-        RaiseErrorHere(510, range.start == kNotGiven || range.start == kEmpty ? Entry{1} : range.start);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start == kNotGiven || range.start == kEmpty ? Entry{1} : range.start);
     CheckComplexRange(s, range, "Using");
     const std::int64_t part = p.OptionInteger(kOptCxtPart);
     const auto value = [&](Entry e) {
@@ -763,7 +763,7 @@ void InstrRto() {
     const CopyParameters given(p);
     const auto reals = RealSeriesCard(false);
     const auto complexes = ComplexSeriesCard();
-    if (reals.size() != complexes.size() || reals.empty()) RaiseErrorHere(403, "RTOC", "a complex series for each real series");
+    if (reals.size() != complexes.size() || reals.empty()) RaiseErrorHere(Msg::RequiresParameter, "RTOC", "a complex series for each real series");
     const Entry L = TheWorkspace().frequencyLength;
     Entry lastCount = 0;
     for (size_t k = 0; k < reals.size(); ++k) {
@@ -771,7 +771,7 @@ void InstrRto() {
         ComplexSeries* cx = complexes[k];
         EntryRange range = given.Range();
         if (!ApplyRangeDefaults(range) || !TrimRangeToSeries(range, real, 0)) AbandonInstruction();
-        if (range.end < range.start) RaiseErrorHere(514, "Empty", real->Name());
+        if (range.end < range.start) RaiseErrorHere(Msg::RangeFor, "Empty", real->Name());
         if (!SeriesEnsureRange(real, range, "Using")) AbandonInstruction();
         if ((p.Switch(kOptPad) || p.Switch(kOptEven)) && L > 0) {
             if (!cx->EnsureRange(1, L)) AbandonInstruction();
@@ -801,7 +801,7 @@ void InstrCto() {
     const std::int64_t part = p.OptionInteger(kOptPart);
     const auto complexes = ComplexSeriesCard();
     const auto reals = RealSeriesCard(true);
-    if (reals.size() != complexes.size() || reals.empty()) RaiseErrorHere(403, "CTOR", "a real series for each complex series");
+    if (reals.size() != complexes.size() || reals.empty()) RaiseErrorHere(Msg::RequiresParameter, "CTOR", "a real series for each complex series");
     for (size_t k = 0; k < reals.size(); ++k) {
         ComplexSeries* cx = complexes[k];
         SERIES* real = reals[k];

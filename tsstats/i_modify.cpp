@@ -44,7 +44,7 @@ EQUATION*& Modified() {
 }
 
 EQUATION* ModifiedEquation() {
-    if (!Modified()) RaiseErrorHere(811);
+    if (!Modified()) RaiseErrorHere(Msg::NoEquationBeingModified);
     return Modified();
 }
 
@@ -61,7 +61,7 @@ void InstrModify() {
     const InstructionView p;
     if (!p.ParameterGiven(1)) return;
     EQUATION* equation = EquationParameter(p, 1);
-    if (!equation) RaiseErrorHere(615);
+    if (!equation) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     if (!EQUATION::CheckDefined(equation, true)) AbandonInstruction();
     if (EQUATION* copy = EquationParameter(p, 2)) {
         EQUATION::Assign(copy, equation);
@@ -77,10 +77,10 @@ const char kAllowed[] = "DIFF,SDIFF,FILTER,EQUATION,PREWHITE,LAG,SWAP";
 
 Transformation WordAt(const InstructionView& p, int i) {
     const std::string word = p.ParameterWord(i);
-    if (word.empty()) RaiseErrorHere(404, "(none)", kAllowed);
+    if (word.empty()) RaiseErrorHere(Msg::NotOneOfAllowedWords, "(none)", kAllowed);
     for (int k = 0; k < 7; ++k)
         if (word.compare(0, 3, std::string(kWords[k]).substr(0, 3)) == 0) return static_cast<Transformation>(k);
-    RaiseErrorHere(404, word.c_str(), kAllowed);
+    RaiseErrorHere(Msg::NotOneOfAllowedWords, word.c_str(), kAllowed);
 }
 
 std::int64_t NumberAt(const InstructionView& p, int i, std::int64_t otherwise) {
@@ -88,10 +88,10 @@ std::int64_t NumberAt(const InstructionView& p, int i, std::int64_t otherwise) {
 }
 
 EQUATION* EquationNumbered(const InstructionView& p, int i, const char* who) {
-    if (!p.ParameterGiven(i)) RaiseErrorHere(403, who, "equation");
+    if (!p.ParameterGiven(i)) RaiseErrorHere(Msg::RequiresParameter, who, "equation");
     if (EQUATION* e = EquationParameter(p, i)) return e;
     EQUATION* e = EquationByNumber(p.ParameterInteger(i));
-    if (!e) RaiseErrorHere(803, std::to_string(p.ParameterInteger(i)).c_str());
+    if (!e) RaiseErrorHere(Msg::EquationNotDefined, std::to_string(p.ParameterInteger(i)).c_str());
     return e;
 }
 
@@ -101,10 +101,10 @@ void Swap(EQUATION* q, SERIES* oldSeries, SERIES* newSeries) {
     std::int64_t at = -1;
     for (std::int64_t i = 0; i < q->termCount && at < 0; ++i)
         if (q->terms[i].ref == TermRef::Series(newSeries) && q->terms[i].lag == 0) at = i;
-    if (at < 0) RaiseErrorHere(805, Name16(q).c_str(), Name16(newSeries).c_str());
-    if (q->dependent != oldSeries) RaiseErrorHere(806, Name16(oldSeries).c_str(), Name16(q).c_str());
+    if (at < 0) RaiseErrorHere(Msg::EquationHasNoTerm, Name16(q).c_str(), Name16(newSeries).c_str());
+    if (q->dependent != oldSeries) RaiseErrorHere(Msg::NotDependentVariableOfEquation, Name16(oldSeries).c_str(), Name16(q).c_str());
     const double c = b[at];
-    if (c == 0.0) RaiseErrorHere(807, Name16(newSeries).c_str(), Name16(q).c_str());
+    if (c == 0.0) RaiseErrorHere(Msg::CoefficientOfInEquationZero, Name16(newSeries).c_str(), Name16(q).c_str());
     for (std::int64_t i = 0; i < q->termCount; ++i) b[i] *= -1.0 / c;
     b[at] = 1.0 / c;
     q->terms[at].ref = TermRef::Series(oldSeries);
@@ -115,8 +115,8 @@ void Swap(EQUATION* q, SERIES* oldSeries, SERIES* newSeries) {
 void InstrVreplace() {
     const InstructionView p;
     EQUATION* q = ModifiedEquation();
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "VREPLACE", "oldseries");
-    if (!p.ParameterGiven(3)) RaiseErrorHere(403, "VREPLACE", "newseries");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "VREPLACE", "oldseries");
+    if (!p.ParameterGiven(3)) RaiseErrorHere(Msg::RequiresParameter, "VREPLACE", "newseries");
     SERIES* oldSeries = p.SeriesNamed(1, false, "Using");
     SERIES* newSeries = p.SeriesNamed(3, true, "Using");
     const Transformation t = p.ParameterGiven(4) ? WordAt(p, 4) : kNoWord;
@@ -135,7 +135,7 @@ void InstrVreplace() {
         const Transformation second = WordAt(p, 6);
         if (t == kSdiff && second == kDiff) d = NumberAt(p, 7, 1);
         else if (t == kDiff && second == kSdiff) sd = NumberAt(p, 7, 1);
-        else RaiseErrorHere(404, p.ParameterWord(6).c_str(), t == kSdiff ? "DIFF" : "SDIFF");
+        else RaiseErrorHere(Msg::NotOneOfAllowedWords, p.ParameterWord(6).c_str(), t == kSdiff ? "DIFF" : "SDIFF");
     }
     const bool onDependent = q->dependent == oldSeries;
     LagFilter filter;
@@ -162,7 +162,7 @@ void InstrVreplace() {
             break;
         }
         case kLag:
-            if (onDependent) RaiseErrorHere(808);
+            if (onDependent) RaiseErrorHere(Msg::DependentVariableCannotBeReplaced);
             filter.Add(NumberAt(p, 5, 0), 1.0);
             break;
         default:
@@ -189,7 +189,7 @@ void InstrVreplace() {
             keptCoefficients.push_back(b[i]);
         }
     }
-    if (occurrences.empty()) RaiseErrorHere(805, Name16(q).c_str(), Name16(oldSeries).c_str());
+    if (occurrences.empty()) RaiseErrorHere(Msg::EquationHasNoTerm, Name16(q).c_str(), Name16(oldSeries).c_str());
 
     TermAccumulatorReset(nullptr);
     TermAccumulatorRecord(onDependent ? newSeries : q->dependent, q->variance);
@@ -217,7 +217,7 @@ void InstrVreplace() {
 void InstrVadd() {
     const InstructionView p;
     EQUATION* q = ModifiedEquation();
-    if (!p.ParameterGiven(1)) RaiseErrorHere(403, "VADD", "series");
+    if (!p.ParameterGiven(1)) RaiseErrorHere(Msg::RequiresParameter, "VADD", "series");
     SERIES* series = p.SeriesNamed(1, false, "Using");
     std::vector<std::int64_t> lags;
     for (int i = 3; i <= p.ParameterCount(); ++i)

@@ -84,15 +84,15 @@ std::vector<double> Fractions(const InstructionView& p) {
         out.push_back(type == kTypeReal ? r.Real() : static_cast<double>(r.value));
     } else if (KindOf(static_cast<TypeCode>(type)) >= kKindVector && KindOf(static_cast<TypeCode>(type)) <= kKindSymmetric) {
         auto* m = r.Pointer<MATRIX>();
-        if (!m) RaiseErrorHere(615);
-        if (!m->IsDimensioned()) RaiseErrorHere(601, "FRACTILES");
+        if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!m->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, "FRACTILES");
         const auto* v = static_cast<const double*>(m->data);
         out.assign(v, v + m->elementCount);
     } else {
         p.BadInput();
     }
     for (double f : out)
-        if (!IsValidValue(f) || f < 0.0 || f > 1.0) RaiseErrorHere(1505, "FRACTILES", f, "between 0 and 1");
+        if (!IsValidValue(f) || f < 0.0 || f > 1.0) RaiseErrorHere(Msg::RealValueNotAllowed, "FRACTILES", f, "between 0 and 1");
     return out;
 }
 
@@ -139,7 +139,7 @@ void InstrMvstats() {
     if (!fractions.empty()) {
         if (p.OptionGiven(kOptResults)) {
             auto* results = p.OptionObject<MATRIX>(kOptResults);
-            if (!results) RaiseErrorHere(615);
+            if (!results) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
             SERIES** series = ArrayElementPointers(results, static_cast<std::int64_t>(fractions.size()), 1);
             if (!series) AbandonInstruction();
             fractileSeries.assign(series, series + fractions.size());

@@ -74,7 +74,7 @@ void PutLabelValue(SPREADREPORT& report, std::int64_t row, int column, const cha
 void InstrStatistics() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
-    if (!series) RaiseErrorHere(1210);
+    if (!series) RaiseErrorHere(Msg::NoSeriesGiven);
     EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kStaSample.smpl));
     ApplySpreadAndWeight(p, kStaSample, range);
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
@@ -82,7 +82,7 @@ void InstrStatistics() {
 
     const WeightedMoments m = WeightedPowerSums(x, range, moments ? 4 : 1);
     // Weights that drop every entry, or weigh all of them at zero, leave no statistics.
-    if (m.count == 0 || !(m.weightSum > 0.0)) RaiseErrorHere(510, range.start);
+    if (m.count == 0 || !(m.weightSum > 0.0)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     const double ne = m.effectiveCount;
     SetScalarVariable("%NOBS", m.count);
     SetScalarVariable("%NMISS", (range.end - range.start + 1) - m.count);
@@ -204,7 +204,7 @@ const char* EntryDateText(Entry e, char* buffer, std::size_t capacity) {
 void InstrExtremum() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
-    if (!series) RaiseErrorHere(1210);
+    if (!series) RaiseErrorHere(Msg::NoSeriesGiven);
     const EntryRange range = SeriesStatRange(p, 2, {series}, p.GivenCode(kExtremumSample.smpl));
     const EntryArray<double> x = SeriesValues(series, range.start, range.end);
     Entry maxEntry = 0, minEntry = 0;
@@ -218,7 +218,7 @@ void InstrExtremum() {
             minEntry = e;
         }
     }
-    if (maxEntry == 0) RaiseErrorHere(510, range.start);
+    if (maxEntry == 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     SetScalarVariable("%MAXENT", maxEntry);
     SetScalarVariable("%MAXIMUM", x[maxEntry]);
     SetScalarVariable("%MINENT", minEntry);

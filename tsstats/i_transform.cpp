@@ -140,7 +140,7 @@ void TwoSeries(F f) {
     const InstructionView p;
     SERIES* a = p.SeriesNamed(1, false, "Using");
     SERIES* b = p.SeriesNamed(2, false, "Using");
-    if (!a || !b) RaiseErrorHere(403, p.Usage(), "series");
+    if (!a || !b) RaiseErrorHere(Msg::RequiresParameter, p.Usage(), "series");
     EntryRange r;
     p.RangeParameters(3, r);
     const bool startGiven = r.start != kNotGiven, endGiven = r.end != kNotGiven;
@@ -187,7 +187,7 @@ EntryRange MaskedRange(const InstructionView& p, SERIES* series, CodeOption smpl
 void InstrSample() {
     const InstructionView p;
     SERIES* source = p.SeriesNamed(1, false, "Using");
-    if (!source) RaiseErrorHere(403, p.Usage(), "series");
+    if (!source) RaiseErrorHere(Msg::RequiresParameter, p.Usage(), "series");
     const EntryRange r = MaskedRange(p, source, kSampleSample.smpl);
     const std::int64_t d = std::max<std::int64_t>(p.OptionInteger(kSampleInterval), 1);
     const Entry first = p.ParameterGiven(5) ? p.EntryParameter(5) : r.start;
@@ -210,7 +210,7 @@ void InstrSample() {
 void InstrOrder() {
     const InstructionView p;
     SERIES* key = p.SeriesNamed(1, false, "Using");
-    if (!key) RaiseErrorHere(403, p.Usage(), "series");
+    if (!key) RaiseErrorHere(Msg::RequiresParameter, p.Usage(), "series");
     const EntryRange r = MaskedRange(p, key, kOrderSample.smpl);
     const bool decreasing = p.Switch(kOrderDecreasing);
     // The entries: valid values sorted (ties in entry order), then missing ones, then
@@ -323,7 +323,7 @@ void InstrMake() {
     SERIES* dependent = nullptr;
     if (p.Switch(kMakeLastreg)) {
         RegResults& last = LastRegression();
-        if (!last.terms || last.regressors <= 0) RaiseErrorHere(1401);
+        if (!last.terms || last.regressors <= 0) RaiseErrorHere(Msg::NoLastRegression);
         terms.assign(last.terms, last.terms + last.regressors);
         dependent = last.dependent;
     } else if (auto* eq = p.GivenObject<EQUATION>(kMakeEquation)) {
@@ -370,7 +370,7 @@ void InstrMake() {
         }
     }
     const Entry n = CountRangeEntries(r);
-    if (n <= 0) RaiseErrorHere(510, r.start);
+    if (n <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, r.start);
     const auto k = static_cast<std::int64_t>(terms.size());
     MATRIX* matrix = nullptr;
     if (p.ParameterType(1) == kTypeLabel && !LookupSymbol(p.ParameterWord(1).c_str())) {
@@ -380,7 +380,7 @@ void InstrMake() {
     } else {
         matrix = p.ArrayParameter(1, {kTypeRectReal});
     }
-    if (!matrix) RaiseErrorHere(403, "MAKE", "matrix");
+    if (!matrix) RaiseErrorHere(Msg::RequiresParameter, "MAKE", "matrix");
     auto value = [&](const RegressorTerm& term, Entry t) {
         if (isConstant(term)) return multiplier[t];
         const double* v = term.series->Storage().at(t - term.lag);

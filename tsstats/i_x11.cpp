@@ -75,7 +75,7 @@ constexpr int kTradeCompute = 2, kTradeApply = 3, kTradeSignificant = 4;
 void ReadValues(const SERIES* series, Entry first, Entry last, std::vector<double>& o, long at) {
     for (Entry t = first; t <= last; ++t, ++at) {
         const double* v = SeriesEntryAddress(series, t);
-        if (!v || !IsValidValue(*v)) RaiseErrorHere(3102, static_cast<long>(t));
+        if (!v || !IsValidValue(*v)) RaiseErrorHere(Msg::X11CannotAdjustSeriesWithMissing, static_cast<long>(t));
         o[at] = *v;
     }
 }
@@ -122,7 +122,7 @@ void StoreResult(SERIES* target, const EntryRange& range, const std::vector<doub
 void InstrX11() {
     const InstructionView p;
     SERIES* series = p.SeriesNamed(1, false, "Using");
-    if (!series) RaiseErrorHere(403, p.Usage(), "series");
+    if (!series) RaiseErrorHere(Msg::RequiresParameter, p.Usage(), "series");
     EntryRange range;
     p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
@@ -134,36 +134,36 @@ void InstrX11() {
     x11::Run run;
     run.mode = p.OptionGiven(kOptMul) ? (p.Switch(kOptMul) ? x11::kMultiplicative : x11::kAdditive)
                                       : static_cast<int>(std::clamp<std::int64_t>(p.OptionInteger(kOptMode), 1, 4));
-    if (run.mode == x11::kPseudoAdditive && p.OptionGiven(kOptPrefactors)) RaiseErrorHere(209, "MODE=PSEUDOADD", "PREFACTORS");
+    if (run.mode == x11::kPseudoAdditive && p.OptionGiven(kOptPrefactors)) RaiseErrorHere(Msg::OptionsCannotBeUsedTogether, "MODE=PSEUDOADD", "PREFACTORS");
     run.graduate = p.Switch(kOptGraduate);
     run.lower = p.GivenReal(kOptLow, 1.5);
     run.upper = p.GivenReal(kOptUpp, 2.5);
-    if (!(run.lower > 0.0)) RaiseErrorHere(1505, "LOW", run.lower, "positive");
-    if (!(run.upper > run.lower)) RaiseErrorHere(1505, "UPP", run.upper, "above LOW");
+    if (!(run.lower > 0.0)) RaiseErrorHere(Msg::RealValueNotAllowed, "LOW", run.lower, "positive");
+    if (!(run.upper > run.lower)) RaiseErrorHere(Msg::RealValueNotAllowed, "UPP", run.upper, "above LOW");
     run.critical = p.GivenReal(kOptCri, MissingValue);
     run.easter = p.OptionInteger(kOptEaster);
     run.laborDay = p.OptionInteger(kOptLabor);
     run.thanksgiving = p.OptionInteger(kOptThanks);
-    if (run.easter < 0 || run.easter > 25) RaiseErrorHere(1505, "EASTER", static_cast<double>(run.easter), "from 0 to 25");
-    if (run.laborDay < 0) RaiseErrorHere(1505, "LABORDAY", static_cast<double>(run.laborDay), "0 or more");
+    if (run.easter < 0 || run.easter > 25) RaiseErrorHere(Msg::RealValueNotAllowed, "EASTER", static_cast<double>(run.easter), "from 0 to 25");
+    if (run.laborDay < 0) RaiseErrorHere(Msg::RealValueNotAllowed, "LABORDAY", static_cast<double>(run.laborDay), "0 or more");
     if (std::llabs(run.thanksgiving) > 28)
-        RaiseErrorHere(1505, "THANKSGIVING", static_cast<double>(run.thanksgiving), "from -28 to 28");
-    if (run.laborDay > 28) RaiseErrorHere(1505, "LABORDAY", static_cast<double>(run.laborDay), "at most 28");
+        RaiseErrorHere(Msg::RealValueNotAllowed, "THANKSGIVING", static_cast<double>(run.thanksgiving), "from -28 to 28");
+    if (run.laborDay > 28) RaiseErrorHere(Msg::RealValueNotAllowed, "LABORDAY", static_cast<double>(run.laborDay), "at most 28");
     run.tradingSigma = p.GivenReal(kOptTds, 2.5);
     const std::int64_t trade = p.OptionInteger(kOptTradeday);
     run.tradingDay = trade == kTradeCompute || trade == kTradeApply || trade == kTradeSignificant;
 
     const CalendarInfo& cal = TheWorkspace().calendar;
     if (cal.panelKind != kPanelNone || cal.type != kCalPeriodsPerYear || (cal.frequency != 4 && cal.frequency != 12))
-        RaiseErrorHere(3101);
-    if (cal.frequency == 4 && (run.tradingDay || run.easter || run.laborDay || run.thanksgiving)) RaiseErrorHere(1911);
+        RaiseErrorHere(Msg::X11NeedsMonthlyOrQuarterlyCalendar);
+    if (cal.frequency == 4 && (run.tradingDay || run.easter || run.laborDay || run.thanksgiving)) RaiseErrorHere(Msg::X11BuildsTradingDayAndHoliday);
 
     const std::int64_t leads = std::max<std::int64_t>(p.OptionInteger(kOptLeads), 0);
     SERIES* extension = p.OptionGiven(kOptExtension) ? p.SeriesOption(kOptExtension, false) : nullptr;
-    if (leads > 0 && !extension) RaiseErrorHere(210, "X11 with LEADS", "EXTENSION");
+    if (leads > 0 && !extension) RaiseErrorHere(Msg::Needs, "X11 with LEADS", "EXTENSION");
     const long length = static_cast<long>(range.end - range.start + 1);
     const long P = cal.frequency;
-    if (length + leads < 5 * P) RaiseErrorHere(1910, 5 * P, static_cast<long>(length + leads));
+    if (length + leads < 5 * P) RaiseErrorHere(Msg::X11NeedsAtLeastEntries, 5 * P, static_cast<long>(length + leads));
     run.Prepare(cal, range.start, length, static_cast<long>(leads));
 
     ReadValues(series, range.start, range.end, run.O, 0);
@@ -177,10 +177,10 @@ void InstrX11() {
     if (run.mode != x11::kAdditive &&
         std::any_of(run.O.begin(), run.O.begin() + run.nw, [](double v) { return !(v > 0.0); })) {
         run.mode = x11::kAdditive;
-        ReportWarning(3103);
+        ReportWarning(Msg::SeriesHasZeroOrNegativeValues);
     }
     const std::int64_t decimals = p.OptionInteger(kOptDec);
-    if (decimals > 10) RaiseErrorHere(1505, "DEC", static_cast<double>(decimals), "at most 10");
+    if (decimals > 10) RaiseErrorHere(Msg::RealValueNotAllowed, "DEC", static_cast<double>(decimals), "at most 10");
     SetNumberFormats(run, decimals, series, range);
 
     if (SERIES* prior = p.OptionGiven(kOptPrefactors) ? p.SeriesOption(kOptPrefactors, false) : nullptr) {
@@ -191,7 +191,7 @@ void InstrX11() {
         ReadValues(prior, work.start, work.end, run.PF, 0);
         if (run.mode != x11::kAdditive)
             for (long t = 0; t < run.nw; ++t)
-                if (!(run.PF[t] > 0.0)) RaiseErrorHere(1505, "PREFACTORS", run.PF[t], "positive");
+                if (!(run.PF[t] > 0.0)) RaiseErrorHere(Msg::RealValueNotAllowed, "PREFACTORS", run.PF[t], "positive");
         run.hasPrior = true;
     }
     run.printLevel = static_cast<int>(std::clamp<std::int64_t>(p.OptionInteger(kOptPrint), 1, 5));

@@ -116,8 +116,8 @@ LagFilter OneSidedAverage(std::int64_t width) {
 }
 
 LagFilter FilterFromWeightVector(MATRIX* vector, const char* name, bool centred, bool unit) {
-    if (!vector) RaiseErrorHere(615);
-    if (!vector->IsDimensioned()) RaiseErrorHere(601, name);
+    if (!vector) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (!vector->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, name);
     const auto* v = static_cast<const double*>(vector->data);
     const std::int64_t c = vector->elementCount;
     LagFilter f;
@@ -164,7 +164,7 @@ LagFilter BuildFilterWeights(const EQUATION* equation) {
             autoregression = series && series == equation->dependent;
             if (autoregression) f.Add(0, 1.0);
         } else if (term.ref.series != series) {
-            RaiseErrorHere(1224);
+            RaiseErrorHere(Msg::TermsOfEquationUseMore);
         }
         f.Add(term.lag, autoregression ? -coefficients[k] : coefficients[k]);
     }

@@ -6,7 +6,7 @@
 SeriesJob ResolveSeriesJob(const InstructionView& p, Entry highest, Entry lowest, bool narrow) {
     SeriesJob job;
     job.source = p.SeriesNamed(1, false, "Using");
-    if (!job.source) RaiseErrorHere(403, p.Usage(), "series");
+    if (!job.source) RaiseErrorHere(Msg::RequiresParameter, p.Usage(), "series");
     EntryRange& range = job.range;
     p.RangeParameters(2, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;

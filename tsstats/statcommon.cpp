@@ -11,14 +11,14 @@ namespace tsstats {
 
 void ResolveStatRange(EntryRange& range, ExpressionCode* smpl, Entry givenStart, bool endGiven) {
     if (range.start == kEmpty || range.end == kEmpty)
-        RaiseErrorHere(510, givenStart != kNotGiven ? givenStart : Entry{1});
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, givenStart != kNotGiven ? givenStart : Entry{1});
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
     if (range.end < range.start) {
-        if (givenStart != kNotGiven && endGiven) RaiseErrorHere(511, range.start, range.end);
-        RaiseErrorHere(510, range.start);
+        if (givenStart != kNotGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+        RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     }
-    if (CountRangeEntries(range) <= 0) RaiseErrorHere(510, range.start);
+    if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
 EntryRange SeriesStatRange(const InstructionView& p, int first, std::initializer_list<SERIES*> series,

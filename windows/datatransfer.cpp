@@ -27,7 +27,7 @@ public:
     OwnUnit(const OwnUnit&) = delete;
     OwnUnit& operator=(const OwnUnit&) = delete;
     UNIT& Open() {
-        if (!unit_.Open()) RaiseError(1803, unit_.FileName(), LastFileErrorText());
+        if (!unit_.Open()) RaiseError(Msg::FileCannotBeOpenedBecause, unit_.FileName(), LastFileErrorText());
         return unit_;
     }
 
@@ -201,7 +201,7 @@ bool WriteSeriesToFile(const std::vector<DataEntry>& series, DataFormatCode code
         open.FlushLine();
     }
     if (source.abandoned) return false;
-    if (std::rename(partial.c_str(), path.c_str()) != 0) RaiseError(1803, path.c_str(), LastFileErrorText());
+    if (std::rename(partial.c_str(), path.c_str()) != 0) RaiseError(Msg::FileCannotBeOpenedBecause, path.c_str(), LastFileErrorText());
     guard.keep = true;
     return !source.abandoned;
 }

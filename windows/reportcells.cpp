@@ -215,7 +215,7 @@ void WriteReportFile(SPREADREPORT& report, int formatCode, const std::string& pa
     unit.SetMode(kUnitWrite | kUnitTruncate);
     unit.SetFileName(path.c_str());
     unit.SetQuiet(true);
-    if (!unit.Open()) RaiseError(1803, path.c_str(), LastFileErrorText());
+    if (!unit.Open()) RaiseError(Msg::FileCannotBeOpenedBecause, path.c_str(), LastFileErrorText());
     ExportReport(report, formatCode, &unit);
     unit.FlushLine();
     unit.CloseQuietly();

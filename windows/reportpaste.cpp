@@ -59,11 +59,11 @@ PastedTable ReadPastedTable(const std::string& bytes, int formatCode) {
     UNIT* unit = &memory;
     if (binary) {
         file = std::make_unique<BytesFile>(bytes);
-        if (file->Path().empty()) RaiseError(1803, "(temporary file)", LastFileErrorText());
+        if (file->Path().empty()) RaiseError(Msg::FileCannotBeOpenedBecause, "(temporary file)", LastFileErrorText());
         fileUnit.SetMode(kUnitBinary);
         fileUnit.SetFileName(file->Path().c_str());
         fileUnit.SetQuiet(true);
-        if (!fileUnit.Open()) RaiseError(1803, file->Path().c_str(), LastFileErrorText());
+        if (!fileUnit.Open()) RaiseError(Msg::FileCannotBeOpenedBecause, file->Path().c_str(), LastFileErrorText());
         unit = &fileUnit;
     } else {
         memory.SetContents(bytes.data(), bytes.size());

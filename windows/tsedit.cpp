@@ -1055,7 +1055,7 @@ SeriesRead ReadSeriesForEditing(std::int64_t seriesNumber) {
         return out;
     }
     SERIES* s = SeriesByNumber(seriesNumber);
-    if (!s) RaiseErrorHere(506, "", "Using", seriesNumber, seriesNumber);
+    if (!s) RaiseErrorHere(Msg::SeriesNotDefined, "", "Using", seriesNumber, seriesNumber);
     char label[64];
     out.name = std::string(s->LabelText(label, sizeof label)).substr(0, 16);
     Entry a = kEmpty, b = kEmpty;
@@ -1085,7 +1085,7 @@ void WriteEditedSeries(SeriesWrite& w) {
         // not taken over.
         SymbolEntry* e = LookupSymbol(w.name.c_str());
         if (e && KindOf(e->type) != kKindSeries && !(e->kind == kSymbolReserved && e->type == kTypeUndefined))
-            RaiseErrorHere(101, w.name.c_str(), SymbolKindText(*e).c_str());
+            RaiseErrorHere(Msg::AlreadyDeclared, w.name.c_str(), SymbolKindText(*e).c_str());
         // A series of that name already is written over (two series of one name would
         // leave the old one behind under the name).
         if (e && e->type == kTypeSeriesReal && e->value) s = static_cast<SERIES*>(e->value);
@@ -1093,14 +1093,14 @@ void WriteEditedSeries(SeriesWrite& w) {
         if (!s) {
             const Entry number = CreateSeries(1, kElementReal);
             s = number < 0 ? nullptr : SeriesByNumber(number);
-            if (!s) RaiseErrorHere(506, w.name.c_str(), "Writing", 1, 1);
+            if (!s) RaiseErrorHere(Msg::SeriesNotDefined, w.name.c_str(), "Writing", 1, 1);
             s->SetName(w.name.c_str());
             DeclareSymbol(w.name.c_str(), kSymbolWorkspaceSeries, kTypeSeriesReal, static_cast<EObject*>(s),
                           kScopeGlobal);
         }
     } else {
         s = SeriesByNumber(w.seriesNumber);
-        if (!s) RaiseErrorHere(506, "", "Writing", 1, 1);
+        if (!s) RaiseErrorHere(Msg::SeriesNotDefined, "", "Writing", 1, 1);
     }
     const CalendarInfo& ws = TheWorkspace().calendar;
     Entry start = IsDated(ws) ? MapEntryToCalendar(w.first + 1, w.calendar, ws, true) : w.calendar.base + w.first;

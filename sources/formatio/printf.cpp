@@ -36,7 +36,7 @@ void EmitHeldLine() {
     heldLine.clear();
     const int ok = writerFn.load()(kWriteLine, writerHandle.load(), line.data(), static_cast<std::int64_t>(line.size()));
     CopyToCapture(line.data(), line.size());
-    if (!ok) RaiseError(1808);
+    if (!ok) RaiseError(Msg::WritingToFileFailed);
 }
 
 // The current output as a sink: the output unit's final target, or the writer.

@@ -22,6 +22,9 @@
 #define VOSK_KEEP_FREE_PAGES 1
 #endif
 
+// The tests' fault injector (tests/common/memfaults.cpp); no part of the program.
+[[gnu::weak]] bool MemInjectedFailure();
+
 namespace {
 
 constexpr std::size_t kAlign = 16;
@@ -98,18 +101,16 @@ bool ByteCount(std::int64_t count, std::int64_t size, std::size_t& bytes) {
     return true;
 }
 
-// The installed fault injector, read by every pool request on any thread.
-std::atomic<MemFaultInjector> faultInjector{nullptr};
-
+// True when a test library's fault injector fails this request (tests/common/memfaults.h).
+// The reference is weak: the program links no definition, so the address is null there.
 bool InjectedFailure() {
-    const MemFaultInjector injector = faultInjector.load(std::memory_order_acquire);
-    return injector && injector();
+    return MemInjectedFailure && MemInjectedFailure();
 }
 
 void OutOfMemory(std::int64_t count, std::int64_t size) {
     std::int64_t bytes = 0;
     if (__builtin_mul_overflow(count, size, &bytes)) bytes = INT64_MAX;
-    RaiseError(1504, bytes);
+    RaiseError(Msg::OutOfMemory, bytes);
 }
 
 }  // namespace
@@ -507,10 +508,6 @@ void* MemAlloc(PoolCode pool, std::int64_t count, std::int64_t size) {
     }
     default: return TempPoolAlloc(nullptr, count, size, pool);
     }
-}
-
-void SetMemFaultInjector(MemFaultInjector injector) {
-    faultInjector.store(injector, std::memory_order_release);
 }
 
 // ---- trace switch ----------------------------------------------------------------------

@@ -105,12 +105,9 @@ void* MemAlloc(PoolCode pool, std::int64_t count, std::int64_t size);
 // checked this way before it is sized from a count the program gives.
 void MemRequireRequest(std::int64_t count, std::int64_t size);
 
-// A fault injector of the tests: while one is installed it is asked before every pool
-// request (temporary, permanent or locked, on any thread), and a true answer makes that
-// request fail as if memory were exhausted, raising 1504. The program installs none; the
-// tests' fail-on-demand requests (tests/common/memfaults.h) do. Null removes it.
-using MemFaultInjector = bool (*)();
-void SetMemFaultInjector(MemFaultInjector injector);
+// Fault injection is no part of the program: the pools ask MemInjectedFailure() before
+// every request only where a test library defines it (tests/common/memfaults.h); the
+// program has no definition, and its requests are never failed on purpose.
 
 // The memory trace: while on, every call of the memory manager is logged to the trace
 // file, permanent blocks carry a guard zone checked when they are freed, and fresh

@@ -108,13 +108,13 @@ std::int64_t AccumulateCrossProductsExtended(DDouble* xx, DDouble* means, const 
             }
         }
         if ((flags & kCrossCentre) && used == 0) {
-            RaiseError(1499, __FILE__, __LINE__);
+            RaiseError(Msg::InternalInconsistencyInAtLine, __FILE__, __LINE__);
             return 0;
         }
         if (used > 0)
             for (std::int64_t i = 0; i < n; ++i) means[i] = Normalised(means[i]) / Normalised(total);
     } else if (flags & kCrossCentre) {
-        RaiseError(1499, __FILE__, __LINE__);
+        RaiseError(Msg::InternalInconsistencyInAtLine, __FILE__, __LINE__);
         return 0;
     }
     const bool centre = (flags & kCrossCentre) != 0;

@@ -10,8 +10,9 @@ namespace {
 std::atomic<std::int64_t> requestsBeforeFailure{0};
 std::atomic<bool> failureHit{false};
 
-// Counts one request; true for the one that is to fail.
-bool InjectedFailure() {
+}  // namespace
+
+bool MemInjectedFailure() {
     std::int64_t left = requestsBeforeFailure.load(std::memory_order_relaxed);
     while (left > 0) {
         if (requestsBeforeFailure.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
@@ -23,12 +24,9 @@ bool InjectedFailure() {
     return false;
 }
 
-}  // namespace
-
 void MemFailRequest(std::int64_t n) {
     failureHit.store(false);
     requestsBeforeFailure.store(n > 0 ? n : 0);
-    SetMemFaultInjector(n > 0 ? InjectedFailure : nullptr);
 }
 
 bool MemFailureHit() {

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messagenames.h"
 #include "core/msgfile.h"
 #include "sources/himemory/himemory.h"
 
@@ -364,17 +365,50 @@ void ForEachSourceFile(Visit visit) {
     }
 }
 
+// The number a raise site names: its literal, or the number of its Msg:: name; 0 for a
+// name that is not in the generated list.
+int RaisedNumber(const std::string& written) {
+    if (written.rfind("Msg::", 0) != 0) return std::stoi(written);
+    for (const MessageName& m : kMessageNames)
+        if (written.compare(5, std::string::npos, m.name) == 0) return m.number;
+    return 0;
+}
+
+// The raise sites: a numbered message given by its literal number or by its name.
+const std::regex& RaiseCall() {
+    static const std::regex call(
+        R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*(\()\s*(\d+|Msg::\w+)\s*[,)])");
+    return call;
+}
+
+// The generated names carry the places of their texts as the shipped file has them, and
+// name every message of it once.
+TEST(MessageCatalogue, NamesCarryTheNumbersAndPlacesOfTheShippedTexts) {
+    LoadShippedMessages();
+    std::set<std::string> names;
+    for (const MessageName& m : kMessageNames) {
+        const char* text = MessageText(m.number);
+        ASSERT_NE(text, nullptr) << m.name;
+        EXPECT_EQ(m.places, MessagePlaces(text)) << m.name << ": " << text;
+        EXPECT_TRUE(names.insert(m.name).second) << m.name << " names two messages";
+    }
+    EXPECT_EQ(names.size(), MessageCount());
+    static_assert(Msg::IdentifierNotDefined.number == 130 && Msg::IdentifierNotDefined.places == 1);
+    static_assert(Msg::SeriesNotDefined.number == 506 && Msg::SeriesNotDefined.places == 4);
+}
+
 // Every raise of a numbered message passes as many arguments as its text has places: a
-// missing one prints whatever the formatter finds, an extra one is never shown.
+// missing one prints whatever the formatter finds, an extra one is never shown. A raise by
+// name is checked by the compiler as well; this covers the numbers that stay literal.
 TEST(MessageCatalogue, EveryRaiseFillsThePlacesOfItsText) {
     LoadShippedMessages();
-    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*(\()\s*(\d+)\s*[,)])");
+    const std::regex& call = RaiseCall();
     std::vector<std::string> wrong;
     int calls = 0;
     ForEachSourceFile([&](const std::string& path, const std::string& text) {
         const std::string s = WithoutComments(text);
         for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
-            const char* message = MessageText(std::stoi((*it)[3].str()));
+            const char* message = MessageText(RaisedNumber((*it)[3].str()));
             if (!message) continue;  // the test below reports it
             ++calls;
             const int passed = CallArguments(s, static_cast<std::size_t>(it->position(2))) - 1;
@@ -395,15 +429,15 @@ TEST(MessageCatalogue, EveryRaiseFillsThePlacesOfItsText) {
 // Every number raised or warned anywhere in the source has a text in the shipped file.
 TEST(MessageCatalogue, EveryRaisedNumberHasAText) {
     const std::string all = LoadShippedMessages();
-    const std::regex call(R"(\b(RaiseError|RaiseErrorHere|RaiseSyntaxError|RaiseSyntaxErrorHere|ReportWarning)\s*\(\s*(\d+))");
+    const std::regex& call = RaiseCall();
     std::set<std::string> missing;
     int calls = 0;
     ForEachSourceFile([&](const std::string& path, const std::string& s) {
         for (std::sregex_iterator it(s.begin(), s.end(), call), end; it != end; ++it) {
             ++calls;
-            const int number = std::stoi((*it)[2].str());
+            const int number = RaisedNumber((*it)[3].str());
             if (!MessageText(number))
-                missing.insert((*it)[2].str() + " (" + std::filesystem::path(path).filename().string() + ")");
+                missing.insert((*it)[3].str() + " (" + std::filesystem::path(path).filename().string() + ")");
         }
     });
     EXPECT_GT(calls, 0);
