@@ -10,6 +10,7 @@
 #include "app/lagdialog.h"
 #include "app/picklists.h"
 #include "app/wizardbase.h"
+#include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "framework/fields.h"
 #include "framework/uicallbacks.h"
@@ -230,6 +231,9 @@ public:
     }
 
     int OnItemEvent(int item, int message, int code) override {
+        // Typing into the regression form is read when it is complete (a half-typed name
+        // would be complained of at every key).
+        if (item == kRegressors) return 1;
         if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
             SpinRangeField(item, code, kSpinSeriesRange);
         } else if (message == plat::kMsgNotify && item >= kArCount && item <= kPartLags(3) && (item - kArCount) % 4 == 1) {

@@ -1,8 +1,10 @@
 #include "app/forecastwizard.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,12 @@
 #include "core/equation.h"
 #include "core/model.h"
 #include "core/series.h"
+#include "core/state.h"
+#include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "framework/fields.h"
 #include "framework/uicallbacks.h"
-#include "language/workspace.h"
+#include "language/symbols.h"
 #include "platform/gui/dialogwindow.h"
 #include "regression/regresults.h"
 
@@ -172,7 +176,7 @@ public:
         endSpinItem = kVarEndSpin;
         seriesItem = -1;
         std::string name;
-        for (std::int64_t n = 0; NthModel(n, &name); ++n) AddComboEntry(kModel, name);
+        for (std::int64_t n = 0; NthModel(n, &name); ++n) AddComboEntry(kModel, name.substr(0, name.find(' ')));
         SetComboIndex(kModel, 0);
         FillComboBox(kVarAction, "Forecast (dynamic)\nForecast (static)\nImpulse responses\nError decomposition\n"
                                  "Random (normal) simulations\nHistorical decomposition");
@@ -323,12 +327,19 @@ public:
         seriesItem = -1;
         AddComboEntry(kEquation, "Last Regression");
         equations_.assign(1, nullptr);
-        // Only a named equation can be given to EQUATION=.
-        for (std::int64_t n = 1; EQUATION* e = NthEquation(n); ++n) {
-            const std::string name = e->Name();
-            if (name.empty()) continue;
-            AddComboEntry(kEquation, name.substr(0, 16));
-            equations_.push_back(e);
+        // EQUATION= takes a name: the equation variables of the workspace, by name (an
+        // equation of the numbered table has none unless a variable holds it).
+        std::vector<const SymbolEntry*> named;
+        const EHashTable& table = GlobalSymbols();
+        for (int slot = 0; slot < table.SlotCount(); ++slot)
+            for (const SymbolEntry* e = table.Slot(slot); e; e = e->next)
+                if (e->type == kTypeEquation && e->value && !e->system) named.push_back(e);
+        std::sort(named.begin(), named.end(),
+                  [](const SymbolEntry* a, const SymbolEntry* b) { return std::strcmp(a->name, b->name) < 0; });
+        for (const SymbolEntry* e : named) {
+            std::string name(e->name, strnlen(e->name, sizeof e->name));
+            AddComboEntry(kEquation, name.substr(0, name.find(' ')));
+            equations_.push_back(static_cast<EQUATION*>(e->value));
         }
         SetComboIndex(kEquation, 0);
         FillComboBox(kUAction, "Dynamic (Out-of-Sample)\nStatic (In-Sample)\nRandom (Normal) Simulation\n"
@@ -414,7 +425,7 @@ public:
         std::string output;
         if (GetNameField(kOutput, output, 0) == 0 && !output.empty()) WizardParameters->Add(output.c_str());
         AddRangeOptions();
-        if (EQUATION* e = ChosenEquation()) options.AddFormatted("EQUATION=%s", e->Name());
+        if (ChosenEquation()) options.AddFormatted("EQUATION=%s", ItemText(kEquation, 16).c_str());
         if (a == kUDynamic) AddNameOption(kErrorsTo, "STDERRS");
         if (a == kUStatic) {
             options.Add("STATIC");

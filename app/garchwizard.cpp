@@ -1,5 +1,6 @@
 #include "app/garchwizard.h"
 
+#include <QComboBox>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "app/wizardbase.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "framework/fields.h"
 #include "framework/uicallbacks.h"
@@ -158,6 +160,8 @@ public:
         const int wanted = dependents_.count >= 2 ? kSetMultivariate : kSetUnivariate;
         if (wanted != typeSet_) {
             typeSet_ = wanted;
+            if (window)
+                if (auto* combo = qobject_cast<QComboBox*>(window->Control(ItemToControlId(kModelType)))) combo->clear();
             FillComboBox(kModelType, wanted == kSetUnivariate
                                          ? "Simple\nE-GARCH with asymmetry\nE-GARCH w/o asymmetry"
                                          : "Simple (Diagonal VECH)\nBEKK\nCC (Constant Correlation)\n"

@@ -7,6 +7,7 @@
 #include "app/lagdialog.h"
 #include "app/picklists.h"
 #include "app/wizardbase.h"
+#include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "framework/fields.h"
 #include "framework/uicallbacks.h"

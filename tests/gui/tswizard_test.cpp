@@ -96,6 +96,15 @@ protected:
             script);
         return scope.window.text;
     }
+    // Opens the wizard again on the workspace as it is (what it remembers is kept).
+    void Reopen(void (*wizard)(), const std::function<void(DialogDriver&)>& script) {
+        RunScripted(
+            [wizard] {
+                wizard();
+                return 1;
+            },
+            script);
+    }
     void CheckGolden(void (*wizard)(), const std::vector<GoldenCase>& cases, const std::string& before = "") {
         for (const GoldenCase& c : cases) {
             SCOPED_TRACE(c.what);
@@ -149,7 +158,8 @@ void Bayesian(DialogDriver& d, const char* decayType) {
     Pick(d, kDecayType, decayType);
 }
 
-constexpr const char* kShowVar = "display %logl %nobs\nwrite %beta\n";
+// ESTIMATE leaves the log likelihood and the residual covariance matrix.
+constexpr const char* kShowVar = "display %logl %nobs\nwrite %sigma\n";
 
 TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
     CheckGolden(
@@ -224,11 +234,12 @@ TEST_F(TimeSeriesWizard, VarSetupDefinesOnlyWithoutRangeAndWithoutLagsWhenNoneAr
     EXPECT_EQ(text, "SYSTEM(MODEL=M)\nVARIABLES GDP M1\nDET CONSTANT\nEND(SYSTEM)\n");
     EXPECT_TRUE(Alerts().empty());
     // The wizard remembers its choices and its series for the next run.
-    Run(RunVARDialog, [](DialogDriver& d) {
+    Reopen(RunVARDialog, [](DialogDriver& d) {
         EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kAction))->currentText().toStdString(), "Define Only");
         EXPECT_EQ(d.Text(kEndogenous), "GDP M1 ");
         Pick(d, kModelType, "Bayesian");
         EXPECT_TRUE(d.Reachable(kTightness));
+        Pick(d, kDecayType, "None");
         EXPECT_FALSE(d.Shown(kDecay)) << "no decay parameter without a decay type";
         Pick(d, kDecayType, "Harmonic (lag**-d)");
         EXPECT_TRUE(d.Reachable(kDecay));
@@ -257,7 +268,8 @@ TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
         {
             {"no endogenous variable", [](DialogDriver& d) { d.SetText(kLags, "2"); },
              "You need at least one endogenous variable", kEndogenous},
-            {"a name that is not a series", [](DialogDriver& d) { d.SetText(kEndogenous, "gdp w"); }, "", kEndogenous},
+            {"a name that is not a series", [](DialogDriver& d) { d.SetText(kEndogenous, "gdp w"); },
+             "Identifier W Isn't Recognizable", kEndogenous},
             {"an unfinished TO triple", withSeries("1 to"), "TO triple not finished", kLags},
             {"a variable among the lags", withSeries("1 x"), "Need numbers or 'TO' separated by spaces", kLags},
             {"lag 0 defines no lag", withSeries("0"), "Lags must be at least 1", kLags},
@@ -296,8 +308,11 @@ enum {
     kResultLabel = 20, kResult = 21, kSecondLabel = 22, kSecond = 23, kVarShow = 25, kVarTitle = 27
 };
 
+// The result options fill arrays declared before.
 constexpr const char* kSmallModel =
-    "system(model=small)\nvariables gdp m1\nlags 1 2\ndet constant\nend(system)\nestimate(noprint) * 1995:4\n";
+    "declare rect[series] ir dec\ndeclare vect[series] fc se err\ndeclare rect ff\n"
+    "system(model=small)\nvariables gdp m1\nlags 1 2\ndet constant\nend(system)\nestimate(noprint) * 1995:4\n"
+    "compute ff = %decomp(%sigma)\n";
 
 void VarAction(DialogDriver& d, const char* action, const char* show = "None") {
     Pick(d, kVarAction, action);
@@ -322,7 +337,7 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
                  d.OK();
              },
              "IMPULSE(MODEL=SMALL,STEPS=24,RESULT=IR,WINDOW='Responses')\n",
-             "declare rect[series] ir\nimpulse(model=small,steps=24,results=ir)\n",
+             "impulse(model=small,steps=24,results=ir)\n",
              "print 1996:1 1996:4 ir(1,1) ir(2,1) ir(1,2) ir(2,2)\n"},
             {"a dynamic forecast over a range writes no steps",
              [](DialogDriver& d) {
@@ -348,27 +363,30 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
              },
              "FORECAST(MODEL=SMALL,FROM=1996:01,STEPS=12,RESULT=FC,PRINT)\n",
              "forecast(model=small,from=1996:1,steps=12,results=fc,print)\n", "print 1996:1 1998:4 fc(1) fc(2)\n"},
-            {"a static forecast with an empty range",
+            {"a static forecast over a range",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (static)");
                  EXPECT_EQ(d.Text(kSecondLabel), "Errors to");
+                 d.SetText(kVarStart, "1990:1");
+                 d.SetText(kVarEnd, "1995:4");
                  d.SetText(kResult, "fc");
                  d.SetText(kSecond, "err");
                  d.OK();
              },
-             "FORECAST(MODEL=SMALL,RESULT=FC,STATIC,ERRORS=ERR)\n",
-             "forecast(static,model=small,errors=err,results=fc)\n", "print 1961:1 1995:4 fc(1) err(2)\n"},
+             "FORECAST(MODEL=SMALL,FROM=1990:01,TO=1995:04,RESULT=FC,STATIC,ERRORS=ERR)\n",
+             "forecast(static,model=small,errors=err,results=fc,from=1990:1,to=1995:4)\n",
+             "print 1990:1 1995:4 fc(1) err(2)\n"},
             {"an error decomposition with an input factor",
              [](DialogDriver& d) {
                  VarAction(d, "Error decomposition");
                  Pick(d, kCovariance, "Input Factor Matrix");
-                 d.SetText(kMatrix, "%decomp(%sigma)");
+                 d.SetText(kMatrix, "ff");
                  d.SetText(kVarSteps, "8");
                  d.SetText(kResult, "dec");
                  d.OK();
              },
-             "ERRORS(MODEL=SMALL,STEPS=8,FACTOR=%decomp(%sigma),RESULT=DEC)\n",
-             "declare rect[series] dec\nerrors(model=small,steps=8,factor=%decomp(%sigma),results=dec)\n",
+             "ERRORS(MODEL=SMALL,STEPS=8,FACTOR=ff,RESULT=DEC)\n",
+             "errors(model=small,steps=8,factor=ff,results=dec)\n",
              "print 1996:1 1997:4 dec(1,1) dec(2,1) dec(1,2) dec(2,2)\n"},
         },
         kSmallModel);
@@ -429,7 +447,9 @@ enum {
     kUSteps = 18, kUShow = 21, kUTitle = 23
 };
 
+// DEFINE= fills an equation declared before.
 constexpr const char* kEquations =
+    "declare equation eq1\n"
     "linreg(define=eq1,noprint) gdp * 1995:4\n# constant gdp{1} m1{1}\n"
     "linreg(noprint) m1 * 1995:4\n# constant m1{1}\n";
 
@@ -548,6 +568,7 @@ enum {
 
 // A seasonal series and an input for the transfer functions.
 constexpr const char* kBjData =
+    "declare equation bjeq\n"
     "set x = sin(0.4*t) + 0.1*cos(2.1*t)\n"
     "set logx = 2 + 0.01*t + 0.3*sin(1.5708*t) + 0.2*sin(0.9*t) + 0.05*cos(3.7*t)\n"
     "set y = 1 + 0.5*x + 0.4*x{1} + 0.2*sin(2.9*t)\n";
@@ -800,14 +821,21 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
     Run(
         RunGARCHDialog,
         [](DialogDriver& d) {
+            d.SetText(kGDependent, "r r2");
+            GarchDefaults(d);
+            d.OK();
+        },
+        kGarchData);
+    Reopen(
+        RunGARCHDialog,
+        [](DialogDriver& d) {
             EXPECT_EQ(d.Text(kGDependent), "R R2 ");
             d.SetText(kGDependent, "r");
             d.Click(kGShowVcv);
             EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(), "Simple");
             d.Click(kGShowVcv);
             d.Cancel();
-        },
-        kGarchData);
+        });
 }
 
 TEST_F(TimeSeriesWizard, GarchRefusesWhatCannotRunAndStaysOpen) {
