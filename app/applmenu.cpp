@@ -139,7 +139,9 @@ const std::vector<int>& CommandsNotBuilt() {
             if (w != 10404) c.push_back(w);  // the series editor acts
         for (int w = 10501; w <= 10510; ++w)
             if (w != 10503 && w != 10507) c.push_back(w);  // the regression wizards act
-        for (int w = 10601; w <= 10611; ++w) c.push_back(w);
+        for (int w = 10601; w <= 10611; ++w)
+            if (w != 10604 && w != 10605 && w != 10607 && w != 10608 && w != 10610)
+                c.push_back(w);  // the time-series model and forecast wizards act
         return c;
     }();
     return commands;

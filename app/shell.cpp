@@ -36,6 +36,10 @@
 #include "app/userdialogs.h"
 #include "app/regwizard.h"
 #include "app/testwizard.h"
+#include "app/bjwizard.h"
+#include "app/forecastwizard.h"
+#include "app/garchwizard.h"
+#include "app/varwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -273,6 +277,11 @@ bool VoskAppl::DoCommand(int command) {
         case 10401: RunCalendarDialog(); return true;
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
+        case 10604: RunGARCHDialog(); return true;
+        case 10605: RunBoxJenkDialog(); return true;
+        case 10607: RunVARDialog(); return true;
+        case 10608: RunVARForecastDialog(); return true;
+        case 10610: RunUForecastDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -440,7 +449,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10401, 10503, 10507, 10604, 10605, 10607, 10608, 10610}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);

@@ -18,6 +18,7 @@
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/symbols.h"
+#include "language/variables.h"
 #include "language/view.h"
 #include "regression/i_instruments.h"
 #include "regression/regterms.h"
@@ -84,7 +85,13 @@ void InstrSystem() {
     OpenSystem();
     SystemDefinition& s = TheSystem();
     s.crossMomentSwitch = p.Switch(kOptCmom);
-    if (MODEL* model = p.ExistingObject<MODEL>(kOptModel)) {
+    if (p.OptionGiven(kOptModel)) {
+        // A new name becomes a model, which END(SYSTEM) fills.
+        auto* model = p.OptionObject<MODEL>(kOptModel);
+        if (!model) {
+            model = static_cast<MODEL*>(CreateObjectOfType(kTypeModel, kPoolPermanent));
+            DeclareSymbol(p.OptionObjectName(kOptModel), kSymbolVariable, kTypeModel, model, kScopeGlobal);
+        }
         s.model = model;
         if (p.ParameterCount() > 0) ReportWarning(Msg::OptionsCannotBeUsedTogether, "MODEL", "parameter list of equations");
         return;

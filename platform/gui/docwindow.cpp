@@ -244,7 +244,13 @@ DocumentWindow::DocumentWindow(QWidget* dialog, bool horizontalBar) : QWidget(di
     setFocusProxy(view_);
 }
 
-DocumentWindow::~DocumentWindow() = default;
+// The view goes first, while this is still a document window: a view that has the focus
+// loses it as it goes, and its focus-out handler talks to its owner.
+DocumentWindow::~DocumentWindow() {
+    setFocusProxy(nullptr);
+    delete view_;
+    view_ = nullptr;
+}
 
 void DocumentWindow::paintEvent(QPaintEvent*) {
     if (!control_) return;

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Time Series > VAR (Setup/Estimate) on a virtual X server, worked with the keyboard as a
+# user would: a model name, two endogenous series, a constant and two lags typed, OK; the
+# SYSTEM block goes into the input window and (Paste AND Execute being on) runs, and a
+# DISPLAY typed next writes the log likelihood to a file, which must match the same VAR
+# typed by hand.
+# Usage: varwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run or xdotool.
+set -euo pipefail
+source "$(dirname "$0")/x_session.sh" "$@"
+
+start
+line 'calendar(q) 1960:1'
+line 'allocate 1999:4'
+line 'set e1 = 0.3*sin(2.3*t) + 0.2*cos(5.1*t)'
+line 'set e2 = 0.25*cos(1.7*t) - 0.15*sin(4.3*t)'
+line 'set gdp = 1.0'
+line 'set m1 = 0.5'
+line 'set gdp 2 * = 0.2 + 0.6*gdp{1} + 0.2*m1{1} + e1'
+line 'set m1 2 * = 0.1 + 0.3*gdp{1} + 0.5*m1{1} + e2'
+# The Time Series menu by its letter; the arrow keys pass over the grey items.
+xdotool key alt+t
+sleep 0.5
+shot var_menu
+for _ in $(seq 1 "${VAR_DOWNS:-2}"); do xdotool key Down; sleep 0.1; done
+xdotool key Return
+dialog 'VAR Wizard'
+shot var_dialog
+# The focus is on the model name; then the endogenous series, their "..." button, the
+# deterministic terms, their "..." button and the lags.
+xdotool type --delay 30 'small'
+xdotool key Tab
+xdotool type --delay 30 'gdp m1'
+xdotool key Tab Tab
+xdotool type --delay 30 'constant'
+xdotool key Tab Tab
+xdotool type --delay 30 '2'
+shot var_filled
+xdotool key Return
+gone 'VAR Wizard'
+xdotool windowfocus --sync "$frame"
+sleep 1
+shot var_inserted
+line 'open copy logl.txt'
+line 'display(unit=copy) *.######## %logl %nobs'
+line 'system(model=byhand)'
+line 'variables gdp m1'
+line 'lags 1 2'
+line 'det constant'
+line 'end(system)'
+line 'estimate(noprint)'
+line 'display(unit=copy) *.######## %logl %nobs'
+line 'close copy'
+for _ in $(seq 1 100); do
+  [ -f logl.txt ] && [ "$(grep -c . logl.txt || true)" -ge 2 ] && break
+  sleep 0.2
+done
+shot var_ran
+show_on_failure=logl.txt
+[ "$(grep -c . logl.txt 2>/dev/null || true)" -ge 2 ] || fail "logl.txt never held two lines"
+first=$(sed -n 1p logl.txt)
+second=$(sed -n 2p logl.txt)
+[ "$first" = "$second" ] || fail "the wizard's VAR gave $first, by hand $second"
+echo "Time Series > VAR (Setup/Estimate) wrote the SYSTEM block, and it estimated: $first"
