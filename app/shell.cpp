@@ -36,6 +36,7 @@
 #include "app/userdialogs.h"
 #include "app/regwizard.h"
 #include "app/testwizard.h"
+#include "app/statswizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -273,6 +274,9 @@ bool VoskAppl::DoCommand(int command) {
         case 10401: RunCalendarDialog(); return true;
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
+        case 10409: RunMVStatsDialog(); return true;
+        case 10508: RunNPRegDialog(); return true;
+        case 10509: RunDensityDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -439,7 +443,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10401, 10503, 10507, 10409, 10508, 10509}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);
