@@ -136,9 +136,9 @@ const std::vector<int>& CommandsNotBuilt() {
         // The quick views of the data windows and the wizards.
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
         for (int w = 10402; w <= 10413; ++w)
-            if (w != 10404 && w != 10409) c.push_back(w);  // the series editor and the moving-window wizard act
+            if (w != 10404 && w != 10409 && w != 10412 && w != 10413) c.push_back(w);  // the series editor and the wizards built act
         for (int w = 10501; w <= 10510; ++w)
-            if (w != 10503 && w != 10507 && w != 10508 && w != 10509) c.push_back(w);  // the regression and smoothing wizards act
+            if (w != 10501 && w != 10503 && w != 10507 && w != 10508 && w != 10509) c.push_back(w);  // the wizards built act
         for (int w = 10601; w <= 10611; ++w) c.push_back(w);
         return c;
     }();

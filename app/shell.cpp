@@ -37,6 +37,7 @@
 #include "app/regwizard.h"
 #include "app/testwizard.h"
 #include "app/statswizard.h"
+#include "app/graphwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -275,6 +276,9 @@ bool VoskAppl::DoCommand(int command) {
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
         case 10409: RunMVStatsDialog(); return true;
+        case 10412: RunGraphDialog(); return true;
+        case 10413: RunScatterDialog(); return true;
+        case 10501: RunStatsDialog(); return true;
         case 10508: RunNPRegDialog(); return true;
         case 10509: RunDensityDialog(); return true;
         case 10704:
@@ -444,7 +448,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401, 10503, 10507, 10409, 10508, 10509}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10401, 10503, 10507, 10409, 10508, 10509, 10412, 10413, 10501}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);

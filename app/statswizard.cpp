@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/regwizard.h"
+#include "app/wizardbase.h"
 #include "core/missing.h"
+#include "core/uicallbacks.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
 
@@ -361,6 +362,98 @@ public:
     }
 };
 
+// ---- Statistics > Univariate Statistics ----
+
+enum StatsItem {
+    kStSeries = 4, kBasic = 5, kExtremes = 6, kAutocorrelations = 7, kStStartSpin = 11, kStEndSpin = 13, kStSmpl = 15,
+    kOptionsGroup = 16, kNumber = 18, kStMethod = 20, kCorrelations = 22, kPartials = 24
+};
+
+struct StatsChoices {
+    int basic = 0, extremes = 0, autocorrelations = 0;
+    int method = 0;
+    std::int64_t number = -1;
+};
+StatsChoices statsRemembered;
+// Set by the first OK with nothing ticked, for the rest of the program run.
+bool warnedNothingTicked = false;
+
+class StatsDialogClass : public WizardDialogClass {
+public:
+    StatsDialogClass() : WizardDialogClass(24, nullptr, &StatsDialogTemplate()) {}
+
+    void OnInit() override {
+        SubclassItem(kOptionsGroup);
+        FillSeriesList(kStSeries);
+        FillSeriesNames(kCorrelations);
+        FillSeriesNames(kPartials);
+        FillOptionalSeries(kStSmpl);
+        FillComboBox(kStMethod, "Yule\nBurg");
+        SetComboIndex(kStMethod, statsRemembered.method);
+        startSpinItem = kStStartSpin;
+        endSpinItem = kStEndSpin;
+        seriesItem = kStSeries;
+        if (statsRemembered.number > 0) SetItemText(kNumber, Whole(statsRemembered.number));
+        SetCheck(kBasic, statsRemembered.basic);
+        SetCheck(kExtremes, statsRemembered.extremes);
+        SetCheck(kAutocorrelations, statsRemembered.autocorrelations);
+        FocusItem(kStSeries);
+    }
+
+    int OnItemEvent(int item, int message, int code) override {
+        if (message == plat::kMsgNotify && (item == kStStartSpin || item == kStEndSpin)) {
+            SpinRangeField(item, code);
+            return 1;
+        }
+        if (item >= kBasic && item <= kAutocorrelations) ToggleCheck(item);
+        return 1;
+    }
+
+    int Validate() override {
+        if (!RequireSeries(kStSeries) || !CheckRangeFields(kStStartSpin, kStEndSpin)) return 0;
+        if (IsChecked(kAutocorrelations)) {
+            double number = 0;
+            const int got = GetRealField(kNumber, &number, 1, kNoBound, 0);
+            if (got < 0) return 0;
+            statsRemembered.number = got == 0 ? static_cast<std::int64_t>(number) : 0;
+        }
+        if (!CheckExpressionField(kStSmpl) || !CheckNewName(kCorrelations, 0) || !CheckNewName(kPartials, 0)) return 0;
+        if (IsChecked(kBasic) || IsChecked(kExtremes) || IsChecked(kAutocorrelations) || warnedNothingTicked) return 1;
+        UICallbacks().Alert("You didn't select an operation");
+        FocusItem(kBasic);
+        warnedNothingTicked = true;
+        return 0;
+    }
+
+    void OnClose() override {
+        NewWizardArrays();
+        AddSeriesParameter(kStSeries, false);
+        ReadRangeParameters();
+        const std::string smpl = ItemText(kStSmpl, 255);
+        if (!BlankText(smpl)) WizardOptions->Add(("SMPL=" + smpl).c_str());
+        statsRemembered.basic = IsChecked(kBasic);
+        statsRemembered.extremes = IsChecked(kExtremes);
+        statsRemembered.autocorrelations = IsChecked(kAutocorrelations);
+        BeginInsertion();
+        if (statsRemembered.basic) ComposeInstruction("STATS", WizardOptions.get(), WizardParameters.get());
+        if (statsRemembered.extremes) ComposeInstruction("EXTREMUM", WizardOptions.get(), WizardParameters.get());
+        if (statsRemembered.autocorrelations) {
+            WizardOptions = std::make_unique<StringArray>();
+            // NUMBER takes a whole number, the one remembered; the correlations go to
+            // the series CORRELATE calls RESULTS.
+            double number = 0;
+            if (GetRealField(kNumber, &number, 1, kNoBound, 0) == 0)
+                WizardOptions->Add(("NUMBER=" + Whole(static_cast<std::int64_t>(number))).c_str());
+            AddPrefixedOption(ItemText(kCorrelations, 16), "RESULTS=");
+            AddPrefixedOption(ItemText(kPartials, 16), "PARTIALS=");
+            statsRemembered.method = ComboIndex(kStMethod);
+            if (statsRemembered.method == 0) WizardOptions->Add("METHOD=YULE");
+            ComposeInstruction("CORRELATE", WizardOptions.get(), WizardParameters.get());
+        }
+        EndInsertion();
+    }
+};
+
 }  // namespace
 
 const plat::DialogTemplate& MVStatsDialogTemplate() {
@@ -426,9 +519,36 @@ const plat::DialogTemplate& DensityDialogTemplate() {
     return t;
 }
 
+const plat::DialogTemplate& StatsDialogTemplate() {
+    using plat::kClassButton, plat::kClassComboBox, plat::kClassEdit;
+    static const plat::DialogTemplate t = [] {
+        std::vector<plat::DialogItemTemplate> items = {
+            Item(kItemDefaultButton, kClassButton, 150, 202, 50, 14, 1, "OK"),
+            Item(kItemButton, kClassButton, 210, 202, 50, 14, 2, "Cancel")};
+        AddLabelled(items, kDropList, kClassComboBox, 10, 8, 125, 3, "Series");
+        const char* const boxes[] = {"Basic Statistics", "Extreme Values", "Autocorrelations"};
+        for (int k = 0; k < 3; ++k) items.push_back(Item(kItemCheckBox, kClassButton, 150, 8 + 14 * k, 110, 10, 5 + k, boxes[k]));
+        AddRangeItems(items, 10, 38, 8);
+        AddLabelled(items, kItemCombo, kClassComboBox, 10, 80, 125, 14, "SMPL Series");
+        items.push_back(Item(kItemGroupBox, kClassButton, 145, 60, 120, 134, kOptionsGroup, "Options for Autocorrelations"));
+        AddLabelled(items, kItemEdit, kClassEdit, 152, 74, 60, 17, "Number to Compute");
+        AddLabelled(items, kDropList, kClassComboBox, 152, 102, 105, 19, "Estimation Method");
+        AddLabelled(items, kItemCombo, kClassComboBox, 152, 130, 105, 21, "Correlations to");
+        AddLabelled(items, kItemCombo, kClassComboBox, 152, 158, 105, 23, "Partial Corrs to");
+        return DialogTemplateOf("Basic Statistics", 270, 224, std::move(items));
+    }();
+    return t;
+}
+
 void ResetStatsWizardChoices() {
     mvstatsRemembered = {};
     smoothingRemembered = {};
+    statsRemembered = {};
+}
+
+void RunStatsDialog() {
+    StatsDialogClass dialog;
+    dialog.RunModal();
 }
 
 void RunMVStatsDialog() {

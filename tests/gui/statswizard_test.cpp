@@ -1,7 +1,8 @@
-// Data/Graphics > Moving Window Statistics, Statistics > Nonparametric Regression and
-// (Kernel) Density Estimation worked through their controls: each text is compared with
-// its golden text, then run through the command language beside the same instruction
-// written by hand, and the series both leave must print alike.
+// Statistics > Univariate Statistics, Data/Graphics > Moving Window Statistics,
+// Statistics > Nonparametric Regression and (Kernel) Density Estimation worked through
+// their controls: each text is compared with its golden text, then run through the
+// command language beside the same instructions written by hand, and what both leave
+// must print alike.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -15,14 +16,17 @@ using namespace wizardtest;
 
 namespace {
 
-// The workspace: GDP, R, X, Y and GX (the grid of the density wizard's input grid).
+// The workspace: GDP, R, X, Y, GX (the grid of the density wizard's input grid), RATE
+// and SMPLS (a sample to take).
 constexpr const char* kData =
     "allocate 80\n"
     "set gdp = 100 + t + 5*sin(0.4*t)\n"
     "set r = sin(1.7*t) + 0.5*cos(0.31*t*t)\n"
     "set x = 0.1*t + sin(2.1*t)\n"
     "set y = sin(x) + 0.2*cos(3.7*t)\n"
-    "set gx 1 30 = -2 + 0.14*t\n";
+    "set gx 1 30 = -2 + 0.14*t\n"
+    "set rate = sin(1.1*t) + 0.01*t\n"
+    "set smpls = t>5\n";
 
 void Pick(DialogDriver& d, int item, const char* text) {
     auto* combo = qobject_cast<QComboBox*>(d.Control(item));
@@ -41,10 +45,10 @@ void TypeCombo(DialogDriver& d, int item, const char* text) {
     QTest::keyClicks(combo->lineEdit(), text);
 }
 
-// What the program prints of the series after it ran on the data workspace (from the
-// marker on), with the error that ended the run.
-std::pair<std::string, int> Printed(const std::string& program, const char* series) {
-    const RunResult run = ParseAndRun(std::string(kData) + program + "display \"@@@\"\nprint / " + series + "\n");
+// What the program shows after it ran on the data workspace (from the marker on), with
+// the error that ended the run.
+std::pair<std::string, int> Printed(const std::string& program, const char* show) {
+    const RunResult run = ParseAndRun(std::string(kData) + program + "display \"@@@\"\n" + show);
     const std::size_t at = run.output.find("\n@@@\n");
     return {at == std::string::npos ? run.output : run.output.substr(at), run.error};
 }
@@ -82,9 +86,12 @@ struct GoldenCase {
     std::function<void(DialogDriver&)> script;
     const char* golden;
     const char* byHand;   // the same instruction as a user would type it
-    const char* results;  // the series both leave
+    const char* show;     // lines that show what both leave
 };
 
+// Univariate Statistics items.
+enum { kStSeries = 4, kBasic = 5, kExtremes = 6, kAutocorrelations = 7, kStStart = 10, kStEnd = 12, kStSmpl = 15,
+       kNumber = 18, kStMethod = 20, kCorrelations = 22, kPartials = 24 };
 // Moving Window Statistics items.
 enum { kMvSeries = 4, kMeans = 6, kVariances = 8, kMinima = 10, kMaxima = 12, kMedians = 14, kIqRanges = 16,
        kMvStart = 19, kMvEnd = 21, kWidth = 24, kLagging = 25, kCentered = 26, kEndPoints = 28 };
@@ -97,6 +104,31 @@ enum { kDnSeries = 4, kDnStart = 7, kDnEnd = 9, kEstimates = 12, kDnGrid = 14, k
 
 TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
     const std::vector<GoldenCase> cases = {
+        {"all three on one series with an SMPL series: NUMBER and RESULTS only on CORRELATE", RunStatsDialog,
+         [](DialogDriver& d) {
+             Pick(d, kStSeries, "RATE");
+             for (const int box : {kBasic, kExtremes, kAutocorrelations}) d.Click(box);
+             TypeCombo(d, kStSmpl, "SMPLS");
+             d.SetText(kNumber, "24");
+             TypeCombo(d, kCorrelations, "AC");
+             d.OK();
+         },
+         "STATS(SMPL=SMPLS) RATE\nEXTREMUM(SMPL=SMPLS) RATE\nCORRELATE(NUMBER=24,RESULTS=AC,METHOD=YULE) RATE\n",
+         "statistics(smpl=smpls) rate\nextremum(smpl=smpls) rate\ncorrelate(results=ac,number=24,method=yule) rate\n",
+         "display %mean %variance %maximum %minimum\nprint / ac\n"},
+        {"Burg over a range: no METHOD, NUMBER a whole number", RunStatsDialog,
+         [](DialogDriver& d) {
+             Pick(d, kStSeries, "R");
+             d.Click(kAutocorrelations);
+             d.SetText(kStStart, "5");
+             d.SetText(kStEnd, "60");
+             d.SetText(kNumber, "12.9");
+             Pick(d, kStMethod, "Burg");
+             TypeCombo(d, kPartials, "pc");
+             d.OK();
+         },
+         "CORRELATE(NUMBER=12,PARTIALS=pc) R 5 60\n", "correlate(number=12,partials=pc,method=burg) r 5 60\n",
+         "print / pc\n"},
         {"centred moving means and medians, extended by the last value", RunMVStatsDialog,
          [](DialogDriver& d) {
              Pick(d, kMvSeries, "GDP");
@@ -108,7 +140,7 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
              d.OK();
          },
          "MVStats(WIDTH=12,CENTERED,EXTEND=REPEAT,MEANS=MA12,MEDIANS=MED12) GDP\n",
-         "mvstats(width=12,centered,extend=repeat,mean=ma12,median=med12) gdp\n", "ma12 med12"},
+         "mvstats(width=12,centered,extend=repeat,mean=ma12,median=med12) gdp\n", "print / ma12 med12\n"},
         {"a width of 2.7 is 2; lagging and truncated write nothing; a range", RunMVStatsDialog,
          [](DialogDriver& d) {
              Pick(d, kMvSeries, "R");
@@ -122,7 +154,7 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
              d.OK();
          },
          "MVStats(WIDTH=2,VARIANCES=RV,MINIMUMS=RLO,MAXIMUMS=RHI,IQRANGES=RIQ) R 5 60\n",
-         "mvstats(width=2,variance=rv,min=rlo,max=rhi,iqr=riq) r 5 60\n", "rv rlo rhi riq"},
+         "mvstats(width=2,variance=rv,min=rlo,max=rhi,iqr=riq) r 5 60\n", "print / rv rlo rhi riq\n"},
         {"LOWESS with its graph: the empty range's slash stays before the grid", RunNPRegDialog,
          [](DialogDriver& d) {
              Pick(d, kDependent, "Y");
@@ -139,7 +171,7 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
          },
          "NPREG(METHOD=LOWESS,FRACTION=0.3,GRID=AUTOMATIC,MAXGRID=100) Y X / XG YF\n"
          "SCATTER(OVERLAY=LINE,OVSAME) 2\n# X Y\n# XG YF\n",
-         "npreg(method=lowess,fraction=.3,maxpoints=100) y x / xg yf\n", "xg yf"},
+         "npreg(method=lowess,fraction=.3,maxpoints=100) y x / xg yf\n", "print / xg yf\n"},
         {"a Gaussian kernel with a bandwidth over a range", RunNPRegDialog,
          [](DialogDriver& d) {
              Pick(d, kDependent, "Y");
@@ -154,7 +186,7 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
              d.OK();
          },
          "NPREG(TYPE=GAUSSIAN,BANDWIDTH=0.5,GRID=AUTOMATIC) Y X 3 70 XG YF\n",
-         "npreg(type=gaussian,bandwidth=.5) y x 3 70 xg yf\n", "xg yf"},
+         "npreg(type=gaussian,bandwidth=.5) y x 3 70 xg yf\n", "print / xg yf\n"},
         {"a density on a grid already in a series, with its graph", RunDensityDialog,
          [](DialogDriver& d) {
              Pick(d, kDnSeries, "R");
@@ -167,7 +199,7 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
              d.OK();
          },
          "DENSITY(TYPE=GAUSSIAN,GRID=INPUT) R / GX RD\nSCATTER(STYLE=LINE,VMIN=0.0)\n# GX RD\n",
-         "density(type=gauss,grid=input) r / gx rd\n", "gx rd"},
+         "density(type=gauss,grid=input) r / gx rd\n", "print / gx rd\n"},
     };
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,8 +208,8 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
         EXPECT_EQ(text, c.golden);
         EXPECT_TRUE(Alerts().empty()) << Alerts().front();
         Alerts().clear();
-        const auto wizard = Printed(text, c.results);
-        const auto hand = Printed(c.byHand, c.results);
+        const auto wizard = Printed(text, c.show);
+        const auto hand = Printed(c.byHand, c.show);
         EXPECT_EQ(wizard.second, 0) << wizard.first;
         EXPECT_EQ(hand.second, 0) << hand.first;
         EXPECT_EQ(wizard.first, hand.first);
@@ -207,6 +239,29 @@ TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
         TypeCombo(d, kDnGrid, "GX");
     };
     const std::vector<RefusalCase> cases = {
+        {"statistics of no series", RunStatsDialog, [](DialogDriver& d) { d.Click(kBasic); }, "Please Select a Series",
+         kStSeries},
+        {"a number to compute of 0.5", RunStatsDialog,
+         [](DialogDriver& d) {
+             Pick(d, kStSeries, "R");
+             d.Click(kAutocorrelations);
+             d.SetText(kNumber, "0.5");
+         },
+         "Value is too Small", kNumber},
+        {"an SMPL expression that does not compile", RunStatsDialog,
+         [](DialogDriver& d) {
+             Pick(d, kStSeries, "R");
+             d.Click(kBasic);
+             TypeCombo(d, kStSmpl, "t>(");
+         },
+         "", kStSmpl},
+        {"correlations into a matrix", RunStatsDialog,
+         [](DialogDriver& d) {
+             Pick(d, kStSeries, "R");
+             d.Click(kAutocorrelations);
+             TypeCombo(d, kCorrelations, "MM");
+         },
+         "MM is already in use as a RECTANGULAR", kCorrelations},
         {"no series", RunMVStatsDialog, [](DialogDriver& d) { d.SetText(kWidth, "3"); }, "Please Select a Series",
          kMvSeries},
         {"an empty width", RunMVStatsDialog, [](DialogDriver& d) { Pick(d, kMvSeries, "GDP"); }, "Value must be provided",
@@ -303,6 +358,45 @@ TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
         ASSERT_FALSE(Alerts().empty());
         EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
     }
+}
+
+TEST_F(StatsWizards, UnivariateStatisticsWarnsOnceOfNothingTickedAndRemembersItsChoices) {
+    // Nothing ticked: the alert the first time, the dialog closing without a word the next.
+    std::string text = Run(RunStatsDialog, [](DialogDriver& d) {
+        Pick(d, kStSeries, "R");
+        d.OK();
+        EXPECT_TRUE(d.IsOpen());
+        EXPECT_EQ(d.FocusItem(), kBasic);
+        EXPECT_EQ(Alerts(), std::vector<std::string>{"You didn't select an operation"});
+        d.OK();
+        EXPECT_FALSE(d.IsOpen());
+    });
+    EXPECT_EQ(text, "");
+    text = Run(RunStatsDialog, [](DialogDriver& d) {
+        Pick(d, kStSeries, "R");
+        d.Click(kExtremes);
+        d.Click(kAutocorrelations);
+        d.SetText(kNumber, "6.5");
+        Pick(d, kStMethod, "Burg");
+        d.OK();
+    });
+    EXPECT_EQ(text, "EXTREMUM R\nCORRELATE(NUMBER=6) R\n");
+    text = Run(RunStatsDialog, [](DialogDriver& d) {
+        EXPECT_FALSE(d.Checked(kBasic));
+        EXPECT_TRUE(d.Checked(kExtremes));
+        EXPECT_TRUE(d.Checked(kAutocorrelations));
+        EXPECT_EQ(d.Text(kNumber), "6");
+        EXPECT_EQ(d.Text(kStMethod), "Burg");
+        // An emptied number shows nothing next time.
+        Pick(d, kStSeries, "R");
+        d.SetText(kNumber, "");
+        d.OK();
+    });
+    EXPECT_EQ(text, "EXTREMUM R\nCORRELATE R\n");
+    Run(RunStatsDialog, [](DialogDriver& d) {
+        EXPECT_EQ(d.Text(kNumber), "");
+        d.Cancel();
+    });
 }
 
 TEST_F(StatsWizards, MovingWindowRemembersWidthRadioAndEndPointsOnly) {
