@@ -531,7 +531,7 @@ const plat::DialogTemplate& StatsDialogTemplate() {
         AddRangeItems(items, 10, 38, 8);
         AddLabelled(items, kItemCombo, kClassComboBox, 10, 80, 125, 14, "SMPL Series");
         items.push_back(Item(kItemGroupBox, kClassButton, 145, 60, 120, 134, kOptionsGroup, "Options for Autocorrelations"));
-        AddLabelled(items, kItemEdit, kClassEdit, 152, 74, 60, 17, "Number to Compute");
+        AddLabelled(items, kItemEdit, kClassEdit, 152, 74, 105, 17, "Number to Compute");
         AddLabelled(items, kDropList, kClassComboBox, 152, 102, 105, 19, "Estimation Method");
         AddLabelled(items, kItemCombo, kClassComboBox, 152, 130, 105, 21, "Correlations to");
         AddLabelled(items, kItemCombo, kClassComboBox, 152, 158, 105, 23, "Partial Corrs to");
