@@ -1,6 +1,5 @@
 #include "app/graphwizard.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,6 @@ constexpr std::uint32_t kDropList = 0x50210003;
 constexpr auto& Item = NumberedDialogItem;
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
-
-std::string Number(const char* format, double x) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, x);
-    return buffer;
-}
 
 // A combo box's entries and the keyword each position writes (null: nothing).
 struct Choices {
@@ -184,7 +177,7 @@ protected:
     // An option NAME=value for a field holding a number (an empty field adds nothing).
     void AddNumberOption(int item, const char* name, double low) {
         double x = 0;
-        if (GetRealField(item, &x, low, kNoBound, 0) == 0) WizardOptions->Add(Number((std::string(name) + "=%lg").c_str(), x).c_str());
+        if (GetRealField(item, &x, low, kNoBound, 0) == 0) WizardOptions->AddFormatted("%s=%lg", name, x);
     }
 
     // Reads the field as a number when it holds one, with no upper bound; 0 after its alert.

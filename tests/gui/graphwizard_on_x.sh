@@ -3,7 +3,7 @@
 # would: the menu item opens "Graph Wizard"; X and Y clicked in the available series go to the
 # base with "<< Add <<", and OK writes GRAPH and its cards into the input window, where (Paste AND Execute being on) they run at once. The
 # graph saved by the GSAVE typed before must be the picture of the same graph typed by
-# hand.
+# hand (run in batch).
 # Usage: graphwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
 # Exit status 77 (skipped) without xvfb-run or xdotool.
 set -euo pipefail
@@ -45,19 +45,25 @@ xdotool windowfocus --sync "$frame"
 waitfile wizard.eps
 sleep 1
 shot graph_ran
-# The graph's window is in front: a click in the input window below it, then the end of
-# its text, to type there.
+# The input window brought back in front of the graph's, to show the lines written.
 xdotool windowfocus --sync "$frame"
 xdotool mousemove 900 700 click 1
-sleep 0.3
-xdotool key ctrl+End Return
-sleep 0.3
+sleep 0.5
 shot graph_inserted
-line 'gsave(format=portrait) "hand.eps"'
-line 'graph 2'
-line '# x'
-line '# y'
-waitfile hand.eps
+stop
+# The same graph typed by hand, run in batch.
+cat >hand.vkp <<'PROGRAM'
+calendar(q) 1990:1
+allocate 2004:4
+set x = sin(0.3*t) + 0.02*t
+set y = cos(0.2*t)
+gsave(format=portrait) "hand.eps"
+graph 2
+# x
+# y
+PROGRAM
+"$vosk" /RUN hand.vkp >>vosk.log 2>&1 || fail "the graph typed by hand did not run"
+[ -s hand.eps ] || fail "the graph typed by hand was not saved"
 show_on_failure=wizard.eps
 strip() { grep -v '^%%CreationDate' "$1"; }
 [ "$(strip wizard.eps)" = "$(strip hand.eps)" ] || fail "the wizard's graph differs from the one typed by hand"
