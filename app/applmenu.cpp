@@ -1,5 +1,7 @@
 #include "app/applmenu.h"
 
+#include <set>
+
 const std::vector<plat::MenuLine>& ApplicationMenu() {
     static const std::vector<plat::MenuLine> menu = {
     {0, 0, "&File"},
@@ -133,15 +135,20 @@ const std::vector<int>& CommandsNotBuilt() {
             10414, 10415, 10416,         // the database browsers
             10084, 10083, 10081,         // no help viewer
         };
-        // The quick views of the data windows and the wizards.
+        // The quick views of the data windows and the wizards are grey unless they act.
+        static const std::set<int> acting = {
+            10404,                              // Create Series: the series editor
+            10409, 10412, 10413,                // the graph, scatter and moving-window wizards
+            10501, 10508, 10509,                // univariate statistics, NPREG, DENSITY
+            10503, 10507,                       // the regression and regression-test wizards
+            10604, 10605, 10607, 10608, 10610,  // the time-series model and forecast wizards
+        };
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
-        for (int w = 10402; w <= 10413; ++w)
-            if (w != 10404) c.push_back(w);  // the series editor acts
-        for (int w = 10501; w <= 10510; ++w)
-            if (w != 10503 && w != 10507) c.push_back(w);  // the regression wizards act
-        for (int w = 10601; w <= 10611; ++w)
-            if (w != 10604 && w != 10605 && w != 10607 && w != 10608 && w != 10610)
-                c.push_back(w);  // the time-series model and forecast wizards act
+        for (int first : {10402, 10501, 10601}) {
+            const int last = first == 10402 ? 10413 : first == 10501 ? 10510 : 10611;
+            for (int w = first; w <= last; ++w)
+                if (!acting.count(w)) c.push_back(w);
+        }
         return c;
     }();
     return commands;

@@ -40,6 +40,8 @@
 #include "app/forecastwizard.h"
 #include "app/garchwizard.h"
 #include "app/varwizard.h"
+#include "app/statswizard.h"
+#include "app/graphwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -282,6 +284,12 @@ bool VoskAppl::DoCommand(int command) {
         case 10607: RunVARDialog(); return true;
         case 10608: RunVARForecastDialog(); return true;
         case 10610: RunUForecastDialog(); return true;
+        case 10409: RunMVStatsDialog(); return true;
+        case 10412: RunGraphDialog(); return true;
+        case 10413: RunScatterDialog(); return true;
+        case 10501: RunStatsDialog(); return true;
+        case 10508: RunNPRegDialog(); return true;
+        case 10509: RunDensityDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -449,7 +457,9 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401, 10503, 10507, 10604, 10605, 10607, 10608, 10610}, InputWindow.load() != nullptr);
+    EnableItems(frame, {
+        10401, 10409, 10412, 10413, 10501, 10503, 10507, 10508, 10509, 10604, 10605, 10607, 10608, 10610},
+        InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);

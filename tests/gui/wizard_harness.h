@@ -22,6 +22,7 @@
 #include "framework/dialog.h"
 #include "framework/scrolllist.h"
 #include "framework/uicallbacks.h"
+#include "graphics/registration.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
@@ -244,8 +245,10 @@ inline void ScriptWhenOpens(const QString& title, const std::function<void(Dialo
     });
 }
 
-// The engine readied once for the runs of wizard text.
+// The engine readied once for the runs of wizard text, the graph instructions with the
+// others (as the program registers them).
 inline void ReadyEngine() {
+    BatchExtraRegistrations = RegisterGraphInstructions;
     static bool ready = [] {
         MemInitialize();
         ResetCoreHooks();
