@@ -36,6 +36,7 @@
 #include "app/userdialogs.h"
 #include "app/regwizard.h"
 #include "app/testwizard.h"
+#include "app/x11wizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -273,6 +274,7 @@ bool VoskAppl::DoCommand(int command) {
         case 10401: RunCalendarDialog(); return true;
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
+        case 10410: RunX11Dialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -440,6 +442,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
     EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10410}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);
