@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/regwizard.h"
-#include "platform/gui/dialogwindow.h"
+#include "app/wizardbase.h"
 #include "core/missing.h"
 #include "framework/fields.h"
+#include "platform/gui/dialogwindow.h"
 #include "tsstats/x11.h"
 
 namespace {
@@ -29,7 +29,6 @@ X11Choices remembered;
 constexpr double kDefaultLower = 1.5, kDefaultUpper = 2.5;
 
 constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
 constexpr auto& Item = NumberedDialogItem;
 
 std::string Formatted(const char* format, double value) {
@@ -155,37 +154,33 @@ const plat::DialogTemplate& X11DialogTemplate() {
     using plat::kClassStatic;
     static const plat::DialogTemplate t = DialogTemplateOf(
         "X11 Adjustment", 310, 236,
-        {Item(kItemDefaultButton, kClassButton, 190, 214, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 250, 214, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 140, 8, 3, "Series to Adjust"),
-         Item(kDropList, kClassComboBox, 10, 18, 140, 100, kSeries, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 140, 8, 5, "Adjusted Series (Output)"),
-         Item(kItemCombo, kClassComboBox, 10, 46, 140, 100, kAdjusted, ""),
-         Item(kItemStatic, kClassStatic, 10, 64, 140, 8, 7, "Seasonal Factors (Output)"),
-         Item(kItemCombo, kClassComboBox, 10, 74, 140, 100, kFactors, ""),
-         Item(kItemStatic, kClassStatic, 10, 92, 140, 8, 9, "Preliminary Factors (Input)"),
-         Item(kItemCombo, kClassComboBox, 10, 102, 140, 100, kPrefactor, ""),
-         Item(kItemStatic, kClassStatic, 10, 122, 140, 8, 11, "Sample Start and End"),
-         Item(kItemStatic, kClassStatic, 10, 131, 140, 8, 12, "(Leave Blank for Full Range)"),
-         Item(kItemEdit, kClassEdit, 10, 142, 55, 12, kStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 66, 142, 9, 12, ItemControlId(kStartSpin)),
-         Item(kItemEdit, kClassEdit, 80, 142, 55, 12, kEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 136, 142, 9, 12, ItemControlId(kEndSpin)),
-         Item(kItemStatic, kClassStatic, 165, 8, 135, 8, 17, "Adjustment Mode"),
-         Item(kDropList, kClassComboBox, 165, 18, 135, 100, kMode, ""),
-         Item(kItemStatic, kClassStatic, 165, 36, 135, 8, 19, "Output Level"),
-         Item(kDropList, kClassComboBox, 165, 46, 135, 100, kLevel, ""),
-         Item(kItemCheckBox, kClassButton, 165, 66, 135, 10, kGraduate, "Graduate Extremes?"),
-         Item(kItemStatic, kClassStatic, 175, 82, 25, 8, 22, "Lower"),
-         Item(kItemEdit, kClassEdit, 200, 80, 30, 12, kLower, ""),
-         Item(kItemStatic, kClassStatic, 238, 82, 25, 8, 24, "Upper"),
-         Item(kItemEdit, kClassEdit, 264, 80, 30, 12, kUpper, ""),
-         Item(kItemCheckBox, kClassButton, 165, 100, 135, 10, kTradingDay, "Trading Day Adjustment?"),
-         Item(kItemCheckBox, kClassButton, 165, 114, 135, 10, kEaster, "Easter Adjustment?"),
-         Item(kItemCheckBox, kClassButton, 165, 128, 135, 10, kLaborDay, "Labor Day Adjustment?"),
-         Item(kItemCheckBox, kClassButton, 165, 142, 135, 10, kThanksgiving, "Thanksgiving Adjustment?"),
-         Item(kItemStatic, kClassStatic, 165, 162, 70, 8, 30, "CV for Outliers"),
-         Item(kItemEdit, kClassEdit, 240, 160, 50, 12, kCritical, "")});
+        JoinTemplateItems({
+            {Item(kItemDefaultButton, kClassButton, 190, 214, 50, 14, 1, "OK"),
+             Item(kItemButton, kClassButton, 250, 214, 50, 14, 2, "Cancel"),
+             Item(kItemStatic, kClassStatic, 10, 8, 140, 8, 3, "Series to Adjust"),
+             Item(kDropList, kClassComboBox, 10, 18, 140, 100, kSeries, ""),
+             Item(kItemStatic, kClassStatic, 10, 36, 140, 8, 5, "Adjusted Series (Output)"),
+             Item(kItemCombo, kClassComboBox, 10, 46, 140, 100, kAdjusted, ""),
+             Item(kItemStatic, kClassStatic, 10, 64, 140, 8, 7, "Seasonal Factors (Output)"),
+             Item(kItemCombo, kClassComboBox, 10, 74, 140, 100, kFactors, ""),
+             Item(kItemStatic, kClassStatic, 10, 92, 140, 8, 9, "Preliminary Factors (Input)"),
+             Item(kItemCombo, kClassComboBox, 10, 102, 140, 100, kPrefactor, "")},
+            RangeTemplateItems(10, 122, 11),
+            {Item(kItemStatic, kClassStatic, 165, 8, 135, 8, 17, "Adjustment Mode"),
+             Item(kDropList, kClassComboBox, 165, 18, 135, 100, kMode, ""),
+             Item(kItemStatic, kClassStatic, 165, 36, 135, 8, 19, "Output Level"),
+             Item(kDropList, kClassComboBox, 165, 46, 135, 100, kLevel, ""),
+             Item(kItemCheckBox, kClassButton, 165, 66, 135, 10, kGraduate, "Graduate Extremes?"),
+             Item(kItemStatic, kClassStatic, 175, 82, 25, 8, 22, "Lower"),
+             Item(kItemEdit, kClassEdit, 200, 80, 30, 12, kLower, ""),
+             Item(kItemStatic, kClassStatic, 238, 82, 25, 8, 24, "Upper"),
+             Item(kItemEdit, kClassEdit, 264, 80, 30, 12, kUpper, ""),
+             Item(kItemCheckBox, kClassButton, 165, 100, 135, 10, kTradingDay, "Trading Day Adjustment?"),
+             Item(kItemCheckBox, kClassButton, 165, 114, 135, 10, kEaster, "Easter Adjustment?"),
+             Item(kItemCheckBox, kClassButton, 165, 128, 135, 10, kLaborDay, "Labor Day Adjustment?"),
+             Item(kItemCheckBox, kClassButton, 165, 142, 135, 10, kThanksgiving, "Thanksgiving Adjustment?"),
+             Item(kItemStatic, kClassStatic, 165, 162, 70, 8, 30, "CV for Outliers"),
+             Item(kItemEdit, kClassEdit, 240, 160, 50, 12, kCritical, "")}}));
     return t;
 }
 

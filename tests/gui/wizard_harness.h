@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/batch.h"
-#include "app/regwizard.h"
+#include "app/wizardbase.h"
 #include "core/entryarray.h"
 #include "core/errors.h"
 #include "core/series.h"
@@ -158,7 +158,13 @@ public:
             plain->setFocus();
             plain->selectAll();
             QTest::keyClick(plain, Qt::Key_Backspace);
-            if (!s.empty()) QTest::keyClicks(plain, QString::fromLatin1(s.c_str()));
+            // Line by line, Return between the lines.
+            for (std::size_t at = 0; at <= s.size();) {
+                const std::size_t end = std::min(s.find('\n', at), s.size());
+                if (end > at) QTest::keyClicks(plain, QString::fromLatin1(s.substr(at, end - at).c_str()));
+                if (end < s.size()) QTest::keyClick(plain, Qt::Key_Return);
+                at = end + 1;
+            }
             return true;
         }
         auto* edit = qobject_cast<QLineEdit*>(Control(item));
@@ -334,8 +340,6 @@ protected:
     }
     void TearDown() override { ResetUICallbacks(); }
     std::string Open(void (*launcher)(), const std::string& data, const std::function<void(DialogDriver&)>& script) {
-        // The workspace goes: the series a wizard remembered with it.
-        LastWizardSeries = nullptr;
         const RunResult ready = ParseAndRun(data);
         EXPECT_EQ(ready.error, 0) << ready.output;
         scope.window.text.clear();

@@ -4,7 +4,7 @@
 // last X11 run.
 #include <gtest/gtest.h>
 
-#include "app/regwizard.h"
+#include "app/wizardbase.h"
 #include "app/x11wizard.h"
 #include "wizard_harness.h"
 
