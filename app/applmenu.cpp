@@ -136,10 +136,11 @@ const std::vector<int>& CommandsNotBuilt() {
         // The quick views of the data windows and the wizards.
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
         for (int w = 10402; w <= 10413; ++w)
-            if (w != 10404 && w != 10410) c.push_back(w);  // the series editor and the X11 wizard act
+            if (w != 10404 && (w < 10406 || w > 10408) && w != 10410)
+                c.push_back(w);  // the series editor and the transformation, filter and X11 wizards act
         for (int w = 10501; w <= 10510; ++w)
-            if (w != 10503 && w != 10507) c.push_back(w);  // the regression wizards act
-        for (int w = 10601; w <= 10611; ++w) c.push_back(w);
+            if (w != 10502 && w != 10503 && w != 10507) c.push_back(w);  // the VCV and regression wizards act
+        for (int w = 10603; w <= 10611; ++w) c.push_back(w);  // the correlation wizards act
         return c;
     }();
     return commands;

@@ -37,6 +37,10 @@
 #include "app/regwizard.h"
 #include "app/testwizard.h"
 #include "app/x11wizard.h"
+#include "app/corrwizard.h"
+#include "app/filterwizard.h"
+#include "app/transformwizard.h"
+#include "app/vcvwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -275,6 +279,12 @@ bool VoskAppl::DoCommand(int command) {
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
         case 10410: RunX11Dialog(); return true;
+        case 10406: RunTransformDialog(); return true;
+        case 10407: RunDifferDialog(); return true;
+        case 10408: RunFilterDialog(); return true;
+        case 10502: RunVCVDialog(); return true;
+        case 10601: RunCorrsDialog(); return true;
+        case 10602: RunCrossDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -443,7 +453,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
     EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
-    EnableItems(frame, {10410}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10406, 10407, 10408, 10410, 10502, 10601, 10602}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);
