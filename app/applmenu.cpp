@@ -142,6 +142,8 @@ const std::vector<int>& CommandsNotBuilt() {
             10501, 10508, 10509,                // univariate statistics, NPREG, DENSITY
             10503, 10507,                       // the regression and regression-test wizards
             10604, 10605, 10607, 10608, 10610,  // the time-series model and forecast wizards
+            10406, 10407, 10408, 10410, 10502,  // transformation, differencing, filter, X11 and VCV wizards
+            10601, 10602,                       // autocorrelation and cross-correlation wizards
         };
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
         for (int first : {10402, 10501, 10601}) {

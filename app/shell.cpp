@@ -42,6 +42,11 @@
 #include "app/varwizard.h"
 #include "app/statswizard.h"
 #include "app/graphwizard.h"
+#include "app/x11wizard.h"
+#include "app/corrwizard.h"
+#include "app/filterwizard.h"
+#include "app/transformwizard.h"
+#include "app/vcvwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -290,6 +295,13 @@ bool VoskAppl::DoCommand(int command) {
         case 10501: RunStatsDialog(); return true;
         case 10508: RunNPRegDialog(); return true;
         case 10509: RunDensityDialog(); return true;
+        case 10410: RunX11Dialog(); return true;
+        case 10406: RunTransformDialog(); return true;
+        case 10407: RunDifferDialog(); return true;
+        case 10408: RunFilterDialog(); return true;
+        case 10502: RunVCVDialog(); return true;
+        case 10601: RunCorrsDialog(); return true;
+        case 10602: RunCrossDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -458,7 +470,8 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
     EnableItems(frame, {
-        10401, 10409, 10412, 10413, 10501, 10503, 10507, 10508, 10509, 10604, 10605, 10607, 10608, 10610},
+        10401, 10406, 10407, 10408, 10409, 10410, 10412, 10413, 10501, 10502, 10503, 10507, 10508,
+        10509, 10601, 10602, 10604, 10605, 10607, 10608, 10610},
         InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);

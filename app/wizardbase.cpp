@@ -404,3 +404,22 @@ MODEL* NthModel(std::int64_t n, std::string* name) {
     if (name) name->assign(e->name, strnlen(e->name, sizeof e->name));
     return static_cast<MODEL*>(e->value);
 }
+
+std::vector<plat::DialogItemTemplate> RangeTemplateItems(int x, int y, int labelItem) {
+    constexpr std::uint32_t kUpDown = 0x50000030;
+    const int start = labelItem + 2;
+    return {NumberedDialogItem(kItemStatic, plat::kClassStatic, x, y, 140, 8, labelItem, "Sample Start and End"),
+            NumberedDialogItem(kItemStatic, plat::kClassStatic, x, y + 9, 140, 8, labelItem + 1,
+                               "(Leave Blank for Full Range)"),
+            NumberedDialogItem(kItemEdit, plat::kClassEdit, x, y + 20, 55, 12, start, ""),
+            DialogClassItem(kUpDown, "msctls_updown32", x + 56, y + 20, 9, 12, ItemControlId(start + 1)),
+            NumberedDialogItem(kItemEdit, plat::kClassEdit, x + 70, y + 20, 55, 12, start + 2, ""),
+            DialogClassItem(kUpDown, "msctls_updown32", x + 126, y + 20, 9, 12, ItemControlId(start + 3))};
+}
+
+std::vector<plat::DialogItemTemplate> JoinTemplateItems(
+    std::initializer_list<std::vector<plat::DialogItemTemplate>> parts) {
+    std::vector<plat::DialogItemTemplate> items;
+    for (const auto& part : parts) items.insert(items.end(), part.begin(), part.end());
+    return items;
+}

@@ -3,6 +3,7 @@
 // for results, the option writers, the number-list field and a few small lookups.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,14 @@ private:
     int ReadStartField(int item, std::int64_t& entry);
     int CheckCompiledField(int item, TypeCode type, std::size_t limit);
 };
+
+// The items of a sample range in a wizard's template: the labels "Sample Start and End"
+// and "(Leave Blank for Full Range)" (items label and label + 1) from x, y, and below them
+// the start field, its spin, the end field and its spin (items label + 2 to label + 5).
+std::vector<plat::DialogItemTemplate> RangeTemplateItems(int x, int y, int labelItem);
+// A template's items from parts, in order.
+std::vector<plat::DialogItemTemplate> JoinTemplateItems(
+    std::initializer_list<std::vector<plat::DialogItemTemplate>> parts);
 
 // The series of a typed name (a series variable), or null after an alert. CONSTANT names
 // series 0.

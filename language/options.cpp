@@ -64,6 +64,11 @@ std::vector<Synonym>& Synonyms() {
     static std::vector<Synonym> list = {
         {InstructionCode("EXCLUDE"), "WHO", "ALL"},  // EXCLUDE(WHOLE): every regressor
         {InstructionCode("TEST"), "WHO", "ALL"},
+        // DIFFERENCE(DIFFS=n) and DIFFERENCE(FRACTION=d) are its order D by other names;
+        // CORRELATE(CORRS=series) names the series of its RESULTS.
+        {InstructionCode("DIFFERENCE"), "DIF", "D"},
+        {InstructionCode("DIFFERENCE"), "FRA", "D"},
+        {InstructionCode("CORRELATE"), "COR", "RESULTS"},
     };
     return list;
 }

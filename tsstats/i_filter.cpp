@@ -18,6 +18,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/state.h"
+#include "eval/evaluator.h"
 #include "language/instable.h"
 #include "language/variables.h"
 #include "language/view.h"
@@ -36,7 +37,8 @@ constexpr OptionDescriptor kFilterOptions[] = {
     {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
     {"BY", OptionKind::Integer, 0, nullptr, 0},
     {"UNIT", OptionKind::Switch, 0, nullptr, 0},
-    {"WEIGHTS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
+    // A vector by name or written out (||0.25,0.5,0.25||).
+    {"WEIGHTS", OptionKind::Expression, kTypeVectorReal, nullptr, 0},
     {"ENDS", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"REMOVE", OptionKind::Choice, 0, "MEAN TREND SEASONAL BOTH", 0},
 };
@@ -102,9 +104,11 @@ void InstrFilter() {
     LagFilter filter;
     filter.Add(0, 1.0);
     if (!remove && type != kHp) {
-        auto* weights = p.GivenObject<MATRIX>(kFilWeights);
         if (p.OptionGiven(kFilWeights) && (type == kLagging || type == kCentered)) {
-            filter = FilterFromWeightVector(weights, p.OptionObjectName(kFilWeights), type == kCentered, p.Switch(kFilUnit));
+            Word valueType = 0;
+            EvaluateExpression(&valueType, p.GivenCode(kFilWeights));
+            auto* weights = KindOf(static_cast<TypeCode>(valueType)) == kKindVector ? ResultEntry().Pointer<MATRIX>() : nullptr;
+            filter = FilterFromWeightVector(weights, "WEIGHTS", type == kCentered, p.Switch(kFilUnit));
         } else {
             switch (type) {
                 case kFlat:

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/calendar.h"
 #include "core/entryrange.h"
@@ -211,9 +212,35 @@ void InstrX11() {
     StoreResult(adjusted, range, run.SA);
     StoreResult(factors, range, run.CF);
     StoreResult(p.OutputSeriesOption(kOptTc), range, run.TC);
+    x11::LastSettings kept;
+    kept.graduate = run.graduate;
+    kept.lower = run.lower;
+    kept.upper = run.upper;
+    kept.tradingDayApplied = trade == kTradeApply || trade == kTradeSignificant;
+    kept.easter = run.easter;
+    kept.laborDay = run.laborDay;
+    kept.thanksgiving = run.thanksgiving;
+    x11::RememberRunSettings(kept);
 }
 
 }  // namespace
+
+namespace x11 {
+namespace {
+std::mutex settingsLock;
+LastSettings lastSettings;
+}  // namespace
+
+LastSettings LastRunSettings() {
+    const std::lock_guard<std::mutex> hold(settingsLock);
+    return lastSettings;
+}
+
+void RememberRunSettings(const LastSettings& settings) {
+    const std::lock_guard<std::mutex> hold(settingsLock);
+    lastSettings = settings;
+}
+}  // namespace x11
 
 std::span<const InstructionRecord> X11InstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {

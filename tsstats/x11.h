@@ -163,4 +163,15 @@ void X11Table(const Run& run, const char* table, const std::vector<double>& valu
 // D12 in TC over the output span afterwards.
 void X11Passes(Run& run);
 
+// The settings of the most recent X11 instruction run (the X11 wizard opens with them):
+// written on the interpreter thread, read on the GUI thread, each whole under a lock.
+struct LastSettings {
+    bool graduate = true;
+    double lower = 1.5, upper = 2.5;
+    bool tradingDayApplied = false;
+    std::int64_t easter = 0, laborDay = 0, thanksgiving = 0;
+};
+LastSettings LastRunSettings();
+void RememberRunSettings(const LastSettings& settings);
+
 }  // namespace x11

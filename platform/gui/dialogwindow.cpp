@@ -158,6 +158,9 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             // the entries come from the dialog, not from what is typed.
             if (combo->isEditable()) {
                 combo->setInsertPolicy(QComboBox::NoInsert);
+                // What is typed stays as typed: a new name that begins like an entry
+                // (SA before SALES) must not be completed into that entry.
+                combo->setCompleter(nullptr);
                 combo->installEventFilter(new ReturnPressesDefault(this));
             }
             connect(combo, &QComboBox::activated, this, [this, id] { Send(kMsgCommand, Command(id, kNotifyComboSelect)); });

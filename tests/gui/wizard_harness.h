@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,7 +20,10 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "app/wizardbase.h"
+#include "core/entryarray.h"
 #include "core/errors.h"
+#include "core/series.h"
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
@@ -25,6 +32,7 @@
 #include "graphics/registration.h"
 #include "language/execute.h"
 #include "language/interp.h"
+#include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/workspace.h"
 #include "modal.h"
@@ -144,9 +152,22 @@ public:
     bool Checked(int item) const { return dialog_ && dialog_->IsChecked(item) != 0; }
     int FocusItem() const { return dialog_ ? dialog_->focusItem : 0; }
 
-    // Types into an edit field, replacing what it held.
+    // Types into an edit field (of one line or several), replacing what it held.
     bool SetText(int item, const std::string& s) {
         if (!Expect(item)) return false;
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(Control(item))) {
+            plain->setFocus();
+            plain->selectAll();
+            QTest::keyClick(plain, Qt::Key_Backspace);
+            // Line by line, Return between the lines.
+            for (std::size_t at = 0; at <= s.size();) {
+                const std::size_t end = std::min(s.find('\n', at), s.size());
+                if (end > at) QTest::keyClicks(plain, QString::fromLatin1(s.substr(at, end - at).c_str()));
+                if (end < s.size()) QTest::keyClick(plain, Qt::Key_Return);
+                at = end + 1;
+            }
+            return true;
+        }
         auto* edit = qobject_cast<QLineEdit*>(Control(item));
         EXPECT_NE(edit, nullptr) << "item " << item << " is not an edit field";
         if (!edit) return false;
@@ -203,6 +224,26 @@ public:
         EXPECT_NE(tabs, nullptr) << "item " << item << " is not folder tabs";
         if (tabs && tabs->onSelect) tabs->onSelect(page);
         return tabs != nullptr;
+    }
+    // Picks a combo box's entry by its text, as a user reads it.
+    bool Pick(int item, const char* text) {
+        auto* combo = qobject_cast<QComboBox*>(Control(item));
+        EXPECT_NE(combo, nullptr) << "item " << item;
+        const int index = combo ? combo->findText(text) : -1;
+        EXPECT_GE(index, 0) << text;
+        return index >= 0 && SelectCombo(item, index);
+    }
+    // Types into an editable combo box's text, replacing what it held.
+    bool TypeCombo(int item, const char* text) {
+        if (!Expect(item)) return false;
+        auto* combo = qobject_cast<QComboBox*>(Control(item));
+        EXPECT_TRUE(combo && combo->isEditable()) << "item " << item << " is not an editable combo box";
+        if (!combo || !combo->isEditable()) return false;
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(combo->lineEdit(), text);
+        return true;
     }
     bool OK() { return Click(1); }
     bool Cancel() { return Click(2); }
@@ -279,5 +320,125 @@ inline RunResult ParseAndRun(const std::string& text) {
     result.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
     return result;
 }
+
+// The values of a series of the workspace, entry by entry over its storage (empty when
+// the name is not a series).
+inline std::vector<double> SeriesValues(const char* name) {
+    std::vector<double> values;
+    const SymbolEntry* e = LookupSymbol(name);
+    if (!e || !e->value || e->type != kTypeSeriesReal) return values;
+    const EntryArray<double>& data = static_cast<const SERIES*>(e->value)->Storage();
+    for (Entry t = data.first(); t <= data.last() && data.size() > 0; ++t) values.push_back(*data.at(t));
+    return values;
+}
+
+// A wizard opened by its launcher on the workspace that a short program makes, worked by
+// a script, with the alerts kept and the text it wrote read back.
+class WizardTest : public testing::Test {
+protected:
+    void SetUp() override {
+        plat::StartGuiCalls();
+        CollectAlerts();
+        PasteAndExecute.store(0);
+    }
+    void TearDown() override { ResetUICallbacks(); }
+    std::string Open(void (*launcher)(), const std::string& data, const std::function<void(DialogDriver&)>& script) {
+        const RunResult ready = ParseAndRun(data);
+        EXPECT_EQ(ready.error, 0) << ready.output;
+        scope.window.text.clear();
+        scope.window.Select(0, 0);
+        RunScripted(
+            [launcher] {
+                launcher();
+                return 1;
+            },
+            script);
+        PasteAndExecute.store(0);
+        return scope.window.text;
+    }
+
+    // What a run printed without the echo of its program's lines.
+    static std::string Results(const std::string& output, const std::string& program) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < program.size();) {
+            const std::size_t end = std::min(program.find('\n', at), program.size());
+            lines.push_back(program.substr(at, end - at));
+            at = end + 1;
+        }
+        std::string kept;
+        for (std::size_t at = 0; at < output.size();) {
+            const std::size_t end = std::min(output.find('\n', at), output.size());
+            const std::string line = output.substr(at, end - at);
+            if (std::find(lines.begin(), lines.end(), line) == lines.end()) kept += line + "\n";
+            at = end + 1;
+        }
+        return kept;
+    }
+
+    // A wizard's case: the choices, the text they must give, and the same work as a user
+    // would type it (spelled otherwise); run after the data, and followed by the same
+    // lines (to show what they did), both must print the same and leave the same values in
+    // the named series.
+    struct GoldenCase {
+        const char* what;
+        std::function<void(DialogDriver&)> script;
+        const char* golden;
+        const char* byHand;
+        std::vector<const char*> series;
+        const char* after = "";
+    };
+    void ExpectGoldenCases(void (*launcher)(), const std::string& data, const std::vector<GoldenCase>& cases) {
+        for (const GoldenCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Alerts().clear();
+            const std::string text = Open(launcher, data, c.script);
+            EXPECT_EQ(text, c.golden);
+            EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+            const RunResult wizard = ParseAndRun(data + text + c.after);
+            std::vector<std::vector<double>> wizardSeries;
+            for (const char* name : c.series) wizardSeries.push_back(SeriesValues(name));
+            const RunResult hand = ParseAndRun(data + c.byHand + c.after);
+            ASSERT_EQ(wizard.error, 0) << wizard.output;
+            ASSERT_EQ(hand.error, 0) << hand.output;
+            EXPECT_EQ(Results(wizard.output, data + text + c.after), Results(hand.output, data + c.byHand + c.after));
+            EXPECT_EQ(wizard.output.find("## "), std::string::npos) << wizard.output;
+            for (std::size_t k = 0; k < c.series.size(); ++k) {
+                const std::vector<double> byHand = SeriesValues(c.series[k]);
+                EXPECT_FALSE(byHand.empty()) << c.series[k];
+                ASSERT_EQ(wizardSeries[k].size(), byHand.size()) << c.series[k];
+                for (std::size_t t = 0; t < byHand.size(); ++t)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(wizardSeries[k][t]), std::bit_cast<std::uint64_t>(byHand[t]))
+                        << c.series[k] << " at " << t << ": " << wizardSeries[k][t] << " against " << byHand[t];
+            }
+        }
+    }
+
+    // A refused OK: the choices, the first alert's text (its start), and the item that
+    // keeps the focus; the dialog stays open and nothing is written.
+    struct RefusalCase {
+        const char* what;
+        std::function<void(DialogDriver&)> setup;
+        const char* alert;
+        int focus;
+    };
+    void ExpectRefusals(void (*launcher)(), const std::string& data, const std::vector<RefusalCase>& cases) {
+        for (const RefusalCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Alerts().clear();
+            const std::string text = Open(launcher, data, [&](DialogDriver& d) {
+                c.setup(d);
+                d.OK();
+                EXPECT_TRUE(d.IsOpen());
+                EXPECT_EQ(d.FocusItem(), c.focus);
+                d.Cancel();
+            });
+            EXPECT_EQ(text, "");
+            ASSERT_FALSE(Alerts().empty());
+            EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
+        }
+    }
+
+    FakeInputScope scope;
+};
 
 }  // namespace wizardtest

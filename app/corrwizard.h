@@ -1,0 +1,11 @@
+// Time Series > Autocorrelations and Time Series > Cross Correlations: the serial
+// correlations of one series (CORRELATE) or the cross correlations of two (CROSS).
+#pragma once
+
+#include "framework/dialog.h"
+
+void RunCorrsDialog();
+void RunCrossDialog();
+// The dialogs' templates (built once).
+const plat::DialogTemplate& CorrsDialogTemplate();
+const plat::DialogTemplate& CrossDialogTemplate();
