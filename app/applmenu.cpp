@@ -81,7 +81,7 @@ const std::vector<plat::MenuLine>& ApplicationMenu() {
     {1, 10503, "Linear &Regressions"},
     {1, 10504, "Limited/Discrete Dependent Variables"},
     {1, 10505, "Panel Data Regressions"},
-    {1, 10506, "Recursive Least Squares"},
+    {1, 10506, "Recursive &Least Squares"},
     {1, 10507, "Regression &Tests"},
     {1, 10508, "Nonparametric Regression"},
     {1, 10509, "(Kernel) Density Estimation"},
@@ -136,10 +136,11 @@ const std::vector<int>& CommandsNotBuilt() {
         // The quick views of the data windows and the wizards.
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
         for (int w = 10402; w <= 10413; ++w)
-            if (w != 10404) c.push_back(w);  // the series editor acts
+            if (w != 10404 && w != 10411) c.push_back(w);  // the series editor and graph settings act
         for (int w = 10501; w <= 10510; ++w)
-            if (w != 10503 && w != 10507) c.push_back(w);  // the regression wizards act
-        for (int w = 10601; w <= 10611; ++w) c.push_back(w);
+            if ((w < 10503 || w > 10507) && w != 10510) c.push_back(w);  // the regression wizards act
+        for (int w = 10601; w <= 10611; ++w)
+            if (w != 10606) c.push_back(w);  // exponential smoothing acts
         return c;
     }();
     return commands;

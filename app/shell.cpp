@@ -36,6 +36,10 @@
 #include "app/userdialogs.h"
 #include "app/regwizard.h"
 #include "app/testwizard.h"
+#include "app/eqwizard.h"
+#include "app/esmoothwizard.h"
+#include "app/grparmwizard.h"
+#include "app/regmodelwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -273,6 +277,12 @@ bool VoskAppl::DoCommand(int command) {
         case 10401: RunCalendarDialog(); return true;
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
+        case 10510: RunEquationDialog(); return true;
+        case 10606: RunESmoothDialog(); return true;
+        case 10411: RunGrparmDialog(); return true;
+        case 10504: RunDDVDialog(); return true;
+        case 10505: RunPRegDialog(); return true;
+        case 10506: RunRLSDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -439,7 +449,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10401, 10503, 10507, 10510, 10606, 10411, 10504, 10505, 10506}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);
