@@ -293,6 +293,7 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
+    LastOpenedFilePath = name;
     if (kind == 201) return OpenGraphFileWindow(name, activate);
     if (kind == 101) return OpenDataFileWindow(name, activate);
     if (kind < 1 || kind > 5) return false;

@@ -1,0 +1,124 @@
+// The base of every wizard dialog: the series combo boxes and their preselection, the
+// sample range fields with their spin controls, the checks of names and expressions typed
+// for results, the option writers, the number-list field and a few small lookups.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/typeinfo.h"
+#include "framework/dialog.h"
+#include "framework/uicallbacks.h"
+#include "wizards/wizardtext.h"
+
+class SERIES;
+class EQUATION;
+class MODEL;
+
+// The series last chosen in a wizard that remembers its series (null at start and after
+// every workspace reset). It is only ever compared with the listed series, never
+// followed: a freed series simply stops matching.
+extern SERIES* LastWizardSeries;
+
+// The Series window's selection, as the wizards' series lists read it: the series of the
+// selected rows in row order (empty when the window is closed or nothing is selected).
+// Null until the Series window installs it.
+using SeriesWindowSelectionFn = std::vector<SERIES*> (*)();
+extern SeriesWindowSelectionFn SeriesWindowSelection;
+// The installed selection, or an empty one.
+std::vector<SERIES*> SelectedSeriesOfWindow();
+
+// The name a wizard list shows and a card reads: "CONSTANT" for series 0, else the label.
+std::string WizardSeriesName(const SERIES* series);
+// True for a text of blanks and tabs only (or none).
+bool BlankText(const std::string& text);
+
+// The kinds of starting range for a spin beside a range field (DefaultSpinRange).
+enum SpinRangeKind {
+    kSpinDefaultRange = 0,  // the default range
+    kSpinSeriesRange = 1,   // the main series' defined range (the regression wizards)
+    kSpinOpenEnded = 2,     // the default range, no upper bound
+    kSpinAfterOther = 3,    // the SMPL range's ends, else the entry after the other range
+    kSpinSmplOrOther = 4,   // the SMPL range, else the other range
+};
+
+class WizardDialogClass : public EDialog, public WizardText {
+public:
+    WizardDialogClass(int count, const char* templateName, const plat::DialogTemplate* built = nullptr)
+        : EDialog(count, templateName, built) {}
+
+    // The position of a combo box's selection (-1 for none) and its selection by position.
+    int ComboIndex(int item) const;
+    void SetComboIndex(int item, int index);
+
+    // Fills a combo box with the user series' names; FillSeriesList then preselects the
+    // only entry, else the Series window's first selected row, else LastWizardSeries.
+    // 1 when something is selected.
+    int FillSeriesList(int item);
+    void FillSeriesNames(int item);
+    // An empty first entry, then the names (for a series or an expression that may be left empty).
+    void FillOptionalSeries(int item);
+    // The series at the selection of a series combo box (null for none).
+    SERIES* SelectedSeries(int item) const;
+    // 1 with a selection; else "Please Select a Series", the focus there, 0.
+    int RequireSeries(int item);
+    // Appends the selected series' name to WizardParameters; remembers it when asked.
+    void AddSeriesParameter(int item, bool remember);
+
+    // The sample range fields: start (spin item − 1) and end (end spin item − 1). The start
+    // field reads a date, an entry number, or on a panel or several-a-day calendar the
+    // form "word//word"; 1 when both are good.
+    int CheckRangeFields(int startSpin, int endSpin);
+    // Reads both fields (from the kept spin items) and appends them as AddRangeParameters does.
+    void ReadRangeParameters();
+    // "/" for a full range, else the two dates with "*" for an end not given.
+    void AddRangeParameters(std::int64_t start, std::int64_t end);
+    // The bounds (range, kNoDate where there is none) and the starting entry of a spin of
+    // the given kind; other is a range a kind 3 or 4 spin falls back on.
+    void DefaultSpinRange(int kind, std::int64_t& first, std::int64_t& last, bool isStart, std::int64_t& startEntry,
+                          std::int64_t otherFirst = kNoDate, std::int64_t otherLast = kNoDate) const;
+    // Moves the date of the field before the spin by its step, within the bounds of the kind.
+    void SpinRangeField(int spinItem, int step, int kind = kSpinSeriesRange, std::int64_t otherFirst = kNoDate,
+                        std::int64_t otherLast = kNoDate);
+
+    // A name typed for a result: empty passes unless required; a name in use passes only
+    // for a variable of the wanted type (a series for CheckNewName).
+    int CheckNewName(int item, int required) { return CheckNewNameOfType(item, kTypeSeriesReal, required); }
+    int CheckNewNameOfType(int item, TypeCode type, int required);
+    // An empty field passes; else the text must compile as the SMPL option reads it (a
+    // real formula of the entry).
+    int CheckExpressionField(int item);
+    // The text (at most 500 characters) must not be blank ("This field must not be empty")
+    // and must compile as an expression of the type.
+    int CheckRequiredExpression(int item, TypeCode type);
+    // NAME="text", or NAME='text' (an apostrophe doubled) when the text holds a double
+    // quote; 0 for an empty field.
+    int AddQuotedOption(int item, const char* name);
+    // Appends prefix and the value without its outer blanks (cut at 255 characters) to
+    // WizardOptions; 0, adding nothing, for an empty value.
+    int AddPrefixedOption(const std::string& value, const char* prefix);
+    // Reads the numbers typed into the item (blanks, commas, semicolons and line breaks
+    // between them) into the list; 0 after "Ill-Formatted Number..." with the caret there.
+    int ReadNumberListField(std::vector<double>& values, int item = 26);
+    // The texts, each followed by one blank.
+    static std::string JoinTexts(const StringArray& texts);
+
+    int startSpinItem = 0;
+    int endSpinItem = 0;
+    int seriesItem = 0;
+
+private:
+    // Reads the start field: 0 with the entry (kNoDate for blank), -1 after its alert.
+    int ReadStartField(int item, std::int64_t& entry);
+    int CheckCompiledField(int item, TypeCode type, std::size_t limit);
+};
+
+// The series of a typed name (a series variable), or null after an alert. CONSTANT names
+// series 0.
+SERIES* LookupSeriesName(const char* name);
+
+// The n-th equation of the equation table (from 1); null for 0 or past the end.
+EQUATION* NthEquation(std::int64_t n);
+// The n-th model variable of the workspace (from 0, in name order); null past the end.
+// name, when given, receives the model's name.
+MODEL* NthModel(std::int64_t n, std::string* name = nullptr);
