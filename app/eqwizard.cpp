@@ -1,5 +1,6 @@
 #include "app/eqwizard.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/regwizard.h"
@@ -25,8 +26,6 @@ EquationChoices remembered;
 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr auto& Item = NumberedDialogItem;
-
-bool Blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 class EquationDialogClass : public WizardDialogClass {
 public:
@@ -81,7 +80,7 @@ public:
         BeginInsertion();
         const int kind = remembered.kind = ComboIndex(kKind);
         const std::string parameters = ItemText(kParameters, 255);
-        if (kind == kGeneral && !Blank(parameters)) {
+        if (kind == kGeneral && !BlankText(parameters)) {
             WizardParameters->Add(parameters.c_str());
             ComposeInstruction("NONLIN", nullptr, WizardParameters.get());
             WizardParameters = std::make_unique<StringArray>();
@@ -114,16 +113,42 @@ public:
     }
 
 private:
-    // Every blank-separated word of the parameter field names a free parameter.
+    // Every blank-separated word of the parameter field must be a name (of a free
+    // parameter, made by NONLIN when new).
     int CheckFreeParameters();
+    // The formula: not blank, and compiled when it has no free parameters to wait for.
     int CheckFormula();
 
     RegressItemList regressors_;
 };
 
-int EquationDialogClass::CheckFreeParameters() { return 1; }
+int EquationDialogClass::CheckFreeParameters() {
+    const std::string text = ItemText(kParameters, 255);
+    std::size_t at = 0;
+    while ((at = text.find_first_not_of(" \t", at)) != std::string::npos) {
+        const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+        std::string name;
+        const int checked = CheckNameText(text.substr(at, end - at).c_str(), name, static_cast<int>(end - at));
+        if (checked != 0) {
+            UICallbacks().Alert(NameComplaint(checked));
+            FocusItem(kParameters);
+            return 0;
+        }
+        at = end;
+    }
+    return 1;
+}
 
-int EquationDialogClass::CheckFormula() { return CheckExpressionField(kField); }
+int EquationDialogClass::CheckFormula() {
+    if (BlankText(ItemText(kField, 255))) {
+        UICallbacks().Alert("This field must not be empty");
+        FocusItem(kField);
+        return 0;
+    }
+    // The free parameters are made by the NONLIN line before it: a formula that names them
+    // can only be compiled once that has run. Without any it must compile now.
+    return !BlankText(ItemText(kParameters, 255)) || CheckExpressionField(kField);
+}
 
 }  // namespace
 

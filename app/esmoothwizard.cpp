@@ -194,7 +194,9 @@ private:
             return 1;
         }
         if (value != std::floor(value)) {
-            Complain(item, "Ill-Formatted Number");
+            UICallbacks().Alert("Ill-Formatted Number");
+            if (window) window->SelectAllText(ItemToControlId(item));
+            FocusItem(item);
             return 0;
         }
         out = static_cast<long>(value);

@@ -23,8 +23,6 @@ using plat::kClassComboBox;
 using plat::kClassEdit;
 using plat::kClassStatic;
 
-bool Blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
-
 std::string Formatted(const char* format, double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
@@ -45,10 +43,7 @@ void LoadLastRegression(WizardDialogClass& dialog, int dependentItem, int regres
 }
 
 // "SMPL=" and the field's text, when it is not blank.
-void AddSmplOption(WizardDialogClass& dialog, int item) {
-    const std::string smpl = dialog.ItemText(item, 255);
-    if (!Blank(smpl)) WizardOptions->Add(("SMPL=" + smpl).c_str());
-}
+void AddSmplOption(WizardDialogClass& dialog, int item) { dialog.AddPrefixedOption(dialog.ItemText(item, 255), "SMPL="); }
 
 // A name typed into a result field, or empty.
 std::string TypedName(WizardDialogClass& dialog, int item) {
@@ -201,20 +196,15 @@ public:
             case kConditional: {
                 options.Add("TYPE=CONDITIONAL");
                 options.Add(("INDIV=" + ItemText(kDdvLower, 255)).c_str());
-                const std::string modes = ItemText(kDdvUpper, 255);
-                if (!Blank(modes)) options.Add(("MODES=" + modes).c_str());
+                AddPrefixedOption(ItemText(kDdvUpper, 255), "MODES=");
                 break;
             }
             case kCount: options.Add("TYPE=COUNT"); break;
             default: {
                 name = "LDV";
-                const std::string lower = ItemText(kDdvLower, 255), upper = ItemText(kDdvUpper, 255);
-                if (!Blank(lower)) options.Add(("LOWER=" + lower).c_str());
-                if (!Blank(upper)) options.Add(("UPPER=" + upper).c_str());
-                const char* which = !Blank(lower) && !Blank(upper) ? "BOTH"
-                                    : !Blank(lower)                ? "LOWER"
-                                    : !Blank(upper)                ? "UPPER"
-                                                                   : "NEITHER";
+                const bool lower = AddPrefixedOption(ItemText(kDdvLower, 255), "LOWER=") != 0;
+                const bool upper = AddPrefixedOption(ItemText(kDdvUpper, 255), "UPPER=") != 0;
+                const char* which = lower && upper ? "BOTH" : lower ? "LOWER" : upper ? "UPPER" : "NEITHER";
                 options.AddFormatted("%s=%s", m == kCensored ? "CENSOR" : "TRUNCATE", which);
                 break;
             }

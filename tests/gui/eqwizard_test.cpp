@@ -29,7 +29,7 @@ class EquationWizard : public ModelWizardTest {};
 
 TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
     CheckCases(RunEquationDialog, kData,
-               "display %eqnsize(eq1) %eqnvariance(eq1) %eqngetidentity(eq1) %eqndepvar(eq1)==%s(\"y\")\n",
+               "display %eqnsize(eq1) %eqngetidentity(eq1) %eqndepvar(eq1)==%s(\"y\") %eqnreglabels(eq1)\n",
                {
                    {"a linear equation with a lag",
                     [](DialogDriver& d) {
@@ -41,6 +41,9 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                         d.OK();
                     },
                     "EQUATION EQ1 Y\n# CONSTANT X{1}\n", "equation eq1 y\n# constant x{1}\n"},
+               });
+    CheckCases(RunEquationDialog, kData, "display %eqnsize(eq1) %eqnvariance(eq1) %eqngetidentity(eq1)\n",
+               {
                    {"a residual variance",
                     [](DialogDriver& d) {
                         d.PickText(kKind, "Linear Equation");
@@ -125,7 +128,7 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                              d.PickText(kDependent, "Y");
                              d.SetText(kName, "X");
                              d.SetText(kField, "x");
-                             d.SetText(kParameters, "B");
+                             if (d.Shown(kParameters)) d.SetText(kParameters, "B");
                          },
                          "X is already in use as a SERIES", kName});
     cases.push_back({"no name",
@@ -135,13 +138,30 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                          d.SetText(kField, "constant");
                      },
                      "Name must be provided", kName});
-    cases.push_back({"a formula that does not compile",
+    cases.push_back({"a formula without free parameters that does not compile",
                      [](DialogDriver& d) {
                          d.PickText(kKind, "FRML (General)");
                          d.SetText(kName, "F1");
+                         d.SetText(kParameters, "");
                          d.SetText(kField, "x+");
                      },
                      "", kField});
+    cases.push_back({"a free parameter that is no name",
+                     [](DialogDriver& d) {
+                         d.PickText(kKind, "FRML (General)");
+                         d.SetText(kName, "F1");
+                         d.SetText(kParameters, "A 2B");
+                         d.SetText(kField, "a+x");
+                     },
+                     "Start Name with Letter", kParameters});
+    cases.push_back({"an empty formula",
+                     [](DialogDriver& d) {
+                         d.PickText(kKind, "FRML (General)");
+                         d.SetText(kName, "F1");
+                         d.SetText(kParameters, "A");
+                         d.SetText(kField, "");
+                     },
+                     "This field must not be empty", kField});
     cases.push_back({"a vector name held by a series",
                      [](DialogDriver& d) {
                          d.PickText(kKind, "FRML (from Linear Specification)");

@@ -25,12 +25,16 @@ enum {
 // The forms, "Estimate" and the weights remembered from the case before start as a fresh
 // wizard's.
 void Fresh(DialogDriver& d) {
+    d.Click(kTrendLinear);
+    d.Click(kSeasonalAdditive);
+    if (d.Checked(kEstimate)) d.Click(kEstimate);
+    if (d.Checked(kInitial)) d.Click(kInitial);
+    d.SetText(kLevel, "0.9");
+    d.SetText(kTrendWeight, "0.1");
+    d.SetText(kSeasonalWeight, "0.1");
+    d.SetText(kSteps, "");
     d.Click(kTrendNone);
     d.Click(kSeasonalNone);
-    if (d.Checked(kEstimate)) d.Click(kEstimate);
-    d.SetText(kLevel, "0.9");
-    d.SetText(kSteps, "");
-    if (d.Checked(kInitial) && d.Reachable(kInitial)) d.Click(kInitial);
 }
 
 class ESmoothWizard : public ModelWizardTest {};
@@ -87,7 +91,7 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                         d.OK();
                     },
                     "ESMOOTH(TREND=LINEAR,SEASONAL=MULTIPLICATIVE,ALPHA=0.5,GAMMA=0.2,DELTA=0.3,INITIAL=START,"
-                    "FITTED=FIT,RESIDS=RES,FACTORS=FAC) S 1981:1 2003:4\n",
+                    "FITTED=FIT,RESIDS=RES,$\n FACTORS=FAC) S 1981:01 2003:04\n",
                     "esmooth(trend=linear,seasonal=multiplicative,alpha=.5,gamma=.2,delta=.3,initial=start,fitted=fit,"
                     "resids=res,factors=fac) s 1981:01 2003:04\n"},
                });
@@ -110,7 +114,7 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
 TEST_F(ESmoothWizard, RefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(RunESmoothDialog, kQuarterly,
                   {
-                      {"no series", [](DialogDriver& d) { Fresh(d); }, "Please Select a Series", kSeries},
+                      {"no series among two", [](DialogDriver& d) { Fresh(d); }, "Please Select a Series", kSeries},
                       {"a level weight of 2.5",
                        [](DialogDriver& d) {
                            Fresh(d);
@@ -148,7 +152,7 @@ TEST_F(ESmoothWizard, RefusesWhatCannotRunAndStaysOpen) {
                        },
                        "MM is already in use as a RECTANGULAR", kFitted},
                   },
-                  "declare rectangular mm\n");
+                  "declare rectangular mm\nset s2 = s\n");
 }
 
 TEST_F(ESmoothWizard, AsksTheSpanOnACalendarWithoutSeasons) {

@@ -9,6 +9,7 @@
 #include "app/grparmwizard.h"
 #include "eval/fn_objects.h"
 #include "graphics/recorder.h"
+#include "graphics/registration.h"
 #include "modelwizard_fixture.h"
 
 using namespace wizardtest;
@@ -51,10 +52,15 @@ protected:
     // The styles a program leaves, run from the given current styles.
     std::array<int, kGraphLabelKinds> StylesAfter(const std::array<int, kGraphLabelKinds>& before, const std::string& text) {
         ReadyEngine();
+        static const bool graphs = [] {
+            RegisterGraphInstructions();
+            return true;
+        }();
+        (void)graphs;
         SetStyles(before);
         const RunResult run = ParseAndRun(text);
         EXPECT_EQ(run.error, 0) << run.output;
-        EXPECT_EQ(run.output.find("## "), std::string::npos) << run.output;
+        EXPECT_EQ(FirstComplaint(run.output), std::string::npos) << run.output;
         return Styles();
     }
 };

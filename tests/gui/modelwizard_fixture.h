@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ struct WizardCase {
     const char* golden;
     const char* byHand;  // the same as a user would type it
 };
+
+// Where a run printed its first error or warning line ("## " and its number at the start of
+// a line), npos for none.
+inline std::size_t FirstComplaint(const std::string& out) {
+    for (std::size_t at = 0; at < out.size(); at = out.find('\n', at) == std::string::npos ? out.size() : out.find('\n', at) + 1)
+        if (out.compare(at, 3, "## ") == 0 && at + 3 < out.size() && std::isdigit(static_cast<unsigned char>(out[at + 3])))
+            return at;
+    return std::string::npos;
+}
 
 // The last line a run printed.
 inline std::string LastLine(std::string out) {
@@ -69,7 +79,8 @@ protected:
             const RunResult hand = ParseAndRun(data + c.byHand + probe);
             EXPECT_EQ(wizard.error, 0) << wizard.output;
             EXPECT_EQ(hand.error, 0) << hand.output;
-            EXPECT_EQ(wizard.output.find("## "), std::string::npos) << wizard.output;
+            const auto complaint = FirstComplaint(wizard.output);
+            EXPECT_EQ(complaint, std::string::npos) << wizard.output.substr(complaint == std::string::npos ? 0 : complaint);
             EXPECT_EQ(LastLine(wizard.output), LastLine(hand.output));
             EXPECT_EQ(LastLine(wizard.output).find("NA"), std::string::npos) << wizard.output;
         }
