@@ -20,9 +20,10 @@ sleep 0.5
 xdotool key l
 dialog 'Recursive Least Squares Wizard'
 shot rls_dialog
-# The last regression's variables are in; the first field after the regressors' is
-# SMPL Series, then the four result names: the cusums are the third.
-for _ in $(seq 1 "${CUSUM_TABS:-4}"); do xdotool key shift+Tab; sleep 0.05; done
+# The last regression's variables are in. Backwards from the dependent variable: the
+# buttons, the two check boxes, then the result names from the last: the cusums are the
+# second.
+for _ in $(seq 1 "${CUSUM_TABS:-7}"); do xdotool key shift+Tab; sleep 0.05; done
 xdotool type --delay 30 'CS'
 shot rls_filled
 xdotool key Return
