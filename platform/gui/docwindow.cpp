@@ -132,11 +132,11 @@ void DocumentView::resizeEvent(QResizeEvent*) {
 }
 
 void DocumentView::focusInEvent(QFocusEvent*) {
-    owner_->Send(kMsgSetFocus);
+    if (owner_) owner_->Send(kMsgSetFocus);
 }
 
 void DocumentView::focusOutEvent(QFocusEvent*) {
-    owner_->Send(kMsgKillFocus);
+    if (owner_) owner_->Send(kMsgKillFocus);
 }
 
 bool DocumentView::focusNextPrevChild(bool next) {
@@ -244,7 +244,10 @@ DocumentWindow::DocumentWindow(QWidget* dialog, bool horizontalBar) : QWidget(di
     setFocusProxy(view_);
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() {
+    // The base's destructor takes the focus from the view, which is no longer ours to tell.
+    if (view_) view_->owner_ = nullptr;
+}
 
 void DocumentWindow::paintEvent(QPaintEvent*) {
     if (!control_) return;
