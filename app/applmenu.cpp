@@ -83,7 +83,7 @@ const std::vector<plat::MenuLine>& ApplicationMenu() {
     {1, 10503, "Linear &Regressions"},
     {1, 10504, "Limited/Discrete Dependent Variables"},
     {1, 10505, "Panel Data Regressions"},
-    {1, 10506, "Recursive Least Squares"},
+    {1, 10506, "Recursive &Least Squares"},
     {1, 10507, "Regression &Tests"},
     {1, 10508, "Nonparametric Regression"},
     {1, 10509, "(Kernel) Density Estimation"},
@@ -144,6 +144,8 @@ const std::vector<int>& CommandsNotBuilt() {
             10604, 10605, 10607, 10608, 10610,  // the time-series model and forecast wizards
             10406, 10407, 10408, 10410, 10502,  // transformation, differencing, filter, X11 and VCV wizards
             10601, 10602,                       // autocorrelation and cross-correlation wizards
+            10411, 10606,                       // graph settings and exponential smoothing
+            10504, 10505, 10506, 10510,         // DDV/LDV, panel regression, RLS, EQUATION
         };
         for (int v = 10042; v <= 10048; ++v) c.push_back(v);
         for (int first : {10402, 10501, 10601}) {

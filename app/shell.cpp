@@ -47,6 +47,10 @@
 #include "app/filterwizard.h"
 #include "app/transformwizard.h"
 #include "app/vcvwizard.h"
+#include "app/eqwizard.h"
+#include "app/esmoothwizard.h"
+#include "app/grparmwizard.h"
+#include "app/regmodelwizard.h"
 #include "app/wizardinput.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -302,6 +306,12 @@ bool VoskAppl::DoCommand(int command) {
         case 10502: RunVCVDialog(); return true;
         case 10601: RunCorrsDialog(); return true;
         case 10602: RunCrossDialog(); return true;
+        case 10510: RunEquationDialog(); return true;
+        case 10606: RunESmoothDialog(); return true;
+        case 10411: RunGrparmDialog(); return true;
+        case 10504: RunDDVDialog(); return true;
+        case 10505: RunPRegDialog(); return true;
+        case 10506: RunRLSDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -470,8 +480,9 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
     EnableItems(frame, {
-        10401, 10406, 10407, 10408, 10409, 10410, 10412, 10413, 10501, 10502, 10503, 10507, 10508,
-        10509, 10601, 10602, 10604, 10605, 10607, 10608, 10610},
+        10401, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502, 10503, 10504,
+        10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10604, 10605, 10606, 10607, 10608,
+        10610},
         InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);

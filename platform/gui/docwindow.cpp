@@ -132,11 +132,11 @@ void DocumentView::resizeEvent(QResizeEvent*) {
 }
 
 void DocumentView::focusInEvent(QFocusEvent*) {
-    owner_->Send(kMsgSetFocus);
+    if (owner_) owner_->Send(kMsgSetFocus);
 }
 
 void DocumentView::focusOutEvent(QFocusEvent*) {
-    owner_->Send(kMsgKillFocus);
+    if (owner_) owner_->Send(kMsgKillFocus);
 }
 
 bool DocumentView::focusNextPrevChild(bool next) {

@@ -53,6 +53,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    friend class DocumentWindow;
+    // Null once the owner is being destroyed: the focus leaving the view then tells no one.
     DocumentWindow* owner_;
 };
 

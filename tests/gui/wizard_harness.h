@@ -203,6 +203,25 @@ public:
         emit combo->activated(index);
         return true;
     }
+    // Picks a combo box's entry by the text a user reads in it.
+    bool PickText(int item, const char* entry) {
+        auto* combo = qobject_cast<QComboBox*>(Control(item));
+        const int index = combo ? combo->findText(entry) : -1;
+        EXPECT_GE(index, 0) << "item " << item << " has no entry " << entry;
+        return index >= 0 && SelectCombo(item, index);
+    }
+    // Types into an editable combo box, replacing its text.
+    bool TypeCombo(int item, const char* text) {
+        if (!Expect(item)) return false;
+        auto* combo = qobject_cast<QComboBox*>(Control(item));
+        EXPECT_TRUE(combo && combo->isEditable()) << "item " << item << " is no editable combo box";
+        if (!combo || !combo->isEditable()) return false;
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(combo->lineEdit(), QString::fromLatin1(text));
+        return true;
+    }
     // Selects exactly these rows of a dialog list, and tells the dialog as the list does.
     bool ListSelect(int item, const std::vector<std::int64_t>& rows) {
         if (!Expect(item)) return false;

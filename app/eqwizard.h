@@ -1,0 +1,10 @@
+// Statistics > Equation/FRML Definition: a linear equation (EQUATION with its card of
+// explanatory variables), a general formula (NONLIN for its free parameters, then FRML
+// with the formula), or a formula from a linear specification (FRML(REGRESSORS) with the
+// card), written into the input window.
+#pragma once
+#include "framework/dialog.h"
+
+void RunEquationDialog();
+// The dialog's template (built once).
+const plat::DialogTemplate& EquationDialogTemplate();
