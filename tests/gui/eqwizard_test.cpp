@@ -145,7 +145,7 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                          d.SetText(kParameters, "");
                          d.SetText(kField, "x+");
                      },
-                     "", kField});
+                     "110.", kField});
     cases.push_back({"a free parameter that is no name",
                      [](DialogDriver& d) {
                          d.PickText(kKind, "FRML (General)");

@@ -159,7 +159,7 @@ TEST_F(DDVWizard, RefusesWhatCannotRunAndStaysOpen) {
                            d.SetText(kDdvRegressors, "constant x");
                            d.TypeCombo(kDdvLower, "0+");
                        },
-                       "", kDdvLower},
+                       "110.", kDdvLower},
                       {"negative lags",
                        [](DialogDriver& d) {
                            DdvFresh(d);
