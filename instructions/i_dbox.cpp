@@ -28,6 +28,7 @@
 
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/matrix.h"
 #include "core/missing.h"
 #include "core/state.h"
@@ -587,9 +588,7 @@ bool IsPlainText(const std::string& text) {
     const char c = text[first];
     if (c == '"' || c == '\'' || c == '(' || c == '&') return false;
     std::size_t end = first;
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '%' || text[end] == '_' ||
-                                 text[end] == '$'))
-        ++end;
+    while (end < text.size() && lexical::IsNameChar(static_cast<unsigned char>(text[end]))) ++end;
     return end == first || end >= text.size() || text[end] != '(';
 }
 
