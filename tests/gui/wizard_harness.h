@@ -252,18 +252,6 @@ public:
         EXPECT_GE(index, 0) << text;
         return index >= 0 && SelectCombo(item, index);
     }
-    // Types into an editable combo box's text, replacing what it held.
-    bool TypeCombo(int item, const char* text) {
-        if (!Expect(item)) return false;
-        auto* combo = qobject_cast<QComboBox*>(Control(item));
-        EXPECT_TRUE(combo && combo->isEditable()) << "item " << item << " is not an editable combo box";
-        if (!combo || !combo->isEditable()) return false;
-        combo->lineEdit()->setFocus();
-        combo->lineEdit()->selectAll();
-        QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
-        QTest::keyClicks(combo->lineEdit(), text);
-        return true;
-    }
     bool OK() { return Click(1); }
     bool Cancel() { return Click(2); }
     bool IsOpen() const { return modal_->isVisible(); }
