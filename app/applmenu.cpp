@@ -126,7 +126,6 @@ const std::vector<plat::MenuLine>& ApplicationMenu() {
 const std::vector<int>& CommandsNotBuilt() {
     static const std::vector<int> commands = [] {
         std::vector<int> c = {
-            10102,                       // the data-file window
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
             10301, 10302, 10304,         // the series window, the variable lists
@@ -134,9 +133,10 @@ const std::vector<int>& CommandsNotBuilt() {
             10084, 10083, 10081,         // no help viewer
         };
         // The quick views of the data windows and the wizards.
-        for (int v = 10042; v <= 10048; ++v) c.push_back(v);
+        for (int v = 10047; v <= 10048; ++v) c.push_back(v);
         for (int w = 10402; w <= 10413; ++w)
-            if (w != 10404) c.push_back(w);  // the series editor acts
+            if (w != 10404 && w != 10405 && w != 10402) c.push_back(w);  // the series editor, data creation
+                                                                          // and the native data wizard act
         for (int w = 10501; w <= 10510; ++w)
             if (w != 10503 && w != 10507) c.push_back(w);  // the regression wizards act
         for (int w = 10601; w <= 10611; ++w) c.push_back(w);

@@ -25,7 +25,10 @@
 #include "app/procupdater.h"
 #include "app/symbolswin.h"
 #include "app/prefsdialog.h"
+#include "app/createwizard.h"
 #include "app/datafiledoc.h"
+#include "app/datawizard.h"
+#include "app/deditedit.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -140,6 +143,7 @@ void PrepareInterpreter() {
     RegisterInterpreterReset([] { UICallbacks().ProgressReset(); });
     Hooks().checkBreak = InterpreterCheckBreak;
     InstallUserMenuHooks();
+    InstallDeditEditorHooks();
     CreateUnitTable();
     InstallPrinterUnit();
     ChangeUnit("INPUT", "KEYBOARD");
@@ -249,6 +253,7 @@ bool VoskAppl::DoCommand(int command) {
         }
         case 10105: ClearMemory(); return true;
         case 10404: VoskTSEditDocument::OpenNewSeries(); return true;
+        case 10102: VoskDataFileDocument::MakeNew(); return true;
         case 10011: ThePrinter().PageSetupOnce(1); return true;
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
@@ -273,6 +278,8 @@ bool VoskAppl::DoCommand(int command) {
         case 10401: RunCalendarDialog(); return true;
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
+        case 10405: RunCreateDialog(); return true;
+        case 10402: RunVoskDataWizard(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -440,7 +447,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10401, 10503, 10507, 10405, 10402}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);
