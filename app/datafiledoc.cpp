@@ -18,6 +18,7 @@
 #include "formats/reader.h"
 #include "formats/vkdfile.h"
 #include "framework/application.h"
+#include "framework/dialog.h"
 #include "framework/exportdoc.h"
 #include "framework/filedialogs.h"
 #include "platform/gui/docwindow.h"
@@ -99,6 +100,34 @@ void WriteEntryValues(VkdFile& file, const std::vector<double>& values) {
         return;
     }
     file.WriteValues(static_cast<std::int64_t>(values.size()), values.data());
+}
+
+// The list's buttons and the commands they carry.
+ToolbarTable DataListButtons() {
+    static const bool tips = [] {
+        const std::pair<std::uint16_t, const char*> t[] = {
+            {151, "Select All"},      {172, "Reset List"}, {104, "Copy"},        {101, "Undo"},
+            {106, "Redo"},            {173, "Import"},     {174, "Export"},      {175, "New Series"},
+            {176, "Rename"},          {201, "Time Series Graph"}, {202, "Histogram"}, {203, "Box Plot"},
+            {205, "Autocorrelations"}, {204, "Statistics"}};
+        for (const auto& [bitmap, tip] : t) RegisterToolbarTip(bitmap, tip);
+        return true;
+    }();
+    (void)tips;
+    const std::pair<std::uint16_t, int> faces[] = {{151, 1}, {172, 2}, {104, 3}, {0, 0},   {101, 5},  {106, 6},
+                                                   {0, 0},   {173, 7}, {174, 8}, {175, 9}, {176, 10}, {0, 0},
+                                                   {201, 11}, {202, 12}, {203, 13}, {205, 15}, {204, 14}};
+    ToolbarTable t;
+    for (const auto& [bitmap, command] : faces) {
+        ToolbarButton b;
+        b.bitmap = bitmap;
+        b.command = command;
+        t.push_back(b);
+    }
+    ToolbarButton end;
+    end.command = -1;
+    t.push_back(end);
+    return t;
 }
 
 }  // namespace
@@ -192,7 +221,7 @@ std::vector<double> VkdDataList::ReadEntryValues(const DataEntry& entry, std::in
 
 // ---- the window ----
 
-VoskDataFileDocument::VoskDataFileDocument() : list_(*this), self_(std::make_shared<VoskDataFileDocument*>(this)) {
+VoskDataFileDocument::VoskDataFileDocument() : list_(*this), buttons_(DataListButtons()), self_(std::make_shared<VoskDataFileDocument*>(this)) {
     dragEnabled = 1;
     dragData = &list_;
     dragKind = kSeriesRecordsKind;
@@ -669,6 +698,33 @@ void VoskDataFileDocument::EditCommand() {
         editor->Destroy();
         return;
     }
+    editor->StartEditingSeries();
+    editor->BringToFront();
+}
+
+bool VoskDataFileDocument::FindValueInList(double value, std::int64_t& row, std::int64_t& observation) {
+    if (list_.changed) Refilter();
+    if (!list_.FindValue(value, row, observation)) return false;
+    SelectRows({row});
+    Rows().current = row;
+    return true;
+}
+
+void VoskDataFileDocument::Find() {
+    double value = 0;
+    if (RunValueFindDialog(&value) != 1) return;
+    std::int64_t row = 0, observation = 0;
+    if (!FindValueInList(value, row, observation)) {
+        UICallbacks().Alert("Not Found");
+        return;
+    }
+    auto* editor = new DataEditDocument(list_, this);
+    if (!editor->LoadEntry(list_.RowEntry(row))) {
+        editor->Destroy();
+        return;
+    }
+    editor->StartEditingSeries();
+    editor->MoveCurrentTo(editor->first + observation - 1);
     editor->BringToFront();
 }
 
@@ -731,6 +787,63 @@ void VoskDataFileDocument::UpdateEditMenu() {
     app->SetMenuItem(10026, CanPaste(), nullptr, -1);
     const int views = list.selectedCount > 0 ? 1 : 0;
     for (int command = 10042; command <= 10046; ++command) app->SetMenuItem(command, views, nullptr, -1);
+}
+
+ToolbarTable* VoskDataFileDocument::GetToolbarButtons() {
+    const bool writable = !IsReadOnly();
+    for (ToolbarButton& b : buttons_) {
+        if (b.command <= 0) continue;
+        bool on = true;
+        if (b.command == 5) on = CanUndo() != 0;
+        else if (b.command == 6) on = CanRedo() != 0;
+        else if (b.command == 7 || b.command == 9) on = writable;
+        else if (b.command == 10) on = writable && list.selectedCount > 0;
+        else if (b.command >= 11 || b.command == 3) on = list.selectedCount > 0;
+        b.state = on ? kButtonEnabled : 0;
+    }
+    return &buttons_;
+}
+
+void VoskDataFileDocument::OnCommand(std::uint64_t code, std::int64_t flags) {
+    const bool writable = !IsReadOnly();
+    switch (code) {
+        case 1: SelectAll(); break;
+        case 2: ChangeLayout(); break;
+        case 3: Copy(); break;
+        case 4: Find(); break;
+        case 5: if (writable) Undo(); break;
+        case 6: if (writable) Redo(); break;
+        case 7: if (writable) Merge(); break;
+        case 8: Export(); break;
+        case 9: if (writable) NewSeries(); break;
+        case 10: if (writable) RenameSelected(); break;
+        case 11: DoViewCommand(10042); break;
+        case 12: DoViewCommand(10043); break;
+        case 13: DoViewCommand(10044); break;
+        case 14: DoViewCommand(10046); break;
+        case 15: DoViewCommand(10045); break;
+        default: EHybridDocument::OnCommand(code, flags); break;
+    }
+    toolbarDirty = 1;
+    menusDirty = 1;
+}
+
+void VoskDataFileDocument::RenameSelected() {
+    if (IsReadOnly()) return;
+    TakeSelection();
+    list_.RenameSelected([this](DataEntry& record) { return RunRenameDialog(list_, record) == 1; });
+    Refilter();
+}
+
+void VoskDataFileDocument::NewSeries() {
+    if (IsReadOnly()) return;
+    auto* editor = new DataEditDocument(list_, this);
+    if (!editor->LoadEntry(-1)) {
+        editor->Destroy();
+        return;
+    }
+    editor->StartEditingSeries();
+    editor->BringToFront();
 }
 
 // ---- dragging series between data windows ----

@@ -17,6 +17,7 @@
 
 #include "framework/exportdoc.h"
 #include "framework/selection.h"
+#include "framework/toolbar.h"
 #include "framework/twod.h"
 #include "windows/datalist.h"
 
@@ -121,6 +122,11 @@ public:
     int ChangeLayout() override;
     int DoViewCommand(int command) override;
     void EditCommand() override;
+    // "Data Value Find": the first series holding the value (NA: a missing one), selected
+    // and opened in a series editor at it; else "Not Found".
+    void Find() override;
+    // The search itself; the row and the observation (1-based) found.
+    bool FindValueInList(double value, std::int64_t& row, std::int64_t& observation);
     int IsModified() override { return list_.modified ? 1 : 0; }
     void SetModified(int flag) override;
     int Destroy() override;
@@ -159,6 +165,17 @@ public:
     void GetColumnInfo(std::int64_t column, std::string& name, ExportColumnFormat& format) override;
     void GetCell(std::int64_t row, std::int64_t column, std::string& text, double& value, int& kind, CellFormat& format) override;
 
+    // The toolbar: Select All, Reset List, Copy, Undo, Redo, Import, Export, New Series,
+    // Rename, then the quick views (Time Series Graph, Histogram, Box Plot,
+    // Autocorrelations, Statistics); the buttons that change the list are grey while it is
+    // read-only. Commands 1 to 15 of the list (4 is Find, which has no button).
+    ToolbarTable* GetToolbarButtons() override;
+    void OnCommand(std::uint64_t code, std::int64_t flags) override;
+    // Renames the selected entries in turn ("Series Rename"; Cancel ends the turn).
+    void RenameSelected();
+    // A series editor on a new entry of the list.
+    void NewSeries();
+
     // The most recently activated data-file window, or null.
     static VoskDataFileDocument* LastActive();
 
@@ -176,6 +193,7 @@ private:
     void CloseFile();
 
     VkdDataList list_;
+    ToolbarTable buttons_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
     std::string path_;

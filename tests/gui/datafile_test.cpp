@@ -535,6 +535,25 @@ TEST_F(DataFileEditTest, StatisticsOfTheSelectedSeries) {
         return false;
     }));
     EXPECT_EQ(w->List().EntryValues(2), (std::vector<double>{10, 20, 30}));
+    // The value search reads every series from the file: -5 is M's fifth value.
+    std::int64_t row = -1, observation = 0;
+    ASSERT_TRUE(w->FindValueInList(-5, row, observation));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(observation, 5);
+    EXPECT_FALSE(w->FindValueInList(1234, row, observation));
+    // The toolbar's list changes are grey on a read-only file, its quick views without a
+    // selection.
+    const auto state = [w](int command) {
+        for (const ToolbarButton& b : *w->GetToolbarButtons())
+            if (b.command == command) return b.state;
+        return -1;
+    };
+    EXPECT_EQ(state(10), kButtonEnabled);
+    w->SetReadOnly(1);
+    for (const int command : {7, 9, 10}) EXPECT_EQ(state(command), 0) << command;
+    w->SelectRows({});
+    EXPECT_EQ(state(11), 0);
+    w->SetReadOnly(0);
     w->Destroy();
 }
 
