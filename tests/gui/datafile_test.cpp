@@ -429,6 +429,39 @@ TEST_F(DataFileEditTest, AddedAndPastedSeriesReplaceTheirNamesakes) {
     w->Destroy();
 }
 
+// Series dragged from one data window into another go over with their values as one undo
+// action "Drop"; a window takes no drop of its own rows, nor one while it is read-only.
+TEST_F(DataFileEditTest, DraggedSeriesGoOverWithTheirValues) {
+    AnsweredDataWindow* from = OpenAnswered(Copy("v4.vkd", "from.vkd"));
+    AnsweredDataWindow* to = OpenAnswered(Copy("v4.vkd", "to.vkd"));
+    to->SelectRows({1});
+    to->Delete();
+    ASSERT_EQ(Names(to), (std::vector<std::string>{"GDP", "M"}));
+    from->SelectRows({1});
+    ASSERT_EQ(from->StartItems(), 1030);
+    EXPECT_EQ(to->CanAcceptDrop(1030, from->dragData), 1);
+    EXPECT_EQ(from->CanAcceptDrop(1030, from->dragData), 0);
+    from->dragging = 1;
+    std::uint64_t item = 0;
+    ASSERT_TRUE(to->BeginDrop(1030));
+    while (from->NextItem(item)) to->DropItem(1030, 0, item);
+    to->EndDrop(1030, item);
+    from->dragging = 0;
+    EXPECT_EQ(Names(to), (std::vector<std::string>{"GDP", "U", "M"}));
+    std::string undo;
+    to->GetUndoText(undo);
+    EXPECT_EQ(undo, "Drop");
+    // The entry deleted before takes the dropped series and is rewritten at its place.
+    ASSERT_EQ(to->Save(), 1);
+    EXPECT_EQ(FileSeries(to->Path()), (decltype(FileSeries(to->Path())){{"GDP", 33, 1.5}, {"U", 3, 10}, {"M", 31, -1}}));
+    to->SetReadOnly(1);
+    EXPECT_EQ(to->CanAcceptDrop(1030, from->dragData), 0);
+    to->SetReadOnly(0);
+    EXPECT_TRUE(Alerts().empty()) << Alerts()[0];
+    to->Destroy();
+    from->Destroy();
+}
+
 // Save As with rows selected writes those rows and stays on the old file; without a
 // selection it writes the rows the filter shows, after asking when the filter hides
 // pending changes, and then the window is on the new file.
