@@ -128,7 +128,6 @@ const std::vector<plat::MenuLine>& ApplicationMenu() {
 const std::vector<int>& CommandsNotBuilt() {
     static const std::vector<int> commands = [] {
         std::vector<int> c = {
-            10102,                       // the data-file window
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
             10301, 10302, 10304,         // the series window, the variable lists
@@ -138,6 +137,7 @@ const std::vector<int>& CommandsNotBuilt() {
         // The quick views of the data windows and the wizards are grey unless they act.
         static const std::set<int> acting = {
             10404,                              // Create Series: the series editor
+            10402, 10405,                       // the native data wizard, data creation
             10409, 10412, 10413,                // the graph, scatter and moving-window wizards
             10501, 10508, 10509,                // univariate statistics, NPREG, DENSITY
             10503, 10507,                       // the regression and regression-test wizards
@@ -147,7 +147,7 @@ const std::vector<int>& CommandsNotBuilt() {
             10411, 10606,                       // graph settings and exponential smoothing
             10504, 10505, 10506, 10510,         // DDV/LDV, panel regression, RLS, EQUATION
         };
-        for (int v = 10042; v <= 10048; ++v) c.push_back(v);
+        for (int v = 10047; v <= 10048; ++v) c.push_back(v);
         for (int first : {10402, 10501, 10601}) {
             const int last = first == 10402 ? 10413 : first == 10501 ? 10510 : 10611;
             for (int w = first; w <= last; ++w)

@@ -25,7 +25,10 @@
 #include "app/procupdater.h"
 #include "app/symbolswin.h"
 #include "app/prefsdialog.h"
+#include "app/createwizard.h"
 #include "app/datafiledoc.h"
+#include "app/datawizard.h"
+#include "app/deditedit.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
 #include "app/preferences.h"
@@ -155,6 +158,7 @@ void PrepareInterpreter() {
     RegisterInterpreterReset([] { UICallbacks().ProgressReset(); });
     Hooks().checkBreak = InterpreterCheckBreak;
     InstallUserMenuHooks();
+    InstallDeditEditorHooks();
     CreateUnitTable();
     InstallPrinterUnit();
     ChangeUnit("INPUT", "KEYBOARD");
@@ -264,6 +268,7 @@ bool VoskAppl::DoCommand(int command) {
         }
         case 10105: ClearMemory(); return true;
         case 10404: VoskTSEditDocument::OpenNewSeries(); return true;
+        case 10102: VoskDataFileDocument::MakeNew(); return true;
         case 10011: ThePrinter().PageSetupOnce(1); return true;
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
@@ -312,6 +317,8 @@ bool VoskAppl::DoCommand(int command) {
         case 10504: RunDDVDialog(); return true;
         case 10505: RunPRegDialog(); return true;
         case 10506: RunRLSDialog(); return true;
+        case 10405: RunCreateDialog(); return true;
+        case 10402: RunVoskDataWizard(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -480,9 +487,9 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
     EnableItems(frame, {
-        10401, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502, 10503, 10504,
-        10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10604, 10605, 10606, 10607, 10608,
-        10610},
+        10401, 10402, 10405, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502,
+        10503, 10504, 10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10604, 10605, 10606,
+        10607, 10608, 10610},
         InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);

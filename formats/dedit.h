@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar.h"
 #include "core/entryarray.h"
 
 class SERIES;
@@ -82,6 +83,38 @@ void DeditUpdate(const DeditUpdateRequest& request);
 // The workspace entries that a series of the data file covers (1829 with no file open,
 // 1830 for a name not on it).
 void DeditWorkspaceRange(const std::string& name, Entry& first, Entry& last);
+// EDIT: a series of the data file in a series editor window. The request carries what the
+// editor shows; the file keeps the edited values in memory until SAVE.
+struct DeditEditRequest {
+    std::string name;      // as the file keeps it (16 characters, upper case)
+    std::string fileName;  // the data file's name, for the title and the hand-back
+    CalendarInfo calendar;
+    std::vector<double> values;
+    bool isNew = false;    // not on the file: the editor asks its dates first
+    bool modal = false;
+};
+// The windowed layer's part of EDIT (null in batch runs, where EDIT is not available):
+// the "Edit Series" pick (false: cancelled) and the editor (false: none opened; a modal
+// one returns once it is closed). Both are called on the interpreter thread.
+struct DeditEditorHooks {
+    bool (*pickName)(const std::vector<std::string>& names, std::string& name) = nullptr;
+    bool (*openEditor)(const DeditEditRequest& request) = nullptr;
+};
+DeditEditorHooks& TheDeditEditorHooks();
+// The names of the open file's series in its order (1829 with no file open).
+std::vector<std::string> DeditSeriesNames();
+// The file's name, the series' calendar and values; false when the file has no series of
+// that name (1829 with no file open).
+bool DeditFindSeries(const std::string& name, DeditEditRequest& request);
+// An editor's Save: the series (added when the file lacks it) takes the calendar and the
+// values, kept in memory; the file is marked changed. 1829 when the file the editor was
+// opened on is no longer the one being edited.
+void DeditPutSeries(const std::string& fileName, const std::string& name, const CalendarInfo& calendar,
+                    const std::vector<double>& values);
+// Whether a name is one EDIT opens: a letter or "%", then letters, digits, "$", "%" or
+// "_", then blanks only.
+bool DeditEditableName(const std::string& name);
+
 // Closes the file without saving and forgets the editing object (a step of the
 // workspace reset, which RegisterDataFormats installs).
 void DeditReset();

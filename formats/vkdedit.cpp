@@ -622,3 +622,59 @@ void DeditWorkspaceRange(const std::string& name, Entry& first, Entry& last) {
 
 // Also a step of the workspace reset: the file being edited is dropped without saving.
 void DeditReset() { Editing().reset(); }
+
+DeditEditorHooks& TheDeditEditorHooks() {
+    static DeditEditorHooks hooks;
+    return hooks;
+}
+
+std::vector<std::string> DeditSeriesNames() {
+    Dedit& d = Open();
+    std::vector<std::string> names;
+    for (const DeditSeries& e : d.entries)
+        if (!e.deleted) names.push_back(e.name);
+    return names;
+}
+
+bool DeditFindSeries(const std::string& name, DeditEditRequest& request) {
+    Dedit& d = Open();
+    request.fileName = d.fileName;
+    DeditSeries* e = d.Find(FileName16(name));
+    if (!e) return false;
+    request.name = e->name;
+    request.calendar = e->calendar;
+    request.values = EntryValues(d, *e);
+    request.values.resize(static_cast<std::size_t>(std::max<std::int64_t>(e->count, 0)), MissingValue);
+    return true;
+}
+
+void DeditPutSeries(const std::string& fileName, const std::string& name, const CalendarInfo& calendar,
+                    const std::vector<double>& values) {
+    Dedit& d = Open();
+    if (d.fileName != fileName) RaiseErrorHere(Msg::NoDataFileOpenForEditing);
+    const std::string key = FileName16(name);
+    DeditSeries* e = d.Find(key);
+    if (!e) {
+        d.entries.emplace_back();
+        e = &d.entries.back();
+        e->name = key;
+    }
+    e->calendar = calendar;
+    e->values = values;
+    e->count = static_cast<std::int64_t>(values.size());
+    e->inMemory = true;
+    d.modified = true;
+}
+
+bool DeditEditableName(const std::string& name) {
+    std::size_t k = 0;
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !(letter(name[0]) || name[0] == '%')) return false;
+    for (k = 1; k < name.size() && name[k] != ' '; ++k) {
+        const char c = name[k];
+        if (!(letter(c) || (c >= '0' && c <= '9') || c == '$' || c == '%' || c == '_')) return false;
+    }
+    for (; k < name.size(); ++k)
+        if (name[k] != ' ') return false;
+    return true;
+}

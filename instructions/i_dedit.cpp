@@ -4,11 +4,14 @@
 // request to the editing object of the data file (formats/dedit.h).
 #include "formats/dedit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/hooks.h"
+#include "core/uicallbacks.h"
 #include "core/matrix.h"
 #include "core/series.h"
 #include "core/seriestable.h"
@@ -164,6 +167,54 @@ std::int64_t CountParameter(const InstructionView& p, int i) {
 void InstrDedit() {
     const InstructionView p;
     DeditOpen(NameParameter(p, 1), p.Switch(kOptNew), p.Switch(kOptV3));
+}
+
+constexpr OptionDescriptor kEditOptions[] = {
+    {"MOD", OptionKind::Switch, 0, nullptr, 0},
+};
+constexpr auto kOptMod = OptionIndex(kEditOptions, "MOD");
+
+// EDIT: each named series of the data file in a series editor (MOD: the program waits
+// until it is closed); a name not on the file is created on request; without names the
+// "Edit Series" dialog picks one.
+void InstrEdit() {
+    const InstructionView p;
+    const std::vector<std::string> onFile = DeditSeriesNames();  // 1829 with no file open
+    const DeditEditorHooks& hooks = TheDeditEditorHooks();
+    if (!hooks.openEditor || !hooks.pickName) RaiseErrorHere(Msg::InstructionNotAvailableInThisVersion, "EDIT");
+    std::vector<std::string> names;
+    if (p.ParameterCount() == 0) {
+        std::string picked;
+        if (!hooks.pickName(onFile, picked)) return;
+        names.push_back(picked);
+    }
+    for (int i = 1; i <= p.ParameterCount(); ++i) {
+        std::string name = p.ParameterType(i) == kTypeLabel || p.ParameterType(i) == kTypeString ? NameParameter(p, i)
+                                                                                                  : p.ParameterWord(i);
+        names.push_back(name);
+    }
+    for (std::string name : names) {
+        if (name.size() > 16) name.resize(16);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (!DeditEditableName(name)) {
+            char text[100];
+            std::snprintf(text, sizeof text, "%s is not a valid name", name.c_str());
+            UICallbacks().Alert(text);
+            continue;
+        }
+        for (char& c : name)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        DeditEditRequest request;
+        request.modal = p.Switch(kOptMod);
+        if (!DeditFindSeries(name, request)) {
+            char question[100];
+            std::snprintf(question, sizeof question, "Series %s\nis not on File. Create?", name.c_str());
+            if (!Hooks().askYesNo(question, 1)) continue;
+            request.name = name;
+            request.isNew = true;
+        }
+        hooks.openEditor(request);
+    }
 }
 
 void InstrSave() { DeditSave(); }
@@ -349,6 +400,7 @@ void InstrUpdate() {
 std::span<const InstructionRecord> DeditInstructionRecords() {
     static constexpr InstructionRecord kRecords[] = {
         MakeInstructionRecord("DEDIT", kDeditOptions, "DEDIT(NEW,V3) \"file name\"", InstrDedit),
+        MakeInstructionRecord("EDIT", kEditOptions, "EDIT(MOD) names", InstrEdit),
         MakeInstructionRecord("SAVE", "SAVE", InstrSave),
         MakeInstructionRecord("QUIT", "QUIT", InstrQuit),
         MakeInstructionRecord("DRESTORE", kStoreOptions, "DRESTORE(COMMENT=\"text\") name series start end lines", InstrDrestore),

@@ -136,6 +136,15 @@ void DataList::RecordEntryChange(std::int32_t code, std::int64_t number, const D
     AddRecord(code, &change, sizeof change);
 }
 
+void DataList::RemoveAllEntries() {
+    Clear();
+    entries_.clear();
+    rows_.clear();
+    images_.clear();
+    changed = true;
+    modified = false;
+}
+
 std::int64_t DataList::AddEntryFrom(const DataEntry& record) {
     auto found = std::find_if(entries_.begin(), entries_.end(),
                               [&](const DataEntry& e) { return SameNoCase(e.name, record.name); });

@@ -83,6 +83,8 @@ public:
 
     // Appends an entry as its source holds it (or with the given state); its number.
     std::int64_t AppendEntry(DataEntry record, int state, std::int64_t sourceRecord);
+    // Forgets every entry, row and undo action (a list read anew from its source).
+    void RemoveAllEntries();
     // Adds or replaces (the first entry of that name, any case, deleted ones too) the
     // entry of a record from a drop, paste or import; records it for undo in the open
     // action. Its entry number.
