@@ -333,7 +333,7 @@ void VoskDataFileDocument::Refilter() {
     list.selectedCount = 0;
     for (std::int64_t i = 0; i < n; ++i) {
         const bool on = list_.RowSelected(i);
-        list.entries[static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(i + 1), on ? kItemSelected : 0u};
+        list.entries[static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(i + 1), static_cast<std::uint8_t>(on ? kItemSelected : 0)};
         if (on) ++list.selectedCount;
     }
     if (Rows().current >= n) Rows().current = n > 0 ? n - 1 : 0;

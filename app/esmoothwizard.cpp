@@ -127,7 +127,8 @@ public:
         StringArray& options = *WizardOptions;
         remembered.trend = trend_;
         remembered.seasonal = seasonal_;
-        const bool estimating = remembered.estimate = IsChecked(kEstimate);
+        remembered.estimate = IsChecked(kEstimate);
+        const bool estimating = remembered.estimate;
         static const char* const kTrends[] = {nullptr, "TREND=LINEAR", "TREND=EXPONENTIAL", "TREND=SELECT"};
         static const char* const kSeasonals[] = {nullptr, "SEASONAL=ADDITIVE", "SEASONAL=MULTIPLICATIVE",
                                                  "SEASONAL=SELECT"};

@@ -391,7 +391,7 @@ protected:
         std::function<void(DialogDriver&)> script;
         const char* golden;
         const char* byHand;
-        std::vector<const char*> series;
+        std::vector<const char*> series = {};
         const char* after = "";
     };
     void ExpectGoldenCases(void (*launcher)(), const std::string& data, const std::vector<GoldenCase>& cases) {
