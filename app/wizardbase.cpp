@@ -70,6 +70,12 @@ void WizardDialogClass::SetComboIndex(int item, int index) {
     }
 }
 
+void WizardDialogClass::RefillComboBox(int item, const char* text) {
+    if (auto* combo = window ? qobject_cast<QComboBox*>(window->Control(ItemToControlId(item))) : nullptr) combo->clear();
+    FillComboBox(item, text);
+    SetComboIndex(item, -1);
+}
+
 void WizardDialogClass::FillSeriesNames(int item) {
     for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) AddComboEntry(item, WizardSeriesName(s));
     SetComboIndex(item, -1);
@@ -138,8 +144,10 @@ int WizardDialogClass::ReadStartField(int item, std::int64_t& entry) {
         if (number.empty() || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
             return complain("Illegal Date");
     }
+    // A separator with nothing after it, a trailing blank included, is no date.
+    const unsigned char last = static_cast<unsigned char>(text.back());
     std::int64_t e = 0;
-    if (!DateTextEntry(text.c_str(), calendar, e)) return complain("Illegal Date");
+    if (!std::isalnum(last) || !DateTextEntry(text.c_str(), calendar, e)) return complain("Illegal Date");
     if (e < 1) return complain("Date Too Small");
     entry = e;
     return 0;
@@ -400,6 +408,9 @@ MODEL* NthModel(std::int64_t n, std::string* name) {
     if (n >= static_cast<std::int64_t>(models.size())) return nullptr;
     std::sort(models.begin(), models.end(), [](const SymbolEntry* a, const SymbolEntry* b) { return std::strcmp(a->name, b->name) < 0; });
     const SymbolEntry* e = models[static_cast<std::size_t>(n)];
-    if (name) name->assign(e->name, strnlen(e->name, sizeof e->name));
+    if (name) {
+        name->assign(e->name, strnlen(e->name, sizeof e->name));
+        name->erase(name->find_last_not_of(' ') + 1);
+    }
     return static_cast<MODEL*>(e->value);
 }

@@ -50,6 +50,8 @@ public:
     // The position of a combo box's selection (-1 for none) and its selection by position.
     int ComboIndex(int item) const;
     void SetComboIndex(int item, int index);
+    // Replaces a combo box's entries by the lines of the text (nothing selected).
+    void RefillComboBox(int item, const char* text);
 
     // Fills a combo box with the user series' names; FillSeriesList then preselects the
     // only entry, else the Series window's first selected row, else LastWizardSeries.

@@ -128,15 +128,15 @@ void DocumentView::paintEvent(QPaintEvent* e) {
 }
 
 void DocumentView::resizeEvent(QResizeEvent*) {
-    owner_->Send(kMsgSize, 0, PackPoint(width(), height()));
+    if (owner_) owner_->Send(kMsgSize, 0, PackPoint(width(), height()));
 }
 
 void DocumentView::focusInEvent(QFocusEvent*) {
-    owner_->Send(kMsgSetFocus);
+    if (owner_) owner_->Send(kMsgSetFocus);
 }
 
 void DocumentView::focusOutEvent(QFocusEvent*) {
-    owner_->Send(kMsgKillFocus);
+    if (owner_) owner_->Send(kMsgKillFocus);
 }
 
 bool DocumentView::focusNextPrevChild(bool next) {
@@ -244,7 +244,11 @@ DocumentWindow::DocumentWindow(QWidget* dialog, bool horizontalBar) : QWidget(di
     setFocusProxy(view_);
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow() {
+    // The view outlives this part of the window while the widgets go: it must not tell it
+    // of the focus it loses then.
+    if (view_) view_->Detach();
+}
 
 void DocumentWindow::paintEvent(QPaintEvent*) {
     if (!control_) return;

@@ -36,6 +36,8 @@ class DocumentView : public QWidget {
 public:
     explicit DocumentView(DocumentWindow* owner);
     DocumentWindow* Owner() const { return owner_; }
+    // The owner is going: the focus and size changes of its last moments reach nobody.
+    void Detach() { owner_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
