@@ -129,7 +129,7 @@ const std::vector<int>& CommandsNotBuilt() {
             10102,                       // the data-file window
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
-            10301, 10302, 10304,         // the series window, the variable lists
+            10301,                       // the series window
             10414, 10415, 10416,         // the database browsers
             10084, 10083, 10081,         // no help viewer
         };
@@ -139,7 +139,8 @@ const std::vector<int>& CommandsNotBuilt() {
             if (w != 10404) c.push_back(w);  // the series editor acts
         for (int w = 10501; w <= 10510; ++w)
             if (w != 10503 && w != 10507) c.push_back(w);  // the regression wizards act
-        for (int w = 10601; w <= 10611; ++w) c.push_back(w);
+        for (int w = 10601; w <= 10611; ++w)
+            if (w != 10603 && w != 10609 && w != 10611) c.push_back(w);  // unit roots, cointegration act
         return c;
     }();
     return commands;

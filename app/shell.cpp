@@ -33,6 +33,9 @@
 #include "app/shell_appl.h"
 #include "app/textwin.h"
 #include "app/usermenus.h"
+#include "app/varlookup.h"
+#include "app/unitroot.h"
+#include "app/cointwizard.h"
 #include "app/userdialogs.h"
 #include "app/regwizard.h"
 #include "app/testwizard.h"
@@ -256,6 +259,12 @@ bool VoskAppl::DoCommand(int command) {
         case 10303:
             if (FunctionWizardOffered()) RunFunctionPickDialog();
             return true;
+        case 10302:
+            if (VariableLookupsOffered()) RunStandardVariablesDialog();
+            return true;
+        case 10304:
+            if (VariableLookupsOffered()) RunUserVariablesDialog();
+            return true;
         case 10305: ShowAllSymbolsWindow(); return true;
         case 10699: RunProcedureUpdater(); return true;
         case 10036:
@@ -273,6 +282,9 @@ bool VoskAppl::DoCommand(int command) {
         case 10401: RunCalendarDialog(); return true;
         case 10503: RunRegressionDialog(); return true;
         case 10507: RunRegressionTestsWizard(); return true;
+        case 10603: RunUnitRootDialog(); return true;
+        case 10609: RunPloxDialog(); return true;
+        case 10611: RunCointTestDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -440,7 +452,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // The wizards write into the input window: they act while there is one. "Paste AND
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {10401, 10503, 10507}, InputWindow.load() != nullptr);
+    EnableItems(frame, {10401, 10503, 10507, 10603, 10609, 10611}, InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);
@@ -463,6 +475,7 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         GreyCommandsNotBuilt(frame);
         EnableWizardItems(frame);
         EnableItems(frame, {10303}, FunctionWizardOffered());
+        EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
         EnableItems(frame, {10305}, true);
         EnableItems(frame, {10404}, true);
     });
@@ -475,7 +488,7 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableRange(frame, 10201, 10207, false);
         EnableItems(frame, {10701, 10702, 10703, 10105}, false);
         // The lookups and the wizards; those built are given back by EnableWizardItems.
-        EnableItems(frame, {10302, 10304}, false);
+        EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10305}, true);
         EnableRange(frame, 10401, 10413, false);
