@@ -270,16 +270,7 @@ int IdentifierNameSelectList::HandleKey(int message, int key, int isKeyDown) {
 // ---- the lookup ----
 
 const plat::DialogTemplate& IdentifierPickTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Identifier Lookup", 300, 180,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 185, 160, 50, 14, 1, "Paste"),
-         DialogItem(kItemButton, plat::kClassButton, 240, 160, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 6, 135, 8, 1003, "Category"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 10, 16, 135, 80, 1004),
-         DialogItem(kItemStatic, plat::kClassStatic, 155, 6, 135, 8, 1005, "Symbol Name"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 155, 16, 135, 80, 1006),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 102, 280, 10, 1007, ""),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 116, 280, 40, 1008, "")});
+    static const plat::DialogTemplate t = LookupDialogTemplate("Identifier Lookup", "Paste", "Symbol Name");
     return t;
 }
 
@@ -328,7 +319,8 @@ int IdentifierPickDialogClass::OnItemEvent(int item, int, int) {
     const LookupName* n = Chosen();
     SetItemText(7, n ? n->name : "");
     SetItemText(8, n ? n->description : "");
-    return 1;
+    // A double click (or Return) on a name pastes it at once.
+    return item == 6 && n && nameList_.activation == 2 ? 0 : 1;
 }
 
 void IdentifierPickDialogClass::OnClose() {

@@ -344,19 +344,21 @@ int WizardDialogClass::AddPrefixedOption(const std::string& value, const char* p
     return 1;
 }
 
-int WizardDialogClass::ReadNumberListField(std::vector<double>& values, int item) {
-    values.clear();
-    const std::string text = ItemText(item, 5000);
-    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\n' || c == '\r'; };
+std::vector<std::pair<std::size_t, std::string>> SplitText(const std::string& text, const char* separators) {
+    std::vector<std::pair<std::size_t, std::string>> pieces;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (separator(text[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t from = i;
-        while (i < text.size() && !separator(text[i])) ++i;
-        const std::string piece = text.substr(from, i - from);
+        const std::size_t from = text.find_first_not_of(separators, i);
+        if (from == std::string::npos) break;
+        i = std::min(text.find_first_of(separators, from), text.size());
+        pieces.emplace_back(from, text.substr(from, i - from));
+    }
+    return pieces;
+}
+
+int WizardDialogClass::ReadNumberListField(std::vector<double>& values, int item) {
+    values.clear();
+    for (const auto& [from, piece] : SplitText(ItemText(item, 5000), " \t,;\n\r")) {
         double x = 0;
         if (ParseNumberText(piece.c_str(), &x, kNoBound, kNoBound, 1) != 0) {
             if (window) window->SetTextSelection(ItemToControlId(item), static_cast<int>(from), 0);

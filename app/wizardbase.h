@@ -32,6 +32,8 @@ std::vector<SERIES*> SelectedSeriesOfWindow();
 std::string WizardSeriesName(const SERIES* series);
 // True for a text of blanks and tabs only (or none).
 bool BlankText(const std::string& text);
+// The pieces of a text between runs of the separator characters, each with its offset.
+std::vector<std::pair<std::size_t, std::string>> SplitText(const std::string& text, const char* separators);
 
 // The kinds of starting range for a spin beside a range field (DefaultSpinRange).
 enum SpinRangeKind {
