@@ -130,7 +130,7 @@ const std::vector<int>& CommandsNotBuilt() {
         std::vector<int> c = {
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
-            10301, 10302, 10304,         // the series window, the variable lists
+            10301,                       // the series window
             10414, 10415, 10416,         // the database browsers
             10084, 10083, 10081,         // no help viewer
         };
@@ -146,6 +146,7 @@ const std::vector<int>& CommandsNotBuilt() {
             10601, 10602,                       // autocorrelation and cross-correlation wizards
             10411, 10606,                       // graph settings and exponential smoothing
             10504, 10505, 10506, 10510,         // DDV/LDV, panel regression, RLS, EQUATION
+            10603, 10609, 10611,                // unit roots, PLOX cointegration, cointegration test
         };
         for (int v = 10047; v <= 10048; ++v) c.push_back(v);
         for (int first : {10402, 10501, 10601}) {

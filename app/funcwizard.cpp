@@ -210,17 +210,20 @@ int FunctionNameList::HandleKey(int message, int key, int isKeyDown) {
     return DialogSelectList::HandleKey(message, key, isKeyDown);
 }
 
+plat::DialogTemplate LookupDialogTemplate(const char* caption, const char* accept, const char* nameLabel) {
+    return DialogTemplateOf(caption, 300, 180,
+                            {DialogItem(kItemDefaultButton, plat::kClassButton, 185, 160, 50, 14, 1, accept),
+                             DialogItem(kItemButton, plat::kClassButton, 240, 160, 50, 14, 2, "Cancel"),
+                             DialogItem(kItemStatic, plat::kClassStatic, 10, 6, 135, 8, 1003, "Category"),
+                             DialogClassItem(kItemList, plat::kClassDialogList, 10, 16, 135, 80, 1004),
+                             DialogItem(kItemStatic, plat::kClassStatic, 155, 6, 135, 8, 1005, nameLabel),
+                             DialogClassItem(kItemList, plat::kClassDialogList, 155, 16, 135, 80, 1006),
+                             DialogItem(kItemStatic, plat::kClassStatic, 10, 102, 280, 10, 1007, ""),
+                             DialogItem(kItemStatic, plat::kClassStatic, 10, 116, 280, 40, 1008, "")});
+}
+
 const plat::DialogTemplate& FunctionPickTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Function Lookup", 300, 180,
-        {DialogItem(kItemDefaultButton, plat::kClassButton, 185, 160, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, plat::kClassButton, 240, 160, 50, 14, 2, "Cancel"),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 6, 135, 8, 1003, "Category"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 10, 16, 135, 80, 1004),
-         DialogItem(kItemStatic, plat::kClassStatic, 155, 6, 135, 8, 1005, "Function Name"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 155, 16, 135, 80, 1006),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 102, 280, 10, 1007, ""),
-         DialogItem(kItemStatic, plat::kClassStatic, 10, 116, 280, 40, 1008, "")});
+    static const plat::DialogTemplate t = LookupDialogTemplate("Function Lookup", "OK", "Function Name");
     return t;
 }
 

@@ -122,6 +122,8 @@ private:
 plat::DialogTemplate FunctionWizardTemplate(const FunctionEntry& function, int& arguments);
 // The template of the lookup.
 const plat::DialogTemplate& FunctionPickTemplate();
+// The lookups' template: two lists (category, names) and two lines about the name picked.
+plat::DialogTemplate LookupDialogTemplate(const char* caption, const char* accept, const char* nameLabel);
 
 // Whether the command is offered: in ready mode, with an input window that runs no lines.
 bool FunctionWizardOffered();

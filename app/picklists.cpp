@@ -606,15 +606,5 @@ int RunGetNameDialog(std::string& name, std::int64_t seriesNumber) {
 
 void ParseNameList(const std::string& text) {
     SeriesNameList.clear();
-    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (separator(text[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t from = i;
-        while (i < text.size() && !separator(text[i])) ++i;
-        SeriesNameList.push_back(text.substr(from, std::min<std::size_t>(i - from, 31)));
-    }
+    for (const auto& piece : SplitText(text, " \t\n\r,")) SeriesNameList.push_back(piece.second.substr(0, 31));
 }

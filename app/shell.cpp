@@ -36,6 +36,9 @@
 #include "app/shell_appl.h"
 #include "app/textwin.h"
 #include "app/usermenus.h"
+#include "app/varlookup.h"
+#include "app/unitroot.h"
+#include "app/cointwizard.h"
 #include "app/userdialogs.h"
 #include "app/regwizard.h"
 #include "app/testwizard.h"
@@ -276,6 +279,12 @@ bool VoskAppl::DoCommand(int command) {
         case 10303:
             if (FunctionWizardOffered()) RunFunctionPickDialog();
             return true;
+        case 10302:
+            if (VariableLookupsOffered()) RunStandardVariablesDialog();
+            return true;
+        case 10304:
+            if (VariableLookupsOffered()) RunUserVariablesDialog();
+            return true;
         case 10305: ShowAllSymbolsWindow(); return true;
         case 10699: RunProcedureUpdater(); return true;
         case 10036:
@@ -319,6 +328,9 @@ bool VoskAppl::DoCommand(int command) {
         case 10506: RunRLSDialog(); return true;
         case 10405: RunCreateDialog(); return true;
         case 10402: RunVoskDataWizard(); return true;
+        case 10603: RunUnitRootDialog(); return true;
+        case 10609: RunPloxDialog(); return true;
+        case 10611: RunCointTestDialog(); return true;
         case 10704:
             PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
             UpdateMenus();
@@ -488,8 +500,8 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 void EnableWizardItems(plat::FrameWindow* frame) {
     EnableItems(frame, {
         10401, 10402, 10405, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502,
-        10503, 10504, 10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10604, 10605, 10606,
-        10607, 10608, 10610},
+        10503, 10504, 10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10603, 10604, 10605,
+        10606, 10607, 10608, 10609, 10610, 10611},
         InputWindow.load() != nullptr);
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
@@ -513,6 +525,7 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         GreyCommandsNotBuilt(frame);
         EnableWizardItems(frame);
         EnableItems(frame, {10303}, FunctionWizardOffered());
+        EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
         EnableItems(frame, {10305}, true);
         EnableItems(frame, {10404}, true);
     });
@@ -525,7 +538,7 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableRange(frame, 10201, 10207, false);
         EnableItems(frame, {10701, 10702, 10703, 10105}, false);
         // The lookups and the wizards; those built are given back by EnableWizardItems.
-        EnableItems(frame, {10302, 10304}, false);
+        EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10305}, true);
         EnableRange(frame, 10401, 10413, false);

@@ -243,10 +243,13 @@ public:
         FocusItem(kListOrTable);
     }
     int Validate() override {
-        if (table_.modified && !table_.EndEdit()) return 0;
+        // What was typed into the open cell counts, confirmed by Return or not; a text
+        // that is no number keeps the dialog open.
+        if (!table_.EndEdit()) return 0;
         if (mode_) return 1;
         if (std::any_of(table_.values.begin(), table_.values.end(), [](double x) { return IsValidValue(x); })) return 1;
         Alert("No Test Values Provided");
+        table_.EditCell(table_.editRow, table_.editColumn, 1);
         return 0;
     }
     void OnClose() override {

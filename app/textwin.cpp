@@ -8,6 +8,7 @@
 #include "app/keyboard.h"
 #include "app/preferences.h"
 #include "app/shell.h"
+#include "app/varlookup.h"
 #include "core/files.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
@@ -136,14 +137,13 @@ int VoskTextDocument::ContextMenu(std::int64_t point) {
     if (!window || !app) return 0;
     const bool selection = HasSelection();
     const bool marker = HasMarker();
-    // The insertions of the variable lists come with those lists: greyed until then.
     const std::vector<plat::PopupItem> items = {
         {10028, "Select All"},         {10036, "Select to Top"},       {},
         {10023, "Cut", selection},     {10024, "Copy", selection},     {10026, "Paste", CanPasteText()},
         {10027, "Delete", selection},  {10031, "Find"},                {10007, "Save to File..."},
         {},                            {10038, "Set Marker"},          {10039, "Goto Marker", marker},
         {10037, "Select to Marker", marker}, {},                       {10303, "Insert Function", FunctionWizardOffered()},
-        {10302, "Insert Standard Variable", false}, {10304, "Insert User Variable", false}, {},
+        {10302, "Insert Standard Variable", VariableLookupsOffered()}, {10304, "Insert User Variable", VariableLookupsOffered()}, {},
         {10203, "Format Comments"},    {10206, "Indent Lines"},        {10207, "Unindent Lines"}};
     int chosen = 0;
     plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });

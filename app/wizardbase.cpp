@@ -71,6 +71,12 @@ void WizardDialogClass::SetComboIndex(int item, int index) {
     }
 }
 
+void WizardDialogClass::RefillComboBox(int item, const char* text) {
+    if (auto* combo = window ? qobject_cast<QComboBox*>(window->Control(ItemToControlId(item))) : nullptr) combo->clear();
+    FillComboBox(item, text);
+    SetComboIndex(item, -1);
+}
+
 void WizardDialogClass::FillSeriesNames(int item) {
     for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) AddComboEntry(item, WizardSeriesName(s));
     SetComboIndex(item, -1);
@@ -139,8 +145,10 @@ int WizardDialogClass::ReadStartField(int item, std::int64_t& entry) {
         if (number.empty() || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return lexical::IsDigit(c); }))
             return complain("Illegal Date");
     }
+    // A separator with nothing after it, a trailing blank included, is no date.
+    const unsigned char last = static_cast<unsigned char>(text.back());
     std::int64_t e = 0;
-    if (!DateTextEntry(text.c_str(), calendar, e)) return complain("Illegal Date");
+    if (!std::isalnum(last) || !DateTextEntry(text.c_str(), calendar, e)) return complain("Illegal Date");
     if (e < 1) return complain("Date Too Small");
     entry = e;
     return 0;
@@ -337,19 +345,21 @@ int WizardDialogClass::AddPrefixedOption(const std::string& value, const char* p
     return 1;
 }
 
-int WizardDialogClass::ReadNumberListField(std::vector<double>& values, int item) {
-    values.clear();
-    const std::string text = ItemText(item, 5000);
-    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\n' || c == '\r'; };
+std::vector<std::pair<std::size_t, std::string>> SplitText(const std::string& text, const char* separators) {
+    std::vector<std::pair<std::size_t, std::string>> pieces;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (separator(text[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t from = i;
-        while (i < text.size() && !separator(text[i])) ++i;
-        const std::string piece = text.substr(from, i - from);
+        const std::size_t from = text.find_first_not_of(separators, i);
+        if (from == std::string::npos) break;
+        i = std::min(text.find_first_of(separators, from), text.size());
+        pieces.emplace_back(from, text.substr(from, i - from));
+    }
+    return pieces;
+}
+
+int WizardDialogClass::ReadNumberListField(std::vector<double>& values, int item) {
+    values.clear();
+    for (const auto& [from, piece] : SplitText(ItemText(item, 5000), " \t,;\n\r")) {
         double x = 0;
         if (ParseNumberText(piece.c_str(), &x, kNoBound, kNoBound, 1) != 0) {
             if (window) window->SetTextSelection(ItemToControlId(item), static_cast<int>(from), 0);
@@ -401,7 +411,10 @@ MODEL* NthModel(std::int64_t n, std::string* name) {
     if (n >= static_cast<std::int64_t>(models.size())) return nullptr;
     std::sort(models.begin(), models.end(), [](const SymbolEntry* a, const SymbolEntry* b) { return std::strcmp(a->name, b->name) < 0; });
     const SymbolEntry* e = models[static_cast<std::size_t>(n)];
-    if (name) name->assign(e->name, strnlen(e->name, sizeof e->name));
+    if (name) {
+        name->assign(e->name, strnlen(e->name, sizeof e->name));
+        name->erase(name->find_last_not_of(' ') + 1);
+    }
     return static_cast<MODEL*>(e->value);
 }
 

@@ -33,6 +33,8 @@ std::vector<SERIES*> SelectedSeriesOfWindow();
 std::string WizardSeriesName(const SERIES* series);
 // True for a text of blanks and tabs only (or none).
 bool BlankText(const std::string& text);
+// The pieces of a text between runs of the separator characters, each with its offset.
+std::vector<std::pair<std::size_t, std::string>> SplitText(const std::string& text, const char* separators);
 
 // The kinds of starting range for a spin beside a range field (DefaultSpinRange).
 enum SpinRangeKind {
@@ -51,6 +53,8 @@ public:
     // The position of a combo box's selection (-1 for none) and its selection by position.
     int ComboIndex(int item) const;
     void SetComboIndex(int item, int index);
+    // Replaces a combo box's entries by the lines of the text (nothing selected).
+    void RefillComboBox(int item, const char* text);
 
     // Fills a combo box with the user series' names; FillSeriesList then preselects the
     // only entry, else the Series window's first selected row, else LastWizardSeries.

@@ -181,7 +181,13 @@ bool DescribeWorkspace(const EntryRange& range, char* buffer, std::size_t capaci
 bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry) {
     CalendarDate date;
     if (ParseDateText(text, calendar, date) < 0) return false;
-    if (date.fields >= 2) entry = IsDated(calendar) ? DateToEntry(calendar, date) : date.year - calendar.startYear + 1;
-    else entry = date.year;
+    if (date.fields >= 2) {
+        entry = IsDated(calendar) ? DateToEntry(calendar, date) : date.year - calendar.startYear + 1;
+    } else {
+        // A plain number with an individual ("2//3" on a panel, "5//2" several a day) is
+        // that individual's entry, as its label reads.
+        entry = calendar.panelKind != kPanelNone && date.individual > 0 ? JoinPanelEntry(date.individual, date.year, calendar)
+                                                                        : date.year;
+    }
     return true;
 }

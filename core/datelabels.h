@@ -29,7 +29,7 @@ const char* FormatDateText(int formFlag, const CalendarInfo& c, char* buffer, st
 int ParseDateText(const char* text, const CalendarInfo& c, CalendarDate& date);
 // The entry of a date text on a calendar, or false when it is not a date: with a period
 // part the calendar's entry of the date (on an undated calendar the year counted from the
-// first), a plain number the number itself.
+// first), a plain number the number itself, or with an individual that individual's entry.
 bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t& entry);
 
 // A one-line description of the data of a range: "%s Data From %s To %s" (frequency, first

@@ -276,6 +276,13 @@ void TemplateDialog::SelectAllText(int id) {
 }
 
 void TemplateDialog::SetTextSelection(int id, int start, int length) {
+    if (auto* lines = qobject_cast<QPlainTextEdit*>(Control(id))) {
+        QTextCursor cursor = lines->textCursor();
+        cursor.setPosition(start);
+        if (length > 0) cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        lines->setTextCursor(cursor);
+        return;
+    }
     auto* edit = qobject_cast<QLineEdit*>(Control(id));
     if (!edit) return;
     if (length > 0) edit->setSelection(start, length);

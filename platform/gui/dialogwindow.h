@@ -59,7 +59,7 @@ public:
     void SetBarRange(int id, int low, int high);
     void SetBarPosition(int id, int position);
     int BarPosition(int id) const;
-    // Selects length characters of an edit field from start (length 0: the caret there).
+    // Selects length characters of an edit field, of one line or several, from start (length 0: the caret there).
     void SetTextSelection(int id, int start, int length);
     void AddComboEntry(int id, const std::string& text);
     // Widens a non-automatic check box or radio button to its text (others are left).

@@ -128,7 +128,7 @@ void DocumentView::paintEvent(QPaintEvent* e) {
 }
 
 void DocumentView::resizeEvent(QResizeEvent*) {
-    owner_->Send(kMsgSize, 0, PackPoint(width(), height()));
+    if (owner_) owner_->Send(kMsgSize, 0, PackPoint(width(), height()));
 }
 
 void DocumentView::focusInEvent(QFocusEvent*) {

@@ -338,9 +338,8 @@ TEST_F(EditorTest, TheContextMenuOffersTheLineCommands) {
         QTest::keyClick(menu, Qt::Key_Return);
     });
     w->ContextMenu(plat::PackPoint(10, 10));
-    // Insert Function is offered: the input window runs no lines.
-    EXPECT_EQ(greyed, (QStringList{"Cut", "Copy", "Delete", "Goto Marker", "Select to Marker",
-                                   "Insert Standard Variable", "Insert User Variable"}));
+    // Insert Function and the variable lookups are offered: the input window runs no lines.
+    EXPECT_EQ(greyed, (QStringList{"Cut", "Copy", "Delete", "Goto Marker", "Select to Marker"}));
     EXPECT_EQ(w->Text(), "   x\ny\n");
 }
 

@@ -14,6 +14,8 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "framework/tableedit.h"
+#include "platform/gui/docwindow.h"
 #include "regression/regresults.h"
 #include "wizard_harness.h"
 
@@ -381,6 +383,66 @@ TEST_F(RegressionWizard, SpinsOverTheDependentVariablesRange) {
         "set w 5 40 = t\n");
 }
 
+TEST_F(RegressionWizard, OnAPanelOffersClusteredErrorsAndTakesPanelDates) {
+    constexpr const char* kPanel = "calendar(panelobs=5)\n";
+    struct PanelCase {
+        const char* what;
+        std::function<void(DialogDriver&)> script;
+        const char* golden;
+        const char* byHand;
+    };
+    const std::vector<PanelCase> cases = {
+        {"clustered standard errors",
+         [](DialogDriver& d) {
+             Pick(d, kDependent, "Y");
+             LeastSquares(d, true);
+             Pick(d, kLagWindow, "Panel Clustered");
+             d.SetText(kRegressors, "constant x");
+             d.OK();
+         },
+         "LINREG(ROBUST,LWINDOW=PANEL) Y\n# CONSTANT X\n", "linreg(robust,lwindow=panel) y\n# constant x\n"},
+        {"a range in the panel form",
+         [](DialogDriver& d) {
+             Pick(d, kDependent, "Y");
+             LeastSquares(d, false);
+             d.SetText(kStart, "2//1");
+             d.SetText(kEnd, "9//5");
+             d.SetText(kRegressors, "constant x");
+             d.OK();
+         },
+         "LINREG Y 2//1 9//5\n# CONSTANT X\n", "linreg y 6 45\n# constant x\n"},
+    };
+    for (const PanelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = Run(c.script, kPanel);
+        EXPECT_EQ(text, c.golden);
+        EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+        Alerts().clear();
+        const Fit wizard = RunFit(kPanel + text);
+        const Fit hand = RunFit(kPanel + std::string(c.byHand));
+        ASSERT_EQ(wizard.error, 0) << wizard.output;
+        ASSERT_EQ(hand.error, 0) << hand.output;
+        ASSERT_EQ(wizard.beta.size(), 2u);
+        ASSERT_EQ(wizard.beta.size(), hand.beta.size());
+        for (std::size_t k = 0; k < hand.beta.size(); ++k) {
+            EXPECT_EQ(wizard.beta[k], hand.beta[k]) << k;
+            EXPECT_EQ(wizard.stderrs[k], hand.stderrs[k]) << k;
+        }
+    }
+    // Off a panel the lag windows stop at the fourth, and the panel form is refused.
+    Run([](DialogDriver& d) {
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kLagWindow))->count(), 4);
+        Pick(d, kDependent, "Y");
+        d.SetText(kStart, "2//1");
+        d.SetText(kRegressors, "constant x");
+        d.OK();
+        EXPECT_TRUE(d.IsOpen());
+        EXPECT_EQ(d.FocusItem(), kStart);
+        d.Cancel();
+    });
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"Illegal Date"});
+}
+
 TEST_F(RegressionWizard, ClearSettingsEmptiesTheChoicesButNotTheRange) {
     const std::string text = Run([](DialogDriver& d) {
         Pick(d, kDependent, "Y");
@@ -595,6 +657,114 @@ TEST_F(RegressionTestsWizard, PicksExclusionsInCoefficientOrder) {
             d.OK();
         });
     EXPECT_EQ(scope.window.text, "TEST(ZEROS,TITLE='slopes')\n# 2 3\n");
+}
+
+// Runs the event loop until the condition holds (the table's keys arrive as posted messages).
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 400 && !condition(); ++i) QTest::qWait(5);
+    return condition();
+}
+
+// What a user types into the restriction table: a key that moves to another cell (0 for
+// none, -1 for OK pressed there, the dialog staying open) and the cell it reaches, then, the cell's text selected (Ctrl+A), the typing and
+// a key (0 for none).
+struct Stroke {
+    int move;
+    std::int64_t row, column;
+    const char* text;
+    int key;
+};
+void Type(DialogDriver& d, const std::vector<Stroke>& strokes) {
+    auto* table = dynamic_cast<ETableEdit*>(d.Dialog()->AttachedTable(4));
+    ASSERT_NE(table, nullptr);
+    const auto editor = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus->objectName() == "CellEditor" ? focus : nullptr;
+    };
+    for (const Stroke& s : strokes) {
+        ASSERT_TRUE(WaitFor([&] { return editor() != nullptr; }));
+        if (s.move < 0) {
+            // OK now: the dialog must stay open.
+            d.OK();
+            ASSERT_TRUE(d.IsOpen());
+            continue;
+        }
+        if (s.move) {
+            QTest::keyClick(editor(), static_cast<Qt::Key>(s.move));
+            // The field moves to the cell after the table has painted: wait until it is there.
+            ASSERT_TRUE(WaitFor([&] {
+                QWidget* field = editor();
+                if (table->editRow != s.row || table->editColumn != s.column || !field || !field->isVisible()) return false;
+                const WinRect cell = table->ZoneToWindowRect(table->PlacedCellRect(s.row, s.column));
+                return field->geometry().topLeft() == QPoint(cell.left, cell.top);
+            })) << "cell " << s.row << "," << s.column;
+            QTest::qWait(20);
+        }
+        QTest::keyClick(editor(), Qt::Key_A, Qt::ControlModifier);
+        if (*s.text) QTest::keyClicks(editor(), s.text);
+        if (s.key) QTest::keyClick(editor(), static_cast<Qt::Key>(s.key));
+        QTest::qWait(10);
+    }
+}
+
+TEST_F(RegressionTestsWizard, TypesRestrictionsIntoTheTableCells) {
+    struct CellCase {
+        const char* what;
+        int kind;  // the radio button: 5 other constant restrictions, 6 general restrictions
+        std::vector<Stroke> typing;
+        const char* golden;
+        const char* byHand;
+        std::vector<std::string> alerts;
+    };
+    const std::vector<CellCase> cases = {
+        {"test values typed cell by cell", 5,
+         {{Qt::Key_Right, 0, 1, "0.5", Qt::Key_Return}, {Qt::Key_Right, 0, 2, "na", Qt::Key_Return}},
+         "TEST(NOZEROS)\n# 2\n# 0.5\n", "test(nozeros)\n# 2\n# .5\n", {}},
+        {"a general restriction with its right-hand side", 6,
+         {{Qt::Key_Right, 0, 1, "1", Qt::Key_Return},
+          {Qt::Key_Right, 0, 2, "1", Qt::Key_Return},
+          {Qt::Key_Right, 0, 3, "1", Qt::Key_Return}},
+         "RESTRICT 1\n# 2 3\n# 1 1 1\n", "restrict 1\n# 2 3\n# 1 1 1\n", {}},
+        {"a text that is no number is refused and the cell keeps its value", 6,
+         {{Qt::Key_Right, 0, 1, "abc", Qt::Key_Return},
+          {0, 0, 0, "", Qt::Key_Escape},
+          {0, 0, 0, "2", Qt::Key_Return},
+          {Qt::Key_Right, 0, 2, "", 0},
+          {Qt::Key_Right, 0, 3, "1", Qt::Key_Return}},
+         "RESTRICT 1\n# 2\n# 2 1\n", "restrict 1\n# 2\n# 2 1\n", {"Bad number"}},
+        {"a typed cell left unconfirmed is taken by OK", 6,
+         {{Qt::Key_Right, 0, 1, "", 0}, {Qt::Key_Right, 0, 2, "-1", 0}},
+         "RESTRICT 1\n# 3\n# -1 0\n", "restrict 1\n# 3\n# -1 0\n", {}},
+        {"an unconfirmed text that is no number keeps the dialog open", 5,
+         {{Qt::Key_Right, 0, 1, "x", 0}, {-1, 0, 0, "", 0}, {0, 0, 0, "3", 0}},
+         "TEST(NOZEROS)\n# 2\n# 3\n", "test(nozeros)\n# 2\n# 3\n", {"Bad number"}},
+    };
+    for (const CellCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ParseAndRun(kTestData).error, 0);
+        scope.window.text.clear();
+        scope.window.Select(0, 0);
+        Alerts().clear();
+        ScriptWhenOpens("General Restrictions", [&](DialogDriver& d) {
+            Type(d, c.typing);
+            d.OK();
+        });
+        RunScripted(
+            [] {
+                RunRegressionTestsWizard();
+                return 1;
+            },
+            [&](DialogDriver& d) {
+                d.Click(c.kind);
+                d.OK();
+            });
+        EXPECT_EQ(scope.window.text, c.golden);
+        EXPECT_EQ(Alerts(), c.alerts);
+        const auto wizard = Statistics(scope.window.text);
+        const auto hand = Statistics(c.byHand);
+        EXPECT_EQ(wizard.second, 0);
+        EXPECT_EQ(wizard, hand);
+    }
 }
 
 TEST_F(RegressionTestsWizard, CancelWritesNothingAndNoRegressionOpensNothing) {

@@ -1,0 +1,11 @@
+// Time Series > PLOX Cointegration and Time Series > Cointegration Test: calls of the
+// cointegration procedures over a list of endogenous series. The PLOX wizard first writes
+// a SOURCE line for the package's procedure file while its procedure is not defined.
+#pragma once
+#include "framework/dialog.h"
+
+void RunPloxDialog();
+void RunCointTestDialog();
+// The dialogs' templates (built once).
+const plat::DialogTemplate& PloxDialogTemplate();
+const plat::DialogTemplate& CointTestDialogTemplate();
