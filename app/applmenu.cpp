@@ -129,12 +129,11 @@ const std::vector<int>& CommandsNotBuilt() {
             10102,                       // the data-file window
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
-            10301, 10302, 10304,         // the series window, the variable lists
+            10302, 10304,                // the variable lists
             10414, 10415, 10416,         // the database browsers
             10084, 10083, 10081,         // no help viewer
         };
-        // The quick views of the data windows and the wizards.
-        for (int v = 10042; v <= 10048; ++v) c.push_back(v);
+        // The wizards.
         for (int w = 10402; w <= 10413; ++w)
             if (w != 10404) c.push_back(w);  // the series editor acts
         for (int w = 10501; w <= 10510; ++w)

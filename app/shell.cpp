@@ -23,6 +23,7 @@
 #include "app/findfiles.h"
 #include "app/funcwizard.h"
 #include "app/procupdater.h"
+#include "app/serieswin.h"
 #include "app/symbolswin.h"
 #include "app/prefsdialog.h"
 #include "app/datafiledoc.h"
@@ -42,6 +43,7 @@
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "eval/fn_objects.h"
 #include "framework/printer.h"
 #include "framework/progress.h"
 #include "framework/filedialogs.h"
@@ -133,6 +135,7 @@ void PrepareInterpreter() {
     // The global-variables window renews its rows after a declaration or a reset.
     language.documentNotice = NoteGlobalNamesChanged;
     RegisterInterpreterReset([] { NoteGlobalNamesChanged(0); });
+    SetSelectedSeriesSource(SeriesWindowSelection);
     InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
@@ -257,6 +260,7 @@ bool VoskAppl::DoCommand(int command) {
             if (FunctionWizardOffered()) RunFunctionPickDialog();
             return true;
         case 10305: ShowAllSymbolsWindow(); return true;
+        case 10301: ShowSeriesWindow(); return true;
         case 10699: RunProcedureUpdater(); return true;
         case 10036:
         case 10037:
@@ -387,6 +391,7 @@ bool VoskAppl::OpenCommandLineFiles(const std::vector<std::string>& files) {
 void VoskAppl::OpenStartupWindows() {
     const Preferences& prefs = ThePreferences();
     const bool stacked = StackedLayout.load() != 0;
+    if (prefs.series) ShowSeriesWindow();
     if (prefs.newOutput) {
         auto* output = new VoskTextDocument;
         output->InitNew();
@@ -463,6 +468,9 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         EnableWizardItems(frame);
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10305}, true);
+        // The Series window acts always; its quick views are the active list's to give.
+        EnableItems(frame, {10301}, true);
+        EnableRange(frame, 10042, 10048, false);
         EnableItems(frame, {10404}, true);
     });
 }
@@ -477,6 +485,9 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableItems(frame, {10302, 10304}, false);
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10305}, true);
+        // The Series window acts always; its quick views are the active list's to give.
+        EnableItems(frame, {10301}, true);
+        EnableRange(frame, 10042, 10048, false);
         EnableRange(frame, 10401, 10413, false);
         EnableItems(frame, {10404}, true);
         EnableRange(frame, 10501, 10510, false);

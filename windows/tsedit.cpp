@@ -1131,6 +1131,8 @@ struct EngineWork {
     bool ok = false;
 };
 
+}  // namespace
+
 bool RunOnEngineSide(std::function<void()> body) {
     auto work = std::make_shared<EngineWork>();
     work->body = std::move(body);
@@ -1145,8 +1147,6 @@ bool RunOnEngineSide(std::function<void()> body) {
     return work->ok;
 }
 
-}  // namespace
-
 void VoskTSEditDocument::OpenNewSeries() {
     SeriesRead read;
     if (!RunOnEngineSide([&read] { read = ReadSeriesForEditing(-1); })) return;
@@ -1154,6 +1154,18 @@ void VoskTSEditDocument::OpenNewSeries() {
     editor->SetSeriesInfo(NextNewSeriesName().c_str(), read.calendar, 0);
     editor->StartEditingSeries();
     editor->BringToFront();
+}
+
+VoskTSEditDocument* VoskTSEditDocument::OpenSeries(std::int64_t number, EDocument* seriesWindow) {
+    SeriesRead read;
+    if (!RunOnEngineSide([&read, number] { read = ReadSeriesForEditing(number); })) return nullptr;
+    auto* editor = new VoskTSEditDocument(seriesWindow);
+    editor->seriesNumber = number;
+    editor->loaded = read.values;
+    editor->SetSeriesInfo(read.name.c_str(), read.calendar, static_cast<std::int64_t>(read.values.size()));
+    editor->StartEditingSeries();
+    editor->BringToFront();
+    return editor;
 }
 
 void VoskTSEditDocument::LoadValues() {

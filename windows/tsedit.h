@@ -11,6 +11,7 @@
 // series is refused.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,9 @@ public:
     // Opens an editor on a new series (the workspace calendar from its first entry, named
     // NewSeries00, NewSeries01, ...); with the interpreter running, once it is free.
     static void OpenNewSeries();
+    // Opens an editor on a workspace series (read on the interpreter's side, once it is
+    // free); null when it cannot be read (the error was shown).
+    static VoskTSEditDocument* OpenSeries(std::int64_t number, EDocument* seriesWindow);
     // The name a new series gets next (the counter counts up).
     static std::string NextNewSeriesName();
 
@@ -240,6 +244,10 @@ struct SeriesRead {
     std::vector<double> values;
 };
 SeriesRead ReadSeriesForEditing(std::int64_t seriesNumber);
+// Runs work on the interpreter's side (at once without an interpreter thread) while the GUI
+// thread goes on serving its events until it is done; an error it raises is shown in an
+// alert. False after an error.
+bool RunOnEngineSide(std::function<void()> body);
 
 // The template of the name dialog ("Rename"): 4 name, 6 and 8 the comment lines.
 const plat::DialogTemplate& RenameTemplate();

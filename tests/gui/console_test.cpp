@@ -410,10 +410,10 @@ TEST_F(ConsoleTest, InBatchModeAProgramFileRunsToItsOutputFileAndTheSessionGoesO
 
 TEST_F(ConsoleTest, MenuItemsActOrAreGrey) {
     // Items whose windows, dialogs and services have not been built stay grey.
-    for (const int c : {10102, 10008, 10001, 10301, 10414, 10416, 10402, 10504, 10605, 10083})
+    for (const int c : {10102, 10008, 10001, 10414, 10416, 10402, 10504, 10605, 10083, 10042, 10046, 10048})
         EXPECT_FALSE(Enabled(*appl, c)) << c;
     for (const int c : {10004, 10005, 10010, 10011, 10013, 10063, 10067, 10702, 10703, 10105, 10110, 10000, 10401, 10704,
-                        10303, 10305, 10699, 10503, 10507})
+                        10303, 10305, 10699, 10503, 10507, 10301})
         EXPECT_TRUE(Enabled(*appl, c)) << c;
     // Close All Reports acts on the windows that OPEN binds to units.
     EXPECT_FALSE(Enabled(*appl, 10706));
