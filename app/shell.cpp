@@ -23,6 +23,7 @@
 #include "app/findfiles.h"
 #include "app/funcwizard.h"
 #include "app/procupdater.h"
+#include "app/matrixwindows.h"
 #include "app/serieswin.h"
 #include "app/symbolswin.h"
 #include "app/prefsdialog.h"
@@ -136,6 +137,7 @@ void PrepareInterpreter() {
     language.documentNotice = NoteGlobalNamesChanged;
     RegisterInterpreterReset([] { NoteGlobalNamesChanged(0); });
     SetSelectedSeriesSource(SeriesWindowSelection);
+    MatrixWindows() = OpenMatrixWindows;
     InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
