@@ -45,6 +45,7 @@ struct SeriesButton {
     const char* tip;
 };
 constexpr SeriesButton kButtons[] = {{151, 1, "Select All"},
+                                     {211, 9, "New Series"},
                                      {0, 0, nullptr},
                                      {201, 11, "Time Series Graph"},
                                      {202, 12, "Histogram"},
@@ -66,7 +67,7 @@ ToolbarTable SeriesButtons() {
         ToolbarButton button;
         button.bitmap = b.bitmap;
         button.command = b.command;
-        button.state = b.command == 1 ? kButtonEnabled : 0;
+        button.state = b.command == 1 || b.command == 9 ? kButtonEnabled : 0;
         t.push_back(button);
     }
     ToolbarButton end;
@@ -202,7 +203,7 @@ void VoskSeriesList::PublishSelection() {
 void VoskSeriesList::SyncButtons() {
     const bool any = list.selectedCount > 0;
     for (ToolbarButton& b : buttons_) {
-        if (b.command <= 1) continue;
+        if (b.command <= 1 || b.command == 9) continue;
         const std::int32_t state = any ? kButtonEnabled : 0;
         if (b.state != state) {
             b.state = state;
@@ -307,6 +308,12 @@ int VoskSeriesList::DoViewCommand(int command) {
 int VoskSeriesList::DoDocumentCommand(int button) {
     if (button == 1) {
         SelectAll();
+        return 1;
+    }
+    if (button == 9) {
+        // A new series in the series editor; its Save makes it a workspace series, and the
+        // list shows it at the next refresh.
+        VoskTSEditDocument::OpenNewSeries();
         return 1;
     }
     const int command = ViewCommandOfButton(button);

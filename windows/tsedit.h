@@ -125,6 +125,9 @@ public:
     // Commands.
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
     int DoDocumentCommand(int command) override;
+    // The View menu's time graph (10042), histogram (10043) and statistics (10046) of the
+    // values as the editor holds them.
+    int DoViewCommand(int command) override;
     void Find() override;
     void SelectAll() override;
     void Paste() override;
@@ -145,8 +148,8 @@ public:
     std::vector<MenuItem> ContextMenuItems();
     int ContextMenu(std::int64_t point) override;
     // The toolbar: Select All, Change Layout, Print, Copy, Paste | Insert, Remove and
-    // Missing Value, Undo, Redo | the largest and smallest value, Find | the quick views
-    // (grey: not offered here yet).
+    // Missing Value, Undo, Redo | the largest and smallest value, Find | Statistics, Time
+    // Series Graph, Histogram.
     ToolbarTable* GetToolbarButtons() override { return &buttons_; }
     // The entry line gets the keyboard with the current value selected, so that typing
     // replaces it.
