@@ -130,11 +130,10 @@ const std::vector<int>& CommandsNotBuilt() {
         std::vector<int> c = {
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
-            10301,                       // the series window
             10414, 10415, 10416,         // the database browsers
             10084, 10083, 10081,         // no help viewer
         };
-        // The quick views of the data windows and the wizards are grey unless they act.
+        // The wizards are grey unless they act.
         static const std::set<int> acting = {
             10404,                              // Create Series: the series editor
             10402, 10405,                       // the native data wizard, data creation
@@ -148,7 +147,6 @@ const std::vector<int>& CommandsNotBuilt() {
             10504, 10505, 10506, 10510,         // DDV/LDV, panel regression, RLS, EQUATION
             10603, 10609, 10611,                // unit roots, PLOX cointegration, cointegration test
         };
-        for (int v = 10047; v <= 10048; ++v) c.push_back(v);
         for (int first : {10402, 10501, 10601}) {
             const int last = first == 10402 ? 10413 : first == 10501 ? 10510 : 10611;
             for (int w = first; w <= last; ++w)

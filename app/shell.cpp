@@ -23,6 +23,8 @@
 #include "app/findfiles.h"
 #include "app/funcwizard.h"
 #include "app/procupdater.h"
+#include "app/matrixwindows.h"
+#include "app/serieswin.h"
 #include "app/symbolswin.h"
 #include "app/prefsdialog.h"
 #include "app/createwizard.h"
@@ -63,6 +65,7 @@
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "eval/fn_objects.h"
 #include "framework/printer.h"
 #include "framework/progress.h"
 #include "framework/filedialogs.h"
@@ -154,6 +157,8 @@ void PrepareInterpreter() {
     // The global-variables window renews its rows after a declaration or a reset.
     language.documentNotice = NoteGlobalNamesChanged;
     RegisterInterpreterReset([] { NoteGlobalNamesChanged(0); });
+    SetSelectedSeriesSource(SeriesWindowSelection);
+    MatrixWindows() = OpenMatrixWindows;
     InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });
     // An error closes the progress box; the break is polled with the break dialog.
@@ -286,6 +291,7 @@ bool VoskAppl::DoCommand(int command) {
             if (VariableLookupsOffered()) RunUserVariablesDialog();
             return true;
         case 10305: ShowAllSymbolsWindow(); return true;
+        case 10301: ShowSeriesWindow(); return true;
         case 10699: RunProcedureUpdater(); return true;
         case 10036:
         case 10037:
@@ -446,6 +452,7 @@ bool VoskAppl::OpenCommandLineFiles(const std::vector<std::string>& files) {
 void VoskAppl::OpenStartupWindows() {
     const Preferences& prefs = ThePreferences();
     const bool stacked = StackedLayout.load() != 0;
+    if (prefs.series) ShowSeriesWindow();
     if (prefs.newOutput) {
         auto* output = new VoskTextDocument;
         output->InitNew();
@@ -527,6 +534,9 @@ void VoskAppl::EnableDocumentMenus(int anyOpen) {
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
         EnableItems(frame, {10305}, true);
+        // The Series window acts always; its quick views are the active list's to give.
+        EnableItems(frame, {10301}, true);
+        EnableRange(frame, 10042, 10048, false);
         EnableItems(frame, {10404}, true);
     });
 }
@@ -541,6 +551,9 @@ void VoskAppl::UpdateApplicationMenus() {
         EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
         EnableItems(frame, {10303}, FunctionWizardOffered());
         EnableItems(frame, {10305}, true);
+        // The Series window acts always; its quick views are the active list's to give.
+        EnableItems(frame, {10301}, true);
+        EnableRange(frame, 10042, 10048, false);
         EnableRange(frame, 10401, 10413, false);
         EnableItems(frame, {10404}, true);
         EnableRange(frame, 10501, 10510, false);

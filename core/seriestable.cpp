@@ -106,6 +106,7 @@ void ResetSeriesTable() {
     tables.reals.push_back(constant);
     tables.realExists = true;
     tables.writtenEntries = 0;
+    ++tables.changes;
 }
 
 void ResetComplexSeriesTable() {
@@ -125,6 +126,12 @@ void DropSeriesTables() {
     tables.complexes.clear();
     tables.realExists = tables.complexExists = false;
     tables.writtenEntries = 0;
+    ++tables.changes;
+}
+
+SeriesTableStamp CurrentSeriesTableStamp() {
+    SeriesTables& tables = Tables();
+    return {tables.changes.load(), tables.writtenEntries.load()};
 }
 
 bool SeriesTableExists() {
@@ -203,6 +210,7 @@ Entry CreateSeries(std::int64_t count, int elementType) {
         s->elementType = elementType;
         tables.reals.push_back(s);
     }
+    ++tables.changes;
     return first;
 }
 
@@ -211,8 +219,10 @@ void SeriesTableForget(const SERIES* series) {
     std::unique_lock lock(tables.lock);
     if (!series || !tables.realExists) return;
     const Entry n = series->number;
-    if (n > 0 && n < static_cast<Entry>(tables.reals.size()) && tables.reals[static_cast<std::size_t>(n)] == series)
+    if (n > 0 && n < static_cast<Entry>(tables.reals.size()) && tables.reals[static_cast<std::size_t>(n)] == series) {
         tables.reals[static_cast<std::size_t>(n)] = nullptr;
+        ++tables.changes;
+    }
 }
 
 SERIES* NextSeriesOfWalk() {

@@ -23,6 +23,8 @@ struct SeriesTables {
     std::vector<SERIES*> lent;               // kFirstLentSeriesNumber - number = slot
     // The running total of the written entries of the real series.
     std::atomic<std::int64_t> writtenEntries{0};
+    // Counts the table's structural changes: series numbered, released, the table reset.
+    std::atomic<std::int64_t> changes{0};
 };
 
 // Re-creates the table with the constant series only (the workspace reset; the series of
@@ -33,6 +35,14 @@ void ResetComplexSeriesTable();
 // Removes the tables altogether (a workspace that has none; used by tests).
 void DropSeriesTables();
 bool SeriesTableExists();
+// What a window listing the series compares to see whether its list may be out of date:
+// the count of structural changes and the running total of written entries (any thread).
+struct SeriesTableStamp {
+    std::int64_t changes = -1;
+    std::int64_t written = -1;
+    bool operator==(const SeriesTableStamp&) const = default;
+};
+SeriesTableStamp CurrentSeriesTableStamp();
 
 // The number of slots, the constant's included.
 Entry SeriesTableSize();

@@ -3,6 +3,7 @@
 #include "eval/fn_objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/entryrange.h"
@@ -203,9 +204,27 @@ void BuiltinSeriesEntry(const BuiltinRecord&) {
     builtin::ReturnReal(a, p ? *p : MissingValue);
 }
 
+namespace {
+std::atomic<SelectedSeriesSource> selectedSeriesSource{nullptr};
+}  // namespace
+
+void SetSelectedSeriesSource(SelectedSeriesSource source) {
+    selectedSeriesSource.store(source);
+}
+
 void BuiltinSelectedSeries(const BuiltinRecord&) {
-    // A batch run has no series list window, so nothing is selected.
-    builtin::ReturnObject(PushValue(), NewIntegerVector(0), kTypeVectorInteger);
+    std::vector<std::int64_t> numbers;
+    const SelectedSeriesSource source = selectedSeriesSource.load();
+    MATRIX* v = NewTempArray(kTypeVectorInteger);
+    if (source && source(numbers)) {
+        DimensionArray(v, static_cast<std::int64_t>(numbers.size()), 1);
+        auto* e = static_cast<std::int64_t*>(v->data);
+        for (std::size_t i = 0; i < numbers.size(); ++i) e[i] = numbers[i];
+    } else {
+        // No Series window (a batch run has none): nothing is selected.
+        DimensionArray(v, 0, 0);
+    }
+    builtin::ReturnObject(PushValue(), v, kTypeVectorInteger);
 }
 
 void BuiltinKeys(const BuiltinRecord&) {

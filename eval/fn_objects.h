@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "eval/builtins.h"
 #include "eval/evaluator.h"
@@ -46,8 +47,13 @@ void BuiltinSeriesEntry(const BuiltinRecord& self);
 // The address of the entry that %SERIESENTRY's arguments (series, entry) name, looked up
 // in any individual of a panel; null where the series has no value. 615 without a series.
 const double* SeriesEntryOfArguments(const ValueStackEntry* args);
-// %SELSERIES(): the series selected in the series list window (none in a batch run).
+// %SELSERIES(): the numbers of the series selected in the Series window, in list order, as
+// an n x 1 integer vector (0 x 0 without a window, as in a batch run).
 void BuiltinSelectedSeries(const BuiltinRecord& self);
+// Where %SELSERIES reads the selection (called on the interpreter thread): false when there
+// is no Series window. Null: there is none.
+using SelectedSeriesSource = bool (*)(std::vector<std::int64_t>& numbers);
+void SetSelectedSeriesSource(SelectedSeriesSource source);
 // %KEYS(H): the keys of the hash, in its order.
 void BuiltinKeys(const BuiltinRecord& self);
 // %XT(a, t): each series of the array a at entry t (missing where it has no value), in an

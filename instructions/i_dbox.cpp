@@ -37,6 +37,7 @@
 #include "core/workspace.h"
 #include "eval/evaluator.h"
 #include "instructions/dboxhooks.h"
+#include "instructions/tablelabels.h"
 #include "instructions/dialogsupport.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"
@@ -244,9 +245,8 @@ std::string ShownValue(const Target& t, bool date) {
     return text;
 }
 
-// The labels of a table from a vector of strings: trailing blanks, tabs and the
-// characters 0xA0 and 0xFE removed, 39 characters at most. Fewer strings than needed is
-// warning 605, and the numbers are shown.
+}  // namespace
+
 std::vector<std::string> TableLabels(const InstructionView& p, CodeOption k, std::int64_t needed) {
     std::vector<std::string> labels;
     if (!p.OptionGiven(k)) return labels;
@@ -272,6 +272,8 @@ std::vector<std::string> TableLabels(const InstructionView& p, CodeOption k, std
     }
     return labels;
 }
+
+namespace {
 
 // The matrix table of a MATRIX item over a real array.
 void BuildTable(const InstructionView& p, Item& item) {

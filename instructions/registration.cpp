@@ -10,7 +10,7 @@ constexpr RecordList kHandlerFiles[] = {
     AllocateInstructionRecords, CalendarInstructionRecords, ComputeInstructionRecords, CprintInstructionRecords, InquireInstructionRecords, EnvironmentInstructionRecords, DialogInstructionRecords, InputInstructionRecords,
     DataInstructionRecords,     DeditInstructionRecords,    DummyInstructionRecords,    DisplayInstructionRecords,  ExecuteInstructionRecords,
     UnitInstructionRecords,     PrintInstructionRecords,    SampleInstructionRecords,
-    ReportInstructionRecords,   DboxInstructionRecords,
+    ReportInstructionRecords,   DboxInstructionRecords,     MeditInstructionRecords,
 };
 
 }  // namespace

@@ -36,5 +36,6 @@ std::span<const InstructionRecord> PrintInstructionRecords();
 std::span<const InstructionRecord> SampleInstructionRecords();
 std::span<const InstructionRecord> ReportInstructionRecords();  // REPORT
 std::span<const InstructionRecord> DboxInstructionRecords();  // DBOX
+std::span<const InstructionRecord> MeditInstructionRecords();  // MEDIT
 // DBOX takes its parameter as the variable (or array) of its item.
 void RegisterDboxParameterForms();

@@ -31,6 +31,8 @@
 #include "platform/gui/celleditor.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
+#include "windows/quickviews.h"
+#include "windows/reportlist.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/win.h"
 
@@ -111,7 +113,7 @@ ToolbarTable SeriesEditButtons() {
         ToolbarButton b;
         b.bitmap = bitmap;
         b.command = command;
-        b.state = command == 14 || command == 15 || command == 17 ? 0 : kButtonEnabled;
+        b.state = kButtonEnabled;
         t.push_back(b);
     }
     ToolbarButton end;
@@ -723,8 +725,26 @@ void TSEditDocument::OnCommand(std::uint64_t code, std::int64_t flags) {
         case 11: GoToExtreme(true); break;
         case 12: GoToExtreme(false); break;
         case 13: Find(); break;
+        case 14: DoViewCommand(10042); break;
+        case 15: DoViewCommand(10043); break;
+        case 17: DoViewCommand(10046); break;
         default: ETableEditDocument::OnCommand(code, flags); break;
     }
+}
+
+int TSEditDocument::DoViewCommand(int command) {
+    if (!CommitEditor() || values_.empty()) return 1;
+    const char* name = seriesName.c_str();
+    switch (command) {
+        case 10042: ShowQuickGraph(SeriesGraph(name, values_.data(), 0, last - first, calendar)); break;
+        case 10043: ShowQuickGraph(FrequencyPlot(values_.data(), 0, last - first, name)); break;
+        case 10046:
+            if (QuickReport report = SeriesStatisticsReport(name, values_.data(), 0, last - first))
+                ShowReportInWindow(*report, nullptr);
+            break;
+        default: return 0;
+    }
+    return 1;
 }
 
 int TSEditDocument::DoDocumentCommand(int command) {
@@ -780,10 +800,11 @@ void TSEditDocument::UpdateEditMenu() {
     if (!app) return;
     for (const int command : {10010, 10005, 10006, 10024, 10028, 10031}) app->SetMenuItem(command, 1, nullptr, -1);
     app->SetMenuItem(10026, CanPaste(), nullptr, -1);
-    // The quick views of the View menu are not offered here yet.
-    for (const int command : {10007, 10023, 10025, 10027, 10008, 10009, 10032, 10033, 10042, 10043, 10044, 10045,
-                              10046, 10047, 10048})
+    // Of the View menu's quick views, the time graph, the histogram and the statistics of
+    // the one series.
+    for (const int command : {10007, 10023, 10025, 10027, 10008, 10009, 10032, 10033, 10044, 10045, 10047, 10048})
         app->SetMenuItem(command, 0, nullptr, -1);
+    for (const int command : {10042, 10043, 10046}) app->SetMenuItem(command, 1, nullptr, -1);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 1, &layout, -1);
 }
@@ -1131,6 +1152,8 @@ struct EngineWork {
     bool ok = false;
 };
 
+}  // namespace
+
 bool RunOnEngineSide(std::function<void()> body) {
     auto work = std::make_shared<EngineWork>();
     work->body = std::move(body);
@@ -1145,8 +1168,6 @@ bool RunOnEngineSide(std::function<void()> body) {
     return work->ok;
 }
 
-}  // namespace
-
 void VoskTSEditDocument::OpenNewSeries() {
     SeriesRead read;
     if (!RunOnEngineSide([&read] { read = ReadSeriesForEditing(-1); })) return;
@@ -1154,6 +1175,18 @@ void VoskTSEditDocument::OpenNewSeries() {
     editor->SetSeriesInfo(NextNewSeriesName().c_str(), read.calendar, 0);
     editor->StartEditingSeries();
     editor->BringToFront();
+}
+
+VoskTSEditDocument* VoskTSEditDocument::OpenSeries(std::int64_t number, EDocument* seriesWindow) {
+    SeriesRead read;
+    if (!RunOnEngineSide([&read, number] { read = ReadSeriesForEditing(number); })) return nullptr;
+    auto* editor = new VoskTSEditDocument(seriesWindow);
+    editor->seriesNumber = number;
+    editor->loaded = read.values;
+    editor->SetSeriesInfo(read.name.c_str(), read.calendar, static_cast<std::int64_t>(read.values.size()));
+    editor->StartEditingSeries();
+    editor->BringToFront();
+    return editor;
 }
 
 void VoskTSEditDocument::LoadValues() {

@@ -11,6 +11,7 @@
 // series is refused.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ public:
     // Commands.
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
     int DoDocumentCommand(int command) override;
+    // The View menu's time graph (10042), histogram (10043) and statistics (10046) of the
+    // values as the editor holds them.
+    int DoViewCommand(int command) override;
     void Find() override;
     void SelectAll() override;
     void Paste() override;
@@ -144,8 +148,8 @@ public:
     std::vector<MenuItem> ContextMenuItems();
     int ContextMenu(std::int64_t point) override;
     // The toolbar: Select All, Change Layout, Print, Copy, Paste | Insert, Remove and
-    // Missing Value, Undo, Redo | the largest and smallest value, Find | the quick views
-    // (grey: not offered here yet).
+    // Missing Value, Undo, Redo | the largest and smallest value, Find | Statistics, Time
+    // Series Graph, Histogram.
     ToolbarTable* GetToolbarButtons() override { return &buttons_; }
     // The entry line gets the keyboard with the current value selected, so that typing
     // replaces it.
@@ -203,6 +207,9 @@ public:
     // Opens an editor on a new series (the workspace calendar from its first entry, named
     // NewSeries00, NewSeries01, ...); with the interpreter running, once it is free.
     static void OpenNewSeries();
+    // Opens an editor on a workspace series (read on the interpreter's side, once it is
+    // free); null when it cannot be read (the error was shown).
+    static VoskTSEditDocument* OpenSeries(std::int64_t number, EDocument* seriesWindow);
     // The name a new series gets next (the counter counts up).
     static std::string NextNewSeriesName();
 
@@ -240,6 +247,10 @@ struct SeriesRead {
     std::vector<double> values;
 };
 SeriesRead ReadSeriesForEditing(std::int64_t seriesNumber);
+// Runs work on the interpreter's side (at once without an interpreter thread) while the GUI
+// thread goes on serving its events until it is done; an error it raises is shown in an
+// alert. False after an error.
+bool RunOnEngineSide(std::function<void()> body);
 
 // The template of the name dialog ("Rename"): 4 name, 6 and 8 the comment lines.
 const plat::DialogTemplate& RenameTemplate();

@@ -25,6 +25,7 @@
 #include "language/variables.h"
 #include "modal.h"
 #include "platform/gui/dialogwindow.h"
+#include "windows/reportwin.h"
 #include "windows/tsedit.h"
 
 namespace {
@@ -536,3 +537,33 @@ TEST_F(SeriesEditorTest, PaintsTheGridBelowItsHeading) {
 }
 
 }  // namespace
+
+// The editor's View > Statistics (and its toolbar button) shows the statistics of the
+// values as edited, in a report window of their own; a refused typed value opens nothing.
+TEST_F(SeriesEditorTest, StatisticsShowTheEditedValues) {
+    TestEditor* d = Open(Quarterly(1990, 1), {1, 2, 3, 4});
+    d->MoveCurrentTo(3);
+    d->PasteCells({{10}});
+    const auto reports = [&] {
+        std::vector<EReport*> out;
+        for (EDocument* doc : app->Documents())
+            if (auto* r = dynamic_cast<EReport*>(doc)) out.push_back(r);
+        return out;
+    };
+    EXPECT_EQ(d->DoViewCommand(10046), 1);
+    ASSERT_EQ(reports().size(), 1u);
+    EReport* r = reports().front();
+    EXPECT_STREQ(r->Title(), "Statistics: X");
+    // The mean of 1, 2, 3 and 10 is somewhere in the table.
+    bool mean = false;
+    std::int64_t rows = 0, columns = 0;
+    r->GetDimensions(rows, columns);
+    for (std::int64_t row = 0; row < rows; ++row)
+        for (std::int64_t column = 0; column < columns; ++column) {
+            double v = 0;
+            if (r->GetCellValue(row, column, v) == 1 && v == 4.0) mean = true;
+        }
+    EXPECT_TRUE(mean);
+    d->DoDocumentCommand(17);
+    EXPECT_EQ(reports().size(), 2u) << "the toolbar's Statistics";
+}

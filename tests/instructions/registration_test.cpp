@@ -99,15 +99,21 @@ TEST_F(Registration, RecognisedWordsWithoutAHandlerGive302) {
     std::set<int> handled;
     for (const auto& [folder, r] : AllRecords()) handled.insert(r.code);
     int unhandled = 0;
+    std::string unbuilt;
     for (int i = 0; i < InstructionCount(); ++i) {
         const InstructionEntry& e = InstructionTable()[i];
         if (e.flags & kInstrAlias) continue;
         EXPECT_EQ(FindInstructionHandler(e.code) != nullptr, handled.count(e.code) == 1) << e.name;
-        if (!handled.count(e.code)) ++unhandled;
+        if (!handled.count(e.code)) {
+            ++unhandled;
+            if (unbuilt.empty() && e.parse == ParseMode::Parameters) unbuilt = e.name;
+        }
     }
+    // Once every instruction runs there is nothing left to report 302.
+    if (unbuilt.empty()) return;
     EXPECT_GT(unhandled, 0);
-    EXPECT_EQ(Run("MEDIT X\nHALT\n"), 302);
-    EXPECT_NE(output.find("MEDIT"), std::string::npos) << output;
+    EXPECT_EQ(Run(unbuilt + " X\nHALT\n"), 302) << unbuilt;
+    EXPECT_NE(output.find(unbuilt), std::string::npos) << output;
 }
 
 // Handlers read their parameters through one view: a parameter of the wrong kind is 303

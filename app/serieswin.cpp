@@ -1,0 +1,370 @@
+#include "app/serieswin.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/interpreter.h"
+#include "app/symbolswin.h"
+#include "core/calendar.h"
+#include "core/series.h"
+#include "core/state.h"
+#include "core/uicallbacks.h"
+#include "eval/fn_objects.h"
+#include "framework/application.h"
+#include "framework/toolbar.h"
+#include "platform/gui/docwindow.h"
+#include "platform/gui/guicall.h"
+#include "windows/quickviews.h"
+#include "windows/reportlist.h"
+#include "windows/seriesviews.h"
+#include "windows/tsedit.h"
+
+namespace {
+
+constexpr int kColumns = 5;
+const char* const kHeaders[kColumns] = {"Name", "Obs", "F", "Dates", "Comments"};
+const int kWidths[kColumns] = {16, 7, 2, 23, 40};
+
+VoskSeriesList* gSeriesWindow = nullptr;  // GUI thread
+
+// The selection as %SELSERIES reads it on the interpreter thread.
+struct PublishedSelection {
+    std::mutex mutex;
+    bool open = false;
+    std::vector<std::int64_t> numbers;
+};
+PublishedSelection& Published() {
+    static PublishedSelection p;
+    return p;
+}
+
+// The toolbar: codes of the list's own buttons, the quick views after them.
+struct SeriesButton {
+    std::uint16_t bitmap;
+    int command;
+    const char* tip;
+};
+constexpr SeriesButton kButtons[] = {{151, 1, "Select All"},
+                                     {211, 9, "New Series"},
+                                     {0, 0, nullptr},
+                                     {201, 11, "Time Series Graph"},
+                                     {202, 12, "Histogram"},
+                                     {203, 13, "Box Plots"},
+                                     {205, 15, "Autocorrelations"},
+                                     {204, 14, "Basic Statistics"},
+                                     {207, 16, "Covariance/Correlation Matrix"},
+                                     {206, 17, "View Data"}};
+
+ToolbarTable SeriesButtons() {
+    static const bool tips = [] {
+        for (const SeriesButton& b : kButtons)
+            if (b.tip) RegisterToolbarTip(b.bitmap, b.tip);
+        return true;
+    }();
+    (void)tips;
+    ToolbarTable t;
+    for (const SeriesButton& b : kButtons) {
+        ToolbarButton button;
+        button.bitmap = b.bitmap;
+        button.command = b.command;
+        button.state = b.command == 1 || b.command == 9 ? kButtonEnabled : 0;
+        t.push_back(button);
+    }
+    ToolbarButton end;
+    end.command = -1;
+    t.push_back(end);
+    return t;
+}
+
+// The View command of a toolbar code.
+int ViewCommandOfButton(int button) {
+    switch (button) {
+        case 11: return 10042;
+        case 12: return 10043;
+        case 13: return 10044;
+        case 15: return 10045;
+        case 14: return 10046;
+        case 16: return 10047;
+        case 17: return 10048;
+        default: return 0;
+    }
+}
+
+// The selected series as the quick views take them: their defined stretch, on the
+// workspace calendar from its first entry (engine side).
+std::vector<QuickSeries> ReadQuickSeries(const std::vector<std::int64_t>& numbers) {
+    std::vector<QuickSeries> out;
+    for (const std::int64_t n : numbers) {
+        SeriesRead read = ReadSeriesForEditing(n);
+        out.push_back({std::move(read.name), std::move(read.values), read.calendar});
+    }
+    return out;
+}
+
+void ShowReport(QuickReport report) {
+    if (report) ShowReportInWindow(*report, nullptr);
+}
+
+}  // namespace
+
+std::vector<SeriesListRow> SeriesListRows() {
+    std::vector<SeriesListRow> rows;
+    if (!SeriesTableExists()) return rows;
+    const CalendarInfo& workspace = TheWorkspace().calendar;
+    for (SERIES* s = FirstSeriesFrom(1); s; s = NextSeriesOfWalk()) {
+        if (s->freed || s->hidden || s->constant) continue;
+        SeriesListRow row;
+        row.series = s;
+        row.number = SeriesNumberOf(s);
+        char label[64];
+        row.entry.name = std::string(s->LabelText(label, sizeof label)).substr(0, 16);
+        Entry first = kEmpty, last = kEmpty;
+        SeriesDefinedRange(s, first, last);
+        const bool any = first != kEmpty && last != kEmpty && last >= first;
+        row.entry.count = any ? last - first + 1 : 0;
+        row.entry.calendar = workspace;
+        CalendarShiftStart(row.entry.calendar, any ? first : 1);
+        row.entry.number = static_cast<std::int64_t>(rows.size()) + 1;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+VoskSeriesList::VoskSeriesList() : buttons_(SeriesButtons()), self_(std::make_shared<VoskSeriesList*>(this)) {
+    gSeriesWindow = this;
+    SetTitle("List of Series");
+    SetReadOnly(1);
+    PublishSelection();
+}
+
+VoskSeriesList::~VoskSeriesList() {
+    *self_ = nullptr;
+    if (gSeriesWindow == this) gSeriesWindow = nullptr;
+    std::lock_guard lock(Published().mutex);
+    Published().open = false;
+    Published().numbers.clear();
+}
+
+void VoskSeriesList::Refresh() {
+    EApplication* app = EApplication::Instance();
+    if (!app || pending_) return;
+    pending_ = true;
+    stamp_ = CurrentSeriesTableStamp();
+    names_ = GlobalNamesGeneration();
+    const std::shared_ptr<VoskSeriesList*> self = self_;
+    app->RunEngineJob([self] {
+        std::vector<SeriesListRow> rows = SeriesListRows();
+        plat::GuiCall([&] {
+            if (VoskSeriesList* window = *self) window->SetRows(std::move(rows));
+        });
+    });
+}
+
+void VoskSeriesList::SetRows(std::vector<SeriesListRow> rows) {
+    pending_ = false;
+    const std::vector<std::int64_t> kept = SelectedNumbers();
+    rows_ = std::move(rows);
+    const auto n = static_cast<std::int64_t>(rows_.size());
+    list.Reserve(n, false);
+    list.count = n;
+    list.selectedCount = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const bool on = std::find(kept.begin(), kept.end(), rows_[static_cast<std::size_t>(i)].number) != kept.end();
+        list.entries[static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(i + 1), on ? kItemSelected : std::uint8_t{0}};
+        if (on) ++list.selectedCount;
+    }
+    if (EHybridDocument::Rows().current >= n) EHybridDocument::Rows().current = n > 0 ? n - 1 : 0;
+    UpdateExtents();
+    InvalidateAll();
+    PublishSelection();
+    menusDirty = 1;
+}
+
+std::vector<std::int64_t> VoskSeriesList::SelectedNumbers() {
+    std::vector<std::int64_t> numbers;
+    for (std::uint64_t v = list.FirstSelected(); v != 0; v = list.NextSelected())
+        if (v <= rows_.size()) numbers.push_back(rows_[v - 1].number);
+    return numbers;
+}
+
+SERIES* VoskSeriesList::FirstSelectedSeries() {
+    if (pending_ || stamp_.changes != CurrentSeriesTableStamp().changes) return nullptr;
+    const std::uint64_t v = list.FirstSelected();
+    return v != 0 && v <= rows_.size() ? rows_[v - 1].series : nullptr;
+}
+
+void VoskSeriesList::PublishSelection() {
+    std::vector<std::int64_t> numbers = SelectedNumbers();
+    std::lock_guard lock(Published().mutex);
+    Published().open = true;
+    Published().numbers = std::move(numbers);
+}
+
+void VoskSeriesList::SyncButtons() {
+    const bool any = list.selectedCount > 0;
+    for (ToolbarButton& b : buttons_) {
+        if (b.command <= 1 || b.command == 9) continue;
+        const std::int32_t state = any ? kButtonEnabled : 0;
+        if (b.state != state) {
+            b.state = state;
+            b.synced = 0;
+            toolbarDirty = std::max(toolbarDirty, 2);
+        }
+    }
+}
+
+void VoskSeriesList::ShowChanges() {
+    EHybridDocument::ShowChanges();
+    PublishSelection();
+    SyncButtons();
+    menusDirty = 1;
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+}
+
+void VoskSeriesList::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
+    rows = static_cast<std::int64_t>(rows_.size());
+    columns = kColumns;
+}
+
+int VoskSeriesList::GetCellText(std::int64_t row, std::int64_t column, std::string& text, CellFormat& format) {
+    text.clear();
+    format.alignment = column == 1 ? 1 : 0;
+    format.spanEnd = kSpanNone;
+    if (row < 0 || row >= static_cast<std::int64_t>(rows_.size()) || column < 0 || column >= kColumns) return kCellEmpty;
+    // The data list's row text, a tab between the columns.
+    const std::string line = DataRowText(rows_[static_cast<std::size_t>(row)].entry);
+    std::size_t from = 0;
+    for (std::int64_t c = 0; c < column && from != std::string::npos; ++c) {
+        from = line.find('\t', from);
+        if (from != std::string::npos) ++from;
+    }
+    if (from == std::string::npos) return kCellOrdinary;
+    const std::size_t to = line.find('\t', from);
+    text = line.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    return kCellOrdinary;
+}
+
+int VoskSeriesList::GetColumnLabel(std::int64_t column, std::string& text, int& alignment) {
+    text = column >= 0 && column < kColumns ? kHeaders[column] : "";
+    alignment = 2;
+    return 1;
+}
+
+int VoskSeriesList::ColumnWidth(std::int64_t column) {
+    const int chars = column >= 0 && column < kColumns ? kWidths[column] : 10;
+    return chars * (charWidth > 0 ? charWidth : 8) + 8;
+}
+
+void VoskSeriesList::OnMessage(int message, std::int64_t argument) {
+    // A released series (516) or a menu update after the table changed: new rows.
+    if (message == 516 || (message == 1027 && (!(stamp_ == CurrentSeriesTableStamp()) || names_ != GlobalNamesGeneration())))
+        Refresh();
+    if (message == 1027) SyncButtons();
+    EHybridDocument::OnMessage(message, argument);
+}
+
+void VoskSeriesList::ActivateCell(std::int64_t row, std::int64_t) {
+    if (row < 0 || row >= static_cast<std::int64_t>(rows_.size())) return;
+    VoskTSEditDocument::OpenSeries(rows_[static_cast<std::size_t>(row)].number, this);
+}
+
+int VoskSeriesList::DoViewCommand(int command) {
+    const std::vector<std::int64_t> numbers = SelectedNumbers();
+    if (numbers.empty() || command < 10042 || command > 10048) return 0;
+    if (command == 10047) {
+        SeriesCovariance moments;
+        bool any = false;
+        if (!RunOnEngineSide([&] { any = ReadSeriesCovariance(numbers, moments); })) return 1;
+        if (!any) UICallbacks().Alert(kNoDataForCalculation);
+        else ShowReport(CovarianceReport(moments));
+        return 1;
+    }
+    if (command == 10048) {
+        std::vector<RangeSeries> series;
+        CalendarInfo calendar;
+        if (!RunOnEngineSide([&] {
+                series = ReadRangeSeries(numbers);
+                calendar = TheWorkspace().calendar;
+            }))
+            return 1;
+        QuickReport report = DataViewReport(series, calendar);
+        if (!report) UICallbacks().Alert(kNoDataToDisplay);
+        else ShowReport(std::move(report));
+        return 1;
+    }
+    std::vector<QuickSeries> series;
+    if (!RunOnEngineSide([&] { series = ReadQuickSeries(numbers); })) return 1;
+    switch (command) {
+        case 10042: GraphSelectedSeries(series); break;
+        case 10043: ShowSelectedFrequencyPlots(series); break;
+        case 10044: ShowSelectedBoxPlots(series); break;
+        case 10045: ShowSelectedAutocorrelations(series); break;
+        case 10046: ShowReport(DescriptiveStatisticsReport(series)); break;
+        default: break;
+    }
+    return 1;
+}
+
+int VoskSeriesList::DoDocumentCommand(int button) {
+    if (button == 1) {
+        SelectAll();
+        return 1;
+    }
+    if (button == 9) {
+        // A new series in the series editor; its Save makes it a workspace series, and the
+        // list shows it at the next refresh.
+        VoskTSEditDocument::OpenNewSeries();
+        return 1;
+    }
+    const int command = ViewCommandOfButton(button);
+    return command ? DoViewCommand(command) : 0;
+}
+
+void VoskSeriesList::UpdateEditMenu() {
+    EHybridDocument::UpdateEditMenu();
+    EApplication* app = EApplication::Instance();
+    if (!app) return;
+    // Nothing to save, cut, copy or delete: the rows are the workspace's series.
+    for (const int command : {10007, 10006, 10024, 10023, 10027, 10010, 10008, 10009, 10041})
+        app->SetMenuItem(command, 0, nullptr, -1);
+    const int any = list.selectedCount > 0 ? 1 : 0;
+    for (int command = 10042; command <= 10048; ++command) app->SetMenuItem(command, any, nullptr, -1);
+}
+
+int VoskSeriesList::ContextMenu(std::int64_t point) {
+    plat::DocumentWindow* window = Window();
+    EApplication* app = EApplication::Instance();
+    if (!window || !app) return 0;
+    const bool any = list.selectedCount > 0;
+    const std::vector<plat::PopupItem> items = {
+        {10042, "Time Series Graph", any}, {10043, "Histogram", any},         {10044, "Box Plot", any},
+        {10045, "Autocorrelations", any},  {10046, "Statistics", any},        {10047, "Covariance Matrix", any},
+        {10048, "Data Table", any},        {-1, "", true},                    {10028, "Select All", true}};
+    int chosen = 0;
+    plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
+    if (chosen > 0 && app->Frame() && app->Frame()->onCommand) app->Frame()->onCommand(chosen);
+    return 1;
+}
+
+VoskSeriesList* ShowSeriesWindow() {
+    VoskSeriesList* window = gSeriesWindow;
+    if (!window) {
+        window = new VoskSeriesList;
+        window->Refresh();
+    }
+    window->BringToFront();
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+    return window;
+}
+
+VoskSeriesList* SeriesWindow() { return gSeriesWindow; }
+
+SERIES* SeriesWindowFirstSelected() {
+    return gSeriesWindow ? gSeriesWindow->FirstSelectedSeries() : nullptr;
+}
+
+bool SeriesWindowSelection(std::vector<std::int64_t>& numbers) {
+    std::lock_guard lock(Published().mutex);
+    numbers = Published().numbers;
+    return Published().open;
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The Series window and MEDIT on a virtual X server, worked as a user would. Series typed
+# into the input window show in View > Series Window; two rows clicked (the second with
+# Ctrl) make the quick views' toolbar buttons act: Statistics, the covariance matrix, the
+# data table and the time graph open their windows, and %SELSERIES typed next gives the two
+# rows' series numbers. Then MEDIT(MODIFY) on a 3 x 3 array opens its window, and the
+# DISPLAY after it waits: one cell is edited, the window closed with Yes, and DISPLAY shows
+# the new value.
+# Usage: series_on_x.sh <vosk> <work folder> [<folder for screenshots>]
+# Exit status 77 (skipped) without xvfb-run or xdotool.
+set -euo pipefail
+source "$(dirname "$0")/x_session.sh" "$@"
+show_on_failure=out.txt
+
+# save: the input window written to out.txt until it holds the pattern (false if never).
+save() {
+  for _ in $(seq 1 50); do
+    xdotool key ctrl+s
+    sleep 0.3
+    grep -qE -- "$1" out.txt && return 0
+  done
+  return 1
+}
+
+: >out.txt
+start out.txt
+line "calendar(q) 1990 1"
+line "set gone 1 4 = t"
+line "set gdp 1 12 = 100+t+sin(t)"
+line "set cons 3 12 = 50+0.5*t"
+line "release gone"
+xdotool key alt+v
+sleep 0.5
+xdotool key s
+sleep 1.5
+shot series_window
+# The rows (the window fills the top left of the frame): GDP, then CONS with Ctrl.
+xdotool mousemove 31 94 click 1
+sleep 0.3
+xdotool keydown ctrl mousemove 31 108 click 1 keyup ctrl
+sleep 0.5
+shot series_selected
+# The input window shows below the Series window: a click there gives it the keyboard.
+xdotool mousemove 600 960 click 1
+sleep 0.5
+line "display %selseries()"
+save "^ *2 +3 *$" || fail "%SELSERIES did not give the series numbers 2 and 3"
+
+line "declare rect a(3,3)"
+line "compute a = %const(1)"
+# The two lines are typed in local mode, selected and run together.
+xdotool key ctrl+l
+sleep 0.3
+xdotool type --delay 20 "medit(modify) a"
+xdotool key Return
+xdotool type --delay 20 "display a(2,2)*10"
+xdotool key shift+Up shift+Home
+sleep 0.3
+xdotool key ctrl+l
+sleep 0.3
+xdotool key Return
+sleep 2
+shot medit_open
+# The DISPLAY after MEDIT has not run (the screenshot shows no output). The keys go to
+# the matrix window: down and right to cell (2, 2), 7.5 typed into its entry line; Ctrl+W
+# closes the window, and Enter answers Yes.
+xdotool key Down Right
+sleep 0.3
+xdotool type --delay 30 "7.5"
+xdotool key Return
+sleep 0.5
+shot medit_edited
+xdotool key ctrl+w
+sleep 1
+shot medit_question
+xdotool key Return
+sleep 1
+xdotool mousemove 600 960 click 1
+sleep 0.5
+save "^ *75 *$" || fail "a(2,2) did not hold the edited value"
+shot medit_closed
+
+# Back in the Series window, the rows still selected: its toolbar's Statistics,
+# Covariance/Correlation Matrix, View Data and Time Series Graph, the window brought to
+# the front by View > Series Window before each.
+for button in 224 257 290 92; do
+  xdotool key alt+v
+  sleep 0.5
+  xdotool key s
+  sleep 0.8
+  xdotool mousemove $button 32 click 1
+  sleep 1.5
+done
+shot series_views
+grep -q "##" out.txt && fail "an error was reported"
+stop
+echo "Series window and MEDIT: ok"
