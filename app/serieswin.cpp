@@ -193,6 +193,14 @@ SERIES* VoskSeriesList::FirstSelectedSeries() {
     return v != 0 && v <= rows_.size() ? rows_[v - 1].series : nullptr;
 }
 
+std::vector<SERIES*> VoskSeriesList::SelectedSeries() {
+    std::vector<SERIES*> out;
+    if (pending_ || stamp_.changes != CurrentSeriesTableStamp().changes) return out;
+    for (std::uint64_t v = list.FirstSelected(); v != 0; v = list.NextSelected())
+        if (v <= rows_.size()) out.push_back(rows_[v - 1].series);
+    return out;
+}
+
 void VoskSeriesList::PublishSelection() {
     std::vector<std::int64_t> numbers = SelectedNumbers();
     std::lock_guard lock(Published().mutex);
@@ -363,7 +371,11 @@ SERIES* SeriesWindowFirstSelected() {
     return gSeriesWindow ? gSeriesWindow->FirstSelectedSeries() : nullptr;
 }
 
-bool SeriesWindowSelection(std::vector<std::int64_t>& numbers) {
+std::vector<SERIES*> SeriesWindowSelectedSeries() {
+    return gSeriesWindow ? gSeriesWindow->SelectedSeries() : std::vector<SERIES*>{};
+}
+
+bool SeriesWindowSelectedNumbers(std::vector<std::int64_t>& numbers) {
     std::lock_guard lock(Published().mutex);
     numbers = Published().numbers;
     return Published().open;

@@ -67,6 +67,8 @@ public:
     // The first selected row's series; null without one, or while the rows are older than
     // the series table (a series may have been released since).
     SERIES* FirstSelectedSeries();
+    // Every selected row's series in list order; empty on the same terms.
+    std::vector<SERIES*> SelectedSeries();
 
 private:
     void PublishSelection();
@@ -86,6 +88,9 @@ VoskSeriesList* SeriesWindow();
 // The series of the Series window's first selected row; null without a window, without a
 // selection, or while the window's rows are older than the series table (GUI thread).
 SERIES* SeriesWindowFirstSelected();
+// The series of the Series window's selected rows in list order, as the wizards' series
+// lists start from them; empty on the terms of SeriesWindowFirstSelected (GUI thread).
+std::vector<SERIES*> SeriesWindowSelectedSeries();
 // %SELSERIES: the selected rows' series numbers in list order; false without a window
 // (any thread).
-bool SeriesWindowSelection(std::vector<std::int64_t>& numbers);
+bool SeriesWindowSelectedNumbers(std::vector<std::int64_t>& numbers);

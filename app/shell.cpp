@@ -157,7 +157,9 @@ void PrepareInterpreter() {
     // The global-variables window renews its rows after a declaration or a reset.
     language.documentNotice = NoteGlobalNamesChanged;
     RegisterInterpreterReset([] { NoteGlobalNamesChanged(0); });
-    SetSelectedSeriesSource(SeriesWindowSelection);
+    SetSelectedSeriesSource(SeriesWindowSelectedNumbers);
+    // The wizards' series lists and boxes start from the rows selected in the Series window.
+    SeriesWindowSelection = SeriesWindowSelectedSeries;
     MatrixWindows() = OpenMatrixWindows;
     InstallInstructionDialogs();
     RegisterInterpreterReset([] { TheLineFeeder().NoteReset(); });

@@ -101,7 +101,7 @@ std::function<bool(const std::vector<double>&)> StoreBack(MATRIX* m, std::shared
 void InstrMedit() {
     const InstructionView p;
     if (p.ParameterCount() < 1) return;
-    if (p.OptionGiven(kSelect)) RaiseErrorHere(302, "MEDIT(SELECT)");
+    if (p.OptionGiven(kSelect)) RaiseErrorHere(Msg::InstructionNotAvailableInThisVersion, "MEDIT(SELECT)");
     const bool wait = p.Switch(kModify);
     const auto waiting = wait ? std::make_shared<std::atomic<bool>>(true) : nullptr;
     std::string picture = "%14.7lf";
@@ -113,10 +113,10 @@ void InstrMedit() {
     std::vector<MatrixWindowData> windows;
     for (int i = 1; i <= p.ParameterCount(); ++i) {
         const TypeCode type = p.ParameterType(i);
-        if (type != kTypeVectorReal && type != kTypeRectReal && type != kTypeSymmetricReal) RaiseErrorHere(1216);
+        if (type != kTypeVectorReal && type != kTypeRectReal && type != kTypeSymmetricReal) RaiseErrorHere(Msg::ArgumentMustBeRealArray);
         auto* m = reinterpret_cast<MATRIX*>(p.ArrayParameter(i, {kTypeVectorReal, kTypeRectReal, kTypeSymmetricReal}));
-        if (!m) RaiseErrorHere(615);
-        if (!m->IsDimensioned() || StoredCount(m) <= 0) RaiseErrorHere(601, m->Name());
+        if (!m) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+        if (!m->IsDimensioned() || StoredCount(m) <= 0) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
         MatrixWindowData w;
         w.shape = m->shape;
         w.rows = m->shape == kShapeVector ? std::max(m->rows, m->columns) : m->rows;

@@ -20,7 +20,7 @@ namespace {
 // The series of a number: 506 for one that was released.
 SERIES* LiveSeries(std::int64_t number) {
     SERIES* s = SeriesByNumber(number);
-    if (!s) RaiseErrorHere(506, std::to_string(number).c_str(), "Using", number, number);
+    if (!s) RaiseErrorHere(Msg::SeriesNotDefined, std::to_string(number).c_str(), "Using", number, number);
     return s;
 }
 
@@ -42,7 +42,7 @@ bool ReadSeriesCovariance(const std::vector<std::int64_t>& numbers, SeriesCovari
     const bool smplList = TheWorkspace().sampleInForce && TheWorkspace().sample.skipList;
     if (range.start > range.end) {
         // Only a SMPL list makes a reversed range an error; otherwise there is no data.
-        if (smplList) RaiseErrorHere(511, range.start, range.end);
+        if (smplList) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
         return false;
     }
     BuildSmplMask(range, nullptr);

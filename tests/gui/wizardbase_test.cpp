@@ -486,7 +486,9 @@ TEST_F(WizardBase, AddsPrefixedOptionsTrimmedAndCut) {
         NewWizardArrays();
         EXPECT_EQ(wizard.AddPrefixedOption(c.value, c.prefix), c.added) << c.value;
         ASSERT_EQ(WizardOptions->Count(), c.option ? 1u : 0u) << c.value;
-        if (c.option) EXPECT_STREQ(WizardOptions->At(0), c.option);
+        if (c.option) {
+            EXPECT_STREQ(WizardOptions->At(0), c.option);
+        }
     }
     NewWizardArrays();
     ASSERT_EQ(wizard.AddPrefixedOption(std::string(300, 'x'), "NUMBER="), 1);
@@ -549,7 +551,9 @@ TEST_F(WizardBase, ParsesSeriesNamesWithSemicolonsAndNoRepeats) {
         list.Add(Named("B"));
         const int ok = ParseSeriesNames(list, c.text);
         EXPECT_EQ(ok, *c.alert ? 0 : 1);
-        if (ok) EXPECT_EQ(NamesOf(list), c.names);
+        if (ok) {
+            EXPECT_EQ(NamesOf(list), c.names);
+        }
         EXPECT_EQ(Alerts(), *c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
     }
     // The series lists: every user series, the constant only when asked.
