@@ -13,6 +13,7 @@
 #include "language/instable.h"
 #include "language/options.h"
 #include "language/params.h"
+#include "language/symbols.h"
 #include "language/variables.h"
 #include "core/matrix.h"
 #include "core/missing.h"
@@ -39,6 +40,16 @@ void InstructionView::StoreArrayOption(ObjectOption k, std::int64_t rows, std::i
     }
     const char* name = OptionObjectName(k);
     if (name && *name) SetMatrixVariable(name, rows, columns, data);
+}
+
+EObject* InstructionView::DeclaredOptionObject(ObjectOption k, TypeCode type) const {
+    if (!OptionGiven(k)) return nullptr;
+    if (EObject* object = OptionObject<EObject>(k)) return object;
+    const char* name = OptionObjectName(k);
+    if (!name || !*name) return nullptr;
+    EObject* object = CreateObjectOfType(type, kPoolPermanent);
+    DeclareSymbol(name, kSymbolVariable, type, object, kScopeGlobal);
+    return object;
 }
 
 void InstructionView::SetOptionVariable(ObjectOption k, std::int64_t value) const {

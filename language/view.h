@@ -110,6 +110,14 @@ public:
     T* GivenObject(ObjectOption k) const {
         return OptionGiven(k) ? OptionObject<T>(k) : nullptr;
     }
+    // The object an output option names (DEFINE=, FRML=, MODEL=: what the instruction
+    // makes), declared as a new global variable of the type when the name is new; null
+    // when the option is not given.
+    template <class T>
+    T* OutputObject(ObjectOption k, TypeCode type) const {
+        return reinterpret_cast<T*>(DeclaredOptionObject(k, type));
+    }
+    EObject* DeclaredOptionObject(ObjectOption k, TypeCode type) const;
     // The object of an option that must name an existing one: null when not given, error
     // 130 with the name when there is no object of it.
     template <class T = EObject>

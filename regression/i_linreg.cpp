@@ -443,8 +443,8 @@ void InstrLinreg() {
         SetScalarVariable("%UZWZU", uzwzu);
         SetShapedMatrixVariable("%WMATRIX", k, k, work.W);
     }
-    EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine) : equation;
-    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), p.SeriesNamed(4, true, "Regression"),
+    EQUATION* target = p.OptionGiven(kOptDefine) ? p.OutputObject<EQUATION>(kOptDefine, kTypeEquation) : equation;
+    StoreLinearOutputs(r, residuals, target, p.OutputObject<FRML>(kOptFrml, kTypeFrml), p.SeriesNamed(4, true, "Regression"),
                        p.SeriesNamed(5, true, "Regression"));
 }
 

@@ -371,10 +371,8 @@ void InstrPregress() {
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
-    EQUATION* target = p.OptionGiven(kOptDefine) && p.OptionObject<EQUATION>(kOptDefine)
-                           ? p.OptionObject<EQUATION>(kOptDefine)
-                           : equation;
-    StoreLinearOutputs(r, m.residuals, target, p.GivenObject<FRML>(kOptFrml),
+    EQUATION* target = p.OptionGiven(kOptDefine) ? p.OutputObject<EQUATION>(kOptDefine, kTypeEquation) : equation;
+    StoreLinearOutputs(r, m.residuals, target, p.OutputObject<FRML>(kOptFrml, kTypeFrml),
                        p.SeriesNamed(4, true, "Regression"), p.SeriesNamed(5, true, "Regression"));
 
     // 7. The estimated effects, at every entry of the range.

@@ -124,7 +124,7 @@ void Reestimate(const InstructionView& p, std::int64_t rank, bool fForm, int res
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) ShowReport(std::move(report));
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
-    StoreLinearOutputs(r, residuals, p.OptionObject<EQUATION>(kOptDefine), p.OptionObject<FRML>(kOptFrml),
+    StoreLinearOutputs(r, residuals, p.OutputObject<EQUATION>(kOptDefine, kTypeEquation), p.OutputObject<FRML>(kOptFrml, kTypeFrml),
                        p.SeriesNamed(residualParameter, true, "Regression"),
                        p.SeriesNamed(residualParameter + 1, true, "Regression"));
 }

@@ -173,9 +173,9 @@ void InstrRreg() {
     FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6D);
-    EQUATION* target = p.GivenObject<EQUATION>(kOptDefine) ? p.GivenObject<EQUATION>(kOptDefine)
-                                                            : p.GivenObject<EQUATION>(kOptEquation);
-    StoreLinearOutputs(r, residuals, target, p.GivenObject<FRML>(kOptFrml), p.SeriesNamed(4, true, "Regression"),
+    EQUATION* target = p.OptionGiven(kOptDefine) ? p.OutputObject<EQUATION>(kOptDefine, kTypeEquation)
+                                                 : p.GivenObject<EQUATION>(kOptEquation);
+    StoreLinearOutputs(r, residuals, target, p.OutputObject<FRML>(kOptFrml, kTypeFrml), p.SeriesNamed(4, true, "Regression"),
                        nullptr);
     SetScalarVariable("%EBW", h);
 }

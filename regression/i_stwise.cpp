@@ -275,7 +275,7 @@ void InstrStwise() {
     FinishReport(std::move(report), print);
 
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), 0x6F);
-    StoreLinearOutputs(r, residuals, p.GivenObject<EQUATION>(kOptDefine), p.GivenObject<FRML>(kOptFrml),
+    StoreLinearOutputs(r, residuals, p.OutputObject<EQUATION>(kOptDefine, kTypeEquation), p.OutputObject<FRML>(kOptFrml, kTypeFrml),
                        p.SeriesNamed(4, true, "Regression"), p.SeriesNamed(5, true, "Regression"));
 }
 

@@ -1545,7 +1545,7 @@ void InstrBoxjenk() {
     EquationBuilder model;
     BuildModelEquation(m, estimates, model);
     SaveModelEquation(model);
-    if (EQUATION* equation = p.GivenObject<EQUATION>(kOptDefine))
+    if (EQUATION* equation = p.OutputObject<EQUATION>(kOptDefine, kTypeEquation))
         DefineEquation(equation, model, m, residuals, r.residualVariance);
     if (EQUATION* equation = p.GivenObject<EQUATION>(kOptMean)) {
         EquationBuilder mean;

@@ -18,7 +18,6 @@
 #include "language/cards.h"
 #include "language/instable.h"
 #include "language/symbols.h"
-#include "language/variables.h"
 #include "language/view.h"
 #include "regression/i_instruments.h"
 #include "regression/regterms.h"
@@ -87,11 +86,7 @@ void InstrSystem() {
     s.crossMomentSwitch = p.Switch(kOptCmom);
     if (p.OptionGiven(kOptModel)) {
         // A new name becomes a model, which END(SYSTEM) fills.
-        auto* model = p.OptionObject<MODEL>(kOptModel);
-        if (!model) {
-            model = static_cast<MODEL*>(CreateObjectOfType(kTypeModel, kPoolPermanent));
-            DeclareSymbol(p.OptionObjectName(kOptModel), kSymbolVariable, kTypeModel, model, kScopeGlobal);
-        }
+        auto* model = p.OutputObject<MODEL>(kOptModel, kTypeModel);
         s.model = model;
         if (p.ParameterCount() > 0) ReportWarning(Msg::OptionsCannotBeUsedTogether, "MODEL", "parameter list of equations");
         return;

@@ -638,8 +638,8 @@ void InstrAr1() {
     SetScalarVariable("%FUNCVAL", funcval);
     SetScalarVariable("%RHO", perIndividual ? MissingValue : rho);
     if (useInstruments) SetScalarVariable("%UZWZU", F);
-    auto* define = p.GivenObject<EQUATION>(kOptDefine);
-    auto* formula = p.GivenObject<FRML>(kOptFrml);
+    auto* define = p.OutputObject<EQUATION>(kOptDefine, kTypeEquation);
+    auto* formula = p.OutputObject<FRML>(kOptFrml, kTypeFrml);
     if (define || formula) {
         const RegResults levels = LevelsModel(terms, w.b, rho, dependent, r);
         StoreLinearOutputs(levels, residuals, define, formula, nullptr, nullptr);

@@ -42,10 +42,14 @@ grep -q '38' nobs.txt || fail "the pasted %NOBS did not run: $(cat nobs.txt)"
 # The unit-root wizard: its call runs over the stand-in procedures.
 line "source \"$procedures/unitroot.src\""
 line 'open output unitroot.txt'
-# The menu opens on the first of its items that acts.
+# The menu opens on its first item; Unit Root Tests is the third.
 xdotool key alt+t
 sleep 0.5
 shot unitroot_menu
+xdotool key Down
+sleep 0.1
+xdotool key Down
+sleep 0.1
 xdotool key Return
 dialog 'Unit Root Test Wizard'
 shot unitroot_dialog

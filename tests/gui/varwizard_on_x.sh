@@ -18,11 +18,12 @@ line 'set gdp = 1.0'
 line 'set m1 = 0.5'
 line 'set gdp 2 * = 0.2 + 0.6*gdp{1} + 0.2*m1{1} + e1'
 line 'set m1 2 * = 0.1 + 0.3*gdp{1} + 0.5*m1{1} + e2'
-# The Time Series menu by its letter; VAR (Setup/Estimate) is its seventh item.
+# The Time Series menu by its letter opens on its first item; VAR (Setup/Estimate) is the
+# seventh.
 xdotool key alt+t
 sleep 0.5
 shot var_menu
-for _ in $(seq 1 "${VAR_DOWNS:-7}"); do xdotool key Down; sleep 0.1; done
+for _ in $(seq 1 "${VAR_DOWNS:-6}"); do xdotool key Down; sleep 0.1; done
 xdotool key Return
 dialog 'VAR Wizard'
 shot var_dialog
