@@ -203,13 +203,6 @@ public:
         emit combo->activated(index);
         return true;
     }
-    // Picks a combo box's entry by the text a user reads in it.
-    bool PickText(int item, const char* entry) {
-        auto* combo = qobject_cast<QComboBox*>(Control(item));
-        const int index = combo ? combo->findText(entry) : -1;
-        EXPECT_GE(index, 0) << "item " << item << " has no entry " << entry;
-        return index >= 0 && SelectCombo(item, index);
-    }
     // Types into an editable combo box, replacing its text.
     bool TypeCombo(int item, const char* text) {
         if (!Expect(item)) return false;
@@ -249,7 +242,7 @@ public:
         auto* combo = qobject_cast<QComboBox*>(Control(item));
         EXPECT_NE(combo, nullptr) << "item " << item;
         const int index = combo ? combo->findText(text) : -1;
-        EXPECT_GE(index, 0) << text;
+        EXPECT_GE(index, 0) << "item " << item << " has no entry " << text;
         return index >= 0 && SelectCombo(item, index);
     }
     bool OK() { return Click(1); }
