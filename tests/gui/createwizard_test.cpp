@@ -20,14 +20,6 @@ constexpr const char* kQuarterly = "calendar(q) 1990:1\nallocate 2000:4\n";
 
 enum { kName = 4, kKind = 6, kStart = 9, kEnd = 11, kOnesFirst = 15, kOnesLast = 17 };
 
-void Pick(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_NE(combo, nullptr) << "item " << item;
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text;
-    d.SelectCombo(item, index);
-}
-
 void TypeName(DialogDriver& d, const char* text) {
     auto* combo = qobject_cast<QComboBox*>(d.Control(kName));
     ASSERT_TRUE(combo && combo->isEditable() && d.Reachable(kName));
@@ -86,7 +78,7 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
         {"a trend over the full range",
          [](DialogDriver& d) {
              TypeName(d, "trend");
-             Pick(d, kKind, "Trend");
+             d.Pick(kKind, "Trend");
              EXPECT_FALSE(d.Shown(kOnesFirst));
              d.OK();
          },
@@ -94,7 +86,7 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
         {"a trend over a sample range",
          [](DialogDriver& d) {
              TypeName(d, "tr");
-             Pick(d, kKind, "Trend");
+             d.Pick(kKind, "Trend");
              d.SetText(kStart, "1991:1");
              d.SetText(kEnd, "1995:4");
              d.OK();
@@ -103,21 +95,21 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
         {"seasonal dummies",
          [](DialogDriver& d) {
              TypeName(d, "s");
-             Pick(d, kKind, "Seasonal");
+             d.Pick(kKind, "Seasonal");
              d.OK();
          },
          "SEASONAL S\n", "s", "seasonal s\n"},
         {"normal draws",
          [](DialogDriver& d) {
              TypeName(d, "r");
-             Pick(d, kKind, "Random N(0,1)");
+             d.Pick(kKind, "Random N(0,1)");
              d.OK();
          },
          "SET R = %RAN(1.0)\n", "r", "seed 7\nset r = %ran(1)\n"},
         {"a dummy from a date on",
          [](DialogDriver& d) {
              TypeName(d, "d");
-             Pick(d, kKind, "Time-based Dummy");
+             d.Pick(kKind, "Time-based Dummy");
              EXPECT_TRUE(d.Reachable(kOnesFirst));
              d.SetText(kOnesFirst, "1995:1");
              d.OK();
@@ -126,7 +118,7 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
         {"a dummy up to a date: no .AND.",
          [](DialogDriver& d) {
              TypeName(d, "d");
-             Pick(d, kKind, "Time-based Dummy");
+             d.Pick(kKind, "Time-based Dummy");
              d.SetText(kOnesLast, "1993:2");
              d.OK();
          },
@@ -134,7 +126,7 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
         {"a dummy between two dates",
          [](DialogDriver& d) {
              TypeName(d, "d");
-             Pick(d, kKind, "Time-based Dummy");
+             d.Pick(kKind, "Time-based Dummy");
              d.SetText(kOnesFirst, "1995:1");
              d.SetText(kOnesLast, "1996:4");
              d.OK();
@@ -167,29 +159,29 @@ TEST_F(CreateWizard, RefusesWhatCannotRunAndStaysOpen) {
     const std::string undated = "allocate 50\n";
     const std::string matrix = std::string(kQuarterly) + "declare rectangular mm\ncompute mm = %identity(2)\n";
     const std::vector<RefusalCase> cases = {
-        {"no name", kQuarterly, [](DialogDriver& d) { Pick(d, kKind, "Trend"); }, "Name must be provided", kName},
+        {"no name", kQuarterly, [](DialogDriver& d) { d.Pick(kKind, "Trend"); }, "Name must be provided", kName},
         {"a name in use", matrix.c_str(),
          [](DialogDriver& d) {
              TypeName(d, "mm");
-             Pick(d, kKind, "Trend");
+             d.Pick(kKind, "Trend");
          },
          "MM is already in use as a RECTANGULAR", kName},
         {"seasonals on an undated workspace", undated.c_str(),
          [](DialogDriver& d) {
              TypeName(d, "s");
-             Pick(d, kKind, "Seasonal");
+             d.Pick(kKind, "Seasonal");
          },
          "Wizard can't create a seasonal dummy unless the work space", kKind},
         {"a dummy open on both sides", kQuarterly,
          [](DialogDriver& d) {
              TypeName(d, "d");
-             Pick(d, kKind, "Time-based Dummy");
+             d.Pick(kKind, "Time-based Dummy");
          },
          "Give the start or the end of the 1.0 values", kOnesFirst},
         {"an end before the start", kQuarterly,
          [](DialogDriver& d) {
              TypeName(d, "tr");
-             Pick(d, kKind, "Trend");
+             d.Pick(kKind, "Trend");
              d.SetText(kStart, "1995:1");
              d.SetText(kEnd, "1994:1");
          },

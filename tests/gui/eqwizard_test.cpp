@@ -33,10 +33,10 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"a linear equation with a lag",
                     [](DialogDriver& d) {
-                        d.PickText(kKind, "Linear Equation");
+                        d.Pick(kKind, "Linear Equation");
                         Identity(d, false);
                         d.SetText(kName, "eq1");
-                        d.PickText(kDependent, "Y");
+                        d.Pick(kDependent, "Y");
                         d.SetText(kField, "constant x{1}");
                         d.OK();
                     },
@@ -46,10 +46,10 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"a residual variance",
                     [](DialogDriver& d) {
-                        d.PickText(kKind, "Linear Equation");
+                        d.Pick(kKind, "Linear Equation");
                         Identity(d, false);
                         d.SetText(kName, "EQ1");
-                        d.PickText(kDependent, "Y");
+                        d.Pick(kDependent, "Y");
                         d.SetText(kVariance, "2.5");
                         d.SetText(kField, "constant x{0 to 2}");
                         d.OK();
@@ -61,11 +61,11 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"an identity hides the variance and writes only IDENTITY",
                     [](DialogDriver& d) {
-                        d.PickText(kKind, "Linear Equation");
+                        d.Pick(kKind, "Linear Equation");
                         Identity(d, true);
                         EXPECT_FALSE(d.Shown(kVariance));
                         d.SetText(kName, "ID1");
-                        d.PickText(kDependent, "X");
+                        d.Pick(kDependent, "X");
                         d.SetText(kField, "y{1}");
                         d.OK();
                     },
@@ -75,13 +75,13 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
                {
                    {"a general formula with its free parameters",
                     [](DialogDriver& d) {
-                        d.PickText(kKind, "FRML (General)");
+                        d.Pick(kKind, "FRML (General)");
                         Identity(d, false);
                         EXPECT_EQ(d.Text(kFieldLabel), "Formula");
                         EXPECT_EQ(d.Text(kParametersLabel), "Free Parameters (separated by blanks)");
                         EXPECT_FALSE(d.Shown(kPick));
                         d.SetText(kName, "F1");
-                        d.PickText(kDependent, "Y");
+                        d.Pick(kDependent, "Y");
                         d.SetText(kParameters, "A B");
                         d.SetText(kField, "a+b*x");
                         d.OK();
@@ -93,10 +93,10 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
 TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
     // No NONLIN line without parameters; the linear specification's options and card.
     const std::string general = Open(RunEquationDialog, kData, [](DialogDriver& d) {
-        d.PickText(kKind, "FRML (General)");
+        d.Pick(kKind, "FRML (General)");
         Identity(d, false);
         d.SetText(kName, "F2");
-        d.PickText(kDependent, "Y");
+        d.Pick(kDependent, "Y");
         d.SetText(kField, "0.5*x");
         d.OK();
     });
@@ -105,12 +105,12 @@ TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
     EXPECT_EQ(run.error, 0) << run.output;
     EXPECT_EQ(LastLine(run.output), "0.4316") << run.output;
     const std::string linear = Open(RunEquationDialog, kData, [](DialogDriver& d) {
-        d.PickText(kKind, "FRML (from Linear Specification)");
+        d.Pick(kKind, "FRML (from Linear Specification)");
         Identity(d, false);
         EXPECT_EQ(d.Text(kParametersLabel), "VECTOR for Free Parameters");
         EXPECT_TRUE(d.Reachable(kPick));
         d.SetText(kName, "F3");
-        d.PickText(kDependent, "Y");
+        d.Pick(kDependent, "Y");
         d.SetText(kParameters, "B");
         d.SetText(kField, "constant x");
         d.OK();
@@ -124,8 +124,8 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
     for (const char* kind : {"Linear Equation", "FRML (General)", "FRML (from Linear Specification)"})
         cases.push_back({kind,
                          [kind](DialogDriver& d) {
-                             d.PickText(kKind, kind);
-                             d.PickText(kDependent, "Y");
+                             d.Pick(kKind, kind);
+                             d.Pick(kDependent, "Y");
                              d.SetText(kName, "X");
                              d.SetText(kField, "x");
                              if (d.Shown(kParameters)) d.SetText(kParameters, "B");
@@ -133,14 +133,14 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                          "X is already in use as a SERIES", kName});
     cases.push_back({"no name",
                      [](DialogDriver& d) {
-                         d.PickText(kKind, "Linear Equation");
-                         d.PickText(kDependent, "Y");
+                         d.Pick(kKind, "Linear Equation");
+                         d.Pick(kDependent, "Y");
                          d.SetText(kField, "constant");
                      },
                      "Name must be provided", kName});
     cases.push_back({"a formula without free parameters that does not compile",
                      [](DialogDriver& d) {
-                         d.PickText(kKind, "FRML (General)");
+                         d.Pick(kKind, "FRML (General)");
                          d.SetText(kName, "F1");
                          d.SetText(kParameters, "");
                          d.SetText(kField, "x+");
@@ -148,7 +148,7 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                      "110.", kField});
     cases.push_back({"a free parameter that is no name",
                      [](DialogDriver& d) {
-                         d.PickText(kKind, "FRML (General)");
+                         d.Pick(kKind, "FRML (General)");
                          d.SetText(kName, "F1");
                          d.SetText(kParameters, "A 2B");
                          d.SetText(kField, "a+x");
@@ -156,7 +156,7 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                      "Start Name with Letter", kParameters});
     cases.push_back({"an empty formula",
                      [](DialogDriver& d) {
-                         d.PickText(kKind, "FRML (General)");
+                         d.Pick(kKind, "FRML (General)");
                          d.SetText(kName, "F1");
                          d.SetText(kParameters, "A");
                          d.SetText(kField, "");
@@ -164,7 +164,7 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                      "This field must not be empty", kField});
     cases.push_back({"a vector name held by a series",
                      [](DialogDriver& d) {
-                         d.PickText(kKind, "FRML (from Linear Specification)");
+                         d.Pick(kKind, "FRML (from Linear Specification)");
                          d.SetText(kName, "F1");
                          d.SetText(kField, "constant x");
                          d.SetText(kParameters, "Y");
@@ -172,9 +172,9 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                      "Y is already in use as a SERIES", kParameters});
     cases.push_back({"a negative variance",
                      [](DialogDriver& d) {
-                         d.PickText(kKind, "Linear Equation");
+                         d.Pick(kKind, "Linear Equation");
                          Identity(d, false);
-                         d.PickText(kDependent, "Y");
+                         d.Pick(kDependent, "Y");
                          d.SetText(kName, "EQ1");
                          d.SetText(kField, "constant");
                          d.SetText(kVariance, "-1");

@@ -45,14 +45,14 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                    {"no trend, no seasonal, the level weight given",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.PickText(kSeries, "S");
+                        d.Pick(kSeries, "S");
                         d.OK();
                     },
                     "ESMOOTH(ALPHA=0.9) S\n", "esmooth(alpha=.9) s\n"},
                    {"a trend chosen by the program checks Estimate and writes neither it nor a weight",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.PickText(kSeries, "S");
+                        d.Pick(kSeries, "S");
                         d.Click(kTrendSelect);
                         EXPECT_TRUE(d.Checked(kEstimate));
                         EXPECT_FALSE(d.Reachable(kLevel));
@@ -62,7 +62,7 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                    {"linear trend, additive seasonal, estimated within [0,1]: no span on a quarterly calendar",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.PickText(kSeries, "S");
+                        d.Pick(kSeries, "S");
                         d.Click(kTrendLinear);
                         d.Click(kSeasonalAdditive);
                         EXPECT_FALSE(d.Shown(kSpan));
@@ -76,7 +76,7 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                    {"all three weights, start-of-sample initial values, output series and a range",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.PickText(kSeries, "S");
+                        d.Pick(kSeries, "S");
                         d.Click(kTrendLinear);
                         d.Click(kSeasonalMultiplicative);
                         d.SetText(kLevel, "0.5");
@@ -100,7 +100,7 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                    {"eight steps of forecasts",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.PickText(kSeries, "S");
+                        d.Pick(kSeries, "S");
                         d.Click(kTrendLinear);
                         d.TypeCombo(kForecasts, "F");
                         d.SetText(kSteps, "8");
@@ -118,14 +118,14 @@ TEST_F(ESmoothWizard, RefusesWhatCannotRunAndStaysOpen) {
                       {"a level weight of 2.5",
                        [](DialogDriver& d) {
                            Fresh(d);
-                           d.PickText(kSeries, "S");
+                           d.Pick(kSeries, "S");
                            d.SetText(kLevel, "2.5");
                        },
                        "Value is too Large", kLevel},
                       {"a blank trend weight for a trend",
                        [](DialogDriver& d) {
                            Fresh(d);
-                           d.PickText(kSeries, "S");
+                           d.Pick(kSeries, "S");
                            d.Click(kTrendLinear);
                            d.SetText(kTrendWeight, "");
                        },
@@ -133,21 +133,21 @@ TEST_F(ESmoothWizard, RefusesWhatCannotRunAndStaysOpen) {
                       {"steps with no series for the forecasts",
                        [](DialogDriver& d) {
                            Fresh(d);
-                           d.PickText(kSeries, "S");
+                           d.Pick(kSeries, "S");
                            d.SetText(kSteps, "8");
                        },
                        "Name must be provided", kForecasts},
                       {"a fractional number of steps",
                        [](DialogDriver& d) {
                            Fresh(d);
-                           d.PickText(kSeries, "S");
+                           d.Pick(kSeries, "S");
                            d.SetText(kSteps, "2.5");
                        },
                        "Ill-Formatted Number", kSteps},
                       {"fitted values into a matrix",
                        [](DialogDriver& d) {
                            Fresh(d);
-                           d.PickText(kSeries, "S");
+                           d.Pick(kSeries, "S");
                            d.TypeCombo(kFitted, "MM");
                        },
                        "MM is already in use as a RECTANGULAR", kFitted},
@@ -161,7 +161,7 @@ TEST_F(ESmoothWizard, AsksTheSpanOnACalendarWithoutSeasons) {
                   {{"a seasonal form without a span",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.PickText(kSeries, "S");
+                        d.Pick(kSeries, "S");
                         EXPECT_FALSE(d.Shown(kSpan));
                         d.Click(kSeasonalAdditive);
                         EXPECT_TRUE(d.Shown(kSpan));
@@ -172,7 +172,7 @@ TEST_F(ESmoothWizard, AsksTheSpanOnACalendarWithoutSeasons) {
                {{"the span written after the forms",
                  [](DialogDriver& d) {
                      Fresh(d);
-                     d.PickText(kSeries, "S");
+                     d.Pick(kSeries, "S");
                      d.Click(kSeasonalAdditive);
                      d.SetText(kSpan, "4");
                      d.OK();

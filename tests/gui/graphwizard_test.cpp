@@ -43,22 +43,6 @@ enum { kTimeStyle = 31, kFirstNumber = 33, kGridLines = 35, kShading = 37, kValu
 enum { kVLabels = 31, kVTicks = 33, kVMax = 35, kVLog = 39, kHLabels = 41, kHTicks = 43, kHMin = 47, kHLog = 49 };
 enum { kLabelsPage, kKeyPage, kThirdPage, kFourthPage };
 
-void Pick(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_NE(combo, nullptr) << "item " << item;
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text;
-    d.SelectCombo(item, index);
-}
-
-void TypeCombo(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_TRUE(combo && combo->isEditable() && d.Reachable(item)) << "item " << item;
-    combo->lineEdit()->setFocus();
-    combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo->lineEdit(), text);
-}
-
 // Series picked in the available list, added to the base or the overlay.
 void AddSeries(DialogDriver& d, int button, const std::vector<std::int64_t>& rows) {
     d.ListSelect(kAvailable, rows);
@@ -141,13 +125,13 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
          [](DialogDriver& d) {
              AddSeries(d, kBaseAdd, {kX});
              AddSeries(d, kOverlayAdd, {kY});
-             Pick(d, kOverlayStyle, "Bar");
+             d.Pick(kOverlayStyle, "Bar");
              d.OK();
          },
          "GRAPH(STYLE=LINE,OVERLAY=BAR) 2\n# X\n# Y\n", "graph(overlay=bar) 2\n# x\n# y\n"},
         {"two overlay series on the base's scale, a series twice", RunGraphDialog,
          [](DialogDriver& d) {
-             Pick(d, kBaseStyle, "Step");
+             d.Pick(kBaseStyle, "Step");
              AddSeries(d, kBaseAdd, {kX});
              AddSeries(d, kOverlayAdd, {kY, kZ});
              AddSeries(d, kOverlayAdd, {kY});
@@ -162,7 +146,7 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
          "graph(style=step,overlay=line,ovcount=3,ovsame) 4\n# x\n# y\n# z\n# x\n"},
         {"a header with a double quote goes between single quotes", RunGraphDialog,
          [](DialogDriver& d) {
-             Pick(d, kBaseStyle, "Bar");
+             d.Pick(kBaseStyle, "Bar");
              AddSeries(d, kBaseAdd, {kZ});
              d.SetText(kHeader, "the \"real\" z");
              d.SetText(kFooter, "quarterly");
@@ -175,7 +159,7 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
              AddSeries(d, kBaseAdd, {kX});
              d.Tab(kTabs, kThirdPage);
              EXPECT_FALSE(d.Reachable(kFirstNumber));
-             Pick(d, kTimeStyle, "Numbers");
+             d.Pick(kTimeStyle, "Numbers");
              d.SetText(kFirstNumber, "1");
              d.OK();
          },
@@ -184,14 +168,14 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
          [](DialogDriver& d) {
              AddSeries(d, kBaseAdd, {kX, kY});
              d.Tab(kTabs, kKeyPage);
-             Pick(d, kKeyPosition, "Upper Left (Inside)");
+             d.Pick(kKeyPosition, "Upper Left (Inside)");
              d.Click(kKeyBox);
              d.Tab(kTabs, kThirdPage);
-             TypeCombo(d, kShading, "REC");
-             TypeCombo(d, kGridLines, "t==40");
+             d.TypeCombo(kShading, "REC");
+             d.TypeCombo(kGridLines, "t==40");
              d.Tab(kTabs, kFourthPage);
-             Pick(d, kValueLabels, "Both");
-             Pick(d, kValueTicks, "Extended Across");
+             d.Pick(kValueLabels, "Both");
+             d.Pick(kValueTicks, "Extended Across");
              d.SetText(kMaximum, "2.5");
              d.SetText(kMinimum, "-2");
              d.OK();
@@ -202,12 +186,12 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
          nullptr},
         {"a base and an overlay pair with a key", RunScatterDialog,
          [](DialogDriver& d) {
-             Pick(d, kBaseStyle, "Symbols");
-             Pick(d, kOverlayStyle, "Lines");
+             d.Pick(kBaseStyle, "Symbols");
+             d.Pick(kOverlayStyle, "Lines");
              AddPair(d, kBaseAdd, kIncome, kCons);
              AddPair(d, kOverlayAdd, kIncome, kFit);
              d.Tab(kTabs, kKeyPage);
-             Pick(d, kKeyPosition, "Upper Left (Inside)");
+             d.Pick(kKeyPosition, "Upper Left (Inside)");
              d.OK();
          },
          "SCATTER(STYLE=SYMBOLS,OVERLAY=LINES,KEY=UPLEFT) 2\n# INCOME CONS\n# INCOME FIT\n",
@@ -216,11 +200,11 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
          [](DialogDriver& d) {
              AddPair(d, kBaseAdd, kIncome, kCons, true);
              d.Tab(kTabs, kThirdPage);
-             Pick(d, kVTicks, "Extended Across");
+             d.Pick(kVTicks, "Extended Across");
              d.SetText(kVMax, "40");
              d.Tab(kTabs, kFourthPage);
-             Pick(d, kHLabels, "Top");
-             Pick(d, kHTicks, "Extended Across");
+             d.Pick(kHLabels, "Top");
+             d.Pick(kHTicks, "Extended Across");
              d.SetText(kHMin, "5");
              d.OK();
          },
@@ -232,7 +216,7 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
              AddPair(d, kOverlayAdd, kIncome, kFit);
              AddPair(d, kOverlayAdd, kX, kY);
              d.Tab(kTabs, kThirdPage);
-             Pick(d, kVTicks, "Extended Across");
+             d.Pick(kVTicks, "Extended Across");
              d.OK();
          },
          "SCATTER(STYLE=DOTS,OVERLAY=DOTS,OVCOUNT=2,EXTEND=HORIZONTAL) 3\n# INCOME CONS\n# INCOME FIT\n# X Y\n",
@@ -301,7 +285,7 @@ TEST_F(GraphWizards, RefuseWhatCannotBeDrawnAndPointAtIt) {
         {"a grid formula that does not compile", RunGraphDialog,
          [](DialogDriver& d) {
              d.Tab(kTabs, kThirdPage);
-             TypeCombo(d, kGridLines, "t==+");
+             d.TypeCombo(kGridLines, "t==+");
              d.OK();
          },
          {}, kGridLines, true},
@@ -361,16 +345,16 @@ TEST_F(GraphWizards, FolderTabsShowOnePageAtATime) {
 TEST_F(GraphWizards, RememberTheirStylesKeyAndAxesButNotTheSeries) {
     std::string text = Run(RunGraphDialog, [](DialogDriver& d) {
         EXPECT_TRUE(d.Checked(kKeyBox));
-        Pick(d, kBaseStyle, "Spike");
+        d.Pick(kBaseStyle, "Spike");
         AddSeries(d, kBaseAdd, {kX});
         AddSeries(d, kOverlayAdd, {kY});
-        Pick(d, kOverlayStyle, "Symbols");
+        d.Pick(kOverlayStyle, "Symbols");
         d.Tab(kTabs, kKeyPage);
-        Pick(d, kKeyPosition, "Below (Outside)");
+        d.Pick(kKeyPosition, "Below (Outside)");
         d.Tab(kTabs, kThirdPage);
-        Pick(d, kTimeStyle, "None");
+        d.Pick(kTimeStyle, "None");
         d.Tab(kTabs, kFourthPage);
-        Pick(d, kValueLabels, "Right");
+        d.Pick(kValueLabels, "Right");
         d.SetText(kLogBase, "10");
         d.OK();
     });
@@ -387,7 +371,7 @@ TEST_F(GraphWizards, RememberTheirStylesKeyAndAxesButNotTheSeries) {
     EXPECT_EQ(text, "GRAPH(STYLE=SPIKE,KEY=BELOW,NOTICKS,SCALE=RIGHT) 0\n");
     text = Run(RunScatterDialog, [](DialogDriver& d) {
         d.Tab(kTabs, kFourthPage);
-        Pick(d, kHLabels, "None");
+        d.Pick(kHLabels, "None");
         d.OK();
     });
     EXPECT_EQ(text, "SCATTER(STYLE=DOTS,HSCALE=NONE) 0\n");

@@ -37,33 +37,8 @@ inline std::string LastLine(std::string out) {
     return nl == std::string::npos ? out : out.substr(nl + 1);
 }
 
-class ModelWizardTest : public testing::Test {
+class ModelWizardTest : public WizardTest {
 protected:
-    void SetUp() override {
-        plat::StartGuiCalls();
-        CollectAlerts();
-        PasteAndExecute.store(0);
-    }
-    void TearDown() override { ResetUICallbacks(); }
-
-    // Opens the wizard (launch) on the workspace that data and before make, works it, and
-    // returns what it wrote.
-    std::string Open(const std::function<void()>& launch, const std::string& data,
-                     const std::function<void(DialogDriver&)>& script, const std::string& before = "") {
-        const RunResult ready = ParseAndRun(data + before);
-        EXPECT_EQ(ready.error, 0) << ready.output;
-        scope.window.text.clear();
-        scope.window.Select(0, 0);
-        RunScripted(
-            [&] {
-                launch();
-                return 1;
-            },
-            script);
-        PasteAndExecute.store(0);
-        return scope.window.text;
-    }
-
     // Every case: the golden text without an alert, then the wizard's text and the typed
     // one run after data, each followed by probe; both must run cleanly and display the
     // same values.
@@ -86,36 +61,13 @@ protected:
         }
     }
 
-    struct Refusal {
-        const char* what;
-        std::function<void(DialogDriver&)> setup;
-        const char* alert;
-        int focus;
-    };
+    using Refusal = RefusalCase;
     // Every refusal: OK gives the alert, the dialog stays open with the focus on the field,
     // and nothing is written.
     void CheckRefusals(const std::function<void()>& launch, const std::string& data, const std::vector<Refusal>& cases,
                        const std::string& before = "") {
-        for (const Refusal& c : cases) {
-            SCOPED_TRACE(c.what);
-            Alerts().clear();
-            const std::string text = Open(
-                launch, data,
-                [&](DialogDriver& d) {
-                    c.setup(d);
-                    d.OK();
-                    EXPECT_TRUE(d.IsOpen());
-                    EXPECT_EQ(d.FocusItem(), c.focus);
-                    d.Cancel();
-                },
-                before);
-            EXPECT_EQ(text, "");
-            ASSERT_FALSE(Alerts().empty());
-            EXPECT_EQ(Alerts().front().substr(0, std::string(c.alert).size()), c.alert);
-        }
+        ExpectRefusals(launch, data, cases, before);
     }
-
-    FakeInputScope scope;
 };
 
 }  // namespace wizardtest

@@ -21,14 +21,6 @@ namespace {
 const std::string kProcedures = std::string(VOSK_SOURCE_DIR) + "/tests/gui/procedures/";
 constexpr const char* kData = "allocate 40\nset logy = log(t)\nset x = sin(t)\nset y = cos(t)\nset z = t\n";
 
-void Pick(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_NE(combo, nullptr) << "item " << item;
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text;
-    d.SelectCombo(item, index);
-}
-
 // The row of a list's entry by its text.
 std::int64_t RowOf(DialogDriver& d, int item, const std::string& text) {
     DialogSelectList* list = d.Dialog()->AttachedList(item);
@@ -128,20 +120,20 @@ TEST_F(ProcedureWizard, UnitRootTestsWriteTheirCallsWithTheirOptions) {
     const std::vector<UnitRootCase> cases = {
         {"Dickey-Fuller with a trend and lags by BIC",
          [](DialogDriver& d) {
-             Pick(d, kUSeries, "LOGY");
+             d.Pick(kUSeries, "LOGY");
              d.ListSelect(kUTests, {0});
-             Pick(d, kUDet, "Trend (Linear)");
-             Pick(d, kUMethod, "BIC/SBC/Schwarz");
+             d.Pick(kUDet, "Trend (Linear)");
+             d.Pick(kUMethod, "BIC/SBC/Schwarz");
              d.OK();
          },
          "@DFUNIT(DET=TREND,METHOD=BIC) LOGY\n", "DFUNIT 3 0 3           0.1 0 0\n"},
         {"Schmidt-Phillips with a quadratic trend writes P and no lags",
          [](DialogDriver& d) {
              d.SetText(kULags, "5");
-             Pick(d, kUSeries, "LOGY");
+             d.Pick(kUSeries, "LOGY");
              d.ListSelect(kUTests, {RowOf(d, kUTests, "Schmidt-Phillips")});
              EXPECT_FALSE(d.Reachable(kULags));
-             Pick(d, kUDet, "Quadratic Trend");
+             d.Pick(kUDet, "Quadratic Trend");
              d.SetText(kUStart, "2");
              d.SetText(kUEnd, "30");
              d.OK();
@@ -149,11 +141,11 @@ TEST_F(ProcedureWizard, UnitRootTestsWriteTheirCallsWithTheirOptions) {
          "@SPUNIT(P=2) LOGY 2 30\n", "SPUNIT 2 1 1\n"},
         {"Lee-Strazicich with an empty breaks field writes BREAKS=0",
          [](DialogDriver& d) {
-             Pick(d, kUSeries, "LOGY");
+             d.Pick(kUSeries, "LOGY");
              d.ListSelect(kUTests, {RowOf(d, kUTests, "Lee-Strazicich")});
              d.SetText(kULags, "2");
              d.SetText(kUBreakCount, "");
-             Pick(d, kUMethod, "General-to-Specific");
+             d.Pick(kUMethod, "General-to-Specific");
              d.SetText(kUSignif, "0.05");
              d.OK();
          },
@@ -161,11 +153,11 @@ TEST_F(ProcedureWizard, UnitRootTestsWriteTheirCallsWithTheirOptions) {
          "LSUNIT 2 1 0 5          0.05 0 0\n"},
         {"Zivot-Andrews with both breaks",
          [](DialogDriver& d) {
-             Pick(d, kUSeries, "LOGY");
+             d.Pick(kUSeries, "LOGY");
              d.ListSelect(kUTests, {RowOf(d, kUTests, "Zivot-Andrews")});
              EXPECT_EQ(d.Text(kUDet), "Trend (Linear)");
-             Pick(d, kUBreakType, "Both Intercept & Trend");
-             Pick(d, kUMethod, "Fixed");
+             d.Pick(kUBreakType, "Both Intercept & Trend");
+             d.Pick(kUMethod, "Fixed");
              d.SetText(kULags, "0");
              d.OK();
          },
@@ -185,30 +177,30 @@ TEST_F(ProcedureWizard, UnitRootTestsWriteTheirCallsWithTheirOptions) {
 
 TEST_F(ProcedureWizard, UnitRootTestsNarrowByCharacteristicsAndKeepTheirChoices) {
     Run(RunUnitRootDialog, [](DialogDriver& d) {
-        Pick(d, kUNull, "Stationarity");
+        d.Pick(kUNull, "Stationarity");
         EXPECT_EQ(Listed(d, kUTests), std::vector<std::string>{"KPSS (Kwiatkowski, etc.)"});
-        Pick(d, kUNull, "Any");
-        Pick(d, kUBreaks, "One or More Breaks");
+        d.Pick(kUNull, "Any");
+        d.Pick(kUBreaks, "One or More Breaks");
         EXPECT_EQ(Listed(d, kUTests), (std::vector<std::string>{"Zivot-Andrews", "Lee-Strazicich"}));
-        Pick(d, kUBreaks, "Either");
+        d.Pick(kUBreaks, "Either");
         // From Dickey-Fuller with None to Phillips-Perron: Constant.
         d.ListSelect(kUTests, {0});
-        Pick(d, kUDet, "None");
+        d.Pick(kUDet, "None");
         d.ListSelect(kUTests, {1});
         EXPECT_EQ(d.Text(kUDet), "Constant");
         EXPECT_EQ(qobject_cast<QLabel*>(d.Control(kULagLabel))->text().toStdString(), "Number of (Window) Lags");
         EXPECT_FALSE(d.Reachable(kUMethod));
         // Nothing selected, no series: refused in order.
-        Pick(d, kUNull, "Stationarity");
-        Pick(d, kUType, "LM");
+        d.Pick(kUNull, "Stationarity");
+        d.Pick(kUType, "LM");
         EXPECT_TRUE(Listed(d, kUTests).empty());
         d.OK();
         EXPECT_EQ(Alerts(), std::vector<std::string>{"Please Select a Series"});
-        Pick(d, kUSeries, "X");
+        d.Pick(kUSeries, "X");
         d.OK();
         EXPECT_EQ(Alerts().back(), "Please choose a testing procedure");
         EXPECT_EQ(d.FocusItem(), kUTests);
-        Pick(d, kUType, "Any");
+        d.Pick(kUType, "Any");
         d.ListSelect(kUTests, {0});
         d.SetText(kULags, "3");
         d.OK();
@@ -237,7 +229,7 @@ TEST_F(ProcedureWizard, CointegrationTestsWriteTheCallAndTheEndogenousCard) {
         EXPECT_EQ(d.FocusItem(), kCList);
         // Johansen with a restricted trend, then Engle-Granger: the trend.
         d.ListSelect(kCTests, {2});
-        Pick(d, kCDet, "Restricted Trend");
+        d.Pick(kCDet, "Restricted Trend");
         d.ListSelect(kCTests, {1});
         EXPECT_EQ(qobject_cast<QLabel*>(d.Control(kCLagLabel))->text().toStdString(), "Number of (Window) Lags");
         EXPECT_FALSE(d.Reachable(kCMethod));
@@ -247,7 +239,7 @@ TEST_F(ProcedureWizard, CointegrationTestsWriteTheCallAndTheEndogenousCard) {
         EXPECT_EQ(d.Text(kCBreaks), "0");
         SetLines(d, kCList, "x y");
         d.SetText(kCLags, "4");
-        Pick(d, kCMethod, "AIC (Akaike)");
+        d.Pick(kCMethod, "AIC (Akaike)");
         d.OK();
     });
     EXPECT_EQ(text, "@EGTEST(DET=TREND,LAGS=4,METHOD=AIC)\n# X Y\n");
@@ -259,8 +251,8 @@ TEST_F(ProcedureWizard, CointegrationTestsWriteTheCallAndTheEndogenousCard) {
         d.ListSelect(kCTests, {3});
         EXPECT_TRUE(d.Reachable(kCBreak));
         EXPECT_EQ(d.Text(kCBreaks), "1");
-        Pick(d, kCBreak, "Full Break (all coefficients)");
-        Pick(d, kCMethod, "Fixed");
+        d.Pick(kCBreak, "Full Break (all coefficients)");
+        d.Pick(kCMethod, "Fixed");
         d.SetText(kCLags, "");
         d.OK();
     });
@@ -298,7 +290,7 @@ TEST_F(ProcedureWizard, PloxSourcesItsFileOnlyWhileItsProcedureIsUndefined) {
     // Defined: the call alone.
     text = Run(RunPloxDialog, [](DialogDriver& d) {
         SetLines(d, kPList, "x y z");
-        Pick(d, kPTrend, "Unrestricted Constant (DRIFT)");
+        d.Pick(kPTrend, "Unrestricted Constant (DRIFT)");
         d.SetText(kPLags, "3");
         d.SetText(kPStart, "5");
         d.OK();

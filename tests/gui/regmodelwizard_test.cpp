@@ -48,8 +48,8 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"binary probit",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.PickText(kDdvDependent, "D");
-                        d.PickText(kDdvMethod, "Binary Probit");
+                        d.Pick(kDdvDependent, "D");
+                        d.Pick(kDdvMethod, "Binary Probit");
                         d.SetText(kDdvRegressors, "constant x z");
                         d.OK();
                     },
@@ -57,9 +57,9 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"ordered choice with extreme values",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.PickText(kDdvDependent, "YO");
-                        d.PickText(kDdvMethod, "Ordered Choice");
-                        d.PickText(kDdvDist, "Extreme Value");
+                        d.Pick(kDdvDependent, "YO");
+                        d.Pick(kDdvMethod, "Ordered Choice");
+                        d.Pick(kDdvDist, "Extreme Value");
                         d.SetText(kDdvRegressors, "x z");
                         d.OK();
                     },
@@ -67,8 +67,8 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"tobit with a lower limit only",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.PickText(kDdvDependent, "YC");
-                        d.PickText(kDdvMethod, "Censored (Tobit)");
+                        d.Pick(kDdvDependent, "YC");
+                        d.Pick(kDdvMethod, "Censored (Tobit)");
                         EXPECT_EQ(d.Text(kDdvLowerLabel), "Lower Limit");
                         d.TypeCombo(kDdvLower, "0");
                         d.SetText(kDdvRegressors, "constant x z");
@@ -78,8 +78,8 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"truncated regression with neither limit",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.PickText(kDdvDependent, "YS");
-                        d.PickText(kDdvMethod, "Truncated Regression");
+                        d.Pick(kDdvDependent, "YS");
+                        d.Pick(kDdvMethod, "Truncated Regression");
                         d.SetText(kDdvRegressors, "constant x z");
                         d.OK();
                     },
@@ -87,12 +87,12 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"robust errors by a Parzen window",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.PickText(kDdvDependent, "D");
-                        d.PickText(kDdvMethod, "Binary Probit");
+                        d.Pick(kDdvDependent, "D");
+                        d.Pick(kDdvMethod, "Binary Probit");
                         EXPECT_FALSE(d.Reachable(kDdvLags));
                         d.Click(kDdvRobust);
                         d.SetText(kDdvLags, "3");
-                        d.PickText(kDdvLagWindow, "Parzen");
+                        d.Pick(kDdvLagWindow, "Parzen");
                         d.SetText(kDdvRegressors, "constant x z");
                         d.OK();
                     },
@@ -101,8 +101,8 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"logit on a range, no output, VCV, generalized residuals into a series that exists",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.PickText(kDdvDependent, "D");
-                        d.PickText(kDdvMethod, "Binary Logit");
+                        d.Pick(kDdvDependent, "D");
+                        d.Pick(kDdvMethod, "Binary Logit");
                         d.SetText(kDdvStart, "5");
                         d.SetText(kDdvEnd, "55");
                         d.Click(kDdvShowOutput);
@@ -120,20 +120,20 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
 TEST_F(DDVWizard, TheMethodSetsTheDistributionAndTheLimitFields) {
     const std::string text = Open(RunDDVDialog, kChoiceData, [](DialogDriver& d) {
         DdvFresh(d);
-        d.PickText(kDdvMethod, "Binary Choice");
-        d.PickText(kDdvDist, "Extreme Value");
-        d.PickText(kDdvMethod, "Binary Logit");
+        d.Pick(kDdvMethod, "Binary Choice");
+        d.Pick(kDdvDist, "Extreme Value");
+        d.Pick(kDdvMethod, "Binary Logit");
         EXPECT_EQ(d.Text(kDdvDist), "Logistic");
         EXPECT_FALSE(d.Reachable(kDdvDist));
         EXPECT_FALSE(d.Shown(kDdvLower));
-        d.PickText(kDdvMethod, "Binary Choice");
+        d.Pick(kDdvMethod, "Binary Choice");
         EXPECT_TRUE(d.Reachable(kDdvDist));
         EXPECT_EQ(d.Text(kDdvDist), "Logistic");
-        d.PickText(kDdvMethod, "Conditional Logit");
+        d.Pick(kDdvMethod, "Conditional Logit");
         EXPECT_TRUE(d.Shown(kDdvLower));
         EXPECT_EQ(d.Text(kDdvLowerLabel), "Individual ID's");
         // An empty individual field is written as it is: INDIV= with nothing after it.
-        d.PickText(kDdvDependent, "D");
+        d.Pick(kDdvDependent, "D");
         d.SetText(kDdvRegressors, "x");
         d.OK();
     });
@@ -147,15 +147,15 @@ TEST_F(DDVWizard, RefusesWhatCannotRunAndStaysOpen) {
                        "Please Select a Series", kDdvDependent},
                       {"generalized residuals into a matrix",
                        [](DialogDriver& d) {
-                           d.PickText(kDdvDependent, "D");
+                           d.Pick(kDdvDependent, "D");
                            d.TypeCombo(kDdvGresids, "MM");
                        },
                        "MM is already in use as a RECTANGULAR", kDdvGresids},
                       {"a lower limit that is no expression",
                        [](DialogDriver& d) {
                            DdvFresh(d);
-                           d.PickText(kDdvDependent, "YC");
-                           d.PickText(kDdvMethod, "Censored (Tobit)");
+                           d.Pick(kDdvDependent, "YC");
+                           d.Pick(kDdvMethod, "Censored (Tobit)");
                            d.SetText(kDdvRegressors, "constant x");
                            d.TypeCombo(kDdvLower, "0+");
                        },
@@ -163,8 +163,8 @@ TEST_F(DDVWizard, RefusesWhatCannotRunAndStaysOpen) {
                       {"negative lags",
                        [](DialogDriver& d) {
                            DdvFresh(d);
-                           d.PickText(kDdvDependent, "D");
-                           d.PickText(kDdvMethod, "Binary Probit");
+                           d.Pick(kDdvDependent, "D");
+                           d.Pick(kDdvMethod, "Binary Probit");
                            d.SetText(kDdvRegressors, "constant x");
                            d.Click(kDdvRobust);
                            d.SetText(kDdvLags, "-1");
@@ -197,9 +197,9 @@ TEST_F(PanelWizard, WritesEachMethodsTextAndItEstimatesAsTheRegressionByHand) {
                    {"fixed effects of both kinds",
                     [](DialogDriver& d) {
                         Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.PickText(kPregDependent, "Y");
-                        d.PickText(kPregMethod, "Fixed Effects");
-                        d.PickText(kPregEffects, "Both Indiv & Time");
+                        d.Pick(kPregDependent, "Y");
+                        d.Pick(kPregMethod, "Fixed Effects");
+                        d.Pick(kPregEffects, "Both Indiv & Time");
                         d.SetText(kPregRegressors, "x");
                         d.OK();
                     },
@@ -207,9 +207,9 @@ TEST_F(PanelWizard, WritesEachMethodsTextAndItEstimatesAsTheRegressionByHand) {
                    {"random effects with the three variances fixed",
                     [](DialogDriver& d) {
                         Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.PickText(kPregDependent, "Y");
-                        d.PickText(kPregMethod, "Random Effects");
-                        d.PickText(kPregEffects, "Both Indiv & Time");
+                        d.Pick(kPregDependent, "Y");
+                        d.Pick(kPregMethod, "Random Effects");
+                        d.Pick(kPregEffects, "Both Indiv & Time");
                         EXPECT_FALSE(d.Shown(kPregRandom));
                         d.Click(kPregFix);
                         d.SetText(kPregRandom, "1");
@@ -223,9 +223,9 @@ TEST_F(PanelWizard, WritesEachMethodsTextAndItEstimatesAsTheRegressionByHand) {
                    {"random time effects: no individual variance",
                     [](DialogDriver& d) {
                         Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.PickText(kPregDependent, "Y");
-                        d.PickText(kPregMethod, "Random Effects");
-                        d.PickText(kPregEffects, "Time");
+                        d.Pick(kPregDependent, "Y");
+                        d.Pick(kPregMethod, "Random Effects");
+                        d.Pick(kPregEffects, "Time");
                         d.Click(kPregFix);
                         EXPECT_FALSE(d.Shown(kPregIndiv));
                         d.SetText(kPregRandom, "1");
@@ -238,10 +238,10 @@ TEST_F(PanelWizard, WritesEachMethodsTextAndItEstimatesAsTheRegressionByHand) {
                    {"first differences write no effects",
                     [](DialogDriver& d) {
                         Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.PickText(kPregDependent, "Y");
-                        d.PickText(kPregMethod, "Fixed Effects");
-                        d.PickText(kPregEffects, "Time");
-                        d.PickText(kPregMethod, "First Differences");
+                        d.Pick(kPregDependent, "Y");
+                        d.Pick(kPregMethod, "Fixed Effects");
+                        d.Pick(kPregEffects, "Time");
+                        d.Pick(kPregMethod, "First Differences");
                         EXPECT_FALSE(d.Shown(kPregEffects));
                         d.SetText(kPregRegressors, "x");
                         d.OK();
@@ -250,8 +250,8 @@ TEST_F(PanelWizard, WritesEachMethodsTextAndItEstimatesAsTheRegressionByHand) {
                    {"pooled, no output, residuals",
                     [](DialogDriver& d) {
                         Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.PickText(kPregDependent, "Y");
-                        d.PickText(kPregMethod, "Pooled");
+                        d.Pick(kPregDependent, "Y");
+                        d.Pick(kPregMethod, "Pooled");
                         d.Click(kPregShowOutput);
                         d.TypeCombo(kPregResiduals, "RES");
                         d.SetText(kPregRegressors, "constant x");
@@ -266,9 +266,9 @@ TEST_F(PanelWizard, RefusesAMissingVarianceAndClearSettingsGoesBackToTheLastRun)
     CheckRefusals(RunPRegDialog, kPanelData,
                   {{"a fixed random variance left empty",
                     [](DialogDriver& d) {
-                        d.PickText(kPregDependent, "Y");
-                        d.PickText(kPregMethod, "Random Effects");
-                        d.PickText(kPregEffects, "Individual");
+                        d.Pick(kPregDependent, "Y");
+                        d.Pick(kPregMethod, "Random Effects");
+                        d.Pick(kPregEffects, "Individual");
                         if (!d.Checked(kPregFix)) d.Click(kPregFix);
                         d.SetText(kPregRandom, "");
                         d.SetText(kPregRegressors, "constant x");
@@ -276,14 +276,14 @@ TEST_F(PanelWizard, RefusesAMissingVarianceAndClearSettingsGoesBackToTheLastRun)
                     "Value must be provided", kPregRandom}});
     // The last accepted run was pooled (above); a method changed without OK goes back.
     Open(RunPRegDialog, kPanelData, [](DialogDriver& d) {
-        d.PickText(kPregMethod, "Pooled");
-        d.PickText(kPregDependent, "Y");
+        d.Pick(kPregMethod, "Pooled");
+        d.Pick(kPregDependent, "Y");
         d.SetText(kPregRegressors, "x");
         d.OK();
     });
     Open(RunPRegDialog, kPanelData, [](DialogDriver& d) {
         EXPECT_EQ(d.Text(kPregMethod), "Pooled");
-        d.PickText(kPregMethod, "SUR");
+        d.Pick(kPregMethod, "SUR");
         d.Click(kPregClear);
         EXPECT_EQ(d.Text(kPregMethod), "Pooled");
         EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kPregDependent))->currentIndex(), -1);
@@ -312,7 +312,7 @@ TEST_F(RLSWizard, WritesTheResultSeriesAndTheyHoldWhatTheTypedInstructionGives) 
                    {"nothing but the regression",
                     [](DialogDriver& d) {
                         Fresh(d, kRlsShowOutput, kRlsShowVcv);
-                        d.PickText(kRlsDependent, "Y");
+                        d.Pick(kRlsDependent, "Y");
                         d.SetText(kRlsRegressors, "constant x");
                         d.OK();
                     },
@@ -323,7 +323,7 @@ TEST_F(RLSWizard, WritesTheResultSeriesAndTheyHoldWhatTheTypedInstructionGives) 
                    {"recursive residuals and cusums: the slash stays before a parameter",
                     [](DialogDriver& d) {
                         Fresh(d, kRlsShowOutput, kRlsShowVcv);
-                        d.PickText(kRlsDependent, "Y");
+                        d.Pick(kRlsDependent, "Y");
                         d.TypeCombo(kRlsResiduals, "RR");
                         d.TypeCombo(kRlsCusums, "CS");
                         d.SetText(kRlsRegressors, "constant x");
@@ -336,7 +336,7 @@ TEST_F(RLSWizard, WritesTheResultSeriesAndTheyHoldWhatTheTypedInstructionGives) 
                    {"a range, no output, VCV, standard errors and cusums of squares",
                     [](DialogDriver& d) {
                         Fresh(d, kRlsShowOutput, kRlsShowVcv);
-                        d.PickText(kRlsDependent, "Y");
+                        d.Pick(kRlsDependent, "Y");
                         d.SetText(kRlsStart, "10");
                         d.SetText(kRlsEnd, "55");
                         d.Click(kRlsShowOutput);
@@ -355,14 +355,14 @@ TEST_F(RLSWizard, RefusesANameInUseAndClearSettingsKeepsTheOtherResults) {
     CheckRefusals(RunRLSDialog, kRlsData,
                   {{"cusums of squares into an equation",
                     [](DialogDriver& d) {
-                        d.PickText(kRlsDependent, "Y");
+                        d.Pick(kRlsDependent, "Y");
                         d.SetText(kRlsRegressors, "constant x");
                         d.TypeCombo(kRlsCusumSquares, "EE");
                     },
                     "EE is already in use as a", kRlsCusumSquares}},
                   "declare equation ee\n");
     Open(RunRLSDialog, kRlsData, [](DialogDriver& d) {
-        d.PickText(kRlsDependent, "Y");
+        d.Pick(kRlsDependent, "Y");
         d.TypeCombo(kRlsResiduals, "RR");
         d.TypeCombo(kRlsStdErr, "SE");
         d.TypeCombo(kRlsCusums, "CS");

@@ -40,27 +40,9 @@ enum {
     kDefine = 48
 };
 
-// Picks a combo box's entry by its text, as a user reads it.
-void Pick(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_NE(combo, nullptr) << "item " << item;
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text;
-    d.SelectCombo(item, index);
-}
-
-// Types into an editable combo box's text.
-void TypeCombo(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_TRUE(combo && combo->isEditable() && d.Reachable(item)) << "item " << item;
-    combo->lineEdit()->setFocus();
-    combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo->lineEdit(), text);
-}
-
 // The wizard remembers its method and its robust box from run to run: a case sets both.
 void LeastSquares(DialogDriver& d, bool robust) {
-    Pick(d, kMethod, "Least Squares");
+    d.Pick(kMethod, "Least Squares");
     if (d.Checked(kRobust) != robust) d.Click(kRobust);
 }
 
@@ -128,7 +110,7 @@ TEST_F(RegressionWizard, WritesEachMethodsTextAndItRunsAsTheSameRegressionByHand
     const std::vector<GoldenCase> cases = {
         {"least squares with lags",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              LeastSquares(d, false);
              d.SetText(kRegressors, "constant x{1 2 3 4}");
              d.OK();
@@ -136,8 +118,8 @@ TEST_F(RegressionWizard, WritesEachMethodsTextAndItRunsAsTheSameRegressionByHand
          "LINREG Y\n# CONSTANT X{1 to 4}\n", "linreg y\n# constant x{1} x{2} x{3} x{4}\n"},
         {"two-stage least squares",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "Two Stage Least Squares");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "Two Stage Least Squares");
              d.SetText(kRegressors, "constant x");
              d.SetText(kInstruments, "constant z");
              d.OK();
@@ -146,21 +128,21 @@ TEST_F(RegressionWizard, WritesEachMethodsTextAndItRunsAsTheSameRegressionByHand
          "instruments constant z\nlinreg(inst) y\n# constant x\n"},
         {"GMM forces the robust box and writes no ROBUST",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "GMM (IV with Optimal Weights)");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "GMM (IV with Optimal Weights)");
              EXPECT_TRUE(d.Checked(kRobust));
              EXPECT_FALSE(d.Reachable(kRobust));
              d.SetText(kRegressors, "constant x");
              d.SetText(kInstruments, "constant z z{1} v");
              d.SetText(kLags, "4");
-             Pick(d, kLagWindow, "Newey-West(Bartlett)");
+             d.Pick(kLagWindow, "Newey-West(Bartlett)");
              d.OK();
          },
          "INSTRUMENTS CONSTANT Z{0 1} V\nLINREG(INST,OPTIMALWEIGHTS,LAGS=4,LWINDOW=NEWEY) Y\n# CONSTANT X\n",
          "instruments constant z z{1} v\nlinreg(inst,optimalweights,lags=4,lwindow=newey) y\n# constant x\n"},
         {"robust errors with no lags and a range",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              LeastSquares(d, true);
              d.SetText(kLags, "0");
              d.SetText(kStart, "5");
@@ -171,31 +153,31 @@ TEST_F(RegressionWizard, WritesEachMethodsTextAndItRunsAsTheSameRegressionByHand
          "LINREG(ROBUST) Y 5 50\n# CONSTANT X\n", "linreg(robust) y 5 50\n# constant x\n"},
         {"only an end, no output, VCV, residuals",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              LeastSquares(d, false);
              d.SetText(kEnd, "40");
              d.Click(kShowOutput);
              d.Click(46);
              d.SetText(kRegressors, "constant x v");
-             TypeCombo(d, kResiduals, "RES");
+             d.TypeCombo(kResiduals, "RES");
              d.OK();
          },
          "LINREG(NOPRINT,VCV) Y * 40 RES\n# CONSTANT X V\n", "linreg(noprint,vcv) y 1 40 res\n# constant x v\n"},
         {"AR(1) by Cochrane-Orcutt with an SMPL series",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "AR(1) Regression");
-             Pick(d, kAr1Method, "Iterated (CORC/Fair)");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "AR(1) Regression");
+             d.Pick(kAr1Method, "Iterated (CORC/Fair)");
              d.SetText(kRegressors, "constant x");
-             TypeCombo(d, kSmpl, "t>3");
+             d.TypeCombo(kSmpl, "t>3");
              d.OK();
          },
          "AR1(SMPL=t>3,METHOD=CORC) Y\n# CONSTANT X\n", "ar1(method=corc,smpl=t>3) y\n# constant x\n"},
         {"AR(1) with a user's rho",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "AR(1) Regression");
-             Pick(d, kAr1Method, "User Input");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "AR(1) Regression");
+             d.Pick(kAr1Method, "User Input");
              d.SetText(kRho, "0.25");
              d.SetText(kRegressors, "constant x");
              d.OK();
@@ -203,10 +185,10 @@ TEST_F(RegressionWizard, WritesEachMethodsTextAndItRunsAsTheSameRegressionByHand
          "AR1(RHO=0.25) Y\n# CONSTANT X\n", "ar1(rho=.25) y\n# constant x\n"},
         {"quantile regression",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "Robust Regression");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "Robust Regression");
              EXPECT_FALSE(d.Reachable(kQuantile));
-             Pick(d, kEstimator, "Quantile Regression");
+             d.Pick(kEstimator, "Quantile Regression");
              d.SetText(kQuantile, "0.3");
              d.SetText(kRegressors, "constant x");
              d.OK();
@@ -214,9 +196,9 @@ TEST_F(RegressionWizard, WritesEachMethodsTextAndItRunsAsTheSameRegressionByHand
          "RREG(METHOD=QUANTILE,QUANTILE=0.3) Y\n# CONSTANT X\n", "rreg(method=quantile,quantile=.3) y\n# constant x\n"},
         {"forward stepwise writes no stay level",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "Stepwise Regression");
-             Pick(d, kSelection, "Forward");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "Stepwise Regression");
+             d.Pick(kSelection, "Forward");
              EXPECT_FALSE(d.Reachable(kStay));
              d.SetText(kEnter, "0.1");
              d.SetText(kRegressors, "constant x v z");
@@ -258,36 +240,36 @@ TEST_F(RegressionWizard, RefusesWhatCannotRunAndStaysOpen) {
          "Please Select a Series", kDependent},
         {"an unknown regressor",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              d.SetText(kRegressors, "constant w");
          },
          "Identifier W Isn't Recognizable", kRegressors},
         {"a blank before the brace",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              d.SetText(kRegressors, "x {1}");
          },
          "Identifier  Isn't Recognizable", kRegressors},
         {"a brace never closed",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              d.SetText(kRegressors, "constant x{1");
          },
          "{ is Never Closed", kRegressors},
         {"IV with a maximum likelihood AR1 method",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "AR(1)-Instrumental Variables");
-             Pick(d, kAr1Method, "ML-Grid Search");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "AR(1)-Instrumental Variables");
+             d.Pick(kAr1Method, "ML-Grid Search");
              d.SetText(kRegressors, "constant x");
              d.SetText(kInstruments, "constant z");
          },
          "With IV, you can't use a maximum likelihood or Prais-Winsten AR1 method", kAr1Method},
         {"stay below enter",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "Stepwise Regression");
-             Pick(d, kSelection, "Stepwise (Forward & Backward)");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "Stepwise Regression");
+             d.Pick(kSelection, "Stepwise (Forward & Backward)");
              d.SetText(kEnter, "0.1");
              d.SetText(kStay, "0.05");
              d.SetText(kRegressors, "constant x");
@@ -295,30 +277,30 @@ TEST_F(RegressionWizard, RefusesWhatCannotRunAndStaysOpen) {
          "Sig Level to Stay must be >= Sig Level to Enter", kEnter},
         {"a user's rho of 1.5",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kMethod, "AR(1) Regression");
-             Pick(d, kAr1Method, "User Input");
+             d.Pick(kDependent, "Y");
+             d.Pick(kMethod, "AR(1) Regression");
+             d.Pick(kAr1Method, "User Input");
              d.SetText(kRho, "1.5");
              d.SetText(kRegressors, "constant x");
          },
          "Value is too Large", kRho},
         {"residuals into a matrix's name",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              d.SetText(kRegressors, "constant x");
-             TypeCombo(d, kResiduals, "MM");
+             d.TypeCombo(kResiduals, "MM");
          },
          "MM is already in use as a RECTANGULAR", kResiduals},
         {"an equation's name to define over a series",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              d.SetText(kRegressors, "constant x");
              d.SetText(kDefine, "Z");
          },
          "Z is already in use as a SERIES", kDefine},
         {"an end before the start",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              d.SetText(kStart, "30");
              d.SetText(kEnd, "20");
              d.SetText(kRegressors, "constant x");
@@ -369,7 +351,7 @@ TEST_F(RegressionWizard, SpinsOverTheDependentVariablesRange) {
     // and no click leaves the range.
     Run(
         [](DialogDriver& d) {
-            Pick(d, kDependent, "W");
+            d.Pick(kDependent, "W");
             d.Spin(kStartSpin, 1);
             EXPECT_EQ(d.Text(kStart), "6");
             d.Spin(kStartSpin, -3);
@@ -394,16 +376,16 @@ TEST_F(RegressionWizard, OnAPanelOffersClusteredErrorsAndTakesPanelDates) {
     const std::vector<PanelCase> cases = {
         {"clustered standard errors",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              LeastSquares(d, true);
-             Pick(d, kLagWindow, "Panel Clustered");
+             d.Pick(kLagWindow, "Panel Clustered");
              d.SetText(kRegressors, "constant x");
              d.OK();
          },
          "LINREG(ROBUST,LWINDOW=PANEL) Y\n# CONSTANT X\n", "linreg(robust,lwindow=panel) y\n# constant x\n"},
         {"a range in the panel form",
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
+             d.Pick(kDependent, "Y");
              LeastSquares(d, false);
              d.SetText(kStart, "2//1");
              d.SetText(kEnd, "9//5");
@@ -432,7 +414,7 @@ TEST_F(RegressionWizard, OnAPanelOffersClusteredErrorsAndTakesPanelDates) {
     // Off a panel the lag windows stop at the fourth, and the panel form is refused.
     Run([](DialogDriver& d) {
         EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kLagWindow))->count(), 4);
-        Pick(d, kDependent, "Y");
+        d.Pick(kDependent, "Y");
         d.SetText(kStart, "2//1");
         d.SetText(kRegressors, "constant x");
         d.OK();
@@ -445,8 +427,8 @@ TEST_F(RegressionWizard, OnAPanelOffersClusteredErrorsAndTakesPanelDates) {
 
 TEST_F(RegressionWizard, ClearSettingsEmptiesTheChoicesButNotTheRange) {
     const std::string text = Run([](DialogDriver& d) {
-        Pick(d, kDependent, "Y");
-        Pick(d, kMethod, "Two Stage Least Squares");
+        d.Pick(kDependent, "Y");
+        d.Pick(kMethod, "Two Stage Least Squares");
         d.SetText(kRegressors, "constant x");
         d.SetText(kInstruments, "constant z");
         d.SetText(kStart, "3");
@@ -467,7 +449,7 @@ TEST_F(RegressionWizard, ClearSettingsEmptiesTheChoicesButNotTheRange) {
 TEST_F(RegressionWizard, PicksRegressorsAndTheirLagsInSelectRegressors) {
     // The available list: CONSTANT, then z, v, x, e, y.
     const std::string text = Run([](DialogDriver& d) {
-        Pick(d, kDependent, "Y");
+        d.Pick(kDependent, "Y");
         LeastSquares(d, false);
         d.SetText(kRegressors, "v");
         ScriptWhenOpens("Select Regressors", [](DialogDriver& p) {

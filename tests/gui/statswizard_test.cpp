@@ -28,23 +28,6 @@ constexpr const char* kData =
     "set rate = sin(1.1*t) + 0.01*t\n"
     "set smpls = t>5\n";
 
-void Pick(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_NE(combo, nullptr) << "item " << item;
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text;
-    d.SelectCombo(item, index);
-}
-
-void TypeCombo(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_TRUE(combo && combo->isEditable() && d.Reachable(item)) << "item " << item;
-    combo->lineEdit()->setFocus();
-    combo->lineEdit()->selectAll();
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(combo->lineEdit(), text);
-}
-
 // What the program shows after it ran on the data workspace (from the marker on), with
 // the error that ended the run.
 std::pair<std::string, int> Printed(const std::string& program, const char* show) {
@@ -106,11 +89,11 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
     const std::vector<GoldenCase> cases = {
         {"all three on one series with an SMPL series: NUMBER and RESULTS only on CORRELATE", RunStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kStSeries, "RATE");
+             d.Pick(kStSeries, "RATE");
              for (const int box : {kBasic, kExtremes, kAutocorrelations}) d.Click(box);
-             TypeCombo(d, kStSmpl, "SMPLS");
+             d.TypeCombo(kStSmpl, "SMPLS");
              d.SetText(kNumber, "24");
-             TypeCombo(d, kCorrelations, "AC");
+             d.TypeCombo(kCorrelations, "AC");
              d.OK();
          },
          "STATS(SMPL=SMPLS) RATE\nEXTREMUM(SMPL=SMPLS) RATE\nCORRELATE(NUMBER=24,RESULTS=AC,METHOD=YULE) RATE\n",
@@ -118,54 +101,54 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
          "display %mean %variance %maximum %minimum\nprint / ac\n"},
         {"Burg over a range: no METHOD, NUMBER a whole number", RunStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kStSeries, "R");
+             d.Pick(kStSeries, "R");
              d.Click(kAutocorrelations);
              d.SetText(kStStart, "5");
              d.SetText(kStEnd, "60");
              d.SetText(kNumber, "12.9");
-             Pick(d, kStMethod, "Burg");
-             TypeCombo(d, kPartials, "pc");
+             d.Pick(kStMethod, "Burg");
+             d.TypeCombo(kPartials, "pc");
              d.OK();
          },
          "CORRELATE(NUMBER=12,PARTIALS=pc) R 5 60\n", "correlate(number=12,partials=pc,method=burg) r 5 60\n",
          "print / pc\n"},
         {"centred moving means and medians, extended by the last value", RunMVStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kMvSeries, "GDP");
+             d.Pick(kMvSeries, "GDP");
              d.SetText(kWidth, "12");
              d.Click(kCentered);
-             Pick(d, kEndPoints, "Extend data with last value");
-             TypeCombo(d, kMeans, "ma12");
-             TypeCombo(d, kMedians, "MED12");
+             d.Pick(kEndPoints, "Extend data with last value");
+             d.TypeCombo(kMeans, "ma12");
+             d.TypeCombo(kMedians, "MED12");
              d.OK();
          },
          "MVStats(WIDTH=12,CENTERED,EXTEND=REPEAT,MEANS=MA12,MEDIANS=MED12) GDP\n",
          "mvstats(width=12,centered,extend=repeat,mean=ma12,median=med12) gdp\n", "print / ma12 med12\n"},
         {"a width of 2.7 is 2; lagging and truncated write nothing; a range", RunMVStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kMvSeries, "R");
+             d.Pick(kMvSeries, "R");
              d.SetText(kWidth, "2.7");
              d.SetText(kMvStart, "5");
              d.SetText(kMvEnd, "60");
-             TypeCombo(d, kVariances, "rv");
-             TypeCombo(d, kMinima, "rlo");
-             TypeCombo(d, kMaxima, "rhi");
-             TypeCombo(d, kIqRanges, "riq");
+             d.TypeCombo(kVariances, "rv");
+             d.TypeCombo(kMinima, "rlo");
+             d.TypeCombo(kMaxima, "rhi");
+             d.TypeCombo(kIqRanges, "riq");
              d.OK();
          },
          "MVStats(WIDTH=2,VARIANCES=RV,MINIMUMS=RLO,MAXIMUMS=RHI,IQRANGES=RIQ) R 5 60\n",
          "mvstats(width=2,variance=rv,min=rlo,max=rhi,iqr=riq) r 5 60\n", "print / rv rlo rhi riq\n"},
         {"LOWESS with its graph: the empty range's slash stays before the grid", RunNPRegDialog,
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kExplanatory, "X");
-             Pick(d, kMethod, "LOWESS");
+             d.Pick(kDependent, "Y");
+             d.Pick(kExplanatory, "X");
+             d.Pick(kMethod, "LOWESS");
              EXPECT_FALSE(d.Reachable(kNpBandwidth));
              EXPECT_FALSE(d.Reachable(kNpWindow));
              d.SetText(kFraction, "0.3");
              d.SetText(kNpPoints, "100");
-             TypeCombo(d, kNpGrid, "XG");
-             TypeCombo(d, kFitted, "YF");
+             d.TypeCombo(kNpGrid, "XG");
+             d.TypeCombo(kFitted, "YF");
              d.Click(kNpGraph);
              d.OK();
          },
@@ -174,27 +157,27 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
          "npreg(method=lowess,fraction=.3,maxpoints=100) y x / xg yf\n", "print / xg yf\n"},
         {"a Gaussian kernel with a bandwidth over a range", RunNPRegDialog,
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kExplanatory, "X");
+             d.Pick(kDependent, "Y");
+             d.Pick(kExplanatory, "X");
              EXPECT_FALSE(d.Reachable(kFraction));
-             Pick(d, kNpWindow, "Gaussian");
+             d.Pick(kNpWindow, "Gaussian");
              d.SetText(kNpBandwidth, "0.5");
              d.SetText(kNpStart, "3");
              d.SetText(kNpEnd, "70");
-             TypeCombo(d, kNpGrid, "XG");
-             TypeCombo(d, kFitted, "YF");
+             d.TypeCombo(kNpGrid, "XG");
+             d.TypeCombo(kFitted, "YF");
              d.OK();
          },
          "NPREG(TYPE=GAUSSIAN,BANDWIDTH=0.5,GRID=AUTOMATIC) Y X 3 70 XG YF\n",
          "npreg(type=gaussian,bandwidth=.5) y x 3 70 xg yf\n", "print / xg yf\n"},
         {"a density on a grid already in a series, with its graph", RunDensityDialog,
          [](DialogDriver& d) {
-             Pick(d, kDnSeries, "R");
-             Pick(d, kDnWindow, "Gaussian");
-             Pick(d, kDnGridSetup, "Use values already in series");
+             d.Pick(kDnSeries, "R");
+             d.Pick(kDnWindow, "Gaussian");
+             d.Pick(kDnGridSetup, "Use values already in series");
              EXPECT_FALSE(d.Shown(kDnPoints));
-             TypeCombo(d, kDnGrid, "GX");
-             TypeCombo(d, kEstimates, "RD");
+             d.TypeCombo(kDnGrid, "GX");
+             d.TypeCombo(kEstimates, "RD");
              d.Click(kDnGraph);
              d.OK();
          },
@@ -228,78 +211,78 @@ struct RefusalCase {
 
 TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
     const auto npreg = [](DialogDriver& d) {
-        Pick(d, kDependent, "Y");
-        Pick(d, kExplanatory, "X");
-        TypeCombo(d, kFitted, "YF");
-        TypeCombo(d, kNpGrid, "XG");
+        d.Pick(kDependent, "Y");
+        d.Pick(kExplanatory, "X");
+        d.TypeCombo(kFitted, "YF");
+        d.TypeCombo(kNpGrid, "XG");
     };
     const auto density = [](DialogDriver& d) {
-        Pick(d, kDnSeries, "R");
-        TypeCombo(d, kEstimates, "RD");
-        TypeCombo(d, kDnGrid, "GX");
+        d.Pick(kDnSeries, "R");
+        d.TypeCombo(kEstimates, "RD");
+        d.TypeCombo(kDnGrid, "GX");
     };
     const std::vector<RefusalCase> cases = {
         {"statistics of no series", RunStatsDialog, [](DialogDriver& d) { d.Click(kBasic); }, "Please Select a Series",
          kStSeries},
         {"a number to compute of 0.5", RunStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kStSeries, "R");
+             d.Pick(kStSeries, "R");
              d.Click(kAutocorrelations);
              d.SetText(kNumber, "0.5");
          },
          "Value is too Small", kNumber},
         {"an SMPL expression that does not compile", RunStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kStSeries, "R");
+             d.Pick(kStSeries, "R");
              d.Click(kBasic);
-             TypeCombo(d, kStSmpl, "t>(");
+             d.TypeCombo(kStSmpl, "t>(");
          },
          "", kStSmpl},
         {"correlations into a matrix", RunStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kStSeries, "R");
+             d.Pick(kStSeries, "R");
              d.Click(kAutocorrelations);
-             TypeCombo(d, kCorrelations, "MM");
+             d.TypeCombo(kCorrelations, "MM");
          },
          "MM is already in use as a RECTANGULAR", kCorrelations},
         {"no series", RunMVStatsDialog, [](DialogDriver& d) { d.SetText(kWidth, "3"); }, "Please Select a Series",
          kMvSeries},
-        {"an empty width", RunMVStatsDialog, [](DialogDriver& d) { Pick(d, kMvSeries, "GDP"); }, "Value must be provided",
+        {"an empty width", RunMVStatsDialog, [](DialogDriver& d) { d.Pick(kMvSeries, "GDP"); }, "Value must be provided",
          kWidth},
         {"a width below 1", RunMVStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kMvSeries, "GDP");
+             d.Pick(kMvSeries, "GDP");
              d.SetText(kWidth, "0.5");
          },
          "Value is too Small", kWidth},
         {"maxima checked before minima", RunMVStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kMvSeries, "GDP");
+             d.Pick(kMvSeries, "GDP");
              d.SetText(kWidth, "3");
-             TypeCombo(d, kMinima, "1lo");
-             TypeCombo(d, kMaxima, "mm");
+             d.TypeCombo(kMinima, "1lo");
+             d.TypeCombo(kMaxima, "mm");
          },
          "MM is already in use as a RECTANGULAR", kMaxima},
         {"an end before the start", RunMVStatsDialog,
          [](DialogDriver& d) {
-             Pick(d, kMvSeries, "GDP");
+             d.Pick(kMvSeries, "GDP");
              d.SetText(kMvStart, "30");
              d.SetText(kMvEnd, "20");
          },
          "Date Too Small", kMvEnd},
-        {"no explanatory variable", RunNPRegDialog, [](DialogDriver& d) { Pick(d, kDependent, "Y"); },
+        {"no explanatory variable", RunNPRegDialog, [](DialogDriver& d) { d.Pick(kDependent, "Y"); },
          "Please Select a Series", kExplanatory},
         {"no fitted series", RunNPRegDialog,
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kExplanatory, "X");
+             d.Pick(kDependent, "Y");
+             d.Pick(kExplanatory, "X");
          },
          "Name must be provided", kFitted},
         {"no grid series", RunNPRegDialog,
          [](DialogDriver& d) {
-             Pick(d, kDependent, "Y");
-             Pick(d, kExplanatory, "X");
-             TypeCombo(d, kFitted, "YF");
+             d.Pick(kDependent, "Y");
+             d.Pick(kExplanatory, "X");
+             d.TypeCombo(kFitted, "YF");
          },
          "Name must be provided", kNpGrid},
         {"a negative bandwidth", RunNPRegDialog,
@@ -311,7 +294,7 @@ TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
         {"a fraction of 1.5", RunNPRegDialog,
          [npreg](DialogDriver& d) {
              npreg(d);
-             Pick(d, kMethod, "Nearest Neighbor");
+             d.Pick(kMethod, "Nearest Neighbor");
              d.SetText(kFraction, "1.5");
          },
          "Value is too Large", kFraction},
@@ -321,13 +304,13 @@ TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
              d.SetText(kNpPoints, "-4");
          },
          "Value is too Small", kNpPoints},
-        {"no density series", RunDensityDialog, [](DialogDriver& d) { TypeCombo(d, kEstimates, "RD"); },
+        {"no density series", RunDensityDialog, [](DialogDriver& d) { d.TypeCombo(kEstimates, "RD"); },
          "Please Select a Series", kDnSeries},
         {"a density into a matrix", RunDensityDialog,
          [](DialogDriver& d) {
-             Pick(d, kDnSeries, "R");
-             TypeCombo(d, kEstimates, "MM");
-             TypeCombo(d, kDnGrid, "GX");
+             d.Pick(kDnSeries, "R");
+             d.TypeCombo(kEstimates, "MM");
+             d.TypeCombo(kDnGrid, "GX");
          },
          "MM is already in use as a RECTANGULAR", kEstimates},
         {"a bandwidth that does not read", RunDensityDialog,
@@ -363,7 +346,7 @@ TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
 TEST_F(StatsWizards, UnivariateStatisticsWarnsOnceOfNothingTickedAndRemembersItsChoices) {
     // Nothing ticked: the alert the first time, the dialog closing without a word the next.
     std::string text = Run(RunStatsDialog, [](DialogDriver& d) {
-        Pick(d, kStSeries, "R");
+        d.Pick(kStSeries, "R");
         d.OK();
         EXPECT_TRUE(d.IsOpen());
         EXPECT_EQ(d.FocusItem(), kBasic);
@@ -373,11 +356,11 @@ TEST_F(StatsWizards, UnivariateStatisticsWarnsOnceOfNothingTickedAndRemembersIts
     });
     EXPECT_EQ(text, "");
     text = Run(RunStatsDialog, [](DialogDriver& d) {
-        Pick(d, kStSeries, "R");
+        d.Pick(kStSeries, "R");
         d.Click(kExtremes);
         d.Click(kAutocorrelations);
         d.SetText(kNumber, "6.5");
-        Pick(d, kStMethod, "Burg");
+        d.Pick(kStMethod, "Burg");
         d.OK();
     });
     EXPECT_EQ(text, "EXTREMUM R\nCORRELATE(NUMBER=6) R\n");
@@ -388,7 +371,7 @@ TEST_F(StatsWizards, UnivariateStatisticsWarnsOnceOfNothingTickedAndRemembersIts
         EXPECT_EQ(d.Text(kNumber), "6");
         EXPECT_EQ(d.Text(kStMethod), "Burg");
         // An emptied number shows nothing next time.
-        Pick(d, kStSeries, "R");
+        d.Pick(kStSeries, "R");
         d.SetText(kNumber, "");
         d.OK();
     });
@@ -404,12 +387,12 @@ TEST_F(StatsWizards, MovingWindowRemembersWidthRadioAndEndPointsOnly) {
         EXPECT_TRUE(d.Checked(kLagging));
         EXPECT_EQ(d.Text(kWidth), "");
         EXPECT_EQ(d.Text(kEndPoints), "Truncate output");
-        Pick(d, kMvSeries, "GDP");
+        d.Pick(kMvSeries, "GDP");
         d.SetText(kWidth, "6.9");
         d.SetText(kMvStart, "4");
         d.Click(kCentered);
-        Pick(d, kEndPoints, "Shorten Window");
-        TypeCombo(d, kMeans, "M6");
+        d.Pick(kEndPoints, "Shorten Window");
+        d.TypeCombo(kMeans, "M6");
         d.OK();
     });
     EXPECT_EQ(first, "MVStats(WIDTH=6,CENTERED,EXTEND=SHORTEN,MEANS=M6) GDP 4 *\n");
@@ -421,7 +404,7 @@ TEST_F(StatsWizards, MovingWindowRemembersWidthRadioAndEndPointsOnly) {
         EXPECT_EQ(d.Text(kMeans), "");
         EXPECT_EQ(d.Text(kMvStart), "");
         // Every result field empty: only the width and the window's choices.
-        Pick(d, kMvSeries, "GDP");
+        d.Pick(kMvSeries, "GDP");
         d.OK();
     });
     EXPECT_EQ(second, "MVStats(WIDTH=6,CENTERED,EXTEND=SHORTEN) GDP\n");
@@ -432,14 +415,14 @@ TEST_F(StatsWizards, SmoothingWizardsShareTheirRememberedChoices) {
     std::string text = Run(RunNPRegDialog, [](DialogDriver& d) {
         EXPECT_EQ(d.Text(kNpBandwidth), "");
         EXPECT_EQ(d.Text(kNpPoints), "");
-        Pick(d, kMethod, "LOWESS");
+        d.Pick(kMethod, "LOWESS");
         EXPECT_EQ(d.Text(kFraction), "0.5");
-        Pick(d, kMethod, "Nadaraya-Watson");
-        Pick(d, kDependent, "Y");
-        Pick(d, kExplanatory, "X");
-        TypeCombo(d, kFitted, "YF");
-        TypeCombo(d, kNpGrid, "XG");
-        Pick(d, kNpWindow, "Parzen");
+        d.Pick(kMethod, "Nadaraya-Watson");
+        d.Pick(kDependent, "Y");
+        d.Pick(kExplanatory, "X");
+        d.TypeCombo(kFitted, "YF");
+        d.TypeCombo(kNpGrid, "XG");
+        d.Pick(kNpWindow, "Parzen");
         d.SetText(kNpBandwidth, "0.8");
         d.SetText(kNpPoints, "50");
         d.Click(kNpGraph);
@@ -454,9 +437,9 @@ TEST_F(StatsWizards, SmoothingWizardsShareTheirRememberedChoices) {
         EXPECT_EQ(d.Text(kDnBandwidth), "0.8");
         EXPECT_EQ(d.Text(kDnPoints), "50");
         EXPECT_TRUE(d.Checked(kDnGraph));
-        Pick(d, kDnSeries, "R");
-        TypeCombo(d, kEstimates, "RD");
-        TypeCombo(d, kDnGrid, "GRD");
+        d.Pick(kDnSeries, "R");
+        d.TypeCombo(kEstimates, "RD");
+        d.TypeCombo(kDnGrid, "GRD");
         d.SetText(kDnBandwidth, "");
         d.SetText(kDnPoints, "");
         d.Click(kDnGraph);
@@ -471,12 +454,12 @@ TEST_F(StatsWizards, SmoothingWizardsShareTheirRememberedChoices) {
         EXPECT_EQ(d.Text(kNpPoints), "50");
         EXPECT_FALSE(d.Checked(kNpGraph));
         d.SetText(kNpBandwidth, "-3");
-        Pick(d, kMethod, "Nearest Neighbor");
+        d.Pick(kMethod, "Nearest Neighbor");
         d.SetText(kFraction, "");
-        Pick(d, kDependent, "Y");
-        Pick(d, kExplanatory, "X");
-        TypeCombo(d, kFitted, "YF");
-        TypeCombo(d, kNpGrid, "XG");
+        d.Pick(kDependent, "Y");
+        d.Pick(kExplanatory, "X");
+        d.TypeCombo(kFitted, "YF");
+        d.TypeCombo(kNpGrid, "XG");
         d.OK();
     });
     EXPECT_EQ(text, "NPREG(METHOD=NN,GRID=AUTOMATIC,MAXGRID=50) Y X / XG YF\n");

@@ -33,22 +33,6 @@ constexpr const char* kData =
 // The lines after a program that show what it left; the output after the marker is compared.
 constexpr const char* kMarker = "display \"==results==\"\n";
 
-void Pick(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_NE(combo, nullptr) << "item " << item;
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text;
-    d.SelectCombo(item, index);
-}
-
-void TypeCombo(DialogDriver& d, int item, const char* text) {
-    auto* combo = qobject_cast<QComboBox*>(d.Control(item));
-    ASSERT_TRUE(combo && combo->isEditable() && d.Reachable(item)) << "item " << item;
-    combo->lineEdit()->setFocus();
-    combo->lineEdit()->selectAll();
-    QTest::keyClicks(combo->lineEdit(), text);
-}
-
 std::string Results(const std::string& program, const std::string& show) {
     const RunResult run = ParseAndRun(std::string(kData) + program + kMarker + show);
     EXPECT_EQ(run.error, 0) << run.output;
@@ -146,16 +130,16 @@ enum {
 
 // A case sets every choice the wizard remembers from the run before.
 void Standard(DialogDriver& d, const char* action) {
-    Pick(d, kAction, action);
-    Pick(d, kModelType, "Standard OLS");
+    d.Pick(kAction, action);
+    d.Pick(kModelType, "Standard OLS");
 }
 void Bayesian(DialogDriver& d, const char* decayType) {
-    Pick(d, kAction, "Define and Estimate");
-    Pick(d, kModelType, "Bayesian");
+    d.Pick(kAction, "Define and Estimate");
+    d.Pick(kModelType, "Bayesian");
     d.SetText(kTightness, "0.15");
     d.SetText(kRelative, "1");
     d.SetText(kMean, "1");
-    Pick(d, kDecayType, decayType);
+    d.Pick(kDecayType, decayType);
 }
 
 // ESTIMATE leaves the log likelihood and the residual covariance matrix.
@@ -237,11 +221,11 @@ TEST_F(TimeSeriesWizard, VarSetupDefinesOnlyWithoutRangeAndWithoutLagsWhenNoneAr
     Reopen(RunVARDialog, [](DialogDriver& d) {
         EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kAction))->currentText().toStdString(), "Define Only");
         EXPECT_EQ(d.Text(kEndogenous), "GDP M1 ");
-        Pick(d, kModelType, "Bayesian");
+        d.Pick(kModelType, "Bayesian");
         EXPECT_TRUE(d.Reachable(kTightness));
-        Pick(d, kDecayType, "None");
+        d.Pick(kDecayType, "None");
         EXPECT_FALSE(d.Shown(kDecay)) << "no decay parameter without a decay type";
-        Pick(d, kDecayType, "Harmonic (lag**-d)");
+        d.Pick(kDecayType, "Harmonic (lag**-d)");
         EXPECT_TRUE(d.Reachable(kDecay));
         d.Cancel();
     });
@@ -315,8 +299,8 @@ constexpr const char* kSmallModel =
     "compute ff = %decomp(%sigma)\n";
 
 void VarAction(DialogDriver& d, const char* action, const char* show = "None") {
-    Pick(d, kVarAction, action);
-    Pick(d, kVarShow, show);
+    d.Pick(kVarAction, action);
+    d.Pick(kVarShow, show);
 }
 
 TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
@@ -329,7 +313,7 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
                  EXPECT_FALSE(d.Reachable(kVarStart));
                  EXPECT_FALSE(d.Shown(kSecond));
                  EXPECT_EQ(d.Text(kResultLabel), "Results to");
-                 Pick(d, kCovariance, "Matrix from Model");
+                 d.Pick(kCovariance, "Matrix from Model");
                  EXPECT_FALSE(d.Shown(kMatrix));
                  d.SetText(kVarSteps, "24");
                  d.SetText(kResult, "ir");
@@ -379,7 +363,7 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"an error decomposition with an input factor",
              [](DialogDriver& d) {
                  VarAction(d, "Error decomposition");
-                 Pick(d, kCovariance, "Input Factor Matrix");
+                 d.Pick(kCovariance, "Input Factor Matrix");
                  d.SetText(kMatrix, "ff");
                  d.SetText(kVarSteps, "8");
                  d.SetText(kResult, "dec");
@@ -415,14 +399,14 @@ TEST_F(TimeSeriesWizard, VarForecastsRefuseWhatCannotRunAndStayOpen) {
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
                  d.SetText(kVarSteps, "4");
-                 Pick(d, kCovariance, "Input Covariance Matrix");
+                 d.Pick(kCovariance, "Input Covariance Matrix");
              },
              "This field must not be empty", kMatrix},
             {"a result name held by a series",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
                  d.SetText(kVarSteps, "4");
-                 Pick(d, kCovariance, "Matrix from Model");
+                 d.Pick(kCovariance, "Matrix from Model");
                  d.SetText(kResult, "gdp");
              },
              "GDP is already in use as a ", kResult},
@@ -454,8 +438,8 @@ constexpr const char* kEquations =
     "linreg(noprint) m1 * 1995:4\n# constant m1{1}\n";
 
 void UAction(DialogDriver& d, const char* action, const char* show = "None") {
-    Pick(d, kUAction, action);
-    Pick(d, kUShow, show);
+    d.Pick(kUAction, action);
+    d.Pick(kUShow, show);
 }
 
 TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
@@ -464,35 +448,35 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
         {
             {"the example: 12 steps of EQ1 printed",
              [](DialogDriver& d) {
-                 Pick(d, kEquation, "EQ1");
+                 d.Pick(kEquation, "EQ1");
                  UAction(d, "Dynamic (Out-of-Sample)", "To Output");
                  d.SetText(kUSteps, "12");
-                 TypeCombo(d, kOutput, "fc");
+                 d.TypeCombo(kOutput, "fc");
                  d.OK();
              },
              "UFORECAST(STEPS=12,EQUATION=EQ1,PRINT) FC\n", "uforecast(equation=eq1,print,steps=12) fc\n",
              "print 1996:1 1998:4 fc\n"},
             {"a dynamic forecast of the last regression over a range, with errors",
              [](DialogDriver& d) {
-                 Pick(d, kEquation, "Last Regression");
+                 d.Pick(kEquation, "Last Regression");
                  UAction(d, "Dynamic (Out-of-Sample)");
                  EXPECT_EQ(d.Text(kErrorsLabel), "Std Errors to");
                  d.SetText(kUStart, "1996:1");
                  d.SetText(kUEnd, "1999:4");
                  d.SetText(kUSteps, "2");
-                 TypeCombo(d, kOutput, "fc");
-                 TypeCombo(d, kErrorsTo, "se");
+                 d.TypeCombo(kOutput, "fc");
+                 d.TypeCombo(kErrorsTo, "se");
                  d.OK();
              },
              "UFORECAST(FROM=1996:01,TO=1999:04,STDERRS=SE) FC\n", "uforecast(stderrs=se,from=1996:1,to=1999:4) fc\n",
              "print 1996:1 1999:4 fc se\n"},
             {"a static forecast over the estimation range",
              [](DialogDriver& d) {
-                 Pick(d, kEquation, "EQ1");
+                 d.Pick(kEquation, "EQ1");
                  UAction(d, "Static (In-Sample)", "To Separate Window");
                  EXPECT_EQ(d.Text(kErrorsLabel), "Forecast errors");
-                 TypeCombo(d, kOutput, "fit");
-                 TypeCombo(d, kErrorsTo, "err");
+                 d.TypeCombo(kOutput, "fit");
+                 d.TypeCombo(kErrorsTo, "err");
                  d.SetText(kUTitle, "Gdp's fit");
                  d.OK();
              },
@@ -500,7 +484,7 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
              "uforecast(equation=eq1,static,errors=err) fit\n", "print 1960:2 1995:4 fit err\n"},
             {"a random simulation without an output name",
              [](DialogDriver& d) {
-                 Pick(d, kEquation, "EQ1");
+                 d.Pick(kEquation, "EQ1");
                  UAction(d, "Random (Normal) Simulation");
                  EXPECT_FALSE(d.Shown(kErrorsTo));
                  d.SetText(kUStart, "1996:1");
@@ -520,7 +504,7 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
             EXPECT_FALSE(d.Shown(kErrorsTo));
             d.SetText(kUStart, "1996:1");
             d.SetText(kUSteps, "4");
-            TypeCombo(d, kOutput, "sim");
+            d.TypeCombo(kOutput, "sim");
             d.OK();
         },
         kEquations);
@@ -544,7 +528,7 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsRefuseWhatCannotRunAndStayOpen) 
             {"an output name held by an equation",
              [](DialogDriver& d) {
                  UAction(d, "Static (In-Sample)");
-                 TypeCombo(d, kOutput, "eq1");
+                 d.TypeCombo(kOutput, "eq1");
              },
              "EQ1 is already in use as a ", kOutput},
             {"a separate window without a title",
@@ -584,7 +568,7 @@ void BjChoices(DialogDriver& d, int differencing, int constant, int estimation) 
 // Adds a transfer input through "Transfer/Intervention Item".
 void AddTransfer(DialogDriver& d, const char* series, const char* s, const char* r, const char* b) {
     ScriptWhenOpens("Transfer/Intervention Item", [=](DialogDriver& t) {
-        Pick(t, 4, series);
+        t.Pick(4, series);
         t.SetText(6, s);
         t.SetText(9, r);
         t.SetText(12, b);
@@ -601,7 +585,7 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
         {
             {"the example: both differences, a constant, AR and seasonal MA counts",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "LOGX");
+                 d.Pick(kBjSeries, "LOGX");
                  BjChoices(d, kDiffBoth, kConstEstimated, kCls);
                  d.SetText(kArCount, "1");
                  d.SetText(kSmaCount, "1");
@@ -611,19 +595,19 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
              "boxjenk(sdiffs=1,diffs=1,constant,sma=1,ar=1) logx\n", kShowModel},
             {"listed lags between double bars, a count truncated, an empty range and residuals",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "LOGX");
+                 d.Pick(kBjSeries, "LOGX");
                  BjChoices(d, kDiffNone, kConstEstimated, kMaxl);
                  d.SetText(kArCount, "3");
                  d.SetText(kArLags, "1 4");
                  d.SetText(kMaCount, "1.7");
-                 TypeCombo(d, kBjResiduals, "res");
+                 d.TypeCombo(kBjResiduals, "res");
                  d.OK();
              },
              "BOXJENK(MAXL,CONST,AR=||1,4||,MA=1) LOGX / RES\n",
              "boxjenk(maxl,constant,ar=||1,4||,ma=1) logx * * res\n", "display %logl\nprint 1961:1 1961:4 res\n"},
             {"a TO range of seasonal MA lags and an equation defined",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "LOGX");
+                 d.Pick(kBjSeries, "LOGX");
                  BjChoices(d, kDiffOne, kConstNone, kCls);
                  d.SetText(kSmaLags, "1 to 2");
                  d.SetText(kBjDefine, "bjeq");
@@ -634,7 +618,7 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
              "boxjenk(diffs=1,define=bjeq,sma=||1,2||) logx 1962:1 *\n", kShowModel},
             {"regressors with maximum likelihood and differences applied: GLS alone",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "Y");
+                 d.Pick(kBjSeries, "Y");
                  BjChoices(d, kDiffOne, kConstEstimated, kCls);
                  d.SetText(kBjRegressors, "constant x{0 1}");
                  d.Click(kGls);
@@ -646,7 +630,7 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
              kShowModel},
             {"two inputs added and the first removed",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "Y");
+                 d.Pick(kBjSeries, "Y");
                  BjChoices(d, kDiffNone, kConstEstimated, kCls);
                  AddTransfer(d, "LOGX", "0", "0", "0");
                  AddTransfer(d, "X", "1", "0", "0");
@@ -661,7 +645,7 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
     const std::string text = Run(
         RunBoxJenkDialog,
         [](DialogDriver& d) {
-            Pick(d, kBjSeries, "LOGX");
+            d.Pick(kBjSeries, "LOGX");
             d.SetText(kArCount, "2");
             d.SetText(kSmaLags, "4");
             d.Click(kBjClear);
@@ -683,25 +667,25 @@ TEST_F(TimeSeriesWizard, BoxJenkinsRefusesWhatCannotRunAndStaysOpen) {
             {"no series", [](DialogDriver&) {}, "Please Select a Series", kBjSeries},
             {"a negative count",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "LOGX");
+                 d.Pick(kBjSeries, "LOGX");
                  d.SetText(kMaCount, "-1");
              },
              "Value is too Small", kMaCount},
             {"an expression among the lags",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "LOGX");
+                 d.Pick(kBjSeries, "LOGX");
                  d.SetText(kArLags, "1 n");
              },
              "Need numbers or 'TO' separated by spaces", kArLags},
             {"an equation name held by a series",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "LOGX");
+                 d.Pick(kBjSeries, "LOGX");
                  d.SetText(kBjDefine, "x");
              },
              "X is already in use as a ", kBjDefine},
             {"transfer inputs and regressors together",
              [](DialogDriver& d) {
-                 Pick(d, kBjSeries, "Y");
+                 d.Pick(kBjSeries, "Y");
                  AddTransfer(d, "X", "0", "0", "0");
                  d.SetText(kBjRegressors, "constant");
              },
@@ -734,15 +718,15 @@ constexpr const char* kGarchData =
 void GarchDefaults(DialogDriver& d) {
     d.SetText(kGQ, "1");
     d.SetText(kGP, "1");
-    Pick(d, kIGarch, "No");
-    Pick(d, kGDistribution, "Normal");
+    d.Pick(kIGarch, "No");
+    d.Pick(kGDistribution, "Normal");
     if (d.Checked(kGAsymmetric)) d.Click(kGAsymmetric);
     if (!d.Checked(kGShowOutput)) d.Click(kGShowOutput);
     if (d.Checked(kGShowVcv)) d.Click(kGShowVcv);
     if (d.Checked(kGRobust)) d.Click(kGRobust);
-    Pick(d, kGMethod, "BFGS");
+    d.Pick(kGMethod, "BFGS");
     d.SetText(kGIters, "200");
-    Pick(d, kGPreliminary, "None");
+    d.Pick(kGPreliminary, "None");
     d.SetText(kGMean, "constant");
 }
 
@@ -761,7 +745,7 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
              [](DialogDriver& d) {
                  d.SetText(kGDependent, "r");
                  GarchDefaults(d);
-                 Pick(d, kGModelType, "E-GARCH with asymmetry");
+                 d.Pick(kGModelType, "E-GARCH with asymmetry");
                  d.Click(kGAsymmetric);
                  d.OK();
              },
@@ -771,13 +755,13 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
                  d.SetText(kGDependent, "r");
                  GarchDefaults(d);
                  d.SetText(kGMean, "");
-                 Pick(d, kGDistribution, "Student t");
+                 d.Pick(kGDistribution, "Student t");
                  d.SetText(kGShape, "");
                  d.Click(kGRobust);
                  d.SetText(kGLags, "4");
-                 Pick(d, kGLagWindow, "Parzen");
+                 d.Pick(kGLagWindow, "Parzen");
                  d.SetText(kGIters, "150");
-                 TypeCombo(d, kGVariances, "hh");
+                 d.TypeCombo(kGVariances, "hh");
                  d.SetText(kGEnd, "1995:4");
                  d.OK();
              },
@@ -790,7 +774,7 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
                  GarchDefaults(d);
                  d.SetText(kGMean, "constant r{1}");
                  d.SetText(kGShift, "w");
-                 Pick(d, kGPreliminary, "BHHH");
+                 d.Pick(kGPreliminary, "BHHH");
                  d.SetText(kGPIters, "5");
                  d.Click(kGShowOutput);
                  d.OK();
@@ -804,13 +788,13 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
                  GarchDefaults(d);
                  EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(),
                            "Simple (Diagonal VECH)");
-                 Pick(d, kGModelType, "CC (Constant Correlation)");
+                 d.Pick(kGModelType, "CC (Constant Correlation)");
                  EXPECT_TRUE(d.Reachable(kIGarch));
-                 Pick(d, kGUnivariate, "Exponential");
-                 Pick(d, kGModelType, "BEKK");
+                 d.Pick(kGUnivariate, "Exponential");
+                 d.Pick(kGModelType, "BEKK");
                  EXPECT_FALSE(d.Reachable(kIGarch)) << "BEKK takes no I-GARCH";
                  EXPECT_FALSE(d.Shown(kGUnivariate));
-                 Pick(d, kGModelType, "DCC (Dynamic Conditional)");
+                 d.Pick(kGModelType, "DCC (Dynamic Conditional)");
                  d.OK();
              },
              "GARCH(P=1,Q=1,MV=DCC,VARIANCES=EXPONENTIAL) / R R2\n", "garch(p=1,q=1,mv=dcc,variances=exponential) / r r2\n",

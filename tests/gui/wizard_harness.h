@@ -203,13 +203,6 @@ public:
         emit combo->activated(index);
         return true;
     }
-    // Picks a combo box's entry by the text a user reads in it.
-    bool PickText(int item, const char* entry) {
-        auto* combo = qobject_cast<QComboBox*>(Control(item));
-        const int index = combo ? combo->findText(entry) : -1;
-        EXPECT_GE(index, 0) << "item " << item << " has no entry " << entry;
-        return index >= 0 && SelectCombo(item, index);
-    }
     // Types into an editable combo box, replacing its text.
     bool TypeCombo(int item, const char* text) {
         if (!Expect(item)) return false;
@@ -249,7 +242,7 @@ public:
         auto* combo = qobject_cast<QComboBox*>(Control(item));
         EXPECT_NE(combo, nullptr) << "item " << item;
         const int index = combo ? combo->findText(text) : -1;
-        EXPECT_GE(index, 0) << text;
+        EXPECT_GE(index, 0) << "item " << item << " has no entry " << text;
         return index >= 0 && SelectCombo(item, index);
     }
     bool OK() { return Click(1); }
@@ -349,14 +342,17 @@ protected:
         PasteAndExecute.store(0);
     }
     void TearDown() override { ResetUICallbacks(); }
-    std::string Open(void (*launcher)(), const std::string& data, const std::function<void(DialogDriver&)>& script) {
-        const RunResult ready = ParseAndRun(data);
+    // Opens the wizard (launch) on the workspace that data and before make, works it, and
+    // returns what it wrote.
+    std::string Open(const std::function<void()>& launch, const std::string& data,
+                     const std::function<void(DialogDriver&)>& script, const std::string& before = "") {
+        const RunResult ready = ParseAndRun(data + before);
         EXPECT_EQ(ready.error, 0) << ready.output;
         scope.window.text.clear();
         scope.window.Select(0, 0);
         RunScripted(
-            [launcher] {
-                launcher();
+            [&] {
+                launch();
                 return 1;
             },
             script);
@@ -428,17 +424,21 @@ protected:
         const char* alert;
         int focus;
     };
-    void ExpectRefusals(void (*launcher)(), const std::string& data, const std::vector<RefusalCase>& cases) {
+    void ExpectRefusals(const std::function<void()>& launch, const std::string& data,
+                        const std::vector<RefusalCase>& cases, const std::string& before = "") {
         for (const RefusalCase& c : cases) {
             SCOPED_TRACE(c.what);
             Alerts().clear();
-            const std::string text = Open(launcher, data, [&](DialogDriver& d) {
-                c.setup(d);
-                d.OK();
-                EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(d.FocusItem(), c.focus);
-                d.Cancel();
-            });
+            const std::string text = Open(
+                launch, data,
+                [&](DialogDriver& d) {
+                    c.setup(d);
+                    d.OK();
+                    EXPECT_TRUE(d.IsOpen());
+                    EXPECT_EQ(d.FocusItem(), c.focus);
+                    d.Cancel();
+                },
+                before);
             EXPECT_EQ(text, "");
             ASSERT_FALSE(Alerts().empty());
             EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
