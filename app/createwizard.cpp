@@ -7,6 +7,7 @@
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "platform/gui/dialogwindow.h"
+#include "windows/datedialog.h"
 #include "wizards/wizardtext.h"
 
 namespace {
@@ -115,10 +116,7 @@ public:
     std::string DateLabel(int item) {
         std::int64_t entry = kNoDate;
         if (GetDateField(item, TheWorkspace().calendar, 1, kNoDate, &entry, 0) != 0 || entry == kNoDate) return {};
-        char buffer[kDateLabelBytes];
-        std::string label = FormatEntryDate(entry, TheWorkspace().calendar, buffer, 1);
-        const std::size_t start = label.find_first_not_of(' ');
-        return start == std::string::npos ? std::string() : label.substr(start);
+        return TrimmedDateLabel(entry, TheWorkspace().calendar);
     }
 
     void OnClose() override {

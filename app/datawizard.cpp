@@ -54,18 +54,11 @@ CalendarInfo SharedCalendar(const CalendarInfo& s, const CalendarInfo& m) {
     return weekly;
 }
 
-std::string DateLabel(std::int64_t entry, const CalendarInfo& c) {
-    char buffer[kDateLabelBytes];
-    std::string label = FormatEntryDate(entry, c, buffer, 1);
-    const std::size_t start = label.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : label.substr(start);
-}
-
 std::string TargetDescription(const CalendarInfo& c) {
     char frequency[64];
     DescribeFrequency(c, frequency, sizeof frequency);
     if (!IsDated(c) && !IsPanel(c)) return std::string(frequency) + " Data";
-    return std::string(frequency) + " Data From " + DateLabel(1, c);
+    return std::string(frequency) + " Data From " + TrimmedDateLabel(1, c);
 }
 
 const plat::DialogTemplate& VoskFileTemplate() {
@@ -234,8 +227,8 @@ void RunVoskDataWizard() {
     text.BeginInsertion();
     if (text.target) text.target->InsertText("OPEN DATA \"" + window->Path() + "\"\n");
     if (dialog.TargetSet()) ComposeCalendarInstruction(text, dialog.Target());
-    WizardParameters->Add(DateLabel(dialog.start, dialog.Target()).c_str());
-    WizardParameters->Add(DateLabel(dialog.end, dialog.Target()).c_str());
+    WizardParameters->Add(TrimmedDateLabel(dialog.start, dialog.Target()).c_str());
+    WizardParameters->Add(TrimmedDateLabel(dialog.end, dialog.Target()).c_str());
     for (const std::string& name : merged.names) WizardParameters->Add(name.c_str());
     // The keyword DATA reads for the native format.
     WizardOptions->Add("FORMAT=VKD");

@@ -35,12 +35,6 @@ constexpr std::uint32_t kDropList = 0x50210003;
 constexpr std::uint32_t kUpDown = 0x50000030;
 constexpr auto& Item = NumberedDialogItem;
 
-std::string Formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 class ESmoothDialogClass : public WizardDialogClass {
 public:
     ESmoothDialogClass() : WizardDialogClass(46, nullptr, &ESmoothDialogTemplate()) {}
@@ -57,9 +51,9 @@ public:
         seasonal_ = remembered.seasonal;
         SetRadioGroup(kTrendNone, 4, trend_);
         SetRadioGroup(kSeasonalNone, 4, seasonal_);
-        SetItemText(kLevel, Formatted("%lg", remembered.level));
-        SetItemText(kTrendWeight, Formatted("%lg", remembered.trendWeight));
-        SetItemText(kSeasonalWeight, Formatted("%lg", remembered.seasonalWeight));
+        SetItemText(kLevel, FormattedNumber("%lg", remembered.level));
+        SetItemText(kTrendWeight, FormattedNumber("%lg", remembered.trendWeight));
+        SetItemText(kSeasonalWeight, FormattedNumber("%lg", remembered.seasonalWeight));
         if (remembered.steps > 0) SetItemTextf(kSteps, "%ld", remembered.steps);
         SetItemTextf(kSpan, "%ld", remembered.span);
         SetCheck(kEstimate, remembered.estimate);

@@ -157,6 +157,22 @@ protected:
         return 0;
     }
 
+    // The count of series, STYLE= and, with an overlay, OVERLAY=, OVCOUNT= past one
+    // overlay series and OVSAME; the choices are remembered on the way.
+    void AddStyleOptions(const Choices& styles, std::int64_t baseCount, std::int64_t overlayCount, int& baseStyle,
+                         int& overlayStyle, int& sameScale) {
+        WizardParameters->AddFormatted("%lld", static_cast<long long>(baseCount + overlayCount));
+        baseStyle = ComboIndex(kBaseStyle);
+        if (const char* style = Keyword(styles, baseStyle)) AddPrefixedOption(style, "STYLE=");
+        if (overlayCount > 0) {
+            overlayStyle = ComboIndex(kOverlayStyle);
+            if (const char* style = Keyword(styles, overlayStyle)) AddPrefixedOption(style, "OVERLAY=");
+            if (overlayCount > 1) WizardOptions->AddFormatted("OVCOUNT=%lld", static_cast<long long>(overlayCount));
+            sameScale = IsChecked(kSameScale);
+            if (sameScale) WizardOptions->Add("OVSAME");
+        }
+    }
+
     void AddLabelOptions() {
         static const std::pair<int, const char*> kLabels[] = {
             {18, "HEADER"}, {20, "SUBHEADER"}, {22, "VLABEL"}, {24, "HLABEL"}, {26, "FOOTER"}};
@@ -283,16 +299,7 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        WizardParameters->AddFormatted("%lld", static_cast<long long>(base_.count + overlay_.count));
-        graphRemembered.baseStyle = ComboIndex(kBaseStyle);
-        if (const char* style = Keyword(kGraphStyles, graphRemembered.baseStyle)) AddPrefixedOption(style, "STYLE=");
-        if (overlay_.count > 0) {
-            graphRemembered.overlayStyle = ComboIndex(kOverlayStyle);
-            if (const char* style = Keyword(kGraphStyles, graphRemembered.overlayStyle)) AddPrefixedOption(style, "OVERLAY=");
-            if (overlay_.count > 1) WizardOptions->AddFormatted("OVCOUNT=%lld", static_cast<long long>(overlay_.count));
-            graphRemembered.sameScale = IsChecked(kSameScale);
-            if (graphRemembered.sameScale) WizardOptions->Add("OVSAME");
-        }
+        AddStyleOptions(kGraphStyles, base_.count, overlay_.count, graphRemembered.baseStyle, graphRemembered.overlayStyle, graphRemembered.sameScale);
         AddLabelOptions();
         AddKeyOptions(kKeyPositions, graphRemembered.keyPosition, graphRemembered.keyBox);
         graphRemembered.timeStyle = ComboIndex(kTimeStyle);
@@ -501,16 +508,7 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        WizardParameters->AddFormatted("%lld", static_cast<long long>(base_.count + overlay_.count));
-        scatterRemembered.baseStyle = ComboIndex(kBaseStyle);
-        if (const char* style = Keyword(kScatterStyles, scatterRemembered.baseStyle)) AddPrefixedOption(style, "STYLE=");
-        if (overlay_.count > 0) {
-            scatterRemembered.overlayStyle = ComboIndex(kOverlayStyle);
-            if (const char* style = Keyword(kScatterStyles, scatterRemembered.overlayStyle)) AddPrefixedOption(style, "OVERLAY=");
-            if (overlay_.count > 1) WizardOptions->AddFormatted("OVCOUNT=%lld", static_cast<long long>(overlay_.count));
-            scatterRemembered.sameScale = IsChecked(kSameScale);
-            if (scatterRemembered.sameScale) WizardOptions->Add("OVSAME");
-        }
+        AddStyleOptions(kScatterStyles, base_.count, overlay_.count, scatterRemembered.baseStyle, scatterRemembered.overlayStyle, scatterRemembered.sameScale);
         AddLabelOptions();
         AddKeyOptions(kScatterKeyPositions, scatterRemembered.keyPosition, scatterRemembered.keyBox);
         scatterRemembered.vLabels = ComboIndex(kVLabels);

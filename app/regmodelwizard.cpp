@@ -23,12 +23,6 @@ using plat::kClassComboBox;
 using plat::kClassEdit;
 using plat::kClassStatic;
 
-std::string Formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 // The regressors and the dependent variable of the last regression, when it has a
 // regressor list, loaded into a wizard's list and fields.
 void LoadLastRegression(WizardDialogClass& dialog, int dependentItem, int regressorItem, RegressItemList& list) {
@@ -105,7 +99,7 @@ public:
         startSpinItem = kDdvStartSpin;
         endSpinItem = kDdvEndSpin;
         seriesItem = kDdvDependent;
-        SetItemText(kDdvLags, Formatted("%lg", ddvRemembered.lags));
+        SetItemText(kDdvLags, FormattedNumber("%lg", ddvRemembered.lags));
         LoadLastRegression(*this, kDdvDependent, kDdvRegressors, regressors_);
         FocusItem(kDdvDependent);
         UpdateControls();

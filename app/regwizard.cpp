@@ -28,12 +28,6 @@ namespace {
 void Alert(const char* text) { UICallbacks().Alert(text); }
 bool Blank(const std::string& s) { return BlankText(s); }
 
-std::string Formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 enum RegressionItem {
     kClear = 3, kDependent = 5, kMethod = 7, kStart = 10, kStartSpin = 11, kEnd = 12, kEndSpin = 13,
     kSmpl = 15, kSpread = 17, kRegressors = 19, kRegressorsPick = 20, kInstruments = 22, kInstrumentsPick = 23,
@@ -83,11 +77,11 @@ public:
         startSpinItem = kStartSpin;
         endSpinItem = kEndSpin;
         seriesItem = kDependent;
-        SetItemText(kLags, Formatted("%lg", remembered.lags));
-        SetItemText(kEnter, Formatted("%lg", remembered.enter));
-        SetItemText(kStay, Formatted("%lg", remembered.stay));
-        SetItemText(kRho, Formatted("%lg", remembered.rho));
-        SetItemText(kQuantile, Formatted("%lg", remembered.quantile));
+        SetItemText(kLags, FormattedNumber("%lg", remembered.lags));
+        SetItemText(kEnter, FormattedNumber("%lg", remembered.enter));
+        SetItemText(kStay, FormattedNumber("%lg", remembered.stay));
+        SetItemText(kRho, FormattedNumber("%lg", remembered.rho));
+        SetItemText(kQuantile, FormattedNumber("%lg", remembered.quantile));
         const RegResults& last = LastRegression();
         if ((last.flags & kResultTestable) && last.terms) {
             std::vector<std::pair<SERIES*, std::int64_t>> pairs;

@@ -43,12 +43,6 @@ void AddLabelled(std::vector<plat::DialogItemTemplate>& items, std::uint32_t sty
 
 bool Remembered(double x) { return IsValidValue(x); }
 
-std::string Number(const char* format, double x) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, x);
-    return buffer;
-}
-
 std::string Whole(std::int64_t n) { return std::to_string(n); }
 
 // ---- Data/Graphics > Moving Window Statistics ----
@@ -155,7 +149,7 @@ protected:
         SetComboIndex(windowItem, smoothingRemembered.windowType);
         FillComboBox(gridItem, kGridSetups);
         SetComboIndex(gridItem, smoothingRemembered.gridSetup);
-        if (Remembered(smoothingRemembered.bandwidth)) SetItemText(bandwidthItem, Number("%lg", smoothingRemembered.bandwidth));
+        if (Remembered(smoothingRemembered.bandwidth)) SetItemText(bandwidthItem, FormattedNumber("%lg", smoothingRemembered.bandwidth));
         if (smoothingRemembered.gridPoints > 0) SetItemText(pointsItem, Whole(smoothingRemembered.gridPoints));
         SetCheck(graphItem, smoothingRemembered.graph);
     }
@@ -169,7 +163,7 @@ protected:
         double bandwidth = 0;
         if (GetRealField(bandwidthItem, &bandwidth, 0, kNoBound, 0) == 0) {
             smoothingRemembered.bandwidth = bandwidth;
-            WizardOptions->Add(Number("BANDWIDTH=%lg", bandwidth).c_str());
+            WizardOptions->Add(FormattedNumber("BANDWIDTH=%lg", bandwidth).c_str());
         } else {
             smoothingRemembered.bandwidth = MissingValue;
         }
@@ -216,7 +210,7 @@ public:
         startSpinItem = kNpStartSpin;
         endSpinItem = kNpEndSpin;
         seriesItem = kDependent;
-        if (Remembered(smoothingRemembered.fraction)) SetItemText(kFraction, Number("%lg", smoothingRemembered.fraction));
+        if (Remembered(smoothingRemembered.fraction)) SetItemText(kFraction, FormattedNumber("%lg", smoothingRemembered.fraction));
         FocusItem(kDependent);
         UpdateControls();
     }
@@ -265,7 +259,7 @@ public:
             double fraction = 0;
             if (GetRealField(kFraction, &fraction, 0, 1, 0) == 0) {
                 smoothingRemembered.fraction = fraction;
-                WizardOptions->Add(Number("FRACTION=%lg", fraction).c_str());
+                WizardOptions->Add(FormattedNumber("FRACTION=%lg", fraction).c_str());
             } else {
                 smoothingRemembered.fraction = MissingValue;
             }

@@ -59,6 +59,12 @@ bool BlankText(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
 }
 
+std::string FormattedNumber(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
 int WizardDialogClass::ComboIndex(int item) const {
     auto* combo = window ? qobject_cast<QComboBox*>(window->Control(const_cast<WizardDialogClass*>(this)->ItemToControlId(item))) : nullptr;
     return combo ? combo->currentIndex() : -1;

@@ -33,6 +33,8 @@ std::vector<SERIES*> SelectedSeriesOfWindow();
 std::string WizardSeriesName(const SERIES* series);
 // True for a text of blanks and tabs only (or none).
 bool BlankText(const std::string& text);
+// One number printed by a printf format (a single double conversion) into a short text.
+std::string FormattedNumber(const char* format, double value);
 // The pieces of a text between runs of the separator characters, each with its offset.
 std::vector<std::pair<std::size_t, std::string>> SplitText(const std::string& text, const char* separators);
 

@@ -31,12 +31,6 @@ constexpr double kDefaultLower = 1.5, kDefaultUpper = 2.5;
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr auto& Item = NumberedDialogItem;
 
-std::string Formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
@@ -62,9 +56,9 @@ public:
         SetCheck(kEaster, last.easter != 0);
         SetCheck(kLaborDay, last.laborDay != 0);
         SetCheck(kThanksgiving, last.thanksgiving != 0);
-        SetItemText(kLower, Formatted("%4.1lf", last.lower));
-        SetItemText(kUpper, Formatted("%4.1lf", last.upper));
-        SetItemText(kCritical, IsValidValue(remembered.critical) ? Formatted("%4.1lf", remembered.critical) : "");
+        SetItemText(kLower, FormattedNumber("%4.1lf", last.lower));
+        SetItemText(kUpper, FormattedNumber("%4.1lf", last.upper));
+        SetItemText(kCritical, IsValidValue(remembered.critical) ? FormattedNumber("%4.1lf", remembered.critical) : "");
         startSpinItem = kStartSpin;
         endSpinItem = kEndSpin;
         seriesItem = kSeries;

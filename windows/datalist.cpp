@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/datelabels.h"
+#include "windows/datedialog.h"
 #include "core/dates.h"
 #include "core/missing.h"
 #include "core/text.h"
@@ -20,13 +20,6 @@ std::string Upper(std::string text) {
 }
 
 bool SameNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
-std::string TrimmedLabel(std::int64_t entry, const CalendarInfo& c) {
-    char buffer[kDateLabelBytes];
-    std::string label = FormatEntryDate(entry, c, buffer, 1);
-    const std::size_t start = label.find_first_not_of(' ');
-    return start == std::string::npos ? std::string() : label.substr(start);
-}
 
 // The undo records' payloads.
 struct EntryChange {
@@ -106,8 +99,8 @@ char FrequencyLetter(const CalendarInfo& c) { return FrequencyTable[FrequencyCod
 
 std::string EntryDatesText(const DataEntry& entry) {
     if (entry.count <= 0) return "No Data";
-    const std::string first = TrimmedLabel(1, entry.calendar);
-    const std::string last = TrimmedLabel(entry.count, entry.calendar);
+    const std::string first = TrimmedDateLabel(1, entry.calendar);
+    const std::string last = TrimmedDateLabel(entry.count, entry.calendar);
     return first + (first.size() <= 7 ? "  " : " ") + last;
 }
 

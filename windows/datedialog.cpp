@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "core/datelabels.h"
 #include "core/dates.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
@@ -75,6 +76,13 @@ plat::DialogTemplate BuildTemplate() {
 }
 
 }  // namespace
+
+std::string TrimmedDateLabel(std::int64_t entry, const CalendarInfo& c) {
+    char buffer[kDateLabelBytes];
+    std::string label = FormatEntryDate(entry, c, buffer, 1);
+    const std::size_t start = label.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : label.substr(start);
+}
 
 const plat::DialogTemplate& StartDateDialogTemplate() {
     static const plat::DialogTemplate t = BuildTemplate();

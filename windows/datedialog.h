@@ -3,6 +3,9 @@
 // linear, panel or several entries a day. The last calendar accepted in any use is
 // offered the next time a caller has none to give. GUI thread.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "core/calendar.h"
 #include "framework/dialog.h"
 
@@ -11,6 +14,10 @@
 // remembered one. 1 for OK with the result in calendar (and remembered), 0 for Cancel
 // (nothing changed).
 int RunNewSeriesDateDialog(const char* text, CalendarInfo* calendar, int useGiven);
+
+// The label of a calendar's entry (1-based) as the date fields show it, without the
+// leading blanks of the fixed-width form.
+std::string TrimmedDateLabel(std::int64_t entry, const CalendarInfo& c);
 
 // The remembered calendar: undated from 1900:1:1 at program start.
 CalendarInfo& RememberedCalendar();
