@@ -376,117 +376,125 @@ void CheckRange(const EntryRange& range, bool startGiven, bool endGiven) {
     if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
 }
 
-void InstrNlls() {
-    const InstructionView p;
-    FRML* formula = FormulaOption(p);
+// What the stages of one NLLS share.
+struct NllsRun {
+    FRML* formula = nullptr;
     NllsContext c;
-    c.formula = reinterpret_cast<ExpressionCode*>(FRML::Code(formula));
-
-    const bool instrumental = p.Switch(kInstruments.instruments);
-    const std::int64_t m = instrumental ? InstrumentCount() : 0;
-    if (instrumental && m == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
-    const RegressorTerm* instruments = InstrumentTerms();
-
-    // The range, trimmed to the dependent variable when there is one.
+    bool instrumental = false;
+    std::int64_t m = 0;
+    const RegressorTerm* instruments = nullptr;
     EntryRange range;
-    range.start = p.EntryParameter(2);
-    range.end = p.EntryParameter(3);
-    const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-    SERIES* dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Using") : formula->dependent;
-    if (dependent) {
-        if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
-        if (!SeriesEnsureRange(dependent, range, "Using")) AbandonInstruction();
-    }
-    for (std::int64_t i = 0; i < m; ++i) {
-        if (!instruments[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", range.start, range.end);
-        if (!TrimRangeToSeries(range, instruments[i].series, instruments[i].lag)) AbandonInstruction();
-    }
-    if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    CheckRange(range, startGiven, endGiven);
-
-    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    bool startGiven = false, endGiven = false;
+    SERIES* dependent = nullptr;
     ParameterSetInUse use;
-    BindParameterSet(set, use);
-    c.use = &use;
-    const std::int64_t n = use.n;
-
-    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
-    if (ExpressionCode* spread = p.GivenCode(kSample.spread)) {
-        c.variances = EvaluateOverRange(range, spread, kCheckNotPositive);
-        if (c.variances.empty()) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
-    }
-    const bool weighted = p.OptionGiven(kSample.weight) && p.OptionCode(kSample.weight);
-    // WEIGHT only drops entries where it is missing or negative.
-    if (weighted) EvaluateOverRange(range, p.OptionCode(kSample.weight), kCheckNegative);
-    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
-    for (std::int64_t i = 0; i < m; ++i)
-        if (!instruments[i].series->constant && !MaskMissingEntries(range, instruments[i].series, instruments[i].lag))
-            AbandonInstruction();
-    CheckRange(range, startGiven, endGiven);
-
-    c.jac = p.GivenCode(kOptJac);
-    c.sv = p.GivenCode(kOptSv);
-    c.sta = p.GivenCode(kOptSta);
-    c.rej = p.GivenCode(kOptRej);
-    c.onl = p.GivenCode(kOptOnl);
-    ExpressionCode* est = p.GivenCode(kOptEst);
-    if (c.sv) {
-        c.variances = NewTempEntryArray<double>(range.start, range.end);
-        for (Entry t = range.start; t <= range.end; ++t) c.variances[t] = 0.0;
-    }
-    if (dependent) {
-        c.hasDependent = true;
-        c.dependent = DependentValues(dependent, range);
-    }
-
-    // The first evaluation: entries where the residual is missing at the start values
-    // leave the estimation.
-    {
-        EntryArray<double> u = NewTempEntryArray<double>(range.start, range.end);
-        c.allowMissing = true;
-        if (!NllsResiduals(use.startValues.data(), u, range, &c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
-        c.allowMissing = false;
-        if (!AllocRangeMask(range)) AbandonInstruction();
-        for (Entry t = range.start; t <= range.end; ++t)
-            if (RangeEntryUsable(range, t) && !IsValidValue(u[t])) range.mask[t] = 0;
-        if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
-        if (!startGiven)
-            while (!RangeEntryUsable(range, range.start)) ++range.start;
-        if (!endGiven)
-            while (!RangeEntryUsable(range, range.end)) --range.end;
-        CheckRange(range, startGiven, endGiven);
-    }
-
+    std::int64_t n = 0;
+    bool weighted = false;
+    EntryArray<double> clusters;
+    ExpressionCode* est = nullptr;
     OptimizerState s;
     std::vector<double> points;
-    StartOptimizerRun(s, n, points, use.startValues.data());
+    RegressionWork moments;
+    CovarianceOptions covOptions;
+    bool robust = false;
+    std::int64_t wRank = 0;
+    int method = kGauss;
+    bool gauss = true;
+    RegResults r;
+    std::vector<double> bread;  // (D'D)^-1 or (D'Z W Z'D)^-1 at the estimates
+    EntryArray<double> residuals;
+    bool finalOk = false;
+    double criterion = MissingValue;
+};
+
+// The range, trimmed to the dependent variable when there is one, and to the instruments.
+void TrimNllsRange(const InstructionView& p, NllsRun& run) {
+    EntryRange& range = run.range;
+    range.start = p.EntryParameter(2);
+    range.end = p.EntryParameter(3);
+    run.startGiven = range.start != kNotGiven;
+    run.endGiven = range.end != kNotGiven;
+    run.dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Using") : run.formula->dependent;
+    if (run.dependent) {
+        if (!TrimRangeToSeries(range, run.dependent, 0)) AbandonInstruction();
+        if (!SeriesEnsureRange(run.dependent, range, "Using")) AbandonInstruction();
+    }
+    for (std::int64_t i = 0; i < run.m; ++i) {
+        if (!run.instruments[i].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", range.start, range.end);
+        if (!TrimRangeToSeries(range, run.instruments[i].series, run.instruments[i].lag)) AbandonInstruction();
+    }
+    if (!ApplyRangeDefaults(range)) AbandonInstruction();
+    CheckRange(range, run.startGiven, run.endGiven);
+}
+
+// The observation mask: SMPL, SPREAD, WEIGHT and the instruments' missing entries.
+void MaskNllsRange(const InstructionView& p, NllsRun& run) {
+    EntryRange& range = run.range;
+    if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
+    if (ExpressionCode* spread = p.GivenCode(kSample.spread)) {
+        run.c.variances = EvaluateOverRange(range, spread, kCheckNotPositive);
+        if (run.c.variances.empty()) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
+    }
+    run.weighted = p.OptionGiven(kSample.weight) && p.OptionCode(kSample.weight);
+    // WEIGHT only drops entries where it is missing or negative.
+    if (run.weighted) EvaluateOverRange(range, p.OptionCode(kSample.weight), kCheckNegative);
+    run.clusters = ClusterValues(p, kCovariance, range);
+    for (std::int64_t i = 0; i < run.m; ++i)
+        if (!run.instruments[i].series->constant &&
+            !MaskMissingEntries(range, run.instruments[i].series, run.instruments[i].lag))
+            AbandonInstruction();
+    CheckRange(range, run.startGiven, run.endGiven);
+}
+
+// The first evaluation: entries where the residual is missing at the start values leave
+// the estimation.
+void DropUnusableAtStart(NllsRun& run) {
+    EntryRange& range = run.range;
+    NllsContext& c = run.c;
+    EntryArray<double> u = NewTempEntryArray<double>(range.start, range.end);
+    c.allowMissing = true;
+    if (!NllsResiduals(run.use.startValues.data(), u, range, &c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
+    c.allowMissing = false;
+    if (!AllocRangeMask(range)) AbandonInstruction();
+    for (Entry t = range.start; t <= range.end; ++t)
+        if (RangeEntryUsable(range, t) && !IsValidValue(u[t])) range.mask[t] = 0;
+    if (CountRangeEntries(range) < 1) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
+    if (!run.startGiven)
+        while (!RangeEntryUsable(range, range.start)) ++range.start;
+    if (!run.endGiven)
+        while (!RangeEntryUsable(range, range.end)) --range.end;
+    CheckRange(range, run.startGiven, run.endGiven);
+}
+
+// The optimizer, and with instruments the moments and their weights.
+void SetUpNllsEstimation(const InstructionView& p, NllsRun& run) {
+    OptimizerState& s = run.s;
+    NllsContext& c = run.c;
+    const std::int64_t n = run.n, m = run.m;
+    StartOptimizerRun(s, n, run.points, run.use.startValues.data());
     c.state = &s;
     ReadOptimizerOptions(p, kOptimizer, s);
     s.objective = CriterionObjective;
     AllocOptimizerWork(s, n, false);
-    AllocLeastSquaresWork(s, range, false);
+    AllocLeastSquaresWork(s, run.range, false);
     s.residualFn = NllsResiduals;
     s.derivativeFn = NllsDerivative;
     s.normalEqFn = NllsNormalEquations;
     s.sumSquaresArg = &c;
-    RegressionWork moments;
-    CovarianceOptions covOptions;
-    ReadCovarianceOptions(p, kCovariance, clusters, range, covOptions);
-    const bool robust = p.Switch(kCovariance.robust);
-    std::int64_t wRank = 0;
-    if (instrumental) {
+    ReadCovarianceOptions(p, kCovariance, run.clusters, run.range, run.covOptions);
+    run.robust = p.Switch(kCovariance.robust);
+    if (run.instrumental) {
+        RegressionWork& moments = run.moments;
         if (n > m) RaiseErrorHere(Msg::RegressorsButOnlyInstruments, n, m);
         RegressionWork::Init(moments, m, n);
-        ResolveTermDataPointers(instruments, m, moments.columns, {}, {});
-        RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, range);
+        ResolveTermDataPointers(run.instruments, m, moments.columns, {}, {});
+        RegressionWork::InvertCrossProducts(moments, nullptr, nullptr, run.range);
         const bool weightsGiven = LoadWeightMatrix(p, kInstruments, moments, m);
-        moments.options = &covOptions;
+        moments.options = &run.covOptions;
         // The mean of the moment terms is formed with the covariance of the moments; the
         // covariance is not centred by it.
         if (p.Switch(kCovariance.center))
             moments.meanScore = static_cast<double*>(MemAllocTemp(m > 0 ? m : 1, sizeof(double)));
-        wRank = moments.rank;
+        run.wRank = moments.rank;
         c.moments = &moments;
         c.updateWeights = p.Switch(kOptOptimal);
         // Moments with a given mean: their weights are re-estimated unless they were given.
@@ -501,83 +509,73 @@ void InstrNlls() {
         s.sumSquaresFn = GmmCriterion;
         s.gradientOnlyFn = GmmGradient;
     }
+}
 
-    const int method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
-    const int pmethod = p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
-    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
-    if (piters > 0) {
-        s.iterLimit = piters;
-        RunMethod(pmethod, c, est);
-        // The main pass judges its own convergence.
-        s.status = kRunning;
-    }
-    s.iterLimit = IterationLimit(p, kOptimizer);
-    RunMethod(method, c, est);
-
-    RegResults r;
-    PrepareParameterResults(r, use);
-    Copy(r.coefficients, s.xNew, n);
-    r.range = range;
-    // The sums of the report divide each residual by its variance.
-    r.range.spread = c.variances;
-    r.range.weight = {};
-    r.dependent = dependent;
-    const bool gauss = method == kGauss;
-    std::vector<double> bread;  // (D'D)^-1 or (D'Z W Z'D)^-1 at the estimates
-    const std::int64_t packed = n * (n + 1) / 2;
-    if (gauss) {
-        if (HasConstraints(use)) {
-            CheckConstraintsMet(use, s);
-            RestrictedCovariance(r.covariance, use, s);
-        } else {
-            // (D'D)^-1 at the estimates themselves: the last iteration left it at the point
-            // before, and the Marquardt form leaves a damped inverse.
-            double value = MissingValue;
-            EvaluateGaussNewtonSystem(value, s, &c);
-            Copy(r.covariance, s.hinv, packed);
-            bread.assign(s.hinv, s.hinv + packed);
-            if (robust) RobustCovariance(r.covariance, c, instrumental ? &moments : nullptr, covOptions);
-            // The residuals the iterations saw carry the likelihood's scale exp(-S/N); the
-            // covariance is that of the coefficients, so the scale comes out again.
-            if (!robust && (c.jac || c.sv || !c.variances.empty()) && c.count > 0) {
-                const double scale = std::exp(-2.0 * c.logSum / static_cast<double>(c.count));
-                for (std::int64_t i = 0; i < packed; ++i) r.covariance[i] *= scale;
-            }
+// The coefficients' covariance after a Gauss-Newton run.
+void NllsCovariance(NllsRun& run) {
+    RegResults& r = run.r;
+    OptimizerState& s = run.s;
+    NllsContext& c = run.c;
+    const std::int64_t packed = run.n * (run.n + 1) / 2;
+    if (HasConstraints(run.use)) {
+        CheckConstraintsMet(run.use, s);
+        RestrictedCovariance(r.covariance, run.use, s);
+    } else {
+        // (D'D)^-1 at the estimates themselves: the last iteration left it at the point
+        // before, and the Marquardt form leaves a damped inverse.
+        double value = MissingValue;
+        EvaluateGaussNewtonSystem(value, s, &c);
+        Copy(r.covariance, s.hinv, packed);
+        run.bread.assign(s.hinv, s.hinv + packed);
+        if (run.robust) RobustCovariance(r.covariance, c, run.instrumental ? &run.moments : nullptr, run.covOptions);
+        // The residuals the iterations saw carry the likelihood's scale exp(-S/N); the
+        // covariance is that of the coefficients, so the scale comes out again.
+        if (!run.robust && (c.jac || c.sv || !c.variances.empty()) && c.count > 0) {
+            const double scale = std::exp(-2.0 * c.logSum / static_cast<double>(c.count));
+            for (std::int64_t i = 0; i < packed; ++i) r.covariance[i] *= scale;
         }
     }
+}
 
-    // DERIVES: the derivatives of the residuals in each parameter from the last
-    // Gauss-Newton evaluation, over the range.
-    if (gauss && p.OptionGiven(kOptDerives) && s.derivSeries) {
-        MATRIX* target = p.OptionObject<MATRIX>(kOptDerives);
-        if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
-        SERIES** series = ArrayElementPointers(target, n, 1);
-        for (std::int64_t i = 0; i < n; ++i) {
-            if (!series[i]) continue;
-            EntryArray<double> out = PrepareSeriesForWriting(series[i], range);
-            if (out.empty()) AbandonInstruction();
-            const EntryArray<double>& d = s.derivSeries[i];
-            for (Entry t = range.start; t <= range.end; ++t) out[t] = d.contains(t) ? d[t] : MissingValue;
-        }
+// DERIVES: the derivatives of the residuals in each parameter from the last Gauss-Newton
+// evaluation, over the range.
+void WriteNllsDerivatives(const InstructionView& p, NllsRun& run) {
+    if (!(run.gauss && p.OptionGiven(kOptDerives) && run.s.derivSeries)) return;
+    MATRIX* target = p.OptionObject<MATRIX>(kOptDerives);
+    if (!target) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    SERIES** series = ArrayElementPointers(target, run.n, 1);
+    for (std::int64_t i = 0; i < run.n; ++i) {
+        if (!series[i]) continue;
+        EntryArray<double> out = PrepareSeriesForWriting(series[i], run.range);
+        if (out.empty()) AbandonInstruction();
+        const EntryArray<double>& d = run.s.derivSeries[i];
+        for (Entry t = run.range.start; t <= run.range.end; ++t) out[t] = d.contains(t) ? d[t] : MissingValue;
     }
+}
 
+// The residuals at the estimates and the result's counts and likelihood.
+void FillNllsResults(const InstructionView& p, NllsRun& run) {
+    RegResults& r = run.r;
+    NllsContext& c = run.c;
+    const EntryRange& range = run.range;
     // The reported residuals are the plain differences at the estimates.
-    EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
+    run.residuals = NewTempEntryArray<double>(range.start, range.end);
+    EntryArray<double>& residuals = run.residuals;
     c.raw = true;
-    const bool finalOk = NllsResiduals(s.xNew, residuals, range, &c) != 0;
-    SetParameterValues(s.xNew, use);
+    run.finalOk = NllsResiduals(run.s.xNew, residuals, range, &c) != 0;
+    SetParameterValues(run.s.xNew, run.use);
 
     // Estimated weights make the covariance that of the coefficients as it stands.
-    r.statisticForm = c.updateWeights || (robust && gauss) ? 2 : 1;
-    r.covOptions = covOptions;
-    r.leastSquares = instrumental ? 0 : 1;
+    r.statisticForm = c.updateWeights || (run.robust && run.gauss) ? 2 : 1;
+    r.covOptions = run.covOptions;
+    r.leastSquares = run.instrumental ? 0 : 1;
     r.concentrated = 1;
-    r.hasCovariance = gauss ? 1 : 0;
+    r.hasCovariance = run.gauss ? 1 : 0;
     r.dfCorrection = p.OptionInteger(kOptDfc);
-    r.freeParameters = n;
+    r.freeParameters = run.n;
     r.logLikelihood = MissingValue;
-    if (c.jac || c.sv || !c.variances.empty() || weighted) {
-        if (finalOk && c.count > 0) {
+    if (c.jac || c.sv || !c.variances.empty() || run.weighted) {
+        if (run.finalOk && c.count > 0) {
             double q = 0.0;
             for (Entry t = range.start; t <= range.end; ++t) {
                 if (!RangeEntryUsable(range, t) || !IsValidValue(residuals[t])) continue;
@@ -589,39 +587,47 @@ void InstrNlls() {
         }
     }
     r.dependentData = c.hasDependent ? c.dependent : EntryArray<double>{};
-    // The moment criterion at the estimates and the J statistic of the overidentifying
-    // restrictions (divided by the residual variance unless the weights were estimated).
-    double criterion = MissingValue;
-    if (instrumental && finalOk) {
-        criterion = RegressionWork::MomentCriterion(residuals, range, moments);
-        r.jStatistic = criterion;
-        r.jDegrees = static_cast<double>(wRank > n ? wRank - n : 0);
-        r.jKind = r.statisticForm == 2 ? -1 : -2;
-        // The robust forms need the covariance S of the moments and B at the estimates:
-        // without ROBUST they are formed here, so that the statistic never reads values
-        // this run did not form.
-        const int jro = static_cast<int>(p.OptionInteger(kOptJrobust));
-        if (jro > 0 && !bread.empty()) {
-            if (!robust) RegressionWork::MiddleMatrix(residuals, moments, range);
-            moments.A = bread.data();
-            RegressionWork::MomentCriterion(residuals, range, moments);
-            if (jro == 1) {
-                r.jStatistic = RegressionWork::JStatistic(moments);
-                r.jKind = 1;
-            } else {
-                r.jSignificance = RegressionWork::JSignificance(moments, criterion);
-                r.jKind = 2;
-            }
+}
+
+// The moment criterion at the estimates and the J statistic of the overidentifying
+// restrictions (divided by the residual variance unless the weights were estimated).
+void NllsJStatistic(const InstructionView& p, NllsRun& run) {
+    RegResults& r = run.r;
+    RegressionWork& moments = run.moments;
+    const EntryRange& range = run.range;
+    run.criterion = RegressionWork::MomentCriterion(run.residuals, range, moments);
+    r.jStatistic = run.criterion;
+    r.jDegrees = static_cast<double>(run.wRank > run.n ? run.wRank - run.n : 0);
+    r.jKind = r.statisticForm == 2 ? -1 : -2;
+    // The robust forms need the covariance S of the moments and B at the estimates:
+    // without ROBUST they are formed here, so that the statistic never reads values
+    // this run did not form.
+    const int jro = static_cast<int>(p.OptionInteger(kOptJrobust));
+    if (jro > 0 && !run.bread.empty()) {
+        if (!run.robust) RegressionWork::MiddleMatrix(run.residuals, moments, range);
+        moments.A = run.bread.data();
+        RegressionWork::MomentCriterion(run.residuals, range, moments);
+        if (jro == 1) {
+            r.jStatistic = RegressionWork::JStatistic(moments);
+            r.jKind = 1;
+        } else {
+            r.jSignificance = RegressionWork::JSignificance(moments, run.criterion);
+            r.jKind = 2;
         }
     }
+}
 
+void ReportNlls(const InstructionView& p, NllsRun& run) {
+    RegResults& r = run.r;
+    const OptimizerState& s = run.s;
+    const int method = run.method;
     const char* title = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle) ? p.OptionText(kOptTitle)
-                             : instrumental ? "Nonlinear Instrumental Variables"
-                                            : "Nonlinear Least Squares";
+                             : run.instrumental ? "Nonlinear Instrumental Variables"
+                                                : "Nonlinear Least Squares";
     const char* methodText = method == kSimplex ? "Simplex"
                              : method == kGenetic ? "Genetic"
-                             : HasConstraints(use) ? "BFGS Restricted"
-                                                   : "Gauss-Newton";
+                             : HasConstraints(run.use) ? "BFGS Restricted"
+                                                       : "Gauss-Newton";
     const int print = p.Switch(kOptimizer.print) && method != kEvaluate ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, title, methodText);
@@ -634,35 +640,44 @@ void InstrNlls() {
         record.subiterationIndicator = s.bestStep == 0.0 ? 0 : 1;
         REGOUT::AddConvergenceLines(*report, r, record);
     }
-    if (robust && gauss && print) REGOUT::AddStdErrorNote(*report, r);
-    REGOUT::AddStandardStatistics(*report, r, residuals, r.dependentData,
-                                  dependent || !instrumental ? kStatDependent | kStatObservations | kStatResidualSums | kStatFit |
-                                                  kStatLogLikelihood | kStatJ | kStatDurbinWatson
-                                            : kStatObservations | kStatResidualSums | kStatJ);
+    if (run.robust && run.gauss && print) REGOUT::AddStdErrorNote(*report, r);
+    REGOUT::AddStandardStatistics(*report, r, run.residuals, r.dependentData,
+                                  run.dependent || !run.instrumental
+                                      ? kStatDependent | kStatObservations | kStatResidualSums | kStatFit |
+                                            kStatLogLikelihood | kStatJ | kStatDurbinWatson
+                                      : kStatObservations | kStatResidualSums | kStatJ);
     CoefficientTableSpec table;
     table.coefficients = r.coefficients;
     table.covariance = r.covariance;
     table.standardErrors = r.stderrs;
     table.scale = r.residualVariance;
     table.labels = r.labels;
-    table.dependent = dependent;
-    table.count = n;
+    table.dependent = run.dependent;
+    table.count = run.n;
     table.degreesOfFreedom = r.degreesOfFreedom;
     table.statisticForm = r.statisticForm;
     table.printFlag = print;
-    table.hasStandardErrors = gauss ? 1 : 0;
+    table.hasStandardErrors = run.gauss ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
     if (print) ShowReport(std::move(report));
+}
 
+// The reserved variables, the residual and coefficient series, and the formula's own
+// series and variance.
+void PublishNlls(const InstructionView& p, NllsRun& run) {
+    RegResults& r = run.r;
+    const bool gauss = run.gauss;
+    const std::int64_t n = run.n;
+    const EntryRange& range = run.range;
     RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv) && gauss,
                                      kPublishCoefficients | kPublishCounts | kPublishSaveLast |
                                          (gauss ? kPublishVariance | kPublishStdErrors : 0));
-    PublishOptimizerResults(s, use, instrumental ? criterion : r.rss);
-    if (instrumental) {
-        SetScalarVariable("%UZWZU", criterion);
-        SetShapedMatrixVariable("%WMATRIX", m, m, moments.W);
+    PublishOptimizerResults(run.s, run.use, run.instrumental ? run.criterion : r.rss);
+    if (run.instrumental) {
+        SetScalarVariable("%UZWZU", run.criterion);
+        SetShapedMatrixVariable("%WMATRIX", run.m, run.m, run.moments.W);
     }
-    StoreResiduals(residuals, range, p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : nullptr, dependent);
+    StoreResiduals(run.residuals, range, p.ParameterGiven(4) ? p.SeriesNamed(4, true, "Writing") : nullptr, run.dependent);
     if (SERIES* coefficients = p.ParameterGiven(5) ? p.SeriesNamed(5, true, "Writing") : nullptr) {
         EntryRange span;
         span.start = 1;
@@ -672,12 +687,82 @@ void InstrNlls() {
             for (std::int64_t i = 0; i < n; ++i) out[i + 1] = r.coefficients[i];
     }
     // The formula's own series holds the residuals, its variance the residual variance.
-    Univariate::SetSeries(formula, nullptr, 0, 0);
+    Univariate::SetSeries(run.formula, nullptr, 0, 0);
     std::vector<double> own(static_cast<std::size_t>(range.end - range.start + 1));
     for (Entry t = range.start; t <= range.end; ++t)
-        own[static_cast<std::size_t>(t - range.start)] = RangeEntryUsable(range, t) ? residuals[t] : MissingValue;
-    Univariate::SetSeries(formula, own.data(), range.start, range.end);
-    formula->variance = r.residualVariance;
+        own[static_cast<std::size_t>(t - range.start)] = RangeEntryUsable(range, t) ? run.residuals[t] : MissingValue;
+    Univariate::SetSeries(run.formula, own.data(), range.start, range.end);
+    run.formula->variance = r.residualVariance;
+}
+
+void InstrNlls() {
+    const InstructionView p;
+    NllsRun run;
+    run.formula = FormulaOption(p);
+    NllsContext& c = run.c;
+    c.formula = reinterpret_cast<ExpressionCode*>(FRML::Code(run.formula));
+
+    run.instrumental = p.Switch(kInstruments.instruments);
+    run.m = run.instrumental ? InstrumentCount() : 0;
+    if (run.instrumental && run.m == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
+    run.instruments = InstrumentTerms();
+
+    TrimNllsRange(p, run);
+
+    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
+    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    BindParameterSet(set, run.use);
+    c.use = &run.use;
+    run.n = run.use.n;
+
+    MaskNllsRange(p, run);
+
+    c.jac = p.GivenCode(kOptJac);
+    c.sv = p.GivenCode(kOptSv);
+    c.sta = p.GivenCode(kOptSta);
+    c.rej = p.GivenCode(kOptRej);
+    c.onl = p.GivenCode(kOptOnl);
+    run.est = p.GivenCode(kOptEst);
+    if (c.sv) {
+        c.variances = NewTempEntryArray<double>(run.range.start, run.range.end);
+        for (Entry t = run.range.start; t <= run.range.end; ++t) c.variances[t] = 0.0;
+    }
+    if (run.dependent) {
+        c.hasDependent = true;
+        c.dependent = DependentValues(run.dependent, run.range);
+    }
+
+    DropUnusableAtStart(run);
+    SetUpNllsEstimation(p, run);
+
+    run.method = p.OptionInteger(kOptMethod) > 0 ? static_cast<int>(p.OptionInteger(kOptMethod)) : kGauss;
+    const int pmethod = p.OptionInteger(kOptPmethod) > 0 ? static_cast<int>(p.OptionInteger(kOptPmethod)) : kSimplex;
+    const std::int64_t piters = PreliminaryIterations(p, kOptimizer);
+    if (piters > 0) {
+        run.s.iterLimit = piters;
+        RunMethod(pmethod, c, run.est);
+        // The main pass judges its own convergence.
+        run.s.status = kRunning;
+    }
+    run.s.iterLimit = IterationLimit(p, kOptimizer);
+    RunMethod(run.method, c, run.est);
+
+    RegResults& r = run.r;
+    PrepareParameterResults(r, run.use);
+    Copy(r.coefficients, run.s.xNew, run.n);
+    r.range = run.range;
+    // The sums of the report divide each residual by its variance.
+    r.range.spread = c.variances;
+    r.range.weight = {};
+    r.dependent = run.dependent;
+    run.gauss = run.method == kGauss;
+    if (run.gauss) NllsCovariance(run);
+    WriteNllsDerivatives(p, run);
+    FillNllsResults(p, run);
+    if (run.instrumental && run.finalOk) NllsJStatistic(p, run);
+
+    ReportNlls(p, run);
+    PublishNlls(p, run);
 }
 
 }  // namespace

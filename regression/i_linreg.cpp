@@ -154,33 +154,50 @@ void PrintTrace(std::int64_t pass, const double* b, std::int64_t n) {
     OutputPrintf("\n");
 }
 
-void InstrLinreg() {
-    const InstructionView p;
-    const bool create = p.Switch(kOptCreate);
-    const bool useInstruments = p.Switch(kInstruments.instruments);
-    const bool last = p.Switch(kOptLast);
-    EQUATION* equation = p.GivenObject<EQUATION>(kOptEquation);
-
+// What the stages of one LINREG share.
+struct LinregRun {
+    bool create = false;
+    bool useInstruments = false;
+    bool last = false;
+    bool fromCmom = false;
+    EQUATION* equation = nullptr;
     RegResults r;
-    r.logLikelihood = MissingValue;
     SERIES* dependent = nullptr;
+    const RegressorTerm* instruments = nullptr;
+    std::int64_t n = 0;
+    std::int64_t k = 0;
+    EntryArray<double> clusters;
+    EntryArray<double> y;
+    double* row = nullptr;
+    int form = 2;
+    EntryArray<double> residuals;
+    double* A = nullptr;
+    std::int64_t rank = 0;
+    bool robust = false;
+    RegressionWork work;
+    double uzwzu = 0.0;
+    int mode = 1;
+};
 
-    // 1. Regressors and the dependent variable.
-    if (last) {
+// The regressors (from the last regression, an equation or the supplementary card) and
+// the dependent variable.
+void ReadLinregTerms(const InstructionView& p, LinregRun& run) {
+    RegResults& r = run.r;
+    if (run.last) {
         if (!(LastRegression().flags & kResultLinear)) RaiseErrorHere(Msg::NoLastRegression);
         r = CopyLastRecord();
         RegResults::LoadLast(r);
-        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : LastRegression().dependent;
-    } else if (equation) {
-        const std::int64_t n = EquationTermCount(equation);
-        if (n < 0) RaiseErrorHere(Msg::EquationNotDefined, EquationName(equation));
+        run.dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : LastRegression().dependent;
+    } else if (run.equation) {
+        const std::int64_t n = EquationTermCount(run.equation);
+        if (n < 0) RaiseErrorHere(Msg::EquationNotDefined, EquationName(run.equation));
         r.regressors = n;
         RegResults::AllocateTemp(r, 0);
         std::vector<SERIES*> series(static_cast<std::size_t>(n));
         std::vector<std::int64_t> lags(static_cast<std::size_t>(n));
-        EquationTermsAsSeries(equation, series.data(), lags.data());
+        EquationTermsAsSeries(run.equation, series.data(), lags.data());
         for (std::int64_t i = 0; i < n; ++i) r.terms[i] = {series[static_cast<std::size_t>(i)], lags[static_cast<std::size_t>(i)]};
-        dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(equation);
+        run.dependent = p.ParameterGiven(1) ? p.SeriesNamed(1, false, "Regression") : EquationDependent(run.equation);
     } else {
         const std::span<const Word> card = p.RegressorCard(static_cast<int>(p.OptionInteger(kOptEnt)), true);
         const std::int64_t* items = card.data();
@@ -190,262 +207,313 @@ void InstrLinreg() {
         r.regressors = n;
         RegResults::AllocateTemp(r, 0);
         ExpandRegressorList(r.terms, items, count);
-        dependent = p.SeriesNamed(1, false, "Regression");
+        run.dependent = p.SeriesNamed(1, false, "Regression");
     }
-    if (!dependent) {
+    if (!run.dependent) {
         RaiseSyntaxError(Msg::SyntaxError, kUsage);
         throw VoskInterrupt{303};
     }
-    r.dependent = dependent;
-    const std::int64_t n = r.regressors;
-    const RegressorTerm* instruments = InstrumentTerms();
-    const std::int64_t k = useInstruments ? InstrumentCount() : 0;
-    if (useInstruments && k == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
-    const bool fromCmom = p.Switch(kOptCmom);
-    if (fromCmom && !(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(Msg::NoCrossProductMatrixHasBeen);
+    r.dependent = run.dependent;
+    run.n = r.regressors;
+    run.instruments = InstrumentTerms();
+    run.k = run.useInstruments ? InstrumentCount() : 0;
+    if (run.useInstruments && run.k == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
+    run.fromCmom = p.Switch(kOptCmom);
+    if (run.fromCmom && !(TheCmomStore().defined && TheCmomStore().kept)) RaiseErrorHere(Msg::NoCrossProductMatrixHasBeen);
+}
 
-    // 2. Entry range and observation mask.
-    EntryRange& range = r.range;
-    if (fromCmom) {
+// The entry range and the observation mask.
+void SetLinregRange(const InstructionView& p, LinregRun& run) {
+    EntryRange& range = run.r.range;
+    if (run.fromCmom) {
         // The sample, SPREAD and WEIGHT the cross products were formed with.
         range = CmomSampleRange();
     } else {
         p.RangeParameters(2, range);
         const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
-        if (!TrimRangeToSeries(range, dependent, 0)) AbandonInstruction();
-        TrimToTerms(range, r.terms, n);
-        if (useInstruments) TrimToTerms(range, instruments, k);
+        if (!TrimRangeToSeries(range, run.dependent, 0)) AbandonInstruction();
+        TrimToTerms(range, run.r.terms, run.n);
+        if (run.useInstruments) TrimToTerms(range, run.instruments, run.k);
         if (!ApplyRangeDefaults(range)) AbandonInstruction();
         if (range.start == kEmpty || range.end == kEmpty) RaiseErrorHere(Msg::SeriesHaveNoEntryInCommon);
         if (range.end < range.start) {
             if (startGiven && endGiven) RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
             RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
         }
-        if (last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
+        if (run.last && LastRegression().savedMask && !p.ParameterGiven(2) && !p.ParameterGiven(3))
             ApplySkipList(range, LastRegression().savedMask);
         if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
-        if (!MaskMissingEntries(range, dependent, 0)) AbandonInstruction();
-        MaskTerms(range, r.terms, n);
-        if (useInstruments) MaskTerms(range, instruments, k);
+        if (!MaskMissingEntries(range, run.dependent, 0)) AbandonInstruction();
+        MaskTerms(range, run.r.terms, run.n);
+        if (run.useInstruments) MaskTerms(range, run.instruments, run.k);
         ApplySpreadAndWeight(p, kSample, range, kCheckMissing);
     }
-    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
+    run.clusters = ClusterValues(p, kCovariance, range);
     if (CountRangeEntries(range) <= 0) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
+}
 
-    // 3. Data: the regressors' columns and the dependent values over the range.
+// The regressors' columns and the dependent values over the range.
+void LoadLinregData(LinregRun& run) {
+    RegResults& r = run.r;
+    const EntryRange& range = r.range;
+    const std::int64_t n = run.n;
     ColumnData* columns = TempArray<ColumnData>(n);
     for (std::int64_t i = 0; i < n; ++i) new (columns + i) ColumnData();
     ResolveTermDataPointers(r.terms, n, columns, {}, {});
     r.columns = columns;
     r.source = MakeColumnSource(columns, n, range);
     EntryArray<double> y = NewTempEntryArray<double>(range.start, range.end);
-    if (const double* block = SeriesStoredBlock(dependent, range.start, range.end)) {
+    if (const double* block = SeriesStoredBlock(run.dependent, range.start, range.end)) {
         for (Entry t = range.start; t <= range.end; ++t) {
             const double v = block[t - range.start];
             y[t] = IsValidValue(v) ? v : MissingValue;
         }
     } else {
         for (Entry t = range.start; t <= range.end; ++t)
-            y[t] = dependent->IsMissingAt(t, 0) ? MissingValue : *SeriesEntryAddress(dependent, t);
+            y[t] = run.dependent->IsMissingAt(t, 0) ? MissingValue : *SeriesEntryAddress(run.dependent, t);
     }
     r.dependentData = y;
-    double* row = TempArray<double>(n + 1);
+    run.y = y;
+    run.row = TempArray<double>(n + 1);
+}
 
-    // 4. Statistic form.
-    int form = p.OptionGiven(kOptForm) && p.OptionInteger(kOptForm) > 0 ? static_cast<int>(p.OptionInteger(kOptForm))
-                                                                  : (p.Switch(kOptScale) ? 1 : 2);
-    r.concentrated = form == 1 ? 1 : 0;
-
-    EntryArray<double> residuals = NewTempEntryArray<double>(range.start, range.end);
-    for (Entry t = range.start; t <= range.end; ++t) residuals[t] = MissingValue;
-    double* A = TempArray<double>(PackedSize(n));
-    std::int64_t rank = n;
-    bool robust = false;
-    RegressionWork work;
-    double uzwzu = 0.0;
-    int mode = 1;
-
-    if (create) {
-        // 5. A result from given coefficients.
-        const RegResults& s = LastRegression();
-        MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs);
-        MATRIX* cov = p.GivenObject<MATRIX>(kOptCov);
-        const bool sameCount = (s.flags != 0) && s.regressors == n;
-        if (!sameCount && (!coe || !cov)) RaiseErrorHere(Msg::NeedsBothCoeffsAndCovmatOptions, "LINREG(CREATE)");
-        if (coe) {
-            std::int64_t rows = 0, cols = 0;
-            auto* data = static_cast<double*>(MATRIX::DataAndSize(coe, &rows, &cols));
-            if (!data) AbandonInstruction();
-            if (rows * (cols > 0 ? cols : 1) != n || (cols > 1 && rows > 1)) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, n, std::int64_t{1}, rows, cols);
-            std::memcpy(r.coefficients, data, static_cast<std::size_t>(n) * sizeof(double));
-        } else {
-            std::memcpy(r.coefficients, s.coefficients, static_cast<std::size_t>(n) * sizeof(double));
-        }
-        if (cov) {
-            auto* data = static_cast<double*>(MATRIX::CheckedData(cov, n, n));
-            if (!data) AbandonInstruction();
-            std::memcpy(A, data, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
-        } else {
-            std::memcpy(A, s.covariance, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
-        }
-        if (SERIES* res = p.GivenObject<SERIES>(kOptRes)) {
-            if (!SeriesEnsureRange(res, range, "Using")) AbandonInstruction();
-            for (Entry t = range.start; t <= range.end; ++t)
-                residuals[t] = RangeEntryUsable(range, t) && !res->IsMissingAt(t, 0) ? *SeriesEntryAddress(res, t) : MissingValue;
-        } else {
-            ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
-        }
-        rank = n;
-        r.jKind = 0;
-        std::memcpy(r.covariance, A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
+// LINREG(CREATE): a result from given coefficients.
+void CreateLinregResult(const InstructionView& p, LinregRun& run) {
+    RegResults& r = run.r;
+    const EntryRange& range = r.range;
+    const std::int64_t n = run.n;
+    const RegResults& s = LastRegression();
+    MATRIX* coe = p.GivenObject<MATRIX>(kOptCoeffs);
+    MATRIX* cov = p.GivenObject<MATRIX>(kOptCov);
+    const bool sameCount = (s.flags != 0) && s.regressors == n;
+    if (!sameCount && (!coe || !cov)) RaiseErrorHere(Msg::NeedsBothCoeffsAndCovmatOptions, "LINREG(CREATE)");
+    if (coe) {
+        std::int64_t rows = 0, cols = 0;
+        auto* data = static_cast<double*>(MATRIX::DataAndSize(coe, &rows, &cols));
+        if (!data) AbandonInstruction();
+        if (rows * (cols > 0 ? cols : 1) != n || (cols > 1 && rows > 1)) RaiseErrorHere(Msg::ArrayShouldHaveDimensions, n, std::int64_t{1}, rows, cols);
+        std::memcpy(r.coefficients, data, static_cast<std::size_t>(n) * sizeof(double));
     } else {
-        // 6. Estimation set-up.
-        ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
-        MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
-        std::int64_t wRank = 0;
-        if (useInstruments) {
-            if (k < n) RaiseErrorHere(Msg::RegressorsButOnlyInstruments, n, k);
-            RegressionWork::Init(work, k, n);
-            ResolveTermDataPointers(instruments, k, work.columns, {}, {});
-            RegressionWork::InvertCrossProducts(work, nullptr, nullptr, range);
-            if (LoadWeightMatrix(p, kInstruments, work, k)) form = 2;
-            wRank = work.rank;
-            if (p.Switch(kCovariance.center)) work.meanScore = TempArray<double>(k);
-            if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZum)) {
-                auto* data = static_cast<double*>(MATRIX::CheckedData(zum, k, 0));
-                if (!data) AbandonInstruction();
-                work.centring = data;
-            }
-        } else {
-            RegressionWork::Init(work, n, n);
-            ResolveTermDataPointers(r.terms, n, work.columns, {}, {});
-            work.source = MakeColumnSource(work.columns, n, range);
-        }
-        work.options = &r.covOptions;
-        mode = p.OptionGiven(kOptUpdate) && p.OptionInteger(kOptUpdate) > 0 ? static_cast<int>(p.OptionInteger(kOptUpdate))
-                   : wma                                               ? 1
-                   : p.Switch(kOptOptimal)                             ? 3
-                                                                       : 1;
-        if (!useInstruments) mode = 1;
-        // User lag weights ask for a lag window as much as LAGS or LWINDOW do.
-        robust = p.Switch(kCovariance.robust) ||
-                 (mode == 1 && (LagWindowGiven(p, kCovariance) || p.OptionGiven(kCovariance.cluster)));
-        if (robust) form = 2;
-        else if (mode != 1 || wma) form = 2;
-        int jMethod = p.OptionGiven(kOptJrobust) && p.OptionInteger(kOptJrobust) > 0 ? static_cast<int>(p.OptionInteger(kOptJrobust))
-                                                                              : (robust ? 1 : 0);
-        const std::int64_t firstPass = useInstruments && mode != 1 ? 0 : 1;
-        const std::int64_t lastPass = mode == 3 ? (p.OptionInteger(kOptIters) > 1 ? p.OptionInteger(kOptIters) : 1) : 1;
-        double* gradient = TempArray<double>(n);
-        double* packedS = TempArray<double>(PackedSize(k > n ? k : n));
-
-        // 7. The passes.
-        for (std::int64_t pass = firstPass; pass <= lastPass; ++pass) {
-            if (useInstruments) {
-                if (pass > 0 && mode != 1) {
-                    RegressionWork::MiddleMatrix(residuals, work, range);
-                    const double* S = PackedMiddle(work, packedS);
-                    std::memcpy(work.W, S, static_cast<std::size_t>(PackedSize(k)) * sizeof(double));
-                    FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
-                }
-                rank = InstrumentLeastSquaresStep(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range, work);
-            } else if (fromCmom) {
-                rank = CmomLeastSquares(A, gradient, r.coefficients, r.terms, n, dependent);
-                ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
-            } else {
-                std::int64_t deficient = 0;
-                rank = SolveLeastSquaresExtended(A, gradient, r.coefficients, nullptr, r.source, y, n, row, range,
-                                                 &deficient, residuals);
-            }
-            if (useInstruments) ComputeResiduals(residuals, y, r.source, r.coefficients, n, row, range);
-            if (p.Switch(kOptTrace)) PrintTrace(pass, r.coefficients, n);
-        }
-
-        // 8. The final covariance.
-        work.A = A;
-        if (robust) {
-            if (useInstruments) RegressionWork::InstrumentSandwichCovariance(r.covariance, residuals, r.source, range, work, true);
-            else RegressionWork::SandwichCovariance(r.covariance, residuals, nullptr, range, work);
-        } else {
-            std::memcpy(r.covariance, A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
-        }
-
-        // 9. J statistics.
-        if (useInstruments) {
-            uzwzu = RegressionWork::MomentCriterion(residuals, range, work);
-            r.jDegrees = static_cast<double>(wRank - rank);
-            if (jMethod == 1 || jMethod == 2) {
-                if (!robust) {
-                    RegressionWork::MiddleMatrix(residuals, work, range);
-                    AccumulateCrossProductsOfTwo(work.ZX, work.source, work.n, work.row, r.source, n, row, range);
-                    RegressionWork::MomentCriterion(residuals, range, work);
-                }
-                if (jMethod == 1) {
-                    r.jStatistic = RegressionWork::JStatistic(work);
-                    r.jKind = 1;
-                } else {
-                    r.jStatistic = uzwzu;
-                    r.jSignificance = RegressionWork::JSignificance(work, uzwzu);
-                    r.jKind = 2;
-                }
-            } else {
-                r.jStatistic = uzwzu;
-                r.jKind = form == 2 ? -1 : -2;
-            }
-        } else {
-            r.jKind = 0;
-        }
+        std::memcpy(r.coefficients, s.coefficients, static_cast<std::size_t>(n) * sizeof(double));
     }
-    r.statisticForm = form;
+    if (cov) {
+        auto* data = static_cast<double*>(MATRIX::CheckedData(cov, n, n));
+        if (!data) AbandonInstruction();
+        std::memcpy(run.A, data, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
+    } else {
+        std::memcpy(run.A, s.covariance, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
+    }
+    if (SERIES* res = p.GivenObject<SERIES>(kOptRes)) {
+        if (!SeriesEnsureRange(res, range, "Using")) AbandonInstruction();
+        for (Entry t = range.start; t <= range.end; ++t)
+            run.residuals[t] = RangeEntryUsable(range, t) && !res->IsMissingAt(t, 0) ? *SeriesEntryAddress(res, t) : MissingValue;
+    } else {
+        ComputeResiduals(run.residuals, run.y, r.source, r.coefficients, n, run.row, range);
+    }
+    run.rank = n;
+    r.jKind = 0;
+    std::memcpy(r.covariance, run.A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
+}
 
-    // 11. Results and output.
+// The J statistic of the overidentifying restrictions.
+void LinregJStatistic(LinregRun& run, int jMethod, std::int64_t wRank) {
+    RegResults& r = run.r;
+    RegressionWork& work = run.work;
+    const EntryRange& range = r.range;
+    run.uzwzu = RegressionWork::MomentCriterion(run.residuals, range, work);
+    r.jDegrees = static_cast<double>(wRank - run.rank);
+    if (jMethod == 1 || jMethod == 2) {
+        if (!run.robust) {
+            RegressionWork::MiddleMatrix(run.residuals, work, range);
+            AccumulateCrossProductsOfTwo(work.ZX, work.source, work.n, work.row, r.source, run.n, run.row, range);
+            RegressionWork::MomentCriterion(run.residuals, range, work);
+        }
+        if (jMethod == 1) {
+            r.jStatistic = RegressionWork::JStatistic(work);
+            r.jKind = 1;
+        } else {
+            r.jStatistic = run.uzwzu;
+            r.jSignificance = RegressionWork::JSignificance(work, run.uzwzu);
+            r.jKind = 2;
+        }
+    } else {
+        r.jStatistic = run.uzwzu;
+        r.jKind = run.form == 2 ? -1 : -2;
+    }
+}
+
+// Least squares, instrumental variables or linear GMM: the passes, the final covariance
+// and the J statistics.
+void EstimateLinreg(const InstructionView& p, LinregRun& run) {
+    RegResults& r = run.r;
+    RegressionWork& work = run.work;
+    const EntryRange& range = r.range;
+    const std::int64_t n = run.n, k = run.k;
+    const bool useInstruments = run.useInstruments;
+
+    // Set-up.
+    ReadCovarianceOptions(p, kCovariance, run.clusters, range, r.covOptions);
+    MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
+    std::int64_t wRank = 0;
+    if (useInstruments) {
+        if (k < n) RaiseErrorHere(Msg::RegressorsButOnlyInstruments, n, k);
+        RegressionWork::Init(work, k, n);
+        ResolveTermDataPointers(run.instruments, k, work.columns, {}, {});
+        RegressionWork::InvertCrossProducts(work, nullptr, nullptr, range);
+        if (LoadWeightMatrix(p, kInstruments, work, k)) run.form = 2;
+        wRank = work.rank;
+        if (p.Switch(kCovariance.center)) work.meanScore = TempArray<double>(k);
+        if (MATRIX* zum = p.GivenObject<MATRIX>(kOptZum)) {
+            auto* data = static_cast<double*>(MATRIX::CheckedData(zum, k, 0));
+            if (!data) AbandonInstruction();
+            work.centring = data;
+        }
+    } else {
+        RegressionWork::Init(work, n, n);
+        ResolveTermDataPointers(r.terms, n, work.columns, {}, {});
+        work.source = MakeColumnSource(work.columns, n, range);
+    }
+    work.options = &r.covOptions;
+    int mode = p.OptionGiven(kOptUpdate) && p.OptionInteger(kOptUpdate) > 0 ? static_cast<int>(p.OptionInteger(kOptUpdate))
+               : wma                                               ? 1
+               : p.Switch(kOptOptimal)                             ? 3
+                                                                   : 1;
+    if (!useInstruments) mode = 1;
+    run.mode = mode;
+    // User lag weights ask for a lag window as much as LAGS or LWINDOW do.
+    run.robust = p.Switch(kCovariance.robust) ||
+                 (mode == 1 && (LagWindowGiven(p, kCovariance) || p.OptionGiven(kCovariance.cluster)));
+    if (run.robust) run.form = 2;
+    else if (mode != 1 || wma) run.form = 2;
+    const int jMethod = p.OptionGiven(kOptJrobust) && p.OptionInteger(kOptJrobust) > 0 ? static_cast<int>(p.OptionInteger(kOptJrobust))
+                                                                                 : (run.robust ? 1 : 0);
+    const std::int64_t firstPass = useInstruments && mode != 1 ? 0 : 1;
+    const std::int64_t lastPass = mode == 3 ? (p.OptionInteger(kOptIters) > 1 ? p.OptionInteger(kOptIters) : 1) : 1;
+    double* gradient = TempArray<double>(n);
+    double* packedS = TempArray<double>(PackedSize(k > n ? k : n));
+
+    // The passes.
+    for (std::int64_t pass = firstPass; pass <= lastPass; ++pass) {
+        if (useInstruments) {
+            if (pass > 0 && mode != 1) {
+                RegressionWork::MiddleMatrix(run.residuals, work, range);
+                const double* S = PackedMiddle(work, packedS);
+                std::memcpy(work.W, S, static_cast<std::size_t>(PackedSize(k)) * sizeof(double));
+                FactorInvertPacked(work.W, static_cast<long>(k), kCholInverse, nullptr, nullptr);
+            }
+            run.rank = InstrumentLeastSquaresStep(run.A, gradient, r.coefficients, nullptr, r.source, run.y, n, run.row, range, work);
+        } else if (run.fromCmom) {
+            run.rank = CmomLeastSquares(run.A, gradient, r.coefficients, r.terms, n, run.dependent);
+            ComputeResiduals(run.residuals, run.y, r.source, r.coefficients, n, run.row, range);
+        } else {
+            std::int64_t deficient = 0;
+            run.rank = SolveLeastSquaresExtended(run.A, gradient, r.coefficients, nullptr, r.source, run.y, n, run.row, range,
+                                                 &deficient, run.residuals);
+        }
+        if (useInstruments) ComputeResiduals(run.residuals, run.y, r.source, r.coefficients, n, run.row, range);
+        if (p.Switch(kOptTrace)) PrintTrace(pass, r.coefficients, n);
+    }
+
+    // The final covariance.
+    work.A = run.A;
+    if (run.robust) {
+        if (useInstruments) RegressionWork::InstrumentSandwichCovariance(r.covariance, run.residuals, r.source, range, work, true);
+        else RegressionWork::SandwichCovariance(r.covariance, run.residuals, nullptr, range, work);
+    } else {
+        std::memcpy(r.covariance, run.A, static_cast<std::size_t>(PackedSize(n)) * sizeof(double));
+    }
+
+    if (useInstruments) LinregJStatistic(run, jMethod, wRank);
+    else r.jKind = 0;
+}
+
+// The result's counts and the report.
+void ReportLinreg(const InstructionView& p, LinregRun& run) {
+    RegResults& r = run.r;
+    const std::int64_t n = run.n;
+    const bool create = run.create, useInstruments = run.useInstruments;
     MakeTermLabels(r.terms, n, r.labels);
     // Each coefficient of a singular fit that the inversion zeroed is named.
-    if (!create && rank < n)
+    if (!create && run.rank < n)
         for (std::int64_t i = 0; i < n; ++i)
-            if (A[i * (i + 3) / 2] == 0.0) ReportWarning(Msg::RegressorZeroOrLinearCombination, r.labels + i * kTermLabelBytes);
+            if (run.A[i * (i + 3) / 2] == 0.0) ReportWarning(Msg::RegressorZeroOrLinearCombination, r.labels + i * kTermLabelBytes);
     r.flags = kResultLinearFamily;
     r.leastSquares = (!create && !useInstruments) ? 1 : 0;
     r.hasCovariance = 1;
     r.dfCorrection = p.OptionInteger(kOptDfc);
-    r.rankAdjustment = rank - n - (create ? p.OptionInteger(kOptReg) : 0);
+    r.rankAdjustment = run.rank - n - (create ? p.OptionInteger(kOptReg) : 0);
     r.freeParameters = n - r.rankAdjustment + r.concentrated;
     r.logLikelihood = MissingValue;
 
     const char* method = p.OptionGiven(kOptTitle) && p.OptionText(kOptTitle)
                              ? p.OptionText(kOptTitle)
                          : create ? "User"
-                         : useInstruments && mode != 1 ? "GMM"
+                         : useInstruments && run.mode != 1 ? "GMM"
                          : useInstruments        ? "Instrumental Variables"
-                         : !range.spread.empty() ? "Weighted Least Squares"
+                         : !r.range.spread.empty() ? "Weighted Least Squares"
                                                  : "Least Squares";
     // A report window of its own is asked for by WINDOW, also under NOPRINT.
     const char* window = p.GivenText(kOptWindow);
     const int print = p.Switch(kOptPrint) || window ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, r, print, "Linear Regression", method);
-    if (robust) REGOUT::AddStdErrorNote(*report, r);
+    if (run.robust) REGOUT::AddStdErrorNote(*report, r);
     // One pass over the residuals the solve left gives the sums, Durbin-Watson and the
     // first sums of the Q statistic.
     ResidualScan scan;
-    REGOUT::AddStandardStatistics(*report, r, residuals, y,
+    REGOUT::AddStandardStatistics(*report, r, run.residuals, run.y,
                                   kStatDependent | kStatResidualSums | kStatObservations | kStatFit |
                                       kStatLogLikelihood | kStatJ | kStatDurbinWatson,
                                   &scan);
-    if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, residuals, range, 0, r.usable, &scan);
-    // 10. The coefficients of encoded regressors in their underlying terms.
+    if (!IsPanel(TheWorkspace().calendar)) REGOUT::AddLjungBoxQ(*report, r, run.residuals, r.range, 0, r.usable, &scan);
+    // The coefficients of encoded regressors in their underlying terms.
     if (p.Switch(kOptUnr)) RestateInUnderlyingTerms(r);
     REGOUT::AddCoefficientTable(*report, ResultsCoefficientTable(r, print));
     if (print) ShowReport(std::move(report), window);
+}
 
+// The reserved variables and the outputs the instruction names.
+void PublishLinreg(const InstructionView& p, LinregRun& run) {
+    RegResults& r = run.r;
     RegResults::SetReservedVariables(r, p.Switch(kOptVcv), kPublishStandard);
-    if (useInstruments && !create) {
-        SetScalarVariable("%UZWZU", uzwzu);
-        SetShapedMatrixVariable("%WMATRIX", k, k, work.W);
+    if (run.useInstruments && !run.create) {
+        SetScalarVariable("%UZWZU", run.uzwzu);
+        SetShapedMatrixVariable("%WMATRIX", run.k, run.k, run.work.W);
     }
-    EQUATION* target = p.OptionGiven(kOptDefine) ? p.OutputObject<EQUATION>(kOptDefine, kTypeEquation) : equation;
-    StoreLinearOutputs(r, residuals, target, p.OutputObject<FRML>(kOptFrml, kTypeFrml), p.SeriesNamed(4, true, "Regression"),
+    EQUATION* target = p.OptionGiven(kOptDefine) ? p.OutputObject<EQUATION>(kOptDefine, kTypeEquation) : run.equation;
+    StoreLinearOutputs(r, run.residuals, target, p.OutputObject<FRML>(kOptFrml, kTypeFrml), p.SeriesNamed(4, true, "Regression"),
                        p.SeriesNamed(5, true, "Regression"));
+}
+
+void InstrLinreg() {
+    const InstructionView p;
+    LinregRun run;
+    run.create = p.Switch(kOptCreate);
+    run.useInstruments = p.Switch(kInstruments.instruments);
+    run.last = p.Switch(kOptLast);
+    run.equation = p.GivenObject<EQUATION>(kOptEquation);
+    run.r.logLikelihood = MissingValue;
+
+    ReadLinregTerms(p, run);
+    SetLinregRange(p, run);
+    LoadLinregData(run);
+
+    // The statistic form.
+    run.form = p.OptionGiven(kOptForm) && p.OptionInteger(kOptForm) > 0 ? static_cast<int>(p.OptionInteger(kOptForm))
+                                                                  : (p.Switch(kOptScale) ? 1 : 2);
+    run.r.concentrated = run.form == 1 ? 1 : 0;
+    const EntryRange& range = run.r.range;
+    run.residuals = NewTempEntryArray<double>(range.start, range.end);
+    for (Entry t = range.start; t <= range.end; ++t) run.residuals[t] = MissingValue;
+    run.A = TempArray<double>(PackedSize(run.n));
+    run.rank = run.n;
+
+    if (run.create) CreateLinregResult(p, run);
+    else EstimateLinreg(p, run);
+    run.r.statisticForm = run.form;
+
+    ReportLinreg(p, run);
+    PublishLinreg(p, run);
 }
 
 // Equation 0 of the equation functions: the last linear regression.

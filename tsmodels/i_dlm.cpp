@@ -741,6 +741,56 @@ std::string Form(const char* format, std::int64_t a, std::int64_t b = 0) {
     return text;
 }
 
+// The dimensions of the model from the values of its matrices at the start: states,
+// inputs, observables and shocks.
+struct DlmDimensions {
+    std::int64_t n = 0, mm = 0, pp = 0, r = 0;
+    bool hasF = false, hasY = false;
+};
+
+DlmDimensions DlmShapesAtStart(const InstructionView& p, Entry start, int method, int type) {
+    std::int64_t n = -1, mm = 0, pp = 0, r = -1, rows = 0, columns = 0;
+    if (StartShape(p, kOptA, start, rows, columns)) {
+        if (rows != columns) StartShapeError(rows, columns, "DLM-A matrix", "NxN");
+        n = rows;
+    }
+    const bool hasF = StartShape(p, kOptF, start, rows, columns);
+    if (hasF) {
+        if (n >= 0 && rows != n) StartShapeError(rows, columns, "DLM-F matrix", Form("%ldx* to match A", n));
+        n = rows;
+        r = columns;
+    }
+    if (StartShape(p, kOptSW, start, rows, columns)) {
+        if (!hasF) {
+            if (n < 0) n = columns;
+            else if (columns != n) StartShapeError(rows, columns, "DLM-SW matrix", Form("%ldx%ld to match A", n, n));
+        } else if (columns != r) {
+            StartShapeError(rows, columns, "DLM-SW matrix", Form("%ldx%ld to match F", r, r));
+        }
+        if (r < 0) r = columns;
+    }
+    const bool hasY = StartShape(p, kOptY, start, rows, columns);
+    if (hasY) pp = std::max(rows, columns);
+    // Without observations there is no likelihood to estimate, and a filter or smoother
+    // only predicts the states from the model: said rather than run silently.
+    if (!hasY && method != kSolve) RaiseErrorHere(Msg::Needs, "DLM", "Y to estimate the model");
+    if (!hasY && (type == kFilter || type == kSmooth))
+        ReportWarning(Msg::Needs, "DLM", "Y to use observations: the states are only predicted");
+    if (StartShape(p, kOptC, start, rows, columns)) {
+        if (n < 0) n = hasY ? (columns == pp ? rows : columns) : rows;
+        if (!hasY) pp = rows == n ? columns : (rows == 1 ? 1 : columns);
+        const bool fits = (rows == n && columns == pp) || (pp == 1 && rows == 1 && columns == n);
+        if (!fits) StartShapeError(rows, columns, "DLM-C matrix", Form("%ldx%ld to match A and Y", n, pp));
+    }
+    if (n < 0) RaiseErrorHere(Msg::Needs, "DLM", "A, F, SW or C to fix the number of states");
+    if (StartShape(p, kOptB, start, rows, columns)) {
+        if (rows != n) StartShapeError(rows, columns, "DLM-B matrix", Form("%ldx* to match A", n));
+        mm = columns;
+    }
+    if (r < 0) r = n;
+    return {n, mm, pp, r, hasF, hasY};
+}
+
 void InstrDlm() {
     const InstructionView p;
     DlmWork c;
@@ -797,46 +847,10 @@ void InstrDlm() {
     }
 
     // Dimensions from the values at the start.
-    std::int64_t n = -1, mm = 0, pp = 0, r = -1, rows = 0, columns = 0;
-    if (StartShape(p, kOptA, start, rows, columns)) {
-        if (rows != columns) StartShapeError(rows, columns, "DLM-A matrix", "NxN");
-        n = rows;
-    }
-    const bool hasF = StartShape(p, kOptF, start, rows, columns);
-    if (hasF) {
-        if (n >= 0 && rows != n) StartShapeError(rows, columns, "DLM-F matrix", Form("%ldx* to match A", n));
-        n = rows;
-        r = columns;
-    }
-    if (StartShape(p, kOptSW, start, rows, columns)) {
-        if (!hasF) {
-            if (n < 0) n = columns;
-            else if (columns != n) StartShapeError(rows, columns, "DLM-SW matrix", Form("%ldx%ld to match A", n, n));
-        } else if (columns != r) {
-            StartShapeError(rows, columns, "DLM-SW matrix", Form("%ldx%ld to match F", r, r));
-        }
-        if (r < 0) r = columns;
-    }
-    const bool hasY = StartShape(p, kOptY, start, rows, columns);
-    if (hasY) pp = std::max(rows, columns);
+    const DlmDimensions dims = DlmShapesAtStart(p, start, method, c.type);
+    std::int64_t n = dims.n, mm = dims.mm, pp = dims.pp, r = dims.r, rows = 0, columns = 0;
+    const bool hasF = dims.hasF, hasY = dims.hasY;
     c.hasY = hasY;
-    // Without observations there is no likelihood to estimate, and a filter or smoother
-    // only predicts the states from the model: said rather than run silently.
-    if (!hasY && method != kSolve) RaiseErrorHere(Msg::Needs, "DLM", "Y to estimate the model");
-    if (!hasY && (c.type == kFilter || c.type == kSmooth))
-        ReportWarning(Msg::Needs, "DLM", "Y to use observations: the states are only predicted");
-    if (StartShape(p, kOptC, start, rows, columns)) {
-        if (n < 0) n = hasY ? (columns == pp ? rows : columns) : rows;
-        if (!hasY) pp = rows == n ? columns : (rows == 1 ? 1 : columns);
-        const bool fits = (rows == n && columns == pp) || (pp == 1 && rows == 1 && columns == n);
-        if (!fits) StartShapeError(rows, columns, "DLM-C matrix", Form("%ldx%ld to match A and Y", n, pp));
-    }
-    if (n < 0) RaiseErrorHere(Msg::Needs, "DLM", "A, F, SW or C to fix the number of states");
-    if (StartShape(p, kOptB, start, rows, columns)) {
-        if (rows != n) StartShapeError(rows, columns, "DLM-B matrix", Form("%ldx* to match A", n));
-        mm = columns;
-    }
-    if (r < 0) r = n;
 
     const int varianceMode = p.Switch(kOptSCALE) ? kVarianceConcentrated
                              : p.OptionInteger(kOptVARIANCE) > 0 ? static_cast<int>(p.OptionInteger(kOptVARIANCE))
