@@ -116,6 +116,15 @@ TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
         d.OK();
     });
     EXPECT_EQ(linear, "FRML(REGRESSORS,VECTOR=B) F3 Y\n# CONSTANT X\n");
+    // The wizard's formula and the one typed by hand give the vector's combination, before
+    // and after the vector changes.
+    const std::string probe = "display *.#### f3(3)\ncompute b(1) = 1.0, b(2) = 0.5\ndisplay *.#### f3(3)\n";
+    const RunResult wizardRun = ParseAndRun(std::string(kData) + linear + probe);
+    const RunResult typedRun = ParseAndRun(std::string(kData) + "frml(regressors,vector=b) f3 y\n# constant x\n" + probe);
+    EXPECT_EQ(wizardRun.error, 0) << wizardRun.output;
+    EXPECT_EQ(typedRun.error, 0) << typedRun.output;
+    EXPECT_EQ(LastLine(wizardRun.output), "1.4316") << wizardRun.output;  // 1 + 0.5 sin(2.1)
+    EXPECT_EQ(LastLine(wizardRun.output), LastLine(typedRun.output));
     EXPECT_TRUE(Alerts().empty()) << Alerts().front();
 }
 
