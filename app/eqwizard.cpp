@@ -33,7 +33,7 @@ public:
 
     void OnInit() override {
         FillSeriesList(kDependent);
-        FillComboBox(kKind, "Linear Equation\nFRML (General)\nFRML (from Linear Specification)");
+        FillComboBox(kKind, "Linear Equation\nFRML (General)\nFRML (from Regressors)");
         SetComboIndex(kKind, remembered.kind);
         SetCheck(kIdentity, remembered.identity);
         FocusItem(kKind);

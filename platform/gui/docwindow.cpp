@@ -128,15 +128,15 @@ void DocumentView::paintEvent(QPaintEvent* e) {
 }
 
 void DocumentView::resizeEvent(QResizeEvent*) {
-    if (owner_) owner_->Send(kMsgSize, 0, PackPoint(width(), height()));
+    owner_->Send(kMsgSize, 0, PackPoint(width(), height()));
 }
 
 void DocumentView::focusInEvent(QFocusEvent*) {
-    if (owner_) owner_->Send(kMsgSetFocus);
+    owner_->Send(kMsgSetFocus);
 }
 
 void DocumentView::focusOutEvent(QFocusEvent*) {
-    if (owner_) owner_->Send(kMsgKillFocus);
+    owner_->Send(kMsgKillFocus);
 }
 
 bool DocumentView::focusNextPrevChild(bool next) {

@@ -53,8 +53,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    friend class DocumentWindow;
-    // Null once the owner is being destroyed: the focus leaving the view then tells no one.
     DocumentWindow* owner_;
 };
 

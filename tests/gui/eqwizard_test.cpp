@@ -91,7 +91,7 @@ TEST_F(EquationWizard, WritesEquationsAndFormulasThatDefineWhatTheTypedOnesDo) {
 }
 
 TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
-    // No NONLIN line without parameters; the linear specification's options and card.
+    // No NONLIN line without parameters; the regressor formula's options and card.
     const std::string general = Open(RunEquationDialog, kData, [](DialogDriver& d) {
         d.Pick(kKind, "FRML (General)");
         Identity(d, false);
@@ -105,7 +105,7 @@ TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
     EXPECT_EQ(run.error, 0) << run.output;
     EXPECT_EQ(LastLine(run.output), "0.4316") << run.output;
     const std::string linear = Open(RunEquationDialog, kData, [](DialogDriver& d) {
-        d.Pick(kKind, "FRML (from Linear Specification)");
+        d.Pick(kKind, "FRML (from Regressors)");
         Identity(d, false);
         EXPECT_EQ(d.Text(kParametersLabel), "VECTOR for Free Parameters");
         EXPECT_TRUE(d.Reachable(kPick));
@@ -130,7 +130,7 @@ TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
 
 TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
     std::vector<Refusal> cases;
-    for (const char* kind : {"Linear Equation", "FRML (General)", "FRML (from Linear Specification)"})
+    for (const char* kind : {"Linear Equation", "FRML (General)", "FRML (from Regressors)"})
         cases.push_back({kind,
                          [kind](DialogDriver& d) {
                              d.Pick(kKind, kind);
@@ -173,7 +173,7 @@ TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
                      "This field must not be empty", kField});
     cases.push_back({"a vector name held by a series",
                      [](DialogDriver& d) {
-                         d.Pick(kKind, "FRML (from Linear Specification)");
+                         d.Pick(kKind, "FRML (from Regressors)");
                          d.SetText(kName, "F1");
                          d.SetText(kField, "constant x");
                          d.SetText(kParameters, "Y");
