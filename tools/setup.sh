@@ -8,7 +8,7 @@ packages=(
   libminizip-dev libtinyxml-dev zlib1g-dev
   unixodbc-dev libsqliteodbc libcurl4-openssl-dev
   qt6-base-dev libqscintilla2-qt6-dev
-  fonts-urw-base35
+  fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool xclip poppler-utils
   openssl python3
 )
