@@ -336,6 +336,7 @@ bool VoskAppl::DoCommand(int command) {
         case 10506: RunRLSDialog(); return true;
         case 10405: RunCreateDialog(); return true;
         case 10402: RunVoskDataWizard(); return true;
+        case 10403: RunDataWizard(); return true;
         case 10603: RunUnitRootDialog(); return true;
         case 10609: RunPloxDialog(); return true;
         case 10611: RunCointTestDialog(); return true;
