@@ -270,7 +270,10 @@ public:
                 }
             }
             const SymbolEntry* e = LookupSymbol(name.c_str());
-            if (!e || !e->value || KindOf(e->type) == kKindSeries || e->type == kTypeUndefined) {
+            const bool routine = e && (e->kind == kSymbolProcedure || e->kind == kSymbolPendingProcedure ||
+                                       e->kind == kSymbolMissingProcedure || e->kind == kSymbolFunction ||
+                                       e->kind == kSymbolUserFunction);
+            if (!e || (!routine && (KindOf(e->type) == kKindSeries || e->type == kTypeUndefined))) {
                 names.push_back(name);
                 return true;
             }

@@ -16,6 +16,7 @@
 #include "formats/reader.h"
 #include "formats/tableread.h"
 #include "tests/common/tempfile.h"
+#include "app/datawizard.h"
 #include "windows/datatransfer.h"
 #include "windows/importdialog.h"
 #include "wizard_harness.h"
@@ -397,6 +398,116 @@ TEST_F(ImportDialogTest, ListImportGivesTheSeriesDataReads) {
         [](DialogDriver& d) { d.Cancel(); });
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(listed.empty());
+    std::remove(csv.c_str());
+}
+
+// Data > Data (Other Formats): the lines written for a file laid out in the dialog, each
+// run, giving the series the DATA written by hand gives.
+class DataWizardText : public ImportDialogTest {
+protected:
+    std::string Written(const std::string& setup, const std::string& path, int kind,
+                        const std::function<void(DialogDriver&)>& script) {
+        EXPECT_EQ(ParseAndRun(setup).error, 0);
+        scope.window.text.clear();
+        scope.window.selectionStart = scope.window.selectionEnd = 0;
+        PasteAndExecute.store(0);
+        RunScripted(
+            [&] {
+                RunDataWizardOn(path, kind);
+                return 1;
+            },
+            script);
+        return scope.window.text;
+    }
+    FakeInputScope scope;
+};
+
+TEST_F(DataWizardText, WritesTheLinesThatReadTheFile) {
+    std::string mdy = "\"\",\"A\",\"B\"\n", dmy = mdy;
+    const int ends[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 12; ++m) {
+        const std::string v = std::to_string(m) + "," + std::to_string(100 - m) + "\n";
+        mdy += "\"" + std::to_string(m) + "/" + std::to_string(ends[m - 1]) + "/1990\"," + v;
+        dmy += "\"" + std::to_string(ends[m - 1]) + "." + std::to_string(m) + ".1990\"," + v;
+    }
+    const std::string mdyPath = TextFile("wizard_mdy.csv", mdy), dmyPath = TextFile("wizard_dmy.csv", dmy);
+    const std::string ymdPath = TextFile("wizard_ymd.csv", "\"\",\"A\"\n\"1990:01:31\",1\n\"1990:02:28\",2\n\"1990:03:31\",3\n");
+    const std::string bare = TextFile("wizard_bare.txt", "1 2\n3 4\n5 6\n");
+    const std::string procs = TextFile("wizard_proc.csv", "\"\",\"GDP\",\"SHOWIT\"\n\"1990:1\",1,2\n\"1990:2\",3,4\n");
+    const std::string book = VOSK_DATALIST_FIXTURES "/headed.xlsx";
+    auto ok = [](DialogDriver& d) { d.OK(); };
+    const struct {
+        const char* what;
+        std::string setup, path;
+        int kind;
+        std::function<void(DialogDriver&)> script;
+        std::string golden, byHand;
+        std::vector<const char*> series;
+    } cases[] = {
+        {"two header rows", "", book, 126,
+         [](DialogDriver& d) {
+             d.SetText(kHeaderRows, "2");
+             d.Click(kScan);
+             d.OK();
+         },
+         "OPEN DATA \"" + book + "\"\nCALENDAR(M) 1995:1\nDATA(FORMAT=XLSX,ORG=COLUMNS,TOP=3) 1995:01 1995:12 P Q\n",
+         "CALENDAR(M) 1995:1\nOPEN DATA \"" + book + "\"\nDATA(FORMAT=XLSX,ORG=COLUMNS,TOP=3) / P Q\n", {"P", "Q"}},
+        {"no labels, names typed", "", bare, 2,
+         [](DialogDriver& d) {
+             ScriptWhenOpens("Series Name(s)", [](DialogDriver& n) {
+                 n.SetText(7, "ALPHA BETA");
+                 n.OK();
+             });
+             d.OK();
+         },
+         "OPEN DATA \"" + bare + "\"\nDATA(FORMAT=PRN,NOLABELS,ORG=COLUMNS) 1 3 ALPHA BETA\n",
+         "OPEN DATA \"" + bare + "\"\nDATA(FORMAT=PRN,NOLABELS,ORG=COLUMNS) 1 3 ALPHA BETA\n", {"ALPHA", "BETA"}},
+        {"m/d/y", "CALENDAR(M) 1990:1\n", mdyPath, 122, ok,
+         "OPEN DATA \"" + mdyPath + "\"\nDATA(FORMAT=PRN,ORG=COLUMNS,DATEFORM=\"m/d/y\") 1990:01 1990:12 A B\n",
+         "CALENDAR(M) 1990:1\nOPEN DATA \"" + mdyPath + "\"\nDATA(FORMAT=CDF,ORG=COLUMNS,DATEFORM=\"m/d/y\") / A B\n", {"A", "B"}},
+        {"d.m.y", "CALENDAR(M) 1990:1\n", dmyPath, 122, ok,
+         "OPEN DATA \"" + dmyPath + "\"\nDATA(FORMAT=PRN,ORG=COLUMNS,DATEFORM=\"d.m.y\") 1990:01 1990:12 A B\n",
+         "CALENDAR(M) 1990:1\nOPEN DATA \"" + dmyPath + "\"\nDATA(FORMAT=CDF,ORG=COLUMNS,DATEFORM=\"d.m.y\") / A B\n", {"A", "B"}},
+        {"y:m:d writes no form", "CALENDAR(M) 1990:1\n", ymdPath, 122, ok,
+         "OPEN DATA \"" + ymdPath + "\"\nDATA(FORMAT=PRN,ORG=COLUMNS) 1990:01 1990:03 A\n",
+         "CALENDAR(M) 1990:1\nOPEN DATA \"" + ymdPath + "\"\nDATA(FORMAT=CDF,ORG=COLUMNS) / A\n", {"A"}},
+        {"a label naming a procedure", "CALENDAR(Q) 1990:1\nprocedure showit\ndisplay 1\nend showit\n", procs, 122, ok,
+         "OPEN DATA \"" + procs + "\"\nDATA(FORMAT=PRN,ORG=COLUMNS) 1990:01 1990:02 GDP\n",
+         "CALENDAR(Q) 1990:1\nOPEN DATA \"" + procs + "\"\nDATA(FORMAT=CDF,ORG=COLUMNS) / GDP\n", {"GDP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Alerts().clear();
+        const std::string text = Written(c.setup, c.path, c.kind, c.script);
+        EXPECT_EQ(text, c.golden);
+        // The text run gives what the hand-written DATA gives.
+        const RunResult run = ParseAndRun(c.setup + text);
+        ASSERT_EQ(run.error, 0) << run.output;
+        std::vector<std::vector<double>> read;
+        for (const char* name : c.series) read.push_back(SeriesValues(name));
+        const RunResult byHand = ParseAndRun(c.setup + c.byHand);
+        ASSERT_EQ(byHand.error, 0) << byHand.output;
+        for (std::size_t k = 0; k < c.series.size(); ++k) {
+            EXPECT_FALSE(read[k].empty()) << c.series[k];
+            EXPECT_EQ(read[k].size(), SeriesValues(c.series[k]).size()) << c.series[k];
+            EXPECT_EQ(read[k], SeriesValues(c.series[k])) << c.series[k];
+        }
+    }
+    ASSERT_FALSE(Alerts().empty());
+    EXPECT_EQ(Alerts().back(), "SHOWIT is already in use as a PROCEDURE.\nName is being skipped.\n"
+                               "If you need the series, you'll have to correct the file");
+    for (const std::string& p : {mdyPath, dmyPath, ymdPath, bare, procs}) std::remove(p.c_str());
+}
+
+// A file that is not of the kind chosen is named in an alert; Cancel writes nothing.
+TEST_F(DataWizardText, RefusesAFileOfAnotherKindAndCancelWritesNothing) {
+    const std::string csv = TextFile("wizard_notxlsx.csv", "\"A\"\n1\n");
+    EXPECT_EQ(ParseAndRun("").error, 0);
+    scope.window.text.clear();
+    RunDataWizardOn(csv, 126);
+    ASSERT_FALSE(Alerts().empty());
+    EXPECT_EQ(Alerts().back(), "File isn't Excel 2007 Spreadsheet\nDid you choose the correct file type?");
+    EXPECT_EQ(Written("", csv, 122, [](DialogDriver& d) { d.Cancel(); }), "");
     std::remove(csv.c_str());
 }
 
