@@ -136,7 +136,7 @@ const std::vector<int>& CommandsNotBuilt() {
         // The wizards are grey unless they act.
         static const std::set<int> acting = {
             10404,                              // Create Series: the series editor
-            10402, 10405,                       // the native data wizard, data creation
+            10402, 10403, 10405,                // the data wizards, data creation
             10409, 10412, 10413,                // the graph, scatter and moving-window wizards
             10501, 10508, 10509,                // univariate statistics, NPREG, DENSITY
             10503, 10507,                       // the regression and regression-test wizards

@@ -627,9 +627,9 @@ int VoskDataFileDocument::Merge() {
     const auto code = static_cast<DataFormatCode>(ChosenFileKind);
     std::vector<DataEntry> series;
     CalendarInfo asked;
-    bool askedOk = false, askedOnce = false;
+    bool askedOk = false, askedOnce = false, cancelled = false;
     if (!EngineWork([&] {
-            series = ReadSeriesFromFile(path, code, [&](CalendarInfo& c) {
+            series = ImportSeriesFromFile(path, code, cancelled, [&](CalendarInfo& c) {
                 if (!askedOnce) {
                     askedOnce = true;
                     plat::GuiCall([&] { askedOk = AskDataFileDates(asked); });
@@ -639,6 +639,7 @@ int VoskDataFileDocument::Merge() {
             });
         }))
         return 0;
+    if (cancelled) return 0;
     AddSeries(series, "Data import");
     return 1;
 }

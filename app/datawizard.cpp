@@ -3,7 +3,16 @@
 #include <algorithm>
 
 #include "app/datafiledoc.h"
+#include "app/picklists.h"
 #include "app/wizardbase.h"
+#include "core/files.h"
+#include "core/units.h"
+#include "core/errors.h"
+#include "formats/tableread.h"
+#include "framework/filedialogs.h"
+#include "language/symbols.h"
+#include "language/types.h"
+#include "windows/importguess.h"
 #include "core/datelabels.h"
 #include "core/dates.h"
 #include "core/state.h"
@@ -12,6 +21,7 @@
 #include "framework/dialog.h"
 #include "platform/gui/dialogwindow.h"
 #include "windows/datedialog.h"
+#include "windows/importdialog.h"
 #include "wizards/calendarwizard.h"
 #include "wizards/wizardtext.h"
 
@@ -23,9 +33,6 @@ enum VoskWizardItem { kTargetText = 4, kSetTarget = 5, kFirst = 7, kFirstSpin = 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr std::uint32_t kUpDown = 0x50000030;
 constexpr auto& Item = NumberedDialogItem;
-
-// The compaction position offered first, shared with the import dialog.
-int compactionPosition = 0;
 
 // A calendar of another frequency number within its type, its start moved onto it.
 CalendarInfo WithFrequency(CalendarInfo c, std::int32_t n) {
@@ -52,13 +59,6 @@ CalendarInfo SharedCalendar(const CalendarInfo& s, const CalendarInfo& m) {
     weekly.type = kCalEveryNDays;
     weekly.frequency = 7;
     return weekly;
-}
-
-std::string TargetDescription(const CalendarInfo& c) {
-    char frequency[64];
-    DescribeFrequency(c, frequency, sizeof frequency);
-    if (!IsDated(c) && !IsPanel(c)) return std::string(frequency) + " Data";
-    return std::string(frequency) + " Data From " + TrimmedDateLabel(1, c);
 }
 
 const plat::DialogTemplate& VoskFileTemplate() {
@@ -99,9 +99,9 @@ public:
             target_ = file_;
             targetSet_ = true;
         }
-        SetItemText(kTargetText, TargetDescription(target_));
-        FillComboBox(kCompact, "Average\nGeometric Average\nSum\nMaximum\nMinimum\nFirst Subperiod\nLast Subperiod");
-        SetComboIndex(kCompact, compactionPosition);
+        SetItemText(kTargetText, CalendarDescription(target_));
+        FillComboBox(kCompact, kCompactionChoices);
+        SetComboIndex(kCompact, RememberedCompactionPosition());
         DecideCompaction();
         SetDateField(kFirst, target_, FileStart(), 1, kNoDate, 1);
         SetDateField(kLast, target_, FileEnd(), 1, kNoDate, 1);
@@ -127,7 +127,7 @@ public:
         const CalendarInfo old = target_;
         target_ = chosen;
         targetSet_ = true;
-        SetItemText(kTargetText, TargetDescription(target_));
+        SetItemText(kTargetText, CalendarDescription(target_));
         if (first != kNoDate) SetDateField(kFirst, target_, MapEntryToCalendar(first, old, target_, true), 1, kNoDate, 1);
         if (last != kNoDate) SetDateField(kLast, target_, MapEntryToCalendar(last, old, target_, false), 1, kNoDate, 1);
         DecideCompaction();
@@ -158,8 +158,8 @@ public:
     void OnClose() override {
         compaction = 0;
         if (offered_) {
-            compactionPosition = std::max(0, ComboIndex(kCompact));
-            compaction = compactionPosition + 1;
+            RememberedCompactionPosition() = std::max(0, ComboIndex(kCompact));
+            compaction = RememberedCompactionPosition() + 1;
         }
     }
 
@@ -235,4 +235,195 @@ void RunVoskDataWizard() {
     if (dialog.compaction > 0) WizardOptions->Add((std::string("COMPACT=") + CompactionKeyword(dialog.compaction)).c_str());
     text.ComposeInstruction("DATA", WizardOptions.get(), WizardParameters.get());
     text.EndInsertion();
+}
+
+namespace {
+
+// The kind the other-formats wizard offers first: the one chosen last.
+int rememberedKind = 2;
+
+// The reader of a file-dialog kind: text files are labelled text.
+DataFormatCode FormatOfKind(int kind) { return kind == 2 ? kFormatPrn : static_cast<DataFormatCode>(kind); }
+
+// The side the other-formats wizard lays a file out for: the workspace, whose dates may be
+// reset from the file.
+class DataWiz final : public EDataTarget {
+public:
+    int OffersCalendarReset() override { return 1; }
+    int TargetDatesFixed() override { return 0; }
+
+    // The name of series number (from 0): its label, a name typed for a file without one,
+    // or none (skipped). false when the user gave up.
+    bool AddSeriesName(const std::string& label, std::int64_t number) {
+        std::string name = label;
+        for (;;) {
+            const bool typed = name.empty();
+            if (typed) {
+                const std::int64_t fromList = number - listFrom_;
+                if (listFrom_ >= 0 && fromList >= 0 && fromList < static_cast<std::int64_t>(SeriesNameList.size())) {
+                    name = SeriesNameList[static_cast<std::size_t>(fromList)];
+                } else {
+                    listFrom_ = number;
+                    SeriesNameList.clear();
+                    if (!RunGetNameDialog(name, number + 1)) return false;
+                    reader->labels = 0;
+                }
+            }
+            const SymbolEntry* e = LookupSymbol(name.c_str());
+            const bool routine = e && (e->kind == kSymbolProcedure || e->kind == kSymbolPendingProcedure ||
+                                       e->kind == kSymbolMissingProcedure || e->kind == kSymbolFunction ||
+                                       e->kind == kSymbolUserFunction);
+            if (!e || (!routine && (KindOf(e->type) == kKindSeries || e->type == kTypeUndefined))) {
+                names.push_back(name);
+                return true;
+            }
+            char text[200];
+            std::snprintf(text, sizeof text, "%s is already in use as a %s.\n", name.c_str(), SymbolKindText(*e).c_str());
+            if (!typed) {
+                UICallbacks().Alert((std::string(text) +
+                                     "Name is being skipped.\nIf you need the series, you'll have to correct the file").c_str());
+                return true;
+            }
+            UICallbacks().Alert((std::string(text) + "Please try again.").c_str());
+            name.clear();
+            listFrom_ = -1;
+        }
+    }
+
+    std::vector<std::string> names;
+
+private:
+    std::int64_t listFrom_ = -1;
+};
+
+// The label of a line of the chosen area (a column down the page, a row across): the text
+// of its first cell; none when that cell holds a number, a date or nothing.
+std::string LineLabel(ETableRead& reader, std::int64_t row, std::int64_t column) {
+    const int kind = reader.GetCell(row, column);
+    if (kind != kCellText) return {};
+    return CellTextBuffer();
+}
+
+// The series of the chosen area named in order; false when the user gave up. count is
+// the number of observations each line holds.
+bool NameAreaSeries(ETableRead& reader, DataWiz& wiz, std::int64_t& count) {
+    const std::int64_t top = std::max<std::int64_t>(reader.topRow, 0), left = std::max<std::int64_t>(reader.leftColumn, 0);
+    const std::int64_t bottom = reader.bottomRow < 0 ? reader.rows - 1 : std::min(reader.bottomRow, reader.rows - 1);
+    const std::int64_t right = reader.rightColumn < 0 ? reader.columns - 1 : std::min(reader.rightColumn, reader.columns - 1);
+    const std::int64_t dates = reader.fileDates ? 1 : 0;
+    const int org = reader.organization;
+    std::vector<std::pair<std::int64_t, std::int64_t>> cells;
+    if (org == 0)
+        for (std::int64_t c = left + dates; c <= right; ++c) cells.emplace_back(top, c);
+    else if (org == 1)
+        for (std::int64_t r = top + dates; r <= bottom; ++r) cells.emplace_back(r, left);
+    else
+        cells.emplace_back(top, left);
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        if (!wiz.AddSeriesName(LineLabel(reader, cells[k].first, cells[k].second), static_cast<std::int64_t>(k))) return false;
+    const std::int64_t labelLine = reader.labels ? 1 : 0;
+    if (org == 0) count = bottom - top + 1 - labelLine;
+    else if (org == 1) count = right - left + 1 - labelLine;
+    else count = (bottom - top + 1) * (right - left + 1) - labelLine;
+    count = std::max<std::int64_t>(count, 0);
+    return true;
+}
+
+// The options of the DATA line for the reader's settings.
+void AddReaderOptions(EBaseRead& reader, StringArray& options) {
+    std::string format = std::string("FORMAT=") + reader.FormatName();
+    if (!reader.labels) format += ",NOLABELS";
+    options.Add(format.c_str());
+    if (reader.AllowsOrganization1()) options.Add(reader.organization == 0 ? "ORG=COLUMNS" : reader.organization == 1 ? "ORG=ROWS" : "ORG=MULTIPLEROWS");
+    if (reader.sheetGiven && !reader.sheetName.empty()) options.Add(("SHEET=\"" + reader.sheetName + "\"").c_str());
+    auto number = [&](const char* key, std::int64_t value) { options.Add((std::string(key) + std::to_string(value)).c_str()); };
+    if (reader.firstDataRow > 0) number("TOP=", reader.firstDataRow + 1);
+    if (reader.leftColumn > 0) number("LEFT=", reader.leftColumn + 1);
+    if (reader.bottomRow != -999) number("BOTTOM=", reader.bottomRow + 1);
+    if (reader.rightColumn != -999) number("RIGHT=", reader.rightColumn + 1);
+    if (reader.compaction > 0) options.Add((std::string("COMPACT=") + CompactionKeyword(reader.compaction)).c_str());
+    if (!reader.dateForm.empty() && DateFormNeedsOption(reader.dateForm))
+        options.Add(("DATEFORM=\"" + reader.dateForm + "\"").c_str());
+}
+
+}  // namespace
+
+void RunDataWizardOn(const std::string& path, int kind) {
+    SeriesNameList.clear();
+    if (path.find('"') != std::string::npos) {
+        UICallbacks().Alert("The file's name holds a double quote: the program line cannot name it");
+        return;
+    }
+    const DataFormatCode code = FormatOfKind(kind);
+    std::unique_ptr<EBaseRead> reader = CreateReaderForFormat(code);
+    auto* table = dynamic_cast<ETableRead*>(reader.get());
+    if (!table) return;
+    UNIT unit("DATA");
+    unit.SetMode(FormatIsBinary(code) ? kUnitBinary : 0);
+    unit.SetFileName(path.c_str());
+    unit.SetQuiet(true);
+    struct Closer {
+        UNIT& u;
+        ~Closer() { u.CloseQuietly(); }
+    } closer{unit};
+    DataWiz wiz;
+    wiz.reader = reader.get();
+    reader->target = &wiz;
+    reader->topRow = reader->firstDataRow = reader->leftColumn = 0;
+    reader->bottomRow = reader->rightColumn = -999;
+    reader->labels = 1;
+    reader->startFromTarget = 0;
+    reader->targetCalendar = TheWorkspace().calendar;
+    // A file the reader cannot scan is not of the kind chosen: one alert says so.
+    bool scanned = false;
+    if (unit.Open()) {
+        reader->SetUnit(&unit);
+        struct Scan {
+            ETableRead* table;
+            bool* scanned;
+        } scan{table, &scanned};
+        RunInDialogErrorMode([](void* c) {
+            auto* s = static_cast<Scan*>(c);
+            *s->scanned = PrepareImportScan(*s->table) != 0;
+        }, &scan, [](const char*) {});
+    }
+    if (!scanned) {
+        char text[200];
+        std::snprintf(text, sizeof text, "File isn't %s\nDid you choose the correct file type?", reader->Description());
+        UICallbacks().Alert(text);
+        return;
+    }
+    if (!RunImportDialog(wiz)) return;
+    // The file's dates in the area chosen, read as the DATA line will read them.
+    reader->ParseDateFormat(DateFormNeedsOption(reader->dateForm) ? reader->dateForm.c_str() : nullptr);
+    if (!RunReportingByAlert([&] { table->DeriveFileDates(); })) return;
+    if (!reader->fileDates && !reader->targetSettled && !AskFileDates(wiz)) return;
+    std::int64_t count = 0;
+    if (!NameAreaSeries(*table, wiz, count)) return;
+    const CalendarInfo& target = reader->targetCalendar;
+    std::int64_t start = 1, end = count;
+    if (reader->fileDates && (IsDated(target) || IsPanel(target))) {
+        start = std::max<std::int64_t>(1, MapEntryToCalendar(1, reader->fileCalendar, target, true));
+        end = std::max<std::int64_t>(1, MapEntryToCalendar(count, reader->fileCalendar, target, false));
+    }
+    NewWizardArrays();
+    AddReaderOptions(*reader, *WizardOptions);
+    WizardParameters->Add(TrimmedDateLabel(start, target).c_str());
+    WizardParameters->Add(TrimmedDateLabel(end, target).c_str());
+    for (const std::string& name : wiz.names) WizardParameters->Add(name.c_str());
+    WizardText text;
+    text.BeginInsertion();
+    if (text.target) text.target->InsertText("OPEN DATA \"" + path + "\"\n");
+    if (reader->resetCalendar) ComposeCalendarInstruction(text, target);
+    text.ComposeInstruction("DATA", WizardOptions.get(), WizardParameters.get());
+    text.EndInsertion();
+}
+
+void RunDataWizard() {
+    static const int kinds[] = {2, 125, 126, 127, 121, 122, 133, 134, 144, 128, 124, 0};
+    std::FILE* file = nullptr;
+    if (GetFileName(file, nullptr, "Select Data File", kinds, rememberedKind, kFileBinary) < 1) return;
+    std::fclose(file);
+    rememberedKind = ChosenFileKind;
+    RunDataWizardOn(ChosenFilePath, ChosenFileKind);
 }

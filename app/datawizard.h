@@ -23,5 +23,12 @@ MergedSeries MergeSeriesCalendars(const std::vector<DataEntry>& series);
 // The compaction keywords of COMPACT=, by code 1 to 7.
 const char* CompactionKeyword(int code);
 
+// Data > Data (Other Formats): a file chosen, laid out in the import dialog, its series
+// named (from its labels or in the name dialog), and the OPEN DATA, CALENDAR and DATA
+// lines that read them written into the input window.
+void RunDataWizard();
+// The same from a file already chosen, of a file-dialog kind.
+void RunDataWizardOn(const std::string& path, int kind);
+
 // The menu command: alerts when no data-file window was activated or it has no selection.
 void RunVoskDataWizard();

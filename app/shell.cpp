@@ -336,6 +336,7 @@ bool VoskAppl::DoCommand(int command) {
         case 10506: RunRLSDialog(); return true;
         case 10405: RunCreateDialog(); return true;
         case 10402: RunVoskDataWizard(); return true;
+        case 10403: RunDataWizard(); return true;
         case 10603: RunUnitRootDialog(); return true;
         case 10609: RunPloxDialog(); return true;
         case 10611: RunCointTestDialog(); return true;
@@ -508,7 +509,7 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
 // Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
     EnableItems(frame, {
-        10401, 10402, 10405, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502,
+        10401, 10402, 10403, 10405, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502,
         10503, 10504, 10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10603, 10604, 10605,
         10606, 10607, 10608, 10609, 10610, 10611},
         InputWindow.load() != nullptr);

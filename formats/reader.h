@@ -123,6 +123,14 @@ public:
     int fileDates = 0;
     int labels = 1;
     int verbose = 0;
+    // What the import dialog settles: the date form it guessed (a DATEFORM text, empty for
+    // none), whether the workspace calendar is to be set from the target calendar,
+    // whether the target dates were settled, and whether the date dialog starts from the
+    // target calendar.
+    std::string dateForm;
+    int resetCalendar = 0;
+    int targetSettled = 0;
+    int startFromTarget = 0;
 
 protected:
     UNIT* unit_ = nullptr;
@@ -206,6 +214,11 @@ public:
     virtual int ReceiveCell(const char*, std::int64_t) { return 0; }
     virtual int BeginReceive() { return 1; }
     virtual void FinishRead() {}
+
+    // What the import dialog asks of the side that receives the series.
+    virtual int StartFromTarget() { return reader->startFromTarget; }
+    virtual int OffersCalendarReset() { return 0; }
+    virtual int TargetDatesFixed() { return 0; }
 
     // Folds the accumulator's raw value into the entry's value by the reader's mapping
     // mode; returns the entry at which the next value continues.

@@ -123,6 +123,19 @@ int ETableRead::GetCell(std::int64_t row, std::int64_t column) {
     }
 }
 
+int ETableRead::ScanForImport() {
+    NewScan();
+    if (!OpenFile()) return 0;
+    ScanItems();
+    return 1;
+}
+
+void ETableRead::DeriveFileDates() {
+    const CalendarInfo before = fileCalendar;
+    DetectDates();
+    if (!fileDates) fileCalendar = before;
+}
+
 // Date detection and the file calendar.
 
 void ETableRead::DetectDates() {

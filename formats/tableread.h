@@ -2,6 +2,9 @@
 // detection, the label-row repair, the loop that reads series out of the grid, and the
 // sequential reads are shared.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "formats/reader.h"
 
 // Results of the sequential reads.
@@ -38,6 +41,16 @@ public:
     virtual int ReadShortText(char* out17);
     virtual int ReadLongText(char* out256);
     virtual void NextRow();
+
+    // The sheets a workbook offers, in its order (none for other formats); known once the
+    // file was opened.
+    virtual std::vector<std::string> SheetNames() const { return {}; }
+    // Opens the source and scans it into the grid as it is laid out before a read, without
+    // reading series: 0 when the source cannot be opened.
+    int ScanForImport();
+    // The file's dates from the grid's cells in the chosen area, read by the reader's date
+    // form (the file calendar and fileDates; errors for dates out of order).
+    void DeriveFileDates();
 
     // Resets the detection state and empties the grid.
     void NewScan();

@@ -19,6 +19,11 @@ public:
     // Makes entry i of the sheet list the selected sheet and goes to its first record.
     int SelectSheet(int i);
     const std::vector<SheetEntry>& Sheets() const { return sheets_; }
+    std::vector<std::string> SheetNames() const override {
+        std::vector<std::string> names;
+        for (const SheetEntry& e : sheets_) names.push_back(e.name);
+        return names;
+    }
     int Version() const { return version_; }
 
 private:

@@ -19,6 +19,11 @@ public:
     // Opens the worksheet of entry i of the sheet list and starts the cell walk there.
     int SelectSheet(int i);
     const std::vector<SheetEntry>& Sheets() const { return sheets_; }
+    std::vector<std::string> SheetNames() const override {
+        std::vector<std::string> names;
+        for (const SheetEntry& e : sheets_) names.push_back(e.name);
+        return names;
+    }
 
     struct Content;
 

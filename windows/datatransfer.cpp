@@ -11,7 +11,12 @@
 #include "core/units.h"
 #include "formats/reader.h"
 #include "formats/writer.h"
+#include "core/dates.h"
+#include "formats/tableread.h"
+#include "platform/gui/guicall.h"
 #include "windows/datedialog.h"
+#include "windows/importdialog.h"
+#include "windows/importguess.h"
 
 namespace {
 
@@ -40,10 +45,19 @@ class ListTarget final : public EDataTarget {
 public:
     explicit ListTarget(const std::function<bool(CalendarInfo&)>& askDates) : askDates_(askDates) {}
     std::vector<DataEntry> series;
+    // Laid out in the import dialog: the target calendar and the date form are the
+    // dialog's, and the values are mapped onto that calendar.
+    bool laidOut = false;
+
+    int ReadDateFormat() override {
+        if (laidOut) reader->ParseDateFormat(DateFormNeedsOption(reader->dateForm) ? reader->dateForm.c_str() : nullptr);
+        return 1;
+    }
 
     Entry FirstEntry() override { return 1; }
     int FlushAtEnd() override { return 1; }
     int ConfirmDates() override {
+        if (laidOut) return ConfirmLaidOutDates();
         reader->targetCalendar = reader->fileCalendar;
         if (reader->fileCalendar.type == kCalUndated && reader->fileCalendar.panelKind == kPanelNone) {
             if (!asked_) {
@@ -68,7 +82,7 @@ public:
     }
     int PrepareSeries(ValueAccumulator&) override {
         ConfirmDates();
-        reader->mappingMode = kMapSame;
+        if (!laidOut) reader->mappingMode = kMapSame;
         return 1;
     }
     void BeginSeries(ValueAccumulator& acc) override {
@@ -76,8 +90,12 @@ public:
         DataEntry* one = &series.back();
         one->name = acc.name;
         one->hasPending = true;
-        one->pending.assign(static_cast<std::size_t>(std::max<std::int64_t>(reader->valueCount, 0)), MissingValue);
         ConfirmDates();
+        // Compacted or expanded values take the entries of the target calendar they cover.
+        std::int64_t n = reader->valueCount;
+        if (laidOut && n > 0 && reader->mappingMode != kMapNoDates && reader->mappingMode != kMapPanels)
+            n = MapEntryToCalendar(n, reader->fileCalendar, reader->targetCalendar, false);
+        one->pending.assign(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), MissingValue);
     }
     void StoreValue(Entry e, ValueAccumulator& acc) override {
         DataEntry* one = Of(acc);
@@ -99,6 +117,20 @@ public:
     }
 
 private:
+    // The dates the dialog settled; a file without dates takes the target's when they were
+    // set, else those asked for once.
+    int ConfirmLaidOutDates() {
+        if (reader->fileDates || IsDated(reader->fileCalendar) || IsPanel(reader->fileCalendar)) return 1;
+        if (reader->targetSettled && (IsDated(reader->targetCalendar) || IsPanel(reader->targetCalendar))) return 1;
+        if (!asked_) {
+            asked_ = true;
+            CalendarInfo c = reader->fileCalendar;
+            undated_ = askDates_ && askDates_(c) ? c : DefaultCalendar();
+        }
+        reader->targetCalendar = undated_;
+        return 1;
+    }
+
     // The series an accumulator fills: table readers fill several at once, one each.
     DataEntry* Of(const ValueAccumulator& acc) {
         for (auto it = series.rbegin(); it != series.rend(); ++it)
@@ -173,6 +205,38 @@ std::vector<DataEntry> ReadSeriesFromFile(const std::string& path, DataFormatCod
     ListTarget target(askDates);
     reader->target = &target;
     target.reader = reader.get();
+    reader->ReadInto(target);
+    return std::move(target.series);
+}
+
+std::vector<DataEntry> ImportSeriesFromFile(const std::string& path, DataFormatCode code, bool& cancelled,
+                                            const std::function<bool(CalendarInfo&)>& askDates) {
+    cancelled = false;
+    std::unique_ptr<EBaseRead> probe = CreateReaderForFormat(code);
+    if (!probe) RejectFormatCode(code);
+    if (!dynamic_cast<ETableRead*>(probe.get())) return ReadSeriesFromFile(path, code, askDates);
+    OwnUnit unit("Data Import", path, FormatIsBinary(code) ? kUnitBinary : 0);
+    std::unique_ptr<EBaseRead> reader = std::move(probe);
+    auto& table = static_cast<ETableRead&>(*reader);
+    reader->topRow = reader->firstDataRow = reader->leftColumn = 0;
+    reader->bottomRow = reader->rightColumn = -999;
+    reader->labels = 1;
+    reader->startFromTarget = 0;
+    reader->targetCalendar = DefaultCalendar();
+    reader->ParseDateFormat(nullptr);
+    reader->SetUnit(&unit.Open());
+    ListTarget target(askDates);
+    target.laidOut = true;
+    reader->target = &target;
+    target.reader = reader.get();
+    if (!PrepareImportScan(table)) RaiseError(Msg::FileCannotBeOpenedBecause, path.c_str(), LastFileErrorText());
+    int answer = 0;
+    plat::GuiCall([&] { answer = RunImportDialog(target); });
+    if (!answer) {
+        cancelled = true;
+        return {};
+    }
+    if (reader->compaction < kCompactAverage || reader->compaction > kCompactLast) reader->compaction = kCompactAverage;
     reader->ReadInto(target);
     return std::move(target.series);
 }

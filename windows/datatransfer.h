@@ -17,6 +17,12 @@ struct CopyTableOptions;
 // the calendar askDates gives (false: undated from entry 1), asked once.
 std::vector<DataEntry> ReadSeriesFromFile(const std::string& path, DataFormatCode code,
                                           const std::function<bool(CalendarInfo&)>& askDates = {});
+// The series of a file laid out in the import dialog first (a table format; others are
+// read whole as ReadSeriesFromFile does): the area, sheet, dates and compaction chosen
+// there. cancelled is set, with nothing read, when the dialog was cancelled. Runs on the
+// engine's side; the dialog runs on the GUI thread.
+std::vector<DataEntry> ImportSeriesFromFile(const std::string& path, DataFormatCode code, bool& cancelled,
+                                            const std::function<bool(CalendarInfo&)>& askDates = {});
 // The question for the dates of a file without dates: the date dialog on "Data File"
 // (GUI thread). false for Cancel.
 bool AskDataFileDates(CalendarInfo& calendar);

@@ -59,3 +59,10 @@ bool OffersCompaction(const CalendarInfo& file, const CalendarInfo& target) {
 std::int64_t ReaderBound(std::int64_t last, std::int64_t scanned) {
     return last == scanned ? -999 : last - 1;
 }
+
+bool DateFormNeedsOption(const std::string& form) {
+    const std::size_t y = form.find('y'), m = form.find('m'), d = form.find('d');
+    if (y == std::string::npos) return false;
+    if (y != 0) return true;
+    return m != std::string::npos && d != std::string::npos && d < m;
+}

@@ -17,3 +17,6 @@ bool OffersCompaction(const CalendarInfo& file, const CalendarInfo& target);
 // A 1-based last row or column as the reader keeps it: 0-based, or unbounded (-999) when
 // it is the number scanned.
 std::int64_t ReaderBound(std::int64_t last, std::int64_t scanned);
+// Whether a date form must be given to the reader: the year not first, or a day before
+// the month. Forms in the default order are read without one.
+bool DateFormNeedsOption(const std::string& form);

@@ -20,12 +20,12 @@ for _ in $(seq 1 60); do
 done
 grep -qE "^ *42$" out.txt || fail "the input window did not run its line"
 
-# The Data/Graphics menu by its key, then its third item that acts: Calendar is the first
-# (Home), Data (Vosk Format) the second, Data (Other Formats) between them is grey.
+# The Data/Graphics menu by its key, then its fourth item: Calendar is the first (Home),
+# then Data (Vosk Format) and Data (Other Formats).
 xdotool key alt+d
 sleep 0.5
 shot data_menu
-xdotool key Home Down Down Return 2>/dev/null || true
+xdotool key Home Down Down Down Return 2>/dev/null || true
 sleep 1
 shot editor_open
 xdotool type --delay 30 "1.5"
