@@ -109,12 +109,16 @@ std::vector<double> DatabaseBrowser::ReadOtherValues(const DataEntry& entry, std
     return values;
 }
 
-DLXSeriesBrowser::DLXSeriesBrowser() : DatabaseBrowser(std::make_unique<DataDLX>()) {
-    int open = 0;
-    RunOnInterpreterAndWait([&] { open = static_cast<DataDLX&>(Reader()).OpenDatabase(); });
-    if (!open) return;
+void DatabaseBrowser::OpenAndList(const std::function<int()>& open) {
+    int opened = 0;
+    RunOnInterpreterAndWait([&] { opened = open(); });
+    if (!opened) return;
     opened_ = true;
     if (!ListSeries()) CloseDatabase();
+}
+
+DLXSeriesBrowser::DLXSeriesBrowser() : DatabaseBrowser(std::make_unique<DataDLX>()) {
+    OpenAndList([this] { return static_cast<DataDLX&>(Reader()).OpenDatabase(); });
 }
 
 double DLXSeriesBrowser::ListedValue(double value) const {
@@ -123,16 +127,12 @@ double DLXSeriesBrowser::ListedValue(double value) const {
 
 FAMESeriesBrowser::FAMESeriesBrowser(const std::string& database, const std::string& server)
     : DatabaseBrowser(std::make_unique<DataFAME>()) {
-    int open = 0;
-    RunOnInterpreterAndWait([&] {
+    OpenAndList([&] {
         unit_ = new UNIT("FAME DB");
         unit_->SetFileName(database.c_str());
         Reader().SetUnit(unit_);
-        open = static_cast<DataFAME&>(Reader()).OpenDatabase(server.empty() ? nullptr : server.c_str());
+        return static_cast<DataFAME&>(Reader()).OpenDatabase(server.empty() ? nullptr : server.c_str());
     });
-    if (!open) return;
-    opened_ = true;
-    if (!ListSeries()) CloseDatabase();
 }
 
 FAMESeriesBrowser::~FAMESeriesBrowser() {
@@ -156,15 +156,24 @@ void FAMESeriesBrowser::FreeUnit() {
     });
 }
 
-DLXSeriesBrowser* OpenDlxBrowser() {
-    auto* browser = new DLXSeriesBrowser;
+namespace {
+
+// A browser made: titled and active, or gone when its database did not open.
+template <class Browser>
+Browser* ShowBrowser(Browser* browser, const char* title) {
     if (!browser->Opened()) {
         browser->Destroy();
         return nullptr;
     }
-    browser->SetTitle("DLX - Main Categories");
+    browser->SetTitle(title);
     browser->BringToFront();
     return browser;
+}
+
+}  // namespace
+
+DLXSeriesBrowser* OpenDlxBrowser() {
+    return ShowBrowser(new DLXSeriesBrowser, "DLX - Main Categories");
 }
 
 // ---- the FAME source ----
@@ -301,12 +310,6 @@ FAMESeriesBrowser* OpenFameBrowser() {
     const std::string database = source.choice == 1 ? source.database : source.local;
     TheFameMemory().current = database;
     // The reader tells its errors in alerts, with the error mode and printer put back.
-    auto* browser = new FAMESeriesBrowser(database, source.choice == 1 ? FameServerText(source) : std::string());
-    if (!browser->Opened()) {
-        browser->Destroy();
-        return nullptr;
-    }
-    browser->SetTitle("FAME - Main Categories");
-    browser->BringToFront();
-    return browser;
+    return ShowBrowser(new FAMESeriesBrowser(database, source.choice == 1 ? FameServerText(source) : std::string()),
+                       "FAME - Main Categories");
 }

@@ -9,6 +9,7 @@
 // waited for, and their numbered errors are told in alerts.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,18 +32,21 @@ public:
 
 protected:
     explicit DatabaseBrowser(std::unique_ptr<ESeriesRead> reader);
-    // Lists the opened reader's series as entries (interpreter thread); false after an
-    // alert, when the window is not to be shown.
-    bool ListSeries();
+    // Opens the database (open runs on the interpreter thread, answering 0 after its
+    // alert) and lists its series; a list ended by an error closes it again.
+    void OpenAndList(const std::function<int()>& open);
     std::vector<double> ReadOtherValues(const DataEntry& entry, std::int64_t n) override;
     // A value the database gives, as the list shows it.
     virtual double ListedValue(double value) const { return value; }
     ESeriesRead& Reader() { return *reader_; }
     void CloseDatabase();
 
-    bool opened_ = false;
-
 private:
+    // The opened reader's series as entries (read on the interpreter thread); false after
+    // an alert.
+    bool ListSeries();
+
+    bool opened_ = false;
     std::unique_ptr<ESeriesRead> reader_;
 };
 
