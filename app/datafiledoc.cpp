@@ -204,7 +204,7 @@ void RemoveDataCopyFile() {
 std::vector<double> VkdDataList::ReadEntryValues(const DataEntry& entry, std::int64_t n) {
     std::vector<double> values;
     std::FILE* stream = owner_.file_;
-    if (entry.sourceRecord == 0 || !stream || n <= 0) return DataList::ReadEntryValues(entry, n);
+    if (entry.sourceRecord == 0 || !stream || n <= 0) return owner_.ReadOtherValues(entry, n);
     const std::string path = owner_.path_;
     const std::int32_t record = static_cast<std::int32_t>(entry.sourceRecord);
     EngineWork([&] {
@@ -218,6 +218,10 @@ std::vector<double> VkdDataList::ReadEntryValues(const DataEntry& entry, std::in
     });
     values.resize(static_cast<std::size_t>(n), MissingValue);
     return values;
+}
+
+std::vector<double> VoskDataFileDocument::ReadOtherValues(const DataEntry&, std::int64_t n) {
+    return std::vector<double>(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), MissingValue);
 }
 
 // ---- the window ----
@@ -313,11 +317,11 @@ void VoskDataFileDocument::OnOpen() {
         false);
 }
 
-void VoskDataFileDocument::SetEntries(std::vector<DataEntry> entries) {
+void VoskDataFileDocument::SetEntries(std::vector<DataEntry> entries, int state) {
     list_.RemoveAllEntries();
     for (DataEntry& e : entries) {
         const std::int64_t record = e.sourceRecord;
-        list_.AppendEntry(std::move(e), 0, record);
+        list_.AppendEntry(std::move(e), state, record);
     }
     list_.modified = false;
     loaded_ = true;

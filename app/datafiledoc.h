@@ -80,8 +80,8 @@ public:
     // A new, unnamed, empty window "nonameNN.vkd" (File > New > VoskData Window).
     static VoskDataFileDocument* MakeNew();
 
-    // The entries the file holds, as read (GUI thread).
-    void SetEntries(std::vector<DataEntry> entries);
+    // The entries the file holds, as read, in the state given (GUI thread).
+    void SetEntries(std::vector<DataEntry> entries, int state = 0);
     // The listed series (name, first date, count, first comment line) in row order.
     std::vector<DataFileSeries> Series() const;
     // True once the file's series have been read into the window.
@@ -178,6 +178,11 @@ public:
 
     // The most recently activated data-file window, or null.
     static VoskDataFileDocument* LastActive();
+
+protected:
+    // The first n values of an entry that has no record in the file (a window listing a
+    // database reads them from there); missing values here.
+    virtual std::vector<double> ReadOtherValues(const DataEntry& entry, std::int64_t n);
 
 private:
     friend class VkdDataList;

@@ -30,6 +30,7 @@
 #include "app/createwizard.h"
 #include "app/datafiledoc.h"
 #include "app/datawizard.h"
+#include "app/dbbrowsers.h"
 #include "app/deditedit.h"
 #include "app/interpreter.h"
 #include "app/keyboard.h"
@@ -295,6 +296,8 @@ bool VoskAppl::DoCommand(int command) {
         case 10305: ShowAllSymbolsWindow(); return true;
         case 10301: ShowSeriesWindow(); return true;
         case 10699: RunProcedureUpdater(); return true;
+        case 10415: OpenDlxBrowser(); return true;
+        case 10416: OpenFameBrowser(); return true;
         case 10036:
         case 10037:
         case 10038:

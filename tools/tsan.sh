@@ -2,7 +2,7 @@
 # Builds the tests that run the GUI thread and a worker thread with ThreadSanitizer and
 # runs them: the window layer, the framework's documents, the program's text windows
 # with the lines typed there run on the interpreter thread, the data-file window read
-# there, the function wizard's check and the global-variables window's rows taken there,
+# there, the database browsers' readers called there, the function wizard's check and the global-variables window's rows taken there,
 # the user dialogs of DBOX whose stores run there, the series editor's save made there, a
 # graph window painting while the interpreter thread plays pictures, graphs finished on
 # the interpreter thread reaching their windows, and reports shown on the interpreter
@@ -15,6 +15,6 @@ export QT_QPA_PLATFORM=offscreen VOSK_DATA_DIR="$PWD/data"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/gui/tsan.supp"
 build-tsan/tests/gui/gui_platform_test
 build-tsan/tests/gui/gui_framework_test --gtest_filter="Documents*:ProgressBox*:ListWindow*"
-build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DBoxTest*:DataFileTest*:WizardInputTest*:FunctionWizardDialogTest*:SymbolsWindowTest*:DataEditorTest*:SeriesWindowTest*:MatrixWindowTest*"
+build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DBoxTest*:DataFileTest*:WizardInputTest*:FunctionWizardDialogTest*:SymbolsWindowTest*:DataEditorTest*:SeriesWindowTest*:MatrixWindowTest*:DatabaseBrowserTest*:FameBrowserTest*"
 build-tsan/tests/gui/gui_windows_test --gtest_filter="GraphWindowTest.Painting*:FinishedGraphTest.GraphsFinishedOnTheInterpreterThread*"
 build-tsan/tests/gui/gui_reports_test --gtest_filter="ReportWindowTest.InterpreterThread*:ReportWindowTest.ShowReport*"
