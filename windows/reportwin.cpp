@@ -77,21 +77,11 @@ void EReport::Refresh() {
 }
 
 void EReport::SelectBlock(std::int64_t r1, std::int64_t c1, std::int64_t r2, std::int64_t c2) {
-    const bool had = selection.HasSelection();
-    selection.first = {std::min(r1, r2), std::min(c1, c2)};
-    selection.last = {std::max(r1, r2), std::max(c1, c2)};
-    selection.empty = 0;
-    InvalidateDataArea();
-    if (!had) menusDirty = 1;
+    if (gestures_.SelectBlock(r1, c1, r2, c2)) menusDirty = 1;
 }
 
 void EReport::ClearSelection() {
-    if (!selection.HasSelection()) return;
-    selection.empty = 1;
-    selection.first = {0, 0};
-    selection.last = {-1, -1};
-    InvalidateDataArea();
-    menusDirty = 1;
+    if (gestures_.Clear()) menusDirty = 1;
 }
 
 void EReport::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
@@ -139,45 +129,21 @@ int EReport::GetCellValue(std::int64_t row, std::int64_t column, double& value) 
 
 int EReport::HandleMouse(int kind, int keys, std::int64_t point) {
     const int used = ETwoDDisplayDocument::HandleMouse(kind, keys, point);
-    const TableCell current = OwnerCurrentCell();
-    if (kind == 1) {
-        std::int64_t row = 0, column = 0;
-        if (!CellAtPoint(point, row, column)) return used;
-        pressed_ = true;
-        if (keys & plat::kMouseShift) {
-            SelectBlock(anchor_.row, anchor_.column, current.row, current.column);
-        } else {
-            anchor_ = current;
-            ClearSelection();
-        }
-    } else if (kind == 0 && pressed_) {
-        // Held down: the rectangle from the anchor to the cell under the pointer.
-        if (current == anchor_) ClearSelection();
-        else SelectBlock(anchor_.row, anchor_.column, current.row, current.column);
-    } else if (kind == 3) {
-        pressed_ = false;
-    }
+    if (gestures_.Mouse(kind, keys, point)) menusDirty = 1;
     return used;
 }
 
 int EReport::HandleCommandKey(int, int key, int isKeyDown) {
-    if (!isKeyDown || key != plat::kKeyEscape || !selection.HasSelection()) return 0;
-    ClearSelection();
+    if (!gestures_.Escape(key, isKeyDown)) return 0;
+    menusDirty = 1;
     return 1;
 }
 
-void EReport::BeforeNavigate(int, int) { navigatedFrom_ = OwnerCurrentCell(); }
+void EReport::BeforeNavigate(int, int) { gestures_.BeforeNavigate(); }
 
 void EReport::AfterNavigate(int key, int) {
-    if (key == plat::kKeyReturn) return;
     plat::DocumentWindow* w = EEventZone::window;
-    const TableCell current = OwnerCurrentCell();
-    if (w && (w->EventModifiers() & plat::kMouseShift)) {
-        if (!selection.HasSelection()) anchor_ = navigatedFrom_;
-        SelectBlock(anchor_.row, anchor_.column, current.row, current.column);
-    } else {
-        anchor_ = current;
-    }
+    if (gestures_.AfterNavigate(key, w ? w->EventModifiers() : 0)) menusDirty = 1;
 }
 
 // ---- exports ----

@@ -22,6 +22,7 @@
 #include "framework/selection.h"
 #include "framework/twod.h"
 #include "windows/reportcells.h"
+#include "windows/rectgestures.h"
 #include "windows/reportlist.h"
 
 class SPREADREPORT;
@@ -117,9 +118,7 @@ private:
     int chosenFormat_ = 0;
     // While printing: the report's text lines, printed as the rows of one column.
     std::vector<std::string> printLines_;
-    TableCell anchor_{};
-    TableCell navigatedFrom_{};
-    bool pressed_ = false;
+    RectGestures gestures_{selection, *this};
 };
 
 // The window of an instruction's report: it closes on Close All Reports (message 1025).
