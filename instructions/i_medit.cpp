@@ -160,12 +160,14 @@ std::vector<std::pair<std::int64_t, std::int64_t>> InitialPicks(const Instructio
     if (!target->IsDimensioned()) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kSelect));
     const auto* v = static_cast<const std::int64_t*>(target->data);
     const std::int64_t n = StoredCount(target);
+    // A number below 1 (a missing value too) names no row or column.
+    const auto index = [](std::int64_t value) { return value >= 1 ? value - 1 : std::int64_t{-1}; };
     if (style == kPickOne) {
-        if (n >= 2) cells.emplace_back(v[0] - 1, v[1] - 1);
+        if (n >= 2) cells.emplace_back(index(v[0]), index(v[1]));
     } else if (style == kPickByRow || style == kPickByColumn) {
         for (std::int64_t i = 0; i < n; ++i)
-            if (style == kPickByRow) cells.emplace_back(i, v[i] - 1);
-            else cells.emplace_back(v[i] - 1, i);
+            if (style == kPickByRow) cells.emplace_back(i, index(v[i]));
+            else cells.emplace_back(index(v[i]), i);
     }
     return cells;
 }

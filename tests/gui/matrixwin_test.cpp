@@ -248,8 +248,10 @@ TEST_F(MatrixWindowTest, SelectionWindowsWriteThePicksAtClose) {
          "medit(select=pick,style=byrow,init) b", {{0, 2}, {1, 0}, {2, 1}, {3, 0}}, {{1, 2, 0}}, {3, 3, 2, 1}},
         {"BYCOL with INIT from (2, 2, 1), closed unchanged", "compute pick = ||2,2,1||",
          "medit(select=pick,style=bycol,init) b", {{0, 2}, {1, 0}, {1, 1}}, {}, {2, 2, 1}},
-        {"BYCOL with INIT: a value outside the grid picks nothing", "compute pick = ||7,1,0||",
-         "medit(select=pick,style=bycol,init) b", {{0, 1}}, {{3, 0, 0}}, {4, 1, 0}},
+        {"BYC with INI: a value outside the grid picks nothing", "compute pick = ||7,1,0||",
+         "medit(select=pick,sty=byc,ini) b", {{0, 1}}, {{3, 0, 0}}, {4, 1, 0}},
+        {"BYR with INIT: a number below 1 picks nothing", "compute pick = ||0,2,-3,1||",
+         "medit(select=pick,style=byrow,init) b", {{1, 1}, {3, 0}}, {}, {0, 2, -3, 1}},
         {"ONE with INIT picks the named cell", "compute pick = ||4,3||", "medit(select=pick,style=one,init) b",
          {{3, 2}}, {}, {4, 3}},
     };
