@@ -348,6 +348,14 @@ void MatrixDisplay::GetCell(std::int64_t row, std::int64_t column, std::string& 
     kind = kExportNumber;
 }
 
+std::string MatrixDisplay::ExportPicture() {
+    const std::string& p = data_.picture;
+    if (p.size() < 2 || p[0] != '%') return "%lf";
+    std::size_t i = 1;
+    while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
+    return "%" + p.substr(i);
+}
+
 int MatrixDisplay::Export() {
     EApplication* app = EApplication::Instance();
     if (app) app->busy.store(1);

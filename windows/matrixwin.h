@@ -90,6 +90,8 @@ public:
     void GetCell(std::int64_t row, std::int64_t column, std::string& text, double& value, int& kind,
                  CellFormat& format) override;
     const char* ExportPrompt() override { return "Export Matrix"; }
+    // The window's picture without its width: the numbers as the cells show them.
+    std::string ExportPicture() override;
     const char* PrintFontName() override { return "Courier"; }
     void Copy() override { CopyAllFormats(); }
     void CopySpecial() override { CopyToClipboardAs(kExportTex); }

@@ -3,11 +3,14 @@
 // windows are closed and then sees the stored values.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +20,9 @@
 #include "core/matrix.h"
 #include "language/symbols.h"
 #include "language/interp.h"
+#include "fake_printer.h"
+#include "framework/clipboard.h"
+#include "framework/printer.h"
 #include "modal.h"
 #include "shell_fixture.h"
 #include "platform/gui/win.h"
@@ -366,6 +372,42 @@ TEST_F(MatrixWindowTest, PackedArraysAndTheExportedGrid) {
     Run(io, "display p(3,3)*100 %valid(p(3,2))+40");
     EXPECT_NE(Output().find("-150"), std::string::npos) << Output();
     EXPECT_NE(Output().find("40"), std::string::npos) << Output();
+}
+
+// The grid goes out as the window shows it: printed under its title and column heads,
+// copied as a TeX table, exported as comma-separated text; a missing value is "NA".
+TEST_F(MatrixWindowTest, TheGridPrintsCopiesAndExports) {
+    RunLines("declare rect g(2,2)\ncompute g = ||1.5,2|%na,-4||\n");
+    Run(io, "medit(window='Grid') g");
+    std::vector<MatrixDisplay*> w = WaitForWindows(1);
+    ASSERT_EQ(w.size(), 1u);
+    MatrixDisplay& d = *w[0];
+
+    ASSERT_EQ(setenv("VOSK_PRINT_TO_PDF", (testing::TempDir() + "unused*.pdf").c_str(), 1), 0);
+    auto log = std::make_shared<FakePrintLog>();
+    ThePrinter().deviceFactory = [log](int) { return std::make_unique<FakePrinterDevice>(log, FakePaper{}); };
+    d.Print();
+    ThePrinter().deviceFactory = nullptr;
+    unsetenv("VOSK_PRINT_TO_PDF");
+    ASSERT_EQ(log->pages.size(), 1u);
+    const std::vector<std::string> printed = log->Texts(0);
+    const std::vector<std::string> expected = {"Grid", "Page 1", "1", "2", "1.5000000", "2.0000000", "NA", "-4.0000000"};
+    ASSERT_GE(printed.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(printed.begin(), printed.begin() + static_cast<long>(expected.size())), expected);
+
+    // Columns "1" and "2", rows (1.5, 2) and (NA, -4),
+    // the numbers with the picture's seven decimals.
+    EXPECT_EQ(ExportTableBytes(d.TakeExportTable(0), kExportCsv), "\"1\",\"2\"\n1.5000000,2.0000000\nNA,-4.0000000\n");
+    EXPECT_EQ(d.CanCopy(), 0) << "Copy waits for a selection";
+    d.SelectAll();
+    EXPECT_EQ(d.CanCopy(), 1);
+    QGuiApplication::clipboard()->clear();
+    d.CopySpecial();
+    std::string tex;
+    EXPECT_TRUE(Until([&] { return GetClipboardText(tex) && !tex.empty(); }));
+    EXPECT_NE(tex.find("\\begin{tabular}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("-4.0000000"), std::string::npos) << tex;
+    ASSERT_TRUE(CloseAnswering(&d, QMessageBox::NoButton));
 }
 
 }  // namespace
