@@ -60,7 +60,7 @@ ToolbarTable MatrixButtons(bool editable) {
 }  // namespace
 
 MatrixDisplay::MatrixDisplay(MatrixWindowData data)
-    : ETwoDDisplayDocument(0, 0, 0), data_(std::move(data)), buttons_(MatrixButtons(data_.editable)) {
+    : ERectGridDocument(0, 0, 0), data_(std::move(data)), buttons_(MatrixButtons(data_.editable)) {
     // The picture's width: the digits after its "%".
     const char* digits = data_.picture.c_str() + (data_.picture.empty() ? 0 : 1);
     numberWidth_ = std::isdigit(static_cast<unsigned char>(*digits)) ? std::atoi(digits) : 14;
@@ -226,18 +226,12 @@ int MatrixDisplay::RedoRecord(std::int32_t code, const std::uint8_t* data, std::
 
 int MatrixDisplay::DoDocumentCommand(int button) {
     switch (button) {
-        case 1:
-        case 6: Export(); return 1;
-        case 2: Print(); return 1;
-        case 3: SelectAll(); return 1;
-        case 4: Copy(); return 1;
-        case 5: CopySpecial(); return 1;
         case 7: Undo(); return 1;
         case 8: MissingValueCommand(); return 1;
         case 9: FindExtreme(true); return 1;
         case 10: FindExtreme(false); return 1;
         case 99: Close(); return 1;
-        default: return 0;
+        default: return DoGridCommand(button);
     }
 }
 
@@ -270,30 +264,9 @@ void MatrixDisplay::GetTableRange(TableCell& first, TableCell& last) {
     last = {data_.rows - 1, data_.columns - 1};
 }
 
-int MatrixDisplay::HandleMouse(int kind, int keys, std::int64_t point) {
-    const int used = ETwoDDisplayDocument::HandleMouse(kind, keys, point);
-    if (gestures_.Mouse(kind, keys, point)) menusDirty = 1;
-    return used;
-}
-
-int MatrixDisplay::HandleCommandKey(int, int key, int isKeyDown) {
-    if (!gestures_.Escape(key, isKeyDown)) return 0;
-    menusDirty = 1;
-    return 1;
-}
-
-void MatrixDisplay::BeforeNavigate(int, int) {
-    gestures_.BeforeNavigate();
-}
-
-void MatrixDisplay::AfterNavigate(int key, int) {
-    plat::DocumentWindow* w = EEventZone::window;
-    if (gestures_.AfterNavigate(key, w ? w->EventModifiers() : 0)) menusDirty = 1;
-}
-
 void MatrixDisplay::SelectAll() {
     if (data_.rows <= 0 || data_.columns <= 0) return;
-    gestures_.SelectBlock(0, 0, data_.rows - 1, data_.columns - 1);
+    SelectBlock(0, 0, data_.rows - 1, data_.columns - 1);
     menusDirty = 1;
     if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
 }

@@ -20,9 +20,9 @@
 #include "framework/undo.h"
 #include "instructions/medithooks.h"
 #include "windows/cellpicks.h"
-#include "windows/rectgestures.h"
+#include "windows/rectgrid.h"
 
-class MatrixDisplay : public ETwoDDisplayDocument, public EUndoDocument, public EExportDocument, public ETableCells {
+class MatrixDisplay : public ERectGridDocument, public EUndoDocument, public EExportDocument {
 public:
     explicit MatrixDisplay(MatrixWindowData data);
     ~MatrixDisplay() override;
@@ -66,15 +66,9 @@ public:
     // The window is worked while the program runs (and waits for it).
     int IsBusy() override { return 0; }
 
-    // The selection of the viewer: a rectangle of cells (dragged, Shift with a click or
-    // the arrow keys, Select All), which Copy, Export and Print may be limited to.
-    ERectSelect selection{*this};
-    int HandleMouse(int kind, int keys, std::int64_t point) override;
-    int HandleCommandKey(int command, int key, int isKeyDown) override;
-    void BeforeNavigate(int key, int isKeyDown) override;
-    void AfterNavigate(int key, int isKeyDown) override;
+    // The viewer's selection is a rectangle of cells (dragged, Shift with a click or the
+    // arrow keys, Select All), to which Copy, Export and Print may be limited.
     void GetTableRange(TableCell& first, TableCell& last) override;
-    TableCell OwnerCurrentCell() override { return {Rows().current, Columns().current}; }
     void SelectAll() override;
     virtual bool HasPicks() { return selection.HasSelection(); }
 
@@ -115,7 +109,6 @@ protected:
 private:
     std::int64_t Index(std::int64_t row, std::int64_t column) const;
     std::string ValueText(double value) const;
-    RectGestures gestures_{selection, *this};
     int numberWidth_ = 14;
     int columnWidth_ = 14;
     int rowLabelWidth_ = 5;

@@ -45,7 +45,7 @@ ToolbarTable ReportButtons() {
 // ---- the window ----
 
 EReport::EReport()
-    : ETwoDDisplayDocument(0, kDisplayNoEditor, 1),
+    : ERectGridDocument(0, kDisplayNoEditor, 1),
       report_(NewLockedReportCopy(nullptr)),
       buttons_(ReportButtons()),
       self_(std::make_shared<EReport*>(this)) {
@@ -53,7 +53,7 @@ EReport::EReport()
 }
 
 EReport::EReport(const SPREADREPORT& report)
-    : ETwoDDisplayDocument(0, kDisplayNoEditor, 1),
+    : ERectGridDocument(0, kDisplayNoEditor, 1),
       report_(NewLockedReportCopy(&report)),
       buttons_(ReportButtons()),
       self_(std::make_shared<EReport*>(this)) {
@@ -74,14 +74,6 @@ void EReport::Refresh() {
     FitReportColumns(*report_);
     UpdateExtents();
     InvalidateAll();
-}
-
-void EReport::SelectBlock(std::int64_t r1, std::int64_t c1, std::int64_t r2, std::int64_t c2) {
-    if (gestures_.SelectBlock(r1, c1, r2, c2)) menusDirty = 1;
-}
-
-void EReport::ClearSelection() {
-    if (gestures_.Clear()) menusDirty = 1;
 }
 
 void EReport::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
@@ -125,25 +117,6 @@ int EReport::GetCellValue(std::int64_t row, std::int64_t column, double& value) 
     const ReportCellView cell = ViewReportCell(*report_, row, column);
     value = cell.value;
     return (cell.kind == ReportCellView::kReal || cell.kind == ReportCellView::kInteger) && !cell.missing ? 1 : -2;
-}
-
-int EReport::HandleMouse(int kind, int keys, std::int64_t point) {
-    const int used = ETwoDDisplayDocument::HandleMouse(kind, keys, point);
-    if (gestures_.Mouse(kind, keys, point)) menusDirty = 1;
-    return used;
-}
-
-int EReport::HandleCommandKey(int, int key, int isKeyDown) {
-    if (!gestures_.Escape(key, isKeyDown)) return 0;
-    menusDirty = 1;
-    return 1;
-}
-
-void EReport::BeforeNavigate(int, int) { gestures_.BeforeNavigate(); }
-
-void EReport::AfterNavigate(int key, int) {
-    plat::DocumentWindow* w = EEventZone::window;
-    if (gestures_.AfterNavigate(key, w ? w->EventModifiers() : 0)) menusDirty = 1;
 }
 
 // ---- exports ----
@@ -264,14 +237,8 @@ int EReport::ExportUnder(const char* prompt) {
 
 int EReport::DoDocumentCommand(int button) {
     switch (button) {
-        case 1:
-        case 6: Export(); return 1;
-        case 2: Print(); return 1;
-        case 3: SelectAll(); return 1;
-        case 4: Copy(); return 1;
-        case 5: CopySpecial(); return 1;
         case 7: ChangeLayout(); return 1;
-        default: return 0;
+        default: return DoGridCommand(button);
     }
 }
 
