@@ -20,7 +20,8 @@ void OpenMatrixWindows(std::vector<MatrixWindowData>& windows, bool wait) {
     plat::GuiCall([&] {
         for (MatrixWindowData& data : windows) {
             if (data.waiting) waiting = data.waiting;
-            auto* window = new MatrixDisplay(std::move(data));
+            const bool picking = data.pickStyle != 0;
+            MatrixDisplay* window = picking ? new MatrixSelect(std::move(data)) : new MatrixDisplay(std::move(data));
             if (wait) {
                 open->fetch_add(1);
                 window->onGone = [open] { open->fetch_sub(1); };

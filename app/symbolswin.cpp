@@ -11,10 +11,12 @@
 #include "core/typeinfo.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
+#include "instructions/medithooks.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
+#include "windows/matrixwin.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ std::vector<SymbolRow> GlobalSymbolRows() {
             row.kind = e->kind;
             row.type = SymbolKindText(*e);
             row.value = ValueText(*e);
+            row.realArray = IsDataVariable(e->kind) && IsArrayKind(KindOf(e->type)) && ElementOf(e->type) == kTypeReal;
             rows.push_back(std::move(row));
         }
     std::sort(rows.begin(), rows.end(), [](const SymbolRow& a, const SymbolRow& b) { return a.name < b.name; });
@@ -184,6 +187,25 @@ void VoskHashList::Delete() {
     if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
 }
 
+bool VoskHashList::CanEdit() {
+    const std::uint64_t v = list.selectedCount == 1 ? list.FirstSelected() : 0;
+    if (v == 0 || v > rows_.size()) return false;
+    return rows_[v - 1].realArray;
+}
+
+MatrixDisplay* VoskHashList::EditSelected() {
+    const std::vector<std::string> names = SelectedNames();
+    if (names.size() != 1 || !CanEdit()) return nullptr;
+    MatrixWindowData data;
+    bool found = false;
+    RunOnInterpreterAndWait([&] { found = GlobalArrayWindow(names[0].c_str(), data); });
+    if (!found) return nullptr;
+    auto* window = new MatrixDisplay(std::move(data));
+    window->BringToFront();
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+    return window;
+}
+
 void VoskHashList::UpdateEditMenu() {
     EHybridDocument::UpdateEditMenu();
     EApplication* app = EApplication::Instance();
@@ -198,8 +220,7 @@ int VoskHashList::ContextMenu(std::int64_t point) {
     plat::DocumentWindow* window = Window();
     EApplication* app = EApplication::Instance();
     if (!window || !app) return 0;
-    // Edit opens a real array in a matrix window, which this program does not have yet.
-    const std::vector<plat::PopupItem> items = {{10027, "Delete", CanDelete() != 0}, {10034, "Edit", false}};
+    const std::vector<plat::PopupItem> items = {{10027, "Delete", CanDelete() != 0}, {10034, "Edit", CanEdit()}};
     int chosen = 0;
     plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
     if (chosen > 0 && app->Frame() && app->Frame()->onCommand) app->Frame()->onCommand(chosen);

@@ -1,6 +1,7 @@
 // The window "List of Global Variables": a row per name the program made in the global
 // symbol table (variables, series, procedures, functions), with what it is and, for a
-// variable, its value or its dimensions. Rows are selected as in a list and deleted.
+// variable, its value or its dimensions. Rows are selected as in a list and deleted, and
+// Edit opens the selected real array in a matrix window.
 //
 // The window reads and changes the symbol table only on the interpreter's thread: its
 // rows are a snapshot taken there, renewed at the first menu update after a global name
@@ -16,12 +17,15 @@
 
 #include "framework/twod.h"
 
+class MatrixDisplay;
+
 // A row of the window.
 struct SymbolRow {
     std::string name;
     int kind = 0;
     std::string type;   // "PROCEDURE", "FUNCTION", "User Function" or the value's type
     std::string value;  // a variable's value or its dimensions, else empty
+    bool realArray = false;  // a variable holding a real array (Edit opens it)
 };
 
 // The program's own global names, sorted by name (interpreter thread). The reserved
@@ -50,6 +54,11 @@ public:
     void Delete() override;
     int CanDelete() override;
     void UpdateEditMenu() override;
+    // Edit: the one selected row's real array in a matrix window, edited there and
+    // stored back at its close; null when the row holds no dimensioned real array.
+    void EditCommand() override { EditSelected(); }
+    bool CanEdit();
+    MatrixDisplay* EditSelected();
 
     // Asks the interpreter for a new snapshot (GUI thread).
     void Refresh();

@@ -283,11 +283,10 @@ plat::DialogTemplate UserDBoxTemplate(const DBoxDialog& dialog) {
     return Finish(builder, dialog.title.c_str());
 }
 
-UserTable::UserTable(DBoxTable& t) : table(t), selected_(static_cast<std::size_t>(std::max<std::int64_t>(0, t.rows * t.columns)), 0) {
+UserTable::UserTable(DBoxTable& t) : table(t) {
     editingDisabled = t.mode == DBoxTableMode::Edit ? 0 : 1;
-    for (const auto& [row, column] : t.initial)
-        if (row >= 0 && row < t.rows && column >= 0 && column < t.columns)
-            selected_[static_cast<std::size_t>(t.mode == DBoxTableMode::Rows ? row : row + column * t.rows)] = 1;
+    picks_.Reset(t.mode, t.rows, t.columns);
+    picks_.Preselect(t.initial);
 }
 
 void UserTable::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
@@ -296,9 +295,7 @@ void UserTable::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
 }
 
 bool UserTable::Selected(std::int64_t row, std::int64_t column) const {
-    if (row < 0 || row >= table.rows || column < 0 || column >= table.columns) return false;
-    if (table.mode == DBoxTableMode::Rows) column = 0;
-    return selected_[static_cast<std::size_t>(row + column * table.rows)] != 0;
+    return picks_.Selected(row, column);
 }
 
 int UserTable::GetCellText(std::int64_t row, std::int64_t column, std::string& text, CellFormat& format) {
@@ -359,66 +356,11 @@ void UserTable::StoreText(const std::string& text) {
 }
 
 void UserTable::SelectAt(std::int64_t row, std::int64_t column, int keys) {
-    if (row < 0 || row >= table.rows || column < 0 || column >= table.columns) return;
-    const bool control = (keys & plat::kMouseControl) != 0;
-    const bool shift = (keys & plat::kMouseShift) != 0;
-    const auto cell = [this](std::int64_t r, std::int64_t c) -> std::uint8_t& {
-        return selected_[static_cast<std::size_t>(r + c * table.rows)];
-    };
-    switch (table.mode) {
-        case DBoxTableMode::Rows:
-            if (shift) {
-                if (!control) std::fill(selected_.begin(), selected_.end(), 0);
-                for (std::int64_t r = std::min(anchor_, row); r <= std::max(anchor_, row); ++r) cell(r, 0) = 1;
-            } else if (control) {
-                cell(row, 0) ^= 1;
-                anchor_ = row;
-            } else {
-                std::fill(selected_.begin(), selected_.end(), 0);
-                cell(row, 0) = 1;
-                anchor_ = row;
-            }
-            break;
-        case DBoxTableMode::One:
-            if (control) {
-                cell(row, column) ^= 1;
-            } else {
-                std::fill(selected_.begin(), selected_.end(), 0);
-                cell(row, column) = 1;
-            }
-            break;
-        case DBoxTableMode::ByRow: {
-            // One cell a row: the row's cell moves here (Ctrl on it takes it away).
-            const std::uint8_t was = cell(row, column);
-            for (std::int64_t c = 0; c < table.columns; ++c) cell(row, c) = 0;
-            cell(row, column) = control && was ? 0 : 1;
-            break;
-        }
-        case DBoxTableMode::ByColumn: {
-            const std::uint8_t was = cell(row, column);
-            for (std::int64_t r = 0; r < table.rows; ++r) cell(r, column) = 0;
-            cell(row, column) = control && was ? 0 : 1;
-            break;
-        }
-        default: return;
-    }
-    InvalidateDataArea();
+    if (picks_.PickAt(row, column, keys)) InvalidateDataArea();
 }
 
 std::vector<std::int64_t> UserTable::Picks() const {
-    std::vector<std::int64_t> picks;
-    for (std::int64_t r = 0; r < table.rows; ++r) {
-        if (table.mode == DBoxTableMode::Rows) {
-            if (Selected(r, 0)) picks.push_back(r);
-            continue;
-        }
-        for (std::int64_t c = 0; c < table.columns; ++c)
-            if (Selected(r, c)) {
-                picks.push_back(r);
-                picks.push_back(c);
-            }
-    }
-    return picks;
+    return picks_.Picks();
 }
 
 int UserTable::HandleMouse(int kind, int keys, std::int64_t point) {

@@ -19,6 +19,7 @@
 #include "framework/scrolllist.h"
 #include "framework/tableedit.h"
 #include "instructions/dialoghooks.h"
+#include "windows/cellpicks.h"
 
 // QUERY's dialog.
 int QueryDialogRun(const char* prompt, char* buffer, int hasInitial, QueryAcceptFn accept, void* context);
@@ -128,8 +129,7 @@ public:
     DBoxTable& table;
 
 private:
-    std::vector<std::uint8_t> selected_;  // (row, column) at row + column * rows
-    std::int64_t anchor_ = 0;
+    CellPicks picks_;
 };
 
 class UserDBoxClass : public EDialog {

@@ -105,7 +105,7 @@ void WriteExportTable(const ExportTable& table, int formatCode, UNIT& unit) {
     auto* writer = dynamic_cast<ETableCopy*>(made.get());
     if (!writer) RejectFormatCode(formatCode);
     writer->SetUnit(&unit);
-    writer->SetPicture("%lf");
+    writer->SetPicture(table.picture.c_str());
     const auto columns = static_cast<std::int64_t>(table.columns.size());
     const std::int64_t header = table.headerRow ? 1 : 0;
     writer->BeginFile(CopyTableOptions{});
@@ -156,6 +156,7 @@ int& EExportDocument::LastExportFormat() {
 ExportTable EExportDocument::TakeExportTable(int selectionOnly) {
     ExportTable table;
     table.headerRow = HasHeaderRow() != 0;
+    table.picture = ExportPicture();
     std::vector<std::int64_t> columns;
     const std::int64_t allColumns = ColumnCount(0), allRows = RowCount(0);
     for (std::int64_t c = 0; c < allColumns; ++c) {

@@ -9,6 +9,9 @@
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
+#include "platform/gui/docwindow.h"
+#include "platform/gui/guicall.h"
+#include "platform/gui/win.h"
 #include "windows/tsedit.h"
 
 namespace {
@@ -21,9 +24,16 @@ struct CellChange {
     double newValue;
 };
 
-// The toolbar: Undo, Missing Value, Find Maximum, Find Minimum.
+// The toolbar "MatrixEditor": Save (an export), Print, Select All, Copy, Copy as TeX,
+// Export, Undo, Missing Value, Find Maximum, Find Minimum.
 ToolbarTable MatrixButtons(bool editable) {
     static const bool tips = [] {
+        RegisterToolbarTip(121, "Save");
+        RegisterToolbarTip(131, "Print");
+        RegisterToolbarTip(151, "Select All");
+        RegisterToolbarTip(104, "Copy");
+        RegisterToolbarTip(215, "Copy as TeX table");
+        RegisterToolbarTip(214, "Export");
         RegisterToolbarTip(101, "Undo");
         RegisterToolbarTip(1003, "Missing Value");
         RegisterToolbarTip(1004, "Find Maximum");
@@ -31,7 +41,8 @@ ToolbarTable MatrixButtons(bool editable) {
         return true;
     }();
     (void)tips;
-    const std::pair<std::uint16_t, int> faces[] = {{101, 7}, {1003, 8}, {0, 0}, {1004, 9}, {1005, 10}};
+    const std::pair<std::uint16_t, int> faces[] = {{121, 1}, {131, 2}, {0, 0},     {151, 3},    {104, 4},   {215, 5}, {214, 6},
+                                                   {0, 0},   {101, 7}, {1003, 8}, {0, 0},      {1004, 9}, {1005, 10}};
     ToolbarTable t;
     for (const auto& [bitmap, command] : faces) {
         ToolbarButton b;
@@ -49,7 +60,7 @@ ToolbarTable MatrixButtons(bool editable) {
 }  // namespace
 
 MatrixDisplay::MatrixDisplay(MatrixWindowData data)
-    : ETwoDDisplayDocument(0, 0, 0), data_(std::move(data)), buttons_(MatrixButtons(data_.editable)) {
+    : ERectGridDocument(0, 0, 0), data_(std::move(data)), buttons_(MatrixButtons(data_.editable)) {
     // The picture's width: the digits after its "%".
     const char* digits = data_.picture.c_str() + (data_.picture.empty() ? 0 : 1);
     numberWidth_ = std::isdigit(static_cast<unsigned char>(*digits)) ? std::atoi(digits) : 14;
@@ -76,7 +87,8 @@ std::int64_t MatrixDisplay::Index(std::int64_t row, std::int64_t column) const {
     if (row < 0 || row >= data_.rows || column < 0 || column >= data_.columns) return -1;
     switch (data_.shape) {
         case 1: return row;
-        case 3: return row >= column ? row * (row + 1) / 2 + column : -1;
+        case 3:
+        case 4: return row >= column ? row * (row + 1) / 2 + column : -1;
         default: return row + column * data_.rows;
     }
 }
@@ -111,9 +123,12 @@ std::string MatrixDisplay::ValueText(double value) const {
 }
 
 int MatrixDisplay::EditValue(std::int64_t row, std::int64_t column, const std::string& text) {
+    if (!data_.editable) return 0;
     double v = MissingValue;
     if (!ParseEditedValue(text, v)) return 0;
     double old = MissingValue;
+    // A symmetric array's cell above the diagonal is its mirror; a packed triangle has
+    // nothing there.
     if (Value(row, column, old) != 1 && !(data_.shape == 3 && Value(column, row, old) == 1)) return 1;
     const CellChange change{row, column, old, v};
     BeginAction("Edit");
@@ -144,6 +159,7 @@ int MatrixDisplay::GetCellText(std::int64_t row, std::int64_t column, std::strin
         return kCellEmpty;
     }
     text = ValueText(v);
+    format.selected = selection.HasSelection() && selection.IsSelected({row, column}) ? 1 : 0;
     return kCellOrdinary;
 }
 
@@ -215,7 +231,7 @@ int MatrixDisplay::DoDocumentCommand(int button) {
         case 9: FindExtreme(true); return 1;
         case 10: FindExtreme(false); return 1;
         case 99: Close(); return 1;
-        default: return 0;
+        default: return DoGridCommand(button);
     }
 }
 
@@ -223,9 +239,102 @@ void MatrixDisplay::UpdateEditMenu() {
     ETwoDDisplayDocument::UpdateEditMenu();
     EApplication* app = EApplication::Instance();
     if (!app) return;
-    // Print, Copy and Export of the grid are not offered here.
-    for (const int command : {10006, 10007, 10008, 10009, 10010, 10023, 10024, 10025, 10026, 10027, 10031, 10032, 10033})
-        app->SetMenuItem(command, 0, nullptr, -1);
+    for (const int command : {10006, 10009, 10023, 10026, 10027, 10031, 10032, 10033}) app->SetMenuItem(command, 0, nullptr, -1);
+    for (const int command : {10007, 10008, 10010, 10028}) app->SetMenuItem(command, 1, nullptr, -1);
+    const std::string tex = "Copy to TeX";
+    app->SetMenuItem(10024, CanCopy(), nullptr, -1);
+    app->SetMenuItem(10025, CanCopy(), &tex, -1);
+}
+
+int MatrixDisplay::ContextMenu(std::int64_t point) {
+    plat::DocumentWindow* window = Window();
+    EApplication* app = EApplication::Instance();
+    if (!window || !app) return 0;
+    const std::vector<plat::PopupItem> items = {
+        {10024, "Copy", CanCopy() != 0}, {10025, "Copy->TeX", CanCopy() != 0}, {10028, "Select All", true}, {-1, "", false},
+        {10008, "Export", true}};
+    int chosen = 0;
+    plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
+    if (chosen > 0) RunCommand(chosen);
+    return 1;
+}
+
+void MatrixDisplay::GetTableRange(TableCell& first, TableCell& last) {
+    first = {0, 0};
+    last = {data_.rows - 1, data_.columns - 1};
+}
+
+void MatrixDisplay::SelectAll() {
+    if (data_.rows <= 0 || data_.columns <= 0) return;
+    SelectBlock(0, 0, data_.rows - 1, data_.columns - 1);
+    menusDirty = 1;
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+}
+
+std::int64_t MatrixDisplay::RowCount(int selectionOnly) {
+    if (selectionOnly && selection.HasSelection()) return selection.last.row - selection.first.row + 1;
+    return data_.rows;
+}
+
+std::int64_t MatrixDisplay::ColumnCount(int selectionOnly) {
+    if (selectionOnly && selection.HasSelection()) return selection.last.column - selection.first.column + 1;
+    return data_.columns;
+}
+
+int MatrixDisplay::IsRowIncluded(int selectionOnly, std::int64_t row) {
+    if (row < 0 || row >= data_.rows) return 0;
+    return !(selectionOnly && selection.HasSelection() && (row < selection.first.row || row > selection.last.row));
+}
+
+int MatrixDisplay::IsColumnIncluded(int selectionOnly, std::int64_t column) {
+    if (column < 0 || column >= data_.columns) return 0;
+    return !(selectionOnly && selection.HasSelection() &&
+             (column < selection.first.column || column > selection.last.column));
+}
+
+void MatrixDisplay::GetColumnInfo(std::int64_t column, std::string& name, ExportColumnFormat& format) {
+    int alignment = 0;
+    GetColumnLabel(column, name, alignment);
+    format = ExportColumnFormat{};
+    format.width = std::max(columnWidth_, 1);
+    format.alignment = 1;
+    // The picture's decimals: the digits after its ".".
+    const std::size_t dot = data_.picture.find('.');
+    format.decimals = dot == std::string::npos ? 0 : std::atoi(data_.picture.c_str() + dot + 1);
+}
+
+void MatrixDisplay::GetCell(std::int64_t row, std::int64_t column, std::string& text, double& value, int& kind,
+                            CellFormat& format) {
+    format.alignment = 1;
+    value = 0;
+    kind = kExportText;
+    text.clear();
+    double v = 0;
+    if (Value(row, column, v) != 1) return;
+    value = v;
+    if (!IsValidValue(v)) {
+        text = "NA";
+        kind = kExportMissing;
+        return;
+    }
+    text = ValueText(v);
+    kind = kExportNumber;
+}
+
+std::string MatrixDisplay::ExportPicture() {
+    const std::string& p = data_.picture;
+    if (p.size() < 2 || p[0] != '%') return "%lf";
+    std::size_t i = 1;
+    while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
+    return "%" + p.substr(i);
+}
+
+int MatrixDisplay::Export() {
+    EApplication* app = EApplication::Instance();
+    if (app) app->busy.store(1);
+    const int done = ExportToFile();
+    if (app) app->busy.store(0);
+    return done;
 }
 
 void MatrixDisplay::OnMessage(int message, std::int64_t argument) {
@@ -237,16 +346,20 @@ void MatrixDisplay::OnMessage(int message, std::int64_t argument) {
     ETwoDDisplayDocument::OnMessage(message, argument);
 }
 
+bool MatrixDisplay::OnInterpreter(const std::function<void()>& work) {
+    if (runOnInterpreter) return runOnInterpreter([&] {
+        work();
+        return true;
+    });
+    return RunOnEngineSide(work);
+}
+
 int MatrixDisplay::Save() {
     if (!data_.store) return 1;
     const std::vector<double> values = data_.values;
     const std::function<bool(const std::vector<double>&)> store = data_.store;
     bool stored = false;
-    const auto job = [&] {
-        stored = store(values);
-        return stored;
-    };
-    const bool ran = runOnInterpreter ? runOnInterpreter(job) : RunOnEngineSide([&] { job(); });
+    const bool ran = OnInterpreter([&] { stored = store(values); });
     if (ran && !stored) UICallbacks().Alert("The array has gone or changed its size: the values were not stored");
     if (ran && stored) SetModified(0);
     return 1;
@@ -260,4 +373,74 @@ int MatrixDisplay::Close() {
 
 int MatrixDisplay::Destroy() {
     return QuerySave(IsModified() ? 1 : 0);
+}
+
+// ---- the selection window ----
+
+MatrixSelect::MatrixSelect(MatrixWindowData data) : MatrixDisplay([&] {
+    data.editable = false;
+    return std::move(data);
+}()) {
+    picks.Reset(static_cast<DBoxTableMode>(data_.pickStyle), data_.rows, data_.columns);
+    picks.Preselect(data_.initialPicks);
+}
+
+int MatrixSelect::GetCellText(std::int64_t row, std::int64_t column, std::string& text, CellFormat& format) {
+    const int result = MatrixDisplay::GetCellText(row, column, text, format);
+    format.selected = picks.Selected(row, column) ? 1 : 0;
+    return result;
+}
+
+void MatrixSelect::PickAt(std::int64_t row, std::int64_t column, int keys) {
+    if (!picks.PickAt(row, column, keys)) return;
+    InvalidateDataArea();
+    menusDirty = 1;
+}
+
+int MatrixSelect::HandleMouse(int kind, int keys, std::int64_t point) {
+    const int used = ETwoDDisplayDocument::HandleMouse(kind, keys, point);
+    std::int64_t row = 0, column = 0;
+    if (kind == 1 && CellAtPoint(point, row, column)) PickAt(row, column, keys);
+    return used;
+}
+
+int MatrixSelect::HandleKey(int message, int key, int isKeyDown) {
+    if (isKeyDown && (key == plat::kKeySpace || key == plat::kKeyReturn)) {
+        PickAt(Rows().current, Columns().current, key == plat::kKeySpace ? plat::kMouseControl : 0);
+        return 1;
+    }
+    return MatrixDisplay::HandleKey(message, key, isKeyDown);
+}
+
+void MatrixSelect::SelectAll() {
+    if (!picks.PickAllRows()) return;
+    InvalidateDataArea();
+    menusDirty = 1;
+    if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+}
+
+void MatrixSelect::UpdateEditMenu() {
+    MatrixDisplay::UpdateEditMenu();
+    // Cells are picked one by one: there is no Select All for them.
+    if (EApplication* app = EApplication::Instance())
+        app->SetMenuItem(10028, picks.Mode() == DBoxTableMode::Rows ? 1 : 0, nullptr, -1);
+}
+
+std::int64_t MatrixSelect::RowCount(int selectionOnly) {
+    if (!selectionOnly || !HasPicks()) return MatrixDisplay::RowCount(0);
+    return static_cast<std::int64_t>(picks.Picks().size());
+}
+
+int MatrixSelect::IsRowIncluded(int selectionOnly, std::int64_t row) {
+    if (!MatrixDisplay::IsRowIncluded(0, row)) return 0;
+    return !selectionOnly || !HasPicks() || picks.Selected(row, 0);
+}
+
+int MatrixSelect::Destroy() {
+    if (data_.storePicks) {
+        const std::vector<std::int64_t> chosen = picks.Picks();
+        const auto store = data_.storePicks;
+        OnInterpreter([&] { store(chosen); });
+    }
+    return MatrixDisplay::Destroy();
 }

@@ -45,7 +45,7 @@ ToolbarTable ReportButtons() {
 // ---- the window ----
 
 EReport::EReport()
-    : ETwoDDisplayDocument(0, kDisplayNoEditor, 1),
+    : ERectGridDocument(0, kDisplayNoEditor, 1),
       report_(NewLockedReportCopy(nullptr)),
       buttons_(ReportButtons()),
       self_(std::make_shared<EReport*>(this)) {
@@ -53,7 +53,7 @@ EReport::EReport()
 }
 
 EReport::EReport(const SPREADREPORT& report)
-    : ETwoDDisplayDocument(0, kDisplayNoEditor, 1),
+    : ERectGridDocument(0, kDisplayNoEditor, 1),
       report_(NewLockedReportCopy(&report)),
       buttons_(ReportButtons()),
       self_(std::make_shared<EReport*>(this)) {
@@ -74,24 +74,6 @@ void EReport::Refresh() {
     FitReportColumns(*report_);
     UpdateExtents();
     InvalidateAll();
-}
-
-void EReport::SelectBlock(std::int64_t r1, std::int64_t c1, std::int64_t r2, std::int64_t c2) {
-    const bool had = selection.HasSelection();
-    selection.first = {std::min(r1, r2), std::min(c1, c2)};
-    selection.last = {std::max(r1, r2), std::max(c1, c2)};
-    selection.empty = 0;
-    InvalidateDataArea();
-    if (!had) menusDirty = 1;
-}
-
-void EReport::ClearSelection() {
-    if (!selection.HasSelection()) return;
-    selection.empty = 1;
-    selection.first = {0, 0};
-    selection.last = {-1, -1};
-    InvalidateDataArea();
-    menusDirty = 1;
 }
 
 void EReport::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
@@ -135,49 +117,6 @@ int EReport::GetCellValue(std::int64_t row, std::int64_t column, double& value) 
     const ReportCellView cell = ViewReportCell(*report_, row, column);
     value = cell.value;
     return (cell.kind == ReportCellView::kReal || cell.kind == ReportCellView::kInteger) && !cell.missing ? 1 : -2;
-}
-
-int EReport::HandleMouse(int kind, int keys, std::int64_t point) {
-    const int used = ETwoDDisplayDocument::HandleMouse(kind, keys, point);
-    const TableCell current = OwnerCurrentCell();
-    if (kind == 1) {
-        std::int64_t row = 0, column = 0;
-        if (!CellAtPoint(point, row, column)) return used;
-        pressed_ = true;
-        if (keys & plat::kMouseShift) {
-            SelectBlock(anchor_.row, anchor_.column, current.row, current.column);
-        } else {
-            anchor_ = current;
-            ClearSelection();
-        }
-    } else if (kind == 0 && pressed_) {
-        // Held down: the rectangle from the anchor to the cell under the pointer.
-        if (current == anchor_) ClearSelection();
-        else SelectBlock(anchor_.row, anchor_.column, current.row, current.column);
-    } else if (kind == 3) {
-        pressed_ = false;
-    }
-    return used;
-}
-
-int EReport::HandleCommandKey(int, int key, int isKeyDown) {
-    if (!isKeyDown || key != plat::kKeyEscape || !selection.HasSelection()) return 0;
-    ClearSelection();
-    return 1;
-}
-
-void EReport::BeforeNavigate(int, int) { navigatedFrom_ = OwnerCurrentCell(); }
-
-void EReport::AfterNavigate(int key, int) {
-    if (key == plat::kKeyReturn) return;
-    plat::DocumentWindow* w = EEventZone::window;
-    const TableCell current = OwnerCurrentCell();
-    if (w && (w->EventModifiers() & plat::kMouseShift)) {
-        if (!selection.HasSelection()) anchor_ = navigatedFrom_;
-        SelectBlock(anchor_.row, anchor_.column, current.row, current.column);
-    } else {
-        anchor_ = current;
-    }
 }
 
 // ---- exports ----
@@ -298,14 +237,8 @@ int EReport::ExportUnder(const char* prompt) {
 
 int EReport::DoDocumentCommand(int button) {
     switch (button) {
-        case 1:
-        case 6: Export(); return 1;
-        case 2: Print(); return 1;
-        case 3: SelectAll(); return 1;
-        case 4: Copy(); return 1;
-        case 5: CopySpecial(); return 1;
         case 7: ChangeLayout(); return 1;
-        default: return 0;
+        default: return DoGridCommand(button);
     }
 }
 

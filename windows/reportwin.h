@@ -22,12 +22,13 @@
 #include "framework/selection.h"
 #include "framework/twod.h"
 #include "windows/reportcells.h"
+#include "windows/rectgrid.h"
 #include "windows/reportlist.h"
 
 class SPREADREPORT;
 
 // The report window.
-class EReport : public ETwoDDisplayDocument, public EExportDocument, public ETableCells {
+class EReport : public ERectGridDocument, public EExportDocument {
 public:
     // An empty report, or a copy of one titled with the report's own title.
     EReport();
@@ -39,11 +40,6 @@ public:
     // The report changed: column widths refitted, the grid laid out and repainted.
     void Refresh();
 
-    // The selection: a rectangle of cells, empty when nothing is selected.
-    ERectSelect selection{*this};
-    // Select the cells from (r1, c1) to (r2, c2), corners in any order.
-    void SelectBlock(std::int64_t r1, std::int64_t c1, std::int64_t r2, std::int64_t c2);
-    void ClearSelection();
     // Exports and copies begin with a row of column headers (0: they do not).
     int headerExport = 0;
 
@@ -55,13 +51,7 @@ public:
     // counts, in the window's font, and a margin.
     int ColumnWidth(std::int64_t column) override;
     int GetCellValue(std::int64_t row, std::int64_t column, double& value) override;
-    int HandleMouse(int kind, int keys, std::int64_t point) override;
-    // Shift with the arrow keys extends the selection from its anchor; Escape clears it.
-    int HandleCommandKey(int command, int key, int isKeyDown) override;
-    void BeforeNavigate(int key, int isKeyDown) override;
-    void AfterNavigate(int key, int isKeyDown) override;
     void GetTableRange(TableCell& first, TableCell& last) override;
-    TableCell OwnerCurrentCell() override { return {Rows().current, Columns().current}; }
 
     // The export machinery: with selectionOnly and a selection, its rectangle.
     std::int64_t RowCount(int selectionOnly) override;
@@ -117,9 +107,6 @@ private:
     int chosenFormat_ = 0;
     // While printing: the report's text lines, printed as the rows of one column.
     std::vector<std::string> printLines_;
-    TableCell anchor_{};
-    TableCell navigatedFrom_{};
-    bool pressed_ = false;
 };
 
 // The window of an instruction's report: it closes on Close All Reports (message 1025).

@@ -3,20 +3,29 @@
 // windows are closed and then sees the stored values.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/interpreter.h"
+#include "core/matrix.h"
+#include "language/symbols.h"
 #include "language/interp.h"
+#include "fake_printer.h"
+#include "framework/clipboard.h"
+#include "framework/printer.h"
 #include "modal.h"
 #include "shell_fixture.h"
+#include "platform/gui/win.h"
 #include "windows/matrixwin.h"
 
 namespace {
@@ -199,6 +208,206 @@ TEST_F(MatrixWindowTest, LabelsAndErrors) {
     Run(io, "medit empty");
     EXPECT_NE(Output().find("## 601"), std::string::npos) << Output();
     EXPECT_TRUE(Windows().empty());
+}
+
+// The integer vector of the name as the interpreter holds it; {-1} when there is none.
+std::vector<std::int64_t> IntegerVector(const char* name) {
+    std::vector<std::int64_t> out{-1};
+    RunOnInterpreterAndWait([&] {
+        const SymbolEntry* e = GlobalSymbols().Find(name);
+        const auto* m = e ? dynamic_cast<const MATRIX*>(e->value) : nullptr;
+        if (!m || m->elementType != kTypeInteger) return;
+        out.clear();
+        const auto* v = static_cast<const std::int64_t*>(m->data);
+        for (std::int64_t i = 0; v && i < ShapeElementCount(m->rows, m->columns, m->shape); ++i) out.push_back(v[i]);
+    });
+    return out;
+}
+
+// MEDIT(SELECT=...): the window opens read-only with the target's cells picked (INIT),
+// the user's gestures pick rows or cells, and at close the target receives them as
+// 1-based numbers before the instruction after MEDIT runs.
+TEST_F(MatrixWindowTest, SelectionWindowsWriteThePicksAtClose) {
+    RunLines("declare rect a(5,3)\ncompute a = %const(1)\ndeclare rect b(4,3)\ncompute b = %const(2)\n");
+    struct Gesture {
+        std::int64_t row, column;
+        int keys;
+    };
+    constexpr int kCtrl = plat::kMouseControl, kShift = plat::kMouseShift;
+    const struct {
+        const char* name;
+        const char* before;  // run first
+        const char* instruction;
+        std::vector<std::pair<std::int64_t, std::int64_t>> picked;  // at the start
+        std::vector<Gesture> gestures;
+        std::vector<std::int64_t> expected;
+    } cases[] = {
+        {"ROW: rows 2 and 4 of 5", "", "medit(select=pick) a", {}, {{1, 0, 0}, {3, 2, kCtrl}}, {2, 4}},
+        {"ROW: nothing picked leaves an empty target", "", "medit(select=pick,style=row) a", {}, {}, {}},
+        {"ROW: Shift extends from the anchor", "", "medit(select=pick) a", {}, {{1, 0, 0}, {3, 1, kShift}}, {2, 3, 4}},
+        {"ROW: Ctrl on a picked row takes it back", "", "medit(select=pick) a", {}, {{0, 0, 0}, {2, 0, kCtrl}, {0, 1, kCtrl}}, {3}},
+        {"ONE: the cell in row 3, column 2", "", "medit(select=pick,style=one) a", {}, {{0, 0, 0}, {2, 1, 0}}, {3, 2}},
+        {"ONE: the first cell row by row of two", "", "medit(select=pick,style=one) a", {}, {{4, 0, 0}, {1, 2, kCtrl}}, {2, 3}},
+        {"BYROW: rows 1 and 3 only; 2 and 4 keep the new vector's zeros", "compute pick = ||9,9||",
+         "medit(select=pick,style=byrow) b", {}, {{0, 0, 0}, {0, 1, 0}, {2, 2, 0}}, {2, 0, 3, 0}},
+        {"BYROW with INIT: a target of the same size keeps the unpicked entries", "compute pick = ||3,1,2,1||",
+         "medit(select=pick,style=byrow,init) b", {{0, 2}, {1, 0}, {2, 1}, {3, 0}}, {{1, 2, 0}}, {3, 3, 2, 1}},
+        {"BYCOL with INIT from (2, 2, 1), closed unchanged", "compute pick = ||2,2,1||",
+         "medit(select=pick,style=bycol,init) b", {{0, 2}, {1, 0}, {1, 1}}, {}, {2, 2, 1}},
+        {"BYC with INI: a value outside the grid picks nothing", "compute pick = ||7,1,0||",
+         "medit(select=pick,sty=byc,ini) b", {{0, 1}}, {{3, 0, 0}}, {4, 1, 0}},
+        {"BYR with INIT: a number below 1 picks nothing", "compute pick = ||0,2,-3,1||",
+         "medit(select=pick,style=byrow,init) b", {{1, 1}, {3, 0}}, {}, {0, 2, -3, 1}},
+        {"ONE with INIT picks the named cell", "compute pick = ||4,3||", "medit(select=pick,style=one,init) b",
+         {{3, 2}}, {}, {4, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(io, "declare vector[integer] pick");
+        if (*c.before) Run(io, c.before);
+        const std::size_t from = Output().size();
+        Start(std::string(c.instruction) + "\ndisplay 4321*2\n");
+        std::vector<MatrixDisplay*> w = WaitForWindows(1);
+        ASSERT_EQ(w.size(), 1u);
+        auto* select = dynamic_cast<MatrixSelect*>(w[0]);
+        ASSERT_NE(select, nullptr);
+        std::int64_t rows = 0, columns = 0;
+        select->GetDimensions(rows, columns);
+        std::vector<std::pair<std::int64_t, std::int64_t>> picked;
+        for (std::int64_t r = 0; r < rows; ++r)
+            for (std::int64_t col = 0; col < columns; ++col)
+                if (select->picks.Selected(r, col) && (select->picks.Mode() != DBoxTableMode::Rows || col == 0))
+                    picked.emplace_back(r, col);
+        EXPECT_EQ(picked, c.picked);
+        EXPECT_EQ(select->EditValue(0, 0, "5"), 0);
+        EXPECT_EQ(Cell(*select, 0, 0), std::string(c.instruction).back() == 'a' ? "1.0000000" : "2.0000000") << "read-only";
+        for (const Gesture& g : c.gestures) select->PickAt(g.row, g.column, g.keys);
+        if (select->picks.Mode() != DBoxTableMode::Rows) {
+            EXPECT_EQ(select->CanCopy(), 0) << "picked cells are no block";
+        }
+        Serve(50);
+        EXPECT_EQ(Output().find("8642", from), std::string::npos) << "DISPLAY ran before the window closed";
+        ASSERT_TRUE(CloseAnswering(select, QMessageBox::NoButton));
+        ASSERT_TRUE(Until(Idle));
+        EXPECT_NE(Output().find("8642", from), std::string::npos) << Output();
+        EXPECT_EQ(IntegerVector("PICK"), c.expected);
+    }
+}
+
+// Two arrays picked into one target: the instruction after waits until both windows are
+// closed, and the one closed last writes its picks. Errors: an integer array is no matrix
+// to show (1216), INIT with a target without values is 601.
+TEST_F(MatrixWindowTest, TwoSelectionWindowsAndTheErrors) {
+    RunLines("declare rect a(3,2)\ndeclare rect b(4,2)\ncompute a = %const(1), b = %const(2)\n"
+             "declare vector[integer] pick iv(3)\n");
+    Start("medit(select=pick) a b\ndisplay 4321*2\n");
+    std::vector<MatrixDisplay*> w = WaitForWindows(2);
+    ASSERT_EQ(w.size(), 2u);
+    auto* first = dynamic_cast<MatrixSelect*>(std::string(w[0]->Title()) == "A" ? w[0] : w[1]);
+    auto* second = dynamic_cast<MatrixSelect*>(first == w[0] ? w[1] : w[0]);
+    ASSERT_TRUE(first && second);
+    first->PickAt(0, 0, 0);
+    second->PickAt(3, 1, 0);
+    // Copy and a selection-only export take the picked rows, all columns.
+    EXPECT_EQ(first->CanCopy(), 1);
+    EXPECT_EQ(first->TakeExportTable(1).rows.size(), 1u);
+    EXPECT_EQ(first->TakeExportTable(1).columns.size(), 2u);
+    EXPECT_EQ(first->TakeExportTable(0).rows.size(), 3u);
+    ASSERT_TRUE(CloseAnswering(first, QMessageBox::NoButton));
+    Serve(200);
+    EXPECT_EQ(Output().find("8642"), std::string::npos) << "one window is still open";
+    EXPECT_FALSE(Idle());
+    ASSERT_TRUE(CloseAnswering(second, QMessageBox::NoButton));
+    ASSERT_TRUE(Until(Idle));
+    EXPECT_NE(Output().find("8642"), std::string::npos) << Output();
+    EXPECT_EQ(IntegerVector("PICK"), std::vector<std::int64_t>{4});
+
+    const struct {
+        const char* instruction;
+        const char* error;
+    } errors[] = {{"medit(select=pick) iv", "## 1216"},
+                  {"declare vector[integer] none\nmedit(select=none,style=one,init) a", "## 601"}};
+    for (const auto& e : errors) {
+        const std::size_t from = Output().size();
+        RunLines(std::string(e.instruction) + "\n");
+        EXPECT_NE(Output().find(e.error, from), std::string::npos) << e.instruction << ": " << Output();
+        EXPECT_TRUE(Windows().empty());
+    }
+}
+
+// Packed lower triangles show their triangle, take edits on it only and store back as
+// many values as they hold; the grid exports with "NA" for a missing value and nothing
+// above the diagonal.
+TEST_F(MatrixWindowTest, PackedArraysAndTheExportedGrid) {
+    RunLines("declare packed p(3)\ncompute p = %const(3)\n");
+    Run(io, "medit p");
+    std::vector<MatrixDisplay*> w = WaitForWindows(1);
+    ASSERT_EQ(w.size(), 1u);
+    MatrixDisplay& d = *w[0];
+    std::int64_t rows = 0, columns = 0;
+    d.GetDimensions(rows, columns);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(d.Values().size(), 6u);
+    EXPECT_EQ(Cell(d, 0, 2), "");
+    ASSERT_EQ(d.EditValue(0, 2, "8"), 1);
+    EXPECT_EQ(Cell(d, 2, 0), "3.0000000") << "a triangle has no mirror cell";
+    ASSERT_EQ(d.EditValue(2, 1, "NA"), 1);
+    ASSERT_EQ(d.EditValue(2, 2, "-1.5"), 1);
+
+    EXPECT_EQ(d.CanCopy(), 0) << "nothing selected";
+    d.SelectAll();
+    EXPECT_EQ(d.CanCopy(), 1);
+    const ExportTable table = d.TakeExportTable(1);
+    ASSERT_EQ(table.rows.size(), 3u);
+    ASSERT_EQ(table.columns.size(), 3u);
+    EXPECT_EQ(table.columns[2].name, "3");
+    std::vector<std::string> texts;
+    for (const auto& row : table.rows)
+        for (const auto& cell : row) texts.push_back(cell.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"3.0000000", "", "", "3.0000000", "3.0000000", "", "3.0000000", "NA", "-1.5000000"}));
+    EXPECT_EQ(table.rows[2][1].kind, kExportMissing);
+
+    ASSERT_TRUE(CloseAnswering(&d, QMessageBox::Yes));
+    Run(io, "display p(3,3)*100 %valid(p(3,2))+40");
+    EXPECT_NE(Output().find("-150"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("40"), std::string::npos) << Output();
+}
+
+// The grid goes out as the window shows it: printed under its title and column heads,
+// copied as a TeX table, exported as comma-separated text; a missing value is "NA".
+TEST_F(MatrixWindowTest, TheGridPrintsCopiesAndExports) {
+    RunLines("declare rect g(2,2)\ncompute g = ||1.5,2|%na,-4||\n");
+    Run(io, "medit(window='Grid') g");
+    std::vector<MatrixDisplay*> w = WaitForWindows(1);
+    ASSERT_EQ(w.size(), 1u);
+    MatrixDisplay& d = *w[0];
+
+    ASSERT_EQ(setenv("VOSK_PRINT_TO_PDF", (testing::TempDir() + "unused*.pdf").c_str(), 1), 0);
+    auto log = std::make_shared<FakePrintLog>();
+    ThePrinter().deviceFactory = [log](int) { return std::make_unique<FakePrinterDevice>(log, FakePaper{}); };
+    d.Print();
+    ThePrinter().deviceFactory = nullptr;
+    unsetenv("VOSK_PRINT_TO_PDF");
+    ASSERT_EQ(log->pages.size(), 1u);
+    const std::vector<std::string> printed = log->Texts(0);
+    const std::vector<std::string> expected = {"Grid", "Page 1", "1", "2", "1.5000000", "2.0000000", "NA", "-4.0000000"};
+    ASSERT_GE(printed.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(printed.begin(), printed.begin() + static_cast<long>(expected.size())), expected);
+
+    // Columns "1" and "2", rows (1.5, 2) and (NA, -4),
+    // the numbers with the picture's seven decimals.
+    EXPECT_EQ(ExportTableBytes(d.TakeExportTable(0), kExportCsv), "\"1\",\"2\"\n1.5000000,2.0000000\nNA,-4.0000000\n");
+    EXPECT_EQ(d.CanCopy(), 0) << "Copy waits for a selection";
+    d.SelectAll();
+    EXPECT_EQ(d.CanCopy(), 1);
+    QGuiApplication::clipboard()->clear();
+    d.CopySpecial();
+    std::string tex;
+    EXPECT_TRUE(Until([&] { return GetClipboardText(tex) && !tex.empty(); }));
+    EXPECT_NE(tex.find("\\begin{tabular}"), std::string::npos) << tex;
+    EXPECT_NE(tex.find("-4.0000000"), std::string::npos) << tex;
+    ASSERT_TRUE(CloseAnswering(&d, QMessageBox::NoButton));
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include "app/symbolswin.h"
+#include "windows/matrixwin.h"
 #include "modal.h"
 #include "shell_fixture.h"
 
@@ -106,6 +110,42 @@ TEST_F(SymbolsWindowTest, DeleteWaitsWhileInstructionsRun) {
     ASSERT_TRUE(Until(Idle));
     Run(io, "display keep");
     EXPECT_NE(io->Text().rfind("\n1\n"), std::string::npos) << io->Text();
+}
+
+// Edit opens the one selected row's real array in a matrix window; Yes at its close
+// writes the edit back. Rows of other names, or two rows, offer no Edit.
+TEST_F(SymbolsWindowTest, EditOpensARealArrayAndStoresTheEditBack) {
+    RunLines("declare symmetric s(2)\ncompute s = %const(4)\ndeclare vector[integer] iv(2)\ncompute k = 3\n"
+             "declare rect none\n");
+    VoskHashList* w = ShowAllSymbolsWindow();
+    ASSERT_TRUE(Until([&] { return !w->RefreshPending() && RowOf(*w, "S") >= 0; }));
+    const struct {
+        std::vector<const char*> rows;
+        bool offered;
+    } cases[] = {{{"S"}, true}, {{"IV"}, false}, {{"K"}, false}, {{"S", "K"}, false}, {{}, false}};
+    for (const auto& c : cases) {
+        w->list.SetSelected(0, w->list.count - 1, 0);
+        for (const char* name : c.rows) w->list.SetSelected(RowOf(*w, name), RowOf(*w, name), 1);
+        EXPECT_EQ(w->CanEdit(), c.offered) << (c.rows.empty() ? "none" : c.rows.front()) << " and " << c.rows.size();
+    }
+    // An array without values has nothing to show.
+    w->list.SetSelected(0, w->list.count - 1, 0);
+    w->list.SetSelected(RowOf(*w, "NONE"), RowOf(*w, "NONE"), 1);
+    EXPECT_EQ(w->EditSelected(), nullptr);
+
+    w->list.SetSelected(0, w->list.count - 1, 0);
+    w->list.SetSelected(RowOf(*w, "S"), RowOf(*w, "S"), 1);
+    MatrixDisplay* m = w->EditSelected();
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(m->Title(), "S");
+    EXPECT_EQ(m->Values(), (std::vector<double>{4, 4, 4}));
+    ASSERT_EQ(m->EditValue(0, 1, "6.5"), 1);
+    WhenModal([](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) box->button(QMessageBox::Yes)->click();
+    });
+    ASSERT_TRUE(appl->CloseDocuments(m, false));
+    Run(io, "display s(1,2)*10+1000");
+    EXPECT_NE(io->Text().rfind("1065"), std::string::npos) << io->Text();
 }
 
 }  // namespace
