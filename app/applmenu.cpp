@@ -130,7 +130,7 @@ const std::vector<int>& CommandsNotBuilt() {
         std::vector<int> c = {
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
-            10414, 10415, 10416,         // the database browsers
+            10415, 10416,                // the Haver and FAME browsers
             10084, 10083, 10081,         // no help viewer
         };
         // The wizards are grey unless they act.

@@ -179,6 +179,10 @@ public:
     // The most recently activated data-file window, or null.
     static VoskDataFileDocument* LastActive();
 
+protected:
+    // The first n values of an entry as the window's source holds them (here: the file).
+    virtual std::vector<double> ReadSourceValues(const DataEntry& entry, std::int64_t n);
+
 private:
     friend class VkdDataList;
     // The list's selection into the data list's rows.
