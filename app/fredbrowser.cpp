@@ -12,6 +12,7 @@
 #include "core/missing.h"
 #include "formats/fred.h"
 #include "formats/reader.h"
+#include "framework/application.h"
 
 namespace {
 
@@ -176,6 +177,17 @@ bool FetchFredPage(const char* path, const char* query, const std::string& id, s
     return ran && fetched;
 }
 
+bool FetchFredCategories(const std::string& id, std::vector<FredCategory>& categories) {
+    std::string page;
+    return FetchFredPage("/fred/category/children", "category_id", id, page) && ReadFredCategories(page, categories);
+}
+
+std::vector<DataEntry> FetchFredSeries(const std::string& id) {
+    std::string page;
+    if (!FetchFredPage("/fred/category/series", "category_id", id, page)) return {};
+    return ReadFredSeriesList(page);
+}
+
 // ---- the category windows ----
 
 FREDCategoryBrowser::FREDCategoryBrowser() : EListDocument(kListSelection | kListDoubleClicks) {
@@ -183,16 +195,19 @@ FREDCategoryBrowser::FREDCategoryBrowser() : EListDocument(kListSelection | kLis
 }
 
 bool FREDCategoryBrowser::LoadCategories(const std::string& id) {
-    std::string page;
-    if (!FetchFredPage("/fred/category/children", "category_id", id, page)) return false;
-    if (!ReadFredCategories(page, categories_)) return false;
-    list.Reserve(0, false);
+    std::vector<FredCategory> categories = categories_;
+    if (!FetchFredCategories(id, categories)) return false;
+    SetCategories(std::move(categories));
+    return true;
+}
+
+void FREDCategoryBrowser::SetCategories(std::vector<FredCategory> categories) {
+    categories_ = std::move(categories);
+    list.entries.clear();
     list.count = 0;
     list.selectedCount = 0;
-    list.entries.clear();
     for (std::size_t i = 0; i < categories_.size(); ++i) list.AddUnique(i + 1);
     RefreshLines();
-    return true;
 }
 
 std::string FREDCategoryBrowser::FormatItem(std::uint64_t value) {
@@ -204,33 +219,31 @@ void FREDCategoryBrowser::OpenLine(std::int64_t line) {
     const std::uint64_t value = list.entries[static_cast<std::size_t>(line)].value;
     if (value < 1 || value > categories_.size()) return;
     const FredCategory category = categories_[value - 1];
+    // Both answers are read first: a window is made only for what has rows.
+    std::vector<DataEntry> series = FetchFredSeries(category.id);
+    std::vector<FredCategory> children;
+    const bool hasChildren = FetchFredCategories(category.id, children);
     char title[128];
-
-    auto* series = new FREDSeriesBrowser(category.id);
-    if (series->List().RowCount() > 0) {
+    if (!series.empty()) {
+        auto* window = new FREDSeriesBrowser(category.id, std::move(series));
         std::snprintf(title, sizeof title, "FRED - Series from %s", category.name.c_str());
-        series->SetTitle(title);
-        series->BringToFront();
-    } else {
-        series->Destroy();
+        window->SetTitle(title);
+        window->BringToFront();
     }
-
-    auto* children = new FREDCategoryBrowser;
-    if (children->LoadCategories(category.id)) {
+    if (hasChildren) {
+        auto* window = new FREDCategoryBrowser;
+        window->SetCategories(std::move(children));
         std::snprintf(title, sizeof title, "FRED - Subcategories of %s", category.name.c_str());
-        children->SetTitle(title);
-        children->BringToFront();
-    } else {
-        children->Destroy();
+        window->SetTitle(title);
+        window->BringToFront();
     }
 }
 
 FREDCategoryBrowser* OpenFredBrowser() {
+    std::vector<FredCategory> root;
+    if (!FetchFredCategories("0", root)) return nullptr;
     auto* browser = new FREDCategoryBrowser;
-    if (!browser->LoadCategories("0")) {
-        browser->Destroy();
-        return nullptr;
-    }
+    browser->SetCategories(std::move(root));
     browser->SetTitle("FRED - Main Categories");
     browser->BringToFront();
     return browser;
@@ -238,21 +251,28 @@ FREDCategoryBrowser* OpenFredBrowser() {
 
 // ---- the series windows ----
 
-FREDSeriesBrowser::FREDSeriesBrowser(std::string categoryId) : categoryId_(std::move(categoryId)) {
+FREDSeriesBrowser::FREDSeriesBrowser(std::string categoryId, std::vector<DataEntry> entries)
+    : categoryId_(std::move(categoryId)) {
     SetReadOnly(1);
-    ReloadEntries();
+    SetSeries(std::move(entries));
 }
 
 std::int64_t FREDSeriesBrowser::ReloadEntries() {
-    std::string page;
-    std::vector<DataEntry> entries;
-    if (FetchFredPage("/fred/category/series", "category_id", categoryId_, page)) entries = ReadFredSeriesList(page);
-    for (DataEntry& e : entries) e.sourceRecord = 0;
+    SetSeries(FetchFredSeries(categoryId_));
+    return List().RowCount();
+}
+
+void FREDSeriesBrowser::SetSeries(std::vector<DataEntry> entries) {
     SetEntries({});
     for (DataEntry& e : entries) List().AppendEntry(std::move(e), kEntryNew, 0);
     List().modified = false;
     Refilter();
-    return List().RowCount();
+}
+
+void FREDSeriesBrowser::UpdateEditMenu() {
+    VoskDataFileDocument::UpdateEditMenu();
+    if (EApplication* app = EApplication::Instance())
+        for (const int command : {10006, 10007}) app->SetMenuItem(command, 0, nullptr, -1);
 }
 
 std::vector<double> FREDSeriesBrowser::ReadSourceValues(const DataEntry& entry, std::int64_t n) {

@@ -49,15 +49,21 @@ std::vector<double> ReadFredObservations(const std::string& body, const DataEntr
 // "Connection to Internet Not Available" or "Can't Open Page %s" with the address shown
 // without the access key. The request runs on the interpreter thread; the caller waits.
 bool FetchFredPage(const char* path, const char* query, const std::string& id, std::string& body);
+// The children of a category (false when none came), and the series of a category.
+bool FetchFredCategories(const std::string& id, std::vector<FredCategory>& categories);
+std::vector<DataEntry> FetchFredSeries(const std::string& id);
 
 // ---- the windows ----
 
-// One level of the category tree, a line a category.
+// One level of the category tree, a line a category. A window is made only for a level
+// that has categories, and a series window only for series that came: opening a line
+// reads both answers before any window shows.
 class FREDCategoryBrowser : public EListDocument {
 public:
     FREDCategoryBrowser();
     // Reads the children of a category; false (the list as it was) when none came.
     bool LoadCategories(const std::string& id);
+    void SetCategories(std::vector<FredCategory> categories);
     const std::vector<FredCategory>& Categories() const { return categories_; }
     std::string FormatItem(std::uint64_t value) override;
     // Opens the category of the line: its series window and its subcategories' window,
@@ -72,7 +78,8 @@ private:
 // The series of one category, read once when the window is made; read-only.
 class FREDSeriesBrowser : public VoskDataFileDocument {
 public:
-    explicit FREDSeriesBrowser(std::string categoryId);
+    // The window on the series read for the category (ReloadEntries reads them anew).
+    FREDSeriesBrowser(std::string categoryId, std::vector<DataEntry> entries);
     const std::string& CategoryId() const { return categoryId_; }
     // Reads the category's series again into the list; how many.
     std::int64_t ReloadEntries();
@@ -84,11 +91,14 @@ public:
     void Paste() override {}
     int CanCopy() override { return 0; }
     int Merge() override { return 0; }
+    // As the data list's, with Save and Save As grey: the series stay the service's.
+    void UpdateEditMenu() override;
 
 protected:
     std::vector<double> ReadSourceValues(const DataEntry& entry, std::int64_t n) override;
 
 private:
+    void SetSeries(std::vector<DataEntry> entries);
     std::string categoryId_;
 };
 

@@ -218,6 +218,33 @@ TEST_F(FredBrowserTest, TheRootOpensAndEachCategoryOpensWhatItHas) {
     ExpectNoKeyShown(server.Requests());
 }
 
+// A series dragged out of the series window lands in a data-file window with the values
+// fetched for it; the drop finds its source while the drag is still going on.
+TEST_F(FredBrowserTest, ADraggedSeriesTakesItsValuesAlong) {
+    LoopbackServer server(Pages(), "api_key");
+    preferences["FREDURL"] = server.Address();
+    auto* series = new FREDSeriesBrowser("10", FetchFredSeries("10"));
+    ASSERT_EQ(series->List().RowCount(), 3);
+    VoskDataFileDocument* target = VoskDataFileDocument::MakeNew();
+    ASSERT_EQ(target->CanAcceptDrop(1030, series->dragData), 1);
+    EXPECT_EQ(series->CanAcceptDrop(1030, target->dragData), 0) << "the series window takes no drop";
+    series->SelectRows({0});
+    series->dragging = 1;
+    appl->dragTarget = target;
+    EXPECT_TRUE(series->FinishDrag());
+    ASSERT_EQ(target->List().RowCount(), 1);
+    const DataEntry& dropped = target->List().Entry(1);
+    EXPECT_EQ(dropped.name, "PAYEMS");
+    ASSERT_TRUE(dropped.hasPending);
+    ASSERT_EQ(dropped.pending.size(), 801u);
+    EXPECT_EQ(dropped.pending[0], 43535);
+    EXPECT_TRUE(IsMissingValue(dropped.pending[1]));
+    EXPECT_EQ(dropped.pending[800], 136224);
+    EXPECT_EQ(series->dragging, 0);
+    target->SetModified(0);
+    ExpectNoKeyShown(server.Requests());
+}
+
 TEST_F(FredBrowserTest, AServerThatIsDownOpensNothingAndTheAlertHasNoKey) {
     int port;
     {
