@@ -183,26 +183,29 @@ DataImportDialogClass::~DataImportDialogClass() = default;
 
 const plat::DialogTemplate& DataImportDialogClass::Template() {
     using plat::kClassButton, plat::kClassComboBox, plat::kClassEdit, plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Data Import", kWidth, kShortHeight,
-        {DialogItem(kItemDefaultButton, kClassButton, 290, 118, 50, 14, 1, "OK"),
-         DialogItem(kItemButton, kClassButton, 350, 118, 50, 14, 2, "Cancel"),
-         DialogItem(kItemEdit, kClassEdit, 110, 10, 40, 12, 1003, ""),
-         DialogClassItem(0x50000030, "msctls_updown32", 152, 10, 10, 12, 1004),
-         DialogItem(kItemStatic, kClassStatic, 10, 12, 96, 8, 1005, "Header Rows to Skip"),
-         DialogItem(kItemEdit, kClassEdit, 110, 30, 40, 12, 1006, ""),
-         DialogClassItem(0x50000030, "msctls_updown32", 152, 30, 10, 12, 1007),
-         DialogItem(kItemStatic, kClassStatic, 10, 32, 96, 8, 1008, "Columns to Skip"),
-         DialogItem(kItemEdit, kClassEdit, 310, 10, 40, 12, 1009, ""),
-         DialogClassItem(0x50000030, "msctls_updown32", 352, 10, 10, 12, 1010),
-         DialogItem(kItemStatic, kClassStatic, 210, 12, 96, 8, 1011, "Bottom Row"),
-         DialogItem(kItemEdit, kClassEdit, 310, 30, 40, 12, 1012, ""),
-         DialogClassItem(0x50000030, "msctls_updown32", 352, 30, 10, 12, 1013),
-         DialogItem(kItemStatic, kClassStatic, 210, 32, 96, 8, 1014, "Right Column"),
-         DialogItem(kItemStatic, kClassStatic, 10, 62, 96, 8, 1015, "Sheet"),
-         DialogItem(kItemCombo, kClassComboBox, 110, 60, 160, 80, 1016, ""),
-         DialogItem(kItemButton, kClassButton, 10, 118, 70, 14, 1017, "Show Preview"),
-         DialogClassItem(kItemList, plat::kClassDialogTable, 10, 140, 390, 120, 1018)});
+    static const plat::DialogTemplate t = [] {
+        std::vector<plat::DialogItemTemplate> items = {
+            DialogItem(kItemDefaultButton, kClassButton, 290, 118, 50, 14, 1, "OK"),
+            DialogItem(kItemButton, kClassButton, 350, 118, 50, 14, 2, "Cancel")};
+        // A field: its edit, its up-down control and its label (items n, n+1, n+2).
+        const struct {
+            int x, y;
+            const char* label;
+        } fields[] = {{10, 10, "Header Rows to Skip"}, {10, 30, "Columns to Skip"}, {210, 10, "Bottom Row"},
+                      {210, 30, "Right Column"}};
+        int id = 1003;
+        for (const auto& f : fields) {
+            items.push_back(DialogItem(kItemEdit, kClassEdit, f.x + 100, f.y, 40, 12, id, ""));
+            items.push_back(DialogClassItem(0x50000030, "msctls_updown32", f.x + 142, f.y, 10, 12, id + 1));
+            items.push_back(DialogItem(kItemStatic, kClassStatic, f.x, f.y + 2, 96, 8, id + 2, f.label));
+            id += 3;
+        }
+        items.push_back(DialogItem(kItemStatic, kClassStatic, 10, 62, 96, 8, 1015, "Sheet"));
+        items.push_back(DialogItem(kItemCombo, kClassComboBox, 110, 60, 160, 80, 1016, ""));
+        items.push_back(DialogItem(kItemButton, kClassButton, 10, 118, 70, 14, 1017, "Show Preview"));
+        items.push_back(DialogClassItem(kItemList, plat::kClassDialogTable, 10, 140, 390, 120, 1018));
+        return DialogTemplateOf("Data Import", kWidth, kShortHeight, std::move(items));
+    }();
     return t;
 }
 
@@ -221,7 +224,7 @@ void DataImportDialogClass::OnInit() {
     EnableItem(kSheetLabel, sheets);
     EnableItem(kSheet, sheets);
     area_ = {0, 0, Rows(), Columns()};
-    if (window) window->resize(window->UnitsToPixelsX(kWidth), window->UnitsToPixelsY(kShortHeight));
+    if (window) window->setFixedSize(window->UnitsToPixelsX(kWidth), window->UnitsToPixelsY(kShortHeight));
     EnableItem(kPreview, false);
     ShowItem(kPreview, false);
     SetItemText(kPreviewButton, "Show Preview");
@@ -237,7 +240,7 @@ void DataImportDialogClass::ShowPreview(bool on) {
     EnableItem(kPreview, on);
     ShowItem(kPreview, on);
     SetItemText(kPreviewButton, on ? "Hide Preview" : "Show Preview");
-    if (window) window->resize(window->UnitsToPixelsX(kWidth), window->UnitsToPixelsY(on ? kTallHeight : kShortHeight));
+    if (window) window->setFixedSize(window->UnitsToPixelsX(kWidth), window->UnitsToPixelsY(on ? kTallHeight : kShortHeight));
     if (on) {
         ReadFields(area_);
         grid_->UpdateExtents();

@@ -25,16 +25,6 @@ for _ in $(seq 1 100); do [ -s port ] && break; sleep 0.1; done
 [ -s port ] || fail "the test server did not start"
 printf 'FRED=%s\nFREDURL=http://127.0.0.1:%s\n' "$key" "$(cat port)" >prefs
 
-# save: the input window written to out.txt until it holds the pattern (false if never).
-save() {
-  for _ in $(seq 1 50); do
-    xdotool key ctrl+s
-    sleep 0.3
-    grep -qE -- "$1" out.txt && return 0
-  done
-  return 1
-}
-
 : >out.txt
 start out.txt
 line "calendar(m) 1947:1"
@@ -94,7 +84,7 @@ xdotool key ctrl+End
 line "data(format=vkd) / payems"
 line "print 1947:1 1947:4 payems"
 line "print 2013:8 2013:9 payems"
-save "2013:09 +51000" || fail "PRINT did not show the last value of PAYEMS"
+saveinput "2013:09 +51000" || fail "PRINT did not show the last value of PAYEMS"
 shot printed
 grep -qE "^ *1947:01 +43000 *$" out.txt || fail "PAYEMS does not start with its first observation"
 grep -qE "^ *1947:02 +NA *$" out.txt || fail "the '.' observation is not missing"

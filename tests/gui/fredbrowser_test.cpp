@@ -2,6 +2,7 @@
 // window, which windows a category opens, the calendars and counts of the listed series,
 // the values fetched for them, a server that is down, and the access key kept out of
 // every title and alert. Also the reading of the answers' lines and attributes alone.
+#include <QMenu>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -198,6 +199,16 @@ TEST_F(FredBrowserTest, TheRootOpensAndEachCategoryOpensWhatItHas) {
         EXPECT_EQ(opened, c.opened) << "line " << c.line;
     }
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+    // The Window menu lists the titles as they are, "&" and all.
+    std::vector<std::string> listed;
+    for (QMenu* menu : appl->Frame()->findChildren<QMenu*>())
+        if (menu->title() == "&Window") {
+            emit menu->aboutToShow();
+            for (QAction* a : menu->actions()) listed.push_back(a->text().toStdString());
+        }
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const std::string& item) {
+        return item.find(" FRED - Subcategories of Money, Banking, && Finance") != std::string::npos;
+    })) << listed.size() << " items";
 
     // The series window lists the category's series; values come from the service.
     const std::vector<FREDSeriesBrowser*> lists = Windows<FREDSeriesBrowser>();

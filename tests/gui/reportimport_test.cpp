@@ -94,12 +94,18 @@ TEST_F(ReportImportTest, ACommaDelimitedFileOpensWithItsWholeSize) {
         EXPECT_EQ(d.Text(3), "2");
         d.Spin(13, -1);
         EXPECT_EQ(d.Text(12), "3");
-        // The preview shows and hides.
+        // The preview shows and hides, the dialog growing to hold it.
+        QWidget* window = d.Dialog()->window;
+        const int shortHeight = window->height();
         d.Click(17);
         EXPECT_TRUE(d.Shown(18));
         EXPECT_EQ(d.Text(17), "Hide Preview");
+        const QRect grid = d.Control(18)->geometry();
+        EXPECT_GT(window->height(), shortHeight);
+        EXPECT_LE(grid.bottom(), window->height()) << "the preview lies outside the dialog";
         d.Click(17);
         EXPECT_FALSE(d.Shown(18));
+        EXPECT_EQ(window->height(), shortHeight);
         EXPECT_EQ(d.Text(17), "Show Preview");
         d.SetText(3, "1");
         d.OK();
