@@ -130,7 +130,6 @@ const std::vector<int>& CommandsNotBuilt() {
         std::vector<int> c = {
             10008,                       // export (list and data windows)
             10001,                       // the folder chooser
-            10414,                       // the FRED browser
             10084, 10083, 10081,         // no help viewer
         };
         // The wizards are grey unless they act.

@@ -202,10 +202,15 @@ void RemoveDataCopyFile() {
 // ---- the list over the file ----
 
 std::vector<double> VkdDataList::ReadEntryValues(const DataEntry& entry, std::int64_t n) {
+    return owner_.ReadSourceValues(entry, n);
+}
+
+std::vector<double> VoskDataFileDocument::ReadSourceValues(const DataEntry& entry, std::int64_t n) {
     std::vector<double> values;
-    std::FILE* stream = owner_.file_;
-    if (entry.sourceRecord == 0 || !stream || n <= 0) return owner_.ReadOtherValues(entry, n);
-    const std::string path = owner_.path_;
+    std::FILE* stream = file_;
+    if (entry.sourceRecord == 0 || !stream || n <= 0)
+        return std::vector<double>(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), MissingValue);
+    const std::string path = path_;
     const std::int32_t record = static_cast<std::int32_t>(entry.sourceRecord);
     EngineWork([&] {
         VkdFile file;
@@ -218,10 +223,6 @@ std::vector<double> VkdDataList::ReadEntryValues(const DataEntry& entry, std::in
     });
     values.resize(static_cast<std::size_t>(n), MissingValue);
     return values;
-}
-
-std::vector<double> VoskDataFileDocument::ReadOtherValues(const DataEntry&, std::int64_t n) {
-    return std::vector<double>(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), MissingValue);
 }
 
 // ---- the window ----

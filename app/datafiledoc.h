@@ -180,9 +180,8 @@ public:
     static VoskDataFileDocument* LastActive();
 
 protected:
-    // The first n values of an entry that has no record in the file (a window listing a
-    // database reads them from there); missing values here.
-    virtual std::vector<double> ReadOtherValues(const DataEntry& entry, std::int64_t n);
+    // The first n values of an entry as the window's source holds them (here: the file).
+    virtual std::vector<double> ReadSourceValues(const DataEntry& entry, std::int64_t n);
 
 private:
     friend class VkdDataList;

@@ -98,7 +98,8 @@ bool DatabaseBrowser::ListSeries() {
     return true;
 }
 
-std::vector<double> DatabaseBrowser::ReadOtherValues(const DataEntry& entry, std::int64_t n) {
+std::vector<double> DatabaseBrowser::ReadSourceValues(const DataEntry& entry, std::int64_t n) {
+    if (entry.sourceRecord != 0) return VoskDataFileDocument::ReadSourceValues(entry, n);
     std::vector<double> values;
     if (opened_ && n > 0) {
         const std::string name = entry.name;

@@ -35,7 +35,9 @@ protected:
     // Opens the database (open runs on the interpreter thread, answering 0 after its
     // alert) and lists its series; a list ended by an error closes it again.
     void OpenAndList(const std::function<int()>& open);
-    std::vector<double> ReadOtherValues(const DataEntry& entry, std::int64_t n) override;
+    // An entry listed from the database reads its values there; one written to a file by
+    // Save As reads them from the file.
+    std::vector<double> ReadSourceValues(const DataEntry& entry, std::int64_t n) override;
     // A value the database gives, as the list shows it.
     virtual double ListedValue(double value) const { return value; }
     ESeriesRead& Reader() { return *reader_; }

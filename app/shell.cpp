@@ -21,8 +21,10 @@
 #include "app/commandline.h"
 #include "app/editcmds.h"
 #include "app/findfiles.h"
+#include "app/fredbrowser.h"
 #include "app/funcwizard.h"
 #include "app/procupdater.h"
+#include "app/reportimport.h"
 #include "app/matrixwindows.h"
 #include "app/serieswin.h"
 #include "app/symbolswin.h"
@@ -201,6 +203,7 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     // In batch mode, and with "One Graph Window Only", every graph goes to one window.
     InstallGraphWindows([] { return ReadyMode.load() != 1 || ThePreferences().oneGraph != 0; });
     InstallReportWindows();
+    InstallReportImport();
     GraphSaveKind.store(ThePreferences().graphFormat);
 }
 
@@ -340,6 +343,7 @@ bool VoskAppl::DoCommand(int command) {
         case 10405: RunCreateDialog(); return true;
         case 10402: RunVoskDataWizard(); return true;
         case 10403: RunDataWizard(); return true;
+        case 10414: OpenFredBrowser(); return true;
         case 10603: RunUnitRootDialog(); return true;
         case 10609: RunPloxDialog(); return true;
         case 10611: RunCointTestDialog(); return true;

@@ -104,8 +104,9 @@ bool ParseIsoDate(const std::string& text, int& year, int& month, int& day) {
            day <= 31 && year > 0 && year < 32768;
 }
 
-// The calendar of a frequency letter: type and frequency; false for a letter with none.
-bool CalendarOfLetter(char letter, int& type, int& frequency) {
+}  // namespace
+
+bool FredCalendarOfLetter(char letter, int& type, int& frequency) {
     switch (lexical::ToUpper(static_cast<unsigned char>(letter))) {
     case 'A': type = kCalPeriodsPerYear, frequency = 1; return true;
     case 'S': type = kCalPeriodsPerYear, frequency = 2; return true;
@@ -119,8 +120,6 @@ bool CalendarOfLetter(char letter, int& type, int& frequency) {
     default: return false;
     }
 }
-
-}  // namespace
 
 std::string PercentEncode(const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -197,16 +196,24 @@ std::string DataFRED::Request(const char* path, const std::string& id, bool show
     return base_ + path + "?series_id=" + PercentEncode(id) + (shown ? "" : "&api_key=" + key_);
 }
 
+int FredServiceSettings(std::string& address, std::string& key) {
+    address = Preference("FREDURL");
+    while (!address.empty() && (address.back() == '/' || address.back() == ' ')) address.pop_back();
+    if (address.empty()) return Msg::FredServiceHasNoAddress.number;
+    const bool https = StartsNoCase(address, "https://");
+    if (!https && !(StartsNoCase(address, "http://") && IsLoopback(HostOf(address)))) return Msg::FredServiceAddressNotHttps.number;
+    key = Preference("FRED");
+    if (!IsAccessKey(key)) return Msg::NoFredAccessKey.number;
+    return 0;
+}
+
 int DataFRED::OpenFile() {
     seriesTotal = 100000;
     next_ = 0;
-    base_ = Preference("FREDURL");
-    while (!base_.empty() && (base_.back() == '/' || base_.back() == ' ')) base_.pop_back();
-    if (base_.empty()) RaiseErrorHere(Msg::FredServiceHasNoAddress);
-    const bool https = StartsNoCase(base_, "https://");
-    if (!https && !(StartsNoCase(base_, "http://") && IsLoopback(HostOf(base_)))) RaiseErrorHere(Msg::FredServiceAddressNotHttps, base_.c_str());
-    key_ = Preference("FRED");
-    if (!IsAccessKey(key_)) RaiseErrorHere(Msg::NoFredAccessKey);
+    const int problem = FredServiceSettings(base_, key_);
+    if (problem == Msg::FredServiceHasNoAddress.number) RaiseErrorHere(Msg::FredServiceHasNoAddress);
+    if (problem == Msg::FredServiceAddressNotHttps.number) RaiseErrorHere(Msg::FredServiceAddressNotHttps, base_.c_str());
+    if (problem) RaiseErrorHere(Msg::NoFredAccessKey);
     return 1;
 }
 
@@ -235,7 +242,7 @@ int DataFRED::ReadSeriesHeader(SeriesReadHeader& header) {
     header.commentCount = title.empty() ? 0 : 1;
     const std::string letter = Attribute(series, "frequency_short");
     int type = 0, frequency = 0;
-    if (letter.empty() || !CalendarOfLetter(letter[0], type, frequency)) {
+    if (letter.empty() || !FredCalendarOfLetter(letter[0], type, frequency)) {
         ReportWarning(Msg::FredSeriesHasFrequency, id_.c_str(), letter.c_str());
         return 0;
     }

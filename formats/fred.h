@@ -23,6 +23,15 @@ std::string PercentEncode(const std::string& text);
 // the period of the date (the day dropped), day-based ones start on the day itself.
 CalendarInfo CalendarStartingOn(int type, int frequency, int year, int month, int day);
 
+// The service's address (FREDURL, without trailing slashes) and access key (FRED) when
+// both are good: 0, else the number of the message that says what is wrong (the address
+// goes into that message's text).
+int FredServiceSettings(std::string& address, std::string& key);
+
+// The calendar type and frequency of a short frequency letter of the service (A, S, Q, M,
+// W, D, B, in either case); false for a letter with none.
+bool FredCalendarOfLetter(char letter, int& type, int& frequency);
+
 class DataFRED final : public ESeriesRead {
 public:
     const char* FormatName() override { return "FRED"; }

@@ -6,11 +6,12 @@
 # the user dialogs of DBOX whose stores run there, the series editor's save made there, a
 # graph window painting while the interpreter thread plays pictures, graphs finished on
 # the interpreter thread reaching their windows, and reports shown on the interpreter
-# thread while the GUI thread restores remembered ones.
+# thread while the GUI thread restores remembered ones, and the FRED browsers fetching
+# from a server thread of the test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOSK_TSAN=ON -DVOSK_BENCH=OFF >/dev/null
-cmake --build build-tsan --target gui_platform_test gui_framework_test gui_shell_test gui_windows_test gui_reports_test
+cmake --build build-tsan --target gui_platform_test gui_framework_test gui_shell_test gui_windows_test gui_reports_test gui_browsers_test
 export QT_QPA_PLATFORM=offscreen VOSK_DATA_DIR="$PWD/data"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/gui/tsan.supp"
 build-tsan/tests/gui/gui_platform_test
@@ -18,3 +19,4 @@ build-tsan/tests/gui/gui_framework_test --gtest_filter="Documents*:ProgressBox*:
 build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DBoxTest*:DataFileTest*:WizardInputTest*:FunctionWizardDialogTest*:SymbolsWindowTest*:DataEditorTest*:SeriesWindowTest*:MatrixWindowTest*:DatabaseBrowserTest*:FameBrowserTest*"
 build-tsan/tests/gui/gui_windows_test --gtest_filter="GraphWindowTest.Painting*:FinishedGraphTest.GraphsFinishedOnTheInterpreterThread*"
 build-tsan/tests/gui/gui_reports_test --gtest_filter="ReportWindowTest.InterpreterThread*:ReportWindowTest.ShowReport*"
+build-tsan/tests/gui/gui_browsers_test --gtest_filter="FredBrowserTest*"

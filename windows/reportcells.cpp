@@ -129,6 +129,13 @@ void ApplyReportLayout(SPREADREPORT& report, std::int64_t r1, std::int64_t r2, s
 
 // ---- Paste ----
 
+void ReplaceReportTable(SPREADREPORT& report, const PastedTable& table) {
+    const std::string title = report.Title();
+    report.Clear();
+    report.SetTitle(title.c_str());
+    InsertPastedTable(report, table, 0, 0);
+}
+
 void InsertPastedTable(SPREADREPORT& report, const PastedTable& table, std::int64_t r0, std::int64_t c0) {
     if (table.rows <= 0 || table.columns <= 0) return;
     report.InsertRows(r0, table.rows);

@@ -69,10 +69,15 @@ struct PastedTable {
 // Reads clipboard bytes with the reader of a data format (127 WKS, 124 DIF, 121 text);
 // raises the reader's errors (engine side).
 PastedTable ReadPastedTable(const std::string& bytes, int formatCode);
+// The cells a table reader has scanned (engine side).
+class ETableRead;
+PastedTable TableOfScan(ETableRead& cells);
 // Inserts the table's rows at row r0 (the rows from r0 on move down) and puts its cells
 // from column c0 on: integers, reals (missing values among them) in the default format,
 // texts, and blank fields as empty cells.
 void InsertPastedTable(SPREADREPORT& report, const PastedTable& table, std::int64_t r0, std::int64_t c0);
+// The report's cells replaced by the table's (its title kept).
+void ReplaceReportTable(SPREADREPORT& report, const PastedTable& table);
 
 // Fills the engine's report-window hooks.
 void SetReportWindowHooks(void (*remember)(const SPREADREPORT&), void (*show)(const SPREADREPORT&, const char*));

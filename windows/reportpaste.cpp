@@ -49,6 +49,35 @@ private:
 
 }  // namespace
 
+PastedTable TableOfScan(ETableRead& cells) {
+    PastedTable table;
+    table.rows = cells.Grid().Rows();
+    table.columns = cells.Grid().Columns();
+    table.cells.assign(static_cast<std::size_t>(table.rows),
+                       std::vector<PastedTable::Cell>(static_cast<std::size_t>(table.columns)));
+    for (std::int64_t r = 0; r < table.rows; ++r)
+        for (std::int64_t c = 0; c < table.columns; ++c) {
+            PastedTable::Cell& cell = table.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const int kind = cells.GetCell(r, c);
+            if (kind == kCellNone) continue;
+            if (IsNumberCell(kind)) {
+                const double v = cells.currentNumber;
+                const bool whole = kind == kCellInteger && std::fabs(v) < 9.0e15 && v == std::trunc(v);
+                cell.kind = whole ? PastedTable::Cell::kInteger : PastedTable::Cell::kReal;
+                cell.number = v;
+            } else if (kind == kCellMissing) {
+                cell.kind = PastedTable::Cell::kReal;
+                cell.number = MissingValue;
+            } else if (kind == kCellBlank) {
+                cell.kind = PastedTable::Cell::kBlank;
+            } else {
+                cell.kind = PastedTable::Cell::kText;
+                cell.text = CellTextBuffer();
+            }
+        }
+    return table;
+}
+
 PastedTable ReadPastedTable(const std::string& bytes, int formatCode) {
     PastedTable table;
     const bool binary = FormatIsBinary(formatCode);
@@ -73,30 +102,7 @@ PastedTable ReadPastedTable(const std::string& bytes, int formatCode) {
     if (!cells) return table;
     reader->SetUnit(unit);
     cells->Restart();
-    table.rows = cells->Grid().Rows();
-    table.columns = cells->Grid().Columns();
-    table.cells.assign(static_cast<std::size_t>(table.rows),
-                       std::vector<PastedTable::Cell>(static_cast<std::size_t>(table.columns)));
-    for (std::int64_t r = 0; r < table.rows; ++r)
-        for (std::int64_t c = 0; c < table.columns; ++c) {
-            PastedTable::Cell& cell = table.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            const int kind = cells->GetCell(r, c);
-            if (kind == kCellNone) continue;
-            if (IsNumberCell(kind)) {
-                const double v = cells->currentNumber;
-                const bool whole = kind == kCellInteger && std::fabs(v) < 9.0e15 && v == std::trunc(v);
-                cell.kind = whole ? PastedTable::Cell::kInteger : PastedTable::Cell::kReal;
-                cell.number = v;
-            } else if (kind == kCellMissing) {
-                cell.kind = PastedTable::Cell::kReal;
-                cell.number = MissingValue;
-            } else if (kind == kCellBlank) {
-                cell.kind = PastedTable::Cell::kBlank;
-            } else {
-                cell.kind = PastedTable::Cell::kText;
-                cell.text = CellTextBuffer();
-            }
-        }
+    table = TableOfScan(*cells);
     reader.reset();
     fileUnit.CloseQuietly();
     return table;

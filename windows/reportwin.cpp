@@ -250,8 +250,9 @@ int EReport::ContextMenu(std::int64_t point) {
         QMenu menu;
         const std::pair<int, const char*> items[] = {{10024, "Copy"}, {10025, "Copy->TeX"}, {10028, "Select All"},
                                                      {0, nullptr},    {10010, "Print"},     {10008, "Export"},
-                                                     {10041, "Reformat"}};
+                                                     {10041, "Reformat"}, {10009, "Import Data..."}};
         for (const auto& [command, text] : items) {
+            if (command == 10009 && !ReportImportOperation) continue;
             if (!command) {
                 menu.addSeparator();
                 continue;
@@ -275,8 +276,9 @@ void EReport::UpdateEditMenu() {
     app->SetMenuItem(10041, 1, &layout, -1);
     // A table pasted from the clipboard is inserted at the current cell.
     app->SetMenuItem(10026, 1, nullptr, -1);
-    // Importing a data file into a report is not offered.
-    for (const int c : {10006, 10009, 10023, 10027, 10031, 10032, 10033}) app->SetMenuItem(c, 0, nullptr, -1);
+    const std::string import = "Import Data...";
+    app->SetMenuItem(10009, ReportImportOperation ? 1 : 0, &import, -1);
+    for (const int c : {10006, 10023, 10027, 10031, 10032, 10033}) app->SetMenuItem(c, 0, nullptr, -1);
     for (int c = 10042; c <= 10048; ++c) app->SetMenuItem(c, 0, nullptr, -1);
 }
 
@@ -391,6 +393,18 @@ void EReport::Paste() {
     };
     if (EApplication* app = EApplication::Instance()) app->RunEngineJob(job);
     else job();
+}
+
+int (*ReportImportOperation)(EReport& report) = nullptr;
+
+int EReport::Merge() {
+    if (!ReportImportOperation) return 0;
+    const int taken = ReportImportOperation(*this);
+    if (taken) {
+        ClearSelection();
+        Refresh();
+    }
+    return taken;
 }
 
 void VoskReport::OnMessage(int message, std::int64_t argument) {

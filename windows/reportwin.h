@@ -84,6 +84,8 @@ public:
     int CanPrintSelection() override { return printLines_.empty() ? 1 : 0; }
     void SelectAll() override;
     void Paste() override;
+    // Import Data: the report's table read from a file (File > Merge, the context menu).
+    int Merge() override;
     int ChangeLayout() override;
     int IsBusy() override { return 0; }
 
@@ -108,6 +110,11 @@ private:
     // While printing: the report's text lines, printed as the rows of one column.
     std::vector<std::string> printLines_;
 };
+
+// What Import Data runs on a report window: set by the program, which reads the file
+// and asks for the part of it to keep; none in the window library alone (Import Data is
+// then not offered). 1 when the report took the file's table.
+extern int (*ReportImportOperation)(EReport& report);
 
 // The window of an instruction's report: it closes on Close All Reports (message 1025).
 class VoskReport : public EReport {

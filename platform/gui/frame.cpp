@@ -198,7 +198,10 @@ void FrameWindow::FillWindowList(QMenu* menu) {
     windowItems_.push_back(menu->addSeparator());
     int n = 0;
     for (QMdiSubWindow* w : windows) {
-        QAction* a = menu->addAction(QString("&%1 %2").arg(n + 1).arg(w->windowTitle()));
+        // A title's own "&" stays a character, not the item's shortcut letter.
+        QString title = w->windowTitle();
+        title.replace('&', "&&");
+        QAction* a = menu->addAction(QString("&%1 %2").arg(n + 1).arg(title));
         a->setCheckable(true);
         a->setChecked(w == mdi_->activeSubWindow());
         connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
