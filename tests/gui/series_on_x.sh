@@ -12,16 +12,6 @@ set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 show_on_failure=out.txt
 
-# save: the input window written to out.txt until it holds the pattern (false if never).
-save() {
-  for _ in $(seq 1 50); do
-    xdotool key ctrl+s
-    sleep 0.3
-    grep -qE -- "$1" out.txt && return 0
-  done
-  return 1
-}
-
 : >out.txt
 start out.txt
 line "calendar(q) 1990 1"
@@ -44,7 +34,7 @@ shot series_selected
 xdotool mousemove 600 960 click 1
 sleep 0.5
 line "display %selseries()"
-save "^ *2 +3 *$" || fail "%SELSERIES did not give the series numbers 2 and 3"
+saved "^ *2 +3 *$" || fail "%SELSERIES did not give the series numbers 2 and 3"
 
 line "declare rect a(3,3)"
 line "compute a = %const(1)"
@@ -77,7 +67,7 @@ xdotool key Return
 sleep 1
 xdotool mousemove 600 960 click 1
 sleep 0.5
-save "^ *75 *$" || fail "a(2,2) did not hold the edited value"
+saved "^ *75 *$" || fail "a(2,2) did not hold the edited value"
 shot medit_closed
 
 # Back in the Series window, the rows still selected: its toolbar's Statistics,

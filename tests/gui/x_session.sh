@@ -13,6 +13,8 @@
 #   waittext <file> <text>  waits until the file holds the text (blanks and line ends
 #                      squeezed to one blank, none at either end)
 #   gone <title>       waits until no window of that caption is on the screen
+#   saved <pattern> [<tries>]  Ctrl+S in the input window until out.txt holds the pattern
+#                      (an extended regular expression); false if it never does
 vosk=$1
 work=$2
 shots=${3:-}
@@ -106,4 +108,13 @@ gone() {
     sleep 0.1
   done
   fail "the dialog '$1' stayed"
+}
+
+saved() {
+  for _ in $(seq 1 "${2:-60}"); do
+    xdotool key ctrl+s
+    sleep 0.3
+    grep -qE -- "$1" out.txt && return 0
+  done
+  return 1
 }
