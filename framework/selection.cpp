@@ -99,10 +99,12 @@ bool EDragDrop::TrackDrag(int kind, std::int64_t point) {
 
 bool EDragDrop::FinishDrag() {
     if (!dragging) return false;
-    dragging = 0;
     EApplication* app = EApplication::Instance();
     const int kind = StartItems();
+    // The source is still dragging while the target takes the items: that is how the
+    // target finds where they come from.
     if (app && kind != 0) app->DropDragged(kind, *this);
+    dragging = 0;
     if (app) app->EndDragCursor();
     return true;
 }

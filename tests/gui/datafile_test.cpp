@@ -443,12 +443,11 @@ TEST_F(DataFileEditTest, DraggedSeriesGoOverWithTheirValues) {
     ASSERT_EQ(from->StartItems(), 1030);
     EXPECT_EQ(to->CanAcceptDrop(1030, from->dragData), 1);
     EXPECT_EQ(from->CanAcceptDrop(1030, from->dragData), 0);
+    // The drag has reached the other window: the release drops the rows there.
     from->dragging = 1;
-    std::uint64_t item = 0;
-    ASSERT_TRUE(to->BeginDrop(1030));
-    while (from->NextItem(item)) to->DropItem(1030, 0, item);
-    to->EndDrop(1030, item);
-    from->dragging = 0;
+    appl->dragTarget = to;
+    ASSERT_TRUE(from->FinishDrag());
+    EXPECT_EQ(from->dragging, 0);
     EXPECT_EQ(Names(to), (std::vector<std::string>{"GDP", "U", "M"}));
     std::string undo;
     to->GetUndoText(undo);

@@ -28,3 +28,29 @@ sleep 0.5
 xdotool mousemove 540 51 click 1
 sleep 0.8
 shot tiled
+# The row of GDP clicked (selected), pressed again and dragged over the Series window,
+# released there.
+xdotool mousemove 449 91 click 1
+sleep 0.5
+xdotool mousemove 449 91 mousedown 1
+sleep 0.3
+for x in 480 560 680 800 900 1000 1045; do
+  xdotool mousemove "$x" 300
+  sleep 0.15
+done
+xdotool mousemove 1045 418
+sleep 0.5
+shot dragging
+xdotool mouseup 1
+sleep 1.5
+shot dropped
+# The input window takes the keyboard again; PRINT shows GDP where its dates put it.
+xdotool mousemove 209 313 click 1
+sleep 0.5
+line "print / gdp"
+saved "1990:03 +1\.5" || fail "PRINT did not show GDP's first value at 1990:03"
+saved "1998:03 +33\.5" || fail "PRINT did not show GDP's last value at 1998:03"
+grep -q "##" out.txt && fail "an error was reported"
+shot printed
+stop
+echo "series dropped into the Series window: ok"

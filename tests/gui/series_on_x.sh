@@ -73,7 +73,7 @@ shot medit_closed
 # Back in the Series window, the rows still selected: its toolbar's Statistics,
 # Covariance/Correlation Matrix, View Data and Time Series Graph, the window brought to
 # the front by View > Series Window before each.
-for button in 224 257 290 92; do
+for button in 323 356 389 191; do
   xdotool key alt+v
   sleep 0.5
   xdotool key s

@@ -351,12 +351,11 @@ protected:
         file_->SelectRows(rows);
         ASSERT_EQ(file_->StartItems(), 1030);
         ASSERT_EQ(w.CanAcceptDrop(1030, file_->dragData), 1);
+        // The drag has reached the Series window; the release drops the items there.
         file_->dragging = 1;
-        std::uint64_t item = 0;
-        ASSERT_TRUE(w.BeginDrop(1030));
-        while (file_->NextItem(item)) w.DropItem(1030, 0, item);
-        w.EndDrop(1030, item);
-        file_->dragging = 0;
+        appl->dragTarget = &w;
+        ASSERT_TRUE(file_->FinishDrag());
+        EXPECT_EQ(file_->dragging, 0);
     }
     // A workspace series as the editor reads it: its defined stretch and its start.
     SeriesRead Read(VoskSeriesList& w, const std::string& name) {
