@@ -90,7 +90,6 @@ public:
     // Stores the records in the workspace, one by one (a refused one is told in an alert
     // and the others still go in), then asks for new rows; how many went in.
     int AddSeries(const std::vector<DataEntry>& records);
-    ListFilter& Filter() { return view_.Filter(); }
     // The series of the listed rows in row order (the filter and sort applied).
     std::vector<std::string> ListedNames();
 
