@@ -26,6 +26,7 @@
 #include "platform/gui/guicall.h"
 #include "platform/gui/messagebox.h"
 #include "windows/dataedit.h"
+#include "windows/datedialog.h"
 #include "windows/datatransfer.h"
 #include "windows/quickviews.h"
 #include "windows/reportlist.h"
@@ -37,6 +38,8 @@ const char* const kColumnNames[kColumns] = {"Name", "Obs", "F", "Dates", "Commen
 const int kColumnChars[kColumns] = {16, 6, 2, 23, 40};
 // The drag kind of series records of a data list.
 constexpr int kSeriesRecordsKind = 1030;
+// The context menu's commands of the list itself (no frame command carries them).
+constexpr int kRenameItem = 10091, kRedateItem = 10092, kY2KItem = 10093;
 
 std::string Trimmed(const char* text) {
     std::string s = text ? text : "";
@@ -197,6 +200,52 @@ const std::string& DataCopyFilePath() {
 
 void RemoveDataCopyFile() {
     TheCopyFile().Remove();
+}
+
+bool ImportSeriesFromChosenFile(std::vector<DataEntry>& series) {
+    // Every data format of the file dialogs.
+    std::vector<int> kinds;
+    for (const FileTypeRow& row : FileTypeTable())
+        if (row.code >= 101 && row.code <= 144 && std::find(kinds.begin(), kinds.end(), row.code) == kinds.end())
+            kinds.push_back(row.code);
+    kinds.push_back(0);
+    std::FILE* file = nullptr;
+    if (GetFileName(file, nullptr, "Import From", kinds.data(), 0, kFileBinary) < 1) return false;
+    std::fclose(file);
+    const std::string path = ChosenFilePath;
+    const auto code = static_cast<DataFormatCode>(ChosenFileKind);
+    CalendarInfo asked;
+    bool askedOk = false, askedOnce = false, cancelled = false;
+    // Table files are laid out in the import dialog first; Cancel there reads nothing.
+    if (!EngineWork([&] {
+            series = ImportSeriesFromFile(path, code, cancelled, [&](CalendarInfo& c) {
+                if (!askedOnce) {
+                    askedOnce = true;
+                    plat::GuiCall([&] { askedOk = AskDataFileDates(asked); });
+                }
+                c = asked;
+                return askedOk;
+            });
+        }))
+        return false;
+    return !cancelled;
+}
+
+bool DraggedSeriesRecord(const EDocument* target, std::uint64_t item, DataEntry& record) {
+    // The source is the data-file window whose drag is going on.
+    VoskDataFileDocument* from = nullptr;
+    if (EApplication* app = EApplication::Instance())
+        for (EDocument* d : app->Documents())
+            if (auto* w = dynamic_cast<VoskDataFileDocument*>(d); w && w != target && w->dragging) from = w;
+    if (!from) return false;
+    DataList& list = from->List();
+    const auto number = static_cast<std::int64_t>(item);
+    if (number < 1 || number > static_cast<std::int64_t>(list.Entries().size())) return false;
+    record = list.Entry(number);
+    record.pending = list.EntryValues(number);
+    record.hasPending = true;
+    record.sourceRecord = 0;
+    return true;
 }
 
 // ---- the list over the file ----
@@ -619,32 +668,8 @@ int VoskDataFileDocument::CanPaste() { return TheCopyFile().stream && !IsReadOnl
 
 int VoskDataFileDocument::Merge() {
     if (IsReadOnly()) return 0;
-    // Every data format of the file dialogs.
-    std::vector<int> kinds;
-    for (const FileTypeRow& row : FileTypeTable())
-        if (row.code >= 101 && row.code <= 144 && std::find(kinds.begin(), kinds.end(), row.code) == kinds.end())
-            kinds.push_back(row.code);
-    kinds.push_back(0);
-    std::FILE* file = nullptr;
-    if (GetFileName(file, nullptr, "Import From", kinds.data(), 0, kFileBinary) < 1) return 0;
-    std::fclose(file);
-    const std::string path = ChosenFilePath;
-    const auto code = static_cast<DataFormatCode>(ChosenFileKind);
     std::vector<DataEntry> series;
-    CalendarInfo asked;
-    bool askedOk = false, askedOnce = false, cancelled = false;
-    if (!EngineWork([&] {
-            series = ImportSeriesFromFile(path, code, cancelled, [&](CalendarInfo& c) {
-                if (!askedOnce) {
-                    askedOnce = true;
-                    plat::GuiCall([&] { askedOk = AskDataFileDates(asked); });
-                }
-                c = asked;
-                return askedOk;
-            });
-        }))
-        return 0;
-    if (cancelled) return 0;
+    if (!ImportSeriesFromChosenFile(series)) return 0;
     AddSeries(series, "Data import");
     return 1;
 }
@@ -718,13 +743,10 @@ bool VoskDataFileDocument::FindValueInList(double value, std::int64_t& row, std:
 }
 
 void VoskDataFileDocument::Find() {
-    double value = 0;
-    if (RunValueFindDialog(&value) != 1) return;
     std::int64_t row = 0, observation = 0;
-    if (!FindValueInList(value, row, observation)) {
-        UICallbacks().Alert("Not Found");
+    if (!AskAndFindValue([this](double v, std::int64_t& r, std::int64_t& o) { return FindValueInList(v, r, o); }, row,
+                         observation))
         return;
-    }
     auto* editor = new DataEditDocument(list_, this);
     if (!editor->LoadEntry(list_.RowEntry(row))) {
         editor->Destroy();
@@ -759,10 +781,18 @@ int VoskDataFileDocument::ContextMenu(std::int64_t point) {
         {10026, "Paste", CanPaste() != 0},      {10027, "Delete", CanDelete() != 0},
         {10028, "Select All", true},            {-1, "", false},
         {10008, "Export", true},                {10015, "Export Catalog", true},
+        {-1, "", false},                        {kRenameItem, "Rename...", CanDelete() != 0},
+        {kRedateItem, "Redate...", CanDelete() != 0}, {kY2KItem, "Y2K Update", CanDelete() != 0},
     };
     int chosen = 0;
     plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
-    if (chosen == 10015) {
+    if (chosen == kRenameItem) {
+        RenameSelected();
+    } else if (chosen == kRedateItem) {
+        RedateSelected();
+    } else if (chosen == kY2KItem) {
+        Y2KUpdate();
+    } else if (chosen == 10015) {
         std::string path;
         int format = 0;
         if (AskExportFile(path, format)) {
@@ -842,6 +872,32 @@ void VoskDataFileDocument::RenameSelected() {
     Refilter();
 }
 
+bool VoskDataFileDocument::AskRedate(const DataEntry& first, CalendarInfo& calendar) {
+    CalendarInfo chosen = first.calendar;
+    DateDialogClass dialog(first.name.c_str(), first.calendar, &chosen);
+    if (dialog.RunModal() != 1) return false;
+    calendar = chosen;
+    return true;
+}
+
+void VoskDataFileDocument::RedateSelected() {
+    if (IsReadOnly()) return;
+    TakeSelection();
+    const std::vector<std::int64_t> chosen = list_.SelectedEntries();
+    if (chosen.empty()) return;
+    CalendarInfo calendar;
+    if (!AskRedate(list_.Entry(chosen.front()), calendar)) return;
+    list_.RedateSelected(calendar);
+    Refilter();
+}
+
+void VoskDataFileDocument::Y2KUpdate() {
+    if (IsReadOnly()) return;
+    TakeSelection();
+    list_.Y2KUpdate();
+    Refilter();
+}
+
 void VoskDataFileDocument::NewSeries() {
     if (IsReadOnly()) return;
     auto* editor = new DataEditDocument(list_, this);
@@ -904,20 +960,8 @@ int VoskDataFileDocument::CanAcceptDrop(int kind, const void* data) {
 }
 
 int VoskDataFileDocument::DropItem(int kind, std::int64_t, std::uint64_t item) {
-    if (kind != kSeriesRecordsKind) return 0;
-    // The source is the data window whose drag is going on.
-    VoskDataFileDocument* from = nullptr;
-    if (EApplication* app = EApplication::Instance())
-        for (EDocument* d : app->Documents())
-            if (auto* w = dynamic_cast<VoskDataFileDocument*>(d); w && w != this && w->dragging) from = w;
-    if (!from) return 0;
-    DataList& list = from->list_;
-    const auto number = static_cast<std::int64_t>(item);
-    if (number < 1 || number > static_cast<std::int64_t>(list.Entries().size())) return 0;
-    DataEntry record = list.Entry(number);
-    record.pending = list.EntryValues(number);
-    record.hasPending = true;
-    record.sourceRecord = 0;
+    DataEntry record;
+    if (kind != kSeriesRecordsKind || !DraggedSeriesRecord(this, item, record)) return 0;
     if (!dropOpen_) {
         list_.BeginAction("Drop");
         dropOpen_ = true;

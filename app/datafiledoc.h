@@ -52,6 +52,15 @@ void OfferFileAsDataUnit(const std::string& path);
 const std::string& DataCopyFilePath();
 void RemoveDataCopyFile();
 
+// Import...: a file dialog for a data file of any readable format, whose series are read
+// on the interpreter thread (a file without dates asks for them once). False when
+// cancelled, or after the reader's error was told in an alert (GUI thread).
+bool ImportSeriesFromChosenFile(std::vector<DataEntry>& series);
+class EDocument;
+// The record of entry item of the data-file window (other than target) whose drag is going
+// on, with its values as pending ones and no source record; false without such a drag.
+bool DraggedSeriesRecord(const EDocument* target, std::uint64_t item, DataEntry& record);
+
 class VoskDataFileDocument;
 // The list of a data-file window: values of series the file holds are read from it.
 class VkdDataList : public DataList {
@@ -173,6 +182,14 @@ public:
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
     // Renames the selected entries in turn ("Series Rename"; Cancel ends the turn).
     void RenameSelected();
+    // Gives the selected entries the calendar the date dialog (on the first of them) is
+    // left with ("Series Redate"; Cancel changes nothing).
+    void RedateSelected();
+    // Adds 1900 to the two-digit start years of the selected dated entries ("Y2K Update").
+    void Y2KUpdate();
+    // The question of Redate, open to tests: the calendar for the selected entries, asked
+    // on the first of them; false for Cancel.
+    virtual bool AskRedate(const DataEntry& first, CalendarInfo& calendar);
     // A series editor on a new entry of the list.
     void NewSeries();
 

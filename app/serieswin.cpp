@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/datafiledoc.h"
 #include "app/interpreter.h"
 #include "app/symbolswin.h"
 #include "core/calendar.h"
+#include "core/dates.h"
+#include "core/errors.h"
+#include "core/missing.h"
 #include "core/series.h"
 #include "core/state.h"
 #include "core/uicallbacks.h"
 #include "eval/fn_objects.h"
 #include "framework/application.h"
+#include "framework/dialog.h"
 #include "framework/toolbar.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
@@ -22,6 +27,8 @@
 namespace {
 
 constexpr int kColumns = 5;
+// The drag kind of series records of a data list.
+constexpr int kSeriesRecordsKind = 1030;
 const char* const kHeaders[kColumns] = {"Name", "Obs", "F", "Dates", "Comments"};
 const int kWidths[kColumns] = {16, 7, 2, 23, 40};
 
@@ -45,6 +52,9 @@ struct SeriesButton {
     const char* tip;
 };
 constexpr SeriesButton kButtons[] = {{151, 1, "Select All"},
+                                     {171, 2, "Change Layout"},
+                                     {102, 4, "Find"},
+                                     {213, 7, "Import"},
                                      {211, 9, "New Series"},
                                      {0, 0, nullptr},
                                      {201, 11, "Time Series Graph"},
@@ -67,7 +77,7 @@ ToolbarTable SeriesButtons() {
         ToolbarButton button;
         button.bitmap = b.bitmap;
         button.command = b.command;
-        button.state = b.command == 1 || b.command == 9 ? kButtonEnabled : 0;
+        button.state = b.command < 11 ? kButtonEnabled : 0;
         t.push_back(button);
     }
     ToolbarButton end;
@@ -130,6 +140,46 @@ std::vector<SeriesListRow> SeriesListRows() {
     return rows;
 }
 
+std::int64_t StoreSeriesInWorkspace(const DataEntry& record) {
+    const CalendarInfo& ws = TheWorkspace().calendar;
+    const auto n = static_cast<Entry>(std::max<std::int64_t>(record.count, 0));
+    Entry start = 1;
+    if (IsDated(ws)) {
+        // Only the workspace's own frequency maps entry for entry.
+        if (!IsDated(record.calendar) || IsPanel(record.calendar) != IsPanel(ws) ||
+            !SameListFrequency(record.calendar, ws)) {
+            char theirs[64], ours[64];
+            RaiseErrorHere(Msg::SeriesOfFrequencyDoesNotFit, record.name.c_str(),
+                           DescribeFrequency(record.calendar, theirs, sizeof theirs),
+                           DescribeFrequency(ws, ours, sizeof ours));
+        }
+        start = MapEntryToCalendar(1, record.calendar, ws, true);
+    }
+    if (n > 0 && start < 1)
+        RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", start, start + n - 1, record.name.c_str());
+    SERIES* s = WorkspaceSeriesNamed(record.name);
+    // The record replaces the series: none of its old values stay beside the new ones.
+    SetSeriesValues(s, nullptr, 1, 0);
+    if (n > 0) {
+        EntryRange range;
+        range.start = start;
+        range.end = start + n - 1;
+        EntryArray<double> out = PrepareSeriesForWriting(s, range);
+        if (!out) return -1;
+        for (Entry k = 0; k < n; ++k)
+            out[start + k] = static_cast<std::size_t>(k) < record.pending.size() ? record.pending[static_cast<std::size_t>(k)]
+                                                                                 : MissingValue;
+    }
+    return SeriesNumberOf(s);
+}
+
+std::vector<double> SeriesViewList::ReadEntryValues(const DataEntry& entry, std::int64_t n) {
+    const auto k = static_cast<std::size_t>(entry.number - 1);
+    std::vector<double> out = k < values.size() ? values[k] : std::vector<double>{};
+    out.resize(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), MissingValue);
+    return out;
+}
+
 VoskSeriesList::VoskSeriesList() : buttons_(SeriesButtons()), self_(std::make_shared<VoskSeriesList*>(this)) {
     gSeriesWindow = this;
     SetTitle("List of Series");
@@ -164,13 +214,23 @@ void VoskSeriesList::SetRows(std::vector<SeriesListRow> rows) {
     pending_ = false;
     const std::vector<std::int64_t> kept = SelectedNumbers();
     rows_ = std::move(rows);
-    const auto n = static_cast<std::int64_t>(rows_.size());
+    Relist(kept);
+}
+
+void VoskSeriesList::Relist(const std::vector<std::int64_t>& kept) {
+    view_.RemoveAllEntries();
+    view_.values.clear();
+    for (const SeriesListRow& r : rows_) view_.AppendEntry(r.entry, 0, 0);
+    view_.ApplyFilter();
+    // An item holds the entry number of its row: the row's place in the snapshot.
+    const std::int64_t n = view_.RowCount();
     list.Reserve(n, false);
     list.count = n;
     list.selectedCount = 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        const bool on = std::find(kept.begin(), kept.end(), rows_[static_cast<std::size_t>(i)].number) != kept.end();
-        list.entries[static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(i + 1), on ? kItemSelected : std::uint8_t{0}};
+        const std::int64_t entry = view_.RowEntry(i);
+        const bool on = std::find(kept.begin(), kept.end(), rows_[static_cast<std::size_t>(entry - 1)].number) != kept.end();
+        list.entries[static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(entry), on ? kItemSelected : std::uint8_t{0}};
         if (on) ++list.selectedCount;
     }
     if (EHybridDocument::Rows().current >= n) EHybridDocument::Rows().current = n > 0 ? n - 1 : 0;
@@ -211,7 +271,7 @@ void VoskSeriesList::PublishSelection() {
 void VoskSeriesList::SyncButtons() {
     const bool any = list.selectedCount > 0;
     for (ToolbarButton& b : buttons_) {
-        if (b.command <= 1 || b.command == 9) continue;
+        if (b.command < 11) continue;
         const std::int32_t state = any ? kButtonEnabled : 0;
         if (b.state != state) {
             b.state = state;
@@ -229,8 +289,21 @@ void VoskSeriesList::ShowChanges() {
     if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
 }
 
+const SeriesListRow* VoskSeriesList::RowAt(std::int64_t row) const {
+    if (row < 0 || row >= list.count) return nullptr;
+    const std::uint64_t entry = list.entries[static_cast<std::size_t>(row)].value;
+    return entry >= 1 && entry <= rows_.size() ? &rows_[entry - 1] : nullptr;
+}
+
+std::vector<std::string> VoskSeriesList::ListedNames() {
+    std::vector<std::string> names;
+    for (std::int64_t row = 0; row < list.count; ++row)
+        if (const SeriesListRow* r = RowAt(row)) names.push_back(r->entry.name);
+    return names;
+}
+
 void VoskSeriesList::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
-    rows = static_cast<std::int64_t>(rows_.size());
+    rows = list.count;
     columns = kColumns;
 }
 
@@ -238,9 +311,10 @@ int VoskSeriesList::GetCellText(std::int64_t row, std::int64_t column, std::stri
     text.clear();
     format.alignment = column == 1 ? 1 : 0;
     format.spanEnd = kSpanNone;
-    if (row < 0 || row >= static_cast<std::int64_t>(rows_.size()) || column < 0 || column >= kColumns) return kCellEmpty;
+    const SeriesListRow* r = RowAt(row);
+    if (!r || column < 0 || column >= kColumns) return kCellEmpty;
     // The data list's row text, a tab between the columns.
-    const std::string line = DataRowText(rows_[static_cast<std::size_t>(row)].entry);
+    const std::string line = DataRowText(r->entry);
     std::size_t from = 0;
     for (std::int64_t c = 0; c < column && from != std::string::npos; ++c) {
         from = line.find('\t', from);
@@ -272,8 +346,91 @@ void VoskSeriesList::OnMessage(int message, std::int64_t argument) {
 }
 
 void VoskSeriesList::ActivateCell(std::int64_t row, std::int64_t) {
-    if (row < 0 || row >= static_cast<std::int64_t>(rows_.size())) return;
-    VoskTSEditDocument::OpenSeries(rows_[static_cast<std::size_t>(row)].number, this);
+    if (const SeriesListRow* r = RowAt(row)) VoskTSEditDocument::OpenSeries(r->number, this);
+}
+
+// ---- additions, the layout and the value search ----
+
+int VoskSeriesList::CanAcceptDrop(int kind, const void* data) {
+    // The rows of data lists; the window drags nothing of its own.
+    return kind == kSeriesRecordsKind && data && data != this ? 1 : 0;
+}
+
+int VoskSeriesList::BeginDrop(int) {
+    dropped_.clear();
+    return 1;
+}
+
+int VoskSeriesList::DropItem(int kind, std::int64_t, std::uint64_t item) {
+    DataEntry record;
+    if (kind != kSeriesRecordsKind || !DraggedSeriesRecord(this, item, record)) return 0;
+    dropped_.push_back(std::move(record));
+    return 1;
+}
+
+int VoskSeriesList::EndDrop(int, std::uint64_t) {
+    std::vector<DataEntry> records;
+    records.swap(dropped_);
+    AddSeries(records);
+    return 1;
+}
+
+int VoskSeriesList::AddSeries(const std::vector<DataEntry>& records) {
+    int stored = 0;
+    for (const DataEntry& record : records) {
+        std::int64_t number = -1;
+        if (RunOnEngineSide([&] { number = StoreSeriesInWorkspace(record); }) && number > 0) ++stored;
+    }
+    if (!records.empty()) Refresh();
+    return stored;
+}
+
+int VoskSeriesList::Merge() {
+    std::vector<DataEntry> series;
+    if (!ImportSeriesFromChosenFile(series)) return 0;
+    AddSeries(series);
+    return 1;
+}
+
+int VoskSeriesList::ChangeLayout() {
+    if (RunContentsDialog(view_.Filter()) != 1) return 0;
+    Relist(SelectedNumbers());
+    UpdateExtents();
+    InvalidateAll();
+    PublishSelection();
+    menusDirty = 1;
+    return 1;
+}
+
+bool VoskSeriesList::FindValueInList(double value, std::int64_t& row, std::int64_t& observation) {
+    // The listed series' values, read in one go on the interpreter's side.
+    std::vector<std::int64_t> numbers;
+    for (const SeriesListRow& r : rows_) numbers.push_back(r.number);
+    std::vector<std::vector<double>> values;
+    if (!RunOnEngineSide([&] {
+            for (const std::int64_t n : numbers) values.push_back(ReadSeriesForEditing(n).values);
+        }))
+        return false;
+    view_.values = std::move(values);
+    const bool found = view_.FindValue(value, row, observation);
+    view_.values.clear();
+    if (!found) return false;
+    list.SetSelected(0, list.count - 1, 0);
+    list.SetSelected(row, row, 1);
+    Rows().current = row;
+    ShowChanges();
+    return true;
+}
+
+void VoskSeriesList::Find() {
+    std::int64_t row = 0, observation = 0;
+    if (!AskAndFindValue([this](double v, std::int64_t& r, std::int64_t& o) { return FindValueInList(v, r, o); }, row,
+                         observation))
+        return;
+    const SeriesListRow* r = RowAt(row);
+    if (!r) return;
+    if (VoskTSEditDocument* editor = VoskTSEditDocument::OpenSeries(r->number, this))
+        editor->MoveCurrentTo(editor->first + observation - 1);
 }
 
 int VoskSeriesList::DoViewCommand(int command) {
@@ -314,9 +471,12 @@ int VoskSeriesList::DoViewCommand(int command) {
 }
 
 int VoskSeriesList::DoDocumentCommand(int button) {
-    if (button == 1) {
-        SelectAll();
-        return 1;
+    switch (button) {
+        case 1: SelectAll(); return 1;
+        case 2: ChangeLayout(); return 1;
+        case 4: Find(); return 1;
+        case 7: Merge(); return 1;
+        default: break;
     }
     if (button == 9) {
         // A new series in the series editor; its Save makes it a workspace series, and the
@@ -333,8 +493,12 @@ void VoskSeriesList::UpdateEditMenu() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
     // Nothing to save, cut, copy or delete: the rows are the workspace's series.
-    for (const int command : {10007, 10006, 10024, 10023, 10027, 10010, 10008, 10009, 10041})
+    for (const int command : {10007, 10006, 10024, 10023, 10027, 10010, 10008, 10032, 10033})
         app->SetMenuItem(command, 0, nullptr, -1);
+    const std::string import = "Import...", layout = "Change Layout...";
+    app->SetMenuItem(10009, 1, &import, -1);
+    app->SetMenuItem(10041, 1, &layout, -1);
+    app->SetMenuItem(10031, 1, nullptr, -1);
     const int any = list.selectedCount > 0 ? 1 : 0;
     for (int command = 10042; command <= 10048; ++command) app->SetMenuItem(command, any, nullptr, -1);
 }

@@ -31,6 +31,23 @@ struct SeriesListRow {
 // The user series in number order, the released and hidden ones and the constant left out
 // (interpreter thread).
 std::vector<SeriesListRow> SeriesListRows();
+// Makes a record dropped or imported into the Series window the workspace series of its
+// name (any case; made when there is none, else its values replaced): its first value
+// lands at the workspace entry of its start date. An undated workspace takes the values
+// from entry 1. Errors: 101 when the name belongs to anything but a series, 1856 when the
+// record's frequency is not the dated workspace's, 505 when it starts before the
+// workspace. The series number (interpreter thread).
+std::int64_t StoreSeriesInWorkspace(const DataEntry& record);
+
+// The Series window's rows as a data list: filtered and sorted by the contents dialog, its
+// values (for Find) those read from the workspace beforehand.
+class SeriesViewList : public DataList {
+public:
+    std::vector<std::vector<double>> values;  // by entry number - 1
+
+protected:
+    std::vector<double> ReadEntryValues(const DataEntry& entry, std::int64_t n) override;
+};
 
 class VoskSeriesList : public EHybridDocument {
 public:
@@ -56,6 +73,26 @@ public:
     int CanDelete() override { return 0; }
     int Save() override { return 0; }
 
+    // Series dragged from a data-file window become workspace series as they are dropped.
+    int CanAcceptDrop(int kind, const void* data) override;
+    int BeginDrop(int kind) override;
+    int DropItem(int kind, std::int64_t point, std::uint64_t item) override;
+    int EndDrop(int kind, std::uint64_t item) override;
+    // Import...: the series of a data file become workspace series.
+    int Merge() override;
+    // Change Layout: the contents dialog ("List Which Series") filters and sorts the rows.
+    int ChangeLayout() override;
+    // "Data Value Find": the first listed series holding the value (NA: a missing one),
+    // selected and opened in the series editor at it; else "Not Found".
+    void Find() override;
+    // The search itself; the row and the observation (1-based) found.
+    bool FindValueInList(double value, std::int64_t& row, std::int64_t& observation);
+    // Stores the records in the workspace, one by one (a refused one is told in an alert
+    // and the others still go in), then asks for new rows; how many went in.
+    int AddSeries(const std::vector<DataEntry>& records);
+    // The series of the listed rows in row order (the filter and sort applied).
+    std::vector<std::string> ListedNames();
+
     // Asks the interpreter for a new snapshot (GUI thread).
     void Refresh();
     // Takes a snapshot, keeping the selected series selected (GUI thread).
@@ -71,6 +108,11 @@ public:
     std::vector<SERIES*> SelectedSeries();
 
 private:
+    // The rows listed from the snapshot through the filter, keeping the selected series.
+    void Relist(const std::vector<std::int64_t>& kept);
+    const SeriesListRow* RowAt(std::int64_t row) const;
+    SeriesViewList view_;
+    std::vector<DataEntry> dropped_;
     void PublishSelection();
     void SyncButtons();
     std::vector<SeriesListRow> rows_;

@@ -16,7 +16,7 @@ export QT_QPA_PLATFORM=offscreen VOSK_DATA_DIR="$PWD/data"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/gui/tsan.supp"
 build-tsan/tests/gui/gui_platform_test
 build-tsan/tests/gui/gui_framework_test --gtest_filter="Documents*:ProgressBox*:ListWindow*"
-build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DBoxTest*:DataFileTest*:WizardInputTest*:FunctionWizardDialogTest*:SymbolsWindowTest*:DataEditorTest*:SeriesWindowTest*:MatrixWindowTest*:DatabaseBrowserTest*:FameBrowserTest*"
+build-tsan/tests/gui/gui_shell_test --gtest_filter="ConsoleTest*:TextWindowTest*:FrameTest*:InstructionDialogTest*:DBoxTest*:DataFileTest*:WizardInputTest*:FunctionWizardDialogTest*:SymbolsWindowTest*:DataEditorTest*:SeriesWindowTest*:SeriesDropTest*:MatrixWindowTest*:DatabaseBrowserTest*:FameBrowserTest*"
 build-tsan/tests/gui/gui_windows_test --gtest_filter="GraphWindowTest.Painting*:FinishedGraphTest.GraphsFinishedOnTheInterpreterThread*"
 build-tsan/tests/gui/gui_reports_test --gtest_filter="ReportWindowTest.InterpreterThread*:ReportWindowTest.ShowReport*"
 build-tsan/tests/gui/gui_browsers_test --gtest_filter="FredBrowserTest*"

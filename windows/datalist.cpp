@@ -9,6 +9,8 @@
 #include "core/dates.h"
 #include "core/missing.h"
 #include "core/text.h"
+#include "core/uicallbacks.h"
+#include "framework/dialog.h"
 #include "framework/exportdoc.h"
 #include "framework/fields.h"
 
@@ -358,6 +360,15 @@ bool DataList::FindValue(double sought, std::int64_t& row, std::int64_t& observa
             return true;
         }
     }
+    return false;
+}
+
+bool AskAndFindValue(const std::function<bool(double, std::int64_t&, std::int64_t&)>& search, std::int64_t& row,
+                     std::int64_t& observation) {
+    double value = 0;
+    if (RunValueFindDialog(&value) != 1) return false;
+    if (search(value, row, observation)) return true;
+    UICallbacks().Alert("Not Found");
     return false;
 }
 

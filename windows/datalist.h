@@ -51,6 +51,12 @@ struct ListFilter {
     bool AnyTest() const { return nameTest || commentTest || frequencyTest || startTest || endTest; }
 };
 
+// Find's exchange with the user: "Data Value Find" asks for a value (NA: the missing
+// value), search looks for it and gives the row and the observation (1-based) found; the
+// alert "Not Found" when it finds nothing. False for Cancel and for no match (GUI thread).
+bool AskAndFindValue(const std::function<bool(double, std::int64_t&, std::int64_t&)>& search, std::int64_t& row,
+                     std::int64_t& observation);
+
 // The frequency choices of the contents dialog: 0 All, 1 Monthly, 2 Quarterly, 3 Annual,
 // 4 Daily, 5 Weekly; the calendar the choice compares with (type and frequency).
 CalendarInfo FilterFrequency(int choice);

@@ -1098,27 +1098,32 @@ SeriesRead ReadSeriesForEditing(std::int64_t seriesNumber) {
     return out;
 }
 
+SERIES* WorkspaceSeriesNamed(const std::string& name) {
+    // A name held by anything but a series (a matrix, an equation, a procedure...) is not
+    // taken over.
+    SymbolEntry* e = LookupSymbol(name.c_str());
+    if (e && KindOf(e->type) != kKindSeries && !(e->kind == kSymbolReserved && e->type == kTypeUndefined))
+        RaiseErrorHere(Msg::AlreadyDeclared, name.c_str(), SymbolKindText(*e).c_str());
+    // A series of that name already is written over (two series of one name would leave
+    // the old one behind under the name).
+    SERIES* s = nullptr;
+    if (e && e->type == kTypeSeriesReal && e->value) s = static_cast<SERIES*>(e->value);
+    if (!s) s = FindSeriesByLabel(name.c_str());
+    if (!s) {
+        const Entry number = CreateSeries(1, kElementReal);
+        s = number < 0 ? nullptr : SeriesByNumber(number);
+        if (!s) RaiseErrorHere(Msg::SeriesNotDefined, name.c_str(), "Writing", 1, 1);
+        s->SetName(name.c_str());
+        DeclareSymbol(name.c_str(), kSymbolWorkspaceSeries, kTypeSeriesReal, static_cast<EObject*>(s), kScopeGlobal);
+    }
+    return s;
+}
+
 void WriteEditedSeries(SeriesWrite& w) {
     w.writtenNumber = -1;
     SERIES* s = nullptr;
     if (w.seriesNumber <= 0) {
-        // A name held by anything but a series (a matrix, an equation, a procedure...) is
-        // not taken over.
-        SymbolEntry* e = LookupSymbol(w.name.c_str());
-        if (e && KindOf(e->type) != kKindSeries && !(e->kind == kSymbolReserved && e->type == kTypeUndefined))
-            RaiseErrorHere(Msg::AlreadyDeclared, w.name.c_str(), SymbolKindText(*e).c_str());
-        // A series of that name already is written over (two series of one name would
-        // leave the old one behind under the name).
-        if (e && e->type == kTypeSeriesReal && e->value) s = static_cast<SERIES*>(e->value);
-        if (!s) s = FindSeriesByLabel(w.name.c_str());
-        if (!s) {
-            const Entry number = CreateSeries(1, kElementReal);
-            s = number < 0 ? nullptr : SeriesByNumber(number);
-            if (!s) RaiseErrorHere(Msg::SeriesNotDefined, w.name.c_str(), "Writing", 1, 1);
-            s->SetName(w.name.c_str());
-            DeclareSymbol(w.name.c_str(), kSymbolWorkspaceSeries, kTypeSeriesReal, static_cast<EObject*>(s),
-                          kScopeGlobal);
-        }
+        s = WorkspaceSeriesNamed(w.name);
     } else {
         s = SeriesByNumber(w.seriesNumber);
         if (!s) RaiseErrorHere(Msg::SeriesNotDefined, "", "Writing", 1, 1);

@@ -239,6 +239,10 @@ struct SeriesWrite {
 // but a series), maps the editor's first entry into the workspace calendar and writes the
 // values over the range; the values outside keep theirs.
 void WriteEditedSeries(SeriesWrite& write);
+class SERIES;
+// Engine side: the workspace series of that name (any case), made and declared when there
+// is none; error 101 when the name belongs to anything but a series.
+SERIES* WorkspaceSeriesNamed(const std::string& name);
 // Engine side: the defined stretch of a workspace series (name, calendar from its first
 // defined entry, values); a series with no defined value gives none.
 struct SeriesRead {

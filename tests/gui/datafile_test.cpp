@@ -2,7 +2,9 @@
 // DATA, so that DATA without a file, typed into the input window, reads it; a file that is
 // not one, or is damaged, is told and leaves no window; the window closes only the file it
 // opened. The interpreter thread reads the file (also under ThreadSanitizer).
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <atomic>
 #include <fcntl.h>
@@ -441,12 +443,11 @@ TEST_F(DataFileEditTest, DraggedSeriesGoOverWithTheirValues) {
     ASSERT_EQ(from->StartItems(), 1030);
     EXPECT_EQ(to->CanAcceptDrop(1030, from->dragData), 1);
     EXPECT_EQ(from->CanAcceptDrop(1030, from->dragData), 0);
+    // The drag has reached the other window: the release drops the rows there.
     from->dragging = 1;
-    std::uint64_t item = 0;
-    ASSERT_TRUE(to->BeginDrop(1030));
-    while (from->NextItem(item)) to->DropItem(1030, 0, item);
-    to->EndDrop(1030, item);
-    from->dragging = 0;
+    appl->dragTarget = to;
+    ASSERT_TRUE(from->FinishDrag());
+    EXPECT_EQ(from->dragging, 0);
     EXPECT_EQ(Names(to), (std::vector<std::string>{"GDP", "U", "M"}));
     std::string undo;
     to->GetUndoText(undo);
@@ -553,6 +554,113 @@ TEST_F(DataFileEditTest, NewWindowsAskANameAndReadOnlyFilesRefuseChanges) {
     EXPECT_EQ(Names(r).size(), 3u);
     EXPECT_EQ(r->CanAcceptDrop(1030, &w), 0);
     r->Destroy();
+}
+
+// Picks the item of this text from the context menu the window opens, once it shows;
+// the texts of the greyed items are kept in greyed.
+void ChooseFromContextMenu(VoskDataFileDocument* w, const QString& text, QStringList* greyed = nullptr) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, text, greyed] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction* a : menu->actions()) {
+            if (greyed && !a->isSeparator() && !a->isEnabled()) *greyed << a->text();
+            if (a->text() == text) menu->setActiveAction(a);
+        }
+        if (menu->activeAction() && menu->activeAction()->isEnabled()) QTest::keyClick(menu, Qt::Key_Return);
+        else menu->close();
+    });
+    timer->start();
+    w->ContextMenu(plat::PackPoint(10, 10));
+}
+
+// The context menu renames, redates and repairs two-digit years of the selected series,
+// each an undoable action of the list; without a selection the three are grey.
+TEST_F(DataFileEditTest, TheContextMenuRenamesRedatesAndRepairsYears) {
+    AnsweredDataWindow* w = OpenAnswered(Copy("v4.vkd", "menu.vkd"));
+    DataEntry two;
+    two.name = "TWO";
+    two.calendar.type = kCalPeriodsPerYear;
+    two.calendar.frequency = 1;
+    two.calendar.startYear = 95;
+    two.calendar.startPeriod = 1;
+    two.count = 2;
+    two.pending = {1, 2};
+    two.hasPending = true;
+    w->AddSeries({two}, "Drop");
+    ASSERT_EQ(Names(w), (std::vector<std::string>{"GDP", "U", "M", "TWO"}));
+    auto firstDates = [&] {
+        std::vector<std::string> dates;
+        for (const DataFileSeries& s : w->Series()) dates.push_back(s.from);
+        return dates;
+    };
+    const std::vector<std::string> before = firstDates();
+
+    w->SelectRows({});
+    QStringList greyed;
+    ChooseFromContextMenu(w, "Rename...", &greyed);
+    for (const char* item : {"Rename...", "Redate...", "Y2K Update"}) EXPECT_TRUE(greyed.contains(item)) << item;
+
+    struct Case {
+        const char* item;
+        std::vector<std::int64_t> rows;
+        std::function<void(wizardtest::DialogDriver&)> answer;  // none: the item asks nothing
+        const char* action;
+        std::vector<std::string> names, dates;       // afterwards
+    };
+    const Case cases[] = {
+        {"Rename...", {1},
+         [](wizardtest::DialogDriver& d) {
+             EXPECT_EQ(d.Text(4), "U");
+             d.SetText(4, "unemp");
+             d.OK();
+         },
+         "Series Rename", {"GDP", "UNEMP", "M", "TWO"}, before},
+        {"Redate...", {1, 2},
+         [](wizardtest::DialogDriver& d) {
+             d.Click(7);  // Quarterly
+             d.SetText(13, "2001");
+             d.SetText(16, "2");
+             d.OK();
+         },
+         "Series Redate", {"GDP", "U", "M", "TWO"}, {before[0], "2001:02", "2001:02", before[3]}},
+        {"Y2K Update", {0, 3}, nullptr, "Y2K Update", {"GDP", "U", "M", "TWO"}, {before[0], before[1], before[2], "1995:01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        w->SelectRows(c.rows);
+        if (c.answer)
+            wizardtest::RunScripted(
+                [&] {
+                    ChooseFromContextMenu(w, c.item);
+                    return 1;
+                },
+                c.answer);
+        else
+            ChooseFromContextMenu(w, c.item);
+        EXPECT_EQ(Names(w), c.names);
+        EXPECT_EQ(firstDates(), c.dates);
+        EXPECT_TRUE(w->IsModified());
+        std::string undo;
+        w->GetUndoText(undo);
+        EXPECT_EQ(undo, c.action);
+        ASSERT_EQ(w->Undo(), 1);
+        EXPECT_EQ(Names(w), (std::vector<std::string>{"GDP", "U", "M", "TWO"}));
+        EXPECT_EQ(firstDates(), before);
+    }
+    // A read-only window offers none of them.
+    w->SetReadOnly(1);
+    w->SelectRows({1});
+    greyed.clear();
+    ChooseFromContextMenu(w, "Y2K Update", &greyed);
+    for (const char* item : {"Rename...", "Redate...", "Y2K Update"}) EXPECT_TRUE(greyed.contains(item)) << item;
+    EXPECT_TRUE(Alerts().empty()) << Alerts()[0];
+    w->SetReadOnly(0);
+    w->SetModified(0);
+    w->Destroy();
 }
 
 // The View menu's quick views take the selected series with their values from the file.

@@ -84,7 +84,7 @@ xdotool key ctrl+End
 line "data(format=vkd) / payems"
 line "print 1947:1 1947:4 payems"
 line "print 2013:8 2013:9 payems"
-saveinput "2013:09 +51000" || fail "PRINT did not show the last value of PAYEMS"
+saved "2013:09 +51000" || fail "PRINT did not show the last value of PAYEMS"
 shot printed
 grep -qE "^ *1947:01 +43000 *$" out.txt || fail "PAYEMS does not start with its first observation"
 grep -qE "^ *1947:02 +NA *$" out.txt || fail "the '.' observation is not missing"

@@ -40,15 +40,6 @@ gone() {
 
 visible() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
 
-# saved <pattern> [<tries>]: Ctrl+S in the input window until its file shows the pattern.
-saved() {
-  for _ in $(seq 1 "${2:-60}"); do
-    xdotool key ctrl+s
-    sleep 0.3
-    grep -q -- "$1" out.txt && return 0
-  done
-  return 1
-}
 save() { saved "$1" || fail "out.txt never showed '$1'"; }
 
 threads() { cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -c "^$1\$" || true; }

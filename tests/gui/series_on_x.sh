@@ -34,7 +34,7 @@ shot series_selected
 xdotool mousemove 600 960 click 1
 sleep 0.5
 line "display %selseries()"
-saveinput "^ *2 +3 *$" || fail "%SELSERIES did not give the series numbers 2 and 3"
+saved "^ *2 +3 *$" || fail "%SELSERIES did not give the series numbers 2 and 3"
 
 line "declare rect a(3,3)"
 line "compute a = %const(1)"
@@ -67,13 +67,13 @@ xdotool key Return
 sleep 1
 xdotool mousemove 600 960 click 1
 sleep 0.5
-saveinput "^ *75 *$" || fail "a(2,2) did not hold the edited value"
+saved "^ *75 *$" || fail "a(2,2) did not hold the edited value"
 shot medit_closed
 
 # Back in the Series window, the rows still selected: its toolbar's Statistics,
 # Covariance/Correlation Matrix, View Data and Time Series Graph, the window brought to
 # the front by View > Series Window before each.
-for button in 224 257 290 92; do
+for button in 323 356 389 191; do
   xdotool key alt+v
   sleep 0.5
   xdotool key s

@@ -13,8 +13,8 @@
 #   waittext <file> <text>  waits until the file holds the text (blanks and line ends
 #                      squeezed to one blank, none at either end)
 #   gone <title>       waits until no window of that caption is on the screen
-#   saveinput <pattern>  Ctrl+S (the input window written to out.txt) until out.txt holds
-#                      the extended pattern; false if it never does
+#   saved <pattern> [<tries>]  Ctrl+S in the input window until out.txt holds the pattern
+#                      (an extended regular expression); false if it never does
 vosk=$1
 work=$2
 shots=${3:-}
@@ -110,8 +110,8 @@ gone() {
   fail "the dialog '$1' stayed"
 }
 
-saveinput() {
-  for _ in $(seq 1 50); do
+saved() {
+  for _ in $(seq 1 "${2:-60}"); do
     xdotool key ctrl+s
     sleep 0.3
     grep -qE -- "$1" out.txt && return 0
