@@ -889,9 +889,7 @@ void InstrNlsystem() {
     run.instruments = run.iv ? InstrumentTerms() : nullptr;
     c.gmm = run.iv;
     ReadNlsystemFormulas(p, run);
-    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
-    BindParameterSet(set, run.use);
+    BindParameterSetOption(p, kOptParmset, run.use);
     c.use = &run.use;
     run.k = run.use.n;
     MaskNlsystemRange(p, run);

@@ -845,9 +845,7 @@ void ReadDlmMethods(const InstructionView& p, DlmRun& run) {
 void BindDlmParameters(const InstructionView& p, DlmRun& run) {
     DlmWork& c = run.c;
     if (run.method != kSolve) {
-        auto* set = p.GivenObject<PARMSET>(kOptPARMSET);
-        if (p.OptionGiven(kOptPARMSET) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
-        BindParameterSet(set, run.use);
+        BindParameterSetOption(p, kOptPARMSET, run.use);
         StartOptimizerRun(run.s, run.use.n, run.points, run.use.startValues.data());
         run.s.printIterations = p.Switch(kOptTRACE) ? 1 : 0;
         run.s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSUBITERATIONS));
