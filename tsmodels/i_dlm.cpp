@@ -36,6 +36,7 @@
 #include "language/view.h"
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "regression/regout.h"
@@ -88,21 +89,15 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC GAUSS SOLVE", 5},
     {"PMETHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC GAUSS", 2},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"HESSIAN", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"REJECT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ESTIMATE", OptionKind::Expression, 0, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+constexpr auto kOptions = JoinOptions(kOwnOptions, kOptimizerGroup, kSmplGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 #define OPT(name) constexpr auto kOpt##name = OptionIndex(kOptions, #name)
 OPT(A);
@@ -144,17 +139,10 @@ OPT(PSCALE);
 OPT(PARMSET);
 OPT(METHOD);
 OPT(PMETHOD);
-OPT(ITERATIONS);
-OPT(PITERS);
-OPT(SUBITERATIONS);
-OPT(CVCRIT);
-OPT(TRACE);
 OPT(STARTUP);
 OPT(REJECT);
 OPT(ONLYIF);
 OPT(ESTIMATE);
-OPT(PRINT);
-OPT(VCV);
 OPT(TITLE);
 #undef OPT
 
@@ -834,7 +822,7 @@ void ReadDlmMethods(const InstructionView& p, DlmRun& run) {
     c.type = p.OptionInteger(kOptTYPE) > 0 ? static_cast<int>(p.OptionInteger(kOptTYPE)) : kFilter;
     run.method = p.OptionInteger(kOptMETHOD) > 0 ? static_cast<int>(p.OptionInteger(kOptMETHOD)) : kSolve;
     run.pmethod = p.OptionInteger(kOptPMETHOD) > 0 ? static_cast<int>(p.OptionInteger(kOptPMETHOD)) : kSimplex;
-    run.piters = p.OptionInteger(kOptPITERS);
+    run.piters = PreliminaryIterations(p, kOptimizer);
     if (c.type == kSimulate || c.type == kCsimulate) {
         run.method = kSolve;
         run.piters = 0;
@@ -847,10 +835,7 @@ void BindDlmParameters(const InstructionView& p, DlmRun& run) {
     if (run.method != kSolve) {
         BindParameterSetOption(p, kOptPARMSET, run.use);
         StartOptimizerRun(run.s, run.use.n, run.points, run.use.startValues.data());
-        run.s.printIterations = p.Switch(kOptTRACE) ? 1 : 0;
-        run.s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSUBITERATIONS));
-        if (p.OptionGiven(kOptCVCRIT) && p.OptionReal(kOptCVCRIT) && IsValidValue(*p.OptionReal(kOptCVCRIT)))
-            run.s.cvCrit = *p.OptionReal(kOptCVCRIT);
+        ReadOptimizerOptions(p, kOptimizer, run.s);
         c.use = &run.use;
         c.state = &run.s;
     }
@@ -1043,7 +1028,7 @@ void RunDlmStages(const InstructionView& p, DlmRun& run) {
         c.finalPass = true;
         CheckFirstEvaluation(c);
     } else {
-        run.s.iterLimit = p.OptionInteger(kOptITERATIONS);
+        run.s.iterLimit = IterationLimit(p, kOptimizer);
         CheckFirstEvaluation(c);
         RunStage(run.method, c);
     }
@@ -1112,7 +1097,7 @@ void ReportDlm(const InstructionView& p, DlmRun& run) {
     const char* title = p.OptionGiven(kOptTITLE) && p.OptionText(kOptTITLE) && *p.OptionText(kOptTITLE)
                             ? p.OptionText(kOptTITLE)
                             : "DLM";
-    const int print = p.Switch(kOptPRINT) ? 1 : 0;
+    const int print = p.Switch(kOptimizer.print) ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
     REGOUT::AddHeader(*report, res, print, title, kMethodNames[run.lastMethod]);
     if (run.lastMethod != kSimplex) {
@@ -1139,7 +1124,7 @@ void ReportDlm(const InstructionView& p, DlmRun& run) {
     table.hasStandardErrors = withErrors ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
     if (print) ShowReport(std::move(report));
-    RegResults::SetReservedVariables(res, p.Switch(kOptVCV) && withErrors,
+    RegResults::SetReservedVariables(res, p.Switch(kOptimizer.vcv) && withErrors,
                                      kPublishCoefficients | kPublishSaveLast |
                                          (withErrors ? kPublishVariance | kPublishStdErrors : 0));
     PublishOptimizerResults(run.s, run.use, run.logL);
