@@ -113,10 +113,10 @@ bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int pla
 namespace {
 // A graph that could not be saved is a warning in the output; the program goes on. A batch
 // run, where a graph is only its file, then ends with the failure's status.
-template <class... A>
-void ReportUnsavedGraph(int number, const A&... args) {
-    ReportWarning(number, args...);
-    if (BatchMode.load()) RunErrorNumber.store(number);
+template <int N, int P, class... A>
+void ReportUnsavedGraph(MessageId<N, P> id, const A&... args) {
+    ReportWarning(id, args...);
+    if (BatchMode.load()) RunErrorNumber.store(N);
 }
 }  // namespace
 
@@ -138,7 +138,7 @@ void FinishGraph() {
     if (GraphFinished) GraphFinished(std::move(picture), page.title);
     if (saved) return;
     if (failure.empty())
-        ReportUnsavedGraph(1808);
+        ReportUnsavedGraph(Msg::WritingToFileFailed);
     else
-        ReportUnsavedGraph(1803, name.c_str(), failure.c_str());
+        ReportUnsavedGraph(Msg::FileCannotBeOpenedBecause, name.c_str(), failure.c_str());
 }

@@ -392,11 +392,8 @@ void InstrMaximize() {
     if (method == kConjugate) RaiseErrorHere(Msg::IntegerValueNotAllowed, "METHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX, GENETIC or EVALUATE");
     if (piters != 0 && pmethod == kConjugate) RaiseErrorHere(Msg::IntegerValueNotAllowed, "PMETHOD", std::int64_t{5}, "BHHH, BFGS, SIMPLEX or GENETIC");
 
-    PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
-    // A set named but not there is no reason to estimate the default one.
-    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
-    BindParameterSet(set, use);
+    BindParameterSetOption(p, kOptPar, use);
     c.use = &use;
     const std::int64_t n = use.n;
 

@@ -709,9 +709,7 @@ void InstrNlls() {
 
     TrimNllsRange(p, run);
 
-    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
-    BindParameterSet(set, run.use);
+    BindParameterSetOption(p, kOptParmset, run.use);
     c.use = &run.use;
     run.n = run.use.n;
 

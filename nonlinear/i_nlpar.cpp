@@ -12,16 +12,14 @@
 #include "language/instable.h"
 #include "language/view.h"
 #include "nonlinear/optimizer.h"
+#include "nonlinear/optiongroups.h"
 
 namespace {
 
 const char kUsage[] = "NLPAR(options)";
 
-
-constexpr OptionDescriptor kOptions[] = {
+constexpr OptionDescriptor kOwnOptions[] = {
     {"CRI", OptionKind::Choice, 0, "COE VAL", 1},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
     {"ALPHA", OptionKind::Real, 0, nullptr, 0},
     {"DEL", OptionKind::Real, 0, nullptr, 0},
     {"CRO", OptionKind::Real, 0, nullptr, 0},
@@ -35,9 +33,13 @@ constexpr OptionDescriptor kOptions[] = {
     {"DER", OptionKind::Choice, 0, "FIR SEC FOU", 1},
     {"PEN", OptionKind::Real, 0, nullptr, 0},
 };
+// CVCRIT and SUBITERATIONS are the estimators' own options. NLPAR reads them otherwise: a
+// setting changes only when its option is given, and a missing CVCRIT is refused rather
+// than passed over.
+constexpr auto kOptions =
+    JoinOptions(kOwnOptions, WithoutOptions(kOptimizerGroup, {"PRINT", "VCV", "ITERATIONS", "TRACE", "PITERS"}));
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr auto kOptCri = OptionIndex(kOptions, "CRI");
-constexpr auto kOptCvcrit = OptionIndex(kOptions, "CVCRIT");
-constexpr auto kOptSub = OptionIndex(kOptions, "SUBITERATIONS");
 constexpr auto kOptAlpha = OptionIndex(kOptions, "ALPHA");
 constexpr auto kOptDel = OptionIndex(kOptions, "DEL");
 constexpr auto kOptCro = OptionIndex(kOptions, "CRO");
@@ -69,8 +71,8 @@ void InstrNlpar() {
     // Integers are read at full width and checked before they are narrowed.
     std::int64_t sub = s.subIterLimit, pop = s.populate, jig = s.jiggle;
     choice(kOptCri, s.criterionOnValue, -1);
-    real(kOptCvcrit, s.cvCrit);
-    integer(kOptSub, sub);
+    real(kOptimizer.cvcrit, s.cvCrit);
+    integer(kOptimizer.subiterations, sub);
     real(kOptAlpha, s.alpha);
     real(kOptDel, s.delta);
     real(kOptCro, s.cross);

@@ -420,68 +420,110 @@ void AddEquationStatistics(SPREADREPORT& report, RegResults& r, const void* data
     }
 }
 
-void InstrNlsystem() {
-    const InstructionView p;
-    const bool iv = p.Switch(kInstruments.instruments);
-    const std::int64_t m = iv ? InstrumentCount() : 0;
-    if (iv && m == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
-    const RegressorTerm* instruments = iv ? InstrumentTerms() : nullptr;
-    NlsystemContext c;
-    c.gmm = iv;
+// What the stages of one NLSYSTEM share.
+struct NlsystemRun {
+    bool iv = false;
+    std::int64_t m = 0;  // instruments
+    const RegressorTerm* instruments = nullptr;
+    NlsystemContext c;  // c.range is the range and its mask
+    std::vector<FRML*> formulas;
+    MODEL* model = nullptr;
+    ParameterSetInUse use;
+    std::int64_t k = 0;    // free parameters
+    std::int64_t neq = 0;  // equations
+    ExpressionCode* estimate = nullptr;
+    RegResults r;
+    EntryArray<double> clusters;
+    std::int64_t usable = 0;
+    // System GMM: the moments and their covariance, the rank of the system weight and the
+    // update rule (1 never, 2 once, 3 every iteration).
+    SystemWork system;
+    std::vector<ColumnData> instrumentColumns;
+    RegressionWork momentWork;
+    std::int64_t o = 0, weightRank = 0;
+    int update = 3;
+    MATRIX* swMatrix = nullptr;
+    MATRIX* iswMatrix = nullptr;
+    // Sigma and the iterations.
+    bool sigmaWeighted = false;
+    std::vector<double> sigma;
+    MATRIX* cv = nullptr;
+    OptimizerState s;
+    std::vector<double> points;
+    ObjectiveFn objective = nullptr;
+    double value = MissingValue;
+    bool restricted = false;
+    // The results.
+    std::int64_t coefficientRank = 0;
+    bool robust = false;
+    int jrobust = 0;
+    std::vector<double> S;  // the moment covariance at the estimates
+    MATRIX* derives = nullptr;
+    std::vector<double> finalSigma;
+};
+
+// The range from the parameters, the formulas (the members of MODEL, the vector formula FRML or
+// the parameters) and the range trimmed to their dependent variables and the instruments.
+void ReadNlsystemFormulas(const InstructionView& p, NlsystemRun& run) {
+    NlsystemContext& c = run.c;
     EntryRange& range = c.range;
     range.start = p.EntryParameter(1);
     range.end = p.EntryParameter(2);
-    std::vector<FRML*> formulas;
-    MODEL* model = p.GivenObject<MODEL>(kOptModel);
-    if (p.OptionGiven(kOptModel) && !model) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
-    if (model) {
+    run.model = p.GivenObject<MODEL>(kOptModel);
+    if (p.OptionGiven(kOptModel) && !run.model) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    if (run.model) {
         // The members of the model, each a formula.
-        for (std::int64_t i = 0; i < MODEL::Size(model); ++i) {
-            const ModelMember& member = model->members[i];
+        for (std::int64_t i = 0; i < MODEL::Size(run.model); ++i) {
+            const ModelMember& member = run.model->members[i];
             if (!member.Formula()) RaiseErrorHere(Msg::NlsystemTakesFormulas, EquationName(member.Equation()));
-            formulas.push_back(member.Formula());
+            run.formulas.push_back(member.Formula());
         }
-        if (formulas.empty()) RaiseErrorHere(Msg::RequiresParameter, "NLSYSTEM", "formula list or MODEL option");
+        if (run.formulas.empty()) RaiseErrorHere(Msg::RequiresParameter, "NLSYSTEM", "formula list or MODEL option");
     } else if (p.OptionGiven(kOptFrml)) {
         c.vector = p.OptionCode(kOptFrml);
     } else {
         for (int i = 3; i <= p.ParameterCount(); ++i) {
             FRML* f = p.ParameterObject<FRML>(i);
             if (!f) p.BadInput();
-            formulas.push_back(f);
+            run.formulas.push_back(f);
         }
-        if (formulas.empty()) RaiseErrorHere(Msg::RequiresParameter, "NLSYSTEM", "formula list or MODEL option");
+        if (run.formulas.empty()) RaiseErrorHere(Msg::RequiresParameter, "NLSYSTEM", "formula list or MODEL option");
     }
-    for (FRML* f : formulas) {
+    for (FRML* f : run.formulas) {
         c.codes.push_back(reinterpret_cast<ExpressionCode*>(FRML::Code(f)));
         if (f->dependent) {
             if (!TrimRangeToSeries(range, f->dependent, 0) || !SeriesEnsureRange(f->dependent, range, "Using"))
                 AbandonInstruction();
         }
     }
-    for (std::int64_t j = 0; j < m; ++j) {
-        if (!instruments[j].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", range.start, range.end);
-        if (!TrimRangeToSeries(range, instruments[j].series, instruments[j].lag)) AbandonInstruction();
+    for (std::int64_t j = 0; j < run.m; ++j) {
+        if (!run.instruments[j].series) RaiseErrorHere(Msg::SeriesNotDefined, "(none)", "Using", range.start, range.end);
+        if (!TrimRangeToSeries(range, run.instruments[j].series, run.instruments[j].lag)) AbandonInstruction();
     }
     if (!ApplyRangeDefaults(range)) AbandonInstruction();
-    PARMSET* set = p.GivenObject<PARMSET>(kOptParmset);
-    if (p.OptionGiven(kOptParmset) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
-    ParameterSetInUse use;
-    BindParameterSet(set, use);
-    c.use = &use;
-    const std::int64_t k = use.n;
+}
+
+// SMPL and the instruments' missing entries.
+void MaskNlsystemRange(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
     if (!ApplySmplOption(p, kSample, range)) AbandonInstruction();
-    for (std::int64_t j = 0; j < m; ++j)
-        if (!instruments[j].series->constant && !MaskMissingEntries(range, instruments[j].series, instruments[j].lag))
+    for (std::int64_t j = 0; j < run.m; ++j)
+        if (!run.instruments[j].series->constant && !MaskMissingEntries(range, run.instruments[j].series, run.instruments[j].lag))
             AbandonInstruction();
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
+}
+
+// The number of equations and the values of their dependent variables.
+void CountNlsystemEquations(NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
     if (c.vector) {
         std::vector<double> first;
         // The number of equations: the length of the vector formula at the range start.
         const Entry saved = CurrentEntry;
         CurrentEntry = range.start;
         Word type = 0;
-        SetParameterValues(use.startValues.data(), use);
+        SetParameterValues(run.use.startValues.data(), run.use);
         EvaluateExpression(&type, c.vector);
         CurrentEntry = saved;
         auto* array = reinterpret_cast<MATRIX*>(ResultEntry().value);
@@ -490,233 +532,250 @@ void InstrNlsystem() {
         if (!MATRIX::DataAndSize(array, &rows, &columns)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, "FRML");
         c.neq = rows * std::max<std::int64_t>(columns, 1);
     } else {
-        c.neq = static_cast<std::int64_t>(formulas.size());
+        c.neq = static_cast<std::int64_t>(run.formulas.size());
     }
-    const std::int64_t neq = c.neq;
-    for (std::int64_t e = 0; e < neq; ++e) {
+    run.neq = c.neq;
+    for (std::int64_t e = 0; e < run.neq; ++e) {
         EntryArray<double> y;
-        if (e < static_cast<std::int64_t>(formulas.size()) && formulas[At(e)]->dependent) {
+        if (e < static_cast<std::int64_t>(run.formulas.size()) && run.formulas[At(e)]->dependent) {
             y = NewTempEntryArray<double>(range.start, range.end);
             for (Entry t = range.start; t <= range.end; ++t) {
-                const double* v = SeriesEntryAddress(formulas[At(e)]->dependent, t);
+                const double* v = SeriesEntryAddress(run.formulas[At(e)]->dependent, t);
                 y[t] = v && IsValidValue(*v) ? *v : MissingValue;
             }
         }
         c.dependent.push_back(y);
         c.residuals.push_back(NewTempEntryArray<double>(range.start, range.end));
     }
-    c.startup = p.GivenCode(kOptStartup);
-    c.onlyif = p.GivenCode(kOptOnlyif);
-    c.reject = p.GivenCode(kOptReject);
-    c.jacobian = p.GivenCode(kOptJacobian);
-    ExpressionCode* estimate = p.GivenCode(kOptEstimate);
+}
 
-    // Entries where a residual is missing at the start values leave the estimation.
-    if (estimate) {
+// Entries where a residual is missing at the start values leave the estimation.
+void DropUnusableAtStart(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
+    if (run.estimate) {
         double ignored = 0.0;
-        EvaluateRealAtEntry(estimate, range.start, &ignored);
+        EvaluateRealAtEntry(run.estimate, range.start, &ignored);
     }
-    if (!SystemResiduals(use.startValues.data(), c.residuals, c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
+    if (!SystemResiduals(run.use.startValues.data(), c.residuals, c)) RaiseErrorHere(Msg::RangeStartingAtHoldsNoUsable, range.start);
     if (!AllocRangeMask(range)) AbandonInstruction();
     for (Entry t = range.start; t <= range.end; ++t)
-        for (std::int64_t e = 0; e < neq; ++e)
+        for (std::int64_t e = 0; e < run.neq; ++e)
             if (RangeEntryUsable(range, t) && !IsValidValue(c.residuals[At(e)][t])) range.mask[t] = 0;
     // CLUSTER drops the entries where it is missing; the covariance options serve the
     // moment covariance and the robust covariance.
-    RegResults r;
-    const EntryArray<double> clusters = ClusterValues(p, kCovariance, range);
+    run.clusters = ClusterValues(p, kCovariance, range);
     if (!ResolveRangeNonEmpty(range)) AbandonInstruction();
-    const std::int64_t usable = CountRangeEntries(range);
-    ReadCovarianceOptions(p, kCovariance, clusters, range, r.covOptions);
+    run.usable = CountRangeEntries(range);
+    ReadCovarianceOptions(p, kCovariance, run.clusters, range, run.r.covOptions);
+}
 
-    // System GMM: the instrument weight W_z, the moments, the form of their covariance and
-    // of the weight, and the update rule (1 never, 2 once, 3 every iteration).
-    SystemWork system;
-    SystemWork::Init(system, neq, k);
-    std::vector<ColumnData> instrumentColumns(At(m));
-    RegressionWork momentWork;
-    std::int64_t o = 0, weightRank = 0;
-    int update = 3;
-    MATRIX* swMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.sw) : nullptr;
-    MATRIX* iswMatrix = iv ? p.GivenObject<MATRIX>(kInstruments.isw) : nullptr;
-    if (iv) {
-        ResolveTermDataPointers(instruments, m, instrumentColumns.data(), {}, {});
-        system.instruments = instrumentColumns.data();
+// System GMM: the instrument weight W_z, the moments, the form of their covariance and
+// of the weight, and the update rule (1 never, 2 once, 3 every iteration).
+void SetUpSystemGmm(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
+    SystemWork::Init(run.system, run.neq, run.k);
+    run.instrumentColumns.resize(At(run.m));
+    run.update = 3;
+    run.swMatrix = run.iv ? p.GivenObject<MATRIX>(kInstruments.sw) : nullptr;
+    run.iswMatrix = run.iv ? p.GivenObject<MATRIX>(kInstruments.isw) : nullptr;
+    if (run.iv) {
+        ResolveTermDataPointers(run.instruments, run.m, run.instrumentColumns.data(), {}, {});
+        run.system.instruments = run.instrumentColumns.data();
         RegressionWork zw;
-        RegressionWork::Init(zw, m, k);
-        ResolveTermDataPointers(instruments, m, zw.columns, {}, {});
+        RegressionWork::Init(zw, run.m, run.k);
+        ResolveTermDataPointers(run.instruments, run.m, zw.columns, {}, {});
         MATRIX* wma = p.GivenObject<MATRIX>(kInstruments.wmatrix);
         MATRIX* iwm = p.GivenObject<MATRIX>(kInstruments.iwmatrix);
         if ((p.OptionGiven(kInstruments.wmatrix) && !wma) || (p.OptionGiven(kInstruments.iwmatrix) && !iwm))
             RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(wma || p.OptionGiven(kInstruments.iwmatrix) ? kInstruments.iwmatrix
                                                                                                : kInstruments.wmatrix));
         if (!RegressionWork::InvertCrossProducts(zw, wma, iwm, range)) AbandonInstruction();
-        c.instrumentWeight.assign(zw.W, zw.W + PackedSize(m));
+        c.instrumentWeight.assign(zw.W, zw.W + PackedSize(run.m));
         const double* mask = nullptr;
         if (p.OptionGiven(kInstruments.mask)) {
             MATRIX* maskMatrix = p.OptionObject<MATRIX>(kInstruments.mask);
             if (!maskMatrix) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kInstruments.mask));
-            mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, m, neq));
+            mask = static_cast<const double*>(MATRIX::CheckedData(maskMatrix, run.m, run.neq));
             if (!mask) AbandonInstruction();
         }
-        SystemWork::SelectMoments(system, m, mask);
-        o = static_cast<std::int64_t>(system.pairs.size());
-        weightRank = o;
+        SystemWork::SelectMoments(run.system, run.m, mask);
+        run.o = static_cast<std::int64_t>(run.system.pairs.size());
+        run.weightRank = run.o;
         if (p.OptionGiven(kOptZumean)) {
             MATRIX* zum = p.OptionObject<MATRIX>(kOptZumean);
             if (!zum) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptZumean));
-            c.zumean = static_cast<const double*>(MATRIX::CheckedData(zum, o, 1));
+            c.zumean = static_cast<const double*>(MATRIX::CheckedData(zum, run.o, 1));
             if (!c.zumean) AbandonInstruction();
         }
         c.center = p.Switch(kCovariance.center);
-        c.form = r.covOptions.variant == kVariantClustered ? kSystemClustered : kSystemScoreProducts;
+        c.form = run.r.covOptions.variant == kVariantClustered ? kSystemClustered : kSystemScoreProducts;
         if (c.form == kSystemScoreProducts && !p.Switch(kCovariance.zudep) && !c.center && !c.zumean && !mask)
             c.form = kSystemLagWindow;
-        c.factored = c.form == kSystemLagWindow && r.covOptions.lags == 0;
-        if (swMatrix || iswMatrix || p.OptionGiven(kInstruments.sw) || p.OptionGiven(kInstruments.isw)) {
+        c.factored = c.form == kSystemLagWindow && run.r.covOptions.lags == 0;
+        if (run.swMatrix || run.iswMatrix || p.OptionGiven(kInstruments.sw) || p.OptionGiven(kInstruments.isw)) {
             const ObjectOption which = p.OptionGiven(kInstruments.isw) ? kInstruments.isw : kInstruments.sw;
-            if (!(iswMatrix ? iswMatrix : swMatrix)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(which));
-            const auto* data = static_cast<const double*>(MATRIX::CheckedData(iswMatrix ? iswMatrix : swMatrix, o, o));
+            if (!(run.iswMatrix ? run.iswMatrix : run.swMatrix)) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(which));
+            const auto* data = static_cast<const double*>(MATRIX::CheckedData(run.iswMatrix ? run.iswMatrix : run.swMatrix, run.o, run.o));
             if (!data) AbandonInstruction();
-            c.W.assign(data, data + PackedSize(o));
-            if (iswMatrix) {
+            c.W.assign(data, data + PackedSize(run.o));
+            if (run.iswMatrix) {
                 long pivot = 0;
-                weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(o), kCholInverse, nullptr, nullptr, &pivot);
-                if (weightRank < o) ReportWarning(Msg::CrossProductMatrixSingular, pivot);
+                run.weightRank = FactorInvertPacked(c.W.data(), static_cast<long>(run.o), kCholInverse, nullptr, nullptr, &pivot);
+                if (run.weightRank < run.o) ReportWarning(Msg::CrossProductMatrixSingular, pivot);
             }
             c.factored = false;
             c.haveWeight = true;
-        } else if (!c.factored && usable < o) {
-            RaiseErrorHere(Msg::MomentsButOnlyUsableEntries, "NLSYSTEM", o, usable);
+        } else if (!c.factored && run.usable < run.o) {
+            RaiseErrorHere(Msg::MomentsButOnlyUsableEntries, "NLSYSTEM", run.o, run.usable);
         } else if (c.factored && iwm) {
-            weightRank = zw.rank * neq;
+            run.weightRank = zw.rank * run.neq;
         }
-        update = static_cast<int>(p.OptionInteger(kOptUpdate));
-        if (update <= 0) update = c.haveWeight ? 1 : (p.Switch(kOptSecond) || (c.factored && p.OptionGiven(kOptCv))) ? 2 : 3;
-        RegressionWork::InitRowSource(momentWork, o, SystemWork::MomentRow, &system, range, &r.covOptions);
-        momentWork.centring = const_cast<double*>(c.zumean);
-        if (c.center) momentWork.meanScore = static_cast<double*>(MemAllocTemp(o > 0 ? o : 1, sizeof(double)));
-        c.system = &system;
-        c.momentWork = &momentWork;
+        run.update = static_cast<int>(p.OptionInteger(kOptUpdate));
+        if (run.update <= 0) run.update = c.haveWeight ? 1 : (p.Switch(kOptSecond) || (c.factored && p.OptionGiven(kOptCv))) ? 2 : 3;
+        RegressionWork::InitRowSource(run.momentWork, run.o, SystemWork::MomentRow, &run.system, range, &run.r.covOptions);
+        run.momentWork.centring = const_cast<double*>(c.zumean);
+        if (c.center) run.momentWork.meanScore = static_cast<double*>(MemAllocTemp(run.o > 0 ? run.o : 1, sizeof(double)));
+        c.system = &run.system;
+        c.momentWork = &run.momentWork;
     }
-    // Sigma enters the weight (and is re-estimated) except in the unfactored GMM forms.
-    const bool sigmaWeighted = !iv || c.factored;
+}
 
-    // Sigma: CV, fixed, or the identity re-estimated after every iteration.
-    std::vector<double> sigma(At(PackedSize(neq)), 0.0);
-    for (std::int64_t i = 0; i < neq; ++i) sigma[At(PackedSize(i) + i)] = 1.0;
-    MATRIX* cv = p.GivenObject<MATRIX>(kOptCv);
-    if (p.OptionGiven(kOptCv) && !cv) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptCv));
-    if (cv) {
-        const auto* data = static_cast<const double*>(MATRIX::CheckedData(cv, neq, neq));
+// Sigma: CV, fixed, or the identity re-estimated after every iteration; it enters the
+// weight except in the unfactored GMM forms.
+void NlsystemSigma(const InstructionView& p, NlsystemRun& run) {
+    NlsystemContext& c = run.c;
+    run.sigmaWeighted = !run.iv || c.factored;
+    run.sigma.assign(At(PackedSize(run.neq)), 0.0);
+    for (std::int64_t i = 0; i < run.neq; ++i) run.sigma[At(PackedSize(i) + i)] = 1.0;
+    run.cv = p.GivenObject<MATRIX>(kOptCv);
+    if (p.OptionGiven(kOptCv) && !run.cv) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, p.OptionObjectName(kOptCv));
+    if (run.cv) {
+        const auto* data = static_cast<const double*>(MATRIX::CheckedData(run.cv, run.neq, run.neq));
         if (!data) AbandonInstruction();
-        std::memcpy(sigma.data(), data, At(PackedSize(neq)) * sizeof(double));
+        std::memcpy(run.sigma.data(), data, At(PackedSize(run.neq)) * sizeof(double));
     }
+}
 
-    OptimizerState s;
-    std::vector<double> points;
-    StartOptimizerRun(s, k, points, use.startValues.data());
-    AllocOptimizerWork(s, k, false);
+// The iterations: Gauss-Newton steps with the weight of Sigma (re-estimated after each) or of
+// the moments.
+void IterateNlsystem(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
+    OptimizerState& s = run.s;
+    StartOptimizerRun(s, run.k, run.points, run.use.startValues.data());
+    AllocOptimizerWork(s, run.k, false);
     ReadOptimizerOptions(p, kOptimizer, s);
-    const ObjectiveFn objective = iv ? GmmObjective : SumObjective;
-    s.objective = objective;
+    run.objective = run.iv ? GmmObjective : SumObjective;
+    s.objective = run.objective;
     s.halfGradient = 1;
-    double value = MissingValue;
+    run.value = MissingValue;
     // With constraints in the parameter set the step is the penalty step with multiplier
     // estimates on the same Gauss-Newton matrix.
-    const bool restricted = HasConstraints(use);
-    for (std::int64_t i = update == 2 ? 1 : 0; i <= s.iterLimit; ++i) {
-        c.weight = sigma;
+    run.restricted = HasConstraints(run.use);
+    for (std::int64_t i = run.update == 2 ? 1 : 0; i <= s.iterLimit; ++i) {
+        c.weight = run.sigma;
         long pivot = 0;
-        if (FactorInvertPacked(c.weight.data(), static_cast<long>(neq), kCholInverse, nullptr, nullptr, &pivot) < neq)
+        if (FactorInvertPacked(c.weight.data(), static_cast<long>(run.neq), kCholInverse, nullptr, nullptr, &pivot) < run.neq)
             RaiseErrorHere(Msg::CovarianceMatrixOfEquationsSingular, "NLSYSTEM", static_cast<std::int64_t>(pivot));
-        std::memcpy(s.x, s.xNew, At(k) * sizeof(double));
-        if (estimate) {
+        std::memcpy(s.x, s.xNew, At(run.k) * sizeof(double));
+        if (run.estimate) {
             double ignored = 0.0;
-            EvaluateRealAtEntry(estimate, range.start, &ignored);
+            EvaluateRealAtEntry(run.estimate, range.start, &ignored);
         }
-        c.update = update == 3 || (update == 2 && i == 1);
+        c.update = run.update == 3 || (run.update == 2 && i == 1);
         c.iteration = i;
-        if (iv) GmmNormalEquations(s.xNew, s, c);
+        if (run.iv) GmmNormalEquations(s.xNew, s, c);
         else NormalEquations(s.xNew, s, c);
-        FactorInvertPacked(s.hinv, static_cast<long>(k), kCholInverse, nullptr, nullptr);
-        value = objective(s.xNew, &c);
+        FactorInvertPacked(s.hinv, static_cast<long>(run.k), kCholInverse, nullptr, nullptr);
+        run.value = run.objective(s.xNew, &c);
         ++s.functionCalls;
-        const double old = value;
-        std::memcpy(s.xPrev, s.xNew, At(k) * sizeof(double));
-        std::memcpy(s.gradPrev, s.gradient, At(k) * sizeof(double));
+        const double old = run.value;
+        std::memcpy(s.xPrev, s.xNew, At(run.k) * sizeof(double));
+        std::memcpy(s.gradPrev, s.gradient, At(run.k) * sizeof(double));
         s.itersDone = i;
         s.iteration = i;
-        if (restricted) RestrictedStep(value, objective, s, use, &c);
-        else BfgsStep(value, objective, s, &c);
-        SetParameterValues(s.xNew, use);
-        ReadParameterValues(s.xNew, use);
+        if (run.restricted) RestrictedStep(run.value, run.objective, s, run.use, &c);
+        else BfgsStep(run.value, run.objective, s, &c);
+        SetParameterValues(s.xNew, run.use);
+        ReadParameterValues(s.xNew, run.use);
         if (s.printIterations) {
-            if (restricted) ReportRestrictedIteration(use, s);
-            else ReportOptimizerIteration(s, old, value);
+            if (run.restricted) ReportRestrictedIteration(run.use, s);
+            else ReportOptimizerIteration(s, old, run.value);
         }
         if ((s.status == kConverged && i >= 1) || s.status == kStalled) break;
-        if (!cv && sigmaWeighted) sigma = ResidualCovariance(s.xNew, c);
+        if (!run.cv && run.sigmaWeighted) run.sigma = ResidualCovariance(s.xNew, c);
         s.status = kRunning;
     }
+}
 
-    // Results. With instruments the step products are formed once more at the estimates
-    // with the last weight, so that G = Z'D, the inverse of G'WG and the criterion are
-    // those of the estimates.
-    std::int64_t coefficientRank = k;
-    if (iv) {
+// The estimates and their covariance. With instruments the step products are formed once
+// more at the estimates with the last weight, so that G = Z'D, the inverse of G'WG and the
+// criterion are those of the estimates.
+void NlsystemCovariance(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
+    OptimizerState& s = run.s;
+    run.coefficientRank = run.k;
+    if (run.iv) {
         c.update = false;
         GmmNormalEquations(s.xNew, s, c);
-        coefficientRank = FactorInvertPacked(s.hinv, static_cast<long>(k), kCholInverse, nullptr, nullptr);
-        value = GmmObjective(s.xNew, &c);
+        run.coefficientRank = FactorInvertPacked(s.hinv, static_cast<long>(run.k), kCholInverse, nullptr, nullptr);
+        run.value = GmmObjective(s.xNew, &c);
     }
-    PrepareParameterResults(r, use);
-    std::memcpy(r.coefficients, s.xNew, At(k) * sizeof(double));
-    if (restricted) {
-        CheckConstraintsMet(use, s);
-        RestrictedCovariance(r.covariance, use, s);
+    PrepareParameterResults(run.r, run.use);
+    std::memcpy(run.r.coefficients, s.xNew, At(run.k) * sizeof(double));
+    if (run.restricted) {
+        CheckConstraintsMet(run.use, s);
+        RestrictedCovariance(run.r.covariance, run.use, s);
     } else {
-        std::memcpy(r.covariance, s.hinv, At(PackedSize(k)) * sizeof(double));
+        std::memcpy(run.r.covariance, s.hinv, At(PackedSize(run.k)) * sizeof(double));
     }
-    r.hasCovariance = 1;
-    const bool robust = p.Switch(kCovariance.robust) ||
-                        (!iv && (p.OptionGiven(kCovariance.lags) || p.OptionGiven(kCovariance.window) ||
+    run.r.hasCovariance = 1;
+    run.robust = p.Switch(kCovariance.robust) ||
+                        (!run.iv && (p.OptionGiven(kCovariance.lags) || p.OptionGiven(kCovariance.window) ||
                                  p.OptionGiven(kCovariance.cluster) || p.OptionGiven(kCovariance.form)));
     // With instruments: the moment covariance at the estimates for ROBUST (P'SP with
     // P = W G B) and the robust forms of J.
-    const int jrobust = iv ? static_cast<int>(p.OptionInteger(kOptJrobust)) : 0;
-    std::vector<double> S;
-    if (iv && (robust || jrobust > 0)) {
-        system.residuals = c.residuals.data();
-        S = SystemWork::MomentCovariance(system, momentWork, c.form, c.center, range);
+    run.jrobust = run.iv ? static_cast<int>(p.OptionInteger(kOptJrobust)) : 0;
+    if (run.iv && (run.robust || run.jrobust > 0)) {
+        run.system.residuals = c.residuals.data();
+        run.S = SystemWork::MomentCovariance(run.system, run.momentWork, c.form, c.center, range);
     }
-    if (iv && robust) SystemWork::CoefficientCovariance(c.WG, s.hinv, S, o, k, r.covariance);
-    // The derivatives at the estimates, for ROBUST without instruments and DERIVES.
-    MATRIX* derives = p.GivenObject<MATRIX>(kOptDerives);
-    if ((robust && !iv) || derives) {
+    if (run.iv && run.robust) SystemWork::CoefficientCovariance(c.WG, s.hinv, run.S, run.o, run.k, run.r.covariance);
+}
+
+// The derivatives at the estimates, for ROBUST without instruments and DERIVES.
+void NlsystemDerivatives(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
+    OptimizerState& s = run.s;
+    run.derives = p.GivenObject<MATRIX>(kOptDerives);
+    if ((run.robust && !run.iv) || run.derives) {
         std::vector<EntryArray<double>> u;
-        const Derivatives d = ResidualDerivatives(s.xNew, k, c, u);
-        if (robust && !iv) {
+        const Derivatives d = ResidualDerivatives(s.xNew, run.k, c, u);
+        if (run.robust && !run.iv) {
             // B S B with S the covariance of the scores D_t' W u_t (W the weight of the last
             // iteration) by the variant the options select: lag-window sums, or clusters.
-            system.V2 = c.weight;
-            system.residuals = u.data();
-            DerivativeContext dc{&d, neq};
-            system.derivativeRow = DerivativeRow;
-            system.derivativeData = &dc;
+            run.system.V2 = c.weight;
+            run.system.residuals = u.data();
+            DerivativeContext dc{&d, run.neq};
+            run.system.derivativeRow = DerivativeRow;
+            run.system.derivativeData = &dc;
             EntryRange plain = range;
             plain.spread = {};
             plain.weight = {};
-            SystemWork::EquationCovariance(system, &r.covOptions, plain, s.hinv, r.covariance);
+            SystemWork::EquationCovariance(run.system, &run.r.covOptions, plain, s.hinv, run.r.covariance);
         }
         // DERIVES: a series per equation and parameter, equation e of parameter q at
         // e + q * (number of equations).
-        if (derives) {
-            SERIES** each = ArrayElementPointers(derives, neq * k, 1);
+        if (run.derives) {
+            SERIES** each = ArrayElementPointers(run.derives, run.neq * run.k, 1);
             if (!each) AbandonInstruction();
-            for (std::int64_t e = 0; e < neq; ++e)
-                for (std::int64_t q = 0; q < k; ++q) {
-                    SERIES* target = each[e + q * neq];
+            for (std::int64_t e = 0; e < run.neq; ++e)
+                for (std::int64_t q = 0; q < run.k; ++q) {
+                    SERIES* target = each[e + q * run.neq];
                     if (!target) continue;
                     EntryArray<double> out = PrepareSeriesForWriting(target, range);
                     for (Entry t = range.start; out && t <= range.end; ++t)
@@ -724,36 +783,49 @@ void InstrNlsystem() {
                 }
         }
     }
-    r.range = range;
-    r.usable = usable;
-    r.functionValue = value;
+}
+
+// The results' range and counts, and J with instruments.
+void NlsystemJStatistic(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
+    OptimizerState& s = run.s;
+    run.r.range = range;
+    run.r.usable = run.usable;
+    run.r.functionValue = run.value;
     // The J statistic: the criterion at the estimates with the rank of the system weight
     // less that of G'WG as its degrees of freedom; JROBUST with the moment covariance at
     // the estimates, the statistic with the inverse of G'WG, the distribution with the
     // coefficient covariance (the robust one with ROBUST).
-    if (iv) {
-        r.jStatistic = value;
-        r.jDegrees = static_cast<double>(std::max<std::int64_t>(weightRank - coefficientRank, 0));
-        r.jKind = -1;
-        if (jrobust == 1) {
-            r.jStatistic = SystemWork::RobustJ(1, c.W, c.ZD, s.hinv, S, c.Zu.data(), o, k, value);
-            r.jKind = 1;
-        } else if (jrobust == 2) {
-            r.jSignificance = SystemWork::RobustJ(2, c.W, c.ZD, r.covariance, S, c.Zu.data(), o, k, value);
-            r.jKind = 2;
+    if (run.iv) {
+        run.r.jStatistic = run.value;
+        run.r.jDegrees = static_cast<double>(std::max<std::int64_t>(run.weightRank - run.coefficientRank, 0));
+        run.r.jKind = -1;
+        if (run.jrobust == 1) {
+            run.r.jStatistic = SystemWork::RobustJ(1, c.W, c.ZD, s.hinv, run.S, c.Zu.data(), run.o, run.k, run.value);
+            run.r.jKind = 1;
+        } else if (run.jrobust == 2) {
+            run.r.jSignificance = SystemWork::RobustJ(2, c.W, c.ZD, run.r.covariance, run.S, c.Zu.data(), run.o, run.k, run.value);
+            run.r.jKind = 2;
         }
         if (p.OptionGiven(kInstruments.swout))
-            if (auto* swo = p.OptionObject<MATRIX>(kInstruments.swout)) MATRIX::DimensionAndCopy(swo, o, o, c.W.data());
+            if (auto* swo = p.OptionObject<MATRIX>(kInstruments.swout)) MATRIX::DimensionAndCopy(swo, run.o, run.o, c.W.data());
     }
-    SetParameterValues(s.xNew, use);
+}
+
+// Sigma at the estimates, the report, the reserved variables and %UZWZU.
+void ReportNlsystem(const InstructionView& p, NlsystemRun& run) {
+    NlsystemContext& c = run.c;
+    OptimizerState& s = run.s;
+    SetParameterValues(s.xNew, run.use);
     // With JACOBIAN the residuals kept and Sigma are those of the formulas, unscaled.
     c.raw = true;
-    const std::vector<double> finalSigma = ResidualCovariance(s.xNew, c);
+    run.finalSigma = ResidualCovariance(s.xNew, c);
     NonlinearReport spec;
     std::string title = "Non-Linear System Estimation";
-    if (iv) {
-        title = update == 1                    ? "GMM-Input Weight Matrix"
-                : update == 2                  ? "GMM-Single Weight Matrix"
+    if (run.iv) {
+        title = run.update == 1            ? "GMM-Input Weight Matrix"
+                : run.update == 2              ? "GMM-Single Weight Matrix"
                 : c.factored                   ? "GMM-Factored Weight Matrix"
                 : c.form == kSystemLagWindow   ? "GMM-No ZU Dependence"
                 : c.form == kSystemClustered   ? "GMM-Grouped Weight Matrix"
@@ -766,39 +838,76 @@ void InstrNlsystem() {
     spec.print = p.Switch(kOptimizer.print);
     spec.observations = true;
     spec.standardErrors = true;
-    spec.robustNote = robust;
-    spec.value = value;
-    spec.jSpecification = iv;
-    EquationStatistics perEquation{&formulas, &c};
+    spec.robustNote = run.robust;
+    spec.value = run.value;
+    spec.jSpecification = run.iv;
+    EquationStatistics perEquation{&run.formulas, &c};
     spec.extraStatistics = AddEquationStatistics;
     spec.extraData = &perEquation;
-    ShowNonlinearReport(r, s, spec);
-    RegResults::SetReservedVariables(r, p.Switch(kOptimizer.vcv), 0x65);
-    PublishOptimizerResults(s, use, value);
-    SetScalarVariable("%UZWZU", value);
+    ShowNonlinearReport(run.r, s, spec);
+    RegResults::SetReservedVariables(run.r, p.Switch(kOptimizer.vcv), 0x65);
+    PublishOptimizerResults(s, run.use, run.value);
+    SetScalarVariable("%UZWZU", run.value);
+}
+
+// RESIDS, CVOUT, SIGMA and the reserved Sigma.
+void PublishNlsystem(const InstructionView& p, NlsystemRun& run) {
+    EntryRange& range = run.c.range;
+    NlsystemContext& c = run.c;
     if (MATRIX* resids = p.GivenObject<MATRIX>(kOptResids)) {
-        SERIES** each = ArrayElementPointers(resids, neq, 1);
-        for (std::int64_t e = 0; e < neq; ++e) {
+        SERIES** each = ArrayElementPointers(resids, run.neq, 1);
+        for (std::int64_t e = 0; e < run.neq; ++e) {
             EntryArray<double> out = PrepareSeriesForWriting(each[e], range);
             for (Entry t = range.start; out && t <= range.end; ++t)
                 out[t] = RangeEntryUsable(range, t) ? c.residuals[At(e)][t] : MissingValue;
         }
     }
     if (p.OptionGiven(kOptCvout))
-        if (auto* cvo = p.OptionObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, neq, neq, finalSigma.data());
+        if (auto* cvo = p.OptionObject<MATRIX>(kOptCvout)) MATRIX::DimensionAndCopy(cvo, run.neq, run.neq, run.finalSigma.data());
     if (p.Switch(kOptSigma) && p.Switch(kOptimizer.print)) {
-        std::vector<char> names(At(neq * kTermLabelBytes), 0);
-        for (std::int64_t e = 0; e < neq; ++e) {
+        std::vector<char> names(At(run.neq * kTermLabelBytes), 0);
+        for (std::int64_t e = 0; e < run.neq; ++e) {
             char* label = names.data() + e * kTermLabelBytes;
-            SERIES* dep = e < static_cast<std::int64_t>(formulas.size()) ? formulas[At(e)]->dependent : nullptr;
+            SERIES* dep = e < static_cast<std::int64_t>(run.formulas.size()) ? run.formulas[At(e)]->dependent : nullptr;
             if (dep) dep->LabelText(label, kTermLabelBytes);
             else std::snprintf(label, kTermLabelBytes, "Residual(%d)", static_cast<int>(e + 1));
         }
-        std::vector<double> shown = finalSigma;
-        ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", names.data(), shown.data(), neq, true);
+        std::vector<double> shown = run.finalSigma;
+        ShowCovarianceMatrix("Covariance\\Correlation Matrix of Residuals", names.data(), shown.data(), run.neq, true);
     }
-    std::vector<double> published = finalSigma;
-    SetSigmaAndLogDet(published.data(), neq);
+    std::vector<double> published = run.finalSigma;
+    SetSigmaAndLogDet(published.data(), run.neq);
+}
+
+void InstrNlsystem() {
+    const InstructionView p;
+    NlsystemRun run;
+    NlsystemContext& c = run.c;
+    run.iv = p.Switch(kInstruments.instruments);
+    run.m = run.iv ? InstrumentCount() : 0;
+    if (run.iv && run.m == 0) RaiseErrorHere(Msg::NoInstrumentsHaveBeenSet);
+    run.instruments = run.iv ? InstrumentTerms() : nullptr;
+    c.gmm = run.iv;
+    ReadNlsystemFormulas(p, run);
+    BindParameterSetOption(p, kOptParmset, run.use);
+    c.use = &run.use;
+    run.k = run.use.n;
+    MaskNlsystemRange(p, run);
+    CountNlsystemEquations(run);
+    c.startup = p.GivenCode(kOptStartup);
+    c.onlyif = p.GivenCode(kOptOnlyif);
+    c.reject = p.GivenCode(kOptReject);
+    c.jacobian = p.GivenCode(kOptJacobian);
+    run.estimate = p.GivenCode(kOptEstimate);
+    DropUnusableAtStart(p, run);
+    SetUpSystemGmm(p, run);
+    NlsystemSigma(p, run);
+    IterateNlsystem(p, run);
+    NlsystemCovariance(p, run);
+    NlsystemDerivatives(p, run);
+    NlsystemJStatistic(p, run);
+    ReportNlsystem(p, run);
+    PublishNlsystem(p, run);
 }
 
 }  // namespace

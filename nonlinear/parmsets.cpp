@@ -16,6 +16,7 @@
 #include "language/symbols.h"
 #include "language/textsource.h"
 #include "language/variables.h"
+#include "language/view.h"
 #include "numeric/cholesky.h"
 #include "regression/report.h"
 #include "nonlinear/derivative.h"
@@ -387,6 +388,12 @@ void BindParameterSet(PARMSET* set, ParameterSetInUse& use) {
     use.activeCount = 0;
     use.penaltyScale = 0.1;
     use.lastMultiplierSquares = 0.0;
+}
+
+void BindParameterSetOption(const InstructionView& p, ObjectOption k, ParameterSetInUse& use) {
+    PARMSET* set = p.GivenObject<PARMSET>(k);
+    if (p.OptionGiven(k) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
+    BindParameterSet(set, use);
 }
 
 void SetParameterValues(const double* point, const ParameterSetInUse& use) {

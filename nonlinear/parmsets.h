@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "core/parmset.h"
+#include "language/instable.h"
 #include "nonlinear/optimizer.h"
+
+class InstructionView;
 
 struct ExpressionCode;
 class TextSource;
@@ -78,6 +81,10 @@ std::int64_t CollectParameterSet(PARMSET* set, ParameterSetInUse& use);
 // parameter, reads the start values (a missing one gives warning 906 and starts at 0) and
 // the labels, and prepares the constraint work.
 void BindParameterSet(PARMSET* set, ParameterSetInUse& use);
+// BindParameterSet on the set an instruction's PARMSET option names (the default set when
+// it is not given); a name that is no set is error 615, so that the default set is never
+// estimated in its place.
+void BindParameterSetOption(const InstructionView& p, ObjectOption k, ParameterSetInUse& use);
 // The pointers, labels and current values (0 for a missing one, warning 906 with
 // warnMissing) of the collected set's parameters.
 void LocateParameters(ParameterSetInUse& use, bool warnMissing);

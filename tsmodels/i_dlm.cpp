@@ -36,6 +36,7 @@
 #include "language/view.h"
 #include "nonlinear/derivative.h"
 #include "nonlinear/nlresults.h"
+#include "nonlinear/optiongroups.h"
 #include "nonlinear/parmsets.h"
 #include "nonlinear/search.h"
 #include "regression/regout.h"
@@ -88,21 +89,15 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"PARMSET", OptionKind::Object, kTypeParmset, nullptr, 0},
     {"METHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC GAUSS SOLVE", 5},
     {"PMETHOD", OptionKind::Choice, 0, "BFGS SIMPLEX GENETIC GAUSS", 2},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"HESSIAN", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"STARTUP", OptionKind::Expression, 0, nullptr, 0},
     {"REJECT", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ONLYIF", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"ESTIMATE", OptionKind::Expression, 0, nullptr, 0},
-    {"PRINT", OptionKind::Switch, 0, nullptr, 1},
-    {"VCV", OptionKind::Switch, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
 };
-constexpr auto kOptions = JoinOptions(kOwnOptions, kSmplGroup);
+constexpr auto kOptions = JoinOptions(kOwnOptions, kOptimizerGroup, kSmplGroup);
+constexpr OptimizerSlots kOptimizer = OptimizerOptionSlots(kOptions);
 constexpr SampleSlots kSample = SampleOptionSlots(kOptions);
 #define OPT(name) constexpr auto kOpt##name = OptionIndex(kOptions, #name)
 OPT(A);
@@ -144,17 +139,10 @@ OPT(PSCALE);
 OPT(PARMSET);
 OPT(METHOD);
 OPT(PMETHOD);
-OPT(ITERATIONS);
-OPT(PITERS);
-OPT(SUBITERATIONS);
-OPT(CVCRIT);
-OPT(TRACE);
 OPT(STARTUP);
 OPT(REJECT);
 OPT(ONLYIF);
 OPT(ESTIMATE);
-OPT(PRINT);
-OPT(VCV);
 OPT(TITLE);
 #undef OPT
 
@@ -791,12 +779,30 @@ DlmDimensions DlmShapesAtStart(const InstructionView& p, Entry start, int method
     return {n, mm, pp, r, hasF, hasY};
 }
 
-void InstrDlm() {
-    const InstructionView p;
-    DlmWork c;
-    StateSpaceModel& m = c.model;
+// What the stages of one DLM share.
+struct DlmRun {
+    DlmWork c;  // the model, the range and its mask, the codes
+    Entry start = 0;
+    int method = kSolve, pmethod = kSimplex;
+    std::int64_t piters = 0;
+    ParameterSetInUse use;
+    OptimizerState s;
+    std::vector<double> points;
+    // The dimensions: states, inputs, observables and shocks.
+    std::int64_t n = 0, mm = 0, pp = 0, r = 0;
+    bool hasF = false, hasY = false;
+    int varianceMode = kVarianceKnown;
+    std::vector<MatrixArg> args;  // the input slots point into it: sized once
+    std::vector<double> gValues;
+    Output states, variances, vhat, svhat, what, swhat, yhat, gain, lik, sig, dfh, gains;
+    std::vector<std::pair<Output*, EntryOutput*>> outs;
+    int lastMethod = kSolve;
+    double logL = MissingValue;
+};
 
-    // The range and its mask.
+// The range and its mask.
+void DlmRange(const InstructionView& p, DlmRun& run) {
+    DlmWork& c = run.c;
     EntryRange& range = c.range;
     p.RangeParameters(1, range);
     const bool startGiven = range.start != kNotGiven, endGiven = range.end != kNotGiven;
@@ -807,72 +813,89 @@ void InstrDlm() {
     }
     ExpressionCode* smpl = p.GivenCode(kSample.smpl);
     if (!BuildSmplMask(range, smpl)) AbandonInstruction();
-    const Entry start = range.start;
+    run.start = range.start;
+}
 
+// The kind of pass and the methods; a simulation is only solved.
+void ReadDlmMethods(const InstructionView& p, DlmRun& run) {
+    DlmWork& c = run.c;
     c.type = p.OptionInteger(kOptTYPE) > 0 ? static_cast<int>(p.OptionInteger(kOptTYPE)) : kFilter;
-    int method = p.OptionInteger(kOptMETHOD) > 0 ? static_cast<int>(p.OptionInteger(kOptMETHOD)) : kSolve;
-    const int pmethod = p.OptionInteger(kOptPMETHOD) > 0 ? static_cast<int>(p.OptionInteger(kOptPMETHOD)) : kSimplex;
-    std::int64_t piters = p.OptionInteger(kOptPITERS);
+    run.method = p.OptionInteger(kOptMETHOD) > 0 ? static_cast<int>(p.OptionInteger(kOptMETHOD)) : kSolve;
+    run.pmethod = p.OptionInteger(kOptPMETHOD) > 0 ? static_cast<int>(p.OptionInteger(kOptPMETHOD)) : kSimplex;
+    run.piters = PreliminaryIterations(p, kOptimizer);
     if (c.type == kSimulate || c.type == kCsimulate) {
-        method = kSolve;
-        piters = 0;
+        run.method = kSolve;
+        run.piters = 0;
     }
+}
 
-    // The parameter set and the optimiser's record, unless the model is only solved.
-    ParameterSetInUse use;
-    OptimizerState s;
-    std::vector<double> points;
-    if (method != kSolve) {
-        auto* set = p.GivenObject<PARMSET>(kOptPARMSET);
-        if (p.OptionGiven(kOptPARMSET) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
-        BindParameterSet(set, use);
-        StartOptimizerRun(s, use.n, points, use.startValues.data());
-        s.printIterations = p.Switch(kOptTRACE) ? 1 : 0;
-        s.subIterLimit = static_cast<std::int32_t>(p.OptionInteger(kOptSUBITERATIONS));
-        if (p.OptionGiven(kOptCVCRIT) && p.OptionReal(kOptCVCRIT) && IsValidValue(*p.OptionReal(kOptCVCRIT)))
-            s.cvCrit = *p.OptionReal(kOptCVCRIT);
-        c.use = &use;
-        c.state = &s;
+// The parameter set and the optimiser's record, unless the model is only solved.
+void BindDlmParameters(const InstructionView& p, DlmRun& run) {
+    DlmWork& c = run.c;
+    if (run.method != kSolve) {
+        BindParameterSetOption(p, kOptPARMSET, run.use);
+        StartOptimizerRun(run.s, run.use.n, run.points, run.use.startValues.data());
+        ReadOptimizerOptions(p, kOptimizer, run.s);
+        c.use = &run.use;
+        c.state = &run.s;
     }
-    auto code = [&](CodeOption k) { return p.GivenCode(k); };
-    c.sta = code(kOptSTARTUP);
-    c.rej = code(kOptREJECT);
-    c.onl = code(kOptONLYIF);
-    c.est = code(kOptESTIMATE);
+}
+
+// STARTUP, REJECT, ONLYIF, ESTIMATE and CONDITION; STARTUP is run once before the dimensions
+// are read.
+void ReadDlmCodes(const InstructionView& p, DlmRun& run) {
+    DlmWork& c = run.c;
+    c.sta = p.GivenCode(kOptSTARTUP);
+    c.rej = p.GivenCode(kOptREJECT);
+    c.onl = p.GivenCode(kOptONLYIF);
+    c.est = p.GivenCode(kOptESTIMATE);
     c.condition = p.OptionInteger(kOptCONDITION);
     if (c.sta) {
         MemLevelScope level;
         double ignored = 0.0;
-        EvaluateRealAtEntry(c.sta, start, &ignored);
+        EvaluateRealAtEntry(c.sta, run.start, &ignored);
     }
+}
 
-    // Dimensions from the values at the start.
-    const DlmDimensions dims = DlmShapesAtStart(p, start, method, c.type);
-    std::int64_t n = dims.n, mm = dims.mm, pp = dims.pp, r = dims.r, rows = 0, columns = 0;
-    const bool hasF = dims.hasF, hasY = dims.hasY;
-    c.hasY = hasY;
+// The dimensions from the values at the start and the model's settings.
+void AllocateDlmModel(const InstructionView& p, DlmRun& run) {
+    DlmWork& c = run.c;
+    StateSpaceModel& m = run.c.model;
+    const DlmDimensions dims = DlmShapesAtStart(p, run.start, run.method, c.type);
+    run.n = dims.n;
+    run.mm = dims.mm;
+    run.pp = dims.pp;
+    run.r = dims.r;
+    run.hasF = dims.hasF;
+    run.hasY = dims.hasY;
+    c.hasY = run.hasY;
 
-    const int varianceMode = p.Switch(kOptSCALE) ? kVarianceConcentrated
+    run.varianceMode = p.Switch(kOptSCALE) ? kVarianceConcentrated
                              : p.OptionInteger(kOptVARIANCE) > 0 ? static_cast<int>(p.OptionInteger(kOptVARIANCE))
                                                                  : kVarianceKnown;
-    StateSpaceAllocate(m, n, mm, pp, hasF ? r : 0);
-    m.varianceMode = varianceMode;
+    StateSpaceAllocate(m, run.n, run.mm, run.pp, run.hasF ? run.r : 0);
+    m.varianceMode = run.varianceMode;
     m.updateLimit = p.OptionInteger(kOptLIMIT);
     m.presampleMode = p.OptionInteger(kOptPRESAMPLE) > 0 ? static_cast<int>(p.OptionInteger(kOptPRESAMPLE)) : kPresampleX0;
     if (p.Switch(kOptEXACT)) m.presampleMode = kPresampleDiffuse;
     m.priorDegreesOfFreedom = p.OptionGiven(kOptPDF) && p.OptionReal(kOptPDF) ? *p.OptionReal(kOptPDF) : 0.0;
     m.priorScale = p.OptionGiven(kOptPSCALE) && p.OptionReal(kOptPSCALE) ? *p.OptionReal(kOptPSCALE) : 0.0;
     m.freeStates = p.Switch(kOptFREE) ? 1 : 0;
+}
 
-    // The input slots.
-    std::vector<MatrixArg> args(17);
-    c.args = &args;
+// The input slots: each matrix option bound to its place in the model with the form its
+// values must have.
+void BindDlmInputs(const InstructionView& p, DlmRun& run) {
+    DlmWork& c = run.c;
+    StateSpaceModel& m = run.c.model;
+    run.args.resize(17);
+    c.args = &run.args;
     std::size_t used = 0;
     auto bind = [&](CodeOption k, EntryInput& slot, const char* name, std::int64_t rws, std::int64_t cols, Shape shape,
                     EntryMatrixCallback callback = MatrixCallback) -> MatrixArg* {
-        ExpressionCode* cd = code(k);
+        ExpressionCode* cd = p.GivenCode(k);
         if (!cd) return nullptr;
-        MatrixArg& a = args[used++];
+        MatrixArg& a = run.args[used++];
         a.code = cd;
         a.rows = rws;
         a.columns = cols;
@@ -883,194 +906,213 @@ void InstrDlm() {
         slot = {callback, &a};
         return &a;
     };
-    if (MatrixArg* a = bind(kOptA, m.A, "A", n, n, Shape::Rectangular)) a->missingIsError = true;
-    bind(kOptB, m.B, "B", n, mm, Shape::Rectangular);
-    bind(kOptQ, m.Q, "Q", n, n, Shape::Symmetric);
-    bind(kOptR, m.R, "R", mm, mm, Shape::Symmetric);
-    bind(kOptSW, m.SW, "SW", r, r, Shape::Symmetric);
-    bind(kOptF, m.F, "F", n, r, Shape::Rectangular);
-    bind(kOptSV, m.SV, "SV", pp, pp, Shape::Symmetric);
-    bind(kOptC, m.C, "C", n, pp, Shape::Rectangular);
-    bind(kOptX0, m.X0, "X0", n, 1, Shape::Vector);
-    bind(kOptSX0, m.SX0, "SX0", n, n, Shape::Symmetric);
-    bind(kOptSH0, m.SH0, "SH0", n, n, Shape::Symmetric);
-    bind(kOptZ, m.Z, "Z", n, 1, Shape::Vector);
-    bind(kOptY, m.Y, "Y", pp, 1, Shape::Vector, VectorCallback);
-    bind(kOptMU, m.MU, "MU", pp, 1, Shape::Vector, VectorCallback);
+    if (MatrixArg* a = bind(kOptA, m.A, "A", run.n, run.n, Shape::Rectangular)) a->missingIsError = true;
+    bind(kOptB, m.B, "B", run.n, run.mm, Shape::Rectangular);
+    bind(kOptQ, m.Q, "Q", run.n, run.n, Shape::Symmetric);
+    bind(kOptR, m.R, "R", run.mm, run.mm, Shape::Symmetric);
+    bind(kOptSW, m.SW, "SW", run.r, run.r, Shape::Symmetric);
+    bind(kOptF, m.F, "F", run.n, run.r, Shape::Rectangular);
+    bind(kOptSV, m.SV, "SV", run.pp, run.pp, Shape::Symmetric);
+    bind(kOptC, m.C, "C", run.n, run.pp, Shape::Rectangular);
+    bind(kOptX0, m.X0, "X0", run.n, 1, Shape::Vector);
+    bind(kOptSX0, m.SX0, "SX0", run.n, run.n, Shape::Symmetric);
+    bind(kOptSH0, m.SH0, "SH0", run.n, run.n, Shape::Symmetric);
+    bind(kOptZ, m.Z, "Z", run.n, 1, Shape::Vector);
+    bind(kOptY, m.Y, "Y", run.pp, 1, Shape::Vector, VectorCallback);
+    bind(kOptMU, m.MU, "MU", run.pp, 1, Shape::Vector, VectorCallback);
     bind(kOptVDISCOUNT, m.varianceDiscount, "VDISCOUNT", 1, 1, Shape::Vector, ScalarCallback);
-    if (ExpressionCode* cd = code(kOptX0)) {
+    if (ExpressionCode* cd = p.GivenCode(kOptX0)) {
         c.x0.code = cd;
-        c.x0.rows = n;
+        c.x0.rows = run.n;
         c.x0.columns = 1;
         c.x0.shape = Shape::Vector;
         c.x0.name = "X0";
     }
-    if (c.type == kControl && !code(kOptB)) RaiseErrorHere(Msg::DlmTypeControlNeedsBOption);
-    if (m.presampleMode == kPresampleErgodic && !code(kOptSW)) RaiseErrorHere(Msg::Needs, "DLM", "SW when you use PRESAMPLE=ERGODIC");
-    if (hasY && !code(kOptC)) RaiseErrorHere(Msg::Needs, "DLM", "C when you use the Y option");
-    if (StartShape(p, kOptDISCOUNT, start, rows, columns)) {
+    if (c.type == kControl && !p.GivenCode(kOptB)) RaiseErrorHere(Msg::DlmTypeControlNeedsBOption);
+    if (m.presampleMode == kPresampleErgodic && !p.GivenCode(kOptSW)) RaiseErrorHere(Msg::Needs, "DLM", "SW when you use PRESAMPLE=ERGODIC");
+    if (run.hasY && !p.GivenCode(kOptC)) RaiseErrorHere(Msg::Needs, "DLM", "C when you use the Y option");
+    std::int64_t rows = 0, columns = 0;
+    if (StartShape(p, kOptDISCOUNT, run.start, rows, columns)) {
         const bool scalar = rows == 1 && columns == 1;
-        if (!scalar && rows != n) StartShapeError(rows, columns, "DLM-Discount matrix", Form("%ld-vector to match A", n));
-        m.discountCount = scalar ? 1 : n;
-        bind(kOptDISCOUNT, m.discount, "Discount", scalar ? 1 : n, 1, Shape::Vector);
+        if (!scalar && rows != run.n) StartShapeError(rows, columns, "DLM-Discount matrix", Form("%ld-vector to match A", run.n));
+        m.discountCount = scalar ? 1 : run.n;
+        bind(kOptDISCOUNT, m.discount, "Discount", scalar ? 1 : run.n, 1, Shape::Vector);
     }
     // G: fixed stationary combinations.
-    std::vector<double> gValues;
-    if (ExpressionCode* cd = code(kOptG)) {
+    if (ExpressionCode* cd = p.GivenCode(kOptG)) {
         MemLevelScope level;
         ArrayValue v;
-        if (!EvaluateArray(cd, start, v) || v.rows * v.columns == 0) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, "G");
-        if (v.columns != n && !(v.shape == Shape::Vector && n == 1))
+        if (!EvaluateArray(cd, run.start, v) || v.rows * v.columns == 0) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, "G");
+        if (v.columns != run.n && !(v.shape == Shape::Vector && run.n == 1))
             StartShapeError(v.rows, v.columns, "DLM-G matrix", "rxN");
-        if (!code(kOptA) || !code(kOptSW)) RaiseErrorHere(Msg::DlmGNeedsAAndSw);
-        const std::int64_t g = v.shape == Shape::Vector && n == 1 ? v.rows : v.rows;
-        gValues.resize(static_cast<std::size_t>(g * n));
-        for (std::int64_t j = 0; j < n; ++j)
-            for (std::int64_t i = 0; i < g; ++i) gValues[static_cast<std::size_t>(j * g + i)] = Element(v, i, j);
-        m.G = {ConstantMatrixCallback, gValues.data()};
+        if (!p.GivenCode(kOptA) || !p.GivenCode(kOptSW)) RaiseErrorHere(Msg::DlmGNeedsAAndSw);
+        const std::int64_t g = v.shape == Shape::Vector && run.n == 1 ? v.rows : v.rows;
+        run.gValues.resize(static_cast<std::size_t>(g * run.n));
+        for (std::int64_t j = 0; j < run.n; ++j)
+            for (std::int64_t i = 0; i < g; ++i) run.gValues[static_cast<std::size_t>(j * g + i)] = Element(v, i, j);
+        m.G = {ConstantMatrixCallback, run.gValues.data()};
         m.stationaryRows = g;
         m.presampleMode = kPresampleSplit;
     }
+}
 
-    // The outputs, installed for the final pass.
-    Output states, variances, vhat, svhat, what, swhat, yhat, gain, lik, sig, dfh;
+// The outputs, installed for the final pass.
+void ShapeDlmOutputs(const InstructionView& p, DlmRun& run) {
+    EntryRange& range = run.c.range;
+    DlmWork& c = run.c;
+    StateSpaceModel& m = run.c.model;
     auto shape = [](Output& o, OutputTarget target, std::int64_t rws, std::int64_t cols, bool symmetric) {
         o.target = target;
         o.rows = rws;
         o.columns = cols;
         o.perEntry = symmetric ? rws * (rws + 1) / 2 : rws * cols;
     };
-    shape(states, OutputTargetParameter(p, 3, kKindVector), n, 1, false);
-    shape(variances, OutputTargetParameter(p, 4, kKindSymmetric), n, n, true);
-    shape(vhat, OutputTargetOption(p, kOptVHAT, kKindVector), pp, 1, false);
-    shape(svhat, OutputTargetOption(p, kOptSVHAT, kKindSymmetric), pp, pp, true);
-    const std::int64_t shocks = hasF ? r : n;
-    shape(what, OutputTargetOption(p, kOptWHAT, kKindVector), shocks, 1, false);
-    shape(swhat, OutputTargetOption(p, kOptSWHAT, kKindSymmetric), shocks, shocks, true);
-    shape(yhat, OutputTargetOption(p, kOptYHAT, kKindVector), pp, 1, false);
-    shape(gain, OutputTargetOption(p, kOptGAIN, kKindRectangular), n, pp, false);
-    for (auto [o, k] : {std::pair{&lik, ObjectOption(kOptLIKELIHOOD)}, {&sig, ObjectOption(kOptSIGHISTORY)},
-                        {&dfh, ObjectOption(kOptDFHISTORY)}}) {
+    shape(run.states, OutputTargetParameter(p, 3, kKindVector), run.n, 1, false);
+    shape(run.variances, OutputTargetParameter(p, 4, kKindSymmetric), run.n, run.n, true);
+    shape(run.vhat, OutputTargetOption(p, kOptVHAT, kKindVector), run.pp, 1, false);
+    shape(run.svhat, OutputTargetOption(p, kOptSVHAT, kKindSymmetric), run.pp, run.pp, true);
+    const std::int64_t shocks = run.hasF ? run.r : run.n;
+    shape(run.what, OutputTargetOption(p, kOptWHAT, kKindVector), shocks, 1, false);
+    shape(run.swhat, OutputTargetOption(p, kOptSWHAT, kKindSymmetric), shocks, shocks, true);
+    shape(run.yhat, OutputTargetOption(p, kOptYHAT, kKindVector), run.pp, 1, false);
+    shape(run.gain, OutputTargetOption(p, kOptGAIN, kKindRectangular), run.n, run.pp, false);
+    for (auto [o, k] : {std::pair{&run.lik, ObjectOption(kOptLIKELIHOOD)}, {&run.sig, ObjectOption(kOptSIGHISTORY)},
+                        {&run.dfh, ObjectOption(kOptDFHISTORY)}}) {
         o->series = p.OutputSeriesOption(k);
         o->perEntry = 1;
     }
     // The states always have a place: the control path and the conditional simulation
     // read them back.
-    states.Make(range);
-    std::vector<std::pair<Output*, EntryOutput*>> outs = {
-        {&variances, &m.stateVariances}, {&vhat, &m.vhat}, {&svhat, &m.svhat}, {&what, &m.what},
-        {&swhat, &m.swhat}, {&yhat, &m.yhat}, {&gain, &m.gain}, {&lik, &m.runningLogLikelihood},
-        {&sig, &m.runningVariance}, {&dfh, &m.runningDegrees}};
-    Output gains;
+    run.states.Make(range);
+    run.outs = {
+        {&run.variances, &m.stateVariances}, {&run.vhat, &m.vhat}, {&run.svhat, &m.svhat}, {&run.what, &m.what},
+        {&run.swhat, &m.swhat}, {&run.yhat, &m.yhat}, {&run.gain, &m.gain}, {&run.lik, &m.runningLogLikelihood},
+        {&run.sig, &m.runningVariance}, {&run.dfh, &m.runningDegrees}};
     if (c.type == kControl) {
-        gains.perEntry = n * mm;
-        gains.Make(range);
-        m.controlGains = gains.Slot();
+        run.gains.perEntry = run.n * run.mm;
+        run.gains.Make(range);
+        m.controlGains = run.gains.Slot();
     }
-    auto installOutputs = [&] {
-        m.states = states.Slot();
-        for (auto& [o, slot] : outs)
-            if (o->Wanted()) {
-                o->Make(range);
-                *slot = o->Slot();
-            }
-    };
+}
 
-    // The estimation stages.
-    if (method == kGauss && pp > 1) method = kBfgs;
+// The states and every output wanted get their places in the model.
+void InstallDlmOutputs(DlmRun& run) {
+    EntryRange& range = run.c.range;
+    StateSpaceModel& m = run.c.model;
+    m.states = run.states.Slot();
+    for (auto& [o, slot] : run.outs)
+        if (o->Wanted()) {
+            o->Make(range);
+            *slot = o->Slot();
+        }
+}
+
+// The estimation stages: the preliminary method, then the main one (or the one solving pass).
+void RunDlmStages(const InstructionView& p, DlmRun& run) {
+    DlmWork& c = run.c;
+    if (run.method == kGauss && run.pp > 1) run.method = kBfgs;
     if (c.est) {
         MemLevelScope level;
         double ignored = 0.0;
-        EvaluateRealAtEntry(c.est, start, &ignored);
+        EvaluateRealAtEntry(c.est, run.start, &ignored);
     }
-    int lastMethod = method;
-    if (piters != 0 && method != kSolve) {
-        s.iterLimit = piters;
+    run.lastMethod = run.method;
+    if (run.piters != 0 && run.method != kSolve) {
+        run.s.iterLimit = run.piters;
         CheckFirstEvaluation(c);
-        RunStage(pmethod, c);
-        s.status = kRunning;
+        RunStage(run.pmethod, c);
+        run.s.status = kRunning;
     }
-    if (method == kSolve) {
-        installOutputs();
+    if (run.method == kSolve) {
+        InstallDlmOutputs(run);
         c.finalPass = true;
         CheckFirstEvaluation(c);
     } else {
-        s.iterLimit = p.OptionInteger(kOptITERATIONS);
+        run.s.iterLimit = IterationLimit(p, kOptimizer);
         CheckFirstEvaluation(c);
-        RunStage(method, c);
+        RunStage(run.method, c);
     }
+}
 
-    // The final pass.
-    if (method != kSolve) installOutputs();
+// The final pass with the outputs installed, and its results.
+void FinalDlmPass(const InstructionView& p, DlmRun& run) {
+    EntryRange& range = run.c.range;
+    DlmWork& c = run.c;
+    StateSpaceModel& m = run.c.model;
+    if (run.method != kSolve) InstallDlmOutputs(run);
     ForgetCachedValues(c);
     if (c.type == kControl) {
         m.passKind = kPassControl;
-        m.likelihoodStart = start;
-        if (code(kOptSV) || code(kOptSW)) {
+        m.likelihoodStart = run.start;
+        if (p.GivenCode(kOptSV) || p.GivenCode(kOptSW)) {
             m.Filter(range);
         } else {
-            const double* x0 = c.x0.code ? MatrixCallback(start, &c.x0) : nullptr;
+            const double* x0 = c.x0.code ? MatrixCallback(run.start, &c.x0) : nullptr;
             m.ControlPath(x0, range);
         }
-    } else if (method != kSolve) {
+    } else if (run.method != kSolve) {
         c.finalPass = true;
-        DlmEvaluate(s.xNew, &c);
+        DlmEvaluate(run.s.xNew, &c);
     }
-    const double logL = m.logLikelihood;
-    SetScalarVariable("%FUNCVAL", logL);
-    if (c.type != kControl) SetScalarVariable("%LOGL", logL);
-    if (varianceMode != kVarianceKnown) SetScalarVariable("%VARIANCE", m.variance);
+    run.logL = m.logLikelihood;
+    SetScalarVariable("%FUNCVAL", run.logL);
+    if (c.type != kControl) SetScalarVariable("%LOGL", run.logL);
+    if (run.varianceMode != kVarianceKnown) SetScalarVariable("%VARIANCE", m.variance);
     SetScalarVariable("%NOBS", static_cast<std::int64_t>(m.entryCount));
 
-    StoreOutput(states, range);
-    for (auto& [o, slot] : outs) StoreOutput(*o, range);
-    if (method == kSolve) return;
+    StoreOutput(run.states, range);
+    for (auto& [o, slot] : run.outs) StoreOutput(*o, range);
+}
 
-    // The report.
-    const std::int64_t np = use.n;
+// The report of the estimation and its reserved variables.
+void ReportDlm(const InstructionView& p, DlmRun& run) {
+    EntryRange& range = run.c.range;
+    DlmWork& c = run.c;
+    StateSpaceModel& m = run.c.model;
+    const std::int64_t np = run.use.n;
     RegResults res;
-    PrepareParameterResults(res, use);
-    std::memcpy(res.coefficients, s.xNew, static_cast<std::size_t>(np) * sizeof(double));
+    PrepareParameterResults(res, run.use);
+    std::memcpy(res.coefficients, run.s.xNew, static_cast<std::size_t>(np) * sizeof(double));
     res.range = range;
-    res.range.start = start + c.condition;
-    const bool withErrors = lastMethod == kBfgs || lastMethod == kGauss;
+    res.range.start = run.start + c.condition;
+    const bool withErrors = run.lastMethod == kBfgs || run.lastMethod == kGauss;
     if (withErrors) {
-        if (HasConstraints(use) && lastMethod == kBfgs) {
+        if (HasConstraints(run.use) && run.lastMethod == kBfgs) {
             std::vector<double> restricted(static_cast<std::size_t>(np * (np + 1) / 2));
-            SetParameterValues(s.xNew, use);
-            CheckConstraintsMet(use, s);
-            RestrictedCovariance(restricted.data(), use, s);
+            SetParameterValues(run.s.xNew, run.use);
+            CheckConstraintsMet(run.use, run.s);
+            RestrictedCovariance(restricted.data(), run.use, run.s);
             std::memcpy(res.covariance, restricted.data(), restricted.size() * sizeof(double));
         } else {
-            std::memcpy(res.covariance, s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
+            std::memcpy(res.covariance, run.s.hinv, static_cast<std::size_t>(np * (np + 1) / 2) * sizeof(double));
         }
         res.hasCovariance = 1;
     }
-    res.logLikelihood = logL;
-    res.functionValue = logL;
-    const std::int64_t usable = range.end + 1 - (start + c.condition);
+    res.logLikelihood = run.logL;
+    res.functionValue = run.logL;
+    const std::int64_t usable = range.end + 1 - (run.start + c.condition);
     res.usable = usable;
-    res.freeParameters = np + (varianceMode != kVarianceKnown ? 1 : 0);
-    res.missing = usable * pp - static_cast<std::int64_t>(m.observationSum);
+    res.freeParameters = np + (run.varianceMode != kVarianceKnown ? 1 : 0);
+    res.missing = usable * run.pp - static_cast<std::int64_t>(m.observationSum);
     const char* title = p.OptionGiven(kOptTITLE) && p.OptionText(kOptTITLE) && *p.OptionText(kOptTITLE)
                             ? p.OptionText(kOptTITLE)
                             : "DLM";
-    const int print = p.Switch(kOptPRINT) ? 1 : 0;
+    const int print = p.Switch(kOptimizer.print) ? 1 : 0;
     auto report = std::make_unique<REGOUT>(print);
-    REGOUT::AddHeader(*report, res, print, title, kMethodNames[lastMethod]);
-    if (lastMethod != kSimplex) {
+    REGOUT::AddHeader(*report, res, print, title, kMethodNames[run.lastMethod]);
+    if (run.lastMethod != kSimplex) {
         OptimizerRecord record;
-        record.status = s.status;
-        record.iterations = s.itersDone;
-        record.criterion = s.criterion;
-        record.limit = s.cvCrit;
-        record.subiterationIndicator = s.bestStep == 0.0 ? 0 : 1;
+        record.status = run.s.status;
+        record.iterations = run.s.itersDone;
+        record.criterion = run.s.criterion;
+        record.limit = run.s.cvCrit;
+        record.subiterationIndicator = run.s.bestStep == 0.0 ? 0 : 1;
         REGOUT::AddConvergenceLines(*report, res, record);
     }
     REGOUT::AddCountLine(*report, "Usable Observations", usable);
     REGOUT::AddCountLine(*report, "Rank of Observables", static_cast<std::int64_t>(m.observationSum));
-    REGOUT::AddStatLine(*report, c.type == kControl ? "Function Value" : "Log Likelihood", logL, kPictureLogLikelihood);
-    if (varianceMode == kVarianceConcentrated) REGOUT::AddStatLine(*report, "Concentrated Variance", m.variance, kPictureStatistic);
+    REGOUT::AddStatLine(*report, c.type == kControl ? "Function Value" : "Log Likelihood", run.logL, kPictureLogLikelihood);
+    if (run.varianceMode == kVarianceConcentrated) REGOUT::AddStatLine(*report, "Concentrated Variance", m.variance, kPictureStatistic);
     CoefficientTableSpec table;
     table.coefficients = res.coefficients;
     table.covariance = res.covariance;
@@ -1082,10 +1124,26 @@ void InstrDlm() {
     table.hasStandardErrors = withErrors ? 1 : 0;
     REGOUT::AddCoefficientTable(*report, table);
     if (print) ShowReport(std::move(report));
-    RegResults::SetReservedVariables(res, p.Switch(kOptVCV) && withErrors,
+    RegResults::SetReservedVariables(res, p.Switch(kOptimizer.vcv) && withErrors,
                                      kPublishCoefficients | kPublishSaveLast |
                                          (withErrors ? kPublishVariance | kPublishStdErrors : 0));
-    PublishOptimizerResults(s, use, logL);
+    PublishOptimizerResults(run.s, run.use, run.logL);
+}
+
+void InstrDlm() {
+    const InstructionView p;
+    DlmRun run;
+    DlmRange(p, run);
+    ReadDlmMethods(p, run);
+    BindDlmParameters(p, run);
+    ReadDlmCodes(p, run);
+    AllocateDlmModel(p, run);
+    BindDlmInputs(p, run);
+    ShapeDlmOutputs(p, run);
+    RunDlmStages(p, run);
+    FinalDlmPass(p, run);
+    if (run.method == kSolve) return;
+    ReportDlm(p, run);
 }
 
 }  // namespace

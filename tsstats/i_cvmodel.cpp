@@ -329,10 +329,8 @@ void InstrCvmodel() {
     if (w.v) w.dmatrix = kIdentity;
     w.hes = p.GivenObject<MATRIX>(kOptHes);
 
-    PARMSET* set = p.GivenObject<PARMSET>(kOptPar);
-    if (p.OptionGiven(kOptPar) && !set) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);
     ParameterSetInUse use;
-    BindParameterSet(set, use);
+    BindParameterSetOption(p, kOptPar, use);
     w.use = &use;
     const std::int64_t N = use.n;
     // The expressions must give n x n arrays at the start values.
