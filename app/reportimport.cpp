@@ -29,13 +29,6 @@ bool ImportWork(const std::function<void()>& work) {
     return ok;
 }
 
-std::string ColumnLetters(std::int64_t column) {
-    std::string letters;
-    for (std::int64_t c = column + 1; c > 0; c = (c - 1) / 26)
-        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-    return letters;
-}
-
 constexpr int kHeaderRows = 3, kSkipColumns = 6, kBottomRow = 9, kRightColumn = 12;
 constexpr int kSheetLabel = 15, kSheet = 16, kPreviewButton = 17, kPreview = 18;
 constexpr int kWidth = 410, kShortHeight = 140, kTallHeight = 270;
@@ -103,6 +96,10 @@ bool ReportImportFile::Open(const std::string& path, int kind) {
     return true;
 }
 
+ETableRead& ReportImportFile::Table() const {
+    return dynamic_cast<ETableRead&>(*reader_);
+}
+
 void ReportImportFile::SelectSheet(int i) {
     auto* cells = dynamic_cast<ETableRead*>(reader_.get());
     if (!cells || i < 0 || i >= static_cast<int>(sheets_.size())) return;
@@ -123,55 +120,6 @@ void ReportImportFile::TakeArea(const ReportImportArea& area, int sheet) {
         reader_->sheetName = sheets_[static_cast<std::size_t>(sheet)];
         reader_->sheetGiven = 1;
     }
-}
-
-// ---- the preview ----
-
-void DataPreviewTable::GetDimensions(std::int64_t& rows, std::int64_t& columns) {
-    rows = cells_.rows;
-    columns = cells_.columns;
-}
-
-int DataPreviewTable::GetCellText(std::int64_t row, std::int64_t column, std::string& text, CellFormat& format) {
-    text.clear();
-    format.alignment = 0;
-    if (row < 0 || row >= cells_.rows || column < 0 || column >= cells_.columns) return kCellEmpty;
-    const PastedTable::Cell& cell = cells_.cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    switch (cell.kind) {
-        case PastedTable::Cell::kInteger:
-        case PastedTable::Cell::kReal: {
-            format.alignment = 1;
-            if (IsMissingValue(cell.number)) {
-                text = "NA";
-            } else {
-                char number[40];
-                std::snprintf(number, sizeof number, "%.10g", cell.number);
-                text = number;
-            }
-            break;
-        }
-        case PastedTable::Cell::kText: text = cell.text; break;
-        default: break;
-    }
-    return kCellOrdinary;
-}
-
-int DataPreviewTable::GetColumnLabel(std::int64_t column, std::string& text, int& alignment) {
-    text = ColumnLetters(column);
-    alignment = 2;
-    return 1;
-}
-
-int DataPreviewTable::GetRowLabel(std::int64_t row, std::string& text, int& alignment) {
-    text = std::to_string(row + 1);
-    alignment = 1;
-    return 1;
-}
-
-int DataPreviewTable::CellHighlighted(std::int64_t row, std::int64_t column) {
-    return row >= area_.headerRows && row < area_.bottomRow && column >= area_.skipColumns && column < area_.rightColumn
-               ? 1
-               : 0;
 }
 
 // ---- the dialog ----
@@ -234,7 +182,7 @@ void DataImportDialogClass::OnInit() {
 void DataImportDialogClass::ShowPreview(bool on) {
     previewShown_ = on;
     if (on && !grid_) {
-        grid_ = std::make_unique<DataPreviewTable>(file_.Scanned(), area_);
+        grid_ = std::make_unique<DataPreviewTable>(area_, file_.Table());
         AttachTable(kPreview, grid_.get());
     }
     EnableItem(kPreview, on);
@@ -286,10 +234,7 @@ int DataImportDialogClass::OnItemEvent(int item, int message, int code) {
         sheetsOffered_ = !file_.Sheets().empty();
         EnableItem(kSheetLabel, sheetsOffered_);
         EnableItem(kSheet, sheetsOffered_);
-        if (grid_) {
-            grid_->UpdateExtents();
-            grid_->InvalidateAll();
-        }
+        if (grid_) grid_->ShowNoSelection();
     } else if (item == kPreviewButton && code == plat::kNotifyClicked) {
         ShowPreview(!previewShown_);
         return 1;

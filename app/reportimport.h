@@ -11,6 +11,7 @@
 
 #include "framework/dialog.h"
 #include "framework/table.h"
+#include "windows/importdialog.h"
 #include "windows/reportcells.h"
 
 class EBaseRead;
@@ -23,10 +24,9 @@ const std::vector<int>& ReportImportKinds();
 int& RememberedReportImportKind();
 
 // The block of the file the dialog chose: header rows and columns skipped (from the top
-// and the left), the bottom row and the right column counted from 1.
-struct ReportImportArea {
-    std::int64_t headerRows = 0, skipColumns = 0, bottomRow = 0, rightColumn = 0;
-};
+// and the left), the bottom row and the right column counted from 1 (its organisation is
+// not used: a report takes the block as it stands).
+using ReportImportArea = ImportArea;
 // The cells of the block, its corner at (0, 0).
 PastedTable ImportedBlock(const PastedTable& scanned, const ReportImportArea& area);
 
@@ -49,30 +49,14 @@ public:
     // The reader and the file closed (engine side).
     void Close();
     EBaseRead* Reader() const { return reader_.get(); }
+    // The reader as a table reader: its scan is what the preview shows.
+    ETableRead& Table() const;
 
 private:
     std::unique_ptr<UNIT> unit_;
     std::unique_ptr<EBaseRead> reader_;
     std::vector<std::string> sheets_;
     PastedTable scanned_;
-};
-
-// The preview of the scanned cells: the chosen block highlighted, row numbers and column
-// letters as a spreadsheet shows them.
-class DataPreviewTable : public ETable {
-public:
-    DataPreviewTable(const PastedTable& cells, const ReportImportArea& area) : cells_(cells), area_(area) {}
-    void GetDimensions(std::int64_t& rows, std::int64_t& columns) override;
-    int GetCellText(std::int64_t row, std::int64_t column, std::string& text, CellFormat& format) override;
-    int GetColumnLabel(std::int64_t column, std::string& text, int& alignment) override;
-    int GetRowLabel(std::int64_t row, std::string& text, int& alignment) override;
-    int ColumnWidth(std::int64_t) override { return 72; }
-    int RowLabelWidth() override { return 40; }
-    int CellHighlighted(std::int64_t row, std::int64_t column) override;
-
-private:
-    const PastedTable& cells_;
-    const ReportImportArea& area_;
 };
 
 // The dialog. Items: 3/4 header rows and their spin, 6/7 columns to skip, 9/10 bottom

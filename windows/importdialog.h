@@ -18,11 +18,11 @@ class ETableRead;
 // The part of the scanned table that is read: header rows and skipped columns before it,
 // the last row and column (from 1) it takes.
 struct ImportArea {
-    int organization = 0;  // 0 down the page, 1 across, 2 one series on several lines, 3 one observation
     std::int64_t headerRows = 0;
     std::int64_t skipColumns = 0;
     std::int64_t bottomRow = 0;
     std::int64_t rightColumn = 0;
+    int organization = 0;  // 0 down the page, 1 across, 2 one series on several lines, 3 one observation
 };
 
 // The read-only grid of a reader's scanned cells; the cells outside the area are drawn in
