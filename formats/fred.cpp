@@ -148,6 +148,8 @@ int ReadHttpPage(const std::string& address, const std::string& shownAddress, st
     library->easySetopt(curl, CURLOPT_URL, address.c_str());
     library->easySetopt(curl, CURLOPT_USERAGENT, "Vosk");
     library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (const char* authorities = Preference("FREDCA"); authorities && *authorities)
+        library->easySetopt(curl, CURLOPT_CAINFO, authorities);
     library->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     library->easySetopt(curl, CURLOPT_MAXREDIRS, 3L);
     library->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");

@@ -2,7 +2,9 @@
 // description (frequency, first and last observation, title) and then its observations.
 //
 // The service's address is an installation setting, the preference FREDURL (an https
-// address; plain http only to this machine, for tests). The access key is the preference
+// address; plain http only to this machine, for tests); the server's certificate is checked
+// against the system's authorities, or those of the file the preference FREDCA names. The
+// access key is the preference
 // FRED, 32 lowercase hexadecimal digits; it travels only as the api_key query value and is
 // left out of every text shown. Requests time out instead of blocking the run.
 #pragma once

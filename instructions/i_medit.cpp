@@ -120,6 +120,15 @@ void LoadArray(MATRIX* m, MatrixWindowData& w, const std::shared_ptr<std::atomic
     w.waiting = waiting;
 }
 
+// The picture a window shows its values with: the one format that fits them all in 15
+// places (fixed, or general notation where fixed would not fit or would show a value as
+// zero), given the picture's width and decimals.
+std::string PictureForValues(const std::vector<double>& values, const std::string& picture) {
+    char format[64] = "";
+    CommonNumberFormat(values.data(), nullptr, 1, static_cast<std::int64_t>(values.size()), 15, format);
+    return PictureToFormat(format, picture.c_str()) ? std::string(format) : picture;
+}
+
 bool IsRealArrayType(TypeCode type) {
     return IsArrayKind(KindOf(type)) && ElementOf(type) == kTypeReal;
 }
@@ -198,7 +207,7 @@ void InstrMedit() {
         if (!m->IsDimensioned() || StoredCount(m) <= 0) RaiseErrorHere(Msg::ArrayHasNotBeenDimensioned, m->Name());
         MatrixWindowData w;
         LoadArray(m, w, waiting);
-        w.picture = picture;
+        w.picture = PictureForValues(w.values, picture);
         w.prompt = PromptLines(p.GivenText(kPrompt));
         w.editable = p.Switch(kEdit) && !selecting;
         const char* title = p.GivenText(kWindow);
@@ -226,6 +235,7 @@ bool GlobalArrayWindow(const char* name, MatrixWindowData& data) {
     auto* m = dynamic_cast<MATRIX*>(e->value);
     if (!m || !m->IsDimensioned() || StoredCount(m) <= 0 || m->elementType != kTypeReal) return false;
     LoadArray(m, data, nullptr);
+    data.picture = PictureForValues(data.values, data.picture);
     return true;
 }
 

@@ -1,29 +1,32 @@
 #!/usr/bin/env bash
-# The FRED browsers on a virtual X server, worked as a user would, against a server on
-# 127.0.0.1 answering with recorded pages: Data Browsers > FRED(online) opens the main
+# The FRED browsers on a virtual X server, worked as a user would, against an HTTPS server
+# on 127.0.0.1 answering with recorded pages (its certificate made for the run and named
+# by the FREDCA preference): Data Browsers > FRED(online) opens the main
 # categories; Enter on the second opens its series (and no subcategory window, as it has
 # none); the monthly series dragged into a new VoskData window and saved there arrives in
 # the workspace by DATA typed into the input window, and PRINT shows its values fetched
 # from the server (a "." observation missing, the last one in 2013:09). The access key
 # shows nowhere.
 # Usage: fred_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool or python3.
+# Exit status 77 (skipped) without xvfb-run, xdotool, python3 or openssl.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-X_SESSION_TOOLS=python3
+X_SESSION_TOOLS="python3 openssl"
 source "$here/x_session.sh" "$@"
 show_on_failure=out.txt
 
 key=0123456789abcdef0123456789abcdef
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+  -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1 || fail "openssl made no certificate"
 mkfifo server.in
-python3 "$here/fred/fred_server.py" "$here/fred" "$key" port <server.in &
+python3 "$here/fred/fred_server.py" "$here/fred" "$key" port cert.pem key.pem <server.in &
 server=$!
 # The server runs while its input is open.
 exec 3>server.in
 trap 'exec 3>&-; wait "$server" 2>/dev/null || true; finish' EXIT
 for _ in $(seq 1 100); do [ -s port ] && break; sleep 0.1; done
 [ -s port ] || fail "the test server did not start"
-printf 'FRED=%s\nFREDURL=http://127.0.0.1:%s\n' "$key" "$(cat port)" >prefs
+printf 'FRED=%s\nFREDURL=https://127.0.0.1:%s\nFREDCA=%s\n' "$key" "$(cat port)" "$PWD/cert.pem" >prefs
 
 : >out.txt
 start out.txt

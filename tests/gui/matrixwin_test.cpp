@@ -374,6 +374,33 @@ TEST_F(MatrixWindowTest, PackedArraysAndTheExportedGrid) {
     EXPECT_NE(Output().find("40"), std::string::npos) << Output();
 }
 
+// The values choose between fixed and general notation; the picture keeps its width and
+// decimals: values that fixed notation cannot show in 15 places go general.
+TEST_F(MatrixWindowTest, TheValuesChooseTheNotationOfThePicture) {
+    const struct {
+        const char* values;
+        const char* picture;  // the PICTURE option, or none
+        const char* first;    // the cell (1,1) as the window shows it
+        const char* second;   // the cell (1,2)
+    } cases[] = {
+        {"||1.5,2||", nullptr, "1.5000000", "2.0000000"},
+        {"||2.5e+20,3||", nullptr, "2.5e+20", "3"},
+        {"||1.25,-3||", "*.##", "1.25", "-3.00"},
+        {"||2.5e+20,3||", "*.##", "2.5e+20", "3"},
+    };
+    for (const auto& c : cases) {
+        RunLines(std::string("declare rect v(1,2)\ncompute v = ") + c.values + "\n");
+        const std::string medit = c.picture ? std::string("medit(picture='") + c.picture + "') v" : "medit v";
+        Run(io, medit.c_str());
+        std::vector<MatrixDisplay*> w = WaitForWindows(1);
+        ASSERT_EQ(w.size(), 1u) << c.values;
+        EXPECT_EQ(Cell(*w[0], 0, 0), c.first) << c.values;
+        EXPECT_EQ(Cell(*w[0], 0, 1), c.second) << c.values;
+        ASSERT_TRUE(CloseAnswering(w[0], QMessageBox::NoButton));
+        EXPECT_TRUE(Until([&] { return Windows().empty(); }));
+    }
+}
+
 // The grid goes out as the window shows it: printed under its title and column heads,
 // copied as a TeX table, exported as comma-separated text; a missing value is "NA".
 TEST_F(MatrixWindowTest, TheGridPrintsCopiesAndExports) {

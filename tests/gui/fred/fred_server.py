@@ -1,6 +1,7 @@
 """A small HTTP server on 127.0.0.1 answering as the FRED service with recorded pages.
 
-Usage: fred_server.py <folder> <key> <port file>
+Usage: fred_server.py <folder> <key> <port file> [<certificate> <private key>]
+With a certificate and its key it speaks HTTPS.
 A request /fred/category/children?category_id=N is answered with the folder's file
 children_N.xml, /fred/category/series?category_id=N with series_N.xml and
 /fred/series/observations?series_id=S with observations_S.xml; a request without the
@@ -10,6 +11,7 @@ closes, or after ten minutes.
 """
 import http.server
 import os
+import ssl
 import sys
 import threading
 import urllib.parse
@@ -48,6 +50,10 @@ def main():
             self.wfile.write(body)
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    if len(sys.argv) > 5:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[4], sys.argv[5])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     with open(port_file + ".tmp", "w") as f:
         f.write(str(server.server_address[1]))
     os.replace(port_file + ".tmp", port_file)
