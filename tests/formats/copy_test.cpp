@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "formats/prn.h"
 #include "formats/writer.h"
+#include "tests/common/calendars.h"
 
 namespace formatstest {
 namespace {
@@ -249,18 +250,9 @@ struct MixedSource final : ECopySource {
     int GetOptions(CopyTableOptions& o) override { return o.organization = 0, o.dates = 1, 1; }
 };
 
-CalendarInfo PerYear(int f, int year, int period) {
-    CalendarInfo c = CalendarInfo();
-    c.type = kCalPeriodsPerYear;
-    c.frequency = f;
-    c.startYear = static_cast<std::int16_t>(year);
-    c.startPeriod = static_cast<std::int16_t>(period);
-    return c;
-}
-
 TEST_F(CopyTest, MixedFrequenciesShareOneTable) {
     MixedSource source;
-    source.series = {{"M", PerYear(12, 1990, 1), {1, 2, 3, 4, 5, 6}}, {"Q", PerYear(4, 1990, 1), {10, 20}}};
+    source.series = {{"M", PeriodsPerYear(12, 1990, 1), {1, 2, 3, 4, 5, 6}}, {"Q", PeriodsPerYear(4, 1990, 1), {10, 20}}};
     CopyCSV writer;
     const std::string path = TempPath("mixed.csv");
     CreateNamedUnit("MIXED", path.c_str(), kUnitWrite | kUnitTruncate);
@@ -271,7 +263,7 @@ TEST_F(CopyTest, MixedFrequenciesShareOneTable) {
               "\"1990:01\",1.000000,10.000000\n\"1990:02\",2.000000,\"\"\n\"1990:03\",3.000000,\"\"\n"
               "\"1990:04\",4.000000,20.000000\n\"1990:05\",5.000000,\"\"\n\"1990:06\",6.000000,\"\"\n");
     MixedSource bad;
-    bad.series = {{"M", PerYear(12, 1990, 1), {1}}, {"F", PerYear(5, 1990, 1), {1}}};
+    bad.series = {{"M", PeriodsPerYear(12, 1990, 1), {1}}, {"F", PeriodsPerYear(5, 1990, 1), {1}}};
     CopyCSV writer2;
     CreateNamedUnit("MIXED", path.c_str(), kUnitWrite | kUnitTruncate);
     writer2.SetUnit(OpenUnit("MIXED", kOpenWriteText));

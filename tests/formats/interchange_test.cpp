@@ -10,6 +10,7 @@
 #include "formats/dbf.h"
 #include "formats/fortran.h"
 #include "formats/tsp.h"
+#include "tests/common/calendars.h"
 
 namespace formatstest {
 namespace {
@@ -340,15 +341,6 @@ TEST_F(InterchangeTest, FortranOutputLaysOutFieldsAndRefusesCellsItCannotWrite) 
 
 // --- Databank export ---
 
-CalendarInfo Periods(int frequency, int year, int period) {
-    CalendarInfo c;
-    c.type = kCalPeriodsPerYear;
-    c.frequency = frequency;
-    c.startYear = static_cast<std::int16_t>(year);
-    c.startPeriod = static_cast<std::int16_t>(period);
-    return c;
-}
-
 TEST_F(InterchangeTest, DatabankFilesHoldPeriodLinesAndValues) {
     const std::string folder = TempPath("databank/");
     std::filesystem::create_directories(folder);
@@ -360,9 +352,9 @@ TEST_F(InterchangeTest, DatabankFilesHoldPeriodLinesAndValues) {
     daily.base = static_cast<std::int32_t>(DayNumberOf(2000, 1, 3));
     SeriesList list;
     list.items = {
-        {"QUART", Periods(4, 1990, 1), 1, 40, std::vector<double>(40, 1.5)},
-        {"MONTH", Periods(12, 1990, 1), 1, 24, std::vector<double>(24, 2)},
-        {"ANNUAL", Periods(1, 1990, 1), 1, 10, std::vector<double>(10, 3)},
+        {"QUART", PeriodsPerYear(4, 1990, 1), 1, 40, std::vector<double>(40, 1.5)},
+        {"MONTH", PeriodsPerYear(12, 1990, 1), 1, 24, std::vector<double>(24, 2)},
+        {"ANNUAL", PeriodsPerYear(1, 1990, 1), 1, 10, std::vector<double>(10, 3)},
         {"PLAIN", undated, 3, 5, {1, NA, -2.5}},
         {"DAILY", daily, 1, 2, {7, 8}},
     };
@@ -397,7 +389,7 @@ TEST_F(InterchangeTest, DatabankNamesThatLeaveTheDataFolderAreRefused) {
     std::filesystem::create_directories(folder);
     SetCurrentDataDirectory(folder.c_str());
     SeriesList list;
-    list.items = {{"../ESCAPE", Periods(1, 1990, 1), 1, 1, {1}}};
+    list.items = {{"../ESCAPE", PeriodsPerYear(1, 1990, 1), 1, 1, {1}}};
     CopyTSP writer;
     EXPECT_EQ(Raised([&] { writer.Copy(list); }), 1960);
     EXPECT_FALSE(std::filesystem::exists(folder + "../ESCAPE.DB"));

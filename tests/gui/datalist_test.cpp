@@ -19,6 +19,7 @@
 #include "formats/reader.h"
 #include "formats/writer.h"
 #include "framework/exportdoc.h"
+#include "tests/common/calendars.h"
 #include "tests/common/tempfile.h"
 #include "windows/dataedit.h"
 #include "windows/datatransfer.h"
@@ -30,15 +31,6 @@
 using namespace wizardtest;
 
 namespace {
-
-CalendarInfo PerYear(int frequency, int year, int period) {
-    CalendarInfo c;
-    c.type = kCalPeriodsPerYear;
-    c.frequency = frequency;
-    c.startYear = static_cast<std::int16_t>(year);
-    c.startPeriod = static_cast<std::int16_t>(period);
-    return c;
-}
 
 CalendarInfo DayBased(int type, int frequency, int year, int month, int day) {
     CalendarInfo c;
@@ -89,10 +81,10 @@ TEST(DataListRows, TextOfEachKindOfEntry) {
         const char* text;
     };
     const Case cases[] = {
-        {Series("M1", PerYear(12, 1990, 1), 12, "money"), "M1\t12\tM\t1990:01  1990:12\tmoney"},
-        {Series("Q", PerYear(4, 1990, 3), 6), "Q\t6\tQ\t1990:03  1991:04\t"},
+        {Series("M1", PeriodsPerYear(12, 1990, 1), 12, "money"), "M1\t12\tM\t1990:01  1990:12\tmoney"},
+        {Series("Q", PeriodsPerYear(4, 1990, 3), 6), "Q\t6\tQ\t1990:03  1991:04\t"},
         {Series("D", DayBased(kCalDaysPerWeek, 7, 1990, 1, 1), 31), "D\t31\tD\t1990:01:01 1990:01:31\t"},
-        {Series("EMPTY", PerYear(4, 1990, 1), 0, "none yet"), "EMPTY\t0\tQ\tNo Data\tnone yet"},
+        {Series("EMPTY", PeriodsPerYear(4, 1990, 1), 0, "none yet"), "EMPTY\t0\tQ\tNo Data\tnone yet"},
         {Series("U", CalendarInfo{}, 5), "U\t5\tU\t1  5\t"},
         {Series("W", DayBased(kCalEveryNDays, 7, 1990, 1, 1), 2), "W\t2\tW\t1990:01:01 1990:01:08\t"},
     };
@@ -109,9 +101,9 @@ TEST(DataListFilter, CommentWordsCutIntoTerms) {
 
 TEST(DataListFilter, EachTestListsWhatItShould) {
     DataList list;
-    list.AppendEntry(Series("GDP", PerYear(4, 1990, 1), 8, "Real GDP, CA"), 0, 1);
-    list.AppendEntry(Series("GDPQ", PerYear(4, 1991, 1), 8, "ca: REAL WAGE index"), 0, 2);
-    list.AppendEntry(Series("X1", PerYear(12, 1991, 1), 12, "wage real ca"), 0, 3);
+    list.AppendEntry(Series("GDP", PeriodsPerYear(4, 1990, 1), 8, "Real GDP, CA"), 0, 1);
+    list.AppendEntry(Series("GDPQ", PeriodsPerYear(4, 1991, 1), 8, "ca: REAL WAGE index"), 0, 2);
+    list.AppendEntry(Series("X1", PeriodsPerYear(12, 1991, 1), 12, "wage real ca"), 0, 3);
     list.AppendEntry(Series("XA", CalendarInfo{}, 10), 0, 4);
     list.AppendEntry(Series("W1", DayBased(kCalDaysPerWeek, 1, 1989, 1, 2), 10), 0, 5);
     list.AppendEntry(Series("W7", DayBased(kCalEveryNDays, 7, 1985, 1, 2), 10), 0, 6);
@@ -146,7 +138,7 @@ TEST(DataListFilter, EachTestListsWhatItShould) {
 
 TEST(DataListEdits, DeleteThenUndoRestoresTheRowAtItsPlace) {
     DataList list;
-    for (const char* n : {"A", "B", "C"}) list.AppendEntry(Series(n, PerYear(1, 1990, 1), 3), 0, 1);
+    for (const char* n : {"A", "B", "C"}) list.AppendEntry(Series(n, PeriodsPerYear(1, 1990, 1), 3), 0, 1);
     list.ApplyFilter();
     SelectByName(list, {"B"});
     EXPECT_EQ(list.DeleteSelected(), 1);
@@ -170,10 +162,10 @@ TEST(DataListEdits, DeleteThenUndoRestoresTheRowAtItsPlace) {
 
 TEST(DataListEdits, AdditionsReplaceAnEntryOfTheSameNameInAnyCase) {
     DataList list;
-    list.AppendEntry(Series("GDP", PerYear(4, 1990, 1), 2, nullptr, {1, 2}), 0, 7);
+    list.AppendEntry(Series("GDP", PeriodsPerYear(4, 1990, 1), 2, nullptr, {1, 2}), 0, 7);
     list.BeginAction("Additions");
-    EXPECT_EQ(list.AddEntryFrom(Series("gdp", PerYear(4, 1991, 1), 3, nullptr, {4, 5, 6})), 1);
-    EXPECT_EQ(list.AddEntryFrom(Series("CPI", PerYear(12, 1990, 1), 1, nullptr, {9})), 2);
+    EXPECT_EQ(list.AddEntryFrom(Series("gdp", PeriodsPerYear(4, 1991, 1), 3, nullptr, {4, 5, 6})), 1);
+    EXPECT_EQ(list.AddEntryFrom(Series("CPI", PeriodsPerYear(12, 1990, 1), 1, nullptr, {9})), 2);
     list.EndAction();
     ASSERT_EQ(list.Entries().size(), 2u);
     EXPECT_EQ(list.Entry(1).state, kEntryHeaderChanged | kEntryValuesChanged);
@@ -192,14 +184,14 @@ TEST(DataListEdits, AdditionsReplaceAnEntryOfTheSameNameInAnyCase) {
     list.ApplyFilter();
     SelectByName(list, {"GDP"});
     list.DeleteSelected();
-    list.AddEntryFrom(Series("Gdp", PerYear(4, 1990, 1), 1, nullptr, {1}));
+    list.AddEntryFrom(Series("Gdp", PeriodsPerYear(4, 1990, 1), 1, nullptr, {1}));
     EXPECT_EQ(list.Entries().size(), 2u);
     EXPECT_EQ(list.Entry(1).state, 3);
 }
 
 TEST(DataListEdits, RenameChecksNamesAndCancelKeepsEarlierRenames) {
     DataList list;
-    for (const char* n : {"A", "B", "C", "TAKEN"}) list.AppendEntry(Series(n, PerYear(1, 1990, 1), 3), 0, 1);
+    for (const char* n : {"A", "B", "C", "TAKEN"}) list.AppendEntry(Series(n, PeriodsPerYear(1, 1990, 1), 3), 0, 1);
     list.ApplyFilter();
     std::string name = "taken";
     EXPECT_EQ(list.CheckRename(name, 1), "Series Already Exists");
@@ -235,8 +227,8 @@ TEST(DataListEdits, RenameChecksNamesAndCancelKeepsEarlierRenames) {
 
 TEST(DataListEdits, FindAndTypeAhead) {
     DataList list;
-    list.AppendEntry(Series("B", PerYear(1, 1990, 1), 3, nullptr, {1, MissingValue, 0.5}), 0, 1);
-    list.AppendEntry(Series("A", PerYear(1, 1990, 1), 3, nullptr, {7, 0.5, MissingValue}), 0, 2);
+    list.AppendEntry(Series("B", PeriodsPerYear(1, 1990, 1), 3, nullptr, {1, MissingValue, 0.5}), 0, 1);
+    list.AppendEntry(Series("A", PeriodsPerYear(1, 1990, 1), 3, nullptr, {7, 0.5, MissingValue}), 0, 2);
     list.Filter().sortOrder = 1;
     list.ApplyFilter();
     std::int64_t row = -1, obs = -1;
@@ -256,8 +248,8 @@ TEST(DataListEdits, FindAndTypeAhead) {
 
 TEST(DataListEdits, Y2KUpdateAndRedate) {
     DataList list;
-    list.AppendEntry(Series("TWO", PerYear(1, 95, 1), 3), 0, 1);
-    list.AppendEntry(Series("FOUR", PerYear(1, 1995, 1), 3), 0, 1);
+    list.AppendEntry(Series("TWO", PeriodsPerYear(1, 95, 1), 3), 0, 1);
+    list.AppendEntry(Series("FOUR", PeriodsPerYear(1, 1995, 1), 3), 0, 1);
     list.AppendEntry(Series("UND", CalendarInfo{}, 3), 0, 1);
     list.ApplyFilter();
     list.SelectAll();
@@ -269,7 +261,7 @@ TEST(DataListEdits, Y2KUpdateAndRedate) {
     list.Undo();
     EXPECT_EQ(list.Entry(1).calendar.startYear, 95);
     SelectByName(list, {"UND"});
-    list.RedateSelected(PerYear(4, 2000, 2));
+    list.RedateSelected(PeriodsPerYear(4, 2000, 2));
     EXPECT_EQ(DataRowText(list.Entry(3)), "UND\t3\tQ\t2000:02  2000:04\t");
     EXPECT_EQ(list.Entry(3).state, kEntryHeaderChanged);
 }
@@ -397,9 +389,9 @@ std::string FileText(const std::string& path) {
 TEST(DataListTransfer, ExportsAndReadsBackEveryFormat) {
     CollectAlerts();
     DataList list;
-    list.AppendEntry(Series("GDP", PerYear(4, 1990, 1), 6, "output", {1.5, 2.25, -3, 4e6, 5.125, 6}), 0, 0);
-    list.AppendEntry(Series("CPI", PerYear(4, 1990, 1), 6, nullptr, {100, 101.5, MissingValue, 103, 104.75, 0.001}), 0, 0);
-    list.AppendEntry(Series("LEFT", PerYear(4, 1990, 1), 2, nullptr, {9, 9}), 0, 0);
+    list.AppendEntry(Series("GDP", PeriodsPerYear(4, 1990, 1), 6, "output", {1.5, 2.25, -3, 4e6, 5.125, 6}), 0, 0);
+    list.AppendEntry(Series("CPI", PeriodsPerYear(4, 1990, 1), 6, nullptr, {100, 101.5, MissingValue, 103, 104.75, 0.001}), 0, 0);
+    list.AppendEntry(Series("LEFT", PeriodsPerYear(4, 1990, 1), 2, nullptr, {9, 9}), 0, 0);
     list.ApplyFilter();
     SelectByName(list, {"GDP", "CPI"});
     const std::vector<DataEntry> chosen = list.SelectedSeries();
@@ -461,7 +453,7 @@ TEST(DataListTransfer, CancelledLayoutLeavesTheFileAlone) {
     CollectAlerts();
     const std::string path = testsupport::TempFilePath("datalist_kept.xls");
     { std::ofstream(path) << "before"; }
-    const std::vector<DataEntry> one = {Series("A", PerYear(1, 1990, 1), 2, nullptr, {1, 2})};
+    const std::vector<DataEntry> one = {Series("A", PeriodsPerYear(1, 1990, 1), 2, nullptr, {1, 2})};
     bool written = true;
     ASSERT_TRUE(RunReportingByAlert([&] { written = WriteSeriesToFile(one, kFormatXls, path, [](CopyTableOptions&) { return 0; }); }));
     EXPECT_FALSE(written);
@@ -499,9 +491,9 @@ TEST(DataListImport, GuessesTheDateFormFromTheScan) {
     EXPECT_EQ(scan(twoYears), "");  // two components above 31: no guess
     EXPECT_EQ(scan(noDates), "");
 
-    EXPECT_TRUE(OffersCompaction(PerYear(12, 1990, 1), PerYear(4, 1990, 1)));
-    EXPECT_FALSE(OffersCompaction(PerYear(4, 1990, 1), PerYear(4, 1990, 1)));
-    EXPECT_FALSE(OffersCompaction(PerYear(4, 1990, 1), PerYear(12, 1990, 1)));
+    EXPECT_TRUE(OffersCompaction(PeriodsPerYear(12, 1990, 1), PeriodsPerYear(4, 1990, 1)));
+    EXPECT_FALSE(OffersCompaction(PeriodsPerYear(4, 1990, 1), PeriodsPerYear(4, 1990, 1)));
+    EXPECT_FALSE(OffersCompaction(PeriodsPerYear(4, 1990, 1), PeriodsPerYear(12, 1990, 1)));
     EXPECT_EQ(ReaderBound(40, 40), -999);
     EXPECT_EQ(ReaderBound(39, 40), 38);
 }
@@ -549,7 +541,7 @@ public:
     bool AskNewSeriesDates(CalendarInfo& c) override {
         ++datesAsked;
         if (!giveDates) return false;
-        c = PerYear(4, 2000, 1);
+        c = PeriodsPerYear(4, 2000, 1);
         return true;
     }
     bool AskRecord(DataEntry& record) override {
@@ -569,7 +561,7 @@ public:
 // Save; a new series asks its dates first and Cancel there opens nothing.
 TEST(DataListEditor, SavesHandTheSeriesToTheList) {
     DataList list;
-    list.AppendEntry(Series("GDP", PerYear(4, 1990, 2), 3, "output", {1, 2, 3}), 0, 5);
+    list.AppendEntry(Series("GDP", PeriodsPerYear(4, 1990, 2), 3, "output", {1, 2, 3}), 0, 5);
     list.ApplyFilter();
     TestDataEditor editor(list);
     ASSERT_TRUE(editor.LoadEntry(1));
@@ -616,8 +608,8 @@ TEST(DataListEditor, SavesHandTheSeriesToTheList) {
 TEST(DataListEditor, RenameDialogChecksTheName) {
     CollectAlerts();
     DataList list;
-    list.AppendEntry(Series("GDP", PerYear(4, 1990, 1), 3), 0, 1);
-    list.AppendEntry(Series("CPI", PerYear(4, 1990, 1), 3), 0, 2);
+    list.AppendEntry(Series("GDP", PeriodsPerYear(4, 1990, 1), 3), 0, 1);
+    list.AppendEntry(Series("CPI", PeriodsPerYear(4, 1990, 1), 3), 0, 2);
     DataEntry record = list.Entry(2);
     EXPECT_EQ(RunScripted([&] { return RunRenameDialog(list, record); },
                           [](DialogDriver& d) {
@@ -640,8 +632,8 @@ TEST(DataListEditor, RenameDialogChecksTheName) {
 // The catalog of the list, as Export Catalog writes it in a format (CSV here).
 TEST(DataListExport, CatalogListsTheRowsOrTheSelection) {
     DataList list;
-    list.AppendEntry(Series("GDP", PerYear(12, 1990, 1), 12, "money"), 0, 1);
-    list.AppendEntry(Series("EMPTY", PerYear(4, 1990, 1), 0), 0, 2);
+    list.AppendEntry(Series("GDP", PeriodsPerYear(12, 1990, 1), 12, "money"), 0, 1);
+    list.AppendEntry(Series("EMPTY", PeriodsPerYear(4, 1990, 1), 0), 0, 2);
     list.ApplyFilter();
     EXPECT_EQ(ExportTableBytes(CatalogTable(list, false), kFormatCdf),
               "\"Name\",\"Obs\",\"F\",\"Dates\",\"Comments\"\n"
@@ -664,7 +656,7 @@ TEST(DataListImport, AFileWithoutDatesAsksForThemOnce) {
     ASSERT_TRUE(RunReportingByAlert([&] {
         read = ReadSeriesFromFile(path, kFormatCdf, [&](CalendarInfo& c) {
             ++asked;
-            c = PerYear(1, 1950, 1);
+            c = PeriodsPerYear(1, 1950, 1);
             return true;
         });
     })) << (Alerts().empty() ? "" : Alerts().back());

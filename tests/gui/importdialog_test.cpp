@@ -15,6 +15,7 @@
 #include "core/units.h"
 #include "formats/reader.h"
 #include "formats/tableread.h"
+#include "tests/common/calendars.h"
 #include "tests/common/tempfile.h"
 #include "app/datawizard.h"
 #include "windows/datatransfer.h"
@@ -30,15 +31,6 @@ enum {
     kRightColumn = 17, kSheet = 21, kDateForm = 24, kFileDates = 26, kScan = 27, kTargetDates = 29, kSetTarget = 30,
     kResetWorkspace = 31, kCompact = 33, kPreviewButton = 34, kPreview = 35
 };
-
-CalendarInfo PerYear(int frequency, int year, int period) {
-    CalendarInfo c;
-    c.type = kCalPeriodsPerYear;
-    c.frequency = frequency;
-    c.startYear = static_cast<std::int16_t>(year);
-    c.startPeriod = static_cast<std::int16_t>(period);
-    return c;
-}
 
 std::string TextFile(const char* name, const std::string& text) {
     const std::string path = testsupport::TempFilePath(name);
@@ -132,7 +124,7 @@ TEST_F(ImportDialogTest, GuessesTheDateFormOfTheFirstColumn) {
         const std::string path = TextFile(c.name, c.text);
         ScannedFile f(path, kFormatCdf);
         TestTarget t;
-        t.calendar = PerYear(1, 1900, 1);
+        t.calendar = PeriodsPerYear(1, 1900, 1);
         RunOver(f, t, [&](DialogDriver& d) {
             EXPECT_EQ(d.Text(kDateForm), c.form);
             EXPECT_EQ(d.Reachable(kScan), c.scan);
@@ -161,7 +153,7 @@ TEST_F(ImportDialogTest, LeavesTheAreaInTheReader) {
     for (const auto& c : cases) {
         ScannedFile f(path, kFormatCdf);
         TestTarget t;
-        t.calendar = PerYear(4, 1990, 1);
+        t.calendar = PeriodsPerYear(4, 1990, 1);
         EXPECT_EQ(RunOver(f, t,
                           [&](DialogDriver& d) {
                               EXPECT_EQ(d.Text(kHeaderRows), "0");
@@ -183,7 +175,7 @@ TEST_F(ImportDialogTest, LeavesTheAreaInTheReader) {
     // Out of range or blank: the field's complaint, and the dialog stays.
     ScannedFile f(path, kFormatCdf);
     TestTarget t;
-    t.calendar = PerYear(4, 1990, 1);
+    t.calendar = PeriodsPerYear(4, 1990, 1);
     EXPECT_EQ(RunOver(f, t,
                       [&](DialogDriver& d) {
                           d.SetText(kBottomRow, "0");
@@ -258,7 +250,7 @@ TEST_F(ImportDialogTest, OffersCompactionOnlyForAHigherFileFrequency) {
         SCOPED_TRACE(c.targetFrequency);
         ScannedFile f(VOSK_DATALIST_FIXTURES "/headed.xlsx", kFormatXlsx);
         TestTarget t;
-        t.calendar = PerYear(c.targetFrequency, 1995, 1);
+        t.calendar = PeriodsPerYear(c.targetFrequency, 1995, 1);
         t.fixed = 1;
         EXPECT_EQ(RunOver(f, t,
                           [&](DialogDriver& d) {
@@ -283,7 +275,7 @@ TEST_F(ImportDialogTest, OffersCompactionOnlyForAHigherFileFrequency) {
 TEST_F(ImportDialogTest, PreviewMarksTheAreaAndSheetsRescan) {
     ScannedFile f(VOSK_DATALIST_FIXTURES "/headed.xlsx", kFormatXlsx);
     TestTarget t;
-    t.calendar = PerYear(12, 1995, 1);
+    t.calendar = PeriodsPerYear(12, 1995, 1);
     RunOver(f, t, [&](DialogDriver& d) {
         EXPECT_FALSE(d.Shown(kPreview));
         d.Click(kPreviewButton);

@@ -128,6 +128,7 @@ TEST(QuickStatistics, SeriesStatisticsAgreeWithR) {
 #include "core/dates.h"
 #include "core/uicallbacks.h"
 #include "tests/graphics/trace_fixture.h"
+#include "tests/common/calendars.h"
 
 namespace {
 
@@ -142,15 +143,6 @@ protected:
     }
     void TearDown() override { ResetUICallbacks(); }
 };
-
-CalendarInfo PeriodsPerYear(int frequency, int year, int period) {
-    CalendarInfo c;
-    c.type = kCalPeriodsPerYear;
-    c.frequency = frequency;
-    c.startYear = static_cast<std::int16_t>(year);
-    c.startPeriod = static_cast<std::int16_t>(period);
-    return c;
-}
 
 CalendarInfo Weekly(int year, int month, int day) {
     CalendarInfo c;

@@ -19,6 +19,7 @@
 #include "core/calendar.h"
 #include "core/missing.h"
 #include "tsstats/x11.h"
+#include "tests/common/calendars.h"
 #include "tests/common/reference_files.h"
 #include "tests/common/captured_output.h"
 
@@ -54,15 +55,6 @@ std::vector<Values> CalendarLines(const std::string& key) {
     }
     EXPECT_FALSE(out.empty()) << key;
     return out;
-}
-
-CalendarInfo PeriodsPerYear(int p, int year, int period) {
-    CalendarInfo c;
-    c.type = kCalPeriodsPerYear;
-    c.frequency = p;
-    c.startYear = static_cast<std::int16_t>(year);
-    c.startPeriod = static_cast<std::int16_t>(period);
-    return c;
 }
 
 x11::Run MakeRun(int p, int year, int period, long length, int mode = x11::kMultiplicative) {
