@@ -87,6 +87,34 @@ TEST_F(InterpreterStates, OpenUnitsBelongToTheSession) {
     std::remove(path.c_str());
 }
 
+// A dialog left half built by one state is not the next state's: the second's radio
+// group has its own two buttons, and the answer 2 picks its second.
+TEST_F(InterpreterStates, ADialogBeingBuiltStaysWithItsState) {
+    const std::string answers = testsupport::TempFilePath("state_dialog_answers.txt");
+    std::ofstream(answers) << "2\n";
+    InterpreterState first, second;
+    for (InterpreterState* state : {&first, &second}) {
+        InterpreterStateScope use(*state);
+        ResetWorkspace(1);
+        CreateStandardUnits();
+    }
+    {
+        InterpreterStateScope use(first);
+        ASSERT_EQ(Run("declare integer r\ndbox(radio=\"One\",default=1) r\ndbox(radio=\"Two\")\n"), 0) << output;
+    }
+    {
+        InterpreterStateScope use(second);
+        output.clear();
+        ASSERT_EQ(Run("open answers " + answers +
+                      "\ndeclare integer pick status\ndbox(radio=\"A\",default=1) pick\ndbox(radio=\"B\")\n"
+                      "dbox(act=run,status=status)\ndisplay \"picked\" status pick\n"),
+                  0)
+            << output;
+        EXPECT_NE(output.find("picked 1 2"), std::string::npos) << output;
+    }
+    std::remove(answers.c_str());
+}
+
 TEST_F(InterpreterStates, TwoFreshStatesShareNoSeriesNorSettings) {
     ASSERT_EQ(Run("allocate 5\nset own = 10*t\n"), 0) << output;
     const OptimizerSettings defaults;
