@@ -4,8 +4,8 @@
 // table, the SMPL sample, the calendar, the default length, the equation table, the default
 // parameter set, and the stores that the subsystems build on them (the last regression,
 // the cross-moment store, the system being defined, ...). The session is what outlives a
-// reset: the random number generator, settings, the current report, the graph being
-// composed, and the like.
+// reset: the I/O units, the random number generator, settings, the current report, the
+// graph being composed, and the like.
 //
 // Both belong to the interpreter's state (language/state.h), which puts its own in use;
 // TheWorkspace() and TheSession() reach the pair in use. A layer above the core keeps its

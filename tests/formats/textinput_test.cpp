@@ -142,6 +142,24 @@ TEST_F(TextInput, NumberFieldsReadInPlace) {
     EXPECT_STREQ(source.Cell(), "12");
 }
 
+// Two sources read side by side: each field stays in the cell of its own source.
+TEST_F(TextInput, EachSourceFillsItsOwnCell) {
+    MEMORYUNIT left("TEXTL", 0), right("TEXTR", 0);
+    left.SetContents("alpha,1\n", 8);
+    right.SetContents("beta,2\n", 7);
+    char leftCell[kCellTextSize], rightCell[kCellTextSize];
+    TextDataUnit a(leftCell), b(rightCell);
+    a.SetUnit(&left);
+    b.SetUnit(&right);
+    ASSERT_EQ(ReadDelimitedField(a, FieldSeparation::kStrictComma), 1);
+    ASSERT_EQ(ReadDelimitedField(b, FieldSeparation::kStrictComma), 1);
+    EXPECT_STREQ(leftCell, "alpha");
+    EXPECT_STREQ(rightCell, "beta");
+    ASSERT_EQ(ReadTextLine(a), 1);
+    EXPECT_STREQ(leftCell, "1");
+    EXPECT_STREQ(rightCell, "beta");
+}
+
 TEST_F(TextInput, OverLongFieldIsCutNotSplit) {
     const std::string longField(300, '7');
     captured.clear();
