@@ -301,7 +301,7 @@ private:
 std::string LineLabel(ETableRead& reader, std::int64_t row, std::int64_t column) {
     const int kind = reader.GetCell(row, column);
     if (kind != kCellText) return {};
-    return CellTextBuffer();
+    return reader.CellTextBuffer();
 }
 
 // The series of the chosen area named in order; false when the user gave up. count is

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/errors.h"
+#include "core/units.h"
 
 namespace {
 constinit std::atomic<std::size_t> slotsGiven{0};
@@ -49,6 +50,12 @@ void StateStores::Clear() {
         }
         destroy(object);
     }
+}
+
+Session::~Session() {
+    // The stores first: a unit one of them owns leaves the list itself.
+    stores.Clear();
+    ReleaseUnits(units);
 }
 
 namespace state_detail {

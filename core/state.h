@@ -4,8 +4,8 @@
 // table, the SMPL sample, the calendar, the default length, the equation table, the default
 // parameter set, and the stores that the subsystems build on them (the last regression,
 // the cross-moment store, the system being defined, ...). The session is what outlives a
-// reset: the random number generator, settings, the current report, the graph being
-// composed, and the like.
+// reset: the I/O units, the random number generator, settings, the current report, the
+// graph being composed, and the like.
 //
 // Both belong to the interpreter's state (language/state.h), which puts its own in use;
 // TheWorkspace() and TheSession() reach the pair in use. A layer above the core keeps its
@@ -28,6 +28,7 @@
 
 class EQUATION;
 class PARMSET;
+class UNIT;
 
 // Objects of any type, one of each, made on first use and destroyed together. Each type
 // has a slot of its own, so finding a store is one load; making one is safe on any thread.
@@ -103,8 +104,20 @@ struct RandomGeneratorState {
     bool seeded = false;
 };
 
+// The I/O units of a session (core/units.h), the newest first. They outlive a workspace
+// reset; the session's end closes them and deletes those made with new.
+struct UnitList {
+    UNIT* head = nullptr;
+};
+
 struct Session {
+    Session() = default;
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
     RandomGeneratorState random;
+    UnitList units;
     StateStores stores;
 };
 

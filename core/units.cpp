@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
+#include "core/state.h"
 #include "sources/himemory/himemory.h"
 
 void CaptureOutputLine(UNIT* unit, const char* line, std::size_t length);
@@ -22,25 +23,36 @@ std::recursive_mutex& UnitOutputMutex() {
 }
 
 struct UnitInternals {
-    static UNIT*& Head() {
-        static UNIT* head = nullptr;
-        return head;
-    }
+    static UNIT*& Head() { return TheSession().units.head; }
     static void Link(UNIT* u) {
-        UNIT*& head = Head();
+        u->list_ = &TheSession().units;
+        UNIT*& head = u->list_->head;
         u->next_ = head;
         u->prev_ = nullptr;
         if (head) head->prev_ = u;
         head = u;
     }
     static void Unlink(UNIT* u) {
-        UNIT*& head = Head();
+        if (!u->list_) return;
+        UNIT*& head = u->list_->head;
+        u->list_ = nullptr;
         if (u->prev_)
             u->prev_->next_ = u->next_;
         else if (head == u)
             head = u->next_;
         if (u->next_) u->next_->prev_ = u->prev_;
         u->next_ = u->prev_ = nullptr;
+    }
+    // Recomputes the final target of every unit of the list that starts at head.
+    static void Retarget(UNIT* head) {
+        std::size_t count = 0;
+        for (UNIT* u = head; u; u = u->next_) ++count;
+        for (UNIT* u = head; u; u = u->next_) {
+            UNIT* t = u;
+            // A chain can be no longer than the list; ChangeUnit refuses loops.
+            for (std::size_t step = 0; t->redirect_ && step <= count; ++step) t = t->redirect_;
+            u->target_ = t == u ? nullptr : t;
+        }
     }
     static UNIT*& Redirect(UNIT* u) { return u->redirect_; }
     static UNIT*& Target(UNIT* u) { return u->target_; }
@@ -166,17 +178,18 @@ UNIT::~UNIT() {
     if (OutputUnit() == this) SetOutputUnit(nullptr);
     if (CaptureUnit() == this) SetCaptureUnit(nullptr);
     bool pointedAt = false;
-    for (UNIT* u = UI::Head(); u; u = u->next_)
+    for (UNIT* u = list_ ? list_->head : nullptr; u; u = u->next_)
         if (u->redirect_ == this || u->target_ == this) {
             u->redirect_ = nullptr;
             pointedAt = true;
         }
+    UnitList* list = list_;
     UI::Unlink(this);
     std::free(line_);
     line_ = nullptr;
     std::free(in_);
     in_ = nullptr;
-    if (pointedAt) ResolveUnits(false);
+    if (pointedAt && list) UI::Retarget(list->head);
 }
 
 void UNIT::SetFileName(const char* fileName) {
@@ -580,14 +593,7 @@ void ChangeUnit(const char* name, const char* targetName, bool closeOwn) {
 
 void ResolveUnits(bool reopen) {
     std::lock_guard lock(UnitOutputMutex());
-    std::size_t count = 0;
-    for (UNIT* u = UI::Head(); u; u = u->Next()) ++count;
-    for (UNIT* u = UI::Head(); u; u = u->Next()) {
-        UNIT* t = u;
-        // A chain can be no longer than the list; ChangeUnit refuses loops.
-        for (std::size_t step = 0; UI::Redirect(t) && step <= count; ++step) t = UI::Redirect(t);
-        UI::Target(u) = t == u ? nullptr : t;
-    }
+    UI::Retarget(UI::Head());
     if (!reopen) return;
     UNIT* input = nullptr;
     UNIT* output = nullptr;
@@ -771,6 +777,24 @@ void DestroyAllUnits() {
                 again = true;
                 break;
             }
+        }
+    }
+}
+
+void ReleaseUnits(UnitList& list) {
+    std::lock_guard lock(UnitOutputMutex());
+    for (UNIT* u = list.head; u; u = u->Next()) {
+        u->CloseQuietly();
+        if (OutputUnit() == u) SetOutputUnit(nullptr);
+        if (CaptureUnit() == u) SetCaptureUnit(nullptr);
+    }
+    while (UNIT* u = list.head) {
+        if (UI::HeapMade(u))
+            delete u;
+        else {
+            // It stays on its owner's storage: it points at none of the units going.
+            UI::Redirect(u) = UI::Target(u) = nullptr;
+            UI::Unlink(u);
         }
     }
 }

@@ -12,6 +12,8 @@
 
 #include "sources/formatio/printf.h"
 
+struct UnitList;
+
 // Unit mode flags.
 inline constexpr int kUnitWrite = 0x1;     // written to (else read from)
 inline constexpr int kUnitTruncate = 0x2;  // a write unit that starts its file anew
@@ -135,6 +137,7 @@ protected:
     bool emitting_ = false;
     UNIT* redirect_ = nullptr;
     UNIT* target_ = nullptr;
+    UnitList* list_ = nullptr;  // the session's list the unit is in (null: none)
     UNIT* next_ = nullptr;
     UNIT* prev_ = nullptr;
     char* line_ = nullptr;  // the held output line (malloc'd, grows)
@@ -166,7 +169,8 @@ private:
     std::size_t readPos_ = 0;
 };
 
-// The first unit of the unit list (walk on with Next()).
+// The first unit of the unit list of the session in use (walk on with Next()). Each session
+// has a list of its own, which a unit joins when it is made.
 UNIT* FirstUnit();
 // Finds a unit by name without regard to case (16 characters). Modes: kFindOrRaise (1804
 // with the name when absent; null if that returned), kFindOrCreate, kFindWithFile.
@@ -210,6 +214,9 @@ void CreateStandardUnits();
 // Closes every unit's file and deletes the units made with new (program end and tests).
 // Units on the caller's storage are only closed.
 void DestroyAllUnits();
+// The end of a session: closes every unit of its list, deletes those made with new and
+// takes the others out of the list.
+void ReleaseUnits(UnitList& list);
 
 // The file callbacks that file units use.
 int FileUnitRead(UNIT& unit, void* buffer, std::int64_t count);

@@ -15,8 +15,6 @@
 
 namespace {
 
-thread_local char cellText[kCellTextSize];
-
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -188,13 +186,9 @@ void UpdateStatistics(DateStatistics& st, int parts, const long* numbers, char s
 
 }  // namespace
 
-char* CellTextBuffer() {
-    return cellText;
-}
-
-void SetCellText(const char* text) {
-    std::strncpy(cellText, text ? text : "", kCellTextSize - 1);
-    cellText[kCellTextSize - 1] = '\0';
+void CopyCellText(char* cell, const char* text) {
+    std::strncpy(cell, text ? text : "", kCellTextSize - 1);
+    cell[kCellTextSize - 1] = '\0';
 }
 
 int ParseDecimalExactly(const char* text, const char* end, double& value, const char*& stop) {
@@ -392,16 +386,16 @@ bool ParseCellDate(const char* text, int kind, const DateFormat& format, Calenda
     return true;
 }
 
-void QuoteCellText() {
+void QuoteCellText(char* cell) {
     char copy[kCellTextSize];
-    std::strncpy(copy, cellText, sizeof copy - 1);
+    std::strncpy(copy, cell, sizeof copy - 1);
     copy[sizeof copy - 1] = '\0';
     std::size_t n = std::strlen(copy);
     if (n > kCellTextSize - 3) n = kCellTextSize - 3;
-    cellText[0] = '\'';
-    std::memcpy(cellText + 1, copy, n);
-    cellText[n + 1] = '\'';
-    cellText[n + 2] = '\0';
+    cell[0] = '\'';
+    std::memcpy(cell + 1, copy, n);
+    cell[n + 1] = '\'';
+    cell[n + 2] = '\0';
 }
 
 // The grid.

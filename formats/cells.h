@@ -27,10 +27,8 @@ inline bool IsDateCell(int kind) { return kind >= kCellQuotedInteger && kind <= 
 inline bool IsNumberCell(int kind) { return kind == kCellInteger || kind == kCellReal; }
 
 inline constexpr std::size_t kCellTextSize = 256;
-// The text of the cell just read (one per thread: a table read runs on one thread).
-char* CellTextBuffer();
-// Copies text into the buffer, cut to 255 characters.
-void SetCellText(const char* text);
+// Copies text into a cell text of kCellTextSize characters, cut to 255 characters.
+void CopyCellText(char* cell, const char* text);
 
 // Running statistics of the two- and three-part dates seen while classifying.
 struct DateStatistics {
@@ -73,8 +71,9 @@ struct DateFormat {
 DateFormat ParseDateFormatText(const char* text);
 // Year, period and day of a date cell (kinds 4 to 6). False for other texts.
 bool ParseCellDate(const char* text, int kind, const DateFormat& format, CalendarDate& date);
-// Wraps the text in the buffer in single quotes (a cell that the file marks as text).
-void QuoteCellText();
+// Wraps a cell text of kCellTextSize characters in single quotes (a cell that the file
+// marks as text).
+void QuoteCellText(char* cell);
 
 // The cells of one table read. Rows and columns count from 0. A stored text is kept as it
 // was read; numbers, missing values and blanks by their kind. Cells are kept by column,

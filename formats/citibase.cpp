@@ -121,7 +121,7 @@ bool DataCitibase::OpenSet(std::size_t set) {
 }
 
 int DataCitibase::NextSeries(SeriesReadHeader& header) {
-    if (!target || !target->RequestedName(next_)) return 0;
+    if (!target || !target->RequestedName(next_, CellTextBuffer())) return 0;
     ++next_;
     std::strncpy(header.name, CellTextBuffer(), 16);
     header.name[16] = '\0';

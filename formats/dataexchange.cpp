@@ -70,9 +70,9 @@ public:
         reader->ParseDateFormat(dateForm.c_str());
         return 1;
     }
-    int RequestedName(std::int64_t index) override {
+    int RequestedName(std::int64_t index, char* name) override {
         if (index < 0 || index >= static_cast<std::int64_t>(requested.size())) return 0;
-        SetCellText(requested[static_cast<std::size_t>(index)]->Name());
+        CopyCellText(name, requested[static_cast<std::size_t>(index)]->Name());
         return 1;
     }
     int AcceptSeries(ValueAccumulator& acc, const char* fileName) override;

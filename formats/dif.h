@@ -22,7 +22,7 @@ private:
     // The next cell into the cell-text buffer or currentNumber: its kind, or
     // kCellEndOfFile at EOD or the end of the file.
     int ReadNextCell();
-    TextDataUnit source_;
+    TextDataUnit source_{CellTextBuffer()};
     std::string line_;
     std::int64_t row_ = -1, column_ = 0;
     bool atStart_ = false;

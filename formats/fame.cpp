@@ -48,9 +48,6 @@ std::mutex fameLock;
 FameHli hli{};
 bool fameReady = false;
 
-// The name map: series names (16 characters) to FAME names (64), upper case, in file order.
-std::vector<std::pair<std::string, std::string>> nameMap;
-
 std::string Upper(std::string s) {
     for (char& c : s) c = lexical::UpperChar(c);
     return s;
@@ -201,11 +198,9 @@ const FameHli& LoadFameInterface() {
     return hli;
 }
 
-void ClearFameNameMap() {
-    nameMap.clear();
-}
-
-void ReadFameNameMap(const std::string& text) {
+FameNameMap ReadFameNameMap(const std::string& text) {
+    // Series names of 16 characters to FAME names of 64.
+    FameNameMap map;
     std::size_t at = 0;
     while (at <= text.size()) {
         std::size_t end = text.find('\n', at);
@@ -224,11 +219,12 @@ void ReadFameNameMap(const std::string& text) {
         if (tokens.empty()) continue;
         std::string series = Upper(tokens[0].substr(0, 16));
         std::string fame = Upper((tokens.size() > 1 ? tokens[1] : tokens[0]).substr(0, 64));
-        nameMap.emplace_back(std::move(series), std::move(fame));
+        map.emplace_back(std::move(series), std::move(fame));
     }
+    return map;
 }
 
-bool LoadFameNameMap() {
+bool LoadFameNameMap(FameNameMap& map) {
     UNIT* unit = FindUnit("FAME", kFindWithFile);
     if (!unit) return false;
     UNIT* opened = OpenUnit("FAME", kOpenReadText, 141);
@@ -239,14 +235,13 @@ bool LoadFameNameMap() {
     char block[4096];
     for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, n);
     if (opened->IsOpen() && !opened->IsFixed()) opened->Close();
-    ClearFameNameMap();
-    ReadFameNameMap(text);
+    map = ReadFameNameMap(text);
     return true;
 }
 
-const char* FameNameMapLookup(const char* seriesName) {
+const char* FameNameMapLookup(const FameNameMap& map, const char* seriesName) {
     const std::string wanted = Upper(std::string(seriesName ? seriesName : "").substr(0, 16));
-    for (const auto& [series, fame] : nameMap)
+    for (const auto& [series, fame] : map)
         if (series == wanted) return fame.c_str();
     return nullptr;
 }
@@ -283,7 +278,7 @@ void DataFAME::SetSourceText(const char* text) {
 }
 
 int DataFAME::OpenFile() {
-    mapped_ = LoadFameNameMap();
+    mapped_ = LoadFameNameMap(nameMap_);
     const FameHli& h = LoadFameInterface();
     std::string name = unit_ ? unit_->FileName() : "";
     if (connection_ < 0) name = "\"" + name + "\"";
@@ -321,10 +316,10 @@ int DataFAME::NextSeries(SeriesReadHeader& header) {
             break;
         }
     } else {
-        if (!target->RequestedName(next_++)) return 0;
+        if (!target->RequestedName(next_++, CellTextBuffer())) return 0;
         std::string requested = CellTextBuffer();
         if (requested.size() > 32) requested.resize(32);
-        const char* mappedName = mapped_ ? FameNameMapLookup(requested.c_str()) : nullptr;
+        const char* mappedName = mapped_ ? FameNameMapLookup(nameMap_, requested.c_str()) : nullptr;
         fameName_ = mappedName ? mappedName : requested;
     }
     std::strncpy(header.name, CellTextBuffer(), 16);

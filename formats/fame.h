@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/reader.h"
@@ -57,11 +58,12 @@ std::string FameStatusText(int status);
 // The map from series names to FAME object names: the file of unit FAME, one series a
 // line, its name and then its FAME name (the same when the line has one name).
 // LoadFameNameMap answers whether a map was loaded; the lookup answers the FAME name or
-// null. Names compare without regard to case, series names over 16 characters.
-bool LoadFameNameMap();
-void ReadFameNameMap(const std::string& text);
-void ClearFameNameMap();
-const char* FameNameMapLookup(const char* seriesName);
+// null. Names compare without regard to case, series names over 16 characters. The map
+// holds both names upper case, in file order.
+using FameNameMap = std::vector<std::pair<std::string, std::string>>;
+bool LoadFameNameMap(FameNameMap& map);
+FameNameMap ReadFameNameMap(const std::string& text);
+const char* FameNameMapLookup(const FameNameMap& map, const char* seriesName);
 
 class DataFAME final : public ESeriesRead {
 public:
@@ -86,6 +88,7 @@ private:
     int database_ = -1, connection_ = -1;
     std::string password_;
     bool mapped_ = false;
+    FameNameMap nameMap_;
     std::string fameName_;
     int type_ = 0;
     int range_[3] = {};

@@ -426,8 +426,8 @@ int DataFortran::ReadComplex(double& re, double& im) {
 
 namespace {
 
-void TrimmedField(char* out, std::size_t limit) {
-    std::strncpy(out, CellTextBuffer(), limit);
+void TrimmedField(const char* cell, char* out, std::size_t limit) {
+    std::strncpy(out, cell, limit);
     out[limit] = '\0';
     std::size_t n = std::strlen(out);
     while (n > 0 && lexical::IsTrailingBlank(static_cast<unsigned char>(out[n - 1]))) out[--n] = '\0';
@@ -437,13 +437,13 @@ void TrimmedField(char* out, std::size_t limit) {
 
 int DataFortran::ReadShortText(char* out17) {
     if (SequentialField() == kReadEnd) return kReadEndOfRow;
-    TrimmedField(out17, 16);
+    TrimmedField(CellTextBuffer(), out17, 16);
     return kReadOk;
 }
 
 int DataFortran::ReadLongText(char* out256) {
     if (SequentialField() == kReadEnd) return kReadEndOfRow;
-    TrimmedField(out256, 255);
+    TrimmedField(CellTextBuffer(), out256, 255);
     return kReadOk;
 }
 

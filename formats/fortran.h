@@ -79,7 +79,7 @@ private:
     // The next field for a sequential read, or kReadEnd.
     int SequentialField();
     Fortran format_;
-    TextDataUnit source_;
+    TextDataUnit source_{CellTextBuffer()};
     std::string line_;
     std::size_t at_ = 0;
     bool lineLoaded_ = false, atEnd_ = false;

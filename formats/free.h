@@ -26,7 +26,7 @@ public:
 private:
     // The next token of the line into the buffer: kReadOk, kReadEndOfRow or kReadEnd.
     int NextToken();
-    TextDataUnit source_;
+    TextDataUnit source_{CellTextBuffer()};
     std::int64_t line_ = 0, column_ = 0;
     std::int64_t lines_ = -1, perLine_ = -1;  // -1: no limit
 };

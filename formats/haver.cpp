@@ -173,7 +173,7 @@ int DataDLX::NextSeries(SeriesReadHeader& header) {
         SetCellText(name);
         char description[81] = {};
         if (dlx.getDesc(0, name, description, 80) != 0) return 0;
-    } else if (!target->RequestedName(next_++)) {
+    } else if (!target->RequestedName(next_++, CellTextBuffer())) {
         return 0;
     }
     std::strncpy(header.name, CellTextBuffer(), 16);

@@ -37,7 +37,7 @@ private:
     void SkipDateLabel();
     // Reads the header lines after the name into the header; false at the end of the text.
     void ReadHeaderLines(SeriesReadHeader& header);
-    TextDataUnit text_;
+    TextDataUnit text_{CellTextBuffer()};
     int dateGroups_ = 1;
     std::vector<double> values_;
     std::size_t next_ = 0;

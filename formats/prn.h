@@ -23,7 +23,7 @@ private:
     // Tells the grid the rows the file probably holds, from its size and the lines in view.
     void ExpectRows(const char* begin);
     DataFormatCode code_;
-    TextDataUnit source_;
+    TextDataUnit source_{CellTextBuffer()};
     bool rowsExpected_ = false;
     std::int64_t row_ = 0, column_ = 0;
     FieldSeparation separation_ = FieldSeparation::kLoose;

@@ -98,6 +98,12 @@ public:
     template <class... A>
     void VerbosePrintf(const char* format, const A&... args);
 
+    // The text of the cell just read (kCellTextSize characters), its number beside it.
+    char* CellTextBuffer() { return cellText_; }
+    // Copies text into it, cut to 255 characters.
+    void SetCellText(const char* text) { CopyCellText(cellText_, text); }
+    void QuoteCellText() { ::QuoteCellText(cellText_); }
+
     // State shared with the target and the table loop.
     EDataTarget* target = nullptr;
     double currentNumber = 0;
@@ -138,6 +144,7 @@ protected:
 private:
     static constexpr std::int64_t kNoPreviousDay = INT64_MIN;
     std::int64_t previousDay_ = kNoPreviousDay;
+    char cellText_[kCellTextSize] = {};
 };
 
 class ESeriesRead : public EBaseRead {
@@ -206,8 +213,9 @@ public:
     virtual int CheckLabels() { return 1; }
     virtual int ConfirmDates() { return 1; }
     virtual int ReadDateFormat() { return 1; }
-    // Puts the index-th requested name (from 0) into the cell-text buffer; 0 when none.
-    virtual int RequestedName(std::int64_t) { return 1; }
+    // Puts the index-th requested name (from 0) into the cell text given (kCellTextSize
+    // characters); 0 when none.
+    virtual int RequestedName(std::int64_t, char*) { return 1; }
     virtual int AcceptSeries(ValueAccumulator&, const char*) { return 0; }
     virtual int PrepareSeries(ValueAccumulator&) { return 1; }
     virtual void StoreSeries(ValueAccumulator&, const CalendarInfo&, const SeriesReadHeader*) {}

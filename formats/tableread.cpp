@@ -359,7 +359,7 @@ void ETableRead::ReadInto(EDataTarget& t) {
                 std::strcpy(name, CellTextBuffer());
         } else {
             SetCellText("");
-            if (t.RequestedName(static_cast<std::int64_t>(k))) std::strcpy(name, CellTextBuffer());
+            if (t.RequestedName(static_cast<std::int64_t>(k), CellTextBuffer())) std::strcpy(name, CellTextBuffer());
         }
         if (!name[0] && org != 2) {
             if (holdsValues.empty()) holdsValues = grid_.LinesHoldingValues(org == 0);
@@ -527,7 +527,7 @@ void TextOfCell(ETableRead& reader, int kind, char* out, std::size_t limit, bool
     if (kind == kCellReal && integerAsText) {
         BufPrintf(out, limit + 1, "%ld", static_cast<long>(reader.currentNumber));
     } else if (kind >= kCellQuotedInteger && kind <= kCellText) {
-        std::strncpy(out, CellTextBuffer(), limit);
+        std::strncpy(out, reader.CellTextBuffer(), limit);
         out[limit] = '\0';
         std::size_t n = std::strlen(out);
         while (n > 0 && out[n - 1] == ' ') out[--n] = '\0';

@@ -105,7 +105,7 @@ void NoteLongField(TextDataUnit& source, bool endedLine) {
 }
 
 int ReadLooseField(TextDataUnit& source) {
-    char* buffer = CellTextBuffer();
+    char* buffer = source.Cell();
     buffer[0] = '\0';
     if (source.AtEnd()) return 0;
     int c;
@@ -147,7 +147,7 @@ int ReadLooseField(TextDataUnit& source) {
 }
 
 int ReadStrictField(TextDataUnit& source, int separator) {
-    char* buffer = CellTextBuffer();
+    char* buffer = source.Cell();
     buffer[0] = '\0';
     // The common field, unquoted and not starting with a blank, found in the line in view.
     const char* begin;
@@ -250,7 +250,7 @@ int NextLineWithField(TextDataUnit& source, FieldSeparation separation) {
 }
 
 int ReadTextLine(TextDataUnit& source) {
-    char* buffer = CellTextBuffer();
+    char* buffer = source.Cell();
     int length = 0;
     int c;
     while ((c = source.GetChar()) >= 0 && c != '\n' && length < kMaxFieldLength) buffer[length++] = static_cast<char>(c);

@@ -1,6 +1,6 @@
 // Text input of the data-file readers: a character source over an I/O unit with a
 // push-back stack, and the field and line operations that split lines into fields and put
-// each field into the cell-text buffer.
+// each field into the source's cell text.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -18,15 +18,18 @@ enum class FieldSeparation { kLoose, kStrictComma, kStrictTab };
 
 // Characters are taken from the unit's read-ahead block in place; what was taken goes back
 // to the unit when the next block is needed, when the source changes units and when it
-// goes.
+// goes. The fields read go into the cell text the source is made with (kCellTextSize
+// characters, its reader's).
 class TextDataUnit {
 public:
-    TextDataUnit() = default;
+    explicit TextDataUnit(char* cell) : cell_(cell) {}
     ~TextDataUnit();
     TextDataUnit(const TextDataUnit&) = delete;
     TextDataUnit& operator=(const TextDataUnit&) = delete;
     void SetUnit(UNIT* unit);
     UNIT* Unit() const { return unit_; }
+    // The text of the field read last.
+    char* Cell() const { return cell_; }
     // The next character: '\n' at a line end, -1 at the end (the end flag is then set).
     int GetChar() {
         if (pushed_.empty() && next_ < end_) {
@@ -68,6 +71,7 @@ private:
     bool FillView();
     // Hands the characters taken from the view back to the unit as read and drops the view.
     void Release();
+    char* cell_;
     UNIT* unit_ = nullptr;
     const char* begin_ = nullptr;  // the view: the unit's block from begin_ to end_
     const char* next_ = nullptr;
@@ -83,19 +87,19 @@ private:
 bool IsDataBlank(int c);
 // Reads and drops characters up to and including the next line end.
 void SkipRestOfLine(TextDataUnit& source);
-// Reads the next field of the current line into the cell-text buffer; 1 when a field was
+// Reads the next field of the current line into the source's cell text; 1 when a field was
 // read (an empty field between two separators counts), 0 at the end of the line or the
 // source. A field longer than 255 characters keeps its first 255; the rest of it is
 // dropped (it never becomes another field) and warning 1852 tells once per source.
 int ReadDelimitedField(TextDataUnit& source, FieldSeparation separation = FieldSeparation::kLoose);
 // A field of delimited text that is a plain number (ParsePlainNumber), read without
-// going through the cell-text buffer: its kind with the value, the field and its
+// going through the source's cell text: its kind with the value, the field and its
 // separator taken. 0, with nothing taken, for any other field and for labelled text.
 int ReadNumberField(TextDataUnit& source, FieldSeparation separation, double& value);
 // The first field at or after the current position, passing over lines without one.
 int NextLineWithField(TextDataUnit& source, FieldSeparation separation = FieldSeparation::kLoose);
-// The rest of the line, at most 255 characters, into the buffer; the rest of the line is
-// skipped. 1 when anything was read.
+// The rest of the line, at most 255 characters, into the source's cell text; the rest of
+// the line is skipped. 1 when anything was read.
 int ReadTextLine(TextDataUnit& source);
 // Reads up to 200 characters: 1 when fewer than 6 are control characters other than tab,
 // line feed and carriage return.

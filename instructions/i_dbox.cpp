@@ -160,11 +160,16 @@ struct Dialog {
     }
 };
 
-// The dialog under construction (interpreter thread).
-std::unique_ptr<Dialog> building;
+// The dialog under construction: a workspace reset forgets it.
+struct DialogBeingBuilt {
+    std::unique_ptr<Dialog> dialog;
+};
+std::unique_ptr<Dialog>& Building() {
+    return TheWorkspace().stores.Get<DialogBeingBuilt>().dialog;
+}
 
 void ForgetDialog() {
-    building.reset();
+    if (DialogBeingBuilt* b = TheWorkspace().stores.IfMade<DialogBeingBuilt>()) b->dialog.reset();
 }
 
 // A view of one scalar variable, for the stores of InstructionView.
@@ -789,6 +794,7 @@ int RunInBatch(const Dialog& dialog) {
 void InstrDbox() {
     const InstructionView p;
     const std::int64_t action = p.OptionInteger(kAction);
+    std::unique_ptr<Dialog>& building = Building();
     if (action == 1) building.reset();
     if (!building) {
         building = std::make_unique<Dialog>();

@@ -24,6 +24,7 @@
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"
+#include "core/state.h"
 #include "core/typeinfo.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
@@ -615,15 +616,20 @@ void InstrUsermenu() {
 
 // MENU: in the windows a dialog; in a batch run the scripted answer is the number of the
 // block to run, and none, or a number that is no choice, runs none.
-int scriptedChoices = 0;
+struct MenuChoices {
+    int count = 0;  // the choices of the menu being built
+};
+int& ScriptedChoices() {
+    return TheSession().stores.Get<MenuChoices>().count;
+}
 
 void MenuBegin(const char* prompt) {
-    scriptedChoices = 0;
+    ScriptedChoices() = 0;
     if (InstructionDialogs().menuBegin && AskInDialogs()) InstructionDialogs().menuBegin(prompt);
 }
 
 void MenuChoice(const char* text) {
-    ++scriptedChoices;
+    ++ScriptedChoices();
     if (InstructionDialogs().menuChoice && AskInDialogs()) InstructionDialogs().menuChoice(text);
 }
 
@@ -635,7 +641,7 @@ int MenuShow(int defaultChoice) {
     const long choice = std::strtol(answer.c_str(), &end, 10);
     while (end && (*end == ' ' || *end == '\t')) ++end;
     if (end == answer.c_str() || (end && *end != '\0')) return 0;
-    return choice >= 1 && choice <= scriptedChoices ? static_cast<int>(choice) : 0;
+    return choice >= 1 && choice <= ScriptedChoices() ? static_cast<int>(choice) : 0;
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ PastedTable TableOfScan(ETableRead& cells) {
                 cell.kind = PastedTable::Cell::kBlank;
             } else {
                 cell.kind = PastedTable::Cell::kText;
-                cell.text = CellTextBuffer();
+                cell.text = cells.CellTextBuffer();
             }
         }
     return table;

@@ -222,13 +222,12 @@ TEST_F(FameTest, TheBrowserOpensListsAndReadsByName) {
 }
 
 TEST(FameNameMap, LinesAndLookups) {
-    ClearFameNameMap();
-    ReadFameNameMap("output output.q extra words\n\n  gdp,\tgdp.a\nsame\r\n");
-    EXPECT_STREQ(FameNameMapLookup("OUTPUT"), "OUTPUT.Q");
-    EXPECT_STREQ(FameNameMapLookup("gdp"), "GDP.A");
-    EXPECT_STREQ(FameNameMapLookup("Same"), "SAME");
-    EXPECT_EQ(FameNameMapLookup("OTHER"), nullptr);
-    ClearFameNameMap();
+    const FameNameMap map = ReadFameNameMap("output output.q extra words\n\n  gdp,\tgdp.a\nsame\r\n");
+    EXPECT_STREQ(FameNameMapLookup(map, "OUTPUT"), "OUTPUT.Q");
+    EXPECT_STREQ(FameNameMapLookup(map, "gdp"), "GDP.A");
+    EXPECT_STREQ(FameNameMapLookup(map, "Same"), "SAME");
+    EXPECT_EQ(FameNameMapLookup(map, "OTHER"), nullptr);
+    EXPECT_EQ(FameNameMapLookup({}, "OUTPUT"), nullptr);
     EXPECT_EQ(std::string(FameStatusText(13)), "The given object does not exist.");
     EXPECT_EQ(std::string(FameStatusText(7)), "Unknown status code: 7.");
 }

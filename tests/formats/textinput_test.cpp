@@ -10,12 +10,13 @@ using TextInput = Workspace;
 std::string Fields(const std::string& text, FieldSeparation sep = FieldSeparation::kLoose) {
     MEMORYUNIT unit("TEXTIN", 0);
     unit.SetContents(text.data(), text.size());
-    TextDataUnit source;
+    char cell[kCellTextSize];
+    TextDataUnit source(cell);
     source.SetUnit(&unit);
     std::string out;
     while (!source.AtEnd()) {
         std::string line;
-        while (ReadDelimitedField(source, sep)) line.append("[").append(CellTextBuffer()).append("]");
+        while (ReadDelimitedField(source, sep)) line.append("[").append(source.Cell()).append("]");
         SkipRestOfLine(source);
         if (!source.AtEnd() || !line.empty()) out += line + "|";
     }
@@ -76,13 +77,14 @@ TEST_F(TextInput, UnitContinuesAfterTheSource) {
     const std::string text = "a,b\r\nc,d\r\ne\n";
     unit.SetContents(text.data(), text.size());
     {
-        TextDataUnit source;
+        char cell[kCellTextSize];
+        TextDataUnit source(cell);
         source.SetUnit(&unit);
         ASSERT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
-        EXPECT_STREQ(CellTextBuffer(), "a");
+        EXPECT_STREQ(source.Cell(), "a");
         SkipRestOfLine(source);
         ASSERT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
-        EXPECT_STREQ(CellTextBuffer(), "c");
+        EXPECT_STREQ(source.Cell(), "c");
     }
     EXPECT_EQ(unit.linesRead, 1);
     std::string rest;
@@ -114,7 +116,8 @@ TEST_F(TextInput, NumberFieldsReadInPlace) {
     for (const auto& c : cases) {
         MEMORYUNIT unit("TEXTIN", 0);
         unit.SetContents(c.text.data(), c.text.size());
-        TextDataUnit source;
+        char cell[kCellTextSize];
+        TextDataUnit source(cell);
         source.SetUnit(&unit);
         double v = -7;
         const int kind = ReadNumberField(source, c.sep, v);
@@ -129,13 +132,32 @@ TEST_F(TextInput, NumberFieldsReadInPlace) {
     // A character pushed back comes first: the field is left to the field reader.
     MEMORYUNIT unit("TEXTIN", 0);
     unit.SetContents("12,3\n", 5);
-    TextDataUnit source;
+    char cell[kCellTextSize];
+    TextDataUnit source(cell);
     source.SetUnit(&unit);
     source.PeekChar();
     double v = 0;
     EXPECT_EQ(ReadNumberField(source, FieldSeparation::kStrictComma, v), 0);
     EXPECT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
-    EXPECT_STREQ(CellTextBuffer(), "12");
+    EXPECT_STREQ(source.Cell(), "12");
+}
+
+// Two sources read side by side: each field stays in the cell of its own source.
+TEST_F(TextInput, EachSourceFillsItsOwnCell) {
+    MEMORYUNIT left("TEXTL", 0), right("TEXTR", 0);
+    left.SetContents("alpha,1\n", 8);
+    right.SetContents("beta,2\n", 7);
+    char leftCell[kCellTextSize], rightCell[kCellTextSize];
+    TextDataUnit a(leftCell), b(rightCell);
+    a.SetUnit(&left);
+    b.SetUnit(&right);
+    ASSERT_EQ(ReadDelimitedField(a, FieldSeparation::kStrictComma), 1);
+    ASSERT_EQ(ReadDelimitedField(b, FieldSeparation::kStrictComma), 1);
+    EXPECT_STREQ(leftCell, "alpha");
+    EXPECT_STREQ(rightCell, "beta");
+    ASSERT_EQ(ReadTextLine(a), 1);
+    EXPECT_STREQ(leftCell, "1");
+    EXPECT_STREQ(rightCell, "beta");
 }
 
 TEST_F(TextInput, OverLongFieldIsCutNotSplit) {
@@ -152,7 +174,8 @@ TEST_F(TextInput, BinaryDataDoesNotLookLikeText) {
     auto looks = [](const std::string& bytes) {
         MEMORYUNIT unit("TEXTIN", 0);
         unit.SetContents(bytes.data(), bytes.size());
-        TextDataUnit source;
+        char cell[kCellTextSize];
+        TextDataUnit source(cell);
         source.SetUnit(&unit);
         return LooksLikeText(source);
     };

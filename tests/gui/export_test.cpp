@@ -71,7 +71,7 @@ std::vector<std::vector<ReadCell>> ReadBack(const std::string& path, int code, s
             ReadCell& cell = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
             cell.kind = table->GetCell(r, c);
             if (IsNumberCell(cell.kind)) cell.number = table->currentNumber;
-            else cell.text = CellTextBuffer();
+            else cell.text = table->CellTextBuffer();
         }
     unit.CloseQuietly();
     return cells;

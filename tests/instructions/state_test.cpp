@@ -3,9 +3,16 @@
 // while the session's settings outlive it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <strings.h>
+
 #include "core/calendar.h"
 #include "core/seriestable.h"
 #include "core/state.h"
+#include "core/units.h"
 #include "engine.h"
 #include "instructions/series_io_instructions.h"
 #include "language/state.h"
@@ -13,6 +20,7 @@
 #include "regression/cmomstore.h"
 #include "regression/i_instruments.h"
 #include "regression/regresults.h"
+#include "../common/tempfile.h"
 #include "tsmodels/var_system.h"
 
 namespace {
@@ -30,7 +38,82 @@ double ValueAt(const char* name, Entry entry) {
 constexpr const char* kFirstProgram =
     "calendar(q) 1990:1\nallocate 20\nset x = t\nsmpl 3 8\nnlpar(cvcrit=0.001)\nenv col=90\n";
 
+bool HasUnit(const char* name) {
+    for (UNIT* u = FirstUnit(); u; u = u->Next())
+        if (strcasecmp(u->Name(), name) == 0) return true;
+    return false;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class InterpreterStates : public Engine {};
+
+// The open units belong to the session: a reset keeps them, another state sees none of
+// them, and the end of the state closes its files with what was written to them.
+TEST_F(InterpreterStates, OpenUnitsBelongToTheSession) {
+    const std::string path = testsupport::TempFilePath("state_kept_unit.txt");
+    std::remove(path.c_str());
+    ASSERT_TRUE(HasUnit("SCREEN"));
+    {
+        InterpreterState first;
+        InterpreterStateScope use(first);
+        ResetWorkspace(1);
+        EXPECT_EQ(FirstUnit(), nullptr);
+        CreateStandardUnits();
+        ASSERT_EQ(Run("open kept " + path + "\ndisplay(unit=kept) \"before\"\nend(reset)\n"), 0) << output;
+        EXPECT_TRUE(HasUnit("KEPT"));
+        ASSERT_EQ(Run("display(unit=kept) \"after\"\n"), 0) << output;
+        {
+            InterpreterState second;
+            InterpreterStateScope useSecond(second);
+            ResetWorkspace(1);
+            EXPECT_EQ(FirstUnit(), nullptr);
+            EXPECT_EQ(FindUnit("KEPT", kFindWithFile), nullptr);
+        }
+        // The second's end took none of the first's units with it.
+        EXPECT_TRUE(HasUnit("KEPT"));
+        EXPECT_TRUE(HasUnit("SCREEN"));
+    }
+    EXPECT_EQ(FileText(path), "before\nafter\n");
+    EXPECT_FALSE(HasUnit("KEPT"));
+    EXPECT_TRUE(HasUnit("SCREEN"));
+    ASSERT_EQ(Run("display \"still here\"\n"), 0) << output;
+    EXPECT_NE(output.find("still here"), std::string::npos) << output;
+    std::remove(path.c_str());
+}
+
+// A dialog left half built by one state is not the next state's: the second's radio
+// group has its own two buttons, and the answer 2 picks its second.
+TEST_F(InterpreterStates, ADialogBeingBuiltStaysWithItsState) {
+    const std::string answers = testsupport::TempFilePath("state_dialog_answers.txt");
+    std::ofstream(answers) << "2\n";
+    InterpreterState first, second;
+    for (InterpreterState* state : {&first, &second}) {
+        InterpreterStateScope use(*state);
+        ResetWorkspace(1);
+        CreateStandardUnits();
+    }
+    {
+        InterpreterStateScope use(first);
+        ASSERT_EQ(Run("declare integer r\ndbox(radio=\"One\",default=1) r\ndbox(radio=\"Two\")\n"), 0) << output;
+    }
+    {
+        InterpreterStateScope use(second);
+        output.clear();
+        ASSERT_EQ(Run("open answers " + answers +
+                      "\ndeclare integer pick status\ndbox(radio=\"A\",default=1) pick\ndbox(radio=\"B\")\n"
+                      "dbox(act=run,status=status)\ndisplay \"picked\" status pick\n"),
+                  0)
+            << output;
+        EXPECT_NE(output.find("picked 1 2"), std::string::npos) << output;
+    }
+    std::remove(answers.c_str());
+}
 
 TEST_F(InterpreterStates, TwoFreshStatesShareNoSeriesNorSettings) {
     ASSERT_EQ(Run("allocate 5\nset own = 10*t\n"), 0) << output;
