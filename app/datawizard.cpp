@@ -394,6 +394,10 @@ void RunDataWizardOn(const std::string& path, int kind) {
         return;
     }
     if (!RunImportDialog(wiz)) return;
+    if (reader->sheetGiven && reader->sheetName.find('"') != std::string::npos) {
+        UICallbacks().Alert("The sheet's name holds a double quote: the program line cannot name it");
+        return;
+    }
     // The file's dates in the area chosen, read as the DATA line will read them.
     reader->ParseDateFormat(DateFormNeedsOption(reader->dateForm) ? reader->dateForm.c_str() : nullptr);
     if (!RunReportingByAlert([&] { table->DeriveFileDates(); })) return;

@@ -49,9 +49,11 @@ std::string ReplaceEntities(const std::string& text) {
     return out;
 }
 
-bool ReadIsoDate(const std::string& text, int& year, int& month, int& day) {
-    return std::sscanf(text.c_str(), "%d-%d-%d", &year, &month, &day) == 3 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= 31 && year > 0 && year < 32768;
+// The line from the element's opening text on (empty without it): its attributes are
+// searched there, never in what is left of an element before it.
+std::string FromElement(const std::string& line, const char* opening) {
+    const std::size_t at = FindNoCase(line, opening);
+    return at == std::string::npos ? std::string() : line.substr(at);
 }
 
 std::string Attribute(const std::string& line, const char* name, std::size_t limit) {
@@ -100,8 +102,9 @@ bool FredAttribute(const std::string& line, const char* name, std::size_t limit,
 
 bool ReadFredCategories(const std::string& body, std::vector<FredCategory>& categories) {
     bool any = false;
-    for (const std::string& line : FredPageLines(body)) {
-        if (FindNoCase(line, "<category ") == std::string::npos) continue;
+    for (const std::string& page : FredPageLines(body)) {
+        const std::string line = FromElement(page, "<category ");
+        if (line.empty()) continue;
         if (!any) categories.clear();
         any = true;
         categories.push_back({Attribute(line, "name", 59), Attribute(line, "id", 9), Attribute(line, "parent_id", 9)});
@@ -111,8 +114,9 @@ bool ReadFredCategories(const std::string& body, std::vector<FredCategory>& cate
 
 std::vector<DataEntry> ReadFredSeriesList(const std::string& body) {
     std::vector<DataEntry> entries;
-    for (const std::string& line : FredPageLines(body)) {
-        if (FindNoCase(line, "<series ") == std::string::npos) continue;
+    for (const std::string& page : FredPageLines(body)) {
+        const std::string line = FromElement(page, "<series ");
+        if (line.empty()) continue;
         DataEntry e;
         e.name = Attribute(line, "id", 31);
         e.comment1 = Attribute(line, "title", 80);
@@ -121,7 +125,7 @@ std::vector<DataEntry> ReadFredSeriesList(const std::string& body) {
         int type = 0, frequency = 1;
         int y0, m0, d0, y1, m1, d1;
         const bool dated = !letter.empty() && FredCalendarOfLetter(letter[0], type, frequency);
-        if (dated && ReadIsoDate(Attribute(line, "observation_start", 16), y0, m0, d0)) {
+        if (dated && ParseIsoDate(Attribute(line, "observation_start", 16), y0, m0, d0)) {
             e.calendar = CalendarStartingOn(type, frequency, y0, m0, d0);
         } else {
             // Undated: entries counted from 1.
@@ -135,7 +139,7 @@ std::vector<DataEntry> ReadFredSeriesList(const std::string& body) {
             e.calendar.panelKind = kPanelNone;
         }
         e.count = 0;
-        if (e.calendar.type != kCalUndated && ReadIsoDate(Attribute(line, "observation_end", 16), y1, m1, d1))
+        if (e.calendar.type != kCalUndated && ParseIsoDate(Attribute(line, "observation_end", 16), y1, m1, d1))
             e.count = std::max<std::int64_t>(EntryOfDate(e.calendar, y1, m1, d1), 0);
         entries.push_back(std::move(e));
     }
@@ -144,10 +148,11 @@ std::vector<DataEntry> ReadFredSeriesList(const std::string& body) {
 
 std::vector<double> ReadFredObservations(const std::string& body, const DataEntry& entry, std::int64_t n) {
     std::vector<double> values(static_cast<std::size_t>(std::max<std::int64_t>(n, 0)), MissingValue);
-    for (const std::string& line : FredPageLines(body)) {
-        if (FindNoCase(line, "<observation ") == std::string::npos) continue;
+    for (const std::string& page : FredPageLines(body)) {
+        const std::string line = FromElement(page, "<observation ");
+        if (line.empty()) continue;
         int y, m, d;
-        if (!ReadIsoDate(Attribute(line, "date", 16), y, m, d)) continue;
+        if (!ParseIsoDate(Attribute(line, "date", 16), y, m, d)) continue;
         const std::int64_t at = EntryOfDate(entry.calendar, y, m, d);
         if (at < 1 || at > n || at > entry.count) continue;
         const std::string text = Attribute(line, "value", 29);

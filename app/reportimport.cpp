@@ -13,8 +13,6 @@
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/tableread.h"
-#include "formats/xls.h"
-#include "formats/xlsx.h"
 #include "framework/filedialogs.h"
 #include "platform/gui/dialogwindow.h"
 #include "windows/importguess.h"
@@ -87,11 +85,7 @@ bool ReportImportFile::Open(const std::string& path, int kind) {
     if (!unit_->Open()) RaiseError(Msg::FileCannotBeOpenedBecause, path.c_str(), LastFileErrorText());
     reader_->SetUnit(unit_.get());
     if (!cells->Restart()) return false;
-    sheets_.clear();
-    if (auto* x = dynamic_cast<DataXLSX*>(reader_.get()))
-        for (const SheetEntry& s : x->Sheets()) sheets_.push_back(s.name);
-    if (auto* x = dynamic_cast<DataBIFF*>(reader_.get()))
-        for (const SheetEntry& s : x->Sheets()) sheets_.push_back(s.name);
+    sheets_ = cells->SheetNames();
     scanned_ = TableOfScan(*cells);
     return true;
 }
@@ -244,10 +238,7 @@ int DataImportDialogClass::OnItemEvent(int item, int message, int code) {
     }
     if (previewShown_ && !holdPreview_ && grid_) {
         ReportImportArea read;
-        if (!ReadFields(read)) {
-            previewShown_ = false;
-            return 1;
-        }
+        if (!ReadFields(read)) return 1;
         const bool changed = read.headerRows != area_.headerRows || read.skipColumns != area_.skipColumns ||
                              read.bottomRow != area_.bottomRow || read.rightColumn != area_.rightColumn;
         area_ = read;
@@ -261,8 +252,10 @@ int DataImportDialogClass::Validate() {
     double header = 0, skip = 0, bottom = 0, right = 0;
     if (GetRealField(kHeaderRows, &header, 0, rows - 1, 1) < 0) return 0;
     if (GetRealField(kSkipColumns, &skip, 0, columns - 1, 1) < 0) return 0;
-    if (GetRealField(kBottomRow, &bottom, 1, rows, 1) < 0) return 0;
-    if (GetRealField(kRightColumn, &right, 1, columns, 1) < 0) return 0;
+    // The block keeps at least one row and one column: below the header rows and right of
+    // the skipped columns.
+    if (GetRealField(kBottomRow, &bottom, header + 1, rows, 1) < 0) return 0;
+    if (GetRealField(kRightColumn, &right, skip + 1, columns, 1) < 0) return 0;
     area_ = {static_cast<std::int64_t>(header), static_cast<std::int64_t>(skip), static_cast<std::int64_t>(bottom),
              static_cast<std::int64_t>(right)};
     return 1;

@@ -99,12 +99,12 @@ void ParsePage(TiXmlDocument& doc, std::string& page) {
     doc.Parse(page.c_str());
 }
 
+}  // namespace
+
 bool ParseIsoDate(const std::string& text, int& year, int& month, int& day) {
     return std::sscanf(text.c_str(), "%d-%d-%d", &year, &month, &day) == 3 && month >= 1 && month <= 12 && day >= 1 &&
            day <= 31 && year > 0 && year < 32768;
 }
-
-}  // namespace
 
 bool FredCalendarOfLetter(char letter, int& type, int& frequency) {
     switch (lexical::ToUpper(static_cast<unsigned char>(letter))) {

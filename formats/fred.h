@@ -21,6 +21,10 @@ int ReadHttpPage(const std::string& address, const std::string& shownAddress, st
 // The text with every character other than letters, digits and "-._~" percent-encoded.
 std::string PercentEncode(const std::string& text);
 
+// A date written year-month-day ("1947-01-01"): false unless it has all three parts in
+// range.
+bool ParseIsoDate(const std::string& text, int& year, int& month, int& day);
+
 // The calendar of a file whose series starts at a date: periods-per-year calendars take
 // the period of the date (the day dropped), day-based ones start on the day itself.
 CalendarInfo CalendarStartingOn(int type, int frequency, int year, int month, int day);

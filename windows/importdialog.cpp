@@ -13,6 +13,7 @@
 #include "formats/cells.h"
 #include "formats/tableread.h"
 #include "framework/dialog.h"
+#include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
 #include "windows/datedialog.h"
 #include "windows/importguess.h"
@@ -291,15 +292,17 @@ private:
                       {kBottomRow, 1, static_cast<double>(rows), &read.bottomRow},
                       {kRightColumn, 1, static_cast<double>(columns), &read.rightColumn}};
         for (const auto& f : fields) {
+            // The area keeps a row and a column: the bottom row below the header rows, the
+            // right column right of the skipped ones.
+            const double low = f.item == kBottomRow     ? static_cast<double>(read.headerRows + 1)
+                               : f.item == kRightColumn ? static_cast<double>(read.skipColumns + 1)
+                                                        : f.low;
             double v = 0;
             if (complain) {
-                if (GetRealField(f.item, &v, f.low, f.high, 1) != 0) return false;
+                if (GetRealField(f.item, &v, low, f.high, 1) != 0) return false;
             } else {
                 // Typing goes on: a field not yet a number in range leaves the area as it is.
-                const std::string text = ItemText(f.item, 60);
-                char* end = nullptr;
-                v = std::strtod(text.c_str(), &end);
-                if (end == text.c_str() || *end || v < f.low || v > f.high) return false;
+                if (ParseNumberText(ItemText(f.item, 60).c_str(), &v, low, f.high, 1) != 0) return false;
             }
             *f.into = static_cast<std::int64_t>(v);
         }

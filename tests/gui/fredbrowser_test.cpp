@@ -169,6 +169,20 @@ TEST(FredAnswers, ObservationsFillTheirEntries) {
     for (double x : v) EXPECT_NE(x, 999) << "an observation after the last entry was placed";
 }
 
+// A line cut inside an element: its attributes are read from the next element's opening
+// on, never paired with what is left of the one before.
+TEST(FredAnswers, AttributesComeFromTheElementOfTheirLine) {
+    DataEntry monthly = ReadFredSeriesList(Pages()["/fred/category/series?category_id=10"])[0];
+    const std::vector<double> v = ReadFredObservations(
+        "value=\"7\"/><observation date=\"1947-02-01\" value=\"8\"/>\n"
+        " value=\"9\"/> <observation date=\"1947-03-01\"/>\n",
+        monthly, 3);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_TRUE(IsMissingValue(v[0]));
+    EXPECT_EQ(v[1], 8);
+    EXPECT_TRUE(IsMissingValue(v[2])) << "the value before the element is not its own";
+}
+
 TEST_F(FredBrowserTest, TheRootOpensAndEachCategoryOpensWhatItHas) {
     LoopbackServer server(Pages(), "api_key");
     preferences["FREDURL"] = server.Address() + "/";

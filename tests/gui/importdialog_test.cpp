@@ -184,6 +184,17 @@ TEST_F(ImportDialogTest, LeavesTheAreaInTheReader) {
                           d.SetText(kBottomRow, "");
                           d.OK();
                           EXPECT_TRUE(d.IsOpen());
+                          // An area without a row or a column.
+                          d.SetText(kHeaderRows, "3");
+                          d.SetText(kBottomRow, "3");
+                          d.OK();
+                          EXPECT_TRUE(d.IsOpen());
+                          d.SetText(kHeaderRows, "0");
+                          d.SetText(kSkipColumns, "2");
+                          d.SetText(kRightColumn, "2");
+                          d.OK();
+                          EXPECT_TRUE(d.IsOpen());
+                          d.SetText(kSkipColumns, "0");
                           d.SetText(kBottomRow, "5");
                           d.Spin(kBottomSpin, 3);
                           EXPECT_EQ(d.Text(kBottomRow), "5");  // no further than the rows scanned
@@ -192,8 +203,10 @@ TEST_F(ImportDialogTest, LeavesTheAreaInTheReader) {
                           d.Cancel();
                       }),
               0);
-    ASSERT_EQ(Alerts().size(), 2u);
+    ASSERT_EQ(Alerts().size(), 4u);
     EXPECT_EQ(Alerts()[1], "Value must be provided");
+    EXPECT_EQ(Alerts()[2], "Value is too Small") << "the bottom row at the header rows";
+    EXPECT_EQ(Alerts()[3], "Value is too Small") << "the right column at the skipped columns";
     std::remove(path.c_str());
 }
 

@@ -127,9 +127,14 @@ TEST_F(ReportImportTest, FieldsOutsideTheFileAreRefused) {
         int item;
         const char* text;
         const char* told;
+        int first = 0;  // a field typed before, when not 0
+        const char* firstText = nullptr;
     };
     const Case cases[] = {
         {9, "0", "Value is too Small"},
+        // A block keeps a row and a column.
+        {9, "3", "Value is too Small", 3, "3"},
+        {12, "2", "Value is too Small", 6, "2"},
         {9, "11", "Value is too Large"},
         {3, "10", "Value is too Large"},
         {12, "", "Value must be provided"},
@@ -138,6 +143,7 @@ TEST_F(ReportImportTest, FieldsOutsideTheFileAreRefused) {
     for (const Case& c : cases) {
         Alerts().clear();
         const int answer = RunDialog(file, [&](DialogDriver& d) {
+            if (c.first) d.SetText(c.first, c.firstText);
             d.SetText(c.item, c.text);
             d.OK();
             EXPECT_TRUE(d.IsOpen()) << c.item << " " << c.text;
