@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/interpreter.h"
-#include "app/keyboard.h"
+#include "textwindows/keyboard.h"
 #include "core/errors.h"
 #include "app/usermenus.h"
 #include "core/calendar.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/batch.h"
-#include "app/keyboard.h"
+#include "textwindows/keyboard.h"
 #include "app/shell_appl.h"
 #include "core/errors.h"
 #include "core/hooks.h"

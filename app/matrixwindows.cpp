@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/interpreter.h"
-#include "app/keyboard.h"
+#include "textwindows/keyboard.h"
 #include "app/usermenus.h"
 #include "core/errors.h"
 #include "framework/application.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/datafiledoc.h"
+#include "windows/datafiledoc.h"
 #include "app/interpreter.h"
 #include "app/symbolswin.h"
 #include "core/calendar.h"

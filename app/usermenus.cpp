@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "app/interpreter.h"
-#include "app/keyboard.h"
-#include "app/textwin.h"
+#include "textwindows/keyboard.h"
+#include "textwindows/textwin.h"
 #include "core/errors.h"
 #include "core/workspace.h"
 #include "framework/application.h"

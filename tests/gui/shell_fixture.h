@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "app/batch.h"
-#include "app/keyboard.h"
+#include "textwindows/keyboard.h"
 #include "app/preferences.h"
 #include "app/shell.h"
 #include "app/shell_appl.h"
-#include "app/textwin.h"
+#include "textwindows/textwin.h"
 #include "graphics/registration.h"
 #include "modal.h"
 #include "platform/gui/editor.h"

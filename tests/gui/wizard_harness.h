@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/batch.h"
-#include "app/wizardbase.h"
+#include "wizards/wizardbase.h"
 #include "core/entryarray.h"
 #include "core/errors.h"
 #include "core/series.h"

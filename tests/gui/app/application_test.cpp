@@ -1,0 +1,203 @@
+// The command line, the placement helpers and the frame of the program.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <gtest/gtest.h>
+
+#include "app/shell.h"
+#include "app/shell_appl.h"
+#include "framework/application.h"
+#include "framework/document.h"
+#include "platform/gui/guicall.h"
+#include "language/interp.h"
+#include "tests/gui/shell_fixture.h"
+
+namespace {
+
+TEST(PlacementTest, DialogsAreCentredHighOnTheScreen) {
+    struct Case {
+        int sw, sh, dw, dh, x, y;
+    };
+    for (const Case c : {Case{1024, 768, 300, 200, 360, 207}, Case{1280, 1024, 301, 100, 488, 359},
+                         Case{640, 480, 400, 500, 120, -10}})
+    {
+        const ScreenPoint p = CentredDialogPosition(c.sw, c.sh, c.dw, c.dh);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+    }
+    EXPECT_EQ(ToolbarButtonSize(1024, 768).width, 30);
+    EXPECT_EQ(ToolbarButtonSize(640, 480).height, 22);
+}
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override { appl = NewApplication(); }
+    std::unique_ptr<VoskAppl> appl;
+};
+
+TEST_F(FrameTest, TheFrameHasItsMenusToolbarStatusBarAndAnEmptyArea) {
+    plat::FrameWindow* frame = appl->Frame();
+    frame->show();
+    EXPECT_EQ(frame->windowTitle(), "Vosk");
+    std::vector<QString> titles;
+    for (QMenu* m : frame->TopMenus()) titles.push_back(m->title());
+    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Edit", "&View", "&Data/Graphics", "Data Browsers",
+                                            "&Statistics", "&Time Series", "&Window", "&Help"}));
+    EXPECT_TRUE(frame->ToolBar()->isVisible());
+    EXPECT_TRUE(frame->Status()->isVisible());
+    EXPECT_EQ(frame->Status()->height(), frame->ToolBar()->height());
+    EXPECT_TRUE(frame->Mdi()->subWindowList().isEmpty());
+    // Items carry their key text as a shortcut; popups exist for the recent lists.
+    ASSERT_NE(frame->Action(10002), nullptr);
+    EXPECT_EQ(frame->Action(10002)->text(), "&Open...");
+    EXPECT_EQ(frame->Action(10002)->shortcut(), QKeySequence("Ctrl+O"));
+    EXPECT_NE(frame->Popup(10003), nullptr);
+    EXPECT_NE(frame->Popup(10014), nullptr);
+}
+
+TEST_F(FrameTest, BatchModeTwiceKeepsOneInterpreterThread) {
+    // Each switch of mode ends the message loop; the loop entered again finds the
+    // interpreter thread still running.
+    appl->StartInterpreterThread();
+    ReadyMode.store(1);
+    EXPECT_TRUE(appl->DoCommand(10110));
+    EXPECT_EQ(ReadyMode.load(), 0);
+    EXPECT_TRUE(appl->IsQuitting());
+    EXPECT_EQ(QuitFlag.load(), 0) << "the interpreter goes on: only the message loop ends";
+    appl->StartInterpreterThread();
+    EXPECT_TRUE(appl->DoCommand(10110));
+    EXPECT_EQ(ReadyMode.load(), 1);
+    QuitFlag.store(0);
+    appl->StartInterpreterThread();
+    EXPECT_EQ(appl->Interpreter().StartCount(), 1);
+    EXPECT_TRUE(appl->Interpreter().Running());
+}
+
+TEST_F(FrameTest, WindowCommandsArrangeTheArea) {
+    QMdiArea* mdi = appl->Frame()->Mdi();
+    appl->Frame()->resize(800, 600);
+    appl->Frame()->show();
+    for (int i = 0; i < 2; ++i) mdi->addSubWindow(new QWidget)->show();
+    EXPECT_TRUE(appl->DoCommand(10063));
+    const auto windows = mdi->subWindowList();
+    EXPECT_EQ(windows[0]->width(), mdi->viewport()->width());
+    EXPECT_EQ(windows[1]->y(), windows[0]->height());
+    EXPECT_TRUE(appl->DoCommand(10064));
+    EXPECT_EQ(windows[1]->x(), windows[0]->width());
+    EXPECT_TRUE(appl->DoCommand(10071));
+    EXPECT_TRUE(windows[0]->isMinimized());
+    EXPECT_TRUE(windows[1]->isMinimized());
+    EXPECT_FALSE(appl->DoCommand(10005)) << "Close needs a document";
+}
+
+// A program application that records which recent file it was asked to open.
+class RecordingAppl : public VoskAppl {
+public:
+    using VoskAppl::VoskAppl;
+    bool OpenRecentFile(const std::string& path, std::int64_t kind) override {
+        opened = path;
+        openedKind = kind;
+        return true;
+    }
+    std::string opened;
+    std::int64_t openedKind = -1;
+};
+
+class MenuTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static char name[] = "vosk";
+        static char* argv[] = {name, nullptr};
+        static int argc = 1;
+        appl = std::make_unique<RecordingAppl>(argc, argv);
+        appl->SetUpFrame();
+    }
+    bool Enabled(int command) {
+        QAction* a = appl->Frame()->Action(command);
+        EXPECT_NE(a, nullptr) << command;
+        return a && a->isEnabled();
+    }
+    std::unique_ptr<RecordingAppl> appl;
+};
+
+TEST_F(MenuTest, WithoutADocumentTheItemsThatNeedOneAreGrey) {
+    for (const int grey : {10005, 10006, 10031, 10105, 10023, 10028, 10063, 10067, 10041, 10401, 10501, 10601})
+        EXPECT_FALSE(Enabled(grey)) << grey;
+    for (const int enabled : {10002, 10004, 10013, 10000}) EXPECT_TRUE(Enabled(enabled)) << enabled;
+    // The folder chooser is not there yet; the database browsers and a new data-file window
+    // need no document.
+    EXPECT_FALSE(Enabled(10001));
+    for (const int browser : {10414, 10415, 10416}) EXPECT_TRUE(Enabled(browser)) << browser;
+    EXPECT_TRUE(Enabled(10102));
+    // A document opens: the Edit and Window items come alive; closing it greys them again.
+    auto* document = new EDocument;
+    document->BringToFront();
+    EXPECT_TRUE(Enabled(10023));
+    EXPECT_TRUE(Enabled(10067));
+    EXPECT_TRUE(Enabled(10005));
+    EXPECT_FALSE(Enabled(10105)) << "Clear Memory needs an input window";
+    document->Close();
+    EXPECT_FALSE(Enabled(10023));
+    EXPECT_FALSE(Enabled(10005));
+}
+
+TEST_F(MenuTest, RecentFilesAreNumberedInListOrderAndOpenTheirEntry) {
+    for (int i = 1; i <= 5; ++i) appl->AddRecentFile("/work/f" + std::to_string(i) + ".vkp", i == 3 ? 101 : 2);
+    const auto items = appl->Frame()->PopupItems(10003);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0]->text(), "&1 /work/f5.vkp");
+    EXPECT_EQ(items[2]->text(), "&3 /work/f3.vkp");
+    EXPECT_EQ(items[4]->text(), "&5 /work/f1.vkp");
+    items[2]->trigger();
+    EXPECT_EQ(appl->opened, "/work/f3.vkp");
+    EXPECT_EQ(appl->openedKind, 101);
+    appl->AddRecentFile("/work/f1.vkp", 2);  // moves to the top: the items follow
+    EXPECT_EQ(appl->Frame()->PopupItems(10003)[0]->text(), "&1 /work/f1.vkp");
+    EXPECT_EQ(appl->Frame()->PopupItems(10003).size(), 5u);
+    appl->AddRecentDirectory("/work/data/", -1);
+    ASSERT_EQ(appl->Frame()->PopupItems(10014).size(), 1u);
+    EXPECT_EQ(appl->Frame()->PopupItems(10014)[0]->text(), "&1 /work/data");
+}
+
+// A window that will not close.
+class StubbornDocument : public EDocument {
+public:
+    int Destroy() override { return refuse ? 0 : EDocument::Destroy(); }
+    bool refuse = true;
+};
+
+TEST_F(MenuTest, HaltClosesTheWindowsUnlessOneRefuses) {
+    appl->Frame()->show();
+    ReadyMode.store(1);
+    new EDocument;  // closes first
+    auto* stubborn = new StubbornDocument;
+    plat::WorkerThread interpreter;
+    interpreter.Start();
+    std::atomic<int> answer{-1};
+    std::atomic<bool> done{false};
+    interpreter.Post([&] {
+        answer = QuitApplication() ? 1 : 0;
+        done = true;
+    });
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_EQ(appl->Documents(), std::vector<EDocument*>{stubborn}) << "the other window closed";
+    EXPECT_TRUE(appl->Frame()->isVisible());
+    stubborn->refuse = false;
+    done = false;
+    interpreter.Post([&] {
+        answer = QuitApplication() ? 1 : 0;
+        done = true;
+    });
+    while (!done.load()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    interpreter.Stop();
+    EXPECT_EQ(answer.load(), 1);
+    EXPECT_TRUE(appl->Documents().empty());
+    EXPECT_FALSE(appl->Frame()->isVisible()) << "the frame closed";
+}
+
+}  // namespace

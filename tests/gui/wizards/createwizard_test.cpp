@@ -1,0 +1,208 @@
+// Data > Trend/Seasonals/Dummies worked through its controls: each text it writes is
+// compared with its golden text, then run beside the same series made by hand (spelled
+// differently), and the two series must hold the same values.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <cstring>
+#include <fstream>
+
+#include "wizards/createwizard.h"
+#include "tests/gui/wizard_harness.h"
+
+using namespace wizardtest;
+
+namespace {
+
+// A quarterly workspace 1990:1 to 2000:4.
+constexpr const char* kQuarterly = "calendar(q) 1990:1\nallocate 2000:4\n";
+
+enum { kName = 4, kKind = 6, kStart = 9, kEnd = 11, kOnesFirst = 15, kOnesLast = 17 };
+
+void TypeName(DialogDriver& d, const char* text) {
+    auto* combo = qobject_cast<QComboBox*>(d.Control(kName));
+    ASSERT_TRUE(combo && combo->isEditable() && d.Reachable(kName));
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), text);
+}
+
+// The values of a series as the program's COPY writes them (a comma-delimited file).
+std::string SeriesFile(const std::string& program, const char* name, const char* file) {
+    const std::string path = testsupport::TempFilePath(file);
+    std::remove(path.c_str());
+    const RunResult run = ParseAndRun(program + "open copy \"" + path + "\"\ncopy(format=cdf,org=columns) / " + name +
+                                      "\nclose copy\n");
+    EXPECT_EQ(run.error, 0) << run.output;
+    EXPECT_EQ(run.output.find("## "), std::string::npos) << run.output;
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class CreateWizard : public testing::Test {
+protected:
+    void SetUp() override {
+        plat::StartGuiCalls();
+        CollectAlerts();
+        PasteAndExecute.store(0);
+    }
+    void TearDown() override { ResetUICallbacks(); }
+    std::string Run(const std::function<void(DialogDriver&)>& script, const std::string& workspace = kQuarterly) {
+        const RunResult ready = ParseAndRun(workspace);
+        EXPECT_EQ(ready.error, 0) << ready.output;
+        scope.window.text.clear();
+        scope.window.Select(0, 0);
+        RunScripted(
+            [] {
+                RunCreateDialog();
+                return 1;
+            },
+            script);
+        PasteAndExecute.store(0);
+        return scope.window.text;
+    }
+    FakeInputScope scope;
+};
+
+struct GoldenCase {
+    const char* what;
+    std::function<void(DialogDriver&)> script;
+    const char* golden;
+    const char* name;
+    const char* byHand;
+};
+
+TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
+    const std::vector<GoldenCase> cases = {
+        {"a trend over the full range",
+         [](DialogDriver& d) {
+             TypeName(d, "trend");
+             d.Pick(kKind, "Trend");
+             EXPECT_FALSE(d.Shown(kOnesFirst));
+             d.OK();
+         },
+         "SET TREND = T\n", "trend", "set trend = t\n"},
+        {"a trend over a sample range",
+         [](DialogDriver& d) {
+             TypeName(d, "tr");
+             d.Pick(kKind, "Trend");
+             d.SetText(kStart, "1991:1");
+             d.SetText(kEnd, "1995:4");
+             d.OK();
+         },
+         "SET TR 1991:01 1995:04 = T\n", "tr", "set tr 1991:1 1995:4 = t\n"},
+        {"seasonal dummies",
+         [](DialogDriver& d) {
+             TypeName(d, "s");
+             d.Pick(kKind, "Seasonal");
+             d.OK();
+         },
+         "SEASONAL S\n", "s", "seasonal s\n"},
+        {"normal draws",
+         [](DialogDriver& d) {
+             TypeName(d, "r");
+             d.Pick(kKind, "Random N(0,1)");
+             d.OK();
+         },
+         "SET R = %RAN(1.0)\n", "r", "seed 7\nset r = %ran(1)\n"},
+        {"a dummy from a date on",
+         [](DialogDriver& d) {
+             TypeName(d, "d");
+             d.Pick(kKind, "Time-based Dummy");
+             EXPECT_TRUE(d.Reachable(kOnesFirst));
+             d.SetText(kOnesFirst, "1995:1");
+             d.OK();
+         },
+         "SET D = T>=1995:01\n", "d", "set d = t>=1995:1\n"},
+        {"a dummy up to a date: no .AND.",
+         [](DialogDriver& d) {
+             TypeName(d, "d");
+             d.Pick(kKind, "Time-based Dummy");
+             d.SetText(kOnesLast, "1993:2");
+             d.OK();
+         },
+         "SET D = T<=1993:02\n", "d", "set d = t<=1993:2\n"},
+        {"a dummy between two dates",
+         [](DialogDriver& d) {
+             TypeName(d, "d");
+             d.Pick(kKind, "Time-based Dummy");
+             d.SetText(kOnesFirst, "1995:1");
+             d.SetText(kOnesLast, "1996:4");
+             d.OK();
+         },
+         "SET D = T>=1995:01.AND.T<=1996:04\n", "d", "set d = t>=1995:1 .and. t<=1996:4\n"},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = Run(c.script);
+        EXPECT_EQ(text, c.golden);
+        EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+        Alerts().clear();
+        const std::string seed = std::strstr(c.byHand, "seed") ? "seed 7\n" : "";
+        const std::string wizard = SeriesFile(kQuarterly + seed + text, c.name, "create_wizard.csv");
+        const std::string hand = SeriesFile(std::string(kQuarterly) + c.byHand, c.name, "create_hand.csv");
+        EXPECT_FALSE(wizard.empty());
+        EXPECT_EQ(wizard, hand);
+    }
+}
+
+struct RefusalCase {
+    const char* what;
+    const char* workspace;
+    std::function<void(DialogDriver&)> setup;
+    const char* alert;
+    int focus;
+};
+
+TEST_F(CreateWizard, RefusesWhatCannotRunAndStaysOpen) {
+    const std::string undated = "allocate 50\n";
+    const std::string matrix = std::string(kQuarterly) + "declare rectangular mm\ncompute mm = %identity(2)\n";
+    const std::vector<RefusalCase> cases = {
+        {"no name", kQuarterly, [](DialogDriver& d) { d.Pick(kKind, "Trend"); }, "Name must be provided", kName},
+        {"a name in use", matrix.c_str(),
+         [](DialogDriver& d) {
+             TypeName(d, "mm");
+             d.Pick(kKind, "Trend");
+         },
+         "MM is already in use as a RECTANGULAR", kName},
+        {"seasonals on an undated workspace", undated.c_str(),
+         [](DialogDriver& d) {
+             TypeName(d, "s");
+             d.Pick(kKind, "Seasonal");
+         },
+         "Wizard can't create a seasonal dummy unless the work space", kKind},
+        {"a dummy open on both sides", kQuarterly,
+         [](DialogDriver& d) {
+             TypeName(d, "d");
+             d.Pick(kKind, "Time-based Dummy");
+         },
+         "Give the start or the end of the 1.0 values", kOnesFirst},
+        {"an end before the start", kQuarterly,
+         [](DialogDriver& d) {
+             TypeName(d, "tr");
+             d.Pick(kKind, "Trend");
+             d.SetText(kStart, "1995:1");
+             d.SetText(kEnd, "1994:1");
+         },
+         "Date Too Small", kEnd},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Alerts().clear();
+        const std::string text = Run(
+            [&](DialogDriver& d) {
+                c.setup(d);
+                d.OK();
+                EXPECT_TRUE(d.IsOpen());
+                EXPECT_EQ(d.FocusItem(), c.focus);
+                d.Cancel();
+            },
+            c.workspace);
+        EXPECT_EQ(text, "");
+        ASSERT_FALSE(Alerts().empty());
+        EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
+    }
+}
+
+}  // namespace

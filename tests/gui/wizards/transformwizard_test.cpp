@@ -1,0 +1,252 @@
+// Data/Graphics > Transformations and Data/Graphics > Differencing worked through their
+// controls: each text is compared with its golden text, then run beside the same
+// transformation typed by hand, and both must leave the same values in the new series.
+#include <gtest/gtest.h>
+
+#include "wizards/wizardbase.h"
+#include "wizards/transformwizard.h"
+#include "tests/gui/wizard_harness.h"
+
+using namespace wizardtest;
+
+namespace {
+
+// An undated workspace of 120 entries: x (positive), y.
+constexpr const char* kData =
+    "allocate 120\n"
+    "set x = 3 + sin(0.3*t) + 0.01*t\n"
+    "set y = cos(0.7*t)\n";
+constexpr const char* kMonthly =
+    "calendar(m) 1990:1\n"
+    "allocate 2001:12\n"
+    "set x = 3 + sin(0.5236*t) + 0.01*t\n"
+    "set y = cos(0.7*t)\n";
+constexpr const char* kMatrix = "declare rectangular mm\ncompute mm = %identity(2)\n";
+
+enum { kCreate = 4, kHow = 6, kFrom = 8, kStart = 11, kEnd = 13, kFormula = 16 };
+
+class TransformWizard : public WizardTest {};
+
+// Picks the transformation, its source and the new name.
+std::function<void(DialogDriver&)> Make(const char* how, const char* from, const char* created, const char* start = "",
+                                        const char* end = "") {
+    return [=](DialogDriver& d) {
+        d.Pick(kHow, how);
+        if (*from) d.Pick(kFrom, from);
+        d.TypeCombo(kCreate, created);
+        d.SetText(kStart, start);
+        d.SetText(kEnd, end);
+        d.OK();
+    };
+}
+
+TEST_F(TransformWizard, WritesSetDiffAndAccumThatRunAsTheSameByHand) {
+    const std::vector<GoldenCase> cases = {
+        {"log", Make("Log", "X", "LX"), "SET LX = LOG(X)\n", "set lx = log(x)\n", {"LX"}},
+        {"square root over a range", Make("Square Root", "X", "RX", "5", "50"), "SET RX 5 50 = SQRT(X)\n",
+         "set rx 5 50 = sqrt(x)\n", {"RX"}},
+        {"difference from entry 2 to 100", Make("Difference", "X", "DX", "2", "100"), "SET DX 2 100 = X-X{1}\n",
+         "set dx 2 100 = x - x{1}\n", {"DX"}},
+        {"growth rate", Make("Growth Rate", "X", "GX"), "SET GX = (X/X{1}-1)\n", "set gx = x/x{1} - 1\n", {"GX"}},
+        {"removed mean", Make("Removed Mean", "X", "XC"), "DIFF(CENTER) X / XC\n", "difference(cen) x / xc\n", {"XC"}},
+        {"partial sums from entry 10", Make("Partial Sums (Accumulation)", "Y", "AY", "10", ""), "ACCUM Y 10 * AY\n",
+         "accumulate y 10 120 ay\n", {"AY"}},
+        {"a typed formula over an existing series",
+         [](DialogDriver& d) {
+             EXPECT_TRUE(d.Reachable(kFormula));
+             d.TypeCombo(kCreate, "y");
+             d.SetText(kFormula, "x*2+y");
+             d.OK();
+         },
+         "SET Y = x*2+y\n", "set y = 2*x + y\n", {"Y"}},
+    };
+    ExpectGoldenCases(RunTransformDialog, kData, cases);
+}
+
+TEST_F(TransformWizard, OpensOnTheFormulaWhateverWasChosenBefore) {
+    Open(RunTransformDialog, kData, Make("Log", "X", "LX"));
+    Open(RunTransformDialog, kData, [](DialogDriver& d) {
+        EXPECT_EQ(d.Text(kHow), "General-Input Formula");
+        EXPECT_TRUE(d.Shown(kFormula));
+        d.Pick(kHow, "Square Root");
+        EXPECT_FALSE(d.Shown(kFormula));
+        d.Cancel();
+    });
+    EXPECT_EQ(scope.window.text, "");
+}
+
+TEST_F(TransformWizard, RefusesWhatCannotRunAndStaysOpen) {
+    const std::vector<RefusalCase> cases = {
+        {"no source series",
+         [](DialogDriver& d) {
+             d.Pick(kHow, "Log");
+             d.TypeCombo(kCreate, "LX");
+         },
+         "Please Select a Series", kFrom},
+        {"no name", [](DialogDriver& d) { d.SetText(kFormula, "x+1"); }, "Name must be provided", kCreate},
+        {"a name already a matrix's",
+         [](DialogDriver& d) {
+             d.TypeCombo(kCreate, "MM");
+             d.SetText(kFormula, "x+1");
+         },
+         "MM is already in use as a RECTANGULAR", kCreate},
+        {"an empty formula", [](DialogDriver& d) { d.TypeCombo(kCreate, "Z"); }, "This field must not be empty", kFormula},
+        {"a formula that does not compile",
+         [](DialogDriver& d) {
+             d.TypeCombo(kCreate, "Z");
+             d.SetText(kFormula, "x+(");
+         },
+         "", kFormula},
+        {"a start after the end",
+         [](DialogDriver& d) {
+             d.TypeCombo(kCreate, "Z");
+             d.SetText(kFormula, "x");
+             d.SetText(kStart, "50");
+             d.SetText(kEnd, "40");
+         },
+         "Date Too Small", kEnd},
+    };
+    ExpectRefusals(RunTransformDialog, std::string(kData) + kMatrix, cases);
+}
+
+// ---- Differencing ----
+
+enum { kInput = 4, kOutput = 6, kDStart = 9, kDEnd = 11, kType = 14, kRegular = 16, kSeasonal = 18, kFraction = 20,
+       kPadding = 22, kSpan = 24 };
+
+std::function<void(DialogDriver&)> Differ(const char* type, const char* output,
+                                          const std::function<void(DialogDriver&)>& more = nullptr) {
+    return [=](DialogDriver& d) {
+        d.Pick(kInput, "X");
+        d.Pick(kType, type);
+        d.TypeCombo(kOutput, output);
+        if (more) more(d);
+        d.OK();
+    };
+}
+
+class DifferWizard : public WizardTest {};
+
+TEST_F(DifferWizard, WritesDiffThatRunsAsTheSameDifferencesByHand) {
+    const std::vector<GoldenCase> undated = {
+        {"one regular, blank dates", Differ("One Regular", "DX"), "DIFF X / DX\n", "difference x / dx\n", {"DX"}},
+        {"two regular", Differ("Two Regular", "D2"), "DIFF(DIFFS=2) X / D2\n", "dif(d=2) x / d2\n", {"D2"}},
+        {"one seasonal asks the span off a periods-a-year calendar, 12 the first time",
+         Differ("One Seasonal", "SX", [](DialogDriver& d) { EXPECT_EQ(d.Text(kSpan), "12"); }),
+         "DIFF(SDIFFS=1,SPAN=12) X / SX\n", "dif(sdiffs=1,span=12) x / sx\n", {"SX"}},
+        {"one regular and one seasonal of span 4 over a range",
+         Differ("One Regular, One Seasonal", "RS",
+                [](DialogDriver& d) {
+                    d.SetText(kSpan, "4");
+                    d.SetText(kDStart, "10");
+                    d.SetText(kDEnd, "100");
+                }),
+         "DIFF(DIFFS=1,SDIFFS=1,SPAN=4) X 10 100 RS\n", "dif(d=1,sdi=1,spa=4) x 10 100 rs\n", {"RS"}},
+        {"other numbers",
+         Differ("Other", "OX",
+                [](DialogDriver& d) {
+                    d.SetText(kRegular, "2");
+                    d.SetText(kSeasonal, "1");
+                    d.SetText(kSpan, "6");
+                }),
+         "DIFF(DIFFS=2,SDIFFS=1,SPAN=6) X / OX\n", "dif(d=2,sdiffs=1,span=6) x / ox\n", {"OX"}},
+        {"other with no differences writes no options",
+         Differ("Other", "OX",
+                [](DialogDriver& d) {
+                    d.SetText(kRegular, "0");
+                    d.SetText(kSeasonal, "0");
+                    EXPECT_TRUE(d.Shown(kSpan));
+                }),
+         "DIFF X / OX\n", "dif x / ox\n", {"OX"}},
+        {"fractional below 0",
+         Differ("Fractional", "FX", [](DialogDriver& d) { d.SetText(kFraction, "-0.4"); }),
+         "DIFF(FRACTION=-0.4) X / FX\n", "dif(d=-.4) x / fx\n", {"FX"}},
+        {"fractional with a padding",
+         Differ("Fractional", "FX",
+                [](DialogDriver& d) {
+                    EXPECT_EQ(d.Text(kFraction), "-0.4");
+                    d.SetText(kFraction, "0.3");
+                    d.SetText(kPadding, "1");
+                }),
+         "DIFF(FRACTION=0.3,PADDING=1) X / FX\n", "dif(d=.3,pad=1) x / fx\n", {"FX"}},
+    };
+    ExpectGoldenCases(RunDifferDialog, kData, undated);
+    // On a monthly calendar the span is the calendar's: not asked, not written.
+    const std::vector<GoldenCase> monthly = {
+        {"one seasonal, monthly",
+         Differ("One Seasonal", "SX", [](DialogDriver& d) { EXPECT_FALSE(d.Shown(kSpan)); }), "DIFF(SDIFFS=1) X / SX\n",
+         "dif(sdiffs=1) x / sx\n", {"SX"}},
+    };
+    ExpectGoldenCases(RunDifferDialog, kMonthly, monthly);
+}
+
+TEST_F(DifferWizard, ShowsTheFieldsOfTheTypeAndStartsOnOneRegular) {
+    Open(RunDifferDialog, kData, [](DialogDriver& d) {
+        EXPECT_EQ(d.Text(kType), "One Regular");
+        struct Shown {
+            const char* type;
+            bool other, fractional, span;
+        };
+        for (const Shown s : {Shown{"One Regular", false, false, false}, Shown{"Two Regular", false, false, false},
+                              Shown{"One Seasonal", false, false, true}, Shown{"Other", true, false, true},
+                              Shown{"Fractional", false, true, false}}) {
+            d.Pick(kType, s.type);
+            EXPECT_EQ(d.Shown(kRegular), s.other) << s.type;
+            EXPECT_EQ(d.Shown(kSeasonal), s.other) << s.type;
+            EXPECT_EQ(d.Shown(kFraction), s.fractional) << s.type;
+            EXPECT_EQ(d.Shown(kPadding), s.fractional) << s.type;
+            EXPECT_EQ(d.Shown(kSpan), s.span) << s.type;
+        }
+        d.Cancel();
+    });
+}
+
+TEST_F(DifferWizard, RefusesWhatCannotRunAndStaysOpen) {
+    const std::vector<RefusalCase> cases = {
+        {"a fraction of 1.5",
+         [](DialogDriver& d) {
+             d.Pick(kInput, "X");
+             d.Pick(kType, "Fractional");
+             d.TypeCombo(kOutput, "FX");
+             d.SetText(kFraction, "1.5");
+         },
+         "Value is too Large", kFraction},
+        {"no fraction",
+         [](DialogDriver& d) {
+             d.Pick(kInput, "X");
+             d.Pick(kType, "Fractional");
+             d.TypeCombo(kOutput, "FX");
+             d.SetText(kFraction, "");
+         },
+         "Value must be provided", kFraction},
+        {"no span where one is needed",
+         [](DialogDriver& d) {
+             d.Pick(kInput, "X");
+             d.Pick(kType, "One Seasonal");
+             d.TypeCombo(kOutput, "SX");
+             d.SetText(kSpan, "");
+         },
+         "Value must be provided", kSpan},
+        {"a span of 0",
+         [](DialogDriver& d) {
+             d.Pick(kInput, "X");
+             d.Pick(kType, "Other");
+             d.TypeCombo(kOutput, "SX");
+             d.SetText(kSeasonal, "1");
+             d.SetText(kSpan, "0");
+         },
+         "Value is too Small", kSpan},
+        {"negative regular differences",
+         [](DialogDriver& d) {
+             d.Pick(kInput, "X");
+             d.Pick(kType, "Other");
+             d.TypeCombo(kOutput, "OX");
+             d.SetText(kRegular, "-1");
+         },
+         "Value is too Small", kRegular},
+        {"no output name", [](DialogDriver& d) { d.Pick(kInput, "X"); }, "Name must be provided", kOutput},
+    };
+    ExpectRefusals(RunDifferDialog, kData, cases);
+}
+
+}  // namespace

@@ -1,0 +1,850 @@
+// The time-series wizards worked through their controls: VAR (Setup/Estimate),
+// VAR (Forecast/Analyze) and Single-Equation Forecasts. Each text is compared with its
+// golden text, then run through the command language beside the same instructions
+// written by hand, and what the two leave (estimates, forecasts, responses) is printed by
+// the same closing lines and must read the same.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <cstring>
+
+#include "wizards/bjwizard.h"
+#include "wizards/forecastwizard.h"
+#include "wizards/garchwizard.h"
+#include "wizards/varwizard.h"
+#include "tests/gui/wizard_harness.h"
+
+using namespace wizardtest;
+
+namespace {
+
+// A quarterly workspace with two related series.
+constexpr const char* kData =
+    "calendar(q) 1960:1\n"
+    "allocate 1999:4\n"
+    "set e1 = 0.3*sin(2.3*t) + 0.2*cos(5.1*t)\n"
+    "set e2 = 0.25*cos(1.7*t) - 0.15*sin(4.3*t)\n"
+    "set gdp = 1.0\n"
+    "set m1 = 0.5\n"
+    "set gdp 2 * = 0.2 + 0.6*gdp{1} + 0.2*m1{1} + e1\n"
+    "set m1 2 * = 0.1 + 0.3*gdp{1} + 0.5*m1{1} + e2\n";
+
+// The lines after a program that show what it left; the output after the marker is compared.
+constexpr const char* kMarker = "display \"==results==\"\n";
+
+std::string Results(const std::string& program, const std::string& show) {
+    const RunResult run = ParseAndRun(std::string(kData) + program + kMarker + show);
+    EXPECT_EQ(run.error, 0) << run.output;
+    EXPECT_EQ(run.output.find("## "), std::string::npos) << run.output;
+    const std::size_t at = run.output.find("==results==");
+    EXPECT_NE(at, std::string::npos) << run.output;
+    return at == std::string::npos ? std::string() : run.output.substr(at);
+}
+
+struct GoldenCase {
+    const char* what;
+    std::function<void(DialogDriver&)> script;
+    const char* golden;
+    const char* byHand;  // the same instructions as a user would type them
+    const char* show;    // what is printed of the results
+};
+
+struct RefusalCase {
+    const char* what;
+    std::function<void(DialogDriver&)> setup;
+    const char* alert;
+    int focus;
+};
+
+class TimeSeriesWizard : public testing::Test {
+protected:
+    void SetUp() override {
+        plat::StartGuiCalls();
+        CollectAlerts();
+        PasteAndExecute.store(0);
+    }
+    void TearDown() override { ResetUICallbacks(); }
+    // Opens a wizard on the data workspace after the lines before, works it, and returns
+    // what it wrote.
+    std::string Run(void (*wizard)(), const std::function<void(DialogDriver&)>& script, const std::string& before = "") {
+        const RunResult ready = ParseAndRun(std::string(kData) + before);
+        EXPECT_EQ(ready.error, 0) << ready.output;
+        scope.window.text.clear();
+        scope.window.Select(0, 0);
+        RunScripted(
+            [wizard] {
+                wizard();
+                return 1;
+            },
+            script);
+        return scope.window.text;
+    }
+    // Opens the wizard again on the workspace as it is (what it remembers is kept).
+    void Reopen(void (*wizard)(), const std::function<void(DialogDriver&)>& script) {
+        RunScripted(
+            [wizard] {
+                wizard();
+                return 1;
+            },
+            script);
+    }
+    void CheckGolden(void (*wizard)(), const std::vector<GoldenCase>& cases, const std::string& before = "") {
+        for (const GoldenCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Alerts().clear();
+            const std::string text = Run(wizard, c.script, before);
+            EXPECT_EQ(text, c.golden);
+            EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+            EXPECT_EQ(Results(before + text, c.show), Results(before + c.byHand, c.show));
+        }
+    }
+    void CheckRefusals(void (*wizard)(), const std::vector<RefusalCase>& cases, const std::string& before = "") {
+        for (const RefusalCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Alerts().clear();
+            const std::string text = Run(
+                wizard,
+                [&](DialogDriver& d) {
+                    c.setup(d);
+                    d.OK();
+                    EXPECT_TRUE(d.IsOpen());
+                    EXPECT_EQ(d.FocusItem(), c.focus);
+                    d.Cancel();
+                },
+                before);
+            EXPECT_EQ(text, "");
+            ASSERT_FALSE(Alerts().empty());
+            EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
+        }
+    }
+    FakeInputScope scope;
+};
+
+// ---- VAR (Setup/Estimate) ----
+
+enum {
+    kModelName = 4, kEndogenous = 6, kDeterministic = 9, kLags = 12, kAction = 14, kModelType = 16, kStart = 19,
+    kEnd = 21, kTightness = 24, kRelative = 26, kMean = 28, kDecayType = 30, kDecay = 32
+};
+
+// A case sets every choice the wizard remembers from the run before.
+void Standard(DialogDriver& d, const char* action) {
+    d.Pick(kAction, action);
+    d.Pick(kModelType, "Standard OLS");
+}
+void Bayesian(DialogDriver& d, const char* decayType) {
+    d.Pick(kAction, "Define and Estimate");
+    d.Pick(kModelType, "Bayesian");
+    d.SetText(kTightness, "0.15");
+    d.SetText(kRelative, "1");
+    d.SetText(kMean, "1");
+    d.Pick(kDecayType, decayType);
+}
+
+// ESTIMATE leaves the log likelihood and the residual covariance matrix.
+constexpr const char* kShowVar = "display %logl %nobs\nwrite %sigma\n";
+
+TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
+    CheckGolden(
+        RunVARDialog,
+        {
+            {"the Bayesian example: a named model, a harmonic decay, the full range",
+             [](DialogDriver& d) {
+                 d.SetText(kModelName, "small");
+                 d.SetText(kEndogenous, "gdp m1");
+                 d.SetText(kLags, "4");
+                 d.SetText(kDeterministic, "constant");
+                 Bayesian(d, "Harmonic (lag**-d)");
+                 d.SetText(kDecay, "0.5");
+                 d.OK();
+             },
+             "SYSTEM(MODEL=SMALL)\nVARIABLES GDP M1\nLAGS 1 TO 4\nDET CONSTANT\n"
+             "SPECIFY(TIGHT=0.15,LAGTYPE=HARMONIC,DECAY=0.5) 1\nEND(SYSTEM)\nESTIMATE\n",
+             "system(model=small)\nvariables gdp m1\nlags 1 2 3 4\ndet constant\n"
+             "specify(tightness=.15,lagtype=harmonic,decay=.5) 1.0\nend(system)\nestimate(print)\n",
+             kShowVar},
+            {"standard OLS over a range, lags listed",
+             [](DialogDriver& d) {
+                 d.SetText(kEndogenous, "gdp;m1");
+                 d.SetText(kLags, "1 2 4");
+                 d.SetText(kDeterministic, "constant");
+                 Standard(d, "Define and Estimate");
+                 d.SetText(kStart, "1962:1");
+                 d.SetText(kEnd, "1998:4");
+                 d.OK();
+             },
+             "SYSTEM\nVARIABLES GDP M1\nLAGS 1 2 4\nDET CONSTANT\nEND(SYSTEM)\nESTIMATE 1962:01 1998:04\n",
+             "system\nvariables m1 gdp\nlags 1 2 4\ndet constant\nend(system)\nestimate 1962:1 1998:4\n",
+             "display %logl %nobs\n"},
+            {"a TO range, a geometric decay and a mean other than 1",
+             [](DialogDriver& d) {
+                 d.SetText(kEndogenous, "m1 gdp");
+                 d.SetText(kLags, "1 to 6");
+                 d.SetText(kDeterministic, "constant");
+                 Bayesian(d, "Geometric (d**(lag-1))");
+                 d.SetText(kMean, "0.9");
+                 d.SetText(kDecay, "0.8");
+                 d.OK();
+             },
+             "SYSTEM\nVARIABLES M1 GDP\nLAGS 1 TO 6\nDET CONSTANT\n"
+             "SPECIFY(TIGHT=0.15,MEAN=0.9,LAGTYPE=GEOMETRIC,DECAY=0.8) 1\nEND(SYSTEM)\nESTIMATE\n",
+             "system\nvariables m1 gdp\nlags 1 to 6\ndet constant\n"
+             "specify(lagtype=geometric,decay=.8,mean=.9,tightness=.15) 1\nend(system)\nestimate\n",
+             kShowVar},
+            {"one lag and no deterministic terms",
+             [](DialogDriver& d) {
+                 d.SetText(kEndogenous, "gdp m1");
+                 d.SetText(kLags, "1");
+                 Standard(d, "Define and Estimate");
+                 d.OK();
+             },
+             "SYSTEM\nVARIABLES GDP M1\nLAGS 1\nDET\nEND(SYSTEM)\nESTIMATE\n",
+             "system\nvariables gdp m1\nlags 1\ndet\nend(system)\nestimate\n", kShowVar},
+        });
+}
+
+TEST_F(TimeSeriesWizard, VarSetupDefinesOnlyWithoutRangeAndWithoutLagsWhenNoneAreGiven) {
+    const std::string text = Run(RunVARDialog, [](DialogDriver& d) {
+        d.SetText(kModelName, "m");
+        d.SetText(kEndogenous, "gdp m1");
+        d.SetText(kDeterministic, "constant");
+        Standard(d, "Define Only");
+        EXPECT_FALSE(d.Shown(kStart));
+        EXPECT_FALSE(d.Shown(kEnd));
+        EXPECT_FALSE(d.Shown(kTightness));
+        d.OK();
+    });
+    EXPECT_EQ(text, "SYSTEM(MODEL=M)\nVARIABLES GDP M1\nDET CONSTANT\nEND(SYSTEM)\n");
+    EXPECT_TRUE(Alerts().empty());
+    // The wizard remembers its choices and its series for the next run.
+    Reopen(RunVARDialog, [](DialogDriver& d) {
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kAction))->currentText().toStdString(), "Define Only");
+        EXPECT_EQ(d.Text(kEndogenous), "GDP M1 ");
+        d.Pick(kModelType, "Bayesian");
+        EXPECT_TRUE(d.Reachable(kTightness));
+        d.Pick(kDecayType, "None");
+        EXPECT_FALSE(d.Shown(kDecay)) << "no decay parameter without a decay type";
+        d.Pick(kDecayType, "Harmonic (lag**-d)");
+        EXPECT_TRUE(d.Reachable(kDecay));
+        d.Cancel();
+    });
+}
+
+TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
+    const auto withSeries = [](const char* lags) {
+        return [lags](DialogDriver& d) {
+            Standard(d, "Define and Estimate");
+            d.SetText(kEndogenous, "gdp m1");
+            d.SetText(kLags, lags);
+        };
+    };
+    const auto bayesian = [](const char* decayType, int item, const char* value) {
+        return [=](DialogDriver& d) {
+            d.SetText(kEndogenous, "gdp m1");
+            d.SetText(kLags, "2");
+            Bayesian(d, decayType);
+            d.SetText(item, value);
+        };
+    };
+    CheckRefusals(
+        RunVARDialog,
+        {
+            {"no endogenous variable", [](DialogDriver& d) { d.SetText(kLags, "2"); },
+             "You need at least one endogenous variable", kEndogenous},
+            {"a name that is not a series", [](DialogDriver& d) { d.SetText(kEndogenous, "gdp w"); },
+             "Identifier W Isn't Recognizable", kEndogenous},
+            {"an unfinished TO triple", withSeries("1 to"), "TO triple not finished", kLags},
+            {"a variable among the lags", withSeries("1 x"), "Need numbers or 'TO' separated by spaces", kLags},
+            {"lag 0 defines no lag", withSeries("0"), "Lags must be at least 1", kLags},
+            {"a model name held by a series",
+             [](DialogDriver& d) {
+                 Standard(d, "Define Only");
+                 d.SetText(kEndogenous, "gdp m1");
+                 d.SetText(kModelName, "e1");
+             },
+             "E1 is already in use as a ", kModelName},
+            {"a bad date", [](DialogDriver& d) {
+                 Standard(d, "Define and Estimate");
+                 d.SetText(kEndogenous, "gdp m1");
+                 d.SetText(kStart, "1962:x");
+             }, "Illegal Date", kStart},
+            {"relative tightness above 1", bayesian("None", kRelative, "1.5"), "Value is too Large", kRelative},
+            {"no overall tightness", bayesian("None", kTightness, ""), "Value must be provided", kTightness},
+            {"a geometric decay above 1", bayesian("Geometric (d**(lag-1))", kDecay, "1.2"), "Value is too Large",
+             kDecay},
+        });
+    // A harmonic decay has no upper bound.
+    const std::string text = Run(RunVARDialog, [](DialogDriver& d) {
+        d.SetText(kEndogenous, "gdp m1");
+        d.SetText(kLags, "2");
+        Bayesian(d, "Harmonic (lag**-d)");
+        d.SetText(kDecay, "2");
+        d.OK();
+    });
+    EXPECT_NE(text.find("SPECIFY(TIGHT=0.15,LAGTYPE=HARMONIC,DECAY=2) 1\n"), std::string::npos) << text;
+}
+
+// ---- VAR (Forecast/Analyze) ----
+
+enum {
+    kModel = 4, kVarAction = 6, kVarStart = 9, kVarEnd = 11, kVarSteps = 14, kCovariance = 17, kMatrix = 19,
+    kResultLabel = 20, kResult = 21, kSecondLabel = 22, kSecond = 23, kVarShow = 25, kVarTitle = 27
+};
+
+// The result options fill arrays declared before.
+constexpr const char* kSmallModel =
+    "declare rect[series] ir dec\ndeclare vect[series] fc se err\ndeclare rect ff\n"
+    "system(model=small)\nvariables gdp m1\nlags 1 2\ndet constant\nend(system)\nestimate(noprint) * 1995:4\n"
+    "compute ff = %decomp(%sigma)\n";
+
+void VarAction(DialogDriver& d, const char* action, const char* show = "None") {
+    d.Pick(kVarAction, action);
+    d.Pick(kVarShow, show);
+}
+
+TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
+    CheckGolden(
+        RunVARForecastDialog,
+        {
+            {"the impulse responses example",
+             [](DialogDriver& d) {
+                 VarAction(d, "Impulse responses", "To Separate Window");
+                 EXPECT_FALSE(d.Reachable(kVarStart));
+                 EXPECT_FALSE(d.Shown(kSecond));
+                 EXPECT_EQ(d.Text(kResultLabel), "Results to");
+                 d.Pick(kCovariance, "Matrix from Model");
+                 EXPECT_FALSE(d.Shown(kMatrix));
+                 d.SetText(kVarSteps, "24");
+                 d.SetText(kResult, "ir");
+                 d.SetText(kVarTitle, "Responses");
+                 d.OK();
+             },
+             "IMPULSE(MODEL=SMALL,STEPS=24,RESULT=IR,WINDOW='Responses')\n",
+             "impulse(model=small,steps=24,results=ir)\n",
+             "print 1996:1 1996:4 ir(1,1) ir(2,1) ir(1,2) ir(2,2)\n"},
+            {"a dynamic forecast over a range writes no steps",
+             [](DialogDriver& d) {
+                 VarAction(d, "Forecast (dynamic)");
+                 EXPECT_EQ(d.Text(kSecondLabel), "Std Errors");
+                 d.SetText(kVarStart, "1996:1");
+                 d.SetText(kVarEnd, "1997:4");
+                 d.SetText(kVarSteps, "3");
+                 d.SetText(kResult, "fc");
+                 d.SetText(kSecond, "se");
+                 d.OK();
+             },
+             "FORECAST(MODEL=SMALL,FROM=1996:01,TO=1997:04,RESULT=FC,STDERRS=SE)\n",
+             "forecast(model=small,from=1996:1,to=1997:4,results=fc,stderrs=se)\n",
+             "print 1996:1 1997:4 fc(1) fc(2) se(1) se(2)\n"},
+            {"a dynamic forecast by steps, truncated",
+             [](DialogDriver& d) {
+                 VarAction(d, "Forecast (dynamic)", "To Output");
+                 d.SetText(kVarStart, "1996:1");
+                 d.SetText(kVarSteps, "12.9");
+                 d.SetText(kResult, "fc");
+                 d.OK();
+             },
+             "FORECAST(MODEL=SMALL,FROM=1996:01,STEPS=12,RESULT=FC,PRINT)\n",
+             "forecast(model=small,from=1996:1,steps=12,results=fc,print)\n", "print 1996:1 1998:4 fc(1) fc(2)\n"},
+            {"a static forecast over a range",
+             [](DialogDriver& d) {
+                 VarAction(d, "Forecast (static)");
+                 EXPECT_EQ(d.Text(kSecondLabel), "Errors to");
+                 d.SetText(kVarStart, "1990:1");
+                 d.SetText(kVarEnd, "1995:4");
+                 d.SetText(kResult, "fc");
+                 d.SetText(kSecond, "err");
+                 d.OK();
+             },
+             "FORECAST(MODEL=SMALL,FROM=1990:01,TO=1995:04,RESULT=FC,STATIC,ERRORS=ERR)\n",
+             "forecast(static,model=small,errors=err,results=fc,from=1990:1,to=1995:4)\n",
+             "print 1990:1 1995:4 fc(1) err(2)\n"},
+            {"an error decomposition with an input factor",
+             [](DialogDriver& d) {
+                 VarAction(d, "Error decomposition");
+                 d.Pick(kCovariance, "Input Factor Matrix");
+                 d.SetText(kMatrix, "ff");
+                 d.SetText(kVarSteps, "8");
+                 d.SetText(kResult, "dec");
+                 d.OK();
+             },
+             "ERRORS(MODEL=SMALL,STEPS=8,FACTOR=ff,RESULT=DEC)\n",
+             "errors(model=small,steps=8,factor=ff,results=dec)\n",
+             "print 1996:1 1997:4 dec(1,1) dec(2,1) dec(1,2) dec(2,2)\n"},
+        },
+        kSmallModel);
+}
+
+TEST_F(TimeSeriesWizard, VarForecastsRefuseWhatCannotRunAndStayOpen) {
+    CheckRefusals(
+        RunVARForecastDialog,
+        {
+            {"a dynamic forecast with neither end nor steps",
+             [](DialogDriver& d) { VarAction(d, "Forecast (dynamic)"); },
+             "You need to provide either a range or number of steps", kVarSteps},
+            {"the same with a start: the focus on the end",
+             [](DialogDriver& d) {
+                 VarAction(d, "Forecast (dynamic)");
+                 d.SetText(kVarStart, "1996:1");
+             },
+             "You need to provide either a range or number of steps", kVarEnd},
+            {"steps 0", [](DialogDriver& d) {
+                 VarAction(d, "Forecast (dynamic)");
+                 d.SetText(kVarSteps, "0");
+             }, "Value is too Small", kVarSteps},
+            {"impulse responses need steps", [](DialogDriver& d) { VarAction(d, "Impulse responses"); },
+             "Value must be provided", kVarSteps},
+            {"an input covariance matrix left empty",
+             [](DialogDriver& d) {
+                 VarAction(d, "Impulse responses");
+                 d.SetText(kVarSteps, "4");
+                 d.Pick(kCovariance, "Input Covariance Matrix");
+             },
+             "This field must not be empty", kMatrix},
+            {"a result name held by a series",
+             [](DialogDriver& d) {
+                 VarAction(d, "Impulse responses");
+                 d.SetText(kVarSteps, "4");
+                 d.Pick(kCovariance, "Matrix from Model");
+                 d.SetText(kResult, "gdp");
+             },
+             "GDP is already in use as a ", kResult},
+            {"a separate window without a title",
+             [](DialogDriver& d) {
+                 VarAction(d, "Forecast (static)", "To Separate Window");
+                 d.SetText(kVarTitle, "   ");
+             },
+             "Need window title", kVarTitle},
+        },
+        kSmallModel);
+    // With no model in the workspace the dialog cannot be accepted.
+    CheckRefusals(RunVARForecastDialog,
+                  {{"no model", [](DialogDriver& d) { VarAction(d, "Forecast (static)"); },
+                    "This field must not be empty", kModel}});
+}
+
+// ---- Single-Equation Forecasts ----
+
+enum {
+    kEquation = 4, kUAction = 6, kOutput = 8, kErrorsLabel = 9, kErrorsTo = 10, kUStart = 13, kUEnd = 15,
+    kUSteps = 18, kUShow = 21, kUTitle = 23
+};
+
+// DEFINE= fills an equation declared before.
+constexpr const char* kEquations =
+    "declare equation eq1\n"
+    "linreg(define=eq1,noprint) gdp * 1995:4\n# constant gdp{1} m1{1}\n"
+    "linreg(noprint) m1 * 1995:4\n# constant m1{1}\n";
+
+void UAction(DialogDriver& d, const char* action, const char* show = "None") {
+    d.Pick(kUAction, action);
+    d.Pick(kUShow, show);
+}
+
+TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
+    CheckGolden(
+        RunUForecastDialog,
+        {
+            {"the example: 12 steps of EQ1 printed",
+             [](DialogDriver& d) {
+                 d.Pick(kEquation, "EQ1");
+                 UAction(d, "Dynamic (Out-of-Sample)", "To Output");
+                 d.SetText(kUSteps, "12");
+                 d.TypeCombo(kOutput, "fc");
+                 d.OK();
+             },
+             "UFORECAST(STEPS=12,EQUATION=EQ1,PRINT) FC\n", "uforecast(equation=eq1,print,steps=12) fc\n",
+             "print 1996:1 1998:4 fc\n"},
+            {"a dynamic forecast of the last regression over a range, with errors",
+             [](DialogDriver& d) {
+                 d.Pick(kEquation, "Last Regression");
+                 UAction(d, "Dynamic (Out-of-Sample)");
+                 EXPECT_EQ(d.Text(kErrorsLabel), "Std Errors to");
+                 d.SetText(kUStart, "1996:1");
+                 d.SetText(kUEnd, "1999:4");
+                 d.SetText(kUSteps, "2");
+                 d.TypeCombo(kOutput, "fc");
+                 d.TypeCombo(kErrorsTo, "se");
+                 d.OK();
+             },
+             "UFORECAST(FROM=1996:01,TO=1999:04,STDERRS=SE) FC\n", "uforecast(stderrs=se,from=1996:1,to=1999:4) fc\n",
+             "print 1996:1 1999:4 fc se\n"},
+            {"a static forecast over the estimation range",
+             [](DialogDriver& d) {
+                 d.Pick(kEquation, "EQ1");
+                 UAction(d, "Static (In-Sample)", "To Separate Window");
+                 EXPECT_EQ(d.Text(kErrorsLabel), "Forecast errors");
+                 d.TypeCombo(kOutput, "fit");
+                 d.TypeCombo(kErrorsTo, "err");
+                 d.SetText(kUTitle, "Gdp's fit");
+                 d.OK();
+             },
+             "UFORECAST(EQUATION=EQ1,STATIC,ERRORS=ERR,WINDOW='Gdp''s fit') FIT\n",
+             "uforecast(equation=eq1,static,errors=err) fit\n", "print 1960:2 1995:4 fit err\n"},
+            {"a random simulation without an output name",
+             [](DialogDriver& d) {
+                 d.Pick(kEquation, "EQ1");
+                 UAction(d, "Random (Normal) Simulation");
+                 EXPECT_FALSE(d.Shown(kErrorsTo));
+                 d.SetText(kUStart, "1996:1");
+                 d.SetText(kUSteps, "4");
+                 d.OK();
+             },
+             "UFORECAST(FROM=1996:01,STEPS=4,EQUATION=EQ1,SIMULATE)\n",
+             "uforecast(equation=eq1,simulate,from=1996:1,steps=4)\n", "display %nobs\n"},
+        },
+        kEquations);
+    // Bootstrap simulations are random draws: the text only, and it runs.
+    const std::string text = Run(
+        RunUForecastDialog,
+        [](DialogDriver& d) {
+            UAction(d, "Bootstrap Simulation");
+            EXPECT_FALSE(d.Shown(kErrorsLabel));
+            EXPECT_FALSE(d.Shown(kErrorsTo));
+            d.SetText(kUStart, "1996:1");
+            d.SetText(kUSteps, "4");
+            d.TypeCombo(kOutput, "sim");
+            d.OK();
+        },
+        kEquations);
+    EXPECT_EQ(text, "UFORECAST(FROM=1996:01,STEPS=4,BOOTSTRAP) SIM\n");
+    EXPECT_NE(Results(kEquations + text, "print 1996:1 1996:4 sim\n"), "");
+}
+
+TEST_F(TimeSeriesWizard, SingleEquationForecastsRefuseWhatCannotRunAndStayOpen) {
+    CheckRefusals(
+        RunUForecastDialog,
+        {
+            {"a dynamic forecast with neither end nor steps",
+             [](DialogDriver& d) { UAction(d, "Dynamic (Out-of-Sample)"); },
+             "You need to provide either a range or number of steps", kUSteps},
+            {"steps below 1",
+             [](DialogDriver& d) {
+                 UAction(d, "Static (In-Sample)");
+                 d.SetText(kUSteps, "0.5");
+             },
+             "Value is too Small", kUSteps},
+            {"an output name held by an equation",
+             [](DialogDriver& d) {
+                 UAction(d, "Static (In-Sample)");
+                 d.TypeCombo(kOutput, "eq1");
+             },
+             "EQ1 is already in use as a ", kOutput},
+            {"a separate window without a title",
+             [](DialogDriver& d) { UAction(d, "Static (In-Sample)", "To Separate Window"); }, "Need window title",
+             kUTitle},
+        },
+        kEquations);
+    CheckRefusals(RunUForecastDialog,
+                  {{"no regression to forecast", [](DialogDriver& d) { UAction(d, "Static (In-Sample)"); },
+                    "No Preceding Regression or Last Regression\nIsn't in a Form Usable by UFORECAST", kEquation}});
+}
+
+// ---- Box-Jenkins ----
+
+enum {
+    kBjSeries = 4, kBjStart = 7, kBjEnd = 9, kDiffNone = 12, kDiffOne = 13, kDiffBoth = 16, kConstNone = 17,
+    kConstEstimated = 18, kCls = 21, kMaxl = 22, kArCount = 24, kArLags = 27, kMaCount = 28, kSarCount = 32,
+    kSmaCount = 36, kSmaLags = 39, kBjClear = 42, kBjResiduals = 44, kBjDefine = 46, kTransfers = 49, kAdd = 50,
+    kRemove = 51, kBjRegressors = 53, kGls = 55, kApplyDiffs = 56
+};
+
+// A seasonal series and an input for the transfer functions.
+constexpr const char* kBjData =
+    "declare equation bjeq\n"
+    "set x = sin(0.4*t) + 0.1*cos(2.1*t)\n"
+    "set logx = 2 + 0.01*t + 0.3*sin(1.5708*t) + 0.2*sin(0.9*t) + 0.05*cos(3.7*t)\n"
+    "set y = 1 + 0.5*x + 0.4*x{1} + 0.2*sin(2.9*t)\n";
+
+// Every choice the wizard keeps, set as a case wants it.
+void BjChoices(DialogDriver& d, int differencing, int constant, int estimation) {
+    d.Click(differencing);
+    d.Click(constant);
+    d.Click(estimation);
+    d.Click(kBjClear);
+}
+
+// Adds a transfer input through "Transfer/Intervention Item".
+void AddTransfer(DialogDriver& d, const char* series, const char* s, const char* r, const char* b) {
+    ScriptWhenOpens("Transfer/Intervention Item", [=](DialogDriver& t) {
+        t.Pick(4, series);
+        t.SetText(6, s);
+        t.SetText(9, r);
+        t.SetText(12, b);
+        t.OK();
+    });
+    d.Click(kAdd);
+}
+
+constexpr const char* kShowModel = "display %logl %nobs\nwrite %beta\n";
+
+TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
+    CheckGolden(
+        RunBoxJenkDialog,
+        {
+            {"the example: both differences, a constant, AR and seasonal MA counts",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "LOGX");
+                 BjChoices(d, kDiffBoth, kConstEstimated, kCls);
+                 d.SetText(kArCount, "1");
+                 d.SetText(kSmaCount, "1");
+                 d.OK();
+             },
+             "BOXJENK(DIFFS=1,SDIFFS=1,CONST,AR=1,SMA=1) LOGX\n",
+             "boxjenk(sdiffs=1,diffs=1,constant,sma=1,ar=1) logx\n", kShowModel},
+            {"listed lags between double bars, a count truncated, an empty range and residuals",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "LOGX");
+                 BjChoices(d, kDiffNone, kConstEstimated, kMaxl);
+                 d.SetText(kArCount, "3");
+                 d.SetText(kArLags, "1 4");
+                 d.SetText(kMaCount, "1.7");
+                 d.TypeCombo(kBjResiduals, "res");
+                 d.OK();
+             },
+             "BOXJENK(MAXL,CONST,AR=||1,4||,MA=1) LOGX / RES\n",
+             "boxjenk(maxl,constant,ar=||1,4||,ma=1) logx * * res\n", "display %logl\nprint 1961:1 1961:4 res\n"},
+            {"a TO range of seasonal MA lags and an equation defined",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "LOGX");
+                 BjChoices(d, kDiffOne, kConstNone, kCls);
+                 d.SetText(kSmaLags, "1 to 2");
+                 d.SetText(kBjDefine, "bjeq");
+                 d.SetText(kBjStart, "1962:1");
+                 d.OK();
+             },
+             "BOXJENK(DIFFS=1,SMA=||1,2||,DEFINE=BJEQ) LOGX 1962:01 *\n",
+             "boxjenk(diffs=1,define=bjeq,sma=||1,2||) logx 1962:1 *\n", kShowModel},
+            {"regressors with maximum likelihood and differences applied: GLS alone",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "Y");
+                 BjChoices(d, kDiffOne, kConstEstimated, kCls);
+                 d.SetText(kBjRegressors, "constant x{0 1}");
+                 d.Click(kGls);
+                 EXPECT_TRUE(d.Checked(kApplyDiffs));
+                 d.SetText(kArCount, "1");
+                 d.OK();
+             },
+             "BOXJENK(DIFFS=1,GLS,AR=1) Y\n# CONSTANT X{0 1}\n", "boxjenk(gls,ar=1,diffs=1) y\n# constant x x{1}\n",
+             kShowModel},
+            {"two inputs added and the first removed",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "Y");
+                 BjChoices(d, kDiffNone, kConstEstimated, kCls);
+                 AddTransfer(d, "LOGX", "0", "0", "0");
+                 AddTransfer(d, "X", "1", "0", "0");
+                 d.ListSelect(kTransfers, {0});
+                 d.Click(kRemove);
+                 d.OK();
+             },
+             "BOXJENK(INPUTS=1,CONST) Y\n# X 1 0 0\n", "boxjenk(constant,inputs=1) y\n# x 1 0 0\n", kShowModel},
+        },
+        kBjData);
+    // Clear Settings empties every part: no ARMA option, and nothing is kept of them.
+    const std::string text = Run(
+        RunBoxJenkDialog,
+        [](DialogDriver& d) {
+            d.Pick(kBjSeries, "LOGX");
+            d.SetText(kArCount, "2");
+            d.SetText(kSmaLags, "4");
+            d.Click(kBjClear);
+            EXPECT_EQ(d.Text(kArCount), "0");
+            EXPECT_EQ(d.Text(kSmaLags), "");
+            d.Click(kDiffNone);
+            d.Click(kConstEstimated);
+            d.Click(kCls);
+            d.OK();
+        },
+        kBjData);
+    EXPECT_EQ(text, "BOXJENK(CONST) LOGX\n");
+}
+
+TEST_F(TimeSeriesWizard, BoxJenkinsRefusesWhatCannotRunAndStaysOpen) {
+    CheckRefusals(
+        RunBoxJenkDialog,
+        {
+            {"no series", [](DialogDriver&) {}, "Please Select a Series", kBjSeries},
+            {"a negative count",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "LOGX");
+                 d.SetText(kMaCount, "-1");
+             },
+             "Value is too Small", kMaCount},
+            {"an expression among the lags",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "LOGX");
+                 d.SetText(kArLags, "1 n");
+             },
+             "Need numbers or 'TO' separated by spaces", kArLags},
+            {"an equation name held by a series",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "LOGX");
+                 d.SetText(kBjDefine, "x");
+             },
+             "X is already in use as a ", kBjDefine},
+            {"transfer inputs and regressors together",
+             [](DialogDriver& d) {
+                 d.Pick(kBjSeries, "Y");
+                 AddTransfer(d, "X", "0", "0", "0");
+                 d.SetText(kBjRegressors, "constant");
+             },
+             "You can't use both transfer terms and other regressors", kBjRegressors},
+        },
+        kBjData);
+}
+
+// ---- GARCH ----
+
+enum {
+    kGDependent = 4, kGMean = 7, kGShift = 10, kGStart = 14, kGEnd = 16, kGQ = 19, kGP = 22, kIGarch = 25,
+    kGModelType = 27, kGUnivariate = 29, kGAsymmetric = 30, kGDistribution = 32, kGShape = 34, kGMethod = 36,
+    kGIters = 38, kGPreliminary = 40, kGPIters = 42, kGResiduals = 44, kGVariances = 46, kGRobust = 47, kGLags = 49,
+    kGLagWindow = 51, kGShowOutput = 52, kGShowVcv = 53
+};
+
+// Returns with conditional variance: a GARCH(1,1) path driven by fixed normal draws.
+constexpr const char* kGarchData =
+    "seed 4711\n"
+    "set u = %ran(1.0)\n"
+    "set w = %ran(1.0)\n"
+    "set h = 1.0\n"
+    "set r = 0.0\n"
+    "set h 2 * = 0.1 + 0.15*r{1}**2 + 0.75*h{1}\n"
+    "set r 2 * = 0.05 + sqrt(h)*u\n"
+    "set r2 = 0.5*r + 0.3*w\n";
+
+// Every choice the wizard keeps, back at its start-up value.
+void GarchDefaults(DialogDriver& d) {
+    d.SetText(kGQ, "1");
+    d.SetText(kGP, "1");
+    d.Pick(kIGarch, "No");
+    d.Pick(kGDistribution, "Normal");
+    if (d.Checked(kGAsymmetric)) d.Click(kGAsymmetric);
+    if (!d.Checked(kGShowOutput)) d.Click(kGShowOutput);
+    if (d.Checked(kGShowVcv)) d.Click(kGShowVcv);
+    if (d.Checked(kGRobust)) d.Click(kGRobust);
+    d.Pick(kGMethod, "BFGS");
+    d.SetText(kGIters, "200");
+    d.Pick(kGPreliminary, "None");
+    d.SetText(kGMean, "constant");
+}
+
+TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
+    CheckGolden(
+        RunGARCHDialog,
+        {
+            {"the example: one series, the start-up settings",
+             [](DialogDriver& d) {
+                 d.SetText(kGDependent, "r");
+                 GarchDefaults(d);
+                 d.OK();
+             },
+             "GARCH(P=1,Q=1) / R\n", "garch(q=1,p=1) * * r\n", kShowModel},
+            {"E-GARCH with asymmetry and Asymmetric Effects ask for the switch once",
+             [](DialogDriver& d) {
+                 d.SetText(kGDependent, "r");
+                 GarchDefaults(d);
+                 d.Pick(kGModelType, "E-GARCH with asymmetry");
+                 d.Click(kGAsymmetric);
+                 d.OK();
+             },
+             "GARCH(P=1,Q=1,EXP,ASYMMETRIC) / R\n", "garch(p=1,q=1,asymmetric,exp) / r\n", kShowModel},
+            {"no mean, Student t, robust errors, iterations, variances kept",
+             [](DialogDriver& d) {
+                 d.SetText(kGDependent, "r");
+                 GarchDefaults(d);
+                 d.SetText(kGMean, "");
+                 d.Pick(kGDistribution, "Student t");
+                 d.SetText(kGShape, "");
+                 d.Click(kGRobust);
+                 d.SetText(kGLags, "4");
+                 d.Pick(kGLagWindow, "Parzen");
+                 d.SetText(kGIters, "150");
+                 d.TypeCombo(kGVariances, "hh");
+                 d.SetText(kGEnd, "1995:4");
+                 d.OK();
+             },
+             "GARCH(P=1,Q=1,HSERIES=HH,DIST=T,NOMEAN,ROBUST,LAGS=4,LWINDOW=PARZEN,ITERS=150) * 1995:04 R\n",
+             "garch(p=1,q=1,nomean,dist=t,hseries=hh,robust,lags=4,lwindow=parzen,iters=150) * 1995:4 r\n",
+             "display %logl\nprint 1990:1 1990:4 hh\n"},
+            {"mean regressors and a variance shift with a preliminary method",
+             [](DialogDriver& d) {
+                 d.SetText(kGDependent, "r");
+                 GarchDefaults(d);
+                 d.SetText(kGMean, "constant r{1}");
+                 d.SetText(kGShift, "w");
+                 d.Pick(kGPreliminary, "BHHH");
+                 d.SetText(kGPIters, "5");
+                 d.Click(kGShowOutput);
+                 d.OK();
+             },
+             "GARCH(P=1,Q=1,XREGRESSORS,REGRESSORS,NOPRINT,PMETHOD=BHHH,PITERS=5) / R\n# CONSTANT R{1}\n# W\n",
+             "garch(p=1,q=1,regressors,xregressors,noprint,pmethod=bhhh,piters=5) / r\n# constant r{1}\n# w\n",
+             kShowModel},
+            {"two series switch to the multivariate types",
+             [](DialogDriver& d) {
+                 d.SetText(kGDependent, "r r2");
+                 GarchDefaults(d);
+                 EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(),
+                           "Simple (Diagonal VECH)");
+                 d.Pick(kGModelType, "CC (Constant Correlation)");
+                 EXPECT_TRUE(d.Reachable(kIGarch));
+                 d.Pick(kGUnivariate, "Exponential");
+                 d.Pick(kGModelType, "BEKK");
+                 EXPECT_FALSE(d.Reachable(kIGarch)) << "BEKK takes no I-GARCH";
+                 EXPECT_FALSE(d.Shown(kGUnivariate));
+                 d.Pick(kGModelType, "DCC (Dynamic Conditional)");
+                 d.OK();
+             },
+             "GARCH(P=1,Q=1,MV=DCC,VARIANCES=EXPONENTIAL) / R R2\n", "garch(p=1,q=1,mv=dcc,variances=exponential) / r r2\n",
+             kShowModel},
+        },
+        kGarchData);
+    // The last series are offered again; one series switches the types back.
+    Run(
+        RunGARCHDialog,
+        [](DialogDriver& d) {
+            d.SetText(kGDependent, "r r2");
+            GarchDefaults(d);
+            d.OK();
+        },
+        kGarchData);
+    Reopen(
+        RunGARCHDialog,
+        [](DialogDriver& d) {
+            EXPECT_EQ(d.Text(kGDependent), "R R2 ");
+            d.SetText(kGDependent, "r");
+            d.Click(kGShowVcv);
+            EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(), "Simple");
+            d.Click(kGShowVcv);
+            d.Cancel();
+        });
+}
+
+TEST_F(TimeSeriesWizard, GarchRefusesWhatCannotRunAndStaysOpen) {
+    CheckRefusals(
+        RunGARCHDialog,
+        {
+            {"no q", [](DialogDriver& d) { d.SetText(kGQ, ""); }, "Value must be provided", kGQ},
+            {"q 0", [](DialogDriver& d) { d.SetText(kGQ, "0"); }, "Value is too Small", kGQ},
+            {"no series",
+             [](DialogDriver& d) {
+                 d.SetText(kGQ, "1");
+                 d.SetText(kGP, "1");
+                 d.SetText(kGDependent, "");
+             },
+             "You need at least one variable", kGDependent},
+            {"no iterations",
+             [](DialogDriver& d) {
+                 d.SetText(kGQ, "1");
+                 d.SetText(kGP, "1");
+                 d.SetText(kGDependent, "r");
+                 d.SetText(kGIters, "");
+             },
+             "Value must be provided", kGIters},
+        },
+        kGarchData);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Data/Graphics > X11 worked through its controls: each text is compared with its golden
+// text, then run beside the same adjustment typed by hand, and both must print the same
+// tables and leave the same adjusted series. The dialog opens with the settings of the
+// last X11 run.
+#include <gtest/gtest.h>
+
+#include "wizards/wizardbase.h"
+#include "wizards/x11wizard.h"
+#include "tests/gui/wizard_harness.h"
+
+using namespace wizardtest;
+
+namespace {
+
+// Twelve years of monthly sales with a seasonal, and preliminary factors near 1.
+constexpr const char* kData =
+    "calendar(m) 1990:1\n"
+    "allocate 2001:12\n"
+    "set sales = 100 + 10*sin(0.5236*t) + 0.3*t + 2*cos(1.7*t)\n"
+    "set pf = 1 + 0.01*sin(0.5236*t)\n"
+    "set other = 50 + 0.1*t\n";
+
+enum {
+    kSeries = 4, kAdjusted = 6, kFactors = 8, kPrefactor = 10, kStart = 13, kEnd = 15, kMode = 18, kLevel = 20,
+    kGraduate = 21, kLower = 23, kUpper = 25, kTradingDay = 26, kEaster = 27, kLaborDay = 28, kThanksgiving = 29,
+    kCritical = 31
+};
+
+// The boxes show the last run's settings: a case sets each one it relies on.
+void Boxes(DialogDriver& d, bool graduate, bool trading, bool easter, bool labor, bool thanks) {
+    const std::pair<int, bool> boxes[] = {
+        {kGraduate, graduate}, {kTradingDay, trading}, {kEaster, easter}, {kLaborDay, labor}, {kThanksgiving, thanks}};
+    for (const auto& [item, on] : boxes)
+        if (d.Checked(item) != on) d.Click(item);
+}
+
+class X11Wizard : public WizardTest {};
+
+TEST_F(X11Wizard, WritesTheAdjustmentThatRunsAsTheSameX11ByHand) {
+    const std::vector<GoldenCase> cases = {
+        {"multiplicative, standard output, adjusted series",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.Pick(kMode, "Multiplicative");
+             d.Pick(kLevel, "Standard");
+             Boxes(d, true, false, false, false, false);
+             d.SetText(kLower, "1.5");
+             d.SetText(kUpper, "2.5");
+             d.SetText(kCritical, "");
+             d.TypeCombo(kAdjusted, "SALESSA");
+             d.OK();
+         },
+         "X11(MODE=MULT,PRINT=STANDARD,ADJUSTED=SALESSA) SALES\n", "x11(mode=mult,print=standard,adj=salessa) sales\n",
+         {"SALESSA"}},
+        {"additive over a range, factors, no graduation, trading days, a critical value",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.Pick(kMode, "Additive");
+             d.Pick(kLevel, "None");
+             Boxes(d, false, true, false, false, false);
+             EXPECT_TRUE(d.Reachable(kLower));
+             d.SetText(kLower, "9");
+             d.SetText(kUpper, "1");
+             d.SetText(kStart, "1991:1");
+             d.SetText(kEnd, "2000:12");
+             d.TypeCombo(kFactors, "SF");
+             d.TypeCombo(kAdjusted, "SA");
+             d.SetText(kCritical, "2.75");
+             d.OK();
+         },
+         "X11(MODE=ADDITIVE,PRINT=NONE,FACTORS=SF,ADJUSTED=SA,NOGRADUATE,TRADEDAY=APPLY,CRITICAL=2.75) SALES 1991:01 $\n"
+         " 2000:12\n",
+         "x11(mode=additive,nograduate,tradeday=apply,cri=2.75,factors=sf,adjusted=sa) sales 1991:1 2000:12\n",
+         {"SA", "SF"}},
+        {"log additive, the holidays, limits of its own",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.Pick(kMode, "Log Additive");
+             d.Pick(kLevel, "None");
+             Boxes(d, true, false, true, true, true);
+             d.SetText(kLower, "1.8");
+             d.SetText(kUpper, "2.8");
+             d.SetText(kCritical, "");
+             d.TypeCombo(kAdjusted, "SA");
+             d.OK();
+         },
+         "X11(MODE=LOGADD,PRINT=NONE,ADJUSTED=SA,LOWER=1.8,UPPER=2.8,EASTER=21,LABORDAY=8,THANKSGIVING=-1) SALES\n",
+         "x11(mode=logadd,print=none,low=1.8,upp=2.8,easter=21,laborday=8,thanksgiving=-1,adjusted=sa) sales\n", {"SA"}},
+        {"preliminary factors",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.Pick(kMode, "Multiplicative");
+             Boxes(d, true, false, false, false, false);
+             d.SetText(kLower, "1.5");
+             d.SetText(kUpper, "2.5");
+             d.TypeCombo(kPrefactor, "pf");
+             d.TypeCombo(kAdjusted, "SA");
+             d.OK();
+         },
+         "X11(MODE=MULT,PRINT=NONE,PREFACTOR=pf,ADJUSTED=SA) SALES\n", "x11(prefactors=pf,adjusted=sa) sales\n", {"SA"}},
+    };
+    ExpectGoldenCases(RunX11Dialog, kData, cases);
+}
+
+TEST_F(X11Wizard, OpensWithTheLastRunsSettingsAndItsOwnRememberedChoices) {
+    // The boxes and the limits follow the X11 run before, whatever the wizard showed.
+    Open(RunX11Dialog, std::string(kData) + "x11(tradeday=apply,nograduate,low=1.2,upp=2.2,easter=5) sales\n",
+         [](DialogDriver& d) {
+             EXPECT_FALSE(d.Checked(kGraduate));
+             EXPECT_TRUE(d.Checked(kTradingDay));
+             EXPECT_TRUE(d.Checked(kEaster));
+             EXPECT_FALSE(d.Checked(kLaborDay));
+             EXPECT_FALSE(d.Checked(kThanksgiving));
+             EXPECT_EQ(d.Text(kLower), " 1.2");
+             EXPECT_EQ(d.Text(kUpper), " 2.2");
+             d.Pick(kSeries, "OTHER");
+             d.Pick(kMode, "Pseudo-Additive");
+             d.Pick(kLevel, "Short");
+             d.SetText(kCritical, "3");
+             d.OK();
+         });
+    Open(RunX11Dialog, std::string(kData) + "x11(laborday=8) sales\n", [](DialogDriver& d) {
+        EXPECT_TRUE(d.Checked(kGraduate));
+        EXPECT_FALSE(d.Checked(kTradingDay));
+        EXPECT_FALSE(d.Checked(kEaster));
+        EXPECT_TRUE(d.Checked(kLaborDay));
+        EXPECT_EQ(d.Text(kLower), " 1.5");
+        // Mode, level and critical value are the wizard's own; the series went with the
+        // workspace.
+        EXPECT_EQ(d.Text(kMode), "Pseudo-Additive");
+        EXPECT_EQ(d.Text(kLevel), "Short");
+        EXPECT_EQ(d.Text(kCritical), " 3.0");
+        EXPECT_EQ(d.Text(kSeries), "");
+        d.Pick(kSeries, "OTHER");
+        d.SetText(kCritical, "");
+        d.OK();
+    });
+    // A cleared critical value opens empty.
+    Open(RunX11Dialog, kData, [](DialogDriver& d) {
+        EXPECT_EQ(d.Text(kCritical), "");
+        d.Cancel();
+    });
+    EXPECT_EQ(scope.window.text, "");
+}
+
+TEST_F(X11Wizard, RefusesWhatCannotRunAndStaysOpen) {
+    const std::vector<RefusalCase> cases = {
+        {"no series", [](DialogDriver&) {}, "Please Select a Series", kSeries},
+        {"an end before the start",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.SetText(kStart, "1995:1");
+             d.SetText(kEnd, "1994:1");
+         },
+         "Date Too Small", kEnd},
+        {"preliminary factors that are no series",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.TypeCombo(kPrefactor, "pf*2");
+         },
+         "Identifier PF*2 Isn't Recognizable", kPrefactor},
+        {"an adjusted series named as a matrix",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.TypeCombo(kAdjusted, "MM");
+         },
+         "MM is already in use as a RECTANGULAR", kAdjusted},
+        {"upper below lower",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             Boxes(d, true, false, false, false, false);
+             d.SetText(kLower, "2");
+             d.SetText(kUpper, "1.5");
+         },
+         "Value is too Small", kUpper},
+        {"no lower limit while graduating",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             Boxes(d, true, false, false, false, false);
+             d.SetText(kLower, "");
+         },
+         "Value must be provided", kLower},
+        {"a negative critical value",
+         [](DialogDriver& d) {
+             d.Pick(kSeries, "SALES");
+             d.SetText(kCritical, "-1");
+         },
+         "Value is too Small", kCritical},
+    };
+    // The "no series" case opens with nothing preselected among three series.
+    ExpectRefusals(RunX11Dialog, std::string(kData) + "declare rectangular mm\ncompute mm = %identity(2)\n", cases);
+}
+
+}  // namespace

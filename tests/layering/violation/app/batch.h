@@ -1,0 +1,3 @@
+// A batch-side header of app/ that includes the toolkit.
+#pragma once
+#include <QString>

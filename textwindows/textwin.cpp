@@ -1,0 +1,395 @@
+#include "textwindows/textwin.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+#include "textwindows/funcwizard.h"
+#include "app/interpreter.h"
+#include "textwindows/keyboard.h"
+#include "app/preferences.h"
+#include "app/shell.h"
+#include "textwindows/varlookup.h"
+#include "core/files.h"
+#include "core/uicallbacks.h"
+#include "framework/application.h"
+#include "language/interp.h"
+#include "platform/gui/docwindow.h"
+#include "platform/gui/guicall.h"
+
+std::atomic<VoskTextDocument*> InputWindow{nullptr};
+std::atomic<VoskTextDocument*> OutputWindow{nullptr};
+std::atomic<VoskTextDocument*> RunWindow{nullptr};
+std::atomic<VoskTextDocument*> ScreenWindow{nullptr};
+std::atomic<VoskTextDocument*> ActiveTextWindow{nullptr};
+std::atomic<VoskTextDocument*> WindowToReactivate{nullptr};
+std::atomic<int> ReadyLocal{1};
+std::atomic<int> StackedLayout{1};
+
+namespace {
+
+// The buttons of a text window, with the commands 1 to 16 (0 separates).
+const ToolbarTable& TextButtons() {
+    static const ToolbarTable table = [] {
+        ToolbarTable t;
+        const std::pair<std::uint16_t, std::int32_t> rows[] = {
+            {111, 1}, {121, 2}, {131, 3}, {0, 0},     {103, 4},   {104, 5},  {105, 6},   {102, 7},
+            {0, 0},   {3007, 16}, {0, 0}, {3004, 11}, {3005, 12}, {3008, 13}, {3009, 14}, {0, 0},
+            {151, 8}, {3003, 9},  {3001, 10}, {0, 0}, {3006, 15}};
+        for (const auto& [bitmap, command] : rows) {
+            ToolbarButton b;
+            b.bitmap = bitmap;
+            b.command = command;
+            if (command == 9) b.altBitmap = 161;
+            if (command == 10) b.altBitmap = 3002;
+            t.push_back(b);
+        }
+        ToolbarButton end;
+        end.command = -1;
+        t.push_back(end);
+        return t;
+    }();
+    return table;
+}
+
+bool IsInput(const VoskTextDocument* w) {
+    return w && InputWindow.load() == w;
+}
+
+bool IsOutput(const VoskTextDocument* w) {
+    return w && OutputWindow.load() == w;
+}
+
+void Place(VoskTextDocument* w, bool first) {
+    plat::DocumentWindow* window = w ? w->Window() : nullptr;
+    if (!window) return;
+    const bool stacked = StackedLayout.load() != 0;
+    plat::GuiCall([&] {
+        window->PlaceInGrid(stacked ? 2 : 1, stacked ? 1 : 2, stacked && !first ? 1 : 0, !stacked && !first ? 1 : 0);
+    });
+}
+
+void Arrange(bool stacked) {
+    if (ReadyMode.load() != 1) return;
+    VoskTextDocument* input = InputWindow.load();
+    if (!input) {
+        input = ActiveTextWindow.load();
+        if (!input) return;
+        SetRole(InputWindow, input);
+    }
+    VoskTextDocument* output = OutputWindow.load();
+    if (!output || output == input) {
+        output = new VoskTextDocument;
+        output->InitNew();
+        SetRole(OutputWindow, output);
+    }
+    input->inputMode = ReadyLocal.load() == 1 ? 2 : 1;
+    output->inputMode = 0;
+    input->ShowRoles();
+    output->ShowRoles();
+    StackedLayout.store(stacked ? 1 : 0);
+    Place(input, true);
+    Place(output, false);
+    output->BringToFront();
+    input->BringToFront();
+}
+
+}  // namespace
+
+void SetRole(std::atomic<VoskTextDocument*>& role, VoskTextDocument* window) {
+    std::lock_guard lock(TextWindowsMutex());
+    role.store(window);
+}
+
+void RegisterTextWindowTips() {
+    const std::pair<std::uint16_t, const char*> tips[] = {
+        {111, "Open"},
+        {121, "Save"},
+        {131, "Print"},
+        {103, "Cut"},
+        {104, "Copy"},
+        {105, "Paste"},
+        {102, "Find"},
+        {151, "Select All"},
+        {161, "Stop"},
+        {3001, "Switch to Local Edit Mode"},
+        {3002, "Switch to Ready Mode"},
+        {3003, "Execute Instructions"},
+        {3004, "Use for Input"},
+        {3005, "Use for Output"},
+        {3006, "Clear Memory"},
+        {3007, "Paste Function"},
+        {3008, "Split I/O Windows"},
+        {3009, "Split I/O Windows"},
+    };
+    for (const auto& [bitmap, tip] : tips) RegisterToolbarTip(bitmap, tip);
+}
+
+VoskTextDocument::VoskTextDocument() : buttons_(TextButtons()) {}
+
+const int* VoskTextDocument::FileTypes() {
+    static constexpr int kTypes[] = {3, 4, 5, 2, 0};
+    return kTypes;
+}
+
+int VoskTextDocument::ContextMenu(std::int64_t point) {
+    plat::DocumentWindow* window = Window();
+    EApplication* app = EApplication::Instance();
+    if (!window || !app) return 0;
+    const bool selection = HasSelection();
+    const bool marker = HasMarker();
+    const std::vector<plat::PopupItem> items = {
+        {10028, "Select All"},         {10036, "Select to Top"},       {},
+        {10023, "Cut", selection},     {10024, "Copy", selection},     {10026, "Paste", CanPasteText()},
+        {10027, "Delete", selection},  {10031, "Find"},                {10007, "Save to File..."},
+        {},                            {10038, "Set Marker"},          {10039, "Goto Marker", marker},
+        {10037, "Select to Marker", marker}, {},                       {10303, "Insert Function", FunctionWizardOffered()},
+        {10302, "Insert Standard Variable", VariableLookupsOffered()}, {10304, "Insert User Variable", VariableLookupsOffered()}, {},
+        {10203, "Format Comments"},    {10206, "Indent Lines"},        {10207, "Unindent Lines"}};
+    int chosen = 0;
+    plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
+    if (chosen > 0 && app->Frame() && app->Frame()->onCommand) app->Frame()->onCommand(chosen);
+    return 1;
+}
+
+void VoskTextDocument::ShowRoles() {
+    const bool input = IsInput(this), output = IsOutput(this);
+    SetTitleSuffix(input && output ? "io" : input ? "i" : output ? "o" : "");
+}
+
+void VoskTextDocument::SetButton(int command, bool enabled, bool alternate) {
+    for (ToolbarButton& b : buttons_) {
+        if (b.command != command) continue;
+        std::int32_t state = (enabled ? kButtonEnabled : 0) | (alternate ? kButtonAlternate : 0);
+        if (state != b.state) {
+            b.state = state;
+            b.synced = 0;
+            toolbarDirty = std::max(toolbarDirty, 2);
+        }
+    }
+}
+
+void VoskTextDocument::ShowRunState(int state) {
+    runState = state;
+    SetButton(9, state != kRunWaiting, state != kRunReady);
+    SetButton(10, state == kRunReady, inputMode != 2);
+    SetButton(15, state == kRunReady, false);
+    SetButton(16, state == kRunReady && ReadyMode.load() == 1 && InputWindow.load() != nullptr, false);
+}
+
+void VoskTextDocument::UpdateRunButtons() {
+    const bool running = TheLineFeeder().Running();
+    // In batch mode typed lines do not run.
+    const bool ready = ReadyMode.load() == 1;
+    SetButton(10, ready && inputMode != 0 && !running, inputMode != 2);
+    SetButton(9, ready && inputMode == 2 && runState != kRunWaiting, running);
+    SetButton(15, ready && !running && inputMode == 2 && runState != kRunWaiting, false);
+    for (const int roleOrLayout : {11, 12, 13, 14}) SetButton(roleOrLayout, ready, false);
+    // Printing is not there yet; the function wizard pastes into the input window.
+    SetButton(3, false, false);
+    SetButton(16, FunctionWizardOffered(), false);
+    toolbarDirty = std::max(toolbarDirty, 2);
+}
+
+int VoskTextDocument::HandleRunKey(int key, int isKeyDown) {
+    if (key == plat::kKeyReturn) {
+        if (ReadyMode.load() != 1 || ReadyLocal.load() != 1 || GuiWaitCount.load() > 0) return 0;
+        if (!IsInput(this) && !runsLocally) return 0;
+        // The key goes down and is swallowed; its character runs the lines.
+        if (!isKeyDown) RunSelectedLines(this);
+        return 1;
+    }
+    if (key == 12 && !isKeyDown) {
+        if (!IsInput(this) && !runsLocally) return 1;
+        ReadyLocal.store(ReadyLocal.load() ? 0 : 1);
+        inputMode = ReadyLocal.load() + 1;
+        UpdateRunButtons();
+        if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+        return 1;
+    }
+    return 0;
+}
+
+int VoskTextDocument::DoWindowCommand(int command) {
+    switch (command) {
+        case 1: NewTextWindow(); return 1;
+        case 9:
+            if (TheLineFeeder().Running()) HandleBreakRequest();
+            else HandleRunKey(plat::kKeyReturn, 0);
+            return 1;
+        case 10:
+            ReadyLocal.store(ReadyLocal.load() ? 0 : 1);
+            inputMode = ReadyLocal.load() + 1;
+            UpdateRunButtons();
+            if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
+            return 1;
+        case 11: UseForInput(); return 1;
+        case 12: UseForOutput(); return 1;
+        case 13: ArrangeStacked(); return 1;
+        case 14: ArrangeSideBySide(); return 1;
+        case 15: ClearMemory(); return 1;
+        case 16:
+            if (FunctionWizardOffered()) RunFunctionPickDialog();
+            return 1;
+        default: return 0;
+    }
+}
+
+void VoskTextDocument::SetActiveText(int flag) {
+    if (flag) SetRole(ActiveTextWindow, this);
+    else if (ActiveTextWindow.load() == this) SetRole(ActiveTextWindow, nullptr);
+}
+
+void VoskTextDocument::OnMessage(int message, std::int64_t argument) {
+    if (message == 514) FlushOutput(argument != 0 ? 1 : 0);
+    if (message == 1029 && argument == static_cast<std::int64_t>(Id())) WindowToReactivate.store(this);
+    if (message == 1025 && unitWindow) {
+        Close();
+        return;
+    }
+    ETextDocument::OnMessage(message, argument);
+}
+
+void VoskTextDocument::OnOpen() {
+    if (!InputWindow.load() && ReadyMode.load() == 1) {
+        SetRole(InputWindow, this);
+        inputMode = ReadyLocal.load() == 1 ? 2 : 1;
+        if (OutputWindow.load()) {
+            const bool stacked = StackedLayout.load() != 0;
+            plat::DocumentWindow* w = Window();
+            if (w) plat::GuiCall([&] { w->PlaceInGrid(stacked ? 2 : 1, stacked ? 1 : 2, 0, 0); });
+        }
+    }
+    if (!OutputWindow.load() && ReadyMode.load() == 1) SetRole(OutputWindow, this);
+    if (IsInput(this)) ShowRoles();
+    else inputMode = 0;
+    const auto slash = filePath.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string directory = filePath.substr(0, slash + 1);
+    if (IsInput(this)) {
+        // The folder of the program in the input window is where its relative file names
+        // are taken, as in a batch run of it (set by the interpreter, whose state it is).
+        ThePreferences().path = directory;
+        if (EDocumentMaster* master = TheDocumentMaster()) master->SetCurrentDirectory(directory);
+        PostToInterpreter(
+            [folder = directory] {
+                SetCurrentDataDirectory(folder.c_str());
+                SetDefaultDirectory(folder.c_str());
+            },
+            false);
+    }
+    if (EDocumentMaster* master = TheDocumentMaster()) master->AddRecentDirectory(directory, -1);
+}
+
+void VoskTextDocument::MakeOutputWindow() {
+    inputMode = 0;
+    SetRole(OutputWindow, this);
+    if (IsInput(this)) SetRole(InputWindow, nullptr);
+    ShowRoles();
+    toolbarDirty = 2;
+}
+
+void VoskTextDocument::OnClose() {
+    bool wasInput = false;
+    VoskTextDocument* heir = nullptr;
+    {
+        std::lock_guard lock(TextWindowsMutex());
+        for (auto* role : {&RunWindow, &ScreenWindow, &ActiveTextWindow, &WindowToReactivate})
+            if (role->load() == this) role->store(nullptr);
+        wasInput = InputWindow.load() == this;
+        if (wasInput) InputWindow.store(nullptr);
+        if (OutputWindow.load() == this) {
+            heir = InputWindow.load();
+            OutputWindow.store(heir);
+        }
+    }
+    // Closing the input window ends the work done in it.
+    if (wasInput) RequestWorkspaceReset();
+    if (heir) heir->ShowRoles();
+}
+
+void VoskScratchDocument::OnClose() {
+    std::lock_guard lock(TextWindowsMutex());
+    if (RunWindow.load() == this) RunWindow.store(InputWindow.load());
+    if (ScreenWindow.load() == this) ScreenWindow.store(OutputWindow.load());
+    for (auto* role : {&InputWindow, &OutputWindow, &RunWindow, &ScreenWindow, &ActiveTextWindow, &WindowToReactivate})
+        if (role->load() == this) role->store(nullptr);
+}
+
+void VoskTextDocument::UpdateApplicationMenus() {
+    EApplication* app = EApplication::Instance();
+    if (!app) return;
+    app->UpdateApplicationMenus();
+    // The roles change only in ready mode.
+    const int ready = ReadyMode.load() == 1 ? 1 : 0;
+    app->SetMenuItem(10702, ready, nullptr, -1);
+    app->SetMenuItem(10703, ready, nullptr, -1);
+    app->SetMenuItem(10105, ready && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(10201, LastErrorAvailable.load() && RunWindow.load() ? 1 : 0, nullptr, -1);
+    // The line commands rewrite the selected lines; the marker commands need a marked line.
+    const bool selection = HasSelection();
+    for (int command = 10202; command <= 10207; ++command) app->SetMenuItem(command, selection ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(10038, 1, nullptr, -1);
+    const bool marker = HasMarker();
+    app->SetMenuItem(10039, marker ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(10037, marker ? 1 : 0, nullptr, -1);
+}
+
+int VoskTextDocument::IsBusy() {
+    return TheLineFeeder().Running() && RunWindow.load() == this ? 1 : 0;
+}
+
+void UseForInput() {
+    VoskTextDocument* w = ActiveTextWindow.load();
+    if (ReadyMode.load() != 1 || !w || IsInput(w)) return;
+    if (VoskTextDocument* previous = InputWindow.load()) {
+        previous->inputMode = 0;
+        SetRole(InputWindow, nullptr);
+        previous->ShowRoles();
+        previous->UpdateRunButtons();
+    }
+    SetRole(InputWindow, w);
+    w->inputMode = ReadyLocal.load() == 1 ? 2 : 1;
+    w->UpdateRunButtons();
+    if (!OutputWindow.load()) SetRole(OutputWindow, w);
+    w->ShowRoles();
+}
+
+void UseForOutput() {
+    VoskTextDocument* w = ActiveTextWindow.load();
+    if (ReadyMode.load() != 1 || !w || IsOutput(w)) return;
+    VoskTextDocument* previous = OutputWindow.load();
+    SetRole(OutputWindow, w);
+    if (previous) previous->ShowRoles();
+    w->ShowRoles();
+}
+
+void ArrangeStacked() {
+    Arrange(true);
+}
+
+void ArrangeSideBySide() {
+    Arrange(false);
+}
+
+VoskTextDocument* NewTextWindow() {
+    auto* w = new VoskTextDocument;
+    if (!w->Window() || !w->InitNew()) {
+        w->DeleteSelf();
+        return nullptr;
+    }
+    w->BringToFront();
+    return w;
+}
+
+VoskTextDocument* OpenTextFile(const std::string& path) {
+    std::FILE* file = OpenFileMode(path.c_str(), 0);
+    if (!file) {
+        UICallbacks().Alert(("Can't Open " + path).c_str());
+        return nullptr;
+    }
+    auto* w = new VoskTextDocument;
+    w->LoadFile(file, path);
+    // A file this user may not change is never written from its window.
+    if (access(path.c_str(), W_OK) != 0) w->SetReadOnly(1);
+    return w;
+}

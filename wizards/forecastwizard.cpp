@@ -1,0 +1,456 @@
+#include "wizards/forecastwizard.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "wizards/wizardbase.h"
+#include "core/datelabels.h"
+#include "core/equation.h"
+#include "core/model.h"
+#include "core/series.h"
+#include "core/state.h"
+#include "core/uicallbacks.h"
+#include "framework/dialog.h"
+#include "framework/fields.h"
+#include "framework/uicallbacks.h"
+#include "language/symbols.h"
+#include "platform/gui/dialogwindow.h"
+#include "regression/regresults.h"
+
+namespace {
+
+void Alert(const char* text) { UICallbacks().Alert(text); }
+
+constexpr std::uint32_t kDropList = 0x50210003;
+constexpr std::uint32_t kEditDropList = 0x50210002;
+constexpr std::uint32_t kUpDown = 0x50000030;
+constexpr auto& Item = NumberedDialogItem;
+
+enum { kShowNone = 0, kShowOutput = 1, kShowWindow = 2 };
+
+// What the forecast wizards share: the range fields with their steps, the print choice
+// and the window title, and the options written for them.
+class ForecastWizardBase : public WizardDialogClass {
+public:
+    ForecastWizardBase(int count, const plat::DialogTemplate* built, int stepsItem, int showItem)
+        : WizardDialogClass(count, nullptr, built), stepsItem_(stepsItem), showItem_(showItem) {}
+
+protected:
+    // The entry of a range field, kNoDate for a blank one.
+    static std::int64_t FieldEntry(const std::string& text) {
+        std::int64_t entry = kNoDate;
+        if (BlankText(text) || !DateTextEntry(text.c_str(), TheWorkspace().calendar, entry)) return kNoDate;
+        return entry;
+    }
+    std::int64_t StartEntry() const { return FieldEntry(ItemText(startSpinItem - 1, 19)); }
+    std::int64_t EndEntry() const { return FieldEntry(ItemText(endSpinItem - 1, 19)); }
+    // The steps, truncated; 0 when not given.
+    long Steps() {
+        double steps = 0;
+        if (GetRealField(stepsItem_, &steps, 1, kNoBound, 0) != 0) return 0;
+        return static_cast<long>(std::trunc(steps));
+    }
+    int CheckSteps(bool required) {
+        double steps = 0;
+        return GetRealField(stepsItem_, &steps, 1, kNoBound, required ? 1 : 0) >= 0;
+    }
+    // A dynamic forecast needs an end or a number of steps.
+    int CheckEndOrSteps() {
+        if (!BlankText(ItemText(endSpinItem - 1, 19)) || !BlankText(ItemText(stepsItem_, 60))) return 1;
+        Alert("You need to provide either a range or number of steps");
+        FocusItem(BlankText(ItemText(startSpinItem - 1, 19)) ? stepsItem_ : endSpinItem - 1);
+        return 0;
+    }
+    int CheckWindowTitle() {
+        if (ComboIndex(showItem_) != kShowWindow || !BlankText(ItemText(showItem_ + 2, 255))) return 1;
+        Alert("Need window title");
+        FocusItem(showItem_ + 2);
+        return 0;
+    }
+    void StepSteps(int step) { StepIntegerField(stepsItem_ + 1, stepsItem_, step, 1, LONG_MAX, 1); }
+
+    // FROM= and TO= from the range fields, STEPS= instead of an end not given.
+    void AddRangeOptions() {
+        char buffer[64];
+        const std::int64_t start = StartEntry(), end = EndEntry();
+        if (start != kNoDate) WizardOptions->AddFormatted("FROM=%s", FormatEntryDate(start, TheWorkspace().calendar, buffer, 1));
+        if (end != kNoDate) WizardOptions->AddFormatted("TO=%s", FormatEntryDate(end, TheWorkspace().calendar, buffer, 1));
+        else AddStepsOption();
+    }
+    void AddStepsOption() {
+        if (const long steps = Steps()) WizardOptions->AddFormatted("STEPS=%ld", steps);
+    }
+    // NAME=name of a name field, when it holds one.
+    void AddNameOption(int item, const char* name) {
+        std::string text;
+        if (GetNameField(item, text, 0) == 0 && !text.empty()) WizardOptions->AddFormatted("%s=%s", name, text.c_str());
+    }
+    // PRINT, or WINDOW='title' with an apostrophe of the title doubled.
+    void AddShowOptions(std::size_t titleLimit) {
+        const int show = ComboIndex(showItem_);
+        if (show == kShowOutput) WizardOptions->Add("PRINT");
+        if (show != kShowWindow) return;
+        std::string quoted;
+        for (const char c : ItemText(showItem_ + 2, titleLimit)) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        WizardOptions->AddFormatted("WINDOW='%s'", quoted.c_str());
+    }
+    void ShowTitle() {
+        const bool window = ComboIndex(showItem_) == kShowWindow;
+        ShowItem(showItem_ + 1, window);
+        ShowItem(showItem_ + 2, window);
+    }
+
+    int stepsItem_, showItem_;
+};
+
+// ---- VAR (Forecast/Analyze) ----
+
+enum VarForecastItem {
+    kModel = 4, kVarAction = 6, kVarStart = 9, kVarStartSpin = 10, kVarEnd = 11, kVarEndSpin = 12, kVarSteps = 14,
+    kVarStepsSpin = 15, kCovariance = 17, kMatrix = 19, kResultLabel = 20, kResult = 21, kSecondLabel = 22, kSecond = 23,
+    kVarShow = 25, kVarTitle = 27
+};
+enum { kDynamic = 0, kStatic = 1, kImpulse = 2, kErrors = 3, kSimulate = 4, kHistory = 5 };
+enum { kModelMatrix = 0, kInputCovariance = 1, kInputFactor = 2 };
+
+struct VarForecastChoices {
+    int action = 0, covariance = 0, show = 0;
+};
+VarForecastChoices varRemembered;
+
+const plat::DialogTemplate& VARForecastTemplate() {
+    using plat::kClassButton;
+    using plat::kClassComboBox;
+    using plat::kClassEdit;
+    using plat::kClassStatic;
+    static const plat::DialogTemplate t = DialogTemplateOf(
+        "Linear Systems Forecasts", 330, 200,
+        {Item(kItemDefaultButton, kClassButton, 200, 178, 50, 14, 1, "OK"),
+         Item(kItemButton, kClassButton, 260, 178, 50, 14, 2, "Cancel"),
+         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Model"),
+         Item(kDropList, kClassComboBox, 10, 18, 120, 100, kModel, ""),
+         Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 5, "Action"),
+         Item(kDropList, kClassComboBox, 10, 46, 145, 100, kVarAction, ""),
+         Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 7, "Forecast Start and End"),
+         Item(kItemStatic, kClassStatic, 10, 73, 145, 8, 8, "(Leave Blank for Estimation Range)"),
+         Item(kItemEdit, kClassEdit, 10, 84, 60, 12, kVarStart, ""),
+         DialogClassItem(kUpDown, "msctls_updown32", 71, 84, 9, 12, ItemControlId(kVarStartSpin)),
+         Item(kItemEdit, kClassEdit, 85, 84, 60, 12, kVarEnd, ""),
+         DialogClassItem(kUpDown, "msctls_updown32", 146, 84, 9, 12, ItemControlId(kVarEndSpin)),
+         Item(kItemStatic, kClassStatic, 10, 104, 40, 8, 13, "Steps"),
+         Item(kItemEdit, kClassEdit, 55, 102, 40, 12, kVarSteps, ""),
+         DialogClassItem(kUpDown, "msctls_updown32", 96, 102, 9, 12, ItemControlId(kVarStepsSpin)),
+         Item(kItemStatic, kClassStatic, 10, 122, 120, 8, 16, "Covariance Matrix"),
+         Item(kDropList, kClassComboBox, 10, 132, 145, 100, kCovariance, ""),
+         Item(kItemStatic, kClassStatic, 10, 150, 120, 8, 18, "Input Matrix"),
+         Item(kItemEdit, kClassEdit, 10, 160, 145, 12, kMatrix, ""),
+         Item(kItemStatic, kClassStatic, 170, 8, 120, 8, kResultLabel, "Forecasts to"),
+         Item(kItemEdit, kClassEdit, 170, 18, 100, 12, kResult, ""),
+         Item(kItemStatic, kClassStatic, 170, 36, 120, 8, kSecondLabel, "Std Errors"),
+         Item(kItemEdit, kClassEdit, 170, 46, 100, 12, kSecond, ""),
+         Item(kItemStatic, kClassStatic, 170, 64, 120, 8, 24, "Print/Show"),
+         Item(kDropList, kClassComboBox, 170, 74, 145, 100, kVarShow, ""),
+         Item(kItemStatic, kClassStatic, 170, 92, 120, 8, 26, "Window Title"),
+         Item(kItemEdit, kClassEdit, 170, 102, 145, 12, kVarTitle, "")});
+    return t;
+}
+
+// The type a name for the results of the action must have (or get).
+TypeCode ResultType(int action) {
+    return action == kDynamic || action == kStatic || action == kSimulate
+               ? kTypeVectorSeries
+               : InternTypeCode(kKindRectangular, kTypeSeriesReal, 0);
+}
+
+class VARForecastDialogClass : public ForecastWizardBase {
+public:
+    VARForecastDialogClass() : ForecastWizardBase(27, &VARForecastTemplate(), kVarSteps, kVarShow) {}
+
+    void OnInit() override {
+        startSpinItem = kVarStartSpin;
+        endSpinItem = kVarEndSpin;
+        seriesItem = -1;
+        std::string name;
+        for (std::int64_t n = 0; NthModel(n, &name); ++n) AddComboEntry(kModel, name.substr(0, name.find(' ')));
+        SetComboIndex(kModel, 0);
+        FillComboBox(kVarAction, "Forecast (dynamic)\nForecast (static)\nImpulse responses\nError decomposition\n"
+                                 "Random (normal) simulations\nHistorical decomposition");
+        SetComboIndex(kVarAction, varRemembered.action);
+        FillComboBox(kCovariance, "Matrix from Model\nInput Covariance Matrix\nInput Factor Matrix");
+        SetComboIndex(kCovariance, varRemembered.covariance);
+        FillComboBox(kVarShow, "None\nTo Output\nTo Separate Window");
+        SetComboIndex(kVarShow, varRemembered.show);
+        FocusItem(kModel);
+        UpdateControls();
+    }
+
+    bool UsesRange(int action) const { return action != kImpulse && action != kErrors; }
+
+    void UpdateControls() {
+        const int a = ComboIndex(kVarAction), c = ComboIndex(kCovariance);
+        const bool range = UsesRange(a);
+        EnableItem(7, range);
+        for (int i = kVarStart; i <= kVarEndSpin; ++i) EnableItem(i, range);
+        ShowItem(8, a == kStatic || a == kSimulate || a == kHistory);
+        ShowItem(16, a >= kImpulse);
+        ShowItem(kCovariance, a >= kImpulse);
+        ShowItem(18, a >= kImpulse && c != kModelMatrix);
+        ShowItem(kMatrix, a >= kImpulse && c != kModelMatrix);
+        const bool second = a == kDynamic || a == kStatic || a == kErrors;
+        ShowItem(kSecondLabel, second);
+        ShowItem(kSecond, second);
+        static const char* const kResultLabels[] = {"Forecasts to", "Forecasts to", "Results to",
+                                                    "Results to",   "Simulations to", "Results to"};
+        static const char* const kSecondLabels[] = {"Std Errors", "Errors to", nullptr, "Std Errors", nullptr, nullptr};
+        if (a >= 0 && a <= kHistory) {
+            SetItemText(kResultLabel, kResultLabels[a]);
+            if (kSecondLabels[a]) SetItemText(kSecondLabel, kSecondLabels[a]);
+        }
+        ShowTitle();
+    }
+
+    int OnItemEvent(int item, int message, int code) override {
+        if (message == plat::kMsgNotify && (item == kVarStartSpin || item == kVarEndSpin)) {
+            const int a = ComboIndex(kVarAction);
+            MODEL* model = NthModel(ComboIndex(kModel));
+            if (!model || model->rangeStart <= 0 || model->rangeEnd <= 0)
+                SpinRangeField(item, code, kSpinOpenEnded);
+            else
+                SpinRangeField(item, code, a == kDynamic || a == kSimulate ? kSpinAfterOther : kSpinSmplOrOther,
+                               model->rangeStart, model->rangeEnd);
+        } else if (message == plat::kMsgNotify && item == kVarStepsSpin) {
+            StepSteps(code);
+        }
+        UpdateControls();
+        return 1;
+    }
+
+    int Validate() override {
+        const int a = ComboIndex(kVarAction), c = ComboIndex(kCovariance);
+        if (!CheckRequiredExpression(kModel, kTypeModel)) return 0;
+        if (UsesRange(a) && !CheckRangeFields(kVarStartSpin, kVarEndSpin)) return 0;
+        if (!CheckSteps(!UsesRange(a))) return 0;
+        if (a == kDynamic && !CheckEndOrSteps()) return 0;
+        if (a >= kImpulse && c == kInputCovariance && !CheckRequiredExpression(kMatrix, kTypeSymmetricReal)) return 0;
+        if (a >= kImpulse && c == kInputFactor && !CheckRequiredExpression(kMatrix, kTypeRectReal)) return 0;
+        if (!CheckNewNameOfType(kResult, ResultType(a), 0)) return 0;
+        if ((a == kDynamic || a == kStatic || a == kErrors) && !CheckNewNameOfType(kSecond, kTypeVectorSeries, 0))
+            return 0;
+        return CheckWindowTitle();
+    }
+
+    void OnClose() override {
+        NewWizardArrays();
+        const int a = varRemembered.action = ComboIndex(kVarAction);
+        const int c = varRemembered.covariance = ComboIndex(kCovariance);
+        varRemembered.show = ComboIndex(kVarShow);
+        StringArray& options = *WizardOptions;
+        options.AddFormatted("MODEL=%s", ItemText(kModel, 16).c_str());
+        if (UsesRange(a)) AddRangeOptions();
+        else AddStepsOption();
+        if (a >= kImpulse && c != kModelMatrix)
+            options.AddFormatted("%s=%s", c == kInputCovariance ? "CV" : "FACTOR", ItemText(kMatrix, 255).c_str());
+        AddNameOption(kResult, "RESULT");
+        if (a == kDynamic || a == kErrors) AddNameOption(kSecond, "STDERRS");
+        if (a == kStatic) {
+            options.Add("STATIC");
+            AddNameOption(kSecond, "ERRORS");
+        }
+        AddShowOptions(32);
+        static const char* const kNames[] = {"FORECAST", "FORECAST", "IMPULSE", "ERRORS", "SIMULATE", "HISTORY"};
+        BeginInsertion();
+        ComposeInstruction(kNames[a >= 0 && a <= kHistory ? a : 0], &options, nullptr);
+        EndInsertion();
+    }
+};
+
+// ---- Single-Equation Forecasts ----
+
+enum UForecastItem {
+    kEquation = 4, kUAction = 6, kOutputLabel = 7, kOutput = 8, kErrorsLabel = 9, kErrorsTo = 10, kUStart = 13,
+    kUStartSpin = 14, kUEnd = 15, kUEndSpin = 16, kUSteps = 18, kUStepsSpin = 19, kUShow = 21, kUTitle = 23
+};
+enum { kUDynamic = 0, kUStatic = 1, kURandom = 2, kUBootstrap = 3 };
+
+struct UForecastChoices {
+    int action = 0, show = 0;
+};
+UForecastChoices uRemembered;
+
+const plat::DialogTemplate& UForecastTemplate() {
+    using plat::kClassButton;
+    using plat::kClassComboBox;
+    using plat::kClassEdit;
+    using plat::kClassStatic;
+    static const plat::DialogTemplate t = DialogTemplateOf(
+        "Univariate Forecasting/Simulation", 330, 170,
+        {Item(kItemDefaultButton, kClassButton, 200, 148, 50, 14, 1, "OK"),
+         Item(kItemButton, kClassButton, 260, 148, 50, 14, 2, "Cancel"),
+         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Equation"),
+         Item(kDropList, kClassComboBox, 10, 18, 120, 100, kEquation, ""),
+         Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 5, "Action"),
+         Item(kDropList, kClassComboBox, 10, 46, 145, 100, kUAction, ""),
+         Item(kItemStatic, kClassStatic, 170, 8, 120, 8, kOutputLabel, "Forecasts to"),
+         Item(kEditDropList, kClassComboBox, 170, 18, 120, 100, kOutput, ""),
+         Item(kItemStatic, kClassStatic, 170, 36, 120, 8, kErrorsLabel, "Std Errors to"),
+         Item(kEditDropList, kClassComboBox, 170, 46, 120, 100, kErrorsTo, ""),
+         Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 11, "Forecast Start and End"),
+         Item(kItemStatic, kClassStatic, 10, 73, 145, 8, 12, "(Leave Blank for Estimation Range)"),
+         Item(kItemEdit, kClassEdit, 10, 84, 60, 12, kUStart, ""),
+         DialogClassItem(kUpDown, "msctls_updown32", 71, 84, 9, 12, ItemControlId(kUStartSpin)),
+         Item(kItemEdit, kClassEdit, 85, 84, 60, 12, kUEnd, ""),
+         DialogClassItem(kUpDown, "msctls_updown32", 146, 84, 9, 12, ItemControlId(kUEndSpin)),
+         Item(kItemStatic, kClassStatic, 10, 104, 40, 8, 17, "Steps"),
+         Item(kItemEdit, kClassEdit, 55, 102, 40, 12, kUSteps, ""),
+         DialogClassItem(kUpDown, "msctls_updown32", 96, 102, 9, 12, ItemControlId(kUStepsSpin)),
+         Item(kItemStatic, kClassStatic, 170, 64, 120, 8, 20, "Print/Show"),
+         Item(kDropList, kClassComboBox, 170, 74, 145, 100, kUShow, ""),
+         Item(kItemStatic, kClassStatic, 170, 92, 120, 8, 22, "Window Title"),
+         Item(kItemEdit, kClassEdit, 170, 102, 145, 12, kUTitle, "")});
+    return t;
+}
+
+bool LastRegressionUsable() { return (LastRegression().flags & kResultLinear) != 0; }
+
+class UForecastDialogClass : public ForecastWizardBase {
+public:
+    UForecastDialogClass() : ForecastWizardBase(23, &UForecastTemplate(), kUSteps, kUShow) {}
+
+    void OnInit() override {
+        startSpinItem = kUStartSpin;
+        endSpinItem = kUEndSpin;
+        seriesItem = -1;
+        AddComboEntry(kEquation, "Last Regression");
+        equations_.assign(1, nullptr);
+        // EQUATION= takes a name: the equation variables of the workspace, by name (an
+        // equation of the numbered table has none unless a variable holds it).
+        std::vector<const SymbolEntry*> named;
+        const EHashTable& table = GlobalSymbols();
+        for (int slot = 0; slot < table.SlotCount(); ++slot)
+            for (const SymbolEntry* e = table.Slot(slot); e; e = e->next)
+                if (e->type == kTypeEquation && e->value && !e->system) named.push_back(e);
+        std::sort(named.begin(), named.end(),
+                  [](const SymbolEntry* a, const SymbolEntry* b) { return std::strcmp(a->name, b->name) < 0; });
+        for (const SymbolEntry* e : named) {
+            std::string name(e->name, strnlen(e->name, sizeof e->name));
+            AddComboEntry(kEquation, name.substr(0, name.find(' ')));
+            equations_.push_back(static_cast<EQUATION*>(e->value));
+        }
+        SetComboIndex(kEquation, 0);
+        FillComboBox(kUAction, "Dynamic (Out-of-Sample)\nStatic (In-Sample)\nRandom (Normal) Simulation\n"
+                               "Bootstrap Simulation");
+        SetComboIndex(kUAction, uRemembered.action);
+        FillComboBox(kUShow, "None\nTo Output\nTo Separate Window");
+        SetComboIndex(kUShow, uRemembered.show);
+        FillSeriesNames(kOutput);
+        FillSeriesNames(kErrorsTo);
+        FocusItem(kEquation);
+        UpdateControls();
+    }
+
+    EQUATION* ChosenEquation() const {
+        const int k = ComboIndex(kEquation);
+        return k > 0 && k < static_cast<int>(equations_.size()) ? equations_[static_cast<std::size_t>(k)] : nullptr;
+    }
+
+    // The estimation range of the chosen equation (its residuals' range), or of the last
+    // regression; false when there is none to use.
+    bool EstimationRange(std::int64_t& first, std::int64_t& last) const {
+        if (EQUATION* e = ChosenEquation()) {
+            const SERIES* own = e->ownSeries;
+            if (!own || !own->HasWritten() || own->writtenFirst <= 0) return false;
+            first = own->writtenFirst;
+            last = own->writtenLast;
+            return true;
+        }
+        if (ComboIndex(kEquation) != 0 || !LastRegressionUsable()) return false;
+        first = LastRegression().range.start;
+        last = LastRegression().range.end;
+        return first > 0;
+    }
+
+    bool IsForecast() const { return ComboIndex(kUAction) == kUDynamic || ComboIndex(kUAction) == kUStatic; }
+
+    void UpdateControls() {
+        const int a = ComboIndex(kUAction);
+        SetItemText(kOutputLabel, IsForecast() ? "Forecasts to" : "Simulations to");
+        if (a == kUDynamic) SetItemText(kErrorsLabel, "Std Errors to");
+        if (a == kUStatic) SetItemText(kErrorsLabel, "Forecast errors");
+        ShowItem(kErrorsLabel, IsForecast());
+        ShowItem(kErrorsTo, IsForecast());
+        ShowItem(12, a != kUDynamic);
+        ShowTitle();
+    }
+
+    int OnItemEvent(int item, int message, int code) override {
+        if (message == plat::kMsgNotify && (item == kUStartSpin || item == kUEndSpin)) {
+            std::int64_t first = kNoDate, last = kNoDate;
+            if (!EstimationRange(first, last))
+                SpinRangeField(item, code, kSpinOpenEnded);
+            else
+                SpinRangeField(item, code, ComboIndex(kUAction) == kUStatic ? kSpinSmplOrOther : kSpinAfterOther, first,
+                               last);
+        } else if (message == plat::kMsgNotify && item == kUStepsSpin) {
+            StepSteps(code);
+        }
+        UpdateControls();
+        return 1;
+    }
+
+    int Validate() override {
+        if (!CheckRangeFields(kUStartSpin, kUEndSpin)) return 0;
+        if (!CheckSteps(false)) return 0;
+        if (ComboIndex(kUAction) == kUDynamic && !CheckEndOrSteps()) return 0;
+        if (!CheckNewName(kOutput, 0)) return 0;
+        if (IsForecast() && !CheckNewName(kErrorsTo, 0)) return 0;
+        if (!CheckWindowTitle()) return 0;
+        if (ComboIndex(kEquation) == 0 && !LastRegressionUsable()) {
+            Alert("No Preceding Regression or Last Regression\nIsn't in a Form Usable by UFORECAST");
+            FocusItem(kEquation);
+            return 0;
+        }
+        return 1;
+    }
+
+    void OnClose() override {
+        NewWizardArrays();
+        const int a = uRemembered.action = ComboIndex(kUAction);
+        uRemembered.show = ComboIndex(kUShow);
+        StringArray& options = *WizardOptions;
+        std::string output;
+        if (GetNameField(kOutput, output, 0) == 0 && !output.empty()) WizardParameters->Add(output.c_str());
+        AddRangeOptions();
+        if (ChosenEquation()) options.AddFormatted("EQUATION=%s", ItemText(kEquation, 16).c_str());
+        if (a == kUDynamic) AddNameOption(kErrorsTo, "STDERRS");
+        if (a == kUStatic) {
+            options.Add("STATIC");
+            AddNameOption(kErrorsTo, "ERRORS");
+        }
+        if (a == kURandom) options.Add("SIMULATE");
+        if (a == kUBootstrap) options.Add("BOOTSTRAP");
+        AddShowOptions(255);
+        BeginInsertion();
+        ComposeInstruction("UFORECAST", &options, WizardParameters.get());
+        EndInsertion();
+    }
+
+private:
+    std::vector<EQUATION*> equations_;
+};
+
+}  // namespace
+
+void RunVARForecastDialog() {
+    VARForecastDialogClass dialog;
+    dialog.RunModal();
+}
+
+void RunUForecastDialog() {
+    UForecastDialogClass dialog;
+    dialog.RunModal();
+}

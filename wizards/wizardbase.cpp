@@ -1,0 +1,444 @@
+#include "wizards/wizardbase.h"
+
+#include <QComboBox>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/datelabels.h"
+#include "core/entryrange.h"
+#include "core/equation.h"
+#include "core/errors.h"
+#include "core/lexical.h"
+#include "core/model.h"
+#include "core/series.h"
+#include "core/seriestable.h"
+#include "core/state.h"
+#include "core/uicallbacks.h"
+#include "core/workspace.h"
+#include "framework/fields.h"
+#include "language/compiler.h"
+#include "language/symbols.h"
+#include "platform/gui/dialogwindow.h"
+
+SERIES* LastWizardSeries = nullptr;
+SeriesWindowSelectionFn SeriesWindowSelection = nullptr;
+
+namespace {
+
+void Alert(const char* text) { UICallbacks().Alert(text); }
+
+// The workspace reset forgets the remembered series.
+void ForgetWizardSeries() { LastWizardSeries = nullptr; }
+const bool forgetRegistered = (RegisterWorkspaceReset(kResetSubsystems, ForgetWizardSeries), true);
+
+// The lines an expression's compile error prints, collected for one alert.
+std::string compileComplaint;
+void CollectCompileComplaint(const char* line) {
+    if (!compileComplaint.empty() && compileComplaint.back() != '\n') compileComplaint += '\n';
+    compileComplaint += line;
+}
+
+// The blanks AddPrefixedOption trims: space, tab, and the bytes 0xA0 and 0xFE.
+bool OptionBlank(unsigned char c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0xFE; }
+
+}  // namespace
+
+std::vector<SERIES*> SelectedSeriesOfWindow() {
+    return SeriesWindowSelection ? SeriesWindowSelection() : std::vector<SERIES*>{};
+}
+
+std::string WizardSeriesName(const SERIES* s) {
+    if (s->number == kSeriesConstant) return "CONSTANT";
+    char buffer[64];
+    return s->LabelText(buffer, sizeof buffer);
+}
+
+bool BlankText(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c == ' ' || c == '\t'; });
+}
+
+std::string FormattedNumber(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+int WizardDialogClass::ComboIndex(int item) const {
+    auto* combo = window ? qobject_cast<QComboBox*>(window->Control(const_cast<WizardDialogClass*>(this)->ItemToControlId(item))) : nullptr;
+    return combo ? combo->currentIndex() : -1;
+}
+
+void WizardDialogClass::SetComboIndex(int item, int index) {
+    if (auto* combo = window ? qobject_cast<QComboBox*>(window->Control(ItemToControlId(item))) : nullptr) {
+        combo->setCurrentIndex(index < combo->count() ? index : -1);
+        if (combo->isEditable() && index < 0) combo->setEditText(QString());
+    }
+}
+
+void WizardDialogClass::RefillComboBox(int item, const char* text) {
+    if (auto* combo = window ? qobject_cast<QComboBox*>(window->Control(ItemToControlId(item))) : nullptr) combo->clear();
+    FillComboBox(item, text);
+    SetComboIndex(item, -1);
+}
+
+void WizardDialogClass::FillSeriesNames(int item) {
+    for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) AddComboEntry(item, WizardSeriesName(s));
+    SetComboIndex(item, -1);
+}
+
+void WizardDialogClass::FillOptionalSeries(int item) {
+    AddComboEntry(item, "");
+    for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) AddComboEntry(item, WizardSeriesName(s));
+    SetComboIndex(item, 0);
+}
+
+int WizardDialogClass::FillSeriesList(int item) {
+    FillSeriesNames(item);
+    Entry count = 0;
+    while (NthUserSeries(count)) ++count;
+    // Positions are user-series positions both ways: a freed or hidden series earlier in
+    // the table moves no preselection.
+    Entry position = -1;
+    if (count == 1) {
+        position = 0;
+    } else {
+        const std::vector<SERIES*> selected = SelectedSeriesOfWindow();
+        if (!selected.empty()) position = UserSeriesIndex(selected.front());
+        else if (LastWizardSeries) position = UserSeriesIndex(LastWizardSeries);
+    }
+    SetComboIndex(item, static_cast<int>(position));
+    return position >= 0;
+}
+
+SERIES* WizardDialogClass::SelectedSeries(int item) const {
+    const int p = ComboIndex(item);
+    return p >= 0 ? NthUserSeries(p) : nullptr;
+}
+
+int WizardDialogClass::RequireSeries(int item) {
+    if (SelectedSeries(item)) return 1;
+    Alert("Please Select a Series");
+    FocusItem(item);
+    return 0;
+}
+
+void WizardDialogClass::AddSeriesParameter(int item, bool remember) {
+    SERIES* s = SelectedSeries(item);
+    if (!s) return;
+    WizardParameters->Add(WizardSeriesName(s).c_str());
+    if (remember) LastWizardSeries = s;
+}
+
+int WizardDialogClass::ReadStartField(int item, std::int64_t& entry) {
+    const std::string text = ItemText(item, 19);
+    entry = kNoDate;
+    if (BlankText(text)) return 0;
+    const auto complain = [&](const char* message) {
+        Alert(message);
+        if (window) window->SelectAllText(ItemToControlId(item));
+        FocusItem(item);
+        return -1;
+    };
+    const CalendarInfo& calendar = TheWorkspace().calendar;
+    const std::size_t slashes = text.find("//");
+    if (slashes != std::string::npos) {
+        // Two words joined by "//": individual//date on a panel, date//position on a
+        // several-a-day calendar; the number word must be a whole number.
+        if (calendar.panelKind != kPanelIndividuals && calendar.panelKind != kPanelPerDay) return complain("Illegal Date");
+        const std::string number = calendar.panelKind == kPanelIndividuals ? text.substr(0, slashes) : text.substr(slashes + 2);
+        if (number.empty() || !std::all_of(number.begin(), number.end(), [](unsigned char c) { return lexical::IsDigit(c); }))
+            return complain("Illegal Date");
+    }
+    // A separator with nothing after it, a trailing blank included, is no date.
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    std::int64_t e = 0;
+    if (!std::isalnum(last) || !DateTextEntry(text.c_str(), calendar, e)) return complain("Illegal Date");
+    if (e < 1) return complain("Date Too Small");
+    entry = e;
+    return 0;
+}
+
+int WizardDialogClass::CheckRangeFields(int startSpin, int endSpin) {
+    const CalendarInfo& calendar = TheWorkspace().calendar;
+    std::int64_t start = kNoDate, end = kNoDate;
+    if (ReadStartField(startSpin - 1, start) < 0) return 0;
+    if (GetDateField(endSpin - 1, calendar, start, kNoDate, &end, 0) < 0) return 0;
+    if (end == kNoDate && BlankText(ItemText(endSpin - 1, 19)) && TheWorkspace().defaultLength.load() == kNotGiven) {
+        Alert("You need to include an entry range.\nNo previous instruction has set one");
+        if (window) window->SelectAllText(ItemToControlId(endSpin - 1));
+        FocusItem(endSpin - 1);
+        return 0;
+    }
+    return 1;
+}
+
+void WizardDialogClass::ReadRangeParameters() {
+    const CalendarInfo& calendar = TheWorkspace().calendar;
+    std::int64_t start = kNoDate, end = kNoDate;
+    if (!BlankText(ItemText(startSpinItem - 1, 19)) && !DateTextEntry(ItemText(startSpinItem - 1, 19).c_str(), calendar, start))
+        start = kNoDate;
+    if (GetDateField(endSpinItem - 1, calendar, kNoDate, kNoDate, &end, 0) != 0) end = kNoDate;
+    AddRangeParameters(start, end);
+}
+
+void WizardDialogClass::AddRangeParameters(std::int64_t start, std::int64_t end) {
+    if (start == kNoDate && end == kNoDate) {
+        WizardParameters->Add("/");
+        return;
+    }
+    char buffer[256];
+    for (const std::int64_t e : {start, end})
+        WizardParameters->Add(e == kNoDate ? "*" : FormatEntryDate(e, TheWorkspace().calendar, buffer, 1));
+}
+
+void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int64_t& last, bool isStart,
+                                         std::int64_t& startEntry, std::int64_t otherFirst, std::int64_t otherLast) const {
+    first = last = startEntry = kNoDate;
+    const Workspace& w = TheWorkspace();
+    const bool smpl = w.sampleInForce.load() != 0;
+    const auto defaultRange = [&] {
+        Entry a = kNotGiven, b = kNotGiven;
+        ApplyRangeDefaultsPair(a, b);
+        first = a;
+        last = b;
+    };
+    switch (kind) {
+        case kSpinSeriesRange:
+            if (seriesItem > 0) {
+                if (SERIES* s = SelectedSeries(seriesItem)) {
+                    Entry a = kNotGiven, b = kNotGiven;
+                    SeriesDefinedRange(s, a, b);
+                    // A series without data falls back on the default range.
+                    if (a != kNotGiven && b != kNotGiven && a <= b) {
+                        first = a;
+                        last = b;
+                    } else {
+                        defaultRange();
+                    }
+                } else if (smpl) {
+                    first = w.sample.start;
+                    last = w.sample.end;
+                } else {
+                    defaultRange();
+                }
+            } else {
+                defaultRange();
+            }
+            break;
+        case kSpinOpenEnded:
+            defaultRange();
+            if (first == kNoDate) first = 1;
+            if (last == kNoDate) last = 1;
+            startEntry = isStart ? first : last;
+            last = kNoDate;
+            break;
+        case kSpinAfterOther:
+            if (smpl) {
+                startEntry = isStart ? w.sample.start : w.sample.end;
+                first = 1;
+            } else if (otherLast != kNoDate) {
+                startEntry = otherLast + 1;
+                first = 1;
+            } else {
+                defaultRange();
+            }
+            break;
+        case kSpinSmplOrOther:
+            if (smpl) {
+                first = w.sample.start;
+                last = w.sample.end;
+            } else if (otherLast != kNoDate) {
+                first = otherFirst;
+                last = otherLast;
+            } else {
+                defaultRange();
+            }
+            break;
+        default: defaultRange(); break;
+    }
+    if (first == kNoDate && last != kNoDate) {
+        // A copied range without its start is completed as the default range is.
+        Entry a = kNotGiven, b = last;
+        ApplyRangeDefaultsPair(a, b);
+        first = a;
+    }
+    if (startEntry == kNoDate) startEntry = isStart || last == kNoDate ? (first == kNoDate ? 1 : first) : last;
+    if (first == kNoDate) first = 1;
+}
+
+void WizardDialogClass::SpinRangeField(int spinItem, int step, int kind, std::int64_t otherFirst, std::int64_t otherLast) {
+    std::int64_t first = kNoDate, last = kNoDate, from = kNoDate;
+    DefaultSpinRange(kind, first, last, spinItem == startSpinItem, from, otherFirst, otherLast);
+    CheckDateField(spinItem - 1, step, TheWorkspace().calendar, first, last, from);
+}
+
+int WizardDialogClass::CheckNewNameOfType(int item, TypeCode type, int required) {
+    std::string name;
+    const int got = GetNameField(item, name, required);
+    if (got < 0) return 0;
+    if (got == 1 || name.empty()) return 1;
+    const SymbolEntry* e = LookupSymbol(name.c_str());
+    if (!e || !e->value || e->type == type) return 1;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s is already in use as a %s", name.c_str(), SymbolKindText(*e).c_str());
+    Alert(text);
+    if (window) window->SelectAllText(ItemToControlId(item));
+    FocusItem(item);
+    return 0;
+}
+
+int WizardDialogClass::CheckCompiledField(int item, TypeCode type, std::size_t limit) {
+    const std::string text = ItemText(item, limit);
+    struct Check {
+        const char* text;
+        TypeCode type;
+        bool compiled;
+    } check{text.c_str(), type, false};
+    compileComplaint.clear();
+    const bool ran = RunInDialogErrorMode(
+        [](void* context) {
+            auto& c = *static_cast<Check*>(context);
+            CompileResult r;
+            c.compiled = CompileExpressionText(c.type, c.text, &r) && r.code;
+        },
+        &check, CollectCompileComplaint);
+    if (ran && check.compiled) return 1;
+    Alert(compileComplaint.empty() ? "Syntax error" : compileComplaint.c_str());
+    compileComplaint.clear();
+    FocusItem(item);
+    return 0;
+}
+
+int WizardDialogClass::CheckExpressionField(int item) {
+    if (BlankText(ItemText(item, 255))) return 1;
+    return CheckCompiledField(item, kTypeReal, 255);
+}
+
+int WizardDialogClass::CheckRequiredExpression(int item, TypeCode type) {
+    if (BlankText(ItemText(item, 500))) {
+        Alert("This field must not be empty");
+        FocusItem(item);
+        return 0;
+    }
+    return CheckCompiledField(item, type, 500);
+}
+
+int WizardDialogClass::AddQuotedOption(int item, const char* name) {
+    const std::string text = ItemText(item, 255);
+    if (BlankText(text)) return 0;
+    // A text with a double quote goes between single quotes, any apostrophe in it doubled
+    // as the command language reads it.
+    if (text.find('"') == std::string::npos) {
+        WizardOptions->AddFormatted("%s=\"%s\"", name, text.c_str());
+        return 1;
+    }
+    std::string quoted;
+    for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    WizardOptions->AddFormatted("%s='%s'", name, quoted.c_str());
+    return 1;
+}
+
+int WizardDialogClass::AddPrefixedOption(const std::string& value, const char* prefix) {
+    std::size_t a = 0, b = value.size();
+    while (a < b && OptionBlank(static_cast<unsigned char>(value[a]))) ++a;
+    while (b > a && OptionBlank(static_cast<unsigned char>(value[b - 1]))) --b;
+    if (a == b) return 0;
+    std::string option = std::string(prefix ? prefix : "") + value.substr(a, b - a);
+    if (option.size() > 255) option.resize(255);
+    WizardOptions->Add(option.c_str());
+    return 1;
+}
+
+std::vector<std::pair<std::size_t, std::string>> SplitText(const std::string& text, const char* separators) {
+    std::vector<std::pair<std::size_t, std::string>> pieces;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t from = text.find_first_not_of(separators, i);
+        if (from == std::string::npos) break;
+        i = std::min(text.find_first_of(separators, from), text.size());
+        pieces.emplace_back(from, text.substr(from, i - from));
+    }
+    return pieces;
+}
+
+int WizardDialogClass::ReadNumberListField(std::vector<double>& values, int item) {
+    values.clear();
+    for (const auto& [from, piece] : SplitText(ItemText(item, 5000), " \t,;\n\r")) {
+        double x = 0;
+        if (ParseNumberText(piece.c_str(), &x, kNoBound, kNoBound, 1) != 0) {
+            if (window) window->SetTextSelection(ItemToControlId(item), static_cast<int>(from), 0);
+            Alert("Ill-Formatted Number. Note: you can't use expressions here");
+            FocusItem(item);
+            return 0;
+        }
+        values.push_back(x);
+    }
+    return 1;
+}
+
+std::string WizardDialogClass::JoinTexts(const StringArray& texts) {
+    std::string out;
+    for (std::size_t k = 0; k < texts.Count(); ++k) {
+        out += texts.At(k);
+        out += ' ';
+    }
+    return out;
+}
+
+SERIES* LookupSeriesName(const char* name) {
+    if (name && std::strcmp(name, "CONSTANT") == 0) return SeriesByNumber(kSeriesConstant);
+    const SymbolEntry* e = name && *name ? LookupSymbol(name) : nullptr;
+    char text[160];
+    if (!e || !e->value) {
+        std::snprintf(text, sizeof text, "Identifier %s Isn't Recognizable", name ? name : "");
+        Alert(text);
+        return nullptr;
+    }
+    if (e->type == kTypeSeriesReal) return static_cast<SERIES*>(e->value);
+    std::snprintf(text, sizeof text, "%s is a(n) %s, not a SERIES", name, SymbolKindText(*e).c_str());
+    Alert(text);
+    return nullptr;
+}
+
+EQUATION* NthEquation(std::int64_t n) {
+    if (n < 1 || n > EquationTableSize()) return nullptr;
+    return EquationByNumber(n);
+}
+
+MODEL* NthModel(std::int64_t n, std::string* name) {
+    if (n < 0) return nullptr;
+    std::vector<const SymbolEntry*> models;
+    const EHashTable& table = GlobalSymbols();
+    for (int slot = 0; slot < table.SlotCount(); ++slot)
+        for (const SymbolEntry* e = table.Slot(slot); e; e = e->next)
+            if (e->type == kTypeModel && e->value && !e->system) models.push_back(e);
+    if (n >= static_cast<std::int64_t>(models.size())) return nullptr;
+    std::sort(models.begin(), models.end(), [](const SymbolEntry* a, const SymbolEntry* b) { return std::strcmp(a->name, b->name) < 0; });
+    const SymbolEntry* e = models[static_cast<std::size_t>(n)];
+    if (name) {
+        name->assign(e->name, strnlen(e->name, sizeof e->name));
+        name->erase(name->find_last_not_of(' ') + 1);
+    }
+    return static_cast<MODEL*>(e->value);
+}
+
+std::vector<plat::DialogItemTemplate> RangeTemplateItems(int x, int y, int labelItem) {
+    constexpr std::uint32_t kUpDown = 0x50000030;
+    const int start = labelItem + 2;
+    return {NumberedDialogItem(kItemStatic, plat::kClassStatic, x, y, 140, 8, labelItem, "Sample Start and End"),
+            NumberedDialogItem(kItemStatic, plat::kClassStatic, x, y + 9, 140, 8, labelItem + 1,
+                               "(Leave Blank for Full Range)"),
+            NumberedDialogItem(kItemEdit, plat::kClassEdit, x, y + 20, 55, 12, start, ""),
+            DialogClassItem(kUpDown, "msctls_updown32", x + 56, y + 20, 9, 12, ItemControlId(start + 1)),
+            NumberedDialogItem(kItemEdit, plat::kClassEdit, x + 70, y + 20, 55, 12, start + 2, ""),
+            DialogClassItem(kUpDown, "msctls_updown32", x + 126, y + 20, 9, 12, ItemControlId(start + 3))};
+}
+
+std::vector<plat::DialogItemTemplate> JoinTemplateItems(
+    std::initializer_list<std::vector<plat::DialogItemTemplate>> parts) {
+    std::vector<plat::DialogItemTemplate> items;
+    for (const auto& part : parts) items.insert(items.end(), part.begin(), part.end());
+    return items;
+}
