@@ -99,10 +99,18 @@ int DataDIF::OpenFile() {
     row_ = -1;
     column_ = 0;
     atStart_ = true;
+    ended_ = false;
     return 1;
 }
 
+void DataDIF::RaiseCutShort() {
+    // The data end with the EOD record: a file that stops before it was cut short.
+    unit_->CloseQuietly();
+    RaiseErrorHere(Msg::FileDamaged, "DIF", "the data end before their EOD record");
+}
+
 int DataDIF::ReadNextCell() {
+    if (ended_) return kCellEndOfFile;
     std::string a, b;
     // Each pass holds a record's first line in a and b, then reads its string line.
     bool pending = atStart_;  // the string line of the header's -1,0 record
@@ -110,18 +118,24 @@ int DataDIF::ReadNextCell() {
     for (;;) {
         if (pending) {
             pending = false;
-            if (!NextLine()) return kCellEndOfFile;
+            if (!NextLine()) RaiseCutShort();
             const std::string word = Trimmed(line_);
-            if (word == "EOD") return kCellEndOfFile;
+            if (word == "EOD") {
+                ended_ = true;
+                return kCellEndOfFile;
+            }
             if (word == "BOT") {
                 ++row_;
                 column_ = 0;
             }
             continue;
         }
-        if (!NextLine()) return kCellEndOfFile;
+        if (!NextLine()) RaiseCutShort();
         SplitPair(line_, a, b);
-        if (Trimmed(line_) == "EOD") return kCellEndOfFile;
+        if (Trimmed(line_) == "EOD") {
+            ended_ = true;
+            return kCellEndOfFile;
+        }
         const long type = IntegerOf(a, -2);
         if (type == -1) {
             pending = true;
@@ -132,7 +146,7 @@ int DataDIF::ReadNextCell() {
             unit_->CloseQuietly();
             RaiseErrorHere(Msg::ExpectedFound, "-1 or 0 or 1", text.c_str());
         }
-        if (!NextLine()) return kCellEndOfFile;
+        if (!NextLine()) RaiseCutShort();
         if (type == 1) {
             // A string: the quoted line; a doubled quote inside stands for one.
             std::string s = Trimmed(line_);

@@ -20,12 +20,15 @@ private:
     // The next line (without its line end) into line_; false at the end of the file.
     bool NextLine();
     // The next cell into the cell-text buffer or currentNumber: its kind, or
-    // kCellEndOfFile at EOD or the end of the file.
+    // kCellEndOfFile at EOD.
     int ReadNextCell();
+    // Error 1820: the file ends before its EOD record.
+    [[noreturn]] void RaiseCutShort();
     TextDataUnit source_{CellTextBuffer()};
     std::string line_;
     std::int64_t row_ = -1, column_ = 0;
     bool atStart_ = false;
+    bool ended_ = false;  // the EOD record was read
 };
 
 class CopyDIF final : public ETableCopy {

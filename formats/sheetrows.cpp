@@ -154,6 +154,8 @@ bool SheetRowScanner::ReadTag(Tag& tag) {
             break;
         }
         if (!IsNameStart(*p)) return Fail();
+        // Each name is checked against those before it: their count is bounded.
+        if (count == kMostXmlAttributes) return Fail();
         if (count == tag.attributes.size()) tag.attributes.emplace_back();
         Attribute& a = tag.attributes[count];
         const char* attributeName = p;
@@ -308,11 +310,20 @@ bool SheetRowScanner::NextRow(bool& hasNumber, int& number) {
     // What is left of the row before: its cells are passed over.
     for (SheetCell rest; inRow_;)
         if (!NextCell(rest) && damaged_) return false;
+    if (!NextElementNamed("row", 3)) return false;
+    hasNumber = false;
+    for (const Attribute& a : tag_.attributes)
+        if (Named(a.name, "r", 1)) hasNumber = std::sscanf(a.value.c_str(), "%d", &number) == 1;
+    inRow_ = !tag_.closed;
+    return true;
+}
+
+bool SheetRowScanner::NextElementNamed(const char* name, std::size_t length) {
     for (;;) {
         switch (Peek()) {
         case Next::kEnd: return false;
         case Next::kText:
-            // Between rows the text is passed over as it stands.
+            // Between the elements looked for the text is passed over as it stands.
             while (p_ < end_ && *p_ != '<') ++p_;
             break;
         case Next::kEndTag:
@@ -322,15 +333,9 @@ bool SheetRowScanner::NextRow(bool& hasNumber, int& number) {
             break;
         case Next::kElement:
             if (!ReadTag(tag_)) return false;
-            if (!Named(tag_.name, "row", 3)) {
-                if (!tag_.closed && !SkipContent(tag_.name)) return false;
-                break;
-            }
-            hasNumber = false;
-            for (const Attribute& a : tag_.attributes)
-                if (Named(a.name, "r", 1)) hasNumber = std::sscanf(a.value.c_str(), "%d", &number) == 1;
-            inRow_ = !tag_.closed;
-            return true;
+            if (Named(tag_.name, name, length)) return true;
+            if (!tag_.closed && !SkipContent(tag_.name)) return false;
+            break;
         }
     }
 }
@@ -376,4 +381,10 @@ bool SheetRowScanner::NextCell(SheetCell& cell) {
         }
     }
     return false;
+}
+
+bool SheetRowScanner::NextString(std::string& text) {
+    if (damaged_ || !NextElementNamed("si", 2)) return false;
+    text.clear();
+    return tag_.closed || ReadInlineString(tag_.name, text);
 }

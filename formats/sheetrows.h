@@ -7,7 +7,8 @@
 // reads the workbook's other parts): entities decoded, leading and trailing blanks dropped
 // and inner runs of blanks made one; a value is the element's first child when that is
 // text, else empty. Damaged markup (an unclosed or mismatched element, a bad entity or
-// attribute, nesting deeper than kMostXmlNesting) stops the scanner, which then says so.
+// attribute, nesting deeper than kMostXmlNesting, a tag of more than kMostXmlAttributes
+// attributes) stops the scanner, which then says so.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -34,6 +35,10 @@ public:
     // The next c element of the row, passing over other elements; false at the row's end
     // or when the text is damaged.
     bool NextCell(SheetCell& cell);
+    // Over the content of a shared-string table instead: the text of its next si element
+    // (as an inline string's, in UTF-8), passing over anything else; false after the last
+    // or when the text is damaged.
+    bool NextString(std::string& text);
     bool Damaged() const { return damaged_; }
 
 private:
@@ -52,6 +57,9 @@ private:
     // content: the element or end tag that follows, or kEnd when the text ends first or is
     // damaged (the scanner then says so).
     Next NextMarkup();
+    // Passes over anything else up to the next element of the name, whose start tag is
+    // then in tag_; false at the end or when the text is damaged.
+    bool NextElementNamed(const char* name, std::size_t length);
     bool ReadTag(Tag& tag);
     bool ReadEndTag(const std::string& name);
     // The content of the element just opened, up to and including its end tag.

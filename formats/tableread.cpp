@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/dates.h"
@@ -241,6 +243,26 @@ void ETableRead::DetectDates() {
     VerbosePrintf("Spreadsheet file contains dates.\n");
 }
 
+void ETableRead::RefuseDateLineWithoutDates() {
+    // The first line named DATE holds the dates: when none of its cells is one, the file
+    // is not read undated with the dates as a series, the first cell is refused.
+    if (fileDates || !labels || organization == 2) return;
+    const std::int64_t top = std::max<std::int64_t>(topRow, 0);
+    const std::int64_t left = std::max<std::int64_t>(leftColumn, 0);
+    const CellGrid::Cell* corner = grid_.At(top, left);
+    if (!corner || corner->kind != kCellText || StrCmpNoCase(grid_.TextOf(*corner), "DATE") != 0) return;
+    const bool byRows = organization == 0;
+    const std::int64_t last = byRows ? (bottomRow < 0 ? rows - 1 : std::min(bottomRow, rows - 1))
+                                     : (rightColumn < 0 ? columns - 1 : std::min(rightColumn, columns - 1));
+    for (std::int64_t i = (byRows ? top : left) + 1; i <= last; ++i) {
+        const int kind = byRows ? GetCell(i, left) : GetCell(top, i);
+        if (kind == kCellNone || kind == kCellBlank) continue;
+        if (IsNumberCell(kind)) BufPrintf(CellTextBuffer(), kCellTextSize, "%g", currentNumber);
+        CloseFile();
+        RaiseErrorHere(Msg::NotDateAtLine, CellTextBuffer(), static_cast<long>(i + 1));
+    }
+}
+
 void ETableRead::RepairLabelRow() {
     if (!(optionSet & 0x40) || !fileDates || organization != 0 || !labels) return;
     const std::int64_t top = std::max<std::int64_t>(topRow, 0);
@@ -272,6 +294,7 @@ void ETableRead::ReadInto(EDataTarget& t) {
     }
     if (!datesDetected) {
         DetectDates();
+        RefuseDateLineWithoutDates();
         if (!t.ConfirmDates()) {
             CloseFile();
             return;
@@ -345,6 +368,14 @@ void ETableRead::ReadInto(EDataTarget& t) {
     // it is passed over without a word. A line of values without a name is named in a
     // warning by the target.
     std::vector<bool> holdsValues;
+    // The names taken so far (in upper case), and the last column the label row names: a
+    // column of values past it comes from lines with more fields than the first.
+    std::set<std::string> named;
+    std::int64_t lastNamed = -1;
+    if (labels && org == 0)
+        for (std::int64_t c = left; c <= right; ++c)
+            if (const CellGrid::Cell* cell = grid_.At(top, c); cell && cell->kind != kCellBlank) lastNamed = c;
+    bool extraFieldsTold = false;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         ValueAccumulator& acc = accs[k];
         acc.Clear();
@@ -364,7 +395,27 @@ void ETableRead::ReadInto(EDataTarget& t) {
         if (!name[0] && org != 2) {
             if (holdsValues.empty()) holdsValues = grid_.LinesHoldingValues(org == 0);
             const auto at = static_cast<std::size_t>(lines[k].index);
-            if (at >= holdsValues.size() || !holdsValues[at]) {
+            const bool values = at < holdsValues.size() && holdsValues[at];
+            if (values && labels && org == 0 && lines[k].index > lastNamed && !extraFieldsTold) {
+                // Said once, at the first line that has such a field.
+                extraFieldsTold = true;
+                for (std::int64_t r = firstObs; r <= lastObs; ++r)
+                    if (grid_.At(r, lines[k].index)) {
+                        ReportWarning(Msg::LineHasMoreFieldsThanFirst, static_cast<long>(r + 1));
+                        break;
+                    }
+            }
+            if (!values || (labels && org == 0 && lines[k].index > lastNamed)) {
+                acc.skip = true;
+                acc.Clear();
+                continue;
+            }
+        }
+        if (labels && name[0]) {
+            std::string upper = name;
+            for (char& ch : upper) ch = lexical::UpperChar(ch);
+            if (!named.insert(upper).second) {
+                ReportWarning(Msg::SeriesNamesTwoLinesOfFile, name);
                 acc.skip = true;
                 acc.Clear();
                 continue;

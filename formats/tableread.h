@@ -63,6 +63,8 @@ public:
     bool numberReady = false;
 
 protected:
+    // Error 1813 for a file whose first line is named DATE when none of its cells is a date.
+    void RefuseDateLineWithoutDates();
     void RepairLabelRow();
     CellGrid grid_;
     // The reading window of the sequential reads.

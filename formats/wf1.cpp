@@ -81,14 +81,14 @@ bool DataWF1::NextSeries() {
         --entriesLeft_;
         const std::size_t at = directory_;
         directory_ += kEntryBytes;
-        if (at > bytes_.size() || kEntryBytes > bytes_.size() - at) {
-            entriesLeft_ = 0;
-            return false;
-        }
+        // A directory or a series that runs past the end of the file: the file was cut.
+        if (at > bytes_.size() || kEntryBytes > bytes_.size() - at)
+            RaiseErrorHere(Msg::FileDamaged, kFormat, "its directory runs past the end of the file");
         const unsigned char* e = &bytes_[at];
         if (static_cast<int>(U16(e + 64)) != kSeriesObject) continue;
         const std::size_t header = U32(e + 16);
-        if (header > bytes_.size() || kSeriesHeaderBytes > bytes_.size() - header) continue;
+        if (header > bytes_.size() || kSeriesHeaderBytes > bytes_.size() - header)
+            RaiseErrorHere(Msg::FileDamaged, kFormat, "a series runs past the end of the file");
         const unsigned char* d = &bytes_[header];
         char name[33];
         std::memcpy(name, e + 24, 32);
@@ -101,7 +101,7 @@ bool DataWF1::NextSeries() {
         if (firstRow_ < 1) firstRow_ = 1;
         if (lastRow_ > observations_) lastRow_ = observations_;
         const std::int64_t room = static_cast<std::int64_t>((bytes_.size() - values_) / 8);
-        if (lastRow_ - firstRow_ + 1 > room) lastRow_ = firstRow_ + room - 1;
+        if (lastRow_ - firstRow_ + 1 > room) RaiseErrorHere(Msg::FileDamaged, kFormat, "a series runs past the end of the file");
         // Series do not share their headers and values: a directory whose series would
         // take more bytes than the file has is damaged (it could repeat one block of
         // values without end).

@@ -279,9 +279,9 @@ int DataBIFF::OpenFile() {
     } else {
         sheets_.push_back(SheetEntry());
     }
-    int chosen = FindSelectedSheet(sheets_, !sheetName.empty(), sheetName);
-    // Workbooks of one sheet without names (bare worksheets, version 4) ignore SHEET.
-    if (chosen < 0 && sheets_.size() == 1 && sheets_[0].name.empty()) chosen = 0;
+    // A sheet that SHEET names must be there: a bare worksheet, or a version-4 workbook,
+    // has no sheet of a name, and any name given is one it cannot find.
+    const int chosen = FindSelectedSheet(sheets_, !sheetName.empty(), sheetName);
     if (chosen < 0) {
         if (sheets_.empty()) RaiseNotSpreadsheet(kFormat);
         RaiseNoWorksheet(sheetName);

@@ -3,6 +3,8 @@
 #include <unzip.h>
 #include <tinyxml.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,18 @@ constexpr const char* kFormat = "XLSX";
 // No part of a workbook this reader takes may unpack to more than this: a package that
 // claims more is refused before anything is allocated.
 constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
+// Deflate packs at most about 1032 bytes into one: a part that claims to unpack to more
+// than this many times the bytes it takes in the package (or that claims more packed bytes
+// than the package has) is damaged, and is refused before its size is allocated.
+constexpr std::uint64_t kMostInflation = 1032;
+// The parts read as document trees (the workbook, its relationships, the styles, and the
+// worksheet without its rows) may hold this many nodes and this many more for each byte of
+// the package, and never more than kMostTreeNodes: such a part packs to a byte or more a
+// node, while a few kilobytes of packed empty elements would unpack to millions of nodes
+// of a few hundred bytes each. The tree stays in proportion to the file.
+constexpr std::uint64_t kTreeNodesFloor = 1u << 17;
+constexpr std::uint64_t kTreeNodesPerFileByte = 4;
+constexpr std::uint64_t kMostTreeNodes = 1u << 20;
 constexpr std::int64_t kMaxRow = 1048576;
 constexpr std::int64_t kMaxColumn = 16384;
 // Zero bytes after a part's text. The parser steps over a UTF-8 character by the length
@@ -70,10 +84,6 @@ std::string StringItemUtf8(const TiXmlElement* si) {
     return out;
 }
 
-std::string StringItemText(const TiXmlElement* si) {
-    return Utf8ToCp1252(StringItemUtf8(si));
-}
-
 // A cell element of a document as the row scanner gives its cells.
 void CellOfElement(const TiXmlElement* c, SheetCell& cell) {
     const char* r = c->Attribute("r");
@@ -101,7 +111,11 @@ bool SameNoCase(const char* a, const char* b) {
 
 struct DataXLSX::Content {
     unzFile zip = nullptr;
-    std::vector<std::string> strings;
+    std::uint64_t fileBytes = 0;  // the package's size on disk
+    // The shared strings one after another, each ended by a NUL, and where each starts: a
+    // table of millions of short strings takes little more than its text.
+    std::string stringText;
+    std::vector<std::size_t> stringStarts;
     std::map<long, DateKind> formatKinds{{14, DateKind::kDay}, {15, DateKind::kDay}, {16, DateKind::kDay},
                                          {17, DateKind::kMonth}, {22, DateKind::kDay}};
     std::vector<DateKind> xfKinds;
@@ -143,7 +157,9 @@ struct DataXLSX::Content {
         unz_file_info info;
         if (unzGetCurrentFileInfo(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
         if (info.uncompressed_size == 0) return false;
-        if (info.uncompressed_size > kMaxPartBytes) RaiseDamagedSpreadsheet(kFormat, name);
+        if (info.uncompressed_size > kMaxPartBytes || info.compressed_size > fileBytes ||
+            info.uncompressed_size > kMostInflation * info.compressed_size + 1024)
+            RaiseDamagedSpreadsheet(kFormat, name);
         if (unzOpenCurrentFile(zip) != UNZ_OK) RaiseDamagedSpreadsheet(kFormat, name);
         bytes.reserve(info.uncompressed_size + kParsePadding);
         bytes.assign(info.uncompressed_size, '\0');
@@ -169,10 +185,13 @@ struct DataXLSX::Content {
         return ParseText(doc, bytes, name);
     }
 
-    // A part that nests its elements too deep is damaged: refused before it is parsed,
-    // whose time would grow with the square of its depth.
-    static bool ParseText(TiXmlDocument& doc, const std::string& bytes, const char* name) {
-        if (!XmlNestingWithinBounds(bytes.data(), bytes.size())) RaiseDamagedSpreadsheet(kFormat, name);
+    // A part that nests its elements too deep, whose tree would outgrow the package, or
+    // with an element of too many attributes is damaged: refused before it is parsed (the
+    // parse's time would grow with the square of the depth or of the attributes).
+    bool ParseText(TiXmlDocument& doc, const std::string& bytes, const char* name) const {
+        const std::uint64_t nodes = std::min(kMostTreeNodes, kTreeNodesFloor + kTreeNodesPerFileByte * fileBytes);
+        if (!XmlTreeWithinBounds(bytes.data(), bytes.size(), static_cast<std::size_t>(nodes)))
+            RaiseDamagedSpreadsheet(kFormat, name);
         doc.Clear();
         doc.SetTabSize(0);  // no line and column kept for every node
         doc.Parse(bytes.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -193,14 +212,9 @@ struct DataXLSX::Content {
         return Locate(name, exact) && Parse(doc, name);
     }
 
-    void ReadSharedStrings() {
-        TiXmlDocument doc;
-        if (!LoadPart(doc, "xl/sharedStrings.xml")) return;
-        const TiXmlElement* sst = doc.RootElement();
-        if (!sst || std::strcmp(sst->Value(), "sst") != 0) return;
-        for (const TiXmlElement* si = sst->FirstChildElement("si"); si; si = si->NextSiblingElement("si"))
-            strings.push_back(StringItemText(si));
-    }
+    // The table is read by the row scanner, without a document: it may hold millions of
+    // strings, and a tree of them would take many times the text.
+    void ReadSharedStrings();
 
     void ReadStyles() {
         TiXmlDocument doc;
@@ -244,10 +258,9 @@ struct DataXLSX::Content {
 
 namespace {
 
-// The place of the first start tag <sheetData in the text, and the place just after that
-// tag; npos when there is none or when it closes itself.
-std::size_t RowsStart(const std::string& text, std::size_t& after) {
-    const char* const tag = "<sheetData";
+// The place of the first start tag of the element (tag: "<" and its name) in the text, and
+// the place just after that tag; npos when there is none or when it closes itself.
+std::size_t ContentStart(const std::string& text, const char* tag, std::size_t& after) {
     for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
         std::size_t p = at + std::strlen(tag);
         if (p < text.size() && (text[p] == '\0' || std::strchr(">/ \t\r\n", text[p]) == nullptr)) continue;
@@ -273,6 +286,23 @@ constexpr const char* kRowsMark = "vosk-rows-taken-out";
 
 }  // namespace
 
+void DataXLSX::Content::ReadSharedStrings() {
+    const char* const name = "xl/sharedStrings.xml";
+    std::string text;
+    if (!Locate(name, true) || !Read(text, name)) return;
+    std::size_t first = 0;
+    if (ContentStart(text, "<sst", first) == std::string::npos) return;
+    const std::size_t close = text.rfind("</sst");
+    if (close == std::string::npos || close < first) RaiseDamagedSpreadsheet(kFormat, name);
+    SheetRowScanner table(text.data() + first, text.data() + close);
+    for (std::string item; table.NextString(item);) {
+        stringStarts.push_back(stringText.size());
+        stringText += Utf8ToCp1252(item);
+        stringText += '\0';
+    }
+    if (table.Damaged()) RaiseDamagedSpreadsheet(kFormat, name);
+}
+
 bool DataXLSX::Content::ParseSheet(const char* name) {
     row = cell = nullptr;
     inRow = false;
@@ -280,7 +310,7 @@ bool DataXLSX::Content::ParseSheet(const char* name) {
     sheetPart = name;
     if (!Read(rowsText, name)) return false;
     std::size_t first = 0;
-    const std::size_t open = RowsStart(rowsText, first);
+    const std::size_t open = ContentStart(rowsText, "<sheetData", first);
     const std::size_t close = open == std::string::npos ? open : rowsText.rfind("</sheetData");
     if (close != std::string::npos && close >= first) {
         // The document without its rows, a mark in their place: the sheet's own sheetData
@@ -345,6 +375,9 @@ int DataXLSX::OpenFile() {
     Content& c = *content_;
     c.zip = unzOpen(unit_->FileName());
     if (!c.zip) RaiseNotSpreadsheet(kFormat);
+    struct stat status;
+    if (::stat(unit_->FileName(), &status) != 0) RaiseNotSpreadsheet(kFormat);
+    c.fileBytes = static_cast<std::uint64_t>(status.st_size);
     c.ReadSharedStrings();
     c.ReadStyles();
     TiXmlDocument book;
@@ -458,9 +491,9 @@ int DataXLSX::NextItem(std::int64_t& row, std::int64_t& column) {
     if (cell.hasType && cell.type.size() == 1 && cell.type[0] == 's') {
         char* end = nullptr;
         const long index = std::strtol(text.c_str(), &end, 10);
-        if (end == text.c_str() || *end || index < 0 || static_cast<std::size_t>(index) >= c.strings.size())
+        if (end == text.c_str() || *end || index < 0 || static_cast<std::size_t>(index) >= c.stringStarts.size())
             RaiseDamagedSpreadsheet(kFormat, "a shared-string index is out of range");
-        SetCellText(c.strings[static_cast<std::size_t>(index)].c_str());
+        SetCellText(c.stringText.data() + c.stringStarts[static_cast<std::size_t>(index)]);
         return ClassifyText();
     }
     int style = -1;

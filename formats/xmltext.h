@@ -14,6 +14,16 @@ inline constexpr int kMostXmlNesting = 256;
 // values. Other damage is left to the parser.
 bool XmlNestingWithinBounds(const char* text, std::size_t length);
 
+// No element of a workbook part has this many attributes. A parser that checks each new
+// attribute against those before it takes time in the square of their count.
+inline constexpr std::size_t kMostXmlAttributes = 256;
+
+// Whether an XML text may be parsed into a document tree: its nesting within
+// kMostXmlNesting, no start tag with more than kMostXmlAttributes attributes, and at most
+// mostNodes nodes (start tags, attributes, comments, CDATA sections, declarations), which
+// bounds the tree's memory (a few hundred bytes a node). The same linear scan.
+bool XmlTreeWithinBounds(const char* text, std::size_t length, std::size_t mostNodes);
+
 // Whether the text at p (before end) starts with prefix.
 inline bool XmlStartsWith(const char* p, const char* end, const char* prefix) {
     const std::size_t n = std::strlen(prefix);

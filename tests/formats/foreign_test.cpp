@@ -141,6 +141,24 @@ TEST_F(ForeignTest, WorkfileSeriesAndCalendar) {
     EXPECT_EQ(Raised([&] { Data(Fixture("wf1/shared.wf1"), Read("WF1", 1, 3)); }), 1820);
 }
 
+// A workfile cut anywhere lacks part of its directory or of a series' values: damaged
+// (1820), not a file without the series.
+TEST_F(ForeignTest, WorkfilesCutShortAreDamaged) {
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    const std::string path = TempPath("cut.wf1");
+    for (const char* file : {"wf1/quarterly.wf1", "wf1/undated.wf1"}) {
+        const std::string good = FileText(Fixture(file));
+        for (const std::size_t length : {good.size() / 2, good.size() - 1}) {
+            SCOPED_TRACE(std::string(file) + " cut to " + std::to_string(length));
+            WriteFile(path, good.substr(0, length));
+            ResetSeriesTable();
+            EXPECT_EQ(Raised([&] { Data(path, Read("WF1", 1, 7)); }), 1820);
+            EXPECT_EQ(Raised([&] { Data(path, Read("WF1", 1, 7, {MakeSeries("X", 1, {0})})); }), 1820);
+        }
+    }
+    std::remove(path.c_str());
+}
+
 // --- MATLAB ---
 
 TEST_F(ForeignTest, MatFilesGiveOneSeriesAMatrixWithoutSheet) {

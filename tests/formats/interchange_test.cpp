@@ -83,6 +83,28 @@ TEST_F(InterchangeTest, DifWrittenByASpreadsheetReadsWithItsDates) {
     ExpectValues(Values("CPI", 1, 5), {50.25, NA, 51.75, 52.5, -53});
 }
 
+// A DIF file whose data stop before their EOD record was cut short: damaged (1820), not a
+// shorter table, wherever the cut falls.
+TEST_F(InterchangeTest, DifCutShortIsDamaged) {
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    const std::string good = FileText(Fixture("dif/lo_quarterly.dif"));
+    const std::string tail = "-1,0\nEOD\n";
+    ASSERT_EQ(good.substr(good.size() - tail.size()), tail);
+    const std::string path = TempPath("cut.dif");
+    for (const std::size_t length : {good.size() / 2, good.size() - tail.size(), good.size() - 4}) {
+        SCOPED_TRACE("cut to " + std::to_string(length));
+        WriteFile(path, good.substr(0, length));
+        ResetSeriesTable();
+        EXPECT_EQ(Raised([&] { Data(path, ColumnsOf("DIF", 1, 5)); }), 1820);
+        EXPECT_EQ(Series("GDP"), nullptr);
+    }
+    // Cut after EOD, only its line end lost: all there.
+    WriteFile(path, good.substr(0, good.size() - 1));
+    Data(path, ColumnsOf("DIF", 1, 5));
+    ExpectValues(Values("CPI", 1, 5), {50.25, NA, 51.75, 52.5, -53});
+    std::remove(path.c_str());
+}
+
 TEST_F(InterchangeTest, DifWrittenHereDeclaresItsShapeAndReadsBack) {
     SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
     SERIES* x = MakeSeries("X", 1, {1.5, NA, 3.25, 1e-10});

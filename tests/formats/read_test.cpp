@@ -261,7 +261,7 @@ TEST_F(ReadTest, RaggedTablesReadWithoutShifting) {
     ExpectValues(Values("B", 1, 4), {2, 5, 8, 11});
     ExpectValues(Values("C", 1, 4), {3, NA, 9, 12});
     // The cell without a label is not read into any series, and the user is told.
-    EXPECT_NE(captured.find("1855"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("1859"), std::string::npos) << captured;
 
     // Series in rows: an empty line is no series and passes quietly; values without a
     // name are told once.
@@ -275,6 +275,41 @@ TEST_F(ReadTest, RaggedTablesReadWithoutShifting) {
     ExpectValues(Values("B", 1, 2), {3, 4});
     EXPECT_EQ(captured.find("1855"), captured.rfind("1855")) << captured;
     EXPECT_NE(captured.find("1855"), std::string::npos) << captured;
+}
+
+// Faults of a delimited file that would otherwise pass unsaid, with and without a list of
+// series: a date line of words, a line with more fields than the first has names, a name
+// given to two columns (the first is read).
+TEST_F(ReadTest, FaultsOfTheFileAreToldWhateverIsAskedFor) {
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    const struct {
+        const char* what;
+        const char* text;
+        int code;
+        const char* told;
+    } cases[] = {
+        {"words for dates", "DATE,X,Y\nJan,1,2\nFeb,3,4\n", 1813, "Jan at line 2 is not a date"},
+        {"more fields than names", "DATE,X\n1990:1,1,9\n1990:2,2\n",
+         0, "1859. Line 2 has more fields than the first line has names"},
+        {"one name twice", "DATE,X,x\n1990:1,1,9\n1990:2,2,8\n", 0, "1860. Series x names two lines of the file"},
+    };
+    const std::string path = TempPath("faults.csv");
+    for (const auto& c : cases)
+        for (const bool list : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (list ? " with a list" : ""));
+            WriteFile(path, c.text);
+            ResetSeriesTable();
+            DataRequest q = Range(Columns(), 1, 2);
+            if (list) {
+                q.listGiven = true;
+                q.series = {MakeSeries("X", 1, {0})};
+            }
+            captured.clear();
+            EXPECT_EQ(Raised([&] { Data(path, q); }), c.code);
+            EXPECT_NE(captured.find(c.told), std::string::npos) << captured;
+            if (c.code == 0) ExpectValues(Values("X", 1, 2), {1, 2});
+        }
+    std::remove(path.c_str());
 }
 
 TEST_F(ReadTest, NamesByListAndByPattern) {

@@ -159,7 +159,7 @@ TEST_F(SheetCopyTest, EmptyColumnsBeforeAFarCellPassQuietly) {
     Data(path, Back("WKS", 1, 2));
     ExpectValues(Values("A", 1, 2), {1, 3});
     ExpectValues(Values("B", 1, 2), {2, 4});
-    EXPECT_EQ(Count(captured, "1855"), 1u) << captured.substr(0, 2000);
+    EXPECT_EQ(Count(captured, "1859"), 1u) << captured.substr(0, 2000);
     std::remove(path.c_str());
 }
 

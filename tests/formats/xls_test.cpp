@@ -54,6 +54,26 @@ TEST_F(XlsTest, SheetsByNameAndPackedNumbers) {
     std::remove(text.c_str());
 }
 
+// A bare version-2 worksheet (the kind of file that holds one sheet and no sheet names):
+// read without SHEET, and a SHEET it cannot have is the error a workbook gives.
+TEST_F(XlsTest, BareWorksheetsHaveNoSheetOfAName) {
+    SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
+    std::string bytes("\x09\x00\x04\x00\x00\x00\x10\x00", 8);
+    bytes += std::string("\x04\x00\x09\x00\x00\x00\x00\x00\x00\x00\x00\x01X", 13);
+    const double value = 2.5;
+    bytes += std::string("\x03\x00\x0f\x00\x01\x00\x00\x00\x00\x00\x00", 11);
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    bytes += std::string("\x0a\x00\x00\x00", 4);
+    const std::string path = TempPath("bare.xls");
+    WriteFile(path, bytes);
+    Data(path, Book("XLS"));
+    ExpectValues(Values("X", 1, 1), {2.5});
+    ResetSeriesTable();
+    EXPECT_EQ(Raised([&] { Data(path, Book("XLS", "NoSuchSheet")); }), 1814);
+    EXPECT_EQ(Series("X"), nullptr);
+    std::remove(path.c_str());
+}
+
 TEST_F(XlsTest, CompoundStreamsReadAcrossSectors) {
     std::FILE* f = std::fopen(XlsFixture("book.xls").c_str(), "rb");
     ASSERT_NE(f, nullptr);

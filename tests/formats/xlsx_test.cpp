@@ -1,5 +1,7 @@
 #include <minizip/zip.h>
 
+#include <utility>
+
 #include "damage.h"
 
 namespace formatstest {
@@ -95,20 +97,27 @@ TEST_F(XlsxTest, BrokenWorkbooksAreNumberedErrors) {
     std::remove(text.c_str());
 }
 
-// A package of one sheet whose worksheet part is the given text, written whole (a damaged
-// package fails its checksum before any XML is read; this damages the XML itself).
-void WriteOneSheetPackage(const std::string& path, const std::string& sheet, const std::string& sharedStrings = "") {
+// A package of the given parts, each written whole (a damaged package fails its checksum
+// before any XML is read; this damages the XML itself).
+void WritePackage(const std::string& path, const std::vector<std::pair<const char*, std::string>>& parts) {
     zipFile z = zipOpen(path.c_str(), 0);
     ASSERT_NE(z, nullptr);
-    auto put = [&](const char* name, const std::string& text) {
+    for (const auto& [name, text] : parts) {
         ASSERT_EQ(zipOpenNewFileInZip(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION), ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(z, text.data(), static_cast<unsigned>(text.size())), ZIP_OK);
         ASSERT_EQ(zipCloseFileInZip(z), ZIP_OK);
-    };
-    put("xl/workbook.xml", "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-    put("xl/worksheets/sheet1.xml", sheet);
-    if (!sharedStrings.empty()) put("xl/sharedStrings.xml", sharedStrings);
+    }
     ASSERT_EQ(zipClose(z, nullptr), ZIP_OK);
+}
+
+const char* const kOneSheetBook =
+    "<?xml version=\"1.0\"?><workbook><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+
+// A package of one sheet whose worksheet part is the given text.
+void WriteOneSheetPackage(const std::string& path, const std::string& sheet, const std::string& sharedStrings = "") {
+    std::vector<std::pair<const char*, std::string>> parts{{"xl/workbook.xml", kOneSheetBook}, {"xl/worksheets/sheet1.xml", sheet}};
+    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.xml", sharedStrings);
+    WritePackage(path, parts);
 }
 
 // Elements that never close, 100,000 of them in a part of a few kilobytes packed: the part
@@ -132,6 +141,52 @@ TEST_F(XlsxTest, PartsNestedBeyondBoundsAreDamaged) {
         WriteOneSheetPackage(path, c.sheet, c.shared);
         ResetSeriesTable();
         EXPECT_EQ(Raised([&] { Data(path, Span(Sheet(), 1, 2)); }), 1820) << c.where;
+    }
+    std::remove(path.c_str());
+}
+
+// Two million empty elements pack into a few kilobytes, and as a document would take half a
+// gigabyte; twenty thousand attributes of one element are checked against each other in
+// time of their square. Every part the reader takes is refused, before any tree is built,
+// and what stays below the bounds reads as before.
+TEST_F(XlsxTest, PartsThatOutgrowTheirPackageAreDamaged) {
+    SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
+    std::string empties, attributes;
+    for (int i = 0; i < (1 << 21); ++i) empties += "<x/>";
+    for (int i = 0; i < 20000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>";
+    const std::string sheet = "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    const std::string strings = "<sst><si><t>A</t></si></sst>";
+    auto book = [](const std::string& inside) {
+        return "<workbook>" + inside + "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    };
+    const struct {
+        const char* where;
+        std::string workbook, styles, sheet, strings;
+        int code;
+    } cases[] = {
+        {"nothing out of bounds", book("<x/><x/>"), "<styleSheet><x/></styleSheet>", sheet, strings, 0},
+        {"the workbook", book(empties), "", sheet, strings, 1820},
+        {"the workbook's comments", book([&] {
+             std::string c;
+             for (int i = 0; i < (1 << 20); ++i) c += "<!---->";
+             return c;
+         }()), "", sheet, strings, 1820},
+        {"the styles", book(""), "<styleSheet>" + empties + "</styleSheet>", sheet, strings, 1820},
+        {"the sheet around the rows", book(""), "", "<worksheet><sheetViews>" + empties + "</sheetViews><sheetData>" + rows + "</sheetData></worksheet>", strings, 1820},
+        {"the shared strings", book(""), "", sheet, "<sst><si><t>A</t></si>" + empties + "</sst>", 0},
+        {"an element's attributes", book("<x" + attributes + "/>"), "", sheet, strings, 1820},
+        {"a cell's attributes", book(""), "", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"" + attributes + "><v>0</v></c></row></sheetData></worksheet>", strings, 1820},
+    };
+    const std::string path = TempPath("outgrown.xlsx");
+    for (const auto& c : cases) {
+        std::vector<std::pair<const char*, std::string>> parts{{"xl/workbook.xml", c.workbook}, {"xl/worksheets/sheet1.xml", c.sheet},
+                                                               {"xl/sharedStrings.xml", c.strings}};
+        if (!c.styles.empty()) parts.emplace_back("xl/styles.xml", c.styles);
+        WritePackage(path, parts);
+        ResetSeriesTable();
+        EXPECT_EQ(Raised([&] { Data(path, Span(Sheet(), 1, 1)); }), c.code) << c.where;
+        if (c.code == 0) ExpectValues(Values("A", 1, 1), {1});
     }
     std::remove(path.c_str());
 }
