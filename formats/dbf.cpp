@@ -116,9 +116,13 @@ int DataDBF::NextItem(std::int64_t& row, std::int64_t& column) {
     case 'C': return ClassifyCellText(CellTextBuffer(), &dateStats);
     case 'N':
     case 'F': {
-        currentNumber = CellTextToReal(text);
+        // A number right-aligned in its field; anything else there (a word, asterisks for a
+        // number too wide, one too large to store) is text, which the table warns of.
+        const char* digits = text;
+        while (*digits == ' ') ++digits;
+        if (!ParsePlainNumber(digits, currentNumber)) return kCellText;
         numberReady = true;
-        return IsValidValue(currentNumber) ? kCellReal : kCellMissing;
+        return kCellReal;
     }
     case 'D': {
         const int kind = ClassifyCellText(CellTextBuffer(), &dateStats);

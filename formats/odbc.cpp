@@ -12,6 +12,7 @@
 #include "core/units.h"
 #include "formats/servicelibs.h"
 #include "formats/xlsbook.h"
+#include "language/textsource.h"
 #include "sources/formatio/printf.h"
 
 static_assert(sizeof(SQLLEN) == sizeof(long), "the indicator is kept as a long");
@@ -86,8 +87,11 @@ void DataODBC::Fail(short handleType, void* handle) {
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     const OdbcLibrary* odbc = LoadedOdbc();
-    if (handle && odbc && Succeeded(odbc->GetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length)))
-        OutputPrintf("%s\n", WithoutSecret(reinterpret_cast<const char*>(message), password_).c_str());
+    if (handle && odbc && Succeeded(odbc->GetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length))) {
+        std::string text = WithoutSecret(reinterpret_cast<const char*>(message), password_);
+        MaskConnectionPasswords(text);
+        OutputPrintf("%s\n", text.c_str());
+    }
     CloseFile();
     RaiseErrorHere(Msg::SqlDataSourceRefusedRequest);
 }
@@ -104,6 +108,12 @@ int DataODBC::OpenFile() {
     if (!unit) AbandonInstruction();
     const LoginParts login = SplitLogin(unit->FileName());
     password_ = login.password;
+    // A connection string ("DSN=...;UID=...;PWD=...") names its password itself.
+    if (password_.empty()) {
+        std::string source = login.source;
+        const std::vector<std::string> passwords = MaskConnectionPasswords(source);
+        if (!passwords.empty()) password_ = passwords.front();
+    }
 
     if (!Succeeded(odbc->AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h_->env))) {
         h_->env = SQL_NULL_HENV;
@@ -116,9 +126,18 @@ int DataODBC::OpenFile() {
         Fail(SQL_HANDLE_ENV, h_->env);
     }
     auto text = [](const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); };
-    if (!Succeeded(odbc->Connect(h_->dbc, text(login.source), SQL_NTS, text(login.user), SQL_NTS, text(login.password),
-                              SQL_NTS)))
-        Fail(SQL_HANDLE_DBC, h_->dbc);
+    // A source holding "=" is a connection string, which goes to the driver manager whole
+    // (with the user and password of the bar form, when given, added to it).
+    SQLRETURN connected;
+    if (login.source.find('=') != std::string::npos) {
+        std::string connection = login.source;
+        if (!login.user.empty()) connection += ";UID=" + login.user;
+        if (!login.password.empty()) connection += ";PWD=" + login.password;
+        connected = odbc->DriverConnect(h_->dbc, nullptr, text(connection), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    } else {
+        connected = odbc->Connect(h_->dbc, text(login.source), SQL_NTS, text(login.user), SQL_NTS, text(login.password), SQL_NTS);
+    }
+    if (!Succeeded(connected)) Fail(SQL_HANDLE_DBC, h_->dbc);
     h_->connected = true;
     if (!Succeeded(odbc->AllocHandle(SQL_HANDLE_STMT, h_->dbc, &h_->stmt))) {
         h_->stmt = SQL_NULL_HSTMT;

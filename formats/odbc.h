@@ -4,8 +4,9 @@
 //
 // The connection is the file name of the unit ODBC: "source|user|password", a missing part
 // empty (a data source alone takes its user and password from the driver's own settings,
-// odbc.ini). The query is the program's own text and runs once; the password is never
-// shown: the driver's messages are printed with it blanked out.
+// odbc.ini), or a connection string "DSN=source;UID=user;PWD=password". The query is the
+// program's own text and runs once; the password is never shown: the driver's messages
+// are printed with it, and any PWD= or PASSWORD= value, blanked out.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -26,7 +26,8 @@ const CurlLibrary* Curl() {
         decltype(&curl_global_init) globalInit = nullptr;
         if (!BindAll(handle, std::pair{"curl_global_init", &globalInit}, std::pair{"curl_easy_init", &c.easyInit},
                      std::pair{"curl_easy_setopt", &c.easySetopt}, std::pair{"curl_easy_perform", &c.easyPerform},
-                     std::pair{"curl_easy_getinfo", &c.easyGetinfo}, std::pair{"curl_easy_cleanup", &c.easyCleanup}))
+                     std::pair{"curl_easy_getinfo", &c.easyGetinfo}, std::pair{"curl_easy_cleanup", &c.easyCleanup},
+                     std::pair{"curl_easy_strerror", &c.easyStrerror}))
             return nullptr;
         return globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK ? &c : nullptr;
     }();
@@ -47,7 +48,8 @@ const OdbcLibrary* Odbc(std::string& why) {
         dlopen(VOSK_ODBCINST_LIBRARY, RTLD_NOW | RTLD_NODELETE);
         static OdbcLibrary o;
         if (!BindAll(handle, std::pair{"SQLAllocHandle", &o.AllocHandle}, std::pair{"SQLSetEnvAttr", &o.SetEnvAttr},
-                     std::pair{"SQLConnect", &o.Connect}, std::pair{"SQLExecDirect", &o.ExecDirect},
+                     std::pair{"SQLConnect", &o.Connect}, std::pair{"SQLDriverConnect", &o.DriverConnect},
+                     std::pair{"SQLExecDirect", &o.ExecDirect},
                      std::pair{"SQLNumResultCols", &o.NumResultCols}, std::pair{"SQLDescribeCol", &o.DescribeCol},
                      std::pair{"SQLColAttribute", &o.ColAttribute}, std::pair{"SQLBindCol", &o.BindCol},
                      std::pair{"SQLFetch", &o.Fetch}, std::pair{"SQLGetDiagRec", &o.GetDiagRec},

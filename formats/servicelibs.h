@@ -15,6 +15,7 @@ struct CurlLibrary {
     decltype(&curl_easy_perform) easyPerform = nullptr;
     decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
     decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
 };
 // libcurl, initialised; null when it cannot be loaded or initialised.
 const CurlLibrary* Curl();
@@ -23,6 +24,7 @@ struct OdbcLibrary {
     decltype(&SQLAllocHandle) AllocHandle = nullptr;
     decltype(&SQLSetEnvAttr) SetEnvAttr = nullptr;
     decltype(&SQLConnect) Connect = nullptr;
+    decltype(&SQLDriverConnect) DriverConnect = nullptr;
     decltype(&SQLExecDirect) ExecDirect = nullptr;
     decltype(&SQLNumResultCols) NumResultCols = nullptr;
     decltype(&SQLDescribeCol) DescribeCol = nullptr;

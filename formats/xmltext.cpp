@@ -2,6 +2,34 @@
 
 #include <cstring>
 
+const char* XmlMarkupEnd(const char* p, const char* end, XmlMarkup& kind) {
+    kind = XmlMarkup::kOther;
+    if (XmlStartsWith(p, end, "<!--")) {
+        const char* close = XmlFind(p + 4, end, "-->");
+        return close ? close + 2 : nullptr;
+    }
+    if (XmlStartsWith(p, end, "<![CDATA[")) {
+        const char* close = XmlFind(p + 9, end, "]]>");
+        return close ? close + 2 : nullptr;
+    }
+    if (end - p > 1 && (p[1] == '?' || p[1] == '!' || p[1] == '/')) {
+        if (p[1] == '/') kind = XmlMarkup::kEndTag;
+        return static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
+    }
+    kind = XmlMarkup::kStartTag;
+    char quote = 0;
+    for (const char* q = p + 1; q < end; ++q) {
+        if (quote) {
+            if (*q == quote) quote = 0;
+        } else if (*q == '"' || *q == '\'') {
+            quote = *q;
+        } else if (*q == '>') {
+            return q;
+        }
+    }
+    return nullptr;
+}
+
 namespace {
 
 // One linear scan of the tags of an XML text: false as soon as its elements nest deeper
@@ -15,42 +43,31 @@ bool XmlScanWithinBounds(const char* text, std::size_t length, std::size_t mostN
     int depth = 0;
     std::size_t nodes = 0;
     while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))))) {
-        const char* close = nullptr;
-        bool node = true;  // an end tag is none
-        if (XmlStartsWith(p, end, "<!--")) {
-            close = XmlFind(p + 4, end, "-->");
-        } else if (XmlStartsWith(p, end, "<![CDATA[")) {
-            close = XmlFind(p + 9, end, "]]>");
-        } else if (end - p > 1 && (p[1] == '?' || p[1] == '!')) {
-            close = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
-        } else if (end - p > 1 && p[1] == '/') {
-            --depth;
-            node = false;
-            close = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(end - p)));
-        } else {
-            // A start tag: its end is the first '>' outside quotes; each '=' outside them
-            // gives an attribute.
-            char quote = 0;
-            std::size_t attributes = 0;
-            const char* q = p + 1;
-            for (; q < end; ++q) {
-                if (quote) {
-                    if (*q == quote) quote = 0;
-                } else if (*q == '"' || *q == '\'') {
-                    quote = *q;
-                } else if (*q == '=') {
-                    if (++attributes > mostAttributes) return false;
-                } else if (*q == '>') {
-                    break;
-                }
-            }
-            if (q == end) return true;  // unterminated: the parser says how
-            if (q[-1] != '/' && ++depth > kMostXmlNesting) return false;
-            nodes += attributes;
-            close = q;
-        }
-        if (node && ++nodes > mostNodes) return false;
+        XmlMarkup kind;
+        const char* close = XmlMarkupEnd(p, end, kind);
+        // Unterminated: the parser says how.
         if (!close) return true;
+        if (kind == XmlMarkup::kEndTag) {
+            --depth;
+        } else {
+            if (kind == XmlMarkup::kStartTag) {
+                // Each '=' outside quoted values gives an attribute.
+                char quote = 0;
+                std::size_t attributes = 0;
+                for (const char* q = p + 1; q < close; ++q) {
+                    if (quote) {
+                        if (*q == quote) quote = 0;
+                    } else if (*q == '"' || *q == '\'') {
+                        quote = *q;
+                    } else if (*q == '=' && ++attributes > mostAttributes) {
+                        return false;
+                    }
+                }
+                if (close[-1] != '/' && ++depth > kMostXmlNesting) return false;
+                nodes += attributes;
+            }
+            if (++nodes > mostNodes) return false;
+        }
         p = close + 1;
     }
     return true;

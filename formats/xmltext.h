@@ -24,6 +24,13 @@ inline constexpr std::size_t kMostXmlAttributes = 256;
 // bounds the tree's memory (a few hundred bytes a node). The same linear scan.
 bool XmlTreeWithinBounds(const char* text, std::size_t length, std::size_t mostNodes);
 
+// The kinds of markup that start with '<'.
+enum class XmlMarkup { kStartTag, kEndTag, kOther };
+// The markup at p (its '<', before end): its kind, and the place of the '>' that ends it
+// (a start tag's first one outside quoted attribute values; that of "-->" after a comment,
+// of "]]>" after a CDATA section), or null when the text ends first.
+const char* XmlMarkupEnd(const char* p, const char* end, XmlMarkup& kind);
+
 // Whether the text at p (before end) starts with prefix.
 inline bool XmlStartsWith(const char* p, const char* end, const char* prefix) {
     const std::size_t n = std::strlen(prefix);

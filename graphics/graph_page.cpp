@@ -110,16 +110,6 @@ bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int pla
     return ok;
 }
 
-namespace {
-// A graph that could not be saved is a warning in the output; the program goes on. A batch
-// run, where a graph is only its file, then ends with the failure's status.
-template <int N, int P, class... A>
-void ReportUnsavedGraph(MessageId<N, P> id, const A&... args) {
-    ReportWarning(id, args...);
-    if (BatchMode.load()) RunErrorNumber.store(N);
-}
-}  // namespace
-
 void FinishGraph() {
     GraphPage& page = Page();
     if (!page.recorder) return;
@@ -137,8 +127,10 @@ void FinishGraph() {
     }
     if (GraphFinished) GraphFinished(std::move(picture), page.title);
     if (saved) return;
+    // A graph that could not be saved is a warning; a batch run, where a graph is only its
+    // file, then ends with the failure's status.
     if (failure.empty())
-        ReportUnsavedGraph(Msg::WritingToFileFailed);
+        ReportUndoneWork(Msg::WritingToFileFailed);
     else
-        ReportUnsavedGraph(Msg::FileCannotBeOpenedBecause, name.c_str(), failure.c_str());
+        ReportUndoneWork(Msg::FileCannotBeOpenedBecause, name.c_str(), failure.c_str());
 }

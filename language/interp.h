@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "core/errors.h"
 #include "language/hooks.h"
 #include "language/instable.h"
 #include "language/parsed.h"
@@ -31,8 +32,17 @@ extern std::atomic<int> GuiWaitCount;
 // 1 while a program runs in batch: the first error stops the run.
 extern std::atomic<int> BatchMode;
 // The number of the error that ended the last run (0 after a normal end), or of a warning
-// that lost output the run was to write (a graph that could not be saved).
+// about work the run was to do and could not (a graph not saved, a series not fetched).
 extern std::atomic<int> RunErrorNumber;
+
+// Warns of work a program asked for that could not be done (a graph that could not be
+// saved, a series that could not be fetched): the program goes on, and a batch run, where
+// nobody sees the warning as it comes, then ends with a non-zero status.
+template <int N, int P, class... A>
+void ReportUndoneWork(MessageId<N, P> id, const A&... args) {
+    ReportWarning(id, args...);
+    if (BatchMode.load()) RunErrorNumber.store(N);
+}
 
 // Attaches each record's options, usage text and handler to its instruction; what every
 // folder's registration function does with its records.

@@ -1,5 +1,6 @@
 #include "language/textsource.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 #include <sys/stat.h>
@@ -42,12 +43,52 @@ void MaskAfterBar(std::string& line, std::size_t from, int bars) {
 
 }  // namespace
 
+std::vector<std::string> MaskConnectionPasswords(std::string& text, std::size_t from, std::size_t to) {
+    std::vector<std::string> masked;
+    to = std::min(to, text.size());
+    for (std::size_t k = from; k < to; ++k) {
+        if (k > from && IsNameChar(text[k - 1])) continue;
+        std::size_t length = 0;
+        if (strncasecmp(text.c_str() + k, "PWD", 3) == 0) length = 3;
+        else if (strncasecmp(text.c_str() + k, "PASSWORD", 8) == 0) length = 8;
+        if (length == 0) continue;
+        std::size_t j = k + length;
+        while (j < to && IsBlank(text[j])) ++j;
+        if (j >= to || text[j] != '=') continue;
+        ++j;
+        while (j < to && IsBlank(text[j])) ++j;
+        // A value in braces may hold semicolons; another ends at the next one.
+        const char close = j < to && text[j] == '{' ? '}' : ';';
+        if (close == '}') ++j;
+        std::string& value = masked.emplace_back();
+        for (; j < to && text[j] != close && text[j] != '"' && text[j] != '\''; ++j) {
+            value += text[j];
+            text[j] = '*';
+        }
+        k = j;
+    }
+    return masked;
+}
+
 std::string EchoedLine(const std::string& line) {
-    if (line.find('|') == std::string::npos) return line;
     std::string out = line;
     std::size_t i = 0;
     while (i < out.size() && IsBlank(out[i])) ++i;
-    if (strncasecmp(out.c_str() + i, "OPEN", 4) == 0 && (i + 4 >= out.size() || !IsNameChar(out[i + 4]))) {
+    const bool open = strncasecmp(out.c_str() + i, "OPEN", 4) == 0 && (i + 4 >= out.size() || !IsNameChar(out[i + 4]));
+    // A connection string's password: anywhere on an OPEN line, elsewhere in quoted texts.
+    if (open) {
+        MaskConnectionPasswords(out, i + 4, out.size());
+    } else {
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            if (out[k] != '"' && out[k] != '\'') continue;
+            const std::size_t end = out.find(out[k], k + 1);
+            MaskConnectionPasswords(out, k + 1, end);
+            if (end == std::string::npos) break;
+            k = end;
+        }
+    }
+    if (out.find('|') == std::string::npos) return out;
+    if (open) {
         // Every field of the line holding two bars.
         for (std::size_t k = i + 4; k < out.size();) {
             while (k < out.size() && IsBlank(out[k])) ++k;

@@ -173,5 +173,10 @@ void SetInputEcho(bool on);
 bool InputEcho();
 // A line as it is echoed: the password of a database login written in it is shown as
 // asterisks (on an OPEN line, what follows the second bar of "source|user|password"; in a
-// SERVER option, what follows the third bar of "service|host|user|password").
+// SERVER option, what follows the third bar of "service|host|user|password"; the value of
+// PWD= or PASSWORD= of a connection string anywhere on an OPEN line and in quoted texts).
 std::string EchoedLine(const std::string& line);
+// Shows the values of PWD= and PASSWORD= (any case) in text[from, to) as asterisks: up to
+// the next semicolon, or the closing brace of a value in braces, or a quote. Returns the
+// values masked.
+std::vector<std::string> MaskConnectionPasswords(std::string& text, std::size_t from = 0, std::size_t to = std::string::npos);

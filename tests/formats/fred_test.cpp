@@ -1,11 +1,16 @@
 // DATA(FORMAT=FRED) against a server on 127.0.0.1 serving recorded pages: dates to
-// calendars, missing observations, entities, unknown series, and the access key kept out
-// of everything shown.
+// calendars, missing and unreadable observations, entities, unknown series, pages that
+// cannot be fetched, the break during a request, and the access key kept out of
+// everything shown.
 #include "formats/fred.h"
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <map>
 
 #include "core/uicallbacks.h"
+#include "language/interp.h"
 #include "fixture.h"
 #include "loopback_server.h"
 
@@ -152,7 +157,7 @@ TEST_F(FredTest, SettingsAndAServerThatIsDown) {
         preferences["FRED"] = c.key;
         EXPECT_EQ(Raised([] { Fred({"MONTHLY"}, 1, 3); }), c.error) << c.address;
     }
-    // A port where nobody listens: the alert names the page without the key.
+    // A port where nobody listens: the warning names the page without the key.
     int port;
     {
         LoopbackServer gone({}, "");
@@ -161,10 +166,162 @@ TEST_F(FredTest, SettingsAndAServerThatIsDown) {
     preferences["FRED"] = kKey;
     preferences["FREDURL"] = "http://127.0.0.1:" + std::to_string(port);
     Fred({"MONTHLY"}, 1, 3);
-    EXPECT_NE(alerts.find("Can't Open Page http://127.0.0.1:" + std::to_string(port) + "/fred/series?series_id=MONTHLY"),
+    EXPECT_NE(captured.find("## Warning 1928. FRED series MONTHLY could not be fetched from http://127.0.0.1:" +
+                            std::to_string(port) + "/fred/series?series_id=MONTHLY ("),
               std::string::npos)
-        << alerts;
+        << captured;
+    EXPECT_EQ(captured.find(kKey), std::string::npos);
     EXPECT_EQ(alerts.find(kKey), std::string::npos);
+}
+
+TEST_F(FredTest, UnreadableObservationsWarnAsTheTextReadersDo) {
+    std::map<std::string, std::string> pages;
+    pages["/fred/series?series_id=ODDVAL"] = SeriesPage("ODDVAL", "2000-01-01", "2000-06-01", "M", "x");
+    pages["/fred/series/observations?series_id=ODDVAL"] =
+        "<observations>\n<observation date=\"2000-01-01\" value=\"1\"/>\n"
+        "<observation date=\"2000-02-01\" value=\"1e999\"/>\n<observation date=\"2000-03-01\" value=\"nan\"/>\n"
+        "<observation date=\"2000-13-45\" value=\"4\"/>\n<observation date=\"2000-04-01\" value=\"12abc\"/>\n"
+        "<observation date=\"2000-05-01\" value=\".\"/>\n<observation date=\"2000-06-01\" value=\"6\"/>\n"
+        "</observations>\n";
+    LoopbackServer server(pages, "api_key");
+    preferences["FREDURL"] = server.Address();
+    SetCalendar(kCalPeriodsPerYear, 12, 2000, 1);
+    Fred({"ODDVAL"}, 1, 6);
+    ExpectValues(Values("ODDVAL", 1, 6), {1, NA, NA, NA, NA, 6});
+    for (const char* line : {"## Warning 1809. 1e999 at line 2 is not a number that can be stored: series ODDVAL is missing at 2000:02",
+                             "## Warning 1809. nan at line 3 is not a number that can be stored: series ODDVAL is missing at 2000:03",
+                             "## Warning 1809. 12abc at line 4 is not a number that can be stored: series ODDVAL is missing at 2000:04",
+                             "## Warning 1813. 2000-13-45 at line 5 is not a date"})
+        EXPECT_NE(captured.find(line), std::string::npos) << line << "\n" << captured;
+    // The service's "." is a missing value, not a fault.
+    EXPECT_EQ(captured.find(". at line"), std::string::npos) << captured;
+}
+
+// Pages of millions of elements read in memory that grows with the page, not many times it.
+TEST_F(FredTest, AHugePageTakesMemoryInProportion) {
+    constexpr int kElements = 4'000'000;  // 16 MB of "<a/>"
+    std::string page = "<observations>";
+    page.reserve(std::size_t{4} * kElements + 200);
+    for (int i = 0; i < kElements; ++i) page += "<a/>";
+    page += "<observation date=\"1990-02-01\" value=\"7\"/></observations>";
+    std::map<std::string, std::string> pages;
+    pages["/fred/series?series_id=HUGE"] = SeriesPage("HUGE", "1990-01-01", "1990-02-01", "M", "x");
+    pages["/fred/series/observations?series_id=HUGE"] = std::move(page);
+    LoopbackServer server(pages, "api_key");
+    preferences["FREDURL"] = server.Address();
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    Fred({"HUGE"}, 1, 2);
+    getrusage(RUSAGE_SELF, &after);
+    ExpectValues(Values("HUGE", 1, 2), {NA, 7});
+    // The page and its copies in the server and the transfer are some 50 MB; a tree of its
+    // elements would be ten times that.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 160L * 1024) << "kilobytes";
+}
+
+TEST_F(FredTest, PagesThatCannotBeFetchedWarnAndFailABatchRun) {
+    const auto redirect = [](const char* to) {
+        return std::string("HTTP/1.1 302 Found\r\nLocation: ") + to + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    };
+    std::map<std::string, std::string> pages = Pages();
+    pages["/fred/series?series_id=TOHTTP"] = redirect("http://127.0.0.1:1/fred/series?series_id=MONTHLY");
+    pages["/fred/series?series_id=TOFILE"] = redirect("file:///etc/passwd");
+    pages["/fred/series?series_id=LOOP"] = redirect("/fred/series?series_id=LOOP");
+    // The description comes, the observations do not: the series the workspace holds stays.
+    pages["/fred/series?series_id=HALF"] = SeriesPage("HALF", "1990-01-01", "1990-03-01", "M", "x");
+    pages["/fred/series/observations?series_id=HALF"] = redirect("file:///etc/passwd");
+    LoopbackServer server(pages, "api_key");
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    MakeSeries("HALF", 1, {1, 2, 3});
+    struct Case {
+        const char* series;
+        std::string address;
+        const char* path;
+    };
+    const std::string tls = "https://127.0.0.1:" + std::to_string(server.Port());
+    for (const Case& c : {Case{"TOHTTP", server.Address(), "/fred/series"}, Case{"TOFILE", server.Address(), "/fred/series"},
+                          Case{"LOOP", server.Address(), "/fred/series"}, Case{"MONTHLY", tls, "/fred/series"},
+                          Case{"HALF", server.Address(), "/fred/series/observations"}}) {
+        SCOPED_TRACE(c.series);
+        preferences["FREDURL"] = c.address;
+        captured.clear();
+        BatchMode.store(1);
+        RunErrorNumber.store(0);
+        Fred({c.series}, 1, 3);
+        BatchMode.store(0);
+        EXPECT_EQ(RunErrorNumber.load(), 1928);
+        const std::string warning = std::string("## Warning 1928. FRED series ") + c.series + " could not be fetched from " +
+                                    c.address + c.path + "?series_id=" + c.series + " (";
+        EXPECT_NE(captured.find(warning), std::string::npos) << captured;
+        EXPECT_EQ(captured.find(kKey), std::string::npos) << captured;
+    }
+    ExpectValues(Values("HALF", 1, 3), {1, 2, 3});
+    // Outside a batch run the warning is all.
+    RunErrorNumber.store(0);
+    preferences["FREDURL"] = server.Address();
+    Fred({"TOFILE"}, 1, 3);
+    EXPECT_EQ(RunErrorNumber.load(), 0);
+    EXPECT_TRUE(alerts.empty()) << alerts;
+}
+
+LoopbackServer* stalled = nullptr;
+std::atomic<bool> breakArmed{false};
+
+TEST_F(FredTest, TheBreakEndsARequestThatWaits) {
+    std::map<std::string, std::string> pages;
+    pages["/fred/series?series_id=STALL"] = kStallPage;
+    LoopbackServer server(pages, "api_key");
+    preferences["FREDURL"] = server.Address();
+    SetCalendar(kCalPeriodsPerYear, 12, 1990, 1);
+    stalled = &server;
+    breakArmed = true;
+    // The user presses the break once the server holds the request.
+    Hooks().checkBreak = [] {
+        if (!stalled->Requests().empty() && breakArmed.exchange(false)) RaiseErrorHere(Msg::InstructionSkippedAtUserRequest);
+    };
+    EXPECT_EQ(Raised([] { Fred({"STALL"}, 1, 3); }), 1506);
+    EXPECT_FALSE(breakArmed.load());
+    stalled = nullptr;
+}
+
+TEST(FredRequest, PlainHttpGoesOnlyToThisMachine) {
+    for (const char* address : {"http://127.0.0.1", "http://127.0.0.1:8080/", "http://127.255.3.4:1/fred", "http://localhost:80",
+                                "http://LocalHost", "http://[::1]:4000/", "http://[::1]", "http://[0:0:0:0:0:0:0:1]:9"})
+        EXPECT_TRUE(IsLoopbackAddress(address)) << address;
+    for (const char* address :
+         {"http://127.attacker.example", "http://127.0.0.1.attacker.example/", "http://127.0.0.1@attacker.example/",
+          "http://attacker.example#@127.0.0.1/", "http://attacker.example?@127.0.0.1/", "http://127.0.0.1:80@attacker.example",
+          "http://127.0.0.1\\@attacker.example", "http://127.1", "http://2130706433", "http://0x7f.0.0.1",
+          "http://127.0.0.01", "http://localhost.attacker.example", "http://[::ffff:127.0.0.1]", "http://[::2]",
+          "http://128.0.0.1", "http://127.0.0.1:", "http://127.0.0.1:99999x", "http://", "127.0.0.1"})
+        EXPECT_FALSE(IsLoopbackAddress(address)) << address;
+}
+
+TEST(FredPage, TagsAndAttributesAreReadWhateverTheLines) {
+    const std::string page =
+        "<?xml version=\"1.0\"?><!-- <series id=\"COMMENT\"/> --><seriess x='<series id=\"QUOTED\"/>'>\n"
+        "<series\n id=\"A\" TITLE='Gross &amp; Net &lt;1&gt; &nbsp;x' note=\"title=&quot;no&quot;\"/>"
+        "<seriesx id=\"B\"/><series id=\"C\">";
+    XmlTagScanner scanner(page, "series");
+    std::string_view tag;
+    ASSERT_TRUE(scanner.Next(tag));
+    EXPECT_EQ(scanner.Line(), 2);
+    std::string value;
+    EXPECT_TRUE(TagAttribute(tag, "id", value));
+    EXPECT_EQ(value, "A");
+    EXPECT_TRUE(TagAttribute(tag, "title", value));
+    EXPECT_EQ(value, "Gross & Net <1>  x");
+    EXPECT_TRUE(TagAttribute(tag, "note", value));
+    EXPECT_EQ(value, "title=\"no\"");
+    EXPECT_FALSE(TagAttribute(tag, "frequency", value));
+    ASSERT_TRUE(scanner.Next(tag));
+    EXPECT_TRUE(TagAttribute(tag, "id", value));
+    EXPECT_EQ(value, "C");
+    EXPECT_FALSE(scanner.Next(tag));
+    // A page cut inside a tag has no tag there.
+    XmlTagScanner cut("<series id=\"X", "series");
+    EXPECT_FALSE(cut.Next(tag));
 }
 
 TEST(FredRequest, IdentifiersArePercentEncoded) {

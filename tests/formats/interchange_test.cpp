@@ -230,6 +230,32 @@ TEST_F(InterchangeTest, DbfQuarterlyDatesAreTextAndWideValuesKeepTheirValue) {
     ExpectValues(Values("X", 1, 2), {123456789012345.0, 0.5}, 1e-9);
 }
 
+TEST_F(InterchangeTest, DbfNumberFieldsThatHoldNoNumberWarn) {
+    SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
+    SERIES* s = MakeSeries("X", 1, {1.5, 2.5, 3.5});
+    const std::string path = TempPath("words.dbf");
+    Copy(path, CopyOf("DBF", {s}, false));
+    const std::string good = FileText(path);
+    // One N field a record, after the deletion flag: the second record's is replaced.
+    const std::size_t header = static_cast<unsigned char>(good[8]) | static_cast<unsigned char>(good[9]) << 8;
+    const std::size_t record = static_cast<unsigned char>(good[10]) | static_cast<unsigned char>(good[11]) << 8;
+    for (const char* field : {"abc", "1e999", "*****", "12abc", "nan"}) {
+        SCOPED_TRACE(field);
+        std::string bad = good;
+        std::string text(record - 1, ' ');
+        text.replace(text.size() - std::strlen(field), std::strlen(field), field);
+        bad.replace(header + record + 1, record - 1, text);
+        WriteFile(path, bad);
+        captured.clear();
+        MakeSeries("X", 1, {0, 0, 0});
+        Data(path, ColumnsOf("DBF", 1, 3));
+        ExpectValues(Values("X", 1, 3), {1.5, NA, 3.5});
+        EXPECT_NE(captured.find(std::string("## Warning 1809. ") + field + " at line 3 is not a number that can be stored: series X is missing at 1990:02"),
+                  std::string::npos)
+            << captured;
+    }
+}
+
 TEST_F(InterchangeTest, DbfHeadersThatAreNotDbaseAreRefused) {
     std::string good = FileText(Fixture("dbf/lo_daily.dbf"));
     const struct {

@@ -1,6 +1,9 @@
 // A small HTTP server on 127.0.0.1 for the tests of the readers that fetch pages: it
 // answers GET requests with recorded pages (404 for any other target), one connection at a
-// time, and stops when destroyed. Every read and wait is bounded.
+// time, and stops when destroyed. A page that begins with "HTTP/" is sent as it stands,
+// head and all (a redirect, say); the page kStallPage is never answered: the server holds
+// the connection until the client drops it or the server stops. Every other read and wait
+// is bounded.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +19,8 @@
 #include <vector>
 
 namespace formatstest {
+
+inline const std::string kStallPage = "(no answer)";
 
 class LoopbackServer {
 public:
@@ -83,11 +88,24 @@ private:
             target.erase(at, end == std::string::npos ? std::string::npos : end - at);
         }
         const auto page = pages_.find(target);
+        if (page != pages_.end() && page->second == kStallPage) {
+            while (!stop_) {
+                pollfd p{client, POLLIN, 0};
+                if (poll(&p, 1, 100) > 0 && recv(client, buffer, sizeof buffer, 0) <= 0) return;
+            }
+            return;
+        }
+        if (page != pages_.end() && page->second.rfind("HTTP/", 0) == 0) {
+            Send(client, page->second);
+            return;
+        }
         const std::string body = page != pages_.end() ? page->second : "<error code=\"404\"/>";
         const std::string head = std::string(page != pages_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
                                  "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
                                  "\r\nConnection: close\r\n\r\n";
-        const std::string all = head + body;
+        Send(client, head + body);
+    }
+    static void Send(int client, const std::string& all) {
         for (std::size_t sent = 0; sent < all.size();) {
             const ssize_t n = send(client, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);
             if (n <= 0) return;

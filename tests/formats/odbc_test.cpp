@@ -106,6 +106,12 @@ TEST_F(OdbcTest, DatedColumnsBecomeSeries) {
     ExpectValues(Values("LAB", 2, 5), {NA, NA, NA, NA});
 }
 
+TEST_F(OdbcTest, AConnectionStringNamesTheSource) {
+    CreateNamedUnit("ODBC", "DSN=testdsn;UID=someone;PWD=hush2024", 0);
+    Query("select d, gdp from t");
+    ExpectValues(Values("GDP", 1, 5), {NA, 100.5, 101.0, 102.25, 103.0});
+}
+
 TEST_F(OdbcTest, QueryFromAUnitStopsAtTheSemicolonLine) {
     CreateNamedUnit("ODBC", "testdsn||", 0);
     const std::string file = TempPath("query.sql");
@@ -133,6 +139,14 @@ TEST_F(OdbcTest, FailuresAreNumberedAndKeepThePasswordOut) {
     EXPECT_EQ(Raised([] { Query("select d from t"); }), 1849);
     EXPECT_NE(captured.find("not found"), std::string::npos) << captured;
     EXPECT_EQ(captured.find("hush2024"), std::string::npos) << captured;
+    // A connection string names its password itself.
+    for (const char* login : {"DSN=nosuchdsn;UID=someone;PWD=hush2024", "DSN=testdsn;Password=hush2024"}) {
+        SCOPED_TRACE(login);
+        CreateNamedUnit("ODBC", login, 0);
+        captured.clear();
+        EXPECT_EQ(Raised([] { Query("select hush2024 from t"); }), 1849);
+        EXPECT_EQ(captured.find("hush2024"), std::string::npos) << captured;
+    }
     // A statement without a result set reads nothing, and runs once.
     CreateNamedUnit("ODBC", "testdsn", 0);
     Query("create table once(x REAL)");

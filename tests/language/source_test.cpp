@@ -215,6 +215,13 @@ TEST(TextSource, EchoShowsNoLoginPassword) {
              Case{"DISPLAY \"a|b|c|d\"", "DISPLAY \"a|b|c|d\""},
              Case{"OPENED = \"a|b|c\"", "OPENED = \"a|b|c\""},
              Case{"DISPLAY RESERVE=\"a|b|c|d\"", "DISPLAY RESERVE=\"a|b|c|d\""},
+             // Connection strings: the values of PWD= and PASSWORD=, in any case.
+             Case{"OPEN ODBC \"DSN=sales;UID=me;PWD=hush\"", "OPEN ODBC \"DSN=sales;UID=me;PWD=****\""},
+             Case{"open odbc 'Driver=x;pwd = hu;sh;Server=y'", "open odbc 'Driver=x;pwd = **;sh;Server=y'"},
+             Case{"OPEN ODBC DSN=sales;Password={a;b}c;UID=me", "OPEN ODBC DSN=sales;Password={***}c;UID=me"},
+             Case{"COMPUTE C=\"DSN=s;PASSWORD=hush\" ; OPEN ODBC &C", "COMPUTE C=\"DSN=s;PASSWORD=****\" ; OPEN ODBC &C"},
+             Case{"COMPUTE PWD=5", "COMPUTE PWD=5"},
+             Case{"DISPLAY \"SPWD=x\"", "DISPLAY \"SPWD=x\""},
          })
         EXPECT_EQ(EchoedLine(c.line), c.shown) << c.line;
 }
