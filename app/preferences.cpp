@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/files.h"
+
 namespace {
 
 struct Row {
@@ -118,23 +120,10 @@ bool SettingsStore::Open(const std::string& path) {
 
 bool SettingsStore::Save() const {
     if (path_.empty() || !MakeFolders(path_)) return false;
-    const std::string temporary = path_ + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    fchmod(fd, 0600);
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        return false;
-    }
-    for (const auto& [name, value] : values_) std::fprintf(f, "%s=%s\n", name.c_str(), value.c_str());
-    const bool written = std::fflush(f) == 0 && fsync(fd) == 0;
-    std::fclose(f);
-    if (!written || std::rename(temporary.c_str(), path_.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const auto& [name, value] : values_) text += name + "=" + value + "\n";
+    // Only its owner may read it: it holds the access keys of the data services.
+    return ReplaceFileContents(path_.c_str(), text.data(), text.size(), 0600);
 }
 
 const std::string* SettingsStore::Find(const std::string& name) const {

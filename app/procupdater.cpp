@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/preferences.h"
+#include "core/files.h"
 #include "core/uicallbacks.h"
 #include "formats/servicelibs.h"
 
@@ -60,46 +61,6 @@ std::size_t Gather(char* data, std::size_t size, std::size_t count, void* contex
     }
     r->body->append(data, n);
     return n;
-}
-
-// The reason a file cannot be written, in the words the program uses for files.
-std::string FileErrorReason(int error) {
-    if (error == EACCES || error == EPERM || error == ETXTBSY) return "File is already in use by this or another process";
-    if (error == ENOENT || error == ENOTDIR) return "Directory/Folder doesn't exist";
-    char text[64];
-    std::snprintf(text, sizeof text, "File can't be opened--error number %d", error);
-    return text;
-}
-
-// Writes the bytes to the path through a temporary file beside it, which then replaces
-// the path: a failure leaves what was there.
-bool WriteWhole(const std::string& path, const std::string& bytes, std::string& reason) {
-    const std::string temporary = path + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        reason = FileErrorReason(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool complete = written == bytes.size() && ::fsync(fd) == 0;
-    const int error = errno;
-    if (::close(fd) != 0 || !complete) {
-        ::unlink(temporary.c_str());
-        reason = FileErrorReason(complete ? errno : error);
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = FileErrorReason(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 bool FileExists(const std::string& path) {
@@ -280,8 +241,8 @@ bool DownloadProcedure(const ProcedureOffer& offer, const std::string& folder, c
         message = name + " kept as it was";
         return false;
     }
-    if (!WriteWhole(path, bytes, reason)) {
-        message = "Can't write " + path + ": " + reason;
+    if (!ReplaceFileContents(path.c_str(), bytes.data(), bytes.size())) {
+        message = "Can't write " + path + ": " + LastFileErrorText();
         return false;
     }
     message.clear();

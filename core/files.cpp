@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "core/shipped.h"
@@ -76,6 +77,137 @@ std::string CaseInsensitiveMatch(const std::string& path) {
     return found;
 }
 
+// A replacing write under way: the stream writes the temporary, which takes the target's
+// name when the stream is closed.
+struct Replacement {
+    std::string target;
+    std::string temporary;
+    int lockFd = -1;  // the old file, locked against other writers meanwhile (-1: none)
+};
+
+std::mutex replacementMutex;
+std::map<std::FILE*, Replacement>& Replacements() {
+    static std::map<std::FILE*, Replacement> pending;
+    return pending;
+}
+
+bool TakeReplacement(std::FILE* file, Replacement& out) {
+    std::lock_guard lock(replacementMutex);
+    auto& pending = Replacements();
+    const auto found = pending.find(file);
+    if (found == pending.end()) return false;
+    out = std::move(found->second);
+    pending.erase(found);
+    return true;
+}
+
+// The permission bits a new file gets: 0666 less the process's file-creation mask, read
+// without changing it (umask() would change it for every thread for a moment).
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+// Flushes a folder's entries, so that a rename in it survives a crash.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// What a replacing write needs decided before it starts.
+enum class WriteKind { Replace, InPlace, Refused };
+
+// Decides how a write to name goes; for a replacement, target becomes the file replaced
+// (the one a link names) and info its status (st_mode 0 when there is none yet).
+WriteKind ClassifyWrite(const std::string& name, std::string& target, struct stat& info) {
+    target = name;
+    std::memset(&info, 0, sizeof info);
+    if (::stat(name.c_str(), &info) != 0) {
+        std::memset(&info, 0, sizeof info);
+        if (errno == ENOENT) return WriteKind::Replace;  // a new file (a dangling link is replaced)
+        SetFileErrorFromErrno(errno, name.c_str());
+        return WriteKind::Refused;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        SetFileErrorFromErrno(EISDIR, name.c_str());
+        return WriteKind::Refused;
+    }
+    if (!S_ISREG(info.st_mode)) return WriteKind::InPlace;
+    struct stat link;
+    if (::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* real = ::realpath(name.c_str(), nullptr);
+        if (!real) {
+            SetFileErrorFromErrno(errno, name.c_str());
+            return WriteKind::Refused;
+        }
+        target = real;
+        std::free(real);
+    }
+    // A file the user may not write is not replaced either.
+    if (::access(target.c_str(), W_OK) != 0) {
+        SetFileErrorFromErrno(errno, target.c_str());
+        return WriteKind::Refused;
+    }
+    return WriteKind::Replace;
+}
+
+// Starts a replacing write of the file at name: the stream of its temporary, or null with
+// the reason set.
+std::FILE* BeginReplacement(const std::string& target, const struct stat& old, int flags) {
+    Replacement r;
+    r.target = target;
+    if (old.st_mode != 0) {
+        r.lockFd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (r.lockFd >= 0 && ::flock(r.lockFd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            ::close(r.lockFd);
+            SetFileErrorFromErrno(e, target.c_str());
+            return nullptr;
+        }
+    }
+    const std::string folder = FolderOf(target);
+    r.temporary = folder + "." + target.substr(folder.size()) + ".XXXXXX";
+    const int fd = ::mkostemp(r.temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (r.lockFd >= 0) ::close(r.lockFd);
+        SetFileErrorFromErrno(e, target.c_str());
+        return nullptr;
+    }
+    // The new file keeps the old one's permissions and, where the user may give it, its group.
+    if (old.st_mode != 0) {
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, NewFileMode());
+    }
+    std::FILE* f = ::fdopen(fd, FileModeString(flags));
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(r.temporary.c_str());
+        if (r.lockFd >= 0) ::close(r.lockFd);
+        SetFileErrorFromErrno(e, target.c_str());
+        return nullptr;
+    }
+    std::lock_guard lock(replacementMutex);
+    Replacements().emplace(f, std::move(r));
+    return f;
+}
+
 int OpenFlags(int flags) {
     if (flags & kFileAppend) return O_RDWR | O_CREAT | O_APPEND;
     if (flags & kFileWrite) return O_RDWR | O_CREAT;
@@ -125,12 +257,20 @@ void SetFileErrorFromErrno(int error, const char* path) {
     std::snprintf(lastFileError, sizeof lastFileError, "File can't be opened--error number %d", error);
 }
 
-std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
-    if (!path || !*path) {
-        SetFileErrorFromErrno(ENOENT, "");
-        return nullptr;
+namespace {
+
+std::FILE* OpenNamed(std::string name, int flags) {
+    if ((flags & kFileWrite) && !(flags & (kFileAppend | kFileInPlace))) {
+        std::string target;
+        struct stat old;
+        const WriteKind kind = ClassifyWrite(name, target, old);
+        if (kind == WriteKind::Refused) return nullptr;
+        if (kind == WriteKind::Replace) {
+            std::FILE* f = BeginReplacement(target, old, flags);
+            if (f) lastFileError[0] = '\0';
+            return f;
+        }
     }
-    std::string name = ResolveDataPath(path);
     const int oflags = OpenFlags(flags) | O_CLOEXEC;
     int fd = ::open(name.c_str(), oflags, 0666);
     if (fd < 0 && errno == ENOENT && !(oflags & O_CREAT)) {
@@ -146,7 +286,8 @@ std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
     }
     // A folder opens for reading but has nothing to read.
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) info.st_mode = S_IFREG;
+    if (S_ISDIR(info.st_mode)) {
         ::close(fd);
         SetFileErrorFromErrno(EISDIR, name.c_str());
         return nullptr;
@@ -164,8 +305,8 @@ std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
         SetFileErrorFromErrno(e == EWOULDBLOCK ? EWOULDBLOCK : e, name.c_str());
         return nullptr;
     }
-    // A new file is emptied only once it is ours.
-    if ((flags & kFileWrite) && !(flags & kFileAppend) && ::ftruncate(fd, 0) != 0) {
+    // A new file is emptied only once it is ours (a device or a pipe has nothing to empty).
+    if ((flags & kFileWrite) && !(flags & kFileAppend) && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
         const int e = errno;
         ::close(fd);
         SetFileErrorFromErrno(e, name.c_str());
@@ -182,8 +323,70 @@ std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
     return f;
 }
 
-void CloseFile(std::FILE* file) {
-    if (file) std::fclose(file);
+}  // namespace
+
+std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
+    if (!path || !*path) {
+        SetFileErrorFromErrno(ENOENT, "");
+        return nullptr;
+    }
+    return OpenNamed(ResolveDataPath(path), flags);
+}
+
+bool CloseFile(std::FILE* file) {
+    if (!file) return true;
+    Replacement r;
+    if (!TakeReplacement(file, r)) return std::fclose(file) == 0;
+    bool ok = !std::ferror(file) && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    int error = ok ? 0 : (errno ? errno : EIO);
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(r.temporary.c_str(), r.target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) {
+        SyncFolder(FolderOf(r.target));
+    } else {
+        ::unlink(r.temporary.c_str());
+        SetFileErrorFromErrno(error, r.target.c_str());
+    }
+    if (r.lockFd >= 0) ::close(r.lockFd);
+    return ok;
+}
+
+void DiscardFile(std::FILE* file) {
+    if (!file) return;
+    Replacement r;
+    const bool replacing = TakeReplacement(file, r);
+    std::fclose(file);
+    if (!replacing) return;
+    ::unlink(r.temporary.c_str());
+    if (r.lockFd >= 0) ::close(r.lockFd);
+}
+
+bool ReplaceFileContents(const char* path, const void* bytes, std::size_t length, int mode) {
+    if (!path || !*path) {
+        SetFileErrorFromErrno(ENOENT, "");
+        return false;
+    }
+    std::FILE* file = OpenNamed(NativePath(path), kFileWrite | kFileBinary);
+    if (!file) return false;
+    if (mode >= 0 && ::fchmod(::fileno(file), static_cast<mode_t>(mode)) != 0) {
+        const int e = errno;
+        DiscardFile(file);
+        SetFileErrorFromErrno(e, path);
+        return false;
+    }
+    if (length > 0 && std::fwrite(bytes, 1, length, file) != length) {
+        const int e = errno;
+        DiscardFile(file);
+        SetFileErrorFromErrno(e ? e : EIO, path);
+        return false;
+    }
+    return CloseFile(file);
 }
 
 void SplitPath(char* path, char* directory) {

@@ -14,13 +14,25 @@ inline constexpr int kFileWrite = 0x2;       // write a new file ("w+")
 inline constexpr int kFileBinary = 0x4;      // binary (else text)
 inline constexpr int kFileShareWrite = 0x8;  // others may write it too while it is open
 inline constexpr int kFileAppend = 0x10;     // add to the file ("a+")
+inline constexpr int kFileInPlace = 0x20;    // with kFileWrite: empty the file and write into it
+                                             // (listings, which show what was written so far)
 
 inline constexpr std::size_t kPathChars = 255;
 
 // Opens a file: "a+" for kFileAppend, "w+" for kFileWrite, "r+" for kFileUpdate, else "r".
 // Writers take an exclusive lock on the file and readers a shared one (writers with
-// kFileShareWrite none), so that two programs do not write one file at once. On failure
-// it answers null and leaves the reason in LastFileErrorText():
+// kFileShareWrite none), so that two programs do not write one file at once.
+//
+// kFileWrite replaces the file whole. What is written goes to a temporary file made beside
+// it (".<name>.XXXXXX", created new with mkstemp: never an existing file, never through a
+// link), which takes the old file's permission bits; CloseFile renames it over the file
+// only after a complete, flushed and synced write. Until then, and after any failed write,
+// the old file stays as it was, byte for byte, locked against other writers. A name that
+// is a link replaces the file the link names; a read-only file is refused as before. A
+// name that is not a regular file (a device such as /dev/null, a pipe) and kFileInPlace
+// are written into directly.
+//
+// On failure it answers null and leaves the reason in LastFileErrorText():
 //   "File is already in use by this or another process"  (locked or refused)
 //   "Directory/Folder doesn't exist"                     (the folder is missing)
 //   "It is a folder, not a file"                         (the name is a folder)
@@ -30,8 +42,18 @@ inline constexpr std::size_t kPathChars = 255;
 std::FILE* OpenFileMode(const char* path, int flags, int formatCode = 0);
 // The mode string OpenFileMode passes to fopen for the flags ("r", "w+", "a+b", ...).
 const char* FileModeString(int flags);
-// Closes a file opened by OpenFileMode (releases its lock).
-void CloseFile(std::FILE* file);
+// Closes a file opened by OpenFileMode (releases its lock). A replacing write takes the
+// file's name here, unless a write to it failed (the stream's error flag is set) or the
+// flush, sync or rename fails: then the temporary is removed and the old file kept. False
+// when anything written did not reach the file (reason in LastFileErrorText()).
+bool CloseFile(std::FILE* file);
+// Closes a file opened by OpenFileMode and drops what a replacing write wrote: the old file
+// stays as it was. (A file written in place keeps what reached it.)
+void DiscardFile(std::FILE* file);
+// Replaces the file at path (taken as given, not in the data folder) with the bytes, as
+// kFileWrite does; mode, when 0 or more, gives the new file these permission bits instead
+// of the old file's. False with the reason in LastFileErrorText(); the old file is kept.
+bool ReplaceFileContents(const char* path, const void* bytes, std::size_t length, int mode = -1);
 
 // The reason of the last failed file open (one text under both names).
 const char* LastFileErrorText();

@@ -196,6 +196,10 @@ void UNIT::SetFileName(const char* fileName) {
     std::snprintf(fileName_, sizeof fileName_, "%s", fileName ? fileName : "");
 }
 
+bool UNIT::IsListing() const {
+    return (mode_ & kUnitListing) != 0 || SameUnitName(name_, "OUTPUT");
+}
+
 void UNIT::SetMode(int mode) {
     mode_ = mode;
     modeGiven_ = true;
@@ -219,7 +223,7 @@ bool UNIT::Open() {
             }
             if (!askFileName(*this) || !HasFileName()) return false;
         }
-        std::FILE* f = OpenFileMode(fileName_, FileFlagsOf(mode_));
+        std::FILE* f = OpenFileMode(fileName_, FileFlagsOf(mode_) | (IsListing() ? kFileInPlace : 0));
         if (f) {
             file = f;
             read = FileUnitRead;
@@ -228,6 +232,7 @@ bool UNIT::Open() {
             seek = FileUnitSeek;
             handle = this;
             openCount_ = 1;
+            writeFailed_ = false;
             UI::ResetCounters(this);
             return true;
         }
@@ -244,27 +249,43 @@ bool UNIT::Open() {
     return false;
 }
 
-void UNIT::CloseQuietly() {
+bool UNIT::CloseQuietly() {
     std::lock_guard lock(UnitOutputMutex());
+    bool good = true;
     if (lineLength_ > 0 && write) {
         // Never raises here: this runs from destructors.
-        write(kWriteLine, handle, line_, static_cast<std::int64_t>(lineLength_));
+        if (!write(kWriteLine, handle, line_, static_cast<std::int64_t>(lineLength_))) good = false;
         ++linesWritten;
     }
     lineLength_ = 0;
     if (file) {
-        CloseFile(file);
+        if (!CloseFile(file)) good = false;
         file = nullptr;
-        if (read == FileUnitRead) read = nullptr;
-        if (readSome == FileUnitReadSome) readSome = nullptr;
-        // What was read ahead of a closed file is no longer there to read.
-        inPos_ = inEnd_ = 0;
-        skipLf_ = false;
-        if (write == FileUnitWrite) write = nullptr;
-        if (seek == FileUnitSeek) seek = nullptr;
-        if (handle == this) handle = nullptr;
+        ForgetFile();
     }
     openCount_ = 0;
+    return good;
+}
+
+void UNIT::Discard() {
+    std::lock_guard lock(UnitOutputMutex());
+    if (!file) return;
+    lineLength_ = 0;
+    DiscardFile(file);
+    file = nullptr;
+    ForgetFile();
+    openCount_ = 0;
+}
+
+void UNIT::ForgetFile() {
+    if (read == FileUnitRead) read = nullptr;
+    if (readSome == FileUnitReadSome) readSome = nullptr;
+    // What was read ahead of a closed file is no longer there to read.
+    inPos_ = inEnd_ = 0;
+    skipLf_ = false;
+    if (write == FileUnitWrite) write = nullptr;
+    if (seek == FileUnitSeek) seek = nullptr;
+    if (handle == this) handle = nullptr;
 }
 
 void UNIT::Close() {
@@ -273,7 +294,8 @@ void UNIT::Close() {
         return;
     }
     FlushLine();
-    CloseQuietly();
+    const bool reported = writeFailed_;
+    if (!CloseQuietly() && !reported) RaiseError(Msg::WritingToFileFailed);
 }
 
 int UNIT::Reopen() {
@@ -327,6 +349,7 @@ void UNIT::FlushLine() {
             const int ok = write(kWriteLine, handle, line_, static_cast<std::int64_t>(n));
             ++linesWritten;
             CaptureOutputLine(this, line_, n);
+            if (!ok) writeFailed_ = true;
             if (!ok && !emitting_) {
                 emitting_ = true;
                 try {
@@ -380,6 +403,7 @@ bool UNIT::WriteText(const char* text, std::size_t length) {
         CaptureOutputLine(this, line_, len);
         if (!ok) {
             good = false;
+            writeFailed_ = true;
             if (!emitting_) {
                 emitting_ = true;
                 try {

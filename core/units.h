@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 
 #include "sources/formatio/printf.h"
 
@@ -23,6 +24,9 @@ inline constexpr int kUnitBuiltIn = 0x40;  // a unit the program made (marker on
 inline constexpr int kUnitFixed = 0x80;    // may not be re-bound, closed, redirected or rewound,
                                            // nor reused by a data instruction
 inline constexpr int kUnitConsole = 0x100; // a console or window unit (marker only)
+inline constexpr int kUnitListing = 0x200; // a listing (the capture file; OUTPUT always is one):
+                                           // written into its file as it goes, not replaced
+                                           // on closing
 
 // OpenUnit modes.
 inline constexpr int kOpenReadText = 0;
@@ -67,6 +71,9 @@ public:
     void SetMode(int mode);
     bool IsFixed() const { return (mode_ & kUnitFixed) != 0; }
     bool IsWrite() const { return (mode_ & kUnitWrite) != 0; }
+    // A listing (kUnitListing, and the unit OUTPUT): a file it starts anew is written into
+    // as it goes, so that what was written stays seen after a crash.
+    bool IsListing() const;
     bool IsOpen() const { return openCount_ > 0; }
     bool AtEnd() const { return eof_; }
     void SetQuiet(bool quiet) { quiet_ = quiet; }
@@ -81,10 +88,18 @@ public:
     // asks again unless the unit is quiet. With nobody to ask (no hook: a batch run) 1803
     // is an error. Units with their own callbacks and no file just count as open.
     bool Open();
-    // Flushes and closes the unit's file; 1805 with "CLOSE" for a fixed unit.
+    // Flushes and closes the unit's file; 1805 with "CLOSE" for a fixed unit. A file the
+    // unit started anew takes its name only now, when everything written reached it
+    // (OpenFileMode's kFileWrite); when that fails the old file stays and 1808 is raised,
+    // unless a failed write already raised it.
     void Close();
-    // Closes without the fixed check (program shut-down, unit destruction).
-    void CloseQuietly();
+    // Closes without the fixed check and without raising (program shut-down, unit
+    // destruction): false when what was written did not reach the file.
+    bool CloseQuietly();
+    // Closes the unit's file dropping what this opening wrote: a file it started anew
+    // stays as it was before (an instruction that failed half-way). Units without a file
+    // are left as they are.
+    void Discard();
     // Reopens the unit's file in its recorded mode: below 1 on failure.
     int Reopen();
     // Flushes, seeks to the start and resets the line counters.
@@ -119,6 +134,8 @@ public:
 
 protected:
     friend struct UnitInternals;
+    // Drops the file callbacks after the file closed.
+    void ForgetFile();
 
     char name_[kUnitNameChars + 1] = {};
     char fileName_[kUnitFileChars + 1] = {};
@@ -127,6 +144,7 @@ protected:
     bool quiet_ = false;
     bool eof_ = false;
     bool finalLineEndGiven_ = false;
+    bool writeFailed_ = false;  // a write since the file opened failed (1808 was raised)
     int openCount_ = 0;
     // Characters read ahead, line ends already folded: taken from inPos_ to inEnd_.
     char* in_ = nullptr;
@@ -143,6 +161,25 @@ protected:
     char* line_ = nullptr;  // the held output line (malloc'd, grows)
     std::size_t lineLength_ = 0;
     std::size_t lineCapacity_ = 0;
+};
+
+// Held by an instruction that writes to a unit: when the instruction ends by an error or a
+// break, the unit's file is discarded (UNIT::Discard), so that a file it started anew
+// stays as it was before. Listings, units without a file and fixed units are left alone.
+class UnitWriteGuard {
+public:
+    explicit UnitWriteGuard(UNIT* unit) : unit_(unit), exceptions_(std::uncaught_exceptions()) {}
+    ~UnitWriteGuard() {
+        if (unit_ && std::uncaught_exceptions() > exceptions_ && unit_->file && !unit_->IsFixed() &&
+            !unit_->IsListing())
+            unit_->Discard();
+    }
+    UnitWriteGuard(const UnitWriteGuard&) = delete;
+    UnitWriteGuard& operator=(const UnitWriteGuard&) = delete;
+
+private:
+    UNIT* unit_;
+    int exceptions_;
 };
 
 // A unit whose contents are a memory buffer: writes append lines (each with "\n"), reads

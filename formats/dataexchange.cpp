@@ -24,7 +24,6 @@
 #include "formats/writer.h"
 #include "language/symbols.h"
 #include "language/types.h"
-#include "sources/category/numformat.h"
 
 namespace {
 
@@ -342,12 +341,7 @@ void RunCopy(const CopyRequest& q) {
     std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
     if (code == kFormatFortran) writer->SetSourceText(q.format.c_str());
 
-    if (!q.picture.empty()) {
-        char picture[257];
-        std::strncpy(picture, q.picture.c_str(), sizeof picture - 1);
-        picture[sizeof picture - 1] = '\0';
-        if (PictureToNumberFormat(picture)) writer->SetPicture(picture);
-    }
+    writer->SetPictureText(q.picture);
 
     source.series = q.series;
     if (source.series.empty())
@@ -384,6 +378,7 @@ void RunCopy(const CopyRequest& q) {
                                      : OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText,
                                                 static_cast<int>(code));
     if (!unit) AbandonInstruction();
+    const UnitWriteGuard guard(unit);
 
     writer->SetUnit(unit);
     writer->across = code == kFormatFree ? (source.dates ? 4 : 5) : 0;

@@ -202,9 +202,16 @@ void CopyDBF::WriteColumnHeader(std::int64_t column, const char* text, int kind,
     char t[kCellTextSize];
     TrimWrittenText(text, t, sizeof t);
     if (t[0] != '\0') {
+        f->given = t;
         t[10] = '\0';
         for (char* p = t; *p; ++p) *p = lexical::UpperChar(*p);
         f->name = t;
+        // Names that differ only after their first 10 characters become one field name.
+        for (const Field& other : fields_)
+            if (&other != f && other.name == f->name) {
+                ReportWarning(Msg::DbfFieldNamesClash, other.given.c_str(), f->given.c_str(), f->name.c_str());
+                break;
+            }
         if (kind == 8 || kind == 9) {
             f->type = 'N';
             f->width = width;

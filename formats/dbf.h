@@ -52,6 +52,7 @@ public:
 private:
     struct Field {
         std::string name;
+        std::string given;  // the name before it was cut to the 10 characters of a field name
         char type = 'C';
         int width = 0;
         int decimals = 0;  // of an N field: those of the number format, as its values are written

@@ -158,7 +158,7 @@ void CopyFree::WriteText(std::int64_t, std::int64_t, const char* text) {
 
 void CopyFree::WriteReal(std::int64_t, std::int64_t, double value, int) {
     char number[kCellTextSize];
-    BufPrintf(number, sizeof number, picture_, value);
+    FormatReal(number, sizeof number, value);
     UnitPrintf(unit_, "%s ", number);
 }
 

@@ -155,7 +155,7 @@ void CopyDelimited::WriteText(std::int64_t, std::int64_t, const char* text) {
 void CopyDelimited::WriteReal(std::int64_t, std::int64_t, double value, int) {
     Separate();
     char number[kCellTextSize];
-    BufPrintf(number, sizeof number, style_ == Style::kTab ? "%lf" : picture_, value);
+    FormatReal(number, sizeof number, value);
     switch (style_) {
     case Style::kPrn: UnitPrintf(unit_, "%s ", number); break;
     default: UnitPrintf(unit_, "%s", number); break;

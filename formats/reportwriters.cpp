@@ -39,7 +39,7 @@ void ReportTableCopy::WriteReal(std::int64_t row, std::int64_t column, double va
         return;
     }
     char text[kReportTextMax + 1];
-    BufPrintf(text, sizeof text, Picture(), value);
+    FormatReal(text, sizeof text, value);
     writer_->WriteReal(row, column, value, text, kAlignRight);
 }
 
@@ -63,6 +63,7 @@ int ExportReportToUnit(SPREADREPORT& report, const char* format, const char* uni
     if (!writer) RejectFormatCode(code);
     UNIT* unit = OpenUnit(unitName && *unitName ? unitName : "COPY", kOpenWriteBinary);
     if (!unit) return 0;
+    const UnitWriteGuard guard(unit);
     const int written = report.ExportToFile(*writer, unit);
     unit->FlushLine();
     return written;

@@ -18,7 +18,10 @@ class UNIT;
 // column; numbers as numbers, texts as texts.
 class TableCopyReportWriter final : public ReportTableWriter {
 public:
-    explicit TableCopyReportWriter(std::unique_ptr<ETableCopy> writer) : table_(std::move(writer)) {}
+    // A report's numbers keep the six decimals of its display.
+    explicit TableCopyReportWriter(std::unique_ptr<ETableCopy> writer) : table_(std::move(writer)) {
+        table_->SetPicture("%lf");
+    }
 
     void BeginTable(std::int64_t rows, std::int64_t columns) override;
     void BeginRow(std::int64_t row) override { table_->BeginRow(row); }

@@ -25,7 +25,8 @@ std::string DatabankFileName(const char* seriesName) {
 }
 
 CopyTSP::~CopyTSP() {
-    if (file_) CloseFile(file_);
+    // A series left half-written (an error or a break) leaves its old file.
+    if (file_) DiscardFile(file_);
 }
 
 void CopyTSP::Put(const char* text) {
@@ -62,18 +63,17 @@ void CopyTSP::BeginSeries(CopySeriesHeader& header, CopyComments& comments) {
 }
 
 void CopyTSP::WriteValue(CopySeriesHeader& header) {
+    if (!IsValidValue(header.value)) return Put(" 1.e+39\n");
+    char number[64];
+    FormatReal(number, sizeof number, header.value);
     char line[400];
-    if (IsValidValue(header.value))
-        BufPrintf(line, sizeof line, " %lf\n", header.value);
-    else
-        std::strcpy(line, " 1.e+39\n");
+    BufPrintf(line, sizeof line, " %s\n", number);
     Put(line);
 }
 
 void CopyTSP::EndSeries(CopySeriesHeader&) {
     if (!file_) return;
-    const bool failed = std::fflush(file_) != 0;
-    CloseFile(file_);
+    const bool written = CloseFile(file_);
     file_ = nullptr;
-    if (failed) RaiseErrorHere(Msg::WritingToFileFailed);
+    if (!written) RaiseErrorHere(Msg::WritingToFileFailed);
 }

@@ -2,11 +2,11 @@
 // series kept as a list of entries. Entries stored from the workspace hold their values in
 // memory until the save; the others stay on the file.
 //
-// A save never writes into the open file. It writes the whole new file to "<name>.$$$" in
-// the same folder (series left alone are copied record by record, stored ones written
-// from memory, deleted ones left out), closes it, and only then renames it over the old
-// name. An error or a break before the rename leaves the old file as it was; the
-// temporary file is removed.
+// A save never writes into the open file. It writes the whole new file as a replacement of
+// the old one (OpenFileMode's kFileWrite: a new temporary file beside it; series left
+// alone are copied record by record, stored ones written from memory, deleted ones left
+// out), which takes the old name only when complete. An error or a break before that
+// leaves the old file as it was; the temporary file is removed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +33,7 @@
 #include "formats/registry.h"
 #include "formats/vkdfile.h"
 #include "formats/writer.h"
-#include "sources/category/numformat.h"
+#include "language/interp.h"
 #include "sources/formatio/printf.h"
 
 namespace {
@@ -125,6 +125,16 @@ void AttachFile(Dedit& d) {
     LoadEntries(d);
 }
 
+// True when the file at the path is a native data file.
+bool IsNativeDataFile(const std::string& path) {
+    std::FILE* stream = std::fopen(NativePath(path.c_str()).c_str(), "rb");
+    if (!stream) return false;
+    VkdFile file;
+    const bool native = file.OpenExisting(stream);
+    std::fclose(stream);
+    return native;
+}
+
 
 }  // namespace
 
@@ -138,6 +148,13 @@ void DeditOpen(const std::string& fileName, bool create, bool /*version3: new fi
     if (!create && !FileExists(NativePath(d->path.c_str()).c_str())) {
         if (!Hooks().askYesNo("File Does Not Exist. Create?", 1)) return;
         create = true;
+    }
+    // A new data file replaces an old one of its kind, but not a file of another kind
+    // (a worksheet or a text file given by mistake): the program refuses, a user is asked.
+    if (create && FileExists(NativePath(d->path.c_str()).c_str()) && !IsNativeDataFile(d->path)) {
+        if (BatchMode.load()) RaiseErrorHere(Msg::DeditNewWouldReplace, fileName.c_str());
+        const std::string question = fileName + " already exists and is not a native data file. Replace it?";
+        if (!Hooks().askYesNo(question.c_str(), 0)) return;
     }
     if (create) {
         d->isNew = true;
@@ -183,32 +200,23 @@ void DeditSave() {
     const bool version3 = !d.isNew && d.file.Version() == 3;
     if (version3 && !Hooks().askYesNo("Convert to version 4?", 0)) return;
 
-    char temporary[kUnitFileChars + 8];
-    PathReplaceExtension(d.path.c_str(), temporary, "$$$");
-    const std::string tmp = NativePath(temporary);
-    std::FILE* stream = std::fopen(tmp.c_str(), "w+b");
-    if (!stream) {
-        SetFileErrorFromErrno(errno, temporary);
-        RaiseErrorHere(Msg::FileCannotBeOpenedBecause, temporary, LastFileErrorText());
-    }
+    // The new file is written beside the old one and takes its name when complete.
+    std::FILE* stream = OpenFileMode(d.fileName.c_str(), kFileWrite | kFileBinary);
+    if (!stream) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, d.fileName.c_str(), LastFileErrorText());
     try {
         VkdFile out;
         out.CreateNew(stream, 4);
         WriteAll(d, out);
-        const bool closed = std::fclose(stream) == 0;
-        stream = nullptr;
-        if (!closed) RaiseErrorHere(Msg::WritingToFileFailed);
         if (version3) {
             char backup[kUnitFileChars + 8];
             PathReplaceExtension(d.path.c_str(), backup, "vk3");
             if (std::rename(NativePath(d.path.c_str()).c_str(), NativePath(backup).c_str()) != 0) RaiseErrorHere(Msg::FileOfUnitCannotBeRenamed);
         }
-        if (std::rename(tmp.c_str(), NativePath(d.path.c_str()).c_str()) != 0) RaiseErrorHere(Msg::FileOfUnitCannotBeRenamed);
     } catch (...) {
-        if (stream) std::fclose(stream);
-        std::remove(tmp.c_str());
+        DiscardFile(stream);
         throw;
     }
+    if (!CloseFile(stream)) RaiseErrorHere(Msg::WritingToFileFailed);
     if (d.stream) std::fclose(d.stream);
     d.stream = nullptr;
     d.isNew = false;
@@ -428,13 +436,9 @@ void DeditPrint(const DeditPrintRequest& q) {
     UNIT* unit = OpenUnit(unitName.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText,
                           listing ? 0 : static_cast<int>(code));
     if (!unit) AbandonInstruction();
+    const UnitWriteGuard guard(unit);
     const bool output = unit == FindUnit("OUTPUT", kFindOrCreate)->FinalTarget();
-    char picture[257] = "%lf";
-    if (!q.picture.empty()) {
-        std::snprintf(picture, sizeof picture, "%s", q.picture.c_str());
-        if (!PictureToNumberFormat(picture)) std::snprintf(picture, sizeof picture, "%%lf");
-    }
-    writer->SetPicture(picture);
+    writer->SetPictureText(q.picture);
     writer->SetUnit(unit);
     DeditCopySource source(d, SelectForCopy(d, q.names, q.like));
     writer->Copy(source);

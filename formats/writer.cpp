@@ -1,6 +1,7 @@
 #include "formats/writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/missing.h"
+#include "sources/category/numformat.h"
 #include "sources/formatio/printf.h"
 
 EBaseCopy::EBaseCopy() {
@@ -17,8 +19,26 @@ EBaseCopy::EBaseCopy() {
 }
 
 void EBaseCopy::SetPicture(const char* format) {
-    std::strncpy(picture_, format && *format ? format : "%lf", sizeof picture_ - 1);
+    std::strncpy(picture_, format ? format : "", sizeof picture_ - 1);
     picture_[sizeof picture_ - 1] = '\0';
+}
+
+void EBaseCopy::SetPictureText(const std::string& text) {
+    if (text.empty()) return;
+    char picture[sizeof picture_];
+    std::snprintf(picture, sizeof picture, "%s", text.c_str());
+    if (PictureToNumberFormat(picture)) SetPicture(picture);
+}
+
+void EBaseCopy::FormatReal(char* out, std::size_t size, double value) const {
+    if (!out || size == 0) return;
+    // A missing value is written as the formatter writes it ("NA").
+    if (picture_[0] != '\0' || !IsValidValue(value)) {
+        BufPrintf(out, size, picture_[0] != '\0' ? picture_ : "%lf", value);
+        return;
+    }
+    const std::to_chars_result r = std::to_chars(out, out + size - 1, value);
+    *(r.ec == std::errc() ? r.ptr : out) = '\0';
 }
 
 // Series writers.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/calendar.h"
 #include "core/entryarray.h"
@@ -60,9 +61,16 @@ public:
 
     void SetUnit(UNIT* unit) { unit_ = unit; }
     UNIT* Unit() const { return unit_; }
-    // Sets the number picture (a printf format for one real).
+    // Sets the number picture (a printf format for one real); null or empty: the default.
     void SetPicture(const char* format);
+    // A PICTURE option's picture ("###.##"): turned into a number format; an empty or
+    // invalid one leaves the picture as it was.
+    void SetPictureText(const std::string& picture);
+    // The picture set, empty for the default.
     const char* Picture() const { return picture_; }
+    // The value by the picture; by default the shortest text that reads back as the same
+    // number ("3.3e-07", "0.1", "1234.5"), so that no value is lost on the file.
+    void FormatReal(char* out, std::size_t size, double value) const;
 
     CalendarInfo outputCalendar;
     int fieldWidth = 15;
@@ -73,7 +81,7 @@ public:
 
 protected:
     UNIT* unit_ = nullptr;
-    char picture_[257] = "%lf";
+    char picture_[257] = "";
 };
 
 class ESeriesCopy : public EBaseCopy {

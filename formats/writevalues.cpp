@@ -93,7 +93,10 @@ void WriteValuesRequest(const std::string& format, const std::string& unitName, 
     while (!name.empty() && name.back() == ' ') name.pop_back();
     UNIT* unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenWriteBinary : kOpenWriteText);
     if (!unit) return;
+    const UnitWriteGuard guard(unit);
     if (code == kFormatFortran) table->SetSourceText(format.c_str());
+    // Values written by WRITE keep the six decimals of the listing.
+    table->SetPicture("%lf");
     table->SetUnit(unit);
     table->BeginTable(0, 0);
     TableValues out(*table);

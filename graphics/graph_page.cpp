@@ -105,9 +105,12 @@ bool ExportGraph(VKGPicture& picture, int code, const std::string& path, int pla
         case kExportWindowsMetafile: ok = PlayToMetafile(picture, file, playFlags); break;
         default: ok = false; break;
     }
-    if (std::fflush(file) != 0) ok = false;
-    CloseFile(file);
-    return ok;
+    // A graph not played whole leaves the file that was there.
+    if (!ok) {
+        DiscardFile(file);
+        return false;
+    }
+    return CloseFile(file);
 }
 
 void FinishGraph() {

@@ -2,6 +2,7 @@
 // pattern whose "*" becomes the number of the graph.
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/lexical.h"
 #include "graphics/graph_page.h"
 #include "graphics/registration.h"
@@ -18,6 +19,25 @@ constexpr auto kOptFormat = OptionIndex(kGsaOptions, "FORMAT");
 constexpr auto kOptFooter = OptionIndex(kGsaOptions, "FOOTER");
 constexpr auto kOptHeader = OptionIndex(kGsaOptions, "HEADER");
 
+// The format a file name's extension asks for: 0 for an extension no graph format has.
+int FormatOfExtension(const std::string& pattern) {
+    std::string extension;
+    for (const char* c = PathExtension(pattern.c_str()); *c; ++c) extension += lexical::UpperChar(*c);
+    static const struct {
+        const char* extension;
+        int code;
+    } kExtensions[] = {{"VKG", kExportVKG},
+                       {"EPS", kExportPortrait},
+                       {"HPG", kExportHPGLPlotter},
+                       {"PLT", kExportHPGLPlotter},
+                       {"WMF", kExportWindowsMetafile},
+                       {"EMF", kExportEnhancedMetafile},
+                       {"PIC", kExportPIC}};
+    for (const auto& e : kExtensions)
+        if (extension == e.extension) return e.code;
+    return 0;
+}
+
 void InstrGsa() {
     const InstructionView p;
     GraphAutoSave().playFlags = (p.Switch(kOptHeader) ? 0 : 1) | (p.Switch(kOptFooter) ? 0 : 2);
@@ -28,7 +48,14 @@ void InstrGsa() {
     }
     const char* format = p.OptionText(kOptFormat);
     int code = kExportVKG;
-    if (format) {
+    if (!format) {
+        // Without FORMAT the extension of the pattern says which format is wanted.
+        code = FormatOfExtension(pattern);
+        if (code == 0) {
+            code = kExportVKG;
+            ReportWarning(Msg::GsaveNoGraphExtension, pattern.c_str());
+        }
+    } else {
         std::string key;
         for (const char* c = format; *c && key.size() < 3; ++c) key += lexical::UpperChar(*c);
         static const struct {

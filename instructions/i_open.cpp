@@ -298,7 +298,7 @@ void InstrCap() {
             CapUnit()->CloseQuietly();
         }
         CapUnit()->SetFileName(fileName.c_str());
-        CapUnit()->SetMode(kUnitWrite | kUnitTruncate);
+        CapUnit()->SetMode(kUnitWrite | kUnitTruncate | kUnitListing);
         CapUnit()->SetQuiet(true);
         if (!CapUnit()->Open()) return;  // the capturing flag stays cleared
     }

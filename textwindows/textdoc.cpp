@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/preferences.h"
+#include "core/files.h"
 #include "textwindows/regexsearch.h"
 #include "core/lexical.h"
 #include "framework/application.h"
@@ -607,8 +608,12 @@ bool ETextDocument::WriteRange(std::FILE* file, std::int64_t from, std::int64_t 
     }
     if (std::fflush(file) != 0) good = false;
     if (std::ferror(file)) good = false;
-    if (std::fclose(file) != 0) good = false;
-    return good;
+    // A text not written whole leaves the file that was there.
+    if (!good) {
+        DiscardFile(file);
+        return false;
+    }
+    return CloseFile(file);
 }
 
 void ETextDocument::LoadFile(std::FILE* file, const std::string& path) {

@@ -67,6 +67,9 @@ const std::map<int, std::string> kOverrides = {
     {1809, "ValueAtLineCannotBeStored"},
     {1813, "NotDateAtLine"},
     {1818, "ItemCannotBeRead"},
+    {1884, "DeditNewWouldReplace"},
+    {1885, "DbfFieldNamesClash"},
+    {1886, "GsaveNoGraphExtension"},
     {2031, "MemberAfterArrowNotSeries"},
 };
 

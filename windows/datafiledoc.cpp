@@ -511,6 +511,17 @@ std::FILE* VoskDataFileDocument::AskSaveFile(std::string& path) {
     return file;
 }
 
+bool VoskDataFileDocument::WriteNewFile(std::FILE* file, const std::string& path, const std::vector<DataEntry>& entries) {
+    // The file chosen takes its new contents only when they were written whole.
+    if (!EngineWork([&] { WriteEntriesToNewFile(file, entries); })) {
+        DiscardFile(file);
+        return false;
+    }
+    if (::CloseFile(file)) return true;
+    UICallbacks().Alert(("Can't write " + path).c_str());
+    return false;
+}
+
 bool VoskDataFileDocument::AskDropHiddenChanges() {
     return plat::MessageBox("Changes to series the list does not show are not written. Go on?", "Save As",
                             plat::kBoxYesNo) == plat::kAnswerYes;
@@ -529,9 +540,7 @@ int VoskDataFileDocument::Save() {
                 copy.pending = list_.EntryValues(e.number);
                 entries.push_back(std::move(copy));
             }
-        const bool written = EngineWork([&] { WriteEntriesToNewFile(file, entries); });
-        std::fclose(file);
-        if (!written) return 0;
+        if (!WriteNewFile(file, path, entries)) return 0;
         return Bind(path) ? 1 : 0;
     }
     if (!file_) return 0;
@@ -559,9 +568,7 @@ int VoskDataFileDocument::SaveAs() {
     std::string path;
     std::FILE* file = AskSaveFile(path);
     if (!file) return 0;
-    const bool written = EngineWork([&] { WriteEntriesToNewFile(file, entries); });
-    std::fclose(file);
-    if (!written) return 0;
+    if (!WriteNewFile(file, path, entries)) return 0;
     if (selection) return 1;
     return Bind(path) ? 1 : 0;
 }

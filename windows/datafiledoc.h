@@ -149,6 +149,9 @@ public:
     // would drop.
     virtual std::FILE* AskSaveFile(std::string& path);
     virtual bool AskDropHiddenChanges();
+    // Writes the entries as a new data file to the file Save As opened and closes it: false
+    // (the old file kept) when that failed.
+    bool WriteNewFile(std::FILE* file, const std::string& path, const std::vector<DataEntry>& entries);
 
     // Dragging the selected series to another data window, and taking them from one.
     // A press on a selected row and a move drag the selection; a press elsewhere selects.

@@ -245,29 +245,22 @@ bool WriteSeriesToFile(const std::vector<DataEntry>& series, DataFormatCode code
                        const std::function<int(CopyTableOptions&)>& layout) {
     if (!CreateWriterForFormat(code)) RejectFormatCode(code);
     ListSource source(series, layout);
-    // The file is written under a name of its own and takes the path only when complete,
-    // so that an abandoned export leaves a file that was there as it was.
-    const std::string partial = path + ".partial";
-    struct RemoveUnlessKept {
-        const std::string& file;
-        bool keep = false;
-        ~RemoveUnlessKept() {
-            if (!keep) std::remove(file.c_str());
-        }
-    } guard{partial};
-    {
-        OwnUnit unit("EXPORT", partial, kUnitWrite | kUnitTruncate | (FormatIsBinary(code) ? kUnitBinary : 0));
-        UNIT& open = unit.Open();
-        std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
-        writer->SetPicture("%.15g");
-        writer->SetUnit(&open);
-        writer->Copy(source);
-        open.FlushLine();
+    // The unit's file takes the path only when complete (OpenFileMode's kFileWrite): an
+    // abandoned or failed export leaves a file that was there as it was.
+    OwnUnit unit("EXPORT", path, kUnitWrite | kUnitTruncate | (FormatIsBinary(code) ? kUnitBinary : 0));
+    UNIT& open = unit.Open();
+    const UnitWriteGuard guard(&open);
+    std::unique_ptr<EBaseCopy> writer = CreateWriterForFormat(code);
+    writer->SetPicture("%.15g");
+    writer->SetUnit(&open);
+    writer->Copy(source);
+    open.FlushLine();
+    if (source.abandoned) {
+        open.Discard();
+        return false;
     }
-    if (source.abandoned) return false;
-    if (std::rename(partial.c_str(), path.c_str()) != 0) RaiseError(Msg::FileCannotBeOpenedBecause, path.c_str(), LastFileErrorText());
-    guard.keep = true;
-    return !source.abandoned;
+    if (!open.CloseQuietly()) RaiseError(Msg::WritingToFileFailed);
+    return true;
 }
 
 bool AskDataFileDates(CalendarInfo& calendar) {

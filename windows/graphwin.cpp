@@ -366,10 +366,11 @@ bool ExportGraphWindow(EGraphDoc& window, const std::string& path, int code, int
     const std::vector<std::uint8_t> bytes = EnhancedMetafileOf(*picture, frameWidth, frameHeight, playFlags);
     std::FILE* file = nullptr;
     if (OpenOutputFile(file, path.c_str(), CurrentDataDirectory().c_str(), kFileWrite | kFileBinary) < 1) return false;
-    bool ok = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fflush(file) != 0) ok = false;
-    CloseFile(file);
-    return ok;
+    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        DiscardFile(file);
+        return false;
+    }
+    return CloseFile(file);
 }
 
 std::atomic<int> GraphSaveKind{kExportVKG};
@@ -379,7 +380,8 @@ int SaveGraphAs(EGraphDoc& window) {
     static constexpr int kKinds[] = {201, 202, 203, 204, 205, 206, 207, 0};
     std::FILE* file = nullptr;
     if (GetFileName(file, "", "Save Graph As", kKinds, GraphSaveKind.load(), kFileWrite | kFileBinary) < 1) return 0;
-    CloseFile(file);
+    // The export writes the file itself: the dialog's opening only checked that it can.
+    DiscardFile(file);
     const int kind = ChosenFileKind;
     GraphSaveKind.store(kind);
     // The type list's Windows Metafile (*.WMF) is the placeable metafile.

@@ -7,11 +7,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/files.h"
+#include "tests/common/filefaults.h"
 
 namespace {
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class Files : public ::testing::Test {
 protected:
@@ -35,6 +42,8 @@ TEST_F(Files, FailedOpensLeaveTheirReason) {
     EXPECT_STREQ(FileErrorText(), LastFileErrorText());
 
     const std::string locked = Path("locked.dat");
+    // The writer replaces a file that is there: it keeps that file locked while it writes.
+    std::ofstream(locked) << "old";
     std::FILE* writer = OpenFileMode(locked.c_str(), kFileWrite);
     ASSERT_NE(writer, nullptr);
     std::fputs("kept", writer);
@@ -54,6 +63,98 @@ TEST_F(Files, FailedOpensLeaveTheirReason) {
     EXPECT_NE(second, nullptr);
     CloseFile(second);
     CloseFile(reader);
+}
+
+// A write that starts a file anew goes to a temporary beside it, which takes the file's
+// name only when it was written whole: the old file stays, byte for byte, until then and
+// after any failure, and no temporary is left behind.
+TEST_F(Files, AReplacingWriteTakesTheNameOnlyWhenComplete) {
+    using testsupport::TemporariesBeside;
+    const std::string path = Path("data.csv");
+    const std::string old = "1,2\n3,4\n";
+    std::ofstream(path) << old;
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+
+    std::FILE* f = OpenFileMode(path.c_str(), kFileWrite);
+    ASSERT_NE(f, nullptr);
+    std::fputs("5,6\n", f);
+    std::fflush(f);
+    EXPECT_EQ(FileText(path), old);  // written, not yet complete
+    EXPECT_EQ(TemporariesBeside(path).size(), 1u);
+    EXPECT_TRUE(CloseFile(f));
+    EXPECT_EQ(FileText(path), "5,6\n");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);  // the old file's permissions
+
+    // A dropped write, and one that fails half-way (the disk full), leave the file.
+    f = OpenFileMode(path.c_str(), kFileWrite | kFileBinary);
+    ASSERT_NE(f, nullptr);
+    std::fputs("dropped", f);
+    DiscardFile(f);
+    EXPECT_EQ(FileText(path), "5,6\n");
+    {
+        const testsupport::FileSizeLimit full(4096);
+        f = OpenFileMode(path.c_str(), kFileWrite);
+        ASSERT_NE(f, nullptr);
+        const std::string block(1000, 'x');
+        for (int i = 0; i < 10; ++i) std::fputs(block.c_str(), f);
+        EXPECT_FALSE(CloseFile(f));
+    }
+    EXPECT_EQ(FileText(path), "5,6\n");
+    EXPECT_TRUE(TemporariesBeside(path).empty());
+    EXPECT_FALSE(ReplaceFileContents(Path("no/such/folder/x.dat").c_str(), "x", 1));
+    EXPECT_STREQ(LastFileErrorText(), "Directory/Folder doesn't exist");
+
+    // A new file gets the permissions the file-creation mask allows; ReplaceFileContents
+    // can give others.
+    const mode_t mask = ::umask(027);
+    const std::string fresh = Path("fresh.txt");
+    f = OpenFileMode(fresh.c_str(), kFileWrite);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(CloseFile(f));
+    ::umask(mask);
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_TRUE(ReplaceFileContents(fresh.c_str(), "key=1\n", 6, 0600));
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(FileText(fresh), "key=1\n");
+}
+
+// What a replacing write replaces when the name is not a plain file.
+TEST_F(Files, ReplacingThroughLinksDevicesAndFolders) {
+    // The user's own link: the file it names is replaced, the link stays.
+    const std::string real = Path("real.csv");
+    const std::string link = Path("link.csv");
+    std::ofstream(real) << "old";
+    std::filesystem::create_symlink(real, link);
+    std::FILE* f = OpenFileMode(link.c_str(), kFileWrite);
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    EXPECT_TRUE(CloseFile(f));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(FileText(real), "new");
+    EXPECT_TRUE(testsupport::TemporariesBeside(real).empty());
+
+    // A device is written into (it cannot be replaced), a folder is refused.
+    f = OpenFileMode("/dev/null", kFileWrite);
+    ASSERT_NE(f, nullptr);
+    std::fputs("gone", f);
+    EXPECT_TRUE(CloseFile(f));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_EQ(OpenFileMode(dir_.string().c_str(), kFileWrite), nullptr);
+    EXPECT_STREQ(LastFileErrorText(), "It is a folder, not a file");
+
+    // kFileInPlace writes into the file itself, as listings are written.
+    const std::string listing = Path("run.out");
+    std::ofstream(listing) << "earlier run";
+    f = OpenFileMode(listing.c_str(), kFileWrite | kFileInPlace);
+    ASSERT_NE(f, nullptr);
+    std::fputs("line 1\n", f);
+    std::fflush(f);
+    EXPECT_EQ(FileText(listing), "line 1\n");
+    EXPECT_TRUE(CloseFile(f));
 }
 
 TEST_F(Files, ModeStrings) {

@@ -1,3 +1,7 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -8,6 +12,7 @@
 #include "formats/prn.h"
 #include "formats/writer.h"
 #include "tests/common/calendars.h"
+#include "tests/common/filefaults.h"
 
 namespace formatstest {
 namespace {
@@ -28,10 +33,10 @@ TEST_F(CopyTest, SeriesInRowsInEachDialect) {
         const char* format;
         const char* text;
     } cases[] = {
-        {"PRN", "\"GDP\" 5.100000 6.200000 \n"},
-        {"CDF", "\"GDP\",5.100000,6.200000\n"},
-        {"TSD", "GDP\t5.100000\t6.200000\n"},
-        {"FREE", "5.100000 6.200000 \n"},
+        {"PRN", "\"GDP\" 5.1 6.2 \n"},
+        {"CDF", "\"GDP\",5.1,6.2\n"},
+        {"TSD", "GDP\t5.1\t6.2\n"},
+        {"FREE", "5.1 6.2 \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
@@ -122,13 +127,13 @@ TEST_F(CopyTest, HtmlAndTexTablesReadBackAsTheSeries) {
     SERIES* m1 = MakeSeries("M_1", 2, {-2});
     const std::vector<std::vector<std::string>> columns = {
         {"", "GDP", "M_1"},
-        {"1990:01", "1.500000", ""},
-        {"1990:02", "NA", "-2.000000"},
-        {"1990:03", "3.260000", ""},
+        {"1990:01", "1.5", ""},
+        {"1990:02", "NA", "-2"},
+        {"1990:03", "3.26", ""},
     };
     const std::vector<std::vector<std::string>> rows = {
-        {"GDP", "1.500000", "NA", "3.260000"},
-        {"M_1", "", "-2.000000", ""},
+        {"GDP", "1.5", "NA", "3.26"},
+        {"M_1", "", "-2", ""},
     };
     CopyRequest q = Request("HTM", 0, {gdp, m1});
     q.dates = true;
@@ -199,7 +204,7 @@ TEST_F(CopyTest, DateLabelsAndSampleSelection) {
         q.dates = true;  // an undated workspace writes no dates
         const std::string path = TempPath("labels.tsv");
         Copy(path, q);
-        EXPECT_EQ(FileText(path), "S\n1.000000\n2.000000\n3.000000\n");
+        EXPECT_EQ(FileText(path), "S\n1\n2\n3\n");
     }
     // An SMPL selection drops its excluded rows.
     SetCalendar(kCalPeriodsPerYear, 4, 1990, 1);
@@ -213,7 +218,7 @@ TEST_F(CopyTest, DateLabelsAndSampleSelection) {
     q.dates = true;
     const std::string path = TempPath("smpl.csv");
     Copy(path, q);
-    EXPECT_EQ(FileText(path), "\"\",\"S\"\n\"1990:01\",1.000000\n\"1990:04\",4.000000\n");
+    EXPECT_EQ(FileText(path), "\"\",\"S\"\n\"1990:01\",1\n\"1990:04\",4\n");
     TheWorkspace().sample.skipList = nullptr;
     TheWorkspace().sampleInForce = 0;
 }
@@ -223,7 +228,7 @@ TEST_F(CopyTest, FreeFormatBreaksLines) {
     for (const char* name : {"A", "B", "C"}) list.push_back(MakeSeries(name, 1, {1, 2, 3, 4, 5, 6, 7, 8}));
     const std::string path = TempPath("free.out");
     Copy(path, Request("FREE", 1, list));
-    const std::string row = "1.000000 2.000000 3.000000 4.000000 5.000000 \n6.000000 7.000000 8.000000 \n";
+    const std::string row = "1 2 3 4 5 \n6 7 8 \n";
     EXPECT_EQ(FileText(path), row + row + row);
 }
 
@@ -258,10 +263,11 @@ TEST_F(CopyTest, MixedFrequenciesShareOneTable) {
     CreateNamedUnit("MIXED", path.c_str(), kUnitWrite | kUnitTruncate);
     writer.SetUnit(OpenUnit("MIXED", kOpenWriteText));
     writer.Copy(source);
+    FindUnit("MIXED")->Close();  // the file takes its new contents when its unit closes
     EXPECT_EQ(FileText(path),
               "\"\",\"M\",\"Q\"\n"
-              "\"1990:01\",1.000000,10.000000\n\"1990:02\",2.000000,\"\"\n\"1990:03\",3.000000,\"\"\n"
-              "\"1990:04\",4.000000,20.000000\n\"1990:05\",5.000000,\"\"\n\"1990:06\",6.000000,\"\"\n");
+              "\"1990:01\",1,10\n\"1990:02\",2,\"\"\n\"1990:03\",3,\"\"\n"
+              "\"1990:04\",4,20\n\"1990:05\",5,\"\"\n\"1990:06\",6,\"\"\n");
     MixedSource bad;
     bad.series = {{"M", PeriodsPerYear(12, 1990, 1), {1}}, {"F", PeriodsPerYear(5, 1990, 1), {1}}};
     CopyCSV writer2;
@@ -300,6 +306,111 @@ TEST_F(CopyTest, NothingToWriteIsRefusedAndTheFileKept) {
         EXPECT_EQ(FileText(path), "keep me\n");
         EXPECT_EQ(captured.find("-32765"), std::string::npos) << captured;
     }
+}
+
+// A long series: its file in any format is far larger than the size limits below.
+std::vector<double> LongValues() {
+    std::vector<double> values(20000);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = 1.0 / static_cast<double>(i + 3);
+    return values;
+}
+
+// A COPY that fails half-way (the disk full) leaves the old file byte for byte, and no
+// temporary beside it, whatever the format.
+TEST_F(CopyTest, AFailedCopyLeavesTheOldFileInEveryFormat) {
+    SERIES* x = MakeSeries("X", 1, LongValues());
+    const char* const formats[] = {"CDF", "PRN", "TSD", "FREE",     "DIF",   "HTM", "TEX",
+                                   "DBF", "WKS", "XLS", "PORTABLE", "BINARY", "VKD"};
+    const std::string path = TempPath("full.out");
+    const std::string old = "the old contents\n";
+    for (const char* format : formats) {
+        SCOPED_TRACE(format);
+        WriteFile(path, old);
+        int error = 0;
+        {
+            const testsupport::FileSizeLimit full(32 * 1024);
+            error = Raised([&] { Copy(path, Request(format, 0, {x})); });
+        }
+        EXPECT_EQ(error, 1808);
+        EXPECT_EQ(FileText(path), old);
+        EXPECT_TRUE(testsupport::TemporariesBeside(path).empty());
+        // Without the fault the same COPY replaces the file.
+        EXPECT_EQ(Raised([&] { Copy(path, Request(format, 0, {x})); }), 0);
+        EXPECT_GT(FileText(path).size(), 32u * 1024);
+    }
+}
+
+// A run killed while COPY writes (here by the size limit's signal, as kill -9 would) leaves
+// the old file as it was.
+TEST_F(CopyTest, AKilledCopyLeavesTheOldFile) {
+    SERIES* x = MakeSeries("X", 1, LongValues());
+    const std::string path = TempPath("killed.csv");
+    const std::string old = "the old contents\n";
+    WriteFile(path, old);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 100 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);
+        Raised([&] { Copy(path, Request("CDF", 0, {x})); });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(FileText(path), old);
+    for (const std::string& left : testsupport::TemporariesBeside(path))
+        std::remove((testing::TempDir() + left).c_str());
+}
+
+// Without a picture the text formats write each value so that it reads back exactly; a
+// picture still decides.
+TEST_F(CopyTest, TheDefaultPictureKeepsEveryValue) {
+    const std::vector<double> values = {3.3e-7, 0.1, 1.0 / 3.0, -2.5, 1e300, 123456789.125, 5e-324};
+    SERIES* v = MakeSeries("V", 1, values);
+    const struct {
+        const char* format;
+        char separator;
+    } cases[] = {{"CDF", ','}, {"TSD", '\t'}, {"PRN", ' '}, {"FREE", ' '}};
+    const std::string path = TempPath("exact.out");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Copy(path, Request(c.format, 1, {v}));
+        std::string text = FileText(path);
+        for (char& ch : text)
+            if (ch == c.separator || ch == '"' || ch == '\n') ch = ' ';
+        std::istringstream in(text);
+        std::string word;
+        if (std::strcmp(c.format, "FREE") != 0) in >> word;  // the name
+        std::vector<double> read;
+        while (in >> word) read.push_back(std::strtod(word.c_str(), nullptr));
+        ASSERT_EQ(read.size(), values.size()) << FileText(path);
+        for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(read[i], values[i]) << word;
+    }
+    Copy(path, Request("CDF", 1, {v}));
+    EXPECT_EQ(FileText(path), "\"V\",3.3e-07,0.1,0.3333333333333333,-2.5,1e+300,123456789.125,5e-324\n");
+    CopyRequest pic = Request("CDF", 1, {v});
+    pic.picture = "*.####";
+    Copy(path, pic);
+    EXPECT_EQ(FileText(path).rfind("\"V\",0.0000,0.1000,0.3333,-2.5000,", 0), 0u) << FileText(path);
+}
+
+// DBF field names keep 10 characters: names that differ only after them are told.
+TEST_F(CopyTest, DbfFieldNamesThatClashAreTold) {
+    SERIES* a = MakeSeries("GROWTH_RATE_A", 1, {1, 2});
+    SERIES* b = MakeSeries("GROWTH_RATE_B", 1, {3, 4});
+    SERIES* c = MakeSeries("GROWTH_C", 1, {5, 6});
+    const std::string path = TempPath("clash.dbf");
+    captured.clear();
+    Copy(path, Request("DBF", 0, {a, c}));
+    EXPECT_EQ(captured.find("1885"), std::string::npos) << captured;
+    Copy(path, Request("DBF", 0, {a, c, b}));
+    EXPECT_NE(captured.find("1885"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("Series GROWTH_RATE_A and GROWTH_RATE_B are both field GROWTH_RAT"), std::string::npos)
+        << captured;
 }
 
 }  // namespace

@@ -412,11 +412,11 @@ TEST_F(InterchangeTest, DatabankFilesHoldPeriodLinesAndValues) {
         const char* file;
         const char* start;
     } cases[] = {
-        {"QUART.DB", "-4\n1990.1 1999.4\n 1.500000\n"},
-        {"MONTH.DB", "-12\n1990.01 1991.12\n 2.000000\n"},
-        {"ANNUAL.DB", "-1\n1990 1999\n 3.000000\n"},
-        {"PLAIN.DB", " 1\n3\n 1.000000\n 1.e+39\n -2.500000\n"},
-        {"DAILY.DB", " 1\n2\n 7.000000\n 8.000000\n"},
+        {"QUART.DB", "-4\n1990.1 1999.4\n 1.5\n"},
+        {"MONTH.DB", "-12\n1990.01 1991.12\n 2\n"},
+        {"ANNUAL.DB", "-1\n1990 1999\n 3\n"},
+        {"PLAIN.DB", " 1\n3\n 1\n 1.e+39\n -2.5\n"},
+        {"DAILY.DB", " 1\n2\n 7\n 8\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -9,6 +9,8 @@
 #include "formats/vkdfile.h"
 #include "core/files.h"
 #include "formats/dedit.h"
+#include "language/interp.h"
+#include "tests/common/filefaults.h"
 
 namespace formatstest {
 namespace {
@@ -428,6 +430,101 @@ TEST_F(DeditTest, AVersion3FileIsConvertedOnlyWhenTheAnswerIsYes) {
     EXPECT_EQ(FileText(TempPath("convert.vk3")), old);
     // The committed file is what vkd_fixtures.py check parses.
     EXPECT_EQ(FileText(path), FileText(VkdFixture("sav_written.vkd")));
+}
+
+// DEDIT(NEW) starts a native data file anew; a file of another kind of that name (a CSV
+// given by mistake) is refused in a program run, and replaced in the windows only when the
+// user says so.
+TEST_F(DeditTest, NewOverAFileOfAnotherKindIsRefusedOrAsked) {
+    const std::string csv = TempPath("macro.csv");
+    const std::string rows = "date,gdp\n2000-01,1\n";
+    const struct {
+        const char* what;
+        bool batch;
+        int answer;  // the user's answer to the question
+        int error;
+        bool replaced;
+    } cases[] = {
+        {"a program run", true, 1, 1884, false},
+        {"the windows, answered no", false, 0, 1829, false},  // nothing open to store into
+        {"the windows, answered yes", false, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(csv, rows);
+        static int answer = 0;
+        static int asked = 0;
+        answer = c.answer;
+        asked = 0;
+        Hooks().askYesNo = [](const char*, int) {
+            ++asked;
+            return answer;
+        };
+        BatchMode.store(c.batch ? 1 : 0);
+        const int error = Raised([&] {
+            DeditOpen(csv, true, false);
+            Store("GDP", MakeSeries("GDP", 1, {1, 2}));
+            DeditSave();
+            DeditQuit();
+        });
+        BatchMode.store(0);
+        DeditReset();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(asked, c.batch ? 0 : 1);
+        if (c.replaced) {
+            Stream f(csv, "rb");
+            VkdFile file;
+            EXPECT_TRUE(file.OpenExisting(f.f));
+        } else {
+            EXPECT_EQ(FileText(csv), rows);
+        }
+    }
+    // A native data file is started anew without a question.
+    static int asked = 0;
+    asked = 0;
+    Hooks().askYesNo = [](const char*, int) {
+        ++asked;
+        return 0;
+    };
+    BatchMode.store(1);
+    const int error = Raised([&] { DeditOpen(csv, true, false); });
+    BatchMode.store(0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(asked, 0);
+}
+
+// A save writes its new file under a name no file had: a link planted where the old
+// scheme put its temporary ("<name>.$$$"), and a user's own file of that name, are left
+// alone.
+TEST_F(DeditTest, TheSaveNeverWritesThroughAFileOrLinkBesideIt) {
+    const std::string path = TempPath("k.vkd");
+    const std::string dollar = TempPath("k.$$$");
+    const std::string victim = TempPath("victim.txt");
+    const struct {
+        const char* what;
+        bool link;
+    } cases[] = {{"a planted link", true}, {"a user's own file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(dollar.c_str());
+        WriteFile(victim, "precious\n");
+        if (c.link)
+            ASSERT_EQ(::symlink(victim.c_str(), dollar.c_str()), 0);
+        else
+            WriteFile(dollar, "mine\n");
+        std::remove(path.c_str());
+        DeditOpen(path, true, false);
+        Store("GDP", MakeSeries("GDP", 1, {1, 2}));
+        DeditSave();
+        DeditQuit();
+        EXPECT_EQ(FileText(victim), "precious\n");
+        EXPECT_EQ(FileText(dollar), c.link ? "precious\n" : "mine\n");
+        EXPECT_TRUE(testsupport::TemporariesBeside(path).empty());
+        Stream f(path, "rb");
+        VkdFile file;
+        EXPECT_TRUE(file.OpenExisting(f.f));
+    }
+    std::remove(dollar.c_str());
 }
 
 }  // namespace

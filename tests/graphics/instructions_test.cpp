@@ -380,6 +380,36 @@ TEST(GsaveInstruction, EachFormatWritesItsKindOfFile) {
     }
 }
 
+// GSAVE without FORMAT takes the format the pattern's extension names; a pattern without
+// a graph format's extension saves graph files, and says so.
+TEST(GsaveInstruction, WithoutFormatTheExtensionChoosesTheFormat) {
+    struct Case {
+        const char* file;
+        std::size_t at;  // where the file's mark stands
+        std::string mark;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"gsextwmf*.wmf", 0, std::string("\xD7\xCD\xC6\x9A", 4), false},
+        {"gsextemf*.EMF", 40, " EMF", false},
+        {"gsexteps*.eps", 0, "%!PS-Adobe-3.0 EPSF-3.0", false},
+        {"gsextvkg*.vkg", 0, "VV", false},
+        {"gsextdat*.dat", 0, "VV", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string pattern = testsupport::TempFilePath(c.file);
+        bool written = false;
+        const std::string start =
+            FirstSavedBytes("gsave \"" + pattern + "\"", pattern, c.at + c.mark.size(), written);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(start.substr(c.at), c.mark);
+        std::ifstream out(BatchOutputName(testsupport::TempFilePath("graph_saving.vkp")));
+        const std::string listing{std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(listing.find("has no extension of a graph format") != std::string::npos, c.warned) << listing;
+    }
+}
+
 // Without a pattern of its own a program's graphs are saved as 1, 2, ... with the format's
 // extension in its folder, passing over the numbers of files that are there already; a
 // pattern the program gives names the files it wants, and they are replaced.

@@ -14,7 +14,7 @@ for m, row in enumerate(rows[1:], start=1):
     assert row[0] == f"1990:{m:02d}", row
     for cell, series, name in ((row[1], x, "X"), (row[2], y, "Y")):
         if m in series and series[m] is not None:
-            assert abs(float(cell) - series[m]) < 1e-9, (name, m, cell)
+            assert float(cell) == series[m], (name, m, cell)  # written exactly
         elif m in series:
             assert cell == "NA", (name, m, cell)
         else:
