@@ -20,6 +20,29 @@ std::vector<PolyTerm> ListTerms(const LagList& list, const double* coefficients,
     return out;
 }
 
+// The standardised prediction errors v / sqrt(f) of a run of entries (missing where there
+// is no positive variance) and the sum of their squares and their count.
+struct StandardisedSum {
+    double lastF = MissingValue, root = 0.0, squares = 0.0;
+    std::int64_t count = 0;
+    double Add(double v, double f) {
+        double w = MissingValue;
+        if (IsValidValue(v) && IsValidValue(f) && f > 0.0) {
+            // The steady state repeats its variance: one root for the run of equal ones.
+            if (f != lastF) {
+                lastF = f;
+                root = std::sqrt(f);
+            }
+            w = v / root;
+        }
+        if (IsValidValue(w)) {
+            squares += w * w;
+            ++count;
+        }
+        return w;
+    }
+};
+
 }  // namespace
 
 std::vector<PolyTerm> MultiplyTermLists(const std::vector<PolyTerm>& x, const std::vector<PolyTerm>& y) {
@@ -376,7 +399,10 @@ namespace {
 // and inverse of the variance, so they are kept and only the state runs on (the plain
 // ARMA filter), with exactly the values the full recursion gives. Leaves the engine's
 // sums and likelihood in the model. False when a variance is not positive.
-bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
+// With sum, the standardised prediction errors go to standardised (one a range entry) and
+// their sums to sum, and the errors and variances are not stored.
+bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range,
+                       double* standardised = nullptr, StandardisedSum* sum = nullptr) {
     const std::int64_t m = s.m;
     const auto M = static_cast<std::size_t>(m);
     std::vector<double> a(M, 0.0), P(M * M), Pf(M * M), previous(M * M), K(M);
@@ -385,8 +411,8 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
     StateSpaceModel& model = s.model;
     const double* ar = s.arRow.data();
     const double* y = series.at(range.start);
-    double* errors = s.errors.data + (range.start - s.errors.first);
-    double* variances = s.variances.data + (range.start - s.variances.first);
+    double* errors = sum ? nullptr : s.errors.data + (range.start - s.errors.first);
+    double* variances = sum ? nullptr : s.variances.data + (range.start - s.variances.first);
     const std::int64_t T = range.end - range.start + 1;
     double logDet = 0.0, squares = 0.0, logF = 0.0, inverseF = 1.0, f = 0.0;
     std::int64_t k = 0;
@@ -413,8 +439,12 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
             for (std::int64_t i = 0; i < m; ++i)
                 Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
         for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
-        errors[k] = v;
-        variances[k] = f;
+        if (sum) {
+            standardised[k] = sum->Add(v, f);
+        } else {
+            errors[k] = v;
+            variances[k] = f;
+        }
         logDet += logF;
         squares += v * v * inverseF;
     }
@@ -426,8 +456,12 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
         double* state = a.data();
         for (; k < T; ++k) {
             const double v = y[k] - state[0];
-            errors[k] = v;
-            variances[k] = f;
+            if (sum) {
+                standardised[k] = sum->Add(v, f);
+            } else {
+                errors[k] = v;
+                variances[k] = f;
+            }
             logDet += logF;
             squares += v * v * inverseF;
             double last = 0.0;
@@ -456,16 +490,40 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
 
 }  // namespace
 
-bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& range, bool concentrated) {
-    data = series;
-    model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
-    // A series with a value at every entry of an unmasked range runs the direct filter.
-    bool complete = !range.mask && !Folded() && series.contains(range.start) && series.contains(range.end);
+namespace {
+
+// Whether the series has a value at every entry of an unmasked range (and the model no
+// folded differences): the direct filter then runs.
+bool CompleteSeries(const ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
+    bool complete = !range.mask && !s.Folded() && series.contains(range.start) && series.contains(range.end);
     if (complete) {
         const double* y = series.at(range.start);
         for (Entry k = 0; k <= range.end - range.start && complete; ++k) complete = IsValidValue(y[k]);
     }
-    if (complete) return SteadyStateFilter(*this, series, range);
+    return complete;
+}
+
+// Points the record's outputs at its own storage when the caller gave none, sized to
+// reach the end of the range.
+void OwnStorage(ArmaStateSpace& s, const EntryRange& range) {
+    if (s.errors.data && s.errors.data != s.ownErrors.data()) return;
+    const auto length = static_cast<std::size_t>(std::max<Entry>(range.end - s.errors.first + 1, 0));
+    if (s.ownErrors.size() < length) {
+        s.ownErrors.resize(length, MissingValue);
+        s.ownVariances.resize(length, MissingValue);
+    }
+    s.errors.data = s.ownErrors.data();
+    s.variances.data = s.ownVariances.data();
+}
+
+}  // namespace
+
+bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& range, bool concentrated) {
+    data = series;
+    model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
+    OwnStorage(*this, range);
+    // A series with a value at every entry of an unmasked range runs the direct filter.
+    if (CompleteSeries(*this, series, range)) return SteadyStateFilter(*this, series, range);
     for (Entry t = range.start; t <= range.end; ++t) {
         errors.data[t - errors.first] = MissingValue;
         variances.data[t - variances.first] = MissingValue;
@@ -475,26 +533,27 @@ bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& ran
 }
 
 double ArmaStateSpace::WriteStandardised(const EntryArray<double>& out, const EntryRange& range, std::int64_t& count) const {
-    double squares = 0.0, lastF = MissingValue, root = 0.0;
-    count = 0;
-    for (Entry t = range.start; t <= range.end; ++t) {
-        const double v = errors.data[t - errors.first], f = variances.data[t - variances.first];
-        double w = MissingValue;
-        if (IsValidValue(v) && IsValidValue(f) && f > 0.0) {
-            // The steady state repeats its variance: one root for the run of equal ones.
-            if (f != lastF) {
-                lastF = f;
-                root = std::sqrt(f);
-            }
-            w = v / root;
-        }
-        out[t] = w;
-        if (IsValidValue(w)) {
-            squares += w * w;
-            ++count;
-        }
+    StandardisedSum sum;
+    for (Entry t = range.start; t <= range.end; ++t)
+        out[t] = sum.Add(errors.data[t - errors.first], variances.data[t - variances.first]);
+    count = sum.count;
+    return sum.squares;
+}
+
+bool ArmaStateSpace::RunStandardised(const EntryArray<double>& series, const EntryRange& range, bool concentrated,
+                                     const EntryArray<double>& out, double& squares, std::int64_t& count) {
+    if (CompleteSeries(*this, series, range) && out.contains(range.start) && out.contains(range.end)) {
+        data = series;
+        model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
+        StandardisedSum sum;
+        if (!SteadyStateFilter(*this, series, range, out.at(range.start), &sum)) return false;
+        squares = sum.squares;
+        count = sum.count;
+        return true;
     }
-    return squares;
+    if (!Run(series, range, concentrated)) return false;
+    squares = WriteStandardised(out, range, count);
+    return true;
 }
 
 bool ArmaStateSpace::Predicted(Entry t) const {
