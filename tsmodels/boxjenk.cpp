@@ -398,11 +398,23 @@ namespace {
 // of P has reached its fixed point: every later entry would get the same P, gain, log
 // and inverse of the variance, so they are kept and only the state runs on (the plain
 // ARMA filter), with exactly the values the full recursion gives. Leaves the engine's
-// sums and likelihood in the model. False when a variance is not positive.
+// sums and likelihood in the model. The series is checked for a value at every entry on
+// the way: kSeriesGap when one is missing (the engine's filter must run; nothing is left
+// in the model), else kFilterFailed when a variance is not positive, else kFilterDone.
 // With sum, the standardised prediction errors go to standardised (one a range entry) and
 // their sums to sum, and the errors and variances are not stored.
-bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range,
-                       double* standardised = nullptr, StandardisedSum* sum = nullptr) {
+enum FilterOutcome { kFilterFailed, kFilterDone, kSeriesGap };
+
+// The outcome of a filter that failed at entry k: a gap later on still sends the series
+// to the engine's filter.
+FilterOutcome FailedAt(const double* y, std::int64_t k, std::int64_t T) {
+    for (; k < T; ++k)
+        if (!IsValidValue(y[k])) return kSeriesGap;
+    return kFilterFailed;
+}
+
+FilterOutcome SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range,
+                                double* standardised = nullptr, StandardisedSum* sum = nullptr) {
     const std::int64_t m = s.m;
     const auto M = static_cast<std::size_t>(m);
     std::vector<double> a(M, 0.0), P(M * M), Pf(M * M), previous(M * M), K(M);
@@ -428,8 +440,9 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
             for (std::int64_t i = 0; i < m; ++i)
                 for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[SymmetricIndex(i, j)];
         }
+        if (!IsValidValue(y[k])) return kSeriesGap;
         f = P[0];
-        if (!(f > 0.0)) return false;
+        if (!(f > 0.0)) return FailedAt(y, k, T);
         if (k > 0 && P == previous) break;  // the fixed point: K, Pf, logF and inverseF stay
         const double v = y[k] - a[0];
         logF = std::log(f);
@@ -455,6 +468,7 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
         const double* gain = K.data();
         double* state = a.data();
         for (; k < T; ++k) {
+            if (!IsValidValue(y[k])) return kSeriesGap;
             const double v = y[k] - state[0];
             if (sum) {
                 standardised[k] = sum->Add(v, f);
@@ -485,22 +499,17 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
     model.varianceCount = n;
     model.FinishLikelihood(model.varianceMode);
     model.meanLogDet = n > 0 ? logDet / static_cast<double>(n) : 0.0;
-    return n > 0;
+    return n > 0 ? kFilterDone : kFilterFailed;
 }
 
 }  // namespace
 
 namespace {
 
-// Whether the series has a value at every entry of an unmasked range (and the model no
-// folded differences): the direct filter then runs.
-bool CompleteSeries(const ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
-    bool complete = !range.mask && !s.Folded() && series.contains(range.start) && series.contains(range.end);
-    if (complete) {
-        const double* y = series.at(range.start);
-        for (Entry k = 0; k <= range.end - range.start && complete; ++k) complete = IsValidValue(y[k]);
-    }
-    return complete;
+// Whether the direct filter can take the series: an unmasked range that it covers, and
+// no folded differences (the filter itself checks for a value at every entry).
+bool DirectForm(const ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
+    return !range.mask && !s.Folded() && series.contains(range.start) && series.contains(range.end);
 }
 
 // Points the record's outputs at its own storage when the caller gave none, sized to
@@ -523,7 +532,10 @@ bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& ran
     model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
     OwnStorage(*this, range);
     // A series with a value at every entry of an unmasked range runs the direct filter.
-    if (CompleteSeries(*this, series, range)) return SteadyStateFilter(*this, series, range);
+    if (DirectForm(*this, series, range)) {
+        const FilterOutcome outcome = SteadyStateFilter(*this, series, range);
+        if (outcome != kSeriesGap) return outcome == kFilterDone;
+    }
     for (Entry t = range.start; t <= range.end; ++t) {
         errors.data[t - errors.first] = MissingValue;
         variances.data[t - variances.first] = MissingValue;
@@ -542,14 +554,17 @@ double ArmaStateSpace::WriteStandardised(const EntryArray<double>& out, const En
 
 bool ArmaStateSpace::RunStandardised(const EntryArray<double>& series, const EntryRange& range, bool concentrated,
                                      const EntryArray<double>& out, double& squares, std::int64_t& count) {
-    if (CompleteSeries(*this, series, range) && out.contains(range.start) && out.contains(range.end)) {
+    if (DirectForm(*this, series, range) && out.contains(range.start) && out.contains(range.end)) {
         data = series;
         model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
         StandardisedSum sum;
-        if (!SteadyStateFilter(*this, series, range, out.at(range.start), &sum)) return false;
-        squares = sum.squares;
-        count = sum.count;
-        return true;
+        const FilterOutcome outcome = SteadyStateFilter(*this, series, range, out.at(range.start), &sum);
+        if (outcome == kFilterFailed) return false;
+        if (outcome == kFilterDone) {
+            squares = sum.squares;
+            count = sum.count;
+            return true;
+        }
     }
     if (!Run(series, range, concentrated)) return false;
     squares = WriteStandardised(out, range, count);

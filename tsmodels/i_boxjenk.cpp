@@ -341,8 +341,9 @@ bool FillDeviations(Model& m, Entry first, bool withTerms) {
         return true;
     }
     if (!m.range.mask && !m.constant && (!withTerms || m.terms.empty())) {
-        // Nothing to take off: u is w.
-        for (Entry t = first; t <= m.range.end; ++t) m.u[t] = m.w[t];
+        // Nothing to take off: u is w (nothing to copy when u reads w itself).
+        if (m.u.storage() != m.w.storage() || m.u.first() != m.w.first())
+            for (Entry t = first; t <= m.range.end; ++t) m.u[t] = m.w[t];
         return true;
     }
     for (Entry t = first; t <= m.range.end; ++t) {
