@@ -256,6 +256,50 @@ TEST(Boxjenk, SteadyStateFilterAgreesWithTheGeneralFilter) {
     }
 }
 
+// Run followed by WriteStandardised, and RunStandardised on a record that keeps its own
+// storage, give the same standardised errors, sums and likelihood to the last bit: on a
+// complete series (the direct filter straight into the output) and on series with a gap
+// that the direct filter only meets late, or at once (the engine's filter then runs).
+TEST(Boxjenk, StandardisedRunMatchesRunAndWrite) {
+    const Entry n = 600;
+    std::vector<double> y(static_cast<std::size_t>(n));
+    std::uint64_t seed = 777;
+    for (double& v : y) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        v = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    }
+    const std::vector<PolyTerm> a = {{1, -0.5}, {2, -0.3}}, b = {{1, -0.4}};
+    for (const Entry gap : {Entry{0}, Entry{590}, Entry{1}}) {
+        SCOPED_TRACE(gap);
+        std::vector<double> data = y;
+        if (gap > 0) data[static_cast<std::size_t>(gap - 1)] = MissingValue;
+        const EntryArray<double> series(data.data(), 1, n);
+        EntryRange range;
+        range.start = 1;
+        range.end = n;
+        std::vector<double> errors(y.size()), variances(y.size()), written(y.size()), direct(y.size());
+        ArmaStateSpace kept, own;
+        kept.SetUp(2, 1, errors.data(), variances.data(), 1);
+        own.SetUp(2, 1, nullptr, nullptr, 1);
+        ASSERT_TRUE(kept.Build(a, b));
+        ASSERT_TRUE(own.Build(a, b));
+        ASSERT_TRUE(kept.Run(series, range, true));
+        std::int64_t count = 0, directCount = 0;
+        const double squares = kept.WriteStandardised(EntryArray<double>(written.data(), 1, n), range, count);
+        double directSquares = 0.0;
+        ASSERT_TRUE(own.RunStandardised(series, range, true, EntryArray<double>(direct.data(), 1, n), directSquares,
+                                        directCount));
+        EXPECT_EQ(count, gap > 0 ? n - 1 : n);
+        EXPECT_EQ(directCount, count);
+        EXPECT_EQ(directSquares, squares);
+        EXPECT_EQ(own.model.logLikelihood, kept.model.logLikelihood);
+        for (std::size_t t = 0; t < y.size(); ++t) {
+            if (IsValidValue(written[t])) EXPECT_EQ(direct[t], written[t]) << t;
+            else EXPECT_FALSE(IsValidValue(direct[t])) << t;
+        }
+    }
+}
+
 // The log density of contrasts of the observations, each a sum of entries of the
 // differenced process z (whose autocovariances are gamma), with their values.
 double ContrastLogDensity(const std::vector<std::vector<int>>& sums, const std::vector<double>& values,
