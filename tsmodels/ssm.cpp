@@ -27,7 +27,8 @@ using Vec = std::vector<double>;
 // stored k x m, tb means b is stored n x k. Each form is compiled on its own, so that the
 // innermost loop carries no test; every form sums over l in the same order.
 template <bool ta, bool tb>
-void MulForm(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k, std::int64_t n) {
+[[gnu::always_inline]] inline void MulForm(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k,
+                                           std::int64_t n) {
     for (std::int64_t j = 0; j < n; ++j)
         for (std::int64_t i = 0; i < m; ++i) {
             double s = 0.0;
@@ -40,15 +41,34 @@ void MulForm(const double* a, const double* b, double* c, std::int64_t m, std::i
         }
 }
 
+// The shapes of one or two states and observables get the sizes fixed at compile time, so
+// that their loops unroll (the sums keep their order).
+template <bool ta, bool tb>
+void MulSized(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k, std::int64_t n) {
+    if (m >= 1 && m <= 2 && k >= 1 && k <= 2 && n >= 1 && n <= 2) {
+        switch ((m - 1) * 4 + (k - 1) * 2 + (n - 1)) {
+            case 0: return MulForm<ta, tb>(a, b, c, 1, 1, 1);
+            case 1: return MulForm<ta, tb>(a, b, c, 1, 1, 2);
+            case 2: return MulForm<ta, tb>(a, b, c, 1, 2, 1);
+            case 3: return MulForm<ta, tb>(a, b, c, 1, 2, 2);
+            case 4: return MulForm<ta, tb>(a, b, c, 2, 1, 1);
+            case 5: return MulForm<ta, tb>(a, b, c, 2, 1, 2);
+            case 6: return MulForm<ta, tb>(a, b, c, 2, 2, 1);
+            default: return MulForm<ta, tb>(a, b, c, 2, 2, 2);
+        }
+    }
+    MulForm<ta, tb>(a, b, c, m, k, n);
+}
+
 inline void Mul(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k, std::int64_t n, bool ta = false,
                 bool tb = false) {
     if (ta) {
-        if (tb) MulForm<true, true>(a, b, c, m, k, n);
-        else MulForm<true, false>(a, b, c, m, k, n);
+        if (tb) MulSized<true, true>(a, b, c, m, k, n);
+        else MulSized<true, false>(a, b, c, m, k, n);
     } else if (tb) {
-        MulForm<false, true>(a, b, c, m, k, n);
+        MulSized<false, true>(a, b, c, m, k, n);
     } else {
-        MulForm<false, false>(a, b, c, m, k, n);
+        MulSized<false, false>(a, b, c, m, k, n);
     }
 }
 
