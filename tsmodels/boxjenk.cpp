@@ -391,30 +391,20 @@ bool ArmaStateSpace::Build(const std::vector<PolyTerm>& arTerms, const std::vect
 
 namespace {
 
-// The filter for a series observed at every entry of the range: the same recursions as
-// the engine's, written for one noiseless observation of the first state (the
-// prediction error variance is P(0, 0), the gain the first column of P over it). Once the
-// predicted P comes out the same to the last bit as at the entry before, the recursion
-// of P has reached its fixed point: every later entry would get the same P, gain, log
-// and inverse of the variance, so they are kept and only the state runs on (the plain
-// ARMA filter), with exactly the values the full recursion gives. Leaves the engine's
-// sums and likelihood in the model. The series is checked for a value at every entry on
-// the way: kSeriesGap when one is missing (the engine's filter must run; nothing is left
-// in the model), else kFilterFailed when a variance is not positive, else kFilterDone.
-// With sum, the standardised prediction errors go to standardised (one a range entry) and
-// their sums to sum, and the errors and variances are not stored.
-enum FilterOutcome { kFilterFailed, kFilterDone, kSeriesGap };
-
-// The outcome of a filter that failed at entry k: a gap later on still sends the series
-// to the engine's filter.
-FilterOutcome FailedAt(const double* y, std::int64_t k, std::int64_t T) {
-    for (; k < T; ++k)
-        if (!IsValidValue(y[k])) return kSeriesGap;
-    return kFilterFailed;
-}
-
-FilterOutcome SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range,
-                                double* standardised = nullptr, StandardisedSum* sum = nullptr) {
+// The filter for a series over the range: the same recursions as the engine's, written
+// for one noiseless observation of the first state (the prediction error variance is
+// P(0, 0), the gain the first column of P over it); an entry without a value, or one
+// the range's mask leaves out, only predicts. Once the predicted P after an update comes out the same to the last bit
+// as at the entry before, the recursion of P has reached its fixed point: every later
+// entry up to the next gap would get the same P, gain, log and inverse of the variance,
+// so they are kept and only the state runs on (the plain ARMA filter), with exactly the
+// values the full recursion gives; a gap sends the filter back to the full recursion.
+// Leaves the engine's sums and likelihood in the model. False when a variance is not
+// positive or no entry has a value. With sum, the standardised prediction errors go to
+// standardised (one a range entry, missing at a gap) and their sums to sum, and the errors
+// and variances are not stored.
+bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range,
+                       double* standardised = nullptr, StandardisedSum* sum = nullptr) {
     const std::int64_t m = s.m;
     const auto M = static_cast<std::size_t>(m);
     std::vector<double> a(M, 0.0), P(M * M), Pf(M * M), previous(M * M), K(M);
@@ -426,49 +416,71 @@ FilterOutcome SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& ser
     double* errors = sum ? nullptr : s.errors.data + (range.start - s.errors.first);
     double* variances = sum ? nullptr : s.variances.data + (range.start - s.variances.first);
     const std::int64_t T = range.end - range.start + 1;
+    const std::int32_t* keep = range.mask.contains(range.start) && range.mask.contains(range.end) ? range.mask.at(range.start) : nullptr;
+    const bool masked = static_cast<bool>(range.mask);
+    const auto gap = [&](std::int64_t k) {
+        if (!IsValidValue(y[k])) return true;
+        if (keep) return keep[k] == 0;
+        return masked && !RangeEntryUsable(range, range.start + k);
+    };
     double logDet = 0.0, squares = 0.0, logF = 0.0, inverseF = 1.0, f = 0.0;
-    std::int64_t k = 0;
-    for (; k < T; ++k) {
-        if (k > 0) {
-            // a = T a; P = T P T' + R R'.
-            double last = 0.0;
-            for (std::int64_t i = 0; i < m; ++i) last += ar[i] * a[static_cast<std::size_t>(i)];
-            for (std::int64_t i = 0; i + 1 < m; ++i) a[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i + 1)];
-            a[M - 1] = last;
-            previous.swap(P);
-            ArmaTransitionStep(Pf.data(), P.data(), model);
-            for (std::int64_t i = 0; i < m; ++i)
-                for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[SymmetricIndex(i, j)];
+    std::int64_t k = 0, n = 0;
+    bool predicted = true;  // a and P hold the prediction of entry k
+    bool updated = false;   // the entry before k was updated
+    while (k < T) {
+        for (; k < T; ++k) {
+            if (!predicted) {
+                // a = T a; P = T P T' + R R'.
+                double last = 0.0;
+                for (std::int64_t i = 0; i < m; ++i) last += ar[i] * a[static_cast<std::size_t>(i)];
+                for (std::int64_t i = 0; i + 1 < m; ++i) a[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i + 1)];
+                a[M - 1] = last;
+                previous.swap(P);
+                ArmaTransitionStep(Pf.data(), P.data(), model);
+                for (std::int64_t i = 0; i < m; ++i)
+                    for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[SymmetricIndex(i, j)];
+            }
+            predicted = false;
+            if (gap(k)) {
+                // Nothing observed: the filtered values are the predicted ones.
+                Pf = P;
+                if (sum) {
+                    standardised[k] = MissingValue;
+                } else {
+                    errors[k] = MissingValue;
+                    variances[k] = MissingValue;
+                }
+                updated = false;
+                continue;
+            }
+            f = P[0];
+            if (!(f > 0.0)) return false;
+            if (updated && P == previous) break;  // the fixed point: K, Pf, logF and inverseF stay
+            const double v = y[k] - a[0];
+            logF = std::log(f);
+            inverseF = 1.0 / f;
+            for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] * inverseF;
+            for (std::int64_t j = 0; j < m; ++j)
+                for (std::int64_t i = 0; i < m; ++i)
+                    Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
+            for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
+            if (sum) {
+                standardised[k] = sum->Add(v, f);
+            } else {
+                errors[k] = v;
+                variances[k] = f;
+            }
+            logDet += logF;
+            squares += v * v * inverseF;
+            ++n;
+            updated = true;
         }
-        if (!IsValidValue(y[k])) return kSeriesGap;
-        f = P[0];
-        if (!(f > 0.0)) return FailedAt(y, k, T);
-        if (k > 0 && P == previous) break;  // the fixed point: K, Pf, logF and inverseF stay
-        const double v = y[k] - a[0];
-        logF = std::log(f);
-        inverseF = 1.0 / f;
-        for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] * inverseF;
-        for (std::int64_t j = 0; j < m; ++j)
-            for (std::int64_t i = 0; i < m; ++i)
-                Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
-        for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
-        if (sum) {
-            standardised[k] = sum->Add(v, f);
-        } else {
-            errors[k] = v;
-            variances[k] = f;
-        }
-        logDet += logF;
-        squares += v * v * inverseF;
-    }
-    if (k < T) {
         // The steady state from entry k on, a holding its prediction: the update of each
         // entry and the prediction of the next in one sweep of the state (the same
-        // operations in the same order as above).
+        // operations in the same order as above), up to the next gap.
         const double* gain = K.data();
         double* state = a.data();
-        for (; k < T; ++k) {
-            if (!IsValidValue(y[k])) return kSeriesGap;
+        for (; k < T && !gap(k); ++k) {
             const double v = y[k] - state[0];
             if (sum) {
                 standardised[k] = sum->Add(v, f);
@@ -478,16 +490,19 @@ FilterOutcome SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& ser
             }
             logDet += logF;
             squares += v * v * inverseF;
+            ++n;
             double last = 0.0;
             for (std::int64_t i = 0; i < m; ++i) {
-                const double updated = state[i] + gain[i] * v;
-                last += ar[i] * updated;
-                if (i > 0) state[i - 1] = updated;
+                const double up = state[i] + gain[i] * v;
+                last += ar[i] * up;
+                if (i > 0) state[i - 1] = up;
             }
             state[m - 1] = last;
         }
+        // A gap at k: a and P (the fixed point) hold its prediction.
+        predicted = true;
+        updated = false;
     }
-    const std::int64_t n = T;
     model.status = kStatusOk;
     model.likelihoodEntries = model.entryCount = n;
     model.failedEntries = 0;
@@ -499,17 +514,17 @@ FilterOutcome SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& ser
     model.varianceCount = n;
     model.FinishLikelihood(model.varianceMode);
     model.meanLogDet = n > 0 ? logDet / static_cast<double>(n) : 0.0;
-    return n > 0 ? kFilterDone : kFilterFailed;
+    return n > 0;
 }
 
 }  // namespace
 
 namespace {
 
-// Whether the direct filter can take the series: an unmasked range that it covers, and
-// no folded differences (the filter itself checks for a value at every entry).
+// Whether the direct filter can take the series: a range that it covers, and no folded
+// differences.
 bool DirectForm(const ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
-    return !range.mask && !s.Folded() && series.contains(range.start) && series.contains(range.end);
+    return !s.Folded() && series.contains(range.start) && series.contains(range.end);
 }
 
 // Points the record's outputs at its own storage when the caller gave none, sized to
@@ -531,11 +546,8 @@ bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& ran
     data = series;
     model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
     OwnStorage(*this, range);
-    // A series with a value at every entry of an unmasked range runs the direct filter.
-    if (DirectForm(*this, series, range)) {
-        const FilterOutcome outcome = SteadyStateFilter(*this, series, range);
-        if (outcome != kSeriesGap) return outcome == kFilterDone;
-    }
+    // A series that covers the range runs the direct filter.
+    if (DirectForm(*this, series, range)) return SteadyStateFilter(*this, series, range);
     for (Entry t = range.start; t <= range.end; ++t) {
         errors.data[t - errors.first] = MissingValue;
         variances.data[t - variances.first] = MissingValue;
@@ -558,13 +570,10 @@ bool ArmaStateSpace::RunStandardised(const EntryArray<double>& series, const Ent
         data = series;
         model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
         StandardisedSum sum;
-        const FilterOutcome outcome = SteadyStateFilter(*this, series, range, out.at(range.start), &sum);
-        if (outcome == kFilterFailed) return false;
-        if (outcome == kFilterDone) {
-            squares = sum.squares;
-            count = sum.count;
-            return true;
-        }
+        if (!SteadyStateFilter(*this, series, range, out.at(range.start), &sum)) return false;
+        squares = sum.squares;
+        count = sum.count;
+        return true;
     }
     if (!Run(series, range, concentrated)) return false;
     squares = WriteStandardised(out, range, count);
