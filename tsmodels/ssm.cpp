@@ -184,7 +184,6 @@ struct History {
     static constexpr unsigned char kHasSv = 8;          // observation disturbance terms kept
 
     std::int64_t entries = 0, n = 0, p = 0;
-    bool keepSv = false;
     FlatArray xPred, pPred, cfc, cv;  // x_{t|t-1} (n); P_{t|t-1}, P-star while diffuse (n x n); C F^-1 C' (n x n); C F^-1 v (n)
     FlatArray svFv, svFsv, kSv, sv;   // SV F^-1 v (p), SV F^-1 SV (p x p), K SV (n x p), SV (p x p), expanded to p
     std::vector<unsigned char> flags;
@@ -200,7 +199,6 @@ struct History {
         entries = count;
         n = states;
         p = observables;
-        keepSv = sv;
         const auto T = static_cast<std::size_t>(count), N = static_cast<std::size_t>(n), P = static_cast<std::size_t>(p);
         xPred.Size(T * N);
         pPred.Size(T * N * N);
