@@ -323,6 +323,9 @@ double RegressionPart(const Model& m, Entry t, bool withTerms) {
 
 // u = w - regression part over first..end.
 bool FillDeviations(Model& m, Entry first, bool withTerms) {
+    // u reads w itself (PrepareData): there is nothing to take off, and the filter leaves
+    // out the entries that the range's mask excludes.
+    if (m.u.storage() == m.w.storage() && m.u.first() == m.w.first()) return true;
     if (m.folded && withTerms && !m.inputsDifferenced && !m.terms.empty()) {
         // The model differences y less the inputs' cumulated effect c, c(t) = r(t) -
         // sum d_k c(t - k) from 0 before the start (the inputs have every value there).
@@ -341,9 +344,8 @@ bool FillDeviations(Model& m, Entry first, bool withTerms) {
         return true;
     }
     if (!m.range.mask && !m.constant && (!withTerms || m.terms.empty())) {
-        // Nothing to take off: u is w (nothing to copy when u reads w itself).
-        if (m.u.storage() != m.w.storage() || m.u.first() != m.w.first())
-            for (Entry t = first; t <= m.range.end; ++t) m.u[t] = m.w[t];
+        // Nothing to take off: u is w.
+        for (Entry t = first; t <= m.range.end; ++t) m.u[t] = m.w[t];
         return true;
     }
     for (Entry t = first; t <= m.range.end; ++t) {
@@ -762,10 +764,10 @@ void PrepareData(Model& m) {
             term.filtered = term.data;
         }
     }
-    // With nothing to take off w (FillDeviations copies it whole) the likelihood outside
-    // the GLS path reads w itself.
-    if (m.likelihood && !m.gls && !m.range.mask && !m.constant && m.terms.empty() && m.w.contains(m.workStart) &&
-        m.w.contains(end))
+    // With nothing to take off w the likelihood outside the GLS path reads w itself (a
+    // folded model with a mask excepted, whose deviations scale a zero mean by the drift).
+    if (m.likelihood && !m.gls && !m.constant && m.terms.empty() && !(m.range.mask && m.folded) &&
+        m.w.contains(m.workStart) && m.w.contains(end))
         m.u = m.w;
     else
         m.u = NewTempEntryArray<double>(m.workStart, end);

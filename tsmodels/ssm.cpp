@@ -263,6 +263,7 @@ struct StateSpaceModel::Work {
     Vec cc, yc, svc, yhat, v, m, f, finv, kg, mInf, fInf, fStar, wMat, jMat, kk1, kk2, nk1, nk2, packed, fv, sfv;
     // The frozen gain of a steady-state filter.
     Vec frozenFinv, frozenKg, frozenP;
+    Vec shockFull, shockWork;  // SW unpacked (r x r) and F SW (n x r) of a shock loading
     Vec lastA;  // the last transition supplied (control passes)
     std::int64_t frozenK = -1;
     double frozenLogDet = 0.0;
@@ -351,10 +352,12 @@ struct Pass {
             const double* f = s.F.At(t);
             if (!f) return;
             const std::int64_t r = s.r;
-            Vec full(static_cast<std::size_t>(r * r)), work(static_cast<std::size_t>(n * r)), out(static_cast<std::size_t>(n * n));
-            Unpack(sw, full.data(), r);
-            Sandwich(f, full.data(), out.data(), work.data(), n, r);
-            for (std::int64_t i = 0; i < n * n; ++i) P[i] += out[static_cast<std::size_t>(i)];
+            Ensure(w.shockFull, static_cast<std::size_t>(r * r));
+            Ensure(w.shockWork, static_cast<std::size_t>(n * r));
+            double* out = w.nn1.data();
+            Unpack(sw, w.shockFull.data(), r);
+            Sandwich(f, w.shockFull.data(), out, w.shockWork.data(), n, r);
+            for (std::int64_t i = 0; i < n * n; ++i) P[i] += out[i];
             return;
         }
         for (std::int64_t i = 0; i < n; ++i)
