@@ -425,6 +425,18 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
     };
     double logDet = 0.0, squares = 0.0, logF = 0.0, inverseF = 1.0, f = 0.0;
     std::int64_t k = 0, n = 0;
+    // The prediction error v of entry k, with the variance f of the moment.
+    const auto record = [&](std::int64_t at, double v) {
+        if (sum) {
+            standardised[at] = sum->Add(v, f);
+        } else {
+            errors[at] = v;
+            variances[at] = f;
+        }
+        logDet += logF;
+        squares += v * v * inverseF;
+        ++n;
+    };
     bool predicted = true;  // a and P hold the prediction of entry k
     bool updated = false;   // the entry before k was updated
     while (k < T) {
@@ -464,15 +476,7 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
                 for (std::int64_t i = 0; i < m; ++i)
                     Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
             for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
-            if (sum) {
-                standardised[k] = sum->Add(v, f);
-            } else {
-                errors[k] = v;
-                variances[k] = f;
-            }
-            logDet += logF;
-            squares += v * v * inverseF;
-            ++n;
+            record(k, v);
             updated = true;
         }
         // The steady state from entry k on, a holding its prediction: the update of each
@@ -482,15 +486,7 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
         double* state = a.data();
         for (; k < T && !gap(k); ++k) {
             const double v = y[k] - state[0];
-            if (sum) {
-                standardised[k] = sum->Add(v, f);
-            } else {
-                errors[k] = v;
-                variances[k] = f;
-            }
-            logDet += logF;
-            squares += v * v * inverseF;
-            ++n;
+            record(k, v);
             double last = 0.0;
             for (std::int64_t i = 0; i < m; ++i) {
                 const double up = state[i] + gain[i] * v;

@@ -210,6 +210,16 @@ TEST(Boxjenk, ExactLikelihoodEqualsTheGaussianDensity) {
     }
 }
 
+// n values uniform on (-0.5, 0.5) from a fixed congruential generator.
+std::vector<double> UniformSeries(Entry n, std::uint64_t seed) {
+    std::vector<double> y(static_cast<std::size_t>(n));
+    for (double& v : y) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        v = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+    }
+    return y;
+}
+
 // Run takes the direct filter, which keeps the gain once the recursion of P has reached
 // its fixed point and goes back to the full recursion after a gap (a missing value, or an
 // entry the range's mask leaves out). It gives the prediction errors, variances and
@@ -218,12 +228,7 @@ TEST(Boxjenk, ExactLikelihoodEqualsTheGaussianDensity) {
 // also where P takes long to settle (MA root near 1).
 TEST(Boxjenk, SteadyStateFilterAgreesWithTheGeneralFilter) {
     const Entry n = 600;
-    std::vector<double> y(static_cast<std::size_t>(n));
-    std::uint64_t seed = 12345;
-    for (double& v : y) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        v = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
-    }
+    const std::vector<double> y = UniformSeries(n, 12345);
     const struct {
         std::vector<PolyTerm> a, b;
     } cases[] = {
@@ -287,12 +292,7 @@ TEST(Boxjenk, SteadyStateFilterAgreesWithTheGeneralFilter) {
 // that the direct filter meets once it has reached its steady state, or at once.
 TEST(Boxjenk, StandardisedRunMatchesRunAndWrite) {
     const Entry n = 600;
-    std::vector<double> y(static_cast<std::size_t>(n));
-    std::uint64_t seed = 777;
-    for (double& v : y) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        v = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
-    }
+    const std::vector<double> y = UniformSeries(n, 777);
     const std::vector<PolyTerm> a = {{1, -0.5}, {2, -0.3}}, b = {{1, -0.4}};
     for (const Entry gap : {Entry{0}, Entry{590}, Entry{1}}) {
         SCOPED_TRACE(gap);
