@@ -2,7 +2,8 @@
 # Times Vosk against gretl and R where they are installed: start-up (T0), a loop of
 # least-squares fits (T1), reading a large CSV file (T4), GARCH fits (T5) and ARMA fits (T6)
 # on 10,000 and 100,000 observations, the interpreter's loops, a state-space estimation
-# (DLM, also against statsmodels), a moving median (MVSTATS), a VAR(12) estimated 100 times
+# (DLM, also against statsmodels), DLM smoothing and the HP filter (against gretl's ksmooth
+# and hpfilt), a moving median (MVSTATS), a VAR(12) estimated 100 times
 # (also against statsmodels), a bootstrap of its impulse responses (10,000 replications,
 # against gretl's own), median regression (RREG, against gretl's quantreg and quantreg's
 # rq), the FFT of 2^20 and 2^22 values (also against numpy), and the growth of the CSV
@@ -18,7 +19,7 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "usage: $(basename "$0") path/to/vosk" >&2
     exit 2
 fi
-for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level mvstats_median var12 var12_bootstrap xlsx_read rreg_median fft readers_scaling; do
+for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level dlm_smooth hp_filter mvstats_median var12 var12_bootstrap xlsx_read rreg_median fft readers_scaling; do
     bash "$here/peers/$script.sh" "$1"
     echo
 done

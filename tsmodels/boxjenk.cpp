@@ -20,6 +20,29 @@ std::vector<PolyTerm> ListTerms(const LagList& list, const double* coefficients,
     return out;
 }
 
+// The standardised prediction errors v / sqrt(f) of a run of entries (missing where there
+// is no positive variance) and the sum of their squares and their count.
+struct StandardisedSum {
+    double lastF = MissingValue, root = 0.0, squares = 0.0;
+    std::int64_t count = 0;
+    double Add(double v, double f) {
+        double w = MissingValue;
+        if (IsValidValue(v) && IsValidValue(f) && f > 0.0) {
+            // The steady state repeats its variance: one root for the run of equal ones.
+            if (f != lastF) {
+                lastF = f;
+                root = std::sqrt(f);
+            }
+            w = v / root;
+        }
+        if (IsValidValue(w)) {
+            squares += w * w;
+            ++count;
+        }
+        return w;
+    }
+};
+
 }  // namespace
 
 std::vector<PolyTerm> MultiplyTermLists(const std::vector<PolyTerm>& x, const std::vector<PolyTerm>& y) {
@@ -368,15 +391,20 @@ bool ArmaStateSpace::Build(const std::vector<PolyTerm>& arTerms, const std::vect
 
 namespace {
 
-// The filter for a series observed at every entry of the range: the same recursions as
-// the engine's, written for one noiseless observation of the first state (the
-// prediction error variance is P(0, 0), the gain the first column of P over it). Once the
-// predicted P comes out the same to the last bit as at the entry before, the recursion
-// of P has reached its fixed point: every later entry would get the same P, gain, log
-// and inverse of the variance, so they are kept and only the state runs on (the plain
-// ARMA filter), with exactly the values the full recursion gives. Leaves the engine's
-// sums and likelihood in the model. False when a variance is not positive.
-bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
+// The filter for a series over the range: the same recursions as the engine's, written
+// for one noiseless observation of the first state (the prediction error variance is
+// P(0, 0), the gain the first column of P over it); an entry without a value, or one
+// the range's mask leaves out, only predicts. Once the predicted P after an update comes out the same to the last bit
+// as at the entry before, the recursion of P has reached its fixed point: every later
+// entry up to the next gap would get the same P, gain, log and inverse of the variance,
+// so they are kept and only the state runs on (the plain ARMA filter), with exactly the
+// values the full recursion gives; a gap sends the filter back to the full recursion.
+// Leaves the engine's sums and likelihood in the model. False when a variance is not
+// positive or no entry has a value. With sum, the standardised prediction errors go to
+// standardised (one a range entry, missing at a gap) and their sums to sum, and the errors
+// and variances are not stored.
+bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range,
+                       double* standardised = nullptr, StandardisedSum* sum = nullptr) {
     const std::int64_t m = s.m;
     const auto M = static_cast<std::size_t>(m);
     std::vector<double> a(M, 0.0), P(M * M), Pf(M * M), previous(M * M), K(M);
@@ -385,61 +413,92 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
     StateSpaceModel& model = s.model;
     const double* ar = s.arRow.data();
     const double* y = series.at(range.start);
-    double* errors = s.errors.data + (range.start - s.errors.first);
-    double* variances = s.variances.data + (range.start - s.variances.first);
+    double* errors = sum ? nullptr : s.errors.data + (range.start - s.errors.first);
+    double* variances = sum ? nullptr : s.variances.data + (range.start - s.variances.first);
     const std::int64_t T = range.end - range.start + 1;
+    const std::int32_t* keep = range.mask.contains(range.start) && range.mask.contains(range.end) ? range.mask.at(range.start) : nullptr;
+    const bool masked = static_cast<bool>(range.mask);
+    const auto gap = [&](std::int64_t k) {
+        if (!IsValidValue(y[k])) return true;
+        if (keep) return keep[k] == 0;
+        return masked && !RangeEntryUsable(range, range.start + k);
+    };
     double logDet = 0.0, squares = 0.0, logF = 0.0, inverseF = 1.0, f = 0.0;
-    std::int64_t k = 0;
-    for (; k < T; ++k) {
-        if (k > 0) {
-            // a = T a; P = T P T' + R R'.
-            double last = 0.0;
-            for (std::int64_t i = 0; i < m; ++i) last += ar[i] * a[static_cast<std::size_t>(i)];
-            for (std::int64_t i = 0; i + 1 < m; ++i) a[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i + 1)];
-            a[M - 1] = last;
-            previous.swap(P);
-            ArmaTransitionStep(Pf.data(), P.data(), model);
-            for (std::int64_t i = 0; i < m; ++i)
-                for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[SymmetricIndex(i, j)];
+    std::int64_t k = 0, n = 0;
+    // The prediction error v of entry k, with the variance f of the moment.
+    const auto record = [&](std::int64_t at, double v) {
+        if (sum) {
+            standardised[at] = sum->Add(v, f);
+        } else {
+            errors[at] = v;
+            variances[at] = f;
         }
-        f = P[0];
-        if (!(f > 0.0)) return false;
-        if (k > 0 && P == previous) break;  // the fixed point: K, Pf, logF and inverseF stay
-        const double v = y[k] - a[0];
-        logF = std::log(f);
-        inverseF = 1.0 / f;
-        for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] * inverseF;
-        for (std::int64_t j = 0; j < m; ++j)
-            for (std::int64_t i = 0; i < m; ++i)
-                Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
-        for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
-        errors[k] = v;
-        variances[k] = f;
         logDet += logF;
         squares += v * v * inverseF;
-    }
-    if (k < T) {
+        ++n;
+    };
+    bool predicted = true;  // a and P hold the prediction of entry k
+    bool updated = false;   // the entry before k was updated
+    while (k < T) {
+        for (; k < T; ++k) {
+            if (!predicted) {
+                // a = T a; P = T P T' + R R'.
+                double last = 0.0;
+                for (std::int64_t i = 0; i < m; ++i) last += ar[i] * a[static_cast<std::size_t>(i)];
+                for (std::int64_t i = 0; i + 1 < m; ++i) a[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i + 1)];
+                a[M - 1] = last;
+                previous.swap(P);
+                ArmaTransitionStep(Pf.data(), P.data(), model);
+                for (std::int64_t i = 0; i < m; ++i)
+                    for (std::int64_t j = 0; j < m; ++j) P[static_cast<std::size_t>(j * m + i)] += s.shock[SymmetricIndex(i, j)];
+            }
+            predicted = false;
+            if (gap(k)) {
+                // Nothing observed: the filtered values are the predicted ones.
+                Pf = P;
+                if (sum) {
+                    standardised[k] = MissingValue;
+                } else {
+                    errors[k] = MissingValue;
+                    variances[k] = MissingValue;
+                }
+                updated = false;
+                continue;
+            }
+            f = P[0];
+            if (!(f > 0.0)) return false;
+            if (updated && P == previous) break;  // the fixed point: K, Pf, logF and inverseF stay
+            const double v = y[k] - a[0];
+            logF = std::log(f);
+            inverseF = 1.0 / f;
+            for (std::int64_t i = 0; i < m; ++i) K[static_cast<std::size_t>(i)] = P[static_cast<std::size_t>(i)] * inverseF;
+            for (std::int64_t j = 0; j < m; ++j)
+                for (std::int64_t i = 0; i < m; ++i)
+                    Pf[static_cast<std::size_t>(j * m + i)] = P[static_cast<std::size_t>(j * m + i)] - K[static_cast<std::size_t>(i)] * P[static_cast<std::size_t>(j)];
+            for (std::int64_t i = 0; i < m; ++i) a[static_cast<std::size_t>(i)] += K[static_cast<std::size_t>(i)] * v;
+            record(k, v);
+            updated = true;
+        }
         // The steady state from entry k on, a holding its prediction: the update of each
         // entry and the prediction of the next in one sweep of the state (the same
-        // operations in the same order as above).
+        // operations in the same order as above), up to the next gap.
         const double* gain = K.data();
         double* state = a.data();
-        for (; k < T; ++k) {
+        for (; k < T && !gap(k); ++k) {
             const double v = y[k] - state[0];
-            errors[k] = v;
-            variances[k] = f;
-            logDet += logF;
-            squares += v * v * inverseF;
+            record(k, v);
             double last = 0.0;
             for (std::int64_t i = 0; i < m; ++i) {
-                const double updated = state[i] + gain[i] * v;
-                last += ar[i] * updated;
-                if (i > 0) state[i - 1] = updated;
+                const double up = state[i] + gain[i] * v;
+                last += ar[i] * up;
+                if (i > 0) state[i - 1] = up;
             }
             state[m - 1] = last;
         }
+        // A gap at k: a and P (the fixed point) hold its prediction.
+        predicted = true;
+        updated = false;
     }
-    const std::int64_t n = T;
     model.status = kStatusOk;
     model.likelihoodEntries = model.entryCount = n;
     model.failedEntries = 0;
@@ -456,16 +515,35 @@ bool SteadyStateFilter(ArmaStateSpace& s, const EntryArray<double>& series, cons
 
 }  // namespace
 
+namespace {
+
+// Whether the direct filter can take the series: a range that it covers, and no folded
+// differences.
+bool DirectForm(const ArmaStateSpace& s, const EntryArray<double>& series, const EntryRange& range) {
+    return !s.Folded() && series.contains(range.start) && series.contains(range.end);
+}
+
+// Points the record's outputs at its own storage when the caller gave none, sized to
+// reach the end of the range.
+void OwnStorage(ArmaStateSpace& s, const EntryRange& range) {
+    if (s.errors.data && s.errors.data != s.ownErrors.data()) return;
+    const auto length = static_cast<std::size_t>(std::max<Entry>(range.end - s.errors.first + 1, 0));
+    if (s.ownErrors.size() < length) {
+        s.ownErrors.resize(length, MissingValue);
+        s.ownVariances.resize(length, MissingValue);
+    }
+    s.errors.data = s.ownErrors.data();
+    s.variances.data = s.ownVariances.data();
+}
+
+}  // namespace
+
 bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& range, bool concentrated) {
     data = series;
     model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
-    // A series with a value at every entry of an unmasked range runs the direct filter.
-    bool complete = !range.mask && !Folded() && series.contains(range.start) && series.contains(range.end);
-    if (complete) {
-        const double* y = series.at(range.start);
-        for (Entry k = 0; k <= range.end - range.start && complete; ++k) complete = IsValidValue(y[k]);
-    }
-    if (complete) return SteadyStateFilter(*this, series, range);
+    OwnStorage(*this, range);
+    // A series that covers the range runs the direct filter.
+    if (DirectForm(*this, series, range)) return SteadyStateFilter(*this, series, range);
     for (Entry t = range.start; t <= range.end; ++t) {
         errors.data[t - errors.first] = MissingValue;
         variances.data[t - variances.first] = MissingValue;
@@ -475,26 +553,27 @@ bool ArmaStateSpace::Run(const EntryArray<double>& series, const EntryRange& ran
 }
 
 double ArmaStateSpace::WriteStandardised(const EntryArray<double>& out, const EntryRange& range, std::int64_t& count) const {
-    double squares = 0.0, lastF = MissingValue, root = 0.0;
-    count = 0;
-    for (Entry t = range.start; t <= range.end; ++t) {
-        const double v = errors.data[t - errors.first], f = variances.data[t - variances.first];
-        double w = MissingValue;
-        if (IsValidValue(v) && IsValidValue(f) && f > 0.0) {
-            // The steady state repeats its variance: one root for the run of equal ones.
-            if (f != lastF) {
-                lastF = f;
-                root = std::sqrt(f);
-            }
-            w = v / root;
-        }
-        out[t] = w;
-        if (IsValidValue(w)) {
-            squares += w * w;
-            ++count;
-        }
+    StandardisedSum sum;
+    for (Entry t = range.start; t <= range.end; ++t)
+        out[t] = sum.Add(errors.data[t - errors.first], variances.data[t - variances.first]);
+    count = sum.count;
+    return sum.squares;
+}
+
+bool ArmaStateSpace::RunStandardised(const EntryArray<double>& series, const EntryRange& range, bool concentrated,
+                                     const EntryArray<double>& out, double& squares, std::int64_t& count) {
+    if (DirectForm(*this, series, range) && out.contains(range.start) && out.contains(range.end)) {
+        data = series;
+        model.varianceMode = concentrated ? kVarianceConcentrated : kVarianceKnown;
+        StandardisedSum sum;
+        if (!SteadyStateFilter(*this, series, range, out.at(range.start), &sum)) return false;
+        squares = sum.squares;
+        count = sum.count;
+        return true;
     }
-    return squares;
+    if (!Run(series, range, concentrated)) return false;
+    squares = WriteStandardised(out, range, count);
+    return true;
 }
 
 bool ArmaStateSpace::Predicted(Entry t) const {

@@ -68,6 +68,7 @@ struct ArmaStateSpace {
     std::vector<double> loading;    // (1, 0, ..., 0)
     EntryArray<double> data;        // the filtered series (missing: not observed)
     EntryStorage errors, variances; // prediction errors and their variances by entry
+    std::vector<double> ownErrors, ownVariances;  // their storage when the caller gives none
     // Folded differencing: the terms of Delta(L) - 1 and the packed covariance of the
     // diffuse part of the first state.
     std::vector<PolyTerm> difference;
@@ -79,7 +80,8 @@ struct ArmaStateSpace {
     ArmaStateSpace& operator=(const ArmaStateSpace&) = delete;
 
     // Sizes the record for polynomials up to the given largest lags, with outputs over
-    // the range (their storage is the caller's, one double per entry).
+    // the range (their storage is the caller's, one double per entry; without storage the
+    // record keeps its own, sized by the first Run that needs it).
     void SetUp(Entry arLargest, Entry maLargest, double* errorStorage, double* varianceStorage, Entry first);
     // Folds the difference filter Delta(L) (its term list with the lag-0 term) into the
     // model: the series handed to Run is then the undifferenced one, its AR side
@@ -104,6 +106,11 @@ struct ArmaStateSpace {
     // Standardised(t) over the range into out, missing where Predicted(t) is not true;
     // returns the sum of squares of the valid values and their count.
     double WriteStandardised(const EntryArray<double>& out, const EntryRange& range, std::int64_t& count) const;
+    // Run, then WriteStandardised into out, in one: a series observed at every entry goes
+    // through the filter straight into out (over the range), its prediction errors and
+    // variances not kept. False when the filter fails (out may then be partly written).
+    bool RunStandardised(const EntryArray<double>& series, const EntryRange& range, bool concentrated,
+                         const EntryArray<double>& out, double& squares, std::int64_t& count);
 };
 
 // The stationary covariance of the predictor-space state: the first column from m

@@ -167,8 +167,6 @@ struct Model {
     EntryArray<double> u, e;
     // The likelihood.
     ArmaStateSpace space;
-    std::vector<double> errorStore, varianceStore;
-    EntryArray<double> observed;  // the series handed to the filter
     bool finalPass = false;
     double logLikelihood = MissingValue;
     double sigmaSquared = MissingValue;
@@ -325,6 +323,9 @@ double RegressionPart(const Model& m, Entry t, bool withTerms) {
 
 // u = w - regression part over first..end.
 bool FillDeviations(Model& m, Entry first, bool withTerms) {
+    // u reads w itself (PrepareData): there is nothing to take off, and the filter leaves
+    // out the entries that the range's mask excludes.
+    if (m.u.storage() == m.w.storage() && m.u.first() == m.w.first()) return true;
     if (m.folded && withTerms && !m.inputsDifferenced && !m.terms.empty()) {
         // The model differences y less the inputs' cumulated effect c, c(t) = r(t) -
         // sum d_k c(t - k) from 0 before the start (the inputs have every value there).
@@ -385,9 +386,9 @@ int ConditionalResiduals(const double* point, const EntryArray<double>& residual
 // their count into squares and count when given.
 bool Whiten(Model& m, const EntryArray<double>& series, const EntryArray<double>& out, double* squares = nullptr,
             std::int64_t* count = nullptr) {
-    if (!m.space.Run(series, m.range, true)) return false;
     std::int64_t n = 0;
-    const double ss = m.space.WriteStandardised(out, m.range, n);
+    double ss = 0.0;
+    if (!m.space.RunStandardised(series, m.range, true, out, ss, n)) return false;
     if (squares) *squares = ss;
     if (count) *count = n;
     return true;
@@ -426,9 +427,13 @@ int ExactResiduals(const double* point, const EntryArray<double>& residuals, con
     if (!FillDeviations(m, m.range.start, true)) return 0;
     double ss = 0.0;
     std::int64_t n = 0;
-    if (!Whiten(m, m.u, m.whitenedDependent, &ss, &n)) return 0;
+    // The whitened series goes straight into the residuals when they cover the model
+    // range (Publish then scales them in place), else into an array of its own.
+    const bool direct = residuals.contains(m.range.start) && residuals.contains(m.range.end);
+    const EntryArray<double> whitened = direct ? residuals : NewTempEntryArray<double>(m.range.start, m.range.end);
+    if (!Whiten(m, m.u, whitened, &ss, &n)) return 0;
     if (n == 0) return 0;
-    Publish(m, ss, n, residuals, range, m.whitenedDependent);
+    Publish(m, ss, n, residuals, range, whitened);
     return 1;
 }
 
@@ -544,8 +549,9 @@ void ForwardDerivative(const double* point, const EntryArray<double>& derivative
 
 double SumOfSquaresObjective(const double* point, void* context) {
     Model& m = *static_cast<Model*>(context);
-    EntryArray<double> r = NewTempEntryArray<double>(m.range.start, m.range.end);
+    // The residuals of one evaluation go with it.
     MemLevelScope level;
+    EntryArray<double> r = NewTempEntryArray<double>(m.range.start, m.range.end);
     if (!ResidualsOf(m)(point, r, m.range, context)) return MissingValue;
     double ss = 0.0;
     for (Entry t = m.range.start; t <= m.range.end; ++t)
@@ -758,9 +764,16 @@ void PrepareData(Model& m) {
             term.filtered = term.data;
         }
     }
-    m.u = NewTempEntryArray<double>(m.workStart, end);
-    m.e = NewTempEntryArray<double>(m.range.start - std::max<Entry>(m.qStar, 1), end);
+    // With nothing to take off w the likelihood outside the GLS path reads w itself (a
+    // folded model with a mask excepted, whose deviations scale a zero mean by the drift).
+    if (m.likelihood && !m.gls && !m.constant && m.terms.empty() && !(m.range.mask && m.folded) &&
+        m.w.contains(m.workStart) && m.w.contains(end))
+        m.u = m.w;
+    else
+        m.u = NewTempEntryArray<double>(m.workStart, end);
     if (!m.likelihood) {
+        // The conditional residuals, with room for the MA lags before the range.
+        m.e = NewTempEntryArray<double>(m.range.start - std::max<Entry>(m.qStar, 1), end);
         // Every entry of the working range must have its deviation.
         m.coefficients.assign(static_cast<std::size_t>(m.count), 0.0);
         FilterInputDenominators(m);
@@ -768,13 +781,11 @@ void PrepareData(Model& m) {
         for (Entry t = m.workStart; t <= end; ++t)
             if (!IsValidValue(m.u[t])) RaiseErrorHere(Msg::NeedsSampleWithoutGaps, "BOXJENK without MAXL");
     }
-    const auto length = static_cast<std::size_t>(end - m.range.start + 1);
-    m.errorStore.assign(length, MissingValue);
-    m.varianceStore.assign(length, MissingValue);
-    m.space.SetUp(m.pStar + (m.folded ? m.r0 : 0), m.qStar, m.errorStore.data(), m.varianceStore.data(), m.range.start);
+    // The filter keeps prediction errors by entry only when it cannot run the direct
+    // form (its own storage, sized then).
+    m.space.SetUp(m.pStar + (m.folded ? m.r0 : 0), m.qStar, nullptr, nullptr, m.range.start);
     if (m.folded) m.space.FoldDifferences(m.difference);
-    m.whitenedDependent = NewTempEntryArray<double>(m.range.start, end);
-    m.observed = NewTempEntryArray<double>(m.range.start, end);
+    if (m.gls) m.whitenedDependent = NewTempEntryArray<double>(m.range.start, end);
 }
 
 // Whether the data the ARMA part is fitted to hold one value throughout, which the model's
@@ -878,11 +889,15 @@ void FinalResiduals(Model& m, const double* point, const EntryArray<double>& res
 // terms). Series k is by entry over the model range. With iteration, those of the
 // residuals the iterations minimise (in likelihood mode the standardised prediction
 // errors times exp(lambda/2)), whose cross products are the Gauss-Newton matrix of the
-// fit; otherwise those of the final residuals.
-std::vector<EntryArray<double>> ResidualDerivatives(Model& m, const std::vector<double>& estimates, bool iteration) {
+// fit; otherwise those of the final residuals. With done, the least-squares arrays of
+// iterations that have ended over the model range, the series go into those arrays
+// (outside the GLS path) rather than into new ones.
+std::vector<EntryArray<double>> ResidualDerivatives(Model& m, const std::vector<double>& estimates, bool iteration,
+                                                    const OptimizerState* done = nullptr) {
     const EntryRange& range = m.range;
     std::vector<EntryArray<double>> out;
-    EntryArray<double> base = NewTempEntryArray<double>(range.start, range.end);
+    const bool reuse = done && !m.gls && done->derivSeries && done->n == m.count;
+    EntryArray<double> base = reuse ? done->residuals : NewTempEntryArray<double>(range.start, range.end);
     m.finalPass = !iteration;
     // exp(lambda/2) of the filter's last run over the whitened series r (1 for the final
     // residuals): the determinant is the same for every series the filter runs on.
@@ -938,7 +953,7 @@ std::vector<EntryArray<double>> ResidualDerivatives(Model& m, const std::vector<
     } else {
         ResidualsOf(m)(estimates.data(), base, range, &m);
         for (std::int64_t i = 0; i < m.count; ++i) {
-            EntryArray<double> d = NewTempEntryArray<double>(range.start, range.end);
+            EntryArray<double> d = reuse ? done->derivSeries[i] : NewTempEntryArray<double>(range.start, range.end);
             ForwardDerivative(estimates.data(), d, i, base, range, &m);
             out.push_back(d);
         }
@@ -1409,7 +1424,8 @@ void InstrBoxjenk() {
     // The estimates; on the GLS path the regression coefficients come from the last
     // evaluation at them.
     std::vector<double> estimates(s.xNew, s.xNew + n);
-    EntryArray<double> residuals = NewTempEntryArray<double>(m.range.start, m.range.end);
+    // The final residuals take the iterations' array, which they no longer need.
+    EntryArray<double> residuals = s.residuals;
     FinalResiduals(m, estimates.data(), residuals);
     estimates = m.coefficients;
     const bool derivativeMethod = method == kGauss || method == kBfgs;
@@ -1424,7 +1440,7 @@ void InstrBoxjenk() {
         if (method == kBfgs && !m.gls)
             hasCovariance = BfgsCovariance(s, covariance.data());
         else if (derivativeMethod)
-            hasCovariance = DerivativeCovariance(m, ResidualDerivatives(m, estimates, true), covariance.data());
+            hasCovariance = DerivativeCovariance(m, ResidualDerivatives(m, estimates, true, &s), covariance.data());
         if (p.OptionGiven(kOptDerives)) derivatives = ResidualDerivatives(m, estimates, false);
         FinalResiduals(m, estimates.data(), residuals);
         std::copy(estimates.begin(), estimates.end(), m.coefficients.begin());

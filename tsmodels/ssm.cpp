@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/missing.h"
 #include "numeric/cholesky.h"
@@ -23,9 +24,11 @@ constexpr double kLogPi = 1.1447298858494002;
 using Vec = std::vector<double>;
 
 // c (m x n) = a (m x k) b (k x n), with a or b read transposed when asked: ta means a is
-// stored k x m, tb means b is stored n x k.
-void Mul(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k, std::int64_t n, bool ta = false,
-         bool tb = false) {
+// stored k x m, tb means b is stored n x k. Each form is compiled on its own, so that the
+// innermost loop carries no test; every form sums over l in the same order.
+template <bool ta, bool tb>
+[[gnu::always_inline]] inline void MulForm(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k,
+                                           std::int64_t n) {
     for (std::int64_t j = 0; j < n; ++j)
         for (std::int64_t i = 0; i < m; ++i) {
             double s = 0.0;
@@ -36,6 +39,42 @@ void Mul(const double* a, const double* b, double* c, std::int64_t m, std::int64
             }
             c[j * m + i] = s;
         }
+}
+
+// The shapes of one or two states and observables get the sizes fixed at compile time, so
+// that their loops unroll (the sums keep their order).
+template <bool ta, bool tb>
+void MulSized(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k, std::int64_t n) {
+    if (m >= 1 && m <= 2 && k >= 1 && k <= 2 && n >= 1 && n <= 2) {
+        switch ((m - 1) * 4 + (k - 1) * 2 + (n - 1)) {
+            case 0: return MulForm<ta, tb>(a, b, c, 1, 1, 1);
+            case 1: return MulForm<ta, tb>(a, b, c, 1, 1, 2);
+            case 2: return MulForm<ta, tb>(a, b, c, 1, 2, 1);
+            case 3: return MulForm<ta, tb>(a, b, c, 1, 2, 2);
+            case 4: return MulForm<ta, tb>(a, b, c, 2, 1, 1);
+            case 5: return MulForm<ta, tb>(a, b, c, 2, 1, 2);
+            case 6: return MulForm<ta, tb>(a, b, c, 2, 2, 1);
+            default: return MulForm<ta, tb>(a, b, c, 2, 2, 2);
+        }
+    }
+    MulForm<ta, tb>(a, b, c, m, k, n);
+}
+
+inline void Mul(const double* a, const double* b, double* c, std::int64_t m, std::int64_t k, std::int64_t n, bool ta = false,
+                bool tb = false) {
+    if (ta) {
+        if (tb) MulSized<true, true>(a, b, c, m, k, n);
+        else MulSized<true, false>(a, b, c, m, k, n);
+    } else if (tb) {
+        MulSized<false, true>(a, b, c, m, k, n);
+    } else {
+        MulSized<false, false>(a, b, c, m, k, n);
+    }
+}
+
+// Makes v hold at least count values (a scratch array never shrinks).
+inline void Ensure(Vec& v, std::size_t count) {
+    if (v.size() < count) v.resize(count);
 }
 
 void Unpack(const double* packed, double* full, std::int64_t n) {
@@ -115,17 +154,105 @@ void PropagateCovarianceIdentity(const double* source, double* destination, cons
     std::memmove(destination, source, static_cast<std::size_t>(model.n * model.n) * sizeof(double));
 }
 
-// What the smoother needs of one entry, recorded by a history pass.
-struct HistoryEntry {
-    Vec xPred, pPred;        // x_{t|t-1}; P_{t|t-1} (P-star in the diffuse period)
-    Vec cfc, cv, x;          // C F^-1 C', C F^-1 v, C F^-1 C' P (regular terms)
-    Vec next;                // A_{t+1}, the transition into the next entry
-    bool diffuse = false;    // handled by the exact diffuse step
-    bool inDiffusePeriod = false;
-    Vec pInf, d1, d2, dv, x1;  // diffuse: P-inf, C W C', -C W F* W C', C W v, and L1's matrix
-    bool hasSv = false;
-    Vec svFv, svFsv, kSv;    // SV F^-1 v (p), SV F^-1 SV (p x p), K SV (n x p), expanded to p
-    Vec sv;                  // SV (p x p full, expanded)
+// A flat array of doubles kept by a pass: sized once, its values left unset (the pass
+// writes every value it later reads).
+struct FlatArray {
+    std::unique_ptr<double[]> values;
+    std::size_t capacity = 0;
+    double* Size(std::size_t count) {
+        if (count > capacity) {
+            values.reset(new double[count]);
+            capacity = count;
+        }
+        return values.get();
+    }
+    void Release() {
+        values.reset();
+        capacity = 0;
+    }
+};
+
+// What the smoother needs of each entry, recorded by a history pass in flat arrays sized
+// once per pass: the prediction and the regular terms for every entry; the diffuse terms
+// for the diffuse period alone (a leading run of entries, as the diffuse rank never
+// grows); the observation disturbance terms only when the pass is asked for them; the
+// transitions only where they change.
+struct History {
+    static constexpr unsigned char kObserved = 1;       // cfc and cv written
+    static constexpr unsigned char kDiffuseStep = 2;    // handled by the exact diffuse step
+    static constexpr unsigned char kDiffusePeriod = 4;  // the diffuse part still propagated
+    static constexpr unsigned char kHasSv = 8;          // observation disturbance terms kept
+
+    std::int64_t entries = 0, n = 0, p = 0;
+    FlatArray xPred, pPred, cfc, cv;  // x_{t|t-1} (n); P_{t|t-1}, P-star while diffuse (n x n); C F^-1 C' (n x n); C F^-1 v (n)
+    FlatArray svFv, svFsv, kSv, sv;   // SV F^-1 v (p), SV F^-1 SV (p x p), K SV (n x p), SV (p x p), expanded to p
+    std::vector<unsigned char> flags;
+    // The diffuse period, n x n blocks of P-inf, X0 = C J M*' + C W M-inf', X1, D1, D2 and
+    // n values of C W v per entry.
+    std::int64_t diffuseEntries = 0;
+    Vec diffuse;
+    // The transitions in force from the entries (offsets from the first) where they change.
+    Vec transitions;
+    std::vector<std::int64_t> transitionFrom;
+
+    void Start(std::int64_t count, std::int64_t states, std::int64_t observables, bool sv) {
+        entries = count;
+        n = states;
+        p = observables;
+        const auto T = static_cast<std::size_t>(count), N = static_cast<std::size_t>(n), P = static_cast<std::size_t>(p);
+        xPred.Size(T * N);
+        pPred.Size(T * N * N);
+        cfc.Size(T * N * N);
+        cv.Size(T * N);
+        if (sv) {
+            svFv.Size(T * P);
+            svFsv.Size(T * P * P);
+            kSv.Size(T * N * P);
+            this->sv.Size(T * P * P);
+        }
+        flags.assign(T, 0);
+        diffuseEntries = 0;
+        diffuse.clear();
+        transitions.clear();
+        transitionFrom.clear();
+    }
+    void Release() {
+        for (FlatArray* a : {&xPred, &pPred, &cfc, &cv, &svFv, &svFsv, &kSv, &sv}) a->Release();
+        flags = {};
+        diffuse = {};
+        transitions = {};
+        transitionFrom = {};
+        entries = diffuseEntries = 0;
+    }
+    std::size_t DiffuseBlock() const { return static_cast<std::size_t>(5 * n * n + n); }
+    // The places of entry i; a diffuse-period entry gets its block of the diffuse arrays.
+    double* XPred(std::int64_t i) const { return xPred.values.get() + i * n; }
+    double* PPred(std::int64_t i) const { return pPred.values.get() + i * n * n; }
+    double* Cfc(std::int64_t i) const { return cfc.values.get() + i * n * n; }
+    double* Cv(std::int64_t i) const { return cv.values.get() + i * n; }
+    double* SvFv(std::int64_t i) const { return svFv.values.get() + i * p; }
+    double* SvFsv(std::int64_t i) const { return svFsv.values.get() + i * p * p; }
+    double* KSv(std::int64_t i) const { return kSv.values.get() + i * n * p; }
+    double* Sv(std::int64_t i) const { return sv.values.get() + i * p * p; }
+    double* PInf(std::int64_t i) { return diffuse.data() + static_cast<std::size_t>(i) * DiffuseBlock(); }
+    double* X0(std::int64_t i) { return PInf(i) + n * n; }
+    double* X1(std::int64_t i) { return PInf(i) + 2 * n * n; }
+    double* D1(std::int64_t i) { return PInf(i) + 3 * n * n; }
+    double* D2(std::int64_t i) { return PInf(i) + 4 * n * n; }
+    double* Dv(std::int64_t i) { return PInf(i) + 5 * n * n; }
+    // Opens entry i of the diffuse period (entries 0 .. i - 1 are in it already).
+    void OpenDiffuse(std::int64_t i) {
+        diffuseEntries = i + 1;
+        diffuse.resize(static_cast<std::size_t>(diffuseEntries) * DiffuseBlock(), 0.0);
+    }
+    // The transition in force from entry i on.
+    void NoteTransition(std::int64_t i, const double* a) {
+        const auto nn = static_cast<std::size_t>(n * n);
+        if (!transitionFrom.empty() && std::memcmp(transitions.data() + transitions.size() - nn, a, nn * sizeof(double)) == 0)
+            return;
+        transitions.insert(transitions.end(), a, a + nn);
+        transitionFrom.push_back(i);
+    }
 };
 
 struct StateSpaceModel::Work {
@@ -133,13 +260,14 @@ struct StateSpaceModel::Work {
     Vec xp, pp, pinfp, x, pf, tmp, tmp2, nn1, nn2;
     // Observation selection: flags, compressed C (n x k), y - MU (k), SV (k x k).
     std::vector<int> present;
-    Vec cc, yc, svc, yhat, v, m, f, finv, kg, mInf, fInf, fStar, wMat, jMat, kk1, kk2, nk1, nk2, packed;
+    Vec cc, yc, svc, yhat, v, m, f, finv, kg, mInf, fInf, fStar, wMat, jMat, kk1, kk2, nk1, nk2, packed, fv, sfv;
     // The frozen gain of a steady-state filter.
     Vec frozenFinv, frozenKg, frozenP;
+    Vec shockFull, shockWork;  // SW unpacked (r x r) and F SW (n x r) of a shock loading
     Vec lastA;  // the last transition supplied (control passes)
     std::int64_t frozenK = -1;
     double frozenLogDet = 0.0;
-    std::vector<HistoryEntry> history;
+    History history;
     QzWork qz;
     Vec out;
 };
@@ -168,7 +296,7 @@ void StateSpaceAllocate(StateSpaceModel& model, std::int64_t n, std::int64_t m, 
     for (Vec* v : {&w.xp, &w.x, &w.tmp}) v->assign(un, 0.0);
     w.present.assign(up, 0);
     for (Vec* v : {&w.cc, &w.m, &w.kg, &w.mInf, &w.nk1, &w.nk2}) v->assign(un * up, 0.0);
-    for (Vec* v : {&w.yc, &w.yhat, &w.v}) v->assign(up, 0.0);
+    for (Vec* v : {&w.yc, &w.yhat, &w.v, &w.fv, &w.sfv}) v->assign(up, 0.0);
     for (Vec* v : {&w.svc, &w.f, &w.finv, &w.fInf, &w.fStar, &w.wMat, &w.jMat, &w.kk1, &w.kk2}) v->assign(up * up, 0.0);
     AllocQzWork(static_cast<long>(n), static_cast<long>(std::max<std::int64_t>(r, n)), w.qz);
 }
@@ -224,10 +352,12 @@ struct Pass {
             const double* f = s.F.At(t);
             if (!f) return;
             const std::int64_t r = s.r;
-            Vec full(static_cast<std::size_t>(r * r)), work(static_cast<std::size_t>(n * r)), out(static_cast<std::size_t>(n * n));
-            Unpack(sw, full.data(), r);
-            Sandwich(f, full.data(), out.data(), work.data(), n, r);
-            for (std::int64_t i = 0; i < n * n; ++i) P[i] += out[static_cast<std::size_t>(i)];
+            Ensure(w.shockFull, static_cast<std::size_t>(r * r));
+            Ensure(w.shockWork, static_cast<std::size_t>(n * r));
+            double* out = w.nn1.data();
+            Unpack(sw, w.shockFull.data(), r);
+            Sandwich(f, w.shockFull.data(), out, w.shockWork.data(), n, r);
+            for (std::int64_t i = 0; i < n * n; ++i) P[i] += out[i];
             return;
         }
         for (std::int64_t i = 0; i < n; ++i)
@@ -367,14 +497,15 @@ struct Pass {
         s.constantSum -= static_cast<double>(k) * kHalfLog2Pi;
     }
 
-    bool DiffuseUpdate(Entry t, std::int64_t k, HistoryEntry* h);
-    void RegularUpdate(Entry t, std::int64_t k, bool frozen, HistoryEntry* h);
+    // h: the entry's offset in the history, or -1 when the pass keeps none.
+    bool DiffuseUpdate(Entry t, std::int64_t k, std::int64_t h);
+    void RegularUpdate(Entry t, std::int64_t k, bool frozen, std::int64_t h);
 };
 
 // The exact diffuse step of entry t over its k present observables (selection done, the
 // prediction in w.xp, w.pp (P-star) and w.pinfp). False when the entry carries no diffuse
 // information and the regular update must run.
-bool Pass::DiffuseUpdate(Entry t, std::int64_t k, HistoryEntry* h) {
+bool Pass::DiffuseUpdate(Entry t, std::int64_t k, std::int64_t h) {
     const auto K = static_cast<std::size_t>(k);
     double* cc = w.cc.data();
     std::memcpy(w.x.data(), w.xp.data(), static_cast<std::size_t>(n) * sizeof(double));
@@ -499,38 +630,33 @@ bool Pass::DiffuseUpdate(Entry t, std::int64_t k, HistoryEntry* h) {
         w.pinfp[i] -= a[i];
         w.pf[i] = w.pp[i] - b[i] + c[i] - d[i] - e2[i];
     }
-    if (h) {
-        h->diffuse = true;
+    if (h >= 0) {
+        History& hs = w.history;
+        hs.flags[static_cast<std::size_t>(h)] |= History::kDiffuseStep | History::kObserved;
         const std::size_t nn = N * N;
-        h->pInf.assign(nn, 0.0);
-        // pInf holds the predicted P-inf, kept by the caller before the update.
         Vec CJ(N * K), CW(N * K), CWF(N * K), CWFW(N * K);
         Mul(cc, w.jMat.data(), CJ.data(), n, k, k);
         Mul(cc, w.wMat.data(), CW.data(), n, k, k);
         Mul(CW.data(), w.fStar.data(), CWF.data(), n, k, k);
         Mul(CWF.data(), w.wMat.data(), CWFW.data(), n, k, k);
-        h->cfc.assign(nn, 0.0);
-        h->d1.assign(nn, 0.0);
-        h->d2.assign(nn, 0.0);
-        h->x.assign(nn, 0.0);
-        h->x1.assign(nn, 0.0);
-        h->cv.assign(N, 0.0);
-        h->dv.assign(N, 0.0);
-        Mul(CJ.data(), cc, h->cfc.data(), n, k, n, false, true);
-        Mul(CW.data(), cc, h->d1.data(), n, k, n, false, true);
-        Mul(CWFW.data(), cc, h->d2.data(), n, k, n, false, true);
-        for (double& v : h->d2) v = -v;
-        Mul(CJ.data(), w.v.data(), h->cv.data(), n, k, 1);
-        Mul(CW.data(), w.v.data(), h->dv.data(), n, k, 1);
+        double* d2 = hs.D2(h);
+        double* x0 = hs.X0(h);
+        double* x1 = hs.X1(h);
+        Mul(CJ.data(), cc, hs.Cfc(h), n, k, n, false, true);
+        Mul(CW.data(), cc, hs.D1(h), n, k, n, false, true);
+        Mul(CWFW.data(), cc, d2, n, k, n, false, true);
+        for (std::size_t i = 0; i < nn; ++i) d2[i] = -d2[i];
+        Mul(CJ.data(), w.v.data(), hs.Cv(h), n, k, 1);
+        Mul(CW.data(), w.v.data(), hs.Dv(h), n, k, 1);
         // L0' = (I - X0) A', X0 = C J M*' + C W M-inf'; L1' = -X1 A', X1 = C W M*' - C W F* W M-inf'.
         Vec t1(nn);
-        Mul(CJ.data(), w.m.data(), h->x.data(), n, k, n, false, true);
+        Mul(CJ.data(), w.m.data(), x0, n, k, n, false, true);
         Mul(CW.data(), w.mInf.data(), t1.data(), n, k, n, false, true);
-        for (std::size_t i = 0; i < nn; ++i) h->x[i] += t1[i];
-        Mul(CW.data(), w.m.data(), h->x1.data(), n, k, n, false, true);
+        for (std::size_t i = 0; i < nn; ++i) x0[i] += t1[i];
+        Mul(CW.data(), w.m.data(), x1, n, k, n, false, true);
         Mul(CWFW.data(), w.mInf.data(), t1.data(), n, k, n, false, true);
-        for (std::size_t i = 0; i < nn; ++i) h->x1[i] -= t1[i];
-        if (h->hasSv) {
+        for (std::size_t i = 0; i < nn; ++i) x1[i] -= t1[i];
+        if (hs.flags[static_cast<std::size_t>(h)] & History::kHasSv) {
             // K0 SV = (M* J + M-inf W) SV; SV J v and SV J SV for the disturbance smoother.
             Vec K0(N * K), KS(N * K), sj(K * K), sjs(K * K), sjv(K);
             for (std::size_t i = 0; i < N * K; ++i) K0[i] = MJ[i] + MW[i];
@@ -538,9 +664,9 @@ bool Pass::DiffuseUpdate(Entry t, std::int64_t k, HistoryEntry* h) {
             Mul(w.svc.data(), w.jMat.data(), sj.data(), k, k, k);
             Mul(sj.data(), w.svc.data(), sjs.data(), k, k, k);
             Mul(sj.data(), w.v.data(), sjv.data(), k, k, 1);
-            ExpandColumns(KS.data(), h->kSv.data(), n);
-            ExpandSquare(sjs.data(), h->svFsv.data(), k);
-            ExpandVector(sjv.data(), h->svFv.data(), 0.0);
+            ExpandColumns(KS.data(), hs.KSv(h), n);
+            ExpandSquare(sjs.data(), hs.SvFsv(h), k);
+            ExpandVector(sjv.data(), hs.SvFv(h), 0.0);
         }
     }
     WriteExpandedVector(s.vhat, t, w.v.data(), MissingValue);
@@ -569,13 +695,13 @@ bool Pass::DiffuseUpdate(Entry t, std::int64_t k, HistoryEntry* h) {
 
 // The regular update of entry t over k >= 0 present observables. The result goes to w.x
 // and w.pf.
-void Pass::RegularUpdate(Entry t, std::int64_t k, bool frozen, HistoryEntry* h) {
+void Pass::RegularUpdate(Entry t, std::int64_t k, bool frozen, std::int64_t h) {
     const auto N = static_cast<std::size_t>(n), K = static_cast<std::size_t>(k);
     CopyValues(w.x.data(), w.xp.data(), n);
     CopyValues(w.pf.data(), w.pp.data(), n * n);
     if (k == 0) return;
     const double* cc = w.cc.data();
-    if (k == 1 && !frozen && !h) {
+    if (k == 1 && !frozen && h < 0) {
         // One observable: no factorisation, no temporary arrays.
         double* m = w.m.data();
         const double* P = w.pp.data();
@@ -648,10 +774,10 @@ void Pass::RegularUpdate(Entry t, std::int64_t k, bool frozen, HistoryEntry* h) 
             Pack(w.out.data(), d, p);
         }
     } else {
-        w.m.resize(N * K);
-        w.f.resize(K * K);
-        w.finv.resize(K * K);
-        w.kg.resize(N * K);
+        Ensure(w.m, N * K);
+        Ensure(w.f, K * K);
+        Ensure(w.finv, K * K);
+        Ensure(w.kg, N * K);
         Mul(w.pp.data(), cc, w.m.data(), n, n, k);
         Mul(cc, w.m.data(), w.f.data(), k, n, k, true);
         for (std::size_t i = 0; i < K * K; ++i) w.f[i] += w.svc[i];
@@ -677,7 +803,8 @@ void Pass::RegularUpdate(Entry t, std::int64_t k, bool frozen, HistoryEntry* h) 
                 for (std::int64_t l = 0; l < k; ++l) d += w.kg[static_cast<std::size_t>(l * n + i)] * w.m[static_cast<std::size_t>(l * n + j)];
                 w.pf[static_cast<std::size_t>(j * n + i)] -= d;
             }
-        if (!frozen) {
+        if (!frozen && s.updateLimit > 0) {
+            // The gain a steady-state filter keeps from here on.
             w.frozenFinv = w.finv;
             w.frozenKg = w.kg;
             w.frozenLogDet = logDet;
@@ -688,8 +815,8 @@ void Pass::RegularUpdate(Entry t, std::int64_t k, bool frozen, HistoryEntry* h) 
     if (double* g = s.gain.At(t)) std::memcpy(g, w.kg.data(), N * K * sizeof(double));
     w.v.resize(K);
     for (std::size_t i = 0; i < K; ++i) w.v[i] = w.yc[i] - w.yhat[i];
-    Vec fv(K);
-    Mul(w.finv.data(), w.v.data(), fv.data(), k, k, 1);
+    double* fv = w.fv.data();
+    Mul(w.finv.data(), w.v.data(), fv, k, k, 1);
     double q = 0.0;
     for (std::size_t i = 0; i < K; ++i) q += w.v[i] * fv[i];
     for (std::int64_t i = 0; i < n; ++i) {
@@ -697,27 +824,28 @@ void Pass::RegularUpdate(Entry t, std::int64_t k, bool frozen, HistoryEntry* h) 
         for (std::int64_t l = 0; l < k; ++l) d += w.kg[static_cast<std::size_t>(l * n + i)] * w.v[static_cast<std::size_t>(l)];
         w.x[static_cast<std::size_t>(i)] += d;
     }
-    if (h) {
-        Vec CF(N * K);
-        Mul(cc, w.finv.data(), CF.data(), n, k, k);
-        h->cv.assign(N, 0.0);
-        h->cfc.assign(N * N, 0.0);
-        h->x.assign(N * N, 0.0);
-        Mul(CF.data(), w.v.data(), h->cv.data(), n, k, 1);
-        Mul(CF.data(), cc, h->cfc.data(), n, k, n, false, true);
+    if (h >= 0) {
+        // C F^-1 v and C F^-1 C'; the smoother forms X = C F^-1 C' P from them.
+        History& hs = w.history;
+        hs.flags[static_cast<std::size_t>(h)] |= History::kObserved;
+        double* CF = w.nk1.data();
+        Mul(cc, w.finv.data(), CF, n, k, k);
+        Mul(CF, w.v.data(), hs.Cv(h), n, k, 1);
+        Mul(CF, cc, hs.Cfc(h), n, k, n, false, true);
         // Beyond the update limit the smoother works with the covariance of the last
         // updated entry.
-        if (useFrozen) h->pPred = w.frozenP;
-        Mul(h->cfc.data(), h->pPred.data(), h->x.data(), n, n, n);
-        if (h->hasSv) {
-            Vec sf(K * K), sfs(K * K), sfv(K), ks(N * K);
-            Mul(w.svc.data(), w.finv.data(), sf.data(), k, k, k);
-            Mul(sf.data(), w.svc.data(), sfs.data(), k, k, k);
-            Mul(sf.data(), w.v.data(), sfv.data(), k, k, 1);
-            Mul(w.kg.data(), w.svc.data(), ks.data(), n, k, k);
-            ExpandColumns(ks.data(), h->kSv.data(), n);
-            ExpandSquare(sfs.data(), h->svFsv.data(), k);
-            ExpandVector(sfv.data(), h->svFv.data(), 0.0);
+        if (useFrozen) CopyValues(hs.PPred(h), w.frozenP.data(), n * n);
+        if (hs.flags[static_cast<std::size_t>(h)] & History::kHasSv) {
+            double* sf = w.kk1.data();
+            double* sfs = w.kk2.data();
+            double* ks = w.nk2.data();
+            Mul(w.svc.data(), w.finv.data(), sf, k, k, k);
+            Mul(sf, w.svc.data(), sfs, k, k, k);
+            Mul(sf, w.v.data(), w.sfv.data(), k, k, 1);
+            Mul(w.kg.data(), w.svc.data(), ks, n, k, k);
+            ExpandColumns(ks, hs.KSv(h), n);
+            ExpandSquare(sfs, hs.SvFsv(h), k);
+            ExpandVector(w.sfv.data(), hs.SvFv(h), 0.0);
         }
     }
     WriteExpandedVector(s.vhat, t, w.v.data(), MissingValue);
@@ -820,7 +948,7 @@ void StateSpaceModel::Filter(const EntryRange& range) {
     w.frozenK = -1;
     Identity(transition.data(), n);
     w.lastA = transition;
-    w.history.clear();
+    w.history.entries = 0;
     if (end < start || !InitialState(start)) {
         logLikelihood = MissingValue;
         status = 1;
@@ -830,8 +958,9 @@ void StateSpaceModel::Filter(const EntryRange& range) {
     lastDiffuseEntry = start - 1;
     lastUpdateEntry = updateLimit > 0 ? start + updateLimit - 1 : end + 1;
     const bool keep = passKind == kPassHistory;
-    if (keep) w.history.resize(static_cast<std::size_t>(end - start + 1));
     const bool wantSv = keep && (vhat.IsSet() || svhat.IsSet());
+    History& hs = w.history;
+    if (keep) hs.Start(end - start + 1, n, p, wantSv);
     // One state and one observable, nothing recorded: once the diffuse part is resolved
     // every entry takes the scalar steps below (the estimation loop of the local level
     // and AR(1) models).
@@ -903,34 +1032,33 @@ void StateSpaceModel::Filter(const EntryRange& range) {
                 pass.cov(previousDiffuseCovariance.data(), w.pinfp.data(), *this);
             }
         }
-        HistoryEntry* h = keep ? &w.history[static_cast<std::size_t>(t - start)] : nullptr;
-        if (h) {
-            if (t > start) w.history[static_cast<std::size_t>(t - start - 1)].next = transition;
-            h->xPred = w.xp;
-            h->pPred = w.pp;
-            h->inDiffusePeriod = diffuseRank > 0;
-            if (diffuseRank > 0) h->pInf = w.pinfp;
+        const std::int64_t h = keep ? t - start : -1;
+        if (h >= 0) {
+            if (t > start) hs.NoteTransition(h, transition.data());
+            CopyValues(hs.XPred(h), w.xp.data(), n);
+            CopyValues(hs.PPred(h), w.pp.data(), n * n);
+            if (diffuseRank > 0) {
+                hs.flags[static_cast<std::size_t>(h)] |= History::kDiffusePeriod;
+                hs.OpenDiffuse(h);
+                CopyValues(hs.PInf(h), w.pinfp.data(), n * n);
+            }
         }
         const double* c = nullptr;
         const double* sv = nullptr;
         std::int64_t k = pass.Select(t, RangeEntryUsable(range, t), c, false, &sv);
-        if (h) {
-            h->hasSv = wantSv && sv;
+        if (h >= 0 && wantSv) {
+            if (sv) hs.flags[static_cast<std::size_t>(h)] |= History::kHasSv;
             const auto P = static_cast<std::size_t>(p);
-            h->svFv.assign(P, 0.0);
-            h->svFsv.assign(P * P, 0.0);
-            h->kSv.assign(N * P, 0.0);
-            h->sv.assign(P * P, 0.0);
-            if (sv) Unpack(sv, h->sv.data(), p);
+            std::fill(hs.SvFv(h), hs.SvFv(h) + P, 0.0);
+            std::fill(hs.SvFsv(h), hs.SvFsv(h) + P * P, 0.0);
+            std::fill(hs.KSv(h), hs.KSv(h) + N * P, 0.0);
+            std::fill(hs.Sv(h), hs.Sv(h) + P * P, 0.0);
+            if (sv) Unpack(sv, hs.Sv(h), p);
         }
         bool done = false;
         if (diffuseRank > 0 && k > 0) {
-            const Vec pinfPred = w.pinfp;
+            // The history keeps the predicted P-inf; the filtered one is left in w.pinfp.
             done = pass.DiffuseUpdate(t, k, h);
-            if (done && h) h->pInf = pinfPred;
-            if (done) {
-                // The filtered diffuse covariance is left in w.pinfp by the step.
-            }
         }
         if (!done) {
             if (k == 0) {
@@ -955,17 +1083,11 @@ void StateSpaceModel::Filter(const EntryRange& range) {
                 pass.WriteZeroPacked(svhat, t, p);
             }
             pass.RegularUpdate(t, k, frozen, h);
-            if (h && k == 0) {
-                h->cfc.assign(N * N, 0.0);
-                h->cv.assign(N, 0.0);
-                h->x.assign(N * N, 0.0);
-            }
-            if (h && h->cfc.empty()) {
-                // A failed entry: nothing observed as far as the smoother is concerned.
-                h->cfc.assign(N * N, 0.0);
-                h->cv.assign(N, 0.0);
-                h->x.assign(N * N, 0.0);
-            }
+        }
+        if (h >= 0 && !(hs.flags[static_cast<std::size_t>(h)] & History::kObserved)) {
+            // No observation, or a failed entry: nothing observed as far as the smoother is concerned.
+            std::fill(hs.Cfc(h), hs.Cfc(h) + N * N, 0.0);
+            std::fill(hs.Cv(h), hs.Cv(h) + N, 0.0);
         }
         CopyValues(previousState.data(), w.x.data(), n);
         CopyValues(previousCovariance.data(), w.pf.data(), n * n);
@@ -1015,149 +1137,166 @@ void StateSpaceModel::FinishLikelihood(int mode) {
     }
 }
 
-namespace {
-
-// y = a' x for a (n x n).
-void MulTransVec(const Vec& a, const double* x, double* y, std::int64_t n) { Mul(a.data(), x, y, n, n, 1, true); }
-
-}  // namespace
-
 void StateSpaceModel::Smooth(const EntryRange& range) {
     const int kind = passKind;
     passKind = kPassHistory;
     Filter(range);
     passKind = kind;
     Work& w = *work;
-    if (w.history.empty()) return;
+    History& hs = w.history;
+    if (hs.entries == 0) return;
     Pass pass(*this);
     const auto N = static_cast<std::size_t>(n), P = static_cast<std::size_t>(p);
     const Entry start = range.start, end = range.end;
     Vec r0(N, 0.0), r1(N, 0.0), N0(N * N, 0.0), N1(N * N, 0.0), N2(N * N, 0.0);
-    Vec ar(N), t1(N * N), t2(N * N), t3(N * N), L0(N * N), L1(N * N), An(N * N), xs(N), V(N * N);
+    Vec t1(N * N), t2(N * N), t3(N * N), L0(N * N), L1(N * N), eye(N * N), X(N * N), xs(N), V(N * N);
+    Vec nr0(N), nr1(N), tmp(N), nN0(N * N), nN1(N * N), nN2(N * N), a(N * N), b(N * N), c(N * N), wk(N * N);
+    Vec aks(N * P), e(P), sv(P * P), q(P * P), wkp(P * N);
+    const std::int64_t d = F.IsSet() ? r : n;
+    const auto D = static_cast<std::size_t>(d);
+    Vec swf(D * D), fr(D), fnf(D * D), wkd(D * N), qd(D * D), wkd2(D * D);
+    Identity(eye.data(), n);
+    const bool disturbances = p > 0 && (vhat.IsSet() || svhat.IsSet());
+    const bool variances = stateVariances.IsSet();
+    std::size_t block = hs.transitionFrom.size();  // one past the transition in force at the next entry
     for (Entry t = end; t >= start; --t) {
-        const HistoryEntry& h = w.history[static_cast<std::size_t>(t - start)];
+        const std::int64_t h = t - start;
+        const unsigned char flags = hs.flags[static_cast<std::size_t>(h)];
+        const double* pPred = hs.PPred(h);
         const bool last = t == end;
-        if (last) Identity(An.data(), n);
-        else An = h.next;
+        // A_{t+1}, the transition into the next entry.
+        const double* an = eye.data();
+        if (!last) {
+            while (hs.transitionFrom[block - 1] > h + 1) --block;
+            an = hs.transitions.data() + (block - 1) * N * N;
+        }
         // The disturbances of the observation, from r and N as left by entry t + 1.
-        if (p > 0 && (vhat.IsSet() || svhat.IsSet())) {
-            Vec aks(N * P), e(P), kr(N);
-            Mul(An.data(), h.kSv.data(), aks.data(), n, n, p);
-            if (double* d = vhat.At(t)) {
+        if (disturbances) {
+            Mul(an, hs.KSv(h), aks.data(), n, n, p);
+            if (double* o = vhat.At(t)) {
                 Mul(aks.data(), r0.data(), e.data(), p, n, 1, true);
-                for (std::size_t i = 0; i < P; ++i) d[i] = h.svFv[i] - (last ? 0.0 : e[i]);
+                const double* svFv = hs.SvFv(h);
+                for (std::size_t i = 0; i < P; ++i) o[i] = svFv[i] - (last ? 0.0 : e[i]);
             }
-            if (double* d = svhat.At(t)) {
-                Vec sv(P * P, 0.0);
-                if (h.hasSv) {
-                    Vec q(P * P), wk(P * N);
-                    Mul(aks.data(), N0.data(), wk.data(), p, n, n, true);
-                    Mul(wk.data(), aks.data(), q.data(), p, n, p);
-                    for (std::size_t i = 0; i < P * P; ++i) sv[i] = h.sv[i] - h.svFsv[i] - (last ? 0.0 : q[i]);
+            if (double* o = svhat.At(t)) {
+                std::fill(sv.begin(), sv.end(), 0.0);
+                if (flags & History::kHasSv) {
+                    const double* hsv = hs.Sv(h);
+                    const double* svFsv = hs.SvFsv(h);
+                    Mul(aks.data(), N0.data(), wkp.data(), p, n, n, true);
+                    Mul(wkp.data(), aks.data(), q.data(), p, n, p);
+                    for (std::size_t i = 0; i < P * P; ++i) sv[i] = hsv[i] - svFsv[i] - (last ? 0.0 : q[i]);
                 }
-                Pack(sv.data(), d, p);
+                Pack(sv.data(), o, p);
             }
         }
+        // X: C J M*' + C W M-inf' at a diffuse step, C F^-1 C' P at a regular one.
+        const double* x = X.data();
+        if (flags & History::kDiffuseStep) x = hs.X0(h);
+        else if (flags & History::kObserved) Mul(hs.Cfc(h), pPred, X.data(), n, n, n);
+        else std::fill(X.begin(), X.end(), 0.0);
         // L0' = (I - X) A'.
         for (std::size_t j = 0; j < N; ++j)
-            for (std::size_t i = 0; i < N; ++i) t1[j * N + i] = (i == j ? 1.0 : 0.0) - h.x[j * N + i];
-        Mul(t1.data(), An.data(), t2.data(), n, n, n, false, true);  // L0'
+            for (std::size_t i = 0; i < N; ++i) t1[j * N + i] = (i == j ? 1.0 : 0.0) - x[j * N + i];
+        Mul(t1.data(), an, t2.data(), n, n, n, false, true);  // L0'
         for (std::size_t j = 0; j < N; ++j)
             for (std::size_t i = 0; i < N; ++i) L0[j * N + i] = t2[i * N + j];  // L0
-        Vec nr0(N), nr1(N);
+        const double* cv = hs.Cv(h);
+        const double* cfc = hs.Cfc(h);
         Mul(t2.data(), r0.data(), nr0.data(), n, n, 1);
-        for (std::size_t i = 0; i < N; ++i) nr0[i] += h.cv[i];
-        Vec nN0(N * N);
+        for (std::size_t i = 0; i < N; ++i) nr0[i] += cv[i];
         Sandwich(t2.data(), N0.data(), nN0.data(), t3.data(), n, n);
-        for (std::size_t i = 0; i < N * N; ++i) nN0[i] += h.cfc[i];
-        if (h.diffuse) {
+        for (std::size_t i = 0; i < N * N; ++i) nN0[i] += cfc[i];
+        if (flags & History::kDiffuseStep) {
             // The exact initial smoother: L1' = -X1 A'.
-            Mul(h.x1.data(), An.data(), t1.data(), n, n, n, false, true);
+            Mul(hs.X1(h), an, t1.data(), n, n, n, false, true);
             for (double& v : t1) v = -v;  // L1'
             for (std::size_t j = 0; j < N; ++j)
                 for (std::size_t i = 0; i < N; ++i) L1[j * N + i] = t1[i * N + j];
             Mul(t2.data(), r1.data(), nr1.data(), n, n, 1);
-            Vec tmp(N);
             Mul(t1.data(), r0.data(), tmp.data(), n, n, 1);
-            for (std::size_t i = 0; i < N; ++i) nr1[i] += tmp[i] + h.dv[i];
+            const double* dv = hs.Dv(h);
+            for (std::size_t i = 0; i < N; ++i) nr1[i] += tmp[i] + dv[i];
             // N2 = D2 + L0'N2L0 + L0'N1L1 + L1'N1'L0 + L1'N0L1; N1 = D1 + L0'N1L0 + L1'N0L0.
-            Vec a(N * N), b(N * N), c(N * N), nN1(N * N), nN2(N * N), wk(N * N);
             Mul(t2.data(), N2.data(), wk.data(), n, n, n);
             Mul(wk.data(), L0.data(), a.data(), n, n, n);
             Mul(t2.data(), N1.data(), wk.data(), n, n, n);
             Mul(wk.data(), L1.data(), b.data(), n, n, n);
             Mul(t1.data(), N0.data(), wk.data(), n, n, n);
             Mul(wk.data(), L1.data(), c.data(), n, n, n);
+            const double* d2 = hs.D2(h);
             for (std::size_t j = 0; j < N; ++j)
                 for (std::size_t i = 0; i < N; ++i)
-                    nN2[j * N + i] = h.d2[j * N + i] + a[j * N + i] + b[j * N + i] + b[i * N + j] + c[j * N + i];
+                    nN2[j * N + i] = d2[j * N + i] + a[j * N + i] + b[j * N + i] + b[i * N + j] + c[j * N + i];
             Mul(t2.data(), N1.data(), wk.data(), n, n, n);
             Mul(wk.data(), L0.data(), a.data(), n, n, n);
             Mul(t1.data(), N0.data(), wk.data(), n, n, n);
             Mul(wk.data(), L0.data(), b.data(), n, n, n);
-            for (std::size_t i = 0; i < N * N; ++i) nN1[i] = h.d1[i] + a[i] + b[i];
-            N1 = nN1;
-            N2 = nN2;
-            r1 = nr1;
-        } else if (h.inDiffusePeriod) {
+            const double* d1 = hs.D1(h);
+            for (std::size_t i = 0; i < N * N; ++i) nN1[i] = d1[i] + a[i] + b[i];
+            std::swap(N1, nN1);
+            std::swap(N2, nN2);
+            std::swap(r1, nr1);
+        } else if (flags & History::kDiffusePeriod) {
             // A regular entry while the diffuse part is still propagated: r1 = A' r1,
             // N1 = A' N1 L0, N2 = A' N2 A.
-            MulTransVec(An, r1.data(), nr1.data(), n);
-            r1 = nr1;
-            Vec wk(N * N), nN1(N * N), nN2(N * N);
-            Mul(An.data(), N1.data(), wk.data(), n, n, n, true);
+            Mul(an, r1.data(), nr1.data(), n, n, 1, true);
+            std::swap(r1, nr1);
+            Mul(an, N1.data(), wk.data(), n, n, n, true);
             Mul(wk.data(), L0.data(), nN1.data(), n, n, n);
-            Mul(An.data(), N2.data(), wk.data(), n, n, n, true);
-            Mul(wk.data(), An.data(), nN2.data(), n, n, n);
-            N1 = nN1;
-            N2 = nN2;
+            Mul(an, N2.data(), wk.data(), n, n, n, true);
+            Mul(wk.data(), an, nN2.data(), n, n, n);
+            std::swap(N1, nN1);
+            std::swap(N2, nN2);
         }
-        r0 = nr0;
-        N0 = nN0;
-        // The smoothed state and its variance.
-        Mul(h.pPred.data(), r0.data(), xs.data(), n, n, 1);
-        for (std::size_t i = 0; i < N; ++i) xs[i] += h.xPred[i];
-        Sandwich(h.pPred.data(), N0.data(), t3.data(), t1.data(), n, n);
-        for (std::size_t i = 0; i < N * N; ++i) V[i] = h.pPred[i] - t3[i];
-        if (h.inDiffusePeriod && !h.pInf.empty()) {
-            Vec tmp(N), a(N * N), b(N * N), wk(N * N);
-            Mul(h.pInf.data(), r1.data(), tmp.data(), n, n, 1);
+        std::swap(r0, nr0);
+        std::swap(N0, nN0);
+        // The smoothed state and its variance (only when asked for).
+        const double* xPred = hs.XPred(h);
+        Mul(pPred, r0.data(), xs.data(), n, n, 1);
+        for (std::size_t i = 0; i < N; ++i) xs[i] += xPred[i];
+        if (variances) {
+            Sandwich(pPred, N0.data(), t3.data(), t1.data(), n, n);
+            for (std::size_t i = 0; i < N * N; ++i) V[i] = pPred[i] - t3[i];
+        }
+        if (flags & History::kDiffusePeriod) {
+            const double* pInf = hs.PInf(h);
+            Mul(pInf, r1.data(), tmp.data(), n, n, 1);
             for (std::size_t i = 0; i < N; ++i) xs[i] += tmp[i];
-            Sandwich(h.pInf.data(), N2.data(), a.data(), wk.data(), n, n);
-            Mul(h.pInf.data(), N1.data(), wk.data(), n, n, n);
-            Mul(wk.data(), h.pPred.data(), b.data(), n, n, n);
-            for (std::size_t j = 0; j < N; ++j)
-                for (std::size_t i = 0; i < N; ++i) V[j * N + i] -= a[j * N + i] + b[j * N + i] + b[i * N + j];
+            if (variances) {
+                Sandwich(pInf, N2.data(), a.data(), wk.data(), n, n);
+                Mul(pInf, N1.data(), wk.data(), n, n, n);
+                Mul(wk.data(), pPred, b.data(), n, n, n);
+                for (std::size_t j = 0; j < N; ++j)
+                    for (std::size_t i = 0; i < N; ++i) V[j * N + i] -= a[j * N + i] + b[j * N + i] + b[i * N + j];
+            }
         }
-        if (double* d = states.At(t)) std::memcpy(d, xs.data(), N * sizeof(double));
-        pass.WritePacked(stateVariances, t, V.data(), n);
+        if (double* o = states.At(t)) std::memcpy(o, xs.data(), N * sizeof(double));
+        if (variances) pass.WritePacked(stateVariances, t, V.data(), n);
         // The state shocks: SW F' r and SW - SW F' N F SW (F the identity when absent).
         if (what.IsSet() || swhat.IsSet()) {
             const double* sw = SW.At(t);
             const double* f = F.IsSet() ? F.At(t) : nullptr;
             if (sw && (!F.IsSet() || f)) {
-                const std::int64_t d = f ? r : n;
-                const auto D = static_cast<std::size_t>(d);
-                Vec swf(D * D), fr(D), fnf(D * D), wk(D * N), out(D);
                 Unpack(sw, swf.data(), d);
                 if (f) {
                     Mul(f, r0.data(), fr.data(), d, n, 1, true);
-                    Mul(f, N0.data(), wk.data(), d, n, n, true);
-                    Mul(wk.data(), f, fnf.data(), d, n, d);
+                    Mul(f, N0.data(), wkd.data(), d, n, n, true);
+                    Mul(wkd.data(), f, fnf.data(), d, n, d);
                 } else {
                     fr = r0;
                     fnf = N0;
                 }
                 if (double* o = what.At(t)) Mul(swf.data(), fr.data(), o, d, d, 1);
                 if (double* o = swhat.At(t)) {
-                    Vec q(D * D), wk2(D * D);
-                    Sandwich(swf.data(), fnf.data(), q.data(), wk2.data(), d, d);
-                    for (std::size_t i = 0; i < D * D; ++i) q[i] = swf[i] - q[i];
-                    Pack(q.data(), o, d);
+                    Sandwich(swf.data(), fnf.data(), qd.data(), wkd2.data(), d, d);
+                    for (std::size_t i = 0; i < D * D; ++i) qd[i] = swf[i] - qd[i];
+                    Pack(qd.data(), o, d);
                 }
             }
         }
     }
+    hs.Release();
 }
 
 void StateSpaceModel::Simulate(const EntryRange& range) {

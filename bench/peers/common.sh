@@ -53,6 +53,21 @@ var6_csv() {
     }'
 }
 
+# A CSV of n observations (column y) of a local level model: a random walk from 100 with
+# steps of standard deviation 0.7, seen through noise of standard deviation 1.5 (the same
+# draws on every machine).
+local_level_csv() {
+    awk -v n="$1" 'BEGIN {
+        srand(20261227); level = 100
+        print "y"
+        for (t = 1; t <= n; t++) {
+            u1 = rand(); u2 = rand(); v1 = rand(); v2 = rand()
+            level += sqrt(-2 * log(1 - u1)) * cos(6.283185307179586 * u2) * 0.7
+            printf "%.10g\n", level + sqrt(-2 * log(1 - v1)) * cos(6.283185307179586 * v2) * 1.5
+        }
+    }'
+}
+
 # T4's file: n rows of 11 columns of numbers (six decimals, of five sizes) under a row of
 # names c1..c11, about 110 bytes a row.
 csv_of_numbers() {

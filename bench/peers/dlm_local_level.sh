@@ -5,15 +5,7 @@
 #   bench/peers/dlm_local_level.sh path/to/vosk
 source "$(dirname "$0")/common.sh"
 n=${DLM_ENTRIES:-100000}
-awk -v n="$n" 'BEGIN {
-    srand(20261227); level = 100
-    print "y"
-    for (t = 1; t <= n; t++) {
-        u1 = rand(); u2 = rand(); v1 = rand(); v2 = rand()
-        level += sqrt(-2 * log(1 - u1)) * cos(6.283185307179586 * u2) * 0.7
-        printf "%.10g\n", level + sqrt(-2 * log(1 - v1)) * cos(6.283185307179586 * v2) * 1.5
-    }
-}' >dlm.csv
+local_level_csv "$n" >dlm.csv
 cat >dlm.vkp <<VKP
 allocate $n
 open data dlm.csv

@@ -5,21 +5,26 @@
 # Each prints its estimates and log likelihood, and the seconds of the fit inside the
 # process.
 #   bench/peers/t6_arima.sh path/to/vosk
-# ARMA_SIZES sets the numbers of observations (default "10000 100000").
+# ARMA_SIZES sets the numbers of observations (default "10000 100000"), ARMA_DATA the
+# coefficients the data are drawn from, "AR1 AR2 MA1" (default "0.5 0.3 -0.4"; "0.9 0.05
+# -0.95", nearly cancelling roots, makes a hard case), ARMA_GAPS a spacing g: every g-th
+# value is missing (NA; default 0, none). BENCH_MEMORY=1 adds the peak memory.
 source "$(dirname "$0")/common.sh"
+read -r a1 a2 b1 <<<"${ARMA_DATA:-0.5 0.3 -0.4}"
 for n in ${ARMA_SIZES:-10000 100000}; do
-    # y(t) = 0.5 y(t-1) + 0.3 y(t-2) + e(t) - 0.4 e(t-1), normal draws from a fixed
+    # y(t) = a1 y(t-1) + a2 y(t-2) + e(t) + b1 e(t-1), normal draws from a fixed
     # congruential generator through Box-Muller, 200 entries of burn-in dropped.
-    awk -v n="$n" 'BEGIN {
+    awk -v n="$n" -v a1="$a1" -v a2="$a2" -v b1="$b1" -v gaps="${ARMA_GAPS:-0}" 'BEGIN {
         print "y"
         seed = 24680; y1 = 0; y2 = 0; e1 = 0
         for (t = 1; t <= n + 200; t++) {
             seed = (seed * 16807) % 2147483647; u1 = seed / 2147483647
             seed = (seed * 16807) % 2147483647; u2 = seed / 2147483647
             e = sqrt(-2 * log(u1)) * cos(6.283185307179586 * u2)
-            y = 0.5 * y1 + 0.3 * y2 + e - 0.4 * e1
+            y = a1 * y1 + a2 * y2 + e + b1 * e1
             y2 = y1; y1 = y; e1 = e
-            if (t > 200) printf "%.17g\n", y
+            if (t > 200 && gaps > 0 && (t - 200) % gaps == 0) print "NA"
+            else if (t > 200) printf "%.17g\n", y
         }
     }' >t6.csv
     cat >t6.vkp <<VKP
@@ -52,6 +57,6 @@ R
     check_vosk() { awk '$1 == "estimates" { $1 = ""; print }' | tail -1; }
     check_gretl() { awk '$1 == "estimates" { $1 = ""; print }'; }
     check_r() { awk '$1 == "estimates" { $1 = ""; print }'; }
-    compare "T6: exact ML of an ARMA(2,1), $n observations (AR 1, AR 2, MA 1, log likelihood)"
+    compare "T6: exact ML of an ARMA(2,1), $n observations drawn with $a1 $a2 $b1${ARMA_GAPS:+, every ${ARMA_GAPS}th missing} (AR 1, AR 2, MA 1, log likelihood)"
     echo
 done

@@ -210,18 +210,25 @@ TEST(Boxjenk, ExactLikelihoodEqualsTheGaussianDensity) {
     }
 }
 
-// A series observed at every entry runs the direct filter, which keeps the gain once the
-// recursion of P has reached its fixed point; a masked range (every entry still usable)
-// runs the engine's general filter. Both give the same prediction errors, variances and
-// likelihood over a long series, also where P takes long to settle (MA root near 1).
-TEST(Boxjenk, SteadyStateFilterAgreesWithTheGeneralFilter) {
-    const Entry n = 600;
+// n values uniform on (-0.5, 0.5) from a fixed congruential generator.
+std::vector<double> UniformSeries(Entry n, std::uint64_t seed) {
     std::vector<double> y(static_cast<std::size_t>(n));
-    std::uint64_t seed = 12345;
     for (double& v : y) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         v = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
     }
+    return y;
+}
+
+// Run takes the direct filter, which keeps the gain once the recursion of P has reached
+// its fixed point and goes back to the full recursion after a gap (a missing value, or an
+// entry the range's mask leaves out). It gives the prediction errors, variances and
+// likelihood of the engine's general filter run on the same record, over a long series,
+// complete or with gaps (single ones and a run of them, in and out of the steady state),
+// also where P takes long to settle (MA root near 1).
+TEST(Boxjenk, SteadyStateFilterAgreesWithTheGeneralFilter) {
+    const Entry n = 600;
+    const std::vector<double> y = UniformSeries(n, 12345);
     const struct {
         std::vector<PolyTerm> a, b;
     } cases[] = {
@@ -229,29 +236,91 @@ TEST(Boxjenk, SteadyStateFilterAgreesWithTheGeneralFilter) {
         {{{1, -0.9}}, {{1, -0.97}}},
         {{}, {{1, 0.6}, {12, 0.5}, {13, 0.3}}},
     };
+    std::vector<double> gappy = y;
+    for (const std::size_t t : {3u, 250u, 400u, 401u, 402u, 403u}) gappy[t] = MissingValue;
+    std::vector<std::int32_t> keep(y.size(), 1);
+    keep[120] = keep[599] = 0;
     for (const auto& c : cases) {
-        std::vector<double> direct[2], general[2];
-        double logLikelihood[2] = {};
-        for (int masked = 0; masked < 2; ++masked) {
-            std::vector<double>& errors = masked ? general[0] : direct[0];
-            std::vector<double>& variances = masked ? general[1] : direct[1];
-            errors.assign(y.size(), 0.0);
-            variances.assign(y.size(), 0.0);
-            ArmaStateSpace s;
-            s.SetUp(LargestLag(c.a), LargestLag(c.b), errors.data(), variances.data(), 1);
-            ASSERT_TRUE(s.Build(c.a, c.b));
+        for (const bool withGaps : {false, true}) {
+            std::vector<double> data = withGaps ? gappy : y;
             EntryRange range;
             range.start = 1;
             range.end = n;
-            std::vector<std::int32_t> keep(y.size(), 1);
-            if (masked) range.mask = EntryArray<std::int32_t>(keep.data(), 1, n);
-            ASSERT_TRUE(s.Run(EntryArray<double>(y.data(), 1, n), range, true));
-            logLikelihood[masked] = s.model.logLikelihood;
+            if (withGaps) {
+                range.mask = EntryArray<std::int32_t>(keep.data(), 1, n);
+                data[120] = data[599] = MissingValue;  // no prediction error expected there
+            }
+            std::vector<double> direct[2], general[2];
+            double logLikelihood[2] = {};
+            for (int engine = 0; engine < 2; ++engine) {
+                std::vector<double>& errors = engine ? general[0] : direct[0];
+                std::vector<double>& variances = engine ? general[1] : direct[1];
+                errors.assign(y.size(), MissingValue);
+                variances.assign(y.size(), MissingValue);
+                ArmaStateSpace s;
+                s.SetUp(LargestLag(c.a), LargestLag(c.b), errors.data(), variances.data(), 1);
+                ASSERT_TRUE(s.Build(c.a, c.b));
+                if (engine) {
+                    s.data = EntryArray<double>(data.data(), 1, n);
+                    s.model.varianceMode = kVarianceConcentrated;
+                    s.model.Filter(range);
+                    ASSERT_EQ(s.model.status, kStatusOk);
+                } else {
+                    const std::vector<double>& given = withGaps ? gappy : y;
+                    ASSERT_TRUE(s.Run(EntryArray<double>(const_cast<double*>(given.data()), 1, n), range, true));
+                }
+                logLikelihood[engine] = s.model.logLikelihood;
+            }
+            EXPECT_NEAR(logLikelihood[0], logLikelihood[1], 1e-9 * std::fabs(logLikelihood[1]));
+            for (std::size_t t = 0; t < y.size(); ++t) {
+                if (!IsValidValue(data[t])) {
+                    // No prediction error where nothing is observed.
+                    EXPECT_FALSE(IsValidValue(direct[0][t])) << t;
+                    EXPECT_FALSE(IsValidValue(general[0][t])) << t;
+                    continue;
+                }
+                EXPECT_NEAR(direct[0][t], general[0][t], 1e-10) << "error at " << t;
+                EXPECT_NEAR(direct[1][t], general[1][t], 1e-10) << "variance at " << t;
+            }
         }
-        EXPECT_NEAR(logLikelihood[0], logLikelihood[1], 1e-9 * std::fabs(logLikelihood[1]));
+    }
+}
+
+// Run followed by WriteStandardised, and RunStandardised on a record that keeps its own
+// storage, give the same standardised errors, sums and likelihood to the last bit: on a
+// complete series (the direct filter straight into the output) and on series with a gap
+// that the direct filter meets once it has reached its steady state, or at once.
+TEST(Boxjenk, StandardisedRunMatchesRunAndWrite) {
+    const Entry n = 600;
+    const std::vector<double> y = UniformSeries(n, 777);
+    const std::vector<PolyTerm> a = {{1, -0.5}, {2, -0.3}}, b = {{1, -0.4}};
+    for (const Entry gap : {Entry{0}, Entry{590}, Entry{1}}) {
+        SCOPED_TRACE(gap);
+        std::vector<double> data = y;
+        if (gap > 0) data[static_cast<std::size_t>(gap - 1)] = MissingValue;
+        const EntryArray<double> series(data.data(), 1, n);
+        EntryRange range;
+        range.start = 1;
+        range.end = n;
+        std::vector<double> errors(y.size()), variances(y.size()), written(y.size()), direct(y.size());
+        ArmaStateSpace kept, own;
+        kept.SetUp(2, 1, errors.data(), variances.data(), 1);
+        own.SetUp(2, 1, nullptr, nullptr, 1);
+        ASSERT_TRUE(kept.Build(a, b));
+        ASSERT_TRUE(own.Build(a, b));
+        ASSERT_TRUE(kept.Run(series, range, true));
+        std::int64_t count = 0, directCount = 0;
+        const double squares = kept.WriteStandardised(EntryArray<double>(written.data(), 1, n), range, count);
+        double directSquares = 0.0;
+        ASSERT_TRUE(own.RunStandardised(series, range, true, EntryArray<double>(direct.data(), 1, n), directSquares,
+                                        directCount));
+        EXPECT_EQ(count, gap > 0 ? n - 1 : n);
+        EXPECT_EQ(directCount, count);
+        EXPECT_EQ(directSquares, squares);
+        EXPECT_EQ(own.model.logLikelihood, kept.model.logLikelihood);
         for (std::size_t t = 0; t < y.size(); ++t) {
-            EXPECT_NEAR(direct[0][t], general[0][t], 1e-10) << "error at " << t;
-            EXPECT_NEAR(direct[1][t], general[1][t], 1e-10) << "variance at " << t;
+            if (IsValidValue(written[t])) EXPECT_EQ(direct[t], written[t]) << t;
+            else EXPECT_FALSE(IsValidValue(direct[t])) << t;
         }
     }
 }

@@ -2,11 +2,13 @@
 // statsmodels (fixtures/make_reference.py) and closed forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/missing.h"
@@ -168,6 +170,140 @@ TEST(StateSpaceFilter, MultivariateDiffuseStepMatchesReference) {
     }
     ExpectClose(level, Ref("trend_smoothed0"), 1e-8, "level");
     ExpectClose(slope, Ref("trend_smoothed1"), 1e-8, "slope");
+}
+
+// The solution of a x = b for a square a (n x n, by rows) by elimination with pivoting; b
+// holds k right-hand sides by rows (n x k) and becomes x.
+void SolveDense(Values a, Values& b, std::size_t n, std::size_t k) {
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
+        for (std::size_t j = 0; j < n; ++j) std::swap(a[c * n + j], a[pivot * n + j]);
+        for (std::size_t j = 0; j < k; ++j) std::swap(b[c * k + j], b[pivot * k + j]);
+        for (std::size_t r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const double f = a[r * n + c] / a[c * n + c];
+            for (std::size_t j = 0; j < n; ++j) a[r * n + j] -= f * a[c * n + j];
+            for (std::size_t j = 0; j < k; ++j) b[r * k + j] -= f * b[c * k + j];
+        }
+    }
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t j = 0; j < k; ++j) b[r * k + j] /= a[r * n + r];
+}
+
+// Two states whose transition changes from entry to entry (and is kept where none is
+// supplied), observed with noise through one loading, with gaps, from a given state before
+// the first entry: the smoothed states and variances are the mean and variance of the
+// states given the observations, computed here from the joint normal distribution of all
+// the states and observations at once.
+TEST(StateSpaceSmoother, ChangingTransitionMatchesJointDistribution) {
+    constexpr Entry T = 12;
+    constexpr std::size_t N = 2, S = N * T;
+    const double A1[] = {0.9, 0.2, -0.3, 0.5}, A2[] = {1.0, 0.0, 1.0, 1.0};  // column-major
+    const double C[] = {1.0, 0.5}, SW[] = {0.7, 0.1, 0.4}, SV = 1.2, X0[] = {1.0, -0.5}, SX0[] = {2.0, 0.3, 1.0};
+    Values y = {1.3, 0.2, MissingValue, 1.9, 2.4, 0.8, MissingValue, MissingValue, 3.1, 2.2, 2.9, 3.6};
+    // The transition of each entry: A1 at odd entries, A2 at even ones, none at entry 6
+    // (A1 of entry 5 stays) and at entry 10 (A2 stays).
+    auto supplied = [&](Entry t) -> const double* { return t == 6 || t == 10 ? nullptr : (t % 2 ? A1 : A2); };
+    std::vector<const double*> inForce(static_cast<std::size_t>(T + 1));
+    for (Entry t = 1; t <= T; ++t)
+        inForce[static_cast<std::size_t>(t)] = supplied(t) ? supplied(t) : inForce[static_cast<std::size_t>(t - 1)];
+
+    // x_t = Phi_t x_0 + sum_j Phi_(t, j) w_j: the mean and the covariance of all the states.
+    auto at = [](const double* a, std::size_t i, std::size_t j) { return a[j * N + i]; };
+    const double W[2][2] = {{SW[0], SW[1]}, {SW[1], SW[2]}}, P0[2][2] = {{SX0[0], SX0[1]}, {SX0[1], SX0[2]}};
+    // G maps (x_0, w_1, ..., w_T) to the states, by rows (S x S + N).
+    const std::size_t R = S + N;
+    Values G(S * R, 0.0), mean(S, 0.0);
+    for (Entry t = 1; t <= T; ++t) {
+        const std::size_t row = static_cast<std::size_t>(t - 1) * N;
+        const double* a = inForce[static_cast<std::size_t>(t)];
+        for (std::size_t i = 0; i < N; ++i) {
+            for (std::size_t c = 0; c < R; ++c) {
+                double v = 0.0;
+                for (std::size_t l = 0; l < N; ++l)
+                    v += at(a, i, l) * (t == 1 ? (c == l ? 1.0 : 0.0) : G[(row - N + l) * R + c]);
+                G[(row + i) * R + c] = v;
+            }
+            G[(row + i) * R + N + row + i] += 1.0;
+            for (std::size_t l = 0; l < N; ++l) mean[row + i] += at(a, i, l) * (t == 1 ? X0[l] : mean[row - N + l]);
+        }
+    }
+    auto shockCov = [&](std::size_t c, std::size_t d) {
+        if (c < N && d < N) return P0[c][d];
+        if (c < N || d < N || (c - N) / N != (d - N) / N) return 0.0;
+        return W[(c - N) % N][(d - N) % N];
+    };
+    Values V(S * S, 0.0);  // G Cov(x_0, w) G'
+    for (std::size_t i = 0; i < S; ++i)
+        for (std::size_t j = 0; j < S; ++j)
+            for (std::size_t c = 0; c < R; ++c)
+                for (std::size_t d = 0; d < R; ++d) V[i * S + j] += G[i * R + c] * shockCov(c, d) * G[j * R + d];
+    // The observed entries: Cov(y) = L V L' + SV I, Cov(x, y) = V L'.
+    std::vector<std::size_t> seen;
+    for (std::size_t t = 0; t < static_cast<std::size_t>(T); ++t)
+        if (IsValidValue(y[t])) seen.push_back(t);
+    const std::size_t K = seen.size();
+    auto loadRow = [&](std::size_t k, std::size_t j) { return j / N == seen[k] ? C[j % N] : 0.0; };
+    Values xy(S * K, 0.0), yy(K * K, 0.0);
+    for (std::size_t i = 0; i < S; ++i)
+        for (std::size_t k = 0; k < K; ++k)
+            for (std::size_t j = 0; j < S; ++j) xy[i * K + k] += V[i * S + j] * loadRow(k, j);
+    for (std::size_t a = 0; a < K; ++a)
+        for (std::size_t b = 0; b < K; ++b) {
+            for (std::size_t j = 0; j < S; ++j) yy[a * K + b] += loadRow(a, j) * xy[j * K + b];
+            if (a == b) yy[a * K + b] += SV;
+        }
+    // Cov(y)^-1 [y - E y, Cov(y, x)] in one solve.
+    Values rhs(K * (1 + S));
+    for (std::size_t k = 0; k < K; ++k) {
+        double ey = 0.0;
+        for (std::size_t j = 0; j < S; ++j) ey += loadRow(k, j) * mean[j];
+        rhs[k * (1 + S)] = y[seen[k]] - ey;
+        for (std::size_t i = 0; i < S; ++i) rhs[k * (1 + S) + 1 + i] = xy[i * K + k];
+    }
+    SolveDense(yy, rhs, K, 1 + S);
+
+    StateSpaceModel m;
+    StateSpaceAllocate(m, 2, 0, 1, 0);
+    struct Inputs {
+        decltype(supplied)* f;
+    } inputs{&supplied};
+    m.A = {[](Entry t, void* arg) { return (*static_cast<Inputs*>(arg)->f)(t); }, &inputs};
+    double sv = SV;
+    m.C = {ConstantMatrixCallback, const_cast<double*>(C)};
+    m.SW = {ConstantMatrixCallback, const_cast<double*>(SW)};
+    m.SV = {ConstantMatrixCallback, &sv};
+    m.X0 = {ConstantMatrixCallback, const_cast<double*>(X0)};
+    m.SX0 = {ConstantMatrixCallback, const_cast<double*>(SX0)};
+    const Values yByEntry = ByEntry(y);
+    m.Y = {SeriesEntryOrMissing, const_cast<double*>(yByEntry.data())};
+    m.presampleMode = kPresampleX0;
+    Values states(S), variances(3 * static_cast<std::size_t>(T));
+    EntryStorage stateSlots{1, 2, states.data()}, varianceSlots{1, 3, variances.data()};
+    m.states = {EntrySlotCallback, &stateSlots};
+    m.stateVariances = {EntrySlotCallback, &varianceSlots};
+    m.Smooth(Range(1, T));
+    ASSERT_EQ(m.status, 0);
+    for (std::size_t t = 0; t < static_cast<std::size_t>(T); ++t) {
+        SCOPED_TRACE(t + 1);
+        for (std::size_t i = 0; i < N; ++i) {
+            double want = mean[t * N + i];
+            for (std::size_t k = 0; k < K; ++k) want += xy[(t * N + i) * K + k] * rhs[k * (1 + S)];
+            EXPECT_NEAR(states[t * N + i], want, 1e-9);
+            for (std::size_t j = 0; j <= i; ++j) {
+                double v = V[(t * N + i) * S + t * N + j];
+                for (std::size_t k = 0; k < K; ++k) v -= xy[(t * N + i) * K + k] * rhs[k * (1 + S) + 1 + t * N + j];
+                EXPECT_NEAR(variances[t * 3 + i * (i + 1) / 2 + j], v, 1e-9);
+            }
+        }
+    }
+    // Without the variances asked for, the same states to the last bit.
+    const Values withVariances = states;
+    m.stateVariances = {};
+    m.Smooth(Range(1, T));
+    EXPECT_EQ(states, withVariances);
 }
 
 // Concentrated likelihoods: a stationary AR(1) from its ergodic distribution at a fixed
