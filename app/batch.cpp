@@ -135,7 +135,11 @@ int RunInputAsProgram(UNIT& input) {
 }
 
 bool OutputFailed(UNIT* output) {
-    return output && output->FinalTarget()->file && std::ferror(output->FinalTarget()->file) != 0;
+    const auto failed = [](UNIT* unit) {
+        return unit && unit->FinalTarget()->file && std::ferror(unit->FinalTarget()->file) != 0;
+    };
+    // The program may have sent OUTPUT to a file of its own (OPEN OUTPUT file).
+    return failed(output) || failed(FindUnit("OUTPUT", kFindIfExists));
 }
 
 }  // namespace

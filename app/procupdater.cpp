@@ -66,9 +66,7 @@ std::size_t Gather(char* data, std::size_t size, std::size_t count, void* contex
 std::string FileErrorReason(int error) {
     if (error == EACCES || error == EPERM || error == ETXTBSY) return "File is already in use by this or another process";
     if (error == ENOENT || error == ENOTDIR) return "Directory/Folder doesn't exist";
-    char text[64];
-    std::snprintf(text, sizeof text, "File can't be opened--error number %d", error);
-    return text;
+    return std::string("File can't be opened--") + std::strerror(error);
 }
 
 // Writes the bytes to the path through a temporary file beside it, which then replaces

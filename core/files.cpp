@@ -122,7 +122,7 @@ void SetFileErrorFromErrno(int error, const char* path) {
         break;
     default: break;
     }
-    std::snprintf(lastFileError, sizeof lastFileError, "File can't be opened--error number %d", error);
+    std::snprintf(lastFileError, sizeof lastFileError, "File can't be opened--%s", std::strerror(error));
 }
 
 std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
@@ -146,7 +146,8 @@ std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
     }
     // A folder opens for reading but has nothing to read.
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool known = ::fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
         ::close(fd);
         SetFileErrorFromErrno(EISDIR, name.c_str());
         return nullptr;
@@ -164,8 +165,8 @@ std::FILE* OpenFileMode(const char* path, int flags, int /*formatCode*/) {
         SetFileErrorFromErrno(e == EWOULDBLOCK ? EWOULDBLOCK : e, name.c_str());
         return nullptr;
     }
-    // A new file is emptied only once it is ours.
-    if ((flags & kFileWrite) && !(flags & kFileAppend) && ::ftruncate(fd, 0) != 0) {
+    // A new file is emptied only once it is ours; a device or a pipe has nothing to empty.
+    if ((flags & kFileWrite) && !(flags & kFileAppend) && known && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
         const int e = errno;
         ::close(fd);
         SetFileErrorFromErrno(e, name.c_str());

@@ -327,19 +327,24 @@ void UNIT::FlushLine() {
             const int ok = write(kWriteLine, handle, line_, static_cast<std::int64_t>(n));
             ++linesWritten;
             CaptureOutputLine(this, line_, n);
-            if (!ok && !emitting_) {
-                emitting_ = true;
-                try {
-                    RaiseError(Msg::WritingToFileFailed);
-                } catch (...) {
-                    emitting_ = false;
-                    throw;
-                }
-                emitting_ = false;
-            }
+            if (!ok) RaiseWriteFailed();
         }
     }
-    if (file) std::fflush(file);
+    // A full disk or a device that takes nothing shows only when the buffer goes out.
+    if (file && std::fflush(file) != 0) RaiseWriteFailed();
+}
+
+void UNIT::RaiseWriteFailed() {
+    // The message may go to this very unit: it is not raised again while it is written.
+    if (emitting_) return;
+    emitting_ = true;
+    try {
+        RaiseError(Msg::WritingToFileFailed);
+    } catch (...) {
+        emitting_ = false;
+        throw;
+    }
+    emitting_ = false;
 }
 
 bool UNIT::NewPage() {
@@ -380,16 +385,7 @@ bool UNIT::WriteText(const char* text, std::size_t length) {
         CaptureOutputLine(this, line_, len);
         if (!ok) {
             good = false;
-            if (!emitting_) {
-                emitting_ = true;
-                try {
-                    RaiseError(Msg::WritingToFileFailed);
-                } catch (...) {
-                    emitting_ = false;
-                    throw;
-                }
-                emitting_ = false;
-            }
+            RaiseWriteFailed();
         }
     }
     return good;

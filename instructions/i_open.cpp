@@ -161,6 +161,7 @@ void InstrOpen() {
     if (p.Switch(kOptBinary)) mode |= kUnitBinary;
     if (p.Switch(kOptAppend)) mode |= kUnitAppend;
 
+    const bool existed = FindUnit(name.c_str(), kFindIfExists) != nullptr;
     UNIT* unit = FindUnit(name.c_str(), kFindOrCreate);
     if (unit->IsFixed()) {
         RaiseError(Msg::UnitFixed, unit->Name(), "OPEN");
@@ -183,6 +184,10 @@ void InstrOpen() {
         }
         return;
     }
+    // A misspelt unit would take the file without any instruction ever reading it; a unit
+    // left without a file asks for one only where there is someone to ask.
+    if (!existed) ReportWarning(Msg::IOUnitDidNotExist, unit->Name(), unit->Name());
+    if (fileName.empty() && BatchMode.load()) ReportWarning(Msg::UnitHasNoFile, unit->Name(), unit->Name());
     if (IsOutput(unit)) SaveOutputHome(unit);
     if (!unit->Redirection() && unit->IsOpen()) unit->Close();
     unit->SetFileName(fileName.c_str());
@@ -216,7 +221,7 @@ void InstrOpen() {
                 v->SetName(var);
                 DeclareSymbol(var, kSymbolVariable, kTypeInteger, v, kScopeGlobal);
             } else {
-                RaiseError(Msg::WrongKindOfObject, var, "variable of another type", "INTEGER");
+                RaiseError(Msg::WrongKindOfObject, var, "a variable of another type", "an INTEGER");
                 throw VoskInterrupt{125};
             }
             v->integer = isOpen ? 1 : 0;
