@@ -161,7 +161,6 @@ void InstrOpen() {
     if (p.Switch(kOptBinary)) mode |= kUnitBinary;
     if (p.Switch(kOptAppend)) mode |= kUnitAppend;
 
-    const bool existed = FindUnit(name.c_str(), kFindIfExists) != nullptr;
     UNIT* unit = FindUnit(name.c_str(), kFindOrCreate);
     if (unit->IsFixed()) {
         RaiseError(Msg::UnitFixed, unit->Name(), "OPEN");
@@ -184,9 +183,8 @@ void InstrOpen() {
         }
         return;
     }
-    // A misspelt unit would take the file without any instruction ever reading it; a unit
-    // left without a file asks for one only where there is someone to ask.
-    if (!existed) ReportWarning(Msg::IOUnitDidNotExist, unit->Name(), unit->Name());
+    // A unit left without a file asks for one at its first use only where there is someone
+    // to ask.
     if (fileName.empty() && BatchMode.load()) ReportWarning(Msg::UnitHasNoFile, unit->Name(), unit->Name());
     if (IsOutput(unit)) SaveOutputHome(unit);
     if (!unit->Redirection() && unit->IsOpen()) unit->Close();

@@ -11,8 +11,8 @@ namespace exprc {
 
 namespace {
 
-// Parentheses (and argument lists), signs, powers and assignments may nest this deep as
-// written; a tree (a long chain of operators nests without any parentheses) may be this
+// Parentheses (and argument lists), signs, powers and assignments (COMPUTE's own among
+// them) may nest this deep as written; a tree (a long chain of operators nests without any parentheses) may be this
 // deep. The passes over the tree recurse once per level.
 constexpr int kMaxParseNesting = 256;
 constexpr std::size_t kMaxTreeDepth = 8000;
@@ -22,7 +22,7 @@ constexpr std::size_t kMaxTreeDepth = 8000;
 Compiler::NestingGuard::NestingGuard(int& depth) : depth_(depth) {
     // The expression as a whole is the first level.
     if (++depth_ > kMaxParseNesting + 1)
-        RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kMaxParseNesting), "parentheses, signs or powers nested in one another");
+        RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kMaxParseNesting), "parentheses, signs, powers or assignments nested in one another");
 }
 
 void Compiler::CheckTreeDepth(Node* root) {
