@@ -330,8 +330,12 @@ void UNIT::FlushLine() {
             if (!ok) RaiseWriteFailed();
         }
     }
-    // A full disk or a device that takes nothing shows only when the buffer goes out.
-    if (file && std::fflush(file) != 0) RaiseWriteFailed();
+    // A full disk or a device that takes nothing shows only when the buffer goes out; it
+    // is raised once, when the file first fails (its error stays for the end of the run).
+    if (file) {
+        const bool failedBefore = std::ferror(file) != 0;
+        if (std::fflush(file) != 0 && !failedBefore) RaiseWriteFailed();
+    }
 }
 
 void UNIT::RaiseWriteFailed() {

@@ -142,6 +142,7 @@ void InstrEnvironment() {
         std::string word;
         while (!s.AtEnd() && (lexical::IsLetterOrDigit(static_cast<unsigned char>(s.Peek())) || s.Peek() == '_'))
             word += lexical::UpperChar(s.Peek()), ++s.at;
+        const std::string written = word;
         bool on = true;
         if (word.size() > 2 && word.compare(0, 2, "NO") == 0) {
             on = false;
@@ -191,7 +192,7 @@ void InstrEnvironment() {
             if (!PushFileSource(path.c_str(), 0)) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, ProcedureFile().c_str(), LastFileErrorText());
         } else {
             // A word that is no setting is skipped with its value, and said so.
-            ReportWarning(Msg::NotOneOfAllowedWords, word.c_str(),
+            ReportWarning(Msg::NotOneOfAllowedWords, written.c_str(),
                           "DATA,COPY,PLOT,VKD,PATH,SHOW,PRINT,COLUMNS,TRACE,ECHO,GSAVE,GFORMAT,PROCEDURE");
             if (s.HasValue()) s.Value();
         }

@@ -57,3 +57,7 @@ if(NOT rc STREQUAL "1")
   message(FATAL_ERROR "PROC=/dev/zero in the preferences: status ${rc}, expected 1")
 endif()
 expect_output(a.OUT "1853. /dev/zero does not look like a text file")
+# Output sent to a device that takes nothing fails the run, and says which file failed.
+file(WRITE "${WORK_DIR}/full.vkp" "display 'before'\nopen output /dev/full\ndisplay 'lost'\n")
+run(2 "/dev/full: writing the output failed" /RUN full.vkp)
+expect_output(full.OUT "before")
