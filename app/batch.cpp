@@ -130,12 +130,24 @@ int RunInputAsProgram(UNIT& input) {
         failed = e.code ? e.code : 1;
     }
     BatchMode.store(0);
-    FlushOutputLine();
+    // The last line goes out here: a file that takes no more (a full disk) fails the run.
+    try {
+        FlushOutputLine();
+    } catch (const VoskInterrupt& e) {
+        failed = e.code ? e.code : 1;
+    }
     return failed;
 }
 
-bool OutputFailed(UNIT* output) {
-    return output && output->FinalTarget()->file && std::ferror(output->FinalTarget()->file) != 0;
+// The file of the program's output that could not be written (the output file, or a file
+// the program sent OUTPUT to with OPEN OUTPUT); empty when every write went through.
+std::string OutputFailed(UNIT* output) {
+    for (UNIT* unit : {output, FindUnit("OUTPUT", kFindIfExists)}) {
+        const UNIT* target = unit ? unit->FinalTarget() : nullptr;
+        if (target && target->file && std::ferror(target->file) != 0)
+            return target->HasFileName() ? target->FileName() : target->Name();
+    }
+    return {};
 }
 
 }  // namespace
@@ -161,10 +173,10 @@ int RunProgramFile(const std::string& programName, const std::string& extension)
     TheSourceStack().Clear();
     const int failed = RunInputAsProgram(*FindUnit("INPUT"));
     TheSourceStack().Clear();
-    const bool writeFailed = OutputFailed(output);
+    const std::string writeFailed = OutputFailed(output);
     DestroyAllUnits();
-    if (writeFailed) {
-        std::fprintf(stderr, "vosk: %s: writing the output failed\n", BatchOutputName(program, extension).c_str());
+    if (!writeFailed.empty()) {
+        std::fprintf(stderr, "vosk: %s: writing the output failed\n", writeFailed.c_str());
         return 2;
     }
     return failed ? 1 : 0;
@@ -184,8 +196,8 @@ int RunProgramInSession(const std::string& programName, const std::string& exten
         SetDefaultDirectory(DirectoryPart(program).c_str());
         Language().beforeInstruction = FlushBatchOutput;
         status = RunInputAsProgram(*FindUnit("INPUT")) ? 1 : 0;
-        if (OutputFailed(output)) {
-            std::fprintf(stderr, "vosk: %s: writing the output failed\n", BatchOutputName(program, extension).c_str());
+        if (const std::string failedFile = OutputFailed(output); !failedFile.empty()) {
+            std::fprintf(stderr, "vosk: %s: writing the output failed\n", failedFile.c_str());
             status = 2;
         }
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,18 @@ std::string ProgramFolder() {
 }
 
 int OpenWindows(int argc, char** argv) {
+    // Without a display the window toolkit only says that reinstalling might help: say what
+    // is missing instead, unless a platform is chosen by hand (offscreen, say).
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
+        std::fputs("vosk: there is no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "run a program without windows with \"vosk /RUN file\"\n",
+                   stderr);
+        return Usage();
+    }
     const std::string module = ProgramFolder() + "libvosk_windows.so";
     void* windows = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     using Entry = int (*)(int, char**);
@@ -61,6 +74,9 @@ int main(int argc, char** argv) {
     // The preferences first: the switches below override them for this run.
     SettingsStore& store = PreferenceStore();
     store.Open(PreferencesPath());
+    if (store.TooLarge())
+        std::fprintf(stderr, "vosk: warning: the preferences file %s is larger than %ld bytes: only its start is read, and it is not written back\n",
+                     store.Path().c_str(), SettingsStore::kMaxFileSize);
     Preferences& prefs = ThePreferences();
     LoadPreferences(store, prefs);
     // The values this run uses: the Preferences dialog may change them for the session.

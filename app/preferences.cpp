@@ -58,12 +58,8 @@ std::string FormatRow(const Row& row, const Preferences& prefs) {
 template <size_t N>
 void ReadTable(const Row (&table)[N], const SettingsStore& store, Preferences& prefs) {
     // A value belongs to the setting of exactly its name.
-    for (const auto& [name, value] : store.Values())
-        for (const Row& row : table)
-            if (name == row.key) {
-                ParseRow(row, value, prefs);
-                break;
-            }
+    for (const Row& row : table)
+        if (const std::string* value = store.Find(row.key)) ParseRow(row, *value, prefs);
 }
 
 template <size_t N>
@@ -92,6 +88,8 @@ bool ParseRecent(const std::string& text, RecentSetting& out) {
 bool SettingsStore::Open(const std::string& path) {
     path_ = path;
     values_.clear();
+    index_.clear();
+    tooLarge_ = false;
     FILE* f = std::fopen(path.c_str(), "r");
     if (!f) {
         if (!MakeFolders(path)) return false;
@@ -102,8 +100,14 @@ bool SettingsStore::Open(const std::string& path) {
     }
     std::string line;
     int c;
+    long read = 0;
     while (true) {
         c = std::fgetc(f);
+        if (c != EOF && ++read > kMaxFileSize) {
+            // The line cut at the bound is dropped with the rest.
+            tooLarge_ = true;
+            break;
+        }
         if (c != EOF && c != '\n') {
             line.push_back(static_cast<char>(c));
             continue;
@@ -119,7 +123,7 @@ bool SettingsStore::Open(const std::string& path) {
 }
 
 bool SettingsStore::Save() const {
-    if (path_.empty() || !MakeFolders(path_)) return false;
+    if (tooLarge_ || path_.empty() || !MakeFolders(path_)) return false;
     std::string text;
     for (const auto& [name, value] : values_) text += name + "=" + value + "\n";
     // Only its owner may read it: it holds the access keys of the data services.
@@ -127,9 +131,8 @@ bool SettingsStore::Save() const {
 }
 
 const std::string* SettingsStore::Find(const std::string& name) const {
-    for (const auto& [n, v] : values_)
-        if (n == name) return &v;
-    return nullptr;
+    const auto at = index_.find(name);
+    return at == index_.end() ? nullptr : &values_[at->second].second;
 }
 
 void SettingsStore::Set(const std::string& name, const std::string& value) {
@@ -137,12 +140,9 @@ void SettingsStore::Set(const std::string& name, const std::string& value) {
     std::string v = value;
     for (char& c : v)
         if (c == '\n' || c == '\r') c = ' ';
-    for (auto& [n, old] : values_)
-        if (n == name) {
-            old = v;
-            return;
-        }
-    values_.emplace_back(name, v);
+    const auto [at, added] = index_.try_emplace(name, values_.size());
+    if (added) values_.emplace_back(name, std::move(v));
+    else values_[at->second].second = std::move(v);
 }
 
 std::string PreferencesPath() {

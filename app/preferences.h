@@ -6,16 +6,23 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// The store: values in file order.
+// The store: values in file order, found by name through an index.
 class SettingsStore {
 public:
+    // The most of a preferences file that is read: a real one holds a few hundred names.
+    static constexpr long kMaxFileSize = 1L << 20;
     // Reads the file; a missing file is created empty. False when it cannot be read or made.
+    // Of a file larger than kMaxFileSize only the lines within its first kMaxFileSize bytes
+    // are read, and TooLarge() tells so.
     bool Open(const std::string& path);
-    // Writes every value back (through a temporary file, owner-only).
+    // Writes every value back (through a temporary file, owner-only). A file that was too
+    // large is left as it is (false): writing back the part read would lose the rest.
     bool Save() const;
+    bool TooLarge() const { return tooLarge_; }
     // The value of a name, or null.
     const std::string* Find(const std::string& name) const;
     void Set(const std::string& name, const std::string& value);
@@ -25,6 +32,8 @@ public:
 private:
     std::string path_;
     std::vector<std::pair<std::string, std::string>> values_;
+    std::unordered_map<std::string, std::size_t> index_;  // name -> place in values_
+    bool tooLarge_ = false;
 };
 
 // The file the preferences live in.

@@ -7,6 +7,7 @@
 #include "app/interpreter.h"
 #include "app/symbolswin.h"
 #include "core/calendar.h"
+#include "core/datelabels.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/missing.h"
@@ -156,7 +157,7 @@ std::int64_t StoreSeriesInWorkspace(const DataEntry& record) {
         start = MapEntryToCalendar(1, record.calendar, ws, true);
     }
     if (n > 0 && start < 1)
-        RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", start, start + n - 1, record.name.c_str());
+        RaiseRangeBeforeFirstEntry("Writing", start, start + n - 1, record.name.c_str());
     SERIES* s = WorkspaceSeriesNamed(record.name);
     // The record replaces the series: none of its old values stay beside the new ones.
     SetSeriesValues(s, nullptr, 1, 0);

@@ -7,6 +7,7 @@
 
 #include "core/dates.h"
 #include "core/entryrange.h"
+#include "core/errors.h"
 #include "core/lexical.h"
 #include "core/state.h"
 #include "sources/formatio/printf.h"
@@ -190,4 +191,19 @@ bool DateTextEntry(const char* text, const CalendarInfo& calendar, std::int64_t&
                                                                         : date.year;
     }
     return true;
+}
+
+std::string EntryDateText(Entry entry) {
+    char buffer[kDateLabelBytes];
+    return FormatEntryDate(entry, TheWorkspace().calendar, buffer, 1);
+}
+
+void ReportRangeBeforeFirstEntry(const char* purpose, Entry start, Entry end, const char* name) {
+    RaiseError(Msg::RangeStartsBeforeFirstEntry, purpose, EntryDateText(start).c_str(), EntryDateText(end).c_str(), name,
+               EntryDateText(1).c_str());
+}
+
+void RaiseRangeBeforeFirstEntry(const char* purpose, Entry start, Entry end, const char* name) {
+    ReportRangeBeforeFirstEntry(purpose, start, end, name);
+    throw VoskInterrupt{505};
 }

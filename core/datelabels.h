@@ -1,6 +1,7 @@
 // Date labels of entries, and the reading of dates typed as text.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "core/calendar.h"
 
@@ -18,6 +19,13 @@ template <std::size_t N>
 const char* FormatEntryDate(Entry entry, const CalendarInfo& c, char (&buffer)[N], int flag) {
     return FormatEntryDate(entry, c, buffer, N, flag);
 }
+// An entry as messages name it: its date on the workspace's calendar, its number when the
+// calendar is undated.
+std::string EntryDateText(Entry entry);
+// Error 505: the range of the named series starts before the first entry; its ends are
+// named as dates. Report... returns where RaiseError returns; Raise... never returns.
+void ReportRangeBeforeFirstEntry(const char* purpose, Entry start, Entry end, const char* name);
+[[noreturn]] void RaiseRangeBeforeFirstEntry(const char* purpose, Entry start, Entry end, const char* name);
 // The date text of a calendar's first entry. The form flag 0 gives the entry number form.
 const char* FormatDateText(int formFlag, const CalendarInfo& c, char* buffer, std::size_t capacity);
 

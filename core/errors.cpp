@@ -255,3 +255,11 @@ bool RunInDialogErrorMode(void (*work)(void* context), void* context, ErrorLineP
     ErrorMode.store(savedMode);
     return ok;
 }
+
+std::string WithArticle(const char* kind) {
+    const std::string text = kind ? kind : "";
+    if (text.empty() || text == "undefined") return text;
+    const char first = text[0];
+    const bool vowel = std::strchr("AEIOaeio", first) != nullptr || text.rfind("un", 0) == 0;
+    return (vowel ? "an " : "a ") + text;
+}

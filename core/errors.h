@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/messagenames.h"
 #include "sources/formatio/fmtarg.h"
@@ -93,6 +94,10 @@ template <int N, int P, class... A>
     static_assert(sizeof...(A) == P, "the message's text has a different number of places");
     RaiseSyntaxErrorHere(N, args...);
 }
+
+// A kind of object as message 125 names it: with its indefinite article ("an INTEGER",
+// "a SERIES[REAL]", "a new name"); "undefined" stays as it is.
+std::string WithArticle(const char* kind);
 
 // Ends the current instruction without a message.
 void AbandonInstruction();

@@ -254,7 +254,7 @@ void SetFileErrorFromErrno(int error, const char* path) {
         break;
     default: break;
     }
-    std::snprintf(lastFileError, sizeof lastFileError, "File can't be opened--error number %d", error);
+    std::snprintf(lastFileError, sizeof lastFileError, "File can't be opened--%s", std::strerror(error));
 }
 
 namespace {

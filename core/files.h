@@ -36,7 +36,7 @@ inline constexpr std::size_t kPathChars = 255;
 //   "File is already in use by this or another process"  (locked or refused)
 //   "Directory/Folder doesn't exist"                     (the folder is missing)
 //   "It is a folder, not a file"                         (the name is a folder)
-//   "File can't be opened--error number %d"              (any other system error)
+//   "File can't be opened--" and the system's text      (any other system error)
 // A relative path is taken in the current data folder. When a file is not found, one
 // match of its name in another case is tried in its folder.
 std::FILE* OpenFileMode(const char* path, int flags, int formatCode = 0);

@@ -8,6 +8,7 @@
 // line at CR, LF or CRLF, so a CR normally never reaches the lexers; one left in a text
 // (a CRLF line end split at its LF) is blank, and so never becomes part of a name or field.
 #pragma once
+#include <string_view>
 
 namespace lexical {
 
@@ -67,6 +68,20 @@ constexpr char UpperChar(char c) {
 
 constexpr char LowerChar(char c) {
     return static_cast<char>(ToLower(static_cast<unsigned char>(c)));
+}
+
+// The test every reader of a text file makes before it reads one: a file is text when its
+// first kTextTestLength bytes hold fewer than six control characters other than tab, line
+// feed and carriage return (a binary file, or a device that yields only zeros, does not).
+inline constexpr std::size_t kTextTestLength = 200;
+
+constexpr bool LooksLikeTextStart(std::string_view start) {
+    int control = 0;
+    for (std::size_t i = 0; i < start.size() && i < kTextTestLength; ++i) {
+        const int c = static_cast<unsigned char>(start[i]);
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r') ++control;
+    }
+    return control < 6;
 }
 
 }  // namespace lexical

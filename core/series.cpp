@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/calendar.h"
+#include "core/datelabels.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/hooks.h"
@@ -140,7 +141,7 @@ bool SeriesEnsureRange(SERIES* series, const EntryRange& range, const char* purp
         // Its entries are arrays: there are no numbers to hold.
         char have[64];
         FormatTypeName(series->TypeCode(), have, sizeof have);
-        RaiseError(Msg::WrongKindOfObject, series->Name(), have, "SERIES[REAL]");
+        RaiseError(Msg::WrongKindOfObject, series->Name(), WithArticle(have).c_str(), "a SERIES[REAL]");
         return false;
     }
     Entry start, end;
@@ -150,7 +151,7 @@ bool SeriesEnsureRange(SERIES* series, const EntryRange& range, const char* purp
         return false;
     }
     if (start < 1) {
-        RaiseError(Msg::RangeStartsBeforeFirstEntry, purpose, start, end, series->Name());
+        ReportRangeBeforeFirstEntry(purpose, start, end, series->Name());
         return false;
     }
     Entry unset = kNotGiven;
@@ -233,7 +234,7 @@ bool ComplexSeries::EnsureRange(Entry first, Entry last) {
         return false;
     }
     if (first < 1) {
-        RaiseError(Msg::RangeStartsBeforeFirstEntry, "Using", first, last, Name());
+        ReportRangeBeforeFirstEntry("Using", first, last, Name());
         return false;
     }
     if (storage_.contains(first) && storage_.contains(last)) return true;
@@ -339,7 +340,7 @@ ArraySeries::~ArraySeries() {
 
 MATRIX** ArraySeries::EntrySlot(Entry t) {
     if (t < 1) {
-        RaiseError(Msg::RangeStartsBeforeFirstEntry, "Using", t, t, Name());
+        ReportRangeBeforeFirstEntry("Using", t, t, Name());
         return nullptr;
     }
     if (t > kMostEntry) {

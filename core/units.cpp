@@ -349,20 +349,32 @@ void UNIT::FlushLine() {
             const int ok = write(kWriteLine, handle, line_, static_cast<std::int64_t>(n));
             ++linesWritten;
             CaptureOutputLine(this, line_, n);
-            if (!ok) writeFailed_ = true;
-            if (!ok && !emitting_) {
-                emitting_ = true;
-                try {
-                    RaiseError(Msg::WritingToFileFailed);
-                } catch (...) {
-                    emitting_ = false;
-                    throw;
-                }
-                emitting_ = false;
-            }
+            if (!ok) RaiseWriteFailed();
         }
     }
-    if (file) std::fflush(file);
+    // A full disk or a device that takes nothing shows only when the buffer goes out; it
+    // is raised once, when the file first fails (its error stays for the end of the run).
+    if (file) {
+        const bool failedBefore = std::ferror(file) != 0;
+        if (std::fflush(file) != 0) {
+            writeFailed_ = true;
+            if (!failedBefore) RaiseWriteFailed();
+        }
+    }
+}
+
+void UNIT::RaiseWriteFailed() {
+    writeFailed_ = true;
+    // The message may go to this very unit: it is not raised again while it is written.
+    if (emitting_) return;
+    emitting_ = true;
+    try {
+        RaiseError(Msg::WritingToFileFailed);
+    } catch (...) {
+        emitting_ = false;
+        throw;
+    }
+    emitting_ = false;
 }
 
 bool UNIT::NewPage() {
@@ -403,17 +415,7 @@ bool UNIT::WriteText(const char* text, std::size_t length) {
         CaptureOutputLine(this, line_, len);
         if (!ok) {
             good = false;
-            writeFailed_ = true;
-            if (!emitting_) {
-                emitting_ = true;
-                try {
-                    RaiseError(Msg::WritingToFileFailed);
-                } catch (...) {
-                    emitting_ = false;
-                    throw;
-                }
-                emitting_ = false;
-            }
+            RaiseWriteFailed();
         }
     }
     return good;

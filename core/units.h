@@ -38,6 +38,7 @@ inline constexpr int kOpenWriteBinary = 7;
 inline constexpr int kFindOrRaise = 0;     // 1804 when absent
 inline constexpr int kFindOrCreate = 1;    // creates a locked unit when absent
 inline constexpr int kFindWithFile = 2;    // only a unit that has a file name, else null
+inline constexpr int kFindIfExists = 3;    // null when absent
 
 class UNIT;
 // Reads count bytes into the buffer: 1 when all were read, 0 otherwise (end or failure).
@@ -153,6 +154,8 @@ protected:
     int lastChar_ = '\n';  // the last character read ahead (-1 after the end)
     bool heapMade_ = false;
     bool emitting_ = false;
+    // Error 1808, unless its message is being written already.
+    void RaiseWriteFailed();
     UNIT* redirect_ = nullptr;
     UNIT* target_ = nullptr;
     UnitList* list_ = nullptr;  // the session's list the unit is in (null: none)
@@ -210,7 +213,8 @@ private:
 // has a list of its own, which a unit joins when it is made.
 UNIT* FirstUnit();
 // Finds a unit by name without regard to case (16 characters). Modes: kFindOrRaise (1804
-// with the name when absent; null if that returned), kFindOrCreate, kFindWithFile.
+// with the name when absent; null if that returned), kFindOrCreate, kFindWithFile,
+// kFindIfExists.
 UNIT* FindUnit(const char* name, int mode = kFindOrRaise);
 // Finds or creates the unit and gives it a file name and mode flags.
 UNIT* CreateNamedUnit(const char* name, const char* fileName, int mode);

@@ -50,11 +50,6 @@ inline double At(const ValueDescriptor& v, std::int64_t i, std::int64_t j) {
     return *ViewElement(v, i, j);
 }
 
-[[noreturn]] void Mismatch(std::int32_t opcode, const ValueDescriptor& a, const ValueDescriptor& b) {
-    RaiseErrorHere(Msg::ArrayHasDimensions, OperatorName(opcode), static_cast<long>(a.rows), static_cast<long>(a.columns),
-                   static_cast<long>(b.rows), static_cast<long>(b.columns));
-}
-
 // Places a rows x columns result of the shape (never transposed) on the stack top, which
 // must be the entry that receives it: a temporary, a temporary operand's storage or the
 // target of the assignment that follows.
@@ -114,7 +109,7 @@ void ElementWise(std::int32_t opcode) {
     const bool sameDims = a.rows == b.rows && a.columns == b.columns;
     const bool vectorPair = !sameDims && ((a.rows == 1 && b.columns == 1 && a.columns == b.rows) ||
                                           (a.columns == 1 && b.rows == 1 && a.rows == b.columns));
-    if (!sameDims && !vectorPair) Mismatch(opcode, a, b);
+    if (!sameDims && !vectorPair) RaiseOperandsDoNotFit(opcode, a, b);
     const std::int32_t shape = a.shape == b.shape ? a.shape : kViewRectangular;
     const std::int64_t rows = a.rows, columns = a.columns;
     if (a.shape == b.shape && InStorageOrder(a) && InStorageOrder(b)) {
@@ -198,7 +193,7 @@ void MatrixProduct() {
     ValueStackEntry* top = ValueStackTop();
     ValueDescriptor a = OperandView(top[-1]), b = OperandView(top[0]);
     SetValueStackTop(top - 1);
-    if (a.columns != b.rows) Mismatch(op::kMulArray, a, b);
+    if (a.columns != b.rows) RaiseOperandsDoNotFit(op::kMulArray, a, b);
     const bool self = a.data == b.data && a.transposed != b.transposed && a.shape != kViewSymmetric &&
                       a.shape != kViewPackedLower && b.shape == a.shape;
     a.fixed = b.fixed = 1;
@@ -308,8 +303,8 @@ void Concatenate(std::int32_t opcode) {
     ValueStackEntry* top = ValueStackTop();
     ValueDescriptor a = OperandView(top[-1]), b = OperandView(top[0]);
     SetValueStackTop(top - 1);
-    if (opcode == op::kSideBySide && a.rows != b.rows) Mismatch(opcode, a, b);
-    if (opcode == op::kStacked && a.columns != b.columns) Mismatch(opcode, a, b);
+    if (opcode == op::kSideBySide && a.rows != b.rows) RaiseOperandsDoNotFit(opcode, a, b);
+    if (opcode == op::kStacked && a.columns != b.columns) RaiseOperandsDoNotFit(opcode, a, b);
     const bool below = opcode != op::kSideBySide;
     const bool beside = opcode != op::kStacked;
     const std::int64_t rows = below ? a.rows + b.rows : a.rows;

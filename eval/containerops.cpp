@@ -45,17 +45,12 @@ Cx* ComplexResult(ValueStackEntry& entry, std::int64_t rows, std::int64_t column
     return static_cast<Cx*>(data);
 }
 
-[[noreturn]] void Mismatch(std::int32_t opcode, const ValueDescriptor& a, const ValueDescriptor& b) {
-    RaiseErrorHere(Msg::ArrayHasDimensions, OperatorName(opcode), static_cast<long>(a.rows), static_cast<long>(a.columns),
-                   static_cast<long>(b.rows), static_cast<long>(b.columns));
-}
-
 // A + B and A - B of complex arrays, element by element through both views (a transposed
 // or packed right operand is read as what it shows, not as its storage).
 void ComplexSum(std::int32_t opcode) {
     ValueStackEntry* top = ValueStackTop();
     const ValueDescriptor a = ComplexView(top[-1]), b = ComplexView(top[0]);
-    if (a.rows != b.rows || a.columns != b.columns) Mismatch(opcode, a, b);
+    if (a.rows != b.rows || a.columns != b.columns) RaiseOperandsDoNotFit(opcode, a, b);
     SetValueStackTop(top - 1);
     Cx* out = ComplexResult(top[-1], a.rows, a.columns);
     const bool add = opcode == op::kAddComplexArray;
@@ -101,7 +96,7 @@ const Cx* DenseComplex(const ValueDescriptor& v) {
 void ComplexProduct() {
     ValueStackEntry* top = ValueStackTop();
     const ValueDescriptor a = ComplexView(top[-1]), b = ComplexView(top[0]);
-    if (a.columns != b.rows) Mismatch(op::kMulComplexArray, a, b);
+    if (a.columns != b.rows) RaiseOperandsDoNotFit(op::kMulComplexArray, a, b);
     SetValueStackTop(top - 1);
     const Cx* x = DenseComplex(a);
     const Cx* y = DenseComplex(b);

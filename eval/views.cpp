@@ -1,12 +1,15 @@
 #include "eval/views.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/linalg_small.h"
 #include "core/matrix.h"
 #include "core/typeinfo.h"
+#include "eval/builtins.h"
 #include "eval/evaluator.h"
 #include "eval/opcodes.h"
 #include "sources/himemory/himemory.h"
@@ -265,4 +268,24 @@ int PrepareResultArray(ValueDescriptor& result, const ValueDescriptor* first, co
     top.SetPointer(result.object);
     top.type = type;
     return type;
+}
+
+void RaiseOperandsDoNotFit(std::int32_t opcode, const ValueDescriptor& a, const ValueDescriptor& b) {
+    const auto name = [](const ValueDescriptor& v, const char* side) {
+        const char* own = v.object ? v.object->Name() : nullptr;
+        return std::string(own && *own ? own : side);
+    };
+    char need[96];
+    if (opcode == op::kMulArray || opcode == op::kMulComplexArray)
+        std::snprintf(need, sizeof need, "the columns of the first (%ld) must equal the rows of the second (%ld)",
+                      static_cast<long>(a.columns), static_cast<long>(b.rows));
+    else if (opcode == op::kSideBySide)
+        std::snprintf(need, sizeof need, "side by side they need the same number of rows");
+    else if (opcode == op::kStacked)
+        std::snprintf(need, sizeof need, "stacked they need the same number of columns");
+    else
+        std::snprintf(need, sizeof need, "they need the same dimensions");
+    RaiseErrorHere(Msg::OperandsDoNotFit, OperatorName(opcode), name(a, "the left operand").c_str(), static_cast<long>(a.rows),
+                   static_cast<long>(a.columns), name(b, "the right operand").c_str(), static_cast<long>(b.rows),
+                   static_cast<long>(b.columns), need);
 }

@@ -29,6 +29,11 @@ struct ValueDescriptor {
 // no array or a released one. The fixed flag is left clear.
 int ReadValueDescriptor(MATRIX* array, ValueDescriptor& view);
 
+// Error 621 for the operands of an array operator whose dimensions do not fit together:
+// names both (a temporary as the left or right operand) with their dimensions and says
+// which sizes must agree (for a product, the inner ones).
+[[noreturn]] void RaiseOperandsDoNotFit(std::int32_t opcode, const ValueDescriptor& a, const ValueDescriptor& b);
+
 // Chooses the storage of an array result (result: the wanted shape, rows, columns and
 // transposed flag). In order: fusion into the matrix assignment that follows in the code
 // (the target then becomes the top entry), a temporary operand of this statement that is

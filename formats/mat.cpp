@@ -14,8 +14,7 @@
 
 namespace {
 
-constexpr const char* kFormat = "Supported Matlab format";
-constexpr const char* kDamaged = "MATLAB";
+constexpr const char* kFormat = "MATLAB";
 // What one compressed element may expand to: far beyond any matrix the reader is for,
 // small enough that a crafted stream cannot exhaust memory.
 constexpr std::size_t kMaxInflated = std::size_t{256} << 20;
@@ -76,7 +75,7 @@ bool ReadTag(const std::vector<unsigned char>& b, std::size_t at, std::size_t en
 
 std::vector<unsigned char> InflateMatlabElement(const unsigned char* data, std::size_t size, std::size_t limit) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) RaiseErrorHere(Msg::FileDamaged, kDamaged, "a compressed element cannot be inflated");
+    if (inflateInit(&z) != Z_OK) RaiseErrorHere(Msg::FileDamaged, kFormat, "a compressed element cannot be inflated");
     std::vector<unsigned char> out(std::min<std::size_t>(std::max<std::size_t>(size * 4, 64), limit));
     z.next_in = const_cast<unsigned char*>(data);
     z.avail_in = static_cast<uInt>(size);
@@ -91,13 +90,13 @@ std::vector<unsigned char> InflateMatlabElement(const unsigned char* data, std::
         if (!full) break;
         if (out.size() >= limit) {
             inflateEnd(&z);
-            RaiseErrorHere(Msg::FileDamaged, kDamaged, "a compressed element expands beyond 256 MB");
+            RaiseErrorHere(Msg::FileDamaged, kFormat, "a compressed element expands beyond 256 MB");
         }
         out.resize(std::min(out.size() * 2, limit));
     }
     const std::size_t produced = z.total_out;
     inflateEnd(&z);
-    if (rc != Z_STREAM_END) RaiseErrorHere(Msg::FileDamaged, kDamaged, "a compressed element cannot be inflated");
+    if (rc != Z_STREAM_END) RaiseErrorHere(Msg::FileDamaged, kFormat, "a compressed element cannot be inflated");
     out.resize(produced);
     return out;
 }
@@ -121,7 +120,7 @@ void DataMatlab::AddMatrix(std::size_t buffer, std::size_t begin, std::size_t en
     if (size == 0) return;
     // The values must be all there: a numeric matrix with fewer is a damaged file.
     if (rows != 0 && columns > static_cast<std::int64_t>(real.count / static_cast<std::size_t>(size)) / rows)
-        RaiseErrorHere(Msg::FileDamaged, kDamaged, "a matrix holds fewer values than its dimensions");
+        RaiseErrorHere(Msg::FileDamaged, kFormat, "a matrix holds fewer values than its dimensions");
     m.rows = rows;
     m.columns = columns;
     m.type = static_cast<int>(real.type);
@@ -139,7 +138,7 @@ void DataMatlab::WalkLevel5() {
     for (;;) {
         if (!ReadTag(bytes_, at, bytes_.size(), little, false, t)) {
             // The file ends after its last element, or inside one (a file cut short).
-            if (at < bytes_.size()) RaiseErrorHere(Msg::FileDamaged, kDamaged, "an element runs past the end of the file");
+            if (at < bytes_.size()) RaiseErrorHere(Msg::FileDamaged, kFormat, "an element runs past the end of the file");
             break;
         }
         if (t.type == kMiCompressed) {
@@ -190,7 +189,7 @@ bool DataMatlab::WalkLevel4() {
         const std::size_t room = (rest - nameLength) / size / (imaginary ? 2 : 1);
         // A matrix header whose values run past the end: the file was cut short.
         if (rows != 0 && static_cast<std::uint64_t>(columns) > room / static_cast<std::uint64_t>(rows))
-            RaiseErrorHere(Msg::FileDamaged, kDamaged, "a matrix runs past the end of the file");
+            RaiseErrorHere(Msg::FileDamaged, kFormat, "a matrix runs past the end of the file");
         Matrix mx;
         const char* name = reinterpret_cast<const char*>(h + 20);
         mx.name.assign(name, strnlen(name, nameLength));

@@ -1,8 +1,10 @@
 #include "formats/textinput.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
+#include "core/lexical.h"
 #include "core/units.h"
 #include "formats/cells.h"
 
@@ -261,11 +263,11 @@ int ReadTextLine(TextDataUnit& source) {
 }
 
 int LooksLikeText(TextDataUnit& source) {
-    int control = 0;
-    for (int i = 0; i < 200; ++i) {
+    std::string start;
+    for (std::size_t i = 0; i < lexical::kTextTestLength; ++i) {
         const int c = source.GetChar();
         if (c < 0) break;
-        if (c < 32 && c != '\t' && c != '\n' && c != '\r') ++control;
+        start += static_cast<char>(c);
     }
-    return control < 6 ? 1 : 0;
+    return lexical::LooksLikeTextStart(start) ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/datelabels.h"
 #include "core/errors.h"
 #include "core/missing.h"
 #include "core/series.h"
@@ -118,7 +119,7 @@ void InstrCprint() {
     }
     const Entry givenStart = p.EntryParameter(1), givenEnd = p.EntryParameter(2);
     if (givenStart != kNotGiven && givenStart < 1)
-        RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Using", static_cast<long>(givenStart), static_cast<long>(givenEnd), "CPRINT");
+        RaiseRangeBeforeFirstEntry("Using", givenStart, givenEnd == kNotGiven ? givenStart : givenEnd, "CPRINT");
     const Entry step = std::max<std::int64_t>(1, p.OptionInteger(kOptInterval));
     const int labels = static_cast<int>(p.OptionInteger(kOptLabels));
     // At least one column a block, however narrow the output.

@@ -13,6 +13,7 @@
 #include <fnmatch.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "core/lexical.h"
 #include "core/errors.h"
@@ -81,6 +82,11 @@ struct SettingsScanner {
     std::size_t at = 0;
     bool AtEnd() const { return at >= text.size(); }
     int Peek() const { return AtEnd() ? -1 : static_cast<unsigned char>(text[at]); }
+    // Whether an "=" and a value follow.
+    bool HasValue() {
+        while (Peek() == ' ' || Peek() == '\t') ++at;
+        return Peek() == '=';
+    }
     // The value after "=": quoted, or up to a blank, a control character or a delimiter.
     std::string Value() {
         while (Peek() == ' ' || Peek() == '\t') ++at;
@@ -124,7 +130,7 @@ constexpr GraphFormat kGraphFormats[] = {{"NON", 0},   {"VKG", 201}, {"LAN", 202
                                          {"HPG", 205}, {"WMF", 209}, {"EMF", 206}, {"PIC", 208}};
 
 // ENVIRONMENT settings ...: words separated by blanks, commas or slashes; NO before a word
-// switches it off; words that are no setting are skipped.
+// switches it off; a word that is no setting is skipped with a warning.
 void InstrEnvironment() {
     const std::string text = RestOfStatement();
     SettingsScanner s{text};
@@ -136,6 +142,7 @@ void InstrEnvironment() {
         std::string word;
         while (!s.AtEnd() && (lexical::IsLetterOrDigit(static_cast<unsigned char>(s.Peek())) || s.Peek() == '_'))
             word += lexical::UpperChar(s.Peek()), ++s.at;
+        const std::string written = word;
         bool on = true;
         if (word.size() > 2 && word.compare(0, 2, "NO") == 0) {
             on = false;
@@ -183,8 +190,12 @@ void InstrEnvironment() {
             ProcedureFile() = s.Value();
             const std::string path = ResolveDataPath(ProcedureFile().c_str());
             if (!PushFileSource(path.c_str(), 0)) RaiseErrorHere(Msg::FileCannotBeOpenedBecause, ProcedureFile().c_str(), LastFileErrorText());
+        } else {
+            // A word that is no setting is skipped with its value, and said so.
+            ReportWarning(Msg::NotOneOfAllowedWords, written.c_str(),
+                          "DATA,COPY,PLOT,VKD,PATH,SHOW,PRINT,COLUMNS,TRACE,ECHO,GSAVE,GFORMAT,PROCEDURE");
+            if (s.HasValue()) s.Value();
         }
-        // Anything else in the word is skipped; an unknown key is ignored.
     }
 }
 
@@ -335,8 +346,11 @@ void InstrDos() {
     if (command.empty()) return;
     OutputPrintf("Running the system command: %s\n", command.c_str());
     FlushOutputLine();
+    // The command's own complaint went to the error stream; the program's output says that
+    // it failed.
     const int status = std::system(command.c_str());
-    (void)status;
+    const long code = status == -1 ? -1L : WIFEXITED(status) ? WEXITSTATUS(status) : 128L + WTERMSIG(status);
+    if (code != 0) ReportWarning(Msg::SystemCommandEndedWithStatus, command.c_str(), code);
 }
 
 // The series of the parameters (all of them when none), then as many labels from the card.

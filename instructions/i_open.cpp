@@ -183,6 +183,9 @@ void InstrOpen() {
         }
         return;
     }
+    // A unit left without a file asks for one at its first use only where there is someone
+    // to ask.
+    if (fileName.empty() && BatchMode.load()) ReportWarning(Msg::UnitHasNoFile, unit->Name(), unit->Name());
     if (IsOutput(unit)) SaveOutputHome(unit);
     if (!unit->Redirection() && unit->IsOpen()) unit->Close();
     unit->SetFileName(fileName.c_str());
@@ -216,7 +219,7 @@ void InstrOpen() {
                 v->SetName(var);
                 DeclareSymbol(var, kSymbolVariable, kTypeInteger, v, kScopeGlobal);
             } else {
-                RaiseError(Msg::WrongKindOfObject, var, "variable of another type", "INTEGER");
+                RaiseError(Msg::WrongKindOfObject, var, "a variable of another type", "an INTEGER");
                 throw VoskInterrupt{125};
             }
             v->integer = isOpen ? 1 : 0;

@@ -717,6 +717,9 @@ void CompileWord(InstructionEntry& entry, TextSource& source) {
             break;
         }
         case kInstrReturn:
+            // Alone at the top level there is nothing to return from: the block it would
+            // open could never close.
+            if (b.kind == BlockKind::Main && Status().stack_.empty()) RaiseSyntaxErrorHere(Msg::CanOnlyStandInsideProcedure, "RETURN");
             if (b.kind == BlockKind::Function && !StatementEnd(source.NextNonBlank())) {
                 // RETURN value: the function's result.
                 std::string text = b.name + "=(";

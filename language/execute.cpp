@@ -49,6 +49,7 @@ TextSource* CurrentSource() {
 bool PushFileSource(const char* path, int flags) {
     auto source = std::make_unique<FileSource>();
     if (!path || !source->Open(path)) return false;
+    source->Begin();  // a file that is not text is refused before it is pushed
     TheSourceStack().Push(std::move(source), flags);
     return true;
 }

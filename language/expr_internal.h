@@ -160,8 +160,9 @@ private:
     Node* ParsePrimary();
     Node* ParseArray();
 
-    // Counts the parse functions that are open; too deep a nesting is refused before the
-    // parser's own recursion runs out of stack.
+    // Counts the written nesting open (ParseAssign for every parenthesis, argument list and
+    // assignment, a sign, a power); too deep a nesting is refused before the parser's own
+    // recursion runs out of stack.
     struct NestingGuard {
         explicit NestingGuard(int& depth);
         ~NestingGuard() { --depth_; }

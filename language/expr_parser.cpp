@@ -11,16 +11,18 @@ namespace exprc {
 
 namespace {
 
-// Parenthesised, unary and assigned parts may nest this deep; a tree (a long chain of
-// operators nests without any parentheses) may be this deep. The passes over the tree
-// recurse once per level.
-constexpr int kMaxParseNesting = 512;
+// Parentheses (and argument lists), signs, powers and assignments (COMPUTE's own among
+// them) may nest this deep as written; a tree (a long chain of operators nests without any parentheses) may be this
+// deep. The passes over the tree recurse once per level.
+constexpr int kMaxParseNesting = 256;
 constexpr std::size_t kMaxTreeDepth = 8000;
 
 }  // namespace
 
 Compiler::NestingGuard::NestingGuard(int& depth) : depth_(depth) {
-    if (++depth_ > kMaxParseNesting) RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kMaxParseNesting), "nested parts of an expression");
+    // The expression as a whole is the first level.
+    if (++depth_ > kMaxParseNesting + 1)
+        RaiseErrorHere(Msg::ExpressionNestedTooDeeply, static_cast<long>(kMaxParseNesting), "parentheses, signs, powers or assignments nested in one another");
 }
 
 void Compiler::CheckTreeDepth(Node* root) {
@@ -154,8 +156,8 @@ Node* Compiler::ParseMul() {
 }
 
 Node* Compiler::ParseUnary() {
-    const NestingGuard guard(nesting_);
     if (PeekOp({"-", "+", ".NOT."})) {
+        const NestingGuard guard(nesting_);
         const std::string op = lex_.Next().text;
         Node* operand = ParseUnary();
         if (op == "+") return operand;
@@ -179,6 +181,7 @@ Node* Compiler::ParseUnary() {
 Node* Compiler::ParsePower() {
     Node* base = ParseDate();
     if (PeekOp({"^", ".^"})) {
+        const NestingGuard guard(nesting_);
         const std::string op = lex_.Next().text;
         return Binary(op, base, ParseUnary());
     }

@@ -82,6 +82,8 @@ void Typer::Name(Node* n, TypeCode declareAs) {
             PushObject(n, LookupIdentifier(name.c_str()), kTypeSeriesReal);
             return;
         }
+        // A target of an array (or other object) result is never made on the fly.
+        if (declareAs > 0) RaiseSyntaxErrorHere(Msg::IdentifierNotDefinedDeclareFirst, name.c_str());
         RaiseSyntaxErrorHere(Msg::IdentifierNotDefined, name.c_str());
     }
     if (e->frameSlot >= 0) {

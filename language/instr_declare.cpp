@@ -102,7 +102,7 @@ void InstrDimension() {
         if (kind < kKindVector || kind > kKindMatrix) {
             char typeName[64];
             FormatTypeName(entry->type, typeName, sizeof typeName);
-            RaiseErrorHere(Msg::WrongKindOfObject, name, typeName, "array");
+            RaiseErrorHere(Msg::WrongKindOfObject, name, WithArticle(typeName).c_str(), "an array");
         }
         auto* array = static_cast<MATRIX*>(SymbolCurrentObject(entry));
         if (!array || dims[0] < 0 || dims[1] < 0) RaiseErrorHere(Msg::ObjectOrArrayDoesNotExist);

@@ -151,7 +151,7 @@ EObject* FindSymbolOfType(const char* name, TypeCode type) {
         NameToText16(text, e->name);
         FormatSymbolKind(*e, have, sizeof have);
         FormatTypeName(type, want, sizeof want);
-        RaiseError(Msg::WrongKindOfObject, text, have, want);
+        RaiseError(Msg::WrongKindOfObject, text, WithArticle(have).c_str(), WithArticle(want).c_str());
         return nullptr;
     }
     return e->value;

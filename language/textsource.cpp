@@ -130,7 +130,60 @@ int TextSource::RawNext() {
         rawHeld_ = -2;
         return c;
     }
-    return RawChar();
+    return TextByte();
+}
+
+void TextSource::Begin() {
+    if (encoding_ != Encoding::kNotRead) return;
+    encoding_ = Encoding::kBytes;
+    const std::string_view start = Preview();
+    const auto opensWith = [&](std::string_view mark) {
+        if (start.substr(0, mark.size()) != mark) return false;
+        for (std::size_t i = 0; i < mark.size(); ++i) RawChar();
+        return true;
+    };
+    if (opensWith("\xEF\xBB\xBF")) return;
+    if (opensWith("\xFF\xFE")) encoding_ = Encoding::kUtf16Little;
+    else if (opensWith("\xFE\xFF")) encoding_ = Encoding::kUtf16Big;
+    else if (!lexical::LooksLikeTextStart(start)) RaiseErrorHere(Msg::DoesNotLookLikeTextFile, Name());
+}
+
+int TextSource::Utf16Unit() {
+    const int first = RawChar();
+    const int second = first < 0 ? -1 : RawChar();
+    if (second < 0) return -1;  // an odd byte at the end is no character
+    return encoding_ == Encoding::kUtf16Little ? first | second << 8 : first << 8 | second;
+}
+
+int TextSource::TextByte() {
+    if (encoding_ == Encoding::kNotRead) Begin();
+    if (encoding_ == Encoding::kBytes) return RawChar();
+    if (decodedNext_ < decodedCount_) return static_cast<unsigned char>(decoded_[decodedNext_++]);
+    int code = Utf16Unit();
+    if (code < 0) return -1;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        const int low = Utf16Unit();
+        code = low >= 0xDC00 && low <= 0xDFFF ? 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00) : 0xFFFD;
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+        code = 0xFFFD;  // half of a pair
+    }
+    if (code < 0x80) return code;
+    decodedNext_ = 1;
+    if (code < 0x800) {
+        decodedCount_ = 2;
+        decoded_[0] = static_cast<char>(0xC0 | code >> 6);
+    } else if (code < 0x10000) {
+        decodedCount_ = 3;
+        decoded_[0] = static_cast<char>(0xE0 | code >> 12);
+        decoded_[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    } else {
+        decodedCount_ = 4;
+        decoded_[0] = static_cast<char>(0xF0 | code >> 18);
+        decoded_[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        decoded_[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    }
+    decoded_[decodedCount_ - 1] = static_cast<char>(0x80 | (code & 0x3F));
+    return static_cast<unsigned char>(decoded_[0]);
 }
 
 bool TextSource::ReadPhysicalLine(std::string& out) {
@@ -451,6 +504,8 @@ FileSource::~FileSource() {
 bool FileSource::Open(const std::string& path) {
     if (file_) std::fclose(file_);
     path_ = path;
+    ahead_.clear();
+    aheadNext_ = 0;
     file_ = std::fopen(path.c_str(), "rb");
     // A folder opens like a file on some systems but reads as nothing: it is no source.
     struct stat info;
@@ -458,13 +513,22 @@ bool FileSource::Open(const std::string& path) {
         std::fclose(file_);
         file_ = nullptr;
     }
+    if (file_) {
+        ahead_.resize(lexical::kTextTestLength);
+        ahead_.resize(std::fread(ahead_.data(), 1, ahead_.size(), file_));
+    }
     return file_ != nullptr;
 }
 
 int FileSource::RawChar() {
+    if (aheadNext_ < ahead_.size()) return static_cast<unsigned char>(ahead_[aheadNext_++]);
     if (!file_) return -1;
     const int c = std::fgetc(file_);
     return c == EOF ? -1 : c;
+}
+
+std::string_view FileSource::Preview() {
+    return std::string_view(ahead_).substr(aheadNext_);
 }
 
 StringSource::StringSource(std::string text, std::string name) : text_(std::move(text)), name_(std::move(name)) {}
@@ -481,4 +545,12 @@ const char* UnitSource::Name() const {
 
 int UnitSource::RawChar() {
     return UnitSourceNextChar(*unit_);
+}
+
+std::string_view UnitSource::Preview() {
+    // Only a file is looked at ahead: a keyboard hands out a line when it is typed.
+    if (!unit_->FinalTarget()->HasFileName()) return {};
+    const char* data = nullptr;
+    const std::size_t count = UnitSourcePeek(*unit_, &data);
+    return data ? std::string_view(data, std::min(count, lexical::kTextTestLength)) : std::string_view();
 }

@@ -13,10 +13,16 @@
 //     rest of the line is the next statement.
 // LF, CRLF and CR all end a line. Each line read is echoed to the output when the echo
 // flag is on (as in batch runs).
+//
+// A text opens with its encoding: a UTF-8 byte-order mark is passed over, and a text that
+// opens with a UTF-16 mark (either byte order) is read as UTF-16 and handed out as UTF-8.
+// A file whose first bytes do not look like text (a binary file, /dev/zero) is error 1853
+// before anything of it is read as instructions.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The longest line typed into the input window; program files take longer ones.
@@ -64,6 +70,9 @@ public:
     void SkipToSeparator();
     // Forgets pushed-back characters and the line being read.
     void Reset();
+    // Reads the opening of the text: its byte-order mark, and the test that a file is text
+    // (error 1853). Done by the first read when not called before.
+    void Begin();
 
     bool AtEnd() const { return atEnd_; }
     void SetEnd(bool on) { atEnd_ = on; }
@@ -93,8 +102,16 @@ public:
 protected:
     // The next byte of the underlying text, or -1 at its end.
     virtual int RawChar() = 0;
+    // The first bytes of a file's text, left unread (up to lexical::kTextTestLength of
+    // them), for Begin; empty for a source that is not a file.
+    virtual std::string_view Preview() { return {}; }
 
 private:
+    enum class Encoding : unsigned char { kNotRead, kBytes, kUtf16Little, kUtf16Big };
+    // The next byte of the text in UTF-8.
+    int TextByte();
+    // One UTF-16 code unit, or -1 at the end.
+    int Utf16Unit();
     bool FillLine();
     bool ReadPhysicalLine(std::string& out);
     int RawNext();
@@ -116,6 +133,9 @@ private:
     bool statementRules_ = true;
     bool echo_ = false;
     bool lineEndHook_ = false;
+    Encoding encoding_ = Encoding::kNotRead;
+    char decoded_[4] = {};  // the UTF-8 bytes of the character decoded last
+    int decodedCount_ = 0, decodedNext_ = 0;
 };
 
 // A source over a file.
@@ -130,10 +150,13 @@ public:
 
 protected:
     int RawChar() override;
+    std::string_view Preview() override;
 
 private:
     std::FILE* file_ = nullptr;
     std::string path_;
+    std::string ahead_;  // the bytes read at the opening for Preview
+    std::size_t aheadNext_ = 0;
 };
 
 // A source over a text held by the source.
@@ -163,6 +186,7 @@ public:
 
 protected:
     int RawChar() override;
+    std::string_view Preview() override;
 
 private:
     UNIT* unit_;

@@ -30,7 +30,7 @@ const double* InstructionView::GivenReal(RealOption k) const {
 }
 
 void InstructionView::RaiseUnknownName(const char* name) {
-    RaiseErrorHere(Msg::IdentifierNotDefined, name);
+    RaiseErrorHere(Msg::IdentifierNotDefinedDeclareFirst, name);
 }
 
 void InstructionView::StoreArrayOption(ObjectOption k, std::int64_t rows, std::int64_t columns, const double* data) const {
@@ -109,12 +109,12 @@ MATRIX* InstructionView::ArrayParameter(int i, std::initializer_list<TypeCode> t
 void InstructionView::WrongParameter(int i, const char* wanted) const {
     const TypeCode type = ParameterType(i);
     // A word that names nothing is kept as its text (a LABEL): it is named as written.
-    if (type == kTypeLabel) RaiseErrorHere(Msg::WrongKindOfObject, ParameterWord(i).c_str(), "new name", wanted);
+    if (type == kTypeLabel) RaiseErrorHere(Msg::WrongKindOfObject, ParameterWord(i).c_str(), "a new name", WithArticle(wanted).c_str());
     char have[64];
     FormatTypeName(type, have, sizeof have);
     char name[48];
     std::snprintf(name, sizeof name, "Parameter %d of %s", i, p_.word);
-    RaiseErrorHere(Msg::WrongKindOfObject, name, have, wanted);
+    RaiseErrorHere(Msg::WrongKindOfObject, name, WithArticle(have).c_str(), WithArticle(wanted).c_str());
 }
 
 bool InstructionView::IsRealSeries(int i) const {

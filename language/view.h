@@ -119,7 +119,7 @@ public:
     }
     EObject* DeclaredOptionObject(ObjectOption k, TypeCode type) const;
     // The object of an option that must name an existing one: null when not given, error
-    // 130 with the name when there is no object of it.
+    // 134 with the name (declare it first) when there is no object of it.
     template <class T = EObject>
     T* ExistingObject(ObjectOption k) const {
         if (!OptionGiven(k)) return nullptr;

@@ -65,7 +65,7 @@ EQUATION* TargetEquation(const InstructionView& p) {
     const auto* object = reinterpret_cast<const EObject*>(value[0]);
     char have[48];
     FormatTypeName(type, have, sizeof have);
-    RaiseErrorHere(Msg::WrongKindOfObject, object && object->Name() ? object->Name() : "", have, "EQUATION");
+    RaiseErrorHere(Msg::WrongKindOfObject, object && object->Name() ? object->Name() : "", WithArticle(have).c_str(), "an EQUATION");
 }
 
 // The dependent series: a series, its number, or a name (a new name becomes a series).
@@ -75,7 +75,7 @@ SERIES* DependentSeries(const InstructionView& p) {
     if (s && AsArraySeries(s)) {
         char have[48];
         FormatTypeName(s->TypeCode(), have, sizeof have);
-        RaiseErrorHere(Msg::WrongKindOfObject, s->Name(), have, "SERIES[REAL]");
+        RaiseErrorHere(Msg::WrongKindOfObject, s->Name(), WithArticle(have).c_str(), "a SERIES[REAL]");
     }
     return s;
 }

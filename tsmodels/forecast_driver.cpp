@@ -81,7 +81,7 @@ MATRIX* SeriesArrayOption(const InstructionView& p, ObjectOption k) {
         char have[48], wanted[48];
         FormatTypeName(type, have, sizeof have);
         FormatTypeName(InternTypeCode(kKindRectangular, kTypeSeriesReal, 0), wanted, sizeof wanted);
-        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(k), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(k), WithArticle(have).c_str(), WithArticle(wanted).c_str());
     }
     return static_cast<MATRIX*>(object);
 }

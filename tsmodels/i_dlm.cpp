@@ -407,7 +407,7 @@ TypeCode EntryArrayType(int kind) {
     FormatTypeName(InternTypeCode(kKindSeries, EntryArrayType(kind), 0), arrays, sizeof arrays);
     FormatTypeName(InternTypeCode(kind, kTypeSeriesReal, 0), series, sizeof series);
     const std::string wanted = std::string(arrays) + " or " + series;
-    RaiseErrorHere(Msg::WrongKindOfObject, name, haveText, wanted.c_str());
+    RaiseErrorHere(Msg::WrongKindOfObject, name, WithArticle(haveText).c_str(), WithArticle(wanted.c_str()).c_str());
 }
 
 // The target an object of a type is for an output of the kind; 125 for any other object.

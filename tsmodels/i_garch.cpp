@@ -479,7 +479,7 @@ std::vector<EntryArray<double>> VarianceSeries(const InstructionView& p, std::in
         char have[40] = "undefined", wanted[40];
         if (array) FormatTypeName(array->TypeCode(), have, sizeof have);
         FormatTypeName(want, wanted, sizeof wanted);
-        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(kOptMvh), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(kOptMvh), WithArticle(have).c_str(), WithArticle(wanted).c_str());
     }
     SERIES** series = ArrayElementPointers(array, n, n);
     if (!series) AbandonInstruction();
@@ -501,7 +501,7 @@ std::vector<MATRIX*> EntryArrays(const InstructionView& p, ObjectOption k, TypeC
         char have[48] = "undefined", wanted[48];
         if (e || object) FormatTypeName(e ? e->type : object->TypeCode(), have, sizeof have);
         FormatTypeName(want, wanted, sizeof wanted);
-        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(k), have, wanted);
+        RaiseErrorHere(Msg::WrongKindOfObject, p.OptionObjectName(k), WithArticle(have).c_str(), WithArticle(wanted).c_str());
     }
     ArraySeries* series = AsArraySeries(static_cast<SERIES*>(object));
     for (Entry t = range.start; t <= range.end; ++t) {

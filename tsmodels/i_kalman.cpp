@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/datelabels.h"
 #include "core/equation.h"
 #include "core/errors.h"
 #include "core/matrix.h"
@@ -155,7 +156,7 @@ void InstrKalman() {
     if (s.kalmanState == 1) first = last = t;
     if (!dropping) last = std::max(last, t);
     if (dropping && t == first) first = t + 1;
-    if (first < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Using", static_cast<long>(first), static_cast<long>(last), "KALMAN");
+    if (first < 1) RaiseRangeBeforeFirstEntry("Using", first, last, "KALMAN");
     EntryRange range;
     range.start = first;
     range.end = last;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/datelabels.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/lexical.h"
@@ -234,7 +235,7 @@ void InstrCset() {
     if (range.end == kNotGiven && target->writtenLast > 0) range.end = target->writtenLast;
     if (range.end == kNotGiven) RaiseErrorHere(Msg::NoEndCanBeFound);
     if (range.end < range.start) RaiseErrorHere(Msg::RangeFor, "Empty", "CSET");
-    if (range.start < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", range.start, range.end, "CSET");
+    if (range.start < 1) RaiseRangeBeforeFirstEntry("Writing", range.start, range.end, "CSET");
     ExpressionCode* smpl = LoopCode(p, kSetSample.smpl);
     ExpressionCode* first = LoopCode(p, kOptFirst);
     ExpressionCode* startup = LoopCode(p, kOptStart);
@@ -300,7 +301,7 @@ void InstrGset() {
         if (!BuildSmplMask(range, smpl)) AbandonInstruction();
     }
     if (arrays) {
-        if (range.start < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", range.start, range.end, target->Name());
+        if (range.start < 1) RaiseRangeBeforeFirstEntry("Writing", range.start, range.end, target->Name());
         // Refused before any entry's array is made.
         if (range.end > ArraySeries::kMostEntry) RaiseErrorHere(Msg::EntryOfLiesBeyondEntry, range.end, target->Name(), ArraySeries::kMostEntry);
     } else if (PrepareSeriesForWriting(target, range).empty()) {

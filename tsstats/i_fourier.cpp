@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "core/datelabels.h"
 #include "core/entryrange.h"
 #include "core/equation.h"
 #include "core/errors.h"
@@ -173,13 +174,13 @@ void CheckComplexRange(ComplexSeries* s, EntryRange& range, const char* purpose)
     if (range.start == kNotGiven || range.end == kNotGiven || range.start == kEmpty || range.end == kEmpty ||
         range.end < range.start)
         RaiseErrorHere(Msg::RangeFor, "Empty", s->Name());
-    if (range.start < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, purpose, range.start, range.end, s->Name());
+    if (range.start < 1) RaiseRangeBeforeFirstEntry(purpose, range.start, range.end, s->Name());
     if (!s->EnsureRange(range.start, range.end)) AbandonInstruction();
 }
 
 // Storage over first..last made for writing, the written range widened to include it.
 void PrepareComplexTarget(ComplexSeries* s, Entry first, Entry last) {
-    if (first < 1) RaiseErrorHere(Msg::RangeStartsBeforeFirstEntry, "Writing", first, last, s->Name());
+    if (first < 1) RaiseRangeBeforeFirstEntry("Writing", first, last, s->Name());
     if (!s->EnsureRange(first, last)) AbandonInstruction();
     if (s->writtenFirst <= 0 || first < s->writtenFirst) s->writtenFirst = first;
     if (last > s->writtenLast) s->writtenLast = last;

@@ -33,8 +33,9 @@ endfunction()
 foreach(words "--help" "-h" "/?" "/RUN" "/RUN=")
   run(2 "usage: vosk" ${words})
 endforeach()
-# The windows cannot open without a display.
+# The windows cannot open without a display: said in the program's own words.
 run(2 "usage: vosk")
+run(2 "there is no display to open the windows on")
 run(0 "" /RUN=a.vkp)
 expect_output(a.OUT "first +42")
 run(0 "" /RUN a.vkp b.vkp)
@@ -45,3 +46,18 @@ run(2 "no-such.vkp" /RUN no-such.vkp b.vkp)
 expect_output(b.OUT "second +6")
 run(1 "" /PROC=no-such.src /RUN a.vkp)
 expect_output(a.OUT "310.*no-such.src")
+# A procedure file that is no text (a device of zeros) is refused, not read forever.
+run(1 "" /PROC=/dev/zero /RUN a.vkp)
+expect_output(a.OUT "1853. /dev/zero does not look like a text file")
+# The same for a preference PROC=.
+file(WRITE "${WORK_DIR}/prefs" "PROC=/dev/zero\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env VOSK_PREFERENCES=${WORK_DIR}/prefs "${VOSK}" /RUN a.vkp
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET TIMEOUT 60)
+if(NOT rc STREQUAL "1")
+  message(FATAL_ERROR "PROC=/dev/zero in the preferences: status ${rc}, expected 1")
+endif()
+expect_output(a.OUT "1853. /dev/zero does not look like a text file")
+# Output sent to a device that takes nothing fails the run, and says which file failed.
+file(WRITE "${WORK_DIR}/full.vkp" "display 'before'\nopen output /dev/full\ndisplay 'lost'\n")
+run(2 "/dev/full: writing the output failed" /RUN full.vkp)
+expect_output(full.OUT "before")

@@ -122,4 +122,38 @@ TEST_F(PreferencesTest, AValueStaysOnOneLine) {
     EXPECT_EQ(Load().batch, "OUT") << "a line break in a value cannot make another setting";
 }
 
+TEST_F(PreferencesTest, ManyNamesAreFoundAndARepeatedNameKeepsItsPlace) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "NAME" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "NAME7=again\nBATCH=LOG\n";
+    Write(text);
+    SettingsStore store;
+    ASSERT_TRUE(store.Open(file));
+    EXPECT_FALSE(store.TooLarge());
+    ASSERT_EQ(store.Values().size(), 40001u);
+    EXPECT_EQ(store.Values()[7], (std::pair<std::string, std::string>{"NAME7", "again"}));
+    ASSERT_NE(store.Find("NAME39999"), nullptr);
+    EXPECT_EQ(*store.Find("NAME39999"), "39999");
+    EXPECT_EQ(store.Find("NAME40000"), nullptr);
+    Preferences prefs;
+    LoadPreferences(store, prefs);
+    EXPECT_EQ(prefs.batch, "LOG");
+}
+
+TEST_F(PreferencesTest, AnOversizedFileIsReadToTheBoundAndNotWrittenBack) {
+    std::string text = "BATCH=LOG\n";
+    for (int i = 0; text.size() <= static_cast<size_t>(SettingsStore::kMaxFileSize); ++i)
+        text += "NAME" + std::to_string(i) + "=x\n";
+    text += "PATH=/beyond\n";
+    Write(text);
+    SettingsStore store;
+    ASSERT_TRUE(store.Open(file));
+    EXPECT_TRUE(store.TooLarge());
+    ASSERT_NE(store.Find("BATCH"), nullptr);
+    EXPECT_EQ(store.Find("PATH"), nullptr) << "nothing past the bound is read";
+    store.Set("INDENT", "5");
+    EXPECT_FALSE(store.Save());
+    EXPECT_EQ(Read(), text) << "the user's file is kept whole";
+}
+
 }  // namespace

@@ -202,12 +202,12 @@ TEST_F(ArrayOps, MismatchesAndSingularMatrices) {
         const char* shown;
     };
     const Case cases[] = {
-        {"COMPUTE R = A + B\n", 602, "602. Array + has dimensions 2 x 3, cannot be used as 3 x 2"},
-        {"COMPUTE R = A + V\n", 602, "602."},
-        {"COMPUTE R = A*A\n", 602, "602. Array * has dimensions 2 x 3, cannot be used as 2 x 3"},
-        {"COMPUTE R = A ~ S\n", 602, "602. Array ~ has"},
+        {"COMPUTE R = A + B\n", 621, "621. The operands of + do not fit: A is 2 x 3 and B is 3 x 2; they need the same dimensions"},
+        {"COMPUTE R = A + V\n", 621, "621. The operands of + do not fit: A is 2 x 3 and V is 3 x 1"},
+        {"COMPUTE R = A*A\n", 621, "A is 2 x 3 and A is 2 x 3; the columns of the first (3) must equal the rows of the second (2)"},
+        {"COMPUTE R = A ~ S\n", 621, "621. The operands of ~ do not fit: A is 2 x 3 and S is 3 x 3; side by side they need the same number of rows"},
         {"COMPUTE R = A ~~ S\n", 0, ""},
-        {"COMPUTE R = A ~~ B\n", 602, "602. Array ~~ has"},
+        {"COMPUTE R = A ~~ B\n", 621, "621. The operands of ~~ do not fit: A is 2 x 3 and B is 3 x 2; stacked they need the same number of columns"},
         {"COMPUTE R = %DMULT(B,DV)\n", 602, "602. Array %DMULT has dimensions 3 x 1, cannot be used as 2 x 1"},
         {"COMPUTE R = A^2\n", 603, "603. Array of 2 x 3 given to ^ or **, which needs NxN"},
         {"COMPUTE R = D^-1\n", 614, "614. The matrix is singular"},
@@ -258,9 +258,9 @@ TEST_F(ArrayOps, ComplexArraysAgainstR) {
         for (std::size_t k = 0; k < want.values.size(); ++k) EXPECT_NEAR(got[k], want.values[k], 1e-12) << k;
     }
     // Dimensions that do not agree; a division by zero scales by an infinite real part.
-    EXPECT_EQ(Run("DECLARE RECT[COMPLEX] CW(2,3)\nCOMPUTE CZ = CX + CW\n"), 602) << Output();
-    EXPECT_NE(Output().find("602. Array + has dimensions 2 x 2, cannot be used as 2 x 3"), std::string::npos);
-    EXPECT_EQ(Run("COMPUTE CZ = CW*CX\n"), 602) << Output();
+    EXPECT_EQ(Run("DECLARE RECT[COMPLEX] CW(2,3)\nCOMPUTE CZ = CX + CW\n"), 621) << Output();
+    EXPECT_NE(Output().find("621. The operands of + do not fit: CX is 2 x 2 and CW is 2 x 3"), std::string::npos);
+    EXPECT_EQ(Run("COMPUTE CZ = CW*CX\n"), 621) << Output();
     static_cast<ScalarValue*>(LookupSymbol("Z")->value)->complex = {0.0, 0.0};
     ASSERT_EQ(Run("COMPUTE CZ = CX/Z\n"), 0) << Output();
     EXPECT_TRUE(std::isinf(data("CZ")[0].real()));

@@ -38,7 +38,7 @@ TEST_F(Files, FailedOpensLeaveTheirReason) {
     EXPECT_EQ(OpenFileMode(Path("no/such/folder/x.dat").c_str(), 0), nullptr);
     EXPECT_STREQ(LastFileErrorText(), "Directory/Folder doesn't exist");
     EXPECT_EQ(OpenFileMode(Path("absent.dat").c_str(), 0), nullptr);
-    EXPECT_STREQ(LastFileErrorText(), "File can't be opened--error number 2");
+    EXPECT_STREQ(LastFileErrorText(), "File can't be opened--No such file or directory");
     EXPECT_STREQ(FileErrorText(), LastFileErrorText());
 
     const std::string locked = Path("locked.dat");

@@ -191,6 +191,48 @@ TEST(FileSource, ReadsAFileAndReportsAMissingOne) {
     std::remove(path.c_str());
 }
 
+TEST(FileSource, OpensWithItsEncodingAndRefusesWhatIsNoText) {
+    // "display 'é€𝄞'" and a second line, in UTF-8 with and without a byte-order mark and
+    // in UTF-16 of both byte orders (the last character a surrogate pair).
+    const std::string utf8 = "display '\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E'\r\nb\n";
+    const auto utf16 = [](bool little) {
+        const std::vector<unsigned> units = {0xFEFF, 'd', 'i', 's', 'p', 'l', 'a', 'y', ' ', '\'', 0xE9, 0x20AC,
+                                             0xD834, 0xDD1E, '\'', '\r', '\n', 'b', '\n'};
+        std::string bytes;
+        for (unsigned u : units) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    const std::vector<std::string> expected = {"display '\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E'", "b"};
+    const struct {
+        const char* name;
+        std::string bytes;
+        int error;
+    } cases[] = {
+        {"plain UTF-8", utf8, 0},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, 0},
+        {"UTF-16 little-endian", utf16(true), 0},
+        {"UTF-16 big-endian", utf16(false), 0},
+        {"zeros", std::string(4096, '\0'), 1853},
+        {"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24) + std::string(300, '\x01'), 1853},
+    };
+    const std::string path = testsupport::TempFilePath("filesource_encoding.src");
+    for (const auto& c : cases) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        std::fclose(f);
+        FileSource s;
+        ASSERT_TRUE(s.Open(path));
+        std::vector<std::string> read;
+        EXPECT_EQ(testsupport::Raised([&] { read = Statements(s); }), c.error) << c.name;
+        if (c.error == 0) EXPECT_EQ(read, expected) << c.name;
+    }
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 TEST(TextSource, EchoShowsNoLoginPassword) {

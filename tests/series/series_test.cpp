@@ -13,7 +13,7 @@ using Series = Workspace;
 TEST_F(Series, EnsureRangeErrorsCarryTheirArguments) {
     SERIES* s = MakeSeries("GDP", 1, {});
     EXPECT_EQ(Raised([&] { SeriesEnsureRange(s, Range(0, 5), "Using"); }), 505);
-    EXPECT_NE(captured.find("## 505. Using range 0 to 5 of GDP starts before entry 1"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("## 505. Using range 0 to 5 of GDP starts before the first entry, 1"), std::string::npos) << captured;
     EXPECT_EQ(Raised([&] { SeriesEnsureRange(s, Range(6, 5), "Writing"); }), 514);
     EXPECT_NE(captured.find("## 514. Empty range for GDP"), std::string::npos) << captured;
     EXPECT_EQ(Raised([&] { SeriesEnsureRange(s, Range(kEmpty, kEmpty), "Writing"); }), 514);

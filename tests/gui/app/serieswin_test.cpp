@@ -398,7 +398,7 @@ TEST_F(SeriesDropTest, DropsMapDatesOntoTheWorkspaceCalendar) {
         // A series gdp (small letters) with values from 1985: the drop replaces them all.
         {"calendar(q) 1985:1\nset gdp 1 80 = 99\n", {"GDP"}, {"GDP"}, nullptr, "GDP", 1990, 3, 33, 1.5},
         // A workspace starting after the series: nothing is cut off silently.
-        {"calendar(q) 1991:1\n", {"GDP"}, {}, "Writing range -1 to 31 of GDP", nullptr, 0, 0, 0, 0},
+        {"calendar(q) 1991:1\n", {"GDP"}, {}, "Writing range 1990:03 to 1998:03 of GDP starts before the first entry, 1991:01", nullptr, 0, 0, 0, 0},
         // An undated workspace takes the values from entry 1.
         {"calendar\n", {"U"}, {"U"}, nullptr, "U", 0, 0, 3, 10},
     };
