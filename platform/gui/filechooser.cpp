@@ -94,6 +94,17 @@ bool ChooseFile(const FileChoice& choice, std::string& path, int& filterIndex) {
                 }
         }
         if (!choice.defaultSuffix.empty()) dialog.setDefaultSuffix(ToQt(choice.defaultSuffix));
+        // A name without an extension takes that of the type it is written as.
+        const auto suffixOf = [&](int index) {
+            if (index >= 0 && index < static_cast<int>(choice.suffixes.size()))
+                dialog.setDefaultSuffix(ToQt(choice.suffixes[static_cast<size_t>(index)]));
+        };
+        suffixOf(choice.startFilter);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& selected) {
+            qsizetype index = filters.indexOf(selected);
+            if (index < 0) index = shown.indexOf(selected.simplified());
+            suffixOf(static_cast<int>(index));
+        });
         if (!choice.defaultName.empty()) dialog.selectFile(ToQt(choice.defaultName));
         const int answer = dialog.exec();
         ReactivateOwner(OwnerWindow());
