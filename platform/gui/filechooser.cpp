@@ -100,11 +100,9 @@ bool ChooseFile(const FileChoice& choice, std::string& path, int& filterIndex) {
                 dialog.setDefaultSuffix(ToQt(choice.suffixes[static_cast<size_t>(index)]));
         };
         suffixOf(choice.startFilter);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& selected) {
-            qsizetype index = filters.indexOf(selected);
-            if (index < 0) index = shown.indexOf(selected.simplified());
-            suffixOf(static_cast<int>(index));
-        });
+        // The list of types holds the filters in order, however the type is picked.
+        if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"))
+            QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, suffixOf);
         if (!choice.defaultName.empty()) dialog.selectFile(ToQt(choice.defaultName));
         const int answer = dialog.exec();
         ReactivateOwner(OwnerWindow());
