@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+#include "app/interpreter.h"
 #include "app/serieswin.h"
 #include "core/uicallbacks.h"
 #include "framework/toolbar.h"
@@ -90,6 +91,8 @@ protected:
     }
     static void Settle() {
         ASSERT_TRUE(Until([] { return Idle(); }));
+        // Work handed to the interpreter thread before this (a copy, an export) has ended.
+        RunOnInterpreterAndWait([] {});
         for (int i = 0; i < 10; ++i) QApplication::processEvents();
     }
     void Begin() {
