@@ -423,14 +423,27 @@ bool VoskAppl::OpenDataFileWindow(const std::string& name, bool activate) {
 }
 
 bool VoskAppl::ChooseAndOpenFile() {
-    static constexpr int kKinds[] = {3, 4, 5, 2, 101, 201, 0};
+    // Programs, texts, native data files and graphs; the table files a user keeps data in
+    // open as a new data window holding their series.
+    static constexpr int kKinds[] = {3, 4, 5, 2, 101, 201, 122, 125, 126, 0};
     std::FILE* file = nullptr;
     const int opened = GetFileName(file, nullptr, "File to Open", kKinds, 0, kFileUpdate);
     if (opened < 1) return false;
     const std::string path = ChosenFilePath;
-    if (ChosenFileKind < 1 || ChosenFileKind > 5 || ReadyMode.load() != 1) {
+    // Left at the type listed first, the file says what it is; a graph or a data file is
+    // never opened as text, whatever type was picked.
+    int kind = ChosenFileKind;
+    if (kind == kKinds[0]) {
+        if (const int held = FileKindOfFile(path)) kind = held;
+    } else if (kind >= 1 && kind <= 5) {
+        if (const int held = FileKindOfContents(path)) kind = held;
+    }
+    if (kind != 101 && kind != 201 && (kind < 1 || kind > 5)) {
+        CloseFile(file);
+        return OpenTableDataFile(path, kind);
+    }
+    if (kind < 1 || kind > 5 || ReadyMode.load() != 1) {
         // Graphs and data files open in their windows; in batch mode a program file runs.
-        const int kind = ChosenFileKind;
         CloseFile(file);
         return OpenFileByType(path, kind, true);
     }
@@ -439,6 +452,32 @@ bool VoskAppl::ChooseAndOpenFile() {
     window->SetReadOnly(opened == 1 ? 1 : 0);
     window->BringToFront();
     AddRecentFile(path, 2);
+    return true;
+}
+
+void VoskAppl::DropFiles(const std::vector<std::string>& files) {
+    for (const std::string& dropped : files) {
+        if (dropped.size() > 255) continue;
+        std::string path;
+        for (const char c : dropped)
+            if (c != '"') path += c;
+        ChosenFilePath = path;
+        if (const auto slash = path.rfind('/'); slash != std::string::npos)
+            if (EDocumentMaster* master = TheDocumentMaster()) master->SetCurrentDirectory(path.substr(0, slash + 1));
+        // In batch mode each file runs as a program. Otherwise a program or a text opens as
+        // text, a graph or a data file by what it holds.
+        const int kind = ReadyMode.load() == 1 ? FileKindOfFile(path) : 2;
+        if (kind == 101 || kind == 201) OpenFileByType(path, kind, true);
+        else if (kind > 5) OpenTableDataFile(path, kind);
+        else OpenFileByType(path, 2, true);
+    }
+}
+
+bool VoskAppl::OpenTableDataFile(const std::string& path, int kind) {
+    std::vector<DataEntry> series;
+    if (!ImportSeriesFromPath(path, kind, series)) return false;
+    VoskDataFileDocument* window = VoskDataFileDocument::MakeNew();
+    window->AddSeries(series, "Data import");
     return true;
 }
 

@@ -26,6 +26,8 @@ public:
     void RunEngineJob(std::function<void()> job) override;
     bool DoCommand(int command) override;
     void About() override;
+    // Each dropped file opens as File > Open would open it; in batch mode a program runs.
+    void DropFiles(const std::vector<std::string>& files) override;
     void EnableDocumentMenus(int anyOpen) override;
     void UpdateApplicationMenus() override;
     bool OpenRecentFile(const std::string& path, std::int64_t kind) override;
@@ -43,6 +45,8 @@ public:
     // window (read-only when it cannot be written), a data or graph file in its window;
     // true when one was opened.
     bool ChooseAndOpenFile();
+    // A table file of a data format (CSV, Excel, ...) read into a new data window.
+    bool OpenTableDataFile(const std::string& path, int kind);
     // A graph file in a graph window of its own; a file that is not a graph opens none.
     bool OpenGraphFileWindow(const std::string& name, bool activate);
     // A native data file in its window, which makes it the unit DATA.

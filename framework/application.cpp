@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "framework/uicallbacks.h"
+#include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/qtext.h"
@@ -51,6 +52,7 @@ EApplication::EApplication(int& argc, char** argv, const std::vector<plat::MenuL
         if (handled) UpdateMenus();
         return handled;
     };
+    frame_->onDropFiles = [this](const std::vector<std::string>& files) { DropFiles(files); };
     frame_->onClose = [this] {
         if (!CloseFrame()) return false;
         frameClosed_ = true;
@@ -261,7 +263,7 @@ bool EApplication::DoCommand(int command) {
             return true;
         case 10063: if (mdi) TileWindows(true); return true;
         case 10064: if (mdi) TileWindows(false); return true;
-        case 10065: if (mdi) mdi->cascadeSubWindows(); return true;
+        case 10065: if (mdi) plat::CascadeWindows(mdi); return true;
         case 10066: if (mdi) mdi->activateNextSubWindow(); return true;
         case 10070:
             if (mdi && mdi->activeSubWindow()) mdi->activeSubWindow()->showMinimized();

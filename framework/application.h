@@ -71,6 +71,8 @@ public:
     virtual void Shutdown() {}
     virtual void KillInterpreterThread() {}
     virtual void About() {}
+    // Files dropped on the frame; the framework opens none.
+    virtual void DropFiles(const std::vector<std::string>&) {}
 
     // Polls the user break from long computations: every 500th unforced call (and every
     // forced one) lets the GUI thread handle its pending events. A pending break asks

@@ -1,7 +1,5 @@
 #include "framework/exportdoc.h"
 
-#include <QFileDialog>
-#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "core/units.h"
 #include "framework/application.h"
 #include "framework/clipboard.h"
+#include "framework/filedialogs.h"
 #include "framework/printer.h"
 #include "formats/registry.h"
 #include "formats/writer.h"
@@ -184,45 +183,15 @@ void EExportDocument::ExportRows(int format, UNIT& unit, int selectionOnly) {
     WriteExportTable(TakeExportTable(selectionOnly), format, unit);
 }
 
-namespace {
-
-// The formats an export writes, with the file types the dialog offers for them.
-struct ExportFileType {
-    int code;
-    const char* description;
-    const char* patterns;
-};
-
-constexpr ExportFileType kExportFileTypes[] = {
-    {kExportCsv, "Comma Delimited", "*"},      {kExportTabText, "Tab Delimited", "*"},
-    {kExportXls, "Excel 3.0-2003 Files", "*.xls *.XLS"}, {kExportWks, "Lotus Files", "*.w* *.W*"},
-    {kExportDif, "DIF Files", "*.dif *.DIF"},   {129, "HTML Files", "*.htm* *.HTM*"},
-    {121, "PRN Files", "*.prn *.PRN"},           {kExportTex, "TEX Files", "*.tex *.TEX"},
-    {kExportXml, "XML Spreadsheet Files", "*.xml *.XML"},
-};
-
-}  // namespace
+const int* EExportDocument::ExportKinds() {
+    // The formats a table export writes, in the order the dialog lists them.
+    static constexpr int kKinds[] = {kExportCsv, kExportTabText, kExportXls, kExportWks, kExportDif, 129,
+                                     121,        kExportTex,     kExportXml, 0};
+    return kKinds;
+}
 
 bool EExportDocument::AskExportFile(std::string& path, int& format) {
-    QStringList filters;
-    QString preselected;
-    for (const ExportFileType& type : kExportFileTypes) {
-        const QString filter = QString("%1 (%2)").arg(type.description, type.patterns);
-        filters << filter;
-        if (type.code == LastExportFormat()) preselected = filter;
-    }
-    QString chosen, chosenFilter = preselected;
-    const QString prompt = plat::ToQt(ExportPrompt());
-    plat::GuiCall([&] {
-        const QString start = plat::ToQt(TheDocumentMaster() ? TheDocumentMaster()->CurrentDirectory() : std::string());
-        chosen = QFileDialog::getSaveFileName(plat::OwnerWindow(), prompt, start, filters.join(";;"), &chosenFilter);
-    });
-    if (chosen.isEmpty()) return false;
-    path = plat::FromQt(chosen);
-    format = LastExportFormat();
-    for (const ExportFileType& type : kExportFileTypes)
-        if (chosenFilter == QString("%1 (%2)").arg(type.description, type.patterns)) format = type.code;
-    return true;
+    return AskFileToWrite(ExportPrompt(), ExportKinds(), LastExportFormat(), path, format);
 }
 
 int EExportDocument::ExportToFile() {

@@ -109,6 +109,8 @@ public:
     virtual int HasExportSelection() { return 0; }
     // The caption of the export's file dialog.
     virtual const char* ExportPrompt() { return "Export To"; }
+    // The file kinds the export's file dialog offers (ending with 0).
+    virtual const int* ExportKinds();
 
     void CopySpecial() override { CopyToClipboardAs(kExportTex); }
     // Prints the rows on the printer (the selected ones when the user chooses to): a title

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -9,6 +11,7 @@
 #include "core/lexical.h"
 #include "framework/application.h"
 #include "graphics/output.h"
+#include "graphics/picture_code.h"
 
 int ChosenFileKind = 0;
 std::string ChosenFilePath;
@@ -72,6 +75,10 @@ FileTypeList BuildFileTypeList(const int* codes, int preselected) {
         if (list.codes.empty() && row->extension) list.defaultExtension = row->extension;
         list.filters.push_back({row->description, row->pattern ? row->pattern : "*.*"});
         list.codes.push_back(code);
+        // Names on this system are written in small letters: "prog" is saved as "prog.vkp".
+        std::string extension;
+        for (const char* c = row->extension; c && *c; ++c) extension += lexical::LowerChar(*c);
+        list.extensions.push_back(extension);
     }
     for (size_t i = 0; i < list.codes.size(); ++i)
         if (list.codes[i] == preselected) {
@@ -81,18 +88,34 @@ FileTypeList BuildFileTypeList(const int* codes, int preselected) {
     return list;
 }
 
-int GetFileName(std::FILE*& file, const char* defaultName, const char* title, const int* codes, int preselected,
-                int mode) {
-    const FileTypeList types = BuildFileTypeList(codes, preselected);
+plat::FileChoice ChoiceOfTypes(const FileTypeList& types, const char* title, bool save) {
     plat::FileChoice choice;
     choice.title = title ? title : "";
     if (EDocumentMaster* master = TheDocumentMaster()) choice.folder = master->CurrentDirectory();
-    choice.defaultName = defaultName ? defaultName : "";
     choice.filters = types.filters;
     choice.startFilter = types.start - 1;
-    choice.save = (mode & kFileWrite) != 0;
-    // Names on this system are written in small letters: "prog" is saved as "prog.vkp".
-    for (const char c : types.defaultExtension) choice.defaultSuffix += lexical::LowerChar(c);
+    choice.save = save;
+    choice.suffixes = types.extensions;
+    if (!types.extensions.empty()) choice.defaultSuffix = types.extensions.front();
+    return choice;
+}
+
+bool AskFileToWrite(const char* title, const int* codes, int preselected, std::string& path, int& code) {
+    const FileTypeList types = BuildFileTypeList(codes, preselected);
+    const plat::FileChoice choice = ChoiceOfTypes(types, title, true);
+    std::string chosen;
+    int index = 0;
+    if (!plat::ChooseFile(choice, chosen, index)) return false;
+    path = chosen;
+    if (index >= 0 && index < static_cast<int>(types.codes.size())) code = types.codes[static_cast<size_t>(index)];
+    return true;
+}
+
+int GetFileName(std::FILE*& file, const char* defaultName, const char* title, const int* codes, int preselected,
+                int mode) {
+    const FileTypeList types = BuildFileTypeList(codes, preselected);
+    plat::FileChoice choice = ChoiceOfTypes(types, title, (mode & kFileWrite) != 0);
+    choice.defaultName = defaultName ? defaultName : "";
     EApplication* app = EApplication::Instance();
     const bool setModal = app && app->busy.load() == 1 && app->modal.load() == 0;
     if (setModal) app->modal.store(1);
@@ -104,6 +127,40 @@ int GetFileName(std::FILE*& file, const char* defaultName, const char* title, co
     if (index >= 0 && index < static_cast<int>(types.codes.size())) ChosenFileKind = types.codes[static_cast<size_t>(index)];
     ChosenFilePath = path;
     return OpenOutputFile(file, path.c_str(), "", mode, nullptr, &ChosenFilePath);
+}
+
+int FileKindOfContents(const std::string& path) {
+    unsigned char head[8] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0;
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got < 4) return 0;
+    const std::uint32_t first = static_cast<std::uint32_t>(head[0]) | static_cast<std::uint32_t>(head[1]) << 8 |
+                                static_cast<std::uint32_t>(head[2]) << 16 | static_cast<std::uint32_t>(head[3]) << 24;
+    if (first == kGraphMagic) return 201;
+    if (std::memcmp(head, "VKD", 3) == 0) return 101;
+    if (std::memcmp(head, "PK\x03\x04", 4) == 0) return 126;
+    static constexpr unsigned char kCompound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (got == sizeof head && std::memcmp(head, kCompound, sizeof kCompound) == 0) return 125;
+    return 0;
+}
+
+int FileKindOfFile(const std::string& path) {
+    // The extensions that name one kind; "TXT" and the like say nothing of the layout.
+    static const std::pair<const char*, int> kExtensions[] = {
+        {"VKP", 3},   {"PRG", 3},   {"SRC", 4},   {"VKD", 101}, {"POR", 102}, {"CSV", 122}, {"TSV", 123},
+        {"DIF", 124}, {"XLS", 125}, {"XLSX", 126}, {"WKS", 127}, {"WK1", 127}, {"DBF", 128}, {"PRN", 121},
+        {"WF1", 133}, {"DTA", 134}, {"MAT", 144}, {"VKG", 201}};
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        std::string extension;
+        for (const char c : path.substr(dot + 1)) extension += lexical::UpperChar(c);
+        for (const auto& [name, kind] : kExtensions)
+            if (extension == name) return kind;
+    }
+    return FileKindOfContents(path);
 }
 
 int BrowseForFolder(std::string& path) {

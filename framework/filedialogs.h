@@ -32,12 +32,28 @@ struct FileTypeList {
     std::vector<plat::FileFilter> filters;
     std::vector<int> codes;        // the code of each entry, in order
     std::string defaultExtension;  // that of the first entry
+    std::vector<std::string> extensions;  // that of each entry, in small letters ("" for none)
     int start = 1;                 // the entry selected first, counted from 1
 };
 // The codes are taken up to the first code below 1 (with no list, the one code is the
 // preselected one); a code without a row adds nothing. The start entry is the one of the
 // preselected code, else the first.
 FileTypeList BuildFileTypeList(const int* codes, int preselected);
+// The chooser's question for a type list: its filters, the start entry, and for a name
+// typed without an extension the extension of the type chosen when the chooser closes.
+plat::FileChoice ChoiceOfTypes(const FileTypeList& types, const char* title, bool save);
+// Asks for a file to write with the types of codes (up to the first code below 1), the
+// preselected one selected first; no file is opened. True with the path and the code of
+// the type chosen; false when cancelled.
+bool AskFileToWrite(const char* title, const int* codes, int preselected, std::string& path, int& code);
+
+// The kind of a file by what it holds: by its extension ("data.csv" is comma delimited,
+// "p.vkp" a program), and where the extension says nothing by its first bytes (a graph,
+// a native data file, an Excel workbook); 0 when neither tells.
+int FileKindOfFile(const std::string& path);
+// The kind of a file by its first bytes alone: 201 a graph, 101 a native data file, 126
+// and 125 Excel workbooks; 0 for anything else (text, or a file that cannot be read).
+int FileKindOfContents(const std::string& path);
 
 // The code of the type selected when the last file dialog closed with a choice, and the
 // path it resolved to.

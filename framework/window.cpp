@@ -18,9 +18,8 @@ EWindow::EWindow() {
         if (!app || !app->Frame()) return;
         made = new plat::DocumentWindow(app->Frame()->Mdi());
         // The only window fills the area from its top-left corner; later ones take the
-        // area's cascade places, with the system's default size.
-        if (OpenWindowCount.load() == 0) made->FillArea();
-        else made->DefaultSize();
+        // area's cascade places.
+        made->PlaceNew(OpenWindowCount.load() == 0);
     });
     EEventZone::window = ownerWindow = made;
     readiness = 0;

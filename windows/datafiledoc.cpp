@@ -1,6 +1,7 @@
 #include "windows/datafiledoc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -212,8 +213,15 @@ bool ImportSeriesFromChosenFile(std::vector<DataEntry>& series) {
     std::FILE* file = nullptr;
     if (GetFileName(file, nullptr, "Import From", kinds.data(), 0, kFileBinary) < 1) return false;
     std::fclose(file);
-    const std::string path = ChosenFilePath;
-    const auto code = static_cast<DataFormatCode>(ChosenFileKind);
+    // Left at the type the list shows first, the file tells its own format.
+    int kind = ChosenFileKind;
+    if (kind == kinds.front())
+        if (const int held = FileKindOfFile(ChosenFilePath); held >= 101 && held <= 144) kind = held;
+    return ImportSeriesFromPath(ChosenFilePath, kind, series);
+}
+
+bool ImportSeriesFromPath(const std::string& path, int kind, std::vector<DataEntry>& series) {
+    const auto code = static_cast<DataFormatCode>(kind);
     CalendarInfo asked;
     bool askedOk = false, askedOnce = false, cancelled = false;
     // Table files are laid out in the import dialog first; Cancel there reads nothing.
@@ -683,9 +691,13 @@ int VoskDataFileDocument::Merge() {
 
 int VoskDataFileDocument::Export() {
     TakeSelection();
+    // The formats that take whole series, XLS first; the one chosen last is offered first.
+    static constexpr int kKinds[] = {125, 101, 127, 122, 123, 121, 130, 102, 129, 128, 124, 0};
+    static std::atomic<int> lastKind{125};
     std::string path;
-    int format = 0;
-    if (!AskExportFile(path, format)) return 0;
+    int format = lastKind.load();
+    if (!AskFileToWrite("Export To", kKinds, format, path, format)) return 0;
+    lastKind.store(format);
     const bool selection = list_.SelectedCount() > 0;
     if (!selection) list_.SelectAll(true);
     const std::vector<DataEntry> entries = list_.SelectedSeries();
@@ -846,6 +858,11 @@ ToolbarTable* VoskDataFileDocument::GetToolbarButtons() {
         b.state = on ? kButtonEnabled : 0;
     }
     return &buttons_;
+}
+
+int VoskDataFileDocument::DoDocumentCommand(int command) {
+    OnCommand(static_cast<std::uint64_t>(command), 0);
+    return 1;
 }
 
 void VoskDataFileDocument::OnCommand(std::uint64_t code, std::int64_t flags) {

@@ -55,7 +55,11 @@ void RemoveDataCopyFile();
 // Import...: a file dialog for a data file of any readable format, whose series are read
 // on the interpreter thread (a file without dates asks for them once). False when
 // cancelled, or after the reader's error was told in an alert (GUI thread).
+// Left at the type the dialog lists first, the format is the one the file holds.
 bool ImportSeriesFromChosenFile(std::vector<DataEntry>& series);
+// The series of a file of a data format (a kind of the file dialogs), read as Import...
+// reads them.
+bool ImportSeriesFromPath(const std::string& path, int kind, std::vector<DataEntry>& series);
 class EDocument;
 // The record of entry item of the data-file window (other than target) whose drag is going
 // on, with its values as pending ones and no source record; false without such a drag.
@@ -183,6 +187,8 @@ public:
     // read-only. Commands 1 to 15 of the list (4 is Find, which has no button).
     ToolbarTable* GetToolbarButtons() override;
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
+    // The toolbar's buttons reach the list's commands 1 to 15.
+    int DoDocumentCommand(int command) override;
     // Renames the selected entries in turn ("Series Rename"; Cancel ends the turn).
     void RenameSelected();
     // Gives the selected entries the calendar the date dialog (on the first of them) is

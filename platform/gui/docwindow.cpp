@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -376,6 +377,13 @@ void DocumentWindow::SetClientSize(int width, int height) {
     if (!sub_) return;
     const QSize extra = sub_->size() - view_->size();
     sub_->resize(width + extra.width(), height + extra.height());
+    // A window that fits the area stays whole inside it.
+    if (!area_ || sub_->isMaximized()) return;
+    const QSize room = area_->viewport()->size();
+    QPoint at = sub_->pos();
+    at.setX(std::max(0, std::min(at.x(), room.width() - sub_->width())));
+    at.setY(std::max(0, std::min(at.y(), room.height() - sub_->height())));
+    sub_->move(at);
 }
 
 void DocumentWindow::HideScrollBars() {
@@ -389,12 +397,6 @@ void DocumentWindow::PlaceInGrid(int rows, int columns, int row, int column) {
     const int width = area.width() / columns, height = area.height() / rows;
     sub_->showNormal();
     sub_->setGeometry(column * width, row * height, width, height);
-}
-
-void DocumentWindow::DefaultSize() {
-    if (!sub_) return;
-    const QSize area = area_->viewport()->size();
-    sub_->resize(std::max(200, area.width() * 3 / 4), std::max(150, area.height() * 3 / 4));
 }
 
 WinRect DocumentWindow::AreaRect() const {
@@ -411,9 +413,69 @@ void DocumentWindow::ShowInArea(const WinRect& rect) {
     sub_->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
-void DocumentWindow::FillArea() {
-    if (!sub_) return;
-    sub_->setGeometry(QRect(QPoint(0, 0), area_->viewport()->size()));
+QPoint CascadePlace(const QSize& area, const QSize& window, int step, int index) {
+    step = std::max(step, 1);
+    // How many places there are before the window would cross the right or bottom edge.
+    const int across = std::max(0, area.width() - window.width()) / step + 1;
+    const int down = std::max(0, area.height() - window.height()) / step + 1;
+    const int at = std::max(index, 0) % std::min(across, down);
+    return QPoint(at * step, at * step);
+}
+
+int CascadeStep(const QMdiArea* area) {
+    const QStyle* style = area->style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, area) +
+           style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, area);
+}
+
+namespace {
+
+// Three quarters of the area each way, but no larger than the area.
+QSize UsableSize(const QSize& area) {
+    return QSize(std::min(area.width(), std::max(200, area.width() * 3 / 4)),
+                 std::min(area.height(), std::max(150, area.height() * 3 / 4)));
+}
+
+}  // namespace
+
+void CascadeWindows(QMdiArea* area) {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder))
+        if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+    if (windows.isEmpty()) return;
+    const QSize room = area->viewport()->size();
+    const int step = CascadeStep(area);
+    const int others = static_cast<int>(windows.size()) - 1;
+    const QSize usable = UsableSize(room);
+    const QSize size(std::max(usable.width(), room.width() - others * step),
+                     std::max(usable.height(), room.height() - others * step));
+    for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        w->setGeometry(QRect(CascadePlace(room, size, step, i), size));
+    }
+}
+
+void DocumentWindow::PlaceNew(bool only) {
+    if (!sub_ || !area_) return;
+    const QSize room = area_->viewport()->size();
+    QMdiSubWindow* active = area_->activeSubWindow();
+    if (active && active != sub_ && active->isMaximized()) {
+        // As the windows around it: the new one takes the area whole, with its frame
+        // drawn as the maximised one's.
+        sub_->setGeometry(QRect(QPoint(0, 0), room));
+        sub_->setWindowState(Qt::WindowMaximized);
+        return;
+    }
+    if (only) {
+        sub_->setGeometry(QRect(QPoint(0, 0), room));
+        return;
+    }
+    int others = 0;
+    for (const QMdiSubWindow* w : area_->subWindowList())
+        if (w != sub_ && !w->isMinimized()) ++others;
+    const QSize size = UsableSize(room);
+    sub_->setGeometry(QRect(CascadePlace(room, size, CascadeStep(area_), others), size));
 }
 
 void DocumentWindow::DestroyLater() {

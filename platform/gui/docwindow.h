@@ -91,11 +91,10 @@ public:
     void SetWaitCursor(bool wait);
     // Resizes the sub-window so that its client area has this size.
     void SetClientSize(int width, int height);
-    // Puts the sub-window at the top-left corner of the area, filling it.
-    void FillArea();
-    // Gives the sub-window a usable size (three quarters of the area each way), where the
-    // area's cascade puts it.
-    void DefaultSize();
+    // Places a new sub-window: the only one at the top-left corner of the area, filling
+    // it; a later one at the next cascade place with three quarters of the area each way,
+    // whole inside the area; maximised when the active window is.
+    void PlaceNew(bool only);
     // Puts the sub-window in a cell of a grid of rows x columns equal cells over the area.
     void PlaceInGrid(int rows, int columns, int row, int column);
     // The frame's window area (the MDI client), from (0, 0).
@@ -147,6 +146,17 @@ private:
     bool control_ = false;
     int modifiers_ = 0;
 };
+
+// The cascade: window index (from 0) of a width x height lies a step (a title bar)
+// further right and down than the one before, and starts again at the top-left corner
+// where it would leave the area. Its top-left corner in the area.
+QPoint CascadePlace(const QSize& area, const QSize& window, int step, int index);
+// The step of the cascade of an MDI area: the height of a window's title bar and frame.
+int CascadeStep(const QMdiArea* area);
+// Window > Cascade: the area's windows that are not minimised, in their stacking order,
+// at the cascade places, each with the area less a step for every other window, but no
+// less than three quarters of the area each way.
+void CascadeWindows(QMdiArea* area);
 
 // The document window whose drawing area lies under a point of the screen, and the point
 // in that area; null when there is none.

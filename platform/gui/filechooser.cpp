@@ -94,6 +94,15 @@ bool ChooseFile(const FileChoice& choice, std::string& path, int& filterIndex) {
                 }
         }
         if (!choice.defaultSuffix.empty()) dialog.setDefaultSuffix(ToQt(choice.defaultSuffix));
+        // A name without an extension takes that of the type it is written as.
+        const auto suffixOf = [&](int index) {
+            if (index >= 0 && index < static_cast<int>(choice.suffixes.size()))
+                dialog.setDefaultSuffix(ToQt(choice.suffixes[static_cast<size_t>(index)]));
+        };
+        suffixOf(choice.startFilter);
+        // The list of types holds the filters in order, however the type is picked.
+        if (auto* types = dialog.findChild<QComboBox*>("fileTypeCombo"))
+            QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, suffixOf);
         if (!choice.defaultName.empty()) dialog.selectFile(ToQt(choice.defaultName));
         const int answer = dialog.exec();
         ReactivateOwner(OwnerWindow());

@@ -25,6 +25,9 @@ struct FileChoice {
     std::vector<FileFilter> filters;
     int startFilter = 0;       // index of the entry selected at the start
     std::string defaultSuffix; // added to a name typed without an extension (save)
+    // When given, one per filter: the extension added instead while that filter is the
+    // one selected ("" adds none).
+    std::vector<std::string> suffixes;
     bool save = false;         // a file to write: asks before replacing one
 };
 

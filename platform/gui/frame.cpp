@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -48,6 +52,7 @@ void StatusStrip::paintEvent(QPaintEvent*) {
 
 FrameWindow::FrameWindow(const QString& title, const std::vector<MenuLine>& menu, int buttonWidth, int buttonHeight) {
     setWindowTitle(title);
+    setAcceptDrops(true);
     mdi_ = new QMdiArea(this);
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -208,6 +213,38 @@ void FrameWindow::FillWindowList(QMenu* menu) {
         windowItems_.push_back(a);
         ++n;
     }
+}
+
+namespace {
+
+// The local files a drag carries; empty when it carries none.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.push_back(FromQt(url.toLocalFile()));
+    return files;
+}
+
+}  // namespace
+
+void FrameWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (onDropFiles && !DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void FrameWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (onDropFiles && !DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void FrameWindow::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (!onDropFiles || files.empty()) return;
+    event->acceptProposedAction();
+    // No drop is taken while the dropped files are being opened.
+    setAcceptDrops(false);
+    const auto drop = onDropFiles;
+    drop(files);
+    setAcceptDrops(true);
 }
 
 void FrameWindow::closeEvent(QCloseEvent* event) {

@@ -79,9 +79,15 @@ public:
     std::function<bool(int)> onCommand;
     // Asked when the frame is to close; false keeps it open.
     std::function<bool()> onClose;
+    // Called with the paths of local files dropped on the frame; while unset the frame
+    // takes no drops.
+    std::function<void(const std::vector<std::string>&)> onDropFiles;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FillWindowList(QMenu* menu);

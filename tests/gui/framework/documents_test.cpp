@@ -1,6 +1,7 @@
 // Windows and documents in the frame: made from another thread, captions, activation,
 // closing with the save question, Close All, the recent lists and the Undo item.
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -86,6 +87,58 @@ TEST_F(DocumentsTest, ADocumentMadeOnTheInterpreterThreadIsAChildOfTheFrame) {
     EXPECT_EQ(app->Documents(), std::vector<EDocument*>{made});
     EXPECT_EQ(app->Active(), made);
     EXPECT_EQ(app->FindByWindow(made->Window()), made);
+}
+
+// Each new window opens whole inside the area: the first at the top-left corner, the
+// later ones a title bar further down and right, wrapping to the corner before they would
+// cross an edge; Cascade keeps a usable size; a window opened while one is maximised opens
+// maximised too.
+TEST_F(DocumentsTest, NewWindowsOpenInsideTheAreaAtTheCascadePlaces) {
+    QApplication::processEvents();
+    const QSize room = Mdi()->viewport()->size();
+    ASSERT_GT(room.width(), 400);
+    const int step = plat::CascadeStep(Mdi());
+    ASSERT_GT(step, 10);
+    std::vector<DataDocument*> made;
+    for (int i = 0; i < 12; ++i) {
+        made.push_back(new DataDocument(("Window " + std::to_string(i)).c_str()));
+        made.back()->BringToFront();
+        QApplication::processEvents();
+        const QRect r = made.back()->Window()->SubWindow()->geometry();
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(r)) << i << ": " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        if (i == 0) {
+            EXPECT_EQ(r, QRect(QPoint(0, 0), room));
+        } else {
+            EXPECT_EQ(r.size(), QSize(room.width() * 3 / 4, room.height() * 3 / 4)) << i;
+            const int places = (room.height() - room.height() * 3 / 4) / step + 1;
+            EXPECT_EQ(r.topLeft(), QPoint(i % places * step, i % places * step)) << i;
+        }
+    }
+    // A window that sets its own size stays inside too.
+    made.back()->Window()->SubWindow()->move(room.width() / 2, room.height() / 2);
+    made.back()->Window()->SetClientSize(room.width() * 2 / 3, room.height() * 2 / 3);
+    EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(made.back()->Window()->SubWindow()->geometry()));
+
+    app->DoCommand(10065);
+    QApplication::processEvents();
+    for (DataDocument* d : made) {
+        const QRect r = d->Window()->SubWindow()->geometry();
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(r));
+        EXPECT_GE(r.width(), room.width() * 3 / 4);
+        EXPECT_GE(r.height(), room.height() * 3 / 4);
+    }
+    const QRect top = Mdi()->subWindowList(QMdiArea::StackingOrder).back()->geometry();
+    const QRect below = Mdi()->subWindowList(QMdiArea::StackingOrder)[10]->geometry();
+    EXPECT_NE(top.topLeft(), below.topLeft()) << "the cascade shows every title bar";
+
+    made.back()->Window()->SubWindow()->showMaximized();
+    QApplication::processEvents();
+    auto* after = new DataDocument("After");
+    after->BringToFront();
+    QApplication::processEvents();
+    QMdiSubWindow* sub = after->Window()->SubWindow();
+    EXPECT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->geometry(), QRect(QPoint(0, 0), room));
 }
 
 TEST_F(DocumentsTest, CaptionsCarryTheSuffixAndLongTitlesAreShortened) {

@@ -142,6 +142,50 @@ TEST_F(FileDialogTest, TheDialogOffersTheTypesAndAddsTheDefaultExtension) {
     EXPECT_EQ(ChosenFileKind, 0) << "a cancelled dialog leaves it";
 }
 
+// A name typed without an extension takes that of the type chosen, not of the first type.
+TEST_F(FileDialogTest, ANameWithoutExtensionTakesThatOfTheTypeChosen) {
+    static constexpr int graphKinds[] = {201, 202, 203, 0};
+    static constexpr int tableKinds[] = {122, 123, 125, 129, 0};
+    const struct {
+        const int* kinds;
+        int pick;
+        const char* name;
+        const char* written;
+        int code;
+    } cases[] = {
+        {graphKinds, 2, "scatter2", "scatter2.eps", 203},
+        {graphKinds, 0, "scatter2", "scatter2.vkg", 201},
+        {tableKinds, 3, "consreg", "consreg.html", 129},
+        {tableKinds, 2, "consreg.dat", "consreg.dat", 125},
+    };
+    for (const auto& c : cases) {
+        ChooseWhenModal(QString::fromStdString((dir / c.name).string()), c.pick);
+        std::string path;
+        int code = 0;
+        ASSERT_TRUE(AskFileToWrite("Export To", c.kinds, 0, path, code)) << c.name;
+        EXPECT_EQ(path, (dir / c.written).string());
+        EXPECT_EQ(code, c.code);
+    }
+}
+
+// What a file holds tells its kind: the extension first, then the first bytes.
+TEST_F(FileDialogTest, TheKindOfAFileComesFromItsExtensionThenItsBytes) {
+    const std::string graph = std::string("\x56\x56\x12\x12", 4) + std::string(60, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        int kind;
+    } cases[] = {
+        {"data.csv", "a,b\n1,2\n", 122},   {"book.XLSX", "PK", 126},         {"prog.vkp", "display 1\n", 3},
+        {"p.vkg", "", 201},                 {"picture.bin", graph, 201},      {"native.dat", "VKD4....", 101},
+        {"sheet", "PK\x03\x04rest", 126},  {"notes.txt", "just words\n", 0}, {"short", "ab", 0},
+        {"old.dat", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), 125},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileKindOfFile(Write(c.name, c.bytes)), c.kind) << c.name;
+    EXPECT_EQ(FileKindOfContents((dir / "missing").string()), 0);
+    EXPECT_EQ(FileKindOfContents(Write("drawn.txt", graph)), 201) << "a graph by its bytes";
+}
+
 TEST_F(FileDialogTest, TheFolderSearchSkipsHiddenFoldersAndEndsOnLinkLoops) {
     fs::create_directories(dir / "sub" / "deeper");
     fs::create_directories(dir / ".hidden");

@@ -1,0 +1,246 @@
+// Every toolbar button of every window kind is clicked, on a window made afresh for it, and
+// does what the menu item of the same name does on a window made the same way: the same
+// windows open, the same dialogs ask, the same text reaches the clipboard, the same undo
+// step is left. A button without a menu twin is clicked too: it must end without a fault.
+#include <QAction>
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "app/interpreter.h"
+#include "app/serieswin.h"
+#include "core/uicallbacks.h"
+#include "framework/toolbar.h"
+#include "tests/gui/shell_fixture.h"
+#include "textwindows/textwin.h"
+#include "windows/datafiledoc.h"
+#include "windows/quickviews.h"
+#include "windows/reportwin.h"
+
+namespace {
+
+// What a command left behind.
+struct Effect {
+    std::vector<std::string> windows;  // the captions of the windows, in order
+    std::vector<std::string> asked;    // the titles of the dialogs and boxes that opened
+    std::vector<std::string> alerts;
+    std::string clipboard;
+    std::string undo;
+    bool operator==(const Effect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Effect& e) {
+    out << "windows:";
+    for (const auto& w : e.windows) out << " [" << w << "]";
+    out << " asked:";
+    for (const auto& a : e.asked) out << " [" << a << "]";
+    out << " alerts:";
+    for (const auto& a : e.alerts) out << " [" << a << "]";
+    return out << " clipboard [" << e.clipboard << "] undo [" << e.undo << "]";
+}
+
+class ToolbarsTest : public InterpreterShellTest {
+protected:
+    void SetUp() override {
+        InterpreterShellTest::SetUp();
+        UICallbacks().Alert = [](const char* text) {
+            std::lock_guard lock(mutex_);
+            alerts_.emplace_back(text ? text : "");
+        };
+        // Every dialog or box that opens is noted and cancelled, as a user who looked at it.
+        closer_ = new QTimer;
+        closer_->setInterval(5);
+        QObject::connect(closer_, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->property("noted").toBool()) return;
+            modal->setProperty("noted", true);
+            {
+                std::lock_guard lock(mutex_);
+                asked_.push_back(modal->windowTitle().toStdString());
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (QAbstractButton* no = box->button(QMessageBox::No)) return no->click();
+                if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) return cancel->click();
+            }
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            else modal->close();
+        });
+        closer_->start();
+    }
+    void TearDown() override {
+        delete closer_;
+        CloseAll();
+        InterpreterShellTest::TearDown();
+    }
+    void CloseAll() {
+        for (EDocument* d : appl->Documents())
+            if (d != io) {
+                d->SetModified(0);
+                d->EDocument::Destroy();
+            }
+        // A button that switched the input window's mode leaves it as it was.
+        ReadyLocal.store(1);
+        Settle();
+    }
+    static void Settle() {
+        ASSERT_TRUE(Until([] { return Idle(); }));
+        // Work handed to the interpreter thread before this (a copy, an export) has ended.
+        RunOnInterpreterAndWait([] {});
+        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    }
+    void Begin() {
+        std::lock_guard lock(mutex_);
+        asked_.clear();
+        alerts_.clear();
+        QGuiApplication::clipboard()->setText("before");
+    }
+    Effect Taken(EDocument* window) {
+        Settle();
+        Effect e;
+        for (EDocument* d : appl->Documents())
+            if (d != window && d != io && d->Window()) e.windows.push_back(d->Window()->Caption());
+        std::sort(e.windows.begin(), e.windows.end());
+        {
+            std::lock_guard lock(mutex_);
+            e.asked = asked_;
+            e.alerts = alerts_;
+        }
+        e.clipboard = QGuiApplication::clipboard()->text().toStdString();
+        std::string undo;
+        if (appl->FindByWindow(window->Window()) == window) window->GetUndoText(undo);
+        e.undo = undo;
+        return e;
+    }
+    // The toolbar's button of a command, with its place in the table; null when none.
+    static QAction* Button(int command) {
+        const ToolbarTable* table = TheToolBar().Shown();
+        const auto& actions = TheToolBar().Actions();
+        for (size_t i = 0; table && i < table->size() && i < actions.size(); ++i)
+            if ((*table)[i].command == command) return actions[i];
+        return nullptr;
+    }
+    // Clicks each button of the window kind that make() opens, each time on a new window;
+    // a button with a menu twin (twins: button command, menu command) is compared with
+    // the twin chosen on another new window. Answers the commands of the buttons shown.
+    std::vector<int> ClickEveryButton(const std::function<EDocument*()>& make, const std::map<int, int>& twins) {
+        std::vector<int> commands;
+        make();
+        Settle();
+        for (const ToolbarButton& b : *TheToolBar().Shown())
+            if (b.command > 0) commands.push_back(b.command);
+            else if (b.command < 0) break;
+        CloseAll();
+        for (const int command : commands) {
+            Begin();
+            EDocument* window = make();
+            Settle();
+            QAction* button = Button(command);
+            EXPECT_NE(button, nullptr) << command;
+            if (!button) continue;
+            const std::string tip = button->toolTip().toStdString();
+            const bool enabled = button->isEnabled();
+            if (enabled) button->trigger();
+            const Effect clicked = Taken(window);
+            CloseAll();
+            const auto twin = twins.find(command);
+            if (twin == twins.end()) continue;
+            Begin();
+            window = make();
+            Settle();
+            if (enabled) appl->Frame()->onCommand(twin->second);
+            const Effect chosen = Taken(window);
+            CloseAll();
+            EXPECT_EQ(clicked, chosen) << "the button " << tip << " and its menu item " << twin->second;
+        }
+        return commands;
+    }
+    static DataEntry Series(const char* name, std::vector<double> values) {
+        DataEntry e;
+        e.name = name;
+        e.calendar.type = kCalUndated;
+        e.count = static_cast<std::int64_t>(values.size());
+        e.pending = std::move(values);
+        return e;
+    }
+    // A data window with two series, both selected.
+    static VoskDataFileDocument* DataWindow(bool readOnly) {
+        VoskDataFileDocument* w = VoskDataFileDocument::MakeNew();
+        w->AddSeries({Series("ALPHA", {1, 2, 3, 4, 5, 6}), Series("BETA", {2, 1, 4, 3, 6, 5})}, "Drop");
+        w->SetReadOnly(readOnly ? 1 : 0);
+        w->SelectAll();
+        w->BringToFront();
+        return w;
+    }
+    static std::mutex mutex_;
+    static std::vector<std::string> asked_, alerts_;
+    QTimer* closer_ = nullptr;
+};
+
+std::mutex ToolbarsTest::mutex_;
+std::vector<std::string> ToolbarsTest::asked_, ToolbarsTest::alerts_;
+
+// The native data-file window, and a read-only one as the database browsers are: each
+// button acts as its menu item, the quick views among them; New Series and Rename have
+// none.
+TEST_F(ToolbarsTest, TheDataWindowsButtonsDoWhatTheirMenuItemsDo) {
+    const std::map<int, int> twins = {{1, 10028}, {2, 10041},  {3, 10024},  {5, 10021},  {6, 10022},  {7, 10009},
+                                      {8, 10008}, {11, 10042}, {12, 10043}, {13, 10044}, {14, 10046}, {15, 10045}};
+    for (const bool readOnly : {false, true})
+        EXPECT_EQ(ClickEveryButton([readOnly] { return DataWindow(readOnly); }, twins),
+                  (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14}));
+}
+
+// The data window's buttons reach the list: Time Series Graph opens the graph of the
+// selected series and Statistics their report, as the View menu does.
+TEST_F(ToolbarsTest, TheDataWindowsQuickViewButtonsOpenTheirWindows) {
+    for (const int command : {11, 14}) {
+        Begin();
+        EDocument* w = DataWindow(false);
+        Settle();
+        ASSERT_NE(Button(command), nullptr);
+        Button(command)->trigger();
+        EXPECT_EQ(Taken(w).windows.size(), 1u) << command;
+        CloseAll();
+    }
+}
+
+TEST_F(ToolbarsTest, TheTextWindowsAndTheSeriesWindowsButtonsDoWhatTheirMenuItemsDo) {
+    ClickEveryButton(
+        [] {
+            auto* w = new VoskTextDocument;
+            w->InitNew();
+            w->BringToFront();
+            return static_cast<EDocument*>(w);
+        },
+        {{2, 10006}, {3, 10010}, {4, 10023}, {5, 10024}, {6, 10026}, {7, 10031}, {8, 10028}});
+    ClickEveryButton(
+        [] {
+            VoskSeriesList* w = ShowSeriesWindow();
+            w->BringToFront();
+            return static_cast<EDocument*>(w);
+        },
+        {{1, 10028}, {2, 10041}, {4, 10031}, {7, 10009}, {11, 10042}, {12, 10043}, {13, 10044}, {14, 10046},
+         {15, 10045}, {16, 10047}, {17, 10048}});
+}
+
+// The report's Save button exports, as its Export button does.
+TEST_F(ToolbarsTest, TheReportWindowsButtonsDoWhatTheirMenuItemsDo) {
+    ClickEveryButton(
+        [] {
+            const double values[] = {1, 2, 3, 4};
+            QuickReport report = SeriesStatisticsReport("X", values, 0, 3);
+            VoskReport* w = ShowReportInWindow(*report, "Stats");
+            w->SelectAll();
+            return static_cast<EDocument*>(w);
+        },
+        {{1, 10008}, {2, 10010}, {3, 10028}, {4, 10024}, {5, 10025}, {6, 10008}, {7, 10041}});
+}
+
+}  // namespace
