@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <span>
 #include <cstdio>
 #include <cstdlib>
 
@@ -253,8 +254,28 @@ void VoskAppl::KillInterpreterThread() {
     BreakFlag.store(0);
 }
 
+namespace {
+
+// The wizards' commands, greyed by EnableWizardItems and refused by DoCommand alike.
+constexpr int kWizardCommands[] = {
+    10401, 10402, 10403, 10405, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502,
+    10503, 10504, 10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10603, 10604, 10605,
+    10606, 10607, 10608, 10609, 10610, 10611};
+
+bool IsWizardCommand(int command) {
+    return std::find(std::begin(kWizardCommands), std::end(kWizardCommands), command) != std::end(kWizardCommands);
+}
+
+// A wizard opens while there is an input window to write into and the interpreter waits
+// for typed lines.
+bool WizardsOffered() { return InputWindow.load() != nullptr && InterpreterIdle(); }
+
+}  // namespace
+
 bool VoskAppl::DoCommand(int command) {
     if (UserMenuPicked(command)) return true;
+    // A wizard asked for by its key or the toolbar while lines run does not open.
+    if (IsWizardCommand(command) && !WizardsOffered()) return true;
     if (command >= kRestoreReportCommand && command <= kRestoreReportCommand + 20) {
         RestoreReport(command - kRestoreReportCommand);
         return true;
@@ -530,9 +551,13 @@ void VoskAppl::About() {
 
 namespace {
 
-void EnableItems(plat::FrameWindow* frame, std::initializer_list<int> commands, bool enable) {
+void EnableItems(plat::FrameWindow* frame, std::span<const int> commands, bool enable) {
     for (const int c : commands)
         if (QAction* a = frame->Action(c)) a->setEnabled(enable);
+}
+
+void EnableItems(plat::FrameWindow* frame, std::initializer_list<int> commands, bool enable) {
+    EnableItems(frame, std::span<const int>(commands.begin(), commands.size()), enable);
 }
 
 void EnableRange(plat::FrameWindow* frame, int first, int last, bool enable) {
@@ -551,14 +576,11 @@ void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
         if (QAction* a = frame->Action(c)) a->setEnabled(false);
 }
 
-// The wizards write into the input window: they act while there is one. "Paste AND
-// Execute" shows its state by its check mark.
+// The wizards write into the input window: they act while there is one and the
+// interpreter waits for typed lines (a wizard opens on the workspace and the last
+// regression, which a run changes). "Paste AND Execute" shows its state by its check mark.
 void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, {
-        10401, 10402, 10403, 10405, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502,
-        10503, 10504, 10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10603, 10604, 10605,
-        10606, 10607, 10608, 10609, 10610, 10611},
-        InputWindow.load() != nullptr);
+    EnableItems(frame, kWizardCommands, WizardsOffered());
     if (QAction* a = frame->Action(10704)) {
         a->setEnabled(true);
         a->setCheckable(true);

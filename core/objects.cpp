@@ -17,13 +17,9 @@ void EObject::SetPool(PoolCode pool) {
     pool_ = pool == kPoolCurrentTemp ? level_ : pool;
 }
 
-const char* EObject::Name() const {
-    NameToText16(text_, name_);
-    return text_;
-}
-
 void EObject::SetName(const char* text) {
     NameCopyPad16(name_, text ? text : "");
+    NameToText16(text_, name_);
 }
 
 void EObject::SetNameExact(const char* text) {
@@ -33,6 +29,7 @@ void EObject::SetNameExact(const char* text) {
         ++n;
     }
     while (n < 16) name_[n++] = ' ';
+    NameToText16(text_, name_);
 }
 
 void* EObject::Allocate(std::int64_t count, std::int64_t size) const {

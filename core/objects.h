@@ -18,8 +18,9 @@ public:
     EObject(const EObject&) = delete;
     EObject& operator=(const EObject&) = delete;
 
-    // The name as a zero-terminated text without trailing blanks.
-    const char* Name() const;
+    // The name as a zero-terminated text without trailing blanks: a pure read, kept
+    // beside the field by every change of the name, so that any thread may read it.
+    const char* Name() const { return text_; }
     // The 16-character blank-padded field.
     const char* NameField() const { return name_; }
     void SetName(const char* text);
@@ -44,7 +45,7 @@ protected:
 
 private:
     char name_[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    mutable char text_[17] = {};
+    char text_[17] = {};
     PoolCode pool_ = kPoolPermanent;
     int level_ = 0;
     int typeCode_ = 0;

@@ -62,8 +62,8 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
     // now (its tidy-up, on this thread as well, then finds nothing to do), and what it
     // still writes goes with the new run's output.
     if (runFinished_.load()) {
-        EndOfRun();
         runFinished_.store(0);
+        EndOfRun();
     }
     SetRole(RunWindow, w);
     const std::int64_t first = w->SelectionStart();
@@ -186,8 +186,9 @@ void LineFeeder::TidyUp() {
     // while its output action is still open.
     if (!plat::GuiCall([this] {
             if (!runFinished_.load()) return;  // a new run started and did it
-            EndOfRun();
+            // Cleared first: the menus that EndOfRun updates see the interpreter idle.
             runFinished_.store(0);
+            EndOfRun();
         }))
         runFinished_.store(0);
 }

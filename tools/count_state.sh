@@ -10,8 +10,9 @@
 #
 # It reads the compile commands of the build folder (default build-test; any configured
 # build has them) and runs clang-query (Debian clang-tools) over every source file of the
-# folders named (default: the engine, sources/ to graphics/, and the GUI side, framework/,
-# app/ and platform/). It prints every variable found, then the counts by folder and the
+# folders named (default: every folder of the program, the engine from sources/ to
+# graphics/ and the window side: platform/, framework/, windows/, textwindows/, wizards/
+# and app/). It prints every variable found, then the counts by folder and the
 # totals. VOSK_COUNT_JOBS sets how many files are read at once (default 6).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +22,7 @@ shift || true
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
   folders=(sources core numeric eval language regression nonlinear tsmodels tsstats formats
-           instructions graphics framework app platform)
+           instructions graphics platform framework windows textwindows wizards app)
 fi
 command -v clang-query >/dev/null || { echo "clang-query not found (apt-get install clang-tools)" >&2; exit 1; }
 [ -f "$build/compile_commands.json" ] || { echo "$build/compile_commands.json not found: configure $build first" >&2; exit 1; }

@@ -94,7 +94,7 @@ public:
         const int kind = ComboIndex(kKind);
         if (kind == kCreateDummy) {
             std::int64_t first = kNoDate, last = kNoDate;
-            const CalendarInfo& c = TheWorkspace().calendar;
+            const CalendarInfo& c = context.calendar;
             if (GetDateField(kOnesFirst, c, 1, kNoDate, &first, 0) < 0) return 0;
             if (GetDateField(kOnesLast, c, first == kNoDate ? 1 : first, kNoDate, &last, 0) < 0) return 0;
             // Both open would make a constant, not a dummy.
@@ -104,7 +104,7 @@ public:
                 return 0;
             }
         }
-        if (kind == kCreateSeasonal && TheWorkspace().calendar.type != kCalPeriodsPerYear) {
+        if (kind == kCreateSeasonal && context.calendar.type != kCalPeriodsPerYear) {
             UICallbacks().Alert("Wizard can't create a seasonal dummy unless the work space\nis set for a 'years per period' seasonal. "
                   "If you haven't done so yet,\nrun the Calendar wizard to set this");
             FocusItem(kKind);
@@ -115,8 +115,8 @@ public:
 
     std::string DateLabel(int item) {
         std::int64_t entry = kNoDate;
-        if (GetDateField(item, TheWorkspace().calendar, 1, kNoDate, &entry, 0) != 0 || entry == kNoDate) return {};
-        return TrimmedDateLabel(entry, TheWorkspace().calendar);
+        if (GetDateField(item, context.calendar, 1, kNoDate, &entry, 0) != 0 || entry == kNoDate) return {};
+        return TrimmedDateLabel(entry, context.calendar);
     }
 
     void OnClose() override {

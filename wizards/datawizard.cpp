@@ -90,7 +90,7 @@ public:
 
     void OnInit() override {
         file_ = merged_.calendar;
-        target_ = TheWorkspace().calendar;
+        target_ = context.calendar;
         workspaceDated_ = IsDated(target_) || IsPanel(target_);
         if (workspaceDated_) {
             EnableItem(kSetTarget, false);

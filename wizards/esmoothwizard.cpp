@@ -60,7 +60,7 @@ public:
         SetCheck(kConstrain, remembered.constrain);
         SetCheck(kInitial, remembered.initial);
         // Without a periods-per-year calendar the seasonal span is not known: it is asked.
-        spanAsked_ = TheWorkspace().calendar.type != kCalPeriodsPerYear;
+        spanAsked_ = context.calendar.type != kCalPeriodsPerYear;
         FocusItem(kSeries);
         UpdateControls();
     }

@@ -42,9 +42,9 @@ public:
 
 protected:
     // The entry of a range field, kNoDate for a blank one.
-    static std::int64_t FieldEntry(const std::string& text) {
+    std::int64_t FieldEntry(const std::string& text) const {
         std::int64_t entry = kNoDate;
-        if (BlankText(text) || !DateTextEntry(text.c_str(), TheWorkspace().calendar, entry)) return kNoDate;
+        if (BlankText(text) || !DateTextEntry(text.c_str(), context.calendar, entry)) return kNoDate;
         return entry;
     }
     std::int64_t StartEntry() const { return FieldEntry(ItemText(startSpinItem - 1, 19)); }
@@ -78,8 +78,8 @@ protected:
     void AddRangeOptions() {
         char buffer[64];
         const std::int64_t start = StartEntry(), end = EndEntry();
-        if (start != kNoDate) WizardOptions->AddFormatted("FROM=%s", FormatEntryDate(start, TheWorkspace().calendar, buffer, 1));
-        if (end != kNoDate) WizardOptions->AddFormatted("TO=%s", FormatEntryDate(end, TheWorkspace().calendar, buffer, 1));
+        if (start != kNoDate) WizardOptions->AddFormatted("FROM=%s", FormatEntryDate(start, context.calendar, buffer, 1));
+        if (end != kNoDate) WizardOptions->AddFormatted("TO=%s", FormatEntryDate(end, context.calendar, buffer, 1));
         else AddStepsOption();
     }
     void AddStepsOption() {
@@ -315,7 +315,6 @@ const plat::DialogTemplate& UForecastTemplate() {
     return t;
 }
 
-bool LastRegressionUsable() { return (LastRegression().flags & kResultLinear) != 0; }
 
 class UForecastDialogClass : public ForecastWizardBase {
 public:
@@ -368,9 +367,9 @@ public:
             last = own->writtenLast;
             return true;
         }
-        if (ComboIndex(kEquation) != 0 || !LastRegressionUsable()) return false;
-        first = LastRegression().range.start;
-        last = LastRegression().range.end;
+        if (ComboIndex(kEquation) != 0 || !(context.lastFlags & kResultLinear)) return false;
+        first = context.lastStart;
+        last = context.lastEnd;
         return first > 0;
     }
 
@@ -409,7 +408,7 @@ public:
         if (!CheckNewName(kOutput, 0)) return 0;
         if (IsForecast() && !CheckNewName(kErrorsTo, 0)) return 0;
         if (!CheckWindowTitle()) return 0;
-        if (ComboIndex(kEquation) == 0 && !LastRegressionUsable()) {
+        if (ComboIndex(kEquation) == 0 && !(context.lastFlags & kResultLinear)) {
             Alert("No Preceding Regression or Last Regression\nIsn't in a Form Usable by UFORECAST");
             FocusItem(kEquation);
             return 0;

@@ -15,6 +15,7 @@
 #include "core/workspace.h"
 #include "platform/gui/dialogwindow.h"
 #include "platform/gui/filechooser.h"
+#include "regression/regresults.h"
 
 std::vector<std::int64_t> LastWizardSeriesList;
 std::vector<std::string> SeriesNameList;
@@ -607,4 +608,13 @@ int RunGetNameDialog(std::string& name, std::int64_t seriesNumber) {
 void ParseNameList(const std::string& text) {
     SeriesNameList.clear();
     for (const auto& piece : SplitText(text, " \t\n\r,")) SeriesNameList.push_back(piece.second.substr(0, 31));
+}
+
+void LoadLastRegression(WizardDialogClass& dialog, int dependentItem, int regressorItem, RegressItemList& list) {
+    const WizardContext& last = dialog.context;
+    if ((last.lastFlags & kResultTestable) && last.hasTerms) {
+        list.LoadTerms(last.regressors);
+        if (last.dependent) dialog.SetComboIndex(dependentItem, static_cast<int>(UserSeriesIndex(last.dependent)));
+    }
+    WriteRegressorField(dialog, regressorItem, list);
 }

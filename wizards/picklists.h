@@ -127,6 +127,9 @@ int RunDepvarDialog(DepvarList& list);
 // The regressor field of a regression-type wizard.
 int ReadRegressorField(EDialog& dialog, int item, RegressItemList& list);
 void WriteRegressorField(EDialog& dialog, int item, const RegressItemList& list);
+// The regressors and the dependent variable of the last regression of the wizard's
+// context, when it kept a regressor list, loaded into the list and the fields.
+void LoadLastRegression(WizardDialogClass& dialog, int dependentItem, int regressorItem, RegressItemList& list);
 // The "..." button beside a regressor field: the field read, "Select Regressors" run over
 // the list, and on OK the list written back. 1 when accepted.
 int EditRegressorField(EDialog& dialog, int item, RegressItemList& list);

@@ -23,19 +23,6 @@ using plat::kClassComboBox;
 using plat::kClassEdit;
 using plat::kClassStatic;
 
-// The regressors and the dependent variable of the last regression, when it has a
-// regressor list, loaded into a wizard's list and fields.
-void LoadLastRegression(WizardDialogClass& dialog, int dependentItem, int regressorItem, RegressItemList& list) {
-    const RegResults& last = LastRegression();
-    if ((last.flags & kResultTestable) && last.terms) {
-        std::vector<std::pair<SERIES*, std::int64_t>> pairs;
-        for (std::int64_t k = 0; k < last.regressors; ++k) pairs.emplace_back(last.terms[k].series, last.terms[k].lag);
-        list.LoadTerms(pairs);
-        if (last.dependent) dialog.SetComboIndex(dependentItem, static_cast<int>(UserSeriesIndex(last.dependent)));
-    }
-    WriteRegressorField(dialog, regressorItem, list);
-}
-
 // "SMPL=" and the field's text, when it is not blank.
 void AddSmplOption(WizardDialogClass& dialog, int item) { dialog.AddPrefixedOption(dialog.ItemText(item, 255), "SMPL="); }
 
@@ -91,7 +78,7 @@ public:
         FillOptionalSeries(kDdvUpper);
         FillSeriesNames(kDdvGresids);
         FillComboBox(kDdvLagWindow, "Truncated (Flat)\nNewey-West(Bartlett)\nParzen\nQuadratic Spectral");
-        if (TheWorkspace().calendar.panelKind == kPanelIndividuals) AddComboEntry(kDdvLagWindow, "Panel Clustered");
+        if (context.calendar.panelKind == kPanelIndividuals) AddComboEntry(kDdvLagWindow, "Panel Clustered");
         SetComboIndex(kDdvLagWindow, ddvRemembered.lagWindow);
         SetCheck(kDdvRobust, ddvRemembered.robust);
         SetCheck(kDdvShowVcv, ddvRemembered.vcv);

@@ -18,7 +18,6 @@
 #include "language/symbols.h"
 #include "framework/scrolllist.h"
 #include "platform/gui/dialogwindow.h"
-#include "regression/i_instruments.h"
 #include "regression/regresults.h"
 
 // ---- Statistics > Linear Regressions ----
@@ -62,7 +61,7 @@ public:
         FillOptionalSeries(kSpread);
         FillSeriesNames(kResiduals);
         FillComboBox(kLagWindow, "Truncated (Flat)\nNewey-West(Bartlett)\nParzen\nQuadratic Spectral");
-        if (TheWorkspace().calendar.panelKind == kPanelIndividuals) AddComboEntry(kLagWindow, "Panel Clustered");
+        if (context.calendar.panelKind == kPanelIndividuals) AddComboEntry(kLagWindow, "Panel Clustered");
         SetComboIndex(kLagWindow, remembered.lagWindow);
         SetCheck(kRobust, remembered.robust);
         SetCheck(kShowVcv, remembered.vcv);
@@ -82,19 +81,9 @@ public:
         SetItemText(kStay, FormattedNumber("%lg", remembered.stay));
         SetItemText(kRho, FormattedNumber("%lg", remembered.rho));
         SetItemText(kQuantile, FormattedNumber("%lg", remembered.quantile));
-        const RegResults& last = LastRegression();
-        if ((last.flags & kResultTestable) && last.terms) {
-            std::vector<std::pair<SERIES*, std::int64_t>> pairs;
-            for (std::int64_t k = 0; k < last.regressors; ++k) pairs.emplace_back(last.terms[k].series, last.terms[k].lag);
-            regressors_.LoadTerms(pairs);
-            if (last.dependent) SetComboIndex(kDependent, static_cast<int>(UserSeriesIndex(last.dependent)));
-        }
-        WriteRegressorField(*this, kRegressors, regressors_);
-        if (InstrumentCount() > 0) {
-            std::vector<std::pair<SERIES*, std::int64_t>> pairs;
-            for (std::int64_t k = 0; k < InstrumentCount(); ++k)
-                pairs.emplace_back(InstrumentTerms()[k].series, InstrumentTerms()[k].lag);
-            instruments_.LoadTerms(pairs);
+        LoadLastRegression(*this, kDependent, kRegressors, regressors_);
+        if (!context.instruments.empty()) {
+            instruments_.LoadTerms(context.instruments);
             WriteRegressorField(*this, kInstruments, instruments_);
         }
         FocusItem(kDependent);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/missing.h"
+#include "wizards/wizardcontext.h"
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "framework/dialogbuilder.h"
@@ -48,15 +49,6 @@ void Insert(const char* name, const StringArray& options, const std::vector<Stri
     text.EndInsertion();
 }
 
-std::vector<std::string> LastRegressionLabels() {
-    std::vector<std::string> labels;
-    const RegResults& r = LastRegression();
-    for (std::int64_t k = 0; r.labels && k < r.regressors; ++k) {
-        const char* label = r.labels + k * kTermLabelBytes;
-        labels.emplace_back(label, strnlen(label, kTermLabelBytes - 1));
-    }
-    return labels;
-}
 
 // Renders the texts of a card and a wizard's text through the composer, for the text
 // functions (the tests' golden texts) and the dialogs alike.
@@ -347,7 +339,8 @@ std::string RestrictionsText(const LastRegressRestrict& table, const std::string
 }
 
 void RunRegressionTestsWizard() {
-    if (!(LastRegression().flags & kResultCoefficients)) {
+    const WizardContext context = TakeWizardContext();
+    if (!(context.lastFlags & kResultCoefficients)) {
         Alert("No Regression to Use or Regression Isn't Correct Form");
         return;
     }
@@ -363,7 +356,7 @@ void RunRegressionTestsWizard() {
     const plat::DialogTemplate built = builder.BuildTemplate(box, "Regression Restrictions");
     RestrictionDialogClass chooser(built);
     if (chooser.RunModal() != 1) return;
-    const std::vector<std::string> labels = LastRegressionLabels();
+    const std::vector<std::string>& labels = context.labels;
     if (chooser.kind == 0) {
         ExclusionDialogClass dialog(labels);
         dialog.RunModal();

@@ -139,7 +139,7 @@ public:
         SetItemTextf(kSpan, "%ld", differ.span);
         FocusItem(preselected ? kType : kInput);
         // Off a periods-a-year calendar the seasonal span must be given.
-        spanAsked_ = TheWorkspace().calendar.type != kCalPeriodsPerYear;
+        spanAsked_ = context.calendar.type != kCalPeriodsPerYear;
         UpdateControls();
     }
 

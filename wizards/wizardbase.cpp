@@ -141,7 +141,7 @@ int WizardDialogClass::ReadStartField(int item, std::int64_t& entry) {
         FocusItem(item);
         return -1;
     };
-    const CalendarInfo& calendar = TheWorkspace().calendar;
+    const CalendarInfo& calendar = context.calendar;
     const std::size_t slashes = text.find("//");
     if (slashes != std::string::npos) {
         // Two words joined by "//": individual//date on a panel, date//position on a
@@ -161,11 +161,11 @@ int WizardDialogClass::ReadStartField(int item, std::int64_t& entry) {
 }
 
 int WizardDialogClass::CheckRangeFields(int startSpin, int endSpin) {
-    const CalendarInfo& calendar = TheWorkspace().calendar;
+    const CalendarInfo& calendar = context.calendar;
     std::int64_t start = kNoDate, end = kNoDate;
     if (ReadStartField(startSpin - 1, start) < 0) return 0;
     if (GetDateField(endSpin - 1, calendar, start, kNoDate, &end, 0) < 0) return 0;
-    if (end == kNoDate && BlankText(ItemText(endSpin - 1, 19)) && TheWorkspace().defaultLength.load() == kNotGiven) {
+    if (end == kNoDate && BlankText(ItemText(endSpin - 1, 19)) && context.defaultLength == kNotGiven) {
         Alert("You need to include an entry range.\nNo previous instruction has set one");
         if (window) window->SelectAllText(ItemToControlId(endSpin - 1));
         FocusItem(endSpin - 1);
@@ -175,7 +175,7 @@ int WizardDialogClass::CheckRangeFields(int startSpin, int endSpin) {
 }
 
 void WizardDialogClass::ReadRangeParameters() {
-    const CalendarInfo& calendar = TheWorkspace().calendar;
+    const CalendarInfo& calendar = context.calendar;
     std::int64_t start = kNoDate, end = kNoDate;
     if (!BlankText(ItemText(startSpinItem - 1, 19)) && !DateTextEntry(ItemText(startSpinItem - 1, 19).c_str(), calendar, start))
         start = kNoDate;
@@ -190,19 +190,16 @@ void WizardDialogClass::AddRangeParameters(std::int64_t start, std::int64_t end)
     }
     char buffer[256];
     for (const std::int64_t e : {start, end})
-        WizardParameters->Add(e == kNoDate ? "*" : FormatEntryDate(e, TheWorkspace().calendar, buffer, 1));
+        WizardParameters->Add(e == kNoDate ? "*" : FormatEntryDate(e, context.calendar, buffer, 1));
 }
 
 void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int64_t& last, bool isStart,
                                          std::int64_t& startEntry, std::int64_t otherFirst, std::int64_t otherLast) const {
     first = last = startEntry = kNoDate;
-    const Workspace& w = TheWorkspace();
-    const bool smpl = w.sampleInForce.load() != 0;
+    const bool smpl = context.sampleInForce;
     const auto defaultRange = [&] {
-        Entry a = kNotGiven, b = kNotGiven;
-        ApplyRangeDefaultsPair(a, b);
-        first = a;
-        last = b;
+        first = context.defaultStart;
+        last = context.defaultEnd;
     };
     switch (kind) {
         case kSpinSeriesRange:
@@ -218,8 +215,8 @@ void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int
                         defaultRange();
                     }
                 } else if (smpl) {
-                    first = w.sample.start;
-                    last = w.sample.end;
+                    first = context.sampleStart;
+                    last = context.sampleEnd;
                 } else {
                     defaultRange();
                 }
@@ -236,7 +233,7 @@ void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int
             break;
         case kSpinAfterOther:
             if (smpl) {
-                startEntry = isStart ? w.sample.start : w.sample.end;
+                startEntry = isStart ? context.sampleStart : context.sampleEnd;
                 first = 1;
             } else if (otherLast != kNoDate) {
                 startEntry = otherLast + 1;
@@ -247,8 +244,8 @@ void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int
             break;
         case kSpinSmplOrOther:
             if (smpl) {
-                first = w.sample.start;
-                last = w.sample.end;
+                first = context.sampleStart;
+                last = context.sampleEnd;
             } else if (otherLast != kNoDate) {
                 first = otherFirst;
                 last = otherLast;
@@ -260,9 +257,7 @@ void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int
     }
     if (first == kNoDate && last != kNoDate) {
         // A copied range without its start is completed as the default range is.
-        Entry a = kNotGiven, b = last;
-        ApplyRangeDefaultsPair(a, b);
-        first = a;
+        first = context.defaultStart;
     }
     if (startEntry == kNoDate) startEntry = isStart || last == kNoDate ? (first == kNoDate ? 1 : first) : last;
     if (first == kNoDate) first = 1;
@@ -271,7 +266,7 @@ void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int
 void WizardDialogClass::SpinRangeField(int spinItem, int step, int kind, std::int64_t otherFirst, std::int64_t otherLast) {
     std::int64_t first = kNoDate, last = kNoDate, from = kNoDate;
     DefaultSpinRange(kind, first, last, spinItem == startSpinItem, from, otherFirst, otherLast);
-    CheckDateField(spinItem - 1, step, TheWorkspace().calendar, first, last, from);
+    CheckDateField(spinItem - 1, step, context.calendar, first, last, from);
 }
 
 int WizardDialogClass::CheckNewNameOfType(int item, TypeCode type, int required) {

@@ -10,6 +10,7 @@
 #include "core/typeinfo.h"
 #include "framework/dialog.h"
 #include "framework/uicallbacks.h"
+#include "wizards/wizardcontext.h"
 #include "wizards/wizardtext.h"
 
 class SERIES;
@@ -113,6 +114,8 @@ public:
     int startSpinItem = 0;
     int endSpinItem = 0;
     int seriesItem = 0;
+    // What the wizard opens on, taken on the interpreter thread as it is made.
+    const WizardContext context = TakeWizardContext();
 
 private:
     // Reads the start field: 0 with the entry (kNoDate for blank), -1 after its alert.

@@ -1,0 +1,95 @@
+// The wizards and a run of typed lines: a wizard reads the workspace and the last
+// regression as it opens, which a run changes as it goes, so while lines run the wizard
+// items are grey and none opens; the values a wizard opens on are taken on the
+// interpreter thread. Also under ThreadSanitizer (tools/tsan.sh), which reports the reads
+// of an opening wizard against the regressions of the run.
+#include <QAction>
+#include <QDialog>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/interpreter.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/qtext.h"
+#include "core/calendar.h"
+#include "tests/gui/shell_fixture.h"
+#include "wizards/wizardcontext.h"
+
+namespace {
+
+class WizardRunTest : public InterpreterShellTest {};
+
+// The wizards of the three menus, by their command numbers.
+constexpr int kLinearRegressions = 10503;
+const int kWizardItems[] = {10401, 10405, 10406, 10410, 10412, 10501, 10502, kLinearRegressions, 10507, 10601, 10605, 10607};
+
+TEST_F(WizardRunTest, WhileLinesRunTheWizardsAreGreyAndNoneOpens) {
+    RunLines("allocate 50\nset x = t\nset y = 2*x + sin(t)\nlinreg(noprint) y\n# constant x\n");
+    plat::FrameWindow* frame = appl->Frame();
+    appl->UpdateMenus();
+    for (const int item : kWizardItems) {
+        ASSERT_NE(frame->Action(item), nullptr) << item;
+        EXPECT_TRUE(frame->Action(item)->isEnabled()) << item << " is there when nothing runs";
+    }
+
+    // Any wizard that opens is counted and closed at once.
+    int opened = 0;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++opened;
+            dialog->reject();
+        }
+    });
+    closer.start();
+
+    io->CaretToEnd();
+    const std::int64_t from = io->TextLength();
+    io->ReplaceSelection("do i=1,2000000000\nlinreg(noprint) y\n# constant x\nend do\n");
+    io->SelectRange(from, io->TextLength());
+    ASSERT_TRUE(RunSelectedLines(io));
+    ASSERT_TRUE(Until([] { return !InterpreterIdle(); }));
+    for (const int item : kWizardItems) EXPECT_FALSE(frame->Action(item)->isEnabled()) << item << " while lines run";
+    // Asked for anyway, from the menu and as a command, the regression wizard stays shut.
+    for (int k = 0; k < 10; ++k) {
+        frame->Action(kLinearRegressions)->trigger();
+        appl->DoCommand(kLinearRegressions);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(opened, 0) << "a wizard opened on a running workspace";
+    closer.stop();
+
+    // The run broken with "Skip Instruction": the items are given back.
+    bool asked = false;
+    WhenModal([&](QWidget* box) {
+        QTest::keyClick(box, Qt::Key_Return);
+        asked = true;
+    });
+    io->DoWindowCommand(9);
+    ASSERT_TRUE(Until([&] { return asked; }));
+    ASSERT_TRUE(Until(Idle));
+    ASSERT_TRUE(Until([&] { return frame->Action(kLinearRegressions)->isEnabled(); })) << "greyed after the run";
+    for (const int item : kWizardItems) EXPECT_TRUE(frame->Action(item)->isEnabled()) << item << " after the run";
+}
+
+// What a wizard opens on is taken on the interpreter thread: the calendar and the last
+// regression's terms, as they are between two runs.
+TEST_F(WizardRunTest, TheWizardContextIsTakenOnTheInterpreterThread) {
+    RunLines("calendar(q) 1990:1\nallocate 2001:4\nset x = t\nset y = 2*x + sin(t)\nlinreg(noprint) y\n# constant x{0 to 1}\n");
+    std::thread::id taken;
+    const WizardContext context = TakeWizardContext(&taken);
+    EXPECT_NE(taken, std::this_thread::get_id());
+    EXPECT_EQ(context.calendar.type, kCalPeriodsPerYear);
+    EXPECT_EQ(context.calendar.frequency, 4);
+    EXPECT_EQ(context.calendar.startYear, 1990);
+    EXPECT_EQ(context.lastStart, 2);
+    EXPECT_EQ(context.lastEnd, 48);
+    ASSERT_EQ(context.regressors.size(), 3u);
+    EXPECT_EQ(context.regressors[1].second, 0);
+    EXPECT_EQ(context.regressors[2].second, 1);
+    EXPECT_EQ(context.dependentName, "Y");
+    EXPECT_EQ(context.labels.size(), 3u);
+}
+
+}  // namespace
