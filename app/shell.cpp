@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QMdiSubWindow>
 #include <climits>
@@ -105,6 +106,38 @@ namespace {
 
 constexpr int kBatchModeCommand = 10110;
 
+// A window's caption without the folders (which depend on where the program runs).
+std::string CaptionWithoutFolders(const QWidget* w) {
+    std::string caption = plat::FromQt(w->windowTitle());
+    const auto slash = caption.rfind('/', caption.find('{'));
+    if (slash != std::string::npos) caption.erase(0, slash + 1);
+    return caption;
+}
+
+// For the tests that drive the windows with an X server's keys: whenever the keyboard
+// focus moves, the file named by VOSK_FOCUS_REPORT is replaced by where typed keys now
+// go, so that a test waits for that instead of for a time:
+//   window <caption of the window inside the frame that has the focus, or of the dialog>
+//   focus <class of the control with the focus>
+void ReportFocusChanges(const char* path) {
+    auto write = [target = std::string(path)](QWidget*, QWidget* now) {
+        std::string window = "none";
+        if (now) {
+            const QWidget* within = now;
+            while (within && !qobject_cast<const QMdiSubWindow*>(within) && !within->isWindow())
+                within = within->parentWidget();
+            window = CaptionWithoutFolders(within ? within : now->window());
+        }
+        const std::string temporary = target + ".tmp";
+        FILE* f = std::fopen(temporary.c_str(), "w");
+        if (!f) return;
+        std::fprintf(f, "window %s\nfocus %s\n", window.c_str(), now ? now->metaObject()->className() : "none");
+        if (std::fclose(f) == 0) std::rename(temporary.c_str(), target.c_str());
+    };
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, write);
+    write(nullptr, QApplication::focusWidget());
+}
+
 // For the start-up test: once the frame is on the screen, what it shows is written to the
 // file named by VOSK_START_REPORT and the program ends.
 void ReportStartAndQuit(VoskAppl& appl, const char* path) {
@@ -117,13 +150,9 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
             std::fprintf(f, "toolbar %d\n", frame->ToolBar()->isVisible() ? 1 : 0);
             std::fprintf(f, "status %d\n", frame->Status()->isVisible() ? 1 : 0);
             std::fprintf(f, "windows %d\n", static_cast<int>(frame->Mdi()->subWindowList().size()));
-            for (QMdiSubWindow* w : frame->Mdi()->subWindowList()) {
-                // The caption without the folders (which depend on where the program runs).
-                std::string caption = plat::FromQt(w->windowTitle());
-                const auto slash = caption.rfind('/', caption.find('{'));
-                if (slash != std::string::npos) caption.erase(0, slash + 1);
-                std::fprintf(f, "window %s%s\n", caption.c_str(), w == frame->Mdi()->activeSubWindow() ? " active" : "");
-            }
+            for (QMdiSubWindow* w : frame->Mdi()->subWindowList())
+                std::fprintf(f, "window %s%s\n", CaptionWithoutFolders(w).c_str(),
+                             w == frame->Mdi()->activeSubWindow() ? " active" : "");
             // Where typed keys go: the editing component of the active window.
             const QWidget* focus = QApplication::focusWidget();
             const QMdiSubWindow* active = frame->Mdi()->activeSubWindow();
@@ -647,6 +676,7 @@ int RunInteractive(int argc, char** argv) {
         files.push_back(name);
     }
     appl.OpenCommandLineFiles(files);
+    if (const char* report = std::getenv("VOSK_FOCUS_REPORT")) ReportFocusChanges(report);
     if (const char* report = std::getenv("VOSK_START_REPORT")) ReportStartAndQuit(appl, report);
     appl.ModeLoop();
     appl.Shutdown();

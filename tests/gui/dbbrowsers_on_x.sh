@@ -6,7 +6,7 @@
 # the primary selection, and neither command leaves a window. With the stand-in DLX
 # library of the test tree named by VOSK_HAVER_STANDIN, the browser opens on a database.
 # Usage: dbbrowsers_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool or xclip.
+# Exit status 77 (skipped) without Xvfb, xdotool or xclip.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS=xclip

@@ -11,7 +11,7 @@
 #   - the input and output windows side by side, the Preferences dialog and Find in Files
 #     (screenshots only, when a folder for them is given).
 # Usage: editor_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool or flock.
+# Exit status 77 (skipped) without Xvfb, xdotool or flock.
 set -euo pipefail
 command -v flock >/dev/null || { echo "flock is not installed: skipped"; exit 77; }
 source "$(dirname "$0")/x_session.sh" "$@"
@@ -31,7 +31,7 @@ gone() {
     xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || break
     sleep 0.1
   done
-  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  focus "$frame"
   sleep 0.3
 }
 # waitfor <file> <exact contents>

@@ -8,7 +8,7 @@
 # from the server (a "." observation missing, the last one in 2013:09). The access key
 # shows nowhere.
 # Usage: fred_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool, python3 or openssl.
+# Exit status 77 (skipped) without Xvfb, xdotool, python3 or openssl.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS="python3 openssl"
@@ -24,7 +24,7 @@ server=$!
 # The server runs while its input is open.
 exec 3>server.in
 trap 'exec 3>&-; wait "$server" 2>/dev/null || true; finish' EXIT
-for _ in $(seq 1 100); do [ -s port ] && break; sleep 0.1; done
+for _ in $(seq 1 100); do [ -s port ] && break; done
 [ -s port ] || fail "the test server did not start"
 printf 'FRED=%s\nFREDURL=https://127.0.0.1:%s\nFREDCA=%s\n' "$key" "$(cat port)" "$PWD/cert.pem" >prefs
 
@@ -33,7 +33,7 @@ start out.txt
 line "calendar(m) 1947:1"
 # Data Browsers is the menu after Data/Graphics; FRED(online) its first item.
 xdotool key alt+d
-sleep 0.4
+menus 1
 xdotool key Right
 sleep 0.4
 xdotool key Return
@@ -47,13 +47,13 @@ sleep 1.5
 shot series_window
 # File > New > VoskData Window, then Window > Tile Vertical: four windows side by side.
 xdotool key alt+f
-sleep 0.4
+menus 1
 xdotool key Right
 sleep 0.4
 xdotool key Down Return
 sleep 1
 xdotool key alt+w
-sleep 0.4
+menus 1
 xdotool key v
 sleep 1
 shot tiled

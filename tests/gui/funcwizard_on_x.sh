@@ -13,13 +13,13 @@
 #   - View > All Symbols lists the names typed, an array with its dimensions; two rows
 #     clicked (the second with Ctrl) and Edit > Delete remove both names.
 # Usage: funcwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
 # The frame back in front, its input window taking the keys.
 refocus() {
-  xdotool windowfocus --sync "$frame" 2>/dev/null || true
+  focus "$frame"
   sleep 0.3
 }
 

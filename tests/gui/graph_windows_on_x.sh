@@ -7,7 +7,7 @@
 #   - started again with "One Graph Window Only" (ONEGRAPH=1), two graphs go to one window,
 #     retitled, and the files of the first session are not written over: 3.vkg and 4.vkg.
 # Usage: graph_windows_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool or pdfinfo.
+# Exit status 77 (skipped) without Xvfb, xdotool or pdfinfo.
 set -euo pipefail
 X_SESSION_TOOLS=pdfinfo
 source "$(dirname "$0")/x_session.sh" "$@"

@@ -12,7 +12,7 @@
 #     give three pages;
 #   - lines written to the PRINTER unit print with a page per CNT(PAGE), no empty last one.
 # Usage: graphs_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool, xclip or poppler's tools.
+# Exit status 77 (skipped) without Xvfb, xdotool, xclip or poppler's tools.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS="xclip pdfinfo pdftotext pdftoppm"
@@ -65,7 +65,7 @@ shot graph_bw
 
 # Tile Vertical (Window menu) resizes the windows; the graph draws again in its new size.
 xdotool key alt+w
-sleep 0.3
+menus 1
 xdotool key v
 sleep 1
 shot graph_tiled

@@ -4,7 +4,7 @@
 # the dates and the preview of the cells, OK adds the file's series as rows, and Ctrl+S
 # writes the data file, which then holds them too.
 # Usage: import_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS=python3
@@ -24,7 +24,7 @@ xdotool mousemove 16 104 click 1
 sleep 0.4
 # File > Import...
 xdotool key alt+f
-sleep 0.6
+menus 1
 xdotool mousemove 58 117 click 1
 dialog "Import From"
 xdotool type --delay 20 "$PWD/quarters.csv"

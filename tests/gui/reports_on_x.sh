@@ -5,7 +5,7 @@
 # tab-separated text and in the spreadsheet formats, and whose Print (Ctrl+P) prints it;
 # Window > Report Windows opens it again.
 # Usage: reports_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool, xclip or pdftotext.
+# Exit status 77 (skipped) without Xvfb, xdotool, xclip or pdftotext.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xclip pdftotext; do
@@ -73,7 +73,7 @@ shot report_printed
 # From the menu's top, Up goes round to its last items: the two windows, then Report
 # Windows.
 xdotool key alt+w
-sleep 0.5
+menus 1
 xdotool key Up Up Up Right
 sleep 0.5
 shot report_windows_menu

@@ -11,7 +11,7 @@
 #   - Batch Mode twice comes back to ready mode with an empty workspace and still one
 #     interpreter thread.
 # Usage: run_control_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 show_on_failure=out.txt
@@ -52,7 +52,7 @@ start out.txt
 line 'do i=1,100000000;compute x=i;end do'
 sleep 0.5
 xdotool key alt+w
-sleep 0.5
+menus 1
 shot running-menu-open
 xdotool key Escape
 sleep 0.3
@@ -67,7 +67,7 @@ box=$(window 'Break Processing') || fail "no break dialog the second time"
 xdotool windowfocus --sync "$box" key Return
 gone 'Break Processing' || fail "Skip Instruction left the dialog open"
 sleep 0.5
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 line 'display x<100000000'
 save '^## 1506'
 grep -c '^## 1506' out.txt | grep -qx 1 || fail "Ignore Me skipped the instruction too"
@@ -82,7 +82,7 @@ eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT * 845 / 1000)) click 1
 gone 'Progress Box' || fail "Cancel left the progress box open"
 sleep 0.5
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 line 'display y<100000000'
 save '^display y<100000000'
 [ "$(grep -c '^## 1506' out.txt)" = 2 ] || fail "Cancel did not end the run with 1506"
@@ -95,7 +95,7 @@ save '^4321$'
 line 'usermenu(action=run);display %menuchoice*10'
 sleep 1
 xdotool key alt+c
-sleep 0.5
+menus 1
 shot user-menu
 xdotool key b
 for _ in $(seq 1 10); do
@@ -116,7 +116,7 @@ xdotool type --delay 15 'display 9'
 xdotool key Return ctrl+l shift+Up shift+Up shift+Up Return
 save '^## 110'
 xdotool key alt+e
-sleep 0.5
+menus 1
 shot show-last-error
 xdotool key e
 sleep 0.3
@@ -129,13 +129,13 @@ xdotool key ctrl+End
 # HALT asks to save the changed window; Cancel keeps the program going.
 windows=$(visible)
 line 'halt'
-for _ in $(seq 1 100); do [ "$(visible)" -gt "$windows" ] && break; sleep 0.1; done
+for _ in $(seq 1 100); do [ "$(visible)" -gt "$windows" ] && break; done
 [ "$(visible)" -gt "$windows" ] || fail "HALT did not ask about the changed window"
 shot halt-question
 xdotool key Escape
-for _ in $(seq 1 100); do [ "$(visible)" -le "$windows" ] && break; sleep 0.1; done
+for _ in $(seq 1 100); do [ "$(visible)" -le "$windows" ] && break; done
 kill -0 "$pid" 2>/dev/null || fail "HALT ended the program although the window stayed"
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 line 'display 5+5'
 save '^10$'
 
@@ -146,7 +146,7 @@ xdotool key alt+f b
 sleep 1
 shot batch-mode
 xdotool key alt+f
-sleep 0.5
+menus 1
 shot batch-mode-menu
 xdotool key b
 sleep 1
@@ -154,7 +154,7 @@ sleep 1
 after=$(all_threads)
 # The toolkit starts and ends threads of its own: only the interpreter's must stay one.
 echo "threads before Batch Mode twice: $before, after: $after"
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 line 'display x'
 save '^## 130'
 shot ready-again

@@ -5,7 +5,7 @@
 # Series window lists it, and PRINT typed into the input window shows its values from
 # 1990:03 on the quarterly workspace that starts in 1990:1.
 # Usage: series_drop_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x_session.sh" "$@"
@@ -20,7 +20,7 @@ line "calendar(q) 1990 1"
 line "set other 1 4 = t"
 # View > Series Window, then Window > Tile Vertical: the three windows side by side.
 xdotool key alt+v
-sleep 0.5
+menus 1
 xdotool key s
 sleep 1.5
 xdotool mousemove 505 8 click 1

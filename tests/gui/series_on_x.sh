@@ -7,7 +7,7 @@
 # DISPLAY after it waits: one cell is edited, the window closed with Yes, and DISPLAY shows
 # the new value.
 # Usage: series_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 show_on_failure=out.txt
@@ -20,7 +20,7 @@ line "set gdp 1 12 = 100+t+sin(t)"
 line "set cons 3 12 = 50+0.5*t"
 line "release gone"
 xdotool key alt+v
-sleep 0.5
+menus 1
 xdotool key s
 sleep 1.5
 shot series_window

@@ -5,7 +5,7 @@
 # DISPLAY typed next writes the log likelihood to a file, which must match the same VAR
 # typed by hand.
 # Usage: varwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
@@ -21,9 +21,9 @@ line 'set m1 2 * = 0.1 + 0.3*gdp{1} + 0.5*m1{1} + e2'
 # The Time Series menu by its letter opens on its first item; VAR (Setup/Estimate) is the
 # seventh.
 xdotool key alt+t
-sleep 0.5
+menus 1
 shot var_menu
-for _ in $(seq 1 "${VAR_DOWNS:-6}"); do xdotool key Down; sleep 0.1; done
+for _ in $(seq 1 "${VAR_DOWNS:-6}"); do xdotool key Down; done
 xdotool key Return
 dialog 'VAR Wizard'
 shot var_dialog
@@ -39,8 +39,7 @@ xdotool type --delay 30 '2'
 shot var_filled
 xdotool key Return
 gone 'VAR Wizard'
-xdotool windowfocus --sync "$frame"
-sleep 1
+focus "$frame"
 shot var_inserted
 line 'open copy logl.txt'
 line 'display(unit=copy) *.######## %logl %nobs'
@@ -52,13 +51,9 @@ line 'end(system)'
 line 'estimate(noprint)'
 line 'display(unit=copy) *.######## %logl %nobs'
 line 'close copy'
-for _ in $(seq 1 100); do
-  [ -f logl.txt ] && [ "$(grep -c . logl.txt || true)" -ge 2 ] && break
-  sleep 0.2
-done
+waitlines logl.txt 2
 shot var_ran
 show_on_failure=logl.txt
-[ "$(grep -c . logl.txt 2>/dev/null || true)" -ge 2 ] || fail "logl.txt never held two lines"
 first=$(sed -n 1p logl.txt)
 second=$(sed -n 2p logl.txt)
 [ "$first" = "$second" ] || fail "the wizard's VAR gave $first, by hand $second"

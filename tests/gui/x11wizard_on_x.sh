@@ -4,7 +4,7 @@
 # input window and (Paste AND Execute being on) runs, and a DISPLAY typed next writes the
 # adjusted values to a file, which must match the same adjustment typed by hand.
 # Usage: x11wizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
@@ -46,18 +46,14 @@ xdotool type --delay 30 'SA'
 shot x11_filled
 xdotool key Return
 gone 'X11 Adjustment'
-xdotool windowfocus --sync "$frame"
-sleep 1
+focus "$frame"
 shot x11_inserted
 line 'x11(adjusted=sb) sales'
 line 'open copy adjusted.txt'
 line 'display(unit=copy) *.######## sa(1991:3) sa(2000:7) sa(2001:12)'
 line 'display(unit=copy) *.######## sb(1991:3) sb(2000:7) sb(2001:12)'
 line 'close copy'
-for _ in $(seq 1 100); do
-  [ -f adjusted.txt ] && [ "$(grep -c . adjusted.txt || true)" -ge 2 ] && break
-  sleep 0.2
-done
+waitlines adjusted.txt 2
 shot x11_ran
 show_on_failure=adjusted.txt
 [ "$(grep -c . adjusted.txt 2>/dev/null || true)" -ge 2 ] || fail "adjusted.txt never held two lines"
