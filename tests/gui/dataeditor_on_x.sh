@@ -21,7 +21,7 @@ xdotool key alt+d
 menus 1
 shot data_menu
 xdotool key Home Down Down Down Return 2>/dev/null || true
-keys 'Series Edit: .*'
+keys_in 'Series Edit: .*'
 shot editor_open
 xdotool type --delay 30 "1.5"
 xdotool key Right
@@ -40,7 +40,7 @@ shot editor_saved
 
 # Back to the input window (Window > its entry is not needed: Ctrl+Tab cycles windows).
 xdotool key ctrl+Tab
-keys 'out\.txt\{io\}'
+keys_in 'out\.txt\{io\}'
 xdotool key ctrl+End
 line "display z(2)"
 saved "^ *2.5" || true

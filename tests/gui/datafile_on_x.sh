@@ -15,7 +15,7 @@ start out.txt "series file.vkd"
 
 # The windows inside the frame are no windows of the X server: the screenshots show them,
 # and the program reports which has the keys.
-keys 'out\.txt\{io\}'
+keys_in 'out\.txt\{io\}'
 
 # The keys go to the input window (the text file, brought to the front).
 line "data(format=vkd) / u m"

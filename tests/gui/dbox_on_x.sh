@@ -44,7 +44,6 @@ line 'dbox(check="Only while Three is not marked",disable=r==3) c'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool key space
-sleep 0.5
 shot dbox_radio_third
 xdotool key Return
 gone 'User Dialog'
@@ -77,10 +76,8 @@ line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 shot dbox_check_disabled
 xdotool key space
-sleep 0.5
 shot dbox_check_enabled
 xdotool key Tab space
-sleep 0.3
 xdotool key Return
 gone 'User Dialog'
 focus "$frame"
@@ -93,7 +90,6 @@ line 'dbox(scroll,strings=names,focus) k'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool key Down Down
-sleep 0.3
 shot dbox_list_of_25
 xdotool key Return
 gone 'User Dialog'
@@ -109,7 +105,6 @@ line 'dbox(spin,lower=1,upper=12)'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool key Up
-sleep 0.3
 shot dbox_spin_date
 xdotool key Return
 gone 'User Dialog'
@@ -126,7 +121,6 @@ line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 shot dbox_table_initial
 xdotool key Right Right space
-sleep 0.3
 shot dbox_table_selected
 xdotool key Tab space
 gone 'User Dialog'
@@ -138,7 +132,6 @@ line 'dbox(matrix,focus) m'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool type --delay 50 '9.5'
-sleep 0.3
 shot dbox_table_edit
 # OK with the mouse: the button left of Cancel, in the row along the dialog's bottom.
 eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^User Dialog$' | tail -1)")"

@@ -12,7 +12,7 @@ source "$(dirname "$0")/x_session.sh" "$@"
 # input: the keyboard back to the input window (it shows below the matrix windows).
 input() {
   xdotool mousemove 600 960 click 1
-  keys 'noname00\.txt\{io\}'
+  keys_in 'noname00\.txt\{io\}'
 }
 
 start
@@ -20,7 +20,7 @@ line "declare rect a(5,3)"
 line "compute a = ||11,12,13|21,22,23|31,32,33|41,42,43|51,52,53||"
 line "declare vector[integer] pick"
 line "medit(select=pick,prompt='Pick two rows') a"
-keys A
+keys_in A
 shot select_rows_open
 xdotool key Down Return Down Down space
 shot select_rows_picked
@@ -34,7 +34,7 @@ waittext rows.txt "2 4"
 shot select_rows_displayed
 
 line "medit(select=pick,style=one) a"
-keys A
+keys_in A
 shot select_one_open
 # The cell in row 3, column 2 (the window fills the top left of the frame).
 xdotool mousemove 440 118 click 1

@@ -14,7 +14,8 @@
 #   focus <window id>  gives the window the keyboard and waits until it has it
 #   focused <title>    waits until the window with the keyboard has that caption (an
 #                      extended regular expression matched whole)
-#   dialog <title>     waits for the dialog of that title and gives it the keyboard
+#   dialog <title>     waits for the dialog of that title, gives it the keyboard and waits
+#                      until the program has put the focus on one of its controls
 #   waitfile <file>    waits until the file exists and is not empty (a PDF: whole)
 #   waittext <file> <text>  waits until the file holds the text (blanks and line ends
 #                      squeezed to one blank, none at either end)
@@ -27,12 +28,13 @@
 #   handled            waits until the program has handled the keys and clicks sent before
 #                      (the File menu, opened by its key after them, is on the screen),
 #                      then closes that menu again
-#   keys <caption> [<control>]  waits until typed keys go to the window of that caption
+#   keys_in <caption> [<control>]  waits until typed keys go to the window of that caption
 #                      inside the frame or to the dialog of that title (and to a control
 #                      of that class), as the program reports them (VOSK_FOCUS_REPORT,
 #                      focus.txt); both are extended regular expressions matched whole
-#   presses <key> <command> [<arguments>]  the key pressed until the command succeeds;
-#                      false if it never does
+#   retries <action> <command> [<arguments>]  the action (a line of shell) done until
+#                      the command succeeds; false if it never does
+#   presses <key> <command> [<arguments>]  retries with the key pressed
 #   greps <file> <pattern>  whether a line of the file matches the extended regular
 #                      expression
 #   saved <pattern>    Ctrl+S in the input window until out.txt holds the pattern
@@ -114,9 +116,10 @@ start() {
   done
   focus "$frame"
   # The frame takes keys once the program has given one of its controls the focus.
+  local shown=$show_on_failure
   show_on_failure=$VOSK_FOCUS_REPORT
   waitfor "no control of the program got the keyboard" a_control_focused
-  show_on_failure=
+  show_on_failure=$shown
 }
 
 stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
@@ -129,6 +132,7 @@ line() {
 dialog() {
   window "$1"
   focus "$window"
+  keys_in "$1"
 }
 
 # A PDF is whole once its last lines end it; the other files are written beside and renamed.
@@ -140,16 +144,18 @@ waitfile() { waitfor "$1 was not written" written "$1"; }
 
 holds_text() { [ -f "$1" ] && [ "$(tr -s ' \n' ' ' <"$1" | sed 's/^ //; s/ $//')" = "$2" ]; }
 waittext() {
+  local shown=$show_on_failure
   show_on_failure=$1
   waitfor "$1 never held '$2'" holds_text "$1" "$2"
-  show_on_failure=
+  show_on_failure=$shown
 }
 
 greps() { [ -f "$1" ] && grep -qE -- "$2" "$1"; }
 waitgrep() {
+  local shown=$show_on_failure
   show_on_failure=$1
   waitfor "$1 never held a line matching '$2'" greps "$1" "$2"
-  show_on_failure=
+  show_on_failure=$shown
 }
 
 # Qt's popups (menus, tooltips) are windows that xdotool names after the program, in small
@@ -165,11 +171,15 @@ menus_open() { [ "$(popups)" -ge "$1" ]; }
 menus() { waitfor "$1 menus never opened" menus_open "$1"; }
 menus_closed() { [ "$(popups)" = 0 ]; }
 nomenus() { waitfor "a menu stayed open" menus_closed; }
+off_menu_bar() { ! grep -qx 'focus QMenuBar' "$VOSK_FOCUS_REPORT" 2>/dev/null; }
 handled() {
   xdotool key alt+f
   menus 1
   xdotool key Escape
   nomenus
+  # The menu bar keeps the keys after the menu closes, until a second Escape.
+  off_menu_bar || xdotool key Escape
+  waitfor "the menu bar kept the keys" off_menu_bar
 }
 
 keys_go_to() {
@@ -183,27 +193,29 @@ a_control_focused() {
   report=$(cat "$VOSK_FOCUS_REPORT" 2>/dev/null) || return 1
   grep -q '^focus ' <<<"$report" && ! grep -qx 'focus none' <<<"$report"
 }
-keys() {
+keys_in() {
+  local shown=$show_on_failure
   show_on_failure=$VOSK_FOCUS_REPORT
   waitfor "typed keys never went to '$1'${2:+ ($2)}" keys_go_to "$1" "${2:-}"
-  show_on_failure=
+  show_on_failure=$shown
 }
 
 has_lines() { [ -f "$1" ] && [ "$(grep -c . "$1" || true)" -ge "$2" ]; }
 waitlines() {
+  local shown=$show_on_failure
   show_on_failure=$1
   waitfor "$1 never held $2 lines" has_lines "$1" "$2"
-  show_on_failure=
+  show_on_failure=$shown
 }
 
 no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 gone() { waitfor "the dialog '$1' stayed" no_window "$1"; }
 
-# presses <key> <command> [<arguments>]: the key pressed again while the command fails; a
-# press that came before the window could act on it is lost, so each press waits a while
-# for its effect. False if the command never succeeds (after 30 presses).
-effect_of_press() {
-  xdotool key "$1"
+# retries <action> <command> [<arguments>]: the action (a line of shell) done again while
+# the command fails; an action that came before the window could take it is lost, so each
+# waits a while for its effect. False if the command never succeeds (after 30 actions).
+effect_of() {
+  eval "$1"
   shift
   local deadline=$((SECONDS + 2))
   until "$@"; do
@@ -211,10 +223,15 @@ effect_of_press() {
     sleep 0.05
   done
 }
-presses() {
+retries() {
   for _ in $(seq 1 30); do
-    effect_of_press "$@" && return 0
+    effect_of "$@" && return 0
   done
   return 1
+}
+presses() {
+  local key=$1
+  shift
+  retries "xdotool key $key" "$@"
 }
 saved() { presses ctrl+s greps out.txt "$1"; }
