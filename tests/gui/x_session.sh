@@ -61,7 +61,20 @@ export VOSK_FOCUS_REPORT=$work/focus.txt
 pid=
 frame=
 show_on_failure=
-finish() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; wait 2>/dev/null || true; }
+# The program asked to end, and killed outright when it has not within the wait's limit
+# (a child that has ended is a zombie until it is waited for).
+ended() { ! kill -0 "$1" 2>/dev/null || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+end_program() {
+  kill "$pid" 2>/dev/null || true
+  local deadline=$((SECONDS + ${X_WAIT:-60}))
+  until ended "$pid" || ((SECONDS >= deadline)); do sleep 0.05; done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+finish() {
+  [ -z "$pid" ] || end_program
+  wait 2>/dev/null || true
+}
 trap finish EXIT
 
 fail() {
@@ -110,7 +123,7 @@ start() {
   frame=
   local deadline=$((SECONDS + ${X_WAIT:-60}))
   until frame=$(xdotool search --onlyvisible --name '^Vosk$' 2>/dev/null | head -1) && [ -n "$frame" ]; do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    ! ended "$pid" || fail "the program ended"
     ((SECONDS < deadline)) || fail "no frame appeared"
     sleep 0.05
   done
@@ -122,7 +135,10 @@ start() {
   show_on_failure=$shown
 }
 
-stop() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=; }
+stop() {
+  end_program
+  pid=
+}
 
 line() {
   xdotool type --delay 20 "$1"
