@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <QMdiSubWindow>
 #include <climits>
@@ -115,27 +117,53 @@ std::string CaptionWithoutFolders(const QWidget* w) {
 }
 
 // For the tests that drive the windows with an X server's keys: whenever the keyboard
-// focus moves, the file named by VOSK_FOCUS_REPORT is replaced by where typed keys now
-// go, so that a test waits for that instead of for a time:
-//   window <caption of the window inside the frame that has the focus, or of the dialog>
-//   focus <class of the control with the focus>
-void ReportFocusChanges(const char* path) {
-    auto write = [target = std::string(path)](QWidget*, QWidget* now) {
+// focus moves, a window becomes active or a caption changes, the file named by
+// VOSK_FOCUS_REPORT is replaced by where typed keys now go, so that a test waits for that
+// instead of for a time:
+//   window <caption of the window inside the frame that has the keys, or of the dialog>
+//   focus <class of the control with the focus, or none>
+class FocusReporter : public QObject {
+public:
+    FocusReporter(std::string path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
+
+    void Write() const {
+        const QWidget* now = QApplication::focusWidget();
         std::string window = "none";
         if (now) {
             const QWidget* within = now;
             while (within && !qobject_cast<const QMdiSubWindow*>(within) && !within->isWindow())
                 within = within->parentWidget();
             window = CaptionWithoutFolders(within ? within : now->window());
+        } else if (const QWidget* top = QApplication::activeWindow()) {
+            // No control has the focus: the keys go to the active window inside the frame.
+            const QMdiArea* area = top->findChild<QMdiArea*>();
+            const QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+            window = CaptionWithoutFolders(active ? static_cast<const QWidget*>(active) : top);
         }
-        const std::string temporary = target + ".tmp";
+        const std::string temporary = path_ + ".tmp";
         FILE* f = std::fopen(temporary.c_str(), "w");
         if (!f) return;
         std::fprintf(f, "window %s\nfocus %s\n", window.c_str(), now ? now->metaObject()->className() : "none");
-        if (std::fclose(f) == 0) std::rename(temporary.c_str(), target.c_str());
-    };
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, write);
-    write(nullptr, QApplication::focusWidget());
+        if (std::fclose(f) == 0) std::rename(temporary.c_str(), path_.c_str());
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn || type == QEvent::WindowActivate || type == QEvent::WindowTitleChange) Write();
+        return false;
+    }
+
+private:
+    std::string path_;
+};
+
+void ReportFocusChanges(QMdiArea* area, const char* path) {
+    auto* reporter = new FocusReporter(path, qApp);
+    qApp->installEventFilter(reporter);
+    QObject::connect(qApp, &QApplication::focusChanged, reporter, [reporter] { reporter->Write(); });
+    QObject::connect(area, &QMdiArea::subWindowActivated, reporter, [reporter] { reporter->Write(); });
+    reporter->Write();
 }
 
 // For the start-up test: once the frame is on the screen, what it shows is written to the
@@ -676,7 +704,7 @@ int RunInteractive(int argc, char** argv) {
         files.push_back(name);
     }
     appl.OpenCommandLineFiles(files);
-    if (const char* report = std::getenv("VOSK_FOCUS_REPORT")) ReportFocusChanges(report);
+    if (const char* report = std::getenv("VOSK_FOCUS_REPORT")) ReportFocusChanges(appl.Frame()->Mdi(), report);
     if (const char* report = std::getenv("VOSK_START_REPORT")) ReportStartAndQuit(appl, report);
     appl.ModeLoop();
     appl.Shutdown();

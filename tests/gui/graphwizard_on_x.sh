@@ -18,10 +18,7 @@ line 'gsave(format=portrait) "wizard.eps"'
 # Graph is the last item but one of the Data/Graphics menu (Up from the menu bar goes to the last).
 xdotool key alt+d
 menus 1
-xdotool key Up
-sleep 0.2
-xdotool key Up
-sleep 0.3
+xdotool key Up Up
 shot graph_menu
 xdotool key Return
 dialog 'Graph Wizard'
@@ -29,7 +26,7 @@ shot graph_dialog
 # The mouse at places of the dialog in its own units (390 by 296), scaled to its size.
 window=$(xdotool search --onlyvisible --name '^Graph Wizard$' | tail -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-click() { xdotool mousemove --window "$window" $(($1 * WIDTH / 390)) $(($2 * HEIGHT / 296)) click 1; sleep 0.3; }
+click() { xdotool mousemove --window "$window" $(($1 * WIDTH / 390)) $(($2 * HEIGHT / 296)) click 1; }
 # X and Y, the first two lines of "Available Series" (Ctrl adds the second), then
 # "<< Add <<" and OK.
 click 170 20
@@ -43,12 +40,11 @@ click 295 283
 gone 'Graph Wizard'
 focus "$frame"
 waitfile wizard.eps
-sleep 1
 shot graph_ran
 # The input window brought back in front of the graph's, to show the lines written.
 focus "$frame"
 xdotool mousemove 900 700 click 1
-sleep 0.5
+keys_in 'noname00\.txt\{io\}'
 shot graph_inserted
 stop
 # The same graph typed by hand, run in batch.

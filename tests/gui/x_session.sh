@@ -16,7 +16,7 @@
 #                      extended regular expression matched whole)
 #   dialog <title>     waits for the dialog of that title, gives it the keyboard and waits
 #                      until the program has put the focus on one of its controls
-#   waitfile <file>    waits until the file exists and is not empty (a PDF: whole)
+#   waitfile <file>    waits until the file exists and is not empty (a PDF or EPS: whole)
 #   waittext <file> <text>  waits until the file holds the text (blanks and line ends
 #                      squeezed to one blank, none at either end)
 #   waitgrep <file> <pattern>  waits until a line of the file matches the extended
@@ -151,10 +151,13 @@ dialog() {
   keys_in "$1"
 }
 
-# A PDF is whole once its last lines end it; the other files are written beside and renamed.
+# A PDF or an encapsulated PostScript file is whole once its trailer is in.
 written() {
   [ -s "$1" ] || return 1
-  case $1 in *.pdf) tail -c 64 "$1" | grep -q '%%EOF' ;; esac
+  case $1 in
+    *.pdf) tail -c 64 "$1" | grep -q '%%EOF' ;;
+    *.eps) tail -c 64 "$1" | grep -q '%%Trailer' ;;
+  esac
 }
 waitfile() { waitfor "$1 was not written" written "$1"; }
 
