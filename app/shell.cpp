@@ -120,7 +120,8 @@ std::string CaptionWithoutFolders(const QWidget* w) {
 // focus moves, a window becomes active or a caption changes, the file named by
 // VOSK_FOCUS_REPORT is replaced by where typed keys now go, so that a test waits for that
 // instead of for a time:
-//   window <caption of the window inside the frame that has the keys, or of the dialog>
+//   window <caption of the window inside the frame that has the keys (without the folders
+//          of its file), or of the dialog>
 //   focus <class of the control with the focus, or none>
 class FocusReporter : public QObject {
 public:
@@ -133,12 +134,12 @@ public:
             const QWidget* within = now;
             while (within && !qobject_cast<const QMdiSubWindow*>(within) && !within->isWindow())
                 within = within->parentWidget();
-            window = CaptionWithoutFolders(within ? within : now->window());
+            window = within && !within->isWindow() ? CaptionWithoutFolders(within) : plat::FromQt(now->window()->windowTitle());
         } else if (const QWidget* top = QApplication::activeWindow()) {
             // No control has the focus: the keys go to the active window inside the frame.
             const QMdiArea* area = top->findChild<QMdiArea*>();
             const QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
-            window = CaptionWithoutFolders(active ? static_cast<const QWidget*>(active) : top);
+            window = active ? CaptionWithoutFolders(active) : plat::FromQt(top->windowTitle());
         }
         const std::string temporary = path_ + ".tmp";
         FILE* f = std::fopen(temporary.c_str(), "w");
