@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -167,10 +168,12 @@ void ReportFocusChanges(QMdiArea* area, const char* path) {
     reporter->Write();
 }
 
-// For the start-up test: once the frame is on the screen, what it shows is written to the
-// file named by VOSK_START_REPORT and the program ends.
+// For the start-up test: once the frame is on the screen and has the keyboard (a control
+// in it has the focus), what it shows is written to the file named by VOSK_START_REPORT
+// and the program ends.
 void ReportStartAndQuit(VoskAppl& appl, const char* path) {
-    QTimer::singleShot(500, [&appl, path] {
+    auto done = std::make_shared<bool>(false);
+    auto write = [&appl, path] {
         if (FILE* f = std::fopen(path, "w")) {
             plat::FrameWindow* frame = appl.Frame();
             std::fprintf(f, "caption %s\n", frame->windowTitle().toUtf8().constData());
@@ -193,7 +196,18 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
             std::fclose(f);
         }
         appl.Quit();
-    });
+    };
+    // The window inside the frame is active with the keyboard in it; the report is written
+    // once the events that activation posted have been handled.
+    auto ready = [&appl, done, write] {
+        const QMdiSubWindow* active = appl.Frame()->Mdi()->activeSubWindow();
+        const QWidget* focus = QApplication::focusWidget();
+        if (*done || !active || !focus || !active->isAncestorOf(focus)) return;
+        *done = true;
+        QTimer::singleShot(0, qApp, write);
+    };
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, ready);
+    QTimer::singleShot(0, qApp, ready);
 }
 
 }  // namespace
