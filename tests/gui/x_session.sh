@@ -12,8 +12,6 @@
 #                      "<what>" when it has not after $X_WAIT seconds (default 60)
 #   window <title>     waits for a window of that caption on the screen; its id in $window
 #   focus <window id>  gives the window the keyboard and waits until it has it
-#   focused <title>    waits until the window with the keyboard has that caption (an
-#                      extended regular expression matched whole)
 #   dialog <title>     waits for the dialog of that title, gives it the keyboard and waits
 #                      until the program has put the focus on one of its controls
 #   waitfile <file>    waits until the file exists and is not empty (a PDF or EPS: whole)
@@ -113,8 +111,6 @@ has_focus() {
 }
 focus() { waitfor "the window $1 never got the keyboard" has_focus "$1"; }
 
-focus_named() { [[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" =~ ^($1)$ ]]; }
-focused() { waitfor "the keyboard never went to '$1'" focus_named "$1"; }
 
 start() {
   rm -f "$VOSK_FOCUS_REPORT"
