@@ -8,7 +8,9 @@
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
-start
+# The input window is a file, so that its output can be saved and read.
+: >out.txt
+start out.txt
 line 'allocate 50'
 line 'set x = sin(0.7*t)'
 line 'set z = cos(0.3*t)'
@@ -26,6 +28,8 @@ shot regression_filled
 xdotool key Return
 gone 'Univariate Linear Regressions'
 focus "$frame"
+# The wizard's regression has printed its last row before more is typed after it.
+saved '^3\. +Z ' || fail "the wizard's regression printed no coefficient of Z"
 shot regression_inserted
 line 'open copy beta.txt'
 line 'display(unit=copy) *.######## %beta'

@@ -9,7 +9,9 @@
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
-start
+# The input window is a file, so that its output can be saved and read.
+: >out.txt
+start out.txt
 line 'allocate 50'
 line 'set x = sin(0.7*t)'
 line 'set y = 1 + 0.5*x + 0.1*sin(2.9*t)'
@@ -29,6 +31,8 @@ shot rls_filled
 xdotool key Return
 gone 'Recursive Least Squares Wizard'
 focus "$frame"
+# The wizard's RLS has printed its last row before more is typed after it.
+saved '^2\. +X ' || fail "the wizard's RLS printed no coefficient of X"
 shot rls_inserted
 line 'open copy rls.txt'
 line 'display(unit=copy) *.######## %beta cs(50)'

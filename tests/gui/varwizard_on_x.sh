@@ -9,7 +9,9 @@
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
-start
+# The input window is a file, so that its output can be saved and read.
+: >out.txt
+start out.txt
 line 'calendar(q) 1960:1'
 line 'allocate 1999:4'
 line 'set e1 = 0.3*sin(2.3*t) + 0.2*cos(5.1*t)'
@@ -40,6 +42,10 @@ shot var_filled
 xdotool key Return
 gone 'VAR Wizard'
 focus "$frame"
+# The estimation has printed its last table (the F-tests of M1's equation) before more is
+# typed after it.
+m1_tests_printed() { awk '/F-Tests, Dependent Variable M1/ {f = 1} f && /^ +M1 +[0-9]/ {ok = 1} END {exit !ok}' out.txt; }
+presses ctrl+s m1_tests_printed || fail "the wizard's VAR printed no F-tests of M1"
 shot var_inserted
 line 'open copy logl.txt'
 line 'display(unit=copy) *.######## %logl %nobs'
