@@ -27,10 +27,13 @@ xdotool key alt+f
 menus 1
 xdotool mousemove 58 117 click 1
 dialog "Import From"
-xdotool type --delay 20 "$PWD/quarters.csv"
-# The kind of file: Tab to the list of kinds, C picks "Comma Delimited".
+# The kind of file first: Tab to the list of kinds, C picks "Comma Delimited"; then the
+# name, typed back in its field (the completer's list, when it shows, is left with Tab).
 xdotool key Tab
 xdotool type --delay 50 "C"
+xdotool key shift+Tab
+xdotool type --delay 20 "$PWD/quarters.csv"
+xdotool key Tab
 shot file_dialog
 xdotool key Return
 dialog "Spreadsheet Import/Conversion"

@@ -53,7 +53,9 @@ xdotool key Return
 gone 'Break Processing'
 focus "$frame"
 line 'display x<100000000'
-save '^## 1506'
+# Saved once the DISPLAY's result (1 or 0) is the last line.
+answered() { tail -1 out.txt | grep -qxE '[01]'; }
+presses ctrl+s answered || fail "out.txt never showed the result of the DISPLAY"
 grep -c '^## 1506' out.txt | grep -qx 1 || fail "Ignore Me skipped the instruction too"
 tail -1 out.txt | grep -qx 1 || fail "the loop was not ended early"
 
@@ -127,8 +129,8 @@ save '^10$'
 before=$(all_threads)
 xdotool key alt+f b
 shot batch-mode
-xdotool key alt+f
-menus 1
+# The frame's menus are made again for Batch Mode: a key that came meanwhile is pressed again.
+presses alt+f menus_open 1 || fail "the File menu did not open in Batch Mode"
 shot batch-mode-menu
 xdotool key b
 nomenus
