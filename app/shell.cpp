@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -126,7 +127,18 @@ std::string CaptionWithoutFolders(const QWidget* w) {
 //   focus <class of the control with the focus, or none>
 class FocusReporter : public QObject {
 public:
-    FocusReporter(std::string path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
+    FocusReporter(std::string path, QMdiArea* area) : QObject(qApp), path_(std::move(path)), area_(area) {}
+
+    // Written once the events at hand are handled: a change comes while widgets are made
+    // or taken apart (a dialog's focus leaves as it is deleted), when none may be read.
+    void Later() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            Write();
+        });
+    }
 
     void Write() const {
         const QWidget* now = QApplication::focusWidget();
@@ -138,8 +150,7 @@ public:
             window = within && !within->isWindow() ? CaptionWithoutFolders(within) : plat::FromQt(now->window()->windowTitle());
         } else if (const QWidget* top = QApplication::activeWindow()) {
             // No control has the focus: the keys go to the active window inside the frame.
-            const QMdiArea* area = top->findChild<QMdiArea*>();
-            const QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+            const QMdiSubWindow* active = area_ && top == area_->window() ? area_->activeSubWindow() : nullptr;
             window = active ? CaptionWithoutFolders(active) : plat::FromQt(top->windowTitle());
         }
         const std::string temporary = path_ + ".tmp";
@@ -152,19 +163,21 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (type == QEvent::FocusIn || type == QEvent::WindowActivate || type == QEvent::WindowTitleChange) Write();
+        if (type == QEvent::FocusIn || type == QEvent::WindowActivate || type == QEvent::WindowTitleChange) Later();
         return false;
     }
 
 private:
     std::string path_;
+    QPointer<QMdiArea> area_;
+    bool pending_ = false;
 };
 
 void ReportFocusChanges(QMdiArea* area, const char* path) {
-    auto* reporter = new FocusReporter(path, qApp);
+    auto* reporter = new FocusReporter(path, area);
     qApp->installEventFilter(reporter);
-    QObject::connect(qApp, &QApplication::focusChanged, reporter, [reporter] { reporter->Write(); });
-    QObject::connect(area, &QMdiArea::subWindowActivated, reporter, [reporter] { reporter->Write(); });
+    QObject::connect(qApp, &QApplication::focusChanged, reporter, [reporter] { reporter->Later(); });
+    QObject::connect(area, &QMdiArea::subWindowActivated, reporter, [reporter] { reporter->Later(); });
     reporter->Write();
 }
 
