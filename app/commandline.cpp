@@ -58,7 +58,7 @@ CommandRequest ReadCommandLine(const std::vector<CommandWord>& words) {
         if (!word.isSwitch) {
             request.programs.push_back(WithoutQuotes(word.text));
         } else if (word.text == "HELP") {
-            request.action = CommandRequest::Action::kUsage;
+            request.action = CommandRequest::Action::kHelp;
             return request;
         } else if (word.text == "VERSION") {
             version = true;

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     const CommandRequest request = ReadCommandLine(SplitCommandLine(argc, argv));
     switch (request.action) {
     case CommandRequest::Action::kUsage: return Usage();
+    case CommandRequest::Action::kHelp: std::fputs(kHelpText, stdout); return 0;
     case CommandRequest::Action::kVersion: std::printf("Vosk %s\n", VOSK_VERSION); return 0;
     default: break;
     }

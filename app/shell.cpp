@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -12,6 +14,9 @@
 #include <span>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include <QMdiSubWindow>
 #include <climits>
@@ -106,10 +111,83 @@ namespace {
 
 constexpr int kBatchModeCommand = 10110;
 
-// For the start-up test: once the frame is on the screen, what it shows is written to the
-// file named by VOSK_START_REPORT and the program ends.
+// A window's caption without the folders (which depend on where the program runs).
+std::string CaptionWithoutFolders(const QWidget* w) {
+    std::string caption = plat::FromQt(w->windowTitle());
+    const auto slash = caption.rfind('/', caption.find('{'));
+    if (slash != std::string::npos) caption.erase(0, slash + 1);
+    return caption;
+}
+
+// For the tests that drive the windows with an X server's keys: whenever the keyboard
+// focus moves, a window becomes active or a caption changes, the file named by
+// VOSK_FOCUS_REPORT is replaced by where typed keys now go, so that a test waits for that
+// instead of for a time:
+//   window <caption of the window inside the frame that has the keys (without the folders
+//          of its file), or of the dialog>
+//   focus <class of the control with the focus, or none>
+class FocusReporter : public QObject {
+public:
+    FocusReporter(std::string path, QMdiArea* area) : QObject(qApp), path_(std::move(path)), area_(area) {}
+
+    // Written once the events at hand are handled: a change comes while widgets are made
+    // or taken apart (a dialog's focus leaves as it is deleted), when none may be read.
+    void Later() {
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            Write();
+        });
+    }
+
+    void Write() const {
+        const QWidget* now = QApplication::focusWidget();
+        std::string window = "none";
+        if (now) {
+            const QWidget* within = now;
+            while (within && !qobject_cast<const QMdiSubWindow*>(within) && !within->isWindow())
+                within = within->parentWidget();
+            window = within && !within->isWindow() ? CaptionWithoutFolders(within) : plat::FromQt(now->window()->windowTitle());
+        } else if (const QWidget* top = QApplication::activeWindow()) {
+            // No control has the focus: the keys go to the active window inside the frame.
+            const QMdiSubWindow* active = area_ && top == area_->window() ? area_->activeSubWindow() : nullptr;
+            window = active ? CaptionWithoutFolders(active) : plat::FromQt(top->windowTitle());
+        }
+        const std::string temporary = path_ + ".tmp";
+        FILE* f = std::fopen(temporary.c_str(), "w");
+        if (!f) return;
+        std::fprintf(f, "window %s\nfocus %s\n", window.c_str(), now ? now->metaObject()->className() : "none");
+        if (std::fclose(f) == 0) std::rename(temporary.c_str(), path_.c_str());
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn || type == QEvent::WindowActivate || type == QEvent::WindowTitleChange) Later();
+        return false;
+    }
+
+private:
+    std::string path_;
+    QPointer<QMdiArea> area_;
+    bool pending_ = false;
+};
+
+void ReportFocusChanges(QMdiArea* area, const char* path) {
+    auto* reporter = new FocusReporter(path, area);
+    qApp->installEventFilter(reporter);
+    QObject::connect(qApp, &QApplication::focusChanged, reporter, [reporter] { reporter->Later(); });
+    QObject::connect(area, &QMdiArea::subWindowActivated, reporter, [reporter] { reporter->Later(); });
+    reporter->Write();
+}
+
+// For the start-up test: once the frame is on the screen and has the keyboard (a control
+// in it has the focus), what it shows is written to the file named by VOSK_START_REPORT
+// and the program ends.
 void ReportStartAndQuit(VoskAppl& appl, const char* path) {
-    QTimer::singleShot(500, [&appl, path] {
+    auto done = std::make_shared<bool>(false);
+    auto write = [&appl, path] {
         if (FILE* f = std::fopen(path, "w")) {
             plat::FrameWindow* frame = appl.Frame();
             std::fprintf(f, "caption %s\n", frame->windowTitle().toUtf8().constData());
@@ -118,13 +196,9 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
             std::fprintf(f, "toolbar %d\n", frame->ToolBar()->isVisible() ? 1 : 0);
             std::fprintf(f, "status %d\n", frame->Status()->isVisible() ? 1 : 0);
             std::fprintf(f, "windows %d\n", static_cast<int>(frame->Mdi()->subWindowList().size()));
-            for (QMdiSubWindow* w : frame->Mdi()->subWindowList()) {
-                // The caption without the folders (which depend on where the program runs).
-                std::string caption = plat::FromQt(w->windowTitle());
-                const auto slash = caption.rfind('/', caption.find('{'));
-                if (slash != std::string::npos) caption.erase(0, slash + 1);
-                std::fprintf(f, "window %s%s\n", caption.c_str(), w == frame->Mdi()->activeSubWindow() ? " active" : "");
-            }
+            for (QMdiSubWindow* w : frame->Mdi()->subWindowList())
+                std::fprintf(f, "window %s%s\n", CaptionWithoutFolders(w).c_str(),
+                             w == frame->Mdi()->activeSubWindow() ? " active" : "");
             // Where typed keys go: the editing component of the active window.
             const QWidget* focus = QApplication::focusWidget();
             const QMdiSubWindow* active = frame->Mdi()->activeSubWindow();
@@ -136,7 +210,18 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
             std::fclose(f);
         }
         appl.Quit();
-    });
+    };
+    // The window inside the frame is active with the keyboard in it; the report is written
+    // once the events that activation posted have been handled.
+    auto ready = [&appl, done, write] {
+        const QMdiSubWindow* active = appl.Frame()->Mdi()->activeSubWindow();
+        const QWidget* focus = QApplication::focusWidget();
+        if (*done || !active || !focus || !active->isAncestorOf(focus)) return;
+        *done = true;
+        QTimer::singleShot(0, qApp, write);
+    };
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, ready);
+    QTimer::singleShot(0, qApp, ready);
 }
 
 }  // namespace
@@ -708,6 +793,7 @@ int RunInteractive(int argc, char** argv) {
         files.push_back(name);
     }
     appl.OpenCommandLineFiles(files);
+    if (const char* report = std::getenv("VOSK_FOCUS_REPORT")) ReportFocusChanges(appl.Frame()->Mdi(), report);
     if (const char* report = std::getenv("VOSK_START_REPORT")) ReportStartAndQuit(appl, report);
     appl.ModeLoop();
     appl.Shutdown();

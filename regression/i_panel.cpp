@@ -75,6 +75,10 @@ constexpr auto kOptGls = OptionIndex(kOptions, "GLS");
 // The eight weighted terms, in the order of their options and keywords.
 enum Term { kEntry, kIndiv, kTime, kIsum, kTsum, kIcount, kTcount, kMean, kTerms };
 const char* const kTermWords[kTerms] = {"ENTRY", "INDIV", "TIME", "ISUM", "TSUM", "ICOUNT", "TCOUNT", "MEAN"};
+constexpr RealOption kTermOptions[kTerms] = {
+    OptionIndex(kOptions, "ENTRY"), OptionIndex(kOptions, "INDIV"),  OptionIndex(kOptions, "TIME"),
+    OptionIndex(kOptions, "ISUM"),  OptionIndex(kOptions, "TSUM"),   OptionIndex(kOptions, "ICOUNT"),
+    OptionIndex(kOptions, "TCOUNT"), OptionIndex(kOptions, "MEAN")};
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
@@ -96,10 +100,6 @@ void ReadWeights(const InstructionView& p, double w[kTerms]) {
         else p.BadInput();
         w[term] = v;
     }
-    static constexpr RealOption kTermOptions[kTerms] = {
-        OptionIndex(kOptions, "ENTRY"), OptionIndex(kOptions, "INDIV"),  OptionIndex(kOptions, "TIME"),
-        OptionIndex(kOptions, "ISUM"),  OptionIndex(kOptions, "TSUM"),   OptionIndex(kOptions, "ICOUNT"),
-        OptionIndex(kOptions, "TCOUNT"), OptionIndex(kOptions, "MEAN")};
     for (int k = 0; k < kTerms; ++k)
         if (const double* v = p.GivenReal(kTermOptions[k])) w[k] = *v;
 }

@@ -11,6 +11,7 @@ packages=(
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool xclip poppler-utils
   openssl python3
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -18,7 +19,13 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || {
+      echo "tools/setup.sh installs Debian packages (${missing[*]}): run it as root, or install sudo" >&2
+      exit 1
+    }
+    SUDO="sudo"
+  fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

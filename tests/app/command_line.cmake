@@ -1,5 +1,5 @@
-# What the command line asks for, with no display: the usage line and status 2 for what
-# cannot run, every program named run in batch, and a procedure file that cannot be read
+# What the command line asks for, with no display: the help, the usage line and status 2
+# for what cannot run, every program named run in batch, and a procedure file that cannot be read
 # reported as SOURCE reports it.
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -30,7 +30,11 @@ function(expect_output file pattern)
   file(REMOVE "${WORK_DIR}/${file}")
 endfunction()
 
-foreach(words "--help" "-h" "/?" "/RUN" "/RUN=")
+# Help asked for is the usage with every switch explained, on the standard output.
+foreach(words "--help" "-h" "/?" "/HELP" "/RUN;a.vkp;-h")
+  run(0 "^usage: vosk .*/RUN=program.vkp.*/PROC=file.src.*/VERSION.*/HELP" ${words})
+endforeach()
+foreach(words "/RUN" "/RUN=")
   run(2 "usage: vosk" ${words})
 endforeach()
 # The windows cannot open without a display: said in the program's own words.

@@ -51,8 +51,8 @@ TEST(CommandLineTest, EachLineAsksForOneAction) {
         {{"a.vkp", "/RUN", "b.vkp", "c.vkp"}, Action::kRun, {"a.vkp", "b.vkp", "c.vkp"}, nullptr},
         {{"/RUN"}, Action::kUsage, {}, nullptr},
         {{"/RUN="}, Action::kUsage, {}, nullptr},
-        {{"--help"}, Action::kUsage, {}, nullptr},
-        {{"/RUN", "a.vkp", "-h"}, Action::kUsage, {}, nullptr},
+        {{"--help"}, Action::kHelp, {}, nullptr},
+        {{"/RUN", "a.vkp", "-h"}, Action::kHelp, {}, nullptr},
         {{"/RUN", "a.vkp", "/version"}, Action::kVersion, {"a.vkp"}, nullptr},
         // The first procedure file counts.
         {{"/PROC=one.src", "/PROC=two.src"}, Action::kWindows, {}, "one.src"},
@@ -63,7 +63,7 @@ TEST(CommandLineTest, EachLineAsksForOneAction) {
         const CommandRequest r = ReadCommandLine(SplitCommandLine(static_cast<int>(argv.size()), argv.data()));
         const std::string line = c.words.empty() ? "(none)" : c.words.front();
         EXPECT_EQ(r.action, c.action) << line;
-        if (c.action == Action::kUsage) continue;
+        if (c.action == Action::kUsage || c.action == Action::kHelp) continue;
         EXPECT_EQ(r.programs, c.programs) << line;
         EXPECT_EQ(r.procedureGiven, c.proc != nullptr) << line;
         if (c.proc) {

@@ -8,20 +8,9 @@
 #     the file (without trailing blanks, with line feeds); Ctrl+Z and Shift+Ctrl+Z undo and
 #     redo typing.
 # Usage: console_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
-
-# waitfor <file> <pattern> [<key to press between looks>]
-waitfor() {
-  for _ in $(seq 1 100); do
-    if [ -f "$1" ] && grep -q "$2" "$1"; then return 0; fi
-    [ -n "${3:-}" ] && xdotool key "$3"
-    sleep 0.3
-  done
-  show_on_failure=$1
-  fail "$1 never showed '$2'"
-}
 
 start
 line 'open copy typed.txt'
@@ -30,7 +19,7 @@ line 'set x = t*2'
 line 'copy(format=cdf,org=columns) / x'
 line 'close copy'
 line 'display 1+1'
-waitfor typed.txt '^6'
+waitgrep typed.txt '^6'
 shot typed
 want=$'"X"\n2.000000\n4.000000\n6.000000'
 [ "$(cat typed.txt)" = "$want" ] || { echo "typed.txt holds:"; cat typed.txt; exit 1; }
@@ -40,16 +29,20 @@ printf 'compute a = 20\r\n' >prog.vkp
 start prog.vkp
 # Enter on the program's line runs it; then a line typed at the end.
 xdotool key ctrl+Home Return
-sleep 0.3
 xdotool key ctrl+End
 line 'display a+1  '
-sleep 1
+# The run's output is in the window (saved) before more is typed.
+presses ctrl+s greps prog.vkp '^21$' || { show_on_failure=prog.vkp; fail "the output of the run was not saved"; }
 # Typing undone, redone and undone again: the file has the run's output and nothing more
 # (had Redo failed, the second Undo would take the output away).
+# Then a letter typed and rubbed out again changes nothing but makes the text savable.
 xdotool type --delay 20 'junk'
 xdotool key ctrl+z ctrl+shift+z ctrl+z
-# Saved as soon as the run has shown its result: Ctrl+S until the file has it.
-waitfor prog.vkp '^21$' ctrl+s
+xdotool type x
+xdotool key BackSpace
+before=$(stat -c %y prog.vkp)
+rewritten() { [ "$(stat -c %y prog.vkp 2>/dev/null)" != "$before" ]; }
+presses ctrl+s rewritten || fail "prog.vkp was not saved again"
 shot saved
 want=$'compute a = 20\ndisplay a+1\n21\n'
 [ "$(cat prog.vkp; echo .)" = "$want." ] || { echo "prog.vkp holds:"; od -c prog.vkp; exit 1; }

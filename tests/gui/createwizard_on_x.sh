@@ -3,7 +3,7 @@
 # name typed into "Data Creation" and OK write SET TREND = T into the input window, which
 # runs it (Paste AND Execute), and a line typed after it shows the trend's values.
 # Usage: createwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x_session.sh" "$@"
@@ -15,20 +15,17 @@ line "calendar(q) 1990:1"
 line "allocate 2000:4"
 # Data/Graphics, then its Trend/Seasonals/Dummies item.
 xdotool mousemove 168 8 click 1
-sleep 0.6
+menus 1
 xdotool mousemove 229 117 click 1
 dialog "Data Creation"
 xdotool type --delay 20 "trend"
 shot data_creation
 xdotool key Return
 gone "Data Creation"
-sleep 0.5
+focus "$frame"
 line "display trend(5) trend(2000:4)"
-for _ in $(seq 1 60); do
-  xdotool key ctrl+s
-  sleep 0.3
-  grep -q "^SET TREND = T$" out.txt && grep -qE "^ +5 +44$" out.txt && break
-done
+written_and_shown() { greps out.txt "^SET TREND = T$" && greps out.txt "^ +5 +44$"; }
+presses ctrl+s written_and_shown || true
 shot written
 grep -q "^SET TREND = T$" out.txt || fail "the wizard did not write SET TREND = T"
 grep -qE "^ +5 +44$" out.txt || fail "the trend's values were not shown"

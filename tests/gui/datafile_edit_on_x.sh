@@ -4,7 +4,7 @@
 # row away and Ctrl+S writes the file, which then holds two series; a second Ctrl+S with
 # nothing changed leaves every byte of the file as it was.
 # Usage: datafile_edit_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS=python3
@@ -17,34 +17,29 @@ start "series.vkd"
 
 # Window > Tile Vertical: the data window on the left, the input window on the right.
 xdotool mousemove 505 8 click 1
-sleep 0.5
+menus 1
 xdotool mousemove 540 51 click 1
-sleep 0.8
+nomenus
 shot tiled
 # The second row (U), then its context menu.
 xdotool mousemove 16 104 click 1
-sleep 0.4
 xdotool mousemove 16 104 click 3
-sleep 0.6
+menus 1
 shot context_menu
 xdotool key Escape
-sleep 0.3
+nomenus
 # Edit > Delete, then Save.
 xdotool key alt+e
-sleep 0.4
+menus 1
 xdotool key d
-sleep 0.4
-for _ in $(seq 1 50); do
-  xdotool key ctrl+s
-  sleep 0.3
-  [ "$(series_count series.vkd)" = 2 ] && break
-done
+two_series() { [ "$(series_count series.vkd)" = 2 ]; }
+presses ctrl+s two_series || true
 [ "$(series_count series.vkd)" = 2 ] || fail "Save did not remove the deleted series"
 shot saved
 # Nothing changed since: a second Save writes nothing.
 before=$(md5sum <series.vkd)
 xdotool key ctrl+s
-sleep 1
+handled
 [ "$(md5sum <series.vkd)" = "$before" ] || fail "a second Save changed the file"
 python3 - <<'PY' || fail "the saved directory is not GDP and M"
 import struct

@@ -6,7 +6,7 @@
 # the primary selection, and neither command leaves a window. With the stand-in DLX
 # library of the test tree named by VOSK_HAVER_STANDIN, the browser opens on a database.
 # Usage: dbbrowsers_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool or xclip.
+# Exit status 77 (skipped) without Xvfb, xdotool or xclip.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS=xclip
@@ -22,12 +22,8 @@ read_alert() {
   local box X Y WIDTH HEIGHT SCREEN WINDOW
   box=$(xdotool search --onlyvisible --name '^Alert$' | tail -1)
   eval "$(xdotool getwindowgeometry --shell "$box")"
-  for _ in $(seq 1 10); do
-    xdotool mousemove $((X + 40)) $((Y + 18)) click --repeat 3 --delay 80 1
-    sleep 0.3
-    xclip -o >"$1" 2>/dev/null || true
-    [ -s "$1" ] && break
-  done
+  selected() { xclip -o >"$1" 2>/dev/null && [ -s "$1" ]; }
+  retries "xdotool mousemove $((X + 40)) $((Y + 18)) click --repeat 3 --delay 80 1" selected "$1" || true
   xdotool key Return
   gone Alert
 }
@@ -35,7 +31,7 @@ read_alert() {
 # Data Browsers, then its nth item.
 browser_item() {
   xdotool mousemove "$menu_x" 8 click 1
-  sleep 0.6
+  menus 1
   xdotool mousemove "$menu_x" $((menu_y0 + 22 * ($1 - 1))) click 1
 }
 menu_x=${DB_MENU_X:-232}
@@ -68,7 +64,7 @@ if [ -n "${VOSK_HAVER_STANDIN:-}" ]; then
   HAVERDLX=$VOSK_HAVER_STANDIN start
   line "open haver $work/haverroot"
   browser_item 2
-  sleep 1.5
+  keys_in 'DLX - Main Categories'
   shot dlx_browser
   xdotool search --onlyvisible --name '^Alert$' >/dev/null 2>&1 && fail "the browser opened with an alert"
   stop

@@ -11,7 +11,7 @@
 #   - a matrix table selecting a cell a row starts from SELECT=(2,1) (INITIALIZE), and
 #     one that edits: what was selected and typed comes back.
 # Usage: dbox_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
@@ -33,7 +33,7 @@ dialog 'User Dialog'
 shot dbox_radio_default
 xdotool key Return
 gone 'User Dialog'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record radio.txt 'ok r'
 waittext radio.txt '1 2'
 
@@ -44,11 +44,10 @@ line 'dbox(check="Only while Three is not marked",disable=r==3) c'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool key space
-sleep 0.5
 shot dbox_radio_third
 xdotool key Return
 gone 'User Dialog'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record third.txt 'ok r'
 waittext third.txt '1 3'
 
@@ -67,7 +66,7 @@ dialog 'Lags'
 xdotool type --delay 50 '4'
 xdotool key Return
 gone 'Lags'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record lags.txt 'ok x'
 waittext lags.txt '1 4'
 
@@ -77,13 +76,11 @@ line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 shot dbox_check_disabled
 xdotool key space
-sleep 0.5
 shot dbox_check_enabled
 xdotool key Tab space
-sleep 0.3
 xdotool key Return
 gone 'User Dialog'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record checks.txt 'ok c d'
 waittext checks.txt '1 1 1'
 
@@ -93,11 +90,10 @@ line 'dbox(scroll,strings=names,focus) k'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool key Down Down
-sleep 0.3
 shot dbox_list_of_25
 xdotool key Return
 gone 'User Dialog'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record list.txt 'ok k'
 waittext list.txt '1 3'
 
@@ -109,11 +105,10 @@ line 'dbox(spin,lower=1,upper=12)'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool key Up
-sleep 0.3
 shot dbox_spin_date
 xdotool key Return
 gone 'User Dialog'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record when.txt 'ok when'
 waittext when.txt '1 4'
 
@@ -126,11 +121,10 @@ line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 shot dbox_table_initial
 xdotool key Right Right space
-sleep 0.3
 shot dbox_table_selected
 xdotool key Tab space
 gone 'User Dialog'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record sel.txt 'ok sel'
 waittext sel.txt '1 3 1'
 
@@ -138,13 +132,12 @@ line 'dbox(matrix,focus) m'
 line 'dbox(act=run,status=ok)'
 dialog 'User Dialog'
 xdotool type --delay 50 '9.5'
-sleep 0.3
 shot dbox_table_edit
 # OK with the mouse: the button left of Cancel, in the row along the dialog's bottom.
 eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^User Dialog$' | tail -1)")"
 xdotool mousemove $((X + WIDTH - 167)) $((Y + HEIGHT - 30)) click 1
 gone 'User Dialog'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 record edited.txt 'ok m(1,1) m(2,3)'
 waittext edited.txt '1 9.5 6'
 echo "the user dialogs stored what was done in them"

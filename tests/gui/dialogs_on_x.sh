@@ -6,18 +6,9 @@
 #   - SELECT over 25 series with a vector for several picks: Space, Shift+Down, Down and
 #     Space pick four series, Enter returns them in list order.
 # Usage: dialogs_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
-
-# dialog <title>: waits for the dialog of that caption to be on the screen.
-dialog() {
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && { sleep 0.5; return 0; }
-    sleep 0.1
-  done
-  echo "no dialog \"$1\" appeared"; cat vosk.log; exit 1
-}
 
 start
 line 'query(prompt="How many lags") n'
@@ -25,7 +16,8 @@ dialog 'User Query'
 shot query
 xdotool type --delay 50 '7'
 xdotool key Return
-sleep 0.5
+gone 'User Query'
+focus "$frame"
 line 'open copy lags.txt'
 line 'display(unit=copy) n'
 line 'close copy'
@@ -45,10 +37,10 @@ line 'end choice'
 line 'end menu'
 dialog 'Choose Action'
 xdotool key Tab Tab space
-sleep 0.3
 shot menu
 xdotool key Return
-sleep 0.5
+gone 'Choose Action'
+focus "$frame"
 line 'close copy'
 waittext choice.txt 'third 3'
 
@@ -60,10 +52,10 @@ line 'declare vect[integer] picks'
 line 'select(series,status=ok,prompt="Series to use") n picks'
 dialog 'Selection'
 xdotool key space shift+Down shift+Down Down Down space
-sleep 0.3
 shot select
 xdotool key Return
-sleep 0.5
+gone 'Selection'
+focus "$frame"
 line 'open copy picks.txt'
 line 'display(unit=copy) ok n picks'
 line 'close copy'

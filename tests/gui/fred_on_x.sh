@@ -8,7 +8,7 @@
 # from the server (a "." observation missing, the last one in 2013:09). The access key
 # shows nowhere.
 # Usage: fred_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool, python3 or openssl.
+# Exit status 77 (skipped) without Xvfb, xdotool, python3 or openssl.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS="python3 openssl"
@@ -24,8 +24,7 @@ server=$!
 # The server runs while its input is open.
 exec 3>server.in
 trap 'exec 3>&-; wait "$server" 2>/dev/null || true; finish' EXIT
-for _ in $(seq 1 100); do [ -s port ] && break; sleep 0.1; done
-[ -s port ] || fail "the test server did not start"
+waitfor "the test server did not start" test -s port
 printf 'FRED=%s\nFREDURL=https://127.0.0.1:%s\nFREDCA=%s\n' "$key" "$(cat port)" "$PWD/cert.pem" >prefs
 
 : >out.txt
@@ -33,48 +32,39 @@ start out.txt
 line "calendar(m) 1947:1"
 # Data Browsers is the menu after Data/Graphics; FRED(online) its first item.
 xdotool key alt+d
-sleep 0.4
-xdotool key Right
-sleep 0.4
-xdotool key Return
-sleep 1.5
+menus 1
+xdotool key Right Return
+keys_in 'FRED - Main Categories'
 shot main_categories
 # The second category, opened with Enter.
-xdotool key Down
-sleep 0.3
-xdotool key Return
-sleep 1.5
+xdotool key Down Return
+keys_in 'FRED - Series from .*'
 shot series_window
 # File > New > VoskData Window, then Window > Tile Vertical: four windows side by side.
 xdotool key alt+f
-sleep 0.4
-xdotool key Right
-sleep 0.4
-xdotool key Down Return
-sleep 1
+menus 1
+xdotool key Right Down Return
+keys_in 'noname01\.vkd'
 xdotool key alt+w
-sleep 0.4
+menus 1
 xdotool key v
-sleep 1
+nomenus
 shot tiled
 # PAYEMS, the second row of the series window (the third window), dragged into the
 # VoskData window (the fourth).
 xdotool mousemove 666 104 click 1
-sleep 1
-xdotool mousemove 666 104 mousedown 1
-sleep 0.3
-for x in 670 680 700 760 850 950 1050 1066; do
+keys_in 'FRED - Series from .*'
+# The press farther along the row than a double click reaches: it starts the drag.
+xdotool mousemove 686 104 mousedown 1
+for x in 690 700 760 850 950 1050 1066; do
   xdotool mousemove "$x" 200
-  sleep 0.15
 done
 xdotool mousemove 1066 313
-sleep 0.4
 xdotool mouseup 1
-sleep 1.5
 shot dropped
 # Saved under a name, the window's file becomes the unit DATA.
 xdotool mousemove 1066 500 click 1
-sleep 0.5
+keys_in 'noname01\.vkd'
 xdotool key ctrl+s
 dialog "Save As"
 xdotool type --delay 20 "$PWD/fred.vkd"
@@ -82,7 +72,7 @@ xdotool key Return
 waitfile fred.vkd
 # The input window (the first) takes the lines.
 xdotool mousemove 150 500 click 1
-sleep 0.5
+keys_in 'out\.txt\{io\}'
 xdotool key ctrl+End
 line "data(format=vkd) / payems"
 line "print 1947:1 1947:4 payems"

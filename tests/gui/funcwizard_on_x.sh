@@ -13,20 +13,20 @@
 #   - View > All Symbols lists the names typed, an array with its dimensions; two rows
 #     clicked (the second with Ctrl) and Edit > Delete remove both names.
 # Usage: funcwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
 # The frame back in front, its input window taking the keys.
 refocus() {
-  xdotool windowfocus --sync "$frame" 2>/dev/null || true
-  sleep 0.3
+  focus "$frame"
+  keys_in 'noname00\.txt\{io\}'
 }
 
 # menu <letter> <item letter>: a menu of the frame opened, and its item once it is shown.
 menu() {
   xdotool key "alt+$1"
-  sleep 0.6
+  menus 1
   xdotool key "$2"
 }
 
@@ -35,7 +35,6 @@ open_if_wizard() {
   menu v f
   dialog 'Function Lookup'
   xdotool key Down Down
-  sleep 0.3
 }
 
 start
@@ -49,9 +48,7 @@ xdotool type --delay 20 'display(unit=copy) '
 open_if_wizard
 shot lookup_trigonometric
 xdotool key Up Up Tab
-sleep 0.2
 xdotool type --delay 50 'if'
-sleep 0.3
 shot lookup_if
 xdotool key Return
 dialog 'Function Wizard'
@@ -67,13 +64,11 @@ gone 'Function Lookup'
 refocus
 shot pasted
 xdotool key Return
-sleep 0.5
 
 # An argument that does not compile: its message, then its field mended.
 xdotool type --delay 20 'display(unit=copy) '
 open_if_wizard
 xdotool key Up Up Tab
-sleep 0.2
 xdotool type --delay 50 'if'
 xdotool key Return
 dialog 'Function Wizard'
@@ -95,33 +90,30 @@ xdotool key Return
 gone 'Function Wizard'
 refocus
 xdotool key Return
-sleep 0.5
 line 'close copy'
 waittext if.txt '2 9'
 
 # The global variables: A, B, C, M; B and M deleted.
 line 'declare rect m(3,4)'
-sleep 0.5
+# M is declared (a file written after it shows so) before the window lists the names.
+line 'open copy declared.txt'
+line 'display(unit=copy) 1'
+line 'close copy'
+waittext declared.txt 1
 menu v y
-for _ in $(seq 1 50); do
-  xdotool search --onlyvisible --name 'List of Global Variables' >/dev/null 2>&1 && break
-  sleep 0.1
-done
-sleep 0.5
+keys_in 'List of Global Variables'
 shot symbols
 # The window opens at the top left of the frame's area: its rows A, B, C and M lie 14
 # pixels apart below the header.
 xdotool mousemove 30 104 click 1
-sleep 0.3
 xdotool keydown ctrl mousemove 30 132 click 1 keyup ctrl
-sleep 0.3
 shot symbols_selected
 menu e d
-sleep 1
+nomenus
 shot symbols_deleted
 # Back in the input window (below the list's window).
 xdotool mousemove 640 900 click 1
-sleep 0.3
+keys_in 'noname00\.txt\{io\}'
 line 'open copy left.txt'
 line 'display(unit=copy) %defined(a) %defined(c)'
 line 'close copy'

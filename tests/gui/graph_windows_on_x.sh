@@ -7,16 +7,16 @@
 #   - started again with "One Graph Window Only" (ONEGRAPH=1), two graphs go to one window,
 #     retitled, and the files of the first session are not written over: 3.vkg and 4.vkg.
 # Usage: graph_windows_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool or pdfinfo.
+# Exit status 77 (skipped) without Xvfb, xdotool or pdfinfo.
 set -euo pipefail
 X_SESSION_TOOLS=pdfinfo
 source "$(dirname "$0")/x_session.sh" "$@"
 # Window > Tile Vertical: every window side by side, their titles in view.
 tile() {
   xdotool key alt+w
-  sleep 0.3
+  menus 1
   xdotool key v
-  sleep 1
+  nomenus
 }
 title() { pdfinfo "$1" | sed -n 's/^Title: *//p'; }
 graphs() {
@@ -27,18 +27,20 @@ graphs() {
   line 'environment gfo=vkg print'
   line 'graph 1'
   line '# x'
-  back_to_input
+  back_to_input 1
   line 'graph 1'
   line '# y'
-  back_to_input
+  back_to_input 2
 }
-# A finished graph's window becomes the active one: a click on the input window's empty
-# lower part takes the typing back there.
+# back_to_input <number>: a finished graph's window (Graph.<number>, printed to the PDF file
+# of that number) becomes the active one; a click on the input window's empty lower part
+# takes the typing back there.
 back_to_input() {
-  sleep 1
+  keys_in "Graph\\.0$1"
+  waitfile "${VOSK_PRINT_TO_PDF/\*/$1}"
   eval "$(xdotool getwindowgeometry --shell "$frame")"
   xdotool mousemove $((X + 1000)) $((Y + 800)) click 1
-  sleep 0.3
+  keys_in 'noname00\.txt\{io\}'
 }
 
 # ---- a window for each graph ----
@@ -54,11 +56,10 @@ shot two_graph_windows
 [ "$(title first2.pdf)" = "Graph.02" ] || fail "the second graph printed as '$(title first2.pdf)'"
 # Ctrl+S in Graph.02 (the right one of the tiled windows): Save Graph As, a name typed.
 xdotool mousemove $((X + 1100)) $((Y + 500)) click 1
-sleep 0.5
+keys_in 'Graph\.02'
 xdotool key ctrl+s
 dialog "Save Graph As"
 xdotool type --delay 15 "$work/saved.vkg"
-sleep 0.3
 xdotool key --delay 60 Tab Return
 waitfile saved.vkg
 [ "$(od -An -tx1 -N4 saved.vkg | tr -d ' ')" = "56561212" ] || fail "saved.vkg is no graph file"

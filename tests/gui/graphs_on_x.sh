@@ -12,7 +12,7 @@
 #     give three pages;
 #   - lines written to the PRINTER unit print with a page per CNT(PAGE), no empty last one.
 # Usage: graphs_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool, xclip or poppler's tools.
+# Exit status 77 (skipped) without Xvfb, xdotool, xclip or poppler's tools.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS="xclip pdfinfo pdftotext pdftoppm"
@@ -36,7 +36,7 @@ line '# gdp'
 line '# cons'
 line '# inv'
 waitfile shot1.eps
-sleep 1
+keys_in 'Output and spending'
 shot graph_colour
 if command -v gs >/dev/null && [ -n "$shots" ]; then
   gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r150 -dTextAlphaBits=4 \
@@ -45,7 +45,8 @@ fi
 
 # The graph window is active: Ctrl+C copies the graph.
 xdotool key ctrl+c
-sleep 1
+offers() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx "$1"; }
+waitfor "the clipboard never offered image/png" offers image/png
 targets=$(xclip -selection clipboard -t TARGETS -o)
 grep -qx 'image/png' <<<"$targets" || fail "no image/png among: $targets"
 grep -qx 'image/x-emf' <<<"$targets" || fail "no image/x-emf among: $targets"
@@ -58,21 +59,21 @@ xclip -selection clipboard -t image/png -o >clip.png
 geometry=$(xdotool getwindowgeometry --shell "$frame")
 eval "$geometry"
 xdotool mousemove $((X + 300)) $((Y + 250)) click 3
-sleep 0.5
+menus 1
 xdotool key Up Return
-sleep 1
+nomenus
 shot graph_bw
 
 # Tile Vertical (Window menu) resizes the windows; the graph draws again in its new size.
 xdotool key alt+w
-sleep 0.3
+menus 1
 xdotool key v
-sleep 1
+nomenus
 shot graph_tiled
 
 # Print the graph (the right one of the two windows): one page.
 xdotool mousemove $((X + 900)) $((Y + 300)) click 1
-sleep 0.3
+keys_in 'Output and spending'
 xdotool key ctrl+p
 waitfile graph1.pdf
 [ "$(pages graph1.pdf)" = 1 ] || fail "graph1.pdf has $(pages graph1.pdf) pages"
@@ -83,7 +84,7 @@ pdftotext graph1.pdf - | grep -q 'Printed: .* Page 1 of document' || fail "graph
 [ -n "$shots" ] && cp graph_page-1.png "$shots/graph_printed.png"
 # At 60 dpi the printable area starts 15 pixels in; the graph, 480 by 384 pixels, lies at
 # its top (the footer at the bottom of the page left aside).
-if command -v convert >/dev/null; then
+if convert -version >/dev/null 2>&1; then
   box=$(convert graph_page-1.png -crop 510x600+0+0 +repage -format '%@' info:)
   IFS='x+' read -r bw bh bx by <<<"$box"
   ((bx >= 15 && by >= 15 && bx + bw <= 496 && by + bh <= 400 && by + bh >= 370 && bw >= 400)) ||

@@ -5,7 +5,7 @@
 # graph saved by the GSAVE typed before must be the picture of the same graph typed by
 # hand (run in batch).
 # Usage: graphwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
@@ -17,11 +17,8 @@ line 'set y = cos(0.2*t)'
 line 'gsave(format=portrait) "wizard.eps"'
 # Graph is the last item but one of the Data/Graphics menu (Up from the menu bar goes to the last).
 xdotool key alt+d
-sleep 0.5
-xdotool key Up
-sleep 0.2
-xdotool key Up
-sleep 0.3
+menus 1
+xdotool key Up Up
 shot graph_menu
 xdotool key Return
 dialog 'Graph Wizard'
@@ -29,7 +26,7 @@ shot graph_dialog
 # The mouse at places of the dialog in its own units (390 by 296), scaled to its size.
 window=$(xdotool search --onlyvisible --name '^Graph Wizard$' | tail -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-click() { xdotool mousemove --window "$window" $(($1 * WIDTH / 390)) $(($2 * HEIGHT / 296)) click 1; sleep 0.3; }
+click() { xdotool mousemove --window "$window" $(($1 * WIDTH / 390)) $(($2 * HEIGHT / 296)) click 1; }
 # X and Y, the first two lines of "Available Series" (Ctrl adds the second), then
 # "<< Add <<" and OK.
 click 170 20
@@ -41,14 +38,13 @@ click 122 47
 shot graph_added
 click 295 283
 gone 'Graph Wizard'
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 waitfile wizard.eps
-sleep 1
 shot graph_ran
 # The input window brought back in front of the graph's, to show the lines written.
-xdotool windowfocus --sync "$frame"
+focus "$frame"
 xdotool mousemove 900 700 click 1
-sleep 0.5
+keys_in 'noname00\.txt\{io\}'
 shot graph_inserted
 stop
 # The same graph typed by hand, run in batch.

@@ -4,7 +4,7 @@
 # the dates and the preview of the cells, OK adds the file's series as rows, and Ctrl+S
 # writes the data file, which then holds them too.
 # Usage: import_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 X_SESSION_TOOLS=python3
@@ -17,40 +17,37 @@ start "series.vkd"
 
 # Window > Tile Vertical: the data window on the left, the input window on the right.
 xdotool mousemove 505 8 click 1
-sleep 0.5
+menus 1
 xdotool mousemove 540 51 click 1
-sleep 0.8
+nomenus
 xdotool mousemove 16 104 click 1
-sleep 0.4
+keys_in 'series\.vkd'
 # File > Import...
 xdotool key alt+f
-sleep 0.6
+menus 1
 xdotool mousemove 58 117 click 1
 dialog "Import From"
-xdotool type --delay 20 "$PWD/quarters.csv"
-sleep 0.3
-# The kind of file: Tab to the list of kinds, C picks "Comma Delimited".
+# The kind of file first: Tab to the list of kinds, C picks "Comma Delimited"; then the
+# name, typed back in its field (the completer's list, when it shows, is left with Tab).
 xdotool key Tab
-sleep 0.3
 xdotool type --delay 50 "C"
-sleep 0.4
+xdotool key shift+Tab
+xdotool type --delay 20 "$PWD/quarters.csv"
+xdotool key Tab
 shot file_dialog
 xdotool key Return
 dialog "Spreadsheet Import/Conversion"
 shot import_dialog
 # Show Preview: the grid of the file's cells below the fields.
 xdotool mousemove 936 490 click 1
-sleep 0.8
 shot import_preview
 xdotool key Return
 gone "Spreadsheet Import/Conversion"
-sleep 0.5
+focus "$frame"
+keys_in 'series\.vkd'
 shot imported
-for _ in $(seq 1 50); do
-  xdotool key ctrl+s
-  sleep 0.3
-  [ "$(series_count series.vkd)" = 5 ] && break
-done
+five_series() { [ "$(series_count series.vkd)" = 5 ]; }
+presses ctrl+s five_series || true
 [ "$(series_count series.vkd)" = 5 ] || fail "the imported series were not saved with the file"
 python3 - <<'PY' || fail "the saved directory does not end with GDPX and CPIX"
 import struct

@@ -5,7 +5,7 @@
 # hand, runs; the unit-root wizard writes its call, which runs over a procedure file of
 # the tests' own. Both results are read back from files the program writes.
 # Usage: lookups_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 procedures="$(cd "$(dirname "$0")" && pwd)/procedures"
 source "$(dirname "$0")/x_session.sh" "$@"
@@ -20,20 +20,16 @@ line 'open copy nobs.txt'
 # The line is begun by hand, the name comes from the lookup, the line is ended by hand.
 xdotool type --delay 20 'display(unit=copy) '
 xdotool key alt+v
-sleep 0.5
+menus 1
 xdotool key v
 dialog 'Identifier Lookup'
 xdotool key Tab
-sleep 0.2
 xdotool type --delay 60 'nob'
-sleep 0.3
 shot lookup_typed
 xdotool key Return
 gone 'Identifier Lookup'
-xdotool windowfocus --sync "$frame"
-sleep 0.5
+focus "$frame"
 xdotool key Return
-sleep 0.4
 line 'close copy'
 waitfile nobs.txt
 show_on_failure=nobs.txt
@@ -44,22 +40,17 @@ line "source \"$procedures/unitroot.src\""
 line 'open output unitroot.txt'
 # The menu opens on its first item; Unit Root Tests is the third.
 xdotool key alt+t
-sleep 0.5
+menus 1
 shot unitroot_menu
-xdotool key Down
-sleep 0.1
-xdotool key Down
-sleep 0.1
+xdotool key Down Down
 xdotool key Return
 dialog 'Unit Root Test Wizard'
 shot unitroot_dialog
 # The focus is on the series: Y by its letter; the first test is already selected.
 xdotool key y
-sleep 0.2
 xdotool key Return
 gone 'Unit Root Test Wizard'
-xdotool windowfocus --sync "$frame"
-sleep 1
+focus "$frame"
 shot unitroot_inserted
 line 'close output'
 show_on_failure=unitroot.txt

@@ -5,14 +5,14 @@
 # writes the picks (2, 4) to a file. Then STYLE=ONE: a click on the cell in row 3, column 2
 # picks it, and the file receives (3, 2). Both results are also shown in the input window.
 # Usage: medit_select_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
 # input: the keyboard back to the input window (it shows below the matrix windows).
 input() {
   xdotool mousemove 600 960 click 1
-  sleep 0.5
+  keys_in 'noname00\.txt\{io\}'
 }
 
 start
@@ -20,13 +20,11 @@ line "declare rect a(5,3)"
 line "compute a = ||11,12,13|21,22,23|31,32,33|41,42,43|51,52,53||"
 line "declare vector[integer] pick"
 line "medit(select=pick,prompt='Pick two rows') a"
-sleep 1.5
+keys_in A
 shot select_rows_open
 xdotool key Down Return Down Down space
-sleep 0.5
 shot select_rows_picked
 xdotool key ctrl+w
-sleep 1
 input
 line "open copy rows.txt"
 line "display(unit=copy) pick"
@@ -36,14 +34,12 @@ waittext rows.txt "2 4"
 shot select_rows_displayed
 
 line "medit(select=pick,style=one) a"
-sleep 1.5
+keys_in A
 shot select_one_open
 # The cell in row 3, column 2 (the window fills the top left of the frame).
 xdotool mousemove 440 118 click 1
-sleep 0.5
 shot select_one_picked
 xdotool key ctrl+w
-sleep 1
 input
 line "open copy one.txt"
 line "display(unit=copy) pick"

@@ -5,7 +5,7 @@
 # tab-separated text and in the spreadsheet formats, and whose Print (Ctrl+P) prints it;
 # Window > Report Windows opens it again.
 # Usage: reports_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run, xdotool, xclip or pdftotext.
+# Exit status 77 (skipped) without Xvfb, xdotool, xclip or pdftotext.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in xclip pdftotext; do
@@ -13,15 +13,6 @@ for tool in xclip pdftotext; do
 done
 source "$here/x_session.sh" "$@"
 show_on_failure=out.txt
-
-# waitfor <file> <pattern>: until the file holds a line matching the pattern.
-waitfor() {
-  for _ in $(seq 1 100); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.2
-  done
-  return 1
-}
 
 : >out.txt
 export VOSK_PRINT_TO_PDF=$work/report*.pdf
@@ -32,20 +23,18 @@ line "set y = 1+2*x+sin(t)"
 line "linreg y"
 line "# constant x"
 # Without a WINDOW title the table goes to the output, an empty line after it.
-for _ in $(seq 1 50); do
-  xdotool key ctrl+s
-  waitfor out.txt "^2\. +X " && break
-done
+saved "^2\. +X " || true
 grep -q "Linear Regression - Estimation by Least Squares" out.txt || fail "the regression's table is not in the output"
 grep -q "##" out.txt && fail "an error was reported"
 
 line 'linreg(window="Wage equation") y'
 line "# constant x"
-sleep 1
+keys_in 'Wage equation'
 shot report_window
 # The report window is the active one: Copy puts its cells on the clipboard.
 xdotool key ctrl+c
-sleep 1
+offers() { xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qxF "$1"; }
+waitfor "the clipboard never offered text/plain" offers text/plain
 targets=$(xclip -selection clipboard -t TARGETS -o)
 for format in text/plain 'application/x-qt-windows-mime;value="Wk1"' 'application/x-qt-windows-mime;value="DIF"'; do
   grep -qxF "$format" <<<"$targets" || fail "no $format among: $targets"
@@ -57,12 +46,8 @@ grep -qP "^Usable Observations\t" copied.txt || fail "the copy lacks the statist
 # Print: the report on paper, under the window's title.
 xdotool key ctrl+p
 printed=
-for _ in $(seq 1 100); do
-  printed=$(ls report*.pdf 2>/dev/null | head -1) && [ -n "$printed" ] && [ -s "$printed" ] && break
-  sleep 0.2
-done
-sleep 0.5
-[ -n "$printed" ] || fail "the report was not printed"
+printed_whole() { printed=$(ls report*.pdf 2>/dev/null | head -1) && [ -n "$printed" ] && written "$printed"; }
+waitfor "the report was not printed" printed_whole
 pdftotext -layout "$printed" printed.txt
 grep -q "Wage equation" printed.txt || fail "the printed report lacks its title: $(head -5 printed.txt)"
 grep -q "Constant" printed.txt || fail "the printed report lacks the coefficients"
@@ -73,17 +58,18 @@ shot report_printed
 # From the menu's top, Up goes round to its last items: the two windows, then Report
 # Windows.
 xdotool key alt+w
-sleep 0.5
+menus 1
 xdotool key Up Up Up Right
-sleep 0.5
+menus 2
 shot report_windows_menu
 xdotool key Return
-sleep 1
+nomenus
+keys_in 'Linear Regression - Least Squares'
 shot report_restored
 : | xclip -selection clipboard
 xdotool key ctrl+c
-sleep 1
-xclip -selection clipboard -o >restored.txt
+copied() { xclip -selection clipboard -o >restored.txt 2>/dev/null && [ -s restored.txt ]; }
+waitfor "the restored report copied nothing" copied
 cmp -s copied.txt restored.txt || fail "the restored report copies other cells: $(diff copied.txt restored.txt | head -5)"
 stop
 echo "report windows: ok"

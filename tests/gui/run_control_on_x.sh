@@ -11,7 +11,7 @@
 #   - Batch Mode twice comes back to ready mode with an empty workspace and still one
 #     interpreter thread.
 # Usage: run_control_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 show_on_failure=out.txt
@@ -20,25 +20,9 @@ show_on_failure=out.txt
 stop_x=477
 stop_y=32
 
-# window <title>: the window of that title once it is on the screen.
-window() {
-  local w=
-  for _ in $(seq 1 100); do
-    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-gone() {
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 visible() { xdotool search --onlyvisible --name '' 2>/dev/null | wc -l; }
+more_windows() { [ "$(visible)" -gt "$windows" ]; }
+no_more_windows() { [ "$(visible)" -le "$windows" ]; }
 
 save() { saved "$1" || fail "out.txt never showed '$1'"; }
 
@@ -50,39 +34,41 @@ start out.txt
 
 # A long loop: the menus open while it runs; Stop asks, Ignore Me goes on, Skip ends it.
 line 'do i=1,100000000;compute x=i;end do'
-sleep 0.5
 xdotool key alt+w
-sleep 0.5
+menus 1
 shot running-menu-open
 xdotool key Escape
-sleep 0.3
+nomenus
 xdotool mousemove "$stop_x" "$stop_y" click 1
-box=$(window 'Break Processing') || fail "no break dialog"
+dialog 'Break Processing'
 shot break-dialog
-xdotool windowfocus --sync "$box" key Escape
-gone 'Break Processing' || fail "Ignore Me left the dialog open"
-sleep 0.5
+xdotool key Escape
+# Ignore Me: the dialog goes, the run goes on.
+gone 'Break Processing'
+focus "$frame"
 xdotool mousemove "$stop_x" "$stop_y" click 1
-box=$(window 'Break Processing') || fail "no break dialog the second time"
-xdotool windowfocus --sync "$box" key Return
-gone 'Break Processing' || fail "Skip Instruction left the dialog open"
-sleep 0.5
-xdotool windowfocus --sync "$frame"
+dialog 'Break Processing'
+xdotool key Return
+# Skip Instruction.
+gone 'Break Processing'
+focus "$frame"
 line 'display x<100000000'
-save '^## 1506'
+# Saved once the DISPLAY's result (1 or 0) is the last line.
+answered() { tail -1 out.txt | grep -qxE '[01]'; }
+presses ctrl+s answered || fail "out.txt never showed the result of the DISPLAY"
 grep -c '^## 1506' out.txt | grep -qx 1 || fail "Ignore Me skipped the instruction too"
 tail -1 out.txt | grep -qx 1 || fail "the loop was not ended early"
 
 # The progress box and its Cancel.
 line 'infobox(action=define,progress,lower=0,upper=200) "Counting";infobox(current=100) "Half way";do i=1,100000000;compute y=i;end do'
-box=$(window 'Progress Box') || fail "no progress box"
-sleep 1
+window 'Progress Box'
+box=$window
 shot progress-box
 eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT * 845 / 1000)) click 1
-gone 'Progress Box' || fail "Cancel left the progress box open"
-sleep 0.5
-xdotool windowfocus --sync "$frame"
+# Cancel.
+gone 'Progress Box'
+focus "$frame"
 line 'display y<100000000'
 save '^display y<100000000'
 [ "$(grep -c '^## 1506' out.txt)" = 2 ] || fail "Cancel did not end the run with 1506"
@@ -93,17 +79,19 @@ line 'usermenu(action=define,title="&Choose",id=1) 11 "&Alpha" * "" 12 "&Beta"'
 line 'display 4321'
 save '^4321$'
 line 'usermenu(action=run);display %menuchoice*10'
-sleep 1
 xdotool key alt+c
-sleep 0.5
+menus 1
 shot user-menu
 xdotool key b
-for _ in $(seq 1 10); do
-  saved '^120$' 10 && break
-  xdotool key alt+c
-  sleep 0.3
-  xdotool key b
-done
+# The pick's result saved; picked again (before the next save) when the pick came before
+# the run waited for it.
+picked=
+save_or_pick_again() {
+  [ -z "$picked" ] || xdotool key alt+c b
+  picked=1
+  xdotool key ctrl+s
+}
+retries save_or_pick_again greps out.txt '^120$' || true
 save '^120$'
 
 # Three selected lines: the error in the first stops the others; Show Last Error goes there.
@@ -116,11 +104,9 @@ xdotool type --delay 15 'display 9'
 xdotool key Return ctrl+l shift+Up shift+Up shift+Up Return
 save '^## 110'
 xdotool key alt+e
-sleep 0.5
+menus 1
 shot show-last-error
-xdotool key e
-sleep 0.3
-xdotool key Home
+xdotool key e Home
 xdotool type '* '
 save '^\* compute b = 1/$'
 grep -qx 8 out.txt && fail "the line after the error ran"
@@ -129,13 +115,12 @@ xdotool key ctrl+End
 # HALT asks to save the changed window; Cancel keeps the program going.
 windows=$(visible)
 line 'halt'
-for _ in $(seq 1 100); do [ "$(visible)" -gt "$windows" ] && break; sleep 0.1; done
-[ "$(visible)" -gt "$windows" ] || fail "HALT did not ask about the changed window"
+waitfor "HALT did not ask about the changed window" more_windows
 shot halt-question
 xdotool key Escape
-for _ in $(seq 1 100); do [ "$(visible)" -le "$windows" ] && break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null || fail "HALT ended the program although the window stayed"
-xdotool windowfocus --sync "$frame"
+waitfor "the question about the changed window stayed" no_more_windows
+! ended "$pid" || fail "HALT ended the program although the window stayed"
+focus "$frame"
 line 'display 5+5'
 save '^10$'
 
@@ -143,19 +128,19 @@ save '^10$'
 [ "$(threads interpreter)" = 1 ] || fail "not one interpreter thread at the start"
 before=$(all_threads)
 xdotool key alt+f b
-sleep 1
 shot batch-mode
-xdotool key alt+f
-sleep 0.5
+# The frame's menus are made again for Batch Mode: a key that came meanwhile is pressed again.
+presses alt+f menus_open 1 || fail "the File menu did not open in Batch Mode"
 shot batch-mode-menu
 xdotool key b
-sleep 1
+nomenus
+focus "$frame"
+# Typed lines run again, in an empty workspace.
+line 'display x'
+save '^## 130'
 [ "$(threads interpreter)" = 1 ] || fail "$(threads interpreter) interpreter threads after Batch Mode twice"
 after=$(all_threads)
 # The toolkit starts and ends threads of its own: only the interpreter's must stay one.
 echo "threads before Batch Mode twice: $before, after: $after"
-xdotool windowfocus --sync "$frame"
-line 'display x'
-save '^## 130'
 shot ready-again
 echo "the break, the progress box, user menus, Show Last Error, HALT and Batch Mode acted; one interpreter thread"

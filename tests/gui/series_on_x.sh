@@ -7,7 +7,7 @@
 # DISPLAY after it waits: one cell is edited, the window closed with Yes, and DISPLAY shows
 # the new value.
 # Usage: series_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 show_on_failure=out.txt
@@ -20,19 +20,17 @@ line "set gdp 1 12 = 100+t+sin(t)"
 line "set cons 3 12 = 50+0.5*t"
 line "release gone"
 xdotool key alt+v
-sleep 0.5
+menus 1
 xdotool key s
-sleep 1.5
+keys_in 'List of Series'
 shot series_window
 # The rows (the window fills the top left of the frame): GDP, then CONS with Ctrl.
 xdotool mousemove 31 94 click 1
-sleep 0.3
 xdotool keydown ctrl mousemove 31 108 click 1 keyup ctrl
-sleep 0.5
 shot series_selected
 # The input window shows below the Series window: a click there gives it the keyboard.
 xdotool mousemove 600 960 click 1
-sleep 0.5
+keys_in 'out\.txt\{io\}'
 line "display %selseries()"
 saved "^ *2 +3 *$" || fail "%SELSERIES did not give the series numbers 2 and 3"
 
@@ -40,46 +38,41 @@ line "declare rect a(3,3)"
 line "compute a = %const(1)"
 # The two lines are typed in local mode, selected and run together.
 xdotool key ctrl+l
-sleep 0.3
 xdotool type --delay 20 "medit(modify) a"
 xdotool key Return
 xdotool type --delay 20 "display a(2,2)*10"
-xdotool key shift+Up shift+Home
-sleep 0.3
-xdotool key ctrl+l
-sleep 0.3
-xdotool key Return
-sleep 2
+xdotool key shift+Up shift+Home ctrl+l Return
+keys_in A
 shot medit_open
 # The DISPLAY after MEDIT has not run (the screenshot shows no output). The keys go to
 # the matrix window: down and right to cell (2, 2), 7.5 typed into its entry line; Ctrl+W
 # closes the window, and Enter answers Yes.
 xdotool key Down Right
-sleep 0.3
 xdotool type --delay 30 "7.5"
 xdotool key Return
-sleep 0.5
 shot medit_edited
 xdotool key ctrl+w
-sleep 1
+# The question has no caption.
+keys_in '' QPushButton
 shot medit_question
 xdotool key Return
-sleep 1
+keys_in 'out\.txt\{io\}'
 xdotool mousemove 600 960 click 1
-sleep 0.5
+keys_in 'out\.txt\{io\}'
 saved "^ *75 *$" || fail "a(2,2) did not hold the edited value"
 shot medit_closed
 
 # Back in the Series window, the rows still selected: its toolbar's Statistics,
 # Covariance/Correlation Matrix, View Data and Time Series Graph, the window brought to
 # the front by View > Series Window before each.
-for button in 323 356 389 191; do
+# Each button's window, by its caption.
+for view in '323 Descriptive Statistics' '356 Covariance.Correlation Matrix' '389 Data View' '191 Time:CONS.*'; do
   xdotool key alt+v
-  sleep 0.5
+  menus 1
   xdotool key s
-  sleep 0.8
-  xdotool mousemove $button 32 click 1
-  sleep 1.5
+  keys_in 'List of Series'
+  xdotool mousemove "${view%% *}" 32 click 1
+  keys_in "${view#* }"
 done
 shot series_views
 grep -q "##" out.txt && fail "an error was reported"

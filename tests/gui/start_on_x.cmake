@@ -1,8 +1,9 @@
-# Starts the program on a virtual X server, with no arguments and with program files; the
-# program reports what its frame shows (VOSK_START_REPORT) and ends.
-find_program(XVFB_RUN xvfb-run)
-if(NOT XVFB_RUN)
-  message("xvfb-run is not installed: skipped")
+# Starts the program on a virtual X server of its own (X_SERVER, x_server.sh), with no
+# arguments and with program files; the program reports what its frame shows
+# (VOSK_START_REPORT) and ends.
+find_program(XVFB Xvfb)
+if(NOT XVFB)
+  message("Xvfb is not installed: skipped")
   cmake_language(EXIT 77)
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
@@ -13,7 +14,7 @@ function(start want)
   set(report "${WORK_DIR}/report.txt")
   file(REMOVE "${report}")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM VOSK_START_REPORT=${report}
-                          ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" "${VOSK}" ${ARGN}
+                          bash "${X_SERVER}" "${VOSK}" ${ARGN}
                   WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
                   TIMEOUT 50)
   if(NOT rc EQUAL 0 OR NOT EXISTS "${report}")

@@ -5,11 +5,13 @@
 # DISPLAY typed next writes the log likelihood to a file, which must match the same VAR
 # typed by hand.
 # Usage: varwizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
-start
+# The input window is a file, so that its output can be saved and read.
+: >out.txt
+start out.txt
 line 'calendar(q) 1960:1'
 line 'allocate 1999:4'
 line 'set e1 = 0.3*sin(2.3*t) + 0.2*cos(5.1*t)'
@@ -21,9 +23,9 @@ line 'set m1 2 * = 0.1 + 0.3*gdp{1} + 0.5*m1{1} + e2'
 # The Time Series menu by its letter opens on its first item; VAR (Setup/Estimate) is the
 # seventh.
 xdotool key alt+t
-sleep 0.5
+menus 1
 shot var_menu
-for _ in $(seq 1 "${VAR_DOWNS:-6}"); do xdotool key Down; sleep 0.1; done
+for _ in $(seq 1 "${VAR_DOWNS:-6}"); do xdotool key Down; done
 xdotool key Return
 dialog 'VAR Wizard'
 shot var_dialog
@@ -39,8 +41,11 @@ xdotool type --delay 30 '2'
 shot var_filled
 xdotool key Return
 gone 'VAR Wizard'
-xdotool windowfocus --sync "$frame"
-sleep 1
+focus "$frame"
+# The estimation has printed its last table (the F-tests of M1's equation) before more is
+# typed after it.
+m1_tests_printed() { awk '/F-Tests, Dependent Variable M1/ {f = 1} f && /^ +M1 +[0-9]/ {ok = 1} END {exit !ok}' out.txt; }
+presses ctrl+s m1_tests_printed || fail "the wizard's VAR printed no F-tests of M1"
 shot var_inserted
 line 'open copy logl.txt'
 line 'display(unit=copy) *.######## %logl %nobs'
@@ -52,13 +57,9 @@ line 'end(system)'
 line 'estimate(noprint)'
 line 'display(unit=copy) *.######## %logl %nobs'
 line 'close copy'
-for _ in $(seq 1 100); do
-  [ -f logl.txt ] && [ "$(grep -c . logl.txt || true)" -ge 2 ] && break
-  sleep 0.2
-done
+waitlines logl.txt 2
 shot var_ran
 show_on_failure=logl.txt
-[ "$(grep -c . logl.txt 2>/dev/null || true)" -ge 2 ] || fail "logl.txt never held two lines"
 first=$(sed -n 1p logl.txt)
 second=$(sed -n 2p logl.txt)
 [ "$first" = "$second" ] || fail "the wizard's VAR gave $first, by hand $second"

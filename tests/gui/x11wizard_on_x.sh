@@ -4,7 +4,7 @@
 # input window and (Paste AND Execute being on) runs, and a DISPLAY typed next writes the
 # adjusted values to a file, which must match the same adjustment typed by hand.
 # Usage: x11wizard_on_x.sh <vosk> <work folder> [<folder for screenshots>]
-# Exit status 77 (skipped) without xvfb-run or xdotool.
+# Exit status 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 source "$(dirname "$0")/x_session.sh" "$@"
 
@@ -16,51 +16,32 @@ line 'set other = 50 + 0.1*t'
 # The Data/Graphics menu, and its X11 item clicked: the tenth of its thirteen items (it
 # has no letter of its own), found from the open menu's place on the screen.
 xdotool key alt+d
+menus 1
 popup=
-for _ in $(seq 1 50); do
-  # The newest window on the screen that is not the frame and smaller than the screen.
-  popup=
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort -n); do
-    [ "$w" = "$frame" ] && continue
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "$WIDTH" -lt 1280 ] && popup=$w
-  done
-  [ -n "$popup" ] && break
-  sleep 0.1
+for w in $(xdotool search --onlyvisible --name '' 2>/dev/null | sort -n); do
+  [ "$(xdotool getwindowname "$w" 2>/dev/null)" = vosk ] && popup=$w
 done
-[ -n "$popup" ] || fail "the Data/Graphics menu did not open"
-sleep 0.4
 shot x11_menu
 eval "$(xdotool getwindowgeometry --shell "$popup")"
-xdotool mousemove $((X + WIDTH / 3)) $((Y + HEIGHT * 19 / 26))
-sleep 0.3
-xdotool click 1
+xdotool mousemove $((X + WIDTH / 3)) $((Y + HEIGHT * 19 / 26)) click 1
 dialog 'X11 Adjustment'
 shot x11_dialog
 # The focus is on the series: SALES by its letter; then the adjusted series' name.
-xdotool key s
-sleep 0.2
-xdotool key Tab
-sleep 0.1
+xdotool key s Tab
 xdotool type --delay 30 'SA'
 shot x11_filled
 xdotool key Return
 gone 'X11 Adjustment'
-xdotool windowfocus --sync "$frame"
-sleep 1
+focus "$frame"
 shot x11_inserted
 line 'x11(adjusted=sb) sales'
 line 'open copy adjusted.txt'
 line 'display(unit=copy) *.######## sa(1991:3) sa(2000:7) sa(2001:12)'
 line 'display(unit=copy) *.######## sb(1991:3) sb(2000:7) sb(2001:12)'
 line 'close copy'
-for _ in $(seq 1 100); do
-  [ -f adjusted.txt ] && [ "$(grep -c . adjusted.txt || true)" -ge 2 ] && break
-  sleep 0.2
-done
+waitlines adjusted.txt 2
 shot x11_ran
 show_on_failure=adjusted.txt
-[ "$(grep -c . adjusted.txt 2>/dev/null || true)" -ge 2 ] || fail "adjusted.txt never held two lines"
 first=$(sed -n 1p adjusted.txt)
 second=$(sed -n 2p adjusted.txt)
 [ "$first" = "$second" ] || fail "the wizard's adjustment gave $first, by hand $second"
