@@ -175,3 +175,9 @@ bool InputEcho();
 // asterisks (on an OPEN line, what follows the second bar of "source|user|password"; in a
 // SERVER option, what follows the third bar of "service|host|user|password").
 std::string EchoedLine(const std::string& line);
+
+// A name written with more than 16 characters, of which the first 16 (kept) count: warning
+// 623 at the first use of each such name, and 624 when another name written was cut to the
+// same 16 before it (the two now name one object). A built-in function's name is cut
+// without a word: only its first 16 characters count, as documented.
+void NoteCutName(const std::string& kept, const std::string& written);
