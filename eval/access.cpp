@@ -332,7 +332,7 @@ void OpSeriesEntry() {
         return;
     }
     SetReference(s, SeriesEntryAddress(series, entry), kTypeReal);
-    if (series && series->writtenLast > 0 && (entry < 1 || entry > series->writtenLast))
+    if (series && !series->constant && series->writtenLast > 0 && (entry < 1 || entry > series->writtenLast))
         NoteOutsideRead(series->Name(), entry, 1, series->writtenLast);
     if (s.type == 0 && series && !series->freed && !series->constant && series->number != kSeriesConstant &&
         series->elementType == kElementReal && entry >= 1 && entry <= kMostPendingEntry) {
