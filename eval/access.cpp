@@ -290,15 +290,7 @@ namespace {
 // Notes an element reference outside its object for DISPLAY (OutsideRead in state.h).
 void NoteOutsideRead(const char* name, std::int64_t i, std::int64_t iLow, std::int64_t iHigh, int subscripts = 1,
                      std::int64_t j = 0, std::int64_t jLow = 0, std::int64_t jHigh = 0) {
-    auto& o = TheEvaluator().outsideRead;
-    o.name = name ? name : "";
-    o.subscripts = subscripts;
-    o.at[0] = i;
-    o.lowest[0] = iLow;
-    o.highest[0] = iHigh;
-    o.at[1] = j;
-    o.lowest[1] = jLow;
-    o.highest[1] = jHigh;
+    TheEvaluator().outsideRead = {name ? name : "", subscripts, {i, j}, {iLow, jLow}, {iHigh, jHigh}};
 }
 
 void NoteOutsideArray(MATRIX* m, std::int64_t i, std::int64_t j, int subscripts) {
