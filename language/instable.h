@@ -49,7 +49,6 @@ struct OptionBounds {
 consteval OptionBounds AtLeast(double lowest) { return {lowest, OptionBounds::kUnbounded, false, false}; }
 consteval OptionBounds Above(double lowest) { return {lowest, OptionBounds::kUnbounded, true, false}; }
 consteval OptionBounds Between(double lowest, double highest) { return {lowest, highest, false, false}; }
-consteval OptionBounds StrictlyBetween(double lowest, double highest) { return {lowest, highest, true, true}; }
 
 struct OptionDescriptor {
     const char* name;             // upper case; matched on its first three letters
