@@ -285,6 +285,23 @@ void OpStoreElement(Word row, Word column) {
     }
 }
 
+namespace {
+
+// Notes an element reference outside its object for DISPLAY (OutsideRead in state.h).
+void NoteOutsideRead(const char* name, std::int64_t i, std::int64_t iLow, std::int64_t iHigh, int subscripts = 1,
+                     std::int64_t j = 0, std::int64_t jLow = 0, std::int64_t jHigh = 0) {
+    TheEvaluator().outsideRead = {name ? name : "", subscripts, {i, j}, {iLow, jLow}, {iHigh, jHigh}};
+}
+
+void NoteOutsideArray(MATRIX* m, std::int64_t i, std::int64_t j, int subscripts) {
+    TheEvaluator().readOutsideArray = true;
+    if (!m) return;
+    if (subscripts == 1) NoteOutsideRead(m->Name(), i, 1, m->rows * m->columns);
+    else NoteOutsideRead(m->Name(), i, 1, m->rows, 2, j, 1, m->columns);
+}
+
+}  // namespace
+
 void OpSeriesEntry() {
     ValueStackEntry* top = ValueStackTop();
     const Entry entry = top->value;
@@ -307,6 +324,8 @@ void OpSeriesEntry() {
         return;
     }
     SetReference(s, SeriesEntryAddress(series, entry), kTypeReal);
+    if (series && !series->constant && series->writtenLast > 0 && (entry < 1 || entry > series->writtenLast))
+        NoteOutsideRead(series->Name(), entry, 1, series->writtenLast);
     if (s.type == 0 && series && !series->freed && !series->constant && series->number != kSeriesConstant &&
         series->elementType == kElementReal && entry >= 1 && entry <= kMostPendingEntry) {
         s.spare[0] = reinterpret_cast<Word>(series);
@@ -450,7 +469,7 @@ void OpAccess(std::int32_t opcode) {
         SetValueStackTop(top - 1);
         MATRIX* m = ArrayOf(top[-1]);
         SetReference(top[-1], MATRIX::VectorElement(m, i), m->elementType);
-        if (!top[-1].Pointer()) TheEvaluator().readOutsideArray = true;
+        if (!top[-1].Pointer()) NoteOutsideArray(m, i, 0, 1);
         return;
     }
     case op::kArrayElement: {
@@ -458,7 +477,7 @@ void OpAccess(std::int32_t opcode) {
         SetValueStackTop(top - 2);
         MATRIX* m = ArrayOf(top[-2]);
         SetReference(top[-2], MATRIX::Element(m, i, j), m->elementType);
-        if (!top[-2].Pointer()) TheEvaluator().readOutsideArray = true;
+        if (!top[-2].Pointer()) NoteOutsideArray(m, i, j, 2);
         return;
     }
     case op::kSymmetricElement: {
@@ -466,7 +485,7 @@ void OpAccess(std::int32_t opcode) {
         SetValueStackTop(top - 2);
         MATRIX* m = ArrayOf(top[-2]);
         SetReference(top[-2], MATRIX::SymmetricElement(m, i, j), m->elementType);
-        if (!top[-2].Pointer()) TheEvaluator().readOutsideArray = true;
+        if (!top[-2].Pointer()) NoteOutsideArray(m, i, j, 2);
         return;
     }
     case op::kHashElement: {

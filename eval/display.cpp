@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstring>
+#include <string>
 
 #include "core/equation.h"
 #include "core/errors.h"
@@ -238,6 +239,22 @@ void ShowArray(MATRIX* m) {
 // An element outside its array or series, whose reference the evaluator gives as no
 // value: shown as a read of it gives it (NA for a real, 0 for an integer or a complex
 // value, an empty text), as any other value of the element type would be.
+// Warning 623 when the value shown read an element outside its array or an entry outside
+// the entries its series has, naming the element and the bounds.
+void WarnOutsideRead() {
+    const auto& o = TheEvaluator().outsideRead;
+    if (!o.name) return;
+    std::string element = o.name;
+    std::string bounds;
+    for (int k = 0; k < o.subscripts; ++k) {
+        element += (k == 0 ? "(" : ",") + std::to_string(o.at[k]);
+        if (k) bounds += ", ";
+        bounds += std::to_string(o.lowest[k]) + " to " + std::to_string(o.highest[k]);
+    }
+    element += ")";
+    ReportWarning(Msg::LiesOutsideBounds, element.c_str(), bounds.c_str());
+}
+
 void ShowOutsideElement(int element) {
     if (element < kTypeInteger || element > kTypeString) {
         PlaceText("##undefined##");
@@ -414,8 +431,10 @@ void RunDisplayCode(const Word* words, const DisplayOptions& options) {
         case kDisplayValue: {
             const ExpressionCode* value = InlineCode(p);
             TheEvaluator().readOutsideArray = false;
+            TheEvaluator().outsideRead = {};
             const Word type = Evaluate(value);
             ValueStackEntry v = ResultEntry();
+            WarnOutsideRead();
             // An array element outside the array comes out as no value; the code's header
             // holds the type it was compiled to, which is what is shown.
             int compiled = static_cast<int>(value->compilerWord1);

@@ -63,8 +63,12 @@ char* JoinStrings(const char* a, const char* b) {
     while (end > 0 && IsTrailingBlank(static_cast<unsigned char>(out[end - 1]))) --end;
     if (end < n) out[end++] = ' ';
     n = end;
-    if (b)
+    if (b) {
+        const std::size_t total = n + std::strlen(b);
         for (; *b && n < kStringCapacity; ++b) out[n++] = *b;
+        if (total > kStringCapacity)
+            ReportWarning(Msg::TextOfCharactersCutToFirst, static_cast<long>(total), static_cast<long>(kStringCapacity));
+    }
     out[n] = '\0';
     return out;
 }

@@ -23,6 +23,16 @@ struct EvaluatorState {
     // Set when an element reference fell outside its array (the reference then holds no
     // value); cleared only by those who look at it (DISPLAY).
     bool readOutsideArray = false;
+    // The last element reference outside its object (an array's elements, or the entries a
+    // series has been given), for DISPLAY's warning: the name, the subscripts and, per
+    // subscript, the bounds. Cleared, like readOutsideArray, by DISPLAY.
+    struct OutsideRead {
+        const char* name = nullptr;  // null when no reference fell outside
+        int subscripts = 0;          // 1 or 2
+        std::int64_t at[2] = {};
+        std::int64_t lowest[2] = {};
+        std::int64_t highest[2] = {};
+    } outsideRead;
 
     // The one array walk in progress (an array's elements handed out one at a time).
     struct ArrayWalk {

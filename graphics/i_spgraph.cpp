@@ -21,8 +21,8 @@ namespace {
 
 constexpr OptionDescriptor kSpgraphOptions[] = {
     {"TWO", OptionKind::Switch, 0, nullptr, 0},
-    {"VFIELDS", OptionKind::Integer, 0, nullptr, 1},
-    {"HFIELDS", OptionKind::Integer, 0, nullptr, 1},
+    {"VFIELDS", OptionKind::Integer, 0, nullptr, 1, AtLeast(1)},
+    {"HFIELDS", OptionKind::Integer, 0, nullptr, 1, AtLeast(1)},
     {"HEADER", OptionKind::Text, 0, nullptr, 0},
     {"SUBHEADER", OptionKind::Text, 0, nullptr, 0},
     {"FOOTER", OptionKind::Text, 0, nullptr, 0},

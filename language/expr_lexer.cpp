@@ -135,15 +135,20 @@ Token Lexer::Read() {
     }
     if (lexical::IsNameStart(c)) {
         std::string name(1, static_cast<char>(lexical::ToUpper(c)));
+        std::string written;
         for (;;) {
             const int d = Get();
             if (lexical::IsNameChar(d)) {
-                if (name.size() < 16) name += static_cast<char>(lexical::ToUpper(d));
+                const char upper = static_cast<char>(lexical::ToUpper(d));
+                if (name.size() < 16) name += upper;
+                else if (written.empty()) written = name;
+                if (!written.empty()) written += upper;
             } else {
                 Put(d);
                 break;
             }
         }
+        if (!written.empty()) NoteCutName(name, written);
         t.kind = Tok::Name;
         t.text = name;
         return t;

@@ -30,12 +30,33 @@ enum class OptionKind : int {
     Object,      // NAME=name: the object
 };
 
+// The values an integer or real option may be given. A value the field gives outside them
+// is refused where the field is read: an integer with error 1501 and the bounds, a real
+// with error 1505 and the condition, a missing real with error 207. A descriptor without
+// bounds takes any value.
+struct OptionBounds {
+    double lowest = -kUnbounded;
+    double highest = kUnbounded;
+    bool aboveLowest = false;   // the lowest value itself is refused (a real above 0)
+    bool belowHighest = false;  // the highest value itself is refused
+
+    static constexpr double kUnbounded = 1.0e300;
+    constexpr bool Bounded() const { return lowest > -kUnbounded || highest < kUnbounded; }
+    constexpr bool Holds(double v) const {
+        return (aboveLowest ? v > lowest : v >= lowest) && (belowHighest ? v < highest : v <= highest);
+    }
+};
+consteval OptionBounds AtLeast(double lowest) { return {lowest, OptionBounds::kUnbounded, false, false}; }
+consteval OptionBounds Above(double lowest) { return {lowest, OptionBounds::kUnbounded, true, false}; }
+consteval OptionBounds Between(double lowest, double highest) { return {lowest, highest, false, false}; }
+
 struct OptionDescriptor {
     const char* name;             // upper case; matched on its first three letters
     OptionKind kind;
     TypeCode type;                // for expression and object options
     const char* choices;          // for choice options: the words separated by blanks
     std::int64_t defaultValue;    // switch or choice number or integer when not given
+    OptionBounds bounds{};        // for integer and real options: the values allowed
 };
 
 using InstructionHandler = void (*)();
@@ -51,6 +72,11 @@ struct InstructionRecord {
 
 consteval InstructionRecord MakeInstructionRecord(const char* name, std::span<const OptionDescriptor> options,
                                                   const char* usage, InstructionHandler handler) {
+    for (const OptionDescriptor& d : options) {
+        if (d.bounds.Bounded() && d.kind != OptionKind::Integer && d.kind != OptionKind::Real)
+            throw "only integer and real options take bounds";
+        if (d.bounds.lowest > d.bounds.highest) throw "the bounds of an option run backwards";
+    }
     return {name, InstructionCode(name), options, usage, handler};
 }
 consteval InstructionRecord MakeInstructionRecord(const char* name, const char* usage, InstructionHandler handler) {
@@ -158,6 +184,12 @@ consteval auto WithOptionDefault(const Group& group, const char* name, std::int6
 template <class Group>
 consteval auto WithOptionName(const Group& group, const char* name, const char* newName) {
     return option_detail::WithMember(group, name, [newName](OptionDescriptor& d) { d.name = newName; });
+}
+
+// A group with bounds on one member's values.
+template <class Group>
+consteval auto WithOptionBounds(const Group& group, const char* name, OptionBounds bounds) {
+    return option_detail::WithMember(group, name, [bounds](OptionDescriptor& d) { d.bounds = bounds; });
 }
 
 // An option's slot in its instruction's descriptor array, with the option's kind. Slot -1

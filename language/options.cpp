@@ -1,6 +1,8 @@
 #include "language/options.h"
 
+#include <bit>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/missing.h"
 #include "core/seriestable.h"
 #include "language/compiler.h"
 #include "language/execute.h"
@@ -131,6 +134,44 @@ Word EvaluateInteger(ExpressionCode* code, const char* optionName) {
     return value[0];
 }
 
+// The bound of an integer option as 1501 shows it: an open side as the largest INTEGER a
+// count can sensibly take.
+long IntegerBound(double bound) {
+    constexpr double kLargest = 2147483647.0;
+    return static_cast<long>(bound < -kLargest ? -kLargest : bound > kLargest ? kLargest : bound);
+}
+
+// Error 1501 for an integer option given outside its bounds; the missing INTEGER reads as
+// not given and passes.
+void CheckIntegerBounds(const OptionDescriptor& d, Word value) {
+    if (!d.bounds.Bounded() || value == kIntegerNotGiven || d.bounds.Holds(static_cast<double>(value))) return;
+    const double lowest = d.bounds.aboveLowest ? d.bounds.lowest + 1 : d.bounds.lowest;
+    const double highest = d.bounds.belowHighest ? d.bounds.highest - 1 : d.bounds.highest;
+    RaiseErrorHere(Msg::OutsideBounds, d.name, static_cast<long>(value), IntegerBound(lowest), IntegerBound(highest));
+}
+
+// The condition 1505 shows for a real option's bounds: ">0", ">=0 and <1", "<=100".
+std::string RealCondition(const OptionBounds& b) {
+    char text[80];
+    std::string out;
+    if (b.lowest > -OptionBounds::kUnbounded) {
+        std::snprintf(text, sizeof text, "%s%g", b.aboveLowest ? ">" : ">=", b.lowest);
+        out = text;
+    }
+    if (b.highest < OptionBounds::kUnbounded) {
+        std::snprintf(text, sizeof text, "%s%s%g", out.empty() ? "" : " and ", b.belowHighest ? "<" : "<=", b.highest);
+        out += text;
+    }
+    return out;
+}
+
+// Error 207 for a missing value and 1505 for one outside the bounds of a real option.
+void CheckRealBounds(const OptionDescriptor& d, double value) {
+    if (!d.bounds.Bounded()) return;
+    if (!IsValidValue(value)) RaiseErrorHere(Msg::ValueGivenForOptionNotValid, d.name);
+    if (!d.bounds.Holds(value)) RaiseErrorHere(Msg::RealValueNotAllowed, d.name, value, RealCondition(d.bounds).c_str());
+}
+
 // What the field wrote for one option: a fixed value, code that gives the value (evaluated
 // now, and again at each run of a kept statement), or the name of an object.
 using OptionRead = KeptValue;
@@ -229,12 +270,14 @@ void ApplyOptionValue(const OptionDescriptor& d, const OptionRead& read, Slot& s
         }
         case OptionKind::Integer:
             slot.value = EvaluateInteger(read.code, d.name);
+            CheckIntegerBounds(d, slot.value);
             slot.second = kTypeInteger;
             return;
         case OptionKind::Real: {
             TypeCode type = 0;
             Word value[2] = {};
             if (!EvaluateCodeOnce(read.code, type, value) || type != kTypeReal) RaiseErrorHere(Msg::ValueGivenForOptionNotValid, d.name);
+            CheckRealBounds(d, std::bit_cast<double>(value[0]));
             auto* cell = static_cast<double*>(MemAllocTemp(1, sizeof(double)));
             std::memcpy(cell, &value[0], sizeof(double));
             slot.value = reinterpret_cast<Word>(cell);

@@ -92,6 +92,12 @@ struct InterpreterState {
 
     EExecute sources;                  // the stack of text sources instructions are read from
     bool inputEcho = true;             // input lines are echoed to the output
+    // Names written with more than the 16 characters a name keeps: the first name written
+    // that was cut to each kept 16, and every name written that has been warned of.
+    struct CutNames {
+        std::map<std::string, std::string> firstWritten;
+        std::set<std::string> warned;
+    } cutNames;
     std::string pendingSource;         // a program file to run after the workspace reset
     std::string defaultDirectory;      // where a file not found as named is looked for
 

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/units.h"
+#include "eval/builtins.h"
 #include "language/hooks.h"
 #include "language/state.h"
 #include "sources/formatio/printf.h"
@@ -371,16 +372,30 @@ int TextSource::ReadName(char* out) {
     int c = PeekChar();
     if (!IsNameStart(c)) return 0;
     int n = 0;
+    std::string written;
     for (;;) {
         c = GetChar();
         if (!IsNameChar(c)) {
             PushChar(c);
             break;
         }
-        if (n < 16) out[n++] = static_cast<char>(lexical::ToUpper(c));
+        const char upper = static_cast<char>(lexical::ToUpper(c));
+        if (n < 16) out[n++] = upper;
+        else if (written.empty()) written.assign(out, 16);
+        if (!written.empty()) written += upper;
     }
     out[n] = '\0';
+    if (!written.empty()) NoteCutName(out, written);
     return n;
+}
+
+void NoteCutName(const std::string& kept, const std::string& written) {
+    if (FindBuiltins(kept.c_str(), nullptr, 0) > 0) return;
+    auto& cut = TheInterpreter().cutNames;
+    if (!cut.warned.insert(written).second) return;
+    const auto [first, isNew] = cut.firstWritten.emplace(kept, written);
+    if (isNew) ReportWarning(Msg::NameLongerThan16Characters, written.c_str(), kept.c_str());
+    else ReportWarning(Msg::NamesAndBothCut, first->second.c_str(), written.c_str(), kept.c_str());
 }
 
 int TextSource::ReadWord(char* out) {

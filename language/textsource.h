@@ -204,3 +204,9 @@ std::string EchoedLine(const std::string& line);
 // the next semicolon, or the closing brace of a value in braces, or a quote. Returns the
 // values masked.
 std::vector<std::string> MaskConnectionPasswords(std::string& text, std::size_t from = 0, std::size_t to = std::string::npos);
+
+// A name written with more than 16 characters, of which the first 16 (kept) count: warning
+// 624 at the first use of each such name, and 625 when another name written was cut to the
+// same 16 before it (the two now name one object). A built-in function's name is cut
+// without a word: only its first 16 characters count, as documented.
+void NoteCutName(const std::string& kept, const std::string& written);

@@ -22,11 +22,11 @@ struct OptimizerState;
 inline constexpr OptionDescriptor kOptimizerGroup[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"VCV", OptionKind::Switch, 0, nullptr, 0},
-    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100},
+    {"ITERATIONS", OptionKind::Integer, 0, nullptr, 100, AtLeast(0)},
     {"TRACE", OptionKind::Switch, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
-    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30},
-    {"PITERS", OptionKind::Integer, 0, nullptr, 0},
+    {"SUBITERATIONS", OptionKind::Integer, 0, nullptr, 30, AtLeast(0)},
+    {"PITERS", OptionKind::Integer, 0, nullptr, 0, AtLeast(0)},
 };
 // The group as the instructions without preliminary iterations take it.
 inline constexpr auto kOptimizerNoPreliminaryGroup = WithoutOptions(kOptimizerGroup, {"PITERS"});

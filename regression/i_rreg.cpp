@@ -98,6 +98,10 @@ void InstrRreg() {
     if (!lad) {
         if (const double* q = p.GivenReal(kOptQuantile)) tau = *q;
         if (!(tau > 0.0 && tau < 1.0)) RaiseErrorHere(Msg::QuantileMustLieStrictlyBetween0, tau);
+    } else if (p.OptionGiven(kOptQuantile)) {
+        // The least absolute deviations fit is the median's: a quantile asked for there
+        // would be dropped without a word.
+        ReportWarning(Msg::OptionUsedOnly, "QUANTILE", "METHOD=QUANTILE");
     }
     QuantileProgress progress;
     const std::int64_t ite = p.OptionInteger(kOptIterations);

@@ -28,7 +28,7 @@ inline constexpr char kLinearLagWindowChoices[] = "NEWEY BARTLETT DAMPED PARZEN 
 
 inline constexpr OptionDescriptor kCovarianceGroup[] = {
     {"ROBUST", OptionKind::Switch, 0, nullptr, 0},
-    {"LAGS", OptionKind::Real, 0, nullptr, 0},
+    {"LAGS", OptionKind::Real, 0, nullptr, 0, AtLeast(0)},
     {"LWINDOW", OptionKind::Choice, 0, kLagWindowChoices, 0},
     {"LWFORM", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"DAMP", OptionKind::Real, 0, nullptr, 0},

@@ -48,8 +48,8 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"DER", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
     {"INITIAL", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"PRESAMPLE", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
-    {"P", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
-    {"Q", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
+    {"P", OptionKind::Integer, 0, nullptr, kIntegerNotGiven, Between(0, 100)},
+    {"Q", OptionKind::Integer, 0, nullptr, kIntegerNotGiven, Between(0, 100)},
     {"DIST", OptionKind::Choice, 0, "NORMAL T GED", 1},
     {"ASYMMETRIC", OptionKind::Switch, 0, nullptr, 0},
     {"SHAPE", OptionKind::Real, 0, nullptr, 0},
@@ -538,8 +538,6 @@ void InstrGarch() {
     const bool qGiven = p.OptionGiven(kOptQ) && p.OptionInteger(kOptQ) != kIntegerNotGiven;
     s.p = pGiven ? p.OptionInteger(kOptP) : qGiven ? 0 : 1;
     s.q = qGiven ? p.OptionInteger(kOptQ) : pGiven ? 0 : 1;
-    if (s.p < 0) RaiseErrorHere(Msg::OutsideBounds, "P", s.p, std::int64_t{0}, std::int64_t{100});
-    if (s.q < 0) RaiseErrorHere(Msg::OutsideBounds, "Q", s.q, std::int64_t{0}, std::int64_t{100});
 
     s.form = s.univariate ? kGarchStandard : static_cast<int>(IntegerOption(p, kOptMv, kGarchStandard));
     s.variances = static_cast<int>(IntegerOption(p, kOptVariances, kVariancesSimple));
@@ -598,6 +596,9 @@ void InstrGarch() {
     }
     s.nXreg = static_cast<std::int64_t>(varTerms.size());
     SetBlockKinds(s);
+    // More coefficients than observations leave no degrees of freedom to estimate them.
+    if (const Entry observations = s.end - s.start + 1; s.nParams > observations)
+        RaiseErrorHere(Msg::UsableEntriesTooFewForCoefficients, "GARCH", observations, s.nParams);
     s.meanX = TermValues(meanTerms, range);
     s.varX = TermValues(varTerms, range);
     for (SERIES* y : dependents) {

@@ -33,7 +33,7 @@ constexpr OptionDescriptor kCorrelateOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
-    {"NUMBER", OptionKind::Integer, 0, nullptr, 0},
+    {"NUMBER", OptionKind::Integer, 0, nullptr, 0, AtLeast(1)},
     {"RESULTS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"PARTIALS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"INVERSE", OptionKind::Object, kTypeSeriesReal, nullptr, 0},

@@ -32,7 +32,7 @@ constexpr OptionDescriptor kFilterOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"TRUNCATE", OptionKind::Switch, 0, nullptr, 0},
     {"EXTEND", OptionKind::Choice, 0, "ZERO REPEAT RESCALE MSE", 0},
-    {"TUNING", OptionKind::Real, 0, nullptr, 0},
+    {"TUNING", OptionKind::Real, 0, nullptr, 0, Above(0)},
     {"TYPE", OptionKind::Choice, 0, "GENERAL FLAT HENDERSON SPENCER HP LAGGING CENTERED", 1},
     {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
     {"BY", OptionKind::Integer, 0, nullptr, 0},

@@ -34,7 +34,7 @@ constexpr OptionDescriptor kX11Options[] = {
     {"ADJUSTED", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"EXTENSION", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"PREFACTORS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
-    {"LEADS", OptionKind::Integer, 0, nullptr, 0},
+    {"LEADS", OptionKind::Integer, 0, nullptr, 0, AtLeast(0)},
     {"LAG", OptionKind::Integer, 0, nullptr, 0},
     {"GRADUATE", OptionKind::Switch, 0, nullptr, 1},
     {"LOW", OptionKind::Real, 0, nullptr, 0},

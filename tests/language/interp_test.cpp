@@ -140,7 +140,9 @@ TEST_F(Interpreter, WhatIsNoNameIsError301WithItsText) {
         {"123 x\n", "## 301. No instruction matches 123\n"},
         {"# 1 2\n", "## 301. No instruction matches #\n"},
         {"=(1)\n", "## 301. No instruction matches =\n"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\n", "## 301. No instruction matches ABCDEFGHIJKLMNOP\n"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
+         "## Warning 624. The name ABCDEFGHIJKLMNOPQRSTUVWXYZ is longer than 16 characters: it is cut to "
+         "ABCDEFGHIJKLMNOP\n## 301. No instruction matches ABCDEFGHIJKLMNOP\n"},
     };
     for (const Case& c : cases) {
         output.clear();

@@ -38,6 +38,8 @@ constexpr auto kResult = OptionIndex(kOptions, "RESULT");
     static_assert(GroupOptionIndex(kOptions, "DAMP", OptionKind::Real).slot == -1);
     static_assert(WithoutOptions(kGroup, {"PRINT"}).size() == 1);
     static_assert(WithOptionDefault(kGroup, "PRINT", 0)[0].defaultValue == 0);
+    static_assert(WithOptionBounds(kOwn, "COUNT", AtLeast(1))[1].bounds.lowest == 1);
+    static_assert(Above(0).Holds(0.5) && !Above(0).Holds(0) && Between(0, 100).Holds(100) && !AtLeast(1).Holds(0));
 #elif CASE == 1
     (void)p.OptionReal(kTitle);  // a text read as a real
 #elif CASE == 2
@@ -54,6 +56,14 @@ constexpr auto kResult = OptionIndex(kOptions, "RESULT");
     (void)kTwice;
 #elif CASE == 7
     static_assert(GroupOptionIndex(kOptions, "LAGS", OptionKind::Integer).slot == 2);
+#elif CASE == 8
+    static constexpr OptionDescriptor kBoundedSwitch[] = {{"PRINT", OptionKind::Switch, 0, nullptr, 0, AtLeast(0)}};
+    constexpr InstructionRecord kRecord = MakeInstructionRecord("SMPL", kBoundedSwitch, "SMPL", nullptr);
+    (void)kRecord;
+#elif CASE == 9
+    static constexpr OptionDescriptor kBackwards[] = {{"COUNT", OptionKind::Integer, 0, nullptr, 0, Between(5, 1)}};
+    constexpr InstructionRecord kRecord = MakeInstructionRecord("SMPL", kBackwards, "SMPL", nullptr);
+    (void)kRecord;
 #endif
 }
 
