@@ -710,7 +710,7 @@ std::vector<std::string> questions;
 int questionAnswer = 0;
 
 // EDIT opens series of the file DEDIT edits in series editors: 1829 without one; a name
-// that is no name is told and passed over; a name not on the file is created only on Yes
+// that is also a workspace series is still the file's; a name that is no name is told and passed over; a name not on the file is created only on Yes
 // and its dates; a Save puts the edited values into the file, which SAVE writes; a new
 // series closed without a Save never reaches the file.
 TEST_F(DataFileTest, EditOpensSeriesOfTheEditedFile) {
@@ -726,6 +726,9 @@ TEST_F(DataFileTest, EditOpensSeriesOfTheEditedFile) {
 
     const std::string path = Copy("v4.vkd", "edited.vkd");
     Run(("dedit \"" + path + "\"").c_str());
+    // GDP is also a workspace series: EDIT still takes it as the file's GDP.
+    Run("allocate 40");
+    Run("set gdp = t");
     Run("edit gdp \"1x\"");
     ASSERT_EQ(SeriesEditors(*appl).size(), 1u) << io->Text();
     DeditEditDocument* gdp = SeriesEditors(*appl)[0];
