@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "windows/datafiledoc.h"
+#include "windows/dataedit.h"
 #include "wizards/datawizard.h"
 #include "app/deditedit.h"
 #include "textwindows/keyboard.h"
@@ -778,6 +779,34 @@ TEST_F(DataFileTest, EditOpensSeriesOfTheEditedFile) {
     EXPECT_EQ(io->Text().find("NEWONE"), std::string::npos) << io->Text();
     Run("quit");
     Hooks().askYesNo = savedAsk;
+}
+
+// A series of the file opened in the editor: Ctrl+Z takes back a typed value and
+// Shift+Ctrl+Z puts it back, as the Edit menu's Undo and Redo do.
+TEST_F(DataFileEditTest, TheSeriesEditorUndoesWithItsKeys) {
+    AnsweredDataWindow* w = OpenAnswered(Copy("v4.vkd", "undo.vkd"));
+    w->Rows().current = RowOf(w, "GDP");
+    w->EditCommand();
+    DataEditDocument* e = nullptr;
+    ASSERT_TRUE(Until([&] {
+        for (EDocument* d : appl->Documents())
+            if (auto* t = dynamic_cast<DataEditDocument*>(d)) e = t;
+        return e != nullptr;
+    }));
+    const double before = e->ValueAt(e->first + 1);
+    e->MoveCurrentTo(e->first + 1);
+    ASSERT_NE(e->Editor(), nullptr);
+    e->Editor()->selectAll();
+    QTest::keyClicks(e->Editor(), "42");
+    QTest::keyClick(e->Editor(), Qt::Key_Return);
+    ASSERT_TRUE(Until([&] { return e->ValueAt(e->first + 1) == 42.0; }));
+    QTest::keyClick(e->Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Until([&] { return e->ValueAt(e->first + 1) == before; })) << "Ctrl+Z";
+    QTest::keyClick(e->Editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Until([&] { return e->ValueAt(e->first + 1) == 42.0; })) << "Shift+Ctrl+Z";
+    e->SetModified(0);
+    e->Destroy();
+    w->Destroy();
 }
 
 // Data (Vosk Format) on the series selected in the data window: a monthly and a quarterly
