@@ -31,6 +31,7 @@ const Row kMainTable[] = {
     {"NEWOUTPUT", &Preferences::newOutput, nullptr, 0}, {"ONEGRAPH", &Preferences::oneGraph, nullptr, 0},
     {"PATH", nullptr, &Preferences::path, kText},       {"PROC", nullptr, &Preferences::proc, kText},
     {"SEARCH", nullptr, &Preferences::search, kText},   {"SERIES", &Preferences::series, nullptr, 0},
+    {"FREDURL", nullptr, &Preferences::fredUrl, kText},
 };
 
 const Row kFormatTable[] = {

@@ -47,7 +47,7 @@ struct Preferences {
     short commentWidth = 80;
     std::string editFace = "Courier New";
     short editSize = 10;
-    std::string fred, haver;
+    std::string fredUrl, fred, haver;
     short indent = 3;
     short newWind = 1;
     short newOutput = 0;

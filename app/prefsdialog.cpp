@@ -15,6 +15,7 @@
 #include "framework/filedialogs.h"
 #include "framework/fonts.h"
 #include "framework/scrolllist.h"
+#include "formats/fred.h"
 #include "graphics/output.h"
 #include "graphics/recorder.h"
 #include "language/workspace.h"
@@ -26,7 +27,7 @@ constexpr std::size_t kText = 255;
 
 // The folder-tab pages and the items each shows.
 std::vector<FolderTabPage> PreferencePages() {
-    return {{"Editor", 6, 15}, {"Directories", 16, 29}, {"Graphics", 30, 33}, {"Data Sources", 34, 44}};
+    return {{"Editor", 6, 15}, {"Directories", 16, 29}, {"Graphics", 30, 33}, {"Data Sources", 34, 46}};
 }
 
 plat::DialogTemplate PreferencesTemplate() {
@@ -66,12 +67,12 @@ plat::DialogTemplate PreferencesTemplate() {
          DialogClassItem(kItemList, plat::kClassDialogList, 16, 44, 240, 110, 1031), button(264, 45, 50, 1032, "Change"),
          check(164, 1033, "One Graph Window Only"),
          // Data Sources
-         label(16, 34, 128, 1034, "FRED Key"),
-         DialogItem(kItemSecretEdit, kClassEdit, 146, 34, 136, 12, 1035, ""),
-         label(16, 52, 128, 1036, "Haver Analytics Database"), edit(146, 52, 136, 1037), button(286, 52, 40, 1038, "Browse"),
-         label(16, 70, 128, 1039, "CRSP Database"), edit(146, 70, 136, 1040), button(286, 70, 40, 1041, "Browse"),
-         label(16, 88, 128, 1042, "Global Insight (Citibase) Directory"), edit(146, 88, 136, 1043),
-         button(286, 88, 40, 1044, "Browse")});
+         label(16, 52, 128, 1034, "FRED Key"),
+         DialogItem(kItemSecretEdit, kClassEdit, 146, 52, 136, 12, 1035, ""),
+         label(16, 70, 128, 1036, "Haver Analytics Database"), edit(146, 70, 136, 1037), button(286, 70, 40, 1038, "Browse"),
+         label(16, 88, 128, 1039, "CRSP Database"), edit(146, 88, 136, 1040), button(286, 88, 40, 1041, "Browse"),
+         label(16, 106, 128, 1042, "Global Insight (Citibase) Directory"), edit(146, 106, 136, 1043),
+         button(286, 106, 40, 1044, "Browse"), label(16, 34, 128, 1045, "FRED Address"), edit(146, 34, 180, 1046)});
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -107,7 +108,7 @@ private:
 
 class PreferencesClass : public EDialog {
 public:
-    explicit PreferencesClass(const plat::DialogTemplate& t) : EDialog(44, nullptr, &t), fontList_(fonts_) {
+    explicit PreferencesClass(const plat::DialogTemplate& t) : EDialog(46, nullptr, &t), fontList_(fonts_) {
         pages_.pages = PreferencePages();
     }
 
@@ -133,6 +134,8 @@ public:
         fontList_.ResetContents();
         fontList_.SetCurrent(0, 3);
         SetCheck(33, p.oneGraph);
+        // The address the service is reached at: the preference, else the service's own.
+        SetItemText(46, p.fredUrl.empty() ? std::string(kFredServiceAddress) : p.fredUrl);
         SetItemText(35, p.fred);
         SetItemText(37, p.haver);
         SetItemText(40, p.crsp);
@@ -203,6 +206,7 @@ public:
             p.search = search.empty() ? std::string() : search.front();
             p.batch = batch;
             p.oneGraph = static_cast<short>(IsChecked(33));
+            p.fredUrl = Cut(ItemText(46), kText);
             p.fred = Cut(ItemText(35), kText);
             p.haver = Cut(ItemText(37), kText);
             p.crsp = Cut(ItemText(40), kText);

@@ -184,7 +184,6 @@ std::vector<double> SeriesViewList::ReadEntryValues(const DataEntry& entry, std:
 VoskSeriesList::VoskSeriesList() : buttons_(SeriesButtons()), self_(std::make_shared<VoskSeriesList*>(this)) {
     gSeriesWindow = this;
     SetTitle("List of Series");
-    SetReadOnly(1);
     PublishSelection();
 }
 

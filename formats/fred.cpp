@@ -313,7 +313,7 @@ std::string DataFRED::Request(const char* path, const std::string& id, bool show
 int FredServiceSettings(std::string& address, std::string& key) {
     address = Preference("FREDURL");
     while (!address.empty() && (address.back() == '/' || address.back() == ' ')) address.pop_back();
-    if (address.empty()) return Msg::FredServiceHasNoAddress.number;
+    if (address.empty()) address = kFredServiceAddress;
     const bool https = StartsNoCase(address, "https://");
     if (!https && !(StartsNoCase(address, "http://") && IsLoopbackAddress(address))) return Msg::FredServiceAddressNotHttps.number;
     key = Preference("FRED");
@@ -325,7 +325,6 @@ int DataFRED::OpenFile() {
     seriesTotal = 100000;
     next_ = 0;
     const int problem = FredServiceSettings(base_, key_);
-    if (problem == Msg::FredServiceHasNoAddress.number) RaiseErrorHere(Msg::FredServiceHasNoAddress);
     if (problem == Msg::FredServiceAddressNotHttps.number) RaiseErrorHere(Msg::FredServiceAddressNotHttps, base_.c_str());
     if (problem) RaiseErrorHere(Msg::NoFredAccessKey);
     return 1;

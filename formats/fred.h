@@ -2,7 +2,8 @@
 // description (frequency, first and last observation, title) and then its observations.
 //
 // The service's address is an installation setting, the preference FREDURL (an https
-// address; plain http only to this machine, for tests); the server's certificate is checked
+// address; plain http only to this machine, for tests), the service's own published
+// address when the preference is empty; the server's certificate is checked
 // against the system's authorities, or those of the file the preference FREDCA names. The
 // access key is the preference
 // FRED, 32 lowercase hexadecimal digits; it travels only as the api_key query value and is
@@ -69,9 +70,12 @@ bool ParseIsoDate(const std::string& text, int& year, int& month, int& day);
 // the period of the date (the day dropped), day-based ones start on the day itself.
 CalendarInfo CalendarStartingOn(int type, int frequency, int year, int month, int day);
 
-// The service's address (FREDURL, without trailing slashes) and access key (FRED) when
-// both are good: 0, else the number of the message that says what is wrong (the address
-// goes into that message's text).
+// The address of the service's interface, which the preference FREDURL replaces.
+inline constexpr const char* kFredServiceAddress = "https://api.stlouisfed.org";
+
+// The service's address (FREDURL without trailing slashes, kFredServiceAddress when that
+// is empty) and access key (FRED) when both are good: 0, else the number of the message
+// that says what is wrong (the address goes into that message's text).
 int FredServiceSettings(std::string& address, std::string& key);
 
 // The calendar type and frequency of a short frequency letter of the service (A, S, Q, M,

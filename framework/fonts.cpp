@@ -72,13 +72,21 @@ int ChooseFontDialog(int (*callback)(void* user, int styleWord), void* user, int
     plat::GuiCall([&] {
         QFont initial = plat::FontFromLogFont(start);
         initial.setPointSize(std::max(1, styleWord & 0xFF));
-        const QFont font = QFontDialog::getFont(&chosen, initial, plat::OwnerWindow());
+        QFontDialog dialog(initial, plat::OwnerWindow());
+        // A face the screen lacks is shown as the one standing in for it: left so, it is
+        // still the word's own face, by its own name.
+        const QString shown = dialog.currentFont().family();
+        chosen = dialog.exec() == QDialog::Accepted;
         plat::ReactivateOwner(plat::OwnerWindow());
         if (!chosen) return;
+        const QFont font = dialog.selectedFont();
         pointTenths = qRound(font.pointSizeF() * 10);
         weight = font.weight();
         italic = font.italic();
-        face = plat::FromQt(font.family());
+        const QString family = font.family();
+        const bool kept = family.compare(shown, Qt::CaseInsensitive) == 0 ||
+                          family.compare(initial.family(), Qt::CaseInsensitive) == 0;
+        face = kept ? std::string(start.faceName) : plat::FromQt(family);
     });
     if (!chosen) return 0;
     return callback(user, StyleWordFromChoice(styleWord, pointTenths, weight, italic, face.c_str()));

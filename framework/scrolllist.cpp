@@ -216,11 +216,10 @@ void EScrollList::PaintLines(const ZoneRect& update, std::int64_t firstLine) {
     if (const int h = HeaderHeight(viewRect, top); h > 0) {
         const ZoneRect strip{viewRect.top - h, viewRect.left, viewRect.top, viewRect.right};
         if (Intersects(strip, update)) {
+            // The header's columns stand at the same tab stops as the lines'.
             std::string header;
             GetHeaderText(header);
-            const WinRect w = ZoneToWindowRect(strip);
-            DrawCellText(0, w, w, kCellButton, 0, 0, 0, "");
-            DrawCellText(0, w, w, kCellButton, 0, 0, 0, header);
+            DrawLineText(header, strip, kCellButton);
         }
     }
     if (dropShown && dc) {

@@ -189,8 +189,10 @@ void InstrEdit() {
         names.push_back(picked);
     }
     for (int i = 1; i <= p.ParameterCount(); ++i) {
-        std::string name = p.ParameterType(i) == kTypeLabel || p.ParameterType(i) == kTypeString ? NameParameter(p, i)
-                                                                                                  : p.ParameterWord(i);
+        // A name that is also a workspace series compiles as that series: its name is the name.
+        const TypeCode type = p.ParameterType(i);
+        std::string name =
+            type == kTypeLabel || type == kTypeString || p.IsRealSeries(i) ? NameParameter(p, i) : p.ParameterWord(i);
         names.push_back(name);
     }
     for (std::string name : names) {

@@ -170,7 +170,6 @@ bool FetchFredPage(const char* path, const char* query, const std::string& id, s
         ran = RunReportingByAlert([&] {
             std::string address, key;
             const int problem = FredServiceSettings(address, key);
-            if (problem == Msg::FredServiceHasNoAddress.number) RaiseErrorHere(Msg::FredServiceHasNoAddress);
             if (problem == Msg::FredServiceAddressNotHttps.number)
                 RaiseErrorHere(Msg::FredServiceAddressNotHttps, address.c_str());
             if (problem) RaiseErrorHere(Msg::NoFredAccessKey);

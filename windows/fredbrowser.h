@@ -6,8 +6,8 @@
 // or shown in the quick views, and their values are fetched from the service whenever the
 // list needs them.
 //
-// The service's address is the preference FREDURL and its access key the preference FRED,
-// as for DATA(FORMAT=FRED). The key travels only in the requests: no text shown, no alert
+// The service's address is the preference FREDURL (the service's own when empty) and its
+// access key the preference FRED, as for DATA(FORMAT=FRED). The key travels only in the requests: no text shown, no alert
 // and no window title holds it. The answers are read line by line, each line searched for
 // the element and attributes wanted without regard to case.
 #pragma once

@@ -180,11 +180,17 @@ const plat::DialogTemplate& BoxJenkTemplate() {
 }
 
 // The transfer inputs in the list: entry values are the input's place in the record
-// vector plus one.
+// vector plus one. Under a header, a wide column of names and three narrow ones of
+// numbers.
 class TransferSelectList : public DialogSelectList {
 public:
     TransferSelectList(EList* list, const std::vector<TransferItem>& items)
-        : DialogSelectList(kListSelection | kListEscapeToOwner, list), items_(items) {}
+        : DialogSelectList(kListSelection | kListEscapeToOwner, list), items_(items) {
+        AddStop('m', 8, 0);
+        for (int i = 0; i < 3; ++i) AddStop('0', 3, 1);
+    }
+    int HeaderHeight(const ZoneRect&, std::int64_t) override { return lineHeight; }
+    void GetHeaderText(std::string& text) override { text = "Series\ts\tr\tb"; }
     std::string FormatItem(std::uint64_t value) override {
         if (value < 1 || value > items_.size()) return "";
         const TransferItem& t = items_[value - 1];

@@ -201,7 +201,7 @@ public:
         ShowItem(kCovariance, a >= kImpulse);
         ShowItem(18, a >= kImpulse && c != kModelMatrix);
         ShowItem(kMatrix, a >= kImpulse && c != kModelMatrix);
-        const bool second = a == kDynamic || a == kStatic || a == kErrors;
+        const bool second = UsesSecond(a);
         ShowItem(kSecondLabel, second);
         ShowItem(kSecond, second);
         static const char* const kResultLabels[] = {"Forecasts to", "Forecasts to", "Results to",
@@ -238,10 +238,24 @@ public:
         if (a == kDynamic && !CheckEndOrSteps()) return 0;
         if (a >= kImpulse && c == kInputCovariance && !CheckRequiredExpression(kMatrix, kTypeSymmetricReal)) return 0;
         if (a >= kImpulse && c == kInputFactor && !CheckRequiredExpression(kMatrix, kTypeRectReal)) return 0;
-        if (!CheckNewNameOfType(kResult, ResultType(a), 0)) return 0;
-        if ((a == kDynamic || a == kStatic || a == kErrors) && !CheckNewNameOfType(kSecond, kTypeVectorSeries, 0))
-            return 0;
+        if (!CheckNewNameOfType(kResult, ResultType(a), 0, &newResult_)) return 0;
+        newSecond_ = false;
+        if (UsesSecond(a) && !CheckNewNameOfType(kSecond, kTypeVectorSeries, 0, &newSecond_)) return 0;
         return CheckWindowTitle();
+    }
+
+    static bool UsesSecond(int action) { return action == kDynamic || action == kStatic || action == kErrors; }
+
+    // The instructions store into arrays of series that exist: a new name is declared
+    // first, on a line of its own.
+    void DeclareNewName(bool isNew, int item, TypeCode type) {
+        std::string name;
+        if (!isNew || GetNameField(item, name, 0) != 0 || name.empty()) return;
+        const char* typeName = type == kTypeVectorSeries ? "VECTOR[SERIES]" : "RECTANGULAR[SERIES]";
+        StringArray parameters;
+        parameters.Add(typeName);
+        parameters.Add(name.c_str());
+        ComposeInstruction("DECLARE", nullptr, &parameters);
     }
 
     void OnClose() override {
@@ -264,9 +278,14 @@ public:
         AddShowOptions(32);
         static const char* const kNames[] = {"FORECAST", "FORECAST", "IMPULSE", "ERRORS", "SIMULATE", "HISTORY"};
         BeginInsertion();
+        DeclareNewName(newResult_, kResult, ResultType(a));
+        if (UsesSecond(a)) DeclareNewName(newSecond_, kSecond, kTypeVectorSeries);
         ComposeInstruction(kNames[a >= 0 && a <= kHistory ? a : 0], &options, nullptr);
         EndInsertion();
     }
+
+private:
+    bool newResult_ = false, newSecond_ = false;
 };
 
 // ---- Single-Equation Forecasts ----

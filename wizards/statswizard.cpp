@@ -433,12 +433,12 @@ public:
         if (statsRemembered.extremes) ComposeInstruction("EXTREMUM", WizardOptions.get(), WizardParameters.get());
         if (statsRemembered.autocorrelations) {
             WizardOptions = std::make_unique<StringArray>();
-            // NUMBER takes a whole number, the one remembered; the correlations go to
-            // the series CORRELATE calls RESULTS.
+            // NUMBER takes a whole number, the one remembered (CORRELATE's NUMBER is an
+            // integer option, which refuses 12.9); the correlations go to CORRS.
             double number = 0;
             if (GetRealField(kNumber, &number, 1, kNoBound, 0) == 0)
                 WizardOptions->Add(("NUMBER=" + Whole(static_cast<std::int64_t>(number))).c_str());
-            AddPrefixedOption(ItemText(kCorrelations, 16), "RESULTS=");
+            AddPrefixedOption(ItemText(kCorrelations, 16), "CORRS=");
             AddPrefixedOption(ItemText(kPartials, 16), "PARTIALS=");
             statsRemembered.method = ComboIndex(kStMethod);
             if (statsRemembered.method == 0) WizardOptions->Add("METHOD=YULE");

@@ -269,12 +269,14 @@ void WizardDialogClass::SpinRangeField(int spinItem, int step, int kind, std::in
     CheckDateField(spinItem - 1, step, context.calendar, first, last, from);
 }
 
-int WizardDialogClass::CheckNewNameOfType(int item, TypeCode type, int required) {
+int WizardDialogClass::CheckNewNameOfType(int item, TypeCode type, int required, bool* isNew) {
+    if (isNew) *isNew = false;
     std::string name;
     const int got = GetNameField(item, name, required);
     if (got < 0) return 0;
     if (got == 1 || name.empty()) return 1;
     const SymbolEntry* e = LookupSymbol(name.c_str());
+    if (isNew) *isNew = !e || !e->value;
     if (!e || !e->value || e->type == type) return 1;
     char text[160];
     std::snprintf(text, sizeof text, "%s is already in use as a %s", name.c_str(), SymbolKindText(*e).c_str());

@@ -90,9 +90,10 @@ public:
                         std::int64_t otherLast = kNoDate);
 
     // A name typed for a result: empty passes unless required; a name in use passes only
-    // for a variable of the wanted type (a series for CheckNewName).
+    // for a variable of the wanted type (a series for CheckNewName). isNew, when given,
+    // tells whether a name was typed that no variable has yet.
     int CheckNewName(int item, int required) { return CheckNewNameOfType(item, kTypeSeriesReal, required); }
-    int CheckNewNameOfType(int item, TypeCode type, int required);
+    int CheckNewNameOfType(int item, TypeCode type, int required, bool* isNew = nullptr);
     // An empty field passes; else the text must compile as the SMPL option reads it (a
     // real formula of the entry).
     int CheckExpressionField(int item);

@@ -55,10 +55,12 @@ void WizardText::BeginInsertion() {
     keptBufferOut = target->BufferOut();
     target->FlushOutput();
     target->BeginUndoGroup(kUndoName);
-    if (target->HasSelection()) {
-        // The start of the line after the selection: the selection's own end when that is
-        // a line start, else the next line, made first when there is none.
-        const std::int64_t end = target->SelectionEnd();
+    // The text goes in at a line start, so that it never breaks a typed line: the start of
+    // the line after the selection (or after the caret, when the caret stands inside a
+    // line): the selection's own end, or the caret, when that is a line start, else the
+    // next line, made first when there is none.
+    {
+        const std::int64_t end = target->HasSelection() ? target->SelectionEnd() : target->Caret();
         if (target->ColumnOf(end) == 0) {
             target->SetCaret(end);
         } else {

@@ -64,7 +64,8 @@ class WizardText {
 public:
     // Prepares the target for an insertion and records where it starts: with a selection
     // the text goes in at the start of the line after the selection's end (the selection
-    // stays in the text), without one at the caret.
+    // stays in the text), without one at the caret when that is a line start, else at the
+    // start of the line after the caret's.
     void BeginInsertion();
     // One instruction, NAME(opt1,opt2,...) par1 par2 ..., with its continuation lines:
     // once the running count passes 100 a line ends in "$" and the next starts with one

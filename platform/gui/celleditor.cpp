@@ -56,6 +56,22 @@ void CellEditor::PostKeyToWindow(int key) {
     });
 }
 
+bool CellEditor::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // As before an accelerator, the menus are brought up to date first, so that a key
+        // of the menu finds its item as it is now. Undo and Redo belong to the field only
+        // while it has typing of its own to take back; otherwise they are the menu's, and
+        // take back the window's edits.
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (owner_ && (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) owner_->Send(kMsgInitMenu);
+        if ((k->matches(QKeySequence::Undo) && !isUndoAvailable()) || (k->matches(QKeySequence::Redo) && !isRedoAvailable())) {
+            e->ignore();
+            return false;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
 void CellEditor::keyPressEvent(QKeyEvent* e) {
     const WindowProcedure procedure = procedure_;
     if (procedure) {

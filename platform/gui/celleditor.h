@@ -38,6 +38,7 @@ public:
     void Post(std::function<void()> work);
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     bool focusNextPrevChild(bool) override { return false; }

@@ -25,9 +25,11 @@ namespace plat {
 namespace {
 
 // Documents written to PDF files are printed as a laser printer prints: at 600 dots per
-// inch, with a quarter of an inch around the page it cannot print on.
+// inch. Every page keeps at least a quarter of an inch around it unprinted, as such a
+// printer does (a printer that needs more keeps its own), so that nothing is printed on
+// the paper's edge.
 constexpr int kPdfResolution = 600;
-constexpr double kPdfUnprintableMillimetres = 6.35;
+constexpr double kUnprintableMillimetres = 6.35;
 
 struct Settings {
     PrintSetup setup;
@@ -89,12 +91,13 @@ void Configure(QPrinter& p, int orientation) {
     const int o = orientation == 1 || orientation == 2 ? orientation : s.orientation;
     p.setPageOrientation(o == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
     p.setFullPage(false);
-    if (PdfSwitch()) {
-        const double m = kPdfUnprintableMillimetres;
-        p.setPageMargins(QMarginsF(m, m, m, m), QPageLayout::Millimeter);
-    } else {
-        p.setPageMargins(p.pageLayout().minimumMargins(), QPageLayout::Millimeter);
-    }
+    QPageLayout layout = p.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF least = PdfSwitch() ? QMarginsF() : layout.minimumMargins();
+    const double m = kUnprintableMillimetres;
+    p.setPageMargins(QMarginsF(std::max(least.left(), m), std::max(least.top(), m), std::max(least.right(), m),
+                               std::max(least.bottom(), m)),
+                     QPageLayout::Millimeter);
     p.setCopyCount(std::max(TheSettings().copies, 1));
 }
 

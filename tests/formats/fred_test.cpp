@@ -150,12 +150,21 @@ TEST_F(FredTest, SettingsAndAServerThatIsDown) {
         const char* key;
         int error;
     };
-    for (const Case& c : {Case{"", kKey, 1920}, Case{"http://example.test", kKey, 1921}, Case{"ftp://127.0.0.1", kKey, 1921},
+    for (const Case& c : {Case{"", "", 1922}, Case{"http://example.test", kKey, 1921}, Case{"ftp://127.0.0.1", kKey, 1921},
                           Case{"https://127.0.0.1:1", "0123456789ABCDEF0123456789ABCDEF", 1922},
                           Case{"https://127.0.0.1:1", "", 1922}}) {
         preferences["FREDURL"] = c.address;
         preferences["FRED"] = c.key;
         EXPECT_EQ(Raised([] { Fred({"MONTHLY"}, 1, 3); }), c.error) << c.address;
+    }
+    // No address set: the service's own, over https.
+    for (const char* address : {"", " /"}) {
+        preferences["FREDURL"] = address;
+        preferences["FRED"] = kKey;
+        std::string base, key;
+        EXPECT_EQ(FredServiceSettings(base, key), 0) << address;
+        EXPECT_EQ(base, "https://api.stlouisfed.org") << address;
+        EXPECT_EQ(key, kKey);
     }
     // A port where nobody listens: the warning names the page without the key.
     int port;

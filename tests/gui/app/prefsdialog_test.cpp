@@ -133,14 +133,14 @@ TEST_F(PreferencesTest, EachTabShowsItsOwnPageAndAComplaintShowsTheEditorPage) {
     struct Page {
         int first, last;
     };
-    const Page pages[] = {{6, 15}, {16, 29}, {30, 33}, {34, 44}};
+    const Page pages[] = {{6, 15}, {16, 29}, {30, 33}, {34, 46}};
     std::vector<std::string> wrong;
     bool fieldShown = false;
     QString focused;
     const auto act = [&](QWidget* d) {
         for (const int page : {3, 1, 2, 0, 3}) {
             ClickTab(d, page);
-            for (int item = 6; item <= 44; ++item) {
+            for (int item = 6; item <= 46; ++item) {
                 const bool on = item >= pages[page].first && item <= pages[page].last;
                 if (DialogItem(d, item)->isVisible() != on)
                     wrong.push_back("page " + std::to_string(page) + " item " + std::to_string(item));
@@ -164,12 +164,16 @@ TEST_F(PreferencesTest, EachTabShowsItsOwnPageAndAComplaintShowsTheEditorPage) {
 
 TEST_F(PreferencesTest, OkAppliesForTheSessionAndOnlyYesWritesTheFile) {
     bool masked = false;
+    std::string shownAddress;
     const auto act = [&](QWidget* d) {
         SetItemText(d, 13, "4");
         SetItemText(d, 29, ".log");
         DialogItem<QPlainTextEdit>(d, 20)->setPlainText("/procs/one;\n/procs/two \n\n/dropped");
         masked = DialogItem<QLineEdit>(d, 35)->echoMode() == QLineEdit::Password;
         SetItemText(d, 35, "0123456789abcdef0123456789abcdef");
+        // No address in the file: the field shows the service's own.
+        shownAddress = DialogItem<QLineEdit>(d, 46)->text().toStdString();
+        SetItemText(d, 46, "https://fred.example.test");
         Click(d, 9);  // Buffer Text Output off
     };
     YesNoAnswer() = 0;
@@ -182,13 +186,16 @@ TEST_F(PreferencesTest, OkAppliesForTheSessionAndOnlyYesWritesTheFile) {
     EXPECT_EQ(p.bufferOut, 0);
     EXPECT_EQ(p.searchList, (std::vector<std::string>{"/procs/one", "/procs/two"}));
     EXPECT_STREQ(PreferenceText("FRED"), "0123456789abcdef0123456789abcdef") << "the session uses the new key";
+    EXPECT_EQ(shownAddress, "https://api.stlouisfed.org");
+    EXPECT_STREQ(PreferenceText("FREDURL"), "https://fred.example.test") << "and the new address";
     EXPECT_EQ(Read(Path("prefs")), "EDITSIZE=10\n") << "No writes nothing";
 
     YesNoAnswer() = 1;
     EXPECT_EQ(Run([](QWidget*) {}), 1);
     const std::string file = Read(Path("prefs"));
     for (const char* line : {"INDENT=4\n", "BATCH=log\n", "BUFFEROUT=0\n", "0_SEARCH=/procs/one\n", "1_SEARCH=/procs/two\n",
-                             "n_SEARCH=2\n", "SEARCH=/procs/one\n", "FRED=0123456789abcdef0123456789abcdef\n"})
+                             "n_SEARCH=2\n", "SEARCH=/procs/one\n", "FRED=0123456789abcdef0123456789abcdef\n",
+                             "FREDURL=https://fred.example.test\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line << " in\n" << file;
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -223,6 +224,34 @@ TEST_F(SeriesWindowTest, SelectionReachesSelseriesTheMenusAndTheWizards) {
 }
 
 // Statistics and the data table open report windows, the graphs graph windows.
+// A row opened from the window is a workspace series to edit: no "Browse Only", an entry
+// line that takes what is typed, and Save writes the values back into the series.
+TEST_F(SeriesWindowTest, ARowOpensAnEditorThatWritesTheSeriesBack) {
+    RunLines("allocate 10\nset x = t\n");
+    VoskSeriesList* w = Current();
+    ASSERT_EQ(Names(*w), std::vector<std::string>{"X"});
+    w->ActivateCell(0, 0);
+    VoskTSEditDocument* e = nullptr;
+    ASSERT_TRUE(Until([&] {
+        for (EDocument* d : appl->Documents())
+            if (auto* t = dynamic_cast<VoskTSEditDocument*>(d)) e = t;
+        return e != nullptr;
+    }));
+    EXPECT_EQ(std::string(e->Title()), "Series Edit: X from List of Series");
+    EXPECT_FALSE(e->IsReadOnly());
+    EXPECT_EQ(e->editingDisabled, 0);
+    e->MoveCurrentTo(2);
+    ASSERT_NE(e->Editor(), nullptr) << "an entry line";
+    e->Editor()->selectAll();
+    QTest::keyClicks(e->Editor(), "42");
+    QTest::keyClick(e->Editor(), Qt::Key_Return);
+    ASSERT_TRUE(Until([&] { return e->ValueAt(2) == 42.0; })) << "typing changes the value";
+    ASSERT_EQ(e->Save(), 1);
+    ASSERT_TRUE(Until(Idle));
+    RunLines("display x(3)+1000\n");
+    EXPECT_NE(io->Text().find("1042"), std::string::npos) << io->Text();
+}
+
 TEST_F(SeriesWindowTest, ViewCommandsOpenReportAndGraphWindows) {
     RunLines("calendar(q) 1990 1\nset a 1 5 = t\nset b 4 8 = t*2\ndeclare series nodata\n");
     VoskSeriesList* w = Current();

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 
 #include "tests/gui/fake_printer.h"
 #include "framework/printer.h"
+#include "platform/gui/printer.h"
+#include "tests/gui/modal.h"
 
 namespace {
 
@@ -251,4 +255,22 @@ TEST_F(PrinterTest, CancelInThePrintBoxGivesUpTheDocument) {
     EXPECT_EQ(log->pages.size(), 2u);
     EXPECT_TRUE(log->aborted);
     EXPECT_FALSE(log->ended);
+}
+
+// Page Setup opens on margins a printer can print, a quarter of an inch at least on every
+// side, so that nothing (the footer at the printable area's left edge included) lands on
+// the paper's edge.
+TEST(PageSetup, StartsWithMarginsAPrinterCanPrint) {
+    QMarginsF margins;
+    bool seen = false;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(w);
+        if (!dialog) return;
+        seen = true;
+        margins = dialog->printer()->pageLayout().margins(QPageLayout::Millimeter);
+        dialog->reject();
+    });
+    EXPECT_FALSE(plat::RunPageSetupDialog(nullptr, true));
+    ASSERT_TRUE(seen);
+    for (const double m : {margins.left(), margins.top(), margins.right(), margins.bottom()}) EXPECT_GE(m, 6.3);
 }

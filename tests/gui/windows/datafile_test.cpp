@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "windows/datafiledoc.h"
+#include "windows/dataedit.h"
 #include "wizards/datawizard.h"
 #include "app/deditedit.h"
 #include "textwindows/keyboard.h"
@@ -710,7 +711,7 @@ std::vector<std::string> questions;
 int questionAnswer = 0;
 
 // EDIT opens series of the file DEDIT edits in series editors: 1829 without one; a name
-// that is no name is told and passed over; a name not on the file is created only on Yes
+// that is also a workspace series is still the file's; a name that is no name is told and passed over; a name not on the file is created only on Yes
 // and its dates; a Save puts the edited values into the file, which SAVE writes; a new
 // series closed without a Save never reaches the file.
 TEST_F(DataFileTest, EditOpensSeriesOfTheEditedFile) {
@@ -726,6 +727,9 @@ TEST_F(DataFileTest, EditOpensSeriesOfTheEditedFile) {
 
     const std::string path = Copy("v4.vkd", "edited.vkd");
     Run(("dedit \"" + path + "\"").c_str());
+    // GDP is also a workspace series: EDIT still takes it as the file's GDP.
+    Run("allocate 40");
+    Run("set gdp = t");
     Run("edit gdp \"1x\"");
     ASSERT_EQ(SeriesEditors(*appl).size(), 1u) << io->Text();
     DeditEditDocument* gdp = SeriesEditors(*appl)[0];
@@ -775,6 +779,34 @@ TEST_F(DataFileTest, EditOpensSeriesOfTheEditedFile) {
     EXPECT_EQ(io->Text().find("NEWONE"), std::string::npos) << io->Text();
     Run("quit");
     Hooks().askYesNo = savedAsk;
+}
+
+// A series of the file opened in the editor: Ctrl+Z takes back a typed value and
+// Shift+Ctrl+Z puts it back, as the Edit menu's Undo and Redo do.
+TEST_F(DataFileEditTest, TheSeriesEditorUndoesWithItsKeys) {
+    AnsweredDataWindow* w = OpenAnswered(Copy("v4.vkd", "undo.vkd"));
+    w->Rows().current = RowOf(w, "GDP");
+    w->EditCommand();
+    DataEditDocument* e = nullptr;
+    ASSERT_TRUE(Until([&] {
+        for (EDocument* d : appl->Documents())
+            if (auto* t = dynamic_cast<DataEditDocument*>(d)) e = t;
+        return e != nullptr;
+    }));
+    const double before = e->ValueAt(e->first + 1);
+    e->MoveCurrentTo(e->first + 1);
+    ASSERT_NE(e->Editor(), nullptr);
+    e->Editor()->selectAll();
+    QTest::keyClicks(e->Editor(), "42");
+    QTest::keyClick(e->Editor(), Qt::Key_Return);
+    ASSERT_TRUE(Until([&] { return e->ValueAt(e->first + 1) == 42.0; }));
+    QTest::keyClick(e->Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Until([&] { return e->ValueAt(e->first + 1) == before; })) << "Ctrl+Z";
+    QTest::keyClick(e->Editor(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Until([&] { return e->ValueAt(e->first + 1) == 42.0; })) << "Shift+Ctrl+Z";
+    e->SetModified(0);
+    e->Destroy();
+    w->Destroy();
 }
 
 // Data (Vosk Format) on the series selected in the data window: a monthly and a quarterly

@@ -293,7 +293,7 @@ TEST_F(FredBrowserTest, BadSettingsAreToldAndNothingIsAsked) {
         const char* told;
     };
     const Case cases[] = {
-        {"", kKey, "1920"},
+        {"", "", "1922"},
         {"http://example.test", kKey, "1921"},
         {server.Address(), "", "1922"},
         {server.Address(), "0123456789ABCDEF0123456789ABCDEF", "1922"},

@@ -153,10 +153,59 @@ TEST_F(GraphSettingsWizard, ChangeRunsTheFontChooserOnTheSelectedLabel) {
             d.Cancel();
         });
     EXPECT_EQ(word & 0x3FF, 0x100 | 30) << "the new size, bold kept";
-    EXPECT_EQ(line, "Header\t" + FormatFontDescription(word));
-    EXPECT_NE(line.find(",30,Bold"), std::string::npos) << line;
+    EXPECT_EQ(word >> 12, 0) << "the face left alone is still the first";
+    EXPECT_EQ(line, "Header\tHelvetica,30,Bold");
     EXPECT_EQ(scope.window.text, "") << "cancelled";
     EXPECT_EQ(Styles(), kDefaults) << "the working fonts are not the current ones";
+}
+
+// Only the size changed in the chooser: the face stays the label's own, by its own name,
+// whatever face the screen shows in its place; the text written runs back to the word.
+TEST_F(GraphSettingsWizard, ASizeChosenInTheChooserKeepsTheFaceByItsOwnName) {
+    ReadyEngine();
+    const int times = GraphFontIndex("Times") << 12;
+    std::array<int, kGraphLabelKinds> timesKeys = kDefaults;
+    timesKeys[6] = times | 14;
+    struct Case {
+        const char* what;
+        std::array<int, kGraphLabelKinds> before;
+        int row, points;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {"the bold header in the first face", kDefaults, kHeader, 28, "GRPARM(BOLD) HEADER 28\n"},
+        {"key labels in another face", timesKeys, kKeyLabels, 20, "GRPARM(FONT=\"Times\") KEYLABELS 20\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetStyles(c.before);
+        scope.window.text.clear();
+        scope.window.Select(0, 0);
+        RunScripted(
+            [] {
+                RunGrparmDialog();
+                return 1;
+            },
+            [&](DialogDriver& d) {
+                d.ListSelect(kList, {c.row});
+                const int points = c.points;
+                WhenModal([points](QWidget* modal) {
+                    auto* fonts = qobject_cast<QFontDialog*>(modal);
+                    if (!fonts) return;
+                    QFont font = fonts->currentFont();
+                    font.setPointSize(points);
+                    fonts->setCurrentFont(font);
+                    static_cast<QDialog*>(fonts)->accept();
+                });
+                d.Click(kChange);
+                d.OK();
+            });
+        EXPECT_EQ(scope.window.text, c.golden);
+        std::array<int, kGraphLabelKinds> chosen = c.before;
+        const auto index = static_cast<std::size_t>(GraphLabelKinds()[static_cast<std::size_t>(c.row)].styleIndex);
+        chosen[index] = (c.before[index] & ~0xFF) | c.points;
+        EXPECT_EQ(StylesAfter(c.before, scope.window.text), chosen);
+    }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ enum { kDnSeries = 4, kDnStart = 7, kDnEnd = 9, kEstimates = 12, kDnGrid = 14, k
 
 TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
     const std::vector<GoldenCase> cases = {
-        {"all three on one series with an SMPL series: NUMBER and RESULTS only on CORRELATE", RunStatsDialog,
+        {"all three on one series with an SMPL series: NUMBER and CORRS only on CORRELATE", RunStatsDialog,
          [](DialogDriver& d) {
              d.Pick(kStSeries, "RATE");
              for (const int box : {kBasic, kExtremes, kAutocorrelations}) d.Click(box);
@@ -96,7 +96,7 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
              d.TypeCombo(kCorrelations, "AC");
              d.OK();
          },
-         "STATS(SMPL=SMPLS) RATE\nEXTREMUM(SMPL=SMPLS) RATE\nCORRELATE(NUMBER=24,RESULTS=AC,METHOD=YULE) RATE\n",
+         "STATS(SMPL=SMPLS) RATE\nEXTREMUM(SMPL=SMPLS) RATE\nCORRELATE(NUMBER=24,CORRS=AC,METHOD=YULE) RATE\n",
          "statistics(smpl=smpls) rate\nextremum(smpl=smpls) rate\ncorrelate(results=ac,number=24,method=yule) rate\n",
          "display %mean %variance %maximum %minimum\nprint / ac\n"},
         {"Burg over a range: no METHOD, NUMBER a whole number", RunStatsDialog,

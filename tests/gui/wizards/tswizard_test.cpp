@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <cstring>
 
+#include "framework/scrolllist.h"
 #include "wizards/bjwizard.h"
 #include "wizards/forecastwizard.h"
 #include "wizards/garchwizard.h"
@@ -347,6 +348,30 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
              },
              "FORECAST(MODEL=SMALL,FROM=1996:01,STEPS=12,RESULT=FC,PRINT)\n",
              "forecast(model=small,from=1996:1,steps=12,results=fc,print)\n", "print 1996:1 1998:4 fc(1) fc(2)\n"},
+            {"new names for the forecasts and their errors are declared first",
+             [](DialogDriver& d) {
+                 VarAction(d, "Forecast (dynamic)", "To Output");
+                 d.SetText(kVarStart, "1996:1");
+                 d.SetText(kVarSteps, "8");
+                 d.SetText(kResult, "vf");
+                 d.SetText(kSecond, "vs");
+                 d.OK();
+             },
+             "DECLARE VECTOR[SERIES] VF\nDECLARE VECTOR[SERIES] VS\n"
+             "FORECAST(MODEL=SMALL,FROM=1996:01,STEPS=8,RESULT=VF,STDERRS=VS,PRINT)\n",
+             "declare vect[series] vf vs\nforecast(model=small,from=1996:1,steps=8,results=vf,stderrs=vs,print)\n",
+             "print 1996:1 1997:4 vf(1) vf(2) vs(2)\n"},
+            {"a new name for impulse responses is declared as a rectangle of series",
+             [](DialogDriver& d) {
+                 VarAction(d, "Impulse responses");
+                 d.Pick(kCovariance, "Matrix from Model");
+                 d.SetText(kVarSteps, "6");
+                 d.SetText(kResult, "irn");
+                 d.OK();
+             },
+             "DECLARE RECTANGULAR[SERIES] IRN\nIMPULSE(MODEL=SMALL,STEPS=6,RESULT=IRN)\n",
+             "declare rect[series] irn\nimpulse(model=small,steps=6,results=irn)\n",
+             "print 1996:1 1996:4 irn(1,1) irn(2,2)\n"},
             {"a static forecast over a range",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (static)");
@@ -634,6 +659,20 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
                  BjChoices(d, kDiffNone, kConstEstimated, kCls);
                  AddTransfer(d, "LOGX", "0", "0", "0");
                  AddTransfer(d, "X", "1", "0", "0");
+                 // The list shows its columns under a header, at tab stops: a wide one of
+                 // names and three narrow ones of numbers.
+                 DialogSelectList* list = d.Dialog()->AttachedList(kTransfers);
+                 ASSERT_NE(list, nullptr);
+                 std::string header, line;
+                 bool selected = false;
+                 list->GetHeaderText(header);
+                 EXPECT_EQ(header, "Series\ts\tr\tb");
+                 EXPECT_GT(list->HeaderHeight(list->viewRect, 0), 0);
+                 ASSERT_TRUE(list->GetLineText(1, line, selected));
+                 EXPECT_EQ(line, "X\t1\t0\t0");
+                 ASSERT_EQ(list->stops.size(), 4u);
+                 EXPECT_GT(list->stops[0].width, 2 * list->stops[1].width);
+                 EXPECT_GT(list->stops[1].width, 0);
                  d.ListSelect(kTransfers, {0});
                  d.Click(kRemove);
                  d.OK();

@@ -48,7 +48,8 @@ TEST_F(WizardInputTest, PlacesTheTextByTheSelectionAndOneUndoRemovesIt) {
     } cases[] = {
         {"a selection ending mid-line", "A\nBCD\nE\n", 2, 4, "A\nBCD\n" + line + "E\n", 6},
         {"a selection ending at a line start", "A\nB\n", 0, 2, "A\n" + line + "B\n", 2},
-        {"no selection, inside a line", "ABC", 1, 1, "A" + line + "BC", 1},
+        {"no selection, the caret inside a line", "ABC", 1, 1, "ABC\n" + line, 4},
+        {"no selection, the caret at a line start", "A\nBC", 2, 2, "A\n" + line + "BC", 2},
         {"a last line without a newline", "A\nBC", 2, 3, "A\nBC\n" + line, 5},
     };
     for (const auto& c : cases) {

@@ -140,7 +140,9 @@ TEST_F(Composer, PlacesTheTextByTheSelection) {
     const PlaceCase cases[] = {
         {"a selection ending mid-line: the next line", "A\nBCD\nE\n", 2, 4, "A\nBCD\n" + line + "E\n", 6},
         {"a selection ending at a line start: that line", "A\nB\n", 0, 2, "A\n" + line + "B\n", 2},
-        {"no selection: at the caret, inside a line", "ABC", 1, 1, "A" + line + "BC", 1},
+        {"no selection, the caret inside a line: the line after it, made first", "ABC", 1, 1, "ABC\n" + line, 4},
+        {"no selection, the caret inside a line: the line after it", "AB\nC\n", 2, 2, "AB\n" + line + "C\n", 3},
+        {"no selection, the caret at a line start: that line", "A\nBC", 2, 2, "A\n" + line + "BC", 2},
         {"a last line without a newline gets one", "A\nBC", 2, 3, "A\nBC\n" + line, 5},
         {"a selection to the end of the text", "A\nB\n", 0, 4, "A\nB\n" + line, 4},
     };
