@@ -13,6 +13,7 @@
 #include "app/shell_appl.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_15xx.h"
 #include "framework/application.h"
 #include "framework/progress.h"
 #include "language/execute.h"

@@ -9,6 +9,7 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_5xx.h"
 #include "core/state.h"
 #include "sources/formatio/printf.h"
 

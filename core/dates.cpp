@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/messages_15xx.h"
+#include "core/messages_18xx.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/calendar.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_5xx.h"
 #include "core/missing.h"
 #include "core/state.h"
 

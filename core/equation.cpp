@@ -6,6 +6,8 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_6xx.h"
+#include "core/messages_8xx.h"
 #include "core/series.h"
 #include "core/state.h"
 #include "core/termacc.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/hooks.h"
+#include "core/messages_15xx.h"
 #include "core/msgfile.h"
 #include "sources/formatio/printf.h"
 #include "sources/himemory/himemory.h"

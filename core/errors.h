@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/messagenames.h"
+#include "core/messageid.h"
 #include "sources/formatio/fmtarg.h"
 
 // The one thing the program throws. It is not a std::exception, so library handlers for
@@ -66,7 +66,8 @@ template <class... A>
     throw VoskInterrupt{number};
 }
 
-// The same, raising a message by its name (Msg::IdentifierNotDefined, core/messagenames.h):
+// The same, raising a message by its name (Msg::IdentifierNotDefined, declared in the
+// generated header of its hundred, core/messages_1xx.h):
 // a call whose arguments do not fill the places of the text does not compile. The forms
 // taking a number stay for numbers that are computed.
 template <int N, int P, class... A>

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_6xx.h"
+#include "core/messages_9xx.h"
 
 FRML::FRML(PoolCode pool) : Univariate(pool) {
     SetTypeCode(kTypeFrml);

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
 #include "core/text.h"
 
 namespace {

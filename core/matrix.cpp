@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/hooks.h"
+#include "core/messages_6xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 
 namespace {

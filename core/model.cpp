@@ -7,6 +7,8 @@
 #include "core/errors.h"
 #include "core/series.h"
 #include "core/hooks.h"
+#include "core/messages_6xx.h"
+#include "core/messages_11xx.h"
 #include "core/termacc.h"
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_5xx.h"
+#include "core/messages_15xx.h"
 #include "core/state.h"
 #include "core/text.h"
 #include "sources/formatio/printf.h"

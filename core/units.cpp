@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
+#include "core/messages_15xx.h"
+#include "core/messages_18xx.h"
 #include "core/state.h"
 #include "sources/himemory/himemory.h"
 

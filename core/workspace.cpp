@@ -8,6 +8,7 @@
 #include "core/entryrange.h"
 #include "core/equation.h"
 #include "core/errors.h"
+#include "core/messages_15xx.h"
 #include "core/parmset.h"
 #include "core/seriestable.h"
 #include "core/state.h"

@@ -10,6 +10,7 @@
 #include "core/linalg_small.h"
 #include "core/list_hash.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
 #include "core/missing.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"

@@ -1,6 +1,8 @@
 #include "eval/builtin_functions.h"
 
 #include "core/errors.h"
+#include "core/messages_6xx.h"
+#include "core/messages_14xx.h"
 #include "core/typeinfo.h"
 #include "eval/evaluator.h"
 

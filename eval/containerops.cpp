@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/list_hash.h"
 #include "core/matrix.h"
+#include "core/messages_1xx.h"
+#include "core/messages_6xx.h"
 #include "core/parmset.h"
 #include "core/typeinfo.h"
 #include "eval/builtins.h"

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_12xx.h"
 #include "core/missing.h"
 #include "core/typeinfo.h"
 #include "eval/hooks.h"

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/hooks.h"
+#include "core/messages_6xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/state.h"

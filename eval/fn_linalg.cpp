@@ -7,6 +7,8 @@
 #include "core/errors.h"
 #include "core/linalg_small.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "eval/arrayops.h"
 #include "eval/fn_matrix.h"

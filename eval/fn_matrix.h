@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_6xx.h"
 #include "eval/arrayops.h"
 #include "eval/builtins.h"
 #include "eval/fn_support.h"

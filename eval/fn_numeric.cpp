@@ -8,6 +8,7 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_15xx.h"
 #include "core/typeinfo.h"
 #include "core/seriestable.h"
 #include "core/state.h"

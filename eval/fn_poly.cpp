@@ -9,6 +9,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "eval/fn_support.h"
 #include "numeric/poly.h"

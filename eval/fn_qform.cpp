@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_6xx.h"
 #include "core/missing.h"
 #include "eval/fn_support.h"
 #include "eval/hooks.h"

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_15xx.h"
 #include "eval/fn_support.h"
 #include "numeric/random.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "eval/arrayops.h"
 #include "eval/fn_matrix.h"

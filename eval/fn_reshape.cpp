@@ -8,6 +8,9 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_12xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "eval/fn_support.h"
 #include "eval/opcodes.h"

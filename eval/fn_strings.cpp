@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/matrix.h"
+#include "core/messages_12xx.h"
+#include "core/messages_15xx.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
 #include "eval/fn_support.h"

@@ -4,6 +4,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_12xx.h"
 
 namespace builtin {
 

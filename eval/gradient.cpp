@@ -7,6 +7,8 @@
 #include "core/calendar.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/messages_6xx.h"
+#include "core/messages_9xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/state.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "eval/realcompare.h"
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_3xx.h"
+#include "core/messages_10xx.h"
 #include "core/series.h"
 #include "core/typeinfo.h"
 #include "eval/hooks.h"

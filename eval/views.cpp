@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/linalg_small.h"
 #include "core/matrix.h"
+#include "core/messages_1xx.h"
+#include "core/messages_6xx.h"
 #include "core/typeinfo.h"
 #include "eval/builtins.h"
 #include "eval/evaluator.h"

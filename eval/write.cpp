@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
 #include "core/typeinfo.h"
 #include "sources/formatio/printf.h"
 

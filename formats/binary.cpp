@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/errors.h"
+#include "core/messages_4xx.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/units.h"
 

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 
 namespace {

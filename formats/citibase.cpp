@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/lexical.h"
+#include "core/messages_18xx.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "formats/cells.h"

@@ -12,6 +12,8 @@
 #include "core/dates.h"
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/messages_5xx.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

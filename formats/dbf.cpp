@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "core/units.h"

@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_15xx.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/units.h"
 #include "formats/prn.h"

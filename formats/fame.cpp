@@ -18,6 +18,8 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_18xx.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "core/units.h"

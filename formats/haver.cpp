@@ -15,6 +15,8 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_18xx.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"

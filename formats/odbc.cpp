@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/messages_2xx.h"
+#include "core/messages_18xx.h"
 #include "core/units.h"
 #include "formats/servicelibs.h"
 #include "formats/xlsbook.h"

@@ -10,6 +10,7 @@
 #include "core/datelabels.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/units.h"
 #include "formats/cells.h"

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_18xx.h"
 #include "core/units.h"
 #include "formats/cells.h"
 #include "sources/formatio/printf.h"

@@ -6,6 +6,7 @@
 #include "core/dates.h"
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"

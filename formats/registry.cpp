@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_18xx.h"
 #include "formats/binary.h"
 #include "formats/citibase.h"
 #include "formats/dbf.h"

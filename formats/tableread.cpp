@@ -11,6 +11,7 @@
 #include "core/datelabels.h"
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "sources/formatio/printf.h"

@@ -6,6 +6,8 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/messages_18xx.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "sources/formatio/printf.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/messages_18xx.h"
 #include "core/units.h"
 #include "formats/cells.h"
 

@@ -20,6 +20,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/hooks.h"
+#include "core/messages_5xx.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/state.h"

@@ -6,6 +6,7 @@
 
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/messages_18xx.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "sources/category/numformat.h"
 #include "sources/formatio/printf.h"

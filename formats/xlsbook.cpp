@@ -7,6 +7,7 @@
 
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/messages_18xx.h"
 #include "core/text.h"
 #include "core/units.h"
 

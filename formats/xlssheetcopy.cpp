@@ -7,6 +7,7 @@
 #include "core/calendar.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/messages_18xx.h"
 #include "core/units.h"
 
 bool SheetCopy::Take(std::int64_t row, std::int64_t column) {

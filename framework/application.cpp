@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/errors.h"
+#include "core/messages_15xx.h"
 #include "framework/uicallbacks.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"

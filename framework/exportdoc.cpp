@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/messages_18xx.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
 #include "framework/application.h"

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_15xx.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
 #include "platform/gui/dialogwindow.h"

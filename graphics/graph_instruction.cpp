@@ -6,6 +6,7 @@
 #include "core/series.h"
 #include "language/cards.h"
 #include "core/errors.h"
+#include "core/messages_5xx.h"
 #include "core/state.h"
 #include "eval/fn_objects.h"
 #include "graphics/graph_page.h"

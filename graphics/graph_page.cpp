@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/messages_18xx.h"
 #include "core/state.h"
 #include "graphics/dev_emf.h"
 #include "graphics/dev_metafile.h"

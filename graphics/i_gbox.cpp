@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "eval/evaluator.h"

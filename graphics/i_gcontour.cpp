@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
 #include "core/missing.h"
 #include "graphics/compose.h"
 #include "graphics/contour.h"

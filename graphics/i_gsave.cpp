@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/lexical.h"
+#include "core/messages_4xx.h"
+#include "core/messages_18xx.h"
 #include "graphics/graph_page.h"
 #include "graphics/registration.h"
 #include "language/view.h"

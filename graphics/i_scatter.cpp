@@ -8,6 +8,8 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_5xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "eval/fn_objects.h"

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/matrix.h"
+#include "core/messages_15xx.h"
 #include "eval/evaluator.h"
 #include "graphics/compose.h"
 #include "graphics/graph_instruction.h"

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
 #include "language/view.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // COMPUTE: evaluates the expressions of the statement, separated by commas, one after
 // the other.
 #include "core/errors.h"
+#include "core/messages_1xx.h"
 #include "eval/evaluator.h"
 #include "instructions/registration.h"
 #include "language/compiler.h"

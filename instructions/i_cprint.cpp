@@ -15,6 +15,7 @@
 
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/messages_5xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

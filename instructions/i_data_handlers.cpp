@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_18xx.h"
 #include "core/seriestable.h"
 #include "language/instable.h"
 #include "language/interp.h"

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_6xx.h"
 #include "core/state.h"
 #include "core/units.h"
 #include "eval/display.h"

@@ -14,6 +14,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_12xx.h"
 #include "core/text.h"
 #include "core/typeinfo.h"
 #include "instructions/medithooks.h"

@@ -13,6 +13,9 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_1xx.h"
+#include "core/messages_3xx.h"
+#include "core/messages_18xx.h"
 #include "core/state.h"
 #include "core/units.h"
 #include "instructions/registration.h"

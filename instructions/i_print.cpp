@@ -15,6 +15,7 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_12xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

@@ -14,6 +14,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "core/state.h"
 #include "core/units.h"

@@ -6,6 +6,7 @@
 
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/messages_5xx.h"
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/state.h"

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix.h"
+#include "core/messages_3xx.h"
+#include "core/messages_10xx.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "eval/evaluator.h"

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/matrix.h"
+#include "core/messages_10xx.h"
 #include "core/missing.h"
 #include "core/text.h"
 #include "eval/evaluator.h"

@@ -9,6 +9,10 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_1xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_7xx.h"
+#include "core/messages_15xx.h"
 #include "core/seriestable.h"
 #include "language/blocks.h"
 #include "language/compiler.h"

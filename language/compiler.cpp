@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_1xx.h"
 #include "core/missing.h"
 #include "eval/evaluator.h"
 #include "language/expr_internal.h"

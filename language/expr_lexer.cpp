@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_1xx.h"
 
 namespace exprc {
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_1xx.h"
+#include "core/messages_6xx.h"
 
 namespace exprc {
 

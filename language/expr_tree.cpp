@@ -2,6 +2,7 @@
 #include "language/expr_internal.h"
 
 #include "core/errors.h"
+#include "core/messages_1xx.h"
 
 namespace exprc {
 

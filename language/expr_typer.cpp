@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/messages_1xx.h"
 #include "core/missing.h"
 #include "core/seriestable.h"
 #include "eval/builtins.h"

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_3xx.h"
 #include "core/text.h"
 #include "eval/evaluator.h"
 #include "eval/hooks.h"

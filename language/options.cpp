@@ -10,6 +10,9 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_1xx.h"
+#include "core/messages_2xx.h"
+#include "core/messages_4xx.h"
 #include "core/missing.h"
 #include "core/seriestable.h"
 #include "language/compiler.h"

@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/lexical.h"
+#include "core/messages_1xx.h"
+#include "core/messages_3xx.h"
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/compiler.h"

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_1xx.h"
 #include "core/text.h"
 #include "eval/builtins.h"
 #include "eval/opcodes.h"

@@ -7,6 +7,8 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_3xx.h"
+#include "core/messages_18xx.h"
 #include "core/units.h"
 #include "eval/builtins.h"
 #include "language/hooks.h"

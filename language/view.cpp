@@ -16,6 +16,10 @@
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "core/matrix.h"
+#include "core/messages_1xx.h"
+#include "core/messages_3xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 
 InstructionView::InstructionView() : p_(CurrentInstruction()) {}

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/messages_3xx.h"
 #include "core/workspace.h"
 #include "language/execute.h"
 #include "language/state.h"

@@ -10,6 +10,7 @@
 
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
 #include "core/missing.h"
 #include "eval/evaluator.h"
 #include "language/blocks.h"

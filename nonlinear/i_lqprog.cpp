@@ -9,6 +9,11 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_2xx.h"
+#include "core/messages_3xx.h"
+#include "core/messages_6xx.h"
+#include "core/messages_15xx.h"
+#include "core/messages_16xx.h"
 #include "core/typeinfo.h"
 #include "language/instable.h"
 #include "language/variables.h"

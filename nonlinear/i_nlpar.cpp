@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "language/instable.h"
 #include "language/view.h"

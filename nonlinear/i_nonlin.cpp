@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_6xx.h"
 #include "core/parmset.h"
 #include "language/instable.h"
 #include "language/execute.h"

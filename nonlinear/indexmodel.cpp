@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "nonlinear/derivative.h"
 #include "numeric/cholesky.h"

@@ -7,6 +7,9 @@
 
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/messages_4xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_8xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

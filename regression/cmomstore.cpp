@@ -1,6 +1,7 @@
 #include "regression/cmomstore.h"
 
 #include "core/errors.h"
+#include "core/messages_14xx.h"
 #include "core/state.h"
 #include "language/variables.h"
 #include "numeric/cholesky.h"

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/messages_12xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "language/cards.h"
 #include "language/variables.h"

@@ -7,6 +7,7 @@
 #include "core/calendar.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "core/state.h"
 #include "numeric/matops.h"

@@ -2,6 +2,8 @@
 
 #include "core/calendar.h"
 #include "core/errors.h"
+#include "core/messages_2xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "core/state.h"
 

@@ -7,6 +7,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_4xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "language/cards.h"
 #include "language/instable.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_2xx.h"
 #include "core/state.h"
 #include "language/cards.h"
 #include "language/execute.h"

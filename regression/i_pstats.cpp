@@ -6,6 +6,9 @@
 
 #include "core/entryrange.h"
 #include "core/errors.h"
+#include "core/messages_2xx.h"
+#include "core/messages_4xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

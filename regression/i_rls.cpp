@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

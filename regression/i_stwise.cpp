@@ -15,6 +15,8 @@
 
 #include "core/errors.h"
 #include "core/linalg_small.h"
+#include "core/messages_4xx.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

@@ -11,6 +11,10 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_3xx.h"
+#include "core/messages_6xx.h"
+#include "core/messages_9xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "eval/gradient.h"
 #include "eval/hooks.h"

@@ -5,6 +5,7 @@
 #include "core/equation.h"
 #include "core/errors.h"
 #include "core/frml.h"
+#include "core/messages_8xx.h"
 #include "sources/himemory/himemory.h"
 
 // The equations' term record shares its name with the regression engine's {series, lag}

@@ -6,6 +6,9 @@
 
 #include "core/equation.h"
 #include "core/errors.h"
+#include "core/messages_4xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "numeric/cholesky.h"

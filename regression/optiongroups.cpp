@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_14xx.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/machine.h"

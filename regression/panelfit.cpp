@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/messages_14xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "numeric/cholesky.h"
 #include "numeric/lu.h"

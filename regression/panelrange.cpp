@@ -1,6 +1,7 @@
 #include "regression/panelrange.h"
 
 #include "core/errors.h"
+#include "core/messages_5xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_2xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "numeric/cholesky.h"
 #include "numeric/machine.h"

@@ -6,6 +6,9 @@
 
 #include "core/equation.h"
 #include "core/errors.h"
+#include "core/messages_1xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_14xx.h"
 #include "core/model.h"
 #include "core/termacc.h"
 #include "core/seriestable.h"

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "core/errors.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/units.h"
 #include "regression/report.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/messages_6xx.h"
 
 void RefuseOptionsNotBuilt(const InstructionView& p, std::span<const OptionDescriptor> options,
                            std::span<const char* const> notBuilt, const char* instruction) {

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/linalg_small.h"
 #include "core/matrix.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "numeric/cholesky.h"
 #include "numeric/imhof.h"

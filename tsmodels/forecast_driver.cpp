@@ -2,6 +2,10 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_1xx.h"
+#include "core/messages_4xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_15xx.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"

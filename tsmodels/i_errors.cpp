@@ -8,6 +8,7 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_13xx.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "language/instable.h"

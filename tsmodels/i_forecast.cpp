@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_13xx.h"
 #include "core/model.h"
 #include "language/instable.h"
 #include "language/view.h"

@@ -12,6 +12,8 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_13xx.h"
+#include "core/messages_19xx.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"

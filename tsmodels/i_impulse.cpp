@@ -6,6 +6,8 @@
 #include "core/entryrange.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_13xx.h"
+#include "core/messages_15xx.h"
 #include "core/model.h"
 #include "language/instable.h"
 #include "language/view.h"

@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/frml.h"
 #include "core/matrix.h"
+#include "core/messages_4xx.h"
+#include "core/messages_15xx.h"
 #include "core/termacc.h"
 #include "language/cards.h"
 #include "language/instable.h"

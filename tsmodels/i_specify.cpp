@@ -11,6 +11,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_11xx.h"
+#include "core/messages_15xx.h"
 #include "core/series.h"
 #include "language/cards.h"
 #include "language/instable.h"

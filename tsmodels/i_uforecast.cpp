@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_14xx.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "language/instable.h"

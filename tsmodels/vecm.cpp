@@ -6,6 +6,7 @@
 
 #include "core/equation.h"
 #include "core/errors.h"
+#include "core/messages_5xx.h"
 #include "core/model.h"
 #include "core/series.h"
 #include "core/seriestable.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "numeric/cholesky.h"
 #include "numeric/distributions.h"

@@ -13,6 +13,9 @@
 
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/messages_5xx.h"
+#include "core/messages_12xx.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

@@ -10,6 +10,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_4xx.h"
+#include "core/messages_6xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "eval/evaluator.h"

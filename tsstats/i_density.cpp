@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/messages_4xx.h"
+#include "core/messages_5xx.h"
+#include "core/messages_12xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

@@ -9,6 +9,10 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_4xx.h"
+#include "core/messages_6xx.h"
+#include "core/messages_14xx.h"
+#include "core/messages_20xx.h"
 #include "core/missing.h"
 #include "eval/evaluator.h"
 #include "language/instable.h"

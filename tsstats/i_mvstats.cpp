@@ -13,6 +13,8 @@
 
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_15xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

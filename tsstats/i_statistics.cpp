@@ -14,6 +14,8 @@
 #include "core/datelabels.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_5xx.h"
+#include "core/messages_12xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

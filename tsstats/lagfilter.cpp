@@ -9,6 +9,8 @@
 #include "core/equation.h"
 #include "core/errors.h"
 #include "core/matrix.h"
+#include "core/messages_6xx.h"
+#include "core/messages_12xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/cards.h"

@@ -1,6 +1,7 @@
 #include "tsstats/seriesjob.h"
 
 #include "core/errors.h"
+#include "core/messages_4xx.h"
 #include "core/series.h"
 
 SeriesJob ResolveSeriesJob(const InstructionView& p, Entry highest, Entry lowest, bool narrow) {

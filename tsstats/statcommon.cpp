@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/messages_5xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/lexical.h"
 #include "core/files.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"

@@ -12,6 +12,7 @@
 #include "formats/reader.h"
 #include "formats/writer.h"
 #include "core/dates.h"
+#include "core/messages_18xx.h"
 #include "formats/tableread.h"
 #include "platform/gui/guicall.h"
 #include "windows/datedialog.h"

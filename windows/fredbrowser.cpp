@@ -9,6 +9,7 @@
 #include "app/interpreter.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/messages_19xx.h"
 #include "core/missing.h"
 #include "formats/fred.h"
 #include "formats/reader.h"

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/units.h"
 #include "formats/reportwriters.h"

@@ -8,6 +8,7 @@
 #include "app/interpreter.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/messages_18xx.h"
 #include "core/missing.h"
 #include "core/units.h"
 #include "formats/reader.h"

@@ -8,6 +8,7 @@
 
 #include "core/datelabels.h"
 #include "core/errors.h"
+#include "core/messages_5xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

@@ -18,6 +18,8 @@
 #include "core/datelabels.h"
 #include "core/dates.h"
 #include "core/errors.h"
+#include "core/messages_1xx.h"
+#include "core/messages_5xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "core/seriestable.h"

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_18xx.h"
 #include "core/units.h"
 
 std::recursive_mutex& UnitOutputMutex();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/messages_15xx.h"
 
 // Under AddressSanitizer freed temporary pages go straight back to the heap, so a use of
 // memory from a popped level is reported; otherwise they are kept for reuse.

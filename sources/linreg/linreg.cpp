@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/hooks.h"
+#include "core/messages_14xx.h"
 #include "core/missing.h"
 #include "sources/linreg/sumskernel.h"
 

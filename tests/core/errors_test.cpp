@@ -14,6 +14,8 @@
 #include "core/errors.h"
 #include "core/hooks.h"
 #include "core/messagenames.h"
+#include "core/messages_1xx.h"
+#include "core/messages_5xx.h"
 #include "core/msgfile.h"
 #include "sources/himemory/himemory.h"
 

@@ -2,6 +2,7 @@
 // calendars, missing and unreadable observations, entities, unknown series, pages that
 // cannot be fetched, the break during a request, and the access key kept out of
 // everything shown.
+#include "core/messages_15xx.h"
 #include "formats/fred.h"
 
 #include <sys/resource.h>

@@ -2,6 +2,8 @@
 // message's name must pass as many arguments as the text has places. CASE 0 compiles;
 // each other CASE must fail with the message its test expects.
 #include "core/errors.h"
+#include "core/messages_1xx.h"
+#include "core/messages_5xx.h"
 
 [[maybe_unused]] void Raises(const char* name) {
 #if CASE == 0
