@@ -206,7 +206,8 @@ void BindReference(CompiledBlock& b, int slot, TextSource& source) {
         v->SetName(name);
         e = DeclareSymbol(name, kSymbolVariable, declared, v, kScopeGlobal);
     }
-    if (!e) RaiseSyntaxErrorHere(Msg::IdentifierNotDefined, name);
+    // Only a scalar is made on the fly: an object passed by reference must exist.
+    if (!e) RaiseSyntaxErrorHere(Msg::IdentifierNotDefinedDeclareFirst, name);
     Word value[2] = {0, 0};
     if (e->frameSlot >= 0 && LocalFrame()) {
         // A local of the calling procedure: its current binding.

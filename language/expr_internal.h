@@ -221,6 +221,8 @@ struct Typer {
     void UnaryOp(Node* n);
 
     void Assign(Node* n);
+    // 135 for an assignment that would replace a reserved "%" variable.
+    static void RefuseReservedTarget(const std::string& name);
     // An assignment with "=" whose target is an array or other aggregate value (both sides
     // typed): the variant that copies the value into the target.
     void AssignAggregate(Node* n, Node* target, Node* value);

@@ -465,6 +465,15 @@ void Typer::UnaryOp(Node* n) {
     n->type = ClassType(best->result, ta);
 }
 
+// The "%" variables hold what the instructions that set them found: a program reads them
+// (and may write single elements of their arrays, %Z's into the complex series it shows)
+// but does not replace them. I and J are the program's own loop variables.
+void Typer::RefuseReservedTarget(const std::string& name) {
+    const SymbolEntry* e = LookupSymbol(name.c_str());
+    if (e && e->kind == kSymbolReserved && e->frameSlot < 0 && name[0] == '%')
+        RaiseSyntaxErrorHere(Msg::ReservedVariableNotAssignable, name.c_str());
+}
+
 void Typer::Assign(Node* n) {
     Node* target = n->kids[0];
     Node* value = n->kids[1];
@@ -477,6 +486,7 @@ void Typer::Assign(Node* n) {
         Type(target, 0);
     }
     if (target->ival == 1 && target->kind == NK::Name) RaiseSyntaxErrorHere(Msg::CannotBeAssigned, target->text.c_str());
+    if (target->kind == NK::Name) RefuseReservedTarget(target->text);
     n->conv.assign(2, {});
     if (target->ref) {
         // A scalar variable or element: the variant of its type.

@@ -267,12 +267,13 @@ void InterpreterLoop() {
         } catch (const VoskInterrupt& e) {
             failed = e.code != 0 ? e.code : 1;
         } catch (const std::bad_alloc&) {
-            // Memory the pools do not manage ran out: report it as the pools do.
+            // Memory the pools do not manage ran out (the containers of a block being
+            // compiled, for one): the request's size is not known here, so none is named.
             try {
-                RaiseError(Msg::OutOfMemory, static_cast<long>(0));
+                RaiseError(Msg::OutOfMemorySizeUnknown);
             } catch (const VoskInterrupt&) {
             }
-            failed = 1504;
+            failed = Msg::OutOfMemorySizeUnknown.number;
         }
         if (failed) {
             BreakFlag.store(0);

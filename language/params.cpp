@@ -149,7 +149,9 @@ void NamedParameter(const char* word, TextSource& source) {
     }
     source.PushBackText(word);
     CompileResult r = CompileExpression(CompileContext::ParameterField, 0, source);
-    EvaluateIntoSlot(r.code, NextSlot());
+    Slot& s = NextSlot();
+    EvaluateIntoSlot(r.code, s);
+    if (std::strcmp(word, "T") == 0 && s.typeOrFlag == kTypeInteger) s.second = kWrittenAsEntry;
 }
 
 // A Formula parameter: its code, not evaluated.

@@ -5,7 +5,10 @@
 // from 1. Every slot is three 8-byte words, the layout handlers read positionally:
 //   option:    value (switch 0/1, choice number, integer, or a pointer), the type code of
 //              an expression value, and a flag set when the option was written;
-//   parameter: value, a second word, and the type code (0 = not given or "*").
+//   parameter: value, a second word, and the type code (0 = not given or "*"). An
+//              INTEGER written as the name T (the current entry) has kWrittenAsEntry as
+//              its second word, so that an instruction taking a series number can tell it
+//              from a number.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -34,6 +37,7 @@ static_assert(sizeof(Slot) == 24, "slots are three words");
 inline constexpr int kMaxOptionSlots = 64;
 inline constexpr int kMaxParameterSlots = 256;
 inline constexpr Word kIntegerNotGiven = -32766;
+inline constexpr Word kWrittenAsEntry = 'T';
 
 struct ParsedInstruction {
     int code = 0;

@@ -150,6 +150,10 @@ public:
     std::string ParameterWord(int i) const;
     // An INTEGER parameter (a REAL one truncated); 303 for anything else.
     std::int64_t ParameterInteger(int i) const;
+    // Whether a parameter is the name T standing alone: the current entry, not a number.
+    bool ParameterIsEntryName(int i) const {
+        return ParameterType(i) == kTypeInteger && p_.parameters[i].second == kWrittenAsEntry;
+    }
     // The object of class T a parameter holds (an array, a series, an equation ...; the
     // types each class stands for are in ParameterHolds below): null when the parameter is
     // not given, error 125 when it holds anything else (an unknown name, a number, an

@@ -78,7 +78,7 @@ SERIES* TargetSeries(const std::string& name, const std::string& member) {
         if (EObject* value = SymbolCurrentObject(e); e->type == kTypeSeriesReal && value) return static_cast<SERIES*>(value);
         char what[128];
         FormatSymbolKind(*e, what, sizeof what);
-        RaiseErrorHere(Msg::MemberAfterArrowNotSeries, name.c_str(), member.c_str(), what);
+        RaiseErrorHere(Msg::MemberAfterArrowNotSeries, name.c_str(), member.c_str(), WithArticle(what).c_str());
     }
     return LookupIdentifier(name.c_str());
 }
@@ -115,7 +115,7 @@ void InstrGroup() {
         } else {
             char what[128];
             FormatSymbolKind(*e, what, sizeof what);
-            RaiseErrorHere(Msg::NotEquationOrFormula, m.name.c_str(), what);
+            RaiseErrorHere(Msg::NotEquationOrFormula, m.name.c_str(), WithArticle(what).c_str());
         }
         if (!m.target.empty()) r.target = TargetSeries(m.target, m.name);
         // An object made without a label is known by its variable's name in the messages

@@ -79,6 +79,12 @@ constexpr SampleSlots kGsetSample = SampleOptionSlots(kGsetOptions);
 constexpr auto kGsetStart = OptionIndex(kGsetOptions, "STARTUP");
 constexpr auto kGsetPanel = OptionIndex(kGsetOptions, "PANEL");
 
+// T written as the series to set is the current entry's number, never a series: refused
+// before it can pick the series of that number.
+void RefuseEntryNameAsTarget(const InstructionView& p) {
+    if (p.ParameterIsEntryName(1)) RaiseErrorHere(Msg::EntryNameCannotNameSeries);
+}
+
 // The real series that parameter 1 names: a series, a new name (made a series), or a
 // series number. Null when it names none.
 SERIES* TargetSeries(const InstructionView& p) {
@@ -87,6 +93,7 @@ SERIES* TargetSeries(const InstructionView& p) {
         const std::string word = p.ParameterWord(1);
         return word.empty() ? nullptr : LookupIdentifier(word.c_str());
     }
+    RefuseEntryNameAsTarget(p);
     if (type == kTypeInteger) {
         const std::int64_t number = p.ParameterInteger(1);
         return number > 0 ? SeriesByNumber(number) : nullptr;
@@ -216,6 +223,7 @@ void InstrSet() {
 // The complex series that parameter 1 names: its number or the series itself.
 ComplexSeries* TargetComplexSeries(const InstructionView& p) {
     const TypeCode type = p.ParameterType(1);
+    RefuseEntryNameAsTarget(p);
     if (type == kTypeInteger) {
         const std::int64_t number = p.ParameterInteger(1);
         return number > 0 ? ComplexSeriesByNumber(number) : nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 
@@ -157,6 +158,24 @@ TEST_F(Interpreter, BatchErrorStopsTheRun) {
     Run("DIS 1\nZZZ\nDIS 3\n", true);
     EXPECT_EQ(output, "[DIS:1]\n## 301. No instruction matches ZZZ\n");
     EXPECT_EQ(RunErrorNumber.load(), 301);
+}
+
+TEST_F(Interpreter, ContainerOutOfMemoryNamesNoSize) {
+    // A container that cannot grow throws std::bad_alloc, which tells no size: the message
+    // names none, the run stops there and the interpreter is usable again.
+    RegisterInstructionHandler(kInstrDisplay, [] {
+        char rest[300];
+        CurrentSource()->ReadField(rest, 299);
+        if (std::strcmp(rest, "big") == 0) throw std::bad_alloc();
+        output += "[DIS]\n";
+    });
+    Run("DIS big\nDIS\n", true);
+    EXPECT_EQ(output, "## 1523. Out of memory: the instruction needs more memory than the system can give\n");
+    EXPECT_EQ(RunErrorNumber.load(), 1523);
+    output.clear();
+    Run("DIS\n", true);
+    EXPECT_EQ(output, "[DIS]\n");
+    EXPECT_EQ(RunErrorNumber.load(), 0);
 }
 
 TEST_F(Interpreter, UnregisteredHandlerIsANumberedError) {

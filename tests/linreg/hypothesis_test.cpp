@@ -157,8 +157,9 @@ TEST_F(CoefficientTests, SingularTestedBlockUsesItsRank) {
 TEST_F(CoefficientTests, CdfMatchesDistributionFunctions) {
     if (values->empty()) GTEST_SKIP() << "reference fixtures missing";
     const char* programs[] = {"cdf ftest 3.2 2 30\n", "cdf(noprint) ttest 2.1 15\n", "cdf chisqr 7.5 3\n",
-                              "compute %ndftest = 77\ncdf normal -1.96\n"};
-    const std::int64_t degrees[] = {2, 15, 3, 77};
+                              "cdf(noprint) chisqr 7.5 5\ncdf normal -1.96\n"};
+    // A normal statistic has no degrees of freedom: %NDFTEST keeps what the test before set.
+    const std::int64_t degrees[] = {2, 15, 3, 5};
     const double statistics[] = {3.2, 2.1, 7.5, -1.96};
     for (int i = 0; i < 4; ++i) {
         ASSERT_EQ(Run("hyp_cdf", programs[i]), 0) << ProgramOutput("hyp_cdf");
