@@ -137,8 +137,8 @@ struct LazyRecord {
 
 
 // The common scalar operations (pushes of constants, variables and the entry, lags,
-// series entries, loads, the conversion to REAL, REAL arithmetic and assignment), as the
-// cases of Run below do them, with the code pointer and the stack top held in registers:
+// series entries, loads, the conversion to REAL, REAL arithmetic, the built-in functions
+// of REAL arguments and assignment), as the cases of Run below do them, with the code pointer and the stack top held in registers:
 // a SET or COMPUTE of arithmetic runs through here alone. It stops at any other opcode
 // (or one that needs a check the general case makes), the code pointer and the top back in
 // the evaluator's state. True at the end of the code, with the result type.
@@ -146,8 +146,13 @@ struct LazyRecord {
 enum ScalarOp : std::uint8_t {
     kNotScalar, kScalarEnd, kScalarPushReal, kScalarPushInteger, kScalarPushTyped, kScalarPushEntry, kScalarLag,
     kScalarLoadReal, kScalarLoadInteger, kScalarIntegerToReal, kScalarAdd, kScalarSub, kScalarMul, kScalarDiv,
-    kScalarNeg, kScalarSeriesEntry, kScalarAssignReal
+    kScalarNeg, kScalarSeriesEntry, kScalarAssignReal, kScalarRealFunction
 };
+
+// The built-in functions of REAL arguments with a REAL result that only compute (SIN and
+// COS to %TANH): called from inside the stretch, as Run would call them.
+constexpr std::int32_t kFirstRealFunction = 38, kLastRealFunction = 53;
+constexpr std::int32_t kSinOfReal = 34, kCosOfReal = 36;
 
 constexpr std::array<std::uint8_t, op::kOpcodeCount> ScalarOpTable() {
     std::array<std::uint8_t, op::kOpcodeCount> t{};
@@ -167,6 +172,9 @@ constexpr std::array<std::uint8_t, op::kOpcodeCount> ScalarOpTable() {
     t[op::kNegReal] = kScalarNeg;
     t[op::kSeriesEntry] = kScalarSeriesEntry;
     t[op::kAssignReal] = kScalarAssignReal;
+    t[kSinOfReal] = kScalarRealFunction;
+    t[kCosOfReal] = kScalarRealFunction;
+    for (std::int32_t f = kFirstRealFunction; f <= kLastRealFunction; ++f) t[f] = kScalarRealFunction;
     return t;
 }
 constexpr std::array<std::uint8_t, op::kOpcodeCount> kScalarOps = ScalarOpTable();
@@ -297,6 +305,15 @@ bool RunScalarStretch(Word& result) {
             top[-1].type = kTypeReal;
             top->SetPointer(p);
             --top;
+            ++pc;
+            continue;
+        }
+        case kScalarRealFunction: {
+            vm.codePointer = pc + 1;
+            vm.top = top;
+            const BuiltinRecord* builtin = BuiltinOfOpcode(static_cast<std::int32_t>(opcode));
+            builtin->compute(*builtin);
+            top = vm.top;
             ++pc;
             continue;
         }

@@ -65,6 +65,13 @@ void PostScriptFile::Writef(const char* format, ...) {
 }
 
 void PostScriptFile::Point(GPoint p, const char* word) {
+    NoteTransform();
+    const DevicePoint d = MapPoint(p);
+    Writef("%.2f %.2f %s", d.x * scale_, d.y * scale_, word);
+}
+
+// A changed transformation widens the bounding box by the corners of its plot.
+void PostScriptFile::NoteTransform() {
     if (GraphXf.changed) {
         for (GPoint corner : {GPoint{0, 1}, GPoint{1, 0}}) {
             const DevicePoint d = MapPoint(corner);
@@ -73,8 +80,42 @@ void PostScriptFile::Point(GPoint p, const char* word) {
         }
         GraphXf.changed = 0;
     }
+}
+
+namespace {
+// A coordinate to two decimals without the zeros that end it ("246.8", "12"): the same
+// number when read back, in fewer characters.
+void AppendShort(std::string& out, double v) {
+    char text[32];
+    int n = std::snprintf(text, sizeof text, "%.2f", v);
+    if (n <= 0 || n >= static_cast<int>(sizeof text)) n = 0;
+    while (n > 0 && text[n - 1] == '0') --n;
+    if (n > 0 && text[n - 1] == '.') --n;
+    if (n == 2 && text[0] == '-' && text[1] == '0') n = 0;  // -0.00 is 0
+    if (n == 0) text[n++] = '0';
+    out.append(text, static_cast<std::size_t>(n));
+}
+}  // namespace
+
+// A segment to p: "x y L", or "y V" when x is that of the last L, which the prolog keeps.
+// A graph of many points mostly steps up and down at one x, so most segments are short.
+void PostScriptFile::LinePoint(GPoint p) {
+    NoteTransform();
+    if (pass != 2) return;
     const DevicePoint d = MapPoint(p);
-    Writef("%.2f %.2f %s", d.x * scale_, d.y * scale_, word);
+    std::string line;
+    if (!vxKnown_ || d.x != vx_) {
+        AppendShort(line, d.x * scale_);
+        line += ' ';
+        AppendShort(line, d.y * scale_);
+        line += " L\n";
+        vx_ = d.x;
+        vxKnown_ = true;
+    } else {
+        AppendShort(line, d.y * scale_);
+        line += " V\n";
+    }
+    Write(line.c_str());
 }
 
 void PostScriptFile::StrokeOpen() {
@@ -156,6 +197,7 @@ int PostScriptFile::BeginPage() {
     openPath_ = false;
     colourSet_ = false;
     direction_ = 0;
+    vxKnown_ = false;
     GraphXf.deviceWidth = 3600;
     GraphXf.deviceHeight = 2400;
     GraphXf.nominalWidth = 720;
@@ -180,7 +222,7 @@ int PostScriptFile::EndPage() {
 void PostScriptFile::MoveTo(GPoint p) { Point(p, "moveto\n"); }
 
 void PostScriptFile::LineTo(GPoint p) {
-    Point(p, "lineto\n");
+    LinePoint(p);
     openPath_ = true;
     if (++linesSinceStroke_ >= 1500) {
         Write("currentpoint stroke moveto\n");

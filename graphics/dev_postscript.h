@@ -58,6 +58,8 @@ private:
     void Write(const char* text);
     void Writef(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Point(GPoint p, const char* word);
+    void NoteTransform();
+    void LinePoint(GPoint p);
     void StrokeOpen();
     bool CopyShippedFile(const char* name);
     std::string ColourText(std::int64_t rgb, bool colour, int grey);
@@ -67,6 +69,9 @@ private:
     bool portrait_;
     int linesSinceStroke_ = 0;
     bool openPath_ = false;
+    // The x (device units) of the last "L", which "V" segments reuse.
+    std::int32_t vx_ = 0;
+    bool vxKnown_ = false;
     bool colourSet_ = false;
     std::string fontName_;
     double fontScale_ = 10;

@@ -320,6 +320,28 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
             out[k + 3 * m] = d02 - jd13;
         }
         return;
+    case 5: {
+        // With w = exp(-2 pi i / 5): w and w^4, w^2 and w^3 are conjugate pairs, so the
+        // sums and differences of a1, a4 and of a2, a3 give all four ordinates.
+        const double c1 = twiddles_[static_cast<size_t>(n_ / 5)].real();
+        const double s1 = -twiddles_[static_cast<size_t>(n_ / 5)].imag();
+        const double c2 = twiddles_[static_cast<size_t>(2 * (n_ / 5))].real();
+        const double s2 = -twiddles_[static_cast<size_t>(2 * (n_ / 5))].imag();
+        for (long k = 0; k < m; ++k) {
+            const FftComplex a0 = out[k], a1 = out[k + m] * tw(k), a2 = out[k + 2 * m] * tw(2 * k),
+                             a3 = out[k + 3 * m] * tw(3 * k), a4 = out[k + 4 * m] * tw(4 * k);
+            const FftComplex p14 = a1 + a4, m14 = a1 - a4, p23 = a2 + a3, m23 = a2 - a3;
+            const FftComplex t1 = a0 + c1 * p14 + c2 * p23, t2 = a0 + c2 * p14 + c1 * p23;
+            const FftComplex u1 = s1 * m14 + s2 * m23, u2 = s2 * m14 - s1 * m23;
+            const FftComplex iu1(-u1.imag(), u1.real()), iu2(-u2.imag(), u2.real());  // i u
+            out[k] = a0 + p14 + p23;
+            out[k + m] = t1 - iu1;
+            out[k + 4 * m] = t1 + iu1;
+            out[k + 2 * m] = t2 - iu2;
+            out[k + 3 * m] = t2 + iu2;
+        }
+        return;
+    }
     default:
         break;
     }

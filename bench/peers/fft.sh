@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# FFT: the transform of 2^20 and of 2^22 real values (RTOC into a complex series, then
+# FFT: the transform of 2^20, 2^22, 10^6 and 10^7 real values (RTOC into a complex series, then
 # FFT), against numpy's fft and gretl's fft of the same values. Each forms the values
 # x_t = 1 / (1 + 0.001 t) + 1e-7 t^2 - 0.3, t = 1 .. n, in its fastest way (SET, vector
 # operations, matrix operations), and prints ordinates 1 and 1000 of the transform and
 # the seconds of the transform inside the process (Vosk's with FREQUENCY and RTOC).
 #   bench/peers/fft.sh path/to/vosk
-# FFT_POWERS sets the powers of two (default "20 22").
+# FFT_LENGTHS sets the lengths (default "2^20 2^22 10^6 10^7").
 source "$(dirname "$0")/common.sh"
-for power in ${FFT_POWERS:-20 22}; do
-    n=$((1 << power))
+for length in ${FFT_LENGTHS:-2^20 2^22 10^6 10^7}; do
+    n=$(awk -v b="${length%^*}" -v e="${length#*^}" 'BEGIN { printf "%d", b ^ e }')
     cat >fft.vkp <<VKP
 allocate $n
 set x = 1.0/(1.0+0.001*t)+0.0000001*t*t-0.3
@@ -52,6 +52,6 @@ INP
     check_vosk() { awk '$1 == "ordinates" { $1 = ""; print }' | tail -1; }
     check_numpy() { awk '$1 == "ordinates" { $1 = ""; print }'; }
     check_gretl() { awk '$1 == "ordinates" { $1 = ""; print }'; }
-    compare "FFT of 2^$power real values (ordinates 1 and 1000, real and imaginary parts)"
+    compare "FFT of $length real values (ordinates 1 and 1000, real and imaginary parts)"
     echo
 done

@@ -227,9 +227,10 @@ TEST_F(Compile, Values) {
     EXPECT_STREQ(reinterpret_cast<const char*>(text), "ab cd");
 }
 
-// Arithmetic on REAL and INTEGER variables, constants, the entry and real series entries is
-// made of the scalar operations alone, which the evaluator runs without a memory level of
-// their own; calls, texts, lazy arguments and an assignment to a series entry are not.
+// Arithmetic on REAL and INTEGER variables, constants, the entry and real series entries,
+// and the built-in functions of REAL arguments (SIN to %TANH), is made of the scalar
+// operations alone, which the evaluator runs without a memory level of their own; other
+// calls, texts, lazy arguments and an assignment to a series entry are not.
 // The values are those of the general operations (missing through arithmetic, a zero
 // divisor missing).
 TEST_F(Compile, ScalarOnlyCodeAndItsValues) {
@@ -242,7 +243,9 @@ TEST_F(Compile, ScalarOnlyCodeAndItsValues) {
         {"-R+1", true, -1.5},
         {"R = R*4.0", true, 10.0},
         {"X{1}*2.0+T", true, 0.0},
-        {"SQRT(4.0)+R", false, 12.0},
+        {"SQRT(4.0)+R", true, 12.0},
+        {"COS(0.0)*R+%TSIGN(2.0,-1.0)", true, 8.0},
+        {"%MOD(5,3)+R", false, 12.0},
         {"%IF(1,R,2.0)", false, 10.0},
         {"X(2) = R", false, 0.0},
     };

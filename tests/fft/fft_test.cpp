@@ -66,11 +66,11 @@ TEST(Fft, MatchesRAcrossLengths) {
     }
 }
 
-// Lengths whose factors take every path: radix 4 and 2, 3, 5, short primes summed
+// Lengths whose factors take every path: radix 4 and 2, 3, 5 (alone and after 4 and 2), short primes summed
 // directly, long primes through the chirp, repeated long primes, and a prime times powers;
 // powers of two whose transform ends in leaves of 4 and of 8 values.
 TEST(Fft, EqualsDirectSumAndInvertsForEveryFactorPath) {
-    for (long n : {1L, 9L, 12L, 25L, 49L, 53L, 106L, 2809L, 3 * 61L, 1021L, 4 * 127L, 16L, 32L, 2048L}) {
+    for (long n : {1L, 9L, 12L, 25L, 49L, 53L, 106L, 2809L, 2000L, 3 * 61L, 1021L, 4 * 127L, 16L, 32L, 2048L}) {
         SCOPED_TRACE(n);
         const Input x = TestInput(n);
         const auto X = Fft(x);

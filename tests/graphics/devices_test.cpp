@@ -75,6 +75,50 @@ TEST(PostScriptDevice, WritesOneEncapsulatedPageWithItsBoundingBox) {
     EXPECT_GT(lh, lw);
 }
 
+// A path's segments: "x y L" where x changes, "y V" at the x of the last L, coordinates
+// without the zeros that end them; the prolog defines both.
+TEST(PostScriptDevice, SegmentsAtTheSameXGiveOnlyTheirY) {
+    auto r = CreateGraphRecorder(0, 0);
+    r->EmitByte(kOpMoveTo);
+    r->EmitPoint(0, 0);
+    for (GPoint p : {GPoint{0.5, 0.0}, GPoint{0.5, 1.0}, GPoint{0.5, 0.25}, GPoint{1.0, 0.25}, GPoint{1.0, 0.5}}) {
+        r->EmitByte(kOpLineTo);
+        r->EmitPoint(p.x, p.y);
+    }
+    r->EmitGraphEnd();
+    const std::string eps = ToPostScript(*r, true);
+    EXPECT_NE(eps.find("/L {"), std::string::npos);
+    EXPECT_NE(eps.find("/V {"), std::string::npos);
+    const std::size_t page = eps.find("%%Page:");
+    ASSERT_NE(page, std::string::npos);
+    std::vector<std::string> segments;
+    std::istringstream lines(eps.substr(page));
+    for (std::string line; std::getline(lines, line);) {
+        const auto last = line.rfind(' ');
+        if (last != std::string::npos && (line.substr(last) == " L" || line.substr(last) == " V")) segments.push_back(line);
+        EXPECT_EQ(line.find("lineto"), std::string::npos) << line;
+    }
+    ASSERT_EQ(segments.size(), 5u) << eps;
+    const bool withX[5] = {true, false, false, true, false};
+    double xs[5] = {}, ys[5] = {};
+    for (size_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(segments[k]);
+        ASSERT_EQ(segments[k].back() == 'L', withX[k]);
+        std::istringstream numbers(segments[k]);
+        std::vector<std::string> words;
+        for (std::string w; numbers >> w;) words.push_back(w);
+        ASSERT_EQ(words.size(), withX[k] ? 3u : 2u);
+        for (size_t w = 0; w + 1 < words.size(); ++w)
+            EXPECT_FALSE(words[w].find('.') != std::string::npos && words[w].back() == '0') << "a trailing zero";
+        if (withX[k]) xs[k] = std::stod(words[0]);
+        ys[k] = std::stod(words[words.size() - 2]);
+    }
+    EXPECT_LT(xs[0], xs[3]);
+    EXPECT_LT(ys[0], ys[1]);
+    EXPECT_LT(ys[2], ys[1]);
+    EXPECT_EQ(ys[3], ys[2]);
+}
+
 TEST(PostScriptDevice, TextsAndFontNamesCannotBecomeCode) {
     auto r = CreateGraphRecorder(0, 0);
     r->EmitByte(kOpHeader);
