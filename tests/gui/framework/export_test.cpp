@@ -77,6 +77,23 @@ std::vector<std::vector<ReadCell>> ReadBack(const std::string& path, int code, s
     return cells;
 }
 
+// The table written to a file in a format and read back from it.
+std::vector<std::vector<ReadCell>> WrittenAndReadBack(const ExportTable& table, int code, std::int64_t rows,
+                                                      std::int64_t columns) {
+    const std::string path = TempFile(("table" + std::to_string(code)).c_str());
+    {
+        UNIT unit("EXPORT");
+        unit.SetMode(kUnitWrite | kUnitTruncate | (FormatIsBinary(code) ? kUnitBinary : 0));
+        unit.SetFileName(path.c_str());
+        EXPECT_TRUE(unit.Open());
+        WriteExportTable(table, code, unit);
+        unit.CloseQuietly();
+    }
+    auto cells = ReadBack(path, code, rows, columns);
+    std::remove(path.c_str());
+    return cells;
+}
+
 class ExportWriters : public testing::Test {
 protected:
     void SetUp() override {
@@ -91,16 +108,7 @@ TEST_F(ExportWriters, EveryTableFormatWritesTheCellsItsReaderReadsBack) {
     const ExportTable table = Sample();
     for (const int code : {kExportCsv, kExportTabText, kExportDif, kExportXls, kExportWks}) {
         SCOPED_TRACE(code);
-        const std::string path = TempFile(("table" + std::to_string(code)).c_str());
-        {
-            UNIT unit("EXPORT");
-            unit.SetMode(kUnitWrite | kUnitTruncate | (FormatIsBinary(code) ? kUnitBinary : 0));
-            unit.SetFileName(path.c_str());
-            ASSERT_TRUE(unit.Open());
-            WriteExportTable(table, code, unit);
-            unit.CloseQuietly();
-        }
-        const auto cells = ReadBack(path, code, 4, 3);
+        const auto cells = WrittenAndReadBack(table, code, 4, 3);
         EXPECT_EQ(cells[0][0].text, "Name") << "the header row of column names";
         EXPECT_EQ(cells[0][2].text, "Rate");
         EXPECT_EQ(cells[1][0].text, "GDP");
@@ -111,7 +119,6 @@ TEST_F(ExportWriters, EveryTableFormatWritesTheCellsItsReaderReadsBack) {
         EXPECT_DOUBLE_EQ(cells[1][2].number, 2.5);
         EXPECT_DOUBLE_EQ(cells[3][2].number, -0.125);
         EXPECT_FALSE(IsNumberCell(cells[2][2].kind)) << "a missing value is no number";
-        std::remove(path.c_str());
     }
 }
 
@@ -140,18 +147,8 @@ TEST_F(ExportWriters, NumbersAreWrittenWholeWhereTheFormatHoldsNumbers) {
         for (const int code : {kExportCsv, kExportTabText, kExportDif, kExportXls, kExportWks}) {
             if (code == kExportTabText && *picture) continue;
             SCOPED_TRACE(std::string(picture) + " " + std::to_string(code));
-            const std::string path = TempFile(("whole" + std::to_string(code)).c_str());
-            {
-                UNIT unit("EXPORT");
-                unit.SetMode(kUnitWrite | kUnitTruncate | (FormatIsBinary(code) ? kUnitBinary : 0));
-                unit.SetFileName(path.c_str());
-                ASSERT_TRUE(unit.Open());
-                WriteExportTable(table, code, unit);
-                unit.CloseQuietly();
-            }
-            const auto cells = ReadBack(path, code, 4, 1);
+            const auto cells = WrittenAndReadBack(table, code, 4, 1);
             for (size_t r = 0; r < 4; ++r) EXPECT_EQ(cells[r][0].number, values[r]) << "row " << r;
-            std::remove(path.c_str());
         }
         const std::string xml = ExportTableBytes(table, kExportXml);
         EXPECT_NE(xml.find(">1.5e-08<"), std::string::npos) << xml;
