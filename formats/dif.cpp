@@ -216,8 +216,9 @@ void CopyDIF::WriteText(std::int64_t, std::int64_t, const char* text) {
 
 void CopyDIF::WriteReal(std::int64_t row, std::int64_t column, double value, int) {
     if (!IsValidValue(value)) return WriteEmpty(row, column);
+    // The whole value, so that a spreadsheet reads back the number that was written.
     char number[64];
-    BufPrintf(number, sizeof number, "%22.15lg", value);
+    ShortestRealText(number, sizeof number, value);
     UnitPrintf(unit_, "0,%s\nV\n", number);
 }
 

@@ -18,10 +18,9 @@ class UNIT;
 // column; numbers as numbers, texts as texts.
 class TableCopyReportWriter final : public ReportTableWriter {
 public:
-    // A report's numbers keep the six decimals of its display.
-    explicit TableCopyReportWriter(std::unique_ptr<ETableCopy> writer) : table_(std::move(writer)) {
-        table_->SetPicture("%lf");
-    }
+    // A report's numbers are written whole (the writer's default picture), so that no
+    // digit the report shows, nor any it rounds away, is lost.
+    explicit TableCopyReportWriter(std::unique_ptr<ETableCopy> writer) : table_(std::move(writer)) {}
 
     void BeginTable(std::int64_t rows, std::int64_t columns) override;
     void BeginRow(std::int64_t row) override { table_->BeginRow(row); }

@@ -38,6 +38,11 @@ void EBaseCopy::FormatReal(char* out, std::size_t size, double value) const {
         BufPrintf(out, size, picture_[0] != '\0' ? picture_ : "%lf", value);
         return;
     }
+    ShortestRealText(out, size, value);
+}
+
+void ShortestRealText(char* out, std::size_t size, double value) {
+    if (!out || size == 0) return;
     const std::to_chars_result r = std::to_chars(out, out + size - 1, value);
     *(r.ec == std::errc() ? r.ptr : out) = '\0';
 }

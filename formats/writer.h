@@ -49,6 +49,9 @@ public:
     virtual int NextComment(char* line) { line[0] = '\0'; return 0; }
 };
 
+// The shortest text that reads back as exactly the value ("3.3e-07", "0.1", "1234.5").
+void ShortestRealText(char* out, std::size_t size, double value);
+
 class EBaseCopy {
 public:
     EBaseCopy();

@@ -5,6 +5,7 @@
 
 #include "core/missing.h"
 #include "formats/html.h"
+#include "formats/writer.h"
 #include "regression/report.h"
 #include "sources/formatio/printf.h"
 
@@ -108,21 +109,19 @@ void CopyXML::WriteReal(std::int64_t row, std::int64_t column, double value, con
         WriteEmpty(row, column);
         return;
     }
-    std::string shown;
-    if (text) {
-        shown = Stripped(TrimCellText(text).c_str());
-    } else {
-        char buffer[64];
-        BufPrintf(buffer, "%22.15lg", value);
-        shown = Stripped(buffer);
-    }
     // A decorated display text ("(0.12)", "0.12**") is no number for a spreadsheet: it
-    // goes in as the text that the table shows.
-    if (!IsPlainNumber(shown)) {
-        WriteText(row, column, shown.c_str());
-        return;
+    // goes in as the text that the table shows. A plain number goes in whole, not rounded
+    // to the digits the table shows.
+    if (text) {
+        const std::string shown = Stripped(TrimCellText(text).c_str());
+        if (!IsPlainNumber(shown)) {
+            WriteText(row, column, shown.c_str());
+            return;
+        }
     }
-    UnitPrintf(unit_, "    <Cell><Data ss:Type=\"Number\">%s</Data></Cell>\n", shown.c_str());
+    char whole[64];
+    ShortestRealText(whole, sizeof whole, value);
+    UnitPrintf(unit_, "    <Cell><Data ss:Type=\"Number\">%s</Data></Cell>\n", whole);
 }
 
 void CopyXML::WriteInteger(std::int64_t, std::int64_t, std::int64_t value, int) {

@@ -98,6 +98,13 @@ private:
     UNIT unit_;
 };
 
+// Whether a format holds the numbers as text for reading (tab-separated, PRN, HTML, TeX),
+// where a document's picture applies; the others hold numbers, written whole.
+bool PrintsNumbersAsText(int formatCode) {
+    return formatCode == kExportTabText || formatCode == kExportTex || formatCode == kFormatPrn ||
+           formatCode == kFormatHtml;
+}
+
 }  // namespace
 
 void WriteExportTable(const ExportTable& table, int formatCode, UNIT& unit) {
@@ -105,7 +112,7 @@ void WriteExportTable(const ExportTable& table, int formatCode, UNIT& unit) {
     auto* writer = dynamic_cast<ETableCopy*>(made.get());
     if (!writer) RejectFormatCode(formatCode);
     writer->SetUnit(&unit);
-    writer->SetPicture(table.picture.c_str());
+    writer->SetPicture(PrintsNumbersAsText(formatCode) ? table.picture.c_str() : "");
     const auto columns = static_cast<std::int64_t>(table.columns.size());
     const std::int64_t header = table.headerRow ? 1 : 0;
     writer->BeginFile(CopyTableOptions{});

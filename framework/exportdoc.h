@@ -55,15 +55,17 @@ struct ExportTable {
         int kind = kExportText;
     };
     bool headerRow = true;
-    // How the text formats print numbers.
-    std::string picture = "%lf";
+    // How the text formats (tab-separated, PRN, HTML, TeX) print numbers; empty: the
+    // shortest text that reads back as the same number. The formats that hold numbers
+    // (CSV, spreadsheets, DIF, XML) always take the whole value.
+    std::string picture;
     std::vector<Column> columns;
     std::vector<std::vector<Cell>> rows;
 };
 
 // Writes a table with the writer of a data format to a unit: a header row of the column
-// names when the table has one, then the rows (numbers printed with the table's picture,
-// "%lf" unless the document gives its own). The writer
+// names when the table has one, then the rows (numbers printed with the table's picture in
+// the text formats, whole in the others). The writer
 // raises its errors; a format without a table writer is error 1843.
 void WriteExportTable(const ExportTable& table, int formatCode, UNIT& unit);
 // The bytes a table makes in a format, through a temporary file (binary formats seek).
@@ -83,8 +85,9 @@ public:
     virtual void CopyAllFormats();
     virtual int CanPrintSelection() { return 1; }
     virtual int HasHeaderRow() { return 1; }
-    // The printf picture of the numbers of exports and copies in text formats.
-    virtual std::string ExportPicture() { return "%lf"; }
+    // The printf picture of the numbers of exports and copies in text formats; empty: the
+    // shortest text that reads back as the same number.
+    virtual std::string ExportPicture() { return {}; }
     // The counts of all rows and columns (selectionOnly 0) or of those a selection holds.
     virtual std::int64_t RowCount(int) { return 0; }
     virtual std::int64_t ColumnCount(int) { return 0; }

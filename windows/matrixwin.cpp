@@ -323,7 +323,7 @@ void MatrixDisplay::GetCell(std::int64_t row, std::int64_t column, std::string& 
 
 std::string MatrixDisplay::ExportPicture() {
     const std::string& p = data_.picture;
-    if (p.size() < 2 || p[0] != '%') return "%lf";
+    if (p.size() < 2 || p[0] != '%') return {};
     std::size_t i = 1;
     while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
     return "%" + p.substr(i);

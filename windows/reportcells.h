@@ -69,6 +69,12 @@ struct PastedTable {
 // Reads clipboard bytes with the reader of a data format (127 WKS, 124 DIF, 121 text);
 // raises the reader's errors (engine side).
 PastedTable ReadPastedTable(const std::string& bytes, int formatCode);
+// The clipboard's first readable table (GUI side): its bytes and the code to read them
+// with, WKS (127), then DIF (124), then text (121, carriage returns removed); 0 when it
+// holds none of them.
+int TakeClipboardTable(std::string& bytes);
+// Whether the clipboard offers a table in one of those formats.
+bool ClipboardHoldsTable();
 // The cells a table reader has scanned (engine side).
 class ETableRead;
 PastedTable TableOfScan(ETableRead& cells);

@@ -1,4 +1,5 @@
 // Reading a table pasted from the clipboard with the program's own table readers.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "formats/reader.h"
 #include "formats/registry.h"
 #include "formats/tableread.h"
+#include "framework/clipboard.h"
 #include "windows/reportcells.h"
 
 namespace {
@@ -49,6 +51,22 @@ private:
 };
 
 }  // namespace
+
+int TakeClipboardTable(std::string& bytes) {
+    bytes.clear();
+    if (GetClipboardFormat(4, bytes)) return 127;
+    bytes.clear();
+    if (GetClipboardFormat(5, bytes)) return 124;
+    bytes.clear();
+    if (!GetClipboardText(bytes)) return 0;
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
+    return 121;
+}
+
+bool ClipboardHoldsTable() {
+    return ClipboardHasFormat(ClipboardFormat(4)) || ClipboardHasFormat(ClipboardFormat(5)) ||
+           ClipboardHasFormat("text/plain");
+}
 
 PastedTable TableOfScan(ETableRead& cells) {
     PastedTable table;

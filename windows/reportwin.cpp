@@ -367,11 +367,8 @@ void EReport::Paste() {
         std::int64_t row = 0, column = 0;
     };
     auto work = std::make_shared<Work>();
-    if (GetClipboardFormat(4, work->bytes)) work->code = 127;
-    else if (work->bytes.clear(), GetClipboardFormat(5, work->bytes)) work->code = 124;
-    else if (work->bytes.clear(), GetClipboardText(work->bytes)) work->code = 121;
+    work->code = TakeClipboardTable(work->bytes);
     if (!work->code) return;
-    if (work->code == 121) work->bytes.erase(std::remove(work->bytes.begin(), work->bytes.end(), '\r'), work->bytes.end());
     work->row = std::max<std::int64_t>(Rows().current, 0);
     work->column = std::max<std::int64_t>(Columns().current, 0);
     const std::shared_ptr<EReport*> self = self_;

@@ -34,6 +34,7 @@
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
 #include "windows/quickviews.h"
+#include "windows/reportcells.h"
 #include "windows/reportlist.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/win.h"
@@ -62,6 +63,24 @@ bool ParsePlainNumber(const std::string& text, double& value) {
     if (digits == 0 || points > 1) return false;
     value = std::strtod(t.c_str(), nullptr);
     return true;
+}
+
+// A pasted number: a plain number, or one with an exponent ("1.5e-08"), as copies of
+// tables write the numbers whole.
+bool ParsePastedNumber(const std::string& text, double& value) {
+    if (ParsePlainNumber(text, value)) return true;
+    const std::string t = Trim(text);
+    const std::size_t e = t.find_first_of("eE");
+    if (e == std::string::npos || e + 1 >= t.size()) return false;
+    double mantissa = 0;
+    if (!ParsePlainNumber(t.substr(0, e), mantissa)) return false;
+    std::size_t i = e + 1;
+    if (t[i] == '+' || t[i] == '-') ++i;
+    if (i >= t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    value = std::strtod(t.c_str(), nullptr);
+    return std::isfinite(value);
 }
 
 struct ChangeRecord {
@@ -457,7 +476,7 @@ std::vector<std::vector<double>> TSEditDocument::CellsOfText(const std::string& 
             const std::size_t tab = line.find('\t', c);
             const std::string cell = line.substr(c, tab == std::string::npos ? std::string::npos : tab - c);
             double v = MissingValue;
-            if (!ParsePlainNumber(cell, v)) v = MissingValue;
+            if (!ParsePastedNumber(cell, v)) v = MissingValue;
             cells.push_back(v);
             if (tab == std::string::npos) break;
             c = tab + 1;
@@ -740,6 +759,7 @@ int TSEditDocument::DoViewCommand(int command) {
     switch (command) {
         case 10042: ShowQuickGraph(SeriesGraph(name, values_.data(), 0, last - first, calendar)); break;
         case 10043: ShowQuickGraph(FrequencyPlot(values_.data(), 0, last - first, name)); break;
+        case 10045: ShowQuickGraph(AutocorrelationGraph(values_.data(), 0, last - first, name)); break;
         case 10046:
             if (QuickReport report = SeriesStatisticsReport(name, values_.data(), 0, last - first))
                 ShowReportInWindow(*report, nullptr);
@@ -771,14 +791,36 @@ void TSEditDocument::SelectAll() {
 }
 
 int TSEditDocument::CanPaste() {
-    return !editingDisabled && ClipboardHasFormat("text/plain") ? 1 : 0;
+    return !editingDisabled && ClipboardHoldsTable() ? 1 : 0;
 }
 
 void TSEditDocument::Paste() {
     if (editingDisabled) return;
-    std::string text;
-    if (!GetClipboardText(text)) return;
-    PasteCells(CellsOfText(text));
+    std::string bytes;
+    const int code = TakeClipboardTable(bytes);
+    if (code == 121) {
+        PasteCells(CellsOfText(bytes));
+        return;
+    }
+    if (!code) return;
+    // A worksheet or DIF table is read by the engine's readers, on the engine's side.
+    PastedTable table;
+    if (!RunOnEngineSide([&] { table = ReadPastedTable(bytes, code); })) return;
+    PasteCells(CellsOfTable(table));
+}
+
+std::vector<std::vector<double>> TSEditDocument::CellsOfTable(const PastedTable& table) {
+    // Numbers are the values; texts and blank fields are missing values.
+    std::vector<std::vector<double>> rows;
+    for (const auto& cells : table.cells) {
+        std::vector<double> row;
+        for (const PastedTable::Cell& cell : cells) {
+            const bool number = cell.kind == PastedTable::Cell::kInteger || cell.kind == PastedTable::Cell::kReal;
+            row.push_back(number ? cell.number : MissingValue);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 int TSEditDocument::ChangeLayout() {
@@ -802,11 +844,11 @@ void TSEditDocument::UpdateEditMenu() {
     if (!app) return;
     for (const int command : {10010, 10005, 10006, 10024, 10028, 10031}) app->SetMenuItem(command, 1, nullptr, -1);
     app->SetMenuItem(10026, CanPaste(), nullptr, -1);
-    // Of the View menu's quick views, the time graph, the histogram and the statistics of
-    // the one series.
-    for (const int command : {10007, 10023, 10025, 10027, 10008, 10009, 10032, 10033, 10044, 10045, 10047, 10048})
+    // Of the View menu's quick views, the time graph, the histogram, the autocorrelations
+    // and the statistics of the one series.
+    for (const int command : {10007, 10023, 10025, 10027, 10008, 10009, 10032, 10033, 10044, 10047, 10048})
         app->SetMenuItem(command, 0, nullptr, -1);
-    for (const int command : {10042, 10043, 10046}) app->SetMenuItem(command, 1, nullptr, -1);
+    for (const int command : {10042, 10043, 10045, 10046}) app->SetMenuItem(command, 1, nullptr, -1);
     const std::string layout = "Change Layout";
     app->SetMenuItem(10041, 1, &layout, -1);
 }

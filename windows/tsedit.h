@@ -21,6 +21,8 @@
 #include "framework/printer.h"
 #include "framework/twod.h"
 #include "framework/undo.h"
+
+struct PastedTable;
 #include "sources/category/numformat.h"
 
 // Undo record codes of the series editor.
@@ -91,8 +93,11 @@ public:
     // Pastes a grid of cells (rows of cells, each a number or the missing value) from the
     // current entry on, overwriting and appending, as one action "Paste".
     void PasteCells(const std::vector<std::vector<double>>& cells);
-    // The tab-separated text of the clipboard as cells: a word or an empty cell is missing.
+    // The tab-separated text of the clipboard as cells (numbers with or without an
+    // exponent): a word or an empty cell is missing.
     static std::vector<std::vector<double>> CellsOfText(const std::string& text);
+    // A worksheet or DIF table of the clipboard as cells: a text or a blank is missing.
+    static std::vector<std::vector<double>> CellsOfTable(const PastedTable& table);
     // Commits the open field: 0 when its text was refused.
     int CommitEditor();
     void SelectEntries(std::int64_t a, std::int64_t b);
@@ -125,8 +130,8 @@ public:
     // Commands.
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
     int DoDocumentCommand(int command) override;
-    // The View menu's time graph (10042), histogram (10043) and statistics (10046) of the
-    // values as the editor holds them.
+    // The View menu's time graph (10042), histogram (10043), autocorrelations (10045) and
+    // statistics (10046) of the values as the editor holds them.
     int DoViewCommand(int command) override;
     void Find() override;
     void SelectAll() override;

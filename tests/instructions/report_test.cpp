@@ -70,9 +70,9 @@ TEST_F(UserReport, UnitsAndRefusedFormats) {
                   "open listing " + text + "\nreport(action=show,unit=listing)\nclose listing\n"),
               0)
         << output;
-    // The delimited text takes the values themselves, not their pictures.
-    EXPECT_EQ(FileText(csv), "\"Variable\",\"Model 1\",\"Model <2>\"\n\"Constant\",1.500000,-2.250000\n"
-                             "\"A & B\",12,NA\n\"\",0.250000,4.125000\n\"Note: t > 2 & <b>\",\"\",\"\"\n");
+    // The delimited text takes the values themselves, whole, not their pictures.
+    EXPECT_EQ(FileText(csv), "\"Variable\",\"Model 1\",\"Model <2>\"\n\"Constant\",1.5,-2.25\n"
+                             "\"A & B\",12,NA\n\"\",0.25,4.125\n\"Note: t > 2 & <b>\",\"\",\"\"\n");
     EXPECT_EQ(FileText(text), "Variable Model 1 Model <2> \nConstant    1.50     -2.25 \nA & B         12        NA \n"
                               "          (0.25)   4.12*** \nNote: t > 2 & <b>          \n");
     std::remove(csv.c_str());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <string>
 
 #include "core/hooks.h"
@@ -177,6 +178,12 @@ TEST_F(Export, XmlNumbersMissingValuesAndEscaping) {
               "    <Cell><Data ss:Type=\"Number\">-3</Data></Cell>\n"
               "    <Cell><Data ss:Type=\"String\">a&lt;b &amp; &quot;c&quot;\xC3\xA9</Data></Cell>\n"
               "   </Row>\n");
+    // A plain number goes to the spreadsheet whole, not rounded to the digits shown.
+    for (const auto& [value, shown, written] : {std::tuple{0.000000015, "0.000000", "1.5e-08"},
+                                                std::tuple{1.0 / 3, "0.333", "0.3333333333333333"}}) {
+        const std::string xml = Written<CopyXML>(1, [&](CopyXML& w) { w.WriteReal(1, 0, value, shown, kAlignRight); });
+        EXPECT_NE(xml.find(std::string("\"Number\">") + written + "<"), std::string::npos) << xml;
+    }
 }
 
 }  // namespace

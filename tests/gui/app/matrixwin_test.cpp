@@ -422,9 +422,10 @@ TEST_F(MatrixWindowTest, TheGridPrintsCopiesAndExports) {
     ASSERT_GE(printed.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(printed.begin(), printed.begin() + static_cast<long>(expected.size())), expected);
 
-    // Columns "1" and "2", rows (1.5, 2) and (NA, -4),
-    // the numbers with the picture's seven decimals.
-    EXPECT_EQ(ExportTableBytes(d.TakeExportTable(0), kExportCsv), "\"1\",\"2\"\n1.5000000,2.0000000\nNA,-4.0000000\n");
+    // Columns "1" and "2", rows (1.5, 2) and (NA, -4): CSV holds the numbers whole, the
+    // tab-separated text prints them with the picture's seven decimals.
+    EXPECT_EQ(ExportTableBytes(d.TakeExportTable(0), kExportCsv), "\"1\",\"2\"\n1.5,2\nNA,-4\n");
+    EXPECT_NE(ExportTableBytes(d.TakeExportTable(0), kExportTabText).find("1.5000000\t2.0000000"), std::string::npos);
     EXPECT_EQ(d.CanCopy(), 0) << "Copy waits for a selection";
     d.SelectAll();
     EXPECT_EQ(d.CanCopy(), 1);

@@ -77,6 +77,23 @@ std::vector<std::vector<ReadCell>> ReadBack(const std::string& path, int code, s
     return cells;
 }
 
+// The table written to a file in a format and read back from it.
+std::vector<std::vector<ReadCell>> WrittenAndReadBack(const ExportTable& table, int code, std::int64_t rows,
+                                                      std::int64_t columns) {
+    const std::string path = TempFile(("table" + std::to_string(code)).c_str());
+    {
+        UNIT unit("EXPORT");
+        unit.SetMode(kUnitWrite | kUnitTruncate | (FormatIsBinary(code) ? kUnitBinary : 0));
+        unit.SetFileName(path.c_str());
+        EXPECT_TRUE(unit.Open());
+        WriteExportTable(table, code, unit);
+        unit.CloseQuietly();
+    }
+    auto cells = ReadBack(path, code, rows, columns);
+    std::remove(path.c_str());
+    return cells;
+}
+
 class ExportWriters : public testing::Test {
 protected:
     void SetUp() override {
@@ -91,16 +108,7 @@ TEST_F(ExportWriters, EveryTableFormatWritesTheCellsItsReaderReadsBack) {
     const ExportTable table = Sample();
     for (const int code : {kExportCsv, kExportTabText, kExportDif, kExportXls, kExportWks}) {
         SCOPED_TRACE(code);
-        const std::string path = TempFile(("table" + std::to_string(code)).c_str());
-        {
-            UNIT unit("EXPORT");
-            unit.SetMode(kUnitWrite | kUnitTruncate | (FormatIsBinary(code) ? kUnitBinary : 0));
-            unit.SetFileName(path.c_str());
-            ASSERT_TRUE(unit.Open());
-            WriteExportTable(table, code, unit);
-            unit.CloseQuietly();
-        }
-        const auto cells = ReadBack(path, code, 4, 3);
+        const auto cells = WrittenAndReadBack(table, code, 4, 3);
         EXPECT_EQ(cells[0][0].text, "Name") << "the header row of column names";
         EXPECT_EQ(cells[0][2].text, "Rate");
         EXPECT_EQ(cells[1][0].text, "GDP");
@@ -111,7 +119,6 @@ TEST_F(ExportWriters, EveryTableFormatWritesTheCellsItsReaderReadsBack) {
         EXPECT_DOUBLE_EQ(cells[1][2].number, 2.5);
         EXPECT_DOUBLE_EQ(cells[3][2].number, -0.125);
         EXPECT_FALSE(IsNumberCell(cells[2][2].kind)) << "a missing value is no number";
-        std::remove(path.c_str());
     }
 }
 
@@ -124,6 +131,37 @@ TEST_F(ExportWriters, TextFormatsAndTheirBytes) {
     EXPECT_NE(ExportTableBytes(table, kExportTex).find("\\begin{tabular}"), std::string::npos);
     table.headerRow = false;
     EXPECT_EQ(ExportTableBytes(table, kExportCsv).substr(0, 6), "\"GDP\",") << "no header row when the document has none";
+}
+
+// Numbers a table shows rounded (0.000000015 shows as 0.000000 with six decimals) are
+// copied and exported whole where the format holds numbers, whatever the picture; the
+// text formats print them with the picture, or whole when there is none.
+TEST_F(ExportWriters, NumbersAreWrittenWholeWhereTheFormatHoldsNumbers) {
+    const double values[] = {0.000000015, 1.0 / 3, 123456.789012345, -2.5e-12};
+    ExportTable table;
+    table.headerRow = false;
+    table.columns = {{"X", {}}};
+    for (const double v : values) table.rows.push_back({{"", v, kExportNumber}});
+    for (const char* picture : {"", "%lf"}) {
+        table.picture = picture;
+        for (const int code : {kExportCsv, kExportTabText, kExportDif, kExportXls, kExportWks}) {
+            if (code == kExportTabText && *picture) continue;
+            SCOPED_TRACE(std::string(picture) + " " + std::to_string(code));
+            const auto cells = WrittenAndReadBack(table, code, 4, 1);
+            for (size_t r = 0; r < 4; ++r) EXPECT_EQ(cells[r][0].number, values[r]) << "row " << r;
+        }
+        const std::string xml = ExportTableBytes(table, kExportXml);
+        EXPECT_NE(xml.find(">1.5e-08<"), std::string::npos) << xml;
+        EXPECT_NE(xml.find(">0.3333333333333333<"), std::string::npos) << xml;
+    }
+    // The text formats keep at least the digits shown: whole by default, by the picture
+    // when the document gives one.
+    table.picture = "";
+    EXPECT_EQ(ExportTableBytes(table, kExportTabText), "1.5e-08\n0.3333333333333333\n123456.789012345\n-2.5e-12\n");
+    EXPECT_NE(ExportTableBytes(table, kExportTex).find("1.5e-08"), std::string::npos);
+    table.picture = "%.3lf";
+    EXPECT_EQ(ExportTableBytes(table, kExportTabText), "0.000\n0.333\n123456.789\n-0.000\n");
+    EXPECT_EQ(ExportTableBytes(table, kExportCsv), "1.5e-08\n0.3333333333333333\n123456.789012345\n-2.5e-12\n");
 }
 
 // A list of series of which the user may select some.

@@ -20,12 +20,17 @@
 #include "core/seriestable.h"
 #include "core/state.h"
 #include "core/typeinfo.h"
+#include "formats/dataexchange.h"
+#include "framework/clipboard.h"
+#include "framework/exportdoc.h"
+#include "graphics/graph_page.h"
 #include "tests/gui/frame_fixture.h"
 #include "language/symbols.h"
 #include "language/variables.h"
 #include "tests/gui/modal.h"
 #include "platform/gui/dialogwindow.h"
 #include "windows/reportwin.h"
+#include "windows/quickviews.h"
 #include "windows/tsedit.h"
 
 namespace {
@@ -285,6 +290,61 @@ TEST_F(SeriesEditorTest, PastesOverAndPastTheLastValueAndUndoesInOneStep) {
     const auto cells = TSEditDocument::CellsOfText("1\t\t3\n");
     ASSERT_EQ(cells.size(), 1U);
     EXPECT_TRUE(Same(cells[0], {1, NA, 3}));
+}
+
+// Paste reads a worksheet, DIF or tab-separated text from the clipboard, in that order of
+// preference, and writes its cells from the current entry on: a text cell is missing.
+TEST_F(SeriesEditorTest, PastesWorksheetDifAndTextTables) {
+    RegisterDataFormats();
+    ExportTable table;
+    table.headerRow = false;
+    table.columns = {{"A", {}}, {"B", {}}};
+    table.rows = {{{"", 10, kExportNumber}, {"word", 0, kExportText}},
+                  {{"", 0.000000015, kExportNumber}, {"", -2, kExportInteger}}};
+    const struct {
+        int clipboardKind;  // -1 text
+        int format;
+    } cases[] = {{4, kExportWks}, {5, kExportDif}, {-1, kExportTabText}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        TestEditor* d = Open(Undated(1), {1, 2, 3});
+        d->MoveCurrentTo(1);
+        const std::string bytes = ExportTableBytes(table, c.format);
+        ASSERT_TRUE(c.clipboardKind < 0 ? SetClipboardText(bytes) : SetClipboardFormatData(c.clipboardKind, bytes));
+        ASSERT_EQ(d->CanPaste(), 1);
+        d->Paste();
+        EXPECT_TRUE(Same(Values(d), {1, 10, NA, 0.000000015, -2})) << bytes;
+    }
+    // Texts take numbers with an exponent, as copies write them, and nothing else.
+    EXPECT_TRUE(Same(TSEditDocument::CellsOfText("1.5e-08\t-2E+3\t1e\tinf\t0x10\te5\t1.5e-3x\n")[0],
+                     {1.5e-08, -2000, NA, NA, NA, NA, NA}));
+    // A worksheet goes before the text put with it.
+    TestEditor* d = Open(Undated(1), {1});
+    {
+        EClipboard clipboard;
+        ASSERT_TRUE(clipboard.Open());
+        clipboard.Empty();
+        clipboard.SetText("7\t8\n");
+        clipboard.SetFormatData(4, ExportTableBytes(table, kExportWks));
+        clipboard.Close();
+    }
+    d->Paste();
+    EXPECT_TRUE(Same(Values(d), {10, NA, 0.000000015, -2}));
+}
+
+// View > Autocorrelations graphs the values as the editor holds them.
+TEST_F(SeriesEditorTest, AutocorrelationsGraphTheEditedValues) {
+    static std::vector<std::string> titles;
+    titles.clear();
+    const GraphFinishedFn kept = GraphFinished;
+    GraphFinished = [](std::unique_ptr<PictureMem>, const std::string& title) { titles.push_back(title); };
+    std::vector<double> values;
+    for (int i = 0; i < 60; ++i) values.push_back(std::sin(i * 0.7) + 0.01 * i);
+    TestEditor* d = Open(Undated(1), values);
+    EXPECT_EQ(d->DoViewCommand(10045), 1);
+    GraphFinished = kept;
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], "Autocorrelations of X");
 }
 
 TEST_F(SeriesEditorTest, CopiesTheSelectionLaidOutLikeTheWindow) {
