@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/lexical.h"
+#include "core/messages_15xx.h"
 #include "core/messages_1xx.h"
 #include "core/messages_2xx.h"
 #include "core/messages_4xx.h"

@@ -9,6 +9,7 @@
 #include "core/lexical.h"
 #include "core/messages_3xx.h"
 #include "core/messages_18xx.h"
+#include "core/messages_6xx.h"
 #include "core/units.h"
 #include "eval/builtins.h"
 #include "language/hooks.h"

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/messages_19xx.h"
+#include "core/messages_2xx.h"
 #include "core/missing.h"
 #include "core/series.h"
 #include "language/instable.h"

@@ -21,7 +21,7 @@ line 'close copy'
 line 'display 1+1'
 waitgrep typed.txt '^6'
 shot typed
-want=$'"X"\n2.000000\n4.000000\n6.000000'
+want=$'"X"\n2\n4\n6'
 [ "$(cat typed.txt)" = "$want" ] || { echo "typed.txt holds:"; cat typed.txt; exit 1; }
 stop
 
