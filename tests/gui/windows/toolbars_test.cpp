@@ -154,9 +154,20 @@ protected:
         make();
         Settle();
         if (const ToolbarTable* shown = TheToolBar().Shown()) {
-            for (const ToolbarButton& b : *shown) {
+            for (size_t i = 0; i < shown->size(); ++i) {
+                const ToolbarButton& b = (*shown)[i];
                 if (b.command < 0) break;
-                if (b.command > 0) commands.push_back(b.command);
+                if (b.command == 0) continue;
+                commands.push_back(b.command);
+                // A picture of its own for every button and its alternate, and a tool tip.
+                EXPECT_TRUE(ToolbarPictureDeclared(b.bitmap)) << b.bitmap;
+                if (b.altBitmap) {
+                    EXPECT_TRUE(ToolbarPictureDeclared(b.altBitmap)) << b.altBitmap;
+                }
+                EXPECT_FALSE(ToolbarTip(b.bitmap).empty()) << b.bitmap;
+                if (i < TheToolBar().Actions().size()) {
+                    EXPECT_FALSE(TheToolBar().Actions()[i]->icon().isNull()) << b.bitmap;
+                }
             }
         }
         CloseAll();
