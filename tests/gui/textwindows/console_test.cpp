@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "textwindows/keyboard.h"
@@ -423,7 +424,8 @@ class OpenByContentTest : public ConsoleTest {
 protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        folder = testing::TempDir() + "openbycontent/";
+        // A folder of this process: the tests of the file run side by side.
+        folder = testing::TempDir() + "openbycontent" + std::to_string(::getpid()) + "/";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         graph = folder + "picture.bin";
@@ -443,6 +445,7 @@ protected:
         for (EDocument* d : appl->Documents())
             if (d != io) d->SetModified(0);
         ConsoleTest::TearDown();
+        std::filesystem::remove_all(folder);
     }
     // The files dropped on the frame as a file manager drops them.
     void Drop(const std::vector<std::string>& files) {
