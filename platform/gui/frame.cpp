@@ -60,10 +60,7 @@ FrameWindow::FrameWindow(const QString& title, const std::vector<MenuLine>& menu
 
     toolBar_ = new QToolBar(this);
     toolBar_->setMovable(false);
-    // Square pictures of 16 pixels (24 on a screen of one and a half device pixels a
-    // pixel), smaller only for buttons that could not hold them.
-    const int side = std::min({16, buttonWidth - 6, buttonHeight - 6});
-    toolBar_->setIconSize(QSize(side, side));
+    toolBar_->setIconSize(QSize(buttonWidth - 6, buttonHeight - 6));
     toolBar_->setFixedHeight(buttonHeight + 3);
     addToolBar(Qt::TopToolBarArea, toolBar_);
 
