@@ -386,6 +386,13 @@ bool VoskAppl::DoCommand(int command) {
             scratch->BringToFront();
             return true;
         }
+        case 10701:
+            if (VoskTextDocument* shown = ActiveTextWindow.load()) {
+                auto* view = new VoskTextDocument;
+                view->ShareDocumentOf(*shown);
+                view->BringToFront();
+            }
+            return true;
         case 10105: ClearMemory(); return true;
         case 10404: VoskTSEditDocument::OpenNewSeries(); return true;
         case 10102: VoskDataFileDocument::MakeNew(); return true;

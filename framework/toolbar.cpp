@@ -1,8 +1,7 @@
 #include "framework/toolbar.h"
 
 #include <QAction>
-#include <QPainter>
-#include <QPixmap>
+#include <QIcon>
 #include <QToolBar>
 #include <map>
 
@@ -15,26 +14,6 @@ namespace {
 std::map<std::uint16_t, std::string>& Tips() {
     static std::map<std::uint16_t, std::string> tips;
     return tips;
-}
-
-// A picture for a button: the initials of its tool tip on a light face.
-QIcon Picture(std::uint16_t bitmap, QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xE8, 0xEC, 0xF4));
-    p.setPen(QColor(0x60, 0x70, 0x90));
-    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 3, 3);
-    QString initials;
-    for (const QString& word : plat::ToQt(ToolbarTip(bitmap)).split(' ', Qt::SkipEmptyParts))
-        if (initials.size() < 2) initials += word.front().toUpper();
-    QFont font = p.font();
-    font.setPixelSize(std::max(6, size.height() / 2));
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, initials);
-    return QIcon(pixmap);
 }
 
 const ToolbarButton* Next(const ToolbarTable& table, size_t i) {
@@ -69,7 +48,6 @@ void EToolBar::InstallDocumentButtons(ToolbarTable* table) {
     ++installs_;
     plat::GuiCall([&] {
         QToolBar* bar = app->Frame()->ToolBar();
-        const QSize size = bar->iconSize();
         for (size_t i = 0; const ToolbarButton* b = Next(*table, i); ++i) {
             ToolbarButton& record = (*table)[i];
             record.state |= kButtonEnabled;
@@ -78,7 +56,7 @@ void EToolBar::InstallDocumentButtons(ToolbarTable* table) {
                 actions_.push_back(bar->addSeparator());
                 continue;
             }
-            QAction* action = bar->addAction(Picture(b->bitmap, size), plat::ToQt(ToolbarTip(b->bitmap)));
+            QAction* action = bar->addAction(ToolbarPicture(b->bitmap), plat::ToQt(ToolbarTip(b->bitmap)));
             action->setToolTip(plat::ToQt(ToolbarTip(b->bitmap)));
             const int command = record.command;
             QObject::connect(action, &QAction::triggered, [app, command] {
@@ -121,8 +99,7 @@ void EToolBar::UpdateButtonStates(int mode) {
             const bool alternate = (b.state & kButtonAlternate) && b.altBitmap;
             const std::uint16_t bitmap = alternate ? b.altBitmap : b.bitmap;
             QAction* a = actions_[i];
-            const QSize size(24, 18);
-            a->setIcon(Picture(bitmap, size));
+            a->setIcon(ToolbarPicture(bitmap));
             a->setText(plat::ToQt(ToolbarTip(bitmap)));
             a->setToolTip(plat::ToQt(ToolbarTip(bitmap)));
             a->setEnabled((b.state & kButtonEnabled) != 0);

@@ -7,6 +7,9 @@
 #include <vector>
 
 class QAction;
+class QByteArray;
+class QIcon;
+class QPalette;
 
 inline constexpr std::int32_t kButtonEnabled = 1;
 inline constexpr std::int32_t kButtonAlternate = 2;
@@ -23,9 +26,20 @@ struct ToolbarButton {
 
 using ToolbarTable = std::vector<ToolbarButton>;
 
-// The tool tips of the toolbar pictures (the pictures show their initials).
+// The tool tips of the toolbar pictures.
 void RegisterToolbarTip(std::uint16_t bitmap, const char* tip);
 std::string ToolbarTip(std::uint16_t bitmap);
+
+// The picture of a button: the icon theme's when the theme has the icon named for it,
+// else the program's own drawing (framework/toolbarpictures.cpp holds the one table).
+QIcon ToolbarPicture(std::uint16_t bitmap);
+// Whether the table has a picture for the bitmap; the icon name it takes from the theme
+// (null for none); the program's own drawing, and that drawing as the SVG document it
+// paints in the palette given.
+bool ToolbarPictureDeclared(std::uint16_t bitmap);
+const char* ToolbarThemeName(std::uint16_t bitmap);
+QIcon OwnToolbarPicture(std::uint16_t bitmap);
+QByteArray OwnToolbarDrawing(std::uint16_t bitmap, const QPalette& palette, bool disabled);
 
 class EToolBar {
 public:

@@ -71,6 +71,7 @@ ETextDocument::ETextDocument() {
     {
         std::lock_guard lock(TextWindowsMutex());
         id_ = nextId++;
+        textGroup = id_;
         Registry()[id_] = this;
     }
     // The component is made by the window itself, on the GUI thread.
@@ -135,6 +136,13 @@ void ETextDocument::BeginAction(const char* name) {
         EndAction();
         typingOpen = 0;
     }
+    // The component groups the undo steps of the text, not of the view: another view's
+    // open typing would take this action's edits into its group.
+    for (ETextDocument* view : OtherViews())
+        if (view->typingOpen) {
+            view->EndAction();
+            view->typingOpen = 0;
+        }
     Sci(S::SCI_BEGINUNDOACTION);
     actionEdits_ = 0;
     EUndoDocument::BeginAction(name);
@@ -211,6 +219,12 @@ int ETextDocument::HandleKey(int message, int key, int isKeyDown) {
 
 void ETextDocument::OnCommand(std::uint64_t code, std::int64_t flags) {
     if (code == plat::kNotifyModified && (flags & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT))) {
+        // An edit made through another view of the text: this view's steps no longer
+        // match the component's.
+        if (closed && !typingOpen && !replaying && (CanUndo() || CanRedo()) && !OtherViews().empty()) {
+            EUndo::Clear();
+            OnHistoryChanged();
+        }
         ++actionEdits_;
         SetModified(1);
         UpdateBraceHighlight();
@@ -290,6 +304,13 @@ void ETextDocument::SetModified(int flag) {
     Sci(S::SCI_EMPTYUNDOBUFFER);
     EUndo::Clear();
     typingOpen = 0;
+    // The component's steps are gone for every view of the text.
+    if (plat::IsGuiThread())
+        for (ETextDocument* view : OtherViews()) {
+            view->EUndo::Clear();
+            view->typingOpen = 0;
+            view->OnHistoryChanged();
+        }
 }
 
 int ETextDocument::IsReadOnly() {
@@ -336,6 +357,31 @@ void ETextDocument::SetFileName(const std::string& path) {
     filePath = path;
     SetTitle(path.c_str());
     if (TheDocumentMaster()) TheDocumentMaster()->listChanged = 1;
+}
+
+void ETextDocument::ShareDocumentOf(ETextDocument& other) {
+    if (&other == this) return;
+    plat::GuiCall([&] {
+        const std::intptr_t text = other.Sci(S::SCI_GETDOCPOINTER);
+        if (!text || !control_) return;
+        Sci(S::SCI_SETDOCPOINTER, 0, text);
+        textGroup = other.textGroup;
+        viewShared = other.viewShared = 1;
+        EUndo::Clear();
+        typingOpen = 0;
+    });
+    filePath = other.filePath;
+    SetTitle(other.Title());
+    if (TheDocumentMaster()) TheDocumentMaster()->listChanged = 1;
+}
+
+std::vector<ETextDocument*> ETextDocument::OtherViews() {
+    std::vector<ETextDocument*> views;
+    if (!viewShared) return views;
+    std::lock_guard lock(TextWindowsMutex());
+    for (const auto& [id, view] : Registry())
+        if (view != this && view->textGroup == textGroup) views.push_back(view);
+    return views;
 }
 
 // ---- output ----

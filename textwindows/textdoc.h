@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "framework/undo.h"
 
@@ -199,6 +200,13 @@ public:
     void LoadFile(std::FILE* file, const std::string& path) override;
     void InsertFile(std::FILE* file, std::int64_t* start = nullptr, std::int64_t* end = nullptr) override;
     void SetFileName(const std::string& path) override;
+    // Window > Create New View: this window shows and edits the other window's text, under
+    // its file name and title. The views of one text share the component's undo steps, so
+    // an edit made in one view takes the Undo list of the others away (their steps would
+    // undo the wrong edit) and an action opened in one closes the typing of the others.
+    void ShareDocumentOf(ETextDocument& other);
+    // The other windows that show this window's text (GUI thread).
+    std::vector<ETextDocument*> OtherViews();
     // The status line, and with flag the caret scrolled into view.
     void RefreshCaret(int flag) override;
     // "Line %ld:Col %ld %s" of the caret, with "Modified" for a changed text; shown in the
@@ -244,6 +252,9 @@ public:
     void Paint() override { RefreshCaret(0); }
 
     int typingOpen = 0;
+    // The views of one text have the same number (the first view's Id).
+    int textGroup = 0;
+    int viewShared = 0;  // set once the text has been shown in a second view
 
 private:
     void UpdateBraceHighlight();

@@ -323,6 +323,8 @@ void VoskTextDocument::UpdateApplicationMenus() {
     const int ready = ReadyMode.load() == 1 ? 1 : 0;
     app->SetMenuItem(10702, ready, nullptr, -1);
     app->SetMenuItem(10703, ready, nullptr, -1);
+    // A second view of the active text.
+    app->SetMenuItem(10701, 1, nullptr, -1);
     app->SetMenuItem(10105, ready && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
     app->SetMenuItem(10201, LastErrorAvailable.load() && RunWindow.load() ? 1 : 0, nullptr, -1);
     // The line commands rewrite the selected lines; the marker commands need a marked line.

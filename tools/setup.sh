@@ -7,7 +7,7 @@ packages=(
   liblapack-dev libblas-dev
   libminizip-dev libtinyxml-dev zlib1g-dev
   unixodbc-dev libsqliteodbc libcurl4-openssl-dev
-  qt6-base-dev libqscintilla2-qt6-dev
+  qt6-base-dev libqscintilla2-qt6-dev qt6-svg-dev adwaita-icon-theme
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   xvfb xauth xdotool xclip poppler-utils
   openssl python3

@@ -787,6 +787,9 @@ int VoskDataFileDocument::Destroy() {
 
 void VoskDataFileDocument::OnActivate() {
     EHybridDocument::OnActivate();
+    // The toolbar has just shown every button enabled.
+    for (ToolbarButton& b : buttons_) b.state |= kButtonEnabled;
+    SyncButtons();
     LastActiveWindow() = this;
     // A series editor hands its edits to the list while this window is elsewhere.
     if (list_.changed) Refilter();
@@ -847,18 +850,43 @@ void VoskDataFileDocument::UpdateEditMenu() {
 }
 
 ToolbarTable* VoskDataFileDocument::GetToolbarButtons() {
+    SyncButtons();
+    return &buttons_;
+}
+
+void VoskDataFileDocument::SyncButtons() {
     const bool writable = !IsReadOnly();
     for (ToolbarButton& b : buttons_) {
         if (b.command <= 0) continue;
         bool on = true;
-        if (b.command == 5) on = CanUndo() != 0;
-        else if (b.command == 6) on = CanRedo() != 0;
+        if (b.command == 5) on = writable && CanUndo() != 0;
+        else if (b.command == 6) on = writable && CanRedo() != 0;
         else if (b.command == 7 || b.command == 9) on = writable;
         else if (b.command == 10) on = writable && list.selectedCount > 0;
         else if (b.command >= 11 || b.command == 3) on = list.selectedCount > 0;
-        b.state = on ? kButtonEnabled : 0;
+        const std::int32_t state = on ? kButtonEnabled : 0;
+        if ((b.state & kButtonEnabled) == state) continue;
+        b.state = (b.state & ~kButtonEnabled) | state;
+        b.synced = 0;
+        toolbarDirty = std::max(toolbarDirty, 2);
     }
-    return &buttons_;
+}
+
+void VoskDataFileDocument::OnSelectionEmptied() {
+    menusDirty = 1;
+    // Copy, Rename and the views follow whether rows are selected at once.
+    SyncButtons();
+    if (toolbarDirty && TheToolBar().Shown() == &buttons_) {
+        TheToolBar().UpdateButtonStates(2);
+        toolbarDirty = 0;
+    }
+}
+
+void VoskDataFileDocument::OnMessage(int message, std::int64_t argument) {
+    // The states follow the list (read-only, selection, undo steps) before the toolbar
+    // shows them after a menu refresh.
+    if (message == 1027) SyncButtons();
+    EHybridDocument::OnMessage(message, argument);
 }
 
 int VoskDataFileDocument::DoDocumentCommand(int command) {

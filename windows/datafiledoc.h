@@ -186,6 +186,8 @@ public:
     // Autocorrelations, Statistics); the buttons that change the list are grey while it is
     // read-only. Commands 1 to 15 of the list (4 is Find, which has no button).
     ToolbarTable* GetToolbarButtons() override;
+    void OnMessage(int message, std::int64_t argument) override;
+    void OnSelectionEmptied() override;
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
     // The toolbar's buttons reach the list's commands 1 to 15.
     int DoDocumentCommand(int command) override;
@@ -223,6 +225,9 @@ private:
     void CloseFile();
 
     VkdDataList list_;
+    // Gives the buttons the states the list calls for: Import, Undo, Redo, New Series and
+    // Rename only while writable, Copy, Rename and the views only with a selection.
+    void SyncButtons();
     ToolbarTable buttons_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;

@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "textwindows/keyboard.h"
@@ -30,6 +35,11 @@
 #include "platform/gui/qtext.h"
 #include "tests/gui/shell_fixture.h"
 #include "windows/graphwin.h"
+#include "windows/datafiledoc.h"
+#include "graphics/output.h"
+#include "graphics/picture.h"
+#include "tests/graphics/sample_picture.h"
+#include "textwindows/textwin.h"
 
 namespace {
 
@@ -406,6 +416,114 @@ TEST_F(ConsoleTest, InBatchModeAProgramFileRunsToItsOutputFileAndTheSessionGoesO
     EXPECT_EQ(read("long.OUT").find("77"), std::string::npos);
     const std::string text = io->Text();
     EXPECT_NE(text.find("## 130", text.rfind("display q")), std::string::npos) << "q went with the reset: " << text;
+}
+
+// Files for the drops and File > Open: a graph under a name that does not say so, a native
+// data file, and a program, in a folder of their own.
+class OpenByContentTest : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        // A folder of this process: the tests of the file run side by side.
+        folder = testing::TempDir() + "openbycontent" + std::to_string(::getpid()) + "/";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        graph = folder + "picture.bin";
+        auto recorder = CreateGraphRecorder(0, 0);
+        ComposeSampleGraph(*recorder, "Dropped");
+        PictureMem picture(*recorder);
+        std::FILE* f = std::fopen(graph.c_str(), "wb");
+        ASSERT_TRUE(f && VKGWriteFile(picture, f));
+        std::fclose(f);
+        data = folder + "series.vkd";
+        std::filesystem::copy_file(std::string(VOSK_SOURCE_DIR "/tests/formats/data/vkd/v4.vkd"), data);
+        program = folder + "prog.vkp";
+        std::ofstream(program) << "compute dropped = 21\ndisplay dropped*2\n";
+    }
+    void TearDown() override {
+        ReadyMode.store(1);
+        for (EDocument* d : appl->Documents())
+            if (d != io) d->SetModified(0);
+        ConsoleTest::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    // The files dropped on the frame as a file manager drops them.
+    void Drop(const std::vector<std::string>& files) {
+        auto* mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const std::string& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+        mime->setUrls(urls);
+        QWidget* frame = appl->Frame();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(frame, &drop);
+        delete mime;
+    }
+    // The kind of window each file opened in ("graph", "data", "text"; "" for none).
+    std::vector<std::string> Opened(const std::vector<std::string>& files) {
+        std::vector<std::string> kinds;
+        for (const std::string& file : files) {
+            std::string kind;
+            for (EDocument* d : appl->Documents()) {
+                if (auto* g = dynamic_cast<EGraphDoc*>(d); g && g->Title() == file) kind = "graph";
+                if (auto* w = dynamic_cast<VoskDataFileDocument*>(d); w && w->Path() == file) kind = "data";
+                if (auto* t = dynamic_cast<VoskTextDocument*>(d); t && t != io && t->filePath == file) kind = "text";
+            }
+            kinds.push_back(kind);
+        }
+        return kinds;
+    }
+    std::string folder, graph, data, program;
+};
+
+// In ready mode each dropped file opens by what it holds; in batch mode each runs as a
+// program, its output going to the file beside it.
+TEST_F(OpenByContentTest, FilesDroppedOnTheFrameOpenByKindAndRunInBatchMode) {
+    const std::vector<std::string> files = {graph, data, program};
+    Drop(files);
+    ASSERT_TRUE(Until(Idle));
+    EXPECT_EQ(Opened(files), (std::vector<std::string>{"graph", "data", "text"}));
+    EXPECT_EQ(appl->CurrentDirectory(), folder);
+
+    for (EDocument* d : appl->Documents())
+        if (d != io) {
+            d->SetModified(0);
+            d->EDocument::Destroy();
+        }
+    const std::string out = folder + "prog.OUT";
+    ReadyMode.store(0);
+    Drop({program});
+    ASSERT_TRUE(Until([&] {
+        std::ifstream in(out);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("\n42\n") != std::string::npos;
+    }));
+    EXPECT_EQ(Opened({program}), (std::vector<std::string>{""})) << "the program ran, no window opened";
+    ReadyMode.store(1);
+}
+
+// File > Open under the type listed first, or under a text type, opens a graph file as a
+// graph window and a data file as a data window, whatever their names; a program opens as
+// text.
+TEST_F(OpenByContentTest, FileOpenTakesTheKindFromWhatTheFileHolds) {
+    struct Case {
+        const std::string* file;
+        int filter;  // the type picked in the chooser; -1 the one it starts with
+        const char* kind;
+    };
+    const Case cases[] = {{&graph, -1, "graph"}, {&graph, 3, "graph"}, {&data, -1, "data"}, {&program, -1, "text"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.file + " " + std::to_string(c.filter));
+        ChooseWhenModal(QString::fromStdString(*c.file), c.filter);
+        ASSERT_TRUE(appl->DoCommand(10002));
+        EXPECT_EQ(Opened({*c.file}), (std::vector<std::string>{c.kind}));
+        for (EDocument* d : appl->Documents())
+            if (d != io) {
+                d->SetModified(0);
+                d->EDocument::Destroy();
+            }
+    }
 }
 
 TEST_F(ConsoleTest, MenuItemsActOrAreGrey) {

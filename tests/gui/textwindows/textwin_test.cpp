@@ -1,5 +1,7 @@
 // Text windows on the GUI thread alone: files read and saved, undo actions, buffered
 // output, the roles of the input and output windows and the keys that switch them.
+#include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include <sstream>
 
 #include "textwindows/keyboard.h"
+#include "textwindows/textwin.h"
 #include "core/uicallbacks.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/editor.h"
@@ -150,6 +153,64 @@ TEST_F(TextWindowTest, TypingIsOneUndoStepAndEditsAreNamed) {
     EXPECT_TRUE(w->CanRedo());
     QTest::keyClick(Editor(w), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(w->Text(), "xy");
+}
+
+// Window > Create New View: a second window on the active window's text, under its name;
+// what is typed in one shows in the other, a step is undone only in the view that made it
+// (the other's Undo list goes with the edit), and the text stays when the first view closes.
+TEST_F(TextWindowTest, CreateNewViewShowsTheSameTextInASecondWindow) {
+    const auto enabled = [this] {
+        appl->UpdateMenus();
+        QAction* a = appl->Frame()->Action(10701);
+        return a && a->isEnabled();
+    };
+    VoskTextDocument* first = Load("line one\n", "shared.vkp");
+    first->BringToFront();
+    QApplication::processEvents();
+    ASSERT_EQ(ActiveTextWindow.load(), first);
+    EXPECT_TRUE(enabled());
+    const std::size_t before = appl->Documents().size();
+    ASSERT_TRUE(appl->Frame()->onCommand(10701));
+    ASSERT_EQ(appl->Documents().size(), before + 1);
+    auto* second = dynamic_cast<VoskTextDocument*>(appl->Active());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->filePath, first->filePath);
+    EXPECT_STREQ(second->Title(), first->Title());
+    EXPECT_EQ(second->Text(), "line one\n");
+
+    second->CaretToEnd();
+    QTest::keyClicks(Editor(second), "two");
+    EXPECT_EQ(first->Text(), "line one\ntwo");
+    EXPECT_TRUE(first->IsModified());
+    EXPECT_TRUE(second->CanUndo());
+    first->BringToFront();
+    first->CaretToEnd();
+    QTest::keyClicks(Editor(first), "!");
+    EXPECT_EQ(second->Text(), "line one\ntwo!");
+    EXPECT_FALSE(second->CanUndo()) << "its step would undo the other view's edit";
+    EXPECT_TRUE(first->Undo());
+    EXPECT_EQ(second->Text(), "line one\ntwo");
+    EXPECT_TRUE(first->Redo());
+
+    // Saving in one view saves the one text; closing it leaves the other with the text.
+    EXPECT_TRUE(second->Save());
+    EXPECT_FALSE(first->IsModified());
+    EXPECT_EQ(ReadBytes(Path("shared.vkp")), "line one\ntwo!\n");
+    first->EDocument::Destroy();
+    QApplication::processEvents();
+    EXPECT_EQ(second->Text(), "line one\ntwo!");
+    second->CaretToEnd();
+    QTest::keyClicks(Editor(second), "?");
+    EXPECT_EQ(second->Text(), "line one\ntwo!?");
+
+    // Without a text window in front there is nothing to show twice.
+    second->EDocument::Destroy();
+    QApplication::processEvents();
+    EXPECT_EQ(ActiveTextWindow.load(), nullptr);
+    const std::size_t left = appl->Documents().size();
+    appl->Frame()->onCommand(10701);
+    EXPECT_EQ(appl->Documents().size(), left);
 }
 
 TEST_F(TextWindowTest, AWritersOutputIsOneUndoActionAndBuffersForThreeSeconds) {

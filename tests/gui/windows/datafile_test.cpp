@@ -508,6 +508,52 @@ TEST_F(DataFileEditTest, SaveAsWritesTheSelectionOrTheListedRows) {
     w->Destroy();
 }
 
+// Export To offers the formats that take whole series, Excel first, and the one chosen
+// last first the next time; the native and portable formats write files their readers
+// read back.
+TEST_F(DataFileEditTest, ExportToOffersTheSeriesFormatsAndWritesTheNativeAndPortableOnes) {
+    const std::string path = Copy("v4.vkd", "export.vkd");
+    AnsweredDataWindow* w = OpenAnswered(path);
+    w->SelectRows({0, 2});
+    QStringList filters;
+    int shown = -1;
+    const auto look = [&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        shown = dialog->findChild<QComboBox*>("fileTypeCombo")->currentIndex();
+    };
+    ChooseWhenModal("", -1, look);
+    EXPECT_EQ(w->Export(), 0);
+    const QStringList expected = {"Excel 3.0-2003 Files(*.XLS) (*.XLS)", "Vosk Data Files(*.VKD) (*.VKD)",
+                                  "Lotus Files(*.W*) (*.W*)",           "Comma Delimited(*.*) (*.*)",
+                                  "Tab Delimited(*.*) (*.*)",           "PRN Files(*.PRN) (*.PRN)",
+                                  "TEX Files(*.TEX) (*.TEX)",           "Vosk Portable Text(*.*) (*.*)",
+                                  "HTML Files(*.HTML) (*.HTM*)",        "dBase Files(*.DBF) (*.DBF)",
+                                  "DIF Files(*.DIF) (*.DIF)"};
+    ASSERT_EQ(filters.size(), expected.size()) << filters.join(" | ").toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(filters[i].startsWith(expected[i].section(" (", 0, 0))) << i << ": " << filters[i].toStdString();
+    EXPECT_EQ(shown, 0);
+
+    // Native: a data file with the two selected series.
+    const std::string native = (dir / "exported.vkd").string();
+    ChooseWhenModal(QString::fromStdString(native), 1, look);
+    ASSERT_EQ(w->Export(), 1);
+    EXPECT_EQ(FileSeries(native), (decltype(FileSeries(path)){{"GDP", 33, 1.5}, {"M", 31, -1}}));
+    // Portable, picked after native was offered first.
+    const std::string portable = (dir / "exported.por").string();
+    ChooseWhenModal(QString::fromStdString(portable), 7, look);
+    ASSERT_EQ(w->Export(), 1);
+    EXPECT_EQ(shown, 1) << "the type chosen last is offered first";
+    std::vector<DataEntry> read;
+    ASSERT_TRUE(ImportSeriesFromPath(portable, 102, read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "GDP");
+    EXPECT_EQ(read[1].name, "M");
+    EXPECT_EQ(read[0].count, 33);
+    EXPECT_TRUE(Alerts().empty()) << Alerts()[0];
+    w->Destroy();
+}
+
 // A new window is unnamed until its first Save names it; a cancelled Save leaves it
 // unnamed and modified; a window on a file opened for reading only is read-only.
 TEST_F(DataFileEditTest, NewWindowsAskANameAndReadOnlyFilesRefuseChanges) {

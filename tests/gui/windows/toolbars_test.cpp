@@ -9,18 +9,32 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <unistd.h>
 
 #include "app/interpreter.h"
+#include "app/preferences.h"
 #include "app/serieswin.h"
+#include "core/hooks.h"
 #include "core/uicallbacks.h"
 #include "framework/toolbar.h"
+#include "graphics/output.h"
+#include "tests/formats/loopback_server.h"
+#include "tests/graphics/sample_picture.h"
 #include "tests/gui/shell_fixture.h"
 #include "textwindows/textwin.h"
+#include "windows/dataedit.h"
 #include "windows/datafiledoc.h"
+#include "windows/dbbrowsers.h"
+#include "windows/fredbrowser.h"
+#include "windows/graphwin.h"
+#include "windows/matrixwin.h"
 #include "windows/quickviews.h"
 #include "windows/reportwin.h"
 
@@ -80,11 +94,17 @@ protected:
         InterpreterShellTest::TearDown();
     }
     void CloseAll() {
-        for (EDocument* d : appl->Documents())
-            if (d != io) {
-                d->SetModified(0);
-                d->EDocument::Destroy();
-            }
+        // One at a time: closing a data window closes its series editors with it.
+        for (bool more = true; more;) {
+            more = false;
+            for (EDocument* d : appl->Documents())
+                if (d != io) {
+                    d->SetModified(0);
+                    d->EDocument::Destroy();
+                    more = true;
+                    break;
+                }
+        }
         // A button that switched the input window's mode leaves it as it was.
         ReadyLocal.store(1);
         Settle();
@@ -114,7 +134,7 @@ protected:
         }
         e.clipboard = QGuiApplication::clipboard()->text().toStdString();
         std::string undo;
-        if (appl->FindByWindow(window->Window()) == window) window->GetUndoText(undo);
+        if (window && appl->FindByWindow(window->Window()) == window) window->GetUndoText(undo);
         e.undo = undo;
         return e;
     }
@@ -133,9 +153,23 @@ protected:
         std::vector<int> commands;
         make();
         Settle();
-        for (const ToolbarButton& b : *TheToolBar().Shown())
-            if (b.command > 0) commands.push_back(b.command);
-            else if (b.command < 0) break;
+        if (const ToolbarTable* shown = TheToolBar().Shown()) {
+            for (size_t i = 0; i < shown->size(); ++i) {
+                const ToolbarButton& b = (*shown)[i];
+                if (b.command < 0) break;
+                if (b.command == 0) continue;
+                commands.push_back(b.command);
+                // A picture of its own for every button and its alternate, and a tool tip.
+                EXPECT_TRUE(ToolbarPictureDeclared(b.bitmap)) << b.bitmap;
+                if (b.altBitmap) {
+                    EXPECT_TRUE(ToolbarPictureDeclared(b.altBitmap)) << b.altBitmap;
+                }
+                EXPECT_FALSE(ToolbarTip(b.bitmap).empty()) << b.bitmap;
+                if (i < TheToolBar().Actions().size()) {
+                    EXPECT_FALSE(TheToolBar().Actions()[i]->icon().isNull()) << b.bitmap;
+                }
+            }
+        }
         CloseAll();
         for (const int command : commands) {
             Begin();
@@ -241,6 +275,165 @@ TEST_F(ToolbarsTest, TheReportWindowsButtonsDoWhatTheirMenuItemsDo) {
             return static_cast<EDocument*>(w);
         },
         {{1, 10008}, {2, 10010}, {3, 10028}, {4, 10024}, {5, 10025}, {6, 10008}, {7, 10041}});
+}
+
+// The graph window's Save, Print, Copy and colour buttons act as the File and Edit items;
+// Freeze Proportions has no menu item.
+TEST_F(ToolbarsTest, TheGraphWindowsButtonsDoWhatTheirMenuItemsDo) {
+    EXPECT_EQ(ClickEveryButton(
+                  [] {
+                      auto* w = new EGraphDoc;
+                      w->SetTitle("Sample");
+                      auto recorder = CreateGraphRecorder(0, 0);
+                      ComposeSampleGraph(*recorder, "Sample");
+                      w->AttachPicture(std::make_unique<PictureMem>(*recorder));
+                      w->BringToFront();
+                      return static_cast<EDocument*>(w);
+                  },
+                  {{1, 10006}, {2, 10010}, {3, 10024}, {5, 10041}}),
+              (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// An editable matrix window and a read-only one (whose Missing Value button is grey).
+TEST_F(ToolbarsTest, TheMatrixWindowsButtonsDoWhatTheirMenuItemsDo) {
+    for (const bool editable : {true, false})
+        EXPECT_EQ(ClickEveryButton(
+                      [editable] {
+                          MatrixWindowData data;
+                          data.title = "M";
+                          data.rows = 2;
+                          data.columns = 2;
+                          data.values = {1, 2, 3, 4};
+                          data.editable = editable;
+                          data.store = [](const std::vector<double>&) { return true; };
+                          auto* w = new MatrixDisplay(std::move(data));
+                          w->BringToFront();
+                          w->SelectAll();
+                          return static_cast<EDocument*>(w);
+                      },
+                      {{1, 10008}, {2, 10010}, {3, 10028}, {4, 10024}, {5, 10025}, {6, 10008}, {7, 10021}}),
+                  (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// The series editor of a series of a data window, a value selected and edited once so
+// that Undo has a step to take.
+TEST_F(ToolbarsTest, TheSeriesEditorsButtonsDoWhatTheirMenuItemsDo) {
+    EXPECT_EQ(ClickEveryButton(
+                  [] {
+                      VoskDataFileDocument* list = DataWindow(false);
+                      list->SetTitle("Owner");
+                      list->SetModified(0);
+                      auto* editor = new DataEditDocument(list->List(), list);
+                      EXPECT_TRUE(editor->LoadEntry(1));
+                      editor->StartEditingSeries();
+                      editor->BringToFront();
+                      editor->MoveCurrentTo(editor->first + 1);
+                      editor->MissingValueCommand();
+                      return static_cast<EDocument*>(editor);
+                  },
+                  {{1, 10028}, {2, 10041}, {3, 10010}, {4, 10024}, {5, 10026}, {9, 10021}, {10, 10022},
+                   {13, 10031}, {14, 10042}, {15, 10043}, {17, 10046}}),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 14, 15}));
+}
+
+// The database browsers are read-only data lists: their Import, Undo, Redo, New Series and
+// Rename buttons are grey, the others act as the menu items, as on a read-only data window.
+class BrowserToolbarsTest : public ToolbarsTest {
+protected:
+    void SetUp() override {
+        ToolbarsTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("vosk-toolbars-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_ / "haver");
+        std::ofstream(dir_ / "haver" / "series.dlx") << "GDPQ|30|854|Gross product, quarterly|1 2 3 4\n"
+                                                        "ANN|10|99|Annual|8 9\n";
+        std::ofstream(dir_ / "local.db") << "FAME STAND-IN DATABASE\n"
+                                            "IP|1|5|129|24001|Industrial production||3ff0000000000000 4000000000000000 \n";
+        setenv("HAVERDLX", VOSK_HAVER_STANDIN, 1);
+        setenv("FAME", VOSK_FAME_HOME, 1);
+        ThePreferences().haver = (dir_ / "haver").string();
+        Hooks().preferenceText = [](const char* name) -> const char* {
+            const auto it = Settings().find(name);
+            return it == Settings().end() ? PreferenceText(name) : it->second.c_str();
+        };
+    }
+    void TearDown() override {
+        ToolbarsTest::TearDown();
+        Hooks().preferenceText = [](const char*) -> const char* { return nullptr; };
+        ThePreferences().haver.clear();
+        std::filesystem::remove_all(dir_);
+    }
+    static std::map<std::string, std::string>& Settings() {
+        static std::map<std::string, std::string> settings;
+        return settings;
+    }
+    // Every row selected, the window in front.
+    static EDocument* Shown(VoskDataFileDocument* w) {
+        EXPECT_NE(w, nullptr);
+        if (!w) return nullptr;
+        w->SelectAll();
+        w->BringToFront();
+        return w;
+    }
+    static const std::map<int, int>& Twins() {
+        static const std::map<int, int> twins = {{1, 10028},  {2, 10041},  {3, 10024},  {5, 10021},
+                                                 {6, 10022},  {7, 10009},  {8, 10008},  {11, 10042},
+                                                 {12, 10043}, {13, 10044}, {14, 10046}, {15, 10045}};
+        return twins;
+    }
+    static std::vector<int> AllButtons() { return {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14}; }
+    // The commands of the grey buttons of the browser make() opens.
+    std::vector<int> GreyButtons(const std::function<EDocument*()>& make) {
+        make();
+        Settle();
+        std::vector<int> grey;
+        const ToolbarTable* table = TheToolBar().Shown();
+        const auto& actions = TheToolBar().Actions();
+        for (size_t i = 0; table && i < table->size() && i < actions.size(); ++i)
+            if ((*table)[i].command > 0 && !actions[i]->isEnabled()) grey.push_back((*table)[i].command);
+        CloseAll();
+        return grey;
+    }
+    static std::vector<int> ReadOnlyGrey() { return {5, 6, 7, 9, 10}; }
+    std::filesystem::path dir_;
+};
+
+TEST_F(BrowserToolbarsTest, TheFredBrowsersButtonsDoWhatTheirMenuItemsDo) {
+    const std::string page =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<seriess>\r\n"
+        "  <series id=\"GDP\" title=\"Gross Domestic Product\" observation_start=\"1947-04-01\" "
+        "observation_end=\"1948-01-01\" frequency_short=\"Q\"/>\r\n</seriess>\r\n";
+    const std::string values =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\r\n<observations>\r\n"
+        "<observation date=\"1947-04-01\" value=\"245.968\"/>\r\n"
+        "<observation date=\"1947-07-01\" value=\"249.585\"/>\r\n</observations>\r\n";
+    formatstest::LoopbackServer server(
+        {{"/fred/category/series?category_id=10", page}, {"/fred/series/observations?series_id=GDP", values}}, "api_key");
+    Settings()["FREDURL"] = server.Address();
+    Settings()["FRED"] = "0123456789abcdef0123456789abcdef";
+    const auto make = [] {
+        auto* w = new FREDSeriesBrowser("10", FetchFredSeries("10"));
+        w->SetTitle("FRED - Series from Population");
+        return Shown(w);
+    };
+    EXPECT_EQ(GreyButtons(make), ReadOnlyGrey());
+    EXPECT_EQ(ClickEveryButton(make, Twins()), AllButtons());
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+TEST_F(BrowserToolbarsTest, TheDlxAndFameBrowsersButtonsDoWhatTheirMenuItemsDo) {
+    const auto dlx = [] { return Shown(OpenDlxBrowser()); };
+    EXPECT_EQ(GreyButtons(dlx), ReadOnlyGrey());
+    EXPECT_EQ(ClickEveryButton(dlx, Twins()), AllButtons());
+    const std::string db = (dir_ / "local.db").string();
+    const auto fame = [db] {
+        auto* w = new FAMESeriesBrowser(db, "");
+        EXPECT_TRUE(w->Opened());
+        w->SetTitle("FAME - Main Categories");
+        return Shown(w);
+    };
+    EXPECT_EQ(GreyButtons(fame), ReadOnlyGrey());
+    EXPECT_EQ(ClickEveryButton(fame, Twins()), AllButtons());
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
 
 }  // namespace
