@@ -203,6 +203,36 @@ TEST_F(Display, ArraysByShape) {
     EXPECT_NE(CapturedOutput().find("NOTYET"), std::string::npos);
 }
 
+TEST_F(Display, AnErrorDropsTheLineItInterrupted) {
+    MATRIX* empty = NewTempArray(kTypeVectorReal);
+    empty->SetName("NOTYET");
+    // A line of its own, and one held from a DISPLAY(HOLD) before it: both go.
+    for (const bool held : {false, true}) {
+        lines.clear();
+        if (held) {
+            options.hold = true;
+            Text("held");
+            EXPECT_TRUE(Run().empty());
+            options.hold = false;
+        }
+        Text("partial");
+        Integer(1);
+        Integer(5);
+        Array(empty);
+        code.End();
+        options.writeLine = Collect;
+        try {
+            RunDisplayCode(code.Words(), options);
+            ADD_FAILURE() << "no error";
+        } catch (const VoskInterrupt& e) {
+            EXPECT_EQ(e.code, 601);
+        }
+        code = DisplayCode();
+        Text("next");
+        EXPECT_EQ(Run(), Lines{"next"}) << (held ? "after a held line" : "");
+    }
+}
+
 TEST_F(Display, LongLinesContinueOnANewLine) {
     const std::string long200(200, 'a'), long100(100, 'b');
     Text(long200.c_str());
