@@ -286,6 +286,7 @@ bool VoskAppl::DoCommand(int command) {
         case 10011: ThePrinter().PageSetupOnce(1); return true;
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
+        case 10001: ChooseDefaultDirectory(); return true;
         case 10698: RunFindInFiles(); return true;
         case 10303:
             if (FunctionWizardOffered()) RunFunctionPickDialog();
