@@ -267,8 +267,7 @@ bool VoskAppl::DoCommand(int command) {
             RequestWorkspaceReset();
             ReadyMode.store(ReadyMode.load() ? 0 : 1);
             endPeriod_.store(1);
-            for (EDocument* d : Documents())
-                if (auto* w = dynamic_cast<VoskTextDocument*>(d)) w->UpdateRunButtons();
+            UpdateAllRunButtons();
             return true;
         case 10201: ShowLastError(); return true;
         case 10705: Broadcast(1024, 0); return true;
