@@ -318,8 +318,7 @@ TEST_F(BuiltinValues, SequencesAndPictures) {
 }
 
 TEST_F(BuiltinValues, EntriesOfSeriesArrays) {
-    ASSERT_EQ(Run("ALLOCATE 10\nDECLARE SERIES A B\nCOMPUTE A(1)=1.0, A(2)=2.0, A(3)=3.0, A(4)=4.0, A(5)=5.0\n"
-                  "COMPUTE B(1)=10.0, B(2)=20.0, B(3)=30.0\nDECLARE VECTOR[SERIES] VS(2)\nDECLARE VECTOR XV PV\n"),
+    ASSERT_EQ(Run("ALLOCATE 10\nSET A 1 5 = T\nSET B 1 3 = 10*T\nDECLARE VECTOR[SERIES] VS(2)\nDECLARE VECTOR XV PV\n"),
               0)
         << Output();
     // The program language has no way yet to fill an array of series: its elements are
@@ -350,7 +349,7 @@ TEST_F(BuiltinValues, EntriesOfSeriesArrays) {
 TEST_F(BuiltinValues, SeriesByName) {
     // The first call declares GDP; the second finds the same series.
     ASSERT_EQ(Run("ALLOCATE 5\nDECLARE REAL X R\nCOMPUTE X = %SERIESENTRY(%S(\"gdp\"),2)\n"
-                  "COMPUTE GDP(2) = 7.5\nCOMPUTE X = %SERIESENTRY(%S(\"Gdp\"),2)\n"),
+                  "SET GDP 2 2 = 7.5\nCOMPUTE X = %SERIESENTRY(%S(\"Gdp\"),2)\n"),
               0)
         << Output();
     ExpectValue(Evaluate("X"), 7.5, 0.0, "X");

@@ -31,9 +31,14 @@ class DeskTest : public InterpreterShellTest {
 protected:
     void SetUp() override {
         InterpreterShellTest::SetUp();
-        folder = testing::TempDir() + "desk/";
+        // One folder for each test process: the tests of this file run side by side.
+        folder = testing::TempDir() + "desk_" + std::to_string(::getpid()) + "/";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        InterpreterShellTest::TearDown();
+        std::filesystem::remove_all(folder);
     }
     std::string Write(const char* name, const char* text) const {
         std::ofstream(folder + name) << text;
