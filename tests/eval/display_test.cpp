@@ -65,6 +65,19 @@ protected:
         code = DisplayCode();
         return lines;
     }
+    // Runs code that must fail: the number of its error (0 when it ran).
+    int RunToError() {
+        code.End();
+        options.writeLine = Collect;
+        int error = 0;
+        try {
+            RunDisplayCode(code.Words(), options);
+        } catch (const VoskInterrupt& e) {
+            error = e.code;
+        }
+        code = DisplayCode();
+        return error;
+    }
     using Lines = std::vector<std::string>;
 };
 
@@ -192,14 +205,7 @@ TEST_F(Display, ArraysByShape) {
     MATRIX* empty = NewTempArray(kTypeVectorReal);
     empty->SetName("NOTYET");
     Array(empty);
-    code.End();
-    options.writeLine = Collect;
-    try {
-        RunDisplayCode(code.Words(), options);
-        ADD_FAILURE() << "no error";
-    } catch (const VoskInterrupt& e) {
-        EXPECT_EQ(e.code, 601);
-    }
+    EXPECT_EQ(RunToError(), 601);
     EXPECT_NE(CapturedOutput().find("NOTYET"), std::string::npos);
 }
 
@@ -219,15 +225,7 @@ TEST_F(Display, AnErrorDropsTheLineItInterrupted) {
         Integer(1);
         Integer(5);
         Array(empty);
-        code.End();
-        options.writeLine = Collect;
-        try {
-            RunDisplayCode(code.Words(), options);
-            ADD_FAILURE() << "no error";
-        } catch (const VoskInterrupt& e) {
-            EXPECT_EQ(e.code, 601);
-        }
-        code = DisplayCode();
+        EXPECT_EQ(RunToError(), 601);
         Text("next");
         EXPECT_EQ(Run(), Lines{"next"}) << (held ? "after a held line" : "");
     }
