@@ -129,7 +129,6 @@ const std::vector<int>& CommandsNotBuilt() {
     static const std::vector<int> commands = [] {
         std::vector<int> c = {
             10008,                       // export (list and data windows)
-            10001,                       // the folder chooser
             10084, 10083, 10081,         // no help viewer
         };
         // The wizards are grey unless they act.

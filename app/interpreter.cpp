@@ -21,6 +21,7 @@
 #include "language/interp.h"
 #include "language/workspace.h"
 #include "platform/gui/guicall.h"
+#include "textwindows/textwin.h"
 
 namespace {
 
@@ -168,9 +169,14 @@ void InterpreterCheckBreak() {
 void PostProgramRun(const std::string& path, const std::string& extension) {
     PostToInterpreter([path, extension] {
         stopProgramRun.store(0);
+        // A break asked for before the run is not this run's.
+        breakRequested.store(0);
         programRun.store(1);
+        // The windows' Stop buttons stop this run while it goes on.
+        plat::GuiCall(UpdateAllRunButtons);
         RunProgramInSession(path, extension);
         programRun.store(0);
+        plat::GuiCall(UpdateAllRunButtons);
     });
 }
 

@@ -20,6 +20,7 @@
 #include "core/hooks.h"
 #include "graphics/registration.h"
 #include "language/workspace.h"
+#include "numeric/random.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     case CommandRequest::Action::kVersion: std::printf("Vosk %s\n", VOSK_VERSION); return 0;
     default: break;
     }
+    // Every run draws its own random numbers, in batch and in the windows, until a SEED
+    // instruction asks for a sequence that repeats.
+    SeedRandom(nullptr);
     // The preferences first: the switches below override them for this run.
     SettingsStore& store = PreferenceStore();
     store.Open(PreferencesPath());

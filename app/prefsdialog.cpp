@@ -304,6 +304,18 @@ std::string DescribeGraphFont(int word) {
     return text;
 }
 
+int ChooseDefaultDirectory() {
+    EDocumentMaster* master = TheDocumentMaster();
+    std::string folder = master ? master->CurrentDirectory() : ThePreferences().path;
+    if (!BrowseForFolder(folder) || folder.empty()) return 0;
+    ThePreferences().path = Cut(folder, kText);
+    if (master) {
+        master->SetCurrentDirectory(ThePreferences().path);
+        master->AddRecentDirectory(ThePreferences().path, -1);
+    }
+    return 1;
+}
+
 int RunPreferencesDialog() {
     static const plat::DialogTemplate t = PreferencesTemplate();
     PreferencesClass dialog(t);

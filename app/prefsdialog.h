@@ -10,6 +10,10 @@
 
 // The dialog (GUI thread); 1 when OK was pressed.
 int RunPreferencesDialog();
+// File > Directory (GUI thread): the folder chooser, starting in the default directory. The
+// folder chosen becomes the default directory of this run (the PATH preference, where the
+// file dialogs open) and heads Recent Directories; 1 when one was chosen.
+int ChooseDefaultDirectory();
 
 // The label types of graph texts whose fonts the Graphics tab changes, in the order of
 // the graph settings' font words.

@@ -373,8 +373,7 @@ bool VoskAppl::DoCommand(int command) {
             RequestWorkspaceReset();
             ReadyMode.store(ReadyMode.load() ? 0 : 1);
             endPeriod_.store(1);
-            for (EDocument* d : Documents())
-                if (auto* w = dynamic_cast<VoskTextDocument*>(d)) w->UpdateRunButtons();
+            UpdateAllRunButtons();
             return true;
         case 10201: ShowLastError(); return true;
         case 10705: Broadcast(1024, 0); return true;
@@ -399,6 +398,7 @@ bool VoskAppl::DoCommand(int command) {
         case 10011: ThePrinter().PageSetupOnce(1); return true;
         case 10002: ChooseAndOpenFile(); return true;
         case 10108: RunPreferencesDialog(); return true;
+        case 10001: ChooseDefaultDirectory(); return true;
         case 10698: RunFindInFiles(); return true;
         case 10303:
             if (FunctionWizardOffered()) RunFunctionPickDialog();

@@ -208,7 +208,14 @@ void UNIT::SetMode(int mode) {
 }
 
 bool UNIT::Open() {
-    std::lock_guard lock(UnitOutputMutex());
+    std::unique_lock lock(UnitOutputMutex());
+    // The question waits for the user: the output of other threads is not held up by it.
+    const auto ask = [this, &lock](bool (*askFileName)(UNIT&)) {
+        lock.unlock();
+        const bool chosen = askFileName(*this);
+        lock.lock();
+        return chosen;
+    };
     if (IsOpen()) return true;
     if (!HasFileName() && (read || write) && !file) {
         // A unit with its own callbacks (console, window, memory): nothing to open.
@@ -223,7 +230,7 @@ bool UNIT::Open() {
                 if (!quiet_) ReportWarning(Msg::UnitHasNoFile, Name(), Name());
                 return false;
             }
-            if (!askFileName(*this) || !HasFileName()) return false;
+            if (!ask(askFileName) || !HasFileName()) return false;
         }
         std::FILE* f = OpenFileMode(fileName_, FileFlagsOf(mode_) | (IsListing() ? kFileInPlace : 0));
         if (f) {
@@ -246,7 +253,7 @@ bool UNIT::Open() {
             return false;
         }
         ReportWarning(Msg::FileCannotBeOpenedBecause, fileName_, LastFileErrorText());
-        if (!Hooks().askUnitFileName(*this)) return false;
+        if (!ask(Hooks().askUnitFileName)) return false;
     }
     return false;
 }

@@ -44,16 +44,6 @@ int SourceTypeOf(int type) {
     return type;
 }
 
-// A reference to a series entry the series does not hold: the series and the entry ride in
-// the spare words, tagged so that what an earlier value left in a reused stack entry is
-// never taken for one.
-constexpr Word kPendingSeriesTag = 0x5E7E5E7E5E7E5E7Ell;
-constexpr Entry kMostPendingEntry = 10000000;
-
-Word PendingTag(Word series, Word entry) {
-    return kPendingSeriesTag ^ series ^ (entry * 0x9E3779B97F4A7C15ll);
-}
-
 void SetReference(ValueStackEntry& e, void* address, int elementType) {
     e.spare[0] = e.spare[1] = e.spare[2] = 0;
     if (!address) {
@@ -326,24 +316,10 @@ void OpSeriesEntry() {
         SetReference(s, slot, ElementOf(type));
         return;
     }
+    // An entry the series does not hold has no address: an assignment to it is error 613.
     SetReference(s, SeriesEntryAddress(series, entry), kTypeReal);
     if (series && !series->constant && series->writtenLast > 0 && (entry < 1 || entry > series->writtenLast))
         NoteOutsideRead(series->Name(), entry, 1, series->writtenLast);
-    if (s.type == 0 && series && !series->freed && !series->constant && series->number != kSeriesConstant &&
-        series->elementType == kElementReal && entry >= 1 && entry <= kMostPendingEntry) {
-        s.spare[0] = reinterpret_cast<Word>(series);
-        s.spare[1] = entry;
-        s.spare[2] = PendingTag(s.spare[0], entry);
-    }
-}
-
-double* PendingSeriesEntryTarget(const ValueStackEntry& reference) {
-    if (reference.type != 0 || reference.value != 0 || !reference.spare[0]) return nullptr;
-    if (reference.spare[2] != PendingTag(reference.spare[0], reference.spare[1])) return nullptr;
-    EntryRange range;
-    range.start = range.end = reference.spare[1];
-    EntryArray<double> values = PrepareSeriesForWriting(reinterpret_cast<SERIES*>(reference.spare[0]), range);
-    return values.at(range.start);
 }
 
 void OpFormulaCall() {

@@ -12,10 +12,6 @@ void OpPushArray(ValueStackEntry& entry, Word object);
 void OpStoreElement(Word row, Word column);
 // Opcode 571: series, entry -> reference to the entry's value.
 void OpSeriesEntry();
-// The value's address for an assignment to a series entry that the series does not hold
-// yet (OpSeriesEntry leaves such a reference with no value to read): the series is made to
-// hold the entry, which becomes part of what it has written. Null for any other entry.
-double* PendingSeriesEntryTarget(const ValueStackEntry& reference);
 // Opcode 572: formula, entry -> the formula's value at the entry.
 void OpFormulaCall();
 // The other conversions and element accesses (546-548, 551, 553-562, 568-570, 573, 574);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "core/equation.h"
@@ -395,6 +396,14 @@ void RunDisplayCode(const Word* words, const DisplayOptions& options) {
     }
     state.delimiter = options.delimiter;
     state.writeLine = options.writeLine;
+    // A line that an error interrupts goes with the error (a held one too): the next
+    // DISPLAY starts a line of its own.
+    struct DropLineOnError {
+        const int unwinding = std::uncaught_exceptions();
+        ~DropLineOnError() {
+            if (std::uncaught_exceptions() > unwinding) ResetLayout();
+        }
+    } dropLineOnError;
     const Word* p = words;
     for (;;) {
         const Word code = *p++;

@@ -296,10 +296,7 @@ bool RunScalarStretch(Word& result) {
         case kScalarAssignReal: {
             vm.codePointer = pc + 1;
             vm.top = top;
-            // (A pending series entry is a reference without a type or address.)
-            const ValueStackEntry& ref = top[-1];
-            double* p = ref.type == 0 && ref.value == 0 ? PendingSeriesEntryTarget(ref) : nullptr;
-            if (!p) p = Target<double>(ref);
+            double* p = Target<double>(top[-1]);
             *p = top->Real();
             top[-1].value = top->value;
             top[-1].type = kTypeReal;
@@ -735,8 +732,7 @@ Word Run(ExpressionCode* code, ValueStackEntry* entryTop) {
             break;
         }
         case op::kAssignReal: {
-            double* p = PendingSeriesEntryTarget(vm.top[-1]);
-            if (!p) p = Target<double>(vm.top[-1]);
+            double* p = Target<double>(vm.top[-1]);
             *p = t.Real();
             vm.top[-1].value = t.value;
             vm.top[-1].type = kTypeReal;

@@ -557,8 +557,7 @@ Word Run(const GradientRun& run, ValueStackEntry* entryTop) {
             break;
         }
         case op::kAssignReal: {
-            double* p = PendingSeriesEntryTarget(t[-1]);
-            if (!p) p = t[-1].Pointer<double>();
+            double* p = t[-1].Pointer<double>();
             if (!p || t[-1].type == 0) RaiseErrorHere(Msg::AssignmentRefersToNoVariable);
             *p = t->Real();
             t[-1].value = t->value;

@@ -180,11 +180,12 @@ UNIT* OpenReaderUnit(DataFormatCode code, const std::string& given) {
         }
         // The INPUT unit of a batch run is the program file itself, which the interpreter
         // is reading: a reader taking it over would read the program from its first line
-        // and leave the run to start the program again, without end.
+        // and leave the run to start the program again, without end. Its data need a file
+        // of their own, whatever the format.
         UNIT* input = FindUnit("INPUT", kFindWithFile);
         UNIT* wanted = FindUnit(name.c_str(), kFindWithFile);
         if (input && wanted && wanted->FinalTarget() == input->FinalTarget() && input->FinalTarget()->IsOpen())
-            RaiseErrorHere(Msg::UnitProgramBeingRunAndCannot, wanted->Name());
+            RaiseErrorHere(Msg::UnitCannotBeRead, wanted->Name());
         unit = OpenUnit(name.c_str(), FormatIsBinary(code) ? kOpenReadBinary : kOpenReadText, static_cast<int>(code));
     }
     if (!unit) AbandonInstruction();

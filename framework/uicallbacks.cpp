@@ -6,7 +6,9 @@
 #include <ctime>
 
 #include "core/hooks.h"
+#include "core/lexical.h"
 #include "core/uicallbacks.h"
+#include "core/units.h"
 #include "framework/progress.h"
 #include "framework/application.h"
 #include "framework/filedialogs.h"
@@ -64,6 +66,19 @@ int AskFile(const char* name, char* path, int pathSize, int mode, int fileKind) 
     return 1;
 }
 
+// A unit that has no file when it is first used asks for one ("File for DATA"): the file
+// dialog's choice becomes the unit's file. False when the user cancelled.
+bool AskUnitFile(UNIT& unit) {
+    char path[kUnitFileChars + 1] = {};
+    std::snprintf(path, sizeof path, "%s", unit.FileName());
+    // The unit's name as the language shows names: in capitals, whatever the program wrote.
+    std::string name = unit.Name();
+    for (char& c : name) c = lexical::UpperChar(c);
+    if (UICallbacks().AskFileFor(name.c_str(), path, sizeof path, unit.IsWrite() ? 1 : 0, 0) <= 0) return false;
+    unit.SetFileName(path);
+    return unit.HasFileName();
+}
+
 }  // namespace
 
 void InstallFrameworkCallbacks() {
@@ -74,6 +89,7 @@ void InstallFrameworkCallbacks() {
     t.AskYesNoCancel = BoxYesNoCancel;
     t.AskFileFor = AskFile;
     Hooks().askYesNo = BoxYesNo;
+    Hooks().askUnitFileName = AskUnitFile;
     InstallProgressCallbacks();
 }
 

@@ -51,10 +51,15 @@ std::string Lower(const char* name) {
     return s;
 }
 
+// The file a procedure is looked for in: "name.src".
+std::string ProcedureFileName(const char* name) {
+    return Lower(name) + ".src";
+}
+
 // Loads "name.src" beside the current file or in the working folder and runs it to its
 // end; true when the file opened.
 bool LoadProcedureFile(const char* name, TextSource& from) {
-    const std::string file = Lower(name) + ".src";
+    const std::string file = ProcedureFileName(name);
     std::string dir = from.Name() ? from.Name() : "";
     const auto slash = dir.rfind('/');
     dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
@@ -70,16 +75,16 @@ CompiledBlock* FindProcedure(const char* name, TextSource& source) {
     if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
     if (e && e->kind == kSymbolPendingProcedure) {
         e->kind = kSymbolMissingProcedure;
-        RaiseSyntaxErrorHere(Msg::NotProcedure, name);
+        RaiseSyntaxErrorHere(Msg::NotProcedure, name, ProcedureFileName(name).c_str());
     }
-    if (e && e->kind != kSymbolMissingProcedure) RaiseSyntaxErrorHere(Msg::NotProcedure, name);
+    if (e && e->kind != kSymbolMissingProcedure) RaiseSyntaxErrorHere(Msg::NotProcedure, name, ProcedureFileName(name).c_str());
     DeclareSymbol(name, kSymbolPendingProcedure, 0, nullptr, kScopeGlobal);
     const bool opened = LoadProcedureFile(name, source);
     e = GlobalSymbols().Find(name);
     if (e && e->kind == kSymbolProcedure) return BlockOfSymbol(e->value);
     if (e) e->kind = kSymbolMissingProcedure;
     if (!opened) source.SkipLine();
-    RaiseSyntaxErrorHere(Msg::NotProcedure, name);
+    RaiseSyntaxErrorHere(Msg::NotProcedure, name, ProcedureFileName(name).c_str());
 }
 
 // Stores an evaluated value into a slot of the procedure's frame.

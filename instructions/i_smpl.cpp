@@ -68,9 +68,8 @@ void InstrSmpl() {
 
     EntryRange range;
     p.RangeParameters(1, range);
-    // A sample given backwards would leave every later instruction with no entries.
-    if (range.start != kNotGiven && range.end != kNotGiven && range.end < range.start)
-        RaiseErrorHere(Msg::RangeToRunsBackwards, range.start, range.end);
+    // A range given backwards is taken as it is (every later instruction then has no
+    // entries); only a mask cannot be built over it (511).
     if (p.Switch(kOptRegressors)) {
         MaskFromRegressors(p, range);
     } else {

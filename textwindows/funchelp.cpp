@@ -91,7 +91,6 @@ const FunctionHelp kHelp[] = {
     {"%EQNDEPVAR", 0x200, "Series number of the dependent variable of an equation", "equation"},
     {"%LOGDENSITYCV", 0x8, "Log density of a multivariate Normal from cross moments", "covariance,cross moments,observations"},
     {"%EQNSIZE", 0x200, "Number of right-hand variables of an equation", "equation"},
-    {"%LOGCONCDENSITYCV", 0x8, "Concentrated log density with a correction", "covariance,observations,correction"},
     {"%CDF", 0x8, "Standard Normal CDF", "X"},
     {"%LOGCDF", 0x8, "Log of the Normal CDF", "variance,X"},
     {"%ZTEST", 0x8, "Two-tailed significance level of a Normal test", "Z"},

@@ -59,12 +59,15 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
     if (w != InputWindow.load() && !w->runsLocally) return false;
     if (LinesWaiting() || stopping_.load()) return false;
     // The last line of the previous run is still running: that run ends for the windows
-    // now (its tidy-up, on this thread as well, then finds nothing to do), and what it
-    // still writes goes with the new run's output.
-    if (runFinished_.load()) {
+    // now (its tidy-up, on this thread as well, then finds nothing to do), but what it
+    // still writes stays in its own output window: the new run's window takes the output
+    // when the new run's first line is read.
+    const bool previousStillRuns = runFinished_.load() != 0;
+    if (previousStillRuns) {
         runFinished_.store(0);
         EndOfRun();
     }
+    pendingScreen_.store(0);
     SetRole(RunWindow, w);
     const std::int64_t first = w->SelectionStart();
     const std::int64_t end = w->SelectionEnd();
@@ -89,8 +92,13 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
     resetSeen_.store(0);
     ClearBreakRequest();
     VoskTextDocument* screen = w->runsLocally ? w : OutputWindow.load();
-    SetRole(ScreenWindow, screen);
-    if (screen) screen->StartOutput(screen == w);
+    if (previousStillRuns && screen && screen != ScreenWindow.load()) {
+        pendingScreenRuns_.store(screen == w);
+        pendingScreen_.store(screen->Id());
+    } else {
+        SetRole(ScreenWindow, screen);
+        if (screen) screen->StartOutput(screen == w);
+    }
     if (screen != w && selection) w->CaretToLineAfter(end, 1);
     w->ShowRunState(kRunRunning);
     EApplication* app = EApplication::Instance();
@@ -110,6 +118,7 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
 void LineFeeder::DropLines() {
     runPending_.store(0);
     lineReady_.store(0);
+    pendingScreen_.store(0);
     line_.clear();
     read_ = 0;
 }
@@ -178,6 +187,17 @@ bool LineFeeder::FetchNextLine() {
     return true;
 }
 
+void LineFeeder::StartPendingOutput() {
+    plat::GuiCall([this] {
+        const int id = pendingScreen_.exchange(0);
+        auto* screen = id ? dynamic_cast<VoskTextDocument*>(ETextDocument::Find(id)) : nullptr;
+        // A window closed meanwhile leaves the output where it is.
+        if (!screen) return;
+        SetRole(ScreenWindow, screen);
+        screen->StartOutput(pendingScreenRuns_.load());
+    });
+}
+
 void LineFeeder::TidyUp() {
     Hooks().progressReset();
     ClearBreakRequest();
@@ -213,6 +233,7 @@ int LineFeeder::NextChar() {
             runPending_.store(0);
             if (lineReady_.load()) line_.resize(read_);
         }
+        if (lineReady_.load() && pendingScreen_.load()) StartPendingOutput();
         {
             std::unique_lock lock(mutex_);
             if (lineReady_.load()) {

@@ -58,6 +58,9 @@ public:
 private:
     void TidyUp();
     bool FetchNextLine();
+    // The output window of a run typed while the last line of the one before still ran
+    // takes the output once that line has ended (interpreter thread).
+    void StartPendingOutput();
     // Forgets the lines of the run (mutex_ held).
     void DropLines();
 
@@ -68,6 +71,10 @@ private:
     std::atomic<int> runFinished_{0};
     std::atomic<int> resetSeen_{0};
     std::atomic<bool> stopping_{false};
+    // A run's output window waiting for the line before it to end: its id, and whether it
+    // is the window whose lines run.
+    std::atomic<int> pendingScreen_{0};
+    std::atomic<bool> pendingScreenRuns_{false};
     bool woken_ = false;
     // The range being run and the line being handed out (under mutex_).
     std::int64_t first_ = 0, end_ = 0, next_ = 0, currentLine_ = 0;

@@ -31,6 +31,8 @@ std::map<int, ETextDocument*>& Registry() {
 int nextId = 1;
 
 constexpr std::size_t kOutputBufferLimit = 5000;
+// The share of the window's text that the buffered output may reach before it goes in.
+constexpr std::size_t kOutputBufferShare = 8;
 constexpr std::size_t kReadBlock = 512;
 constexpr int kRecordEdit = 12;
 constexpr int Key(int key, int modifiers) {
@@ -394,7 +396,7 @@ bool ETextDocument::AppendOutput(const std::string& text) {
         lastFlushTime_ = now;
     }
     outputBuffer_ += text;
-    if (outputBuffer_.size() >= kOutputBufferLimit) flush = true;
+    if (outputBuffer_.size() >= std::max(kOutputBufferLimit, textAtFlush_ / kOutputBufferShare)) flush = true;
     outputPending_ = 1;
     outputSeen_ = 1;
     return flush;
@@ -413,6 +415,9 @@ void ETextDocument::FlushOutput(int final) {
     if (!text.empty()) {
         ReplaceSelection(text);
         Sci(S::SCI_SCROLLCARET);
+        const auto length = static_cast<std::size_t>(TextLength());
+        std::lock_guard lock(TextWindowsMutex());
+        textAtFlush_ = length;
     }
     if (final && undoGroupOpen) {
         if (!seen) {
@@ -428,10 +433,12 @@ void ETextDocument::StartOutput(bool runHere) {
     BeginUndoGroup("Output");
     if (!runHere) CaretToEnd();
     else if (HasSelection()) CaretToLineAfter(SelectionEnd(), 1);
+    const auto length = static_cast<std::size_t>(TextLength());
     std::lock_guard lock(TextWindowsMutex());
     outputPending_ = 0;
     outputSeen_ = 0;
     lastFlushTime_ = OutputClock();
+    textAtFlush_ = length;
 }
 
 std::string ETextDocument::BufferedOutput() {

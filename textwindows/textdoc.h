@@ -269,4 +269,8 @@ private:
     int outputPending_ = 0;
     int outputSeen_ = 0;
     std::time_t lastFlushTime_ = 0;
+    // The window's text length at the last flush: each insertion into the component costs
+    // time in proportion to the text it holds, so the buffer that goes in at once grows
+    // with it, and appending stays linear in the lines written.
+    std::size_t textAtFlush_ = 0;
 };

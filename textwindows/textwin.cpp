@@ -176,12 +176,21 @@ void VoskTextDocument::ShowRunState(int state) {
     SetButton(16, state == kRunReady && ReadyMode.load() == 1 && InputWindow.load() != nullptr, false);
 }
 
+void UpdateAllRunButtons() {
+    EApplication* app = EApplication::Instance();
+    if (!app) return;
+    for (EDocument* d : app->Documents())
+        if (auto* w = dynamic_cast<VoskTextDocument*>(d)) w->UpdateRunButtons();
+    app->UpdateMenus();
+}
+
 void VoskTextDocument::UpdateRunButtons() {
     const bool running = TheLineFeeder().Running();
-    // In batch mode typed lines do not run.
+    // In batch mode typed lines do not run; a program file running there is stopped here.
     const bool ready = ReadyMode.load() == 1;
+    const bool programRun = !ready && ProgramRunGoingOn();
     SetButton(10, ready && inputMode != 0 && !running, inputMode != 2);
-    SetButton(9, ready && inputMode == 2 && runState != kRunWaiting, running);
+    SetButton(9, (ready && inputMode == 2 && runState != kRunWaiting) || programRun, running || programRun);
     SetButton(15, ready && !running && inputMode == 2 && runState != kRunWaiting, false);
     for (const int roleOrLayout : {11, 12, 13, 14}) SetButton(roleOrLayout, ready, false);
     // Printing is not there yet; the function wizard pastes into the input window.
@@ -213,7 +222,7 @@ int VoskTextDocument::DoWindowCommand(int command) {
     switch (command) {
         case 1: NewTextWindow(); return 1;
         case 9:
-            if (TheLineFeeder().Running()) HandleBreakRequest();
+            if (TheLineFeeder().Running() || ProgramRunGoingOn()) HandleBreakRequest();
             else HandleRunKey(plat::kKeyReturn, 0);
             return 1;
         case 10:

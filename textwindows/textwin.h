@@ -104,3 +104,5 @@ VoskTextDocument* NewTextWindow();
 VoskTextDocument* OpenTextFile(const std::string& path);
 // Registers the tool tips of the text windows' buttons.
 void RegisterTextWindowTips();
+// Every text window's run buttons again, after the mode or a run changed (GUI thread).
+void UpdateAllRunButtons();

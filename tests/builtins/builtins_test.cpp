@@ -148,10 +148,8 @@ TEST_F(Builtins, TableWalk) {
 
 TEST_F(Builtins, CallsAndMessages) {
     const Case cases[] = {
-        // names without a function yet are known: 619, not "not defined"
-        {"COMPUTE %LOGCONCDENSITYCV(RA,1)\n", 619, "619. %LOGCONCDENSITYCV is not available in this version"},
-        // a name longer than its significant characters shows in full
-        {"COMPUTE %LOGCONCDENSITYCV(1)\n", 619, "619. %LOGCONCDENSITYCV is not available"},
+        // a name that messages print for an operation is no function a program can call
+        {"COMPUTE %LOGCONCDENSITYCV(RA,1)\n", 130, "130. Identifier %LOGCONCDENSITYC is not defined"},
         {"COMPUTE %NOSUCHFUNCTION(1)\n", 130, "130. Identifier %NOSUCHFUNCTION is not defined"},
         // a recorded signature refuses other arguments
         {"COMPUTE %EASTER(EQ)\n", 113, "%EASTER"},

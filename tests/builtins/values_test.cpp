@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tsstats/registration.h"
 #include "core/calendar.h"
 #include "eval/fn_objects.h"
 #include "core/seriestable.h"
@@ -317,11 +318,22 @@ TEST_F(BuiltinValues, SequencesAndPictures) {
     for (const char* e : bad) EXPECT_EQ(Evaluate(e).error, 1204) << e;
 }
 
+// Gives a declared series its first entries (SET does it in programs; the fixture runs
+// the general instructions only, and an assignment to an entry a series does not hold is
+// refused).
+void FillSeries(const char* name, const std::vector<double>& values) {
+    auto* series = static_cast<SERIES*>(LookupSymbol(name)->value);
+    EntryRange range;
+    range.start = 1;
+    range.end = static_cast<Entry>(values.size());
+    EntryArray<double> entries = PrepareSeriesForWriting(series, range);
+    for (Entry t = 1; t <= range.end; ++t) *entries.at(t) = values[static_cast<std::size_t>(t - 1)];
+}
+
 TEST_F(BuiltinValues, EntriesOfSeriesArrays) {
-    ASSERT_EQ(Run("ALLOCATE 10\nDECLARE SERIES A B\nCOMPUTE A(1)=1.0, A(2)=2.0, A(3)=3.0, A(4)=4.0, A(5)=5.0\n"
-                  "COMPUTE B(1)=10.0, B(2)=20.0, B(3)=30.0\nDECLARE VECTOR[SERIES] VS(2)\nDECLARE VECTOR XV PV\n"),
-              0)
-        << Output();
+    ASSERT_EQ(Run("ALLOCATE 10\nDECLARE SERIES A B\nDECLARE VECTOR[SERIES] VS(2)\nDECLARE VECTOR XV PV\n"), 0) << Output();
+    FillSeries("A", {1.0, 2.0, 3.0, 4.0, 5.0});
+    FillSeries("B", {10.0, 20.0, 30.0});
     // The program language has no way yet to fill an array of series: its elements are
     // set here.
     auto* vs = static_cast<MATRIX*>(LookupSymbol("VS")->value);
@@ -349,10 +361,9 @@ TEST_F(BuiltinValues, EntriesOfSeriesArrays) {
 
 TEST_F(BuiltinValues, SeriesByName) {
     // The first call declares GDP; the second finds the same series.
-    ASSERT_EQ(Run("ALLOCATE 5\nDECLARE REAL X R\nCOMPUTE X = %SERIESENTRY(%S(\"gdp\"),2)\n"
-                  "COMPUTE GDP(2) = 7.5\nCOMPUTE X = %SERIESENTRY(%S(\"Gdp\"),2)\n"),
-              0)
-        << Output();
+    ASSERT_EQ(Run("ALLOCATE 5\nDECLARE REAL X R\nCOMPUTE X = %SERIESENTRY(%S(\"gdp\"),2)\n"), 0) << Output();
+    FillSeries("GDP", {0.0, 7.5});
+    ASSERT_EQ(Run("COMPUTE X = %SERIESENTRY(%S(\"Gdp\"),2)\n"), 0) << Output();
     ExpectValue(Evaluate("X"), 7.5, 0.0, "X");
     EXPECT_NE(Evaluate("%SERIESENTRY(%S(\"R\"),1)").error, 0);  // a REAL variable is no series
 }

@@ -65,6 +65,19 @@ protected:
         code = DisplayCode();
         return lines;
     }
+    // Runs code that must fail: the number of its error (0 when it ran).
+    int RunToError() {
+        code.End();
+        options.writeLine = Collect;
+        int error = 0;
+        try {
+            RunDisplayCode(code.Words(), options);
+        } catch (const VoskInterrupt& e) {
+            error = e.code;
+        }
+        code = DisplayCode();
+        return error;
+    }
     using Lines = std::vector<std::string>;
 };
 
@@ -192,15 +205,30 @@ TEST_F(Display, ArraysByShape) {
     MATRIX* empty = NewTempArray(kTypeVectorReal);
     empty->SetName("NOTYET");
     Array(empty);
-    code.End();
-    options.writeLine = Collect;
-    try {
-        RunDisplayCode(code.Words(), options);
-        ADD_FAILURE() << "no error";
-    } catch (const VoskInterrupt& e) {
-        EXPECT_EQ(e.code, 601);
-    }
+    EXPECT_EQ(RunToError(), 601);
     EXPECT_NE(CapturedOutput().find("NOTYET"), std::string::npos);
+}
+
+TEST_F(Display, AnErrorDropsTheLineItInterrupted) {
+    MATRIX* empty = NewTempArray(kTypeVectorReal);
+    empty->SetName("NOTYET");
+    // A line of its own, and one held from a DISPLAY(HOLD) before it: both go.
+    for (const bool held : {false, true}) {
+        lines.clear();
+        if (held) {
+            options.hold = true;
+            Text("held");
+            EXPECT_TRUE(Run().empty());
+            options.hold = false;
+        }
+        Text("partial");
+        Integer(1);
+        Integer(5);
+        Array(empty);
+        EXPECT_EQ(RunToError(), 601);
+        Text("next");
+        EXPECT_EQ(Run(), Lines{"next"}) << (held ? "after a held line" : "");
+    }
 }
 
 TEST_F(Display, LongLinesContinueOnANewLine) {

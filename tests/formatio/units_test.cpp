@@ -282,6 +282,50 @@ TEST_F(Units, BatchRunWritesOutputFileAndReadsInput) {
     EXPECT_TRUE(written.empty());  // nothing went to the plain writer
 }
 
+// The file question of the windows: the answers in turn, an empty one cancels.
+std::vector<std::string> fileAnswers;
+int fileQuestions = 0;
+bool AnswerFileQuestion(UNIT& unit) {
+    ++fileQuestions;
+    if (fileAnswers.empty() || fileAnswers.front().empty()) return false;
+    unit.SetFileName(fileAnswers.front().c_str());
+    fileAnswers.erase(fileAnswers.begin());
+    return true;
+}
+
+TEST_F(Units, AUnitWithoutAFileAsksForOneAgainUntilItOpensOrTheQuestionIsCancelled) {
+    Hooks().askUnitFileName = AnswerFileQuestion;
+    const std::string good = Path("good.txt");
+    std::ofstream(good) << "1 2 3\n";
+    const struct {
+        std::vector<std::string> answers;
+        bool opens;
+        int questions, warnings;
+    } cases[] = {
+        {{good}, true, 1, 0},
+        {{Path("missing.txt"), good}, true, 2, 1},   // a file that cannot be opened: asked again
+        {{Path("missing.txt"), ""}, false, 2, 1},    // cancelled then: nothing more
+        {{""}, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        fileAnswers = c.answers;
+        fileQuestions = 0;
+        errorLines.clear();
+        CreateNamedUnit("DATA", "", 0);
+        UNIT* u = OpenUnit("DATA", kOpenReadText);
+        EXPECT_EQ(u != nullptr, c.opens) << c.answers.size();
+        EXPECT_EQ(fileQuestions, c.questions);
+        int warnings = 0;
+        for (const std::string& line : errorLines) {
+            warnings += line.find("1803.") != std::string::npos;
+            EXPECT_EQ(line.find("1857."), std::string::npos) << "a unit that can ask says no \"no file\": " << line;
+        }
+        EXPECT_EQ(warnings, c.warnings);
+        if (u) EXPECT_EQ(Drain(*u), "1 2 3\n");
+        if (u) u->Close();
+    }
+}
+
 TEST_F(Units, OutputFallsBackToScreenWhenItsFileCannotBeOpened) {
     std::string shown;
     static std::string* target = nullptr;

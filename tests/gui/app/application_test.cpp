@@ -127,10 +127,8 @@ protected:
 TEST_F(MenuTest, WithoutADocumentTheItemsThatNeedOneAreGrey) {
     for (const int grey : {10005, 10006, 10031, 10105, 10023, 10028, 10063, 10067, 10041, 10401, 10501, 10601})
         EXPECT_FALSE(Enabled(grey)) << grey;
-    for (const int enabled : {10002, 10004, 10013, 10000}) EXPECT_TRUE(Enabled(enabled)) << enabled;
-    // The folder chooser is not there yet; the database browsers and a new data-file window
-    // need no document.
-    EXPECT_FALSE(Enabled(10001));
+    // The folder chooser, the database browsers and a new data-file window need no document.
+    for (const int enabled : {10002, 10004, 10013, 10000, 10001}) EXPECT_TRUE(Enabled(enabled)) << enabled;
     for (const int browser : {10414, 10415, 10416}) EXPECT_TRUE(Enabled(browser)) << browser;
     EXPECT_TRUE(Enabled(10102));
     // A document opens: the Edit and Window items come alive; closing it greys them again.

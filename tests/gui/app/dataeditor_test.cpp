@@ -25,7 +25,7 @@ protected:
 TEST_F(DataEditorTest, CreateSeriesOpensNamedEditorsAndSaveReachesTheWorkspace) {
     appl->UpdateMenus();
     ASSERT_TRUE(appl->Frame()->Action(10404)->isEnabled());
-    EXPECT_FALSE(appl->Frame()->Action(10001)->isEnabled()) << "the folder chooser, not built, stays grey";
+    EXPECT_TRUE(appl->Frame()->Action(10001)->isEnabled()) << "the folder chooser needs no document";
     ASSERT_TRUE(appl->DoCommand(10404));
     ASSERT_TRUE(appl->DoCommand(10404));
     ASSERT_TRUE(Until([&] { return Editors().size() == 2; }));

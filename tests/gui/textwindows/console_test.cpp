@@ -528,9 +528,9 @@ TEST_F(OpenByContentTest, FileOpenTakesTheKindFromWhatTheFileHolds) {
 
 TEST_F(ConsoleTest, MenuItemsActOrAreGrey) {
     // Items whose windows, dialogs and services have not been built stay grey.
-    for (const int c : {10008, 10001, 10083, 10042, 10046, 10048})
+    for (const int c : {10008, 10083, 10042, 10046, 10048})
         EXPECT_FALSE(Enabled(*appl, c)) << c;
-    for (const int c : {10004, 10005, 10010, 10011, 10013, 10063, 10067, 10702, 10703, 10105, 10110, 10000, 10414,
+    for (const int c : {10001, 10004, 10005, 10010, 10011, 10013, 10063, 10067, 10702, 10703, 10105, 10110, 10000, 10414,
                         10401, 10704, 10303, 10305, 10699, 10503, 10507, 10604, 10605, 10607, 10608, 10610,
                         10409, 10508, 10509, 10412, 10413, 10501, 10410, 10406, 10407, 10408, 10502, 10601,
                         10602, 10504, 10505, 10506, 10510, 10606, 10411, 10102, 10405, 10402, 10302, 10304,

@@ -127,7 +127,7 @@ TEST_F(WizardInputTest, TheMenuReachesTheCalendarWizardAndPasteAndExecute) {
     EXPECT_TRUE(calendar->isEnabled()) << "there is an input window to write into";
     EXPECT_TRUE(paste->isEnabled());
     EXPECT_TRUE(paste->isChecked());
-    EXPECT_FALSE(appl->Frame()->Action(10001)->isEnabled()) << "the folder chooser, not built, stays grey";
+    EXPECT_TRUE(appl->Frame()->Action(10001)->isEnabled()) << "the folder chooser needs no document";
     appl->DoCommand(10704);
     EXPECT_EQ(PasteAndExecute.load(), 0);
     EXPECT_FALSE(paste->isChecked());
