@@ -126,6 +126,9 @@ std::string CaptionWithoutFolders(const QWidget* w) {
 //   window <caption of the window inside the frame that has the keys (without the folders
 //          of its file), or of the dialog>
 //   focus <class of the control with the focus, or none>
+//   place <x> <y> <width> <height>  of the active window inside the frame, in the frame's
+//          area (left out when none is active), so that a click finds its rows wherever
+//          the window opened
 class FocusReporter : public QObject {
 public:
     FocusReporter(std::string path, QMdiArea* area) : QObject(qApp), path_(std::move(path)), area_(area) {}
@@ -158,13 +161,18 @@ public:
         FILE* f = std::fopen(temporary.c_str(), "w");
         if (!f) return;
         std::fprintf(f, "window %s\nfocus %s\n", window.c_str(), now ? now->metaObject()->className() : "none");
+        if (const QMdiSubWindow* active = area_ ? area_->activeSubWindow() : nullptr) {
+            const QRect place = active->geometry();
+            std::fprintf(f, "place %d %d %d %d\n", place.x(), place.y(), place.width(), place.height());
+        }
         if (std::fclose(f) == 0) std::rename(temporary.c_str(), path_.c_str());
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type == QEvent::FocusIn || type == QEvent::WindowActivate || type == QEvent::WindowTitleChange) Later();
+        else if ((type == QEvent::Move || type == QEvent::Resize) && qobject_cast<QMdiSubWindow*>(watched)) Later();
         return false;
     }
 

@@ -103,10 +103,11 @@ waittext declared.txt 1
 menu v y
 keys_in 'List of Global Variables'
 shot symbols
-# The window opens at the top left of the frame's area: its rows A, B, C and M lie 14
-# pixels apart below the header.
-xdotool mousemove 30 104 click 1
-xdotool keydown ctrl mousemove 30 132 click 1 keyup ctrl
+# The rows A, B, C and M lie 14 pixels apart below the header, found from where the
+# window opened.
+clickat 30 104
+clickat 30 132 keydown ctrl
+xdotool keyup ctrl
 shot symbols_selected
 menu e d
 nomenus

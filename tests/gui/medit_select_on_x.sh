@@ -36,8 +36,8 @@ shot select_rows_displayed
 line "medit(select=pick,style=one) a"
 keys_in A
 shot select_one_open
-# The cell in row 3, column 2 (the window fills the top left of the frame).
-xdotool mousemove 440 118 click 1
+# The cell in row 3, column 2, found from where the window opened.
+clickat 440 118
 shot select_one_picked
 xdotool key ctrl+w
 input

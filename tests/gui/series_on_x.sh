@@ -24,9 +24,10 @@ menus 1
 xdotool key s
 keys_in 'List of Series'
 shot series_window
-# The rows (the window fills the top left of the frame): GDP, then CONS with Ctrl.
-xdotool mousemove 31 94 click 1
-xdotool keydown ctrl mousemove 31 108 click 1 keyup ctrl
+# The rows, found from where the window opened: GDP, then CONS with Ctrl.
+clickat 31 94
+clickat 31 108 keydown ctrl
+xdotool keyup ctrl
 shot series_selected
 # The input window shows below the Series window: a click there gives it the keyboard.
 xdotool mousemove 600 960 click 1

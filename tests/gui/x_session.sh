@@ -36,6 +36,10 @@
 #   greps <file> <pattern>  whether a line of the file matches the extended regular
 #                      expression
 #   saved <pattern>    Ctrl+S in the input window until out.txt holds the pattern
+#   clickat <x> <y> [<xdotool words>]  a click where the point (x, y) of the screen lies
+#                      with the active window inside the frame at the top left of the
+#                      frame's area, moved by where that window is now (as the program
+#                      reports it); the words (e.g. "keydown ctrl") go before the click
 # Every wait is for a state of the screen or of a file; its limit is generous and only
 # decides when the test has failed.
 vosk=$1
@@ -250,3 +254,18 @@ presses() {
   retries "xdotool key $key" "$@"
 }
 saved() { presses ctrl+s greps out.txt "$1"; }
+
+# The active window's place in the frame's area, as the focus report gives it.
+place_of_active() {
+  local report
+  report=$(grep -m1 '^place ' "$VOSK_FOCUS_REPORT" 2>/dev/null) || return 1
+  read -r _ place_x place_y _ _ <<<"$report"
+}
+clickat() {
+  local x=$1 y=$2
+  shift 2
+  place_x=
+  place_y=
+  waitfor "the program reported no active window's place" place_of_active
+  xdotool "$@" mousemove $((x + place_x)) $((y + place_y)) click 1
+}
