@@ -191,6 +191,40 @@ void CopyCellText(char* cell, const char* text) {
     cell[kCellTextSize - 1] = '\0';
 }
 
+namespace {
+
+// The digits from p on appended to digits (which wraps past 19 digits: the caller counts
+// them); returns the position after the last. Eight characters are taken as one word:
+// the run of digits that starts it found without a branch per character, and its value
+// made in three multiplications.
+const char* AppendDigits(const char* p, const char* end, std::uint64_t& digits) {
+    static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+        // Each byte less '0': a digit is 0..9 there. A byte below '0' wraps to 0xD0 or
+        // more, one above '9' is 10 or more and reaches 0x80 with 0x76 added; a borrow
+        // only moves to the bytes after it, which are not taken.
+        const std::uint64_t v = w - 0x3030303030303030u;
+        const std::uint64_t other = (v | (v + 0x7676767676767676u)) & 0x8080808080808080u;
+        const int n = other != 0 ? std::countr_zero(other) / 8 : 8;
+        if (n == 0) return p;
+        // The n digits moved to the top, zeros before them, as an eight-digit number.
+        std::uint64_t x = v << (8 * (8 - n));
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
+        x = (x * (1 + (100ull << 16)) >> 16) & 0x0000FFFF0000FFFFu;
+        x = x * (1 + (10000ull << 32)) >> 32;
+        digits = digits * kTens[n] + x;
+        p += n;
+        if (n < 8) return p;
+    }
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10u; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
+}  // namespace
+
 int ParseDecimalExactly(const char* text, const char* end, double& value, const char*& stop) {
     // The powers of ten a double holds exactly.
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -200,12 +234,11 @@ int ParseDecimalExactly(const char* text, const char* end, double& value, const 
     if (negative) ++p;
     // The digits, leading zeros aside, as one integer; more than 19 would not fit (the sum
     // then wraps, and the number goes the full way).
-    auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
     std::uint64_t digits = 0;
     const char* first = p;
     while (p < end && *p == '0') ++p;
     const char* lead = p;
-    for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    p = AppendDigits(p, end, digits);
     std::ptrdiff_t significant = p - lead;
     bool any = p > first;
     const bool point = p < end && *p == '.';
@@ -215,7 +248,7 @@ int ParseDecimalExactly(const char* text, const char* end, double& value, const 
         if (significant == 0)
             while (p < end && *p == '0') ++p;
         lead = p;
-        for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        p = AppendDigits(p, end, digits);
         significant += p - lead;
         if (p - fraction > 400) return 0;
         scale = static_cast<int>(p - fraction);
