@@ -15,10 +15,12 @@ public:
     int ReadSeriesHeader(SeriesReadHeader& header) override;
     int NextValue(std::int64_t index, ValueAccumulator& accumulator) override;
     int ValueStatus() override;
+    const double* HeldValues() override { return values_.data(); }
 
 private:
     VkdFile file_;
-    VkdDataBuffer buffer_;
+    std::vector<double> values_;  // the series being read, its chain read whole
+    std::size_t next_ = 0;
     std::int32_t record_ = 0;
     std::int64_t steps_ = 0;
 };

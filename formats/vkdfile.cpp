@@ -1,6 +1,7 @@
 // The record layer of the native data file.
 #include "formats/vkdfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,6 +49,11 @@ void CopyText(char* out, const unsigned char* in, std::size_t n, std::size_t fie
 
 [[noreturn]] void BadRecord() { RaiseErrorHere(Msg::DataFileHoldsBadRecord); }
 
+// Records the read cache takes at once (64 KiB), from a multiple of it on.
+constexpr std::int64_t kCacheRecords = 256;
+// Data records that may wait for Flush (16 MiB); past that they go out at once.
+constexpr std::size_t kWaitingDataLimit = 65536;
+
 }  // namespace
 
 int IdentifyVkdFile(std::FILE* stream) {
@@ -63,17 +69,86 @@ int IdentifyVkdFile(std::FILE* stream) {
 
 bool VkdFile::ReadRecord(std::int32_t n, unsigned char* bytes) const {
     if (!stream_ || n < 1 || n > kVkdMaxRecords) return false;
-    if (std::fseek(stream_, static_cast<long>(n - 1) * kVkdRecordBytes, SEEK_SET) != 0) return false;
-    return std::fread(bytes, 1, kVkdRecordBytes, stream_) == kVkdRecordBytes;
+    if (!waitingAt_.empty())
+        if (const auto at = waitingAt_.find(n); at != waitingAt_.end()) {
+            std::memcpy(bytes, waiting_[at->second].bytes, kVkdRecordBytes);
+            return true;
+        }
+    if (n < cacheFirst_ || n >= cacheFirst_ + cacheCount_) {
+        const std::int64_t first = (n - 1) / kCacheRecords * kCacheRecords + 1;
+        cache_.resize(static_cast<std::size_t>(kCacheRecords * kVkdRecordBytes));
+        cacheCount_ = 0;
+        if (std::fseek(stream_, static_cast<long>((first - 1) * kVkdRecordBytes), SEEK_SET) != 0) return false;
+        cacheFirst_ = first;
+        cacheCount_ = static_cast<std::int64_t>(std::fread(cache_.data(), kVkdRecordBytes, kCacheRecords, stream_));
+        if (n >= cacheFirst_ + cacheCount_) return false;
+    }
+    std::memcpy(bytes, cache_.data() + (n - cacheFirst_) * kVkdRecordBytes, kVkdRecordBytes);
+    return true;
 }
 
-void VkdFile::WriteRecord(std::int32_t n, const unsigned char* bytes) {
+void VkdFile::WriteRecord(std::int32_t n, const unsigned char* bytes, RecordKind kind) {
     if (version_ != 4) return;
     if (n < 1 || n > kVkdMaxRecords) RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(n));
-    if (std::fseek(stream_, static_cast<long>(n - 1) * kVkdRecordBytes, SEEK_SET) != 0)
-        RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(n));
-    if (std::fwrite(bytes, 1, kVkdRecordBytes, stream_) != kVkdRecordBytes || std::fflush(stream_) != 0)
-        RaiseErrorHere(Msg::WritingToFileFailed);
+    const auto [at, added] = waitingAt_.try_emplace(n, waiting_.size());
+    if (added) {
+        waiting_.push_back(WaitingRecord{n, kind, {}});
+    } else if (waiting_[at->second].kind == RecordKind::kData) {
+        --waitingData_;
+    }
+    WaitingRecord& w = waiting_[at->second];
+    w.kind = kind;
+    std::memcpy(w.bytes, bytes, kVkdRecordBytes);
+    if (kind == RecordKind::kData && ++waitingData_ >= kWaitingDataLimit) WriteWaiting(RecordKind::kData);
+}
+
+void VkdFile::WriteWaiting(RecordKind last) {
+    std::vector<const WaitingRecord*> order;
+    order.reserve(waiting_.size());
+    for (const WaitingRecord& w : waiting_)
+        if (w.kind <= last) order.push_back(&w);
+    std::sort(order.begin(), order.end(), [](const WaitingRecord* a, const WaitingRecord* b) {
+        return a->kind != b->kind ? a->kind < b->kind : a->n < b->n;
+    });
+    // Consecutive records of one kind go out in one write.
+    std::vector<unsigned char> run;
+    std::int32_t runFirst = 0;
+    auto writeRun = [&] {
+        if (run.empty()) return;
+        if (std::fseek(stream_, static_cast<long>(runFirst - 1) * kVkdRecordBytes, SEEK_SET) != 0)
+            RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(runFirst));
+        if (std::fwrite(run.data(), 1, run.size(), stream_) != run.size()) RaiseErrorHere(Msg::WritingToFileFailed);
+        run.clear();
+    };
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const WaitingRecord& w = *order[k];
+        if (k == 0 || w.kind != order[k - 1]->kind ||
+            static_cast<std::int64_t>(w.n) != runFirst + static_cast<std::int64_t>(run.size()) / kVkdRecordBytes) {
+            writeRun();
+            runFirst = w.n;
+        }
+        run.insert(run.end(), w.bytes, w.bytes + kVkdRecordBytes);
+    }
+    writeRun();
+    // What the cache holds may have been written over.
+    cacheCount_ = 0;
+    std::vector<WaitingRecord> kept;
+    for (const WaitingRecord& w : waiting_)
+        if (w.kind > last) kept.push_back(w);
+    waiting_ = std::move(kept);
+    waitingAt_.clear();
+    waitingData_ = 0;
+    for (std::size_t k = 0; k < waiting_.size(); ++k) {
+        waitingAt_.emplace(waiting_[k].n, k);
+        if (waiting_[k].kind == RecordKind::kData) ++waitingData_;
+    }
+}
+
+void VkdFile::ForgetWaiting() {
+    waiting_.clear();
+    waitingAt_.clear();
+    waitingData_ = 0;
+    cacheCount_ = 0;
 }
 
 // A link read from the file must name a record the file has (not the file header).
@@ -175,7 +250,7 @@ void VkdFile::WriteSeriesRecord(std::int32_t n, const VkdSeriesHeader& s) {
     Put16(b + 68, s.commentCount);
     std::memcpy(b + 86, s.comments[0], 80);
     std::memcpy(b + 166, s.comments[1], 80);
-    WriteRecord(n, b);
+    WriteRecord(n, b, RecordKind::kSeriesHeader);
 }
 
 void VkdFile::ReadDataRecord(std::int32_t n, VkdDataBuffer& d) const {
@@ -222,6 +297,7 @@ void VkdFile::CreateNew(std::FILE* stream, int version) {
     series_ = VkdSeriesHeader();
     stream_ = stream;
     if (stream_) std::rewind(stream_);
+    ForgetWaiting();
     version_ = version;
     fileRecords_ = 0;
     current_ = 0;
@@ -237,6 +313,7 @@ bool VkdFile::OpenExisting(std::FILE* stream) {
     const long length = std::ftell(stream);
     std::rewind(stream);
     stream_ = stream;
+    ForgetWaiting();
     version_ = version;
     unsigned char b[kVkdRecordBytes];
     if (!ReadRecord(1, b)) return false;
@@ -270,7 +347,10 @@ bool VkdFile::OpenExisting(std::FILE* stream) {
     return true;
 }
 
-void VkdFile::Close() { stream_ = nullptr; }
+void VkdFile::Close() {
+    stream_ = nullptr;
+    ForgetWaiting();
+}
 
 void VkdFile::Flush() {
     if (!stream_) return;
@@ -285,9 +365,12 @@ void VkdFile::Flush() {
         Put32(b + 30, header_.firstSeries);
         Put32(b + 34, header_.freeHead);
         Put32(b + 38, header_.lastSeries);
-        WriteRecord(1, b);
+        WriteRecord(1, b, RecordKind::kFileHeader);
     }
-    if (version_ == 4 && std::fflush(stream_) != 0) RaiseErrorHere(Msg::WritingToFileFailed);
+    if (version_ == 4) {
+        WriteWaiting(RecordKind::kFileHeader);
+        if (std::fflush(stream_) != 0) RaiseErrorHere(Msg::WritingToFileFailed);
+    }
     headerModified_ = false;
 }
 
@@ -491,7 +574,21 @@ double VkdFile::TakeValue() {
 
 void VkdFile::ReadValues(std::int64_t count, double* destination) {
     buffer_ = nullptr;
-    for (std::int64_t k = 0; k < count; ++k) destination[k] = TakeValue();
+    VkdDataBuffer& d = TakeBuffer();
+    for (std::int64_t k = 0; k < count;) {
+        NextDataRecord();
+        const std::int64_t n = std::min<std::int64_t>(kVkdValuesPerRecord - d.index, count - k);
+        std::memcpy(destination + k, d.values + d.index, static_cast<std::size_t>(n) * sizeof(double));
+        d.index += static_cast<std::int32_t>(n);
+        k += n;
+    }
+}
+
+std::vector<double> VkdFile::ReadSeriesValues() {
+    const std::int64_t count = series_.valueCount;
+    std::vector<double> values(static_cast<std::size_t>(count));
+    ReadValues(count, values.data());
+    return values;
 }
 
 std::int32_t VkdFile::WriteValues(std::int64_t count, const double* values) {
