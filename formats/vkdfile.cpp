@@ -51,8 +51,8 @@ void CopyText(char* out, const unsigned char* in, std::size_t n, std::size_t fie
 
 // Records the read cache takes at once (64 KiB), from a multiple of it on.
 constexpr std::int64_t kCacheRecords = 256;
-// Data records that may wait for Flush (16 MiB); past that they go out at once.
-constexpr std::size_t kWaitingDataLimit = 65536;
+// Data records that may wait for Flush (4 MiB); past that they go out at once.
+constexpr std::size_t kWaitingDataLimit = 16384;
 
 }  // namespace
 
