@@ -142,9 +142,13 @@ int UserSeriesTarget::PrepareSeries(ValueAccumulator& acc) {
     acc.data = PrepareSeriesForWriting(acc.series, range);
     if (acc.data.empty()) return 0;
     // The range takes what the file holds: entries the file has no value for are missing.
-    for (Entry e = range.start; e <= range.end; ++e)
-        if (RangeEntryUsable(range, e))
-            if (double* p = acc.data.at(e)) *p = MissingValue;
+    if (double* p = acc.data.at(range.start); p && range.mask.empty() && acc.data.contains(range.end)) {
+        std::fill(p, p + (range.end - range.start + 1), MissingValue);
+    } else {
+        for (Entry e = range.start; e <= range.end; ++e)
+            if (RangeEntryUsable(range, e))
+                if (double* q = acc.data.at(e)) *q = MissingValue;
+    }
     ++seriesRead;
     return 1;
 }
@@ -303,6 +307,18 @@ public:
         h.value = MissingValue;
         if (h.definedFirst == kEmpty || e < h.definedFirst || e > h.definedLast) return;
         if (const double* p = h.data.at(e)) h.value = *p;
+    }
+    void GetValues(Entry first, Entry last, CopySeriesHeader& h, double* out) override {
+        // Within the defined range and the storage the values lie in one piece.
+        const Entry from = h.definedFirst == kEmpty ? last + 1 : std::max(first, h.definedFirst);
+        const Entry to = h.definedFirst == kEmpty ? last : std::min(last, h.definedLast);
+        if (from > to || !h.data.contains(from) || !h.data.contains(to)) {
+            ECopySource::GetValues(first, last, h, out);
+            return;
+        }
+        std::fill(out, out + (from - first), MissingValue);
+        std::memcpy(out + (from - first), h.data.at(from), static_cast<std::size_t>(to - from + 1) * sizeof(double));
+        std::fill(out + (to - first + 1), out + (last - first + 1), MissingValue);
     }
     int GetOptions(CopyTableOptions& o) override {
         o.organization = organization;

@@ -248,8 +248,10 @@ public:
 template <class Copy>
 std::int64_t EDataTarget::TakeValuesWhole(ValueAccumulator& acc, std::int64_t count, Copy&& copy) {
     const Entry first = FirstEntry();
-    std::int64_t taken = 0;
-    while (taken < count && EntryInRange(first + taken)) ++taken;
+    // The range is one piece: when it holds the last value it holds them all.
+    std::int64_t taken = count > 0 && EntryInRange(first + count - 1) && EntryInRange(first) ? count : 0;
+    if (taken == 0)
+        while (taken < count && EntryInRange(first + taken)) ++taken;
     auto stored = [this](double v) {
         if (!IsValidValue(v)) return MissingValue;
         v = TransformValue(v);

@@ -80,6 +80,8 @@ void CopyVosk::BeginSeries(CopySeriesHeader& header, CopyComments& comments) {
 
 void CopyVosk::WriteValue(CopySeriesHeader& header) { file_.PutValue(header.value); }
 
+void CopyVosk::WriteValues(CopySeriesHeader&, const double* values, std::int64_t count) { file_.PutValues(values, count); }
+
 void CopyVosk::EndSeries(CopySeriesHeader&) { file_.FinishValues(); }
 
 void CopyVosk::EndFile() { file_.Flush(); }

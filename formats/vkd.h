@@ -30,6 +30,7 @@ public:
     void BeginFile(ECopySource& source) override;
     void BeginSeries(CopySeriesHeader& header, CopyComments& comments) override;
     void WriteValue(CopySeriesHeader& header) override;
+    void WriteValues(CopySeriesHeader& header, const double* values, std::int64_t count) override;
     void EndSeries(CopySeriesHeader& header) override;
     void EndFile() override;
 

@@ -2,6 +2,7 @@
 #include "formats/vkdfile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -71,7 +72,7 @@ bool VkdFile::ReadRecord(std::int32_t n, unsigned char* bytes) const {
     if (!stream_ || n < 1 || n > kVkdMaxRecords) return false;
     if (!waitingAt_.empty())
         if (const auto at = waitingAt_.find(n); at != waitingAt_.end()) {
-            std::memcpy(bytes, waiting_[at->second].bytes, kVkdRecordBytes);
+            std::memcpy(bytes, waitingBytes_.data() + at->second * kVkdRecordBytes, kVkdRecordBytes);
             return true;
         }
     if (n < cacheFirst_ || n >= cacheFirst_ + cacheCount_) {
@@ -90,52 +91,62 @@ bool VkdFile::ReadRecord(std::int32_t n, unsigned char* bytes) const {
 void VkdFile::WriteRecord(std::int32_t n, const unsigned char* bytes, RecordKind kind) {
     if (version_ != 4) return;
     if (n < 1 || n > kVkdMaxRecords) RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(n));
+    if (waiting_.empty()) {
+        waiting_.reserve(kWaitingDataLimit + 64);
+        waitingBytes_.reserve((kWaitingDataLimit + 64) * kVkdRecordBytes);
+        waitingAt_.reserve(kWaitingDataLimit + 64);
+    }
     const auto [at, added] = waitingAt_.try_emplace(n, waiting_.size());
     if (added) {
-        waiting_.push_back(WaitingRecord{n, kind, {}});
-    } else if (waiting_[at->second].kind == RecordKind::kData) {
-        --waitingData_;
+        waiting_.push_back(WaitingRecord{n, kind});
+        waitingBytes_.insert(waitingBytes_.end(), bytes, bytes + kVkdRecordBytes);
+    } else {
+        if (waiting_[at->second].kind == RecordKind::kData) --waitingData_;
+        waiting_[at->second].kind = kind;
+        std::memcpy(waitingBytes_.data() + at->second * kVkdRecordBytes, bytes, kVkdRecordBytes);
     }
-    WaitingRecord& w = waiting_[at->second];
-    w.kind = kind;
-    std::memcpy(w.bytes, bytes, kVkdRecordBytes);
     if (kind == RecordKind::kData && ++waitingData_ >= kWaitingDataLimit) WriteWaiting(RecordKind::kData);
 }
 
 void VkdFile::WriteWaiting(RecordKind last) {
-    std::vector<const WaitingRecord*> order;
+    std::vector<std::size_t> order;
     order.reserve(waiting_.size());
-    for (const WaitingRecord& w : waiting_)
-        if (w.kind <= last) order.push_back(&w);
-    std::sort(order.begin(), order.end(), [](const WaitingRecord* a, const WaitingRecord* b) {
-        return a->kind != b->kind ? a->kind < b->kind : a->n < b->n;
-    });
-    // Consecutive records of one kind go out in one write.
-    std::vector<unsigned char> run;
-    std::int32_t runFirst = 0;
-    auto writeRun = [&] {
-        if (run.empty()) return;
-        if (std::fseek(stream_, static_cast<long>(runFirst - 1) * kVkdRecordBytes, SEEK_SET) != 0)
-            RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(runFirst));
-        if (std::fwrite(run.data(), 1, run.size(), stream_) != run.size()) RaiseErrorHere(Msg::WritingToFileFailed);
-        run.clear();
+    for (std::size_t k = 0; k < waiting_.size(); ++k)
+        if (waiting_[k].kind <= last) order.push_back(k);
+    const auto before = [this](std::size_t a, std::size_t b) {
+        const WaitingRecord &x = waiting_[a], &y = waiting_[b];
+        return x.kind != y.kind ? x.kind < y.kind : x.n < y.n;
     };
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const WaitingRecord& w = *order[k];
-        if (k == 0 || w.kind != order[k - 1]->kind ||
-            static_cast<std::int64_t>(w.n) != runFirst + static_cast<std::int64_t>(run.size()) / kVkdRecordBytes) {
-            writeRun();
-            runFirst = w.n;
-        }
-        run.insert(run.end(), w.bytes, w.bytes + kVkdRecordBytes);
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+    // Records of one kind with consecutive numbers, held one after another, go out in one
+    // write straight from where they wait.
+    for (std::size_t k = 0; k < order.size();) {
+        std::size_t end = k + 1;
+        while (end < order.size() && waiting_[order[end]].kind == waiting_[order[k]].kind &&
+               waiting_[order[end]].n == waiting_[order[end - 1]].n + 1 && order[end] == order[end - 1] + 1)
+            ++end;
+        const std::int32_t first = waiting_[order[k]].n;
+        if (std::fseek(stream_, static_cast<long>(first - 1) * kVkdRecordBytes, SEEK_SET) != 0)
+            RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(first));
+        const std::size_t bytes = (end - k) * kVkdRecordBytes;
+        if (std::fwrite(waitingBytes_.data() + order[k] * kVkdRecordBytes, 1, bytes, stream_) != bytes)
+            RaiseErrorHere(Msg::WritingToFileFailed);
+        k = end;
     }
-    writeRun();
     // What the cache holds may have been written over.
     cacheCount_ = 0;
-    std::vector<WaitingRecord> kept;
-    for (const WaitingRecord& w : waiting_)
-        if (w.kind > last) kept.push_back(w);
-    waiting_ = std::move(kept);
+    // The records still waiting move to the front, in their order.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < waiting_.size(); ++k) {
+        if (waiting_[k].kind <= last) continue;
+        if (kept != k) {
+            waiting_[kept] = waiting_[k];
+            std::memmove(waitingBytes_.data() + kept * kVkdRecordBytes, waitingBytes_.data() + k * kVkdRecordBytes, kVkdRecordBytes);
+        }
+        ++kept;
+    }
+    waiting_.resize(kept);
+    waitingBytes_.resize(kept * kVkdRecordBytes);
     waitingAt_.clear();
     waitingData_ = 0;
     for (std::size_t k = 0; k < waiting_.size(); ++k) {
@@ -146,6 +157,7 @@ void VkdFile::WriteWaiting(RecordKind last) {
 
 void VkdFile::ForgetWaiting() {
     waiting_.clear();
+    waitingBytes_.clear();
     waitingAt_.clear();
     waitingData_ = 0;
     cacheCount_ = 0;
@@ -259,7 +271,11 @@ void VkdFile::ReadDataRecord(std::int32_t n, VkdDataBuffer& d) const {
     if (!ReadRecord(n, b)) BadRecord();
     d.previous = version_ == 3 ? Get16(b) : Get32(b);
     d.next = version_ == 3 ? Get16(b + 2) : Get32(b + 4);
-    for (int k = 0; k < kVkdValuesPerRecord; ++k) d.values[k] = GetDouble(b + 8 + 8 * k);
+    // The values are little-endian doubles, as a little-endian machine holds them.
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(d.values, b + 8, sizeof d.values);
+    else
+        for (int k = 0; k < kVkdValuesPerRecord; ++k) d.values[k] = GetDouble(b + 8 + 8 * k);
     d.record = n;
 }
 
@@ -267,7 +283,10 @@ void VkdFile::WriteDataRecord(const VkdDataBuffer& d) {
     unsigned char b[kVkdRecordBytes];
     Put32(b, d.previous);
     Put32(b + 4, d.next);
-    for (int k = 0; k < kVkdValuesPerRecord; ++k) PutDouble(b + 8 + 8 * k, d.values[k]);
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(b + 8, d.values, sizeof d.values);
+    else
+        for (int k = 0; k < kVkdValuesPerRecord; ++k) PutDouble(b + 8 + 8 * k, d.values[k]);
     WriteRecord(d.record, b);
 }
 
@@ -623,6 +642,19 @@ void VkdFile::PutValue(double value) {
     }
     d.values[d.index++] = value;
     ++d.count;
+}
+
+void VkdFile::PutValues(const double* values, std::int64_t count) {
+    for (std::int64_t k = 0; k < count;) {
+        // One value opens the next record; the rest of the record is filled in one copy.
+        PutValue(values[k++]);
+        VkdDataBuffer& d = *buffer_;
+        const std::int64_t n = std::min<std::int64_t>(kVkdValuesPerRecord - d.index, count - k);
+        std::memcpy(d.values + d.index, values + k, static_cast<std::size_t>(n) * sizeof(double));
+        d.index += static_cast<std::int32_t>(n);
+        d.count += n;
+        k += n;
+    }
 }
 
 std::int32_t VkdFile::FinishValues() {

@@ -122,6 +122,7 @@ public:
     // Writing: frees the old chain, then puts the values into a new one.
     std::int32_t WriteValues(std::int64_t count, const double* values);
     void PutValue(double value);
+    void PutValues(const double* values, std::int64_t count);
     std::int32_t FinishValues();
     // Appends a copy of the current series to the destination file.
     void CopySeriesTo(VkdFile& destination);
@@ -132,12 +133,11 @@ private:
     struct WaitingRecord {
         std::int32_t n;
         RecordKind kind;
-        unsigned char bytes[kVkdRecordBytes];
     };
     bool ReadRecord(std::int32_t n, unsigned char* bytes) const;
     void WriteRecord(std::int32_t n, const unsigned char* bytes, RecordKind kind = RecordKind::kData);
-    // Writes the waiting records of the kinds up to `last` in order of record number, runs
-    // of consecutive records in one write, and drops them from the waiting list.
+    // Writes the waiting records of the kinds up to `last`, kind by kind in order of record
+    // number, and drops them from the waiting list.
     void WriteWaiting(RecordKind last);
     void ForgetWaiting();
     void CheckRecordNumber(std::int32_t n) const;
@@ -163,8 +163,10 @@ private:
     mutable std::vector<unsigned char> cache_;
     mutable std::int64_t cacheFirst_ = 0;
     mutable std::int64_t cacheCount_ = 0;
-    // Records written and not yet on the file, and where each record number is among them.
+    // Records written and not yet on the file (their bytes one after another in
+    // waitingBytes_), and where each record number is among them.
     std::vector<WaitingRecord> waiting_;
+    std::vector<unsigned char> waitingBytes_;
     std::unordered_map<std::int32_t, std::size_t> waitingAt_;
     std::size_t waitingData_ = 0;  // data records among them
 };
