@@ -54,6 +54,11 @@ public:
     std::int64_t RequestedCount() override { return count; }
     int EntryExcluded(Entry e) override { return RangeEntryUsable(range, e) ? 0 : 1; }
     double TransformValue(double v) override { return (missing && v == *missing) ? MissingValue : v; }
+    void StoredValues(double* values, std::int64_t count) override {
+        const double given = missing ? *missing : MissingValue;
+        for (std::int64_t k = 0; k < count; ++k)
+            if (!IsValidValue(values[k]) || values[k] == given) values[k] = MissingValue;
+    }
     int EntryInRange(Entry e) override { return (range.end == kNotGiven || e <= range.end) ? 1 : 0; }
     int FlushAtEnd() override { return 1; }
     int TakesColumns() override { return range.mask.empty() ? 1 : 0; }

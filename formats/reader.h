@@ -215,6 +215,14 @@ public:
     std::int64_t TakeValuesWhole(ValueAccumulator& acc, std::int64_t count, Copy&& copy);
     virtual int EntryExcluded(Entry) { return 0; }
     virtual double TransformValue(double value) { return value; }
+    // Values as a series keeps them, in place: each number transformed, and what is no
+    // number, before or after, missing.
+    virtual void StoredValues(double* values, std::int64_t count) {
+        for (std::int64_t k = 0; k < count; ++k) {
+            const double v = IsValidValue(values[k]) ? TransformValue(values[k]) : MissingValue;
+            values[k] = IsValidValue(v) ? v : MissingValue;
+        }
+    }
     virtual int EntryInRange(Entry) { return 1; }
     virtual int FlushAtEnd() { return 0; }
     virtual Entry FirstEntry() { return 1; }
@@ -252,21 +260,17 @@ std::int64_t EDataTarget::TakeValuesWhole(ValueAccumulator& acc, std::int64_t co
     std::int64_t taken = count > 0 && EntryInRange(first + count - 1) && EntryInRange(first) ? count : 0;
     if (taken == 0)
         while (taken < count && EntryInRange(first + taken)) ++taken;
-    auto stored = [this](double v) {
-        if (!IsValidValue(v)) return MissingValue;
-        v = TransformValue(v);
-        return IsValidValue(v) ? v : MissingValue;
-    };
     // The series' storage covers the range, so the entries taken lie in one piece.
     double* out = acc.data.at(first);
     if (taken > 0 && out && acc.data.contains(first + taken - 1)) {
         copy(std::int64_t{0}, taken - 1, out);
-        for (std::int64_t i = 0; i < taken; ++i) out[i] = stored(out[i]);
+        StoredValues(out, taken);
     } else {
         for (std::int64_t i = 0; i < taken; ++i) {
             double v = MissingValue;
             copy(i, i, &v);
-            if (double* p = acc.data.at(first + i)) *p = stored(v);
+            StoredValues(&v, 1);
+            if (double* p = acc.data.at(first + i)) *p = v;
         }
     }
     return taken;
