@@ -197,7 +197,7 @@ namespace {
 // them); returns the position after the last. Eight characters are taken as one word:
 // the run of digits that starts it found without a branch per character, and its value
 // made in three multiplications.
-const char* AppendDigits(const char* p, const char* end, std::uint64_t& digits) {
+inline __attribute__((always_inline)) const char* AppendDigits(const char* p, const char* end, std::uint64_t& digits) {
     static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     while (end - p >= 8) {
         std::uint64_t w;
@@ -483,7 +483,7 @@ std::uint64_t& CellGrid::Place(std::int64_t row, std::int64_t column) {
     return c[static_cast<std::size_t>(row)];
 }
 
-void CellGrid::AppendNumber(std::int64_t row, std::int64_t column, double value) {
+void CellGrid::AppendNumberSlowly(std::int64_t row, std::int64_t column, double value) {
     // A cell just below the last of its column adds one place and one cell, which never
     // takes the grid past its density bound when it was within it.
     if (column < static_cast<std::int64_t>(columns_.size()) && IsValidValue(value)) {
