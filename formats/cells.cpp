@@ -586,10 +586,15 @@ void CellGrid::CopyNumbers(std::int64_t column, std::int64_t from, std::int64_t 
     static const std::vector<std::uint64_t> none;
     const std::vector<std::uint64_t>& c =
         column >= 0 && column < static_cast<std::int64_t>(columns_.size()) ? columns_[static_cast<std::size_t>(column)] : none;
-    for (std::int64_t r = from; r <= to; ++r) {
-        const std::uint64_t bits = r >= 0 && r < static_cast<std::int64_t>(c.size()) ? c[static_cast<std::size_t>(r)] : kNoCellBits;
+    // The rows the column holds in one loop; the others hold no cell.
+    const std::int64_t held = static_cast<std::int64_t>(c.size());
+    const std::int64_t first = std::clamp<std::int64_t>(from, 0, held), last = std::clamp<std::int64_t>(to + 1, first, held);
+    for (std::int64_t r = from; r < std::min(first, to + 1); ++r) *out++ = MissingValue;
+    for (std::int64_t r = first; r < last; ++r) {
+        const std::uint64_t bits = c[static_cast<std::size_t>(r)];
         *out++ = IsTag(bits) ? MissingValue : std::bit_cast<double>(bits);
     }
+    for (std::int64_t r = std::max(last, from); r <= to; ++r) *out++ = MissingValue;
 }
 
 void CellGrid::ReleaseColumn(std::int64_t column) {
