@@ -6,8 +6,10 @@
 # and hpfilt), a moving median (MVSTATS), a VAR(12) estimated 100 times
 # (also against statsmodels), a bootstrap of its impulse responses (10,000 replications,
 # against gretl's own), median regression (RREG, against gretl's quantreg and quantreg's
-# rq), the FFT of 2^20 and 2^22 values (also against numpy), and the growth of the CSV
-# and XLSX reading times with the rows (readers_scaling). gretl runs on one thread
+# rq), the FFT of 2^20 and 2^22 values (also against numpy), the growth of the CSV
+# and XLSX reading times with the rows (readers_scaling), the native data file against
+# gretl's binary data file (vkd_file), LINREG at 4 x 10^6 and 10^7 observations
+# (linreg_large) and the CSV case at 4 x 10^6 to 10^7 rows (csv_large). gretl runs on one thread
 # (set omp_num_threads 1), as the others do.
 # It builds nothing: give it the batch program of a Release build.
 #   bench/peers.sh build-release/app/vosk
@@ -19,7 +21,7 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     echo "usage: $(basename "$0") path/to/vosk" >&2
     exit 2
 fi
-for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level dlm_smooth hp_filter mvstats_median var12 var12_bootstrap xlsx_read rreg_median fft readers_scaling; do
+for script in t0_startup t1_linreg t4_csv t5_garch loops dlm_local_level dlm_smooth hp_filter mvstats_median var12 var12_bootstrap xlsx_read rreg_median fft readers_scaling vkd_file linreg_large csv_large; do
     bash "$here/peers/$script.sh" "$1"
     echo
 done

@@ -87,10 +87,10 @@ bool SERIES::GrowStorage(Entry first, Entry last) {
     auto* block = static_cast<double*>(Allocate(newLast - newFirst + 1, sizeof(double)));
     if (!block) return false;
     EntryArray<double> grown(block, newFirst, newLast);
-    for (Entry e = newFirst; e <= newLast; ++e) {
-        const double* old = storage_.at(e);
-        grown[e] = old ? *old : MissingValue;
-    }
+    // Missing everywhere, then what the old storage held over its own entries.
+    std::fill(block, block + (newLast - newFirst + 1), MissingValue);
+    if (!storage_.empty())
+        std::copy(storage_.at(storage_.first()), storage_.at(storage_.last()) + 1, grown.at(storage_.first()));
     FreeStorage();
     storage_ = grown;
     return true;

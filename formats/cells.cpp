@@ -192,6 +192,40 @@ void CopyCellText(char* cell, const char* text) {
     cell[kCellTextSize - 1] = '\0';
 }
 
+namespace {
+
+// The digits from p on appended to digits (which wraps past 19 digits: the caller counts
+// them); returns the position after the last. Eight characters are taken as one word:
+// the run of digits that starts it found without a branch per character, and its value
+// made in three multiplications.
+inline __attribute__((always_inline)) const char* AppendDigits(const char* p, const char* end, std::uint64_t& digits) {
+    static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if constexpr (std::endian::native != std::endian::little) w = __builtin_bswap64(w);
+        // Each byte less '0': a digit is 0..9 there. A byte below '0' wraps to 0xD0 or
+        // more, one above '9' is 10 or more and reaches 0x80 with 0x76 added; a borrow
+        // only moves to the bytes after it, which are not taken.
+        const std::uint64_t v = w - 0x3030303030303030u;
+        const std::uint64_t other = (v | (v + 0x7676767676767676u)) & 0x8080808080808080u;
+        const int n = other != 0 ? std::countr_zero(other) / 8 : 8;
+        if (n == 0) return p;
+        // The n digits moved to the top, zeros before them, as an eight-digit number.
+        std::uint64_t x = v << (8 * (8 - n));
+        x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
+        x = (x * (1 + (100ull << 16)) >> 16) & 0x0000FFFF0000FFFFu;
+        x = x * (1 + (10000ull << 32)) >> 32;
+        digits = digits * kTens[n] + x;
+        p += n;
+        if (n < 8) return p;
+    }
+    for (; p < end && static_cast<unsigned>(*p - '0') < 10u; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
+}  // namespace
+
 int ParseDecimalExactly(const char* text, const char* end, double& value, const char*& stop) {
     // The powers of ten a double holds exactly.
     static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -201,12 +235,11 @@ int ParseDecimalExactly(const char* text, const char* end, double& value, const 
     if (negative) ++p;
     // The digits, leading zeros aside, as one integer; more than 19 would not fit (the sum
     // then wraps, and the number goes the full way).
-    auto digit = [](char c) { return static_cast<unsigned>(c - '0') < 10u; };
     std::uint64_t digits = 0;
     const char* first = p;
     while (p < end && *p == '0') ++p;
     const char* lead = p;
-    for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    p = AppendDigits(p, end, digits);
     std::ptrdiff_t significant = p - lead;
     bool any = p > first;
     const bool point = p < end && *p == '.';
@@ -216,7 +249,7 @@ int ParseDecimalExactly(const char* text, const char* end, double& value, const 
         if (significant == 0)
             while (p < end && *p == '0') ++p;
         lead = p;
-        for (; p < end && digit(*p); ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        p = AppendDigits(p, end, digits);
         significant += p - lead;
         if (p - fraction > 400) return 0;
         scale = static_cast<int>(p - fraction);
@@ -451,7 +484,7 @@ std::uint64_t& CellGrid::Place(std::int64_t row, std::int64_t column) {
     return c[static_cast<std::size_t>(row)];
 }
 
-void CellGrid::AppendNumber(std::int64_t row, std::int64_t column, double value) {
+void CellGrid::AppendNumberSlowly(std::int64_t row, std::int64_t column, double value) {
     // A cell just below the last of its column adds one place and one cell, which never
     // takes the grid past its density bound when it was within it.
     if (column < static_cast<std::int64_t>(columns_.size()) && IsValidValue(value)) {
@@ -554,10 +587,15 @@ void CellGrid::CopyNumbers(std::int64_t column, std::int64_t from, std::int64_t 
     static const std::vector<std::uint64_t> none;
     const std::vector<std::uint64_t>& c =
         column >= 0 && column < static_cast<std::int64_t>(columns_.size()) ? columns_[static_cast<std::size_t>(column)] : none;
-    for (std::int64_t r = from; r <= to; ++r) {
-        const std::uint64_t bits = r >= 0 && r < static_cast<std::int64_t>(c.size()) ? c[static_cast<std::size_t>(r)] : kNoCellBits;
+    // The rows the column holds in one loop; the others hold no cell.
+    const std::int64_t held = static_cast<std::int64_t>(c.size());
+    const std::int64_t first = std::clamp<std::int64_t>(from, 0, held), last = std::clamp<std::int64_t>(to + 1, first, held);
+    for (std::int64_t r = from; r < std::min(first, to + 1); ++r) *out++ = MissingValue;
+    for (std::int64_t r = first; r < last; ++r) {
+        const std::uint64_t bits = c[static_cast<std::size_t>(r)];
         *out++ = IsTag(bits) ? MissingValue : std::bit_cast<double>(bits);
     }
+    for (std::int64_t r = std::max(last, from); r <= to; ++r) *out++ = MissingValue;
 }
 
 void CellGrid::ReleaseColumn(std::int64_t column) {

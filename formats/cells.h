@@ -2,12 +2,14 @@
 // and target, the classifier of cell texts, date parsing, and the grid that holds the cells
 // of one read.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/calendar.h"
+#include "core/missing.h"
 
 // Cell kinds.
 inline constexpr int kCellInteger = 1;
@@ -91,7 +93,20 @@ public:
     void PutNumber(std::int64_t row, std::int64_t column, double value);
     // PutNumber for a row read in order: the cell goes straight below the last of its column
     // when it is next there.
-    void AppendNumber(std::int64_t row, std::int64_t column, double value);
+    void AppendNumber(std::int64_t row, std::int64_t column, double value) {
+        // The usual cell, below the last of its column with room there, goes in place.
+        if (column < static_cast<std::int64_t>(columns_.size()) && IsValidValue(value)) {
+            std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
+            if (static_cast<std::int64_t>(c.size()) == row && c.size() < c.capacity()) {
+                c.push_back(std::bit_cast<std::uint64_t>(value));
+                ++cells_;
+                ++slots_;
+                if (row + 1 > rows_) rows_ = row + 1;
+                return;
+            }
+        }
+        AppendNumberSlowly(row, column, value);
+    }
     // The rows the file probably holds: a column that must grow takes room for that many at
     // once instead of growing by doubling (each doubling copies the column and touches new
     // memory). Room not used is never touched.
@@ -119,6 +134,7 @@ public:
     void ReleaseColumn(std::int64_t column);
 
 private:
+    void AppendNumberSlowly(std::int64_t row, std::int64_t column, double value);
     std::uint64_t& Place(std::int64_t row, std::int64_t column);
     std::vector<std::vector<std::uint64_t>> columns_;
     std::vector<std::string> texts_;

@@ -56,6 +56,11 @@ public:
     std::int64_t RequestedCount() override { return count; }
     int EntryExcluded(Entry e) override { return RangeEntryUsable(range, e) ? 0 : 1; }
     double TransformValue(double v) override { return (missing && v == *missing) ? MissingValue : v; }
+    void StoredValues(double* values, std::int64_t count) override {
+        const double given = missing ? *missing : MissingValue;
+        for (std::int64_t k = 0; k < count; ++k)
+            if (!IsValidValue(values[k]) || values[k] == given) values[k] = MissingValue;
+    }
     int EntryInRange(Entry e) override { return (range.end == kNotGiven || e <= range.end) ? 1 : 0; }
     int FlushAtEnd() override { return 1; }
     int TakesColumns() override { return range.mask.empty() ? 1 : 0; }
@@ -144,9 +149,13 @@ int UserSeriesTarget::PrepareSeries(ValueAccumulator& acc) {
     acc.data = PrepareSeriesForWriting(acc.series, range);
     if (acc.data.empty()) return 0;
     // The range takes what the file holds: entries the file has no value for are missing.
-    for (Entry e = range.start; e <= range.end; ++e)
-        if (RangeEntryUsable(range, e))
-            if (double* p = acc.data.at(e)) *p = MissingValue;
+    if (double* p = acc.data.at(range.start); p && range.mask.empty() && acc.data.contains(range.end)) {
+        std::fill(p, p + (range.end - range.start + 1), MissingValue);
+    } else {
+        for (Entry e = range.start; e <= range.end; ++e)
+            if (RangeEntryUsable(range, e))
+                if (double* q = acc.data.at(e)) *q = MissingValue;
+    }
     ++seriesRead;
     return 1;
 }
@@ -306,6 +315,18 @@ public:
         h.value = MissingValue;
         if (h.definedFirst == kEmpty || e < h.definedFirst || e > h.definedLast) return;
         if (const double* p = h.data.at(e)) h.value = *p;
+    }
+    void GetValues(Entry first, Entry last, CopySeriesHeader& h, double* out) override {
+        // Within the defined range and the storage the values lie in one piece.
+        const Entry from = h.definedFirst == kEmpty ? last + 1 : std::max(first, h.definedFirst);
+        const Entry to = h.definedFirst == kEmpty ? last : std::min(last, h.definedLast);
+        if (from > to || !h.data.contains(from) || !h.data.contains(to)) {
+            ECopySource::GetValues(first, last, h, out);
+            return;
+        }
+        std::fill(out, out + (from - first), MissingValue);
+        std::memcpy(out + (from - first), h.data.at(from), static_cast<std::size_t>(to - from + 1) * sizeof(double));
+        std::fill(out + (to - first + 1), out + (last - first + 1), MissingValue);
     }
     int GetOptions(CopyTableOptions& o) override {
         o.organization = organization;

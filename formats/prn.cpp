@@ -61,7 +61,14 @@ int DataPRN::NextItem(std::int64_t& row, std::int64_t& column) {
     }
     row = row_;
     column = column_++;
-    return ClassifyText();
+    // What is left of a field cut short is no number of the file: it is told as a value
+    // that cannot be stored, never read as another.
+    const int kind = ClassifyText();
+    if (source_.fieldCut && IsNumberCell(kind)) {
+        numberReady = false;
+        return kCellText;
+    }
+    return kind;
 }
 
 void DataPRN::PutNumberCells() {

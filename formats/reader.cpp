@@ -315,6 +315,15 @@ void ESeriesRead::ReadOneSeries(EDataTarget& t, SeriesReadHeader& header, ValueA
     BeginDates();
     acc.Clear();
     Entry current = t.FirstEntry();
+    // Values held in memory, without dates, go to the series in one piece.
+    if (const double* held = HeldValues(); held && !acc.skip && !t.FileHasDates() && mappingMode == kMapNoDates && t.TakesColumns()) {
+        current += t.TakeValuesWhole(acc, header.valueCount, [held](std::int64_t from, std::int64_t to, double* out) {
+            std::memcpy(out, held + from, static_cast<std::size_t>(to - from + 1) * sizeof(double));
+        });
+        if (t.EntryInRange(current)) t.FlushValue(current, acc);
+        t.StoreSeries(acc, fileCalendar, &header);
+        return;
+    }
     char dateText[40];
     for (std::int64_t j = 1; j <= header.valueCount && t.EntryInRange(current); ++j) {
         position = j;

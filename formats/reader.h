@@ -12,6 +12,7 @@
 
 #include "core/calendar.h"
 #include "core/entryarray.h"
+#include "core/missing.h"
 #include "formats/cells.h"
 #include "formats/registry.h"
 
@@ -165,6 +166,9 @@ public:
     // The values of the named series as the source holds them, for a data window that
     // lists the source; 0 when the reader cannot read a series by name or has none of it.
     virtual int ReadSeriesByName(const char*, std::vector<double>&) { return 0; }
+    // After ReadSeriesHeader: all the series' values in memory, when the reader holds them
+    // so (null otherwise); the series loop may then move them in one piece.
+    virtual const double* HeldValues() { return nullptr; }
     // Series known to the reader (for the progress range), 0 when unknown.
     std::int64_t seriesTotal = 0;
 
@@ -203,8 +207,22 @@ public:
     // from FirstEntry on, none excluded, each transformed and a value that is no number
     // stored as missing: a table reader may then move a series' cells in one piece.
     virtual int TakesColumns() { return 0; }
+    // For a target that TakesColumns: the first `count` values of a file without dates into
+    // the accumulator's series from FirstEntry on, as many as the range holds, each
+    // transformed and a value that is no number stored as missing. copy(from, to, out)
+    // puts values from..to (counted from 0) into out. Returns the number taken.
+    template <class Copy>
+    std::int64_t TakeValuesWhole(ValueAccumulator& acc, std::int64_t count, Copy&& copy);
     virtual int EntryExcluded(Entry) { return 0; }
     virtual double TransformValue(double value) { return value; }
+    // Values as a series keeps them, in place: each number transformed, and what is no
+    // number, before or after, missing.
+    virtual void StoredValues(double* values, std::int64_t count) {
+        for (std::int64_t k = 0; k < count; ++k) {
+            const double v = IsValidValue(values[k]) ? TransformValue(values[k]) : MissingValue;
+            values[k] = IsValidValue(v) ? v : MissingValue;
+        }
+    }
     virtual int EntryInRange(Entry) { return 1; }
     virtual int FlushAtEnd() { return 0; }
     virtual Entry FirstEntry() { return 1; }
@@ -234,6 +252,29 @@ public:
     // Stores what was accumulated for the entry and starts afresh.
     void FlushValue(Entry entry, ValueAccumulator& acc);
 };
+
+template <class Copy>
+std::int64_t EDataTarget::TakeValuesWhole(ValueAccumulator& acc, std::int64_t count, Copy&& copy) {
+    const Entry first = FirstEntry();
+    // The range is one piece: when it holds the last value it holds them all.
+    std::int64_t taken = count > 0 && EntryInRange(first + count - 1) && EntryInRange(first) ? count : 0;
+    if (taken == 0)
+        while (taken < count && EntryInRange(first + taken)) ++taken;
+    // The series' storage covers the range, so the entries taken lie in one piece.
+    double* out = acc.data.at(first);
+    if (taken > 0 && out && acc.data.contains(first + taken - 1)) {
+        copy(std::int64_t{0}, taken - 1, out);
+        StoredValues(out, taken);
+    } else {
+        for (std::int64_t i = 0; i < taken; ++i) {
+            double v = MissingValue;
+            copy(i, i, &v);
+            StoredValues(&v, 1);
+            if (double* p = acc.data.at(first + i)) *p = v;
+        }
+    }
+    return taken;
+}
 
 // The reader of a format code, or null for a code without a reader here.
 std::unique_ptr<EBaseRead> CreateReaderForFormat(DataFormatCode code);

@@ -339,26 +339,9 @@ void ETableRead::ReadInto(EDataTarget& t) {
     // The observations the series take: as many as the file has and the range holds.
     std::int64_t taken = 0;
     auto takeColumn = [&](ValueAccumulator& acc, std::int64_t column) {
-        const Entry first = t.FirstEntry();
-        taken = 0;
-        while (taken < valueCount && t.EntryInRange(first + taken)) ++taken;
-        // The series' storage covers the range, so the entries taken lie in one piece.
-        double* out = acc.data.at(first);
-        if (taken > 0 && out && acc.data.contains(first + taken - 1)) {
-            grid_.CopyNumbers(column, firstObs, firstObs + taken - 1, out);
-            for (std::int64_t i = 0; i < taken; ++i)
-                if (IsValidValue(out[i])) {
-                    const double v = t.TransformValue(out[i]);
-                    out[i] = IsValidValue(v) ? v : MissingValue;
-                }
-        } else {
-            for (std::int64_t i = 0; i < taken; ++i) {
-                double v = MissingValue;
-                grid_.CopyNumbers(column, firstObs + i, firstObs + i, &v);
-                if (IsValidValue(v)) v = t.TransformValue(v);
-                if (double* p = acc.data.at(first + i)) *p = IsValidValue(v) ? v : MissingValue;
-            }
-        }
+        taken = t.TakeValuesWhole(acc, valueCount, [&](std::int64_t from, std::int64_t to, double* out) {
+            grid_.CopyNumbers(column, firstObs + from, firstObs + to, out);
+        });
         grid_.ReleaseColumn(column);
     };
 

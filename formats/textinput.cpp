@@ -103,6 +103,7 @@ namespace {
 // The field's line: one before the line count when the field ended at a line end, which
 // is counted once taken.
 void NoteLongField(TextDataUnit& source, bool endedLine) {
+    source.fieldCut = true;
     const std::int64_t line = source.LineNumber() + (endedLine ? 0 : 1);
     if (source.longFields++ == 0) ReportWarning(Msg::FieldOfLineLongerThanCharacters, line, static_cast<long>(kMaxFieldLength));
 }
@@ -110,6 +111,7 @@ void NoteLongField(TextDataUnit& source, bool endedLine) {
 int ReadLooseField(TextDataUnit& source) {
     char* buffer = source.Cell();
     buffer[0] = '\0';
+    source.fieldCut = false;
     if (source.AtEnd()) return 0;
     int c;
     do c = source.GetChar();
@@ -152,6 +154,7 @@ int ReadLooseField(TextDataUnit& source) {
 int ReadStrictField(TextDataUnit& source, int separator) {
     char* buffer = source.Cell();
     buffer[0] = '\0';
+    source.fieldCut = false;
     // The common field, unquoted and not starting with a blank, found in the line in view.
     const char* begin;
     const char* lineEnd;

@@ -63,6 +63,9 @@ public:
     std::int64_t LineNumber() const { return lines_; }
     // Fields that were longer than kMaxFieldLength since the last Reset.
     std::int64_t longFields = 0;
+    // Whether the field read last was cut to kMaxFieldLength characters: its text is then
+    // not what the file holds and must not be taken for a number.
+    bool fieldCut = false;
 
 private:
     int SlowChar();

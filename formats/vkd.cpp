@@ -45,18 +45,16 @@ int DataVosk::ReadSeriesHeader(SeriesReadHeader& header) {
     header.calendar = file_.Series().calendar;
     header.valueCount = file_.Series().valueCount;
     header.commentCount = file_.GetSeriesComments(header.comments);
-    // The whole chain is checked before any value is taken, so a damaged series is an
-    // error even when the workspace takes only its first values.
-    file_.CheckDataChain();
-    // Each series reads through a buffer of its own, from the start of its chain.
-    buffer_ = VkdDataBuffer();
-    buffer_.first = file_.Series().firstData;
-    file_.UseBuffer(&buffer_);
+    // The whole chain is read before any value is taken, so a damaged series is an error
+    // even when the workspace takes only its first values.
+    values_ = file_.ReadSeriesValues();
+    next_ = 0;
     return 1;
 }
 
 int DataVosk::NextValue(std::int64_t, ValueAccumulator&) {
-    currentNumber = file_.TakeValue();
+    if (next_ >= values_.size()) return 0;
+    currentNumber = values_[next_++];
     return 1;
 }
 
@@ -82,6 +80,8 @@ void CopyVosk::BeginSeries(CopySeriesHeader& header, CopyComments& comments) {
 }
 
 void CopyVosk::WriteValue(CopySeriesHeader& header) { file_.PutValue(header.value); }
+
+void CopyVosk::WriteValues(CopySeriesHeader&, const double* values, std::int64_t count) { file_.PutValues(values, count); }
 
 void CopyVosk::EndSeries(CopySeriesHeader&) { file_.FinishValues(); }
 

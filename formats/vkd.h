@@ -15,10 +15,12 @@ public:
     int ReadSeriesHeader(SeriesReadHeader& header) override;
     int NextValue(std::int64_t index, ValueAccumulator& accumulator) override;
     int ValueStatus() override;
+    const double* HeldValues() override { return values_.data(); }
 
 private:
     VkdFile file_;
-    VkdDataBuffer buffer_;
+    std::vector<double> values_;  // the series being read, its chain read whole
+    std::size_t next_ = 0;
     std::int32_t record_ = 0;
     std::int64_t steps_ = 0;
 };
@@ -28,6 +30,7 @@ public:
     void BeginFile(ECopySource& source) override;
     void BeginSeries(CopySeriesHeader& header, CopyComments& comments) override;
     void WriteValue(CopySeriesHeader& header) override;
+    void WriteValues(CopySeriesHeader& header, const double* values, std::int64_t count) override;
     void EndSeries(CopySeriesHeader& header) override;
     void EndFile() override;
 

@@ -357,19 +357,7 @@ namespace {
 std::vector<double> EntryValues(Dedit& d, const DeditSeries& e) {
     if (e.inMemory || e.record == 0) return e.values;
     d.file.SelectSeries(e.record);
-    d.file.CheckDataChain();
-    VkdDataBuffer buffer;
-    buffer.first = d.file.Series().firstData;
-    d.file.UseBuffer(&buffer);
-    std::vector<double> values(static_cast<std::size_t>(std::max<std::int64_t>(e.count, 0)));
-    try {
-        d.file.ReadValues(e.count, values.data());
-    } catch (...) {
-        d.file.UseBuffer(nullptr);
-        throw;
-    }
-    d.file.UseBuffer(nullptr);
-    return values;
+    return d.file.ReadSeriesValues();
 }
 
 // The entries chosen by names (each must be there, else warning 1830) or, without names,

@@ -1,6 +1,8 @@
 // The record layer of the native data file.
 #include "formats/vkdfile.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -49,6 +51,11 @@ void CopyText(char* out, const unsigned char* in, std::size_t n, std::size_t fie
 
 [[noreturn]] void BadRecord() { RaiseErrorHere(Msg::DataFileHoldsBadRecord); }
 
+// Records the read cache takes at once (64 KiB), from a multiple of it on.
+constexpr std::int64_t kCacheRecords = 256;
+// Data records that may wait for Flush (4 MiB); past that they go out at once.
+constexpr std::size_t kWaitingDataLimit = 16384;
+
 }  // namespace
 
 int IdentifyVkdFile(std::FILE* stream) {
@@ -64,17 +71,97 @@ int IdentifyVkdFile(std::FILE* stream) {
 
 bool VkdFile::ReadRecord(std::int32_t n, unsigned char* bytes) const {
     if (!stream_ || n < 1 || n > kVkdMaxRecords) return false;
-    if (std::fseek(stream_, static_cast<long>(n - 1) * kVkdRecordBytes, SEEK_SET) != 0) return false;
-    return std::fread(bytes, 1, kVkdRecordBytes, stream_) == kVkdRecordBytes;
+    if (!waitingAt_.empty())
+        if (const auto at = waitingAt_.find(n); at != waitingAt_.end()) {
+            std::memcpy(bytes, waitingBytes_.data() + at->second * kVkdRecordBytes, kVkdRecordBytes);
+            return true;
+        }
+    if (n < cacheFirst_ || n >= cacheFirst_ + cacheCount_) {
+        const std::int64_t first = (n - 1) / kCacheRecords * kCacheRecords + 1;
+        cache_.resize(static_cast<std::size_t>(kCacheRecords * kVkdRecordBytes));
+        cacheCount_ = 0;
+        if (std::fseek(stream_, static_cast<long>((first - 1) * kVkdRecordBytes), SEEK_SET) != 0) return false;
+        cacheFirst_ = first;
+        cacheCount_ = static_cast<std::int64_t>(std::fread(cache_.data(), kVkdRecordBytes, kCacheRecords, stream_));
+        if (n >= cacheFirst_ + cacheCount_) return false;
+    }
+    std::memcpy(bytes, cache_.data() + (n - cacheFirst_) * kVkdRecordBytes, kVkdRecordBytes);
+    return true;
 }
 
-void VkdFile::WriteRecord(std::int32_t n, const unsigned char* bytes) {
+void VkdFile::WriteRecord(std::int32_t n, const unsigned char* bytes, RecordKind kind) {
     if (version_ != 4) return;
     if (n < 1 || n > kVkdMaxRecords) RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(n));
-    if (std::fseek(stream_, static_cast<long>(n - 1) * kVkdRecordBytes, SEEK_SET) != 0)
-        RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(n));
-    if (std::fwrite(bytes, 1, kVkdRecordBytes, stream_) != kVkdRecordBytes || std::fflush(stream_) != 0)
-        RaiseErrorHere(Msg::WritingToFileFailed);
+    if (waiting_.empty()) {
+        waiting_.reserve(kWaitingDataLimit + 64);
+        waitingBytes_.reserve((kWaitingDataLimit + 64) * kVkdRecordBytes);
+        waitingAt_.reserve(kWaitingDataLimit + 64);
+    }
+    const auto [at, added] = waitingAt_.try_emplace(n, waiting_.size());
+    if (added) {
+        waiting_.push_back(WaitingRecord{n, kind});
+        waitingBytes_.insert(waitingBytes_.end(), bytes, bytes + kVkdRecordBytes);
+    } else {
+        if (waiting_[at->second].kind == RecordKind::kData) --waitingData_;
+        waiting_[at->second].kind = kind;
+        std::memcpy(waitingBytes_.data() + at->second * kVkdRecordBytes, bytes, kVkdRecordBytes);
+    }
+    if (kind == RecordKind::kData && ++waitingData_ >= kWaitingDataLimit) WriteWaiting(RecordKind::kData);
+}
+
+void VkdFile::WriteWaiting(RecordKind last) {
+    std::vector<std::size_t> order;
+    order.reserve(waiting_.size());
+    for (std::size_t k = 0; k < waiting_.size(); ++k)
+        if (waiting_[k].kind <= last) order.push_back(k);
+    const auto before = [this](std::size_t a, std::size_t b) {
+        const WaitingRecord &x = waiting_[a], &y = waiting_[b];
+        return x.kind != y.kind ? x.kind < y.kind : x.n < y.n;
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+    // Records of one kind with consecutive numbers, held one after another, go out in one
+    // write straight from where they wait.
+    for (std::size_t k = 0; k < order.size();) {
+        std::size_t end = k + 1;
+        while (end < order.size() && waiting_[order[end]].kind == waiting_[order[k]].kind &&
+               waiting_[order[end]].n == waiting_[order[end - 1]].n + 1 && order[end] == order[end - 1] + 1)
+            ++end;
+        const std::int32_t first = waiting_[order[k]].n;
+        if (std::fseek(stream_, static_cast<long>(first - 1) * kVkdRecordBytes, SEEK_SET) != 0)
+            RaiseErrorHere(Msg::FailedOnDataFile, "Seek", static_cast<long>(first));
+        const std::size_t bytes = (end - k) * kVkdRecordBytes;
+        if (std::fwrite(waitingBytes_.data() + order[k] * kVkdRecordBytes, 1, bytes, stream_) != bytes)
+            RaiseErrorHere(Msg::WritingToFileFailed);
+        k = end;
+    }
+    // What the cache holds may have been written over.
+    cacheCount_ = 0;
+    // The records still waiting move to the front, in their order.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < waiting_.size(); ++k) {
+        if (waiting_[k].kind <= last) continue;
+        if (kept != k) {
+            waiting_[kept] = waiting_[k];
+            std::memmove(waitingBytes_.data() + kept * kVkdRecordBytes, waitingBytes_.data() + k * kVkdRecordBytes, kVkdRecordBytes);
+        }
+        ++kept;
+    }
+    waiting_.resize(kept);
+    waitingBytes_.resize(kept * kVkdRecordBytes);
+    waitingAt_.clear();
+    waitingData_ = 0;
+    for (std::size_t k = 0; k < waiting_.size(); ++k) {
+        waitingAt_.emplace(waiting_[k].n, k);
+        if (waiting_[k].kind == RecordKind::kData) ++waitingData_;
+    }
+}
+
+void VkdFile::ForgetWaiting() {
+    waiting_.clear();
+    waitingBytes_.clear();
+    waitingAt_.clear();
+    waitingData_ = 0;
+    cacheCount_ = 0;
 }
 
 // A link read from the file must name a record the file has (not the file header).
@@ -176,7 +263,7 @@ void VkdFile::WriteSeriesRecord(std::int32_t n, const VkdSeriesHeader& s) {
     Put16(b + 68, s.commentCount);
     std::memcpy(b + 86, s.comments[0], 80);
     std::memcpy(b + 166, s.comments[1], 80);
-    WriteRecord(n, b);
+    WriteRecord(n, b, RecordKind::kSeriesHeader);
 }
 
 void VkdFile::ReadDataRecord(std::int32_t n, VkdDataBuffer& d) const {
@@ -185,7 +272,11 @@ void VkdFile::ReadDataRecord(std::int32_t n, VkdDataBuffer& d) const {
     if (!ReadRecord(n, b)) BadRecord();
     d.previous = version_ == 3 ? Get16(b) : Get32(b);
     d.next = version_ == 3 ? Get16(b + 2) : Get32(b + 4);
-    for (int k = 0; k < kVkdValuesPerRecord; ++k) d.values[k] = GetDouble(b + 8 + 8 * k);
+    // The values are little-endian doubles, as a little-endian machine holds them.
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(d.values, b + 8, sizeof d.values);
+    else
+        for (int k = 0; k < kVkdValuesPerRecord; ++k) d.values[k] = GetDouble(b + 8 + 8 * k);
     d.record = n;
 }
 
@@ -193,7 +284,10 @@ void VkdFile::WriteDataRecord(const VkdDataBuffer& d) {
     unsigned char b[kVkdRecordBytes];
     Put32(b, d.previous);
     Put32(b + 4, d.next);
-    for (int k = 0; k < kVkdValuesPerRecord; ++k) PutDouble(b + 8 + 8 * k, d.values[k]);
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(b + 8, d.values, sizeof d.values);
+    else
+        for (int k = 0; k < kVkdValuesPerRecord; ++k) PutDouble(b + 8 + 8 * k, d.values[k]);
     WriteRecord(d.record, b);
 }
 
@@ -223,6 +317,7 @@ void VkdFile::CreateNew(std::FILE* stream, int version) {
     series_ = VkdSeriesHeader();
     stream_ = stream;
     if (stream_) std::rewind(stream_);
+    ForgetWaiting();
     version_ = version;
     fileRecords_ = 0;
     current_ = 0;
@@ -238,6 +333,7 @@ bool VkdFile::OpenExisting(std::FILE* stream) {
     const long length = std::ftell(stream);
     std::rewind(stream);
     stream_ = stream;
+    ForgetWaiting();
     version_ = version;
     unsigned char b[kVkdRecordBytes];
     if (!ReadRecord(1, b)) return false;
@@ -271,7 +367,10 @@ bool VkdFile::OpenExisting(std::FILE* stream) {
     return true;
 }
 
-void VkdFile::Close() { stream_ = nullptr; }
+void VkdFile::Close() {
+    stream_ = nullptr;
+    ForgetWaiting();
+}
 
 void VkdFile::Flush() {
     if (!stream_) return;
@@ -286,9 +385,12 @@ void VkdFile::Flush() {
         Put32(b + 30, header_.firstSeries);
         Put32(b + 34, header_.freeHead);
         Put32(b + 38, header_.lastSeries);
-        WriteRecord(1, b);
+        WriteRecord(1, b, RecordKind::kFileHeader);
     }
-    if (version_ == 4 && std::fflush(stream_) != 0) RaiseErrorHere(Msg::WritingToFileFailed);
+    if (version_ == 4) {
+        WriteWaiting(RecordKind::kFileHeader);
+        if (std::fflush(stream_) != 0) RaiseErrorHere(Msg::WritingToFileFailed);
+    }
     headerModified_ = false;
 }
 
@@ -492,7 +594,21 @@ double VkdFile::TakeValue() {
 
 void VkdFile::ReadValues(std::int64_t count, double* destination) {
     buffer_ = nullptr;
-    for (std::int64_t k = 0; k < count; ++k) destination[k] = TakeValue();
+    VkdDataBuffer& d = TakeBuffer();
+    for (std::int64_t k = 0; k < count;) {
+        NextDataRecord();
+        const std::int64_t n = std::min<std::int64_t>(kVkdValuesPerRecord - d.index, count - k);
+        std::memcpy(destination + k, d.values + d.index, static_cast<std::size_t>(n) * sizeof(double));
+        d.index += static_cast<std::int32_t>(n);
+        k += n;
+    }
+}
+
+std::vector<double> VkdFile::ReadSeriesValues() {
+    const std::int64_t count = series_.valueCount;
+    std::vector<double> values(static_cast<std::size_t>(count));
+    ReadValues(count, values.data());
+    return values;
 }
 
 std::int32_t VkdFile::WriteValues(std::int64_t count, const double* values) {
@@ -527,6 +643,19 @@ void VkdFile::PutValue(double value) {
     }
     d.values[d.index++] = value;
     ++d.count;
+}
+
+void VkdFile::PutValues(const double* values, std::int64_t count) {
+    for (std::int64_t k = 0; k < count;) {
+        // One value opens the next record; the rest of the record is filled in one copy.
+        PutValue(values[k++]);
+        VkdDataBuffer& d = *buffer_;
+        const std::int64_t n = std::min<std::int64_t>(kVkdValuesPerRecord - d.index, count - k);
+        std::memcpy(d.values + d.index, values + k, static_cast<std::size_t>(n) * sizeof(double));
+        d.index += static_cast<std::int32_t>(n);
+        d.count += n;
+        k += n;
+    }
 }
 
 std::int32_t VkdFile::FinishValues() {

@@ -8,9 +8,17 @@
 // from the file is checked against the file's record count and length, and every chain
 // walk is bounded by the record count, so a damaged file is error 1828, never a read
 // outside the file or an endless walk.
+//
+// Records are read through a cache of consecutive records (a chain written in one piece
+// lies in one piece, so one read takes many of its records). Records written wait in
+// memory until Flush, which writes the data records first, then the series headers and
+// last the file header, so that no header written ever points at a record not yet
+// written; a long run of data records goes out before that, data records only.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 #include "core/calendar.h"
 
@@ -65,9 +73,10 @@ public:
     // False when the stream holds no native data file. A header whose counts and links do
     // not fit the file's length is error 1828.
     bool OpenExisting(std::FILE* stream);
-    // Forgets the stream (it belongs to the caller).
+    // Forgets the stream (it belongs to the caller) and any record not flushed.
     void Close();
-    // Writes back a modified series header and file header, and flushes the stream.
+    // Writes back a modified series header and file header and every record waiting, in
+    // that order reversed, and flushes the stream.
     void Flush();
 
     int Version() const { return version_; }
@@ -107,16 +116,30 @@ public:
     void NextDataRecord();
     double TakeValue();
     void ReadValues(std::int64_t count, double* destination);
+    // The whole chain of the current series (its value count), each link checked as in
+    // CheckDataChain, in one pass.
+    std::vector<double> ReadSeriesValues();
     // Writing: frees the old chain, then puts the values into a new one.
     std::int32_t WriteValues(std::int64_t count, const double* values);
     void PutValue(double value);
+    void PutValues(const double* values, std::int64_t count);
     std::int32_t FinishValues();
     // Appends a copy of the current series to the destination file.
     void CopySeriesTo(VkdFile& destination);
 
 private:
+    // What a record written holds, which decides when Flush writes it.
+    enum class RecordKind { kData, kSeriesHeader, kFileHeader };
+    struct WaitingRecord {
+        std::int32_t n;
+        RecordKind kind;
+    };
     bool ReadRecord(std::int32_t n, unsigned char* bytes) const;
-    void WriteRecord(std::int32_t n, const unsigned char* bytes);
+    void WriteRecord(std::int32_t n, const unsigned char* bytes, RecordKind kind = RecordKind::kData);
+    // Writes the waiting records of the kinds up to `last`, kind by kind in order of record
+    // number, and drops them from the waiting list.
+    void WriteWaiting(RecordKind last);
+    void ForgetWaiting();
     void CheckRecordNumber(std::int32_t n) const;
     void ReadSeriesRecord(std::int32_t n, VkdSeriesHeader& out) const;
     void WriteSeriesRecord(std::int32_t n, const VkdSeriesHeader& s);
@@ -136,4 +159,14 @@ private:
     bool seriesModified_ = false;
     VkdDataBuffer* buffer_ = nullptr;  // the buffer in use (null: the file's own, made fresh)
     VkdDataBuffer ownBuffer_;
+    // The read cache: records cacheFirst_ .. cacheFirst_ + cacheCount_ - 1 as on the file.
+    mutable std::vector<unsigned char> cache_;
+    mutable std::int64_t cacheFirst_ = 0;
+    mutable std::int64_t cacheCount_ = 0;
+    // Records written and not yet on the file (their bytes one after another in
+    // waitingBytes_), and where each record number is among them.
+    std::vector<WaitingRecord> waiting_;
+    std::vector<unsigned char> waitingBytes_;
+    std::unordered_map<std::int32_t, std::size_t> waitingAt_;
+    std::size_t waitingData_ = 0;  // data records among them
 };

@@ -75,9 +75,14 @@ void ESeriesCopy::CopyAll(ECopySource& source) {
         for (int k = 0; k < headerLines; ++k)
             if (source.NextComment(comments.buffer)) AddComment(comments.buffer, comments);
         BeginSeries(header, comments);
-        for (Entry e = header.first; e <= header.last; ++e) {
-            source.GetValue(e, header);
-            WriteValue(header);
+        // The values go over in blocks, each fetched whole and then written.
+        constexpr Entry kBlock = 4096;
+        std::vector<double> block(static_cast<std::size_t>(std::min<Entry>(kBlock, header.last - header.first + 1)));
+        for (Entry e = header.first; e <= header.last;) {
+            const Entry to = std::min<Entry>(header.last, e + kBlock - 1);
+            source.GetValues(e, to, header, block.data());
+            WriteValues(header, block.data(), to - e + 1);
+            e = to + 1;
         }
         EndSeries(header);
     }

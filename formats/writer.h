@@ -43,6 +43,13 @@ public:
     virtual void GetSeries(CopySeriesHeader& header, CopyComments& comments) = 0;
     // The value at the entry into header.value (missing outside the defined range).
     virtual void GetValue(Entry entry, CopySeriesHeader& header) = 0;
+    // The values at entries first..last into out, as GetValue gives them one by one.
+    virtual void GetValues(Entry first, Entry last, CopySeriesHeader& header, double* out) {
+        for (Entry e = first; e <= last; ++e) {
+            GetValue(e, header);
+            out[e - first] = header.value;
+        }
+    }
     virtual int GetOptions(CopyTableOptions& options) = 0;
     virtual int EntryIncluded(Entry) { return 1; }
     // The next comment line into line (256 bytes); 0 when there is none.
@@ -95,6 +102,13 @@ public:
     virtual void BeginFile(ECopySource&) {}
     virtual void BeginSeries(CopySeriesHeader&, CopyComments&) {}
     virtual void WriteValue(CopySeriesHeader&) {}
+    // The next count values of the series, as WriteValue takes them one by one.
+    virtual void WriteValues(CopySeriesHeader& header, const double* values, std::int64_t count) {
+        for (std::int64_t k = 0; k < count; ++k) {
+            header.value = values[k];
+            WriteValue(header);
+        }
+    }
     virtual void EndSeries(CopySeriesHeader&) {}
     virtual void EndFile() {}
 };

@@ -539,6 +539,19 @@ bool RoundingCanChange(const DDouble& v, double err) {
     return err >= halfUlp - off;
 }
 
+// An off-diagonal entry of the inverse of a positive definite matrix is at most
+// sqrt(X_ii X_jj) in size, its scale. One near zero (regressors nearly uncorrelated) has
+// doubles about it far finer than the error bound of sums taken once, and that bound grows
+// with the rows: the passes that refine it would be taken for a digit far below those of
+// the entries about it. It is final when its error stays below half a unit in the last
+// place of its scale: rounded, it is then within one such unit of the exact value.
+bool WithinHalfUlpOfScale(double err, const std::vector<DDouble>& X, std::int64_t n, std::int64_t i, std::int64_t j) {
+    const double scale = std::sqrt(std::fabs(X[static_cast<std::size_t>(i + i * n)].hi) *
+                                   std::fabs(X[static_cast<std::size_t>(j + j * n)].hi));
+    if (!(scale > 0.0) || !(scale < HUGE_VAL)) return false;
+    return err < (std::nextafter(scale, HUGE_VAL) - scale) / 2.0;
+}
+
 // The error scale of sums over `count` rows in double-double with a safety margin.
 inline double SumErrorScale(std::int64_t count, std::int64_t columns) {
     return 4.0 * static_cast<double>(count + columns + 2) * 0x1p-104;
@@ -585,7 +598,8 @@ bool SolutionIsFinal(const DDouble* A, DDouble* L, std::int64_t n, const std::ve
         for (std::int64_t j = 0; j <= i; ++j) {
             if (!regular[static_cast<std::size_t>(j)]) continue;
             const DDouble x = (X[static_cast<std::size_t>(i + j * n)] + X[static_cast<std::size_t>(j + i * n)]) * DDouble(0.5);
-            if (RoundingCanChange(x, ex / (d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)]))) return false;
+            const double err = ex / (d[static_cast<std::size_t>(i)] * d[static_cast<std::size_t>(j)]);
+            if (RoundingCanChange(x, err) && (i == j || !WithinHalfUlpOfScale(err, X, n, i, j))) return false;
         }
     }
     return true;

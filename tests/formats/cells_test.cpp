@@ -123,8 +123,12 @@ TEST(Classify, RandomDecimalsAgreeWithStrtod) {
     const int kTexts = 200000;
     for (int i = 0; i < kTexts; ++i) {
         std::string text = draw() % 3 == 0 ? "-" : "";
-        text += digits(12);
-        if (draw() % 2) text += "." + digits(12);
+        // Runs of up to 24 digits (eight at a time and the rest one by one), leading zeros
+        // and zeros after the point that take no significant place.
+        const int longest = draw() % 4 == 0 ? 24 : 12;
+        if (draw() % 5 == 0) text += std::string(draw() % 12, '0');
+        text += digits(longest);
+        if (draw() % 2) text += "." + std::string(draw() % 3 == 0 ? draw() % 12 : 0, '0') + digits(longest);
         if (draw() % 4 == 0) text += (draw() % 2 ? "e" : "E") + std::string(draw() % 2 ? "-" : "") + std::to_string(draw() % 30);
         const double want = std::strtod(text.c_str(), nullptr);
         double v = 0;

@@ -254,6 +254,53 @@ TEST_F(ReadTest, SpreadsheetExportsKeepEmptyCellsInPlace) {
     ExpectValues(Values("C", 1, 3), {3, 6, 9});
 }
 
+// A number longer than a field holds is cut to its first 255 characters: what is left is
+// never taken for another number (1e+254, 0, ...). It is told (1852, then 1809) and the
+// entry is missing; the numbers around it, and a long number that fits, read as usual.
+TEST_F(ReadTest, NumberCutShortIsMissingNeverAnotherNumber) {
+    const std::string zeros(400, '0');
+    const std::string fits = "0." + std::string(250, '0') + "1";  // 253 characters
+    const struct {
+        const char* what;
+        std::string field;
+        double value;  // NA: cut
+    } cases[] = {
+        {"1 and 400 zeros", "1" + zeros, NA},
+        {"0. and 400 zeros and a 1", "0." + zeros + "1", NA},
+        {"minus, 300 nines", "-" + std::string(300, '9'), NA},
+        {"300 digits and an exponent past the cut", std::string(300, '1') + "e-300", NA},
+        {"quoted", "\"1" + zeros + "\"", NA},
+        {"after a blank", " 2" + zeros, NA},
+        {"the longest that fits", fits, 1e-251},
+    };
+    const std::string path = TempPath("long_number.csv");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& row2 : {"4,5,6", ""}) {
+            WriteFile(path, "A,B,C\n1,2,3\n7," + c.field + ",9\n" + (row2.empty() ? "" : row2 + "\n"));
+            captured.clear();
+            const Entry last = row2.empty() ? 2 : 3;
+            Data(path, Range(Columns(), 1, last));
+            ExpectValues(Values("A", 1, last), row2.empty() ? std::vector<double>{1, 7} : std::vector<double>{1, 7, 4});
+            ExpectValues(Values("C", 1, last), row2.empty() ? std::vector<double>{3, 9} : std::vector<double>{3, 9, 6});
+            const std::vector<double> b = Values("B", 1, last);
+            ASSERT_EQ(b.size(), static_cast<std::size_t>(last));
+            EXPECT_EQ(b[0], 2);
+            if (!row2.empty()) {
+                EXPECT_EQ(b[2], 5);
+            }
+            if (IsValidValue(c.value)) {
+                EXPECT_EQ(b[1], c.value);
+                EXPECT_EQ(captured.find("1809."), std::string::npos) << captured;
+            } else {
+                EXPECT_FALSE(IsValidValue(b[1])) << "read as " << b[1];
+                EXPECT_NE(captured.find("1852."), std::string::npos) << captured;
+                EXPECT_NE(captured.find("1809."), std::string::npos) << captured;
+            }
+        }
+    }
+}
+
 TEST_F(ReadTest, RaggedTablesReadWithoutShifting) {
     captured.clear();
     Data(Fixture("ragged.csv"), Range(Columns(), 1, 4));

@@ -1,5 +1,7 @@
 // The native data file: fixtures built by tests/formats/data/vkd/vkd_fixtures.py from the
 // record layout alone, the record layer's chains, damaged files and a mutation loop.
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -252,6 +254,101 @@ TEST_F(VkdTest, ChainsReuseFreedRecordsLastInFirstOut) {
     EXPECT_EQ(one.Header().lastSeries, 0);
     EXPECT_EQ(one.Header().seriesCount, 0);
     EXPECT_EQ(one.Header().freeHead, 2);
+}
+
+// A stream over a file that notes the record each write starts at, in order.
+struct LoggedStream {
+    std::FILE* file = nullptr;
+    std::vector<std::int64_t> writes;  // first record (from 1) of each write
+    std::int64_t position = 0;
+    std::FILE* Open(const std::string& path) {
+        file = std::fopen(path.c_str(), "w+b");
+        cookie_io_functions_t io = {};
+        io.read = [](void* c, char* b, std::size_t n) -> ssize_t {
+            auto* s = static_cast<LoggedStream*>(c);
+            const std::size_t got = std::fread(b, 1, n, s->file);
+            s->position += static_cast<std::int64_t>(got);
+            return static_cast<ssize_t>(got);
+        };
+        io.write = [](void* c, const char* b, std::size_t n) -> ssize_t {
+            auto* s = static_cast<LoggedStream*>(c);
+            s->writes.push_back(s->position / kVkdRecordBytes + 1);
+            const std::size_t put = std::fwrite(b, 1, n, s->file);
+            s->position += static_cast<std::int64_t>(put);
+            return put == n ? static_cast<ssize_t>(n) : -1;
+        };
+        io.seek = [](void* c, off64_t* at, int whence) -> int {
+            auto* s = static_cast<LoggedStream*>(c);
+            if (std::fseek(s->file, static_cast<long>(*at), whence) != 0) return -1;
+            *at = s->position = std::ftell(s->file);
+            return 0;
+        };
+        io.close = [](void* c) -> int { return std::fclose(static_cast<LoggedStream*>(c)->file); };
+        std::FILE* logged = fopencookie(this, "w+", io);
+        // Unbuffered, so that each write of the record layer shows as it is made.
+        std::setvbuf(logged, nullptr, _IONBF, 0);
+        return logged;
+    }
+};
+
+// Records wait in memory: nothing is written before Flush but runs of data records (past
+// 4 MiB of them), and Flush writes the data records before the series headers, and the
+// file header last, so that no header on the file points at a record not yet there. What
+// waits is read back by the same file before it is written; the file read afterwards
+// holds every series whole, chains longer than the read cache included.
+TEST_F(VkdTest, RecordsWaitForFlushDataBeforeTheHeadersThatPointAtThem) {
+    const std::string path = TempPath("logged.vkd");
+    LoggedStream log;
+    std::FILE* stream = log.Open(path);
+    ASSERT_NE(stream, nullptr);
+    const int big = 16384 * 31 + 40;  // more data records than may wait
+    const struct {
+        const char* name;
+        int count;
+    } series[] = {{"small", 40}, {"big", big}, {"one", 1}, {"tail", 700}};
+    std::vector<std::int32_t> headers;
+    {
+        VkdFile file;
+        file.CreateNew(stream);
+        for (const auto& c : series) {
+            file.NewSeriesHeader(0);
+            headers.push_back(file.CurrentRecord());
+            file.SetSeriesName(c.name);
+            const std::vector<double> v = Range(c.count, 0.5, c.count);
+            file.WriteValues(c.count, v.data());
+        }
+        for (std::int64_t w : log.writes) EXPECT_FALSE(w == 1 || std::find(headers.begin(), headers.end(), w) != headers.end()) << w;
+        EXPECT_FALSE(log.writes.empty()) << "the big chain went out before Flush";
+        // What waits reads back through the same file.
+        file.SelectSeries(headers[0]);
+        std::vector<double> first(40);
+        file.ReadValues(40, first.data());
+        ExpectValues(first, Range(40, 0.5, 40));
+        const std::size_t before = log.writes.size();
+        file.Flush();
+        ASSERT_GT(log.writes.size(), before);
+        std::size_t firstHeader = log.writes.size();
+        for (std::size_t k = before; k < log.writes.size(); ++k)
+            if (std::find(headers.begin(), headers.end(), log.writes[k]) != headers.end()) firstHeader = std::min(firstHeader, k);
+        ASSERT_LT(firstHeader, log.writes.size());
+        for (std::size_t k = firstHeader; k < log.writes.size(); ++k)
+            EXPECT_TRUE(log.writes[k] == 1 || std::find(headers.begin(), headers.end(), log.writes[k]) != headers.end())
+                << "data record " << log.writes[k] << " written after a header";
+        EXPECT_EQ(log.writes.back(), 1);
+        file.Close();
+    }
+    std::fclose(stream);
+    Stream again(path, "rb");
+    VkdFile read;
+    ASSERT_TRUE(read.OpenExisting(again.f));
+    const std::vector<SeriesSeen> seen = Walk(read);
+    ASSERT_EQ(seen.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::string upper = series[k].name;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(seen[k].name, upper);
+        ExpectValues(seen[k].values, Range(series[k].count, 0.5, series[k].count));
+    }
 }
 
 TEST_F(VkdTest, AVersion3FileIsNeverWritten) {
