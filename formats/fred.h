@@ -42,6 +42,8 @@ bool IsLoopbackAddress(const std::string& address);
 class XmlTagScanner {
 public:
     XmlTagScanner(const std::string& page, const char* name);
+    // The scanner reads the page where it is: a temporary would be gone before the scan.
+    XmlTagScanner(std::string&&, const char*) = delete;
     bool Next(std::string_view& tag);
     // The line of the page (from 1) the last tag starts on.
     long Line() const { return line_; }

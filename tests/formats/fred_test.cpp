@@ -330,7 +330,8 @@ TEST(FredPage, TagsAndAttributesAreReadWhateverTheLines) {
     EXPECT_EQ(value, "C");
     EXPECT_FALSE(scanner.Next(tag));
     // A page cut inside a tag has no tag there.
-    XmlTagScanner cut("<series id=\"X", "series");
+    const std::string cutPage = "<series id=\"X";
+    XmlTagScanner cut(cutPage, "series");
     EXPECT_FALSE(cut.Next(tag));
 }
 
