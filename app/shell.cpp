@@ -157,15 +157,14 @@ public:
             const QMdiSubWindow* active = area_ && top == area_->window() ? area_->activeSubWindow() : nullptr;
             window = active ? CaptionWithoutFolders(active) : plat::FromQt(top->windowTitle());
         }
-        const std::string temporary = path_ + ".tmp";
-        FILE* f = std::fopen(temporary.c_str(), "w");
-        if (!f) return;
-        std::fprintf(f, "window %s\nfocus %s\n", window.c_str(), now ? now->metaObject()->className() : "none");
+        std::string text = "window " + window + "\nfocus " + (now ? now->metaObject()->className() : "none") + "\n";
         if (const QMdiSubWindow* active = area_ ? area_->activeSubWindow() : nullptr) {
             const QRect place = active->geometry();
-            std::fprintf(f, "place %d %d %d %d\n", place.x(), place.y(), place.width(), place.height());
+            text += "place " + std::to_string(place.x()) + " " + std::to_string(place.y()) + " " +
+                    std::to_string(place.width()) + " " + std::to_string(place.height()) + "\n";
         }
-        if (std::fclose(f) == 0) std::rename(temporary.c_str(), path_.c_str());
+        // Replaced whole, so that a test never reads half a report.
+        ReplaceFileContents(path_.c_str(), text.data(), text.size());
     }
 
 protected:
