@@ -23,16 +23,15 @@ int DataPRN::OpenFile() {
     if (!LooksLikeText(source_)) RaiseErrorHere(Msg::DoesNotLookLikeTextFile, unit_->HasFileName() ? unit_->FileName() : unit_->Name());
     // Delimited text separates strictly by its delimiter when its first line holds one;
     // otherwise (a file in another dialect) fields are split as labelled text.
-    separation_ = FieldSeparation::kLoose;
-    if (code_ == kFormatCdf || code_ == kFormatTsd) {
+    separation_ = {};
+    if (const DelimitedText text = FormatFields(code_); text.delimiter) {
         unit_->Rewind();
         source_.Reset();
-        const int delimiter = code_ == kFormatCdf ? ',' : '\t';
         for (int i = 0; i < 65536; ++i) {
             const int c = source_.GetChar();
             if (c < 0 || c == '\n') break;
-            if (c == delimiter) {
-                separation_ = code_ == kFormatCdf ? FieldSeparation::kStrictComma : FieldSeparation::kStrictTab;
+            if (c == static_cast<unsigned char>(text.delimiter)) {
+                separation_ = {text.delimiter, text.quote};
                 break;
             }
         }
@@ -72,8 +71,8 @@ int DataPRN::NextItem(std::int64_t& row, std::int64_t& column) {
 }
 
 void DataPRN::PutNumberCells() {
-    if (separation_ == FieldSeparation::kLoose) return;
-    const char separator = separation_ == FieldSeparation::kStrictComma ? ',' : '\t';
+    if (separation_.Loose()) return;
+    const char separator = separation_.delimiter;
     const char* begin;
     const char* lineEnd;
     if (!rowsExpected_ && source_.LineInView(begin, lineEnd)) ExpectRows(begin);
@@ -127,11 +126,13 @@ void TrimWrittenText(const char* text, char* out, std::size_t capacity) {
     out[n] = '\0';
 }
 
+CopyDelimited::CopyDelimited(DataFormatCode code) : text_(FormatFields(code)) {
+    delimiter_[0] = text_.delimiter;
+    if (text_.quotedTexts) emptyText_[0] = emptyText_[1] = text_.quote;
+}
+
 void CopyDelimited::Separate() {
-    if (!firstInRow_) {
-        if (style_ == Style::kCsv) UnitPrintf(unit_, ",");
-        if (style_ == Style::kTab) UnitPrintf(unit_, "\t");
-    }
+    if (!firstInRow_ && !Labelled()) UnitPrintf(unit_, "%s", delimiter_);
     firstInRow_ = false;
 }
 
@@ -144,19 +145,19 @@ void CopyDelimited::WriteText(std::int64_t, std::int64_t, const char* text) {
     char t[kCellTextSize];
     TrimWrittenText(text, t, sizeof t);
     Separate();
-    switch (style_) {
-    case Style::kPrn: UnitPrintf(unit_, "\"%s\" ", t); break;
-    case Style::kCsv: {
-        // A quote inside a quoted field is doubled, so that CSV readers keep the field whole.
-        std::string quoted;
+    if (Labelled()) {
+        UnitPrintf(unit_, "\"%s\" ", t);
+    } else if (text_.quotedTexts) {
+        // A quote inside a quoted field is doubled, so that readers keep the field whole.
+        std::string quoted(1, text_.quote);
         for (const char* p = t; *p; ++p) {
-            if (*p == '"') quoted += '"';
+            if (*p == text_.quote) quoted += text_.quote;
             quoted += *p;
         }
-        UnitPrintf(unit_, "\"%s\"", quoted.c_str());
-        break;
-    }
-    case Style::kTab: UnitPrintf(unit_, "%s", t); break;
+        quoted += text_.quote;
+        UnitPrintf(unit_, "%s", quoted.c_str());
+    } else {
+        UnitPrintf(unit_, "%s", t);
     }
 }
 
@@ -164,20 +165,17 @@ void CopyDelimited::WriteReal(std::int64_t, std::int64_t, double value, int) {
     Separate();
     char number[kCellTextSize];
     FormatReal(number, sizeof number, value);
-    switch (style_) {
-    case Style::kPrn: UnitPrintf(unit_, "%s ", number); break;
-    default: UnitPrintf(unit_, "%s", number); break;
-    }
+    UnitPrintf(unit_, Labelled() ? "%s " : "%s", number);
 }
 
 void CopyDelimited::WriteInteger(std::int64_t, std::int64_t, std::int64_t value) {
     Separate();
-    UnitPrintf(unit_, style_ == Style::kPrn ? "%ld " : "%ld", static_cast<long>(value));
+    UnitPrintf(unit_, Labelled() ? "%ld " : "%ld", static_cast<long>(value));
 }
 
 void CopyDelimited::WriteMissing(std::int64_t, std::int64_t) {
     Separate();
-    if (style_ == Style::kPrn)
+    if (Labelled())
         UnitPrintf(unit_, "%^13s", "NA");
     else
         UnitPrintf(unit_, "NA");
@@ -185,11 +183,10 @@ void CopyDelimited::WriteMissing(std::int64_t, std::int64_t) {
 
 void CopyDelimited::WriteEmpty(std::int64_t, std::int64_t) {
     Separate();
-    switch (style_) {
-    case Style::kPrn: UnitPrintf(unit_, "\"\" "); break;
-    case Style::kCsv: UnitPrintf(unit_, "\"\""); break;
-    case Style::kTab: break;
-    }
+    if (Labelled())
+        UnitPrintf(unit_, "\"\" ");
+    else
+        UnitPrintf(unit_, "%s", emptyText_);
 }
 
 void CopyDelimited::Finish() {

@@ -1,6 +1,8 @@
-// Labelled and delimited text: one reader for PRN (labels and numbers separated by
-// blanks), CDF (comma-delimited) and TSD (tab-delimited), and a writer for each.
+// Labelled and delimited text: one reader and one writer for PRN (labels and numbers
+// separated by blanks) and the delimited texts, CDF (comma-delimited) and TSD
+// (tab-delimited), each taking its delimiter and quote from its format's record.
 #pragma once
+#include "formats/registry.h"
 #include "formats/tableread.h"
 #include "formats/textinput.h"
 #include "formats/writer.h"
@@ -26,12 +28,15 @@ private:
     TextDataUnit source_{CellTextBuffer()};
     bool rowsExpected_ = false;
     std::int64_t row_ = 0, column_ = 0;
-    FieldSeparation separation_ = FieldSeparation::kLoose;
+    FieldSeparation separation_;
 };
 
-// The writers share the cell operations and differ in separators and quoting.
-class CopyDelimited : public ETableCopy {
+// The writer of labelled and delimited text: the delimiter and quote of the code's record
+// (labelled text, PRN, where the record has no delimiter: texts quoted, each field
+// followed by a blank).
+class CopyDelimited final : public ETableCopy {
 public:
+    explicit CopyDelimited(DataFormatCode code);
     void BeginRow(std::int64_t) override { firstInRow_ = true; }
     void EndRow(std::int64_t) override;
     void WriteText(std::int64_t row, std::int64_t column, const char* text) override;
@@ -41,25 +46,13 @@ public:
     void WriteEmpty(std::int64_t row, std::int64_t column) override;
     void Finish() override;
 
-protected:
-    enum class Style { kPrn, kCsv, kTab };
-    explicit CopyDelimited(Style style) : style_(style) {}
+private:
+    bool Labelled() const { return text_.delimiter == 0; }
     void Separate();
-    Style style_;
+    DelimitedText text_;
+    char delimiter_[2] = {};  // the delimiter as a text
+    char emptyText_[3] = {};  // an empty text: two quotes, or nothing for bare texts
     bool firstInRow_ = true;
-};
-
-class CopyPRN final : public CopyDelimited {
-public:
-    CopyPRN() : CopyDelimited(Style::kPrn) {}
-};
-class CopyCSV final : public CopyDelimited {
-public:
-    CopyCSV() : CopyDelimited(Style::kCsv) {}
-};
-class CopyTDF final : public CopyDelimited {
-public:
-    CopyTDF() : CopyDelimited(Style::kTab) {}
 };
 
 // Texts as the writers put them: trailing blanks, tabs and the bytes A0 and FE removed.

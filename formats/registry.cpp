@@ -1,6 +1,7 @@
 // The records of the data formats (formats/formats.def), and what is looked up in them.
 #include "formats/registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -42,49 +43,54 @@ namespace {
 struct NoReader {};
 struct NoWriter {};
 
+// A reader or writer of the class; one serving several codes is told which one it serves.
+template <class T, class Base>
+std::unique_ptr<Base> MakeFor(DataFormatCode code) {
+    if constexpr (std::is_constructible_v<T, DataFormatCode>)
+        return std::make_unique<T>(code);
+    else
+        return std::make_unique<T>();
+}
+
 template <class T>
 constexpr auto ReaderMaker() -> std::unique_ptr<EBaseRead> (*)(DataFormatCode) {
     if constexpr (std::is_same_v<T, NoReader>) {
         return nullptr;
     } else {
         static_assert(std::is_base_of_v<EBaseRead, T>, "a reader column names a reader class");
-        return [](DataFormatCode code) -> std::unique_ptr<EBaseRead> {
-            // A reader serving several codes is told which one it reads.
-            if constexpr (std::is_constructible_v<T, DataFormatCode>)
-                return std::make_unique<T>(code);
-            else
-                return std::make_unique<T>();
-        };
+        return MakeFor<T, EBaseRead>;
     }
 }
 
 template <class T>
-constexpr auto WriterMaker() -> std::unique_ptr<EBaseCopy> (*)() {
+constexpr auto WriterMaker() -> std::unique_ptr<EBaseCopy> (*)(DataFormatCode) {
     if constexpr (std::is_same_v<T, NoWriter>) {
         return nullptr;
     } else if constexpr (std::is_base_of_v<ReportTableWriter, T>) {
-        return []() -> std::unique_ptr<EBaseCopy> { return std::make_unique<ReportTableCopy>(std::make_unique<T>()); };
+        return [](DataFormatCode code) -> std::unique_ptr<EBaseCopy> {
+            return std::make_unique<ReportTableCopy>(MakeFor<T, ReportTableWriter>(code));
+        };
     } else {
         static_assert(std::is_base_of_v<EBaseCopy, T>, "a writer column names a writer class");
-        return []() -> std::unique_ptr<EBaseCopy> { return std::make_unique<T>(); };
+        return MakeFor<T, EBaseCopy>;
     }
 }
 
 template <class T>
-constexpr auto ReportWriterMaker() -> std::unique_ptr<ReportTableWriter> (*)() {
+constexpr auto ReportWriterMaker() -> std::unique_ptr<ReportTableWriter> (*)(DataFormatCode) {
     if constexpr (std::is_base_of_v<ReportTableWriter, T>)
-        return []() -> std::unique_ptr<ReportTableWriter> { return std::make_unique<T>(); };
+        return MakeFor<T, ReportTableWriter>;
     else if constexpr (std::is_base_of_v<ETableCopy, T>)
-        return []() -> std::unique_ptr<ReportTableWriter> {
-            return std::make_unique<TableCopyReportWriter>(std::make_unique<T>());
+        return [](DataFormatCode code) -> std::unique_ptr<ReportTableWriter> {
+            return std::make_unique<TableCopyReportWriter>(MakeFor<T, ETableCopy>(code));
         };
     else
         return nullptr;  // no writer, or one of whole series
 }
 
 constexpr DataFormatRecord kFormats[] = {
-#define VOSK_FORMAT(id, code, name, keywords, flags, options, takenBy, reader, writer)                  \
-    {code,      name, keywords, flags, options, takenBy, ReaderMaker<reader>(), WriterMaker<writer>(), \
+#define VOSK_FORMAT(id, code, name, keywords, flags, options, takenBy, reader, writer, text, dialogs)             \
+    {code,    name,    keywords, flags, options, takenBy, text, dialogs, ReaderMaker<reader>(), WriterMaker<writer>(), \
      ReportWriterMaker<writer>()},
 #include "formats/formats.def"
 #undef VOSK_FORMAT
@@ -142,8 +148,63 @@ constexpr bool KeywordsUnique() {
 }
 static_assert(KeywordsUnique(), "a keyword names one format");
 
-// An instruction that takes a format finds the reader or writer it needs in the record.
-#define VOSK_FORMAT(id, code, name, keywords, flags, options, takenBy, reader, writer)                          \
+// The place of a record in a list of the window side (0: not offered).
+constexpr int PlaceIn(const DataFormatRecord& r, FormatList list) {
+    switch (list) {
+    case FormatList::kImport: return r.dialogs.typeRow;
+    case FormatList::kExportTo: return r.dialogs.exportTo;
+    case FormatList::kDataWizard: return r.dialogs.dataWizard;
+    case FormatList::kReportImport: return r.dialogs.reportImport;
+    }
+    return 0;
+}
+
+// The places of a list are 1 to the number of its formats, each once.
+constexpr bool PlacesFollowOn(FormatList list) {
+    std::size_t count = 0;
+    for (const DataFormatRecord& r : kFormats)
+        if (PlaceIn(r, list) != 0) ++count;
+    for (const DataFormatRecord& r : kFormats) {
+        const int place = PlaceIn(r, list);
+        if (place < 0 || static_cast<std::size_t>(place) > count) return false;
+        if (place == 0) continue;
+        int same = 0;
+        for (const DataFormatRecord& other : kFormats) same += PlaceIn(other, list) == place;
+        if (same != 1) return false;
+    }
+    return true;
+}
+static_assert(PlacesFollowOn(FormatList::kImport) && PlacesFollowOn(FormatList::kExportTo) &&
+                  PlacesFollowOn(FormatList::kDataWizard) && PlacesFollowOn(FormatList::kReportImport),
+              "the places of the formats in a list of the dialogs go 1, 2, 3, ... with none twice");
+
+constexpr bool FileTypesWritten() {
+    for (const DataFormatRecord& r : kFormats) {
+        const FormatDialogs& d = r.dialogs;
+        if ((d.typeRow != 0) != (d.description != nullptr)) return false;
+        if (d.typeRow == 0 && (d.pattern || d.extension)) return false;
+        if (d.question == FileQuestionFilter::kOwn && d.typeRow == 0) return false;
+    }
+    return true;
+}
+static_assert(FileTypesWritten(),
+              "a row of the type list has a place and a description; the question's own filter is that row");
+
+constexpr bool DelimitersWritten() {
+    for (const DataFormatRecord& r : kFormats) {
+        const DelimitedText& t = r.text;
+        if (!t.delimiter && (t.quote || t.quotedTexts)) return false;
+        if (t.delimiter && (t.delimiter == t.quote || t.delimiter == '\n' || t.quote == '\n')) return false;
+        if (t.quotedTexts && !t.quote) return false;
+    }
+    return true;
+}
+static_assert(DelimitersWritten(),
+              "a delimited text has a delimiter other than its quote and the line end, and quoted texts a quote");
+
+// An instruction that takes a format finds the reader or writer it needs in the record, and
+// so does a list of the dialogs.
+#define VOSK_FORMAT(id, code, name, keywords, flags, options, takenBy, reader, writer, text, dialogs)         \
     static_assert(!((takenBy) & (kTakenByData | kTakenByStore)) || !std::is_same_v<reader, NoReader>,          \
                   "DATA and STORE read the format " name ": its record needs a reader");                       \
     static_assert(!((takenBy) & kTakenByRead) || std::is_base_of_v<ETableRead, reader>,                         \
@@ -153,7 +214,15 @@ static_assert(KeywordsUnique(), "a keyword names one format");
     static_assert(!((takenBy) & kTakenByWrite) || !std::is_base_of_v<ESeriesCopy, writer>,                      \
                   "WRITE lays values out in a table: the format " name " needs a table writer");                \
     static_assert(!((takenBy) & kTakenByWrite) || !std::is_same_v<writer, NoWriter>,                            \
-                  "WRITE writes the format " name ": its record needs a writer");
+                  "WRITE writes the format " name ": its record needs a writer");                              \
+    static_assert(!(dialogs).exportTo || !std::is_same_v<writer, NoWriter>,                                     \
+                  "Export To writes the format " name ": its record needs a writer");                          \
+    static_assert(!((dialogs).dataWizard || (dialogs).reportImport) || std::is_base_of_v<ETableRead, reader>,    \
+                  "the data wizard and Import Data lay out a table: the format " name " needs a table reader"); \
+    static_assert(!(text).delimiter || std::is_same_v<reader, DataPRN> || std::is_same_v<reader, NoReader>,     \
+                  "the delimited text " name " is read by the delimited-text reader");                         \
+    static_assert(!(text).delimiter || std::is_same_v<writer, CopyDelimited> || std::is_same_v<writer, NoWriter>, \
+                  "the delimited text " name " is written by the delimited-text writer");
 #include "formats/formats.def"
 #undef VOSK_FORMAT
 
@@ -179,6 +248,23 @@ const DataFormatRecord* FindDataFormat(DataFormatCode code) {
 
 std::span<const DataFormatRecord> DataFormats() {
     return kFormats;
+}
+
+DelimitedText FormatFields(DataFormatCode code) {
+    const DataFormatRecord* r = FindDataFormat(code);
+    return r ? r->text : kNotDelimited;
+}
+
+std::vector<int> FormatsOffered(FormatList list) {
+    std::vector<int> codes;
+    for (int place = 1;; ++place) {
+        const auto at = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                     [&](const DataFormatRecord& r) { return PlaceIn(r, list) == place; });
+        if (at == std::end(kFormats)) break;
+        codes.push_back(static_cast<int>(at->code));
+    }
+    codes.push_back(0);
+    return codes;
 }
 
 DataFormatCode FormatFromExtension(const char* text) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 using DataFormatCode = std::int64_t;
 
@@ -38,6 +39,74 @@ class EBaseRead;
 class EBaseCopy;
 class ReportTableWriter;
 
+// The fields of a delimited text: the character between two fields, and the quote that
+// encloses a field holding the delimiter (a doubled quote inside stands for one). With
+// quotedTexts the writer encloses every text in the quote; else texts are written as they
+// are. A delimiter of 0 is labelled text, whose fields blanks, tabs and commas separate.
+struct DelimitedText {
+    char delimiter = 0;
+    char quote = 0;
+    bool quotedTexts = false;
+};
+inline constexpr DelimitedText kNotDelimited{};
+inline constexpr bool kQuotedTexts = true, kBareTexts = false;
+constexpr DelimitedText Delimited(char delimiter, char quote, bool quotedTexts) {
+    return {delimiter, quote, quotedTexts};
+}
+
+// The filter the question for a unit's file ("File for DATA") offers before every file:
+// none, the format's own row, or the text files' row.
+enum class FileQuestionFilter : unsigned char { kNone, kOwn, kText };
+
+// How a format shows in the file dialogs. The row of the type list (description, pattern,
+// default extension), with its place among the formats' rows: File > Import offers every
+// format with a row, in that order. The place of the format in each other list (from 1;
+// 0 where the list does not offer it): Export To of the data-file window (formats that
+// write whole series), the data wizard's file types, and Import Data of the report
+// windows. The filter of the file question.
+struct FormatDialogs {
+    int typeRow = 0;                  // 0: no row of its own
+    const char* description = nullptr;
+    const char* pattern = nullptr;    // null: every file
+    const char* extension = nullptr;  // null: no default extension
+    int exportTo = 0;
+    int dataWizard = 0;
+    int reportImport = 0;
+    FileQuestionFilter question = FileQuestionFilter::kNone;
+
+    constexpr FormatDialogs ExportTo(int place) const {
+        FormatDialogs d = *this;
+        d.exportTo = place;
+        return d;
+    }
+    constexpr FormatDialogs DataWizard(int place) const {
+        FormatDialogs d = *this;
+        d.dataWizard = place;
+        return d;
+    }
+    constexpr FormatDialogs ReportImport(int place) const {
+        FormatDialogs d = *this;
+        d.reportImport = place;
+        return d;
+    }
+    constexpr FormatDialogs AskWith(FileQuestionFilter filter) const {
+        FormatDialogs d = *this;
+        d.question = filter;
+        return d;
+    }
+};
+// A format without a row of the type list (its places in the lists added to it).
+inline constexpr FormatDialogs kNoFileType{};
+// The row of the type list at a place among the formats' rows.
+constexpr FormatDialogs FileType(int row, const char* description, const char* pattern, const char* extension) {
+    FormatDialogs d;
+    d.typeRow = row;
+    d.description = description;
+    d.pattern = pattern;
+    d.extension = extension;
+    return d;
+}
+
 // A data format: its record in formats/formats.def.
 struct DataFormatRecord {
     DataFormatCode code;
@@ -48,15 +117,30 @@ struct DataFormatRecord {
     std::uint32_t takenBy;
     // Makers of the reader and writer, null when the format has none; the report-table
     // writer is the format's own or one over its table writer.
+    DelimitedText text;
+    FormatDialogs dialogs;
     std::unique_ptr<EBaseRead> (*reader)(DataFormatCode code);
-    std::unique_ptr<EBaseCopy> (*writer)();
-    std::unique_ptr<ReportTableWriter> (*reportWriter)();
+    std::unique_ptr<EBaseCopy> (*writer)(DataFormatCode code);
+    std::unique_ptr<ReportTableWriter> (*reportWriter)(DataFormatCode code);
 };
 
 // The record of a code; null for a code without one.
 const DataFormatRecord* FindDataFormat(DataFormatCode code);
 // Every record, in code order.
 std::span<const DataFormatRecord> DataFormats();
+// The delimiter and quote of a code (kNotDelimited for a code without a record).
+DelimitedText FormatFields(DataFormatCode code);
+
+// The lists of formats the window side offers.
+enum class FormatList {
+    kImport,        // File > Import: the formats with a row of the type list, in its order
+    kExportTo,      // Export To of the data-file window
+    kDataWizard,    // the data wizard's file types
+    kReportImport,  // Import Data of the report windows
+};
+// The codes of a list in the order the dialog shows them, ended by a 0 (as the file
+// dialogs take a list of codes).
+std::vector<int> FormatsOffered(FormatList list);
 
 // The code for a format keyword or file extension: "(" first is a FORTRAN format; else
 // the first four characters (trailing blanks dropped, upper-cased) against the table, then

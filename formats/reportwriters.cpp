@@ -49,7 +49,7 @@ void ReportTableCopy::WriteInteger(std::int64_t row, std::int64_t column, std::i
 
 std::unique_ptr<ReportTableWriter> NewReportTableWriter(DataFormatCode code) {
     const DataFormatRecord* format = FindDataFormat(code);
-    return format && format->reportWriter ? format->reportWriter() : nullptr;
+    return format && format->reportWriter ? format->reportWriter(code) : nullptr;
 }
 
 int ExportReport(SPREADREPORT& report, DataFormatCode code, UNIT* unit) {

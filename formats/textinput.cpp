@@ -151,14 +151,16 @@ int ReadLooseField(TextDataUnit& source) {
     return result;
 }
 
-int ReadStrictField(TextDataUnit& source, int separator) {
+int ReadStrictField(TextDataUnit& source, FieldSeparation separation) {
+    const int separator = static_cast<unsigned char>(separation.delimiter);
+    const int quote = static_cast<unsigned char>(separation.quote);
     char* buffer = source.Cell();
     buffer[0] = '\0';
     source.fieldCut = false;
     // The common field, unquoted and not starting with a blank, found in the line in view.
     const char* begin;
     const char* lineEnd;
-    if (source.LineInView(begin, lineEnd) && begin < lineEnd && *begin != '"' &&
+    if (source.LineInView(begin, lineEnd) && begin < lineEnd && (!quote || *begin != separation.quote) &&
         !IsDataBlank(static_cast<unsigned char>(*begin))) {
         const char* end = static_cast<const char*>(std::memchr(begin, separator, static_cast<std::size_t>(lineEnd - begin)));
         if (!end) end = lineEnd;
@@ -187,19 +189,19 @@ int ReadStrictField(TextDataUnit& source, int separator) {
         }
     };
     bool quoted = false;
-    if (c == '"') {
+    if (quote && c == quote) {
         quoted = true;
         store(c);
         for (;;) {
             c = source.GetChar();
             if (c < 0 || c == '\n') break;
-            if (c == '"') {
-                if (source.PeekChar() == '"') {
+            if (c == quote) {
+                if (source.PeekChar() == quote) {
                     source.GetChar();
-                    store('"');
+                    store(quote);
                     continue;
                 }
-                store('"');
+                store(quote);
                 c = source.GetChar();
                 break;
             }
@@ -224,16 +226,12 @@ int ReadStrictField(TextDataUnit& source, int separator) {
 }  // namespace
 
 int ReadDelimitedField(TextDataUnit& source, FieldSeparation separation) {
-    switch (separation) {
-    case FieldSeparation::kStrictComma: return ReadStrictField(source, ',');
-    case FieldSeparation::kStrictTab: return ReadStrictField(source, '\t');
-    default: return ReadLooseField(source);
-    }
+    return separation.Loose() ? ReadLooseField(source) : ReadStrictField(source, separation);
 }
 
 int ReadNumberField(TextDataUnit& source, FieldSeparation separation, double& value) {
-    if (separation == FieldSeparation::kLoose) return 0;
-    const char separator = separation == FieldSeparation::kStrictComma ? ',' : '\t';
+    if (separation.Loose()) return 0;
+    const char separator = separation.delimiter;
     const char* begin;
     const char* lineEnd;
     if (!source.LineInView(begin, lineEnd)) return 0;

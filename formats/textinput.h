@@ -9,12 +9,17 @@ class UNIT;
 
 inline constexpr int kMaxFieldLength = 255;
 
-// Field separation. Loose: blanks, tabs and commas separate fields, runs of blanks or tabs
-// being one separator (labelled text). Strict comma or tab: only that character separates
-// fields, two in a row giving an empty field, and blanks inside a field are kept
-// (delimited text as spreadsheets and CSV writers make it; a doubled quote inside a
-// double-quoted field stands for one quote).
-enum class FieldSeparation { kLoose, kStrictComma, kStrictTab };
+// Field separation. Loose (no delimiter): blanks, tabs and commas separate fields, runs of
+// blanks or tabs being one separator (labelled text). Strict (a delimiter, the one of a
+// delimited-text format's record): only the delimiter separates fields, two in a row
+// giving an empty field, and blanks inside a field are kept (delimited text as spreadsheets
+// and CSV writers make it); a field that begins with the quote ends at the closing quote,
+// a doubled quote inside standing for one. A quote of 0 quotes nothing.
+struct FieldSeparation {
+    char delimiter = 0;
+    char quote = 0;
+    bool Loose() const { return delimiter == 0; }
+};
 
 // Characters are taken from the unit's read-ahead block in place; what was taken goes back
 // to the unit when the next block is needed, when the source changes units and when it
@@ -94,13 +99,13 @@ void SkipRestOfLine(TextDataUnit& source);
 // read (an empty field between two separators counts), 0 at the end of the line or the
 // source. A field longer than 255 characters keeps its first 255; the rest of it is
 // dropped (it never becomes another field) and warning 1852 tells once per source.
-int ReadDelimitedField(TextDataUnit& source, FieldSeparation separation = FieldSeparation::kLoose);
+int ReadDelimitedField(TextDataUnit& source, FieldSeparation separation = {});
 // A field of delimited text that is a plain number (ParsePlainNumber), read without
 // going through the source's cell text: its kind with the value, the field and its
 // separator taken. 0, with nothing taken, for any other field and for labelled text.
 int ReadNumberField(TextDataUnit& source, FieldSeparation separation, double& value);
 // The first field at or after the current position, passing over lines without one.
-int NextLineWithField(TextDataUnit& source, FieldSeparation separation = FieldSeparation::kLoose);
+int NextLineWithField(TextDataUnit& source, FieldSeparation separation = {});
 // The rest of the line, at most 255 characters, into the source's cell text; the rest of
 // the line is skipped. 1 when anything was read.
 int ReadTextLine(TextDataUnit& source);

@@ -371,5 +371,5 @@ void ETableCopy::CopyTable(ECopySource& source) {
 
 std::unique_ptr<EBaseCopy> CreateWriterForFormat(DataFormatCode code) {
     const DataFormatRecord* format = FindDataFormat(code);
-    return format && format->writer ? format->writer() : nullptr;
+    return format && format->writer ? format->writer(code) : nullptr;
 }

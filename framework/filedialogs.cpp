@@ -9,6 +9,7 @@
 
 #include "core/files.h"
 #include "core/lexical.h"
+#include "formats/registry.h"
 #include "framework/application.h"
 #include "graphics/output.h"
 #include "graphics/picture_code.h"
@@ -17,41 +18,33 @@ int ChosenFileKind = 0;
 std::string ChosenFilePath;
 
 const std::vector<FileTypeRow>& FileTypeTable() {
-    static const std::vector<FileTypeRow> table = {
-        {1, "Any Files(*.*)", nullptr, nullptr},
-        {2, "Text Files (*.*)", nullptr, "TXT"},
-        {3, "Vosk Program Files(*.VKP,*.PRG)", "*.VKP;*.PRG", "VKP"},
-        {4, "Source Files(*.SRC)", "*.SRC", "SRC"},
-        {5, "Program Files(*.PRG)", "*.PRG", "PRG"},
-        {142, "Binary Files(*.*)", nullptr, nullptr},
-        {101, "Vosk Data Files(*.VKD)", "*.VKD", "VKD"},
-        {102, "Vosk Portable Text(*.*)", "*.*", nullptr},
-        {127, "Lotus Files(*.W*)", "*.W*", "WKS"},
-        {122, "Comma Delimited(*.*)", nullptr, "TXT"},
-        {123, "Tab Delimited(*.*)", nullptr, "TXT"},
-        {125, "Excel 3.0-2003 Files(*.XLS)", "*.XLS", "XLS"},
-        {126, "Excel 2007 Files (*.XLSX)", "*.XLSX", "XLSX"},
-        {128, "dBase Files(*.DBF)", "*.DBF", "DBF"},
-        {124, "DIF Files(*.DIF)", "*.DIF", "DIF"},
-        {129, "HTML Files(*.HTML)", "*.HTM*", "HTML"},
-        {121, "PRN Files(*.PRN)", "*.PRN", "PRN"},
-        {133, "EViews Workfile(*.WF1)", "*.WF1", "WF1"},
-        {134, "Stata Files(*.DTA)", "*.DTA", "DTA"},
-        {130, "TEX Files(*.TEX)", "*.TEX", "TEX"},
-        {131, "XML Spreadsheet Files (*.XML)", "*.XML", "XML"},
-        {132, "XML Data Files (*.XML)", "*.XML", "XML"},
-        {201, "Vosk Graphics(*.VKG)", "*.VKG", "VKG"},
-        {202, "PostScript(Landscape)(*.EPS)", "*.EPS", "EPS"},
-        {203, "PostScript(Portrait)(*.EPS)", "*.EPS", "EPS"},
-        {204, "HP-GL I(*.PLT)", "*.PLT", "PLT"},
-        {205, "HP-GL II(*.PLT)", "*.PLT", "PLT"},
-        {206, "Windows Metafile(*.WMF)", "*.WMF", "WMF"},
-        {207, "Lotus PIC(*.PIC)", "*.PIC", "PIC"},
-        {401, "X11 Batch(*.X11)", "*.X11", "X11"},
-        {107, "Haver DLX Index(*.IDX)", "*.IDX", "IDX"},
-        {103, "FAME Database(*.DB)", "*.DB", "DB"},
-        {144, "Matlab native (*.MAT)", "*.MAT", "MAT"},
-    };
+    // The text and program files, the data formats' rows from their records, then the
+    // graph files and the seasonal-adjustment batch file.
+    static const std::vector<FileTypeRow> table = [] {
+        std::vector<FileTypeRow> rows = {
+            {1, "Any Files(*.*)", nullptr, nullptr},
+            {2, "Text Files (*.*)", nullptr, "TXT"},
+            {3, "Vosk Program Files(*.VKP,*.PRG)", "*.VKP;*.PRG", "VKP"},
+            {4, "Source Files(*.SRC)", "*.SRC", "SRC"},
+            {5, "Program Files(*.PRG)", "*.PRG", "PRG"},
+        };
+        for (const int code : FormatsOffered(FormatList::kImport))
+            if (const DataFormatRecord* format = FindDataFormat(code)) {
+                const FormatDialogs& d = format->dialogs;
+                rows.push_back({code, d.description, d.pattern, d.extension});
+            }
+        rows.insert(rows.end(), {
+                                    {201, "Vosk Graphics(*.VKG)", "*.VKG", "VKG"},
+                                    {202, "PostScript(Landscape)(*.EPS)", "*.EPS", "EPS"},
+                                    {203, "PostScript(Portrait)(*.EPS)", "*.EPS", "EPS"},
+                                    {204, "HP-GL I(*.PLT)", "*.PLT", "PLT"},
+                                    {205, "HP-GL II(*.PLT)", "*.PLT", "PLT"},
+                                    {206, "Windows Metafile(*.WMF)", "*.WMF", "WMF"},
+                                    {207, "Lotus PIC(*.PIC)", "*.PIC", "PIC"},
+                                    {401, "X11 Batch(*.X11)", "*.X11", "X11"},
+                                });
+        return rows;
+    }();
     return table;
 }
 

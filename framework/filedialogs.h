@@ -4,8 +4,8 @@
 // (FileListGenerator).
 //
 // The codes of the table name file kinds throughout the program: 1 to 5 text and program
-// files, 101 to 144 data formats, 201 to 207 graph files, 401 the seasonal-adjustment batch
-// file.
+// files, the data formats' codes (from 101), 201 to 207 graph files, 401 the
+// seasonal-adjustment batch file.
 #pragma once
 #include <cstdio>
 #include <set>
@@ -22,7 +22,9 @@ struct FileTypeRow {
     const char* extension;  // null: no default extension
 };
 
-// The rows in the order the dialogs list them.
+// The rows in the order the dialogs list them: the text and program files, the rows of
+// the data formats' records (formats/formats.def) in their order, the graph files and the
+// seasonal-adjustment batch file.
 const std::vector<FileTypeRow>& FileTypeTable();
 // The first row of a code, or null.
 const FileTypeRow* FindFileType(int code);

@@ -9,6 +9,7 @@
 #include "core/lexical.h"
 #include "core/uicallbacks.h"
 #include "core/units.h"
+#include "formats/registry.h"
 #include "framework/progress.h"
 #include "framework/application.h"
 #include "framework/filedialogs.h"
@@ -94,13 +95,13 @@ void InstallFrameworkCallbacks() {
 }
 
 std::vector<int> FileQuestionFilterKinds(int fileKind) {
-    // File kinds with a filter of their own; the text kinds share the text-file filter 2.
-    static constexpr int kOwn[] = {142, 121, 122, 101, 128, 130, 124, 133, 134, 127, 125, 126, 129, 144};
-    static constexpr int kText[] = {143, 141, 102};
-    for (const int k : kOwn)
-        if (k == fileKind) return {fileKind, 1};
-    for (const int k : kText)
-        if (k == fileKind) return {2, 1};
+    // The format's record tells the filter: its own row, or the text files' row 2.
+    const DataFormatRecord* format = FindDataFormat(fileKind);
+    switch (format ? format->dialogs.question : FileQuestionFilter::kNone) {
+    case FileQuestionFilter::kOwn: return {fileKind, 1};
+    case FileQuestionFilter::kText: return {2, 1};
+    case FileQuestionFilter::kNone: break;
+    }
     return {1};
 }
 

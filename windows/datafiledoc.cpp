@@ -19,6 +19,7 @@
 #include "core/uicallbacks.h"
 #include "core/units.h"
 #include "formats/reader.h"
+#include "formats/registry.h"
 #include "formats/vkdfile.h"
 #include "framework/application.h"
 #include "framework/dialog.h"
@@ -206,18 +207,16 @@ void RemoveDataCopyFile() {
 
 bool ImportSeriesFromChosenFile(std::vector<DataEntry>& series) {
     // Every data format of the file dialogs.
-    std::vector<int> kinds;
-    for (const FileTypeRow& row : FileTypeTable())
-        if (row.code >= 101 && row.code <= 144 && std::find(kinds.begin(), kinds.end(), row.code) == kinds.end())
-            kinds.push_back(row.code);
-    kinds.push_back(0);
+    const std::vector<int> kinds = FormatsOffered(FormatList::kImport);
     std::FILE* file = nullptr;
     if (GetFileName(file, nullptr, "Import From", kinds.data(), 0, kFileBinary) < 1) return false;
     std::fclose(file);
     // Left at the type the list shows first, the file tells its own format.
     int kind = ChosenFileKind;
     if (kind == kinds.front())
-        if (const int held = FileKindOfFile(ChosenFilePath); held >= 101 && held <= 144) kind = held;
+        if (const int held = FileKindOfFile(ChosenFilePath);
+            held > 0 && std::find(kinds.begin(), kinds.end(), held) != kinds.end())
+            kind = held;
     return ImportSeriesFromPath(ChosenFilePath, kind, series);
 }
 
@@ -693,11 +692,11 @@ int VoskDataFileDocument::Merge() {
 int VoskDataFileDocument::Export() {
     TakeSelection();
     // The formats that take whole series, XLS first; the one chosen last is offered first.
-    static constexpr int kKinds[] = {125, 101, 127, 122, 123, 121, 130, 102, 129, 128, 124, 0};
-    static std::atomic<int> lastKind{125};
+    static const std::vector<int> kinds = FormatsOffered(FormatList::kExportTo);
+    static std::atomic<int> lastKind{kinds.front()};
     std::string path;
     int format = lastKind.load();
-    if (!AskFileToWrite("Export To", kKinds, format, path, format)) return 0;
+    if (!AskFileToWrite("Export To", kinds.data(), format, path, format)) return 0;
     lastKind.store(format);
     const bool selection = list_.SelectedCount() > 0;
     if (!selection) list_.SelectAll(true);

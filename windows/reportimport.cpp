@@ -35,7 +35,7 @@ constexpr int kWidth = 410, kShortHeight = 140, kTallHeight = 270;
 }  // namespace
 
 const std::vector<int>& ReportImportKinds() {
-    static const std::vector<int> kinds = {122, 123, 125, 126, 127, 133, 134, 128};
+    static const std::vector<int> kinds = FormatsOffered(FormatList::kReportImport);
     return kinds;
 }
 
@@ -269,10 +269,10 @@ void DataImportDialogClass::OnClose() {
 // ---- the operation ----
 
 int ImportDataIntoReport(EReport* report) {
-    std::vector<int> kinds = ReportImportKinds();
-    kinds.push_back(0);
     std::FILE* chosen = nullptr;
-    if (GetFileName(chosen, nullptr, "Import Data", kinds.data(), RememberedReportImportKind(), kFileBinary) < 1) return 0;
+    if (GetFileName(chosen, nullptr, "Import Data", ReportImportKinds().data(), RememberedReportImportKind(),
+                    kFileBinary) < 1)
+        return 0;
     std::fclose(chosen);
     const std::string path = ChosenFilePath;
     const int kind = ChosenFileKind > 0 ? ChosenFileKind : RememberedReportImportKind();

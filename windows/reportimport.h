@@ -18,8 +18,8 @@ class EBaseRead;
 class EReport;
 class UNIT;
 
-// The file kinds Import Data offers, in order; the one chosen last is offered first
-// (comma delimited at first).
+// The file kinds Import Data offers, in order and ended by a 0 (the formats' records say
+// which); the one chosen last is offered first (comma delimited at first).
 const std::vector<int>& ReportImportKinds();
 int& RememberedReportImportKind();
 

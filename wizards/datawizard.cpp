@@ -18,6 +18,7 @@
 #include "core/state.h"
 #include "core/uicallbacks.h"
 #include "formats/reader.h"
+#include "formats/registry.h"
 #include "framework/dialog.h"
 #include "platform/gui/dialogwindow.h"
 #include "windows/datedialog.h"
@@ -424,9 +425,9 @@ void RunDataWizardOn(const std::string& path, int kind) {
 }
 
 void RunDataWizard() {
-    static const int kinds[] = {2, 125, 126, 127, 121, 122, 133, 134, 144, 128, 124, 0};
+    static const std::vector<int> kinds = FormatsOffered(FormatList::kDataWizard);
     std::FILE* file = nullptr;
-    if (GetFileName(file, nullptr, "Select Data File", kinds, rememberedKind, kFileBinary) < 1) return;
+    if (GetFileName(file, nullptr, "Select Data File", kinds.data(), rememberedKind, kFileBinary) < 1) return;
     std::fclose(file);
     rememberedKind = ChosenFileKind;
     RunDataWizardOn(ChosenFilePath, ChosenFileKind);

@@ -258,7 +258,7 @@ struct MixedSource final : ECopySource {
 TEST_F(CopyTest, MixedFrequenciesShareOneTable) {
     MixedSource source;
     source.series = {{"M", PeriodsPerYear(12, 1990, 1), {1, 2, 3, 4, 5, 6}}, {"Q", PeriodsPerYear(4, 1990, 1), {10, 20}}};
-    CopyCSV writer;
+    CopyDelimited writer(kFormatCdf);
     const std::string path = TempPath("mixed.csv");
     CreateNamedUnit("MIXED", path.c_str(), kUnitWrite | kUnitTruncate);
     writer.SetUnit(OpenUnit("MIXED", kOpenWriteText));
@@ -270,7 +270,7 @@ TEST_F(CopyTest, MixedFrequenciesShareOneTable) {
               "\"1990:04\",4,20\n\"1990:05\",5,\"\"\n\"1990:06\",6,\"\"\n");
     MixedSource bad;
     bad.series = {{"M", PeriodsPerYear(12, 1990, 1), {1}}, {"F", PeriodsPerYear(5, 1990, 1), {1}}};
-    CopyCSV writer2;
+    CopyDelimited writer2(kFormatCdf);
     CreateNamedUnit("MIXED", path.c_str(), kUnitWrite | kUnitTruncate);
     writer2.SetUnit(OpenUnit("MIXED", kOpenWriteText));
     EXPECT_EQ(Raised([&] { writer2.Copy(bad); }), 1854);

@@ -1,8 +1,12 @@
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
+#include "formats/reader.h"
 #include "formats/registry.h"
+#include "formats/tableread.h"
+#include "formats/writer.h"
 
 namespace formatstest {
 namespace {
@@ -79,6 +83,53 @@ TEST_F(Registry, EveryKeywordOfARecordGivesItsCode) {
     captured.clear();
     EXPECT_EQ(Raised([] { FormatTakenBy("MAT", kFormatFree, kTakenByCopy); }), 1843);
     EXPECT_NE(captured.find("MATLAB is not"), std::string::npos) << captured;
+}
+
+}  // namespace
+}  // namespace formatstest
+
+namespace formatstest {
+namespace {
+
+// The lists of the window side, as they were when each was kept by hand; the records give
+// the same codes in the same order.
+TEST_F(Registry, TheDialogListsComeFromTheRecords) {
+    const struct {
+        FormatList list;
+        std::vector<int> codes;
+    } lists[] = {
+        {FormatList::kImport,
+         {142, 101, 102, 127, 122, 123, 125, 126, 128, 124, 129, 121, 133, 134, 130, 131, 132, 107, 103, 144, 0}},
+        {FormatList::kExportTo, {125, 101, 127, 122, 123, 121, 130, 102, 129, 128, 124, 0}},
+        {FormatList::kDataWizard, {2, 125, 126, 127, 121, 122, 133, 134, 144, 128, 124, 0}},
+        {FormatList::kReportImport, {122, 123, 125, 126, 127, 133, 134, 128, 0}},
+    };
+    for (const auto& l : lists) EXPECT_EQ(FormatsOffered(l.list), l.codes) << static_cast<int>(l.list);
+    // What a list offers, the format can do.
+    for (const int code : FormatsOffered(FormatList::kExportTo))
+        if (code) EXPECT_NE(CreateWriterForFormat(code), nullptr) << code;
+    for (const FormatList list : {FormatList::kDataWizard, FormatList::kReportImport})
+        for (const int code : FormatsOffered(list))
+            if (code) EXPECT_NE(dynamic_cast<ETableRead*>(CreateReaderForFormat(code).get()), nullptr) << code;
+}
+
+// The delimited texts take their delimiter and quote from their records; the other formats
+// have none, and a code without a record is no delimited text.
+TEST_F(Registry, DelimitersComeFromTheRecords) {
+    const struct {
+        DataFormatCode code;
+        char delimiter, quote;
+        bool quotedTexts;
+    } cases[] = {
+        {kFormatCdf, ',', '"', true}, {kFormatTsd, '\t', '"', false}, {kFormatPrn, 0, 0, false},
+        {kFormatPrnDirect, 0, 0, false}, {kFormatXls, 0, 0, false}, {999, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        const DelimitedText t = FormatFields(c.code);
+        EXPECT_EQ(t.delimiter, c.delimiter) << c.code;
+        EXPECT_EQ(t.quote, c.quote) << c.code;
+        EXPECT_EQ(t.quotedTexts, c.quotedTexts) << c.code;
+    }
 }
 
 }  // namespace

@@ -6,8 +6,13 @@ namespace {
 
 using TextInput = Workspace;
 
+// The separations of labelled text and of the comma- and tab-delimited formats' records.
+constexpr FieldSeparation kLoose{};
+constexpr FieldSeparation kStrictComma{',', '"'};
+constexpr FieldSeparation kStrictTab{'\t', '"'};
+
 // The fields of each line of a text, lines separated by "|".
-std::string Fields(const std::string& text, FieldSeparation sep = FieldSeparation::kLoose) {
+std::string Fields(const std::string& text, FieldSeparation sep = kLoose) {
     MEMORYUNIT unit("TEXTIN", 0);
     unit.SetContents(text.data(), text.size());
     char cell[kCellTextSize];
@@ -33,10 +38,10 @@ TEST_F(TextInput, FieldsOfLabelledText) {
 }
 
 TEST_F(TextInput, StrictDelimitersKeepEmptyCellsAndBlanks) {
-    EXPECT_EQ(Fields("1\t\t3\n\tB\n", FieldSeparation::kStrictTab), "[1][][3]|[][B]|");
-    EXPECT_EQ(Fields("New York, 2 ,,\"say \"\"hi\"\"\",x\n", FieldSeparation::kStrictComma),
+    EXPECT_EQ(Fields("1\t\t3\n\tB\n", kStrictTab), "[1][][3]|[][B]|");
+    EXPECT_EQ(Fields("New York, 2 ,,\"say \"\"hi\"\"\",x\n", kStrictComma),
               "[New York][2][][\"say \"hi\"\"][x]|");
-    EXPECT_EQ(Fields("a b\tc\n", FieldSeparation::kStrictTab), "[a b][c]|");
+    EXPECT_EQ(Fields("a b\tc\n", kStrictTab), "[a b][c]|");
 }
 
 // Sources are read in blocks of 64 KiB: a line end, a field or a CR LF pair that
@@ -49,11 +54,11 @@ TEST_F(TextInput, BlockBoundariesSplitNothing) {
         FieldSeparation sep;
         std::string fields;
     } cases[] = {
-        {"\r\n1,2\r\n", 1, FieldSeparation::kStrictComma, "[1][2]|"},
-        {"\r1,2", 1, FieldSeparation::kStrictComma, "[1][2]|"},
-        {"\n123456,\"a,b\",7\n", 4, FieldSeparation::kStrictComma, "[123456][\"a,b\"][7]|"},
-        {"\n1,\"a,b\",7\n", 5, FieldSeparation::kStrictComma, "[1][\"a,b\"][7]|"},
-        {"\n12345 678\r\n", 3, FieldSeparation::kLoose, "[12345][678]|"},
+        {"\r\n1,2\r\n", 1, kStrictComma, "[1][2]|"},
+        {"\r1,2", 1, kStrictComma, "[1][2]|"},
+        {"\n123456,\"a,b\",7\n", 4, kStrictComma, "[123456][\"a,b\"][7]|"},
+        {"\n1,\"a,b\",7\n", 5, kStrictComma, "[1][\"a,b\"][7]|"},
+        {"\n12345 678\r\n", 3, kLoose, "[12345][678]|"},
     };
     for (const auto& c : cases) {
         // Lines "x", then a line of y up to where the tail begins.
@@ -80,10 +85,10 @@ TEST_F(TextInput, UnitContinuesAfterTheSource) {
         char cell[kCellTextSize];
         TextDataUnit source(cell);
         source.SetUnit(&unit);
-        ASSERT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
+        ASSERT_EQ(ReadDelimitedField(source, kStrictComma), 1);
         EXPECT_STREQ(source.Cell(), "a");
         SkipRestOfLine(source);
-        ASSERT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
+        ASSERT_EQ(ReadDelimitedField(source, kStrictComma), 1);
         EXPECT_STREQ(source.Cell(), "c");
     }
     EXPECT_EQ(unit.linesRead, 1);
@@ -103,15 +108,15 @@ TEST_F(TextInput, NumberFieldsReadInPlace) {
         double value;
         std::string rest;  // what the source holds afterwards, up to its end
     } cases[] = {
-        {"12,x\n", FieldSeparation::kStrictComma, kCellInteger, 12, "x\n"},
-        {"-1.5e3\tb\n", FieldSeparation::kStrictTab, kCellReal, -1500, "b\n"},
-        {"2.25\r\n3\n", FieldSeparation::kStrictComma, kCellReal, 2.25, "\n3\n"},
-        {"1.5 ,2\n", FieldSeparation::kStrictComma, 0, 0, "1.5 ,2\n"},
-        {"\"1\",2\n", FieldSeparation::kStrictComma, 0, 0, "\"1\",2\n"},
-        {",2\n", FieldSeparation::kStrictComma, 0, 0, ",2\n"},
-        {"1D3,2\n", FieldSeparation::kStrictComma, 0, 0, "1D3,2\n"},
-        {std::string(300, '1') + "\n", FieldSeparation::kStrictComma, 0, 0, std::string(300, '1') + "\n"},
-        {"12,x\n", FieldSeparation::kLoose, 0, 0, "12,x\n"},
+        {"12,x\n", kStrictComma, kCellInteger, 12, "x\n"},
+        {"-1.5e3\tb\n", kStrictTab, kCellReal, -1500, "b\n"},
+        {"2.25\r\n3\n", kStrictComma, kCellReal, 2.25, "\n3\n"},
+        {"1.5 ,2\n", kStrictComma, 0, 0, "1.5 ,2\n"},
+        {"\"1\",2\n", kStrictComma, 0, 0, "\"1\",2\n"},
+        {",2\n", kStrictComma, 0, 0, ",2\n"},
+        {"1D3,2\n", kStrictComma, 0, 0, "1D3,2\n"},
+        {std::string(300, '1') + "\n", kStrictComma, 0, 0, std::string(300, '1') + "\n"},
+        {"12,x\n", kLoose, 0, 0, "12,x\n"},
     };
     for (const auto& c : cases) {
         MEMORYUNIT unit("TEXTIN", 0);
@@ -137,8 +142,8 @@ TEST_F(TextInput, NumberFieldsReadInPlace) {
     source.SetUnit(&unit);
     source.PeekChar();
     double v = 0;
-    EXPECT_EQ(ReadNumberField(source, FieldSeparation::kStrictComma, v), 0);
-    EXPECT_EQ(ReadDelimitedField(source, FieldSeparation::kStrictComma), 1);
+    EXPECT_EQ(ReadNumberField(source, kStrictComma, v), 0);
+    EXPECT_EQ(ReadDelimitedField(source, kStrictComma), 1);
     EXPECT_STREQ(source.Cell(), "12");
 }
 
@@ -151,8 +156,8 @@ TEST_F(TextInput, EachSourceFillsItsOwnCell) {
     TextDataUnit a(leftCell), b(rightCell);
     a.SetUnit(&left);
     b.SetUnit(&right);
-    ASSERT_EQ(ReadDelimitedField(a, FieldSeparation::kStrictComma), 1);
-    ASSERT_EQ(ReadDelimitedField(b, FieldSeparation::kStrictComma), 1);
+    ASSERT_EQ(ReadDelimitedField(a, kStrictComma), 1);
+    ASSERT_EQ(ReadDelimitedField(b, kStrictComma), 1);
     EXPECT_STREQ(leftCell, "alpha");
     EXPECT_STREQ(rightCell, "beta");
     ASSERT_EQ(ReadTextLine(a), 1);
@@ -167,7 +172,7 @@ TEST_F(TextInput, OverLongFieldIsCutNotSplit) {
     EXPECT_EQ(f, "[1][" + std::string(255, '7') + "][3]|");
     EXPECT_NE(captured.find("1852"), std::string::npos) << captured;
     // Strict delimiters too.
-    EXPECT_EQ(Fields("1," + longField + ",3\n", FieldSeparation::kStrictComma), "[1][" + std::string(255, '7') + "][3]|");
+    EXPECT_EQ(Fields("1," + longField + ",3\n", kStrictComma), "[1][" + std::string(255, '7') + "][3]|");
 }
 
 TEST_F(TextInput, BinaryDataDoesNotLookLikeText) {

@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "core/hooks.h"
 #include "core/uicallbacks.h"
@@ -65,6 +66,15 @@ TEST(DialogUtilitiesTest, FileQuestionFilters) {
     EXPECT_EQ(FileQuestionFilterKinds(141), (std::vector<int>{2, 1}));
     EXPECT_EQ(FileQuestionFilterKinds(102), (std::vector<int>{2, 1}));
     EXPECT_EQ(FileQuestionFilterKinds(999), (std::vector<int>{1}));
+    // The kinds with a filter of their own and the text kinds, as they were when they were
+    // listed by hand; the formats' records now say which. Every other kind has none.
+    const std::set<int> own = {142, 121, 122, 101, 128, 130, 124, 133, 134, 127, 125, 126, 129, 144};
+    const std::set<int> text = {143, 141, 102};
+    for (int kind = 0; kind <= 500; ++kind) {
+        const std::vector<int> expected =
+            own.count(kind) ? std::vector<int>{kind, 1} : text.count(kind) ? std::vector<int>{2, 1} : std::vector<int>{1};
+        EXPECT_EQ(FileQuestionFilterKinds(kind), expected) << kind;
+    }
 }
 
 TEST(DialogUtilitiesTest, DateTimeStampShapes) {

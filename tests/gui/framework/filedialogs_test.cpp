@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/files.h"
+#include "formats/registry.h"
 #include "framework/filedialogs.h"
 #include "graphics/output.h"
 #include "tests/gui/modal.h"
@@ -53,6 +54,71 @@ TEST(FileTypeListTest, CodesGiveTheirRowsInOrder) {
         EXPECT_EQ(list.defaultExtension, c.extension) << c.what;
         EXPECT_EQ(list.start, c.start) << c.what;
     }
+}
+
+// The file-type table as it was when it was kept by hand, in its order. The data formats'
+// rows now come from their records: every row is the same, and the rows of the data
+// formats (the order File > Import lists them in) and the others keep their order.
+TEST(FileTypeListTest, TheTableKeepsItsRows) {
+    const FileTypeRow kToday[] = {
+        {1, "Any Files(*.*)", nullptr, nullptr},
+        {2, "Text Files (*.*)", nullptr, "TXT"},
+        {3, "Vosk Program Files(*.VKP,*.PRG)", "*.VKP;*.PRG", "VKP"},
+        {4, "Source Files(*.SRC)", "*.SRC", "SRC"},
+        {5, "Program Files(*.PRG)", "*.PRG", "PRG"},
+        {142, "Binary Files(*.*)", nullptr, nullptr},
+        {101, "Vosk Data Files(*.VKD)", "*.VKD", "VKD"},
+        {102, "Vosk Portable Text(*.*)", "*.*", nullptr},
+        {127, "Lotus Files(*.W*)", "*.W*", "WKS"},
+        {122, "Comma Delimited(*.*)", nullptr, "TXT"},
+        {123, "Tab Delimited(*.*)", nullptr, "TXT"},
+        {125, "Excel 3.0-2003 Files(*.XLS)", "*.XLS", "XLS"},
+        {126, "Excel 2007 Files (*.XLSX)", "*.XLSX", "XLSX"},
+        {128, "dBase Files(*.DBF)", "*.DBF", "DBF"},
+        {124, "DIF Files(*.DIF)", "*.DIF", "DIF"},
+        {129, "HTML Files(*.HTML)", "*.HTM*", "HTML"},
+        {121, "PRN Files(*.PRN)", "*.PRN", "PRN"},
+        {133, "EViews Workfile(*.WF1)", "*.WF1", "WF1"},
+        {134, "Stata Files(*.DTA)", "*.DTA", "DTA"},
+        {130, "TEX Files(*.TEX)", "*.TEX", "TEX"},
+        {131, "XML Spreadsheet Files (*.XML)", "*.XML", "XML"},
+        {132, "XML Data Files (*.XML)", "*.XML", "XML"},
+        {201, "Vosk Graphics(*.VKG)", "*.VKG", "VKG"},
+        {202, "PostScript(Landscape)(*.EPS)", "*.EPS", "EPS"},
+        {203, "PostScript(Portrait)(*.EPS)", "*.EPS", "EPS"},
+        {204, "HP-GL I(*.PLT)", "*.PLT", "PLT"},
+        {205, "HP-GL II(*.PLT)", "*.PLT", "PLT"},
+        {206, "Windows Metafile(*.WMF)", "*.WMF", "WMF"},
+        {207, "Lotus PIC(*.PIC)", "*.PIC", "PIC"},
+        {401, "X11 Batch(*.X11)", "*.X11", "X11"},
+        {107, "Haver DLX Index(*.IDX)", "*.IDX", "IDX"},
+        {103, "FAME Database(*.DB)", "*.DB", "DB"},
+        {144, "Matlab native (*.MAT)", "*.MAT", "MAT"},
+    };
+    auto text = [](const char* t) { return t ? std::string(t) : std::string("(none)"); };
+    auto isFormat = [](int code) { return code > 100 && code < 200; };
+    const std::vector<FileTypeRow>& table = FileTypeTable();
+    ASSERT_EQ(table.size(), std::size(kToday));
+    for (const FileTypeRow& row : kToday) {
+        const FileTypeRow* now = FindFileType(row.code);
+        ASSERT_NE(now, nullptr) << row.code;
+        EXPECT_EQ(text(now->description), text(row.description)) << row.code;
+        EXPECT_EQ(text(now->pattern), text(row.pattern)) << row.code;
+        EXPECT_EQ(text(now->extension), text(row.extension)) << row.code;
+    }
+    for (const bool formats : {true, false}) {
+        std::vector<int> before, after;
+        for (const FileTypeRow& row : kToday)
+            if (isFormat(row.code) == formats) before.push_back(row.code);
+        for (const FileTypeRow& row : table)
+            if (isFormat(row.code) == formats) after.push_back(row.code);
+        EXPECT_EQ(after, before) << (formats ? "the data formats' rows" : "the other rows");
+    }
+    // Every code a list of the dialogs offers has a row to show.
+    for (const FormatList list :
+         {FormatList::kImport, FormatList::kExportTo, FormatList::kDataWizard, FormatList::kReportImport})
+        for (const int code : FormatsOffered(list))
+            if (code) EXPECT_NE(FindFileType(code), nullptr) << code;
 }
 
 TEST(FileTypeListTest, PatternsMatchNamesInEitherCase) {
