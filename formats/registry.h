@@ -74,24 +74,17 @@ struct FormatDialogs {
     int reportImport = 0;
     FileQuestionFilter question = FileQuestionFilter::kNone;
 
-    constexpr FormatDialogs ExportTo(int place) const {
+    constexpr FormatDialogs ExportTo(int place) const { return With(&FormatDialogs::exportTo, place); }
+    constexpr FormatDialogs DataWizard(int place) const { return With(&FormatDialogs::dataWizard, place); }
+    constexpr FormatDialogs ReportImport(int place) const { return With(&FormatDialogs::reportImport, place); }
+    constexpr FormatDialogs AskWith(FileQuestionFilter filter) const { return With(&FormatDialogs::question, filter); }
+
+private:
+    // A copy with one field changed.
+    template <class T>
+    constexpr FormatDialogs With(T FormatDialogs::*field, T value) const {
         FormatDialogs d = *this;
-        d.exportTo = place;
-        return d;
-    }
-    constexpr FormatDialogs DataWizard(int place) const {
-        FormatDialogs d = *this;
-        d.dataWizard = place;
-        return d;
-    }
-    constexpr FormatDialogs ReportImport(int place) const {
-        FormatDialogs d = *this;
-        d.reportImport = place;
-        return d;
-    }
-    constexpr FormatDialogs AskWith(FileQuestionFilter filter) const {
-        FormatDialogs d = *this;
-        d.question = filter;
+        d.*field = value;
         return d;
     }
 };

@@ -56,6 +56,28 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 
 inline constexpr double NA = MissingValue;
 
+// DATA of the entries start..end from a file of series in columns (the series listed, or
+// those of the file), and COPY of series in columns (with a date column by default).
+inline DataRequest ColumnsOf(const char* format, Entry start, Entry end, std::vector<SERIES*> series = {}) {
+    DataRequest q;
+    q.format = format;
+    q.organization = 0;
+    q.start = start;
+    q.end = end;
+    q.listGiven = !series.empty();
+    q.series = std::move(series);
+    return q;
+}
+
+inline CopyRequest CopyOf(const char* format, std::vector<SERIES*> series, bool dates = true) {
+    CopyRequest q;
+    q.format = format;
+    q.organization = 0;
+    q.dates = dates;
+    q.series = std::move(series);
+    return q;
+}
+
 class Workspace : public testing::Test {
 protected:
     void SetUp() override {

@@ -17,26 +17,6 @@ namespace {
 
 using InterchangeTest = Workspace;
 
-DataRequest ColumnsOf(const char* format, Entry start, Entry end, std::vector<SERIES*> series = {}) {
-    DataRequest q;
-    q.format = format;
-    q.organization = 0;
-    q.start = start;
-    q.end = end;
-    q.listGiven = !series.empty();
-    q.series = std::move(series);
-    return q;
-}
-
-CopyRequest CopyOf(const char* format, std::vector<SERIES*> series, bool dates = true) {
-    CopyRequest q;
-    q.format = format;
-    q.organization = 0;
-    q.dates = dates;
-    q.series = std::move(series);
-    return q;
-}
-
 // Series handed to a writer as they are, each with its own calendar and range.
 class SeriesList final : public ECopySource {
 public:

@@ -8,24 +8,6 @@ namespace {
 
 using SheetCopyTest = Workspace;
 
-CopyRequest Table(const char* format, std::vector<SERIES*> series) {
-    CopyRequest q;
-    q.format = format;
-    q.organization = 0;
-    q.dates = true;
-    q.series = std::move(series);
-    return q;
-}
-
-DataRequest Back(const char* format, Entry start, Entry end) {
-    DataRequest q;
-    q.format = format;
-    q.organization = 0;
-    q.start = start;
-    q.end = end;
-    return q;
-}
-
 unsigned U16At(const std::string& bytes, std::size_t at) {
     return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
 }
@@ -44,7 +26,7 @@ TEST_F(SheetCopyTest, WrittenWorksheetsReadBack) {
             SERIES* gdp = MakeSeries("GDP", 1, {100.5, NA, -3.25, 70000});
             SERIES* n = MakeSeries("N", 1, {1, 2, 3, 4});
             const std::string path = TempPath((std::string("copy.") + format).c_str());
-            Copy(path, Table(format, {gdp, n}));
+            Copy(path, CopyOf(format, {gdp, n}));
             const std::string bytes = FileText(path);
             // The header written again at the end holds the true size: 5 rows, 3 columns.
             if (std::strcmp(format, "XLS") == 0) {
@@ -67,12 +49,12 @@ TEST_F(SheetCopyTest, WrittenWorksheetsReadBack) {
                 SetCalendar(kCalEveryNDays, 1, 2000, 1, 29);
             else
                 SetCalendar(kCalPeriodsPerYear, 12, 1990, 10);
-            Data(path, Back(format, 1, 5));
+            Data(path, ColumnsOf(format, 1, 5));
             ExpectValues(Values("GDP", 1, 5), {NA, 100.5, NA, -3.25, 70000});
             ExpectValues(Values("N", 1, 5), {NA, 1, 2, 3, 4});
             // The written file, damaged, is read without harm.
             ExpectDamageHandled({path}, TempPath((std::string("damaged.") + format).c_str()), 150, 99u,
-                                [&](const std::string& p) { Data(p, Back(format, 1, 5)); });
+                                [&](const std::string& p) { Data(p, ColumnsOf(format, 1, 5)); });
             std::remove(path.c_str());
         }
     }
@@ -115,15 +97,15 @@ TEST_F(SheetCopyTest, Wk3FirstSheetOnly) {
     WriteFile(path, f);
     SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
     captured.clear();
-    Data(path, Back("WK3", 1, 2));
+    Data(path, ColumnsOf("WK3", 1, 2));
     ExpectValues(Values("A", 1, 2), {1, NA});
     ExpectValues(Values("B", 1, 2), {0.05, 50});
     EXPECT_NE(captured.find("1821"), std::string::npos) << captured;
     // Not a worksheet file; a record that runs past the end.
     WriteFile(path, "DATE,X\n");
-    EXPECT_EQ(Raised([&] { Data(path, Back("WKS", 1, 2)); }), 1819);
+    EXPECT_EQ(Raised([&] { Data(path, ColumnsOf("WKS", 1, 2)); }), 1819);
     WriteFile(path, f.substr(0, 40));
-    EXPECT_EQ(Raised([&] { Data(path, Back("WK3", 1, 2)); }), 1820);
+    EXPECT_EQ(Raised([&] { Data(path, ColumnsOf("WK3", 1, 2)); }), 1820);
     std::remove(path.c_str());
 }
 
@@ -156,7 +138,7 @@ TEST_F(SheetCopyTest, EmptyColumnsBeforeAFarCellPassQuietly) {
     WriteFile(path, f);
     SetCalendar(kCalPeriodsPerYear, 1, 2000, 1);
     captured.clear();
-    Data(path, Back("WKS", 1, 2));
+    Data(path, ColumnsOf("WKS", 1, 2));
     ExpectValues(Values("A", 1, 2), {1, 3});
     ExpectValues(Values("B", 1, 2), {2, 4});
     EXPECT_EQ(Count(captured, "1859"), 1u) << captured.substr(0, 2000);

@@ -15,24 +15,6 @@ namespace {
 
 using OneFormatRecord = Workspace;
 
-CopyRequest ColumnsWithDates(const char* format, std::vector<SERIES*> series) {
-    CopyRequest q;
-    q.format = format;
-    q.organization = 0;
-    q.dates = true;
-    q.series = std::move(series);
-    return q;
-}
-
-DataRequest ColumnsOf(const char* format, Entry start, Entry end) {
-    DataRequest q;
-    q.format = format;
-    q.organization = 0;
-    q.start = start;
-    q.end = end;
-    return q;
-}
-
 bool Offers(FormatList list, int code) {
     const std::vector<int> codes = FormatsOffered(list);
     return std::find(codes.begin(), codes.end(), code) != codes.end();
@@ -45,8 +27,8 @@ TEST_F(OneFormatRecord, CopyWritesItAndDataReadsItBack) {
     SERIES* x = MakeSeries("X", 1, {1.5, NA, 3.25, -4e20});
     SERIES* y = MakeSeries("Y", 1, {2, 4, 6, 8});
     const std::string semicolons = TempPath("one.ssv"), commas = TempPath("one.csv");
-    EXPECT_EQ(Raised([&] { Copy(semicolons, ColumnsWithDates("SSV", {x, y})); }), 0) << captured;
-    Copy(commas, ColumnsWithDates("CDF", {x, y}));
+    EXPECT_EQ(Raised([&] { Copy(semicolons, CopyOf("SSV", {x, y})); }), 0) << captured;
+    Copy(commas, CopyOf("CDF", {x, y}));
     std::string expected = FileText(commas);
     std::replace(expected.begin(), expected.end(), ',', ';');
     EXPECT_EQ(FileText(semicolons), expected);
