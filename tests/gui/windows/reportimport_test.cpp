@@ -47,6 +47,12 @@ protected:
     ReportImportArea area;
 };
 
+// Import Data offers the table formats as it did when they were listed by hand, comma
+// delimited first.
+TEST(ReportImportBlock, TheKindsOffered) {
+    EXPECT_EQ(ReportImportKinds(), (std::vector<int>{122, 123, 125, 126, 127, 133, 134, 128, 0}));
+}
+
 TEST(ReportImportBlock, TheChosenBlockIsKept) {
     PastedTable t;
     t.rows = 3;
