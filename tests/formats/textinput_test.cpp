@@ -42,6 +42,10 @@ TEST_F(TextInput, StrictDelimitersKeepEmptyCellsAndBlanks) {
     EXPECT_EQ(Fields("New York, 2 ,,\"say \"\"hi\"\"\",x\n", kStrictComma),
               "[New York][2][][\"say \"hi\"\"][x]|");
     EXPECT_EQ(Fields("a b\tc\n", kStrictTab), "[a b][c]|");
+    // The delimiter and quote are the separation's: a comma is no separator of a
+    // semicolon-delimited text, and without a quote a quote character is text.
+    EXPECT_EQ(Fields("1,5;'a;b';\"c\"\n", FieldSeparation{';', '\''}), "[1,5]['a;b'][\"c\"]|");
+    EXPECT_EQ(Fields("\"a;b\";c\n", FieldSeparation{';', 0}), "[\"a][b\"][c]|");
 }
 
 // Sources are read in blocks of 64 KiB: a line end, a field or a CR LF pair that
