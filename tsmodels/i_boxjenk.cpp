@@ -268,6 +268,21 @@ EntryArray<double> SeriesData(const SERIES* s, Entry first, Entry last, const st
     return out;
 }
 
+// The series over first..last for reading only: a view of its own storage when that holds
+// exactly the values SeriesData would copy, else such a copy (a series of 10^7 entries
+// needs no second 80 MB for its report).
+EntryArray<double> SeriesValues(const SERIES* s, Entry first, Entry last) {
+    if (const double* block = SeriesStoredBlock(s, first, last)) {
+        bool same = true;
+        for (Entry t = first; t <= last && same; ++t) {
+            const double v = ValueAt(s, t);
+            same = std::memcmp(&v, block + (t - first), sizeof v) == 0;
+        }
+        if (same) return EntryArray<double>(const_cast<double*>(block), first, last);
+    }
+    return SeriesData(s, first, last, nullptr);
+}
+
 // ---- Coefficients and polynomials
 
 void BuildPolynomials(Model& m) {
@@ -1480,7 +1495,7 @@ void InstrBoxjenk() {
         for (Entry t = m.range.start; t <= m.range.end; ++t) r.range.mask[t] = IsValidValue(residuals[t]) ? 1 : 0;
     }
     r.dependent = m.dependent;
-    r.dependentData = SeriesData(m.dependent, m.range.start, m.range.end, nullptr);
+    r.dependentData = SeriesValues(m.dependent, m.range.start, m.range.end);
     for (std::int64_t i = 0; i < m.count; ++i) {
         const std::size_t from = order[static_cast<std::size_t>(i)];
         std::strncpy(r.labels + i * kTermLabelBytes, labels[from].c_str(), kTermLabelBytes - 1);

@@ -416,15 +416,13 @@ struct SourceRows {
     }
 };
 
-// The used entries' data in memory, column by column: pointers into the series' storage
-// when the range has no mask and every column covers it, else a compact copy made in one
-// pass over the source. A null column is the constant 1.
+// The used entries' data in memory, column by column: pointers into the series' storage,
+// when the range has no mask and every column covers it (else the data are copied a block
+// at a time, ForEachBlock). A null column is the constant 1.
 struct ColumnView {
     std::vector<const double*> x;
     const double* y = nullptr;
     std::int64_t count = 0;
-    bool direct = false;
-    std::vector<double> copy;
 };
 
 bool ViewDirect(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, const EntryRange& range,
@@ -442,33 +440,40 @@ bool ViewDirect(const RegressorSource& source, const EntryArray<double>& u, std:
     }
     v.y = u.at(range.start);
     v.count = range.end - range.start + 1;
-    v.direct = true;
     return true;
 }
 
-// The copy is made only up to this size; larger data are read row by row by the general
-// path instead.
-constexpr std::int64_t kMaxCopyValues = std::int64_t{1} << 23;  // 64 MB
+// Data with a mask or lags are copied block by block only up to this size; larger data
+// are read row by row by the general path instead.
+constexpr std::int64_t kMaxCopyValues = std::int64_t{1} << 23;
 
-bool ViewCopied(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, double* row,
-                const EntryRange& range, ColumnView& v) {
-    const std::int64_t span = range.end - range.start + 1;
-    if (span > kMaxCopyValues / (m + 1)) return false;
-    v.copy.resize(static_cast<std::size_t>((m + 1) * span));
-    double* data = v.copy.data();
-    std::int64_t used = 0;
+// Rows a block of copied data holds: a whole number of the sums' chunks, so that sums
+// taken block by block are those of one pass over all the rows.
+constexpr std::int64_t kBlockRows = 64 * kRawSumsChunk;
+
+// The used rows of a source copied column by column, a block at a time, into data: f gets
+// the block's columns (the m regressors, then the dependent), its row count and the entry
+// of each row. Memory stays that of one block whatever the sample.
+template <class F>
+void ForEachBlock(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, double* row,
+                  const EntryRange& range, F&& f) {
+    std::vector<double> data(static_cast<std::size_t>((m + 1) * kBlockRows));
+    std::vector<Entry> entries(static_cast<std::size_t>(kBlockRows));
+    std::vector<const double*> cols(static_cast<std::size_t>(m + 1));
+    for (std::int64_t i = 0; i <= m; ++i) cols[static_cast<std::size_t>(i)] = data.data() + i * kBlockRows;
+    std::int64_t n = 0;
     for (Entry t = range.start; t <= range.end; ++t) {
         if (!source.FetchRow(t, row)) continue;
-        for (std::int64_t i = 0; i < m; ++i) data[i * span + used] = row[i];
+        for (std::int64_t i = 0; i < m; ++i) data[static_cast<std::size_t>(i * kBlockRows + n)] = row[i];
         const double* p = u.at(t);
-        data[m * span + used] = p ? *p : MissingValue;
-        ++used;
+        data[static_cast<std::size_t>(m * kBlockRows + n)] = p ? *p : MissingValue;
+        entries[static_cast<std::size_t>(n)] = t;
+        if (++n == kBlockRows) {
+            f(static_cast<const double* const*>(cols.data()), n, static_cast<const Entry*>(entries.data()));
+            n = 0;
+        }
     }
-    v.x.resize(static_cast<std::size_t>(m));
-    for (std::int64_t i = 0; i < m; ++i) v.x[static_cast<std::size_t>(i)] = data + i * span;
-    v.y = data + m * span;
-    v.count = used;
-    return true;
+    if (n > 0) f(static_cast<const double* const*>(cols.data()), n, static_cast<const Entry*>(entries.data()));
 }
 
 // The rows of a column view, as SourceRows gives them (every factor 1).
@@ -844,36 +849,116 @@ std::int64_t ConstantColumn(const ColumnView& v, double& c) {
     return -1;
 }
 
-// Unweighted least squares over a column view: the raw sums of one pass, centred
-// afterwards when there is a constant column.
-std::int64_t SolveFromView(double* inverse, double* gradient, double* step, double* diagonal, const ColumnView& v,
-                           std::int64_t m, double* row, std::int64_t* firstDeficient) {
+// The raw sums of one pass over the used rows: of every column but the constant column k
+// (the first column constant over the rows with a non-zero value, -1 for none; c its
+// value), in column order, then of the dependent.
+struct RawSums {
+    std::int64_t k = -1;
     double c = 1.0;
-    const std::int64_t k = ConstantColumn(v, c);
-    // The summed columns: every column but k, then the dependent.
+    std::int64_t count = 0;            // rows summed
+    std::vector<std::int64_t> index;  // full index of each summed column
+    std::vector<double> hi, lo;       // packed products, then the column sums
+};
+
+// The sums of a view of the data in memory; false when it has a second constant column
+// (the general path takes that).
+bool SumsOfView(const ColumnView& v, std::int64_t m, RawSums& s) {
+    s.k = ConstantColumn(v, s.c);
     std::vector<const double*> cols;
-    std::vector<std::int64_t> index;
     for (std::int64_t i = 0; i < m; ++i) {
-        if (i == k) continue;
-        if (!v.x[static_cast<std::size_t>(i)]) return -1;  // a second constant: the general path
+        if (i == s.k) continue;
+        if (!v.x[static_cast<std::size_t>(i)]) return false;
         cols.push_back(v.x[static_cast<std::size_t>(i)]);
-        index.push_back(i);
+        s.index.push_back(i);
     }
     cols.push_back(v.y);
     const auto p = static_cast<std::int64_t>(cols.size());
+    s.hi.assign(static_cast<std::size_t>(PackedSize(p) + p), 0.0);
+    s.lo.assign(s.hi.size(), 0.0);
+    ActiveSumsKernel().rawSums(cols.data(), p, v.count, s.hi.data(), s.lo.data());
+    s.count = v.count;
+    return true;
+}
+
+// The same sums over the used rows of a source, copied a block at a time: the same bits as
+// over a copy of all the rows. The constant column is guessed from the first block and
+// left out of the sums; in the rare case that the guess fails later (a column constant
+// over the first block only), a second pass sums again without the true one. False when
+// no row is used or the data are too large for the copied path.
+bool SumsOfBlocks(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, double* row,
+                  const EntryRange& range, RawSums& s) {
+    const std::int64_t span = range.end - range.start + 1;
+    if (span > kMaxCopyValues / (m + 1)) return false;
+    const auto um = static_cast<std::size_t>(m);
+    std::vector<double> first(um, 0.0), lanes;
+    std::vector<char> constant(um, 1);
+    std::vector<const double*> summed;
+    // One pass leaving column `skip` out (-2: decide on the first block); the skipped column.
+    const auto pass = [&](std::int64_t skip) {
+        s.count = 0;
+        s.index.clear();
+        constant.assign(um, 1);
+        ForEachBlock(source, u, m, row, range, [&](const double* const* cols, std::int64_t n, const Entry*) {
+            for (std::int64_t i = 0; i < m; ++i) {
+                const double* x = cols[i];
+                if (s.count == 0) first[static_cast<std::size_t>(i)] = x[0];
+                const double f = first[static_cast<std::size_t>(i)];
+                for (std::int64_t t = s.count == 0 ? 1 : 0; t < n && constant[static_cast<std::size_t>(i)]; ++t)
+                    if (!(x[t] == f)) constant[static_cast<std::size_t>(i)] = 0;
+            }
+            if (s.count == 0) {
+                if (skip == -2) {
+                    skip = -1;
+                    for (std::int64_t i = 0; i < m && skip < 0; ++i)
+                        if (constant[static_cast<std::size_t>(i)] && first[static_cast<std::size_t>(i)] != 0.0) skip = i;
+                }
+                for (std::int64_t i = 0; i < m; ++i)
+                    if (i != skip) s.index.push_back(i);
+                lanes.assign(static_cast<std::size_t>(2 * (PackedSize(m + 1) + m + 1) * kRawSumsLanes), 0.0);
+            }
+            summed.clear();
+            for (const std::int64_t i : s.index) summed.push_back(cols[i]);
+            summed.push_back(cols[m]);
+            ActiveSumsKernel().addRawSums(summed.data(), static_cast<std::int64_t>(summed.size()), n, lanes.data());
+            s.count += n;
+        });
+        return skip;
+    };
+    const std::int64_t skipped = pass(-2);
+    if (s.count == 0) return false;
+    // The constant column as a view of all the rows would find it.
+    s.k = -1;
+    for (std::int64_t i = 0; i < m && s.k < 0; ++i)
+        if (constant[static_cast<std::size_t>(i)] && first[static_cast<std::size_t>(i)] != 0.0) s.k = i;
+    if (s.k != skipped) pass(s.k);
+    s.c = s.k >= 0 ? first[static_cast<std::size_t>(s.k)] : 1.0;
+    const auto p = static_cast<std::int64_t>(s.index.size()) + 1;
+    s.hi.assign(static_cast<std::size_t>(PackedSize(p) + p), 0.0);
+    s.lo.assign(s.hi.size(), 0.0);
+    ActiveSumsKernel().finishRawSums(lanes.data(), p, s.hi.data(), s.lo.data());
+    return true;
+}
+
+// Unweighted least squares from the raw sums of one pass, centred afterwards when there is
+// a constant column; rows gives the same rows again for the passes that refine.
+template <class Rows>
+std::int64_t SolveFromSums(double* inverse, double* gradient, double* step, double* diagonal, const RawSums& s,
+                           const Rows& rows, std::int64_t m, std::int64_t* firstDeficient) {
+    const std::int64_t k = s.k;
+    const double c = s.c;
+    const std::vector<std::int64_t>& index = s.index;
+    const auto p = static_cast<std::int64_t>(index.size()) + 1;
     const std::int64_t pairs = PackedSize(p);
-    std::vector<double> hi(static_cast<std::size_t>(pairs + p)), lo(hi.size());
-    ActiveSumsKernel().rawSums(cols.data(), p, v.count, hi.data(), lo.data());
     auto S = [&](std::int64_t a, std::int64_t b) {
         const std::size_t at = static_cast<std::size_t>(a * (a + 1) / 2 + b);
-        return DDouble(hi[at], lo[at]);
+        return DDouble(s.hi[at], s.lo[at]);
     };
     auto sum = [&](std::int64_t a) {
         const std::size_t at = static_cast<std::size_t>(pairs + a);
-        return DDouble(hi[at], lo[at]);
+        return DDouble(s.hi[at], s.lo[at]);
     };
     const std::int64_t q = p - 1;  // the dependent's index among the summed columns
-    const double gamma = SumErrorScale(v.count, p);
+    const double gamma = SumErrorScale(s.count, p);
     GivenEquations g;
     g.matrix.resize(static_cast<std::size_t>(PackedSize(q)));
     g.rhs.resize(static_cast<std::size_t>(q));
@@ -886,9 +971,9 @@ std::int64_t SolveFromView(double* inverse, double* gradient, double* step, doub
             g.rhsError[static_cast<std::size_t>(a)] = gamma * std::sqrt(S(a, a).hi) * rootYY;
         }
         g.delta = gamma;
-        return SolveRaw(inverse, gradient, step, diagonal, ViewRows{v, row}, m, firstDeficient, &g);
+        return SolveRaw(inverse, gradient, step, diagonal, rows, m, firstDeficient, &g);
     }
-    const DDouble W(static_cast<double>(v.count));
+    const DDouble W(static_cast<double>(s.count));
     std::vector<DDouble> mean(static_cast<std::size_t>(m));
     mean[static_cast<std::size_t>(k)] = DDouble(c);
     for (std::int64_t a = 0; a < q; ++a) mean[static_cast<std::size_t>(index[static_cast<std::size_t>(a)])] = sum(a) / W;
@@ -907,25 +992,29 @@ std::int64_t SolveFromView(double* inverse, double* gradient, double* step, doub
         g.rhsError[static_cast<std::size_t>(a)] = 2.0 * gamma * std::sqrt(S(a, a).hi) * rootYY;
     }
     g.delta = 2.0 * gamma * growth;
-    return SolveCentred(inverse, gradient, step, diagonal, ViewRows{v, row}, m, k, c, mean, meanU, W,
+    return SolveCentred(inverse, gradient, step, diagonal, rows, m, k, c, mean, meanU, W,
                         firstDeficient, &g);
 }
 
 // Residuals of the fit over a view, written at the used entries of the range (missing
 // elsewhere).
 void StoreViewResiduals(const ColumnView& v, const double* b, std::int64_t m, const EntryRange& range,
-                        const RegressorSource& source, const EntryArray<double>& residuals) {
-    if (v.direct) {
-        ActiveSumsKernel().residuals(v.x.data(), m, b, v.y, v.count, residuals.at(range.start));
-        return;
-    }
-    std::vector<double> out(static_cast<std::size_t>(v.count));
-    ActiveSumsKernel().residuals(v.x.data(), m, b, v.y, v.count, out.data());
-    std::int64_t used = 0;
-    for (Entry t = range.start; t <= range.end; ++t) {
-        const bool excluded = source.exclude && source.exclude(t, source.exclusionData);
-        StoreAt(residuals, t, excluded ? MissingValue : out[static_cast<std::size_t>(used++)]);
-    }
+                        const EntryArray<double>& residuals) {
+    ActiveSumsKernel().residuals(v.x.data(), m, b, v.y, v.count, residuals.at(range.start));
+}
+
+// The same for the rows of a source copied block by block: missing at the excluded entries.
+void StoreBlockResiduals(const RegressorSource& source, const EntryArray<double>& u, const double* b, std::int64_t m,
+                         double* row, const EntryRange& range, const EntryArray<double>& residuals) {
+    if (source.exclude)
+        for (Entry t = range.start; t <= range.end; ++t)
+            if (source.exclude(t, source.exclusionData)) StoreAt(residuals, t, MissingValue);
+    std::vector<double> out;
+    ForEachBlock(source, u, m, row, range, [&](const double* const* cols, std::int64_t n, const Entry* at) {
+        out.resize(static_cast<std::size_t>(n));
+        ActiveSumsKernel().residuals(cols, m, b, cols[m], n, out.data());
+        for (std::int64_t j = 0; j < n; ++j) StoreAt(residuals, at[j], out[static_cast<std::size_t>(j)]);
+    });
 }
 
 }  // namespace
@@ -940,13 +1029,19 @@ std::int64_t SolveLeastSquaresExtended(double* inverse, double* gradient, double
     const bool residualsFit = !residuals || (residuals.contains(range.start) && residuals.contains(range.end));
     if (ranged && range.spread.empty() && range.weight.empty() && m > 0 && residualsFit) {
         ColumnView v;
-        const bool viewed = ViewDirect(source, u, m, range, v) || ViewCopied(source, u, m, row, range, v);
-        if (viewed && v.count > 0) {
-            const std::int64_t rank = SolveFromView(inverse, gradient, step, diagonal, v, m, row, firstDeficient);
-            if (rank >= 0) {
-                if (residuals) StoreViewResiduals(v, step, m, range, source, residuals);
+        RawSums sums;
+        if (ViewDirect(source, u, m, range, v)) {
+            if (v.count > 0 && SumsOfView(v, m, sums)) {
+                const std::int64_t rank =
+                    SolveFromSums(inverse, gradient, step, diagonal, sums, ViewRows{v, row}, m, firstDeficient);
+                if (residuals) StoreViewResiduals(v, step, m, range, residuals);
                 return rank;
             }
+        } else if (SumsOfBlocks(source, u, m, row, range, sums)) {
+            const std::int64_t rank = SolveFromSums(inverse, gradient, step, diagonal, sums,
+                                                    SourceRows{source, u, range, row}, m, firstDeficient);
+            if (residuals) StoreBlockResiduals(source, u, step, m, row, range, residuals);
+            return rank;
         }
     }
     const auto um = static_cast<std::size_t>(m);

@@ -15,9 +15,21 @@ using RawSumsFn = void (*)(const double* const* x, std::int64_t p, std::int64_t 
 using ResidualsFn = void (*)(const double* const* x, std::int64_t m, const double* b, const double* y,
                              std::int64_t count, double* out);
 
+// The same sums taken block by block: add adds rows to the lanes (2 (p(p+1)/2 + p)
+// kRawSumsLanes doubles, zero at the start), finish turns the lanes into the sums. Every block but the
+// last must be a whole number of kRawSumsChunk rows; the sums are then those of one call of
+// RawSumsFn over all the rows, to the bit.
+using RawSumsAddFn = void (*)(const double* const* x, std::int64_t p, std::int64_t count, double* lanes);
+using RawSumsFinishFn = void (*)(const double* lanes, std::int64_t p, double* hi, double* lo);
+
+constexpr int kRawSumsLanes = 8;                 // independent partial sums of each sum
+constexpr std::int64_t kRawSumsChunk = 512;      // rows the loops take at a time
+
 struct SumsKernel {
     RawSumsFn rawSums;
     ResidualsFn residuals;
+    RawSumsAddFn addRawSums;
+    RawSumsFinishFn finishRawSums;
 };
 
 // The kernel for this processor.

@@ -5,9 +5,12 @@
 // Every accumulation keeps four lanes of independent sums, so the compiler can run the
 // lanes in one vector register without reordering any sum.
 
-constexpr int kVector = 4;             // doubles a vector
-constexpr int kLanes = 2 * kVector;    // independent sums of one accumulation
-constexpr std::int64_t kChunk = 512;  // rows a chunk: the columns of a chunk stay in cache
+constexpr int kVector = 4;                           // doubles a vector
+constexpr int kLanes = kRawSumsLanes;                // independent sums of one accumulation
+constexpr std::int64_t kChunk = kRawSumsChunk;       // rows a chunk: the columns of a chunk stay in cache
+static_assert(kLanes == 2 * kVector, "two vectors of lanes run side by side");
+// The doubles of the lanes of the sums of p columns: high and low parts.
+constexpr std::int64_t RawSumsLaneCount(std::int64_t p) { return 2 * (p * (p + 1) / 2 + p) * kLanes; }
 
 // Four doubles; without wider registers the compiler splits them in pairs.
 typedef double Lanes __attribute__((vector_size(kVector * sizeof(double))));
@@ -92,11 +95,14 @@ inline void AccumulateChunk(double* hp, double* lp, const double* xa, const doub
     }
 }
 
+// Adds rows [0, count) of the columns to the lanes of their sums (RawSumsLaneCount(p)
+// doubles, zero before the first rows). Calls over consecutive blocks of rows leave the
+// lanes as one call over all of them would, as long as every block but the last is a whole
+// number of chunks: each row then falls in the same lane.
 template <class Prod>
-void RawSumsBody(const double* const* x, std::int64_t p, std::int64_t count, double* hi, double* lo) {
+void RawSumsAddBody(const double* const* x, std::int64_t p, std::int64_t count, double* lanes) {
     const std::int64_t pairs = p * (p + 1) / 2;
     const std::int64_t total = pairs + p;
-    double* lanes = new double[static_cast<std::size_t>(2 * total * kLanes)]();
     double* laneHi = lanes;
     double* laneLo = lanes + total * kLanes;
     for (std::int64_t t0 = 0; t0 < count; t0 += kChunk) {
@@ -110,6 +116,13 @@ void RawSumsBody(const double* const* x, std::int64_t p, std::int64_t count, dou
             AccumulateChunk<Prod>(laneHi + at, laneLo + at, x[a] + t0, nullptr, n);
         }
     }
+}
+
+// The sums from their lanes, as RawSumsFn gives them.
+inline void RawSumsFinishBody(const double* lanes, std::int64_t p, double* hi, double* lo) {
+    const std::int64_t total = p * (p + 1) / 2 + p;
+    const double* laneHi = lanes;
+    const double* laneLo = lanes + total * kLanes;
     for (std::int64_t i = 0; i < total; ++i) {
         const double* hp = laneHi + i * kLanes;
         const double* lp = laneLo + i * kLanes;
@@ -123,6 +136,13 @@ void RawSumsBody(const double* const* x, std::int64_t p, std::int64_t count, dou
         hi[i] = h;
         lo[i] = l;
     }
+}
+
+template <class Prod>
+void RawSumsBody(const double* const* x, std::int64_t p, std::int64_t count, double* hi, double* lo) {
+    double* lanes = new double[static_cast<std::size_t>(RawSumsLaneCount(p))]();
+    RawSumsAddBody<Prod>(x, p, count, lanes);
+    RawSumsFinishBody(lanes, p, hi, lo);
     delete[] lanes;
 }
 

@@ -188,6 +188,48 @@ TEST(LeastSquaresOnePass, StorageCopyAndGeneralPathAgree) {
     }
 }
 
+// Rows behind a mask are copied and summed a block at a time: over several blocks the fit
+// must be, to the bit, the one taken straight from the storage, also where a column is
+// constant over the first block only (the constant column is then found on a second pass).
+TEST(LeastSquaresOnePass, BlocksOfCopiedRowsGiveTheBitsOfOnePass) {
+    MemLevelScope level;
+    constexpr Entry n = 3 * 32768 + 1001;
+    std::vector<double> x1(n), x2(n), twos(n, 2.0), dummy(n), y(n);
+    for (Entry t = 0; t < n; ++t) {
+        const double u = static_cast<double>(t + 1);
+        x1[static_cast<std::size_t>(t)] = std::sin(u / 11.0) + u * 1e-5;
+        x2[static_cast<std::size_t>(t)] = std::cos(u / 3.0);
+        dummy[static_cast<std::size_t>(t)] = t < 40000 ? 1.0 : 0.0;
+        y[static_cast<std::size_t>(t)] = 1.5 + 0.7 * x1[static_cast<std::size_t>(t)] - 0.2 * x2[static_cast<std::size_t>(t)] +
+                                         0.3 * dummy[static_cast<std::size_t>(t)] + std::sin(7.0 * u) / 5.0;
+    }
+    struct Case {
+        const char* what;
+        std::vector<ColumnData> columns;
+    };
+    Case cases[] = {
+        {"the constant", Columns({&x1, &dummy, &x2}, true)},
+        {"a column of twos after one constant over the first block", Columns({&dummy, &x1, &twos, &x2}, false)},
+        {"no constant, one column constant over the first block", Columns({&dummy, &x1, &x2}, false)},
+    };
+    std::vector<std::int32_t> all(n, 1);
+    for (Case& c : cases) {
+        const Fit direct = Solve(c.columns, y, Range(1, n));
+        EntryRange masked = Range(1, n);
+        masked.mask = EntryArray<std::int32_t>(all.data(), 1, n);
+        const Fit blocks = Solve(c.columns, y, masked);
+        EXPECT_EQ(direct.rank, blocks.rank) << c.what;
+        for (std::size_t i = 0; i < direct.step.size(); ++i) {
+            EXPECT_TRUE(SameBits(direct.step[i], blocks.step[i])) << c.what << " coefficient " << i;
+            EXPECT_TRUE(SameBits(direct.gradient[i], blocks.gradient[i])) << c.what << " gradient " << i;
+        }
+        for (std::size_t i = 0; i < direct.inverse.size(); ++i)
+            EXPECT_TRUE(SameBits(direct.inverse[i], blocks.inverse[i])) << c.what << " inverse " << i;
+        for (std::size_t t = 0; t < y.size(); ++t)
+            ASSERT_TRUE(SameBits(direct.residuals[t], blocks.residuals[t])) << c.what << " residual " << t;
+    }
+}
+
 TEST(LeastSquaresOnePass, LaggedAndConstantDataColumns) {
     MemLevelScope level;
     constexpr Entry n = 30;
