@@ -40,32 +40,14 @@ std::string SeriesFile(const std::string& program, const char* name, const char*
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class CreateWizard : public testing::Test {
+class CreateWizard : public WizardTest {
 protected:
-    void SetUp() override {
-        plat::StartGuiCalls();
-        CollectAlerts();
-        PasteAndExecute.store(0);
-    }
-    void TearDown() override { ResetUICallbacks(); }
     std::string Run(const std::function<void(DialogDriver&)>& script, const std::string& workspace = kQuarterly) {
-        const RunResult ready = ParseAndRun(workspace);
-        EXPECT_EQ(ready.error, 0) << ready.output;
-        scope.window.text.clear();
-        scope.window.Select(0, 0);
-        RunScripted(
-            [] {
-                RunCreateDialog();
-                return 1;
-            },
-            script);
-        PasteAndExecute.store(0);
-        return scope.window.text;
+        return Open(RunCreateDialog, workspace, script);
     }
-    FakeInputScope scope;
 };
 
-struct GoldenCase {
+struct SeriesCase {
     const char* what;
     std::function<void(DialogDriver&)> script;
     const char* golden;
@@ -74,7 +56,7 @@ struct GoldenCase {
 };
 
 TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
-    const std::vector<GoldenCase> cases = {
+    const std::vector<SeriesCase> cases = {
         {"a trend over the full range",
          [](DialogDriver& d) {
              TypeName(d, "trend");
@@ -133,7 +115,7 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
          },
          "SET D = T>=1995:01.AND.T<=1996:04\n", "d", "set d = t>=1995:1 .and. t<=1996:4\n"},
     };
-    for (const GoldenCase& c : cases) {
+    for (const SeriesCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = Run(c.script);
         EXPECT_EQ(text, c.golden);
@@ -150,17 +132,16 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
 TEST_F(CreateWizard, RefusesWhatCannotRunAndStaysOpen) {
     const std::string matrix = std::string(kQuarterly) + "declare rectangular mm\ncompute mm = %identity(2)\n";
     const Form trend = {{kName, "tr"}, {kKind, "Trend"}, {kStart, "1995:1"}};
-    ExpectAlertRows([&](const std::function<void(DialogDriver&)>& script) { return Run(script, matrix); }, trend,
-                    {
-                        {kName, "", "Name must be provided"},
-                        {kName, "mm", "MM is already in use as a RECTANGULAR"},
-                        {kKind, "Time-based Dummy", "Give the start or the end of the 1.0 values", kOnesFirst},
-                        {kEnd, "1994:1", "Date Too Small"},
-                    });
+    ExpectAlerts(RunCreateDialog, matrix, trend,
+                 {
+                     {kName, "", "Name must be provided"},
+                     {kName, "mm", "MM is already in use as a RECTANGULAR"},
+                     {kKind, "Time-based Dummy", "Give the start or the end of the 1.0 values", kOnesFirst},
+                     {kEnd, "1994:1", "Date Too Small"},
+                 });
     // Seasonals on an undated workspace.
-    ExpectAlertRows([&](const std::function<void(DialogDriver&)>& script) { return Run(script, "allocate 50\n"); },
-                    {{kName, "s"}, {kKind, "Trend"}},
-                    {{kKind, "Seasonal", "Wizard can't create a seasonal dummy unless the work space"}});
+    ExpectAlerts(RunCreateDialog, "allocate 50\n", {{kName, "s"}, {kKind, "Trend"}},
+                 {{kKind, "Seasonal", "Wizard can't create a seasonal dummy unless the work space"}});
 }
 
 }  // namespace
