@@ -135,6 +135,8 @@ inline void CollectAlerts() {
 // otherwise without touching the tables.
 struct Field {
     constexpr Field(int item) : item(item) {}
+    bool operator==(const Field&) const = default;
+    std::string Name() const { return "item " + std::to_string(item); }
     int item;
 };
 
@@ -320,7 +322,7 @@ struct Form {
         Form changed = *this;
         for (const Fill& change : changes) {
             auto at = std::find_if(changed.fills.begin(), changed.fills.end(),
-                                   [&](const Fill& f) { return f.field.item == change.field.item; });
+                                   [&](const Fill& f) { return f.field == change.field; });
             if (at != changed.fills.end()) at->text = change.text;
             else changed.fills.push_back(change);
         }
@@ -338,9 +340,10 @@ struct Form {
 };
 
 // An error case of a dialog: the base form (a valid dialog) with one text entered in one
-// field, then OK. With an alert, the first alert starts with it, the dialog stays open with
-// the focus on the focus field (the typed one unless named) and nothing is written; with
-// none (nullptr), OK is taken without an alert and the dialog closes.
+// field, then OK. With an alert, the first alert starts with it (the empty text: any alert,
+// such as a compiler's message), the dialog stays open with the focus on the focus field
+// (the typed one unless named) and nothing is written; with none (nullptr), OK is taken
+// without an alert and the dialog closes.
 struct AlertRow {
     Field field;
     std::string typed;
@@ -354,8 +357,8 @@ struct AlertRow {
 inline void ExpectAlertRows(const std::function<std::string(const std::function<void(DialogDriver&)>&)>& open,
                             const Form& base, const std::vector<AlertRow>& rows) {
     for (const AlertRow& row : rows) {
-        const int focus = row.focus ? row.focus->item : row.field.item;
-        SCOPED_TRACE("item " + std::to_string(row.field.item) + " given \"" + row.typed + "\"");
+        const Field focus = row.focus.value_or(row.field);
+        SCOPED_TRACE(row.field.Name() + " given \"" + row.typed + "\"");
         Alerts().clear();
         const std::string text = open([&](DialogDriver& d) {
             base.With({{row.field, row.typed}}).EnterIn(d);
