@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "core/calendar.h"
 #include "core/dates.h"
+#include "tests/common/golden.h"
 #include "tests/graphics/trace_fixture.h"
 
 namespace {
@@ -818,22 +818,11 @@ TEST(RecordTraces, MatchTheGoldens) {
     const Case cases[] = {
         {"axes", AxesPicture}, {"dates", DatePicture}, {"series", SeriesPicture}, {"key", KeyPicture}, {"text", TextPicture},
     };
-    const bool update = std::getenv("VOSK_UPDATE_GOLDEN") != nullptr;
     for (const Case& c : cases) {
         auto r = NewPicture(6, 4);
         c.compose(*r);
         r->EmitGraphEnd();
         FixedTrace d;
-        const std::string log = PlayOn(d, *r);
-        const std::string path = std::string(VOSK_GRAPHICS_GOLDEN "/") + c.name + ".trace";
-        if (update) {
-            std::ofstream(path) << log;
-            continue;
-        }
-        std::ifstream in(path);
-        ASSERT_TRUE(in.good()) << path;
-        std::stringstream golden;
-        golden << in.rdbuf();
-        EXPECT_EQ(log, golden.str()) << c.name;
+        testsupport::ExpectGoldenFile(std::string(VOSK_GRAPHICS_GOLDEN "/") + c.name + ".trace", PlayOn(d, *r));
     }
 }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -128,6 +129,20 @@ inline void CollectAlerts() {
     UICallbacks().Alert = [](const char* text) { Alerts().push_back(text); };
     Alerts().clear();
 }
+
+// A field of a dialog as the tables of cases name it: its item number. The driver turns a
+// field into its item in one place (DialogDriver::ItemOf), so a field may later be named
+// otherwise without touching the tables.
+struct Field {
+    constexpr Field(int item) : item(item) {}
+    bool operator==(const Field&) const = default;
+    std::string Name() const { return "item " + std::to_string(item); }
+    int item;
+};
+
+// What the tables enter in a check box or radio button.
+inline constexpr const char* kOn = "on";
+inline constexpr const char* kOff = "off";
 
 // Works an open dialog's controls by item number as a user would. A control that is
 // hidden or disabled is refused (the test fails): a user could not reach it.
@@ -245,6 +260,24 @@ public:
         EXPECT_GE(index, 0) << "item " << item << " has no entry " << text;
         return index >= 0 && SelectCombo(item, index);
     }
+    int ItemOf(Field field) const { return field.item; }
+    // Enters a text in a field as a user would, by the kind of its control: typed into an
+    // edit field or an editable combo box; picked by its text from a combo box of choices
+    // (the empty text picks nothing); kOn or kOff for a check box (clicked where it differs),
+    // kOn for a radio button.
+    bool Enter(Field field, const std::string& text) {
+        const int item = ItemOf(field);
+        QWidget* control = Control(item);
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            if (combo->isEditable()) return TypeCombo(item, text.c_str());
+            return text.empty() ? Expect(item) : Pick(item, text.c_str());
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable()) {
+            EXPECT_TRUE(text == kOn || text == kOff) << "item " << item << " is a box: " << text;
+            return Checked(item) == (text == kOn) || Click(item);
+        }
+        return SetText(item, text);
+    }
     bool OK() { return Click(1); }
     bool Cancel() { return Click(2); }
     bool IsOpen() const { return modal_->isVisible(); }
@@ -271,6 +304,88 @@ inline int RunScripted(const std::function<int()>& open, const std::function<voi
         }
     });
     return open();
+}
+
+// One field of a form and what is entered in it (see DialogDriver::Enter).
+struct Fill {
+    Field field;
+    std::string text;
+};
+
+// A dialog filled as a user would, field by field in order.
+struct Form {
+    std::vector<Fill> fills;
+    Form(std::initializer_list<Fill> list) : fills(list) {}
+    // The same form with these fields entered otherwise, each in its (first) place; a field
+    // the form does not fill is entered after the others.
+    Form With(const std::vector<Fill>& changes) const {
+        Form changed = *this;
+        for (const Fill& change : changes) {
+            auto at = std::find_if(changed.fills.begin(), changed.fills.end(),
+                                   [&](const Fill& f) { return f.field == change.field; });
+            if (at != changed.fills.end()) at->text = change.text;
+            else changed.fills.push_back(change);
+        }
+        return changed;
+    }
+    // The same form with these fields entered after it (a field may come again).
+    Form Then(const std::vector<Fill>& more) const {
+        Form longer = *this;
+        longer.fills.insert(longer.fills.end(), more.begin(), more.end());
+        return longer;
+    }
+    void EnterIn(DialogDriver& d) const {
+        for (const Fill& f : fills) d.Enter(f.field, f.text);
+    }
+};
+
+// An error case of a dialog: the base form (a valid dialog) with one text entered in one
+// field, then OK. With an alert, the first alert starts with it (the empty text: any alert,
+// such as a compiler's message), the dialog stays open with the focus on the focus field
+// (the typed one unless named) and nothing is written; with none (nullptr), OK is taken
+// without an alert and the dialog closes.
+struct AlertRow {
+    Field field;
+    std::string typed;
+    const char* alert;
+    std::optional<Field> focus = std::nullopt;
+};
+
+// Runs each row over the base form, then the base form alone, which must be taken (so it
+// writes its text and the wizard remembers its choices as on any OK): open opens the
+// dialog, works it with the script and returns what it wrote.
+inline void ExpectAlertRows(const std::function<std::string(const std::function<void(DialogDriver&)>&)>& open,
+                            const Form& base, const std::vector<AlertRow>& rows) {
+    for (const AlertRow& row : rows) {
+        const Field focus = row.focus.value_or(row.field);
+        SCOPED_TRACE(row.field.Name() + " given \"" + row.typed + "\"");
+        Alerts().clear();
+        const std::string text = open([&](DialogDriver& d) {
+            base.With({{row.field, row.typed}}).EnterIn(d);
+            d.OK();
+            if (!row.alert) return;
+            ASSERT_TRUE(d.IsOpen());
+            EXPECT_EQ(d.FocusItem(), d.ItemOf(focus));
+            d.Cancel();
+        });
+        if (!row.alert) {
+            EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+            EXPECT_NE(text, "");
+            continue;
+        }
+        EXPECT_EQ(text, "");
+        ASSERT_FALSE(Alerts().empty());
+        EXPECT_EQ(Alerts().front().substr(0, std::strlen(row.alert)), row.alert);
+    }
+    // Last, the base alone is taken: each alert above comes of its row's field.
+    SCOPED_TRACE("the base form");
+    Alerts().clear();
+    const std::string text = open([&](DialogDriver& d) {
+        base.EnterIn(d);
+        d.OK();
+    });
+    EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+    EXPECT_NE(text, "");
 }
 
 // Arms a script for a dialog that another one opens (a pick list, the date dialog), found
@@ -443,6 +558,14 @@ protected:
             ASSERT_FALSE(Alerts().empty());
             EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
         }
+    }
+
+    // The rows of error cases (see AlertRow) over the base form of the wizard that launch
+    // opens on the workspace that data and before make.
+    void ExpectAlerts(const std::function<void()>& launch, const std::string& data, const Form& base,
+                      const std::vector<AlertRow>& rows, const std::string& before = "") {
+        ExpectAlertRows([&](const std::function<void(DialogDriver&)>& script) { return Open(launch, data, script, before); },
+                        base, rows);
     }
 
     FakeInputScope scope;

@@ -5,12 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine.h"
+#include "../common/golden.h"
 #include "../common/tempfile.h"
 
 namespace {
@@ -18,12 +17,7 @@ namespace {
 using instructionstest::Fixture;
 using instructionstest::output;
 
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::FileText;
 
 class UserReport : public instructionstest::Engine {};
 
@@ -54,9 +48,7 @@ TEST_F(UserReport, ExportsEqualTheGoldenFiles) {
     ASSERT_EQ(Run(program), 0) << output;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.golden);
-        const std::string got = FileText(testsupport::TempFilePath(k.golden));
-        if (std::getenv("VOSK_UPDATE_GOLDEN")) std::ofstream(Fixture(k.golden), std::ios::binary) << got;
-        EXPECT_EQ(got, FileText(Fixture(k.golden)));
+        testsupport::ExpectGoldenFile(Fixture(k.golden), FileText(testsupport::TempFilePath(k.golden)));
         std::remove(testsupport::TempFilePath(k.golden).c_str());
     }
 }

@@ -27,6 +27,13 @@ file(READ ${WORK_DIR}/${NAME}.OUT actual)
 file(READ ${SOURCE_DIR}/${NAME}.OUT expected)
 string(REPLACE "\r\n" "\n" actual "${actual}")
 string(REPLACE "\r\n" "\n" expected "${expected}")
+# With VOSK_UPDATE_GOLDEN set, an output that differs becomes the new expected file (git
+# diff shows the change); the exit status is still checked above.
+if(NOT actual STREQUAL expected AND NOT "$ENV{VOSK_UPDATE_GOLDEN}" STREQUAL "")
+  file(WRITE ${SOURCE_DIR}/${NAME}.OUT "${actual}")
+  message(STATUS "${NAME}: rewrote ${SOURCE_DIR}/${NAME}.OUT")
+  return()
+endif()
 if(NOT actual STREQUAL expected)
   # Find the first line that differs. Semicolons would split the lists: mask them.
   string(REPLACE ";" "<semicolon>" actual_masked "${actual}")

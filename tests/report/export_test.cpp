@@ -2,9 +2,6 @@
 // delimited-text writer of the data formats.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <tuple>
 #include <string>
 
@@ -17,16 +14,10 @@
 #include "formats/tex.h"
 #include "formats/xmlss.h"
 #include "sources/himemory/himemory.h"
+#include "../common/golden.h"
 #include "../common/raised.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Fixture(const char* name) {
     return std::string(VOSK_REPORT_FIXTURES) + "/" + name;
@@ -79,8 +70,7 @@ TEST_F(Export, FeatureTableGoldenFiles) {
     } cases[] = {{129, "features.html"}, {130, "features.tex"}, {131, "features.xml"}, {122, "features.csv"}};
     for (const Case& k : cases) {
         const std::string got = Exported(*t, k.code);
-        if (std::getenv("VOSK_UPDATE_GOLDEN")) std::ofstream(Fixture(k.file), std::ios::binary) << got;
-        EXPECT_EQ(got, ReadFile(Fixture(k.file))) << k.file << ":\n" << got;
+        testsupport::ExpectGoldenFile(Fixture(k.file), got);
     }
     EXPECT_EQ(ExportReport(*t, 999, unit), 0) << "a code without a table writer writes nothing";
     DeleteSpreadReport(t);

@@ -129,6 +129,7 @@ TEST(QuickStatistics, SeriesStatisticsAgreeWithR) {
 #include "core/uicallbacks.h"
 #include "tests/graphics/trace_fixture.h"
 #include "tests/common/calendars.h"
+#include "tests/common/golden.h"
 
 namespace {
 
@@ -318,23 +319,13 @@ TEST_F(QuickGraphs, EachKindDrawsItsGoldenPicture) {
         {"time", TimeSeriesGraph({{"Y", values, quarterly}, {"M", Ramp(20, -3), PeriodsPerYear(12, 2001, 5)}}), "Time:M.."},
         {"series", SeriesGraph("Y", values.data(), 2, 9, quarterly), "Graph: Y"},
     };
-    const bool update = std::getenv("VOSK_UPDATE_GOLDEN") != nullptr;
     for (Case& c : cases) {
         ASSERT_TRUE(c.graph.picture) << c.name;
         EXPECT_EQ(c.graph.title, c.title);
         FixedTrace device;
         device.Attach(c.graph.picture.get());
         device.Play(0);
-        const std::string path = std::string(VOSK_QUICK_GOLDEN "/") + c.name + ".trace";
-        if (update) {
-            std::ofstream(path) << device.Log();
-            continue;
-        }
-        std::ifstream in(path);
-        ASSERT_TRUE(in.is_open()) << path;
-        std::stringstream golden;
-        golden << in.rdbuf();
-        EXPECT_EQ(device.Log(), golden.str()) << c.name;
+        testsupport::ExpectGoldenFile(std::string(VOSK_QUICK_GOLDEN "/") + c.name + ".trace", device.Log());
     }
     EXPECT_TRUE(gAlerts.empty());
 }

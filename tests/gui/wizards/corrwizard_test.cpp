@@ -69,18 +69,13 @@ TEST_F(CorrsWizard, RemembersTheMethodAndTheNumber) {
 }
 
 TEST_F(CorrsWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const std::vector<RefusalCase> cases = {
-        {"no series", [](DialogDriver&) {}, "Please Select a Series", kSeries},
-        {"a number of 0", [](DialogDriver& d) { d.Pick(kSeries, "X"); d.SetText(kNumber, "0"); }, "Value is too Small",
-         kNumber},
-        {"correlations into a matrix",
-         [](DialogDriver& d) {
-             d.Pick(kSeries, "X");
-             d.TypeCombo(kCorrelations, "MM");
-         },
-         "MM is already in use as a RECTANGULAR", kCorrelations},
-    };
-    ExpectRefusals(RunCorrsDialog, std::string(kData) + kMatrix, cases);
+    const Form base = {{kSeries, "X"}, {kNumber, "10"}, {kCorrelations, ""}};
+    ExpectAlerts(RunCorrsDialog, std::string(kData) + kMatrix, base,
+                 {
+                     {kSeries, "", "Please Select a Series"},
+                     {kNumber, "0", "Value is too Small"},
+                     {kCorrelations, "MM", "MM is already in use as a RECTANGULAR"},
+                 });
 }
 
 // ---- Cross correlations ----
@@ -129,24 +124,13 @@ TEST_F(CrossWizard, WritesCrossThatRunsAsTheSameByHand) {
 }
 
 TEST_F(CrossWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const std::vector<RefusalCase> cases = {
-        {"no second series", [](DialogDriver& d) { d.Pick(kFirst, "X"); }, "Please Select a Series", kSecond},
-        {"a lag that is no number",
-         [](DialogDriver& d) {
-             d.Pick(kFirst, "X");
-             d.Pick(kSecond, "Y");
-             d.SetText(kFromLag, "1.x");
-         },
-         "Ill-Formatted Number", kFromLag},
-        {"results into a matrix",
-         [](DialogDriver& d) {
-             d.Pick(kFirst, "X");
-             d.Pick(kSecond, "Y");
-             d.TypeCombo(kResults, "MM");
-         },
-         "MM is already in use as a RECTANGULAR", kResults},
-    };
-    ExpectRefusals(RunCrossDialog, std::string(kData) + kMatrix, cases);
+    const Form base = {{kFirst, "X"}, {kSecond, "Y"}, {kFromLag, "-4"}, {kResults, ""}};
+    ExpectAlerts(RunCrossDialog, std::string(kData) + kMatrix, base,
+                 {
+                     {kSecond, "", "Please Select a Series"},
+                     {kFromLag, "1.x", "Ill-Formatted Number"},
+                     {kResults, "MM", "MM is already in use as a RECTANGULAR"},
+                 });
 }
 
 }  // namespace

@@ -40,32 +40,14 @@ std::string SeriesFile(const std::string& program, const char* name, const char*
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class CreateWizard : public testing::Test {
+class CreateWizard : public WizardTest {
 protected:
-    void SetUp() override {
-        plat::StartGuiCalls();
-        CollectAlerts();
-        PasteAndExecute.store(0);
-    }
-    void TearDown() override { ResetUICallbacks(); }
     std::string Run(const std::function<void(DialogDriver&)>& script, const std::string& workspace = kQuarterly) {
-        const RunResult ready = ParseAndRun(workspace);
-        EXPECT_EQ(ready.error, 0) << ready.output;
-        scope.window.text.clear();
-        scope.window.Select(0, 0);
-        RunScripted(
-            [] {
-                RunCreateDialog();
-                return 1;
-            },
-            script);
-        PasteAndExecute.store(0);
-        return scope.window.text;
+        return Open(RunCreateDialog, workspace, script);
     }
-    FakeInputScope scope;
 };
 
-struct GoldenCase {
+struct SeriesCase {
     const char* what;
     std::function<void(DialogDriver&)> script;
     const char* golden;
@@ -74,7 +56,7 @@ struct GoldenCase {
 };
 
 TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
-    const std::vector<GoldenCase> cases = {
+    const std::vector<SeriesCase> cases = {
         {"a trend over the full range",
          [](DialogDriver& d) {
              TypeName(d, "trend");
@@ -133,7 +115,7 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
          },
          "SET D = T>=1995:01.AND.T<=1996:04\n", "d", "set d = t>=1995:1 .and. t<=1996:4\n"},
     };
-    for (const GoldenCase& c : cases) {
+    for (const SeriesCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = Run(c.script);
         EXPECT_EQ(text, c.golden);
@@ -147,62 +129,19 @@ TEST_F(CreateWizard, WritesEachKindAndItMakesTheSameSeriesAsByHand) {
     }
 }
 
-struct RefusalCase {
-    const char* what;
-    const char* workspace;
-    std::function<void(DialogDriver&)> setup;
-    const char* alert;
-    int focus;
-};
-
 TEST_F(CreateWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const std::string undated = "allocate 50\n";
     const std::string matrix = std::string(kQuarterly) + "declare rectangular mm\ncompute mm = %identity(2)\n";
-    const std::vector<RefusalCase> cases = {
-        {"no name", kQuarterly, [](DialogDriver& d) { d.Pick(kKind, "Trend"); }, "Name must be provided", kName},
-        {"a name in use", matrix.c_str(),
-         [](DialogDriver& d) {
-             TypeName(d, "mm");
-             d.Pick(kKind, "Trend");
-         },
-         "MM is already in use as a RECTANGULAR", kName},
-        {"seasonals on an undated workspace", undated.c_str(),
-         [](DialogDriver& d) {
-             TypeName(d, "s");
-             d.Pick(kKind, "Seasonal");
-         },
-         "Wizard can't create a seasonal dummy unless the work space", kKind},
-        {"a dummy open on both sides", kQuarterly,
-         [](DialogDriver& d) {
-             TypeName(d, "d");
-             d.Pick(kKind, "Time-based Dummy");
-         },
-         "Give the start or the end of the 1.0 values", kOnesFirst},
-        {"an end before the start", kQuarterly,
-         [](DialogDriver& d) {
-             TypeName(d, "tr");
-             d.Pick(kKind, "Trend");
-             d.SetText(kStart, "1995:1");
-             d.SetText(kEnd, "1994:1");
-         },
-         "Date Too Small", kEnd},
-    };
-    for (const RefusalCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Alerts().clear();
-        const std::string text = Run(
-            [&](DialogDriver& d) {
-                c.setup(d);
-                d.OK();
-                EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(d.FocusItem(), c.focus);
-                d.Cancel();
-            },
-            c.workspace);
-        EXPECT_EQ(text, "");
-        ASSERT_FALSE(Alerts().empty());
-        EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
-    }
+    const Form trend = {{kName, "tr"}, {kKind, "Trend"}, {kStart, "1995:1"}};
+    ExpectAlerts(RunCreateDialog, matrix, trend,
+                 {
+                     {kName, "", "Name must be provided"},
+                     {kName, "mm", "MM is already in use as a RECTANGULAR"},
+                     {kKind, "Time-based Dummy", "Give the start or the end of the 1.0 values", kOnesFirst},
+                     {kEnd, "1994:1", "Date Too Small"},
+                 });
+    // Seasonals on an undated workspace.
+    ExpectAlerts(RunCreateDialog, "allocate 50\n", {{kName, "s"}, {kKind, "Trend"}},
+                 {{kKind, "Seasonal", "Wizard can't create a seasonal dummy unless the work space"}});
 }
 
 }  // namespace

@@ -129,67 +129,29 @@ TEST_F(EquationWizard, WritesTheOtherFormulaTexts) {
 }
 
 TEST_F(EquationWizard, RefusesANameInUseForEveryKindAndWhatCannotCompile) {
-    std::vector<Refusal> cases;
-    for (const char* kind : {"Linear Equation", "FRML (General)", "FRML (from Regressors)"})
-        cases.push_back({kind,
-                         [kind](DialogDriver& d) {
-                             d.Pick(kKind, kind);
-                             d.Pick(kDependent, "Y");
-                             d.SetText(kName, "X");
-                             d.SetText(kField, "x");
-                             if (d.Shown(kParameters)) d.SetText(kParameters, "B");
-                         },
-                         "X is already in use as a SERIES", kName});
-    cases.push_back({"no name",
-                     [](DialogDriver& d) {
-                         d.Pick(kKind, "Linear Equation");
-                         d.Pick(kDependent, "Y");
-                         d.SetText(kField, "constant");
-                     },
-                     "Name must be provided", kName});
-    cases.push_back({"a formula without free parameters that does not compile",
-                     [](DialogDriver& d) {
-                         d.Pick(kKind, "FRML (General)");
-                         d.SetText(kName, "F1");
-                         d.SetText(kParameters, "");
-                         d.SetText(kField, "x+");
-                     },
-                     "110.", kField});
-    cases.push_back({"a free parameter that is no name",
-                     [](DialogDriver& d) {
-                         d.Pick(kKind, "FRML (General)");
-                         d.SetText(kName, "F1");
-                         d.SetText(kParameters, "A 2B");
-                         d.SetText(kField, "a+x");
-                     },
-                     "Start Name with Letter", kParameters});
-    cases.push_back({"an empty formula",
-                     [](DialogDriver& d) {
-                         d.Pick(kKind, "FRML (General)");
-                         d.SetText(kName, "F1");
-                         d.SetText(kParameters, "A");
-                         d.SetText(kField, "");
-                     },
-                     "This field must not be empty", kField});
-    cases.push_back({"a vector name held by a series",
-                     [](DialogDriver& d) {
-                         d.Pick(kKind, "FRML (from Regressors)");
-                         d.SetText(kName, "F1");
-                         d.SetText(kField, "constant x");
-                         d.SetText(kParameters, "Y");
-                     },
-                     "Y is already in use as a SERIES", kParameters});
-    cases.push_back({"a negative variance",
-                     [](DialogDriver& d) {
-                         d.Pick(kKind, "Linear Equation");
-                         Identity(d, false);
-                         d.Pick(kDependent, "Y");
-                         d.SetText(kName, "EQ1");
-                         d.SetText(kField, "constant");
-                         d.SetText(kVariance, "-1");
-                     },
-                     "Value is too Small", kVariance});
-    CheckRefusals(RunEquationDialog, kData, cases);
+    const Form linear = {{kKind, "Linear Equation"}, {kIdentity, kOff}, {kDependent, "Y"}, {kName, "EQ1"}, {kField, "constant"}};
+    ExpectAlerts(RunEquationDialog, kData, linear,
+                 {
+                     {kName, "X", "X is already in use as a SERIES"},
+                     {kName, "", "Name must be provided"},
+                     {kVariance, "-1", "Value is too Small"},
+                 });
+    // A general formula without free parameters.
+    const Form general = {{kKind, "FRML (General)"}, {kDependent, "Y"}, {kName, "F1"}, {kParameters, ""}, {kField, "x"}};
+    ExpectAlerts(RunEquationDialog, kData, general,
+                 {
+                     {kName, "X", "X is already in use as a SERIES"},
+                     {kField, "x+", "110."},
+                     {kParameters, "A 2B", "Start Name with Letter"},
+                     {kField, "", "This field must not be empty"},
+                 });
+    const Form regressors = {
+        {kKind, "FRML (from Regressors)"}, {kDependent, "Y"}, {kName, "F1"}, {kField, "constant x"}, {kParameters, "B"}};
+    ExpectAlerts(RunEquationDialog, kData, regressors,
+                 {
+                     {kName, "X", "X is already in use as a SERIES"},
+                     {kParameters, "Y", "Y is already in use as a SERIES"},
+                 });
 }
 
 }  // namespace

@@ -24,18 +24,10 @@ enum {
 
 // The forms, "Estimate" and the weights remembered from the case before start as a fresh
 // wizard's.
-void Fresh(DialogDriver& d) {
-    d.Click(kTrendLinear);
-    d.Click(kSeasonalAdditive);
-    if (d.Checked(kEstimate)) d.Click(kEstimate);
-    if (d.Checked(kInitial)) d.Click(kInitial);
-    d.SetText(kLevel, "0.9");
-    d.SetText(kTrendWeight, "0.1");
-    d.SetText(kSeasonalWeight, "0.1");
-    d.SetText(kSteps, "");
-    d.Click(kTrendNone);
-    d.Click(kSeasonalNone);
-}
+const Form kFresh = {{kTrendLinear, kOn},   {kSeasonalAdditive, kOn}, {kEstimate, kOff},        {kInitial, kOff},
+                     {kLevel, "0.9"},       {kTrendWeight, "0.1"},    {kSeasonalWeight, "0.1"}, {kSteps, ""},
+                     {kTrendNone, kOn},     {kSeasonalNone, kOn}};
+void Fresh(DialogDriver& d) { kFresh.EnterIn(d); }
 
 class ESmoothWizard : public ModelWizardTest {};
 
@@ -112,47 +104,18 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
 }
 
 TEST_F(ESmoothWizard, RefusesWhatCannotRunAndStaysOpen) {
-    CheckRefusals(RunESmoothDialog, kQuarterly,
-                  {
-                      {"no series among two", [](DialogDriver& d) { Fresh(d); }, "Please Select a Series", kSeries},
-                      {"a level weight of 2.5",
-                       [](DialogDriver& d) {
-                           Fresh(d);
-                           d.Pick(kSeries, "S");
-                           d.SetText(kLevel, "2.5");
-                       },
-                       "Value is too Large", kLevel},
-                      {"a blank trend weight for a trend",
-                       [](DialogDriver& d) {
-                           Fresh(d);
-                           d.Pick(kSeries, "S");
-                           d.Click(kTrendLinear);
-                           d.SetText(kTrendWeight, "");
-                       },
-                       "Value must be provided", kTrendWeight},
-                      {"steps with no series for the forecasts",
-                       [](DialogDriver& d) {
-                           Fresh(d);
-                           d.Pick(kSeries, "S");
-                           d.SetText(kSteps, "8");
-                       },
-                       "Name must be provided", kForecasts},
-                      {"a fractional number of steps",
-                       [](DialogDriver& d) {
-                           Fresh(d);
-                           d.Pick(kSeries, "S");
-                           d.SetText(kSteps, "2.5");
-                       },
-                       "Ill-Formatted Number", kSteps},
-                      {"fitted values into a matrix",
-                       [](DialogDriver& d) {
-                           Fresh(d);
-                           d.Pick(kSeries, "S");
-                           d.TypeCombo(kFitted, "MM");
-                       },
-                       "MM is already in use as a RECTANGULAR", kFitted},
-                  },
-                  "declare rectangular mm\nset s2 = s\n");
+    const std::string data = std::string(kQuarterly) + "declare rectangular mm\nset s2 = s\n";
+    const Form base = kFresh.Then({{kSeries, "S"}});
+    ExpectAlerts(RunESmoothDialog, data, base,
+                 {
+                     {kSeries, "", "Please Select a Series"},  // no series among two
+                     {kLevel, "2.5", "Value is too Large"},
+                     {kSteps, "8", "Name must be provided", kForecasts},
+                     {kSteps, "2.5", "Ill-Formatted Number"},
+                     {kFitted, "MM", "MM is already in use as a RECTANGULAR"},
+                 });
+    // A blank trend weight for a trend.
+    ExpectAlerts(RunESmoothDialog, data, base.Then({{kTrendLinear, kOn}}), {{kTrendWeight, "", "Value must be provided"}});
 }
 
 TEST_F(ESmoothWizard, AsksTheSpanOnACalendarWithoutSeasons) {

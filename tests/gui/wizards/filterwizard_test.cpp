@@ -142,82 +142,32 @@ TEST_F(FilterWizard, ShowsTheControlsOfTheTypeAndKeepsItsChoices) {
     EXPECT_EQ(scope.window.text, "");
 }
 
+// SALES filtered by a type into S, as the error cases start.
+Form Filtered(const char* type) { return {{kInput, "SALES"}, {kOutput, "S"}, {kType, type}}; }
+
 TEST_F(FilterWizard, RefusesWidthsAndWeightsItCannotWrite) {
-    const std::vector<RefusalCase> cases = {
-        {"Spencer of width 17",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "Spencer");
-             d.SetText(kWidth, "17");
-         },
-         "Spencer MA must be width 15 or 21", kWidth},
-        {"Henderson of width 4",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "Henderson");
-             d.SetText(kWidth, "4");
-         },
-         "Henderson MA must have odd width >= 5", kWidth},
-        {"Henderson of width 6",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "Henderson");
-             d.SetText(kWidth, "6");
-         },
-         "Henderson MA must have odd width >= 5", kWidth},
-        {"no width",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "Centered (flat)");
-             d.SetText(kWidth, "");
-         },
-         "Value must be provided", kWidth},
-        {"a By of 0",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "Centered (n x m)");
-             d.SetText(kWidth, "3");
-             d.SetText(kBy, "0");
-         },
-         "Value is too Small", kBy},
-        {"a tuning below 1",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "Hodrick-Prescott");
-             d.SetText(kTuning, "0.5");
-         },
-         "Value is too Small", kTuning},
-        {"a weight written with an exponent",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "Lagging (input weights)");
-             d.SetText(kWeights, "0.5 1e-3");
-         },
-         "Ill-Formatted Number. Note: you can't use expressions here", kWeights},
-        {"nothing to remove",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.TypeCombo(kOutput, "S");
-             d.Pick(kType, "OLS Trend/Seasonal Removal");
-             if (d.Checked(kTrend)) d.Click(kTrend);
-             if (d.Checked(kSeasonal)) d.Click(kSeasonal);
-         },
-         "Choose Component(s) to Remove", kTrend},
-        {"no output series",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "SALES");
-             d.Pick(kType, "Henderson");
-         },
-         "Name must be provided", kOutput},
+    ExpectAlerts(RunFilterDialog, kData, Filtered("Henderson").Then({{kWidth, "5"}}),
+                 {
+                     {kWidth, "4", "Henderson MA must have odd width >= 5"},
+                     {kWidth, "6", "Henderson MA must have odd width >= 5"},
+                     {kOutput, "", "Name must be provided"},
+                 });
+    // The field of each type.
+    const struct {
+        Form base;
+        AlertRow row;
+    } types[] = {
+        {Filtered("Spencer").Then({{kWidth, "15"}}), {kWidth, "17", "Spencer MA must be width 15 or 21"}},
+        {Filtered("Centered (flat)"), {kWidth, "", "Value must be provided"}},
+        {Filtered("Centered (n x m)").Then({{kWidth, "3"}}), {kBy, "0", "Value is too Small"}},
+        {Filtered("Hodrick-Prescott"), {kTuning, "0.5", "Value is too Small"}},
+        {Filtered("Lagging (input weights)"),
+         {kWeights, "0.5 1e-3", "Ill-Formatted Number. Note: you can't use expressions here"}},
+        // Nothing to remove.
+        {Filtered("OLS Trend/Seasonal Removal").Then({{kTrend, kOn}, {kSeasonal, kOff}}),
+         {kTrend, kOff, "Choose Component(s) to Remove"}},
     };
-    ExpectRefusals(RunFilterDialog, kData, cases);
+    for (const auto& t : types) ExpectAlerts(RunFilterDialog, kData, t.base, {t.row});
 }
 
 }  // namespace

@@ -78,33 +78,16 @@ std::pair<std::string, int> Picture(const std::string& program, const std::strin
     return {run.error ? run.output : eps, run.error};
 }
 
-class GraphWizards : public testing::Test {
+class GraphWizards : public WizardTest {
 protected:
     void SetUp() override {
-        plat::StartGuiCalls();
-        CollectAlerts();
-        PasteAndExecute.store(0);
+        WizardTest::SetUp();
         ResetGraphWizardChoices();
     }
-    void TearDown() override { ResetUICallbacks(); }
-    std::string Run(void (*open)(), const std::function<void(DialogDriver&)>& script) {
-        const RunResult ready = ParseAndRun(kData);
-        EXPECT_EQ(ready.error, 0) << ready.output;
-        scope.window.text.clear();
-        scope.window.Select(0, 0);
-        RunScripted(
-            [open] {
-                open();
-                return 1;
-            },
-            script);
-        PasteAndExecute.store(0);
-        return scope.window.text;
-    }
-    FakeInputScope scope;
+    std::string Run(void (*open)(), const std::function<void(DialogDriver&)>& script) { return Open(open, kData, script); }
 };
 
-struct GoldenCase {
+struct GraphCase {
     const char* what;
     void (*open)();
     std::function<void(DialogDriver&)> script;
@@ -113,7 +96,7 @@ struct GoldenCase {
 };
 
 TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
-    const std::vector<GoldenCase> cases = {
+    const std::vector<GraphCase> cases = {
         {"two base series, every choice at its first entry", RunGraphDialog,
          [](DialogDriver& d) {
              EXPECT_FALSE(d.Reachable(kOverlayStyle));
@@ -240,7 +223,7 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
          },
          "SCATTER(STYLE=DOTS) 0\n", nullptr},
     };
-    for (const GoldenCase& c : cases) {
+    for (const GraphCase& c : cases) {
         SCOPED_TRACE(c.what);
         ResetGraphWizardChoices();
         const std::string text = Run(c.open, c.script);
@@ -257,7 +240,7 @@ TEST_F(GraphWizards, WriteTheirTextsAndTheGraphsMatchThoseWrittenByHand) {
     }
 }
 
-struct RefusalCase {
+struct GraphRefusal {
     const char* what;
     void (*open)();
     std::function<void(DialogDriver&)> act;
@@ -267,7 +250,7 @@ struct RefusalCase {
 };
 
 TEST_F(GraphWizards, RefuseWhatCannotBeDrawnAndPointAtIt) {
-    const std::vector<RefusalCase> cases = {
+    const std::vector<GraphRefusal> cases = {
         {"add and remove with nothing selected", RunGraphDialog,
          [](DialogDriver& d) {
              d.Click(kBaseAdd);
@@ -311,7 +294,7 @@ TEST_F(GraphWizards, RefuseWhatCannotBeDrawnAndPointAtIt) {
          },
          {"Value is too Small"}, kHLog, true},
     };
-    for (const RefusalCase& c : cases) {
+    for (const GraphRefusal& c : cases) {
         SCOPED_TRACE(c.what);
         Alerts().clear();
         const std::string text = Run(c.open, [&](DialogDriver& d) {

@@ -76,37 +76,18 @@ TEST_F(TransformWizard, OpensOnTheFormulaWhateverWasChosenBefore) {
 }
 
 TEST_F(TransformWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const std::vector<RefusalCase> cases = {
-        {"no source series",
-         [](DialogDriver& d) {
-             d.Pick(kHow, "Log");
-             d.TypeCombo(kCreate, "LX");
-         },
-         "Please Select a Series", kFrom},
-        {"no name", [](DialogDriver& d) { d.SetText(kFormula, "x+1"); }, "Name must be provided", kCreate},
-        {"a name already a matrix's",
-         [](DialogDriver& d) {
-             d.TypeCombo(kCreate, "MM");
-             d.SetText(kFormula, "x+1");
-         },
-         "MM is already in use as a RECTANGULAR", kCreate},
-        {"an empty formula", [](DialogDriver& d) { d.TypeCombo(kCreate, "Z"); }, "This field must not be empty", kFormula},
-        {"a formula that does not compile",
-         [](DialogDriver& d) {
-             d.TypeCombo(kCreate, "Z");
-             d.SetText(kFormula, "x+(");
-         },
-         "", kFormula},
-        {"a start after the end",
-         [](DialogDriver& d) {
-             d.TypeCombo(kCreate, "Z");
-             d.SetText(kFormula, "x");
-             d.SetText(kStart, "50");
-             d.SetText(kEnd, "40");
-         },
-         "Date Too Small", kEnd},
-    };
-    ExpectRefusals(RunTransformDialog, std::string(kData) + kMatrix, cases);
+    const std::string data = std::string(kData) + kMatrix;
+    // The formula the wizard opens on.
+    ExpectAlerts(RunTransformDialog, data, {{kCreate, "Z"}, {kFormula, "x"}, {kStart, "50"}},
+                 {
+                     {kCreate, "", "Name must be provided"},
+                     {kCreate, "MM", "MM is already in use as a RECTANGULAR"},
+                     {kFormula, "", "This field must not be empty"},
+                     {kFormula, "x+(", ""},  // the compiler's message
+                     {kEnd, "40", "Date Too Small"},
+                 });
+    ExpectAlerts(RunTransformDialog, data, {{kHow, "Log"}, {kFrom, "X"}, {kCreate, "LX"}},
+                 {{kFrom, "", "Please Select a Series"}});
 }
 
 // ---- Differencing ----
@@ -201,52 +182,22 @@ TEST_F(DifferWizard, ShowsTheFieldsOfTheTypeAndStartsOnOneRegular) {
     });
 }
 
+// X differenced by a type into a series, as the error cases start.
+Form Differenced(const char* type, const char* output) { return {{kInput, "X"}, {kType, type}, {kOutput, output}}; }
+
 TEST_F(DifferWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const std::vector<RefusalCase> cases = {
-        {"a fraction of 1.5",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "X");
-             d.Pick(kType, "Fractional");
-             d.TypeCombo(kOutput, "FX");
-             d.SetText(kFraction, "1.5");
-         },
-         "Value is too Large", kFraction},
-        {"no fraction",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "X");
-             d.Pick(kType, "Fractional");
-             d.TypeCombo(kOutput, "FX");
-             d.SetText(kFraction, "");
-         },
-         "Value must be provided", kFraction},
-        {"no span where one is needed",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "X");
-             d.Pick(kType, "One Seasonal");
-             d.TypeCombo(kOutput, "SX");
-             d.SetText(kSpan, "");
-         },
-         "Value must be provided", kSpan},
-        {"a span of 0",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "X");
-             d.Pick(kType, "Other");
-             d.TypeCombo(kOutput, "SX");
-             d.SetText(kSeasonal, "1");
-             d.SetText(kSpan, "0");
-         },
-         "Value is too Small", kSpan},
-        {"negative regular differences",
-         [](DialogDriver& d) {
-             d.Pick(kInput, "X");
-             d.Pick(kType, "Other");
-             d.TypeCombo(kOutput, "OX");
-             d.SetText(kRegular, "-1");
-         },
-         "Value is too Small", kRegular},
-        {"no output name", [](DialogDriver& d) { d.Pick(kInput, "X"); }, "Name must be provided", kOutput},
-    };
-    ExpectRefusals(RunDifferDialog, kData, cases);
+    ExpectAlerts(RunDifferDialog, kData, Differenced("Fractional", "FX").Then({{kFraction, "0.5"}}),
+                 {
+                     {kFraction, "1.5", "Value is too Large"},
+                     {kFraction, "", "Value must be provided"},
+                     {kOutput, "", "Name must be provided"},
+                 });
+    ExpectAlerts(RunDifferDialog, kData, Differenced("One Seasonal", "SX"), {{kSpan, "", "Value must be provided"}});
+    ExpectAlerts(RunDifferDialog, kData, Differenced("Other", "OX").Then({{kRegular, "1"}, {kSeasonal, "1"}, {kSpan, "12"}}),
+                 {
+                     {kSpan, "0", "Value is too Small"},
+                     {kRegular, "-1", "Value is too Small"},
+                 });
 }
 
 }  // namespace

@@ -98,25 +98,13 @@ TEST_F(VcvWizard, StartsFromTheListAnotherWizardRememberedAndLeavesIt) {
 }
 
 TEST_F(VcvWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const std::vector<RefusalCase> cases = {
-        {"no variables", [](DialogDriver& d) { d.SetText(kVariables, ""); }, "You need at least one variable", kVariables},
-        {"a name that is no series", [](DialogDriver& d) { d.SetText(kVariables, "gdp w"); },
-         "Identifier W Isn't Recognizable", kVariables},
-        {"an SMPL that does not compile",
-         [](DialogDriver& d) {
-             d.SetText(kVariables, "gdp");
-             d.TypeCombo(kSmpl, "t>(");
-         },
-         "", kSmpl},
-        {"an end before the start",
-         [](DialogDriver& d) {
-             d.SetText(kVariables, "gdp");
-             d.SetText(kStart, "1990:1");
-             d.SetText(kEnd, "1985:1");
-         },
-         "Date Too Small", kEnd},
-    };
-    ExpectRefusals(RunVCVDialog, kData, cases);
+    ExpectAlerts(RunVCVDialog, kData, {{kVariables, "gdp"}, {kStart, "1990:1"}},
+                 {
+                     {kVariables, "", "You need at least one variable"},
+                     {kVariables, "gdp w", "Identifier W Isn't Recognizable"},
+                     {kSmpl, "t>(", ""},  // the compiler's message
+                     {kEnd, "1985:1", "Date Too Small"},
+                 });
 }
 
 }  // namespace

@@ -60,6 +60,23 @@ public:
         if (item == 11 && message == plat::kMsgNotify) StepIntegerField(11, 12, code, 1, 9, 1);
         return 1;
     }
+    // With validates: field 12 holds one digit, and the box is checked (the focus then on
+    // the combo box).
+    int Validate() override {
+        if (!validates) return 1;
+        const std::string digit = ItemText(12);
+        if (digit.size() != 1 || digit[0] < '0' || digit[0] > '9') {
+            UICallbacks().Alert("Give one digit");
+            FocusItem(12);
+            return 0;
+        }
+        if (!IsChecked(3)) {
+            UICallbacks().Alert("Check the box first");
+            FocusItem(4);
+            return 0;
+        }
+        return 1;
+    }
     void OnClose() override {
         for (std::uint64_t v = FirstSelectedListItem(5); v; v = NextSelectedListItem(5))
             picked.push_back(reinterpret_cast<const char*>(v));
@@ -72,6 +89,7 @@ public:
     FolderTabSet tabs;
     bool toggles = true;
     bool nested = false;
+    bool validates = false;
     int nestedResult = -1;
     CalendarInfo nestedCalendar;
     std::vector<int> events;
@@ -168,6 +186,59 @@ TEST_F(HarnessTest, ScriptsADialogThatAnotherOneOpens) {
     EXPECT_EQ(d.nestedResult, 1);
     EXPECT_EQ(d.nestedCalendar.type, kCalPeriodsPerYear);
     EXPECT_EQ(d.nestedCalendar.startYear, 1977);
+}
+
+// The failure messages a statement reports, caught instead of failing the test.
+std::vector<std::string> Failures(const std::function<void()>& statement) {
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter catcher(testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS,
+                                                          &results);
+        statement();
+    }
+    std::vector<std::string> messages;
+    for (int i = 0; i < results.size(); ++i) messages.push_back(results.GetTestPartResult(i).message());
+    return messages;
+}
+
+bool AnyHas(const std::vector<std::string>& messages, const std::string& text) {
+    return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(text) != std::string::npos; });
+}
+
+TEST_F(HarnessTest, RunsErrorRowsOverABaseFormAndFailsWhereARowOrTheBaseIsWrong) {
+    const auto open = [](const std::function<void(DialogDriver&)>& script) {
+        ControlsDialog d;
+        d.validates = true;
+        return RunScripted([&] { return d.RunModal(); }, script) == 1 ? std::string("taken") : std::string();
+    };
+    const Form base = {{3, kOn}, {4, "REPEAT"}, {12, "7"}};
+    ExpectAlertRows(open, base,
+                    {
+                        {12, "10", "Give one digit"},
+                        {12, "", "Give"},
+                        {3, kOff, "Check the box", 4},
+                        {12, "3", nullptr},
+                        {4, "", nullptr},  // picks nothing: the base's pick is left out
+                        {7, "LOG", nullptr},
+                    });
+    // A wrong row or base: an alert that does not come, another alert, the focus elsewhere,
+    // a field a user cannot reach, a base that is refused.
+    const struct {
+        Form base;
+        AlertRow row;
+        const char* failure;
+    } wrong[] = {
+        {base, {12, "8", "Give one digit"}, "d.IsOpen()"},
+        {base, {12, "10", "Check the box"}, "Check the box"},
+        {base, {12, "10", "Give one digit", 3}, "d.FocusItem()"},
+        {base, {8, "LOG", nullptr}, "hidden or disabled"},
+        {base.With({{3, kOff}}), {12, "3", nullptr}, "Check the box first"},
+    };
+    for (const auto& w : wrong) {
+        SCOPED_TRACE(w.failure);
+        const std::vector<std::string> failures = Failures([&] { ExpectAlertRows(open, w.base, {w.row}); });
+        EXPECT_TRUE(AnyHas(failures, w.failure)) << (failures.empty() ? "no failure" : failures.front());
+    }
 }
 
 }  // namespace

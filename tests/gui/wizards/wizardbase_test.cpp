@@ -138,6 +138,23 @@ protected:
         RunScripted([&] { return wizard.RunModal(); }, [&](DialogDriver& d) { script(d, wizard); });
         return scope.window.text;
     }
+    // The rows of error cases (see AlertRow) over the base form of the test's wizard with
+    // this check, on the workspace the program makes: one alert at the most, and where OK
+    // is taken the wizard writes written (when given).
+    void ExpectAlerts(const std::string& program, const std::function<int(TestWizard&)>& check, const Form& base,
+                      const std::vector<AlertRow>& rows, const char* written = nullptr) {
+        ExpectAlertRows(
+            [&](const std::function<void(DialogDriver&)>& script) {
+                const std::string text = Run(program, [&](DialogDriver& d, TestWizard& w) {
+                    w.check = check;
+                    script(d);
+                });
+                EXPECT_LE(Alerts().size(), 1u);
+                if (written && Alerts().empty()) EXPECT_EQ(text, written);
+                return text;
+            },
+            base, rows);
+    }
     FakeInputScope scope;
 };
 
@@ -244,55 +261,28 @@ TEST_F(WizardBase, WritesTheRangeAsSlashStarsOrDatesAndQuotesTheTitle) {
     EXPECT_EQ(panel, "TEST B 2//1 3//5\n");
 }
 
-struct RangeRefusal {
-    const char* what;
-    const char* program;
-    const char* start;
-    const char* end;
-    const char* alert;  // "" when accepted
-    int focus;
-};
-
 TEST_F(WizardBase, ChecksTheRangeFieldsAndTheirPanelForm) {
     constexpr const char* kAnnual = "calendar(a) 1980\nallocate 2010:1\nset a = t\nset b = t\n";
     constexpr const char* kPanel = "calendar(panelobs=5)\nallocate 4//5\nset a = t\nset b = t\n";
     constexpr const char* kPerDay = "calendar(d,ppd=4) 2000:1:3\nallocate 40\nset a = t\nset b = t\n";
-    const std::vector<RangeRefusal> cases = {
-        {"a plain entry 0", kAnnual, "0", "", "Date Too Small", kStart},
-        {"an end before the start", kAnnual, "1990:1", "1985:1", "Date Too Small", kEnd},
-        {"a year and a colon", kAnnual, "1990:", "", "Illegal Date", kStart},
-        {"a trailing blank", kAnnual, "1990:1 ", "", "Illegal Date", kStart},
-        {"the panel form on an annual calendar", kAnnual, "3//1990:1", "", "Illegal Date", kStart},
-        {"a date and an entry", kAnnual, "1990:1", "20", "", 0},
-        {"the panel form on a panel", kPanel, "2//3", "4//5", "", 0},
-        {"an individual that is not a whole number", kPanel, "x//3", "", "Illegal Date", kStart},
-        {"a fraction for the individual", kPanel, "1.5//3", "", "Illegal Date", kStart},
-        {"the several-a-day form", kPerDay, "2000:1:4//3", "", "", 0},
-        {"a position that is not a whole number", kPerDay, "2000:1:4//x", "", "Illegal Date", kStart},
-    };
-    for (const RangeRefusal& c : cases) {
-        SCOPED_TRACE(c.what);
-        Alerts().clear();
-        const std::string text = Run(c.program, [&](DialogDriver& d, TestWizard& w) {
-            w.check = [](TestWizard& t) { return t.CheckRangeFields(kStartSpin, kEndSpin); };
-            d.SelectCombo(kSeries, 0);
-            d.SetText(kStart, c.start);
-            d.SetText(kEnd, c.end);
-            d.OK();
-            if (*c.alert) {
-                EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(d.FocusItem(), c.focus);
-                d.Cancel();
-            }
-        });
-        if (*c.alert) {
-            EXPECT_EQ(Alerts(), std::vector<std::string>{c.alert});
-            EXPECT_EQ(text, "");
-        } else {
-            EXPECT_TRUE(Alerts().empty()) << Alerts().front();
-            EXPECT_NE(text, "");
-        }
-    }
+    const auto range = [](TestWizard& t) { return t.CheckRangeFields(kStartSpin, kEndSpin); };
+    ExpectAlerts(kAnnual, range, {{kSeries, "A"}, {kStart, "1990:1"}},
+                 {
+                     {kStart, "0", "Date Too Small"},  // a plain entry 0
+                     {kEnd, "1985:1", "Date Too Small"},
+                     {kStart, "1990:", "Illegal Date"},
+                     {kStart, "1990:1 ", "Illegal Date"},
+                     {kStart, "3//1990:1", "Illegal Date"},  // the panel form on an annual calendar
+                     {kEnd, "20", nullptr},                  // a date and an entry
+                 });
+    // The panel form on a panel is taken; an individual must be a whole number.
+    ExpectAlerts(kPanel, range, {{kSeries, "A"}, {kStart, "2//3"}, {kEnd, "4//5"}},
+                 {
+                     {kStart, "x//3", "Illegal Date"},
+                     {kStart, "1.5//3", "Illegal Date"},
+                 });
+    // The several-a-day form is taken; its position must be a whole number.
+    ExpectAlerts(kPerDay, range, {{kSeries, "A"}, {kStart, "2000:1:4//3"}}, {{kStart, "2000:1:4//x", "Illegal Date"}});
     // No instruction has set a length yet: an empty end asks for a range.
     Alerts().clear();
     ParseAndRun("declare series a b\n");
@@ -365,62 +355,42 @@ TEST_F(WizardBase, SpinsWithinTheRangeOfItsKind) {
     });
 }
 
-struct CheckCase {
-    const char* what;
-    std::function<int(TestWizard&)> check;
-    int item;
-    const char* typed;
-    const char* alert;  // "" when it passes; a prefix of the first alert otherwise
-};
-
 TEST_F(WizardBase, ChecksNamesAndExpressionsTypedForResults) {
     const auto newSeries = [](TestWizard& w) { return w.CheckNewName(kName, 0); };
     const auto requiredSeries = [](TestWizard& w) { return w.CheckNewName(kName, 1); };
     const auto newEquation = [](TestWizard& w) { return w.CheckNewNameOfType(kName, kTypeEquation, 0); };
     const auto expression = [](TestWizard& w) { return w.CheckExpressionField(kExpression); };
     const auto required = [](TestWizard& w) { return w.CheckRequiredExpression(kExpression, kTypeReal); };
-    const std::vector<CheckCase> cases = {
-        {"an existing series for a series", newSeries, kName, "a", ""},
-        {"a new name", newSeries, kName, "fresh", ""},
-        {"an empty name not required", newSeries, kName, "", ""},
-        {"an empty name required", requiredSeries, kName, "", "Name must be provided"},
-        {"an equation's name for a series", newSeries, kName, "eq1", "EQ1 is already in use as a EQUATION"},
-        {"an equation's name for an equation", newEquation, kName, "eq1", ""},
-        {"a matrix's name for an equation", newEquation, kName, "mm", "MM is already in use as a RECTANGULAR"},
-        {"a name starting with a digit", newSeries, kName, "1x", "Start Name with Letter"},
-        {"an empty expression", expression, kExpression, "", ""},
-        {"a series formula", expression, kExpression, "a>2.and.b<100", ""},
-        {"a broken formula", expression, kExpression, "a+", "##"},
-        {"a required formula", required, kExpression, "a*2", ""},
-        {"a required formula left empty", required, kExpression, "  ", "This field must not be empty"},
-        {"a broken required formula", required, kExpression, "a*(", "##"},
-    };
     ParseAndRun(std::string(kThree) + "equation eq1 a\n# constant\ndeclare rectangular mm\ncompute mm = %identity(2)\n");
-    for (const CheckCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Alerts().clear();
-        const std::string text = Run("", [&](DialogDriver& d, TestWizard& w) {
-            w.check = c.check;
-            d.SelectCombo(kSeries, 0);
-            d.SetText(c.item, c.typed);
-            d.OK();
-            if (*c.alert) {
-                EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(d.FocusItem(), c.item);
-                d.Cancel();
-            }
-        });
-        if (*c.alert) {
-            ASSERT_FALSE(Alerts().empty());
-            if (std::strcmp(c.alert, "##") != 0) {
-                EXPECT_EQ(Alerts().front().substr(0, std::strlen(c.alert)), c.alert);
-            }
-            EXPECT_EQ(text, "");
-        } else {
-            EXPECT_TRUE(Alerts().empty()) << Alerts().front();
-            EXPECT_EQ(text, "TEST A\n");
-        }
-    }
+    const Form series = {{kSeries, "A"}};  // no name, no expression
+    const char* written = "TEST A\n";
+    ExpectAlerts("", newSeries, series,
+                 {
+                     {kName, "a", nullptr},  // an existing series for a series
+                     {kName, "fresh", nullptr},
+                     {kName, "eq1", "EQ1 is already in use as a EQUATION"},
+                     {kName, "1x", "Start Name with Letter"},
+                 },
+                 written);
+    ExpectAlerts("", requiredSeries, series.Then({{kName, "fresh"}}), {{kName, "", "Name must be provided"}}, written);
+    ExpectAlerts("", newEquation, series,
+                 {
+                     {kName, "eq1", nullptr},
+                     {kName, "mm", "MM is already in use as a RECTANGULAR"},
+                 },
+                 written);
+    ExpectAlerts("", expression, series,
+                 {
+                     {kExpression, "a>2.and.b<100", nullptr},
+                     {kExpression, "a+", ""},  // the compiler's message
+                 },
+                 written);
+    ExpectAlerts("", required, series.Then({{kExpression, "a*2"}}),
+                 {
+                     {kExpression, "  ", "This field must not be empty"},
+                     {kExpression, "a*(", ""},
+                 },
+                 written);
 }
 
 struct NumberCase {

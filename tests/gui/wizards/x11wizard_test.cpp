@@ -144,51 +144,21 @@ TEST_F(X11Wizard, OpensWithTheLastRunsSettingsAndItsOwnRememberedChoices) {
 }
 
 TEST_F(X11Wizard, RefusesWhatCannotRunAndStaysOpen) {
-    const std::vector<RefusalCase> cases = {
-        {"no series", [](DialogDriver&) {}, "Please Select a Series", kSeries},
-        {"an end before the start",
-         [](DialogDriver& d) {
-             d.Pick(kSeries, "SALES");
-             d.SetText(kStart, "1995:1");
-             d.SetText(kEnd, "1994:1");
-         },
-         "Date Too Small", kEnd},
-        {"preliminary factors that are no series",
-         [](DialogDriver& d) {
-             d.Pick(kSeries, "SALES");
-             d.TypeCombo(kPrefactor, "pf*2");
-         },
-         "Identifier PF*2 Isn't Recognizable", kPrefactor},
-        {"an adjusted series named as a matrix",
-         [](DialogDriver& d) {
-             d.Pick(kSeries, "SALES");
-             d.TypeCombo(kAdjusted, "MM");
-         },
-         "MM is already in use as a RECTANGULAR", kAdjusted},
-        {"upper below lower",
-         [](DialogDriver& d) {
-             d.Pick(kSeries, "SALES");
-             Boxes(d, true, false, false, false, false);
-             d.SetText(kLower, "2");
-             d.SetText(kUpper, "1.5");
-         },
-         "Value is too Small", kUpper},
-        {"no lower limit while graduating",
-         [](DialogDriver& d) {
-             d.Pick(kSeries, "SALES");
-             Boxes(d, true, false, false, false, false);
-             d.SetText(kLower, "");
-         },
-         "Value must be provided", kLower},
-        {"a negative critical value",
-         [](DialogDriver& d) {
-             d.Pick(kSeries, "SALES");
-             d.SetText(kCritical, "-1");
-         },
-         "Value is too Small", kCritical},
-    };
-    // The "no series" case opens with nothing preselected among three series.
-    ExpectRefusals(RunX11Dialog, std::string(kData) + "declare rectangular mm\ncompute mm = %identity(2)\n", cases);
+    const Form base = {{kSeries, "SALES"}, {kStart, "1995:1"},   {kGraduate, kOn},     {kTradingDay, kOff},
+                       {kEaster, kOff},    {kLaborDay, kOff},    {kThanksgiving, kOff}, {kLower, "2"},
+                       {kUpper, "2.5"}};
+    // The series is left unpicked: nothing is preselected among three series.
+    ExpectAlerts(RunX11Dialog, kData, base,
+                 {
+                     {kSeries, "", "Please Select a Series"},
+                     {kEnd, "1994:1", "Date Too Small"},
+                     {kPrefactor, "pf*2", "Identifier PF*2 Isn't Recognizable"},
+                     {kAdjusted, "MM", "MM is already in use as a RECTANGULAR"},
+                     {kUpper, "1.5", "Value is too Small"},  // below the lower limit
+                     {kLower, "", "Value must be provided"},
+                     {kCritical, "-1", "Value is too Small"},
+                 },
+                 "declare rectangular mm\ncompute mm = %identity(2)\n");
 }
 
 }  // namespace
