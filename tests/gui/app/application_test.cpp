@@ -3,16 +3,23 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <gtest/gtest.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
 
+#include "app/applmenu.h"
 #include "app/shell.h"
 #include "app/shell_appl.h"
 #include "framework/application.h"
 #include "framework/document.h"
 #include "platform/gui/guicall.h"
+#include "textwindows/textwin.h"
 #include "language/interp.h"
 #include "tests/gui/shell_fixture.h"
 
@@ -141,6 +148,57 @@ TEST_F(MenuTest, WithoutADocumentTheItemsThatNeedOneAreGrey) {
     document->Close();
     EXPECT_FALSE(Enabled(10023));
     EXPECT_FALSE(Enabled(10005));
+}
+
+// The menu bar as text: one line per item, indented by its depth, with its text, key,
+// command number, and its state (grey, check mark); submenus end in ":".
+std::string MenuTree(const plat::FrameWindow& frame) {
+    std::map<const QAction*, int> numbers;
+    for (const plat::MenuLine& line : ApplicationMenu()) {
+        if (line.command <= 0) continue;
+        if (const QAction* a = frame.Action(line.command)) numbers[a] = line.command;
+        if (const QMenu* popup = frame.Popup(line.command)) numbers[popup->menuAction()] = line.command;
+    }
+    std::string tree;
+    std::function<void(const QList<QAction*>&, int)> walk = [&](const QList<QAction*>& actions, int depth) {
+        for (const QAction* a : actions) {
+            std::string line(static_cast<size_t>(2 * depth), ' ');
+            if (a->isSeparator()) {
+                line += "----";
+            } else {
+                line += a->text().toStdString();
+                if (!a->shortcut().isEmpty()) line += " [" + a->shortcut().toString().toStdString() + "]";
+                if (const auto n = numbers.find(a); n != numbers.end()) line += " #" + std::to_string(n->second);
+                if (!a->isEnabled()) line += " grey";
+                if (a->isCheckable()) line += a->isChecked() ? " checked" : " unchecked";
+                if (a->menu()) line += ":";
+            }
+            tree += line + "\n";
+            if (a->menu()) walk(a->menu()->actions(), depth + 1);
+        }
+    };
+    walk(frame.menuBar()->actions(), 0);
+    return tree;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(MenuTest, TheMenuBarIsBuiltAsBeforeInEachState) {
+    // Each state's menu bar against its recorded tree: with no window, with a plain window,
+    // and with a text window that takes the typed lines.
+    std::string trees = "no window\n" + MenuTree(*appl->Frame());
+    auto* document = new EDocument;
+    document->BringToFront();
+    trees += "a window\n" + MenuTree(*appl->Frame());
+    document->Close();
+    ASSERT_TRUE(appl->DoCommand(10004));
+    UseForInput();
+    appl->MenusChanged(0);
+    trees += "a text window\n" + MenuTree(*appl->Frame());
+    EXPECT_EQ(trees, ReadText(VOSK_MENU_TREE)) << trees;
 }
 
 TEST_F(MenuTest, RecentFilesAreNumberedInListOrderAndOpenTheirEntry) {
