@@ -397,8 +397,7 @@ void TogglePasteAndExecute() {
 }
 
 constexpr CommandBinding kShellBindings[] = {
-#define VOSK_COMMAND(name, number, menu, text, handler, rule) \
-    {number, [](int command) { return CallCommand(handler, command); }},
+#define VOSK_COMMAND VOSK_COMMAND_BINDING
 #include "framework/commands.def"
 };
 

@@ -300,8 +300,7 @@ bool ActiveWindowCommand(int command) {
 }
 
 constexpr CommandBinding kFrameworkBindings[] = {
-#define VOSK_FRAMEWORK_COMMAND(name, number, menu, text, handler, rule) \
-    {number, [](int command) { return CallCommand(handler, command); }},
+#define VOSK_FRAMEWORK_COMMAND VOSK_COMMAND_BINDING
 #include "framework/commands.def"
 };
 

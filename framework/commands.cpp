@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kCommandNumbers[] = {
 #define VOSK_COMMAND(name, number, menu, text, handler, rule) number,
-#define VOSK_FRAMEWORK_COMMAND(name, number, menu, text, handler, rule) number,
+#define VOSK_FRAMEWORK_COMMAND VOSK_COMMAND
 #define VOSK_POPUP(name, number, menu, text, rule) number,
 #include "framework/commands.def"
 };
@@ -17,7 +17,7 @@ static_assert(NumbersDistinct(kCommandNumbers), "framework/commands.def gives a 
 
 constexpr CommandRow kCommandRows[] = {
 #define VOSK_COMMAND(name, number, menu, text, handler, rule) {#name, number, menu, text, CommandRule::rule, false},
-#define VOSK_FRAMEWORK_COMMAND(name, number, menu, text, handler, rule) {#name, number, menu, text, CommandRule::rule, false},
+#define VOSK_FRAMEWORK_COMMAND VOSK_COMMAND
 #define VOSK_POPUP(name, number, menu, text, rule) {#name, number, menu, text, CommandRule::rule, true},
 #include "framework/commands.def"
 };

@@ -16,7 +16,7 @@ namespace Cmd {
 // A command's number by its name; the numbers stay those the menus always carried.
 enum : int {
 #define VOSK_COMMAND(name, number, menu, text, handler, rule) name = number,
-#define VOSK_FRAMEWORK_COMMAND(name, number, menu, text, handler, rule) name = number,
+#define VOSK_FRAMEWORK_COMMAND VOSK_COMMAND
 #define VOSK_POPUP(name, number, menu, text, rule) name = number,
 #include "framework/commands.def"
 };
@@ -110,6 +110,12 @@ bool CallCommand(F&& handler, int command) {
         return true;
     }
 }
+
+// A row's binding, for the expansion of the table where its handlers are declared:
+//   #define VOSK_COMMAND VOSK_COMMAND_BINDING
+//   #include "framework/commands.def"
+#define VOSK_COMMAND_BINDING(name, number, menu, text, handler, rule) \
+    {number, [](int command) { return CallCommand(handler, command); }},
 
 // The menu bar's lines from table rows: a menu line where the menu changes, a submenu line
 // where the submenu does, then the item or the run-time submenu. The texts stay valid for
