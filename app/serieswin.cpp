@@ -91,13 +91,13 @@ ToolbarTable SeriesButtons() {
 // The View command of a toolbar code.
 int ViewCommandOfButton(int button) {
     switch (button) {
-        case 11: return 10042;
-        case 12: return 10043;
-        case 13: return 10044;
-        case 15: return 10045;
-        case 14: return 10046;
-        case 16: return 10047;
-        case 17: return 10048;
+        case 11: return Cmd::TimeSeriesGraph;
+        case 12: return Cmd::Histogram;
+        case 13: return Cmd::BoxPlot;
+        case 15: return Cmd::Autocorrelations;
+        case 14: return Cmd::Statistics;
+        case 16: return Cmd::CovarianceMatrix;
+        case 17: return Cmd::DataTable;
         default: return 0;
     }
 }
@@ -436,8 +436,8 @@ void VoskSeriesList::Find() {
 
 int VoskSeriesList::DoViewCommand(int command) {
     const std::vector<std::int64_t> numbers = SelectedNumbers();
-    if (numbers.empty() || command < 10042 || command > 10048) return 0;
-    if (command == 10047) {
+    if (numbers.empty() || !IsQuickViewCommand(command)) return 0;
+    if (command == Cmd::CovarianceMatrix) {
         SeriesCovariance moments;
         bool any = false;
         if (!RunOnEngineSide([&] { any = ReadSeriesCovariance(numbers, moments); })) return 1;
@@ -445,7 +445,7 @@ int VoskSeriesList::DoViewCommand(int command) {
         else ShowReport(CovarianceReport(moments));
         return 1;
     }
-    if (command == 10048) {
+    if (command == Cmd::DataTable) {
         std::vector<RangeSeries> series;
         CalendarInfo calendar;
         if (!RunOnEngineSide([&] {
@@ -461,11 +461,11 @@ int VoskSeriesList::DoViewCommand(int command) {
     std::vector<QuickSeries> series;
     if (!RunOnEngineSide([&] { series = ReadQuickSeries(numbers); })) return 1;
     switch (command) {
-        case 10042: GraphSelectedSeries(series); break;
-        case 10043: ShowSelectedFrequencyPlots(series); break;
-        case 10044: ShowSelectedBoxPlots(series); break;
-        case 10045: ShowSelectedAutocorrelations(series); break;
-        case 10046: ShowReport(DescriptiveStatisticsReport(series)); break;
+        case Cmd::TimeSeriesGraph: GraphSelectedSeries(series); break;
+        case Cmd::Histogram: ShowSelectedFrequencyPlots(series); break;
+        case Cmd::BoxPlot: ShowSelectedBoxPlots(series); break;
+        case Cmd::Autocorrelations: ShowSelectedAutocorrelations(series); break;
+        case Cmd::Statistics: ShowReport(DescriptiveStatisticsReport(series)); break;
         default: break;
     }
     return 1;
@@ -494,14 +494,15 @@ void VoskSeriesList::UpdateEditMenu() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
     // Nothing to save, cut, copy or delete: the rows are the workspace's series.
-    for (const int command : {10007, 10006, 10024, 10023, 10027, 10010, 10008, 10032, 10033})
+    for (const int command : {Cmd::SaveAs, Cmd::Save, Cmd::Copy, Cmd::Cut, Cmd::Delete, Cmd::Print, Cmd::Export,
+                              Cmd::FindNext, Cmd::Replace})
         app->SetMenuItem(command, 0, nullptr, -1);
     const std::string import = "Import...", layout = "Change Layout...";
-    app->SetMenuItem(10009, 1, &import, -1);
-    app->SetMenuItem(10041, 1, &layout, -1);
-    app->SetMenuItem(10031, 1, nullptr, -1);
+    app->SetMenuItem(Cmd::Merge, 1, &import, -1);
+    app->SetMenuItem(Cmd::ChangeLayout, 1, &layout, -1);
+    app->SetMenuItem(Cmd::Find, 1, nullptr, -1);
     const int any = list.selectedCount > 0 ? 1 : 0;
-    for (int command = 10042; command <= 10048; ++command) app->SetMenuItem(command, any, nullptr, -1);
+    for (const int command : kQuickViewCommands) app->SetMenuItem(command, any, nullptr, -1);
 }
 
 int VoskSeriesList::ContextMenu(std::int64_t point) {
@@ -510,9 +511,11 @@ int VoskSeriesList::ContextMenu(std::int64_t point) {
     if (!window || !app) return 0;
     const bool any = list.selectedCount > 0;
     const std::vector<plat::PopupItem> items = {
-        {10042, "Time Series Graph", any}, {10043, "Histogram", any},         {10044, "Box Plot", any},
-        {10045, "Autocorrelations", any},  {10046, "Statistics", any},        {10047, "Covariance Matrix", any},
-        {10048, "Data Table", any},        {-1, "", true},                    {10028, "Select All", true}};
+        {Cmd::TimeSeriesGraph, "Time Series Graph", any},  {Cmd::Histogram, "Histogram", any},
+        {Cmd::BoxPlot, "Box Plot", any},                   {Cmd::Autocorrelations, "Autocorrelations", any},
+        {Cmd::Statistics, "Statistics", any},              {Cmd::CovarianceMatrix, "Covariance Matrix", any},
+        {Cmd::DataTable, "Data Table", any},               {-1, "", true},
+        {Cmd::SelectAll, "Select All", true}};
     int chosen = 0;
     plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
     if (chosen > 0 && app->Frame() && app->Frame()->onCommand) app->Frame()->onCommand(chosen);

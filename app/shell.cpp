@@ -109,8 +109,6 @@ bool QuitApplication() {
 
 namespace {
 
-constexpr int kBatchModeCommand = 10110;
-
 // A window's caption without the folders (which depend on where the program runs).
 std::string CaptionWithoutFolders(const QWidget* w) {
     std::string caption = plat::FromQt(w->windowTitle());
@@ -211,7 +209,7 @@ void ReportStartAndQuit(VoskAppl& appl, const char* path) {
             const QMdiSubWindow* active = frame->Mdi()->activeSubWindow();
             std::fprintf(f, "focus %s\n",
                          focus && active && active->isAncestorOf(focus) ? focus->metaObject()->className() : "elsewhere");
-            for (const int command : {10002, 10004, 10005, 10006, 10031, 10105})
+            for (const int command : {Cmd::Open, Cmd::NewTextWindow, Cmd::Close, Cmd::Save, Cmd::Find, Cmd::ClearMemory})
                 if (QAction* a = frame->Action(command))
                     std::fprintf(f, "item %d %s\n", command, a->isEnabled() ? "enabled" : "grey");
             std::fclose(f);
@@ -289,7 +287,7 @@ std::string AbsolutePath(const std::string& path) {
 }  // namespace
 
 VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, ApplicationMenu()) {
-    if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setCheckable(true);
+    if (QAction* batch = Frame()->Action(Cmd::BatchMode)) batch->setCheckable(true);
     TheLineFeeder().Restart();
     RegisterTextWindowTips();
     InstallWizardTarget();
@@ -348,131 +346,88 @@ void VoskAppl::KillInterpreterThread() {
 
 namespace {
 
-// The wizards' commands, greyed by EnableWizardItems and refused by DoCommand alike.
-constexpr int kWizardCommands[] = {
-    10401, 10402, 10403, 10405, 10406, 10407, 10408, 10409, 10410, 10411, 10412, 10413, 10501, 10502,
-    10503, 10504, 10505, 10506, 10507, 10508, 10509, 10510, 10601, 10602, 10603, 10604, 10605,
-    10606, 10607, 10608, 10609, 10610, 10611};
+VoskAppl& Shell() { return *static_cast<VoskAppl*>(EApplication::Instance()); }
 
-bool IsWizardCommand(int command) {
-    return std::find(std::begin(kWizardCommands), std::end(kWizardCommands), command) != std::end(kWizardCommands);
+// What the enabling rules look at, now.
+MenuState CurrentMenuState(VoskAppl& appl) {
+    MenuState state;
+    state.anyOpen = !appl.Documents().empty();
+    // A wizard opens while there is an input window to write into and the interpreter
+    // waits for typed lines (a wizard opens on the workspace and the last regression,
+    // which a run changes).
+    state.idle = InputWindow.load() != nullptr && InterpreterIdle();
+    state.lookups = VariableLookupsOffered();
+    state.functions = FunctionWizardOffered();
+    // Close All Reports closes the report windows of instructions and the windows bound to
+    // units by OPEN(WINDOW).
+    for (EDocument* d : appl.Documents())
+        if (auto* w = dynamic_cast<VoskTextDocument*>(d); (w && w->unitWindow) || dynamic_cast<VoskReport*>(d))
+            state.unitWindows = true;
+    return state;
 }
 
-// A wizard opens while there is an input window to write into and the interpreter waits
-// for typed lines.
-bool WizardsOffered() { return InputWindow.load() != nullptr && InterpreterIdle(); }
+// The program's command handlers that are more than a call.
+void OpenChosenFile() { Shell().ChooseAndOpenFile(); }
+
+void PageSetup() { ThePrinter().PageSetupOnce(1); }
+
+void SwitchBatchMode() { Shell().SwitchMode(); }
+
+void CloseAllGraphs() { Shell().Broadcast(1024, 0); }
+
+void CloseAllReports() { Shell().Broadcast(1025, 0); }
+
+void CreateNewView() {
+    if (VoskTextDocument* shown = ActiveTextWindow.load()) {
+        auto* view = new VoskTextDocument;
+        view->ShareDocumentOf(*shown);
+        view->BringToFront();
+    }
+}
+
+void CreateScratchWindow() {
+    auto* scratch = new VoskScratchDocument;
+    scratch->InitNew();
+    scratch->BringToFront();
+}
+
+void TogglePasteAndExecute() {
+    PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
+    Shell().UpdateMenus();
+}
+
+constexpr CommandBinding kShellBindings[] = {
+#define VOSK_COMMAND VOSK_COMMAND_BINDING
+#include "framework/commands.def"
+};
 
 }  // namespace
 
+std::span<const CommandBinding> ShellCommandBindings() {
+    return kShellBindings;
+}
+
+void VoskAppl::SwitchMode() {
+    // A program file still running in batch ends first; the workspace is cleared by the
+    // interpreter, whose state it is.
+    StopProgramRun();
+    RequestWorkspaceReset();
+    ReadyMode.store(ReadyMode.load() ? 0 : 1);
+    endPeriod_.store(1);
+    UpdateAllRunButtons();
+}
+
 bool VoskAppl::DoCommand(int command) {
     if (UserMenuPicked(command)) return true;
-    // A wizard asked for by its key or the toolbar while lines run does not open.
-    if (IsWizardCommand(command) && !WizardsOffered()) return true;
     if (command >= kRestoreReportCommand && command <= kRestoreReportCommand + 20) {
         RestoreReport(command - kRestoreReportCommand);
         return true;
     }
-    switch (command) {
-        case kBatchModeCommand:
-            // A program file still running in batch ends first; the workspace is cleared by
-            // the interpreter, whose state it is.
-            StopProgramRun();
-            RequestWorkspaceReset();
-            ReadyMode.store(ReadyMode.load() ? 0 : 1);
-            endPeriod_.store(1);
-            UpdateAllRunButtons();
-            return true;
-        case 10201: ShowLastError(); return true;
-        case 10705: Broadcast(1024, 0); return true;
-        case 10706: Broadcast(1025, 0); return true;
-        case 10004: NewTextWindow(); return true;
-        case 10708: {
-            auto* scratch = new VoskScratchDocument;
-            scratch->InitNew();
-            scratch->BringToFront();
-            return true;
-        }
-        case 10701:
-            if (VoskTextDocument* shown = ActiveTextWindow.load()) {
-                auto* view = new VoskTextDocument;
-                view->ShareDocumentOf(*shown);
-                view->BringToFront();
-            }
-            return true;
-        case 10105: ClearMemory(); return true;
-        case 10404: VoskTSEditDocument::OpenNewSeries(); return true;
-        case 10102: VoskDataFileDocument::MakeNew(); return true;
-        case 10011: ThePrinter().PageSetupOnce(1); return true;
-        case 10002: ChooseAndOpenFile(); return true;
-        case 10108: RunPreferencesDialog(); return true;
-        case 10001: ChooseDefaultDirectory(); return true;
-        case 10698: RunFindInFiles(); return true;
-        case 10303:
-            if (FunctionWizardOffered()) RunFunctionPickDialog();
-            return true;
-        case 10302:
-            if (VariableLookupsOffered()) RunStandardVariablesDialog();
-            return true;
-        case 10304:
-            if (VariableLookupsOffered()) RunUserVariablesDialog();
-            return true;
-        case 10305: ShowAllSymbolsWindow(); return true;
-        case 10301: ShowSeriesWindow(); return true;
-        case 10699: RunProcedureUpdater(); return true;
-        case 10415: OpenDlxBrowser(); return true;
-        case 10416: OpenFameBrowser(); return true;
-        case 10036:
-        case 10037:
-        case 10038:
-        case 10039:
-        case 10202:
-        case 10203:
-        case 10204:
-        case 10205:
-        case 10206:
-        case 10207: RunEditorCommand(command); return true;
-        case 10702: UseForInput(); return true;
-        case 10703: UseForOutput(); return true;
-        case 10401: RunCalendarDialog(); return true;
-        case 10503: RunRegressionDialog(); return true;
-        case 10507: RunRegressionTestsWizard(); return true;
-        case 10604: RunGARCHDialog(); return true;
-        case 10605: RunBoxJenkDialog(); return true;
-        case 10607: RunVARDialog(); return true;
-        case 10608: RunVARForecastDialog(); return true;
-        case 10610: RunUForecastDialog(); return true;
-        case 10409: RunMVStatsDialog(); return true;
-        case 10412: RunGraphDialog(); return true;
-        case 10413: RunScatterDialog(); return true;
-        case 10501: RunStatsDialog(); return true;
-        case 10508: RunNPRegDialog(); return true;
-        case 10509: RunDensityDialog(); return true;
-        case 10410: RunX11Dialog(); return true;
-        case 10406: RunTransformDialog(); return true;
-        case 10407: RunDifferDialog(); return true;
-        case 10408: RunFilterDialog(); return true;
-        case 10502: RunVCVDialog(); return true;
-        case 10601: RunCorrsDialog(); return true;
-        case 10602: RunCrossDialog(); return true;
-        case 10510: RunEquationDialog(); return true;
-        case 10606: RunESmoothDialog(); return true;
-        case 10411: RunGrparmDialog(); return true;
-        case 10504: RunDDVDialog(); return true;
-        case 10505: RunPRegDialog(); return true;
-        case 10506: RunRLSDialog(); return true;
-        case 10405: RunCreateDialog(); return true;
-        case 10402: RunVoskDataWizard(); return true;
-        case 10403: RunDataWizard(); return true;
-        case 10414: OpenFredBrowser(); return true;
-        case 10603: RunUnitRootDialog(); return true;
-        case 10609: RunPloxDialog(); return true;
-        case 10611: RunCointTestDialog(); return true;
-        case 10704:
-            PasteAndExecute.store(PasteAndExecute.load() ? 0 : 1);
-            UpdateMenus();
-            return true;
-        default: break;
-    }
+    // A command whose item is grey in this state (a wizard while lines run), asked for by
+    // its key or the toolbar, does nothing.
+    if (const CommandRow* row = FindCommand(command); row && !RuleAllows(row->rule, CurrentMenuState(*this)))
+        return true;
+    if (const CommandHandler handler = FindHandler(kShellBindings, command)) return handler(command);
     return EApplication::DoCommand(command);
 }
 
@@ -650,38 +605,24 @@ void VoskAppl::About() {
 
 namespace {
 
-void EnableItems(plat::FrameWindow* frame, std::span<const int> commands, bool enable) {
-    for (const int c : commands)
-        if (QAction* a = frame->Action(c)) a->setEnabled(enable);
-}
-
-void EnableItems(plat::FrameWindow* frame, std::initializer_list<int> commands, bool enable) {
-    EnableItems(frame, std::span<const int>(commands.begin(), commands.size()), enable);
-}
-
-void EnableRange(plat::FrameWindow* frame, int first, int last, bool enable) {
-    for (int c = first; c <= last; ++c)
-        if (QAction* a = frame->Action(c)) a->setEnabled(enable);
-}
-
-// The submenus filled at run time open only when they hold an entry.
-void EnablePopups(plat::FrameWindow* frame) {
-    for (const int popup : {10003, 10014, 10707})
-        if (QMenu* menu = frame->Popup(popup)) menu->menuAction()->setEnabled(!menu->actions().isEmpty());
-}
-
-void GreyCommandsNotBuilt(plat::FrameWindow* frame) {
-    for (const int c : CommandsNotBuilt())
-        if (QAction* a = frame->Action(c)) a->setEnabled(false);
-}
-
-// The wizards write into the input window: they act while there is one and the
-// interpreter waits for typed lines (a wizard opens on the workspace and the last
-// regression, which a run changes). "Paste AND Execute" shows its state by its check mark.
-void EnableWizardItems(plat::FrameWindow* frame) {
-    EnableItems(frame, kWizardCommands, WizardsOffered());
-    if (QAction* a = frame->Action(10704)) {
-        a->setEnabled(true);
+// Each item of the table as its rule has it in this pass; the submenus filled at run time
+// open only when they hold an entry, and their entries follow the row's rule. "Paste AND
+// Execute" shows its state by its check mark.
+void ApplyCommandRules(VoskAppl& appl, MenuPass pass, const MenuState& state) {
+    plat::FrameWindow* frame = appl.Frame();
+    for (const CommandRow& row : CommandTable()) {
+        const int enable = RuleState(row.rule, pass, state);
+        if (row.popup) {
+            QMenu* menu = frame->Popup(row.number);
+            if (!menu) continue;
+            if (enable >= 0)
+                for (QAction* entry : menu->actions()) entry->setEnabled(enable != 0);
+            menu->menuAction()->setEnabled(!menu->actions().isEmpty());
+        } else if (QAction* a = frame->Action(row.number); a && enable >= 0) {
+            a->setEnabled(enable != 0);
+        }
+    }
+    if (QAction* a = frame->Action(Cmd::PasteAndExecute)) {
         a->setCheckable(true);
         a->setChecked(PasteAndExecute.load() != 0);
     }
@@ -690,55 +631,15 @@ void EnableWizardItems(plat::FrameWindow* frame) {
 }  // namespace
 
 void VoskAppl::EnableDocumentMenus(int anyOpen) {
-    plat::FrameWindow* frame = Frame();
     plat::GuiCall([&] {
-        for (const int menuOf : {10023, 10063, 10041, 10401, 10501, 10601}) frame->EnableSubmenuItems(menuOf, anyOpen != 0);
-        EnableItems(frame, {10004, 10002}, true);
-        // The file and search items that need a document, greyed without one and given
-        // back when one opens (Clear Memory follows the input window instead).
-        EnableItems(frame, {10005, 10006, 10007, 10010, 10008, 10009, 10031, 10033}, anyOpen != 0);
-        if (!anyOpen) EnableItems(frame, {10105}, false);
-        EnablePopups(frame);
-        GreyCommandsNotBuilt(frame);
-        EnableWizardItems(frame);
-        EnableItems(frame, {10303}, FunctionWizardOffered());
-        EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
-        EnableItems(frame, {10305}, true);
-        // The Series window acts always; its quick views are the active list's to give.
-        EnableItems(frame, {10301}, true);
-        EnableRange(frame, 10042, 10048, false);
-        EnableItems(frame, {10404}, true);
+        MenuState state = CurrentMenuState(*this);
+        state.anyOpen = anyOpen != 0;
+        ApplyCommandRules(*this, MenuPass::Windows, state);
     });
 }
 
 void VoskAppl::UpdateApplicationMenus() {
-    plat::FrameWindow* frame = Frame();
-    plat::GuiCall([&] {
-        EnableItems(frame, {10699, 10698}, true);
-        EnableRange(frame, 10201, 10207, false);
-        EnableItems(frame, {10701, 10702, 10703, 10105}, false);
-        // The lookups and the wizards; those built are given back by EnableWizardItems.
-        EnableItems(frame, {10302, 10304}, VariableLookupsOffered());
-        EnableItems(frame, {10303}, FunctionWizardOffered());
-        EnableItems(frame, {10305}, true);
-        // The Series window acts always; its quick views are the active list's to give.
-        EnableItems(frame, {10301}, true);
-        EnableRange(frame, 10042, 10048, false);
-        EnableRange(frame, 10401, 10413, false);
-        EnableItems(frame, {10404}, true);
-        EnableRange(frame, 10501, 10510, false);
-        EnableRange(frame, 10601, 10611, false);
-        // Close All Reports closes the report windows of instructions and the windows
-        // bound to units by OPEN(WINDOW).
-        bool unitWindows = false;
-        for (EDocument* d : Documents())
-            if (auto* w = dynamic_cast<VoskTextDocument*>(d); (w && w->unitWindow) || dynamic_cast<VoskReport*>(d))
-                unitWindows = true;
-        EnableItems(frame, {10706}, unitWindows);
-        EnablePopups(frame);
-        GreyCommandsNotBuilt(frame);
-        EnableWizardItems(frame);
-    });
+    plat::GuiCall([&] { ApplyCommandRules(*this, MenuPass::ActiveWindow, CurrentMenuState(*this)); });
 }
 
 bool VoskAppl::OpenRecentFile(const std::string& path, std::int64_t kind) {
@@ -770,7 +671,7 @@ void VoskAppl::Shutdown() {
 
 void VoskAppl::ModeLoop() {
     for (bool first = true;; first = false) {
-        if (QAction* batch = Frame()->Action(kBatchModeCommand)) batch->setChecked(ReadyMode.load() == 0);
+        if (QAction* batch = Frame()->Action(Cmd::BatchMode)) batch->setChecked(ReadyMode.load() == 0);
         endPeriod_.store(0);
         // A ready period after a batch one starts with a cleared workspace and its windows.
         if (ReadyMode.load() == 1) {

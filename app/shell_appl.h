@@ -25,6 +25,8 @@ public:
     // it runs at once.
     void RunEngineJob(std::function<void()> job) override;
     bool DoCommand(int command) override;
+    // File > Batch Mode: ends the period of this mode for one of the other.
+    void SwitchMode();
     void About() override;
     // Each dropped file opens as File > Open would open it; in batch mode a program runs.
     void DropFiles(const std::vector<std::string>& files) override;

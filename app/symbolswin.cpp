@@ -210,17 +210,18 @@ void VoskHashList::UpdateEditMenu() {
     EHybridDocument::UpdateEditMenu();
     EApplication* app = EApplication::Instance();
     if (!app) return;
-    for (const int command : {10010, 10007, 10006, 10009, 10021, 10024, 10023, 10026, 10028, 10031, 10032, 10033})
+    for (const int command : {Cmd::Print, Cmd::SaveAs, Cmd::Save, Cmd::Merge, Cmd::Undo, Cmd::Copy, Cmd::Cut,
+                              Cmd::Paste, Cmd::SelectAll, Cmd::Find, Cmd::FindNext, Cmd::Replace})
         app->SetMenuItem(command, 0, nullptr, -1);
-    app->SetMenuItem(10027, CanDelete(), nullptr, -1);
-    for (int command = 10042; command <= 10048; ++command) app->SetMenuItem(command, 0, nullptr, -1);
+    app->SetMenuItem(Cmd::Delete, CanDelete(), nullptr, -1);
+    for (const int command : kQuickViewCommands) app->SetMenuItem(command, 0, nullptr, -1);
 }
 
 int VoskHashList::ContextMenu(std::int64_t point) {
     plat::DocumentWindow* window = Window();
     EApplication* app = EApplication::Instance();
     if (!window || !app) return 0;
-    const std::vector<plat::PopupItem> items = {{10027, "Delete", CanDelete() != 0}, {10034, "Edit", CanEdit()}};
+    const std::vector<plat::PopupItem> items = {{Cmd::Delete, "Delete", CanDelete() != 0}, {Cmd::EditItem, "Edit", CanEdit()}};
     int chosen = 0;
     plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
     if (chosen > 0 && app->Frame() && app->Frame()->onCommand) app->Frame()->onCommand(chosen);

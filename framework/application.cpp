@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/messages_15xx.h"
+#include "framework/commands.h"
 #include "framework/uicallbacks.h"
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
@@ -113,7 +114,7 @@ void EApplication::RecentFilesChanged() {
     const auto files = RecentFiles();
     plat::GuiCall([&] {
         for (size_t i = 0; i < files.size() && i < 100; ++i)
-            frame_->SetPopupItem(10003, 25001 + static_cast<int>(i),
+            frame_->SetPopupItem(Cmd::RecentFiles, 25001 + static_cast<int>(i),
                                  QString("&%1 %2").arg(i + 1).arg(plat::ToQt(files[i].path)));
     });
 }
@@ -123,7 +124,7 @@ void EApplication::RecentDirectoriesChanged() {
     const auto dirs = RecentDirectories();
     plat::GuiCall([&] {
         for (size_t i = 0; i < dirs.size() && i < 100; ++i)
-            frame_->SetPopupItem(10014, 26001 + static_cast<int>(i),
+            frame_->SetPopupItem(Cmd::RecentDirectories, 26001 + static_cast<int>(i),
                                  QString("&%1 %2").arg(i + 1).arg(plat::ToQt(dirs[i].path)));
     });
 }
@@ -166,18 +167,6 @@ int EApplication::CheckBreak(int force) {
 }
 
 bool EApplication::DoDocumentCommand(int command) {
-    if (command == 10067) {
-        CloseAll();
-        return true;
-    }
-    EDocument* active = Active();
-    if (command == 10068) {
-        if (active) {
-            active->keepOpen = !active->keepOpen;
-            active->menusDirty = 1;
-        }
-        return true;
-    }
     if (command >= 25001 && command <= 25100) {
         const auto files = RecentFiles();
         const size_t index = static_cast<size_t>(command - 25001);
@@ -188,6 +177,7 @@ bool EApplication::DoDocumentCommand(int command) {
         UseRecentDirectory(command - 26001);
         return true;
     }
+    EDocument* active = Active();
     return active && active->RunCommand(command);
 }
 
@@ -231,8 +221,17 @@ void EApplication::SetStatusText(const std::string& text) {
     plat::GuiCall([&] { frame_->Status()->SetText(plat::ToQt(text)); });
 }
 
-void EApplication::TileWindows(bool horizontal) {
-    QMdiArea* mdi = frame_->Mdi();
+namespace {
+
+// The framework's command handlers, bound to their rows below.
+QMdiArea* Area() {
+    EApplication* app = EApplication::Instance();
+    return app && app->Frame() ? app->Frame()->Mdi() : nullptr;
+}
+
+void TileWindows(bool horizontal) {
+    QMdiArea* mdi = Area();
+    if (!mdi) return;
     QList<QMdiSubWindow*> windows;
     for (QMdiSubWindow* w : mdi->subWindowList())
         if (!w->isMinimized()) windows.push_back(w);
@@ -252,33 +251,66 @@ void EApplication::TileWindows(bool horizontal) {
     }
 }
 
-bool EApplication::DoCommand(int command) {
-    QMdiArea* mdi = frame_ ? frame_->Mdi() : nullptr;
-    switch (command) {
-        case 10000: About(); return true;
-        case 10013: Exit(); return true;
-        case 10061:
-        case 10069: return true;
-        case 10062:
-            if (mdi && mdi->activeSubWindow()) mdi->activeSubWindow()->showNormal();
-            return true;
-        case 10063: if (mdi) TileWindows(true); return true;
-        case 10064: if (mdi) TileWindows(false); return true;
-        case 10065: if (mdi) plat::CascadeWindows(mdi); return true;
-        case 10066: if (mdi) mdi->activateNextSubWindow(); return true;
-        case 10070:
-            if (mdi && mdi->activeSubWindow()) mdi->activeSubWindow()->showMinimized();
-            return true;
-        case 10071:
-            if (mdi)
-                for (QMdiSubWindow* w : mdi->subWindowList()) w->showMinimized();
-            return true;
-        case 10081:
-        case 10083:
-        case 10084:
-            // There is no help viewer: the help commands do nothing.
-            return true;
-        default: break;
+void TileHorizontally() { TileWindows(true); }
+void TileVertically() { TileWindows(false); }
+
+void CascadeAll() {
+    if (QMdiArea* mdi = Area()) plat::CascadeWindows(mdi);
+}
+
+void ActivateNextWindow() {
+    if (QMdiArea* mdi = Area()) mdi->activateNextSubWindow();
+}
+
+void RestoreActiveWindow() {
+    if (QMdiArea* mdi = Area(); mdi && mdi->activeSubWindow()) mdi->activeSubWindow()->showNormal();
+}
+
+void MinimizeActiveWindow() {
+    if (QMdiArea* mdi = Area(); mdi && mdi->activeSubWindow()) mdi->activeSubWindow()->showMinimized();
+}
+
+void MinimizeAllWindows() {
+    if (QMdiArea* mdi = Area())
+        for (QMdiSubWindow* w : mdi->subWindowList()) w->showMinimized();
+}
+
+void NothingToDo() {}
+
+// There is no help viewer: the help commands do nothing.
+void NoHelpViewer() {}
+
+void ShowAbout() { EApplication::Instance()->About(); }
+
+void ExitProgram() { EApplication::Instance()->Exit(); }
+
+void CloseAllWindows() { EApplication::Instance()->CloseAll(); }
+
+void ToggleKeepOpen() {
+    if (EDocument* active = EApplication::Instance()->Active()) {
+        active->keepOpen = !active->keepOpen;
+        active->menusDirty = 1;
     }
+}
+
+// The commands the active window carries out; false when there is none or it has no
+// such command.
+bool ActiveWindowCommand(int command) {
+    return EApplication::Instance()->DoDocumentCommand(command);
+}
+
+constexpr CommandBinding kFrameworkBindings[] = {
+#define VOSK_FRAMEWORK_COMMAND VOSK_COMMAND_BINDING
+#include "framework/commands.def"
+};
+
+}  // namespace
+
+std::span<const CommandBinding> FrameworkCommandBindings() {
+    return kFrameworkBindings;
+}
+
+bool EApplication::DoCommand(int command) {
+    if (const CommandHandler handler = FindHandler(kFrameworkBindings, command)) return handler(command);
     return DoDocumentCommand(command);
 }

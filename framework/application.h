@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/commands.h"
 #include "framework/document.h"
 #include "platform/gui/frame.h"
 
@@ -121,7 +122,6 @@ public:
     int menusChanged = 1;
 
 private:
-    void TileWindows(bool horizontal);
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<plat::FrameWindow> frame_;
     int breakPolls_ = 0;

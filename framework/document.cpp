@@ -377,12 +377,12 @@ void EDocument::UpdateMenus() {
     std::string name;
     const bool undo = GetUndoText(name) != 0;
     std::string text = "Undo " + (undo ? name + "\bCtrl+Z" : std::string());
-    app->SetMenuItem(10021, undo, &text, -1);
+    app->SetMenuItem(Cmd::Undo, undo, &text, -1);
     name.clear();
     const bool redo = GetRedoText(name) != 0;
     text = "Redo " + (redo ? name + "\bShift+Ctrl+Z" : std::string());
-    app->SetMenuItem(10022, redo, &text, -1);
-    app->SetMenuItem(10068, 1, nullptr, keepOpen ? 1 : 0);
+    app->SetMenuItem(Cmd::Redo, redo, &text, -1);
+    app->SetMenuItem(Cmd::KeepOpen, 1, nullptr, keepOpen ? 1 : 0);
     menusDirty = 0;
 }
 
@@ -391,7 +391,7 @@ bool EDocument::RunCommand(int command) {
         DoDocumentCommand(command);
         return true;
     }
-    if (command >= 10042 && command <= 10048) {
+    if (IsQuickViewCommand(command)) {
         DoViewCommand(command);
         return true;
     }
@@ -400,26 +400,26 @@ bool EDocument::RunCommand(int command) {
         return true;
     }
     switch (command) {
-        case 10005: Close(); return true;
-        case 10006: Save(); return true;
-        case 10007: SaveAs(); return true;
-        case 10010: Print(); return true;
-        case 10009: Merge(); return true;
-        case 10008: Export(); return true;
-        case 10021: Undo(); return true;
-        case 10022: Redo(); return true;
-        case 10023: Cut(); return true;
-        case 10024: Copy(); return true;
-        case 10025: CopySpecial(); return true;
-        case 10026: Paste(); return true;
-        case 10027: Delete(); return true;
-        case 10028: SelectAll(); return true;
-        case 10031: Find(); return true;
-        case 10032: FindNext(); return true;
-        case 10033: Replace(); return true;
-        case 10034: EditCommand(); return true;
-        case 10035: UnusedCommand(); return true;
-        case 10041: ChangeLayout(); return true;
+        case Cmd::Close: Close(); return true;
+        case Cmd::Save: Save(); return true;
+        case Cmd::SaveAs: SaveAs(); return true;
+        case Cmd::Print: Print(); return true;
+        case Cmd::Merge: Merge(); return true;
+        case Cmd::Export: Export(); return true;
+        case Cmd::Undo: Undo(); return true;
+        case Cmd::Redo: Redo(); return true;
+        case Cmd::Cut: Cut(); return true;
+        case Cmd::Copy: Copy(); return true;
+        case Cmd::CopySpecial: CopySpecial(); return true;
+        case Cmd::Paste: Paste(); return true;
+        case Cmd::Delete: Delete(); return true;
+        case Cmd::SelectAll: SelectAll(); return true;
+        case Cmd::Find: Find(); return true;
+        case Cmd::FindNext: FindNext(); return true;
+        case Cmd::Replace: Replace(); return true;
+        case Cmd::EditItem: EditCommand(); return true;
+        case Cmd::UnusedItem: UnusedCommand(); return true;
+        case Cmd::ChangeLayout: ChangeLayout(); return true;
         default: return false;
     }
 }

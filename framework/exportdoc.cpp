@@ -451,8 +451,8 @@ void ESelectDocument::UpdateEditMenu() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
     const int selected = list.selectedCount > 0 ? 1 : 0;
-    for (const int command : {10023, 10024, 10027}) app->SetMenuItem(command, selected, nullptr, -1);
-    app->SetMenuItem(10025, 0, nullptr, -1);
-    app->SetMenuItem(10028, 1, nullptr, -1);
-    app->SetMenuItem(10026, CanPaste() ? 1 : 0, nullptr, -1);
+    for (const int command : {Cmd::Cut, Cmd::Copy, Cmd::Delete}) app->SetMenuItem(command, selected, nullptr, -1);
+    app->SetMenuItem(Cmd::CopySpecial, 0, nullptr, -1);
+    app->SetMenuItem(Cmd::SelectAll, 1, nullptr, -1);
+    app->SetMenuItem(Cmd::Paste, CanPaste() ? 1 : 0, nullptr, -1);
 }

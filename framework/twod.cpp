@@ -127,10 +127,11 @@ void ETwoDDisplayDocument::OnDeactivate(EDocument*) {
 void ETwoDDisplayDocument::UpdateEditMenu() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
-    for (const int command : {10010, 10005, 10031}) app->SetMenuItem(command, 1, nullptr, -1);
-    for (const int command : {10006, 10007, 10023, 10024, 10025, 10026, 10027, 10028, 10032, 10033})
+    for (const int command : {Cmd::Print, Cmd::Close, Cmd::Find}) app->SetMenuItem(command, 1, nullptr, -1);
+    for (const int command : {Cmd::Save, Cmd::SaveAs, Cmd::Cut, Cmd::Copy, Cmd::CopySpecial, Cmd::Paste, Cmd::Delete,
+                              Cmd::SelectAll, Cmd::FindNext, Cmd::Replace})
         app->SetMenuItem(command, 0, nullptr, -1);
-    for (int command = 10042; command <= 10048; ++command) app->SetMenuItem(command, 0, nullptr, -1);
+    for (const int command : kQuickViewCommands) app->SetMenuItem(command, 0, nullptr, -1);
 }
 
 // ---- grids that are lists ----

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/preferences.h"
+#include "framework/commands.h"
 #include "textwindows/textdoc.h"
 #include "textwindows/textwin.h"
 #include "core/lexical.h"
@@ -216,16 +217,16 @@ void RunEditorCommand(int command) {
     VoskTextDocument* w = ActiveTextWindow.load();
     if (!w) return;
     switch (command) {
-        case 10036: w->SelectToTop(); break;
-        case 10037: w->SelectToMarker(); break;
-        case 10038: w->SetMarker(); break;
-        case 10039: w->GotoMarker(); break;
-        case 10202: ConvertCase(w); break;
-        case 10203: FormatComments(w); break;
-        case 10204: CommentOutLines(w); break;
-        case 10205: UncommentLines(w); break;
-        case 10206: IndentLines(w); break;
-        case 10207: UnindentLines(w); break;
+        case Cmd::SelectToTop: w->SelectToTop(); break;
+        case Cmd::SelectToMarker: w->SelectToMarker(); break;
+        case Cmd::SetMarker: w->SetMarker(); break;
+        case Cmd::GotoMarker: w->GotoMarker(); break;
+        case Cmd::ToLowerCase: ConvertCase(w); break;
+        case Cmd::FormatComments: FormatComments(w); break;
+        case Cmd::CommentOutLines: CommentOutLines(w); break;
+        case Cmd::UncommentLines: UncommentLines(w); break;
+        case Cmd::IndentLines: IndentLines(w); break;
+        case Cmd::UnindentLines: UnindentLines(w); break;
         default: return;
     }
     w->menusDirty = 1;

@@ -29,7 +29,7 @@ void UncommentLines(ETextDocument* window);
 void IndentLines(ETextDocument* window);
 void UnindentLines(ETextDocument* window);
 
-// The Edit menu's marker and line commands on the active text window (10036 Select to
-// Top, 10037 Select to Marker, 10038 Set Marker, 10039 Goto Marker, 10202 to 10207 the
-// rewrites above); nothing without one.
+// The Edit menu's marker and line commands on the active text window (Cmd::SelectToTop,
+// Cmd::SelectToMarker, Cmd::SetMarker, Cmd::GotoMarker and kLineCommands, the rewrites
+// above); nothing without one.
 void RunEditorCommand(int command);

@@ -716,15 +716,17 @@ void ETextDocument::UpdateEditMenu() {
         for (const int c : commands) app->SetMenuItem(c, enabled ? 1 : 0, nullptr, -1);
     };
     const bool selection = HasSelection();
-    set({10023, 10024, 10027}, selection);
-    set({10025}, false);
-    set({10026}, CanPasteText());
-    set({10004, 10002, 10005, 10006, 10007, 10010, 10028, 10031, 10033}, true);
-    set({10032}, lastFindFound != 0);
+    set({Cmd::Cut, Cmd::Copy, Cmd::Delete}, selection);
+    set({Cmd::CopySpecial}, false);
+    set({Cmd::Paste}, CanPasteText());
+    set({Cmd::NewTextWindow, Cmd::Open, Cmd::Close, Cmd::Save, Cmd::SaveAs, Cmd::Print, Cmd::SelectAll, Cmd::Find,
+         Cmd::Replace},
+        true);
+    set({Cmd::FindNext}, lastFindFound != 0);
     const std::string merge = "Merge...";
-    app->SetMenuItem(10009, 1, &merge, -1);
+    app->SetMenuItem(Cmd::Merge, 1, &merge, -1);
     // The quick views belong to the data windows.
-    set({10042, 10043, 10044, 10045, 10046, 10047, 10048}, false);
+    for (const int c : kQuickViewCommands) app->SetMenuItem(c, 0, nullptr, -1);
     const std::string layout = "Change Layout";
-    app->SetMenuItem(10041, 0, &layout, -1);
+    app->SetMenuItem(Cmd::ChangeLayout, 0, &layout, -1);
 }

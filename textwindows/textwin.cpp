@@ -138,13 +138,27 @@ int VoskTextDocument::ContextMenu(std::int64_t point) {
     const bool selection = HasSelection();
     const bool marker = HasMarker();
     const std::vector<plat::PopupItem> items = {
-        {10028, "Select All"},         {10036, "Select to Top"},       {},
-        {10023, "Cut", selection},     {10024, "Copy", selection},     {10026, "Paste", CanPasteText()},
-        {10027, "Delete", selection},  {10031, "Find"},                {10007, "Save to File..."},
-        {},                            {10038, "Set Marker"},          {10039, "Goto Marker", marker},
-        {10037, "Select to Marker", marker}, {},                       {10303, "Insert Function", FunctionWizardOffered()},
-        {10302, "Insert Standard Variable", VariableLookupsOffered()}, {10304, "Insert User Variable", VariableLookupsOffered()}, {},
-        {10203, "Format Comments"},    {10206, "Indent Lines"},        {10207, "Unindent Lines"}};
+        {Cmd::SelectAll, "Select All"},
+        {Cmd::SelectToTop, "Select to Top"},
+        {},
+        {Cmd::Cut, "Cut", selection},
+        {Cmd::Copy, "Copy", selection},
+        {Cmd::Paste, "Paste", CanPasteText()},
+        {Cmd::Delete, "Delete", selection},
+        {Cmd::Find, "Find"},
+        {Cmd::SaveAs, "Save to File..."},
+        {},
+        {Cmd::SetMarker, "Set Marker"},
+        {Cmd::GotoMarker, "Goto Marker", marker},
+        {Cmd::SelectToMarker, "Select to Marker", marker},
+        {},
+        {Cmd::StandardFunctions, "Insert Function", FunctionWizardOffered()},
+        {Cmd::StandardVariables, "Insert Standard Variable", VariableLookupsOffered()},
+        {Cmd::UserVariables, "Insert User Variable", VariableLookupsOffered()},
+        {},
+        {Cmd::FormatComments, "Format Comments"},
+        {Cmd::IndentLines, "Indent Lines"},
+        {Cmd::UnindentLines, "Unindent Lines"}};
     int chosen = 0;
     plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
     if (chosen > 0 && app->Frame() && app->Frame()->onCommand) app->Frame()->onCommand(chosen);
@@ -330,19 +344,19 @@ void VoskTextDocument::UpdateApplicationMenus() {
     app->UpdateApplicationMenus();
     // The roles change only in ready mode.
     const int ready = ReadyMode.load() == 1 ? 1 : 0;
-    app->SetMenuItem(10702, ready, nullptr, -1);
-    app->SetMenuItem(10703, ready, nullptr, -1);
+    app->SetMenuItem(Cmd::UseForInput, ready, nullptr, -1);
+    app->SetMenuItem(Cmd::UseForOutput, ready, nullptr, -1);
     // A second view of the active text.
-    app->SetMenuItem(10701, 1, nullptr, -1);
-    app->SetMenuItem(10105, ready && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
-    app->SetMenuItem(10201, LastErrorAvailable.load() && RunWindow.load() ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(Cmd::NewView, 1, nullptr, -1);
+    app->SetMenuItem(Cmd::ClearMemory, ready && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(Cmd::ShowLastError, LastErrorAvailable.load() && RunWindow.load() ? 1 : 0, nullptr, -1);
     // The line commands rewrite the selected lines; the marker commands need a marked line.
     const bool selection = HasSelection();
-    for (int command = 10202; command <= 10207; ++command) app->SetMenuItem(command, selection ? 1 : 0, nullptr, -1);
-    app->SetMenuItem(10038, 1, nullptr, -1);
+    for (const int command : kLineCommands) app->SetMenuItem(command, selection ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(Cmd::SetMarker, 1, nullptr, -1);
     const bool marker = HasMarker();
-    app->SetMenuItem(10039, marker ? 1 : 0, nullptr, -1);
-    app->SetMenuItem(10037, marker ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(Cmd::GotoMarker, marker ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(Cmd::SelectToMarker, marker ? 1 : 0, nullptr, -1);
 }
 
 int VoskTextDocument::IsBusy() {

@@ -726,11 +726,11 @@ int VoskDataFileDocument::DoViewCommand(int command) {
     for (const DataEntry& e : list_.SelectedSeries()) series.push_back({e.name, e.pending, e.calendar});
     if (series.empty()) return 0;
     switch (command) {
-        case 10042: GraphSelectedSeries(series); return 1;
-        case 10043: ShowSelectedFrequencyPlots(series); return 1;
-        case 10044: ShowSelectedBoxPlots(series); return 1;
-        case 10045: ShowSelectedAutocorrelations(series); return 1;
-        case 10046:
+        case Cmd::TimeSeriesGraph: GraphSelectedSeries(series); return 1;
+        case Cmd::Histogram: ShowSelectedFrequencyPlots(series); return 1;
+        case Cmd::BoxPlot: ShowSelectedBoxPlots(series); return 1;
+        case Cmd::Autocorrelations: ShowSelectedAutocorrelations(series); return 1;
+        case Cmd::Statistics:
             if (QuickReport report = DescriptiveStatisticsReport(series))
                 ShowReportInWindow(*report, "Descriptive Statistics");
             else
@@ -799,11 +799,11 @@ int VoskDataFileDocument::ContextMenu(std::int64_t point) {
     EApplication* app = EApplication::Instance();
     if (!window || !app) return 0;
     const std::vector<plat::PopupItem> items = {
-        {10023, "Cut", CanCut() != 0},          {10024, "Copy", CanCopy() != 0},
-        {10026, "Paste", CanPaste() != 0},      {10027, "Delete", CanDelete() != 0},
-        {10028, "Select All", true},            {-1, "", false},
-        {10008, "Export", true},                {10015, "Export Catalog", true},
-        {-1, "", false},                        {kRenameItem, "Rename...", CanDelete() != 0},
+        {Cmd::Cut, "Cut", CanCut() != 0},             {Cmd::Copy, "Copy", CanCopy() != 0},
+        {Cmd::Paste, "Paste", CanPaste() != 0},       {Cmd::Delete, "Delete", CanDelete() != 0},
+        {Cmd::SelectAll, "Select All", true},         {-1, "", false},
+        {Cmd::Export, "Export", true},                {Cmd::ExportCatalog, "Export Catalog", true},
+        {-1, "", false},                              {kRenameItem, "Rename...", CanDelete() != 0},
         {kRedateItem, "Redate...", CanDelete() != 0}, {kY2KItem, "Y2K Update", CanDelete() != 0},
     };
     int chosen = 0;
@@ -814,7 +814,7 @@ int VoskDataFileDocument::ContextMenu(std::int64_t point) {
         RedateSelected();
     } else if (chosen == kY2KItem) {
         Y2KUpdate();
-    } else if (chosen == 10015) {
+    } else if (chosen == Cmd::ExportCatalog) {
         std::string path;
         int format = 0;
         if (AskExportFile(path, format)) {
@@ -822,7 +822,7 @@ int VoskDataFileDocument::ContextMenu(std::int64_t point) {
             const std::string bytes = ExportTableBytes(CatalogTable(list_, list_.SelectedCount() > 0), format);
             std::ofstream(path, std::ios::binary) << bytes;
         }
-    } else if (chosen == 10008) {
+    } else if (chosen == Cmd::Export) {
         Export();
     } else if (chosen > 0 && app->Frame() && app->Frame()->onCommand) {
         app->Frame()->onCommand(chosen);
@@ -836,16 +836,18 @@ void VoskDataFileDocument::UpdateEditMenu() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
     const std::string import = "Import...", reset = "Reset List...";
-    for (const int command : {10004, 10002, 10007, 10008}) app->SetMenuItem(command, 1, nullptr, -1);
-    app->SetMenuItem(10006, IsModified() && !IsReadOnly() ? 1 : 0, nullptr, -1);
-    app->SetMenuItem(10009, IsReadOnly() ? 0 : 1, &import, -1);
-    app->SetMenuItem(10041, 1, &reset, -1);
-    app->SetMenuItem(10023, CanCut(), nullptr, -1);
-    app->SetMenuItem(10027, CanDelete(), nullptr, -1);
-    app->SetMenuItem(10024, CanCopy(), nullptr, -1);
-    app->SetMenuItem(10026, CanPaste(), nullptr, -1);
+    for (const int command : {Cmd::NewTextWindow, Cmd::Open, Cmd::SaveAs, Cmd::Export})
+        app->SetMenuItem(command, 1, nullptr, -1);
+    app->SetMenuItem(Cmd::Save, IsModified() && !IsReadOnly() ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(Cmd::Merge, IsReadOnly() ? 0 : 1, &import, -1);
+    app->SetMenuItem(Cmd::ChangeLayout, 1, &reset, -1);
+    app->SetMenuItem(Cmd::Cut, CanCut(), nullptr, -1);
+    app->SetMenuItem(Cmd::Delete, CanDelete(), nullptr, -1);
+    app->SetMenuItem(Cmd::Copy, CanCopy(), nullptr, -1);
+    app->SetMenuItem(Cmd::Paste, CanPaste(), nullptr, -1);
     const int views = list.selectedCount > 0 ? 1 : 0;
-    for (int command = 10042; command <= 10046; ++command) app->SetMenuItem(command, views, nullptr, -1);
+    for (const int command : {Cmd::TimeSeriesGraph, Cmd::Histogram, Cmd::BoxPlot, Cmd::Autocorrelations, Cmd::Statistics})
+        app->SetMenuItem(command, views, nullptr, -1);
 }
 
 ToolbarTable* VoskDataFileDocument::GetToolbarButtons() {
@@ -906,11 +908,11 @@ void VoskDataFileDocument::OnCommand(std::uint64_t code, std::int64_t flags) {
         case 8: Export(); break;
         case 9: if (writable) NewSeries(); break;
         case 10: if (writable) RenameSelected(); break;
-        case 11: DoViewCommand(10042); break;
-        case 12: DoViewCommand(10043); break;
-        case 13: DoViewCommand(10044); break;
-        case 14: DoViewCommand(10046); break;
-        case 15: DoViewCommand(10045); break;
+        case 11: DoViewCommand(Cmd::TimeSeriesGraph); break;
+        case 12: DoViewCommand(Cmd::Histogram); break;
+        case 13: DoViewCommand(Cmd::BoxPlot); break;
+        case 14: DoViewCommand(Cmd::Statistics); break;
+        case 15: DoViewCommand(Cmd::Autocorrelations); break;
         default: EHybridDocument::OnCommand(code, flags); break;
     }
     toolbarDirty = 1;

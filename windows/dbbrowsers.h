@@ -99,9 +99,9 @@ private:
     UNIT* unit_ = nullptr;
 };
 
-// Data Browsers > Haver DLX database... (10415): the browser titled "DLX - Main
+// Data Browsers > Haver DLX database... (Cmd::DlxBrowser): the browser titled "DLX - Main
 // Categories", made active; null when the database could not be opened (told in an alert).
 DLXSeriesBrowser* OpenDlxBrowser();
-// Data Browsers > Fame database... (10416): the source dialog, then the browser titled
+// Data Browsers > Fame database... (Cmd::FameBrowser): the source dialog, then the browser titled
 // "FAME - Main Categories"; null after Cancel or an error (told in an alert).
 FAMESeriesBrowser* OpenFameBrowser();

@@ -277,7 +277,7 @@ void FREDSeriesBrowser::SetSeries(std::vector<DataEntry> entries) {
 void FREDSeriesBrowser::UpdateEditMenu() {
     VoskDataFileDocument::UpdateEditMenu();
     if (EApplication* app = EApplication::Instance())
-        for (const int command : {10006, 10007}) app->SetMenuItem(command, 0, nullptr, -1);
+        for (const int command : {Cmd::Save, Cmd::SaveAs}) app->SetMenuItem(command, 0, nullptr, -1);
 }
 
 std::vector<double> FREDSeriesBrowser::ReadSourceValues(const DataEntry& entry, std::int64_t n) {

@@ -190,12 +190,12 @@ int EGraphDoc::ContextMenu(std::int64_t point) {
             int command;
             const char* text;
             bool enabled;
-        } items[] = {{10024, "Copy", true}, {10010, "Print", true}, {10008, "Export", true},
-                     {10041, ColourItemText(picture_.get()), picture_ != nullptr}};
+        } items[] = {{Cmd::Copy, "Copy", true}, {Cmd::Print, "Print", true}, {Cmd::Export, "Export", true},
+                     {Cmd::ChangeLayout, ColourItemText(picture_.get()), picture_ != nullptr}};
         for (const auto& item : items) {
             QAction* a = menu.addAction(item.text);
             a->setData(item.command);
-            a->setEnabled(item.enabled && (item.command == 10041 || picture_ != nullptr));
+            a->setEnabled(item.enabled && (item.command == Cmd::ChangeLayout || picture_ != nullptr));
         }
         if (const QAction* a = menu.exec(w->View()->mapToGlobal(QPoint(plat::PointX(point), plat::PointY(point)))))
             chosen = a->data().toInt();
@@ -208,13 +208,15 @@ void EGraphDoc::UpdateEditMenu() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
     const bool have = picture_ != nullptr;
-    for (const int c : {10004, 10005}) app->SetMenuItem(c, 1, nullptr, -1);
-    for (const int c : {10006, 10007, 10008, 10010, 10024}) app->SetMenuItem(c, have ? 1 : 0, nullptr, -1);
-    for (const int c : {10009, 10023, 10025, 10026, 10027, 10028, 10031, 10032, 10033})
+    for (const int c : {Cmd::NewTextWindow, Cmd::Close}) app->SetMenuItem(c, 1, nullptr, -1);
+    for (const int c : {Cmd::Save, Cmd::SaveAs, Cmd::Export, Cmd::Print, Cmd::Copy})
+        app->SetMenuItem(c, have ? 1 : 0, nullptr, -1);
+    for (const int c : {Cmd::Merge, Cmd::Cut, Cmd::CopySpecial, Cmd::Paste, Cmd::Delete, Cmd::SelectAll, Cmd::Find,
+                        Cmd::FindNext, Cmd::Replace})
         app->SetMenuItem(c, 0, nullptr, -1);
-    for (int c = 10042; c <= 10048; ++c) app->SetMenuItem(c, 0, nullptr, -1);
+    for (const int c : kQuickViewCommands) app->SetMenuItem(c, 0, nullptr, -1);
     const std::string text = ColourItemText(picture_.get());
-    app->SetMenuItem(10041, have ? 1 : 0, &text, -1);
+    app->SetMenuItem(Cmd::ChangeLayout, have ? 1 : 0, &text, -1);
 }
 
 void EGraphDoc::OnMessage(int message, std::int64_t argument) {

@@ -239,11 +239,14 @@ void MatrixDisplay::UpdateEditMenu() {
     ETwoDDisplayDocument::UpdateEditMenu();
     EApplication* app = EApplication::Instance();
     if (!app) return;
-    for (const int command : {10006, 10009, 10023, 10026, 10027, 10031, 10032, 10033}) app->SetMenuItem(command, 0, nullptr, -1);
-    for (const int command : {10007, 10008, 10010, 10028}) app->SetMenuItem(command, 1, nullptr, -1);
+    for (const int command : {Cmd::Save, Cmd::Merge, Cmd::Cut, Cmd::Paste, Cmd::Delete, Cmd::Find, Cmd::FindNext,
+                              Cmd::Replace})
+        app->SetMenuItem(command, 0, nullptr, -1);
+    for (const int command : {Cmd::SaveAs, Cmd::Export, Cmd::Print, Cmd::SelectAll})
+        app->SetMenuItem(command, 1, nullptr, -1);
     const std::string tex = "Copy to TeX";
-    app->SetMenuItem(10024, CanCopy(), nullptr, -1);
-    app->SetMenuItem(10025, CanCopy(), &tex, -1);
+    app->SetMenuItem(Cmd::Copy, CanCopy(), nullptr, -1);
+    app->SetMenuItem(Cmd::CopySpecial, CanCopy(), &tex, -1);
 }
 
 int MatrixDisplay::ContextMenu(std::int64_t point) {
@@ -251,8 +254,11 @@ int MatrixDisplay::ContextMenu(std::int64_t point) {
     EApplication* app = EApplication::Instance();
     if (!window || !app) return 0;
     const std::vector<plat::PopupItem> items = {
-        {10024, "Copy", CanCopy() != 0}, {10025, "Copy->TeX", CanCopy() != 0}, {10028, "Select All", true}, {-1, "", false},
-        {10008, "Export", true}};
+        {Cmd::Copy, "Copy", CanCopy() != 0},
+        {Cmd::CopySpecial, "Copy->TeX", CanCopy() != 0},
+        {Cmd::SelectAll, "Select All", true},
+        {-1, "", false},
+        {Cmd::Export, "Export", true}};
     int chosen = 0;
     plat::GuiCall([&] { chosen = window->PopupMenu(items, plat::PointX(point), plat::PointY(point)); });
     if (chosen > 0) RunCommand(chosen);
@@ -423,7 +429,7 @@ void MatrixSelect::UpdateEditMenu() {
     MatrixDisplay::UpdateEditMenu();
     // Cells are picked one by one: there is no Select All for them.
     if (EApplication* app = EApplication::Instance())
-        app->SetMenuItem(10028, picks.Mode() == DBoxTableMode::Rows ? 1 : 0, nullptr, -1);
+        app->SetMenuItem(Cmd::SelectAll, picks.Mode() == DBoxTableMode::Rows ? 1 : 0, nullptr, -1);
 }
 
 std::int64_t MatrixSelect::RowCount(int selectionOnly) {

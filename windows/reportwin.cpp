@@ -248,11 +248,16 @@ int EReport::ContextMenu(std::int64_t point) {
     int chosen = 0;
     plat::GuiCall([&] {
         QMenu menu;
-        const std::pair<int, const char*> items[] = {{10024, "Copy"}, {10025, "Copy->TeX"}, {10028, "Select All"},
-                                                     {0, nullptr},    {10010, "Print"},     {10008, "Export"},
-                                                     {10041, "Reformat"}, {10009, "Import Data..."}};
+        const std::pair<int, const char*> items[] = {{Cmd::Copy, "Copy"},
+                                                     {Cmd::CopySpecial, "Copy->TeX"},
+                                                     {Cmd::SelectAll, "Select All"},
+                                                     {0, nullptr},
+                                                     {Cmd::Print, "Print"},
+                                                     {Cmd::Export, "Export"},
+                                                     {Cmd::ChangeLayout, "Reformat"},
+                                                     {Cmd::Merge, "Import Data..."}};
         for (const auto& [command, text] : items) {
-            if (command == 10009 && !ReportImportOperation) continue;
+            if (command == Cmd::Merge && !ReportImportOperation) continue;
             if (!command) {
                 menu.addSeparator();
                 continue;
@@ -271,15 +276,17 @@ void EReport::UpdateEditMenu() {
     if (!app) return;
     const std::string tex = "Copy as TeX";
     const std::string layout = "Change Layout";
-    for (const int c : {10005, 10007, 10008, 10010, 10024, 10025, 10028}) app->SetMenuItem(c, 1, nullptr, -1);
-    app->SetMenuItem(10025, 1, &tex, -1);
-    app->SetMenuItem(10041, 1, &layout, -1);
+    for (const int c : {Cmd::Close, Cmd::SaveAs, Cmd::Export, Cmd::Print, Cmd::Copy, Cmd::CopySpecial, Cmd::SelectAll})
+        app->SetMenuItem(c, 1, nullptr, -1);
+    app->SetMenuItem(Cmd::CopySpecial, 1, &tex, -1);
+    app->SetMenuItem(Cmd::ChangeLayout, 1, &layout, -1);
     // A table pasted from the clipboard is inserted at the current cell.
-    app->SetMenuItem(10026, 1, nullptr, -1);
+    app->SetMenuItem(Cmd::Paste, 1, nullptr, -1);
     const std::string import = "Import Data...";
-    app->SetMenuItem(10009, ReportImportOperation ? 1 : 0, &import, -1);
-    for (const int c : {10006, 10023, 10027, 10031, 10032, 10033}) app->SetMenuItem(c, 0, nullptr, -1);
-    for (int c = 10042; c <= 10048; ++c) app->SetMenuItem(c, 0, nullptr, -1);
+    app->SetMenuItem(Cmd::Merge, ReportImportOperation ? 1 : 0, &import, -1);
+    for (const int c : {Cmd::Save, Cmd::Cut, Cmd::Delete, Cmd::Find, Cmd::FindNext, Cmd::Replace})
+        app->SetMenuItem(c, 0, nullptr, -1);
+    for (const int c : kQuickViewCommands) app->SetMenuItem(c, 0, nullptr, -1);
 }
 
 void EReport::SelectAll() {
@@ -434,7 +441,7 @@ void RebuildReportWindowsMenu() {
     EApplication* app = EApplication::Instance();
     plat::FrameWindow* frame = app ? app->Frame() : nullptr;
     if (!frame) return;
-    QMenu* popup = frame->Popup(10707);
+    QMenu* popup = frame->Popup(Cmd::RestoreReport);
     if (!popup) return;
     const std::vector<ReportMenuItem> items = ReportWindowsMenuItems();
     popup->menuAction()->setText("Report Windows");

@@ -746,9 +746,9 @@ void TSEditDocument::OnCommand(std::uint64_t code, std::int64_t flags) {
         case 11: GoToExtreme(true); break;
         case 12: GoToExtreme(false); break;
         case 13: Find(); break;
-        case 14: DoViewCommand(10042); break;
-        case 15: DoViewCommand(10043); break;
-        case 17: DoViewCommand(10046); break;
+        case 14: DoViewCommand(Cmd::TimeSeriesGraph); break;
+        case 15: DoViewCommand(Cmd::Histogram); break;
+        case 17: DoViewCommand(Cmd::Statistics); break;
         default: ETableEditDocument::OnCommand(code, flags); break;
     }
 }
@@ -757,10 +757,10 @@ int TSEditDocument::DoViewCommand(int command) {
     if (!CommitEditor() || values_.empty()) return 1;
     const char* name = seriesName.c_str();
     switch (command) {
-        case 10042: ShowQuickGraph(SeriesGraph(name, values_.data(), 0, last - first, calendar)); break;
-        case 10043: ShowQuickGraph(FrequencyPlot(values_.data(), 0, last - first, name)); break;
-        case 10045: ShowQuickGraph(AutocorrelationGraph(values_.data(), 0, last - first, name)); break;
-        case 10046:
+        case Cmd::TimeSeriesGraph: ShowQuickGraph(SeriesGraph(name, values_.data(), 0, last - first, calendar)); break;
+        case Cmd::Histogram: ShowQuickGraph(FrequencyPlot(values_.data(), 0, last - first, name)); break;
+        case Cmd::Autocorrelations: ShowQuickGraph(AutocorrelationGraph(values_.data(), 0, last - first, name)); break;
+        case Cmd::Statistics:
             if (QuickReport report = SeriesStatisticsReport(name, values_.data(), 0, last - first))
                 ShowReportInWindow(*report, nullptr);
             break;
@@ -842,25 +842,28 @@ void TSEditDocument::Print() {
 void TSEditDocument::UpdateEditMenu() {
     EApplication* app = EApplication::Instance();
     if (!app) return;
-    for (const int command : {10010, 10005, 10006, 10024, 10028, 10031}) app->SetMenuItem(command, 1, nullptr, -1);
-    app->SetMenuItem(10026, CanPaste(), nullptr, -1);
+    for (const int command : {Cmd::Print, Cmd::Close, Cmd::Save, Cmd::Copy, Cmd::SelectAll, Cmd::Find})
+        app->SetMenuItem(command, 1, nullptr, -1);
+    app->SetMenuItem(Cmd::Paste, CanPaste(), nullptr, -1);
     // Of the View menu's quick views, the time graph, the histogram, the autocorrelations
     // and the statistics of the one series.
-    for (const int command : {10007, 10023, 10025, 10027, 10008, 10009, 10032, 10033, 10044, 10047, 10048})
+    for (const int command : {Cmd::SaveAs, Cmd::Cut, Cmd::CopySpecial, Cmd::Delete, Cmd::Export, Cmd::Merge,
+                              Cmd::FindNext, Cmd::Replace, Cmd::BoxPlot, Cmd::CovarianceMatrix, Cmd::DataTable})
         app->SetMenuItem(command, 0, nullptr, -1);
-    for (const int command : {10042, 10043, 10045, 10046}) app->SetMenuItem(command, 1, nullptr, -1);
+    for (const int command : {Cmd::TimeSeriesGraph, Cmd::Histogram, Cmd::Autocorrelations, Cmd::Statistics})
+        app->SetMenuItem(command, 1, nullptr, -1);
     const std::string layout = "Change Layout";
-    app->SetMenuItem(10041, 1, &layout, -1);
+    app->SetMenuItem(Cmd::ChangeLayout, 1, &layout, -1);
 }
 
 std::vector<TSEditDocument::MenuItem> TSEditDocument::ContextMenuItems() {
     std::string undo, redo;
     const bool canUndo = GetUndoText(undo) != 0, canRedo = GetRedoText(redo) != 0;
     const bool editing = !editingDisabled;
-    return {{10021, canUndo ? "Undo " + undo + "\tCtrl+Z" : "Undo ", canUndo},
-            {10022, canRedo ? "Redo " + redo + "\tShift+Ctrl+Z" : "Redo ", canRedo},
-            {10024, "Copy", true},
-            {10026, "Paste", CanPaste() != 0},
+    return {{Cmd::Undo, canUndo ? "Undo " + undo + "\tCtrl+Z" : "Undo ", canUndo},
+            {Cmd::Redo, canRedo ? "Redo " + redo + "\tShift+Ctrl+Z" : "Redo ", canRedo},
+            {Cmd::Copy, "Copy", true},
+            {Cmd::Paste, "Paste", CanPaste() != 0},
             {0, "", false},
             {kInsertValueCommand, "Insert Value", editing},
             {kRemoveValueCommand, "Remove Value", editing},

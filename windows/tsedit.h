@@ -130,8 +130,8 @@ public:
     // Commands.
     void OnCommand(std::uint64_t code, std::int64_t flags) override;
     int DoDocumentCommand(int command) override;
-    // The View menu's time graph (10042), histogram (10043), autocorrelations (10045) and
-    // statistics (10046) of the values as the editor holds them.
+    // The View menu's time graph, histogram, autocorrelations and statistics of the values
+    // as the editor holds them.
     int DoViewCommand(int command) override;
     void Find() override;
     void SelectAll() override;

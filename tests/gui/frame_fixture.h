@@ -25,9 +25,9 @@ protected:
         static char* argv[] = {name, nullptr};
         static int argc = 1;
         static const std::vector<plat::MenuLine> menu = {
-            {0, 0, "&File"},  {1, 10005, "Close"},        {1, 10008, "&Export..."}, {1, 10010, "&Print..."},
-            {0, 0, "&Edit"},  {1, 10024, "&Copy"},        {1, 10025, "Copy Special..."}, {1, 10028, "Select &All"},
-            {1, 10031, "&Find..."}, {0, 0, "&Window"},    {1, 10067, "Close &All"}};
+            {0, 0, "&File"},  {1, Cmd::Close, "Close"},        {1, Cmd::Export, "&Export..."}, {1, Cmd::Print, "&Print..."},
+            {0, 0, "&Edit"},  {1, Cmd::Copy, "&Copy"},        {1, Cmd::CopySpecial, "Copy Special..."}, {1, Cmd::SelectAll, "Select &All"},
+            {1, Cmd::Find, "&Find..."}, {0, 0, "&Window"},    {1, Cmd::CloseAll, "Close &All"}};
         app = std::make_unique<EApplication>(argc, argv, menu);
         app->SetUpFrame();
         UICallbacks().Alert = [](const char* text) { RecordedAlerts().emplace_back(text ? text : ""); };

@@ -24,10 +24,10 @@ protected:
 
 TEST_F(DataEditorTest, CreateSeriesOpensNamedEditorsAndSaveReachesTheWorkspace) {
     appl->UpdateMenus();
-    ASSERT_TRUE(appl->Frame()->Action(10404)->isEnabled());
-    EXPECT_TRUE(appl->Frame()->Action(10001)->isEnabled()) << "the folder chooser needs no document";
-    ASSERT_TRUE(appl->DoCommand(10404));
-    ASSERT_TRUE(appl->DoCommand(10404));
+    ASSERT_TRUE(appl->Frame()->Action(Cmd::CreateSeriesInEditor)->isEnabled());
+    EXPECT_TRUE(appl->Frame()->Action(Cmd::Directory)->isEnabled()) << "the folder chooser needs no document";
+    ASSERT_TRUE(appl->DoCommand(Cmd::CreateSeriesInEditor));
+    ASSERT_TRUE(appl->DoCommand(Cmd::CreateSeriesInEditor));
     ASSERT_TRUE(Until([&] { return Editors().size() == 2; }));
     const std::string first = Editors()[0]->BuildTitle(), second = Editors()[1]->BuildTitle();
     ASSERT_EQ(first.substr(0, 22), "Series Edit: NewSeries");

@@ -87,9 +87,9 @@ TEST_F(DeskTest, FileDirectoryMakesTheChosenFolderTheDefaultAndARecentDirectory)
     const std::string chosen = folder + "work";
     std::filesystem::create_directories(chosen);
     appl->UpdateMenus();
-    ASSERT_TRUE(appl->Frame()->Action(10001)->isEnabled());
+    ASSERT_TRUE(appl->Frame()->Action(Cmd::Directory)->isEnabled());
     ChooseWhenModal(QString::fromStdString(chosen));
-    EXPECT_TRUE(appl->DoCommand(10001));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Directory));
     EXPECT_EQ(appl->CurrentDirectory(), chosen);
     EXPECT_EQ(ThePreferences().path, chosen);
     ASSERT_FALSE(appl->RecentDirectories().empty());
@@ -99,7 +99,7 @@ TEST_F(DeskTest, FileDirectoryMakesTheChosenFolderTheDefaultAndARecentDirectory)
     EXPECT_NE(recent->text().toStdString().find(chosen), std::string::npos) << recent->text().toStdString();
     // Cancelled, nothing changes.
     ChooseWhenModal("");
-    EXPECT_TRUE(appl->DoCommand(10001));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Directory));
     EXPECT_EQ(appl->CurrentDirectory(), chosen);
     EXPECT_EQ(appl->RecentDirectories().size(), 1u);
 }
@@ -162,7 +162,7 @@ TEST_F(DeskTest, ALineTypedInAScratchWindowLeavesARunningProgramsOutputInItsWind
     QTest::keyClick(io->Control()->Widget(), Qt::Key_Return);
     ASSERT_TRUE(Until([&] { return (io->Text() + io->BufferedOutput()).find("\nwaiting\n") != std::string::npos; }))
         << io->Text();
-    EXPECT_TRUE(appl->DoCommand(10708));
+    EXPECT_TRUE(appl->DoCommand(Cmd::ScratchWindow));
     auto* scratch = dynamic_cast<VoskScratchDocument*>(appl->Active());
     ASSERT_NE(scratch, nullptr);
     QTest::keyClicks(scratch->Control()->Widget(), "display \"typed\"");

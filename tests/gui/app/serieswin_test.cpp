@@ -201,11 +201,11 @@ TEST_F(SeriesWindowTest, SelectionReachesSelseriesTheMenusAndTheWizards) {
     RunLines("set a 1 3 = t\nset b 1 3 = t\nset c 1 3 = t\nrelease a\n");
     VoskSeriesList* w = Current();
     ASSERT_EQ(Names(*w), (std::vector<std::string>{"B", "C"}));
-    for (const int c : {10042, 10043, 10044, 10045, 10046, 10047, 10048}) EXPECT_FALSE(Enabled(c)) << c;
+    for (const int c : {Cmd::TimeSeriesGraph, Cmd::Histogram, Cmd::BoxPlot, Cmd::Autocorrelations, Cmd::Statistics, Cmd::CovarianceMatrix, Cmd::DataTable}) EXPECT_FALSE(Enabled(c)) << c;
     EXPECT_EQ(SeriesWindowFirstSelected(), nullptr);
 
     Select(*w, {"B", "C"});
-    for (const int c : {10042, 10043, 10044, 10045, 10046, 10047, 10048}) EXPECT_TRUE(Enabled(c)) << c;
+    for (const int c : {Cmd::TimeSeriesGraph, Cmd::Histogram, Cmd::BoxPlot, Cmd::Autocorrelations, Cmd::Statistics, Cmd::CovarianceMatrix, Cmd::DataTable}) EXPECT_TRUE(Enabled(c)) << c;
     const std::size_t from = io->Text().size();
     Run(io, "display %selseries()");
     const std::string shown = io->Text().substr(from);
@@ -217,7 +217,7 @@ TEST_F(SeriesWindowTest, SelectionReachesSelseriesTheMenusAndTheWizards) {
     EXPECT_EQ(SeriesNumberOf(first), 2);
 
     Select(*w, {});
-    EXPECT_FALSE(Enabled(10046));
+    EXPECT_FALSE(Enabled(Cmd::Statistics));
     const std::size_t again = io->Text().size();
     Run(io, "display %rows(%selseries())");
     EXPECT_NE(io->Text().find("0", again + 10), std::string::npos) << io->Text().substr(again);
@@ -256,13 +256,13 @@ TEST_F(SeriesWindowTest, ViewCommandsOpenReportAndGraphWindows) {
     RunLines("calendar(q) 1990 1\nset a 1 5 = t\nset b 4 8 = t*2\ndeclare series nodata\n");
     VoskSeriesList* w = Current();
     Select(*w, {"A", "B"});
-    EReport* stats = Opened<EReport>(10046, *w);
+    EReport* stats = Opened<EReport>(Cmd::Statistics, *w);
     ASSERT_NE(stats, nullptr);
     EXPECT_STREQ(stats->Title(), "Descriptive Statistics");
     EXPECT_EQ(Text(*stats, 1, 0), "B");
     EXPECT_EQ(Number(*stats, 1, 2), 12.0) << "the mean of 8, 10, ..., 16";
 
-    EReport* view = Opened<EReport>(10048, *w);
+    EReport* view = Opened<EReport>(Cmd::DataTable, *w);
     ASSERT_NE(view, nullptr);
     EReport& r = *view;
     EXPECT_STREQ(r.Title(), "Data View");
@@ -274,12 +274,12 @@ TEST_F(SeriesWindowTest, ViewCommandsOpenReportAndGraphWindows) {
     EXPECT_EQ(Text(r, 2, 2), "") << "B starts at entry 4";
     EXPECT_EQ(Number(r, 7, 2), 16.0);
 
-    EXPECT_NE(Opened<EGraphDoc>(10042, *w), nullptr) << "time series graph";
-    EXPECT_NE(Opened<EGraphDoc>(10044, *w), nullptr) << "box plots";
+    EXPECT_NE(Opened<EGraphDoc>(Cmd::TimeSeriesGraph, *w), nullptr) << "time series graph";
+    EXPECT_NE(Opened<EGraphDoc>(Cmd::BoxPlot, *w), nullptr) << "box plots";
 
     Select(*w, {"A", "NODATA"});
-    EXPECT_EQ(AlertOf(10048, *w), "No data to display");
-    EXPECT_EQ(AlertOf(10047, *w), "No data for calculation");
+    EXPECT_EQ(AlertOf(Cmd::DataTable, *w), "No data to display");
+    EXPECT_EQ(AlertOf(Cmd::CovarianceMatrix, *w), "No data for calculation");
 }
 
 // The covariances divide by the entries kept, over the common range, dropping for every
@@ -293,7 +293,7 @@ TEST_F(SeriesWindowTest, CovarianceMatrixAgreesWithNumpy) {
     const auto check = [&](const std::string& name, const std::vector<std::string>& series) {
         SCOPED_TRACE(name);
         Select(*w, series);
-        EReport* report = Opened<EReport>(10047, *w);
+        EReport* report = Opened<EReport>(Cmd::CovarianceMatrix, *w);
         ASSERT_NE(report, nullptr);
         EReport& r = *report;
         EXPECT_STREQ(r.Title(), "Covariance\\Correlation Matrix");
@@ -319,7 +319,7 @@ TEST_F(SeriesWindowTest, CovarianceMatrixAgreesWithNumpy) {
 
     // A constant series correlates 0 with the others.
     Select(*w, {"B", "C"});
-    EReport* constant = Opened<EReport>(10047, *w);
+    EReport* constant = Opened<EReport>(Cmd::CovarianceMatrix, *w);
     ASSERT_NE(constant, nullptr);
     const std::int64_t row = LabelRow(*constant, "B");
     ASSERT_GE(row, 0);
@@ -544,7 +544,7 @@ TEST_F(SeriesWindowTest, ChangeLayoutFiltersAndSortsTheRows) {
     Current();
     EXPECT_EQ(w->ListedNames(), (std::vector<std::string>{"GDP", "GDP2", "GNP"}));
     appl->UpdateMenus();
-    QAction* layout = appl->Frame()->Action(10041);
+    QAction* layout = appl->Frame()->Action(Cmd::ChangeLayout);
     ASSERT_TRUE(layout);
     EXPECT_TRUE(layout->isEnabled());
     EXPECT_EQ(layout->text().toStdString().substr(0, 13), "Change Layout");

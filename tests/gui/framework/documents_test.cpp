@@ -41,8 +41,8 @@ private:
 
 const std::vector<plat::MenuLine>& TestMenu() {
     static const std::vector<plat::MenuLine> menu = {
-        {0, 0, "&Edit"}, {1, 10021, "&Undo\bCtrl+Z"}, {1, 10022, "Redo\bShift+Ctrl+Z"},
-        {0, 0, "&Window"}, {1, 10067, "Close &All"}, {1, 10068, "&Keep Open on Close All"}};
+        {0, 0, "&Edit"}, {1, Cmd::Undo, "&Undo\bCtrl+Z"}, {1, Cmd::Redo, "Redo\bShift+Ctrl+Z"},
+        {0, 0, "&Window"}, {1, Cmd::CloseAll, "Close &All"}, {1, Cmd::KeepOpen, "&Keep Open on Close All"}};
     return menu;
 }
 
@@ -119,7 +119,7 @@ TEST_F(DocumentsTest, NewWindowsOpenInsideTheAreaAtTheCascadePlaces) {
     made.back()->Window()->SetClientSize(room.width() * 2 / 3, room.height() * 2 / 3);
     EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(made.back()->Window()->SubWindow()->geometry()));
 
-    app->DoCommand(10065);
+    app->DoCommand(Cmd::Cascade);
     QApplication::processEvents();
     for (DataDocument* d : made) {
         const QRect r = d->Window()->SubWindow()->geometry();
@@ -205,9 +205,9 @@ TEST_F(DocumentsTest, CloseAllKeepsKeepOpenWindowsAndWhatTheyOwn) {
     auto* child = new DataDocument("Child");
     child->owner = plain;
     keep->BringToFront();
-    EXPECT_TRUE(app->DoCommand(10068));
+    EXPECT_TRUE(app->DoCommand(Cmd::KeepOpen));
     EXPECT_EQ(keep->keepOpen, 1);
-    EXPECT_TRUE(app->DoCommand(10067));
+    EXPECT_TRUE(app->DoCommand(Cmd::CloseAll));
     EXPECT_EQ(app->Documents(), (std::vector<EDocument*>{keep, owned}));
     // The frame closing takes them all (no data changed: no question).
     EXPECT_TRUE(app->CloseFrame());
@@ -244,7 +244,7 @@ TEST_F(DocumentsTest, OwnedDocumentsCloseFirstAndARefusalStopsTheClose) {
 TEST_F(DocumentsTest, UndoItemFollowsTheHistory) {
     auto* d = new DataDocument("Editor");
     d->BringToFront();
-    QAction* undo = app->Frame()->Action(10021);
+    QAction* undo = app->Frame()->Action(Cmd::Undo);
     app->UpdateMenus();
     EXPECT_EQ(undo->text(), "Undo ");
     EXPECT_FALSE(undo->isEnabled());
@@ -254,10 +254,10 @@ TEST_F(DocumentsTest, UndoItemFollowsTheHistory) {
     app->UpdateMenus();
     EXPECT_EQ(undo->text(), "Undo Typing\tCtrl+Z");
     EXPECT_TRUE(undo->isEnabled());
-    app->DoCommand(10021);
+    app->DoCommand(Cmd::Undo);
     app->UpdateMenus();
     EXPECT_FALSE(undo->isEnabled());
-    EXPECT_EQ(app->Frame()->Action(10022)->text(), "Redo Typing\tShift+Ctrl+Z");
+    EXPECT_EQ(app->Frame()->Action(Cmd::Redo)->text(), "Redo Typing\tShift+Ctrl+Z");
 }
 
 // A document with the toolbar table of its class.

@@ -325,13 +325,13 @@ TEST_F(ExportDocuments, AListWindowExportsItsSelectedEntriesOrAllOfThem) {
         app->UpdateMenus();
         return app->Frame()->Action(command)->isEnabled();
     };
-    EXPECT_FALSE(enabled(10024)) << "Copy needs a selection";
-    EXPECT_TRUE(enabled(10028));
-    EXPECT_FALSE(enabled(10025)) << "Copy Special is grey in a list";
+    EXPECT_FALSE(enabled(Cmd::Copy)) << "Copy needs a selection";
+    EXPECT_TRUE(enabled(Cmd::SelectAll));
+    EXPECT_FALSE(enabled(Cmd::CopySpecial)) << "Copy Special is grey in a list";
     d->Click(1, Qt::NoModifier);
     d->Click(3, Qt::ControlModifier);
     Settle();
-    EXPECT_TRUE(enabled(10024));
+    EXPECT_TRUE(enabled(Cmd::Copy));
 
     // The selected entries, in list order, in comma-separated text and in a worksheet.
     d->exportPath = TempFile("names.csv");
@@ -349,7 +349,7 @@ TEST_F(ExportDocuments, AListWindowExportsItsSelectedEntriesOrAllOfThem) {
     EXPECT_EQ(cells[2][1].number, 4);
 
     // Select All through the Edit menu: every entry goes.
-    EXPECT_TRUE(app->DoCommand(10028));
+    EXPECT_TRUE(app->DoCommand(Cmd::SelectAll));
     d->exportPath = TempFile("names.csv");
     d->exportFormat = kExportCsv;
     EXPECT_EQ(d->Export(), 1);

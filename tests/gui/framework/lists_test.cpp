@@ -93,7 +93,7 @@ protected:
         static char name[] = "vosk";
         static char* argv[] = {name, nullptr};
         static int argc = 1;
-        static const std::vector<plat::MenuLine> menu = {{0, 0, "&Window"}, {1, 10067, "Close &All"}};
+        static const std::vector<plat::MenuLine> menu = {{0, 0, "&Window"}, {1, Cmd::CloseAll, "Close &All"}};
         app = std::make_unique<EApplication>(argc, argv, menu);
         app->SetUpFrame();
         app->Frame()->resize(900, 700);

@@ -519,13 +519,13 @@ TEST_F(HybridTest, ReturnAndADoubleClickActivateAndSelectedRowsAreHighlighted) {
 
     // The Edit menu: Copy with a selection, Select All always.
     app->UpdateMenus();
-    EXPECT_TRUE(app->Frame()->Action(10024)->isEnabled());
-    EXPECT_TRUE(app->Frame()->Action(10028)->isEnabled());
-    EXPECT_TRUE(app->DoCommand(10028));
+    EXPECT_TRUE(app->Frame()->Action(Cmd::Copy)->isEnabled());
+    EXPECT_TRUE(app->Frame()->Action(Cmd::SelectAll)->isEnabled());
+    EXPECT_TRUE(app->DoCommand(Cmd::SelectAll));
     EXPECT_EQ(d->Selected().size(), 8u);
     QTest::keyClick(view, Qt::Key_Escape);
     app->UpdateMenus();
-    EXPECT_FALSE(app->Frame()->Action(10024)->isEnabled()) << "nothing selected, nothing to copy";
+    EXPECT_FALSE(app->Frame()->Action(Cmd::Copy)->isEnabled()) << "nothing selected, nothing to copy";
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(ConsoleTest, ALineTypedWhileThePreviousOneRunsRunsAfterIt) {
 
 TEST_F(ConsoleTest, AScratchWindowRunsItsOwnLinesAndKeepsTheirOutput) {
     Run(io, "compute shared = 4");
-    EXPECT_TRUE(appl->DoCommand(10708));
+    EXPECT_TRUE(appl->DoCommand(Cmd::ScratchWindow));
     auto* scratch = dynamic_cast<VoskScratchDocument*>(appl->Active());
     ASSERT_NE(scratch, nullptr);
     EXPECT_STREQ(scratch->TitleSuffix(), "") << "it takes no role";
@@ -208,7 +208,7 @@ TEST_F(ConsoleTest, AScratchWindowRunsItsOwnLinesAndKeepsTheirOutput) {
 
 TEST_F(ConsoleTest, ClearMemoryDropsTheVariables) {
     Run(io, "compute gone = 1");
-    EXPECT_TRUE(appl->DoCommand(10105));
+    EXPECT_TRUE(appl->DoCommand(Cmd::ClearMemory));
     Run(io, "display gone");
     EXPECT_NE(io->Text().find("##"), std::string::npos) << io->Text();
 }
@@ -324,7 +324,7 @@ TEST_F(ConsoleTest, AWaitForAPickEndsWhenTheMenusGoAndTheTableHasLimits) {
     QTest::keyClick(io->Control()->Widget(), Qt::Key_Return);
     ASSERT_TRUE(Until([] { return GuiWaitCount.load() == 1; }));
     // Clear Memory resets the workspace, which removes the menus: nothing is left to pick.
-    EXPECT_TRUE(appl->DoCommand(10105));
+    EXPECT_TRUE(appl->DoCommand(Cmd::ClearMemory));
     ASSERT_TRUE(Until(Idle));
     EXPECT_EQ(GuiWaitCount.load(), 0);
     EXPECT_TRUE(UserMenus().empty());
@@ -343,19 +343,19 @@ TEST_F(ConsoleTest, AWaitForAPickEndsWhenTheMenusGoAndTheTableHasLimits) {
 }
 
 TEST_F(ConsoleTest, ShowLastErrorGoesToTheLineWhereTheRunStopped) {
-    EXPECT_FALSE(Enabled(*appl, 10201));
+    EXPECT_FALSE(Enabled(*appl, Cmd::ShowLastError));
     io->ReplaceSelection("display 1\ncompute b = 1/\ndisplay 3\n");
     io->SelectRange(0, io->TextLength());
     ASSERT_TRUE(RunSelectedLines(io));
     ASSERT_TRUE(Until(Idle));
     EXPECT_EQ(io->Text().find("\n3\n"), std::string::npos) << io->Text();
-    ASSERT_TRUE(Enabled(*appl, 10201));
+    ASSERT_TRUE(Enabled(*appl, Cmd::ShowLastError));
     io->CaretToEnd();
-    EXPECT_TRUE(appl->DoCommand(10201));
+    EXPECT_TRUE(appl->DoCommand(Cmd::ShowLastError));
     EXPECT_EQ(io->CaretPosition(), io->NextLineStart(0)) << "the caret is on the line that failed";
     io->CaretToEnd();
     Run(io, "display 4");
-    EXPECT_FALSE(Enabled(*appl, 10201)) << "a run without an error";
+    EXPECT_FALSE(Enabled(*appl, Cmd::ShowLastError)) << "a run without an error";
 }
 
 TEST_F(ConsoleTest, InBatchModeAProgramFileRunsToItsOutputFileAndTheSessionGoesOn) {
@@ -409,7 +409,7 @@ TEST_F(ConsoleTest, InBatchModeAProgramFileRunsToItsOutputFileAndTheSessionGoesO
     EXPECT_TRUE(appl->OpenFileByType(longer, 2, false));
     ASSERT_TRUE(Until([&] { return read("long.OUT").find("do i=") != std::string::npos; }));
     Pause(100);
-    EXPECT_TRUE(appl->DoCommand(10110));
+    EXPECT_TRUE(appl->DoCommand(Cmd::BatchMode));
     EXPECT_EQ(ReadyMode.load(), 1);
     ASSERT_TRUE(Until([&] { return read("long.OUT").find("## 1506") != std::string::npos; })) << read("long.OUT");
     Run(io, "display q");
@@ -516,7 +516,7 @@ TEST_F(OpenByContentTest, FileOpenTakesTheKindFromWhatTheFileHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.file + " " + std::to_string(c.filter));
         ChooseWhenModal(QString::fromStdString(*c.file), c.filter);
-        ASSERT_TRUE(appl->DoCommand(10002));
+        ASSERT_TRUE(appl->DoCommand(Cmd::Open));
         EXPECT_EQ(Opened({*c.file}), (std::vector<std::string>{c.kind}));
         for (EDocument* d : appl->Documents())
             if (d != io) {
@@ -527,39 +527,52 @@ TEST_F(OpenByContentTest, FileOpenTakesTheKindFromWhatTheFileHolds) {
 }
 
 TEST_F(ConsoleTest, MenuItemsActOrAreGrey) {
-    // Items whose windows, dialogs and services have not been built stay grey.
-    for (const int c : {10008, 10083, 10042, 10046, 10048})
-        EXPECT_FALSE(Enabled(*appl, c)) << c;
-    for (const int c : {10001, 10004, 10005, 10010, 10011, 10013, 10063, 10067, 10702, 10703, 10105, 10110, 10000, 10414,
-                        10401, 10704, 10303, 10305, 10699, 10503, 10507, 10604, 10605, 10607, 10608, 10610,
-                        10409, 10508, 10509, 10412, 10413, 10501, 10410, 10406, 10407, 10408, 10502, 10601,
-                        10602, 10504, 10505, 10506, 10510, 10606, 10411, 10102, 10405, 10402, 10302, 10304,
-                        10603, 10609, 10611, 10301, 10403, 10415, 10416})
+    // With the input window active and the interpreter waiting, every item whose rule
+    // depends only on that state acts; those no window gives, or only another kind of
+    // window, stay grey.
+    int checked = 0;
+    for (const CommandRow& row : CommandTable()) {
+        if (row.popup || !*row.menu) continue;
+        switch (row.rule) {
+            case CommandRule::Always:
+            case CommandRule::WhenIdle:
+            case CommandRule::VariableLookups:
+            case CommandRule::FunctionList: EXPECT_TRUE(Enabled(*appl, row.number)) << row.name; break;
+            case CommandRule::NotBuilt:
+            case CommandRule::OnlyByActiveWindow: EXPECT_FALSE(Enabled(*appl, row.number)) << row.name; break;
+            default: continue;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+    // The text window gives its own items.
+    for (const int c : {Cmd::Close, Cmd::Print, Cmd::TileHorizontal, Cmd::CloseAll, Cmd::UseForInput, Cmd::UseForOutput,
+                        Cmd::ClearMemory})
         EXPECT_TRUE(Enabled(*appl, c)) << c;
     // Close All Reports acts on the windows that OPEN binds to units.
-    EXPECT_FALSE(Enabled(*appl, 10706));
+    EXPECT_FALSE(Enabled(*appl, Cmd::CloseAllReports));
     Run(io, "open(window) rep Report");
-    EXPECT_TRUE(Enabled(*appl, 10706));
-    EXPECT_TRUE(appl->DoCommand(10706));
+    EXPECT_TRUE(Enabled(*appl, Cmd::CloseAllReports));
+    EXPECT_TRUE(appl->DoCommand(Cmd::CloseAllReports));
     EXPECT_EQ(appl->Documents().size(), 1u) << "the unit window closed";
     // The recent lists open only with an entry.
-    QMenu* recent = appl->Frame()->Popup(10003);
+    QMenu* recent = appl->Frame()->Popup(Cmd::RecentFiles);
     Enabled(*appl, 0);
     EXPECT_EQ(recent->menuAction()->isEnabled(), !recent->actions().isEmpty());
-    EXPECT_FALSE(appl->Frame()->Popup(10707)->menuAction()->isEnabled());
+    EXPECT_FALSE(appl->Frame()->Popup(Cmd::RestoreReport)->menuAction()->isEnabled());
     // Clear Memory waits for the run to end; the roles change only in ready mode.
     QTest::keyClicks(io->Control()->Widget(), "do i=1,2000000000;compute x=i;end do");
     QTest::keyClick(io->Control()->Widget(), Qt::Key_Return);
     ASSERT_TRUE(Until([] { return TheLineFeeder().Running(); }));
-    EXPECT_FALSE(Enabled(*appl, 10105));
+    EXPECT_FALSE(Enabled(*appl, Cmd::ClearMemory));
     WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
     io->DoWindowCommand(9);
     ASSERT_TRUE(Until(Idle));
     ReadyMode.store(0);
-    EXPECT_FALSE(Enabled(*appl, 10702));
-    EXPECT_FALSE(Enabled(*appl, 10105));
+    EXPECT_FALSE(Enabled(*appl, Cmd::UseForInput));
+    EXPECT_FALSE(Enabled(*appl, Cmd::ClearMemory));
     ReadyMode.store(1);
-    EXPECT_TRUE(Enabled(*appl, 10105));
+    EXPECT_TRUE(Enabled(*appl, Cmd::ClearMemory));
 }
 
 TEST_F(ConsoleTest, ATypedGraphOpensItsWindowInFront) {

@@ -83,15 +83,15 @@ TEST_F(EditorCommandTest, CommandsRewriteWholeLinesAsOneNamedAction) {
         std::int64_t selectedFrom, selectedTo;  // afterwards
     };
     const Case cases[] = {
-        {"a selection inside two lines takes them whole", 10204, "ab\ncd\nef\n", 1, 4, "*ab\n*cd\nef\n", "Comment Lines", 8, 8},
-        {"a selection ending at column 0 leaves that line", 10204, "ab\ncd\nef\n", 0, 6, "*ab\n*cd\nef\n", "Comment Lines",
+        {"a selection inside two lines takes them whole", Cmd::CommentOutLines, "ab\ncd\nef\n", 1, 4, "*ab\n*cd\nef\n", "Comment Lines", 8, 8},
+        {"a selection ending at column 0 leaves that line", Cmd::CommentOutLines, "ab\ncd\nef\n", 0, 6, "*ab\n*cd\nef\n", "Comment Lines",
          8, 8},
-        {"without a selection the caret's line", 10205, "*ab\n*cd\n", 5, 5, "*ab\ncd\n", "Uncomment Lines", 6, 6},
-        {"indent keeps the lines selected", 10206, "a\nb\nc", 0, 3, "   a\n   b\nc", "Indent Lines", 0, 10},
-        {"unindent", 10207, "    a\n\tb\n", 0, 8, " a\nb\n", "Unindent Lines", 0, 5},
-        {"format comments", 10203, "* one\n* two\nx\n", 0, 12, "* one two\nx\n", "Format Comments", 10, 10},
-        {"lower case", 10202, "ONE  \r\nTWO\n", 0, 11, "one\ntwo\n", "Convert Case", -1, -1},
-        {"lower case of a last line without its end", 10202, "x\nABC", 3, 3, "x\nabc", "Convert Case", -1, -1},
+        {"without a selection the caret's line", Cmd::UncommentLines, "*ab\n*cd\n", 5, 5, "*ab\ncd\n", "Uncomment Lines", 6, 6},
+        {"indent keeps the lines selected", Cmd::IndentLines, "a\nb\nc", 0, 3, "   a\n   b\nc", "Indent Lines", 0, 10},
+        {"unindent", Cmd::UnindentLines, "    a\n\tb\n", 0, 8, " a\nb\n", "Unindent Lines", 0, 5},
+        {"format comments", Cmd::FormatComments, "* one\n* two\nx\n", 0, 12, "* one two\nx\n", "Format Comments", 10, 10},
+        {"lower case", Cmd::ToLowerCase, "ONE  \r\nTWO\n", 0, 11, "one\ntwo\n", "Convert Case", -1, -1},
+        {"lower case of a last line without its end", Cmd::ToLowerCase, "x\nABC", 3, 3, "x\nabc", "Convert Case", -1, -1},
     };
     for (const Case& c : cases) {
         VoskTextDocument* w = Holding(c.text);
@@ -111,19 +111,19 @@ TEST_F(EditorCommandTest, LowerCaseKeepsLinesLongerThan255Characters) {
     const std::string line = std::string(600, 'Q') + "\n";
     VoskTextDocument* w = Holding("FIRST\n" + line + "LAST\n");
     w->SelectAll();
-    EXPECT_EQ(Run(10202, w), "first\n" + std::string(600, 'q') + "\nlast\n");
+    EXPECT_EQ(Run(Cmd::ToLowerCase, w), "first\n" + std::string(600, 'q') + "\nlast\n");
 }
 
 TEST_F(EditorCommandTest, TheLineCommandsNeedASelectionInTheMenu) {
     VoskTextDocument* w = Holding("a\nb\n");
     appl->UpdateMenus();
-    for (int command = 10202; command <= 10207; ++command) EXPECT_FALSE(appl->Frame()->Action(command)->isEnabled());
+    for (const int command : kLineCommands) EXPECT_FALSE(appl->Frame()->Action(command)->isEnabled());
     w->SelectAll();
     w->menusDirty = 1;
     appl->UpdateMenus();
-    for (int command = 10202; command <= 10207; ++command) EXPECT_TRUE(appl->Frame()->Action(command)->isEnabled());
+    for (const int command : kLineCommands) EXPECT_TRUE(appl->Frame()->Action(command)->isEnabled());
     // A rewrite that changes nothing leaves no action.
-    EXPECT_EQ(Run(10205, w), "a\nb\n");
+    EXPECT_EQ(Run(Cmd::UncommentLines, w), "a\nb\n");
     EXPECT_EQ(UndoName(w), "(none)");
 }
 

@@ -39,7 +39,7 @@ TEST_F(EditorTest, SaveAsNamesTheWindowAndMergeInsertsAFileAtTheCaret) {
     const std::string merged = Write("part.src", "merged\r\ntext\n");
     w->SetCaret(5);
     ChooseWhenModal(QString::fromStdString(merged));
-    EXPECT_TRUE(appl->DoCommand(10009));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Merge));
     EXPECT_EQ(w->Text(), "line merged\r\ntext\none  \n");
     EXPECT_EQ(w->CaretPosition(), 5) << "the caret at the start of the inserted text";
     EXPECT_EQ(UndoName(w), "File Merge");
@@ -64,7 +64,7 @@ TEST_F(EditorTest, SaveAsNamesTheWindowAndMergeInsertsAFileAtTheCaret) {
 TEST_F(EditorTest, OpenTakesTheChosenFileAndAFileThatCannotBeWrittenStaysUntouched) {
     const std::string program = Write("prog.vkp", "compute a = 1\n");
     ChooseWhenModal(QString::fromStdString(program));
-    EXPECT_TRUE(appl->DoCommand(10002));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Open));
     auto* w = dynamic_cast<VoskTextDocument*>(appl->Active());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Text(), "compute a = 1\n");
@@ -146,47 +146,47 @@ TEST_F(EditorTest, FindForwardFindsASelectedMatchAgainBackwardTheOneBefore) {
     VoskTextDocument* w = Holding("abc x abc y abc z");
     w->SelectRange(6, 9);  // the second "abc"
     AnswerSearch("abc", 6);
-    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 6) << "forward starts at the selection: the match again";
     EXPECT_EQ(w->lastFindFound, 1);
-    EXPECT_TRUE(appl->DoCommand(10032));
+    EXPECT_TRUE(appl->DoCommand(Cmd::FindNext));
     EXPECT_EQ(w->SelectionStart(), 12) << "Find Next goes one further";
     appl->UpdateMenus();
-    EXPECT_TRUE(appl->Frame()->Action(10032)->isEnabled());
-    EXPECT_TRUE(appl->DoCommand(10032));
+    EXPECT_TRUE(appl->Frame()->Action(Cmd::FindNext)->isEnabled());
+    EXPECT_TRUE(appl->DoCommand(Cmd::FindNext));
     EXPECT_EQ(w->SelectionStart(), 12) << "nothing further: the selection stays";
     EXPECT_EQ(w->lastFindFound, 0);
     appl->UpdateMenus();
-    EXPECT_FALSE(appl->Frame()->Action(10032)->isEnabled()) << "greyed after a Find Next that found nothing";
+    EXPECT_FALSE(appl->Frame()->Action(Cmd::FindNext)->isEnabled()) << "greyed after a Find Next that found nothing";
 
     AnswerSearch("ABC", 7);
-    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 6) << "backward: the nearest match before the selection";
-    EXPECT_TRUE(appl->DoCommand(10032));
+    EXPECT_TRUE(appl->DoCommand(Cmd::FindNext));
     EXPECT_EQ(w->SelectionStart(), 0);
     AnswerSearch("abc", 5);
     w->SetCaret(16);
-    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 0) << "from the beginning";
     AnswerSearch("c y|z", 6, true);
     w->SetCaret(3);
-    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 8) << "a regular expression";
     EXPECT_EQ(w->SelectionEnd(), 11);
     AnswerSearch("nowhere", 6);
-    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{"Not found"}));
     EXPECT_EQ(TheSearchState().findHistory, (std::vector<std::string>{"abc", "ABC", "c y|z", "nowhere"}));
     // An expression that cannot be read says why; a long line is searched whole.
     AnswerSearch("(abc", 5, true);
-    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     ASSERT_EQ(RecordedAlerts().size(), 2u);
     EXPECT_EQ(RecordedAlerts()[1].rfind("Bad regular expression", 0), 0u);
     EXPECT_EQ(w->lastFindFound, 0);
     w->SelectAll();
     w->ReplaceSelection(std::string(100000, 'a') + "z\n");
     AnswerSearch("^a+$|z", 5, true);
-    EXPECT_TRUE(appl->DoCommand(10031));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Find));
     EXPECT_EQ(w->SelectionStart(), 100000);
 }
 
@@ -220,7 +220,7 @@ void AnswerQuestions(std::vector<QString> answers) {
 TEST_F(EditorTest, ReplaceDoublesEachOnceAndTheQuestionDecides) {
     VoskTextDocument* w = Holding("a ba a");
     AnswerReplace("a", "aa", false);
-    EXPECT_TRUE(appl->DoCommand(10033));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Replace));
     EXPECT_EQ(w->Text(), "aa baa aa") << "the search goes on after each inserted text";
     EXPECT_EQ(UndoName(w), "Replace");
     EXPECT_TRUE(w->Undo());
@@ -244,7 +244,7 @@ TEST_F(EditorTest, ReplaceDoublesEachOnceAndTheQuestionDecides) {
         w->SetCaret(0);
         AnswerQuestions(c.answers);
         AnswerReplace("a", "aa", true);
-        EXPECT_TRUE(appl->DoCommand(10033));
+        EXPECT_TRUE(appl->DoCommand(Cmd::Replace));
         EXPECT_EQ(w->Text(), c.result) << c.answers.front().toStdString();
         EXPECT_EQ(TheSearchState().promptOnReplace, c.promptAfter) << c.answers.front().toStdString();
     }
@@ -253,14 +253,14 @@ TEST_F(EditorTest, ReplaceDoublesEachOnceAndTheQuestionDecides) {
     w->SelectAll();
     w->ReplaceSelection("x=1 y=22");
     AnswerReplace("(\\w)=(\\d+)", "\\2:\\1", false, true);
-    EXPECT_TRUE(appl->DoCommand(10033));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Replace));
     EXPECT_EQ(w->Text(), "1:x 22:y");
     AnswerReplace("q*", "-", false, true);
-    EXPECT_TRUE(appl->DoCommand(10033));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Replace));
     EXPECT_EQ(w->Text(), "-1-:-x- -2-2-:-y-");
     AnswerReplace("absent", "x", false);
     RecordedAlerts().clear();
-    EXPECT_TRUE(appl->DoCommand(10033));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Replace));
     EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{"Not found"}));
 }
 
@@ -275,7 +275,7 @@ TEST_F(EditorTest, ReplaceInTheSelectionStaysInsideIt) {
         if (DialogItem<QAbstractButton>(d, 9)->isChecked()) Click(d, 9);
         Click(d, 1);
     });
-    EXPECT_TRUE(appl->DoCommand(10033));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Replace));
     EXPECT_TRUE(bothOffered) << "with a selection the highlighted block is offered, and chosen";
     EXPECT_EQ(w->Text(), "a b b a");
 }
@@ -296,21 +296,21 @@ TEST_F(EditorTest, TheMarkerMarksOneLine) {
     w->GotoMarker();
     EXPECT_EQ(w->CaretPosition(), 0) << "no marker: nothing happens";
     w->SetCaret(5);
-    EXPECT_TRUE(appl->DoCommand(10038));
+    EXPECT_TRUE(appl->DoCommand(Cmd::SetMarker));
     w->SetCaret(9);
-    EXPECT_TRUE(appl->DoCommand(10038));
+    EXPECT_TRUE(appl->DoCommand(Cmd::SetMarker));
     EXPECT_EQ(w->Sci(S::SCI_MARKERNEXT, 0, 2), 2) << "only the last line marked keeps it";
     w->SetCaret(0);
-    EXPECT_TRUE(appl->DoCommand(10037));
+    EXPECT_TRUE(appl->DoCommand(Cmd::SelectToMarker));
     EXPECT_EQ(w->SelectionStart(), 0);
     EXPECT_EQ(w->SelectionEnd(), 14) << "to the start of the line after the marked one";
     w->SetCaret(17);
-    EXPECT_TRUE(appl->DoCommand(10037));
+    EXPECT_TRUE(appl->DoCommand(Cmd::SelectToMarker));
     EXPECT_EQ(w->SelectionStart(), 8) << "from the marked line when it lies before";
-    EXPECT_TRUE(appl->DoCommand(10039));
+    EXPECT_TRUE(appl->DoCommand(Cmd::GotoMarker));
     EXPECT_EQ(w->CaretPosition(), 8);
     w->SetCaret(12);
-    EXPECT_TRUE(appl->DoCommand(10036));
+    EXPECT_TRUE(appl->DoCommand(Cmd::SelectToTop));
     EXPECT_EQ(w->SelectionStart(), 0);
     EXPECT_EQ(w->SelectionEnd(), 12);
 }

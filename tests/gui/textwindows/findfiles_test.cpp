@@ -137,7 +137,7 @@ protected:
 
 TEST_F(FindInFilesCommandTest, MatchingLinesOfTheProgramFilesAreListed) {
     Answer("LINREG", true);
-    EXPECT_TRUE(appl->DoCommand(10698));
+    EXPECT_TRUE(appl->DoCommand(Cmd::FindInFiles));
     ExamplesBrowser* results = Results();
     ASSERT_NE(results, nullptr);
     EXPECT_STREQ(results->Title(), "Search Results: LINREG");
@@ -160,21 +160,21 @@ TEST_F(FindInFilesCommandTest, MatchingLinesOfTheProgramFilesAreListed) {
 
 TEST_F(FindInFilesCommandTest, AnInvalidExpressionIsRefusedInTheDialog) {
     Answer("(linreg", true, true, true);
-    EXPECT_TRUE(appl->DoCommand(10698));
+    EXPECT_TRUE(appl->DoCommand(Cmd::FindInFiles));
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(RecordedAlerts().size(), 1u);
     EXPECT_NE(RecordedAlerts()[0].find("Bad regular expression"), std::string::npos);
     EXPECT_EQ(Results(), nullptr);
     // A valid one runs; nothing found says so and leaves no window.
     Answer("lin.*\\(rob", true, true);
-    EXPECT_TRUE(appl->DoCommand(10698));
+    EXPECT_TRUE(appl->DoCommand(Cmd::FindInFiles));
     ASSERT_NE(Results(), nullptr);
     EXPECT_EQ(Results()->Matches().size(), 1u);
     EXPECT_EQ(Results()->Matches()[0].column, 2);
     RecordedAlerts().clear();
     const size_t windows = appl->Documents().size();
     Answer("absent", false);
-    EXPECT_TRUE(appl->DoCommand(10698));
+    EXPECT_TRUE(appl->DoCommand(Cmd::FindInFiles));
     EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{"Not found"}));
     EXPECT_EQ(appl->Documents().size(), windows);
 }

@@ -143,7 +143,7 @@ TEST_F(TextWindowTest, TypingIsOneUndoStepAndEditsAreNamed) {
     ASSERT_TRUE(w->GetUndoText(name));
     EXPECT_EQ(name, "Paste");
     EXPECT_EQ(w->Text(), "abc");
-    EXPECT_TRUE(appl->DoCommand(10021));
+    EXPECT_TRUE(appl->DoCommand(Cmd::Undo));
     EXPECT_EQ(w->Text(), "");
     // Typing after an undo starts a new step; Ctrl+Z in the text goes through the same
     // history, so that Redo follows.
@@ -161,7 +161,7 @@ TEST_F(TextWindowTest, TypingIsOneUndoStepAndEditsAreNamed) {
 TEST_F(TextWindowTest, CreateNewViewShowsTheSameTextInASecondWindow) {
     const auto enabled = [this] {
         appl->UpdateMenus();
-        QAction* a = appl->Frame()->Action(10701);
+        QAction* a = appl->Frame()->Action(Cmd::NewView);
         return a && a->isEnabled();
     };
     VoskTextDocument* first = Load("line one\n", "shared.vkp");
@@ -170,7 +170,7 @@ TEST_F(TextWindowTest, CreateNewViewShowsTheSameTextInASecondWindow) {
     ASSERT_EQ(ActiveTextWindow.load(), first);
     EXPECT_TRUE(enabled());
     const std::size_t before = appl->Documents().size();
-    ASSERT_TRUE(appl->Frame()->onCommand(10701));
+    ASSERT_TRUE(appl->Frame()->onCommand(Cmd::NewView));
     ASSERT_EQ(appl->Documents().size(), before + 1);
     auto* second = dynamic_cast<VoskTextDocument*>(appl->Active());
     ASSERT_NE(second, nullptr);
@@ -209,7 +209,7 @@ TEST_F(TextWindowTest, CreateNewViewShowsTheSameTextInASecondWindow) {
     QApplication::processEvents();
     EXPECT_EQ(ActiveTextWindow.load(), nullptr);
     const std::size_t left = appl->Documents().size();
-    appl->Frame()->onCommand(10701);
+    appl->Frame()->onCommand(Cmd::NewView);
     EXPECT_EQ(appl->Documents().size(), left);
 }
 
@@ -266,7 +266,7 @@ TEST_F(TextWindowTest, TheFirstWindowWithContentTakesBothRolesAndClosingTheOutpu
     EXPECT_EQ(second->inputMode, 0);
     // Use for Output on the second: the first keeps input.
     second->BringToFront();
-    EXPECT_TRUE(appl->DoCommand(10703));
+    EXPECT_TRUE(appl->DoCommand(Cmd::UseForOutput));
     EXPECT_STREQ(first->TitleSuffix(), "i");
     EXPECT_STREQ(second->TitleSuffix(), "o");
     EXPECT_EQ(OutputWindow.load(), second);
@@ -275,7 +275,7 @@ TEST_F(TextWindowTest, TheFirstWindowWithContentTakesBothRolesAndClosingTheOutpu
     EXPECT_STREQ(first->TitleSuffix(), "io");
     // Use for Input on the window that already is the input window changes nothing.
     first->BringToFront();
-    EXPECT_TRUE(appl->DoCommand(10702));
+    EXPECT_TRUE(appl->DoCommand(Cmd::UseForInput));
     EXPECT_STREQ(first->TitleSuffix(), "io");
     const std::string caption = first->Window()->Caption();
     EXPECT_EQ(caption.substr(caption.size() - 4), "{io}");

@@ -716,7 +716,7 @@ TEST_F(DataFileEditTest, StatisticsOfTheSelectedSeries) {
     AnsweredDataWindow* w = OpenAnswered(path);
     w->SelectRows({1});
     w->UpdateEditMenu();
-    ASSERT_EQ(w->DoViewCommand(10046), 1);
+    ASSERT_EQ(w->DoViewCommand(Cmd::Statistics), 1);
     EXPECT_TRUE(Until([this] {
         for (EDocument* d : appl->Documents())
             if (std::string(d->Title()).find("Descriptive Statistics") != std::string::npos) return true;

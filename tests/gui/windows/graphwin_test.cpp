@@ -82,11 +82,11 @@ Ink InkOf(const QImage& image) {
 }
 
 const std::vector<plat::MenuLine>& GraphMenu() {
-    static const std::vector<plat::MenuLine> menu = {{0, 0, "&File"},      {1, 10006, "&Save"}, {1, 10007, "Save &As..."},
-                                                     {1, 10008, "&Export..."}, {1, 10010, "&Print..."},
-                                                     {0, 0, "&Edit"},      {1, 10024, "&Copy"},
-                                                     {0, 0, "&View"},      {1, 10041, "&Change Layout..."},
-                                                     {0, 0, "&Window"},    {1, 10705, "Close All &Graphs"}};
+    static const std::vector<plat::MenuLine> menu = {{0, 0, "&File"},      {1, Cmd::Save, "&Save"}, {1, Cmd::SaveAs, "Save &As..."},
+                                                     {1, Cmd::Export, "&Export..."}, {1, Cmd::Print, "&Print..."},
+                                                     {0, 0, "&Edit"},      {1, Cmd::Copy, "&Copy"},
+                                                     {0, 0, "&View"},      {1, Cmd::ChangeLayout, "&Change Layout..."},
+                                                     {0, 0, "&Window"},    {1, Cmd::CloseAllGraphs, "Close All &Graphs"}};
     return menu;
 }
 
@@ -158,13 +158,13 @@ TEST_F(GraphWindowTest, PaintsInColourOrBlackAndWhiteAndFollowsItsSize) {
     EXPECT_GT(colour.right, 440);
     // Show As B+W: the menu item says so, and no colour is left.
     app->UpdateMenuBar();
-    EXPECT_EQ(app->Frame()->Action(10041)->text().toStdString(), "Show As B+W");
-    ASSERT_TRUE(w->RunCommand(10041));
+    EXPECT_EQ(app->Frame()->Action(Cmd::ChangeLayout)->text().toStdString(), "Show As B+W");
+    ASSERT_TRUE(w->RunCommand(Cmd::ChangeLayout));
     const Ink mono = InkOf(Shown(*w));
     EXPECT_EQ(mono.coloured, 0);
     EXPECT_GT(mono.right, 440);
     app->UpdateMenuBar();
-    EXPECT_EQ(app->Frame()->Action(10041)->text().toStdString(), "Show As Color");
+    EXPECT_EQ(app->Frame()->Action(Cmd::ChangeLayout)->text().toStdString(), "Show As Color");
     // A larger window draws the picture larger.
     Resize(*w, 720, 480);
     const Ink larger = InkOf(Shown(*w));
@@ -182,7 +182,7 @@ TEST_F(GraphWindowTest, PrintsTheGraphAtTheTopOfThePage) {
         return std::make_unique<FakePrinterDevice>(log, FakePaper{4800, 6600, 600, 0}, std::set<std::string>{}, &page);
     };
     EGraphDoc* w = NewWindow(480, 320);
-    ASSERT_TRUE(w->RunCommand(10010));
+    ASSERT_TRUE(w->RunCommand(Cmd::Print));
     GraphPrinter().deviceFactory = nullptr;
     unsetenv("VOSK_PRINT_TO_PDF");
     // One page, the graph in its top 4800 by 3840 and as good as filling it (the footer
@@ -204,7 +204,7 @@ TEST_F(GraphWindowTest, PrintsTheGraphAtTheTopOfThePage) {
 
 TEST_F(GraphWindowTest, CopyOffersAnImageAndAMetafileOfTheWindowsSize) {
     EGraphDoc* w = NewWindow(480, 320);
-    ASSERT_TRUE(w->RunCommand(10024));
+    ASSERT_TRUE(w->RunCommand(Cmd::Copy));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(data->hasFormat("image/png"));
@@ -455,7 +455,7 @@ TEST_F(FinishedGraphTest, ToolbarTogglesFollowThePicture) {
         TheToolBar().Actions()[static_cast<std::size_t>(s.command - 1)]->trigger();
         QTest::qWait(20);
         EXPECT_EQ(Tips(), s.tips) << s.command;
-        EXPECT_EQ(app->Frame()->Action(10041)->text().toStdString(), s.viewItem);
+        EXPECT_EQ(app->Frame()->Action(Cmd::ChangeLayout)->text().toStdString(), s.viewItem);
         EXPECT_EQ(w->Picture()->colour, s.colour);
         EXPECT_EQ(w->Picture()->hasSize, s.hasSize);
     }
@@ -527,7 +527,7 @@ TEST_F(FinishedGraphTest, SaveGraphAsWritesTheTypeChosen) {
     EGraphDoc* w = CurrentGraphWindow();
     ASSERT_NE(w, nullptr);
     app->UpdateMenuBar();
-    for (const int c : {10006, 10007, 10008}) EXPECT_TRUE(app->Frame()->Action(c)->isEnabled()) << c;
+    for (const int c : {Cmd::Save, Cmd::SaveAs, Cmd::Export}) EXPECT_TRUE(app->Frame()->Action(c)->isEnabled()) << c;
     EXPECT_TRUE(TheToolBar().Actions()[0]->isEnabled());
     struct Case {
         int filter;  // index in the dialog's type list
@@ -542,7 +542,7 @@ TEST_F(FinishedGraphTest, SaveGraphAsWritesTheTypeChosen) {
         {5, "saved.wmf", 0, std::string("\xD7\xCD\xC6\x9A", 4), 206},  // the placeable metafile
         {6, "saved.pic", 0, std::string("\x01\x00\x00\x00", 4), 207},
     };
-    int command = 10006;
+    int command = Cmd::Save;
     for (const Case& c : cases) {
         const std::string path = Scratch(c.file);
         std::remove(path.c_str());
@@ -552,7 +552,7 @@ TEST_F(FinishedGraphTest, SaveGraphAsWritesTheTypeChosen) {
             TheToolBar().Actions()[0]->trigger();
         else
             ASSERT_TRUE(w->RunCommand(command));
-        command = command == 10006 ? 10007 : command == 10007 ? 1 : 10006;
+        command = command == Cmd::Save ? Cmd::SaveAs : command == Cmd::SaveAs ? 1 : Cmd::Save;
         std::ifstream in(path, std::ios::binary);
         ASSERT_TRUE(in.is_open()) << c.file;
         std::string start(c.at + c.mark.size(), '\0');

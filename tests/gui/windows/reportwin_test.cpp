@@ -60,12 +60,12 @@ std::vector<std::string> gAlerts;
 
 const std::vector<plat::MenuLine>& ReportMenu() {
     static const std::vector<plat::MenuLine> menu = {
-        {0, 0, "&File"},      {1, 10005, "Close"},          {1, 10006, "&Save"},         {1, 10007, "Save &As..."},
-        {1, 10008, "&Export..."}, {1, 10009, "Merge..."},    {1, 10010, "&Print..."},     {0, 0, "&Edit"},
-        {1, 10023, "Cu&t"},    {1, 10024, "&Copy"},          {1, 10025, "Copy Special..."}, {1, 10026, "&Paste"},
-        {1, 10027, "&Delete"}, {1, 10028, "Select &All"},    {1, 10031, "&Find..."},      {1, 10032, "Find Next"},
-        {1, 10033, "&Replace..."}, {0, 0, "&View"},          {1, 10041, "&Change Layout..."}, {1, 10046, "Statistics"},
-        {0, 0, "&Window"},    {1, 10706, "Close All &Reports"}, {1, 10707, "Restore Report", true}};
+        {0, 0, "&File"},      {1, Cmd::Close, "Close"},          {1, Cmd::Save, "&Save"},         {1, Cmd::SaveAs, "Save &As..."},
+        {1, Cmd::Export, "&Export..."}, {1, Cmd::Merge, "Merge..."},    {1, Cmd::Print, "&Print..."},     {0, 0, "&Edit"},
+        {1, Cmd::Cut, "Cu&t"},    {1, Cmd::Copy, "&Copy"},          {1, Cmd::CopySpecial, "Copy Special..."}, {1, Cmd::Paste, "&Paste"},
+        {1, Cmd::Delete, "&Delete"}, {1, Cmd::SelectAll, "Select &All"},    {1, Cmd::Find, "&Find..."},      {1, Cmd::FindNext, "Find Next"},
+        {1, Cmd::Replace, "&Replace..."}, {0, 0, "&View"},          {1, Cmd::ChangeLayout, "&Change Layout..."}, {1, Cmd::Statistics, "Statistics"},
+        {0, 0, "&Window"},    {1, Cmd::CloseAllReports, "Close All &Reports"}, {1, Cmd::RestoreReport, "Restore Report", true}};
     return menu;
 }
 
@@ -125,20 +125,20 @@ TEST_F(ReportWindowTest, InterpreterThreadShowsReportsWhileTheGuiThreadRestoresT
 // Sixteen reports: the submenu holds fifteen, newest first; the first restores report 16
 // (command 27014), the fifteenth report 2 (27000); an empty title leaves "&1 ".
 TEST_F(ReportWindowTest, TheLastFifteenReportsAreRememberedNewestFirst) {
-    EXPECT_EQ(app->Frame()->Popup(10707)->menuAction()->text(), "Restore Report");
+    EXPECT_EQ(app->Frame()->Popup(Cmd::RestoreReport)->menuAction()->text(), "Restore Report");
     for (int i = 1; i <= 16; ++i) {
         SPREADREPORT* r = reportprobe::GridReport(("Report " + std::to_string(i)).c_str(), 2, 2);
         RememberReportCopy(*r);
         reportprobe::Free(r);
         if (i == 1) {
-            const auto items = app->Frame()->PopupItems(10707);
+            const auto items = app->Frame()->PopupItems(Cmd::RestoreReport);
             ASSERT_EQ(items.size(), 1u);
             EXPECT_EQ(items[0]->text(), "&1 Report 1");
             EXPECT_EQ(items[0]->data().toInt(), 27000);
-            EXPECT_EQ(app->Frame()->Popup(10707)->menuAction()->text(), "Report Windows");
+            EXPECT_EQ(app->Frame()->Popup(Cmd::RestoreReport)->menuAction()->text(), "Report Windows");
         }
     }
-    const auto items = app->Frame()->PopupItems(10707);
+    const auto items = app->Frame()->PopupItems(Cmd::RestoreReport);
     ASSERT_EQ(items.size(), 15u);
     EXPECT_EQ(items[0]->text(), "&1 Report 16");
     EXPECT_EQ(items[0]->data().toInt(), 27014);
@@ -154,8 +154,8 @@ TEST_F(ReportWindowTest, TheLastFifteenReportsAreRememberedNewestFirst) {
     SPREADREPORT* untitled = reportprobe::GridReport("", 1, 1);
     RememberReportCopy(*untitled);
     reportprobe::Free(untitled);
-    EXPECT_EQ(app->Frame()->PopupItems(10707)[0]->text(), "&1 ");
-    EXPECT_EQ(app->Frame()->PopupItems(10707).size(), 15u);
+    EXPECT_EQ(app->Frame()->PopupItems(Cmd::RestoreReport)[0]->text(), "&1 ");
+    EXPECT_EQ(app->Frame()->PopupItems(Cmd::RestoreReport).size(), 15u);
 }
 
 // Two windows restored from one entry are independent: Change Layout in one changes
@@ -423,11 +423,11 @@ TEST_F(ReportWindowTest, MenusAndToolbarOfAnActiveReportWindow) {
     w->menusDirty = 1;
     app->UpdateMenuBar();
     const auto action = [&](int c) { return app->Frame()->Action(c); };
-    for (const int c : {10005, 10007, 10008, 10010, 10024, 10025, 10026, 10028, 10041})
+    for (const int c : {Cmd::Close, Cmd::SaveAs, Cmd::Export, Cmd::Print, Cmd::Copy, Cmd::CopySpecial, Cmd::Paste, Cmd::SelectAll, Cmd::ChangeLayout})
         EXPECT_TRUE(action(c)->isEnabled()) << c;
-    for (const int c : {10006, 10009, 10023, 10027, 10031, 10032, 10033, 10046}) EXPECT_FALSE(action(c)->isEnabled()) << c;
-    EXPECT_EQ(action(10025)->text(), "Copy as TeX");
-    EXPECT_EQ(action(10041)->text(), "Change Layout");
+    for (const int c : {Cmd::Save, Cmd::Merge, Cmd::Cut, Cmd::Delete, Cmd::Find, Cmd::FindNext, Cmd::Replace, Cmd::Statistics}) EXPECT_FALSE(action(c)->isEnabled()) << c;
+    EXPECT_EQ(action(Cmd::CopySpecial)->text(), "Copy as TeX");
+    EXPECT_EQ(action(Cmd::ChangeLayout)->text(), "Change Layout");
     const ToolbarTable* buttons = w->GetToolbarButtons();
     ASSERT_EQ(buttons->size(), 8u);
     std::vector<std::string> tips;

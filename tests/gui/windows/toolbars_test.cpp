@@ -224,8 +224,8 @@ std::vector<std::string> ToolbarsTest::asked_, ToolbarsTest::alerts_;
 // button acts as its menu item, the quick views among them; New Series and Rename have
 // none.
 TEST_F(ToolbarsTest, TheDataWindowsButtonsDoWhatTheirMenuItemsDo) {
-    const std::map<int, int> twins = {{1, 10028}, {2, 10041},  {3, 10024},  {5, 10021},  {6, 10022},  {7, 10009},
-                                      {8, 10008}, {11, 10042}, {12, 10043}, {13, 10044}, {14, 10046}, {15, 10045}};
+    const std::map<int, int> twins = {{1, Cmd::SelectAll}, {2, Cmd::ChangeLayout},  {3, Cmd::Copy},  {5, Cmd::Undo},  {6, Cmd::Redo},  {7, Cmd::Merge},
+                                      {8, Cmd::Export}, {11, Cmd::TimeSeriesGraph}, {12, Cmd::Histogram}, {13, Cmd::BoxPlot}, {14, Cmd::Statistics}, {15, Cmd::Autocorrelations}};
     for (const bool readOnly : {false, true})
         EXPECT_EQ(ClickEveryButton([readOnly] { return DataWindow(readOnly); }, twins),
                   (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14}));
@@ -253,15 +253,15 @@ TEST_F(ToolbarsTest, TheTextWindowsAndTheSeriesWindowsButtonsDoWhatTheirMenuItem
             w->BringToFront();
             return static_cast<EDocument*>(w);
         },
-        {{2, 10006}, {3, 10010}, {4, 10023}, {5, 10024}, {6, 10026}, {7, 10031}, {8, 10028}});
+        {{2, Cmd::Save}, {3, Cmd::Print}, {4, Cmd::Cut}, {5, Cmd::Copy}, {6, Cmd::Paste}, {7, Cmd::Find}, {8, Cmd::SelectAll}});
     ClickEveryButton(
         [] {
             VoskSeriesList* w = ShowSeriesWindow();
             w->BringToFront();
             return static_cast<EDocument*>(w);
         },
-        {{1, 10028}, {2, 10041}, {4, 10031}, {7, 10009}, {11, 10042}, {12, 10043}, {13, 10044}, {14, 10046},
-         {15, 10045}, {16, 10047}, {17, 10048}});
+        {{1, Cmd::SelectAll}, {2, Cmd::ChangeLayout}, {4, Cmd::Find}, {7, Cmd::Merge}, {11, Cmd::TimeSeriesGraph}, {12, Cmd::Histogram}, {13, Cmd::BoxPlot}, {14, Cmd::Statistics},
+         {15, Cmd::Autocorrelations}, {16, Cmd::CovarianceMatrix}, {17, Cmd::DataTable}});
 }
 
 // The report's Save button exports, as its Export button does.
@@ -274,7 +274,7 @@ TEST_F(ToolbarsTest, TheReportWindowsButtonsDoWhatTheirMenuItemsDo) {
             w->SelectAll();
             return static_cast<EDocument*>(w);
         },
-        {{1, 10008}, {2, 10010}, {3, 10028}, {4, 10024}, {5, 10025}, {6, 10008}, {7, 10041}});
+        {{1, Cmd::Export}, {2, Cmd::Print}, {3, Cmd::SelectAll}, {4, Cmd::Copy}, {5, Cmd::CopySpecial}, {6, Cmd::Export}, {7, Cmd::ChangeLayout}});
 }
 
 // The graph window's Save, Print, Copy and colour buttons act as the File and Edit items;
@@ -290,7 +290,7 @@ TEST_F(ToolbarsTest, TheGraphWindowsButtonsDoWhatTheirMenuItemsDo) {
                       w->BringToFront();
                       return static_cast<EDocument*>(w);
                   },
-                  {{1, 10006}, {2, 10010}, {3, 10024}, {5, 10041}}),
+                  {{1, Cmd::Save}, {2, Cmd::Print}, {3, Cmd::Copy}, {5, Cmd::ChangeLayout}}),
               (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
@@ -311,7 +311,7 @@ TEST_F(ToolbarsTest, TheMatrixWindowsButtonsDoWhatTheirMenuItemsDo) {
                           w->SelectAll();
                           return static_cast<EDocument*>(w);
                       },
-                      {{1, 10008}, {2, 10010}, {3, 10028}, {4, 10024}, {5, 10025}, {6, 10008}, {7, 10021}}),
+                      {{1, Cmd::Export}, {2, Cmd::Print}, {3, Cmd::SelectAll}, {4, Cmd::Copy}, {5, Cmd::CopySpecial}, {6, Cmd::Export}, {7, Cmd::Undo}}),
                   (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
@@ -331,8 +331,8 @@ TEST_F(ToolbarsTest, TheSeriesEditorsButtonsDoWhatTheirMenuItemsDo) {
                       editor->MissingValueCommand();
                       return static_cast<EDocument*>(editor);
                   },
-                  {{1, 10028}, {2, 10041}, {3, 10010}, {4, 10024}, {5, 10026}, {9, 10021}, {10, 10022},
-                   {13, 10031}, {14, 10042}, {15, 10043}, {17, 10046}}),
+                  {{1, Cmd::SelectAll}, {2, Cmd::ChangeLayout}, {3, Cmd::Print}, {4, Cmd::Copy}, {5, Cmd::Paste}, {9, Cmd::Undo}, {10, Cmd::Redo},
+                   {13, Cmd::Find}, {14, Cmd::TimeSeriesGraph}, {15, Cmd::Histogram}, {17, Cmd::Statistics}}),
               (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 14, 15}));
 }
 
@@ -375,9 +375,9 @@ protected:
         return w;
     }
     static const std::map<int, int>& Twins() {
-        static const std::map<int, int> twins = {{1, 10028},  {2, 10041},  {3, 10024},  {5, 10021},
-                                                 {6, 10022},  {7, 10009},  {8, 10008},  {11, 10042},
-                                                 {12, 10043}, {13, 10044}, {14, 10046}, {15, 10045}};
+        static const std::map<int, int> twins = {{1, Cmd::SelectAll},  {2, Cmd::ChangeLayout},  {3, Cmd::Copy},  {5, Cmd::Undo},
+                                                 {6, Cmd::Redo},  {7, Cmd::Merge},  {8, Cmd::Export},  {11, Cmd::TimeSeriesGraph},
+                                                 {12, Cmd::Histogram}, {13, Cmd::BoxPlot}, {14, Cmd::Statistics}, {15, Cmd::Autocorrelations}};
         return twins;
     }
     static std::vector<int> AllButtons() { return {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14}; }

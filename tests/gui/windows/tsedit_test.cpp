@@ -341,7 +341,7 @@ TEST_F(SeriesEditorTest, AutocorrelationsGraphTheEditedValues) {
     std::vector<double> values;
     for (int i = 0; i < 60; ++i) values.push_back(std::sin(i * 0.7) + 0.01 * i);
     TestEditor* d = Open(Undated(1), values);
-    EXPECT_EQ(d->DoViewCommand(10045), 1);
+    EXPECT_EQ(d->DoViewCommand(Cmd::Autocorrelations), 1);
     GraphFinished = kept;
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], "Autocorrelations of X");
@@ -610,7 +610,7 @@ TEST_F(SeriesEditorTest, StatisticsShowTheEditedValues) {
             if (auto* r = dynamic_cast<EReport*>(doc)) out.push_back(r);
         return out;
     };
-    EXPECT_EQ(d->DoViewCommand(10046), 1);
+    EXPECT_EQ(d->DoViewCommand(Cmd::Statistics), 1);
     ASSERT_EQ(reports().size(), 1u);
     EReport* r = reports().front();
     EXPECT_STREQ(r->Title(), "Statistics: X");

@@ -89,11 +89,11 @@ TEST_F(WizardInputTest, DataCalendarWritesTheChosenCalendarAndRunsItWhenAsked) {
     wizardtest::CollectAlerts();
     RememberedCalendar() = UndatedDialogCalendar();
     const auto calendar = [this] {
-        appl->DoCommand(10401);
+        appl->DoCommand(Cmd::Calendar);
         return 1;
     };
     // Paste AND Execute off: the line is written and selected, and nothing runs.
-    appl->DoCommand(10704);
+    appl->DoCommand(Cmd::PasteAndExecute);
     wizardtest::RunScripted(calendar, [](wizardtest::DialogDriver& d) {
         d.Click(8);  // Annual
         d.SetText(13, "1950");
@@ -105,7 +105,7 @@ TEST_F(WizardInputTest, DataCalendarWritesTheChosenCalendarAndRunsItWhenAsked) {
     EXPECT_TRUE(io->Undo());
     EXPECT_EQ(io->Text(), "");
     // On again: the calendar chosen last is offered, and its line runs at once.
-    appl->DoCommand(10704);
+    appl->DoCommand(Cmd::PasteAndExecute);
     wizardtest::RunScripted(calendar, [](wizardtest::DialogDriver& d) {
         EXPECT_TRUE(d.Checked(8));
         EXPECT_EQ(d.Text(13), "1950");
@@ -121,17 +121,17 @@ TEST_F(WizardInputTest, DataCalendarWritesTheChosenCalendarAndRunsItWhenAsked) {
 
 TEST_F(WizardInputTest, TheMenuReachesTheCalendarWizardAndPasteAndExecute) {
     appl->UpdateMenus();
-    QAction* calendar = appl->Frame()->Action(10401);
-    QAction* paste = appl->Frame()->Action(10704);
+    QAction* calendar = appl->Frame()->Action(Cmd::Calendar);
+    QAction* paste = appl->Frame()->Action(Cmd::PasteAndExecute);
     ASSERT_TRUE(calendar && paste);
     EXPECT_TRUE(calendar->isEnabled()) << "there is an input window to write into";
     EXPECT_TRUE(paste->isEnabled());
     EXPECT_TRUE(paste->isChecked());
-    EXPECT_TRUE(appl->Frame()->Action(10001)->isEnabled()) << "the folder chooser needs no document";
-    appl->DoCommand(10704);
+    EXPECT_TRUE(appl->Frame()->Action(Cmd::Directory)->isEnabled()) << "the folder chooser needs no document";
+    appl->DoCommand(Cmd::PasteAndExecute);
     EXPECT_EQ(PasteAndExecute.load(), 0);
     EXPECT_FALSE(paste->isChecked());
-    appl->DoCommand(10704);
+    appl->DoCommand(Cmd::PasteAndExecute);
     EXPECT_EQ(PasteAndExecute.load(), 1);
     EXPECT_TRUE(paste->isChecked());
 }

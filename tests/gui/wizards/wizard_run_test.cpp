@@ -20,8 +20,8 @@ namespace {
 class WizardRunTest : public InterpreterShellTest {};
 
 // The wizards of the three menus, by their command numbers.
-constexpr int kLinearRegressions = 10503;
-const int kWizardItems[] = {10401, 10405, 10406, 10410, 10412, 10501, 10502, kLinearRegressions, 10507, 10601, 10605, 10607};
+constexpr int kLinearRegressions = Cmd::LinearRegressions;
+const int kWizardItems[] = {Cmd::Calendar, Cmd::TrendSeasonalsDummies, Cmd::Transformations, Cmd::X11, Cmd::Graph, Cmd::UnivariateStatistics, Cmd::CovarianceWizard, kLinearRegressions, Cmd::RegressionTests, Cmd::AutocorrelationWizard, Cmd::BoxJenkins, Cmd::VarEstimate};
 
 TEST_F(WizardRunTest, WhileLinesRunTheWizardsAreGreyAndNoneOpens) {
     RunLines("allocate 50\nset x = t\nset y = 2*x + sin(t)\nlinreg(noprint) y\n# constant x\n");
