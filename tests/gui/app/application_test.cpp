@@ -22,6 +22,7 @@
 #include "platform/gui/guicall.h"
 #include "textwindows/textwin.h"
 #include "language/interp.h"
+#include "tests/common/golden.h"
 #include "tests/gui/shell_fixture.h"
 
 namespace {
@@ -248,11 +249,6 @@ std::string MenuTree(const plat::FrameWindow& frame) {
     return tree;
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(MenuTest, TheMenuBarIsBuiltAsBeforeInEachState) {
     // Each state's menu bar against its recorded tree: with no window, with a plain window,
     // and with a text window that takes the typed lines.
@@ -265,7 +261,7 @@ TEST_F(MenuTest, TheMenuBarIsBuiltAsBeforeInEachState) {
     UseForInput();
     appl->MenusChanged(0);
     trees += "a text window\n" + MenuTree(*appl->Frame());
-    EXPECT_EQ(trees, ReadText(VOSK_MENU_TREE)) << trees;
+    testsupport::ExpectGoldenFile(VOSK_MENU_TREE, trees);
 }
 
 TEST_F(MenuTest, RecentFilesAreNumberedInListOrderAndOpenTheirEntry) {
