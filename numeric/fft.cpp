@@ -1,6 +1,7 @@
 // Mixed-radix decimation-in-time transform with a chirp step for long prime factors.
 #include "numeric/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -187,7 +188,7 @@ struct FftPlan::Chirp {
     std::unique_ptr<FftPlan> plan;
 };
 
-FftPlan::FftPlan(long n) : n_(n < 1 ? 1 : n) {
+FftPlan::FftPlan(long n, long cacheValues) : n_(n < 1 ? 1 : n), cacheValues_(cacheValues) {
     powerOfTwo_ = IsPowerOfTwo(n_);
     if (powerOfTwo_) {
         // The levels of lengths above 8, each a subsample of the roots of n.
@@ -237,11 +238,94 @@ void FftPlan::Forward(const FftComplex* in, FftComplex* out) const {
         out[0] = in[0];
         return;
     }
+    if (const size_t levels = SplitLevels(); levels > 0) {
+        Split(in, out, levels);
+        return;
+    }
     if (powerOfTwo_) {
         PowerOfTwo(in, 1, out, n_, 0);
         return;
     }
-    Stage(in, 1, out, n_, 0);
+    Stage(in, 1, 1, out, n_, 0);
+}
+
+size_t FftPlan::SplitLevels() const {
+    if (n_ <= cacheValues_) return 0;
+    long inner = n_;
+    size_t levels = 0;
+    if (powerOfTwo_) {
+        // The radix-4 levels above the leaves.
+        while (inner > cacheValues_ && inner > 8 && levels < levels_.size()) {
+            inner /= 4;
+            ++levels;
+        }
+        return levels;
+    }
+    // Levels of radices summed in their stage (a chirp level stays in the depth-first
+    // transform), above the last.
+    while (inner > cacheValues_ && levels + 1 < radices_.size() && !chirps_[levels]) {
+        inner /= radices_[levels];
+        ++levels;
+    }
+    return levels;
+}
+
+// The outer levels' decimation puts value c + R j (R the product of their radices) at
+// position j of inner transform c, which the depth-first transform would reach through
+// the digits of c: radix-r0 digit first. Its result goes where those digits lead, at
+// sum q_l m_l (m_l the span of level l's butterflies). The values are moved as the
+// transpose of an M x R array (M = n / R), tile by tile; then each level's butterflies,
+// innermost first.
+void FftPlan::Split(const FftComplex* in, FftComplex* out, size_t levels) const {
+    std::vector<long> radix(levels);
+    long R = 1;
+    for (size_t l = 0; l < levels; ++l) {
+        radix[l] = powerOfTwo_ ? 4 : radices_[l];
+        R *= radix[l];
+    }
+    const long M = n_ / R;
+    // Doubles, so that the buffer is not cleared before it is filled.
+    std::unique_ptr<double[]> buffer(new double[2 * static_cast<size_t>(n_)]);
+    auto* gathered = reinterpret_cast<FftComplex*>(buffer.get());
+    constexpr long kTile = 16;
+    for (long j0 = 0; j0 < M; j0 += kTile) {
+        const long j1 = std::min(M, j0 + kTile);
+        for (long c0 = 0; c0 < R; c0 += kTile) {
+            const long c1 = std::min(R, c0 + kTile);
+            for (long c = c0; c < c1; ++c)
+                for (long j = j0; j < j1; ++j) gathered[static_cast<size_t>(c * M + j)] = in[j * R + c];
+        }
+    }
+    // The spans m_l and the digits of c, counted radix-r0 digit fastest.
+    std::vector<long> span(levels), digit(levels, 0);
+    long length = n_;
+    for (size_t l = 0; l < levels; ++l) {
+        span[l] = length / radix[l];
+        length = span[l];
+    }
+    for (long c = 0; c < R; ++c) {
+        long position = 0;
+        for (size_t l = 0; l < levels; ++l) position += digit[l] * span[l];
+        const FftComplex* values = gathered + c * M;
+        if (powerOfTwo_) PowerOfTwo(values, 1, out + position, M, levels);
+        else Stage(values, 1, R, out + position, M, levels);
+        for (size_t l = 0; l < levels && ++digit[l] == radix[l]; ++l) digit[l] = 0;
+    }
+    buffer.reset();
+    // Level l has R_l = r0 ... r(l-1) nodes, node k's output at the position of its
+    // digits; its butterflies step through the twiddles by R_l.
+    for (size_t l = levels; l-- > 0;) {
+        long nodes = 1;
+        for (size_t e = 0; e < l; ++e) nodes *= radix[e];
+        std::fill(digit.begin(), digit.end(), 0);
+        for (long k = 0; k < nodes; ++k) {
+            long position = 0;
+            for (size_t e = 0; e < l; ++e) position += digit[e] * span[e];
+            if (powerOfTwo_) Radix4Level(reinterpret_cast<double*>(out + position), span[l], levels_[l].data());
+            else Butterfly(out + position, span[l], radix[l], nodes);
+            for (size_t e = 0; e < l && ++digit[e] == radix[e]; ++e) digit[e] = 0;
+        }
+    }
 }
 
 // Decimation in time, depth first: the four transforms of the subsequences at 4 strides
@@ -257,14 +341,14 @@ void FftPlan::PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, lon
     Radix4Level(o, m, levels_[depth].data());
 }
 
-// Transforms the n values in[0], in[stride], ... into out[0 .. n-1]: the p decimated
+// Transforms the n values in[0], in[inStride], ... into out[0 .. n-1]: the p decimated
 // subsequences first, then the butterflies of this stage's radix p.
-void FftPlan::Stage(const FftComplex* in, long stride, FftComplex* out, long n, size_t level) const {
+void FftPlan::Stage(const FftComplex* in, long inStride, long stride, FftComplex* out, long n, size_t level) const {
     const long p = radices_[level], m = n / p;
     if (m == 1) {
-        for (long q = 0; q < p; ++q) out[q] = in[q * stride];
+        for (long q = 0; q < p; ++q) out[q] = in[q * inStride];
     } else {
-        for (long q = 0; q < p; ++q) Stage(in + q * stride, stride * p, out + q * m, m, level + 1);
+        for (long q = 0; q < p; ++q) Stage(in + q * inStride, inStride * p, stride * p, out + q * m, m, level + 1);
     }
     const auto& chirp = chirps_[level];
     if (!chirp) {

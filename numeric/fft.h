@@ -14,9 +14,17 @@
 
 using FftComplex = std::complex<double>;
 
+// Transforms longer than the caches hold run their outer levels apart: the decimation of
+// those levels done at once as a blocked transpose of the values, so that every inner
+// transform reads its values in order and works in cache, then the outer levels'
+// butterflies. The arithmetic is that of the depth-first transform, so the results are
+// the same to the bit. The default length an inner transform may have:
+inline constexpr long kFftCacheValues = 1L << 15;
+
 class FftPlan {
 public:
-    explicit FftPlan(long n);
+    // cacheValues: the longest inner transform (above) of a long transform.
+    explicit FftPlan(long n, long cacheValues = kFftCacheValues);
     ~FftPlan();
     FftPlan(const FftPlan&) = delete;
     FftPlan& operator=(const FftPlan&) = delete;
@@ -30,13 +38,21 @@ public:
 private:
     struct Chirp;
     void Forward(const FftComplex* in, FftComplex* out) const;
-    void Stage(const FftComplex* in, long stride, FftComplex* out, long n, size_t level) const;
+    // The transform of n values in[0], in[inStride], ... into out at a level whose
+    // twiddles step by `step` through the table (the input stride, unless the values have
+    // been gathered).
+    void Stage(const FftComplex* in, long inStride, long step, FftComplex* out, long n, size_t level) const;
+    // The transform with its first `levels` levels run apart (see kFftCacheValues).
+    void Split(const FftComplex* in, FftComplex* out, size_t levels) const;
+    // The number of outer levels a transform runs apart (0: none).
+    size_t SplitLevels() const;
     void Butterfly(FftComplex* out, long m, long p, long twiddleStep) const;
     // The power-of-two transform of n values in[0], in[stride], ... into out, at the
     // depth whose twiddle table serves length n.
     void PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, long n, size_t depth) const;
 
     long n_;
+    long cacheValues_;
     bool powerOfTwo_ = false;
     std::vector<long> radices_;           // in the order applied, largest span first
     std::vector<FftComplex> twiddles_;    // exp(-2 pi i j / n), j = 0 .. n-1 (not a power of two)

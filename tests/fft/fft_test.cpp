@@ -1,7 +1,9 @@
 // The transform against R's fft (fft_reference.txt, written by make_reference.R), against
 // direct sums, and its inverse, symmetry and degenerate inputs.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <utility>
@@ -85,6 +87,27 @@ TEST(Fft, EqualsDirectSumAndInvertsForEveryFactorPath) {
         for (long j = 0; j < n; ++j) {
             const FftComplex orig(x.re[static_cast<size_t>(j)], x.im[static_cast<size_t>(j)]);
             ASSERT_LE(std::abs(back[static_cast<size_t>(j)] / static_cast<double>(n) - orig), 1e-12) << j;
+        }
+    }
+}
+
+// A transform too long for the caches runs its outer levels apart (through a transpose of
+// the values): the results are those of the depth-first transform to the bit, for powers
+// of two ending in leaves of 8, 4 and 2 values, mixed radices, and a long prime (its
+// chirp level stays in the depth-first part), split at one level and at several.
+TEST(Fft, OuterLevelsRunApartGiveTheSameBits) {
+    for (long n : {4096L, 8192L, 2048L, 1L << 14, 5000L, 3600L, 2401L, 53L * 64, 4L * 1021, 2L * 3 * 61 * 8, 10000L}) {
+        for (long inner : {16L, 64L, 700L}) {
+            SCOPED_TRACE(testing::Message() << n << " inner " << inner);
+            const Input x = TestInput(n);
+            std::vector<FftComplex> in(static_cast<size_t>(n)), whole(in.size()), apart(in.size());
+            for (size_t j = 0; j < in.size(); ++j) in[j] = {x.re[j], x.im[j]};
+            FftPlan(n, n).Transform(in.data(), whole.data());
+            FftPlan(n, inner).Transform(in.data(), apart.data());
+            for (size_t k = 0; k < in.size(); ++k) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(apart[k].real()), std::bit_cast<std::uint64_t>(whole[k].real())) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(apart[k].imag()), std::bit_cast<std::uint64_t>(whole[k].imag())) << k;
+            }
         }
     }
 }
