@@ -123,13 +123,14 @@ void PowerOfTwoLeaf(const double* in, long stride, double* out, long n) {
 }
 
 // The radix-4 butterflies of one level: out holds the four transforms of m values of the
-// decimated subsequences, tw the twiddles (w^k, w^2k, w^3k) for k < m.
-void Radix4Level(double* __restrict out, long m, const double* __restrict tw) {
+// decimated subsequences, tw the twiddles (w^k, w^2k, w^3k) for k < m; those of k from k0
+// to k1 - 1.
+void Radix4Level(double* __restrict out, long m, const double* __restrict tw, long k0, long k1) {
     double* a = out;
     double* b = out + 2 * m;
     double* c = out + 4 * m;
     double* d = out + 6 * m;
-    for (long k = 0; k < m; ++k) {
+    for (long k = k0; k < k1; ++k) {
         const double* w = tw + 6 * k;
         const double ar = a[2 * k], ai = a[2 * k + 1];
         const double br = b[2 * k] * w[0] - b[2 * k + 1] * w[1], bi = b[2 * k] * w[1] + b[2 * k + 1] * w[0];
@@ -313,17 +314,26 @@ void FftPlan::Split(const FftComplex* in, FftComplex* out, size_t levels) const 
     }
     buffer.reset();
     // Level l has R_l = r0 ... r(l-1) nodes, node k's output at the position of its
-    // digits; its butterflies step through the twiddles by R_l.
+    // digits; its butterflies step through the twiddles by R_l. Every node takes the same
+    // twiddles: a stretch of them serves all nodes before the next is read.
+    constexpr long kStretch = 256;
+    std::vector<long> position;
     for (size_t l = levels; l-- > 0;) {
         long nodes = 1;
         for (size_t e = 0; e < l; ++e) nodes *= radix[e];
+        position.assign(static_cast<size_t>(nodes), 0);
         std::fill(digit.begin(), digit.end(), 0);
         for (long k = 0; k < nodes; ++k) {
-            long position = 0;
-            for (size_t e = 0; e < l; ++e) position += digit[e] * span[e];
-            if (powerOfTwo_) Radix4Level(reinterpret_cast<double*>(out + position), span[l], levels_[l].data());
-            else Butterfly(out + position, span[l], radix[l], nodes);
+            for (size_t e = 0; e < l; ++e) position[static_cast<size_t>(k)] += digit[e] * span[e];
             for (size_t e = 0; e < l && ++digit[e] == radix[e]; ++e) digit[e] = 0;
+        }
+        const long m = span[l];
+        for (long k0 = 0; k0 < m; k0 += kStretch) {
+            const long k1 = std::min(m, k0 + kStretch);
+            for (const long at : position) {
+                if (powerOfTwo_) Radix4Level(reinterpret_cast<double*>(out + at), m, levels_[l].data(), k0, k1);
+                else Butterfly(out + at, m, radix[l], nodes, k0, k1);
+            }
         }
     }
 }
@@ -338,7 +348,7 @@ void FftPlan::PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, lon
     }
     const long m = n / 4;
     for (long q = 0; q < 4; ++q) PowerOfTwo(in + q * stride, 4 * stride, out + q * m, m, depth + 1);
-    Radix4Level(o, m, levels_[depth].data());
+    Radix4Level(o, m, levels_[depth].data(), 0, m);
 }
 
 // Transforms the n values in[0], in[inStride], ... into out[0 .. n-1]: the p decimated
@@ -352,7 +362,7 @@ void FftPlan::Stage(const FftComplex* in, long inStride, long stride, FftComplex
     }
     const auto& chirp = chirps_[level];
     if (!chirp) {
-        Butterfly(out, m, p, stride);
+        Butterfly(out, m, p, stride, 0, m);
     } else {
         std::vector<FftComplex> scratch(static_cast<size_t>(2 * p + 2 * chirp->M));
         FftComplex* t = scratch.data();
@@ -370,11 +380,11 @@ void FftPlan::Stage(const FftComplex* in, long inStride, long stride, FftComplex
 // Butterflies of radix p over the m groups out[k], out[k + m], ..., out[k + (p-1) m]; the
 // twiddle of element q in group k is exp(-2 pi i q k / (p m)). Only radices up to the
 // direct limit come here; Stage runs the chirp for longer ones.
-void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
+void FftPlan::Butterfly(FftComplex* out, long m, long p, long step, long k0, long k1) const {
     const auto tw = [&](long j) { return twiddles_[static_cast<size_t>(j * step)]; };
     switch (p) {
     case 2:
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k);
             out[k] = a0 + a1;
             out[k + m] = a0 - a1;
@@ -382,7 +392,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
         return;
     case 3: {
         const double h = std::sqrt(3.0) / 2.0;
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k), a2 = out[k + 2 * m] * tw(2 * k);
             const FftComplex s = a1 + a2, d = a1 - a2;
             const FftComplex c = a0 - 0.5 * s, r = FftComplex(d.imag() * h, -d.real() * h);
@@ -393,7 +403,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
         return;
     }
     case 4:
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k), a2 = out[k + 2 * m] * tw(2 * k),
                              a3 = out[k + 3 * m] * tw(3 * k);
             const FftComplex s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, d13 = a1 - a3;
@@ -411,7 +421,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
         const double s1 = -twiddles_[static_cast<size_t>(n_ / 5)].imag();
         const double c2 = twiddles_[static_cast<size_t>(2 * (n_ / 5))].real();
         const double s2 = -twiddles_[static_cast<size_t>(2 * (n_ / 5))].imag();
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k), a2 = out[k + 2 * m] * tw(2 * k),
                              a3 = out[k + 3 * m] * tw(3 * k), a4 = out[k + 4 * m] * tw(4 * k);
             const FftComplex p14 = a1 + a4, m14 = a1 - a4, p23 = a2 + a3, m23 = a2 - a3;
@@ -432,7 +442,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
     // A short odd prime: direct sums with the p-th roots taken from the table.
     const long rootStep = n_ / p;
     FftComplex t[kDirectPrimeLimit];
-    for (long k = 0; k < m; ++k) {
+    for (long k = k0; k < k1; ++k) {
         for (long q = 0; q < p; ++q) t[q] = out[k + q * m] * tw(q * k);
         for (long s = 0; s < p; ++s) {
             FftComplex sum = t[0];

@@ -46,7 +46,8 @@ private:
     void Split(const FftComplex* in, FftComplex* out, size_t levels) const;
     // The number of outer levels a transform runs apart (0: none).
     size_t SplitLevels() const;
-    void Butterfly(FftComplex* out, long m, long p, long twiddleStep) const;
+    // The butterflies of groups k0 .. k1 - 1 of m (all of them: 0, m).
+    void Butterfly(FftComplex* out, long m, long p, long twiddleStep, long k0, long k1) const;
     // The power-of-two transform of n values in[0], in[stride], ... into out, at the
     // depth whose twiddle table serves length n.
     void PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, long n, size_t depth) const;
