@@ -343,7 +343,7 @@ constexpr int kLanes = 128;       // entries of a block
 constexpr int kBlockDepth = 16;   // stack slots of the code run this way
 
 enum class BlockOp : std::uint8_t {
-    kReal, kInteger, kEntry, kRealVariable, kIntegerVariable, kSeries, kLag, kToReal, kSeriesRead,
+    kReal, kInteger, kEntry, kEntryReal, kRealVariable, kIntegerVariable, kSeries, kLag, kToReal, kSeriesRead,
     kAdd, kSub, kMul, kDiv, kNeg, kFunction
 };
 
@@ -390,6 +390,13 @@ bool DecodeBlockCode(const ExpressionCode* code, const SERIES* written, BlockCod
             i += 2;
             continue;
         case kScalarPushEntry:
+            // The entry as a REAL at once when it is converted straight away.
+            if (opcodeAt(i + 1) == static_cast<std::uint32_t>(op::kIntegerToReal)) {
+                out.steps.push_back({BlockOp::kEntryReal});
+                if (!push(SlotKind::kReal)) return false;
+                i += 2;
+                continue;
+            }
             out.steps.push_back({BlockOp::kEntry});
             if (!push(SlotKind::kInteger)) return false;
             i += 1;
@@ -467,11 +474,60 @@ bool DecodeBlockCode(const ExpressionCode* code, const SERIES* written, BlockCod
 }
 
 // A stack slot of the block code: a block of REAL or INTEGER values (the kind is known
-// from the code), or a series.
+// from the code), or a series. A uniform slot (a constant, a variable, what is computed
+// from those alone) holds its one value at lane 0.
 struct BlockSlot {
     double real[kLanes];
     std::int64_t integer[kLanes];
+    bool uniform;
 };
+
+// Two lanes at once: the REAL operations of a block go two values a vector operation,
+// each lane rounding as the scalar operation does.
+typedef double LanePair __attribute__((vector_size(16)));
+typedef std::int64_t LanePairMask __attribute__((vector_size(16)));
+
+// A REAL operation of two slots into the first, as the stretch's RealArith: missing unless
+// both are valid (and, for a division, the divisor is not zero). x - x is exactly 0 for a
+// finite x and not a number otherwise, so one comparison tests both operands. The lanes go
+// in pairs: a block's last, odd lane pairs with a lane whose value is never used (the
+// slots start cleared).
+template <class Op>
+void BinaryBlock(BlockSlot& a, const BlockSlot& b, int lanes, bool divide, Op op) {
+    const LanePairMask missing = {static_cast<std::int64_t>(kMissingBits), static_cast<std::int64_t>(kMissingBits)};
+    const LanePair zero = {0.0, 0.0};
+    const auto apply = [&](LanePair x, LanePair y) {
+        const LanePair r = op(x, y);
+        LanePairMask ok = (x - x) + (y - y) == zero;
+        if (divide) ok &= y != zero;
+        return reinterpret_cast<LanePair>((reinterpret_cast<LanePairMask>(r) & ok) | (missing & ~ok));
+    };
+    double* x = a.real;
+    const double* y = b.real;
+    if (a.uniform && b.uniform) {
+        const LanePair r = apply(LanePair{x[0], x[0]}, LanePair{y[0], y[0]});
+        x[0] = r[0];
+        return;
+    }
+    const int pairs = (lanes + 1) / 2;
+    const LanePair cx = {x[0], x[0]}, cy = {y[0], y[0]};
+    for (int k = 0; k < pairs; ++k) {
+        LanePair u = cx, v = cy;
+        if (!a.uniform) std::memcpy(&u, x + 2 * k, sizeof u);
+        if (!b.uniform) std::memcpy(&v, y + 2 * k, sizeof v);
+        const LanePair r = apply(u, v);
+        std::memcpy(x + 2 * k, &r, sizeof r);
+    }
+    a.uniform = false;
+}
+
+// A uniform slot's value spread over the lanes.
+void SpreadBlock(BlockSlot& slot, bool integer, int lanes) {
+    if (!slot.uniform) return;
+    if (integer) std::fill(slot.integer + 1, slot.integer + lanes, slot.integer[0]);
+    else std::fill(slot.real + 1, slot.real + lanes, slot.real[0]);
+    slot.uniform = false;
+}
 
 // Reads a series at the entries of a block: straight from its storage when every entry
 // lies in what it has been given (no panel guard in the way), else entry by entry as the
@@ -515,52 +571,73 @@ void RunBlock(const BlockCode& code, BlockSlot* slots, Entry first, int lanes, d
     Entry bestEntry = 0;
     for (const BlockStep& step : code.steps) {
         switch (step.op) {
-        case BlockOp::kReal: {
-            double* r = slots[++top].real;
-            const double v = std::bit_cast<double>(step.operand);
-            for (int k = 0; k < lanes; ++k) r[k] = v;
+        case BlockOp::kReal:
+            slots[++top].real[0] = std::bit_cast<double>(step.operand);
+            slots[top].uniform = true;
             break;
-        }
-        case BlockOp::kInteger: {
-            std::int64_t* r = slots[++top].integer;
-            for (int k = 0; k < lanes; ++k) r[k] = step.operand;
+        case BlockOp::kInteger:
+            slots[++top].integer[0] = step.operand;
+            slots[top].uniform = true;
             break;
-        }
         case BlockOp::kEntry: {
             std::int64_t* r = slots[++top].integer;
             for (int k = 0; k < lanes; ++k) r[k] = first + k;
+            slots[top].uniform = false;
             break;
         }
-        case BlockOp::kRealVariable: {
+        case BlockOp::kEntryReal: {
+            // Below 2^52 in size, first + k is exact as the sum of the two as doubles.
+            static constexpr auto kOffsets = [] {
+                std::array<double, kLanes> a{};
+                for (int k = 0; k < kLanes; ++k) a[static_cast<std::size_t>(k)] = k;
+                return a;
+            }();
             double* r = slots[++top].real;
-            const double v = *reinterpret_cast<const double*>(step.operand);
-            for (int k = 0; k < lanes; ++k) r[k] = v;
+            constexpr Entry kExact = Entry{1} << 52;
+            if (first > -kExact && first < kExact) {
+                const double base = static_cast<double>(first);
+                for (int k = 0; k < lanes; ++k) r[k] = base + kOffsets[static_cast<std::size_t>(k)];
+            } else {
+                for (int k = 0; k < lanes; ++k) r[k] = static_cast<double>(first + k);
+            }
+            slots[top].uniform = false;
             break;
         }
-        case BlockOp::kIntegerVariable: {
-            std::int64_t* r = slots[++top].integer;
-            const std::int64_t v = *reinterpret_cast<const std::int64_t*>(step.operand);
-            for (int k = 0; k < lanes; ++k) r[k] = v;
+        case BlockOp::kRealVariable:
+            slots[++top].real[0] = *reinterpret_cast<const double*>(step.operand);
+            slots[top].uniform = true;
             break;
-        }
+        case BlockOp::kIntegerVariable:
+            slots[++top].integer[0] = *reinterpret_cast<const std::int64_t*>(step.operand);
+            slots[top].uniform = true;
+            break;
         case BlockOp::kSeries:  // the series is the read's own
             ++top;
             break;
         case BlockOp::kLag: {
             std::int64_t* r = slots[top].integer;
-            for (int k = 0; k < lanes; ++k) r[k] = IntSub(first + k, r[k]);
+            if (slots[top].uniform) {
+                const std::int64_t lag = r[0];
+                for (int k = 0; k < lanes; ++k) r[k] = IntSub(first + k, lag);
+            } else {
+                for (int k = 0; k < lanes; ++k) r[k] = IntSub(first + k, r[k]);
+            }
+            slots[top].uniform = false;
             break;
         }
         case BlockOp::kToReal: {
             const std::int64_t* a = slots[top].integer;
             double* r = slots[top].real;
-            for (int k = 0; k < lanes; ++k) r[k] = static_cast<double>(a[k]);
+            const int n = slots[top].uniform ? 1 : lanes;
+            for (int k = 0; k < n; ++k) r[k] = static_cast<double>(a[k]);
             break;
         }
         case BlockOp::kSeriesRead: {
             int lane = -1;
             Entry entry = 0;
+            SpreadBlock(slots[top], true, lanes);
             ReadSeriesBlock(step.series, slots[top].integer, first, lanes, slots[top - 1].real, &lane, &entry);
+            slots[top - 1].uniform = false;
             if (lane >= 0 && lane >= bestLane) {
                 bestLane = lane;
                 bestSeries = step.series;
@@ -569,34 +646,34 @@ void RunBlock(const BlockCode& code, BlockSlot* slots, Entry first, int lanes, d
             --top;
             break;
         }
-        case BlockOp::kAdd: case BlockOp::kSub: case BlockOp::kMul: case BlockOp::kDiv: {
-            double* a = slots[top - 1].real;
-            const double* b = slots[top].real;
-            // As the stretch's RealArith: missing unless both are valid (and the divisor
-            // is not zero).
-            if (step.op == BlockOp::kAdd) {
-                for (int k = 0; k < lanes; ++k) a[k] = IsValidValue(a[k]) && IsValidValue(b[k]) ? a[k] + b[k] : MissingValue;
-            } else if (step.op == BlockOp::kSub) {
-                for (int k = 0; k < lanes; ++k) a[k] = IsValidValue(a[k]) && IsValidValue(b[k]) ? a[k] - b[k] : MissingValue;
-            } else if (step.op == BlockOp::kMul) {
-                for (int k = 0; k < lanes; ++k) a[k] = IsValidValue(a[k]) && IsValidValue(b[k]) ? a[k] * b[k] : MissingValue;
-            } else {
-                for (int k = 0; k < lanes; ++k)
-                    a[k] = IsValidValue(a[k]) && IsValidValue(b[k]) && b[k] != 0.0 ? a[k] / b[k] : MissingValue;
-            }
+        case BlockOp::kAdd:
+            BinaryBlock(slots[top - 1], slots[top], lanes, false, [](LanePair x, LanePair y) { return x + y; });
             --top;
             break;
-        }
+        case BlockOp::kSub:
+            BinaryBlock(slots[top - 1], slots[top], lanes, false, [](LanePair x, LanePair y) { return x - y; });
+            --top;
+            break;
+        case BlockOp::kMul:
+            BinaryBlock(slots[top - 1], slots[top], lanes, false, [](LanePair x, LanePair y) { return x * y; });
+            --top;
+            break;
+        case BlockOp::kDiv:
+            BinaryBlock(slots[top - 1], slots[top], lanes, true, [](LanePair x, LanePair y) { return x / y; });
+            --top;
+            break;
         case BlockOp::kNeg: {
             double* r = slots[top].real;
-            for (int k = 0; k < lanes; ++k)
+            const int n = slots[top].uniform ? 1 : lanes;
+            for (int k = 0; k < n; ++k)
                 if (IsValidValue(r[k])) r[k] = -r[k];
             break;
         }
         case BlockOp::kFunction: {
             double* r = slots[top].real;
             const RealOfReal f = step.function;
-            for (int k = 0; k < lanes; ++k) {
+            const int n = slots[top].uniform ? 1 : lanes;
+            for (int k = 0; k < n; ++k) {
                 const double v = IsValidValue(r[k]) ? f(r[k]) : MissingValue;
                 r[k] = IsValidValue(v) ? v : MissingValue;
             }
@@ -604,6 +681,7 @@ void RunBlock(const BlockCode& code, BlockSlot* slots, Entry first, int lanes, d
         }
         }
     }
+    SpreadBlock(slots[top], code.integerResult, lanes);
     if (code.integerResult) {
         for (int k = 0; k < lanes; ++k) out[k] = static_cast<double>(slots[top].integer[k]);
     } else {

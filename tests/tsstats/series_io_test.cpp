@@ -241,6 +241,7 @@ TEST_F(SeriesIO, BlocksOfEntriesGiveWhatEntryByEntryGives) {
         "-(x * y)",                          // a missing value negated stays the missing value
         "t",                                 // an INTEGER result
         "x(12) + y(k)",                      // fixed entries
+        "2.0 * a - 1.0 / (a - 2.5) + sqrt(a) * x - k",  // constants and variables alone
         "%cot(x) + %sec(x) + %csc(y) + %asin(y) + %atan(x) + %cosh(x) + %sinh(y) + tan(x)",
     };
     constexpr Entry kEnd = 310;
