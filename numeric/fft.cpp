@@ -149,6 +149,21 @@ void Radix4Level(double* __restrict out, long m, const double* __restrict tw, lo
     }
 }
 
+// The values of an M x R array, value(j R + c) at c M + j: the transpose, tile by tile so
+// that both sides move through memory in order.
+template <class Value>
+void GatherTiles(long M, long R, FftComplex* gathered, Value value) {
+    constexpr long kTile = 16;
+    for (long j0 = 0; j0 < M; j0 += kTile) {
+        const long j1 = std::min(M, j0 + kTile);
+        for (long c0 = 0; c0 < R; c0 += kTile) {
+            const long c1 = std::min(R, c0 + kTile);
+            for (long c = c0; c < c1; ++c)
+                for (long j = j0; j < j1; ++j) gathered[c * M + j] = value(j * R + c);
+        }
+    }
+}
+
 }  // namespace
 
 // Length-p transform as a convolution with the chirp exp(-pi i j^2 / p), done by
@@ -239,8 +254,14 @@ void FftPlan::Forward(const FftComplex* in, FftComplex* out) const {
         out[0] = in[0];
         return;
     }
-    if (const size_t levels = SplitLevels(); levels > 0) {
-        Split(in, out, levels);
+    if (const std::vector<long> radix = SplitRadices(); !radix.empty()) {
+        long R = 1;
+        for (const long r : radix) R *= r;
+        // Doubles, so that the buffer is not cleared before it is filled.
+        std::unique_ptr<double[]> buffer(new double[2 * static_cast<size_t>(n_)]);
+        auto* gathered = reinterpret_cast<FftComplex*>(buffer.get());
+        GatherTiles(n_ / R, R, gathered, [in](long i) { return in[i]; });
+        Combine(gathered, out, radix);
         return;
     }
     if (powerOfTwo_) {
@@ -250,25 +271,37 @@ void FftPlan::Forward(const FftComplex* in, FftComplex* out) const {
     Stage(in, 1, 1, out, n_, 0);
 }
 
-size_t FftPlan::SplitLevels() const {
-    if (n_ <= cacheValues_) return 0;
+std::vector<long> FftPlan::SplitRadices() const {
+    std::vector<long> radix;
+    if (n_ <= cacheValues_) return radix;
     long inner = n_;
-    size_t levels = 0;
     if (powerOfTwo_) {
         // The radix-4 levels above the leaves.
-        while (inner > cacheValues_ && inner > 8 && levels < levels_.size()) {
+        while (inner > cacheValues_ && inner > 8 && radix.size() < levels_.size()) {
             inner /= 4;
-            ++levels;
+            radix.push_back(4);
         }
-        return levels;
+        return radix;
     }
     // Levels of radices summed in their stage (a chirp level stays in the depth-first
     // transform), above the last.
-    while (inner > cacheValues_ && levels + 1 < radices_.size() && !chirps_[levels]) {
-        inner /= radices_[levels];
-        ++levels;
+    while (inner > cacheValues_ && radix.size() + 1 < radices_.size() && !chirps_[radix.size()]) {
+        inner /= radices_[radix.size()];
+        radix.push_back(radices_[radix.size()]);
     }
-    return levels;
+    return radix;
+}
+
+long FftPlan::GatherCount() const {
+    long R = 1;
+    for (const long r : SplitRadices()) R *= r;
+    return R;
+}
+
+void FftPlan::TransformGathered(const FftComplex* gathered, FftComplex* out) const {
+    const std::vector<long> radix = SplitRadices();
+    if (radix.empty()) Forward(gathered, out);
+    else Combine(gathered, out, radix);
 }
 
 // The outer levels' decimation puts value c + R j (R the product of their radices) at
@@ -277,26 +310,11 @@ size_t FftPlan::SplitLevels() const {
 // sum q_l m_l (m_l the span of level l's butterflies). The values are moved as the
 // transpose of an M x R array (M = n / R), tile by tile; then each level's butterflies,
 // innermost first.
-void FftPlan::Split(const FftComplex* in, FftComplex* out, size_t levels) const {
-    std::vector<long> radix(levels);
+void FftPlan::Combine(const FftComplex* gathered, FftComplex* out, const std::vector<long>& radix) const {
+    const size_t levels = radix.size();
     long R = 1;
-    for (size_t l = 0; l < levels; ++l) {
-        radix[l] = powerOfTwo_ ? 4 : radices_[l];
-        R *= radix[l];
-    }
+    for (const long r : radix) R *= r;
     const long M = n_ / R;
-    // Doubles, so that the buffer is not cleared before it is filled.
-    std::unique_ptr<double[]> buffer(new double[2 * static_cast<size_t>(n_)]);
-    auto* gathered = reinterpret_cast<FftComplex*>(buffer.get());
-    constexpr long kTile = 16;
-    for (long j0 = 0; j0 < M; j0 += kTile) {
-        const long j1 = std::min(M, j0 + kTile);
-        for (long c0 = 0; c0 < R; c0 += kTile) {
-            const long c1 = std::min(R, c0 + kTile);
-            for (long c = c0; c < c1; ++c)
-                for (long j = j0; j < j1; ++j) gathered[static_cast<size_t>(c * M + j)] = in[j * R + c];
-        }
-    }
     // The spans m_l and the digits of c, counted radix-r0 digit fastest.
     std::vector<long> span(levels), digit(levels, 0);
     long length = n_;
@@ -312,7 +330,6 @@ void FftPlan::Split(const FftComplex* in, FftComplex* out, size_t levels) const 
         else Stage(values, 1, R, out + position, M, levels);
         for (size_t l = 0; l < levels && ++digit[l] == radix[l]; ++l) digit[l] = 0;
     }
-    buffer.reset();
     // Level l has R_l = r0 ... r(l-1) nodes, node k's output at the position of its
     // digits; its butterflies step through the twiddles by R_l. Every node takes the same
     // twiddles: a stretch of them serves all nodes before the next is read.
@@ -477,10 +494,17 @@ void RealFFT(const double* x, FftComplex* out, long n, long stride) {
     // and O_k = (Z_k - conj Z_h-k) / 2i, and X_k = E_k + w^k O_k, X_k+h = E_k - w^k O_k
     // (w = exp(-2 pi i / n)). Ordinates k and h - k are formed together from Z_k and
     // Z_h-k, which they overwrite.
+    // A long transform takes z gathered as its outer levels read it (FftPlan::GatherCount).
     const long h = n / 2;
     FftComplex* z = out + h;
-    for (long k = 0; k < h; ++k) z[k] = {x[2 * k * stride], x[(2 * k + 1) * stride]};
-    FftPlan(h).Transform(z, out);
+    const FftPlan plan(h);
+    if (const long R = plan.GatherCount(); R > 1) {
+        GatherTiles(h / R, R, z, [x, stride](long k) { return FftComplex(x[2 * k * stride], x[(2 * k + 1) * stride]); });
+        plan.TransformGathered(z, out);
+    } else {
+        for (long k = 0; k < h; ++k) z[k] = {x[2 * k * stride], x[(2 * k + 1) * stride]};
+        plan.Transform(z, out);
+    }
     const OctantRoots roots(n);
     auto ordinates = [&](long k, FftComplex a, FftComplex b) {
         b = std::conj(b);

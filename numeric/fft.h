@@ -35,6 +35,13 @@ public:
     // sign of the exponent is positive (still unscaled).
     void Transform(const FftComplex* in, FftComplex* out, bool inverse = false) const;
 
+    // A long transform runs its outer levels apart (kFftCacheValues) as R inner transforms
+    // of M = n / R values each: R, 1 for a transform that runs whole. TransformGathered
+    // takes the values gathered as the inner transforms read them, value c + R j at
+    // position c M + j (gathered and out not overlapping), and gives what Transform gives.
+    long GatherCount() const;
+    void TransformGathered(const FftComplex* gathered, FftComplex* out) const;
+
 private:
     struct Chirp;
     void Forward(const FftComplex* in, FftComplex* out) const;
@@ -42,10 +49,10 @@ private:
     // twiddles step by `step` through the table (the input stride, unless the values have
     // been gathered).
     void Stage(const FftComplex* in, long inStride, long step, FftComplex* out, long n, size_t level) const;
-    // The transform with its first `levels` levels run apart (see kFftCacheValues).
-    void Split(const FftComplex* in, FftComplex* out, size_t levels) const;
-    // The number of outer levels a transform runs apart (0: none).
-    size_t SplitLevels() const;
+    // The radices of the outer levels a transform runs apart (none for one that runs
+    // whole), and the transform from their input gathered.
+    std::vector<long> SplitRadices() const;
+    void Combine(const FftComplex* gathered, FftComplex* out, const std::vector<long>& radix) const;
     // The butterflies of groups k0 .. k1 - 1 of m (all of them: 0, m).
     void Butterfly(FftComplex* out, long m, long p, long twiddleStep, long k0, long k1) const;
     // The power-of-two transform of n values in[0], in[stride], ... into out, at the

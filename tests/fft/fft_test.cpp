@@ -103,10 +103,19 @@ TEST(Fft, OuterLevelsRunApartGiveTheSameBits) {
             std::vector<FftComplex> in(static_cast<size_t>(n)), whole(in.size()), apart(in.size());
             for (size_t j = 0; j < in.size(); ++j) in[j] = {x.re[j], x.im[j]};
             FftPlan(n, n).Transform(in.data(), whole.data());
-            FftPlan(n, inner).Transform(in.data(), apart.data());
+            const FftPlan plan(n, inner);
+            plan.Transform(in.data(), apart.data());
+            // The same from the values gathered as the inner transforms read them.
+            const long R = plan.GatherCount(), M = n / R;
+            std::vector<FftComplex> gathered(in.size()), fromGathered(in.size());
+            for (long c = 0; c < R; ++c)
+                for (long j = 0; j < M; ++j) gathered[static_cast<size_t>(c * M + j)] = in[static_cast<size_t>(c + R * j)];
+            plan.TransformGathered(gathered.data(), fromGathered.data());
             for (size_t k = 0; k < in.size(); ++k) {
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(apart[k].real()), std::bit_cast<std::uint64_t>(whole[k].real())) << k;
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(apart[k].imag()), std::bit_cast<std::uint64_t>(whole[k].imag())) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fromGathered[k].real()), std::bit_cast<std::uint64_t>(whole[k].real())) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fromGathered[k].imag()), std::bit_cast<std::uint64_t>(whole[k].imag())) << k;
             }
         }
     }
@@ -152,9 +161,10 @@ TEST(Fft, ImpulseConstantAndRealInput) {
 }
 
 // The transform of real values by the half-length transform equals that of the complex
-// values with zero imaginary parts; odd and short lengths take the complex path.
+// values with zero imaginary parts; odd and short lengths take the complex path, long
+// ones a half-length transform whose outer levels run apart.
 TEST(Fft, RealInputThroughTheHalfLengthTransform) {
-    for (long n : {1L, 2L, 3L, 4L, 6L, 14L, 97L, 1000L, 2048L, 4096L}) {
+    for (long n : {1L, 2L, 3L, 4L, 6L, 14L, 97L, 1000L, 2048L, 4096L, 1L << 17, 2L * 78125}) {
         SCOPED_TRACE(n);
         Input x = TestInput(n);
         std::fill(x.im.begin(), x.im.end(), 0.0);
