@@ -307,9 +307,9 @@ void FftPlan::TransformGathered(const FftComplex* gathered, FftComplex* out) con
 // The outer levels' decimation puts value c + R j (R the product of their radices) at
 // position j of inner transform c, which the depth-first transform would reach through
 // the digits of c: radix-r0 digit first. Its result goes where those digits lead, at
-// sum q_l m_l (m_l the span of level l's butterflies). The values are moved as the
-// transpose of an M x R array (M = n / R), tile by tile; then each level's butterflies,
-// innermost first.
+// sum q_l m_l (m_l the span of level l's butterflies). Given the values so gathered (the
+// transpose of an M x R array, M = n / R), the inner transforms run, then each outer
+// level's butterflies, innermost first.
 void FftPlan::Combine(const FftComplex* gathered, FftComplex* out, const std::vector<long>& radix) const {
     const size_t levels = radix.size();
     long R = 1;
