@@ -544,8 +544,8 @@ void ReadSeriesBlock(const SERIES* series, const std::int64_t* entries, Entry fi
                        series->HasWritten() && (!PanelLagGuard || !IsPanel(TheWorkspace().calendar));
     if (plain && lo >= 1 && lo >= series->writtenFirst && hi <= series->writtenLast && storage.contains(lo) &&
         storage.contains(hi)) {
-        const double* base = storage.at(lo) - lo;
-        for (int k = 0; k < lanes; ++k) values[k] = base[entries[k]];
+        const double* base = storage.at(lo);
+        for (int k = 0; k < lanes; ++k) values[k] = base[entries[k] - lo];
         return;
     }
     const Entry saved = CurrentEntry;
