@@ -1436,8 +1436,9 @@ bool EvaluateRealEntries(ExpressionCode* code, const SERIES* written, std::int64
                          double* out) {
     BlockCode block;
     if (!DecodeBlockCode(code, written, block)) return false;
-    // The stack the entry-by-entry evaluation would fill past its end: that one reports it.
-    if (kStackLast - vm.top <= block.depth) return false;
+    // A stack the entry-by-entry evaluation would fill past its end, or evaluations nested
+    // too deeply: that one reports them.
+    if (kStackLast - vm.top <= block.depth || vm.nesting >= kNestingDepth) return false;
     std::vector<BlockSlot> slots(static_cast<std::size_t>(block.depth));
     for (std::int64_t done = 0; done < count; done += kLanes) {
         const int lanes = static_cast<int>(std::min<std::int64_t>(kLanes, count - done));
