@@ -317,9 +317,16 @@ void OpSeriesEntry() {
         return;
     }
     // An entry the series does not hold has no address: an assignment to it is error 613.
-    SetReference(s, SeriesEntryAddress(series, entry), kTypeReal);
-    if (series && !series->constant && series->writtenLast > 0 && (entry < 1 || entry > series->writtenLast))
-        NoteOutsideRead(series->Name(), entry, 1, series->writtenLast);
+    SetReference(s, RealSeriesEntry(series, entry), kTypeReal);
+}
+
+double* RealSeriesEntry(const SERIES* series, Entry entry, bool* noted) {
+    double* address = SeriesEntryAddress(series, entry);
+    const bool outside =
+        series && !series->constant && series->writtenLast > 0 && (entry < 1 || entry > series->writtenLast);
+    if (outside) NoteOutsideRead(series->Name(), entry, 1, series->writtenLast);
+    if (noted) *noted = outside;
+    return address;
 }
 
 void OpFormulaCall() {

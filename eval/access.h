@@ -12,6 +12,11 @@ void OpPushArray(ValueStackEntry& entry, Word object);
 void OpStoreElement(Word row, Word column);
 // Opcode 571: series, entry -> reference to the entry's value.
 void OpSeriesEntry();
+// The address of a real series' value at an entry (null when the series holds none
+// there), as opcode 571 reads it: a read outside the entries the series has been given
+// is noted for DISPLAY's warning (and *noted, when given, tells whether it was).
+class SERIES;
+double* RealSeriesEntry(const SERIES* series, std::int64_t entry, bool* noted = nullptr);
 // Opcode 572: formula, entry -> the formula's value at the entry.
 void OpFormulaCall();
 // The other conversions and element accesses (546-548, 551, 553-562, 568-570, 573, 574);

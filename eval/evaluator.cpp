@@ -1,8 +1,10 @@
 #include "eval/evaluator.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/calendar.h"
 #include "core/dates.h"
@@ -21,6 +23,7 @@
 #include "eval/conversions.h"
 #include "eval/fn_equation.h"
 #include "eval/fn_model.h"
+#include "eval/fn_numeric.h"
 #include "eval/opcodes.h"
 #include "eval/realcompare.h"
 #include "eval/scalarops.h"
@@ -327,6 +330,370 @@ bool RunScalarStretch(Word& result) {
     vm.codePointer = pc;
     vm.top = top;
     return false;
+}
+
+// Code of the stretch's operations that only reads (no assignment, no series with an
+// element function, every function one of the elementary ones of a REAL) runs at many
+// entries at once: each operation over a block of entries, the values of an entry going
+// through the same operations in the same order as the stretch takes them one entry at a
+// time, so every value comes out the same to the bit. The code is decoded into steps
+// first; a stack slot holds a block of REAL or INTEGER values, or the series an entry read
+// takes.
+constexpr int kLanes = 128;       // entries of a block
+constexpr int kBlockDepth = 16;   // stack slots of the code run this way
+
+enum class BlockOp : std::uint8_t {
+    kReal, kInteger, kEntry, kEntryReal, kRealVariable, kIntegerVariable, kSeries, kLag, kToReal, kSeriesRead,
+    kAdd, kSub, kMul, kDiv, kNeg, kFunction
+};
+
+struct BlockStep {
+    BlockOp op;
+    Word operand = 0;                 // the constant's bits, or the variable's address
+    const SERIES* series = nullptr;   // kSeriesRead
+    RealOfReal function = nullptr;    // kFunction
+};
+
+enum class SlotKind : std::uint8_t { kReal, kInteger, kSeries };
+
+struct BlockCode {
+    std::vector<BlockStep> steps;
+    int depth = 0;
+    bool integerResult = false;
+};
+
+// The steps of code that runs by blocks; false for any other code (or a series it names
+// being `written`, whose entries an entry may read after an earlier entry wrote them).
+bool DecodeBlockCode(const ExpressionCode* code, const SERIES* written, BlockCode& out) {
+    const Word* w = code->Words();
+    const Word n = code->length;
+    SlotKind kinds[kBlockDepth];
+    const SERIES* pushed[kBlockDepth] = {};
+    int depth = 0;
+    auto push = [&](SlotKind kind) {
+        if (depth >= kBlockDepth) return false;
+        kinds[depth++] = kind;
+        out.depth = std::max(out.depth, depth);
+        return true;
+    };
+    auto opcodeAt = [&](Word i) { return i < n ? static_cast<std::uint32_t>(w[i] & 0xFFFFFFFF) : 0xFFFFFFFFu; };
+    for (Word i = ExpressionCode::kHeaderWords; i < n;) {
+        const std::uint32_t opcode = opcodeAt(i);
+        const std::uint8_t scalar = opcode < static_cast<std::uint32_t>(op::kOpcodeCount) ? kScalarOps[opcode] : std::uint8_t{kNotScalar};
+        const bool top = depth > 0;
+        switch (scalar) {
+        case kScalarPushReal:
+        case kScalarPushInteger:
+            if (i + 1 >= n) return false;
+            out.steps.push_back({scalar == kScalarPushReal ? BlockOp::kReal : BlockOp::kInteger, w[i + 1]});
+            if (!push(scalar == kScalarPushReal ? SlotKind::kReal : SlotKind::kInteger)) return false;
+            i += 2;
+            continue;
+        case kScalarPushEntry:
+            // The entry as a REAL at once when it is converted straight away.
+            if (opcodeAt(i + 1) == static_cast<std::uint32_t>(op::kIntegerToReal)) {
+                out.steps.push_back({BlockOp::kEntryReal});
+                if (!push(SlotKind::kReal)) return false;
+                i += 2;
+                continue;
+            }
+            out.steps.push_back({BlockOp::kEntry});
+            if (!push(SlotKind::kInteger)) return false;
+            i += 1;
+            continue;
+        case kScalarPushTyped: {
+            if (i + 2 >= n) return false;
+            const Word value = w[i + 1], type = w[i + 2];
+            if (value == 0) return false;
+            i += 3;
+            if (type == kTypeReferenceReal && opcodeAt(i) == static_cast<std::uint32_t>(op::kLoadReal)) {
+                out.steps.push_back({BlockOp::kRealVariable, value});
+                if (!push(SlotKind::kReal)) return false;
+                ++i;
+            } else if (type == kTypeReferenceInteger && opcodeAt(i) == static_cast<std::uint32_t>(op::kLoadInteger)) {
+                out.steps.push_back({BlockOp::kIntegerVariable, value});
+                if (!push(SlotKind::kInteger)) return false;
+                ++i;
+            } else if (type == kTypeSeriesReal) {
+                const auto* series = reinterpret_cast<const SERIES*>(value);
+                if (series == written || series->elementCallback) return false;
+                out.steps.push_back({BlockOp::kSeries});
+                if (!push(SlotKind::kSeries)) return false;
+                pushed[depth - 1] = series;
+            } else {
+                return false;
+            }
+            continue;
+        }
+        case kScalarLag:
+        case kScalarIntegerToReal:
+            if (!top || kinds[depth - 1] != SlotKind::kInteger) return false;
+            out.steps.push_back({scalar == kScalarLag ? BlockOp::kLag : BlockOp::kToReal});
+            if (scalar == kScalarIntegerToReal) kinds[depth - 1] = SlotKind::kReal;
+            i += 1;
+            continue;
+        case kScalarSeriesEntry:
+            // The entry's reference is only ever loaded here.
+            if (depth < 2 || kinds[depth - 1] != SlotKind::kInteger || kinds[depth - 2] != SlotKind::kSeries ||
+                opcodeAt(i + 1) != static_cast<std::uint32_t>(op::kLoadReal))
+                return false;
+            out.steps.push_back({BlockOp::kSeriesRead, 0, pushed[depth - 2]});
+            --depth;
+            kinds[depth - 1] = SlotKind::kReal;
+            i += 2;
+            continue;
+        case kScalarAdd: case kScalarSub: case kScalarMul: case kScalarDiv:
+            if (depth < 2 || kinds[depth - 1] != SlotKind::kReal || kinds[depth - 2] != SlotKind::kReal) return false;
+            out.steps.push_back({scalar == kScalarAdd ? BlockOp::kAdd : scalar == kScalarSub ? BlockOp::kSub
+                                 : scalar == kScalarMul ? BlockOp::kMul : BlockOp::kDiv});
+            --depth;
+            i += 1;
+            continue;
+        case kScalarNeg:
+            if (!top || kinds[depth - 1] != SlotKind::kReal) return false;
+            out.steps.push_back({BlockOp::kNeg});
+            i += 1;
+            continue;
+        case kScalarRealFunction: {
+            const BuiltinRecord* builtin = BuiltinOfOpcode(static_cast<std::int32_t>(opcode));
+            const RealOfReal f = builtin ? ElementaryFunction(builtin->compute) : nullptr;
+            if (!f || !top || kinds[depth - 1] != SlotKind::kReal) return false;
+            out.steps.push_back({BlockOp::kFunction, 0, nullptr, f});
+            i += 1;
+            continue;
+        }
+        case kScalarEnd:
+            if (i != n - 1 || !top || kinds[depth - 1] == SlotKind::kSeries) return false;
+            out.integerResult = kinds[depth - 1] == SlotKind::kInteger;
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+// A stack slot of the block code: a block of REAL or INTEGER values (the kind is known
+// from the code), or a series. A uniform slot (a constant, a variable, what is computed
+// from those alone) holds its one value at lane 0.
+struct BlockSlot {
+    double real[kLanes];
+    std::int64_t integer[kLanes];
+    bool uniform;
+};
+
+// Two lanes at once: the REAL operations of a block go two values a vector operation,
+// each lane rounding as the scalar operation does.
+typedef double LanePair __attribute__((vector_size(16)));
+typedef std::int64_t LanePairMask __attribute__((vector_size(16)));
+
+// A REAL operation of two slots into the first, as the stretch's RealArith: missing unless
+// both are valid (and, for a division, the divisor is not zero). x - x is exactly 0 for a
+// finite x and not a number otherwise, so one comparison tests both operands. The lanes go
+// in pairs: a block's last, odd lane pairs with a lane whose value is never used (the
+// slots start cleared).
+template <class Op>
+void BinaryBlock(BlockSlot& a, const BlockSlot& b, int lanes, bool divide, Op op) {
+    const LanePairMask missing = {static_cast<std::int64_t>(kMissingBits), static_cast<std::int64_t>(kMissingBits)};
+    const LanePair zero = {0.0, 0.0};
+    const auto apply = [&](LanePair x, LanePair y) {
+        const LanePair r = op(x, y);
+        LanePairMask ok = (x - x) + (y - y) == zero;
+        if (divide) ok &= y != zero;
+        return reinterpret_cast<LanePair>((reinterpret_cast<LanePairMask>(r) & ok) | (missing & ~ok));
+    };
+    double* x = a.real;
+    const double* y = b.real;
+    if (a.uniform && b.uniform) {
+        const LanePair r = apply(LanePair{x[0], x[0]}, LanePair{y[0], y[0]});
+        x[0] = r[0];
+        return;
+    }
+    const int pairs = (lanes + 1) / 2;
+    const LanePair cx = {x[0], x[0]}, cy = {y[0], y[0]};
+    for (int k = 0; k < pairs; ++k) {
+        LanePair u = cx, v = cy;
+        if (!a.uniform) std::memcpy(&u, x + 2 * k, sizeof u);
+        if (!b.uniform) std::memcpy(&v, y + 2 * k, sizeof v);
+        const LanePair r = apply(u, v);
+        std::memcpy(x + 2 * k, &r, sizeof r);
+    }
+    a.uniform = false;
+}
+
+// A uniform slot's value spread over the lanes.
+void SpreadBlock(BlockSlot& slot, bool integer, int lanes) {
+    if (!slot.uniform) return;
+    if (integer) std::fill(slot.integer + 1, slot.integer + lanes, slot.integer[0]);
+    else std::fill(slot.real + 1, slot.real + lanes, slot.real[0]);
+    slot.uniform = false;
+}
+
+// Reads a series at the entries of a block: straight from its storage when every entry
+// lies in what it has been given (no panel guard in the way), else entry by entry as the
+// stretch reads it, noting reads outside. The lane of the last note goes to *notedLane.
+void ReadSeriesBlock(const SERIES* series, const std::int64_t* entries, Entry first, int lanes, double* values,
+                     int* notedLane, Entry* notedEntry) {
+    std::int64_t lo = entries[0], hi = entries[0];
+    for (int k = 1; k < lanes; ++k) {
+        lo = std::min(lo, entries[k]);
+        hi = std::max(hi, entries[k]);
+    }
+    const auto& storage = series->Storage();
+    const bool plain = !series->constant && series->number != kSeriesConstant && !series->freed &&
+                       series->HasWritten() && (!PanelLagGuard || !IsPanel(TheWorkspace().calendar));
+    if (plain && lo >= 1 && lo >= series->writtenFirst && hi <= series->writtenLast && storage.contains(lo) &&
+        storage.contains(hi)) {
+        const double* base = storage.at(lo);
+        for (int k = 0; k < lanes; ++k) values[k] = base[entries[k] - lo];
+        return;
+    }
+    const Entry saved = CurrentEntry;
+    for (int k = 0; k < lanes; ++k) {
+        CurrentEntry = first + k;
+        bool noted = false;
+        const double* p = RealSeriesEntry(series, entries[k], &noted);
+        values[k] = p ? *p : MissingValue;
+        if (noted) {
+            *notedLane = k;
+            *notedEntry = entries[k];
+        }
+    }
+    CurrentEntry = saved;
+}
+
+void RunBlock(const BlockCode& code, BlockSlot* slots, Entry first, int lanes, double* out) {
+    int top = -1;
+    // The series reads that noted a read outside, in step order: the last note of the
+    // block is the one of the latest entry, its last read.
+    int bestLane = -1;
+    const SERIES* bestSeries = nullptr;
+    Entry bestEntry = 0;
+    for (const BlockStep& step : code.steps) {
+        switch (step.op) {
+        case BlockOp::kReal:
+            slots[++top].real[0] = std::bit_cast<double>(step.operand);
+            slots[top].uniform = true;
+            break;
+        case BlockOp::kInteger:
+            slots[++top].integer[0] = step.operand;
+            slots[top].uniform = true;
+            break;
+        case BlockOp::kEntry: {
+            std::int64_t* r = slots[++top].integer;
+            for (int k = 0; k < lanes; ++k) r[k] = first + k;
+            slots[top].uniform = false;
+            break;
+        }
+        case BlockOp::kEntryReal: {
+            // Below 2^52 in size, first + k is exact as the sum of the two as doubles.
+            static constexpr auto kOffsets = [] {
+                std::array<double, kLanes> a{};
+                for (int k = 0; k < kLanes; ++k) a[static_cast<std::size_t>(k)] = k;
+                return a;
+            }();
+            double* r = slots[++top].real;
+            constexpr Entry kExact = Entry{1} << 52;
+            if (first > -kExact && first < kExact) {
+                const double base = static_cast<double>(first);
+                for (int k = 0; k < lanes; ++k) r[k] = base + kOffsets[static_cast<std::size_t>(k)];
+            } else {
+                for (int k = 0; k < lanes; ++k) r[k] = static_cast<double>(first + k);
+            }
+            slots[top].uniform = false;
+            break;
+        }
+        case BlockOp::kRealVariable:
+            slots[++top].real[0] = *reinterpret_cast<const double*>(step.operand);
+            slots[top].uniform = true;
+            break;
+        case BlockOp::kIntegerVariable:
+            slots[++top].integer[0] = *reinterpret_cast<const std::int64_t*>(step.operand);
+            slots[top].uniform = true;
+            break;
+        case BlockOp::kSeries:  // the series is the read's own
+            ++top;
+            break;
+        case BlockOp::kLag: {
+            std::int64_t* r = slots[top].integer;
+            if (slots[top].uniform) {
+                const std::int64_t lag = r[0];
+                for (int k = 0; k < lanes; ++k) r[k] = IntSub(first + k, lag);
+            } else {
+                for (int k = 0; k < lanes; ++k) r[k] = IntSub(first + k, r[k]);
+            }
+            slots[top].uniform = false;
+            break;
+        }
+        case BlockOp::kToReal: {
+            const std::int64_t* a = slots[top].integer;
+            double* r = slots[top].real;
+            const int n = slots[top].uniform ? 1 : lanes;
+            for (int k = 0; k < n; ++k) r[k] = static_cast<double>(a[k]);
+            break;
+        }
+        case BlockOp::kSeriesRead: {
+            int lane = -1;
+            Entry entry = 0;
+            SpreadBlock(slots[top], true, lanes);
+            ReadSeriesBlock(step.series, slots[top].integer, first, lanes, slots[top - 1].real, &lane, &entry);
+            slots[top - 1].uniform = false;
+            if (lane >= 0 && lane >= bestLane) {
+                bestLane = lane;
+                bestSeries = step.series;
+                bestEntry = entry;
+            }
+            --top;
+            break;
+        }
+        case BlockOp::kAdd:
+            BinaryBlock(slots[top - 1], slots[top], lanes, false, [](LanePair x, LanePair y) { return x + y; });
+            --top;
+            break;
+        case BlockOp::kSub:
+            BinaryBlock(slots[top - 1], slots[top], lanes, false, [](LanePair x, LanePair y) { return x - y; });
+            --top;
+            break;
+        case BlockOp::kMul:
+            BinaryBlock(slots[top - 1], slots[top], lanes, false, [](LanePair x, LanePair y) { return x * y; });
+            --top;
+            break;
+        case BlockOp::kDiv:
+            BinaryBlock(slots[top - 1], slots[top], lanes, true, [](LanePair x, LanePair y) { return x / y; });
+            --top;
+            break;
+        case BlockOp::kNeg: {
+            double* r = slots[top].real;
+            const int n = slots[top].uniform ? 1 : lanes;
+            for (int k = 0; k < n; ++k)
+                if (IsValidValue(r[k])) r[k] = -r[k];
+            break;
+        }
+        case BlockOp::kFunction: {
+            double* r = slots[top].real;
+            const RealOfReal f = step.function;
+            const int n = slots[top].uniform ? 1 : lanes;
+            for (int k = 0; k < n; ++k) {
+                const double v = IsValidValue(r[k]) ? f(r[k]) : MissingValue;
+                r[k] = IsValidValue(v) ? v : MissingValue;
+            }
+            break;
+        }
+        }
+    }
+    SpreadBlock(slots[top], code.integerResult, lanes);
+    if (code.integerResult) {
+        for (int k = 0; k < lanes; ++k) out[k] = static_cast<double>(slots[top].integer[k]);
+    } else {
+        std::memcpy(out, slots[top].real, static_cast<std::size_t>(lanes) * sizeof(double));
+    }
+    if (bestLane >= 0) {
+        // The note the last entry's last outside read made, as entry by entry leaves it.
+        const Entry saved = CurrentEntry;
+        CurrentEntry = first + bestLane;
+        RealSeriesEntry(bestSeries, bestEntry);
+        CurrentEntry = saved;
+    }
 }
 
 // Runs the code from the current code pointer until opcode 0 (or the early end of a series
@@ -1063,4 +1430,19 @@ char* NewTempString(const char* text, std::size_t length) {
 
 char* CopyStringValue(const char* text) {
     return NewTempString(text, text ? std::strlen(text) : 0);
+}
+
+bool EvaluateRealEntries(ExpressionCode* code, const SERIES* written, std::int64_t first, std::int64_t count,
+                         double* out) {
+    BlockCode block;
+    if (!DecodeBlockCode(code, written, block)) return false;
+    // A stack the entry-by-entry evaluation would fill past its end, or evaluations nested
+    // too deeply: that one reports them.
+    if (kStackLast - vm.top <= block.depth || vm.nesting >= kNestingDepth) return false;
+    std::vector<BlockSlot> slots(static_cast<std::size_t>(block.depth));
+    for (std::int64_t done = 0; done < count; done += kLanes) {
+        const int lanes = static_cast<int>(std::min<std::int64_t>(kLanes, count - done));
+        RunBlock(block, slots.data(), first + done, lanes, out + done);
+    }
+    return true;
 }

@@ -112,6 +112,17 @@ Word* EvaluateExpression(Word* resultType, ExpressionCode* code);
 // The entry one above the current top: where the last evaluation left its result.
 ValueStackEntry& ResultEntry();
 
+// The REAL values of code at the entries first .. first + count - 1 into out[0 .. count-1],
+// the same to the bit as evaluating it at each entry in turn would give (and the same note
+// of a read outside a series left for DISPLAY), computed a block of entries at a time.
+// Only code of the common scalar operations that reads series and variables, and calls
+// only the elementary functions of a REAL, runs this way, and only when it reads no entry
+// of the series `written` (which the caller writes entry by entry); for any other code
+// nothing is evaluated and the answer is false.
+class SERIES;
+bool EvaluateRealEntries(ExpressionCode* code, const SERIES* written, std::int64_t first, std::int64_t count,
+                         double* out);
+
 // Evaluates code at an entry (CurrentEntry set for the evaluation and restored) and
 // returns the REAL value, or false when the code yields no value or no REAL.
 bool EvaluateRealAtEntry(ExpressionCode* code, std::int64_t entry, double* value);

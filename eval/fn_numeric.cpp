@@ -72,23 +72,63 @@ void BuiltinFix(const BuiltinRecord&) {
     ReturnInteger(1, v);
 }
 
-void BuiltinSin(const BuiltinRecord&) { Real1([](double x) { return std::sin(x); }); }
-void BuiltinCos(const BuiltinRecord&) { Real1([](double x) { return std::cos(x); }); }
-void BuiltinTan(const BuiltinRecord&) { Real1([](double x) { return std::tan(x); }); }
-void BuiltinLog(const BuiltinRecord&) { Real1([](double x) { return x > 0.0 ? std::log(x) : MissingValue; }); }
-void BuiltinExp(const BuiltinRecord&) { Real1([](double x) { return std::exp(x); }); }
-void BuiltinAbs(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x); }); }
-void BuiltinSqrt(const BuiltinRecord&) { Real1([](double x) { return x >= 0.0 ? std::sqrt(x) : MissingValue; }); }
-void BuiltinSign(const BuiltinRecord&) { Real1([](double x) { return x > 0.0 ? 1.0 : x < 0.0 ? -1.0 : 0.0; }); }
-void BuiltinCot(const BuiltinRecord&) { Real1([](double x) { return 1.0 / std::tan(x); }); }
-void BuiltinSec(const BuiltinRecord&) { Real1([](double x) { return 1.0 / std::cos(x); }); }
-void BuiltinCsc(const BuiltinRecord&) { Real1([](double x) { return 1.0 / std::sin(x); }); }
-void BuiltinAcos(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x) <= 1.0 ? std::acos(x) : MissingValue; }); }
-void BuiltinAsin(const BuiltinRecord&) { Real1([](double x) { return std::fabs(x) <= 1.0 ? std::asin(x) : MissingValue; }); }
-void BuiltinAtan(const BuiltinRecord&) { Real1([](double x) { return std::atan(x); }); }
-void BuiltinCosh(const BuiltinRecord&) { Real1([](double x) { return std::cosh(x); }); }
-void BuiltinSinh(const BuiltinRecord&) { Real1([](double x) { return std::sinh(x); }); }
-void BuiltinTanh(const BuiltinRecord&) { Real1([](double x) { return std::tanh(x); }); }
+namespace {
+
+// The elementary functions of one REAL, as their built-ins compute them on a valid
+// argument.
+double Sin(double x) { return std::sin(x); }
+double Cos(double x) { return std::cos(x); }
+double Tan(double x) { return std::tan(x); }
+double Log(double x) { return x > 0.0 ? std::log(x) : MissingValue; }
+double Exp(double x) { return std::exp(x); }
+double Abs(double x) { return std::fabs(x); }
+double Sqrt(double x) { return x >= 0.0 ? std::sqrt(x) : MissingValue; }
+double Sign(double x) { return x > 0.0 ? 1.0 : x < 0.0 ? -1.0 : 0.0; }
+double Cot(double x) { return 1.0 / std::tan(x); }
+double Sec(double x) { return 1.0 / std::cos(x); }
+double Csc(double x) { return 1.0 / std::sin(x); }
+double Acos(double x) { return std::fabs(x) <= 1.0 ? std::acos(x) : MissingValue; }
+double Asin(double x) { return std::fabs(x) <= 1.0 ? std::asin(x) : MissingValue; }
+double Atan(double x) { return std::atan(x); }
+double Cosh(double x) { return std::cosh(x); }
+double Sinh(double x) { return std::sinh(x); }
+double Tanh(double x) { return std::tanh(x); }
+
+}  // namespace
+
+void BuiltinSin(const BuiltinRecord&) { Real1(Sin); }
+void BuiltinCos(const BuiltinRecord&) { Real1(Cos); }
+void BuiltinTan(const BuiltinRecord&) { Real1(Tan); }
+void BuiltinLog(const BuiltinRecord&) { Real1(Log); }
+void BuiltinExp(const BuiltinRecord&) { Real1(Exp); }
+void BuiltinAbs(const BuiltinRecord&) { Real1(Abs); }
+void BuiltinSqrt(const BuiltinRecord&) { Real1(Sqrt); }
+void BuiltinSign(const BuiltinRecord&) { Real1(Sign); }
+void BuiltinCot(const BuiltinRecord&) { Real1(Cot); }
+void BuiltinSec(const BuiltinRecord&) { Real1(Sec); }
+void BuiltinCsc(const BuiltinRecord&) { Real1(Csc); }
+void BuiltinAcos(const BuiltinRecord&) { Real1(Acos); }
+void BuiltinAsin(const BuiltinRecord&) { Real1(Asin); }
+void BuiltinAtan(const BuiltinRecord&) { Real1(Atan); }
+void BuiltinCosh(const BuiltinRecord&) { Real1(Cosh); }
+void BuiltinSinh(const BuiltinRecord&) { Real1(Sinh); }
+void BuiltinTanh(const BuiltinRecord&) { Real1(Tanh); }
+
+RealOfReal ElementaryFunction(BuiltinFunction compute) {
+    static constexpr struct {
+        BuiltinFunction compute;
+        RealOfReal f;
+    } kTable[] = {
+        {BuiltinSin, Sin},   {BuiltinCos, Cos},   {BuiltinTan, Tan},   {BuiltinLog, Log},   {BuiltinExp, Exp},
+        {BuiltinAbs, Abs},   {BuiltinSqrt, Sqrt}, {BuiltinSign, Sign}, {BuiltinCot, Cot},   {BuiltinSec, Sec},
+        {BuiltinCsc, Csc},   {BuiltinAcos, Acos}, {BuiltinAsin, Asin}, {BuiltinAtan, Atan}, {BuiltinCosh, Cosh},
+        {BuiltinSinh, Sinh}, {BuiltinTanh, Tanh},
+    };
+    for (const auto& e : kTable)
+        if (e.compute == compute) return e.f;
+    return nullptr;
+}
+
 void BuiltinCm(const BuiltinRecord&) { Real1([](double x) { return x * 0.39370078740157477; }); }
 void BuiltinPlus(const BuiltinRecord&) { Real1([](double x) { return x > 0.0 ? x : 0.0; }); }
 void BuiltinMinus(const BuiltinRecord&) { Real1([](double x) { return x < 0.0 ? x : 0.0; }); }

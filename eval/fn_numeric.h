@@ -29,6 +29,11 @@ void BuiltinAtan(const BuiltinRecord&);
 void BuiltinCosh(const BuiltinRecord&);
 void BuiltinSinh(const BuiltinRecord&);
 void BuiltinTanh(const BuiltinRecord&);
+// The function of a valid REAL that the built-in of one REAL argument above (SIN to
+// %TANH, not %TSIGN) computes, for callers that apply it to many values; null for any
+// other built-in. Its result still needs the built-ins' rule: not finite means missing.
+using RealOfReal = double (*)(double);
+RealOfReal ElementaryFunction(BuiltinFunction compute);
 // Integer arithmetic, 64 bits, wrapping like the integer operators.
 void BuiltinClock(const BuiltinRecord&);  // %CLOCK(value, base): position 1..base in a cycle
 void BuiltinBlock(const BuiltinRecord&);  // %BLOCK(value, base): the cycle a value falls in

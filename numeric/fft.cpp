@@ -1,6 +1,7 @@
 // Mixed-radix decimation-in-time transform with a chirp step for long prime factors.
 #include "numeric/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -122,13 +123,14 @@ void PowerOfTwoLeaf(const double* in, long stride, double* out, long n) {
 }
 
 // The radix-4 butterflies of one level: out holds the four transforms of m values of the
-// decimated subsequences, tw the twiddles (w^k, w^2k, w^3k) for k < m.
-void Radix4Level(double* __restrict out, long m, const double* __restrict tw) {
+// decimated subsequences, tw the twiddles (w^k, w^2k, w^3k) for k < m; those of k from k0
+// to k1 - 1.
+void Radix4Level(double* __restrict out, long m, const double* __restrict tw, long k0, long k1) {
     double* a = out;
     double* b = out + 2 * m;
     double* c = out + 4 * m;
     double* d = out + 6 * m;
-    for (long k = 0; k < m; ++k) {
+    for (long k = k0; k < k1; ++k) {
         const double* w = tw + 6 * k;
         const double ar = a[2 * k], ai = a[2 * k + 1];
         const double br = b[2 * k] * w[0] - b[2 * k + 1] * w[1], bi = b[2 * k] * w[1] + b[2 * k + 1] * w[0];
@@ -144,6 +146,21 @@ void Radix4Level(double* __restrict out, long m, const double* __restrict tw) {
         b[2 * k + 1] = t1i - t3r;
         d[2 * k] = t1r - t3i;
         d[2 * k + 1] = t1i + t3r;
+    }
+}
+
+// The values of an M x R array, value(j R + c) at c M + j: the transpose, tile by tile so
+// that both sides move through memory in order.
+template <class Value>
+void GatherTiles(long M, long R, FftComplex* gathered, Value value) {
+    constexpr long kTile = 16;
+    for (long j0 = 0; j0 < M; j0 += kTile) {
+        const long j1 = std::min(M, j0 + kTile);
+        for (long c0 = 0; c0 < R; c0 += kTile) {
+            const long c1 = std::min(R, c0 + kTile);
+            for (long c = c0; c < c1; ++c)
+                for (long j = j0; j < j1; ++j) gathered[c * M + j] = value(j * R + c);
+        }
     }
 }
 
@@ -187,7 +204,7 @@ struct FftPlan::Chirp {
     std::unique_ptr<FftPlan> plan;
 };
 
-FftPlan::FftPlan(long n) : n_(n < 1 ? 1 : n) {
+FftPlan::FftPlan(long n, long cacheValues) : n_(n < 1 ? 1 : n), cacheValues_(cacheValues) {
     powerOfTwo_ = IsPowerOfTwo(n_);
     if (powerOfTwo_) {
         // The levels of lengths above 8, each a subsample of the roots of n.
@@ -237,11 +254,105 @@ void FftPlan::Forward(const FftComplex* in, FftComplex* out) const {
         out[0] = in[0];
         return;
     }
+    if (const std::vector<long> radix = SplitRadices(); !radix.empty()) {
+        long R = 1;
+        for (const long r : radix) R *= r;
+        // Doubles, so that the buffer is not cleared before it is filled.
+        std::unique_ptr<double[]> buffer(new double[2 * static_cast<size_t>(n_)]);
+        auto* gathered = reinterpret_cast<FftComplex*>(buffer.get());
+        GatherTiles(n_ / R, R, gathered, [in](long i) { return in[i]; });
+        Combine(gathered, out, radix);
+        return;
+    }
     if (powerOfTwo_) {
         PowerOfTwo(in, 1, out, n_, 0);
         return;
     }
-    Stage(in, 1, out, n_, 0);
+    Stage(in, 1, 1, out, n_, 0);
+}
+
+std::vector<long> FftPlan::SplitRadices() const {
+    std::vector<long> radix;
+    if (n_ <= cacheValues_) return radix;
+    long inner = n_;
+    if (powerOfTwo_) {
+        // The radix-4 levels above the leaves.
+        while (inner > cacheValues_ && inner > 8 && radix.size() < levels_.size()) {
+            inner /= 4;
+            radix.push_back(4);
+        }
+        return radix;
+    }
+    // Levels of radices summed in their stage (a chirp level stays in the depth-first
+    // transform), above the last.
+    while (inner > cacheValues_ && radix.size() + 1 < radices_.size() && !chirps_[radix.size()]) {
+        inner /= radices_[radix.size()];
+        radix.push_back(radices_[radix.size()]);
+    }
+    return radix;
+}
+
+long FftPlan::GatherCount() const {
+    long R = 1;
+    for (const long r : SplitRadices()) R *= r;
+    return R;
+}
+
+void FftPlan::TransformGathered(const FftComplex* gathered, FftComplex* out) const {
+    const std::vector<long> radix = SplitRadices();
+    if (radix.empty()) Forward(gathered, out);
+    else Combine(gathered, out, radix);
+}
+
+// The outer levels' decimation puts value c + R j (R the product of their radices) at
+// position j of inner transform c, which the depth-first transform would reach through
+// the digits of c: radix-r0 digit first. Its result goes where those digits lead, at
+// sum q_l m_l (m_l the span of level l's butterflies). Given the values so gathered (the
+// transpose of an M x R array, M = n / R), the inner transforms run, then each outer
+// level's butterflies, innermost first.
+void FftPlan::Combine(const FftComplex* gathered, FftComplex* out, const std::vector<long>& radix) const {
+    const size_t levels = radix.size();
+    long R = 1;
+    for (const long r : radix) R *= r;
+    const long M = n_ / R;
+    // The spans m_l and the digits of c, counted radix-r0 digit fastest.
+    std::vector<long> span(levels), digit(levels, 0);
+    long length = n_;
+    for (size_t l = 0; l < levels; ++l) {
+        span[l] = length / radix[l];
+        length = span[l];
+    }
+    for (long c = 0; c < R; ++c) {
+        long position = 0;
+        for (size_t l = 0; l < levels; ++l) position += digit[l] * span[l];
+        const FftComplex* values = gathered + c * M;
+        if (powerOfTwo_) PowerOfTwo(values, 1, out + position, M, levels);
+        else Stage(values, 1, R, out + position, M, levels);
+        for (size_t l = 0; l < levels && ++digit[l] == radix[l]; ++l) digit[l] = 0;
+    }
+    // Level l has R_l = r0 ... r(l-1) nodes, node k's output at the position of its
+    // digits; its butterflies step through the twiddles by R_l. Every node takes the same
+    // twiddles: a stretch of them serves all nodes before the next is read.
+    constexpr long kStretch = 256;
+    std::vector<long> position;
+    for (size_t l = levels; l-- > 0;) {
+        long nodes = 1;
+        for (size_t e = 0; e < l; ++e) nodes *= radix[e];
+        position.assign(static_cast<size_t>(nodes), 0);
+        std::fill(digit.begin(), digit.end(), 0);
+        for (long k = 0; k < nodes; ++k) {
+            for (size_t e = 0; e < l; ++e) position[static_cast<size_t>(k)] += digit[e] * span[e];
+            for (size_t e = 0; e < l && ++digit[e] == radix[e]; ++e) digit[e] = 0;
+        }
+        const long m = span[l];
+        for (long k0 = 0; k0 < m; k0 += kStretch) {
+            const long k1 = std::min(m, k0 + kStretch);
+            for (const long at : position) {
+                if (powerOfTwo_) Radix4Level(reinterpret_cast<double*>(out + at), m, levels_[l].data(), k0, k1);
+                else Butterfly(out + at, m, radix[l], nodes, k0, k1);
+            }
+        }
+    }
 }
 
 // Decimation in time, depth first: the four transforms of the subsequences at 4 strides
@@ -254,21 +365,21 @@ void FftPlan::PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, lon
     }
     const long m = n / 4;
     for (long q = 0; q < 4; ++q) PowerOfTwo(in + q * stride, 4 * stride, out + q * m, m, depth + 1);
-    Radix4Level(o, m, levels_[depth].data());
+    Radix4Level(o, m, levels_[depth].data(), 0, m);
 }
 
-// Transforms the n values in[0], in[stride], ... into out[0 .. n-1]: the p decimated
+// Transforms the n values in[0], in[inStride], ... into out[0 .. n-1]: the p decimated
 // subsequences first, then the butterflies of this stage's radix p.
-void FftPlan::Stage(const FftComplex* in, long stride, FftComplex* out, long n, size_t level) const {
+void FftPlan::Stage(const FftComplex* in, long inStride, long stride, FftComplex* out, long n, size_t level) const {
     const long p = radices_[level], m = n / p;
     if (m == 1) {
-        for (long q = 0; q < p; ++q) out[q] = in[q * stride];
+        for (long q = 0; q < p; ++q) out[q] = in[q * inStride];
     } else {
-        for (long q = 0; q < p; ++q) Stage(in + q * stride, stride * p, out + q * m, m, level + 1);
+        for (long q = 0; q < p; ++q) Stage(in + q * inStride, inStride * p, stride * p, out + q * m, m, level + 1);
     }
     const auto& chirp = chirps_[level];
     if (!chirp) {
-        Butterfly(out, m, p, stride);
+        Butterfly(out, m, p, stride, 0, m);
     } else {
         std::vector<FftComplex> scratch(static_cast<size_t>(2 * p + 2 * chirp->M));
         FftComplex* t = scratch.data();
@@ -286,11 +397,11 @@ void FftPlan::Stage(const FftComplex* in, long stride, FftComplex* out, long n, 
 // Butterflies of radix p over the m groups out[k], out[k + m], ..., out[k + (p-1) m]; the
 // twiddle of element q in group k is exp(-2 pi i q k / (p m)). Only radices up to the
 // direct limit come here; Stage runs the chirp for longer ones.
-void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
+void FftPlan::Butterfly(FftComplex* out, long m, long p, long step, long k0, long k1) const {
     const auto tw = [&](long j) { return twiddles_[static_cast<size_t>(j * step)]; };
     switch (p) {
     case 2:
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k);
             out[k] = a0 + a1;
             out[k + m] = a0 - a1;
@@ -298,7 +409,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
         return;
     case 3: {
         const double h = std::sqrt(3.0) / 2.0;
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k), a2 = out[k + 2 * m] * tw(2 * k);
             const FftComplex s = a1 + a2, d = a1 - a2;
             const FftComplex c = a0 - 0.5 * s, r = FftComplex(d.imag() * h, -d.real() * h);
@@ -309,7 +420,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
         return;
     }
     case 4:
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k), a2 = out[k + 2 * m] * tw(2 * k),
                              a3 = out[k + 3 * m] * tw(3 * k);
             const FftComplex s02 = a0 + a2, d02 = a0 - a2, s13 = a1 + a3, d13 = a1 - a3;
@@ -327,7 +438,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
         const double s1 = -twiddles_[static_cast<size_t>(n_ / 5)].imag();
         const double c2 = twiddles_[static_cast<size_t>(2 * (n_ / 5))].real();
         const double s2 = -twiddles_[static_cast<size_t>(2 * (n_ / 5))].imag();
-        for (long k = 0; k < m; ++k) {
+        for (long k = k0; k < k1; ++k) {
             const FftComplex a0 = out[k], a1 = out[k + m] * tw(k), a2 = out[k + 2 * m] * tw(2 * k),
                              a3 = out[k + 3 * m] * tw(3 * k), a4 = out[k + 4 * m] * tw(4 * k);
             const FftComplex p14 = a1 + a4, m14 = a1 - a4, p23 = a2 + a3, m23 = a2 - a3;
@@ -348,7 +459,7 @@ void FftPlan::Butterfly(FftComplex* out, long m, long p, long step) const {
     // A short odd prime: direct sums with the p-th roots taken from the table.
     const long rootStep = n_ / p;
     FftComplex t[kDirectPrimeLimit];
-    for (long k = 0; k < m; ++k) {
+    for (long k = k0; k < k1; ++k) {
         for (long q = 0; q < p; ++q) t[q] = out[k + q * m] * tw(q * k);
         for (long s = 0; s < p; ++s) {
             FftComplex sum = t[0];
@@ -383,10 +494,17 @@ void RealFFT(const double* x, FftComplex* out, long n, long stride) {
     // and O_k = (Z_k - conj Z_h-k) / 2i, and X_k = E_k + w^k O_k, X_k+h = E_k - w^k O_k
     // (w = exp(-2 pi i / n)). Ordinates k and h - k are formed together from Z_k and
     // Z_h-k, which they overwrite.
+    // A long transform takes z gathered as its outer levels read it (FftPlan::GatherCount).
     const long h = n / 2;
     FftComplex* z = out + h;
-    for (long k = 0; k < h; ++k) z[k] = {x[2 * k * stride], x[(2 * k + 1) * stride]};
-    FftPlan(h).Transform(z, out);
+    const FftPlan plan(h);
+    if (const long R = plan.GatherCount(); R > 1) {
+        GatherTiles(h / R, R, z, [x, stride](long k) { return FftComplex(x[2 * k * stride], x[(2 * k + 1) * stride]); });
+        plan.TransformGathered(z, out);
+    } else {
+        for (long k = 0; k < h; ++k) z[k] = {x[2 * k * stride], x[(2 * k + 1) * stride]};
+        plan.Transform(z, out);
+    }
     const OctantRoots roots(n);
     auto ordinates = [&](long k, FftComplex a, FftComplex b) {
         b = std::conj(b);

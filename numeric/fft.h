@@ -14,9 +14,17 @@
 
 using FftComplex = std::complex<double>;
 
+// Transforms longer than the caches hold run their outer levels apart: the decimation of
+// those levels done at once as a blocked transpose of the values, so that every inner
+// transform reads its values in order and works in cache, then the outer levels'
+// butterflies. The arithmetic is that of the depth-first transform, so the results are
+// the same to the bit. The default length an inner transform may have:
+inline constexpr long kFftCacheValues = 1L << 15;
+
 class FftPlan {
 public:
-    explicit FftPlan(long n);
+    // cacheValues: the longest inner transform (above) of a long transform.
+    explicit FftPlan(long n, long cacheValues = kFftCacheValues);
     ~FftPlan();
     FftPlan(const FftPlan&) = delete;
     FftPlan& operator=(const FftPlan&) = delete;
@@ -27,16 +35,32 @@ public:
     // sign of the exponent is positive (still unscaled).
     void Transform(const FftComplex* in, FftComplex* out, bool inverse = false) const;
 
+    // A long transform runs its outer levels apart (kFftCacheValues) as R inner transforms
+    // of M = n / R values each: R, 1 for a transform that runs whole. TransformGathered
+    // takes the values gathered as the inner transforms read them, value c + R j at
+    // position c M + j (gathered and out not overlapping), and gives what Transform gives.
+    long GatherCount() const;
+    void TransformGathered(const FftComplex* gathered, FftComplex* out) const;
+
 private:
     struct Chirp;
     void Forward(const FftComplex* in, FftComplex* out) const;
-    void Stage(const FftComplex* in, long stride, FftComplex* out, long n, size_t level) const;
-    void Butterfly(FftComplex* out, long m, long p, long twiddleStep) const;
+    // The transform of n values in[0], in[inStride], ... into out at a level whose
+    // twiddles step by `step` through the table (the input stride, unless the values have
+    // been gathered).
+    void Stage(const FftComplex* in, long inStride, long step, FftComplex* out, long n, size_t level) const;
+    // The radices of the outer levels a transform runs apart (none for one that runs
+    // whole), and the transform from their input gathered.
+    std::vector<long> SplitRadices() const;
+    void Combine(const FftComplex* gathered, FftComplex* out, const std::vector<long>& radix) const;
+    // The butterflies of groups k0 .. k1 - 1 of m (all of them: 0, m).
+    void Butterfly(FftComplex* out, long m, long p, long twiddleStep, long k0, long k1) const;
     // The power-of-two transform of n values in[0], in[stride], ... into out, at the
     // depth whose twiddle table serves length n.
     void PowerOfTwo(const FftComplex* in, long stride, FftComplex* out, long n, size_t depth) const;
 
     long n_;
+    long cacheValues_;
     bool powerOfTwo_ = false;
     std::vector<long> radices_;           // in the order applied, largest span first
     std::vector<FftComplex> twiddles_;    // exp(-2 pi i j / n), j = 0 .. n-1 (not a power of two)

@@ -7,9 +7,11 @@
 // runs in a temporary-memory level of its own, so per-entry temporaries never pile up.
 #include "tsstats/registration.h"
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/datelabels.h"
 #include "core/entryrange.h"
@@ -154,9 +156,12 @@ void StoreEntry(SERIES* series, Entry t, double value) {
 // The per-entry loop of SET and CSET: STARTUP once, FIRST at the range's first entry, then
 // the formula at every entry the mask allows. With SCRATCH the values go to a copy first
 // and reach the series only after the last entry, so the formula sees the old values.
-template <class T, class Evaluate, class Store>
+// Without a mask, evaluateBlock(t, count, values) may give the values of count entries
+// from t at once (false when the formula is not of the kind that can).
+template <class T, class Evaluate, class EvaluateBlock, class Store>
 void RunEntryLoop(const InstructionView& p, const EntryRange& range, ExpressionCode* startup,
-                  ExpressionCode* first, ExpressionCode* code, Evaluate evaluate, Store storeEntry) {
+                  ExpressionCode* first, ExpressionCode* code, Evaluate evaluate, EvaluateBlock evaluateBlock,
+                  Store storeEntry) {
     const Entry start = range.start;
     const Entry end = range.end;
     const bool scratch = p.Switch(kOptScratch);
@@ -182,9 +187,21 @@ void RunEntryLoop(const InstructionView& p, const EntryRange& range, ExpressionC
             store(start, evaluate(first));
             from = start + 1;
         }
+        // A long series still answers a user break, every 4096 entries.
+        constexpr Entry kChunk = 4096;
+        if (range.mask.empty() && from <= end) {
+            std::vector<T> values(static_cast<std::size_t>(std::min(kChunk, end - from + 1)));
+            while (from <= end) {
+                const Entry count = std::min(kChunk, end - from + 1);
+                loop.At(from);
+                if (!evaluateBlock(from, count, values.data())) break;
+                for (Entry k = 0; k < count; ++k) store(from + k, values[static_cast<std::size_t>(k)]);
+                from += count;
+                if (count == kChunk) PollUserBreak();
+            }
+        }
         for (Entry t = from; t <= end; ++t) {
-            // A long series still answers a user break.
-            if (((t - from) & 4095) == 4095) PollUserBreak();
+            if (((t - from) & (kChunk - 1)) == kChunk - 1) PollUserBreak();
             if (!MaskAllows(range, t)) continue;
             loop.At(t);
             store(t, evaluate(code));
@@ -217,6 +234,7 @@ void InstrSet() {
 
     RunEntryLoop<double>(
         p, range, startup, first, code, [](ExpressionCode* c) { return EvaluateReal(c); },
+        [code, target](Entry t, Entry count, double* values) { return EvaluateRealEntries(code, target, t, count, values); },
         [target](Entry t, double v) { StoreEntry(target, t, v); });
 }
 
@@ -262,6 +280,7 @@ void InstrCset() {
 
     RunEntryLoop<std::complex<double>>(
         p, range, startup, first, code, [](ExpressionCode* c) { return EvaluateComplex(c); },
+        [](Entry, Entry, std::complex<double>*) { return false; },
         [target](Entry t, std::complex<double> z) { StoreComplexEntry(target, t, z); });
 }
 

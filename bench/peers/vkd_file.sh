@@ -3,8 +3,8 @@
 # observations, and one series of 10^7, written (the series made in the program from the
 # same formulas, then COPY to a native data file, store in gretl) and read back whole (DATA
 # of every series, open in gretl), each reading the file it wrote itself. Each prints
-# three values of what it holds. Writing includes making the series; a third case makes
-# them only, which the write less this one leaves as the write's own time.
+# three values of what it made or holds. Writing includes making the series; a third case
+# makes them only, which the write less this one leaves as the write's own time.
 #   bench/peers/vkd_file.sh path/to/vosk        (VKD_SHAPES sets series x observations)
 source "$(dirname "$0")/common.sh"
 shapes=${VKD_SHAPES:-"1000x10000 1x10000000"}
@@ -12,16 +12,18 @@ for shape in $shapes; do
     series=${shape%x*}
     n=${shape#*x}
     # The values of series i: sin(i + 0.001 * i * t), t the observation from 1.
+    values="x1(1) x$series($n) x$(((series + 1) / 2))($((n / 2)))"
     {
         echo "allocate $n"
         for i in $(seq "$series"); do echo "set x$i = sin($i.0 + 0.001*$i.0*t)"; done
+        echo "display \"values\" *.########## $values"
     } >make.vkp
     { cat make.vkp; echo "open copy w.vkd"; echo "copy(format=vkd)"; echo "close copy"; } >write.vkp
     {
         echo "allocate $n"
         echo "open data w.vkd"
         echo "data(format=vkd)"
-        echo "display \"values\" *.########## x1(1) x$series($n) x$(((series + 1) / 2))($((n / 2)))"
+        echo "display \"values\" *.########## $values"
     } >read.vkp
     {
         echo "set omp_num_threads 1"
@@ -31,6 +33,7 @@ for shape in $shapes; do
         echo '    series x$i = sin(i + 0.001 * i * t)'
         echo "endloop"
         echo "delete t"
+        echo "printf \"values %.10f %.10f %.10f\\n\", x1[1], x$series[$n], x$(((series + 1) / 2))[$((n / 2))]"
     } >make.inp
     { cat make.inp; echo "store \"$work/w.gdtb\""; } >write.inp
     {
@@ -38,12 +41,14 @@ for shape in $shapes; do
         echo "printf \"values %.10f %.10f %.10f\\n\", x1[1], x$series[$n], x$(((series + 1) / 2))[$((n / 2))]"
     } >read.inp
     label="$series series x $n observations"
-    run_vosk() { "$vosk" /RUN write.vkp; }
+    check_vosk() { awk '$1 == "values" { $1 = ""; print }' | tail -1; }
+    check_gretl() { awk '$1 == "values" { $1 = ""; print }'; }
+    run_vosk() { "$vosk" /RUN write.vkp && cat write.OUT; }
     run_gretl() { gretlcli -b write.inp; }
     compare "Native data file: write $label"
     cp "$work/times.vosk" "$work/write.vosk"
     [ -s "$work/times.gretl" ] && cp "$work/times.gretl" "$work/write.gretl"
-    run_vosk() { "$vosk" /RUN make.vkp; }
+    run_vosk() { "$vosk" /RUN make.vkp && cat make.OUT; }
     run_gretl() { gretlcli -b make.inp; }
     compare "  the same series made, not written"
     for tool in vosk gretl; do
@@ -60,9 +65,6 @@ for shape in $shapes; do
     echo "  files: native $(du -m w.vkd | cut -f1) MB$(gretl_present && echo ", gdtb $(du -m w.gdtb | cut -f1) MB")"
     run_vosk() { "$vosk" /RUN read.vkp && cat read.OUT; }
     run_gretl() { gretlcli -b read.inp; }
-    check_vosk() { awk '$1 == "values" { $1 = ""; print }' | tail -1; }
-    check_gretl() { awk '$1 == "values" { $1 = ""; print }'; }
     compare "Native data file: read $label"
-    unset -f check_vosk check_gretl
     echo
 done

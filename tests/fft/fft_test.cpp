@@ -1,7 +1,9 @@
 // The transform against R's fft (fft_reference.txt, written by make_reference.R), against
 // direct sums, and its inverse, symmetry and degenerate inputs.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <utility>
@@ -89,6 +91,36 @@ TEST(Fft, EqualsDirectSumAndInvertsForEveryFactorPath) {
     }
 }
 
+// A transform too long for the caches runs its outer levels apart (through a transpose of
+// the values): the results are those of the depth-first transform to the bit, for powers
+// of two ending in leaves of 8, 4 and 2 values, mixed radices, and a long prime (its
+// chirp level stays in the depth-first part), split at one level and at several.
+TEST(Fft, OuterLevelsRunApartGiveTheSameBits) {
+    for (long n : {4096L, 8192L, 2048L, 1L << 14, 5000L, 3600L, 2401L, 53L * 64, 4L * 1021, 2L * 3 * 61 * 8, 10000L}) {
+        for (long inner : {16L, 64L, 700L}) {
+            SCOPED_TRACE(testing::Message() << n << " inner " << inner);
+            const Input x = TestInput(n);
+            std::vector<FftComplex> in(static_cast<size_t>(n)), whole(in.size()), apart(in.size());
+            for (size_t j = 0; j < in.size(); ++j) in[j] = {x.re[j], x.im[j]};
+            FftPlan(n, n).Transform(in.data(), whole.data());
+            const FftPlan plan(n, inner);
+            plan.Transform(in.data(), apart.data());
+            // The same from the values gathered as the inner transforms read them.
+            const long R = plan.GatherCount(), M = n / R;
+            std::vector<FftComplex> gathered(in.size()), fromGathered(in.size());
+            for (long c = 0; c < R; ++c)
+                for (long j = 0; j < M; ++j) gathered[static_cast<size_t>(c * M + j)] = in[static_cast<size_t>(c + R * j)];
+            plan.TransformGathered(gathered.data(), fromGathered.data());
+            for (size_t k = 0; k < in.size(); ++k) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(apart[k].real()), std::bit_cast<std::uint64_t>(whole[k].real())) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(apart[k].imag()), std::bit_cast<std::uint64_t>(whole[k].imag())) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fromGathered[k].real()), std::bit_cast<std::uint64_t>(whole[k].real())) << k;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(fromGathered[k].imag()), std::bit_cast<std::uint64_t>(whole[k].imag())) << k;
+            }
+        }
+    }
+}
+
 TEST(Fft, DirectDftGivesLeadingOrdinatesAndWrapsPastN) {
     const long n = 10;
     const Input x = TestInput(n);
@@ -129,9 +161,10 @@ TEST(Fft, ImpulseConstantAndRealInput) {
 }
 
 // The transform of real values by the half-length transform equals that of the complex
-// values with zero imaginary parts; odd and short lengths take the complex path.
+// values with zero imaginary parts; odd and short lengths take the complex path, long
+// ones a half-length transform whose outer levels run apart.
 TEST(Fft, RealInputThroughTheHalfLengthTransform) {
-    for (long n : {1L, 2L, 3L, 4L, 6L, 14L, 97L, 1000L, 2048L, 4096L}) {
+    for (long n : {1L, 2L, 3L, 4L, 6L, 14L, 97L, 1000L, 2048L, 4096L, 1L << 17, 2L * 78125}) {
         SCOPED_TRACE(n);
         Input x = TestInput(n);
         std::fill(x.im.begin(), x.im.end(), 0.0);

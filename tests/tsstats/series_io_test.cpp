@@ -2,6 +2,7 @@
 // values and state the instructions leave behind, checked directly.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -21,8 +22,10 @@
 #include "core/series.h"
 #include "core/seriestable.h"
 #include "core/units.h"
+#include "eval/state.h"
 #include "instructions/registration.h"
 #include "instructions/series_io_instructions.h"
+#include "language/compiler.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/textsource.h"
@@ -218,6 +221,74 @@ TEST_F(SeriesIO, LongSetAnswersABreak) {
     EXPECT_EQ(Run("set x 1 100000 = t\n"), 1506);
     EXPECT_EQ(Value("X", 1000), 1000.0);
     EXPECT_TRUE(std::isnan(Value("X", 100000)));
+}
+
+// Formulas that only read run a block of entries at a time: the values (missing ones
+// included, to the bit) and the note of the last read outside a series that DISPLAY
+// warns about are those of evaluating entry by entry, over a range that runs past the
+// series read, with and without the panel guard.
+TEST_F(SeriesIO, BlocksOfEntriesGiveWhatEntryByEntryGives) {
+    ASSERT_EQ(Run("set x 1 300 = %if(t==7 .or. t==200, %na, 0.01*(t-150))\n"
+                  "set y 5 290 = 1.0 / (0.0 + t - 20)\n"
+                  "compute a = 2.5\ncompute k = 3\n"),
+              0)
+        << Captured();
+    const char* formulas[] = {
+        "sin(x) + cos(2.0*x) + exp(-x/100.0) + log(1.0 + x) + sqrt(x)",
+        "x{1} - 2.0*x{-1} + y{k} * x{-3}",   // reads before the first and past the last entry
+        "-x / (x - 0.5) + 1.0 / y",          // divisions by zero, negated missing values
+        "a*t + k - %acos(x) * %sign(y) + abs(-x) + %tanh(y)",
+        "-(x * y)",                          // a missing value negated stays the missing value
+        "t",                                 // an INTEGER result
+        "x(12) + y(k)",                      // fixed entries
+        "2.0 * a - 1.0 / (a - 2.5) + sqrt(a) * x - k",  // constants and variables alone
+        "%cot(x) + %sec(x) + %csc(y) + %asin(y) + %atan(x) + %cosh(x) + %sinh(y) + tan(x)",
+    };
+    constexpr Entry kEnd = 310;
+    for (const bool panel : {false, true}) {
+        if (panel) {
+            ASSERT_EQ(Run("calendar(panel=40)\n"), 0) << Captured();
+        }
+        for (const char* text : formulas) {
+            CompileResult r;
+            ASSERT_TRUE(CompileExpressionText(kTypeReal, text, &r)) << text;
+            PanelLagGuard = panel ? 1 : 0;
+            TheEvaluator().outsideRead = {};
+            std::vector<double> want(kEnd);
+            for (Entry t = 1; t <= kEnd; ++t) EvaluateRealAtEntry(r.code, t, &want[static_cast<size_t>(t - 1)]);
+            const auto wantNote = TheEvaluator().outsideRead;
+            TheEvaluator().outsideRead = {};
+            std::vector<double> got(kEnd);
+            ASSERT_TRUE(EvaluateRealEntries(r.code, nullptr, 1, kEnd, got.data())) << text;
+            const auto gotNote = TheEvaluator().outsideRead;
+            PanelLagGuard = 0;
+            for (Entry t = 1; t <= kEnd; ++t)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got[static_cast<size_t>(t - 1)]),
+                          std::bit_cast<std::uint64_t>(want[static_cast<size_t>(t - 1)]))
+                    << text << " at " << t << (panel ? " (panel)" : "");
+            EXPECT_EQ(gotNote.name == nullptr, wantNote.name == nullptr) << text;
+            if (gotNote.name && wantNote.name) {
+                EXPECT_STREQ(gotNote.name, wantNote.name) << text;
+                EXPECT_EQ(gotNote.at[0], wantNote.at[0]) << text;
+            }
+        }
+    }
+    // Code that writes, reads the series being written or does more than arithmetic and
+    // the elementary functions is left to the entry-by-entry evaluation.
+    SERIES* x = FindSeriesByLabel("X");
+    const struct {
+        const char* text;
+        const SERIES* written;
+    } refused[] = {
+        {"x{1} + 1.0", x}, {"x + (a = 1.0)", nullptr}, {"%if(x > 0.0, 1.0, 2.0)", nullptr}, {"%tsign(x, y)", nullptr},
+        {"%max(x, y)", nullptr},
+    };
+    for (const auto& c : refused) {
+        CompileResult r;
+        ASSERT_TRUE(CompileExpressionText(kTypeReal, c.text, &r)) << c.text;
+        double out[4] = {};
+        EXPECT_FALSE(EvaluateRealEntries(r.code, c.written, 1, 4, out)) << c.text;
+    }
 }
 
 TEST_F(SeriesIO, SetErrorsAndUsage) {
