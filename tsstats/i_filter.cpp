@@ -77,7 +77,8 @@ constexpr auto kFmaSpan = OptionIndex(kFmaOptions, "SPAN");
 constexpr auto kFmaScale = OptionIndex(kFmaOptions, "SCALE");
 
 constexpr OptionDescriptor kDifOptions[] = {
-    {"D", OptionKind::Real, 0, nullptr, 0},
+    // DIFFS=n and FRACTION=d are the order D by other names.
+    {"D", OptionKind::Real, 0, nullptr, 0, {}, "DIFFS FRACTION"},
     {"SDIFFS", OptionKind::Integer, 0, nullptr, 0},
     {"SPAN", OptionKind::Integer, 0, nullptr, 0},
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},
