@@ -60,6 +60,9 @@ struct OptionDescriptor {
     // Other names the instruction documents for the option, blank-separated, each spelt in
     // full: a word whose first three letters are a synonym's is read as this option.
     const char* synonyms = nullptr;
+    // For choice options: other spellings of choice words that the instruction's texts use,
+    // blank-separated, each standing for the listed choice the reader takes it for.
+    const char* choiceSynonyms = nullptr;
 };
 
 using InstructionHandler = void (*)();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "language/instable.h"
+#include "language/options.h"
 
 namespace {
 
@@ -100,7 +101,11 @@ InstructionText& InstructionText::SwitchOff(const char* option) {
 InstructionText& InstructionText::Choice(const char* option, const char* choice) {
     const OptionDescriptor* d = Find(option);
     RequireKind(option, d, OptionKindBit(OptionKind::Choice), "a choice option");
-    if (Checking() && d && !InWordList(d->choices, choice ? choice : "")) {
+    const char* word = choice ? choice : "";
+    // A spelling the record declares for a choice stands for the listed choice the reader
+    // takes it for.
+    const bool declared = InWordList(d ? d->choiceSynonyms : nullptr, word) && d && MatchChoiceWord(d->choices, word) > 0;
+    if (Checking() && d && !InWordList(d->choices, word) && !declared) {
         if (AbbreviatesWordOf(d->choices, choice ? choice : ""))
             Refuse(std::string(choice) + " abbreviates a choice of " + option);
         Refuse(std::string(option) + " has no choice " + (choice ? choice : ""));

@@ -232,7 +232,7 @@ void RunVoskDataWizard() {
     for (const std::string& name : merged.names) WizardParameters->Add(name.c_str());
     // The keyword DATA reads for the native format.
     InstructionText options("DATA");
-    options.Choice("FORMAT", "VKD");
+    options.Value("FORMAT", "VKD");
     if (dialog.compaction > 0) options.Choice("COMPACT", CompactionKeyword(dialog.compaction));
     text.ComposeInstruction(options, WizardParameters.get());
 }
@@ -331,7 +331,7 @@ bool NameAreaSeries(ETableRead& reader, DataWiz& wiz, std::int64_t& count) {
 
 // The options of the DATA line for the reader's settings.
 void AddReaderOptions(EBaseRead& reader, InstructionText& options) {
-    options.Choice("FORMAT", reader.FormatName());
+    options.Value("FORMAT", reader.FormatName());
     if (!reader.labels) options.SwitchOff("LABELS");
     if (reader.AllowsOrganization1())
         options.Choice("ORG", reader.organization == 0 ? "COLUMNS" : reader.organization == 1 ? "ROWS" : "MULTIPLEROWS");
