@@ -36,7 +36,7 @@ constexpr OptionDescriptor kCalendarOptions[] = {
     {"PPY", OptionKind::Integer, 0, nullptr, 0},
     {"PPW", OptionKind::Integer, 0, nullptr, 0},
     {"PPD", OptionKind::Integer, 0, nullptr, 0},
-    {"PANEL", OptionKind::Integer, 0, nullptr, 0},
+    {"PANEL", OptionKind::Integer, 0, nullptr, 0, {}, "PANELOBS"},
     {"RECALL", OptionKind::Object, kTypeVectorInteger, nullptr, 0},
 };
 constexpr auto kOptAnnual = OptionIndex(kCalendarOptions, "A");

@@ -21,7 +21,7 @@ namespace {
 
 // DATA's options, in their order.
 constexpr OptionDescriptor kDataOptions[] = {
-    {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS MULTIPLEROWS", 2},
+    {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS MULTIPLEROWS", 2, {}, "ORG"},
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"FORMAT", OptionKind::Text, 0, nullptr, 0},
     {"COMPACT", OptionKind::Choice, 0, "AVERAGE GEOMETRIC SUM MAXIMUM MINIMUM FIRST LAST", 1},
@@ -65,7 +65,7 @@ constexpr auto kDServer = OptionIndex(kDataOptions, "SERVER");
 constexpr auto kDLike = OptionIndex(kDataOptions, "LIKE");
 
 constexpr OptionDescriptor kCopyOwnOptions[] = {
-    {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS", 2},
+    {"ORGANIZATION", OptionKind::Choice, 0, "OBSERVATIONS VARIABLES COLUMNS ROWS", 2, {}, "ORG"},
     {"UNIT", OptionKind::Text, 0, nullptr, 0},
     {"FORMAT", OptionKind::Text, 0, nullptr, 0},
     {"DATES", OptionKind::Switch, 0, nullptr, 0},

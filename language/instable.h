@@ -57,6 +57,12 @@ struct OptionDescriptor {
     const char* choices;          // for choice options: the words separated by blanks
     std::int64_t defaultValue;    // switch or choice number or integer when not given
     OptionBounds bounds{};        // for integer and real options: the values allowed
+    // Other names the instruction documents for the option, blank-separated, each spelt in
+    // full: a word whose first three letters are a synonym's is read as this option.
+    const char* synonyms = nullptr;
+    // For choice options: other spellings of choice words that the instruction's texts use,
+    // blank-separated, each standing for the listed choice the reader takes it for.
+    const char* choiceSynonyms = nullptr;
 };
 
 using InstructionHandler = void (*)();

@@ -62,31 +62,21 @@ int FindOption(int count, const OptionDescriptor* options, const char* word) {
     return -1;
 }
 
-struct Synonym {
-    int code;
-    std::string from;
-    std::string to;
-};
-std::vector<Synonym>& Synonyms() {
-    static std::vector<Synonym> list = {
-        {InstructionCode("EXCLUDE"), "WHO", "ALL"},  // EXCLUDE(WHOLE): every regressor
-        {InstructionCode("TEST"), "WHO", "ALL"},
-        // DIFFERENCE(DIFFS=n) and DIFFERENCE(FRACTION=d) are its order D by other names;
-        // CORRELATE(CORRS=series) names the series of its RESULTS.
-        {InstructionCode("DIFFERENCE"), "DIF", "D"},
-        {InstructionCode("DIFFERENCE"), "FRA", "D"},
-        {InstructionCode("CORRELATE"), "COR", "RESULTS"},
-    };
-    return list;
-}
-
-void ApplySynonym(int code, char* word) {
-    for (const Synonym& s : Synonyms()) {
-        if (s.code == code && std::strncmp(word, s.from.c_str(), s.from.size()) == 0 &&
-            std::strlen(word) >= s.from.size()) {
-            std::strncpy(word, s.to.c_str(), 16);
-            word[16] = '\0';
-            return;
+// A word whose first three letters are those of a synonym an option declares is read as
+// the option's own name.
+void ApplySynonym(int count, const OptionDescriptor* options, char* word) {
+    if (std::strlen(word) < 3) return;
+    for (int k = 0; k < count; ++k) {
+        const char* p = options[k].synonyms ? options[k].synonyms : "";
+        while (*p) {
+            while (*p == ' ') ++p;
+            const char* start = p;
+            while (*p && *p != ' ') ++p;
+            if (p - start >= 3 && std::strncmp(word, start, 3) == 0) {
+                std::strncpy(word, options[k].name, 16);
+                word[16] = '\0';
+                return;
+            }
         }
     }
 }
@@ -390,10 +380,6 @@ const char* OptionObjectName(int k) {
     return k >= 0 && k < kMaxOptionSlots ? TheInterpreter().options.objectNames[k].c_str() : "";
 }
 
-void AddOptionSynonym(int code, const char* from, const char* to) {
-    Synonyms().push_back({code, from, to});
-}
-
 void ClearOptionDefaults() {
     Defaults().clear();
 }
@@ -468,7 +454,7 @@ void ParseOptionField(int count, const OptionDescriptor* options, int mode, Text
                 }
                 RaiseSyntaxErrorHere(Msg::NotOptionHere, bad);
             }
-            ApplySynonym(p.code, word);
+            ApplySynonym(count, options, word);
             int k = -1;
             bool noPrefix = false;
             if (std::strncmp(word, "NO", 2) == 0) {

@@ -2,8 +2,8 @@
 //
 // Each option is matched on the first three letters of its word against the instruction's
 // option descriptors (a key of one or two letters only by an equal word); the first
-// descriptor with those letters wins, after the instruction's synonym table has rewritten
-// the word. Forms: NAME (switch on), NONAME (switch off), NAME=choice (first three letters
+// descriptor with those letters wins, after a synonym an option declares has rewritten
+// the word to the option's name. Forms: NAME (switch on), NONAME (switch off), NAME=choice (first three letters
 // of a choice word, or an INTEGER expression giving its number), NAME=expression,
 // NAME="text", NAME=object. Slots start from the descriptor defaults and the defaults set
 // by DEF; an option written in the field has its given flag set.
@@ -39,8 +39,6 @@ int MatchChoiceWord(const char* choices, const char* word);
 // given); the slot holds the object, or null when no object of that name exists yet.
 const char* OptionObjectName(int k);
 
-// Per-instruction synonyms: a word whose first three letters are `from` is read as `to`.
-void AddOptionSynonym(int code, const char* from, const char* to);
 // Forgets every default set by DEF (the workspace reset).
 void ClearOptionDefaults();
 // The handler of DEF: DEF name(options).

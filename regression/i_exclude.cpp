@@ -28,7 +28,7 @@ constexpr OptionDescriptor kExcOptions[] = {
     {"SCALE", OptionKind::Switch, 0, nullptr, 1},
     {"FORM", OptionKind::Choice, 0, "F CHI", 0},
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
-    {"ALL", OptionKind::Switch, 0, nullptr, 0},
+    {"ALL", OptionKind::Switch, 0, nullptr, 0, {}, "WHOLE"},  // WHOLE: every regressor
     {"WHOLE", OptionKind::Switch, 0, nullptr, 0},
 };
 constexpr auto kExcPrint = OptionIndex(kExcOptions, "PRINT");
@@ -47,7 +47,7 @@ constexpr OptionDescriptor kTestOptions[] = {
     {"COEFFS", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"COVMAT", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},
     {"ENTRIES", OptionKind::Integer, 0, nullptr, 0},
-    {"ALL", OptionKind::Switch, 0, nullptr, 0},
+    {"ALL", OptionKind::Switch, 0, nullptr, 0, {}, "WHOLE"},  // WHOLE: every regressor
     {"VECTOR", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"ZEROS", OptionKind::Switch, 0, nullptr, 0},
     {"WHOLE", OptionKind::Switch, 0, nullptr, 0},

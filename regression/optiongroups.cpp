@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/matrix.h"
 #include "core/messages_14xx.h"
+#include "language/instruction_text.h"
 #include "language/view.h"
 #include "numeric/cholesky.h"
 #include "numeric/machine.h"
@@ -25,6 +26,22 @@ void ReadCovarianceOptions(const InstructionView& p, const CovarianceSlots& slot
 
 bool LagWindowGiven(const InstructionView& p, const CovarianceSlots& slots) {
     return p.GivenReal(slots.lags) || p.OptionGiven(slots.window) || p.OptionGiven(slots.form);
+}
+
+void WriteCovarianceOptions(InstructionText& text, bool robustSwitch, double lags, LagWindowEntry window) {
+    if (robustSwitch) text.Switch("ROBUST");
+    if (window == LagWindowEntry::Panel) {
+        text.Choice("LWINDOW", "PANEL");
+        return;
+    }
+    if (lags <= 0) return;
+    text.Real("LAGS", lags);
+    switch (window) {
+        case LagWindowEntry::Newey: text.Choice("LWINDOW", "NEWEY"); break;
+        case LagWindowEntry::Parzen: text.Choice("LWINDOW", "PARZEN"); break;
+        case LagWindowEntry::Quadratic: text.Choice("LWINDOW", "QUADRATIC"); break;
+        default: break;
+    }
 }
 
 bool LoadWeightMatrix(const InstructionView& p, const InstrumentSlots& slots, RegressionWork& work, std::int64_t m) {

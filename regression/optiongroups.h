@@ -17,6 +17,7 @@
 #include "core/entryrange.h"
 #include "language/instable.h"
 
+class InstructionText;
 class InstructionView;
 struct CovarianceOptions;
 struct RegressionWork;
@@ -78,8 +79,15 @@ void ReadCovarianceOptions(const InstructionView& p, const CovarianceSlots& slot
 // Whether the field gives a lag window: LAGS as a number, LWINDOW or LWFORM.
 bool LagWindowGiven(const InstructionView& p, const CovarianceSlots& slots);
 
+// The lag windows as the wizards list them.
+enum class LagWindowEntry { Flat, Newey, Parzen, Quadratic, Panel };
+// The writer of the group, for the wizards' robust covariance: ROBUST when robustSwitch
+// asks for it; then LWINDOW=PANEL for the panel window, else, with lags above 0, LAGS and
+// the window other than the flat one (the reader's default with lags).
+void WriteCovarianceOptions(InstructionText& text, bool robustSwitch, double lags, LagWindowEntry window);
+
 inline constexpr OptionDescriptor kInstrumentSwitchGroup[] = {
-    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0},
+    {"INSTRUMENTS", OptionKind::Switch, 0, nullptr, 0, {}, "INST"},  // the regression wizard writes INST
 };
 inline constexpr OptionDescriptor kWeightMatrixGroup[] = {
     {"WMATRIX", OptionKind::Object, kTypeSymmetricReal, nullptr, 0},

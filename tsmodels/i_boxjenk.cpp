@@ -55,7 +55,7 @@ constexpr OptionDescriptor kOwnOptions[] = {
     {"DFC", OptionKind::Integer, 0, nullptr, 0},
     {"DEFINE", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"INPUTS", OptionKind::Integer, 0, nullptr, 0},
-    {"CONSTANT", OptionKind::Switch, 0, nullptr, 0},
+    {"CONSTANT", OptionKind::Switch, 0, nullptr, 0, {}, "CONST"},
     {"AR", OptionKind::Expression, 0, nullptr, 0},
     {"MA", OptionKind::Expression, 0, nullptr, 0},
     {"SAR", OptionKind::Expression, 0, nullptr, 0},

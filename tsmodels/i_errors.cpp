@@ -32,7 +32,7 @@ constexpr OptionDescriptor kErrorsOptions[] = {
     {"STEPS", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
     {"IMP", OptionKind::Switch, 0, nullptr, 0},
     {"SAV", OptionKind::Object, kTypeVectorRectReal, nullptr, 0},
-    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0},  // RECTANGULAR[SERIES]
+    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0, {}, "RESULT"},  // RECTANGULAR[SERIES]
     {"LAB", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"STDERRS", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
 };

@@ -46,7 +46,7 @@ constexpr OptionDescriptor kOptions[] = {
     {"FACTORS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"RESIDS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"FITTED", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
-    {"FORECASTS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+    {"FORECASTS", OptionKind::Object, kTypeSeriesReal, nullptr, 0, {}, "FORECAST"},
     {"PRINT", OptionKind::Switch, 0, nullptr, 1},
     {"CONSTRAIN", OptionKind::Switch, 0, nullptr, 0},
     {"INITIAL", OptionKind::Choice, 0, "FULL START", 1},

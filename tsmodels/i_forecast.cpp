@@ -21,7 +21,7 @@ constexpr OptionDescriptor kForecastOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
-    {"RES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"RES", OptionKind::Object, kTypeVectorSeries, nullptr, 0, {}, "RESULT"},
     {"STEPS", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
     {"FROM", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
     {"TO", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
@@ -112,7 +112,7 @@ constexpr OptionDescriptor kStepsOptions[] = {
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"MODEL", OptionKind::Object, kTypeModel, nullptr, 0},
-    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0},  // RECTANGULAR[SERIES]
+    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0, {}, "RESULT"},  // RECTANGULAR[SERIES]
     {"STEPS", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
     {"FROM", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
     {"TO", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},

@@ -41,7 +41,7 @@ constexpr OptionDescriptor kHistoryOptions[] = {
     {"FROM", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
     {"TO", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
     {"ADD", OptionKind::Switch, 0, nullptr, 0},
-    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0},  // RECTANGULAR[SERIES]
+    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0, {}, "RESULT"},  // RECTANGULAR[SERIES]
     {"LAB", OptionKind::Object, kTypeVectorString, nullptr, 0},
 };
 constexpr auto kOptPrint = OptionIndex(kHistoryOptions, "PRINT");

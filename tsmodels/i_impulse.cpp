@@ -32,7 +32,7 @@ constexpr OptionDescriptor kImpulseOptions[] = {
     {"SHO", OptionKind::Object, kTypeVectorReal, nullptr, 0},
     {"MAT", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"FROM", OptionKind::Integer, 0, nullptr, kIntegerNotGiven},
-    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0},  // RECTANGULAR[SERIES]
+    {"RES", OptionKind::Object, kTypeUndefined, nullptr, 0, {}, "RESULT"},  // RECTANGULAR[SERIES]
     {"LAB", OptionKind::Object, kTypeVectorString, nullptr, 0},
     {"COLUMN", OptionKind::Integer, 0, nullptr, 0},
 };

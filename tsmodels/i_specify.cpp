@@ -33,7 +33,7 @@ constexpr OptionDescriptor kOptions[] = {
     {"TYPE", OptionKind::Choice, 0, "SYMMETRIC GENERAL CIRCULAR", 1},
     {"MEAN", OptionKind::Real, 0, nullptr, 0},
     {"DECAY", OptionKind::Real, 0, nullptr, 0},
-    {"TIGHTNESS", OptionKind::Real, 0, nullptr, 0},
+    {"TIGHTNESS", OptionKind::Real, 0, nullptr, 0, {}, "TIGHT"},
     {"FULL", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"MATRIX", OptionKind::Object, kTypeRectReal, nullptr, 0},
     {"LAGTYPE", OptionKind::Choice, 0, "HARMONIC GEOMETRIC", 1},

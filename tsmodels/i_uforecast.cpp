@@ -33,7 +33,7 @@ constexpr OptionDescriptor kUforecastOptions[] = {
     {"STATIC", OptionKind::Switch, 0, nullptr, 0},
     {"STDERRS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"ERRORS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
-    {"SIM", OptionKind::Switch, 0, nullptr, 0},
+    {"SIM", OptionKind::Switch, 0, nullptr, 0, {}, "SIMULATE"},
     {"BOOTSTRAP", OptionKind::Switch, 0, nullptr, 0},
 };
 constexpr auto kUPrint = OptionIndex(kUforecastOptions, "PRINT");
@@ -163,7 +163,7 @@ constexpr OptionDescriptor kSimulateOptions[] = {
     {"DAM", OptionKind::Real, 0, nullptr, 0},
     {"CVCRIT", OptionKind::Real, 0, nullptr, 0},
     {"TRA", OptionKind::Switch, 0, nullptr, 0},
-    {"RES", OptionKind::Object, kTypeVectorSeries, nullptr, 0},
+    {"RES", OptionKind::Object, kTypeVectorSeries, nullptr, 0, {}, "RESULT"},
 };
 constexpr auto kMPrint = OptionIndex(kSimulateOptions, "PRINT");
 constexpr auto kMWindow = OptionIndex(kSimulateOptions, "WINDOW");

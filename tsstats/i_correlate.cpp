@@ -37,7 +37,7 @@ constexpr OptionDescriptor kCorrelateOptions[] = {
     {"WINDOW", OptionKind::Text, 0, nullptr, 0},
     {"TITLE", OptionKind::Text, 0, nullptr, 0},
     {"NUMBER", OptionKind::Integer, 0, nullptr, 0, AtLeast(1)},
-    {"RESULTS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
+    {"RESULTS", OptionKind::Object, kTypeSeriesReal, nullptr, 0, {}, "CORRS"},  // CORRS=series names it too
     {"PARTIALS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"INVERSE", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"STDERRS", OptionKind::Object, kTypeSeriesReal, nullptr, 0},

@@ -37,7 +37,7 @@ constexpr OptionDescriptor kDensityOwnOptions[] = {
     {"TYPE", OptionKind::Choice, 0, "EPANECHNIKOV TRIANGULAR GAUSSIAN LOGISTIC FLAT PARZEN HISTOGRAM", 1},
     {"GRID", OptionKind::Choice, 0, "AUTOMATIC INPUT", 1},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
-    {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0, AtLeast(1)},
+    {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0, AtLeast(1), "MAXGRID"},
     {"DERIVATIVES", OptionKind::Object, kTypeSeriesReal, nullptr, 0},
     {"PRINT", OptionKind::Switch, 0, nullptr, 0},
     {"COUNTS", OptionKind::Switch, 0, nullptr, 0},
@@ -59,7 +59,7 @@ constexpr OptionDescriptor kNpregOwnOptions[] = {
     {"GRID", OptionKind::Choice, 0, "AUTOMATIC INPUT", 1},
     {"BANDWIDTH", OptionKind::Real, 0, nullptr, 0},
     {"FRACTION", OptionKind::Real, 0, nullptr, 0},
-    {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0, AtLeast(1)},
+    {"MAXPOINTS", OptionKind::Integer, 0, nullptr, 0, AtLeast(1), "MAXGRID"},
     {"METHOD", OptionKind::Choice, 0, "NADARAYA LOWESS NN", 1},
     {"SMOOTHING", OptionKind::Real, 0, nullptr, 0},
 };

@@ -36,12 +36,12 @@ namespace {
 constexpr OptionDescriptor kFilterOptions[] = {
     {"EQUATION", OptionKind::Object, kTypeEquation, nullptr, 0},
     {"TRUNCATE", OptionKind::Switch, 0, nullptr, 0},
-    {"EXTEND", OptionKind::Choice, 0, "ZERO REPEAT RESCALE MSE", 0},
+    {"EXTEND", OptionKind::Choice, 0, "ZERO REPEAT RESCALE MSE", 0, {}, nullptr, "ZEROS MSEREWEIGHT"},
     {"TUNING", OptionKind::Real, 0, nullptr, 0, Above(0)},
     {"TYPE", OptionKind::Choice, 0, "GENERAL FLAT HENDERSON SPENCER HP LAGGING CENTERED", 1},
     {"WIDTH", OptionKind::Integer, 0, nullptr, 0},
     {"BY", OptionKind::Integer, 0, nullptr, 0},
-    {"UNIT", OptionKind::Switch, 0, nullptr, 0},
+    {"UNIT", OptionKind::Switch, 0, nullptr, 0, {}, "UNITSUM"},
     // A vector by name or written out (||0.25,0.5,0.25||).
     {"WEIGHTS", OptionKind::Expression, kTypeVectorReal, nullptr, 0},
     {"ENDS", OptionKind::Object, kTypeRectReal, nullptr, 0},
@@ -77,7 +77,8 @@ constexpr auto kFmaSpan = OptionIndex(kFmaOptions, "SPAN");
 constexpr auto kFmaScale = OptionIndex(kFmaOptions, "SCALE");
 
 constexpr OptionDescriptor kDifOptions[] = {
-    {"D", OptionKind::Real, 0, nullptr, 0},
+    // DIFFS=n and FRACTION=d are the order D by other names.
+    {"D", OptionKind::Real, 0, nullptr, 0, {}, "DIFFS FRACTION"},
     {"SDIFFS", OptionKind::Integer, 0, nullptr, 0},
     {"SPAN", OptionKind::Integer, 0, nullptr, 0},
     {"CENTER", OptionKind::Switch, 0, nullptr, 0},

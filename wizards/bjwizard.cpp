@@ -308,22 +308,26 @@ public:
         kept.differencing = differencing_;
         kept.constant = constant_;
         kept.estimation = estimation_;
-        StringArray& options = *WizardOptions;
-        static const char* const kDifferences[] = {nullptr, "DIFFS=1", "DIFFS=2", "SDIFFS=1", "DIFFS=1,SDIFFS=1"};
-        if (differencing_ > 0 && differencing_ <= 4) options.Add(kDifferences[differencing_]);
-        if (HasInputs()) options.AddFormatted("INPUTS=%lld", static_cast<long long>(transfers_.count));
+        InstructionText options("BOXJENK");
+        // The differencing choices: regular and seasonal differences.
+        static const int kDifferences[][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}};
+        if (differencing_ > 0 && differencing_ <= 4) {
+            if (const int d = kDifferences[differencing_][0]) options.Integer("DIFFS", d);
+            if (const int sd = kDifferences[differencing_][1]) options.Integer("SDIFFS", sd);
+        }
+        if (HasInputs()) options.Integer("INPUTS", static_cast<long long>(transfers_.count));
         const bool regressors = regressors_.Rows() > 0;
         if (HasInputs() || regressors) kept.applyDiffs = IsChecked(kApplyDiffs);
         const bool checked = kept.applyDiffs != 0, ml = estimation_ == 1;
         if (regressors && ml && checked) {
-            options.Add("GLS");
+            options.Switch("GLS");
         } else {
-            if (ml) options.Add("MAXL");
-            if (checked && (HasInputs() || regressors) && differencing_ != 0) options.Add("APPLYDIFFS");
-            if (regressors) options.Add("REGRESSORS");
+            if (ml) options.Switch("MAXL");
+            if (checked && (HasInputs() || regressors) && differencing_ != 0) options.Switch("APPLYDIFFS");
+            if (regressors) options.Switch("REGRESSORS");
         }
-        if (constant_ == 1) options.Add("CONST");
-        if (constant_ == 2) options.Add("DEMEAN");
+        if (constant_ == 1) options.Switch("CONST");
+        if (constant_ == 2) options.Switch("DEMEAN");
         for (int part = 0; part < 4; ++part) {
             std::vector<std::int64_t> lags;
             int position = 0;
@@ -331,22 +335,22 @@ public:
                 std::string list;
                 for (const std::int64_t lag : ExpandLags(lags))
                     list += (list.empty() ? "" : ",") + std::to_string(lag);
-                options.AddFormatted("%s=||%s||", kPartNames[part], list.c_str());
+                options.Value(kPartNames[part], "||" + list + "||");
                 continue;
             }
             double count = 0;
             if (GetRealField(kPartCount(part), &count, 0, kNoBound, 0) != 0) count = 0;
             kept.counts[part] = static_cast<long>(std::trunc(count));
-            if (kept.counts[part] > 0) options.AddFormatted("%s=%ld", kPartNames[part], kept.counts[part]);
+            if (kept.counts[part] > 0) options.Integer(kPartNames[part], kept.counts[part]);
         }
         std::string define;
-        if (GetNameField(kDefine, define, 0) == 0 && !define.empty()) options.AddFormatted("DEFINE=%s", define.c_str());
+        if (GetNameField(kDefine, define, 0) == 0 && !define.empty()) options.Value("DEFINE", define);
         AddSeriesParameter(kSeries, true);
         ReadRangeParameters();
         std::string residuals;
         if (GetNameField(kResiduals, residuals, 0) == 0 && !residuals.empty()) WizardParameters->Add(residuals.c_str());
-        BeginInsertion();
-        ComposeInstruction("BOXJENK", &options, WizardParameters.get());
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
         if (regressors) {
             StringArray card;
             regressors_.RowTexts(card);
@@ -360,7 +364,6 @@ public:
             for (const std::int64_t n : {t.s, t.r, t.b}) card.AddFormatted("%lld", static_cast<long long>(n));
             ComposeInstruction("#", nullptr, &card);
         }
-        EndInsertion();
     }
 
 private:

@@ -9,6 +9,6 @@ void RunCalendarDialog();
 
 // The options and the date parameter of the CALENDAR instruction that sets a calendar:
 // the panel option (PANELOBS= or PPD=), the frequency option, and the start date.
-void CalendarInstructionPieces(const CalendarInfo& calendar, StringArray& options, StringArray& parameters);
-// Composes and inserts that CALENDAR line (an insertion must be open).
+void CalendarInstructionPieces(const CalendarInfo& calendar, InstructionText& options, StringArray& parameters);
+// Composes and inserts that CALENDAR line (inside a WizardInsertion).
 void ComposeCalendarInstruction(WizardText& text, const CalendarInfo& calendar);

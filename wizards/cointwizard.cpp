@@ -77,7 +77,7 @@ public:
     }
     void OnClose() override {
         NewWizardArrays();
-        BeginInsertion();
+        WizardInsertion insertion(*this);
         if (!sourceFile_.empty()) {
             WizardParameters->AddFormatted("'%s'", sourceFile_.c_str());
             ComposeInstruction("SOURCE", nullptr, WizardParameters.get());
@@ -87,13 +87,13 @@ public:
         if (GetRealField(kPloxLags, &lags, 1, 1e300, 1) != 0) lags = ploxKept.lags;
         ploxKept.lags = static_cast<int>(lags);
         ploxKept.trend = std::clamp(ComboIndex(kPloxTrend), 0, 3);
-        static const char* const kTrends[] = {"DETTREND=NONE", "DETTREND=CIMEAN", "DETTREND=DRIFT", "DETTREND=CIDRIFT"};
-        WizardOptions->AddFormatted("LAGS=%d", ploxKept.lags);
-        WizardOptions->Add(kTrends[ploxKept.trend]);
+        static const char* const kTrends[] = {"NONE", "CIMEAN", "DRIFT", "CIDRIFT"};
+        InstructionText options("@PLOX");
+        options.Integer("LAGS", ploxKept.lags);
+        options.Choice("DETTREND", kTrends[ploxKept.trend]);
         ReadRangeParameters();
-        ComposeInstruction("@PLOX", WizardOptions.get(), WizardParameters.get());
+        ComposeInstruction(options, WizardParameters.get());
         AddEndogenousCard(*this, list_);
-        EndInsertion();
         list_.Remember();
     }
 
@@ -161,7 +161,7 @@ const std::vector<CointRow>& CointRows() {
     return rows;
 }
 const char* const kCointDeterministicNames[] = {"None", "Constant", "Trend (Linear)", "Restricted Constant", "Restricted Trend"};
-const char* const kCointDeterministicOptions[] = {"DET=NONE", nullptr, "DET=TREND", "DET=RC", "DET=RTREND"};
+const char* const kCointDeterministicChoices[] = {"NONE", nullptr, "TREND", "RC", "RTREND"};
 constexpr int kGregoryHansen = 3;
 
 struct CointChoices {
@@ -248,38 +248,37 @@ public:
         const int row = tests_.SelectedRow();
         const CointRow& r = CointRows()[static_cast<std::size_t>(row)];
         NewWizardArrays();
-        BeginInsertion();
+        WizardInsertion insertion(*this);
         ReadRangeParameters();
         ReadCode();
         cointKept.row = row;
         cointKept.code = code_;
-        StringArray& options = *WizardOptions;
-        if (const char* det = kCointDeterministicOptions[code_]) options.Add(det);
+        InstructionText options(r.procedure);
+        if (const char* det = kCointDeterministicChoices[code_]) options.Choice("DET", det);
         double lags = 0;
         if (GetRealField(kCointLags, &lags, 0, 1e300, 0) == 0) {
             cointKept.lags = static_cast<long>(lags);
-            options.AddFormatted("LAGS=%ld", cointKept.lags);
+            options.Integer("LAGS", cointKept.lags);
         } else {
             cointKept.lags = -1;
         }
         if (r.lagSelection) {
             cointKept.method = ComboIndex(kCointMethod);
-            static const char* const kMethods[] = {nullptr, "METHOD=AIC", "METHOD=BIC", "METHOD=HQ", "METHOD=GTOS"};
-            if (cointKept.method >= 1 && cointKept.method <= 4) options.Add(kMethods[cointKept.method]);
+            static const char* const kMethods[] = {nullptr, "AIC", "BIC", "HQ", "GTOS"};
+            if (cointKept.method >= 1 && cointKept.method <= 4) options.Choice("METHOD", kMethods[cointKept.method]);
             if (cointKept.method == 4) {
                 double signif = 0;
                 if (GetRealField(kCointSignif, &signif, 0, 1e300, 0) != 0) signif = 0;
                 cointKept.signif = signif;
-                options.AddFormatted("SIGNIF=%lg", signif);
+                options.Real("SIGNIF", signif);
             }
         }
         if (row == kGregoryHansen) {
             cointKept.breakType = ComboIndex(kCointBreak) > 0 ? 1 : 0;
-            options.Add(cointKept.breakType ? "BREAK=ALL" : "BREAK=INTERCEPT");
+            options.Choice("BREAK", cointKept.breakType ? "ALL" : "INTERCEPT");
         }
-        ComposeInstruction(r.procedure, &options, WizardParameters.get());
+        ComposeInstruction(options, WizardParameters.get());
         AddEndogenousCard(*this, list_);
-        EndInsertion();
         list_.Remember();
     }
 

@@ -65,14 +65,14 @@ public:
         // The number is written as a whole number, as it is remembered.
         double number = 0;
         corrs.number = GetRealField(kNumber, &number, 1, kNoBound, 0) == 0 ? static_cast<long>(number) : 0;
-        if (corrs.number > 0) WizardOptions->AddFormatted("NUMBER=%ld", corrs.number);
-        AddPrefixedOption(ItemText(kCorrelations, 255), "CORRS=");
-        AddPrefixedOption(ItemText(kPartials, 255), "PARTIALS=");
+        InstructionText options("CORRELATE");
+        if (corrs.number > 0) options.Integer("NUMBER", corrs.number);
+        AddPrefixedOption(options, ItemText(kCorrelations, 255), "CORRS");
+        AddPrefixedOption(options, ItemText(kPartials, 255), "PARTIALS");
         corrs.method = ComboIndex(kMethod) == 1 ? 1 : 0;
-        if (corrs.method == 0) WizardOptions->Add("METHOD=YULE");
-        BeginInsertion();
-        ComposeInstruction("CORRELATE", WizardOptions.get(), WizardParameters.get());
-        EndInsertion();
+        if (corrs.method == 0) options.Choice("METHOD", "YULE");
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 };
 
@@ -138,17 +138,15 @@ public:
         ReadRangeParameters();
         cross.from = ReadLag(kFromLag);
         cross.to = ReadLag(kToLag);
-        StringArray& options = *WizardOptions;
-        if (cross.from != kNoLag) options.AddFormatted("FROM=%ld", cross.from);
-        if (cross.to != kNoLag) options.AddFormatted("TO=%ld", cross.to);
+        InstructionText options("CROSS");
+        if (cross.from != kNoLag) options.Integer("FROM", cross.from);
+        if (cross.to != kNoLag) options.Integer("TO", cross.to);
         std::string results;
-        if (GetNameField(kResults, results, 0) == 0 && !results.empty())
-            options.AddFormatted("%s=%s", "RESULTS", results.c_str());
-        if (!IsChecked(kCenter)) options.Add("NOCENTER");
-        if (IsChecked(kCovariances)) options.Add("COVARIANCES");
-        BeginInsertion();
-        ComposeInstruction("CROSS", &options, WizardParameters.get());
-        EndInsertion();
+        if (GetNameField(kResults, results, 0) == 0 && !results.empty()) options.Value("RESULTS", results);
+        if (!IsChecked(kCenter)) options.SwitchOff("CENTER");
+        if (IsChecked(kCovariances)) options.Switch("COVARIANCES");
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 };
 

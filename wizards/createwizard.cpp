@@ -131,9 +131,8 @@ public:
             WizardParameters->Add("=");
             WizardParameters->Add(CreateFormula(kind, DateLabel(kOnesFirst), DateLabel(kOnesLast)).c_str());
         }
-        BeginInsertion();
+        WizardInsertion insertion(*this);
         ComposeInstruction(kind == kCreateSeasonal ? "SEASONAL" : "SET", nullptr, WizardParameters.get());
-        EndInsertion();
     }
 };
 

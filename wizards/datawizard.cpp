@@ -225,17 +225,17 @@ void RunVoskDataWizard() {
     if (dialog.RunModal() != 1) return;
     NewWizardArrays();
     WizardText text;
-    text.BeginInsertion();
+    WizardInsertion insertion(text);
     if (text.target) text.target->InsertText("OPEN DATA \"" + window->Path() + "\"\n");
     if (dialog.TargetSet()) ComposeCalendarInstruction(text, dialog.Target());
     WizardParameters->Add(TrimmedDateLabel(dialog.start, dialog.Target()).c_str());
     WizardParameters->Add(TrimmedDateLabel(dialog.end, dialog.Target()).c_str());
     for (const std::string& name : merged.names) WizardParameters->Add(name.c_str());
     // The keyword DATA reads for the native format.
-    WizardOptions->Add("FORMAT=VKD");
-    if (dialog.compaction > 0) WizardOptions->Add((std::string("COMPACT=") + CompactionKeyword(dialog.compaction)).c_str());
-    text.ComposeInstruction("DATA", WizardOptions.get(), WizardParameters.get());
-    text.EndInsertion();
+    InstructionText options("DATA");
+    options.Value("FORMAT", "VKD");
+    if (dialog.compaction > 0) options.Choice("COMPACT", CompactionKeyword(dialog.compaction));
+    text.ComposeInstruction(options, WizardParameters.get());
 }
 
 namespace {
@@ -331,20 +331,19 @@ bool NameAreaSeries(ETableRead& reader, DataWiz& wiz, std::int64_t& count) {
 }
 
 // The options of the DATA line for the reader's settings.
-void AddReaderOptions(EBaseRead& reader, StringArray& options) {
-    std::string format = std::string("FORMAT=") + reader.FormatName();
-    if (!reader.labels) format += ",NOLABELS";
-    options.Add(format.c_str());
-    if (reader.AllowsOrganization1()) options.Add(reader.organization == 0 ? "ORG=COLUMNS" : reader.organization == 1 ? "ORG=ROWS" : "ORG=MULTIPLEROWS");
-    if (reader.sheetGiven && !reader.sheetName.empty()) options.Add(("SHEET=\"" + reader.sheetName + "\"").c_str());
-    auto number = [&](const char* key, std::int64_t value) { options.Add((std::string(key) + std::to_string(value)).c_str()); };
-    if (reader.firstDataRow > 0) number("TOP=", reader.firstDataRow + 1);
-    if (reader.leftColumn > 0) number("LEFT=", reader.leftColumn + 1);
-    if (reader.bottomRow != -999) number("BOTTOM=", reader.bottomRow + 1);
-    if (reader.rightColumn != -999) number("RIGHT=", reader.rightColumn + 1);
-    if (reader.compaction > 0) options.Add((std::string("COMPACT=") + CompactionKeyword(reader.compaction)).c_str());
+void AddReaderOptions(EBaseRead& reader, InstructionText& options) {
+    options.Value("FORMAT", reader.FormatName());
+    if (!reader.labels) options.SwitchOff("LABELS");
+    if (reader.AllowsOrganization1())
+        options.Choice("ORG", reader.organization == 0 ? "COLUMNS" : reader.organization == 1 ? "ROWS" : "MULTIPLEROWS");
+    if (reader.sheetGiven && !reader.sheetName.empty()) options.Value("SHEET", "\"" + reader.sheetName + "\"");
+    if (reader.firstDataRow > 0) options.Integer("TOP", reader.firstDataRow + 1);
+    if (reader.leftColumn > 0) options.Integer("LEFT", reader.leftColumn + 1);
+    if (reader.bottomRow != -999) options.Integer("BOTTOM", reader.bottomRow + 1);
+    if (reader.rightColumn != -999) options.Integer("RIGHT", reader.rightColumn + 1);
+    if (reader.compaction > 0) options.Choice("COMPACT", CompactionKeyword(reader.compaction));
     if (!reader.dateForm.empty() && DateFormNeedsOption(reader.dateForm))
-        options.Add(("DATEFORM=\"" + reader.dateForm + "\"").c_str());
+        options.Value("DATEFORM", "\"" + reader.dateForm + "\"");
 }
 
 }  // namespace
@@ -412,16 +411,16 @@ void RunDataWizardOn(const std::string& path, int kind) {
         end = std::max<std::int64_t>(1, MapEntryToCalendar(count, reader->fileCalendar, target, false));
     }
     NewWizardArrays();
-    AddReaderOptions(*reader, *WizardOptions);
+    InstructionText options("DATA");
+    AddReaderOptions(*reader, options);
     WizardParameters->Add(TrimmedDateLabel(start, target).c_str());
     WizardParameters->Add(TrimmedDateLabel(end, target).c_str());
     for (const std::string& name : wiz.names) WizardParameters->Add(name.c_str());
     WizardText text;
-    text.BeginInsertion();
+    WizardInsertion insertion(text);
     if (text.target) text.target->InsertText("OPEN DATA \"" + path + "\"\n");
     if (reader->resetCalendar) ComposeCalendarInstruction(text, target);
-    text.ComposeInstruction("DATA", WizardOptions.get(), WizardParameters.get());
-    text.EndInsertion();
+    text.ComposeInstruction(options, WizardParameters.get());
 }
 
 void RunDataWizard() {

@@ -77,8 +77,9 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        BeginInsertion();
+        WizardInsertion insertion(*this);
         const int kind = remembered.kind = ComboIndex(kKind);
+        InstructionText options(kind == kLinear ? "EQUATION" : "FRML");
         const std::string parameters = ItemText(kParameters, 255);
         if (kind == kGeneral && !BlankText(parameters)) {
             WizardParameters->Add(parameters.c_str());
@@ -86,30 +87,29 @@ public:
             WizardParameters = std::make_unique<StringArray>();
         }
         remembered.identity = IsChecked(kIdentity);
-        if (remembered.identity) WizardOptions->Add("IDENTITY");
+        if (remembered.identity) options.Switch("IDENTITY");
         std::string name;
         GetNameField(kName, name, 1);
         WizardParameters->Add(name.c_str());
         AddSeriesParameter(kDependent, false);
         double variance = 0;
         if (!remembered.identity && GetRealField(kVariance, &variance, 0, kNoBound, 0) == 0)
-            WizardOptions->AddFormatted("VARIANCE=%lg", variance);
+            options.Real("VARIANCE", variance);
         if (kind == kGeneral) {
             WizardParameters->Add("=");
             WizardParameters->Add(ItemText(kField, 255).c_str());
         } else if (kind == kFromLinear) {
-            WizardOptions->Add("REGRESSORS");
+            options.Switch("REGRESSORS");
             std::string vector;
             if (GetNameField(kParameters, vector, 0) == 0 && !vector.empty())
-                WizardOptions->AddFormatted("VECTOR=%s", vector.c_str());
+                options.Value("VECTOR", vector);
         }
-        ComposeInstruction(kind == kLinear ? "EQUATION" : "FRML", WizardOptions.get(), WizardParameters.get());
+        ComposeInstruction(options, WizardParameters.get());
         if (kind != kGeneral) {
             WizardParameters = std::make_unique<StringArray>();
             regressors_.RowTexts(*WizardParameters);
             ComposeInstruction("#", nullptr, WizardParameters.get());
         }
-        EndInsertion();
     }
 
 private:

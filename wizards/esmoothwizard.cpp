@@ -118,64 +118,62 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        StringArray& options = *WizardOptions;
+        InstructionText options("ESMOOTH");
         remembered.trend = trend_;
         remembered.seasonal = seasonal_;
         remembered.estimate = IsChecked(kEstimate);
         const bool estimating = remembered.estimate;
-        static const char* const kTrends[] = {nullptr, "TREND=LINEAR", "TREND=EXPONENTIAL", "TREND=SELECT"};
-        static const char* const kSeasonals[] = {nullptr, "SEASONAL=ADDITIVE", "SEASONAL=MULTIPLICATIVE",
-                                                 "SEASONAL=SELECT"};
-        if (trend_ > 0) options.Add(kTrends[trend_]);
-        if (seasonal_ > 0) options.Add(kSeasonals[seasonal_]);
+        static const char* const kTrends[] = {nullptr, "LINEAR", "EXPONENTIAL", "SELECT"};
+        static const char* const kSeasonals[] = {nullptr, "ADDITIVE", "MULTIPLICATIVE", "SELECT"};
+        if (trend_ > 0) options.Choice("TREND", kTrends[trend_]);
+        if (seasonal_ > 0) options.Choice("SEASONAL", kSeasonals[seasonal_]);
         long whole = 0;
         if (spanAsked_ && seasonal_ != 0 && ReadWholeNumber(kSpan, 1, 1, whole)) {
             remembered.span = whole;
-            options.AddFormatted("SPAN=%ld", whole);
+            options.Integer("SPAN", whole);
         }
         if (trend_ != kProgramSelected && seasonal_ != kProgramSelected) {
             double value = 0;
             if (estimating) {
-                options.Add("ESTIMATE");
+                options.Switch("ESTIMATE");
             } else {
                 if (GetRealField(kLevel, &value, 0, 2, 1) == 0) {
                     remembered.level = value;
-                    options.AddFormatted("ALPHA=%lg", value);
+                    options.Real("ALPHA", value);
                 }
                 if (trend_ != 0 && GetRealField(kTrendWeight, &value, 0, kNoBound, 1) == 0) {
                     remembered.trendWeight = value;
-                    options.AddFormatted("GAMMA=%lg", value);
+                    options.Real("GAMMA", value);
                 }
                 if (seasonal_ != 0 && GetRealField(kSeasonalWeight, &value, 0, 1, 1) == 0) {
                     remembered.seasonalWeight = value;
-                    options.AddFormatted("DELTA=%lg", value);
+                    options.Real("DELTA", value);
                 }
             }
         }
         if (estimating) {
             remembered.constrain = IsChecked(kConstrain);
-            if (remembered.constrain) options.Add("CONSTRAIN");
+            if (remembered.constrain) options.Switch("CONSTRAIN");
         }
         if (trend_ != 0 || seasonal_ != 0) {
             remembered.initial = IsChecked(kInitial);
-            if (remembered.initial) options.Add("INITIAL=START");
+            if (remembered.initial) options.Choice("INITIAL", "START");
         }
-        AddNameOption(kSmoothed, "SMOOTHED");
-        AddNameOption(kFitted, "FITTED");
-        AddNameOption(kResiduals, "RESIDS");
-        if (seasonal_ != 0) AddNameOption(kFactors, "FACTORS");
+        AddNameOption(options, kSmoothed, "SMOOTHED");
+        AddNameOption(options, kFitted, "FITTED");
+        AddNameOption(options, kResiduals, "RESIDS");
+        if (seasonal_ != 0) AddNameOption(options, kFactors, "FACTORS");
         long steps = 0;
         if (!ReadWholeNumber(kSteps, 0, 0, steps)) steps = 0;
         if (steps > 0) {
-            AddNameOption(kForecasts, "FORECAST");
-            options.AddFormatted("STEPS=%ld", steps);
+            AddNameOption(options, kForecasts, "FORECAST");
+            options.Integer("STEPS", steps);
         }
         remembered.steps = steps;
         AddSeriesParameter(kSeries, false);
         ReadRangeParameters();
-        BeginInsertion();
-        ComposeInstruction("ESMOOTH", &options, WizardParameters.get());
-        EndInsertion();
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 
 private:
@@ -197,11 +195,6 @@ private:
         out = static_cast<long>(value);
         return 1;
     }
-    void AddNameOption(int item, const char* keyword) {
-        std::string name;
-        if (GetNameField(item, name, 0) == 0 && !name.empty()) WizardOptions->AddFormatted("%s=%s", keyword, name.c_str());
-    }
-
     int trend_ = 0, seasonal_ = 0;
     bool spanAsked_ = false;
 };

@@ -122,39 +122,39 @@ public:
         std::string output;
         GetNameField(kOutput, output, 1);
         WizardParameters->Add(output.c_str());
-        StringArray& options = *WizardOptions;
+        InstructionText options("FILTER");
         const int t = remembered.type = ComboIndex(kType);
         double value = 0;
         switch (t) {
             case kCenteredFlat:
-            case kCenteredWeights: options.Add("TYPE=CENTERED"); break;
-            case kCenteredNxM: options.Add("TYPE=FLAT"); break;
+            case kCenteredWeights: options.Choice("TYPE", "CENTERED"); break;
+            case kCenteredNxM: options.Choice("TYPE", "FLAT"); break;
             case kHodrickPrescott:
-                options.Add("TYPE=HP");
+                options.Choice("TYPE", "HP");
                 if (GetRealField(kTuning, &value, 1, kNoBound, 0) == 0 && value > 0) {
                     remembered.tuning = value;
-                    options.AddFormatted("TUNING=%lg", value);
+                    options.Real("TUNING", value);
                 }
                 break;
-            case kHenderson: options.Add("TYPE=HENDERSON"); break;
-            case kSpencer: options.Add("TYPE=SPENCER"); break;
+            case kHenderson: options.Choice("TYPE", "HENDERSON"); break;
+            case kSpencer: options.Choice("TYPE", "SPENCER"); break;
             case kLaggingFlat:
-            case kLaggingWeights: options.Add("TYPE=LAGGING"); break;
+            case kLaggingWeights: options.Choice("TYPE", "LAGGING"); break;
             default:
                 remembered.trend = IsChecked(kTrend);
                 remembered.seasonal = IsChecked(kSeasonal);
-                options.Add(remembered.trend && remembered.seasonal ? "REMOVE=BOTH"
-                            : remembered.trend                      ? "REMOVE=TREND"
-                                                                    : "REMOVE=SEASONAL");
+                options.Choice("REMOVE", remembered.trend && remembered.seasonal ? "BOTH"
+                                         : remembered.trend                      ? "TREND"
+                                                                                 : "SEASONAL");
                 break;
         }
         if (HasWidth(t) && GetRealField(kWidth, &value, 1, kNoBound, 1) == 0) {
             remembered.width = static_cast<long>(value);
-            options.AddFormatted("WIDTH=%ld", remembered.width);
+            options.Integer("WIDTH", remembered.width);
         }
         if (t == kCenteredNxM && GetRealField(kBy, &value, 1, kNoBound, 1) == 0) {
             remembered.by = static_cast<long>(value);
-            options.AddFormatted("BY=%ld", remembered.by);
+            options.Integer("BY", remembered.by);
         }
         if (HasWeights(t)) {
             if (!weights_.empty()) {
@@ -164,20 +164,18 @@ public:
                     std::snprintf(number, sizeof number, k ? ",%lg" : "%lg", weights_[k]);
                     text += number;
                 }
-                options.AddFormatted("WEIGHTS=%s||", text.c_str());
+                options.Value("WEIGHTS", text + "||");
             }
-            if (IsChecked(kUnitSum)) options.Add("UNITSUM");
+            if (IsChecked(kUnitSum)) options.Switch("UNITSUM");
         }
         if (UsesEnds(t)) {
             // The weights types hide the list and use the choice kept.
             if (HasWidth(t)) remembered.ends = ComboIndex(kEnds);
-            static const char* const kExtend[] = {nullptr, "EXTEND=ZEROS", "EXTEND=REPEAT", "EXTEND=RESCALE",
-                                                  "EXTEND=MSEREWEIGHT"};
-            if (remembered.ends >= 1 && remembered.ends <= 4) options.Add(kExtend[remembered.ends]);
+            static const char* const kExtend[] = {nullptr, "ZEROS", "REPEAT", "RESCALE", "MSEREWEIGHT"};
+            if (remembered.ends >= 1 && remembered.ends <= 4) options.Choice("EXTEND", kExtend[remembered.ends]);
         }
-        BeginInsertion();
-        ComposeInstruction("FILTER", &options, WizardParameters.get());
-        EndInsertion();
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 
 private:

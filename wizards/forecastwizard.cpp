@@ -75,29 +75,24 @@ protected:
     void StepSteps(int step) { StepIntegerField(stepsItem_ + 1, stepsItem_, step, 1, LONG_MAX, 1); }
 
     // FROM= and TO= from the range fields, STEPS= instead of an end not given.
-    void AddRangeOptions() {
+    void AddRangeOptions(InstructionText& options) {
         char buffer[64];
         const std::int64_t start = StartEntry(), end = EndEntry();
-        if (start != kNoDate) WizardOptions->AddFormatted("FROM=%s", FormatEntryDate(start, context.calendar, buffer, 1));
-        if (end != kNoDate) WizardOptions->AddFormatted("TO=%s", FormatEntryDate(end, context.calendar, buffer, 1));
-        else AddStepsOption();
+        if (start != kNoDate) options.Value("FROM", FormatEntryDate(start, context.calendar, buffer, 1));
+        if (end != kNoDate) options.Value("TO", FormatEntryDate(end, context.calendar, buffer, 1));
+        else AddStepsOption(options);
     }
-    void AddStepsOption() {
-        if (const long steps = Steps()) WizardOptions->AddFormatted("STEPS=%ld", steps);
-    }
-    // NAME=name of a name field, when it holds one.
-    void AddNameOption(int item, const char* name) {
-        std::string text;
-        if (GetNameField(item, text, 0) == 0 && !text.empty()) WizardOptions->AddFormatted("%s=%s", name, text.c_str());
+    void AddStepsOption(InstructionText& options) {
+        if (const long steps = Steps()) options.Integer("STEPS", steps);
     }
     // PRINT, or WINDOW='title' with an apostrophe of the title doubled.
-    void AddShowOptions(std::size_t titleLimit) {
+    void AddShowOptions(InstructionText& options, std::size_t titleLimit) {
         const int show = ComboIndex(showItem_);
-        if (show == kShowOutput) WizardOptions->Add("PRINT");
+        if (show == kShowOutput) options.Switch("PRINT");
         if (show != kShowWindow) return;
         std::string quoted;
         for (const char c : ItemText(showItem_ + 2, titleLimit)) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        WizardOptions->AddFormatted("WINDOW='%s'", quoted.c_str());
+        options.Value("WINDOW", "'" + quoted + "'");
     }
     void ShowTitle() {
         const bool window = ComboIndex(showItem_) == kShowWindow;
@@ -263,25 +258,23 @@ public:
         const int a = varRemembered.action = ComboIndex(kVarAction);
         const int c = varRemembered.covariance = ComboIndex(kCovariance);
         varRemembered.show = ComboIndex(kVarShow);
-        StringArray& options = *WizardOptions;
-        options.AddFormatted("MODEL=%s", ItemText(kModel, 16).c_str());
-        if (UsesRange(a)) AddRangeOptions();
-        else AddStepsOption();
-        if (a >= kImpulse && c != kModelMatrix)
-            options.AddFormatted("%s=%s", c == kInputCovariance ? "CV" : "FACTOR", ItemText(kMatrix, 255).c_str());
-        AddNameOption(kResult, "RESULT");
-        if (a == kDynamic || a == kErrors) AddNameOption(kSecond, "STDERRS");
-        if (a == kStatic) {
-            options.Add("STATIC");
-            AddNameOption(kSecond, "ERRORS");
-        }
-        AddShowOptions(32);
         static const char* const kNames[] = {"FORECAST", "FORECAST", "IMPULSE", "ERRORS", "SIMULATE", "HISTORY"};
-        BeginInsertion();
+        InstructionText options(kNames[a >= 0 && a <= kHistory ? a : 0]);
+        options.Value("MODEL", ItemText(kModel, 16));
+        if (UsesRange(a)) AddRangeOptions(options);
+        else AddStepsOption(options);
+        if (a >= kImpulse && c != kModelMatrix) options.Value(c == kInputCovariance ? "CV" : "FACTOR", ItemText(kMatrix, 255));
+        AddNameOption(options, kResult, "RESULT");
+        if (a == kDynamic || a == kErrors) AddNameOption(options, kSecond, "STDERRS");
+        if (a == kStatic) {
+            options.Switch("STATIC");
+            AddNameOption(options, kSecond, "ERRORS");
+        }
+        AddShowOptions(options, 32);
+        WizardInsertion insertion(*this);
         DeclareNewName(newResult_, kResult, ResultType(a));
         if (UsesSecond(a)) DeclareNewName(newSecond_, kSecond, kTypeVectorSeries);
-        ComposeInstruction(kNames[a >= 0 && a <= kHistory ? a : 0], &options, nullptr);
-        EndInsertion();
+        ComposeInstruction(options, nullptr);
     }
 
 private:
@@ -439,22 +432,21 @@ public:
         NewWizardArrays();
         const int a = uRemembered.action = ComboIndex(kUAction);
         uRemembered.show = ComboIndex(kUShow);
-        StringArray& options = *WizardOptions;
+        InstructionText options("UFORECAST");
         std::string output;
         if (GetNameField(kOutput, output, 0) == 0 && !output.empty()) WizardParameters->Add(output.c_str());
-        AddRangeOptions();
-        if (ChosenEquation()) options.AddFormatted("EQUATION=%s", ItemText(kEquation, 16).c_str());
-        if (a == kUDynamic) AddNameOption(kErrorsTo, "STDERRS");
+        AddRangeOptions(options);
+        if (ChosenEquation()) options.Value("EQUATION", ItemText(kEquation, 16));
+        if (a == kUDynamic) AddNameOption(options, kErrorsTo, "STDERRS");
         if (a == kUStatic) {
-            options.Add("STATIC");
-            AddNameOption(kErrorsTo, "ERRORS");
+            options.Switch("STATIC");
+            AddNameOption(options, kErrorsTo, "ERRORS");
         }
-        if (a == kURandom) options.Add("SIMULATE");
-        if (a == kUBootstrap) options.Add("BOOTSTRAP");
-        AddShowOptions(255);
-        BeginInsertion();
-        ComposeInstruction("UFORECAST", &options, WizardParameters.get());
-        EndInsertion();
+        if (a == kURandom) options.Switch("SIMULATE");
+        if (a == kUBootstrap) options.Switch("BOOTSTRAP");
+        AddShowOptions(options, 255);
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 
 private:

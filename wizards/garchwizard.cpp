@@ -15,6 +15,7 @@
 #include "framework/fields.h"
 #include "framework/uicallbacks.h"
 #include "platform/gui/dialogwindow.h"
+#include "regression/optiongroups.h"
 
 namespace {
 
@@ -254,14 +255,14 @@ public:
     void OnClose() override {
         NewWizardArrays();
         GarchChoices& k = garchRemembered;
-        StringArray& options = *WizardOptions;
+        InstructionText options("GARCH");
         k.q = std::trunc(Number(kQ, 0));
         k.p = std::trunc(Number(kP, 0));
-        options.AddFormatted("P=%ld", static_cast<long>(k.p));
-        options.AddFormatted("Q=%ld", static_cast<long>(k.q));
+        options.Integer("P", static_cast<long>(k.p));
+        options.Integer("Q", static_cast<long>(k.q));
         k.iGarch = ComboIndex(kIGarch);
-        if (k.iGarch == 1) options.Add("I=DRIFT");
-        if (k.iGarch == 2) options.Add("I=NODRIFT");
+        if (k.iGarch == 1) options.Choice("I", "DRIFT");
+        if (k.iGarch == 2) options.Choice("I", "NODRIFT");
         const int type = ComboIndex(kModelType);
         bool asymmetricWritten = false;
         std::string residuals, variances;
@@ -269,40 +270,39 @@ public:
         if (GetNameField(kVariances, variances, 0) != 0) variances.clear();
         if (!Multivariate()) {
             if (type == 1) {
-                options.Add("EXP,ASYMMETRIC");
+                options.Switch("EXP").Switch("ASYMMETRIC");
                 asymmetricWritten = true;
             }
-            if (type == 2) options.Add("EXP");
-            if (!residuals.empty()) options.AddFormatted("RESIDS=%s", residuals.c_str());
-            if (!variances.empty()) options.AddFormatted("HSERIES=%s", variances.c_str());
+            if (type == 2) options.Switch("EXP");
+            if (!residuals.empty()) options.Value("RESIDS", residuals);
+            if (!variances.empty()) options.Value("HSERIES", variances);
         } else {
-            static const char* const kTypes[] = {nullptr,     "MV=BEKK",  "MV=CC",       "MV=DCC", "MV=TBEKK",
-                                                 "MV=DBEKK",  "MV=VECH",  "MV=DIAGONAL", "MV=EWMA"};
-            if (type >= 1 && type <= 8) options.Add(kTypes[type]);
+            static const char* const kTypes[] = {nullptr, "BEKK", "CC",   "DCC",      "TBEKK",
+                                                 "DBEKK", "VECH", "DIAGONAL", "EWMA"};
+            if (type >= 1 && type <= 8) options.Choice("MV", kTypes[type]);
             if (VariancesOption(type)) {
                 k.univariate = ComboIndex(kUnivariate);
-                static const char* const kVariancesOptions[] = {nullptr, "VARIANCES=VARMA", "VARIANCES=EXPONENTIAL",
-                                                                "VARIANCES=SPILLOVER"};
-                if (k.univariate >= 1 && k.univariate <= 3) options.Add(kVariancesOptions[k.univariate]);
+                static const char* const kVariances[] = {nullptr, "VARMA", "EXPONENTIAL", "SPILLOVER"};
+                if (k.univariate >= 1 && k.univariate <= 3) options.Choice("VARIANCES", kVariances[k.univariate]);
             }
-            if (!residuals.empty()) options.AddFormatted("RVECTORS=%s", residuals.c_str());
-            if (!variances.empty()) options.AddFormatted("HMATRICES=%s", variances.c_str());
+            if (!residuals.empty()) options.Value("RVECTORS", residuals);
+            if (!variances.empty()) options.Value("HMATRICES", variances);
         }
         k.distribution = ComboIndex(kDistribution);
         if (k.distribution != 0) {
-            options.Add(k.distribution == 1 ? "DIST=T" : "DIST=GED");
+            options.Choice("DIST", k.distribution == 1 ? "T" : "GED");
             double shape = 0;
             if (GetRealField(kShape, &shape, 0, kNoBound, 0) == 0) {
                 k.shape = shape;
-                options.AddFormatted("SHAPE=%lg", shape);
+                options.Real("SHAPE", shape);
             } else {
                 k.shape = 0;
             }
         }
         // E-GARCH with asymmetry has asked for the switch already: it is written once.
         k.asymmetric = IsChecked(kAsymmetric);
-        if (k.asymmetric && !asymmetricWritten) options.Add("ASYMMETRIC");
-        if (shift_.Rows() > 0) options.Add("XREGRESSORS");
+        if (k.asymmetric && !asymmetricWritten) options.Switch("ASYMMETRIC");
+        if (shift_.Rows() > 0) options.Switch("XREGRESSORS");
         const auto& terms = mean_.Terms();
         std::int64_t liveRows = mean_.Rows();
         bool constantOnly = false;
@@ -312,39 +312,34 @@ public:
                 if (term.row >= 0 && (!term.series || term.series->number != kSeriesConstant)) constantOnly = false;
         }
         k.meanState = liveRows == 0 ? kNoMean : constantOnly ? kConstantOnly : kOtherRegressors;
-        if (k.meanState == kNoMean) options.Add("NOMEAN");
-        if (k.meanState == kOtherRegressors) options.Add("REGRESSORS");
+        if (k.meanState == kNoMean) options.SwitchOff("MEAN");
+        if (k.meanState == kOtherRegressors) options.Switch("REGRESSORS");
         k.showOutput = IsChecked(kShowOutput);
         k.vcv = IsChecked(kShowVcv);
-        if (!k.showOutput) options.Add("NOPRINT");
-        if (k.vcv) options.Add("VCV");
+        if (!k.showOutput) options.SwitchOff("PRINT");
+        if (k.vcv) options.Switch("VCV");
         k.robust = IsChecked(kRobust);
         if (k.robust) {
-            options.Add("ROBUST");
             k.lagWindow = ComboIndex(kLagWindow);
             k.lags = Number(kLags, 0);
-            if (k.lags > 0) {
-                options.AddFormatted("LAGS=%lg", k.lags);
-                static const char* const kWindows[] = {nullptr, "LWINDOW=NEWEY", "LWINDOW=PARZEN", "LWINDOW=QUADRATIC"};
-                if (k.lagWindow >= 1 && k.lagWindow <= 3) options.Add(kWindows[k.lagWindow]);
-            }
+            WriteCovarianceOptions(options, true, k.lags, static_cast<LagWindowEntry>(k.lagWindow));
         }
         k.method = ComboIndex(kMethod);
-        static const char* const kMethods[] = {nullptr, "METHOD=BHHH", "METHOD=SIMPLEX", "METHOD=GENETIC"};
-        if (k.method >= 1 && k.method <= 3) options.Add(kMethods[k.method]);
+        static const char* const kMethods[] = {nullptr, "BHHH", "SIMPLEX", "GENETIC"};
+        if (k.method >= 1 && k.method <= 3) options.Choice("METHOD", kMethods[k.method]);
         k.iters = std::trunc(Number(kIters, 200));
-        if (k.iters != 200) options.AddFormatted("ITERS=%d", static_cast<int>(k.iters));
+        if (k.iters != 200) options.Integer("ITERS", static_cast<int>(k.iters));
         k.preliminary = ComboIndex(kPreliminary);
         if (k.preliminary >= 1 && k.preliminary <= 4) {
             static const char* const kPreliminaries[] = {nullptr, "SIMPLEX", "GENETIC", "BFGS", "BHHH"};
             k.pIters = std::trunc(Number(kPIters, 10));
-            options.AddFormatted("PMETHOD=%s", kPreliminaries[k.preliminary]);
-            options.AddFormatted("PITERS=%d", static_cast<int>(k.pIters));
+            options.Choice("PMETHOD", kPreliminaries[k.preliminary]);
+            options.Integer("PITERS", static_cast<int>(k.pIters));
         }
         ReadRangeParameters();
         SeriesLabelTexts(dependents_, *WizardParameters);
-        BeginInsertion();
-        ComposeInstruction("GARCH", &options, WizardParameters.get());
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
         StringArray card;
         if (k.meanState == kOtherRegressors) {
             mean_.RowTexts(card);
@@ -356,7 +351,6 @@ public:
             ComposeInstruction("#", nullptr, &card);
         }
         dependents_.Remember();
-        EndInsertion();
     }
 
 private:

@@ -159,41 +159,42 @@ protected:
 
     // The count of series, STYLE= and, with an overlay, OVERLAY=, OVCOUNT= past one
     // overlay series and OVSAME; the choices are remembered on the way.
-    void AddStyleOptions(const Choices& styles, std::int64_t baseCount, std::int64_t overlayCount, int& baseStyle,
-                         int& overlayStyle, int& sameScale) {
+    void AddStyleOptions(InstructionText& options, const Choices& styles, std::int64_t baseCount,
+                         std::int64_t overlayCount, int& baseStyle, int& overlayStyle, int& sameScale) {
         WizardParameters->AddFormatted("%lld", static_cast<long long>(baseCount + overlayCount));
         baseStyle = ComboIndex(kBaseStyle);
-        if (const char* style = Keyword(styles, baseStyle)) AddPrefixedOption(style, "STYLE=");
+        if (const char* style = Keyword(styles, baseStyle)) options.Choice("STYLE", style);
         if (overlayCount > 0) {
             overlayStyle = ComboIndex(kOverlayStyle);
-            if (const char* style = Keyword(styles, overlayStyle)) AddPrefixedOption(style, "OVERLAY=");
-            if (overlayCount > 1) WizardOptions->AddFormatted("OVCOUNT=%lld", static_cast<long long>(overlayCount));
+            if (const char* style = Keyword(styles, overlayStyle)) options.Choice("OVERLAY", style);
+            if (overlayCount > 1) options.Integer("OVCOUNT", static_cast<long long>(overlayCount));
             sameScale = IsChecked(kSameScale);
-            if (sameScale) WizardOptions->Add("OVSAME");
+            if (sameScale) options.Switch("OVSAME");
         }
     }
 
-    void AddLabelOptions() {
+    void AddLabelOptions(InstructionText& options) {
         static const std::pair<int, const char*> kLabels[] = {
             {18, "HEADER"}, {20, "SUBHEADER"}, {22, "VLABEL"}, {24, "HLABEL"}, {26, "FOOTER"}};
-        for (const auto& [item, name] : kLabels) AddQuotedOption(item, name);
+        for (const auto& [item, name] : kLabels) AddQuotedOption(options, item, name);
     }
 
     // KEY= with its keyword when a position is chosen, and NOKBOX without the box; the
     // box is remembered only then.
-    void AddKeyOptions(const Choices& positions, int& rememberedPosition, int& rememberedBox) {
+    void AddKeyOptions(InstructionText& options, const Choices& positions, int& rememberedPosition,
+                       int& rememberedBox) {
         rememberedPosition = ComboIndex(kKeyPosition);
         const char* keyword = Keyword(positions, rememberedPosition);
         if (!keyword) return;
-        WizardOptions->AddFormatted("KEY=%s", keyword);
+        options.Choice("KEY", keyword);
         rememberedBox = IsChecked(kKeyBox);
-        if (!rememberedBox) WizardOptions->Add("NOKBOX");
+        if (!rememberedBox) options.SwitchOff("KBOX");
     }
 
     // An option NAME=value for a field holding a number (an empty field adds nothing).
-    void AddNumberOption(int item, const char* name, double low) {
+    void AddNumberOption(InstructionText& options, int item, const char* name, double low) {
         double x = 0;
-        if (GetRealField(item, &x, low, kNoBound, 0) == 0) WizardOptions->AddFormatted("%s=%lg", name, x);
+        if (GetRealField(item, &x, low, kNoBound, 0) == 0) options.Real(name, x);
     }
 
     // Reads the field as a number when it holds one, with no upper bound; 0 after its alert.
@@ -299,37 +300,37 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        AddStyleOptions(kGraphStyles, base_.count, overlay_.count, graphRemembered.baseStyle, graphRemembered.overlayStyle, graphRemembered.sameScale);
-        AddLabelOptions();
-        AddKeyOptions(kKeyPositions, graphRemembered.keyPosition, graphRemembered.keyBox);
+        InstructionText options("GRAPH");
+        AddStyleOptions(options, kGraphStyles, base_.count, overlay_.count, graphRemembered.baseStyle, graphRemembered.overlayStyle, graphRemembered.sameScale);
+        AddLabelOptions(options);
+        AddKeyOptions(options, kKeyPositions, graphRemembered.keyPosition, graphRemembered.keyBox);
         graphRemembered.timeStyle = ComboIndex(kTimeStyle);
-        if (graphRemembered.timeStyle == 2) WizardOptions->Add("NOTICKS");
+        if (graphRemembered.timeStyle == 2) options.SwitchOff("TICKS");
         if (graphRemembered.timeStyle == 1) {
-            WizardOptions->Add("NODATES");
+            options.SwitchOff("DATES");
             double first = 0;
             if (GetRealField(kFirstNumber, &first, kNoBound, kNoBound, 0) == 0)
-                WizardOptions->AddFormatted("NUMBER=%lld", static_cast<long long>(first));
+                options.Integer("NUMBER", static_cast<long long>(first));
         }
-        for (const auto& [item, name] : {std::pair{kGridLines, "GRID="}, std::pair{kShading, "SHADE="}}) {
+        for (const auto& [item, name] : {std::pair{kGridLines, "GRID"}, std::pair{kShading, "SHADE"}}) {
             const std::string text = ItemText(item, 255);
-            if (!BlankText(text)) WizardOptions->Add((name + text).c_str());
+            if (!BlankText(text)) options.Value(name, text);
         }
         graphRemembered.valueLabels = ComboIndex(kValueLabels);
-        if (const char* side = Keyword(kGraphValueLabels, graphRemembered.valueLabels)) WizardOptions->AddFormatted("SCALE=%s", side);
+        if (const char* side = Keyword(kGraphValueLabels, graphRemembered.valueLabels)) options.Choice("SCALE", side);
         graphRemembered.valueTicks = ComboIndex(kValueTicks);
-        if (graphRemembered.valueTicks == 1) WizardOptions->Add("EXTEND");
-        AddNumberOption(kMaximum, "MAX", kNoBound);
-        AddNumberOption(kMinimum, "MIN", kNoBound);
-        AddNumberOption(kLogBase, "LOG", 0);
-        BeginInsertion();
-        ComposeInstruction("GRAPH", WizardOptions.get(), WizardParameters.get());
+        if (graphRemembered.valueTicks == 1) options.Switch("EXTEND");
+        AddNumberOption(options, kMaximum, "MAX", kNoBound);
+        AddNumberOption(options, kMinimum, "MIN", kNoBound);
+        AddNumberOption(options, kLogBase, "LOG", 0);
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
         for (const GraphItemList* list : {&base_, &overlay_})
             for (std::int64_t row = 0; row < list->count; ++row) {
                 StringArray card;
                 card.Add(WizardSeriesName(list->At(row)).c_str());
                 ComposeInstruction("#", nullptr, &card);
             }
-        EndInsertion();
     }
 
 private:
@@ -508,28 +509,29 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        AddStyleOptions(kScatterStyles, base_.count, overlay_.count, scatterRemembered.baseStyle, scatterRemembered.overlayStyle, scatterRemembered.sameScale);
-        AddLabelOptions();
-        AddKeyOptions(kScatterKeyPositions, scatterRemembered.keyPosition, scatterRemembered.keyBox);
+        InstructionText options("SCATTER");
+        AddStyleOptions(options, kScatterStyles, base_.count, overlay_.count, scatterRemembered.baseStyle, scatterRemembered.overlayStyle, scatterRemembered.sameScale);
+        AddLabelOptions(options);
+        AddKeyOptions(options, kScatterKeyPositions, scatterRemembered.keyPosition, scatterRemembered.keyBox);
         scatterRemembered.vLabels = ComboIndex(kVLabels);
         scatterRemembered.vTicks = ComboIndex(kVTicks);
         scatterRemembered.hLabels = ComboIndex(kHLabels);
         scatterRemembered.hTicks = ComboIndex(kHTicks);
-        if (const char* side = Keyword(kVerticalLabels, scatterRemembered.vLabels)) WizardOptions->AddFormatted("VSCALE=%s", side);
+        if (const char* side = Keyword(kVerticalLabels, scatterRemembered.vLabels)) options.Choice("VSCALE", side);
         // One EXTEND for both axes: ticks of the vertical axis extended across are
         // horizontal lines, those of the horizontal axis vertical ones.
-        static const char* const kExtend[2][2] = {{nullptr, "EXTEND=VERTICAL"}, {"EXTEND=HORIZONTAL", "EXTEND=BOTH"}};
+        static const char* const kExtend[2][2] = {{nullptr, "VERTICAL"}, {"HORIZONTAL", "BOTH"}};
         if (const char* extend = kExtend[scatterRemembered.vTicks == 1][scatterRemembered.hTicks == 1])
-            WizardOptions->Add(extend);
-        AddNumberOption(kVMax, "VMAX", kNoBound);
-        AddNumberOption(kVMin, "VMIN", kNoBound);
-        AddNumberOption(kVLog, "VLOG", 0);
-        if (const char* side = Keyword(kHorizontalLabels, scatterRemembered.hLabels)) WizardOptions->AddFormatted("HSCALE=%s", side);
-        AddNumberOption(kHMax, "HMAX", kNoBound);
-        AddNumberOption(kHMin, "HMIN", kNoBound);
-        AddNumberOption(kHLog, "HLOG", 0);
-        BeginInsertion();
-        ComposeInstruction("SCATTER", WizardOptions.get(), WizardParameters.get());
+            options.Choice("EXTEND", extend);
+        AddNumberOption(options, kVMax, "VMAX", kNoBound);
+        AddNumberOption(options, kVMin, "VMIN", kNoBound);
+        AddNumberOption(options, kVLog, "VLOG", 0);
+        if (const char* side = Keyword(kHorizontalLabels, scatterRemembered.hLabels)) options.Choice("HSCALE", side);
+        AddNumberOption(options, kHMax, "HMAX", kNoBound);
+        AddNumberOption(options, kHMin, "HMIN", kNoBound);
+        AddNumberOption(options, kHLog, "HLOG", 0);
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
         for (const ScatterItemList* list : {&base_, &overlay_})
             for (std::int64_t row = 0; row < list->count; ++row) {
                 StringArray card;
@@ -537,7 +539,6 @@ public:
                 card.Add(WizardSeriesName(list->At(row).y).c_str());
                 ComposeInstruction("#", nullptr, &card);
             }
-        EndInsertion();
     }
 
 private:

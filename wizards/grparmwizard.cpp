@@ -126,7 +126,7 @@ public:
         for (std::size_t r = 0; r < kGraphLabelKinds; ++r)
             if (f.working[r] != f.current[r]) changed.push_back(r);
         if (changed.empty()) return;
-        BeginInsertion();
+        WizardInsertion insertion(*this);
         // GRPARM sets a label's whole word: its face (the first when no FONT is given), its
         // size and its boldness and slant (plain without BOLD and ITALIC). Changes in the
         // same face share a line per set of those; a new face gets a line of its own.
@@ -135,30 +135,31 @@ public:
             if (written[r] || (f.working[r] & kFontIndexBits) != (f.current[r] & kFontIndexBits)) continue;
             NewWizardArrays();
             const int attributes = f.working[r] & (kFontIndexBits | kBold | kItalic);
-            AddFontOptions(f.working[r], (f.working[r] & kFontIndexBits) != 0);
+            InstructionText options("GRPARM");
+            AddFontOptions(options, f.working[r], (f.working[r] & kFontIndexBits) != 0);
             for (const std::size_t s : changed) {
                 if (written[s] || (f.working[s] & kFontIndexBits) != (f.current[s] & kFontIndexBits)) continue;
                 if ((f.working[s] & (kFontIndexBits | kBold | kItalic)) != attributes) continue;
                 AddLabelParameters(s, f.working[s]);
                 written[s] = true;
             }
-            ComposeInstruction("GRPARM", WizardOptions.get(), WizardParameters.get());
+            ComposeInstruction(options, WizardParameters.get());
         }
         for (const std::size_t r : changed) {
             if (written[r]) continue;
             NewWizardArrays();
-            AddFontOptions(f.working[r], true);
+            InstructionText options("GRPARM");
+            AddFontOptions(options, f.working[r], true);
             AddLabelParameters(r, f.working[r]);
-            ComposeInstruction("GRPARM", WizardOptions.get(), WizardParameters.get());
+            ComposeInstruction(options, WizardParameters.get());
         }
-        EndInsertion();
     }
 
 private:
-    static void AddFontOptions(int word, bool withFace) {
-        if (withFace) WizardOptions->AddFormatted("FONT=\"%s\"", FaceOf(word).c_str());
-        if (word & kBold) WizardOptions->Add("BOLD");
-        if (word & kItalic) WizardOptions->Add("ITALIC");
+    static void AddFontOptions(InstructionText& options, int word, bool withFace) {
+        if (withFace) options.Value("FONT", "\"" + FaceOf(word) + "\"");
+        if (word & kBold) options.Switch("BOLD");
+        if (word & kItalic) options.Switch("ITALIC");
     }
     static void AddLabelParameters(std::size_t row, int word) {
         WizardParameters->Add(GraphLabelKinds()[row].keyword);

@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
+#include "regression/optiongroups.h"
 #include "regression/regresults.h"
 
 namespace {
@@ -23,8 +24,10 @@ using plat::kClassComboBox;
 using plat::kClassEdit;
 using plat::kClassStatic;
 
-// "SMPL=" and the field's text, when it is not blank.
-void AddSmplOption(WizardDialogClass& dialog, int item) { dialog.AddPrefixedOption(dialog.ItemText(item, 255), "SMPL="); }
+// SMPL= and the field's text, when it is not blank.
+void AddSmplOption(WizardDialogClass& dialog, InstructionText& text, int item) {
+    dialog.AddPrefixedOption(text, dialog.ItemText(item, 255), "SMPL");
+}
 
 // A name typed into a result field, or empty.
 std::string TypedName(WizardDialogClass& dialog, int item) {
@@ -34,13 +37,12 @@ std::string TypedName(WizardDialogClass& dialog, int item) {
 }
 
 // The instruction and then its card of regressor rows.
-void ComposeWithCard(WizardDialogClass& dialog, const char* name, const RegressItemList& list) {
-    dialog.BeginInsertion();
-    dialog.ComposeInstruction(name, WizardOptions.get(), WizardParameters.get());
+void ComposeWithCard(WizardDialogClass& dialog, const InstructionText& text, const RegressItemList& list) {
+    WizardInsertion insertion(dialog);
+    dialog.ComposeInstruction(text, WizardParameters.get());
     WizardParameters = std::make_unique<StringArray>();
     list.RowTexts(*WizardParameters);
     dialog.ComposeInstruction("#", nullptr, WizardParameters.get());
-    dialog.EndInsertion();
 }
 
 // ---- Limited/Discrete Dependent Variables ----
@@ -162,69 +164,63 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        StringArray& options = *WizardOptions;
         const int m = ddvRemembered.method = ComboIndex(kDdvMethod);
-        const char* name = "DDV";
+        // The censored and truncated models are LDV's; every other method is DDV's.
+        const bool discrete = m == kProbit || m == kLogit || m == kBinaryChoice || m == kOrdered ||
+                              m == kMultinomial || m == kConditional || m == kCount;
+        InstructionText options(discrete ? "DDV" : "LDV");
         switch (m) {
-            case kProbit: options.Add("DIST=PROBIT"); break;
-            case kLogit: options.Add("DIST=LOGIT"); break;
-            case kBinaryChoice: AddDistributionOption(); break;
+            case kProbit: options.Choice("DIST", "PROBIT"); break;
+            case kLogit: options.Choice("DIST", "LOGIT"); break;
+            case kBinaryChoice: AddDistributionOption(options); break;
             case kOrdered:
-                options.Add("TYPE=ORDERED");
-                AddDistributionOption();
+                options.Choice("TYPE", "ORDERED");
+                AddDistributionOption(options);
                 break;
-            case kMultinomial: options.Add("TYPE=MULTINOMIAL"); break;
+            case kMultinomial: options.Choice("TYPE", "MULTINOMIAL"); break;
             case kConditional: {
-                options.Add("TYPE=CONDITIONAL");
-                options.Add(("INDIV=" + ItemText(kDdvLower, 255)).c_str());
-                AddPrefixedOption(ItemText(kDdvUpper, 255), "MODES=");
+                options.Choice("TYPE", "CONDITIONAL");
+                options.Value("INDIV", ItemText(kDdvLower, 255));
+                AddPrefixedOption(options, ItemText(kDdvUpper, 255), "MODES");
                 break;
             }
-            case kCount: options.Add("TYPE=COUNT"); break;
+            case kCount: options.Choice("TYPE", "COUNT"); break;
             default: {
-                name = "LDV";
-                const bool lower = AddPrefixedOption(ItemText(kDdvLower, 255), "LOWER=") != 0;
-                const bool upper = AddPrefixedOption(ItemText(kDdvUpper, 255), "UPPER=") != 0;
+                const bool lower = AddPrefixedOption(options, ItemText(kDdvLower, 255), "LOWER") != 0;
+                const bool upper = AddPrefixedOption(options, ItemText(kDdvUpper, 255), "UPPER") != 0;
                 const char* which = lower && upper ? "BOTH" : lower ? "LOWER" : upper ? "UPPER" : "NEITHER";
-                options.AddFormatted("%s=%s", m == kCensored ? "CENSOR" : "TRUNCATE", which);
+                options.Choice(m == kCensored ? "CENSOR" : "TRUNCATE", which);
                 break;
             }
         }
         ddvRemembered.showOutput = IsChecked(kDdvShowOutput);
-        if (!ddvRemembered.showOutput) options.Add("NOPRINT");
-        AddSmplOption(*this, kDdvSmpl);
+        if (!ddvRemembered.showOutput) options.SwitchOff("PRINT");
+        AddSmplOption(*this, options, kDdvSmpl);
         ddvRemembered.robust = IsChecked(kDdvRobust);
         if (ddvRemembered.robust) {
-            options.Add("ROBUST");
             const int window = ddvRemembered.lagWindow = ComboIndex(kDdvLagWindow);
             double lags = 0;
             if (GetRealField(kDdvLags, &lags, 0, kNoBound, 0) != 0) lags = 0;
             ddvRemembered.lags = lags;
-            if (window == 4) {
-                options.Add("LWINDOW=PANEL");
-            } else if (lags > 0) {
-                options.AddFormatted("LAGS=%lg", lags);
-                static const char* const kWindows[] = {nullptr, "LWINDOW=NEWEY", "LWINDOW=PARZEN", "LWINDOW=QUADRATIC"};
-                if (window >= 1 && window <= 3) options.Add(kWindows[window]);
-            }
+            WriteCovarianceOptions(options, true, lags, static_cast<LagWindowEntry>(window));
         }
         ddvRemembered.vcv = IsChecked(kDdvShowVcv);
-        if (ddvRemembered.vcv) options.Add("VCV");
+        if (ddvRemembered.vcv) options.Switch("VCV");
         const std::string gresids = TypedName(*this, kDdvGresids);
-        if (!gresids.empty()) options.AddFormatted("%s=%s", "GRESIDS", gresids.c_str());
+        if (!gresids.empty()) options.Value("GRESIDS", gresids);
         WizardParameters = std::make_unique<StringArray>();
         AddSeriesParameter(kDdvDependent, true);
         ReadRangeParameters();
-        ComposeWithCard(*this, name, regressors_);
+        ComposeWithCard(*this, options, regressors_);
     }
 
 private:
-    void AddDistributionOption() {
-        static const char* const kDistributions[] = {"DIST=PROBIT", "DIST=LOGIT", "DIST=EXTREME"};
+    void AddDistributionOption(InstructionText& options) {
+        static const char* const kDistributions[] = {"PROBIT", "LOGIT", "EXTREME"};
         const int d = ComboIndex(kDdvDist);
         if (d < 0 || d > 2) return;
         ddvRemembered.distribution = d;
-        WizardOptions->Add(kDistributions[d]);
+        options.Choice("DIST", kDistributions[d]);
     }
 
     RegressItemList regressors_;
@@ -333,32 +329,30 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        StringArray& options = *WizardOptions;
+        InstructionText options("PREG");
         const int m = pregRemembered.method = ComboIndex(kPregMethod);
         const int e = pregRemembered.effects = ComboIndex(kPregEffects);
-        static const char* const kMethods[] = {"METHOD=FIXED", "METHOD=RANDOM", "METHOD=FD",
-                                               "METHOD=SUR", "METHOD=BETWEEN", "METHOD=POOLED"};
-        if (m >= 0 && m <= kPooled) options.Add(kMethods[m]);
+        static const char* const kMethods[] = {"FIXED", "RANDOM", "FD", "SUR", "BETWEEN", "POOLED"};
+        if (m >= 0 && m <= kPooled) options.Choice("METHOD", kMethods[m]);
         if (FixedVariances()) {
             double v = 0;
-            if (GetRealField(kPregRandom, &v, 0, kNoBound, 1) == 0) options.AddFormatted("VRANDOM=%lg", v);
-            if (e != kTime && GetRealField(kPregIndiv, &v, 0, kNoBound, 1) == 0) options.AddFormatted("VINDIV=%lg", v);
-            if (e != kIndividual && GetRealField(kPregTime, &v, 0, kNoBound, 1) == 0)
-                options.AddFormatted("VTIME=%lg", v);
+            if (GetRealField(kPregRandom, &v, 0, kNoBound, 1) == 0) options.Real("VRANDOM", v);
+            if (e != kTime && GetRealField(kPregIndiv, &v, 0, kNoBound, 1) == 0) options.Real("VINDIV", v);
+            if (e != kIndividual && GetRealField(kPregTime, &v, 0, kNoBound, 1) == 0) options.Real("VTIME", v);
         }
-        static const char* const kEffects[] = {"EFFECTS=INDIV", "EFFECTS=TIME", "EFFECTS=BOTH"};
-        if ((m == kFixed || m == kRandom) && e >= 0 && e <= kBoth) options.Add(kEffects[e]);
+        static const char* const kEffects[] = {"INDIV", "TIME", "BOTH"};
+        if ((m == kFixed || m == kRandom) && e >= 0 && e <= kBoth) options.Choice("EFFECTS", kEffects[e]);
         pregRemembered.showOutput = IsChecked(kPregShowOutput);
-        if (!pregRemembered.showOutput) options.Add("NOPRINT");
-        AddSmplOption(*this, kPregSmpl);
+        if (!pregRemembered.showOutput) options.SwitchOff("PRINT");
+        AddSmplOption(*this, options, kPregSmpl);
         pregRemembered.vcv = IsChecked(kPregShowVcv);
-        if (pregRemembered.vcv) options.Add("VCV");
+        if (pregRemembered.vcv) options.Switch("VCV");
         WizardParameters = std::make_unique<StringArray>();
         AddSeriesParameter(kPregDependent, true);
         ReadRangeParameters();
         const std::string residuals = TypedName(*this, kPregResiduals);
         if (!residuals.empty()) WizardParameters->Add(residuals.c_str());
-        ComposeWithCard(*this, "PREG", regressors_);
+        ComposeWithCard(*this, options, regressors_);
     }
 
 private:
@@ -431,24 +425,24 @@ public:
 
     void OnClose() override {
         NewWizardArrays();
-        StringArray& options = *WizardOptions;
+        InstructionText options("RLS");
         rlsRemembered.showOutput = IsChecked(kRlsShowOutput);
-        if (!rlsRemembered.showOutput) options.Add("NOPRINT");
-        AddSmplOption(*this, kRlsSmpl);
+        if (!rlsRemembered.showOutput) options.SwitchOff("PRINT");
+        AddSmplOption(*this, options, kRlsSmpl);
         rlsRemembered.vcv = IsChecked(kRlsShowVcv);
-        if (rlsRemembered.vcv) options.Add("VCV");
+        if (rlsRemembered.vcv) options.Switch("VCV");
         static const std::pair<int, const char*> kResults[] = {
             {kRlsStdErr, "SIGHIST"}, {kRlsCusums, "CSUM"}, {kRlsCusumSquares, "CSQUARED"}};
         for (const auto& [item, keyword] : kResults) {
             const std::string name = TypedName(*this, item);
-            if (!name.empty()) options.AddFormatted("%s=%s", keyword, name.c_str());
+            if (!name.empty()) options.Value(keyword, name);
         }
         WizardParameters = std::make_unique<StringArray>();
         AddSeriesParameter(kRlsDependent, true);
         ReadRangeParameters();
         const std::string residuals = TypedName(*this, kRlsResiduals);
         if (!residuals.empty()) WizardParameters->Add(residuals.c_str());
-        ComposeWithCard(*this, "RLS", regressors_);
+        ComposeWithCard(*this, options, regressors_);
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "language/symbols.h"
 #include "framework/scrolllist.h"
 #include "platform/gui/dialogwindow.h"
+#include "regression/optiongroups.h"
 #include "regression/regresults.h"
 
 // ---- Statistics > Linear Regressions ----
@@ -198,78 +199,69 @@ public:
         const int m = ComboIndex(kMethod);
         remembered.method = m;
         const char* name = m == kAr1 || m == kAr1Iv ? "AR1" : m == kRobustRegression ? "RREG" : m == kStepwise ? "STWISE" : "LINREG";
-        BeginInsertion();
-        StringArray& options = *WizardOptions;
+        WizardInsertion insertion(*this);
+        InstructionText options(name);
         if (m == kTwoStage || m == kGmm || m == kAr1Iv) {
             instruments_.RowTexts(*WizardParameters);
             ComposeInstruction("INSTRUMENTS", nullptr, WizardParameters.get());
-            options.Add("INST");
+            options.Switch("INST");
         }
-        if (m == kGmm) options.Add("OPTIMALWEIGHTS");
+        if (m == kGmm) options.Switch("OPTIMALWEIGHTS");
         const std::string smpl = ItemText(kSmpl, 255), spread = ItemText(kSpread, 255);
-        if (!Blank(smpl)) options.Add(("SMPL=" + smpl).c_str());
-        if (!Blank(spread)) options.Add(("SPREAD=" + spread).c_str());
+        if (!Blank(smpl)) options.Value("SMPL", smpl);
+        if (!Blank(spread)) options.Value("SPREAD", spread);
         double value = 0;
         if (m == kAr1 || m == kAr1Iv) {
             remembered.ar1Method = ComboIndex(kAr1Method);
-            static const char* const kAr1Options[] = {"METHOD=HILU", "METHOD=CORC", "METHOD=MAXL", "METHOD=SEARCH",
-                                                      "METHOD=PW"};
-            if (remembered.ar1Method >= 0 && remembered.ar1Method < 5) options.Add(kAr1Options[remembered.ar1Method]);
+            static const char* const kAr1Methods[] = {"HILU", "CORC", "MAXL", "SEARCH", "PW"};
+            if (remembered.ar1Method >= 0 && remembered.ar1Method < 5) options.Choice("METHOD", kAr1Methods[remembered.ar1Method]);
             if (remembered.ar1Method == 5 && GetRealField(kRho, &value, -1, 1, 1) == 0) {
                 remembered.rho = value;
-                options.AddFormatted("RHO=%lg", value);
+                options.Real("RHO", value);
             }
         } else if (m == kRobustRegression) {
             remembered.estimator = ComboIndex(kEstimator);
             if (remembered.estimator == 1 && GetRealField(kQuantile, &value, 0, 1, 1) == 0) {
                 remembered.quantile = value;
-                options.Add("METHOD=QUANTILE");
-                options.AddFormatted("QUANTILE=%lg", value);
+                options.Choice("METHOD", "QUANTILE");
+                options.Real("QUANTILE", value);
             }
         } else if (m == kStepwise) {
             const int selection = remembered.selection = ComboIndex(kSelection);
-            options.Add(selection == 1 ? "METHOD=FORWARD" : selection == 2 ? "METHOD=BACKWARD" : "METHOD=STEPWISE");
+            options.Choice("METHOD", selection == 1 ? "FORWARD" : selection == 2 ? "BACKWARD" : "STEPWISE");
             if (selection != 1 && GetRealField(kStay, &value, 0, 1, 1) == 0) {
                 remembered.stay = value;
-                options.AddFormatted("SLSTAY=%lg", value);
+                options.Real("SLSTAY", value);
             }
             if (selection != 2 && GetRealField(kEnter, &value, 0, 1, 1) == 0) {
                 remembered.enter = value;
-                options.AddFormatted("SLENTER=%lg", value);
+                options.Real("SLENTER", value);
             }
         } else {
             remembered.robust = IsChecked(kRobust);
             if (remembered.robust) {
-                if (m != kGmm) options.Add("ROBUST");
                 const int window = remembered.lagWindow = ComboIndex(kLagWindow);
                 double lags = 0;
                 if (GetRealField(kLags, &lags, 0, 1e300, 0) != 0) lags = 0;
                 remembered.lags = lags;
-                if (window == 4) {
-                    options.Add("LWINDOW=PANEL");
-                } else if (lags > 0) {
-                    options.AddFormatted("LAGS=%lg", lags);
-                    static const char* const kWindows[] = {nullptr, "LWINDOW=NEWEY", "LWINDOW=PARZEN", "LWINDOW=QUADRATIC"};
-                    if (window >= 1 && window <= 3) options.Add(kWindows[window]);
-                }
+                WriteCovarianceOptions(options, m != kGmm, lags, static_cast<LagWindowEntry>(window));
             }
         }
         remembered.showOutput = IsChecked(kShowOutput);
-        if (!remembered.showOutput) options.Add("NOPRINT");
+        if (!remembered.showOutput) options.SwitchOff("PRINT");
         remembered.vcv = IsChecked(kShowVcv);
-        if (remembered.vcv) options.Add("VCV");
+        if (remembered.vcv) options.Switch("VCV");
         std::string define;
-        if (GetNameField(kDefine, define, 0) == 0 && !define.empty()) options.Add(("DEFINE=" + define).c_str());
+        if (GetNameField(kDefine, define, 0) == 0 && !define.empty()) options.Value("DEFINE", define);
         WizardParameters = std::make_unique<StringArray>();
         AddSeriesParameter(kDependent, false);
         ReadRangeParameters();
         std::string residuals;
         if (GetNameField(kResiduals, residuals, 0) == 0 && !residuals.empty()) WizardParameters->Add(residuals.c_str());
-        ComposeInstruction(name, &options, WizardParameters.get());
+        ComposeInstruction(options, WizardParameters.get());
         WizardParameters = std::make_unique<StringArray>();
         regressors_.RowTexts(*WizardParameters);
         ComposeInstruction("#", nullptr, WizardParameters.get());
-        EndInsertion();
     }
 
 private:

@@ -97,28 +97,24 @@ public:
         NewWizardArrays();
         AddSeriesParameter(kMvSeries, false);
         ReadRangeParameters();
-        StringArray& options = *WizardOptions;
+        InstructionText options("MVStats");
         double width = 0;
         if (GetRealField(kWidth, &width, 1, kNoBound, 1) == 0) {
             mvstatsRemembered.width = static_cast<std::int64_t>(width);
-            options.Add(("WIDTH=" + Whole(mvstatsRemembered.width)).c_str());
+            options.Integer("WIDTH", mvstatsRemembered.width);
         }
         mvstatsRemembered.centred = IsChecked(kLagging) ? 0 : 1;
-        if (mvstatsRemembered.centred) options.Add("CENTERED");
+        if (mvstatsRemembered.centred) options.Switch("CENTERED");
         mvstatsRemembered.endPoints = ComboIndex(kEndPoints);
-        static const char* const kExtend[] = {nullptr, "EXTEND=ZEROS", "EXTEND=REPEAT", "EXTEND=SHORTEN"};
+        static const char* const kExtend[] = {nullptr, "ZEROS", "REPEAT", "SHORTEN"};
         if (mvstatsRemembered.endPoints >= 1 && mvstatsRemembered.endPoints <= 3)
-            options.Add(kExtend[mvstatsRemembered.endPoints]);
+            options.Choice("EXTEND", kExtend[mvstatsRemembered.endPoints]);
         static const std::pair<int, const char*> kResults[] = {{kMeans, "MEANS"},     {kVariances, "VARIANCES"},
                                                                {kMinima, "MINIMUMS"}, {kMaxima, "MAXIMUMS"},
                                                                {kMedians, "MEDIANS"}, {kIqRanges, "IQRANGES"}};
-        for (const auto& [item, keyword] : kResults) {
-            std::string name;
-            if (GetNameField(item, name, 0) == 0 && !name.empty()) options.AddFormatted("%s=%s", keyword, name.c_str());
-        }
-        BeginInsertion();
-        ComposeInstruction("MVStats", &options, WizardParameters.get());
-        EndInsertion();
+        for (const auto& [item, keyword] : kResults) AddNameOption(options, item, keyword);
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 };
 
@@ -154,32 +150,31 @@ protected:
         SetCheck(graphItem, smoothingRemembered.graph);
     }
 
-    void AddKernelOptions(int windowItem, int bandwidthItem) {
+    void AddKernelOptions(InstructionText& options, int windowItem, int bandwidthItem) {
         smoothingRemembered.windowType = ComboIndex(windowItem);
-        static const char* const kTypes[] = {nullptr, "TYPE=TRIANGULAR", "TYPE=GAUSSIAN", "TYPE=LOGISTIC", "TYPE=FLAT",
-                                             "TYPE=PARZEN"};
+        static const char* const kTypes[] = {nullptr, "TRIANGULAR", "GAUSSIAN", "LOGISTIC", "FLAT", "PARZEN"};
         if (smoothingRemembered.windowType >= 1 && smoothingRemembered.windowType <= 5)
-            WizardOptions->Add(kTypes[smoothingRemembered.windowType]);
+            options.Choice("TYPE", kTypes[smoothingRemembered.windowType]);
         double bandwidth = 0;
         if (GetRealField(bandwidthItem, &bandwidth, 0, kNoBound, 0) == 0) {
             smoothingRemembered.bandwidth = bandwidth;
-            WizardOptions->Add(FormattedNumber("BANDWIDTH=%lg", bandwidth).c_str());
+            options.Real("BANDWIDTH", bandwidth);
         } else {
             smoothingRemembered.bandwidth = MissingValue;
         }
     }
 
-    void AddGridOptions(int gridItem, int pointsItem) {
+    void AddGridOptions(InstructionText& options, int gridItem, int pointsItem) {
         smoothingRemembered.gridSetup = ComboIndex(gridItem);
         if (smoothingRemembered.gridSetup == 1) {
-            WizardOptions->Add("GRID=INPUT");
+            options.Choice("GRID", "INPUT");
             return;
         }
-        WizardOptions->Add("GRID=AUTOMATIC");
+        options.Choice("GRID", "AUTOMATIC");
         double points = 0;
         if (GetRealField(pointsItem, &points, 0, kNoBound, 0) == 0) {
             smoothingRemembered.gridPoints = static_cast<std::int64_t>(points);
-            WizardOptions->Add(("MAXGRID=" + Whole(smoothingRemembered.gridPoints)).c_str());
+            options.Integer("MAXGRID", smoothingRemembered.gridPoints);
         }
     }
 
@@ -254,28 +249,29 @@ public:
         AddNameParameter(kNpGrid, parameters);
         AddNameParameter(kFitted, parameters);
         const int method = smoothingRemembered.method = ComboIndex(kMethod);
+        InstructionText options("NPREG");
         if (method == 1 || method == 2) {
-            WizardOptions->Add(method == 1 ? "METHOD=LOWESS" : "METHOD=NN");
+            options.Choice("METHOD", method == 1 ? "LOWESS" : "NN");
             double fraction = 0;
             if (GetRealField(kFraction, &fraction, 0, 1, 0) == 0) {
                 smoothingRemembered.fraction = fraction;
-                WizardOptions->Add(FormattedNumber("FRACTION=%lg", fraction).c_str());
+                options.Real("FRACTION", fraction);
             } else {
                 smoothingRemembered.fraction = MissingValue;
             }
         } else {
-            AddKernelOptions(kNpWindow, kNpBandwidth);
+            AddKernelOptions(options, kNpWindow, kNpBandwidth);
         }
-        AddGridOptions(kNpGridSetup, kNpPoints);
-        BeginInsertion();
-        ComposeInstruction("NPREG", WizardOptions.get(), &parameters);
+        AddGridOptions(options, kNpGridSetup, kNpPoints);
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, &parameters);
         smoothingRemembered.graph = IsChecked(kNpGraph);
         if (smoothingRemembered.graph) {
-            StringArray options, count, curve;
-            options.Add("OVERLAY=LINE");
-            options.Add("OVSAME");
+            InstructionText scatter("SCATTER");
+            scatter.Choice("OVERLAY", "LINE").Switch("OVSAME");
+            StringArray count, curve;
             count.Add("2");
-            ComposeInstruction("SCATTER", &options, &count);
+            ComposeInstruction(scatter, &count);
             NewWizardArrays();
             AddSeriesParameter(kExplanatory, false);
             AddSeriesParameter(kDependent, false);
@@ -284,7 +280,6 @@ public:
             AddNameParameter(kFitted, curve);
             ComposeInstruction("#", nullptr, &curve);
         }
-        EndInsertion();
     }
 };
 
@@ -338,21 +333,21 @@ public:
         ReadRangeParameters();
         AddNameParameter(kDnGrid, parameters);
         AddNameParameter(kEstimates, parameters);
-        AddKernelOptions(kDnWindow, kDnBandwidth);
-        AddGridOptions(kDnGridSetup, kDnPoints);
-        BeginInsertion();
-        ComposeInstruction("DENSITY", WizardOptions.get(), &parameters);
+        InstructionText options("DENSITY");
+        AddKernelOptions(options, kDnWindow, kDnBandwidth);
+        AddGridOptions(options, kDnGridSetup, kDnPoints);
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, &parameters);
         smoothingRemembered.graph = IsChecked(kDnGraph);
         if (smoothingRemembered.graph) {
-            StringArray options, curve;
-            options.Add("STYLE=LINE");
-            options.Add("VMIN=0.0");
-            ComposeInstruction("SCATTER", &options, nullptr);
+            InstructionText scatter("SCATTER");
+            scatter.Choice("STYLE", "LINE").Value("VMIN", "0.0");
+            StringArray curve;
+            ComposeInstruction(scatter, nullptr);
             AddNameParameter(kDnGrid, curve);
             AddNameParameter(kEstimates, curve);
             ComposeInstruction("#", nullptr, &curve);
         }
-        EndInsertion();
     }
 };
 
@@ -424,27 +419,30 @@ public:
         AddSeriesParameter(kStSeries, false);
         ReadRangeParameters();
         const std::string smpl = ItemText(kStSmpl, 255);
-        if (!BlankText(smpl)) WizardOptions->Add(("SMPL=" + smpl).c_str());
         statsRemembered.basic = IsChecked(kBasic);
         statsRemembered.extremes = IsChecked(kExtremes);
         statsRemembered.autocorrelations = IsChecked(kAutocorrelations);
-        BeginInsertion();
-        if (statsRemembered.basic) ComposeInstruction("STATS", WizardOptions.get(), WizardParameters.get());
-        if (statsRemembered.extremes) ComposeInstruction("EXTREMUM", WizardOptions.get(), WizardParameters.get());
+        WizardInsertion insertion(*this);
+        // STATS and EXTREMUM take the same SMPL.
+        for (const auto& [asked, name] : {std::pair{statsRemembered.basic, "STATS"},
+                                          std::pair{statsRemembered.extremes, "EXTREMUM"}}) {
+            if (!asked) continue;
+            InstructionText options(name);
+            if (!BlankText(smpl)) options.Value("SMPL", smpl);
+            ComposeInstruction(options, WizardParameters.get());
+        }
         if (statsRemembered.autocorrelations) {
-            WizardOptions = std::make_unique<StringArray>();
+            InstructionText options("CORRELATE");
             // NUMBER takes a whole number, the one remembered (CORRELATE's NUMBER is an
             // integer option, which refuses 12.9); the correlations go to CORRS.
             double number = 0;
-            if (GetRealField(kNumber, &number, 1, kNoBound, 0) == 0)
-                WizardOptions->Add(("NUMBER=" + Whole(static_cast<std::int64_t>(number))).c_str());
-            AddPrefixedOption(ItemText(kCorrelations, 16), "CORRS=");
-            AddPrefixedOption(ItemText(kPartials, 16), "PARTIALS=");
+            if (GetRealField(kNumber, &number, 1, kNoBound, 0) == 0) options.Integer("NUMBER", static_cast<std::int64_t>(number));
+            AddPrefixedOption(options, ItemText(kCorrelations, 16), "CORRS");
+            AddPrefixedOption(options, ItemText(kPartials, 16), "PARTIALS");
             statsRemembered.method = ComboIndex(kStMethod);
-            if (statsRemembered.method == 0) WizardOptions->Add("METHOD=YULE");
-            ComposeInstruction("CORRELATE", WizardOptions.get(), WizardParameters.get());
+            if (statsRemembered.method == 0) options.Choice("METHOD", "YULE");
+            ComposeInstruction(options, WizardParameters.get());
         }
-        EndInsertion();
     }
 };
 

@@ -26,11 +26,11 @@ bool Blank(const std::string& s) {
 
 // The title option, after the wizard's other option: the text as typed between single
 // quotes, an apostrophe in it doubled as the command language reads it.
-void AddTitleOption(StringArray& options, const std::string& title) {
+void AddTitleOption(InstructionText& options, const std::string& title) {
     if (Blank(title)) return;
     std::string quoted;
     for (const char c : title) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    options.AddFormatted("TITLE='%s'", quoted.c_str());
+    options.Value("TITLE", "'" + quoted + "'");
 }
 
 bool ParseCellValue(const std::string& text, double& value) {
@@ -40,21 +40,20 @@ bool ParseCellValue(const std::string& text, double& value) {
 double ZeroIfMissing(double x) { return IsValidValue(x) ? x : 0.0; }
 
 // Composes the instruction and its cards into the input window.
-void Insert(const char* name, const StringArray& options, const std::vector<StringArray>& cards,
+void Insert(const InstructionText& options, const std::vector<StringArray>& cards,
             const StringArray* parameters = nullptr) {
     WizardText text;
-    text.BeginInsertion();
-    text.ComposeInstruction(name, &options, parameters);
+    WizardInsertion insertion(text);
+    text.ComposeInstruction(options, parameters);
     for (const StringArray& card : cards) text.ComposeInstruction("#", nullptr, &card);
-    text.EndInsertion();
 }
 
 
 // Renders the texts of a card and a wizard's text through the composer, for the text
 // functions (the tests' golden texts) and the dialogs alike.
 struct Composed {
-    const char* name = "";
-    StringArray options;
+    explicit Composed(const char* name) : options(name) {}
+    InstructionText options;
     StringArray parameters;
     bool withParameters = false;
     std::vector<StringArray> cards;
@@ -62,12 +61,11 @@ struct Composed {
 
 std::string Render(const Composed& c);
 
-void InsertComposed(const Composed& c) { Insert(c.name, c.options, c.cards, c.withParameters ? &c.parameters : nullptr); }
+void InsertComposed(const Composed& c) { Insert(c.options, c.cards, c.withParameters ? &c.parameters : nullptr); }
 
 Composed ExclusionComposed(const std::vector<std::int64_t>& picked, const std::string& title) {
-    Composed c;
-    c.name = "TEST";
-    c.options.Add("ZEROS");
+    Composed c("TEST");
+    c.options.Switch("ZEROS");
     AddTitleOption(c.options, title);
     c.cards.emplace_back();
     for (const std::int64_t k : picked) c.cards.back().AddFormatted("%lld", static_cast<long long>(k));
@@ -75,9 +73,8 @@ Composed ExclusionComposed(const std::vector<std::int64_t>& picked, const std::s
 }
 
 Composed TestValuesComposed(const std::vector<double>& values, const std::string& title) {
-    Composed c;
-    c.name = "TEST";
-    c.options.Add("NOZEROS");
+    Composed c("TEST");
+    c.options.SwitchOff("ZEROS");
     AddTitleOption(c.options, title);
     c.cards.resize(2);
     for (std::size_t k = 0; k < values.size(); ++k) {
@@ -89,8 +86,7 @@ Composed TestValuesComposed(const std::vector<double>& values, const std::string
 }
 
 Composed RestrictionsComposed(const LastRegressRestrict& t, const std::string& title) {
-    Composed c;
-    c.name = "RESTRICT";
+    Composed c("RESTRICT");
     AddTitleOption(c.options, title);
     const std::int64_t n = t.columns - 1;
     std::int64_t m = 0;
@@ -142,7 +138,7 @@ std::string Render(const Composed& c) {
     TextCollector collector;
     WizardText text;
     text.target = &collector;
-    text.ComposeInstruction(c.name, &c.options, c.withParameters ? &c.parameters : nullptr);
+    text.ComposeInstruction(c.options, c.withParameters ? &c.parameters : nullptr);
     for (const StringArray& card : c.cards) text.ComposeInstruction("#", nullptr, &card);
     return collector.text;
 }

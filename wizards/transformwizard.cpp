@@ -81,10 +81,9 @@ public:
         char old[64] = "";
         if (from) from->LabelText(old, sizeof old);
         StringArray& parameters = *WizardParameters;
-        const char* name = "SET";
+        InstructionText options(how == kRemovedMean ? "DIFF" : how == kPartialSums ? "ACCUM" : "SET");
         if (how == kRemovedMean || how == kPartialSums) {
-            name = how == kRemovedMean ? "DIFF" : "ACCUM";
-            if (how == kRemovedMean) WizardOptions->Add("CENTER");
+            if (how == kRemovedMean) options.Switch("CENTER");
             parameters.Add(old);
             ReadRangeParameters();
             parameters.Add(created.c_str());
@@ -100,9 +99,8 @@ public:
                 default: parameters.Add(ItemText(kFormula, 255).c_str()); break;
             }
         }
-        BeginInsertion();
-        ComposeInstruction(name, WizardOptions.get(), WizardParameters.get());
-        EndInsertion();
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 };
 
@@ -191,33 +189,32 @@ public:
         std::string output;
         GetNameField(kOutput, output, 1);
         WizardParameters->Add(output.c_str());
-        StringArray& options = *WizardOptions;
+        InstructionText options("DIFF");
         double value = 0;
         switch (ComboIndex(kType)) {
-            case kTwoRegular: options.Add("DIFFS=2"); break;
-            case kOneSeasonal: options.Add("SDIFFS=1"); break;
-            case kRegularAndSeasonal: options.Add("DIFFS=1,SDIFFS=1"); break;
+            case kTwoRegular: options.Integer("DIFFS", 2); break;
+            case kOneSeasonal: options.Integer("SDIFFS", 1); break;
+            case kRegularAndSeasonal: options.Integer("DIFFS", 1).Integer("SDIFFS", 1); break;
             case kOther:
                 differ.regular = GetRealField(kRegular, &value, 0, kNoBound, 0) == 0 ? static_cast<long>(value) : 0;
                 differ.seasonal = GetRealField(kSeasonal, &value, 0, kNoBound, 0) == 0 ? static_cast<long>(value) : 0;
-                if (differ.regular > 0) options.AddFormatted("DIFFS=%ld", differ.regular);
-                if (differ.seasonal > 0) options.AddFormatted("SDIFFS=%ld", differ.seasonal);
+                if (differ.regular > 0) options.Integer("DIFFS", differ.regular);
+                if (differ.seasonal > 0) options.Integer("SDIFFS", differ.seasonal);
                 break;
             case kFractional:
                 if (GetRealField(kFraction, &value, -1, 1, 1) == 0) differ.fraction = value;
                 differ.padding = GetRealField(kPadding, &value, kNoBound, kNoBound, 0) == 0 ? value : 0;
-                options.AddFormatted("FRACTION=%lg", differ.fraction);
-                if (differ.padding != 0) options.AddFormatted("PADDING=%lg", differ.padding);
+                options.Real("FRACTION", differ.fraction);
+                if (differ.padding != 0) options.Real("PADDING", differ.padding);
                 break;
             default: break;
         }
         if (SpanNeeded()) {
             if (GetRealField(kSpan, &value, 1, kNoBound, 1) == 0) differ.span = static_cast<long>(value);
-            options.AddFormatted("SPAN=%ld", differ.span);
+            options.Integer("SPAN", differ.span);
         }
-        BeginInsertion();
-        ComposeInstruction("DIFF", &options, WizardParameters.get());
-        EndInsertion();
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 
 private:

@@ -108,46 +108,45 @@ public:
         const int row = tests_.SelectedRow();
         const UnitRootProcedure& p = UnitRootProcedures()[static_cast<std::size_t>(row)];
         NewWizardArrays();
-        BeginInsertion();
+        WizardInsertion insertion(*this);
         AddSeriesParameter(kSeries, true);
         ReadRangeParameters();
-        StringArray& options = *WizardOptions;
+        InstructionText options(p.procedure);
         ReadCode();
         kept.row = row;
         kept.code = code_;
-        if (row == kSchmidtPhillips) options.AddFormatted("P=%d", code_ - 1);
-        else if (row != kZivotAndrews && row != kLeeStrazicich && code_ == 0) options.Add("DET=NONE");
-        else if (row != kZivotAndrews && row != kLeeStrazicich && code_ == 2) options.Add("DET=TREND");
+        if (row == kSchmidtPhillips) options.Integer("P", code_ - 1);
+        else if (row != kZivotAndrews && row != kLeeStrazicich && code_ == 0) options.Choice("DET", "NONE");
+        else if (row != kZivotAndrews && row != kLeeStrazicich && code_ == 2) options.Choice("DET", "TREND");
         double lags = 0;
         if (GetRealField(kLags, &lags, 0, 1e300, 0) != 0) lags = 0;
         kept.lags = static_cast<long>(lags);
-        if (kept.lags > 0 && row != kSchmidtPhillips) options.AddFormatted("LAGS=%ld", kept.lags);
+        if (kept.lags > 0 && row != kSchmidtPhillips) options.Integer("LAGS", kept.lags);
         if (row == kZivotAndrews) {
-            static const char* const kBreak[] = {"BREAK=INTERCEPT", "BREAK=TREND", "BREAK=BOTH"};
+            static const char* const kBreak[] = {"INTERCEPT", "TREND", "BOTH"};
             const int b = std::clamp(ComboIndex(kBreakType), 0, 2);
             kept.breakType = b;
-            options.Add(kBreak[b]);
+            options.Choice("BREAK", kBreak[b]);
         } else if (row == kLeeStrazicich) {
             kept.breakType = ComboIndex(kBreakType) > 0 ? 1 : 0;
-            options.Add(kept.breakType == 0 ? "MODEL=CRASH" : "MODEL=BREAK");
+            options.Choice("MODEL", kept.breakType == 0 ? "CRASH" : "BREAK");
             double breaks = 0;
             if (GetRealField(kBreakCount, &breaks, 0, 1e300, 0) != 0) breaks = 0;
             kept.breaks = static_cast<long>(breaks);
-            options.AddFormatted("BREAKS=%ld", kept.breaks);
+            options.Integer("BREAKS", kept.breaks);
         }
         if (p.lagSelection) {
             kept.method = ComboIndex(kMethod);
-            static const char* const kMethods[] = {nullptr, "METHOD=AIC", "METHOD=BIC", "METHOD=HQ", "METHOD=GTOS"};
-            if (kept.method >= 1 && kept.method <= 4) options.Add(kMethods[kept.method]);
+            static const char* const kMethods[] = {nullptr, "AIC", "BIC", "HQ", "GTOS"};
+            if (kept.method >= 1 && kept.method <= 4) options.Choice("METHOD", kMethods[kept.method]);
             if (kept.method == 4) {
                 double signif = 0;
                 if (GetRealField(kSignif, &signif, 0, 1e300, 0) != 0) signif = 0;
                 kept.signif = signif;
-                options.AddFormatted("SIGNIF=%lg", signif);
+                options.Real("SIGNIF", signif);
             }
         }
-        ComposeInstruction(p.procedure, &options, WizardParameters.get());
-        EndInsertion();
+        ComposeInstruction(options, WizardParameters.get());
     }
 
 private:

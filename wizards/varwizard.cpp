@@ -169,13 +169,11 @@ public:
         NewWizardArrays();
         remembered.action = ComboIndex(kAction);
         remembered.modelType = ComboIndex(kModelType);
-        BeginInsertion();
-        StringArray& options = *WizardOptions;
+        WizardInsertion insertion(*this);
         StringArray& parameters = *WizardParameters;
-        std::string name;
-        if (GetNameField(kModelName, name, 0) == 0 && !name.empty()) options.AddFormatted("MODEL=%s", name.c_str());
-        ComposeInstruction("SYSTEM", &options, nullptr);
-        options.Clear();
+        InstructionText system("SYSTEM");
+        AddNameOption(system, kModelName, "MODEL");
+        ComposeInstruction(system, nullptr);
 
         SeriesLabelTexts(endogenous_, parameters);
         ComposeInstruction("VARIABLES", nullptr, &parameters);
@@ -209,15 +207,15 @@ public:
                 remembered.decayType = prior.decayType;
                 if (prior.decayType != kNoDecay) remembered.decay = prior.decay;
             }
-            options.AddFormatted("TIGHT=%lg", remembered.tightness);
-            if (remembered.mean != 1.0) options.AddFormatted("MEAN=%lg", remembered.mean);
+            InstructionText specify("SPECIFY");
+            specify.Real("TIGHT", remembered.tightness);
+            if (remembered.mean != 1.0) specify.Real("MEAN", remembered.mean);
             if (remembered.decayType != kNoDecay) {
-                options.Add(remembered.decayType == kHarmonic ? "LAGTYPE=HARMONIC" : "LAGTYPE=GEOMETRIC");
-                options.AddFormatted("DECAY=%lg", remembered.decay);
+                specify.Choice("LAGTYPE", remembered.decayType == kHarmonic ? "HARMONIC" : "GEOMETRIC");
+                specify.Real("DECAY", remembered.decay);
             }
             parameters.AddFormatted("%lg", remembered.relative);
-            ComposeInstruction("SPECIFY", &options, &parameters);
-            options.Clear();
+            ComposeInstruction(specify, &parameters);
             parameters.Clear();
         }
 
@@ -229,7 +227,6 @@ public:
             ComposeInstruction("ESTIMATE", nullptr, &parameters);
         }
         endogenous_.Remember();
-        EndInsertion();
     }
 
 private:

@@ -64,20 +64,19 @@ public:
     void OnClose() override {
         NewWizardArrays();
         ReadRangeParameters();
-        StringArray& options = *WizardOptions;
+        InstructionText options("VCV");
         const std::string smpl = ItemText(kSmpl, 255), spread = ItemText(kSpread, 255);
-        if (!BlankText(smpl)) options.AddFormatted("SMPL=%s", smpl.c_str());
-        if (!BlankText(spread)) options.AddFormatted("SPREAD=%s", spread.c_str());
+        if (!BlankText(smpl)) options.Value("SMPL", smpl);
+        if (!BlankText(spread)) options.Value("SPREAD", spread);
         remembered.print = IsChecked(kPrint);
         remembered.center = IsChecked(kCenter);
-        if (!remembered.print) options.Add("NOPRINT");
-        if (remembered.center) options.Add("CENTER");
-        BeginInsertion();
-        ComposeInstruction("VCV", &options, WizardParameters.get());
+        if (!remembered.print) options.SwitchOff("PRINT");
+        if (remembered.center) options.Switch("CENTER");
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
         StringArray card;
         SeriesLabelTexts(variables_, card);
         ComposeInstruction("#", nullptr, &card);
-        EndInsertion();
     }
 
 private:

@@ -322,29 +322,36 @@ int WizardDialogClass::CheckRequiredExpression(int item, TypeCode type) {
     return CheckCompiledField(item, type, 500);
 }
 
-int WizardDialogClass::AddQuotedOption(int item, const char* name) {
-    const std::string text = ItemText(item, 255);
-    if (BlankText(text)) return 0;
+int WizardDialogClass::AddQuotedOption(InstructionText& text, int item, const char* name) {
+    const std::string typed = ItemText(item, 255);
+    if (BlankText(typed)) return 0;
     // A text with a double quote goes between single quotes, any apostrophe in it doubled
     // as the command language reads it.
-    if (text.find('"') == std::string::npos) {
-        WizardOptions->AddFormatted("%s=\"%s\"", name, text.c_str());
+    if (typed.find('"') == std::string::npos) {
+        text.Value(name, "\"" + typed + "\"");
         return 1;
     }
     std::string quoted;
-    for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    WizardOptions->AddFormatted("%s='%s'", name, quoted.c_str());
+    for (const char c : typed) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    text.Value(name, "'" + quoted + "'");
     return 1;
 }
 
-int WizardDialogClass::AddPrefixedOption(const std::string& value, const char* prefix) {
+int WizardDialogClass::AddNameOption(InstructionText& text, int item, const char* name) {
+    std::string typed;
+    if (GetNameField(item, typed, 0) != 0 || typed.empty()) return 0;
+    text.Value(name, typed);
+    return 1;
+}
+
+int WizardDialogClass::AddPrefixedOption(InstructionText& text, const std::string& value, const char* name) {
     std::size_t a = 0, b = value.size();
     while (a < b && OptionBlank(static_cast<unsigned char>(value[a]))) ++a;
     while (b > a && OptionBlank(static_cast<unsigned char>(value[b - 1]))) --b;
     if (a == b) return 0;
-    std::string option = std::string(prefix ? prefix : "") + value.substr(a, b - a);
-    if (option.size() > 255) option.resize(255);
-    WizardOptions->Add(option.c_str());
+    // The option, "=" and the value are cut at 255 characters together.
+    const std::size_t room = std::strlen(name) + 1 < 255 ? 255 - std::strlen(name) - 1 : 0;
+    text.Value(name, std::string_view(value).substr(a, std::min(b - a, room)));
     return 1;
 }
 

@@ -100,12 +100,15 @@ public:
     // The text (at most 500 characters) must not be blank ("This field must not be empty")
     // and must compile as an expression of the type.
     int CheckRequiredExpression(int item, TypeCode type);
-    // NAME="text", or NAME='text' (an apostrophe doubled) when the text holds a double
-    // quote; 0 for an empty field.
-    int AddQuotedOption(int item, const char* name);
-    // Appends prefix and the value without its outer blanks (cut at 255 characters) to
-    // WizardOptions; 0, adding nothing, for an empty value.
-    int AddPrefixedOption(const std::string& value, const char* prefix);
+    // Writes NAME="text" of the item's text, or NAME='text' (an apostrophe doubled) when the
+    // text holds a double quote; 0 for an empty field.
+    int AddQuotedOption(InstructionText& text, int item, const char* name);
+    // Writes NAME=value with the value without its outer blanks (the option cut at 255
+    // characters); 0, writing nothing, for an empty value.
+    int AddPrefixedOption(InstructionText& text, const std::string& value, const char* name);
+    // Writes NAME=name of the name typed into the item (GetNameField); 0, writing nothing,
+    // when none is typed or it is not a name.
+    int AddNameOption(InstructionText& text, int item, const char* name);
     // Reads the numbers typed into the item (blanks, commas, semicolons and line breaks
     // between them) into the list; 0 after "Ill-Formatted Number..." with the caret there.
     int ReadNumberListField(std::vector<double>& values, int item = 26);

@@ -1,9 +1,9 @@
 #include "wizards/wizardtext.h"
 
 #include <cstring>
+#include <exception>
 
 std::atomic<int> PasteAndExecute{1};
-std::unique_ptr<StringArray> WizardOptions;
 std::unique_ptr<StringArray> WizardParameters;
 
 namespace {
@@ -44,7 +44,6 @@ InsertionTarget* CurrentInsertionTarget() {
 }
 
 void NewWizardArrays() {
-    WizardOptions = std::make_unique<StringArray>();
     WizardParameters = std::make_unique<StringArray>();
 }
 
@@ -127,7 +126,13 @@ void WizardText::ComposeInstruction(const char* name, const StringArray* options
     if (line.cut) runFlag = 0;
 }
 
-void WizardText::EndInsertion() {
+void WizardText::ComposeInstruction(const InstructionText& text, const StringArray* parameters) {
+    StringArray options;
+    for (const std::string& option : text.Options()) options.Add(option.c_str());
+    ComposeInstruction(text.Name().c_str(), &options, parameters);
+}
+
+void WizardText::EndInsertion(bool run) {
     if (!target) return;
     endPosition = target->Caret();
     target->SetCaret(endPosition);
@@ -136,6 +141,14 @@ void WizardText::EndInsertion() {
     target->SetBufferOut(keptBufferOut);
     // Nothing inserted (a read-only window) runs nothing: without a selection the Run
     // command would take the caret's line instead.
-    if (runFlag && PasteAndExecute.load() && endPosition > startPosition) target->RunSelectedLines();
+    if (run && runFlag && PasteAndExecute.load() && endPosition > startPosition) target->RunSelectedLines();
     target = nullptr;
+}
+
+WizardInsertion::WizardInsertion(WizardText& text) : text_(text), exceptions_(std::uncaught_exceptions()) {
+    text_.BeginInsertion();
+}
+
+WizardInsertion::~WizardInsertion() {
+    text_.EndInsertion(std::uncaught_exceptions() == exceptions_);
 }

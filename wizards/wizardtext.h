@@ -2,8 +2,9 @@
 // language into the input window, the lines selected as one undo step, and run at once
 // when "Paste AND Execute" is on.
 //
-// An OK handler fills WizardOptions and WizardParameters, calls BeginInsertion, one
-// ComposeInstruction per instruction line, then EndInsertion. All of this runs on the GUI
+// An OK handler writes each instruction's options through an InstructionText (the
+// instruction's record) and its parameters into WizardParameters, then, inside one
+// WizardInsertion, one ComposeInstruction per instruction line. All of this runs on the GUI
 // thread; running only records the selected lines for the interpreter thread.
 #pragma once
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "framework/uicallbacks.h"
+#include "language/instruction_text.h"
 
 // The text window a wizard writes into (the input window, or a fake of it in the tests).
 class InsertionTarget {
@@ -51,10 +53,9 @@ InsertionTarget* CurrentInsertionTarget();
 // "Paste AND Execute": 1 at program start; the Window menu's item inverts it.
 extern std::atomic<int> PasteAndExecute;
 
-// The pieces of the instruction being composed, made anew by every OK handler.
-extern std::unique_ptr<StringArray> WizardOptions;
+// The parameters of the instruction being composed, made anew by every OK handler.
 extern std::unique_ptr<StringArray> WizardParameters;
-// Makes both arrays anew (empty).
+// Makes the array anew (empty).
 void NewWizardArrays();
 
 // A physical line is cut at this many characters before its line end.
@@ -62,19 +63,13 @@ inline constexpr std::size_t kWizardLineLimit = 255;
 
 class WizardText {
 public:
-    // Prepares the target for an insertion and records where it starts: with a selection
-    // the text goes in at the start of the line after the selection's end (the selection
-    // stays in the text), without one at the caret when that is a line start, else at the
-    // start of the line after the caret's.
-    void BeginInsertion();
     // One instruction, NAME(opt1,opt2,...) par1 par2 ..., with its continuation lines:
     // once the running count passes 100 a line ends in "$" and the next starts with one
     // blank; a parameter "/" is dropped when last or just before "="; every line is cut
     // at 255 characters. Null arrays give no option field or no parameters.
     void ComposeInstruction(const char* name, const StringArray* options, const StringArray* parameters);
-    // Selects what was inserted, closes the undo group, puts BUFFEROUT back and, with
-    // "Paste AND Execute" on, runs the selected lines.
-    void EndInsertion();
+    // The same for the name and the options of the text.
+    void ComposeInstruction(const InstructionText& text, const StringArray* parameters);
 
     std::int64_t startPosition = 0;
     std::int64_t endPosition = 0;
@@ -82,6 +77,33 @@ public:
     // it: the cut line would be a different instruction, so it is shown but never run.
     int runFlag = 0;
     short keptBufferOut = 0;
-    // The target of the insertion open since BeginInsertion (null: none, nothing is written).
+    // The target of the insertion open (null: none, nothing is written).
     InsertionTarget* target = nullptr;
+
+private:
+    friend class WizardInsertion;
+    // Prepares the target for an insertion and records where it starts: with a selection
+    // the text goes in at the start of the line after the selection's end (the selection
+    // stays in the text), without one at the caret when that is a line start, else at the
+    // start of the line after the caret's.
+    void BeginInsertion();
+    // Selects what was inserted, closes the undo group, puts BUFFEROUT back and, with
+    // "Paste AND Execute" on and run set, runs the selected lines.
+    void EndInsertion(bool run);
+};
+
+// One insertion into the input window as one undo step, for as long as the scope lives:
+// made, it opens the undo group where the text goes in; however the scope is left it
+// selects the text, closes the group and puts BUFFEROUT back. The text runs ("Paste AND
+// Execute") only when the scope ends normally, not when an exception leaves it.
+class WizardInsertion {
+public:
+    explicit WizardInsertion(WizardText& text);
+    ~WizardInsertion();
+    WizardInsertion(const WizardInsertion&) = delete;
+    WizardInsertion& operator=(const WizardInsertion&) = delete;
+
+private:
+    WizardText& text_;
+    int exceptions_;
 };

@@ -99,43 +99,41 @@ public:
         NewWizardArrays();
         AddSeriesParameter(kSeries, true);
         ReadRangeParameters();
-        StringArray& options = *WizardOptions;
+        InstructionText options("X11");
         static const char* const kModes[] = {"MULT", "ADDITIVE", "LOGADD", "PSEUDOADD"};
         static const char* const kLevels[] = {"NONE", "SHORT", "STANDARD", "LONG", "FULL"};
         remembered.mode = std::clamp(ComboIndex(kMode), 0, 3);
         remembered.level = std::clamp(ComboIndex(kLevel), 0, 4);
-        options.AddFormatted("MODE=%s", kModes[remembered.mode]);
-        options.AddFormatted("PRINT=%s", kLevels[remembered.level]);
+        options.Choice("MODE", kModes[remembered.mode]);
+        options.Choice("PRINT", kLevels[remembered.level]);
         const std::string prefactor = Trimmed(ItemText(kPrefactor, 255));
-        if (!prefactor.empty()) options.AddFormatted("PREFACTOR=%s", prefactor.c_str());
-        std::string name;
-        if (GetNameField(kFactors, name, 0) == 0 && !name.empty()) options.AddFormatted("FACTORS=%s", name.c_str());
-        if (GetNameField(kAdjusted, name, 0) == 0 && !name.empty()) options.AddFormatted("ADJUSTED=%s", name.c_str());
+        if (!prefactor.empty()) options.Value("PREFACTOR", prefactor);
+        AddNameOption(options, kFactors, "FACTORS");
+        AddNameOption(options, kAdjusted, "ADJUSTED");
         if (!IsChecked(kGraduate)) {
-            options.Add("NOGRADUATE");
+            options.SwitchOff("GRADUATE");
         } else {
             // The limits shown are those of the last run; they are written when they are
             // not the instruction's own.
             double lower = kDefaultLower, upper = kDefaultUpper;
             if (GetRealField(kLower, &lower, 0, kNoBound, 1) == 0 && lower != kDefaultLower)
-                options.AddFormatted("LOWER=%lg", lower);
+                options.Real("LOWER", lower);
             if (GetRealField(kUpper, &upper, 0, kNoBound, 1) == 0 && upper != kDefaultUpper)
-                options.AddFormatted("UPPER=%lg", upper);
+                options.Real("UPPER", upper);
         }
-        if (IsChecked(kTradingDay)) options.Add("TRADEDAY=APPLY");
-        if (IsChecked(kEaster)) options.Add("EASTER=21");
-        if (IsChecked(kLaborDay)) options.Add("LABORDAY=8");
-        if (IsChecked(kThanksgiving)) options.Add("THANKSGIVING=-1");
+        if (IsChecked(kTradingDay)) options.Choice("TRADEDAY", "APPLY");
+        if (IsChecked(kEaster)) options.Integer("EASTER", 21);
+        if (IsChecked(kLaborDay)) options.Integer("LABORDAY", 8);
+        if (IsChecked(kThanksgiving)) options.Integer("THANKSGIVING", -1);
         double critical = 0;
         if (GetRealField(kCritical, &critical, 0, kNoBound, 0) == 0) {
             remembered.critical = critical;
-            options.AddFormatted("CRITICAL=%lg", critical);
+            options.Real("CRITICAL", critical);
         } else {
             remembered.critical = MissingValue;
         }
-        BeginInsertion();
-        ComposeInstruction("X11", &options, WizardParameters.get());
-        EndInsertion();
+        WizardInsertion insertion(*this);
+        ComposeInstruction(options, WizardParameters.get());
     }
 };
 

@@ -23,7 +23,7 @@ constexpr OptionDescriptor kLinregOptions[] = {
     {"TITLE", OptionKind::Text, kTypeString, nullptr, 0},
     {"SMPL", OptionKind::Expression, kTypeReal, nullptr, 0},
     {"A", OptionKind::Switch, 0, nullptr, 0},
-    {"ALL", OptionKind::Switch, 0, nullptr, 0},
+    {"ALL", OptionKind::Switch, 0, nullptr, 0, {}, "WHOLE"},
 };
 
 ParsedInstruction seen;
@@ -116,7 +116,7 @@ TEST_F(Parsing, OptionForms) {
     EXPECT_EQ(seen.options[6].second, kTypeReal);
     ASSERT_EQ(Program("LINREG(TITLE=plain) Y\n"), 0) << Captured();
     EXPECT_EQ(seenTitle, "plain");
-    // The synonym table: TEST(WHOLE) is TEST(ALL).
+    // The synonym ALL declares: TEST(WHOLE) is TEST(ALL).
     ASSERT_EQ(Program("TEST(WHOLE) Y\n"), 0) << Captured();
     EXPECT_EQ(seen.options[8].value, 1);
 }

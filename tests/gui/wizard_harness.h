@@ -31,6 +31,11 @@
 #include "framework/scrolllist.h"
 #include "framework/uicallbacks.h"
 #include "graphics/registration.h"
+#include "instructions/registration.h"
+#include "nonlinear/registration.h"
+#include "regression/registration.h"
+#include "tsmodels/registration.h"
+#include "tsstats/registration.h"
 #include "language/execute.h"
 #include "language/interp.h"
 #include "language/symbols.h"
@@ -45,6 +50,20 @@
 #include "wizards/wizardtext.h"
 
 namespace wizardtest {
+
+// What the wizards write is checked against the instructions' records in every build these
+// tests run in, release builds too.
+// The records are registered from the start, for the wizards that write before anything runs.
+inline const bool kWizardTextChecked = [] {
+    InstructionText::SetChecking(true);
+    RegisterGeneralInstructions();
+    RegisterTimeSeriesInstructions();
+    RegisterRegressionInstructions();
+    RegisterNonlinearInstructions();
+    RegisterTimeSeriesModelInstructions();
+    RegisterGraphInstructions();
+    return true;
+}();
 
 // The input window over a string: caret and selection, the undo groups opened and closed,
 // the flushes of output, BUFFEROUT, and the runs asked for (refused while busy).

@@ -9,7 +9,10 @@
 #include "core/calendar.h"
 #include "core/matrix.h"
 #include "core/state.h"
+#include "language/instruction_text.h"
 #include "regression/covariance.h"
+#include "regression/optiongroups.h"
+#include "regression/registration.h"
 #include "regression/workarea.h"
 #include "tests/regression/fixture.h"
 
@@ -314,3 +317,33 @@ TEST_F(Engine, InstrumentalVariablesAndJStatistics) {
 }
 
 }  // namespace
+
+// The group's writer gives what its reader takes, checked against LINREG's record: the
+// panel window stands alone, and a window other than the flat one only with lags.
+TEST(CovarianceOptionsWriter, WritesTheGroupAsAWizardChoosesIt) {
+    RegisterRegressionInstructions();
+    const bool wasChecking = InstructionText::SetChecking(true);
+    using W = LagWindowEntry;
+    struct Case {
+        bool robustSwitch;
+        double lags;
+        LagWindowEntry window;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {true, 0, W::Flat, {"ROBUST"}},
+        {true, 0, W::Newey, {"ROBUST"}},
+        {true, 4, W::Flat, {"ROBUST", "LAGS=4"}},
+        {true, 4, W::Newey, {"ROBUST", "LAGS=4", "LWINDOW=NEWEY"}},
+        {true, 2.5, W::Parzen, {"ROBUST", "LAGS=2.5", "LWINDOW=PARZEN"}},
+        {true, 3, W::Quadratic, {"ROBUST", "LAGS=3", "LWINDOW=QUADRATIC"}},
+        {true, 4, W::Panel, {"ROBUST", "LWINDOW=PANEL"}},
+        {false, 4, W::Newey, {"LAGS=4", "LWINDOW=NEWEY"}},  // GMM: robust by itself
+    };
+    for (const Case& c : cases) {
+        InstructionText text("LINREG");
+        WriteCovarianceOptions(text, c.robustSwitch, c.lags, c.window);
+        EXPECT_EQ(text.Options(), c.written) << c.lags << " " << static_cast<int>(c.window);
+    }
+    InstructionText::SetChecking(wasChecking);
+}

@@ -25,9 +25,10 @@ protected:
         monthly.frequency = 12;
         monthly.startYear = 1990;
         WizardText text;
-        text.BeginInsertion();
-        ComposeCalendarInstruction(text, monthly);
-        text.EndInsertion();
+        {
+            WizardInsertion insertion(text);
+            ComposeCalendarInstruction(text, monthly);
+        }
     }
     void SetText(const char* text) {
         io->SelectAllText();

@@ -93,12 +93,14 @@ public:
     }
     void OnClose() override {
         NewWizardArrays();
-        BeginInsertion();
-        AddQuotedOption(kTitle, "TITLE");
-        AddSeriesParameter(kSeries, true);
-        ReadRangeParameters();
-        ComposeInstruction("TEST", WizardOptions.get(), WizardParameters.get());
-        EndInsertion();
+        {
+            WizardInsertion insertion(*this);
+            InstructionText options("TEST");
+            AddQuotedOption(options, kTitle, "TITLE");
+            AddSeriesParameter(kSeries, true);
+            ReadRangeParameters();
+            ComposeInstruction(options, WizardParameters.get());
+        }
         list.Remember();
     }
     std::function<int(TestWizard&)> check;
@@ -445,24 +447,24 @@ TEST_F(WizardBase, AddsPrefixedOptionsTrimmedAndCut) {
         const char* option;
     };
     const std::vector<Case> cases = {
-        {"  5 ", "NUMBER=", 1, "NUMBER=5"},
-        {"", "NUMBER=", 0, nullptr},
-        {" \t\xA0", "NUMBER=", 0, nullptr},
-        {"\xA0" "dash\xFE", "STYLE=", 1, "STYLE=dash"},
-        {"a b", "STYLE=", 1, "STYLE=a b"},
+        {"  5 ", "NUMBER", 1, "NUMBER=5"},
+        {"", "NUMBER", 0, nullptr},
+        {" \t\xA0", "NUMBER", 0, nullptr},
+        {"\xA0" "dash\xFE", "STYLE", 1, "STYLE=dash"},
+        {"a b", "STYLE", 1, "STYLE=a b"},
     };
     TestWizard wizard;
     for (const Case& c : cases) {
-        NewWizardArrays();
-        EXPECT_EQ(wizard.AddPrefixedOption(c.value, c.prefix), c.added) << c.value;
-        ASSERT_EQ(WizardOptions->Count(), c.option ? 1u : 0u) << c.value;
+        InstructionText options("GRAPH");
+        EXPECT_EQ(wizard.AddPrefixedOption(options, c.value, c.prefix), c.added) << c.value;
+        ASSERT_EQ(options.Options().size(), c.option ? 1u : 0u) << c.value;
         if (c.option) {
-            EXPECT_STREQ(WizardOptions->At(0), c.option);
+            EXPECT_EQ(options.Options()[0], c.option);
         }
     }
-    NewWizardArrays();
-    ASSERT_EQ(wizard.AddPrefixedOption(std::string(300, 'x'), "NUMBER="), 1);
-    EXPECT_EQ(std::strlen(WizardOptions->At(0)), 255u);
+    InstructionText options("GRAPH");
+    ASSERT_EQ(wizard.AddPrefixedOption(options, std::string(300, 'x'), "NUMBER"), 1);
+    EXPECT_EQ(options.Options()[0].size(), 255u);
 }
 
 TEST_F(WizardBase, FindsTheNthEquationAndModel) {

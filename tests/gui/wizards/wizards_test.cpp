@@ -83,9 +83,10 @@ protected:
     // One instruction inserted into the empty fake window.
     WizardText Insert(const char* name, const StringArray* options, const StringArray* parameters) {
         WizardText text;
-        text.BeginInsertion();
-        text.ComposeInstruction(name, options, parameters);
-        text.EndInsertion();
+        {
+            WizardInsertion insertion(text);
+            text.ComposeInstruction(name, options, parameters);
+        }
         return text;
     }
 };
@@ -158,9 +159,10 @@ TEST_F(Composer, PlacesTheTextByTheSelection) {
         monthly.frequency = 12;
         monthly.startYear = 1990;
         WizardText text;
-        text.BeginInsertion();
-        ComposeCalendarInstruction(text, monthly);
-        text.EndInsertion();
+        {
+            WizardInsertion insertion(text);
+            ComposeCalendarInstruction(text, monthly);
+        }
         EXPECT_EQ(w.text, c.expected) << c.what;
         const std::int64_t end = c.start + static_cast<std::int64_t>(line.size());
         EXPECT_EQ(w.selectionStart, c.start) << c.what;
@@ -191,14 +193,52 @@ TEST_F(Composer, RunsOnlyWithPasteAndExecuteAndAnIdleInterpreter) {
         PasteAndExecute.store(c.pasteAndExecute);
         // Two instructions in one insertion: one selection, one undo group, one run.
         WizardText text;
-        text.BeginInsertion();
-        text.ComposeInstruction("LINREG", nullptr, parameters.get());
-        text.ComposeInstruction("#", nullptr, card.get());
-        text.EndInsertion();
+        {
+            WizardInsertion insertion(text);
+            text.ComposeInstruction("LINREG", nullptr, parameters.get());
+            text.ComposeInstruction("#", nullptr, card.get());
+        }
         EXPECT_EQ(w.Selected(), c.readOnly ? "" : "LINREG Y\n# CONSTANT\n");
         EXPECT_EQ(w.runs.size(), c.runs) << c.pasteAndExecute << c.busy << c.readOnly
                                          << ": nothing inserted, so not the caret's line either";
         EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "begin Wizard Insertion"), 1);
+    }
+}
+
+TEST_F(Composer, ClosesTheUndoGroupHoweverTheInsertionIsLeft) {
+    auto parameters = Array({"Y"});
+    // An OK handler that writes one line and then returns early, or is stopped by a text
+    // the instruction's record refuses.
+    const auto handler = [&](bool stopped) {
+        WizardText text;
+        WizardInsertion insertion(text);
+        text.ComposeInstruction("STATS", nullptr, parameters.get());
+        if (!stopped) return;
+        throw InstructionTextError("STATS: the record has no option NOSUCH");
+    };
+    struct {
+        bool stopped;
+        size_t runs;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const auto& c : cases) {
+        w.text.clear();
+        w.Select(0, 0);
+        w.runs.clear();
+        w.log.clear();
+        w.bufferOut = 3;
+        PasteAndExecute.store(1);
+        if (c.stopped) {
+            EXPECT_THROW(handler(true), InstructionTextError);
+        } else {
+            handler(false);
+        }
+        // One group, closed: one undo step takes the whole line back.
+        EXPECT_EQ(w.openGroups, 0) << c.stopped;
+        EXPECT_EQ(w.log, (std::vector<std::string>{"flush", "begin Wizard Insertion", "end Wizard Insertion"}));
+        EXPECT_EQ(w.Selected(), "STATS Y\n") << c.stopped;
+        EXPECT_EQ(w.bufferOut, 3) << c.stopped;
+        // A handler stopped half way never runs what it wrote.
+        EXPECT_EQ(w.runs.size(), c.runs) << c.stopped;
     }
 }
 
@@ -440,9 +480,10 @@ TEST(CalendarWizard, WritesACalendarLineThatSetsThatCalendar) {
         scope.window.text.clear();
         scope.window.Select(0, 0);
         WizardText text;
-        text.BeginInsertion();
-        ComposeCalendarInstruction(text, c.calendar);
-        text.EndInsertion();
+        {
+            WizardInsertion insertion(text);
+            ComposeCalendarInstruction(text, c.calendar);
+        }
         EXPECT_EQ(scope.window.text, c.line);
         // Read back by CALENDAR, the line sets the same calendar.
         const RunResult run = ParseAndRun(scope.window.text);
