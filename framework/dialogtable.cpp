@@ -68,7 +68,7 @@ std::pair<int, int> DefaultSize(Kind kind, int item, const std::string& text) {
         case Kind::Table: return {150, 80};
         case Kind::Progress: return {150, 10};
         case Kind::Spin: return {9, 0};
-        case Kind::Button: return {item <= 2 || text.size() > 3 ? 50 : 16, 0};
+        case Kind::Button: return {item <= 2 || text.size() > 3 ? 50 : 0, 0};
         default: return {0, 0};
     }
 }
@@ -196,6 +196,8 @@ void DialogTable::AddItem(int item, Kind kind, const std::string& text, const st
     const auto [w, h] = DefaultSize(kind, item, text);
     cell.minWidth = width ? width : w;
     cell.minHeight = height ? height : h;
+    // A button of a few letters ("...") is as narrow as those.
+    if (kind == Kind::Button && item > 2 && text.size() <= 3) cell.maxWidth = width ? width : 16;
     cell.order = static_cast<int>(template_.items.size());
     t.cell = cell;
     template_.items.push_back(std::move(t));

@@ -43,6 +43,7 @@ struct DialogCell {
                             // order of their identifiers, which is the order of the Tab key)
     int minWidth = 0;       // dialog units, 0 for the widget's own width
     int minHeight = 0;      // likewise
+    int maxWidth = 0;       // dialog units, 0 for no bound
 };
 
 struct DialogItemTemplate {

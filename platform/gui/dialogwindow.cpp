@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "platform/gui/docwindow.h"
@@ -219,7 +220,15 @@ void TemplateDialog::FitToCell(const DialogItemTemplate& item, QWidget* w) {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(4);
     }
-    if (auto* label = qobject_cast<QLabel*>(w)) label->setWordWrap(false);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setWordWrap(false);
+        label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    }
+    // A field of several lines is as large as its cell, not as its widget would be.
+    if (qobject_cast<QPlainTextEdit*>(w) && cell.minWidth > 0 && cell.minHeight > 0)
+        w->setFixedSize(UnitsToPixelsX(cell.minWidth), UnitsToPixelsY(cell.minHeight));
+    // A small button ("...") keeps the width of its cell.
+    if (qobject_cast<QPushButton*>(w) && cell.maxWidth > 0) w->setMaximumWidth(UnitsToPixelsX(cell.maxWidth));
     // Hidden items keep their room: the dialog keeps one size while groups come and go.
     QSizePolicy policy = w->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -239,6 +248,7 @@ void TemplateDialog::LayOut() {
     std::map<std::tuple<int, int, int>, QVBoxLayout*> panes;
     std::map<QVBoxLayout*, QHBoxLayout*> lines;
     std::vector<QHBoxLayout*> allLines;
+    std::set<QHBoxLayout*> tallLines;
     std::vector<QVBoxLayout*> boxes;
     std::vector<QWidget*> buttons;
     const int lineGap = UnitsToPixelsY(3);
@@ -298,7 +308,10 @@ void TemplateDialog::LayOut() {
             box->addLayout(line);
             allLines.push_back(line);
         }
-        line->addWidget(w);
+        // Beside a field of several lines, the items line up with its top.
+        const bool tall = qobject_cast<QPlainTextEdit*>(w) || dynamic_cast<DocumentWindow*>(w);
+        if (tall) tallLines.insert(line);
+        line->addWidget(w, 0, !tall && tallLines.count(line) ? Qt::AlignTop : Qt::Alignment());
     }
     for (QHBoxLayout* line : allLines) line->addStretch(1);
     for (QVBoxLayout* box : boxes) box->addStretch(1);

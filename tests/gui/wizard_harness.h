@@ -278,6 +278,15 @@ private:
     EDialog* dialog_;
 };
 
+// A field by its item number or by its name in the dialog's table.
+struct FieldRef {
+    FieldRef(int item) : item(item) {}
+    FieldRef(const char* name) : name(name) {}
+    int In(const DialogDriver& d) const { return name ? d.Item(name) : item; }
+    int item = 0;
+    const char* name = nullptr;
+};
+
 // Opens a dialog (open runs it modally) and works it with the script once it shows. A
 // dialog the script leaves open is cancelled (and the test fails), so nothing hangs.
 // Returns what open returned.
@@ -438,14 +447,6 @@ protected:
 
     // A refused OK: the choices, the first alert's text (its start), and the item that
     // keeps the focus; the dialog stays open and nothing is written.
-    // A field by its item number or by its name in the dialog's table.
-    struct FieldRef {
-        FieldRef(int item) : item(item) {}
-        FieldRef(const char* name) : name(name) {}
-        int In(const DialogDriver& d) const { return name ? d.Item(name) : item; }
-        int item = 0;
-        const char* name = nullptr;
-    };
     struct RefusalCase {
         const char* what;
         std::function<void(DialogDriver&)> setup;

@@ -22,8 +22,8 @@ const std::string kProcedures = std::string(VOSK_SOURCE_DIR) + "/tests/gui/proce
 constexpr const char* kData = "allocate 40\nset logy = log(t)\nset x = sin(t)\nset y = cos(t)\nset z = t\n";
 
 // The row of a list's entry by its text.
-std::int64_t RowOf(DialogDriver& d, int item, const std::string& text) {
-    DialogSelectList* list = d.Dialog()->AttachedList(item);
+std::int64_t RowOf(DialogDriver& d, const char* field, const std::string& text) {
+    DialogSelectList* list = d.Dialog()->AttachedList(d.Item(field));
     for (std::int64_t i = 0; list && i < list->entries->count; ++i)
         if (list->FormatItem(list->entries->entries[static_cast<std::size_t>(i)].value) == text) return i;
     ADD_FAILURE() << text << " is not listed";

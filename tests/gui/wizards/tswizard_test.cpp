@@ -55,7 +55,7 @@ struct RefusalCase {
     const char* what;
     std::function<void(DialogDriver&)> setup;
     const char* alert;
-    int focus;
+    FieldRef focus;
 };
 
 class TimeSeriesWizard : public testing::Test {
@@ -110,7 +110,7 @@ protected:
                     c.setup(d);
                     d.OK();
                     EXPECT_TRUE(d.IsOpen());
-                    EXPECT_EQ(d.FocusItem(), c.focus);
+                    EXPECT_EQ(d.FocusItem(), c.focus.In(d));
                     d.Cancel();
                 },
                 before);
@@ -124,23 +124,19 @@ protected:
 
 // ---- VAR (Setup/Estimate) ----
 
-enum {
-    kModelName = 4, kEndogenous = 6, kDeterministic = 9, kLags = 12, kAction = 14, kModelType = 16, kStart = 19,
-    kEnd = 21, kTightness = 24, kRelative = 26, kMean = 28, kDecayType = 30, kDecay = 32
-};
 
 // A case sets every choice the wizard remembers from the run before.
 void Standard(DialogDriver& d, const char* action) {
-    d.Pick(kAction, action);
-    d.Pick(kModelType, "Standard OLS");
+    d.Pick("action", action);
+    d.Pick("modelType", "Standard OLS");
 }
 void Bayesian(DialogDriver& d, const char* decayType) {
-    d.Pick(kAction, "Define and Estimate");
-    d.Pick(kModelType, "Bayesian");
-    d.SetText(kTightness, "0.15");
-    d.SetText(kRelative, "1");
-    d.SetText(kMean, "1");
-    d.Pick(kDecayType, decayType);
+    d.Pick("action", "Define and Estimate");
+    d.Pick("modelType", "Bayesian");
+    d.SetText("tightness", "0.15");
+    d.SetText("relative", "1");
+    d.SetText("mean", "1");
+    d.Pick("decayType", decayType);
 }
 
 // ESTIMATE leaves the log likelihood and the residual covariance matrix.
@@ -152,12 +148,12 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
         {
             {"the Bayesian example: a named model, a harmonic decay, the full range",
              [](DialogDriver& d) {
-                 d.SetText(kModelName, "small");
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kLags, "4");
-                 d.SetText(kDeterministic, "constant");
+                 d.SetText("modelName", "small");
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("lags", "4");
+                 d.SetText("deterministic", "constant");
                  Bayesian(d, "Harmonic (lag**-d)");
-                 d.SetText(kDecay, "0.5");
+                 d.SetText("decay", "0.5");
                  d.OK();
              },
              "SYSTEM(MODEL=SMALL)\nVARIABLES GDP M1\nLAGS 1 TO 4\nDET CONSTANT\n"
@@ -167,12 +163,12 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
              kShowVar},
             {"standard OLS over a range, lags listed",
              [](DialogDriver& d) {
-                 d.SetText(kEndogenous, "gdp;m1");
-                 d.SetText(kLags, "1 2 4");
-                 d.SetText(kDeterministic, "constant");
+                 d.SetText("endogenous", "gdp;m1");
+                 d.SetText("lags", "1 2 4");
+                 d.SetText("deterministic", "constant");
                  Standard(d, "Define and Estimate");
-                 d.SetText(kStart, "1962:1");
-                 d.SetText(kEnd, "1998:4");
+                 d.SetText("start", "1962:1");
+                 d.SetText("end", "1998:4");
                  d.OK();
              },
              "SYSTEM\nVARIABLES GDP M1\nLAGS 1 2 4\nDET CONSTANT\nEND(SYSTEM)\nESTIMATE 1962:01 1998:04\n",
@@ -180,12 +176,12 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
              "display %logl %nobs\n"},
             {"a TO range, a geometric decay and a mean other than 1",
              [](DialogDriver& d) {
-                 d.SetText(kEndogenous, "m1 gdp");
-                 d.SetText(kLags, "1 to 6");
-                 d.SetText(kDeterministic, "constant");
+                 d.SetText("endogenous", "m1 gdp");
+                 d.SetText("lags", "1 to 6");
+                 d.SetText("deterministic", "constant");
                  Bayesian(d, "Geometric (d**(lag-1))");
-                 d.SetText(kMean, "0.9");
-                 d.SetText(kDecay, "0.8");
+                 d.SetText("mean", "0.9");
+                 d.SetText("decay", "0.8");
                  d.OK();
              },
              "SYSTEM\nVARIABLES M1 GDP\nLAGS 1 TO 6\nDET CONSTANT\n"
@@ -195,8 +191,8 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
              kShowVar},
             {"one lag and no deterministic terms",
              [](DialogDriver& d) {
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kLags, "1");
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("lags", "1");
                  Standard(d, "Define and Estimate");
                  d.OK();
              },
@@ -207,27 +203,27 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
 
 TEST_F(TimeSeriesWizard, VarSetupDefinesOnlyWithoutRangeAndWithoutLagsWhenNoneAreGiven) {
     const std::string text = Run(RunVARDialog, [](DialogDriver& d) {
-        d.SetText(kModelName, "m");
-        d.SetText(kEndogenous, "gdp m1");
-        d.SetText(kDeterministic, "constant");
+        d.SetText("modelName", "m");
+        d.SetText("endogenous", "gdp m1");
+        d.SetText("deterministic", "constant");
         Standard(d, "Define Only");
-        EXPECT_FALSE(d.Shown(kStart));
-        EXPECT_FALSE(d.Shown(kEnd));
-        EXPECT_FALSE(d.Shown(kTightness));
+        EXPECT_FALSE(d.Shown("start"));
+        EXPECT_FALSE(d.Shown("end"));
+        EXPECT_FALSE(d.Shown("tightness"));
         d.OK();
     });
     EXPECT_EQ(text, "SYSTEM(MODEL=M)\nVARIABLES GDP M1\nDET CONSTANT\nEND(SYSTEM)\n");
     EXPECT_TRUE(Alerts().empty());
     // The wizard remembers its choices and its series for the next run.
     Reopen(RunVARDialog, [](DialogDriver& d) {
-        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kAction))->currentText().toStdString(), "Define Only");
-        EXPECT_EQ(d.Text(kEndogenous), "GDP M1 ");
-        d.Pick(kModelType, "Bayesian");
-        EXPECT_TRUE(d.Reachable(kTightness));
-        d.Pick(kDecayType, "None");
-        EXPECT_FALSE(d.Shown(kDecay)) << "no decay parameter without a decay type";
-        d.Pick(kDecayType, "Harmonic (lag**-d)");
-        EXPECT_TRUE(d.Reachable(kDecay));
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("action"))->currentText().toStdString(), "Define Only");
+        EXPECT_EQ(d.Text("endogenous"), "GDP M1 ");
+        d.Pick("modelType", "Bayesian");
+        EXPECT_TRUE(d.Reachable("tightness"));
+        d.Pick("decayType", "None");
+        EXPECT_FALSE(d.Shown("decay")) << "no decay parameter without a decay type";
+        d.Pick("decayType", "Harmonic (lag**-d)");
+        EXPECT_TRUE(d.Reachable("decay"));
         d.Cancel();
     });
 }
@@ -236,14 +232,14 @@ TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
     const auto withSeries = [](const char* lags) {
         return [lags](DialogDriver& d) {
             Standard(d, "Define and Estimate");
-            d.SetText(kEndogenous, "gdp m1");
-            d.SetText(kLags, lags);
+            d.SetText("endogenous", "gdp m1");
+            d.SetText("lags", lags);
         };
     };
-    const auto bayesian = [](const char* decayType, int item, const char* value) {
+    const auto bayesian = [](const char* decayType, const char* item, const char* value) {
         return [=](DialogDriver& d) {
-            d.SetText(kEndogenous, "gdp m1");
-            d.SetText(kLags, "2");
+            d.SetText("endogenous", "gdp m1");
+            d.SetText("lags", "2");
             Bayesian(d, decayType);
             d.SetText(item, value);
         };
@@ -251,36 +247,36 @@ TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(
         RunVARDialog,
         {
-            {"no endogenous variable", [](DialogDriver& d) { d.SetText(kLags, "2"); },
-             "You need at least one endogenous variable", kEndogenous},
-            {"a name that is not a series", [](DialogDriver& d) { d.SetText(kEndogenous, "gdp w"); },
-             "Identifier W Isn't Recognizable", kEndogenous},
-            {"an unfinished TO triple", withSeries("1 to"), "TO triple not finished", kLags},
-            {"a variable among the lags", withSeries("1 x"), "Need numbers or 'TO' separated by spaces", kLags},
-            {"lag 0 defines no lag", withSeries("0"), "Lags must be at least 1", kLags},
+            {"no endogenous variable", [](DialogDriver& d) { d.SetText("lags", "2"); },
+             "You need at least one endogenous variable", "endogenous"},
+            {"a name that is not a series", [](DialogDriver& d) { d.SetText("endogenous", "gdp w"); },
+             "Identifier W Isn't Recognizable", "endogenous"},
+            {"an unfinished TO triple", withSeries("1 to"), "TO triple not finished", "lags"},
+            {"a variable among the lags", withSeries("1 x"), "Need numbers or 'TO' separated by spaces", "lags"},
+            {"lag 0 defines no lag", withSeries("0"), "Lags must be at least 1", "lags"},
             {"a model name held by a series",
              [](DialogDriver& d) {
                  Standard(d, "Define Only");
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kModelName, "e1");
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("modelName", "e1");
              },
-             "E1 is already in use as a ", kModelName},
+             "E1 is already in use as a ", "modelName"},
             {"a bad date", [](DialogDriver& d) {
                  Standard(d, "Define and Estimate");
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kStart, "1962:x");
-             }, "Illegal Date", kStart},
-            {"relative tightness above 1", bayesian("None", kRelative, "1.5"), "Value is too Large", kRelative},
-            {"no overall tightness", bayesian("None", kTightness, ""), "Value must be provided", kTightness},
-            {"a geometric decay above 1", bayesian("Geometric (d**(lag-1))", kDecay, "1.2"), "Value is too Large",
-             kDecay},
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("start", "1962:x");
+             }, "Illegal Date", "start"},
+            {"relative tightness above 1", bayesian("None", "relative", "1.5"), "Value is too Large", "relative"},
+            {"no overall tightness", bayesian("None", "tightness", ""), "Value must be provided", "tightness"},
+            {"a geometric decay above 1", bayesian("Geometric (d**(lag-1))", "decay", "1.2"), "Value is too Large",
+             "decay"},
         });
     // A harmonic decay has no upper bound.
     const std::string text = Run(RunVARDialog, [](DialogDriver& d) {
-        d.SetText(kEndogenous, "gdp m1");
-        d.SetText(kLags, "2");
+        d.SetText("endogenous", "gdp m1");
+        d.SetText("lags", "2");
         Bayesian(d, "Harmonic (lag**-d)");
-        d.SetText(kDecay, "2");
+        d.SetText("decay", "2");
         d.OK();
     });
     EXPECT_NE(text.find("SPECIFY(TIGHT=0.15,LAGTYPE=HARMONIC,DECAY=2) 1\n"), std::string::npos) << text;
