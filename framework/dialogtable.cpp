@@ -173,12 +173,8 @@ void DialogTable::Add(const DialogRow& row, Cursor& cursor, const std::vector<Ru
     if (Labelled(row.kind) && !row.text.empty() && !HasPlace(row, Place::NoLabel)) {
         plat::DialogCell label = cell;
         label.beside = HasPlace(row, Place::Beside);
-        // A label shows with its field; it is not greyed with it.
-        std::vector<Rule> shows;
-        for (const Rule& rule : rules)
-            if (!rule.enable) shows.push_back(rule);
-        // Its name is its field's with "Label" after it.
-        AddItem(row.item - 1, Kind::Label, row.text, row.name.empty() ? "" : row.name + "Label", shows, label,
+        // A label shows and greys with its field; its name is its field's with "Label" after it.
+        AddItem(row.item - 1, Kind::Label, row.text, row.name.empty() ? "" : row.name + "Label", rules, label,
                 row.labelWidth, 0);
         cell.beside = HasPlace(row, Place::LabelBeside);
         cell.indent = false;

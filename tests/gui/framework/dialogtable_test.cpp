@@ -84,12 +84,11 @@ TEST(DialogTable, MakesLabelsFieldsAndButtonsWithTheirNumbersAndNames) {
     const auto& items = t.Template().items;
     EXPECT_TRUE(std::is_sorted(items.begin(), items.end(),
                                [](const plat::DialogItemTemplate& a, const plat::DialogItemTemplate& b) { return a.id < b.id; }));
-    // Rows of a pane and of a fragment take its rules; a label shows with its field but is
-    // not greyed with it.
+    // Rows of a pane and of a fragment take its rules, a label its field's.
     EXPECT_EQ(t.FieldOf(kHeight)->rules.size(), 1u);
     EXPECT_EQ(t.FieldOf(kPick)->rules.size(), 1u);
     EXPECT_EQ(t.FieldOf(kColour)->rules.size(), 1u);
-    EXPECT_TRUE(t.FieldOf(13)->rules.empty());
+    EXPECT_EQ(t.FieldOf(13)->rules.size(), 1u);
     EXPECT_TRUE(t.FieldOf(kFill)->rules.empty());
 }
 
@@ -137,11 +136,11 @@ TEST(DialogTable, AppliesItsRulesAfterEveryChangeAndLaysItsItemsOut) {
         QApplication::processEvents();
         const auto shown = [&](int item) { return ItemWidget(modal, item)->isVisible(); };
         const auto enabled = [&](int item) { return ItemWidget(modal, item)->isEnabled(); };
-        // The circle: its radius, no width; no fill, so the colour is greyed (its label not)
+        // The circle: its radius, no width; no fill, so the colour is greyed with its label
         // and the notes are hidden.
         EXPECT_TRUE(shown(kRadius) && shown(6));
         EXPECT_FALSE(shown(kWidth) || shown(8) || shown(kHeight));
-        EXPECT_TRUE(shown(kColour) && !enabled(kColour) && enabled(13));
+        EXPECT_TRUE(shown(kColour) && !enabled(kColour) && !enabled(13));
         EXPECT_FALSE(shown(kNotes) || shown(kPick) || shown(15));
         ExpectLaidOut(modal);
         // Labels over their fields, or beside them on their line.
@@ -157,7 +156,7 @@ TEST(DialogTable, AppliesItsRulesAfterEveryChangeAndLaysItsItemsOut) {
         // A click checks the box before the dialog hears of it; its rules follow.
         qobject_cast<QCheckBox*>(ItemWidget(modal, kFill))->click();
         EXPECT_EQ(dialog.fillSeen, 1);
-        EXPECT_TRUE(enabled(kColour));
+        EXPECT_TRUE(enabled(kColour) && enabled(13));
         EXPECT_TRUE(shown(kNotes) && shown(kPick) && shown(15));
         // The rectangle's pane takes the circle's place; the dialog keeps its size.
         auto* shape = qobject_cast<QComboBox*>(ItemWidget(modal, kShape));
