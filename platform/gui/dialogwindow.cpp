@@ -206,8 +206,13 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
         items_.emplace_back(item, w);
     }
     laidOut_ = dialog.laidOut;
-    if (laidOut_) LayOut();
-    else setFixedSize(UnitsToPixelsX(dialog.cx), UnitsToPixelsY(dialog.cy));
+    if (laidOut_) {
+        LayOut();
+        // The size is known before the dialog shows (its owner centres it by that size).
+        layout()->activate();
+    } else {
+        setFixedSize(UnitsToPixelsX(dialog.cx), UnitsToPixelsY(dialog.cy));
+    }
 }
 
 void TemplateDialog::FitToCell(const DialogItemTemplate& item, QWidget* w) {

@@ -92,6 +92,15 @@ TEST(DialogTable, MakesLabelsFieldsAndButtonsWithTheirNumbersAndNames) {
     EXPECT_TRUE(t.FieldOf(kFill)->rules.empty());
 }
 
+// The owner centres a dialog by its size before it shows: the layout has given it by then.
+TEST(DialogTable, HasItsSizeBeforeItShows) {
+    const plat::TemplateDialog dialog(Shapes().Template(), nullptr);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_GT(dialog.minimumWidth(), 0);
+    EXPECT_EQ(dialog.size(), dialog.minimumSize());
+    EXPECT_EQ(dialog.size(), dialog.maximumSize());
+}
+
 class ShapesDialog : public EDialog {
 public:
     ShapesDialog() : EDialog(Shapes()) {}
