@@ -41,10 +41,8 @@ const dlg::DialogTable& VARDialogTable() {
     static const dlg::DialogTable t(
         "VAR Wizard",
         {{kModelName, Kind::Edit, "Name for Model", "modelName", dlg::Width(100)},
-         {kEndogenous, Kind::Edit, "Endogenous Variables", "endogenous", dlg::Width(125)},
-         {kEndogenousPick, Kind::Button, "...", "endogenousPick", Place::Beside},
-         {kDeterministic, Kind::Edit, "Deterministic/Exogenous Variables", "deterministic", dlg::Width(125)},
-         {kDeterministicPick, Kind::Button, "...", "deterministicPick", Place::Beside},
+         {PickField(kEndogenous, "Endogenous Variables", "endogenous", 125)},
+         {PickField(kDeterministic, "Deterministic/Exogenous Variables", "deterministic", 125)},
          {kLags, Kind::Edit, "Lags", "lags", dlg::Width(100)},
          {kAction, Kind::Drop, "Action", "action"},
          {kModelType, Kind::Drop, "Model Type", "modelType"},
@@ -52,14 +50,14 @@ const dlg::DialogTable& VARDialogTable() {
          // The range only for an estimation, the prior only for a Bayesian model, the decay
          // parameter only with a decay type.
          {RangeGroup(17), dlg::ShowWhen(kAction, {kDefineAndEstimate})},
-         {kTightness, Kind::Edit, "Overall tightness", "tightness", Place::LabelBeside, dlg::LabelWidth(95),
+         {kTightness, Kind::Edit, "Overall tightness", "tightness", Place::LabelBeside, dlg::LabelWidth(110),
           dlg::Width(50), bayesian},
-         {kRelative, Kind::Edit, "Relative tightness on others", "relative", Place::LabelBeside, dlg::LabelWidth(95),
+         {kRelative, Kind::Edit, "Relative tightness on others", "relative", Place::LabelBeside, dlg::LabelWidth(110),
           dlg::Width(50), bayesian},
-         {kMean, Kind::Edit, "Mean of first own lag", "mean", Place::LabelBeside, dlg::LabelWidth(95), dlg::Width(50),
+         {kMean, Kind::Edit, "Mean of first own lag", "mean", Place::LabelBeside, dlg::LabelWidth(110), dlg::Width(50),
           bayesian},
          {kDecayType, Kind::Drop, "Lag Decay Type", "decayType", dlg::Width(150), bayesian},
-         {kDecay, Kind::Edit, "Decay Parameter", "decay", Place::LabelBeside, dlg::LabelWidth(95), dlg::Width(50),
+         {kDecay, Kind::Edit, "Decay Parameter", "decay", Place::LabelBeside, dlg::LabelWidth(110), dlg::Width(50),
           bayesian, dlg::ShowWhen(kDecayType, {kHarmonic, kGeometric})}});
     return t;
 }

@@ -470,9 +470,14 @@ dlg::DialogFragment RobustGroup(int checkItem, std::vector<dlg::Rule> checkRules
              {checkItem + 4, Kind::Drop, "Lag Window Type", "lagWindow", whenRobust}}};
 }
 
+dlg::DialogFragment PickField(int fieldItem, const char* label, const char* name, int width) {
+    const std::string pick = std::string(name) + "Pick";
+    return {{{fieldItem, dlg::Kind::Edit, label, name, dlg::Width(width)},
+             {fieldItem + 1, dlg::Kind::Button, "...", pick.c_str(), dlg::Place::Beside}}};
+}
+
 dlg::DialogFragment RegressorsField(int fieldItem) {
-    return {{{fieldItem, dlg::Kind::Edit, "Explanatory Variables", "regressors", dlg::Width(130)},
-             {fieldItem + 1, dlg::Kind::Button, "...", "regressorsPick", dlg::Place::Beside}}};
+    return PickField(fieldItem, "Explanatory Variables", "regressors");
 }
 
 dlg::DialogFragment OutputChecks(int firstItem) {

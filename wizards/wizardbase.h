@@ -149,6 +149,9 @@ dlg::DialogFragment SmplSpreadGroup(int labelItem);
 // both enabled while the box is checked.
 // The check box's own rules, when given, are its only ones.
 dlg::DialogFragment RobustGroup(int checkItem, std::vector<dlg::Rule> checkRules = {});
+// A field under its label with the "..." button that picks its list beside it: the field
+// is named name, the button (field item + 1) name with "Pick" after it.
+dlg::DialogFragment PickField(int fieldItem, const char* label, const char* name, int width = 130);
 // "Explanatory Variables" over the regressor field "regressors" (field item) with its
 // "..." button "regressorsPick" (field item + 1) beside it.
 dlg::DialogFragment RegressorsField(int fieldItem);

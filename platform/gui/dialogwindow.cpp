@@ -232,6 +232,8 @@ void TemplateDialog::FitToCell(const DialogItemTemplate& item, QWidget* w) {
     // A field of several lines is as large as its cell, not as its widget would be.
     if (qobject_cast<QPlainTextEdit*>(w) && cell.minWidth > 0 && cell.minHeight > 0)
         w->setFixedSize(UnitsToPixelsX(cell.minWidth), UnitsToPixelsY(cell.minHeight));
+    // A one-line field is as wide as its cell: a field for a number is narrow.
+    if (qobject_cast<QLineEdit*>(w) && cell.minWidth > 0) w->setFixedWidth(UnitsToPixelsX(cell.minWidth));
     // A small button ("...") keeps the width of its cell.
     if (qobject_cast<QPushButton*>(w) && cell.maxWidth > 0) w->setMaximumWidth(UnitsToPixelsX(cell.maxWidth));
     // Hidden items keep their room: the dialog keeps one size while groups come and go.

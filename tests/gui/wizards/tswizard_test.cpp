@@ -731,12 +731,6 @@ TEST_F(TimeSeriesWizard, BoxJenkinsRefusesWhatCannotRunAndStaysOpen) {
 
 // ---- GARCH ----
 
-enum {
-    kGDependent = 4, kGMean = 7, kGShift = 10, kGStart = 14, kGEnd = 16, kGQ = 19, kGP = 22, kIGarch = 25,
-    kGModelType = 27, kGUnivariate = 29, kGAsymmetric = 30, kGDistribution = 32, kGShape = 34, kGMethod = 36,
-    kGIters = 38, kGPreliminary = 40, kGPIters = 42, kGResiduals = 44, kGVariances = 46, kGRobust = 47, kGLags = 49,
-    kGLagWindow = 51, kGShowOutput = 52, kGShowVcv = 53
-};
 
 // Returns with conditional variance: a GARCH(1,1) path driven by fixed normal draws.
 constexpr const char* kGarchData =
@@ -751,18 +745,18 @@ constexpr const char* kGarchData =
 
 // Every choice the wizard keeps, back at its start-up value.
 void GarchDefaults(DialogDriver& d) {
-    d.SetText(kGQ, "1");
-    d.SetText(kGP, "1");
-    d.Pick(kIGarch, "No");
-    d.Pick(kGDistribution, "Normal");
-    if (d.Checked(kGAsymmetric)) d.Click(kGAsymmetric);
-    if (!d.Checked(kGShowOutput)) d.Click(kGShowOutput);
-    if (d.Checked(kGShowVcv)) d.Click(kGShowVcv);
-    if (d.Checked(kGRobust)) d.Click(kGRobust);
-    d.Pick(kGMethod, "BFGS");
-    d.SetText(kGIters, "200");
-    d.Pick(kGPreliminary, "None");
-    d.SetText(kGMean, "constant");
+    d.SetText("q", "1");
+    d.SetText("p", "1");
+    d.Pick("iGarch", "No");
+    d.Pick("distribution", "Normal");
+    if (d.Checked("asymmetric")) d.Click("asymmetric");
+    if (!d.Checked("showOutput")) d.Click("showOutput");
+    if (d.Checked("showVcv")) d.Click("showVcv");
+    if (d.Checked("robust")) d.Click("robust");
+    d.Pick("method", "BFGS");
+    d.SetText("iters", "200");
+    d.Pick("preliminary", "None");
+    d.SetText("mean", "constant");
 }
 
 TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
@@ -771,33 +765,33 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
         {
             {"the example: one series, the start-up settings",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
                  d.OK();
              },
              "GARCH(P=1,Q=1) / R\n", "garch(q=1,p=1) * * r\n", kShowModel},
             {"E-GARCH with asymmetry and Asymmetric Effects ask for the switch once",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
-                 d.Pick(kGModelType, "E-GARCH with asymmetry");
-                 d.Click(kGAsymmetric);
+                 d.Pick("modelType", "E-GARCH with asymmetry");
+                 d.Click("asymmetric");
                  d.OK();
              },
              "GARCH(P=1,Q=1,EXP,ASYMMETRIC) / R\n", "garch(p=1,q=1,asymmetric,exp) / r\n", kShowModel},
             {"no mean, Student t, robust errors, iterations, variances kept",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
-                 d.SetText(kGMean, "");
-                 d.Pick(kGDistribution, "Student t");
-                 d.SetText(kGShape, "");
-                 d.Click(kGRobust);
-                 d.SetText(kGLags, "4");
-                 d.Pick(kGLagWindow, "Parzen");
-                 d.SetText(kGIters, "150");
-                 d.TypeCombo(kGVariances, "hh");
-                 d.SetText(kGEnd, "1995:4");
+                 d.SetText("mean", "");
+                 d.Pick("distribution", "Student t");
+                 d.SetText("shape", "");
+                 d.Click("robust");
+                 d.SetText("lags", "4");
+                 d.Pick("lagWindow", "Parzen");
+                 d.SetText("iters", "150");
+                 d.TypeCombo("variances", "hh");
+                 d.SetText("end", "1995:4");
                  d.OK();
              },
              "GARCH(P=1,Q=1,HSERIES=HH,DIST=T,NOMEAN,ROBUST,LAGS=4,LWINDOW=PARZEN,ITERS=150) * 1995:04 R\n",
@@ -805,13 +799,13 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
              "display %logl\nprint 1990:1 1990:4 hh\n"},
             {"mean regressors and a variance shift with a preliminary method",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
-                 d.SetText(kGMean, "constant r{1}");
-                 d.SetText(kGShift, "w");
-                 d.Pick(kGPreliminary, "BHHH");
-                 d.SetText(kGPIters, "5");
-                 d.Click(kGShowOutput);
+                 d.SetText("mean", "constant r{1}");
+                 d.SetText("shift", "w");
+                 d.Pick("preliminary", "BHHH");
+                 d.SetText("pIters", "5");
+                 d.Click("showOutput");
                  d.OK();
              },
              "GARCH(P=1,Q=1,XREGRESSORS,REGRESSORS,NOPRINT,PMETHOD=BHHH,PITERS=5) / R\n# CONSTANT R{1}\n# W\n",
@@ -819,17 +813,17 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
              kShowModel},
             {"two series switch to the multivariate types",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r r2");
+                 d.SetText("dependent", "r r2");
                  GarchDefaults(d);
-                 EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(),
+                 EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("modelType"))->currentText().toStdString(),
                            "Simple (Diagonal VECH)");
-                 d.Pick(kGModelType, "CC (Constant Correlation)");
-                 EXPECT_TRUE(d.Reachable(kIGarch));
-                 d.Pick(kGUnivariate, "Exponential");
-                 d.Pick(kGModelType, "BEKK");
-                 EXPECT_FALSE(d.Reachable(kIGarch)) << "BEKK takes no I-GARCH";
-                 EXPECT_FALSE(d.Shown(kGUnivariate));
-                 d.Pick(kGModelType, "DCC (Dynamic Conditional)");
+                 d.Pick("modelType", "CC (Constant Correlation)");
+                 EXPECT_TRUE(d.Reachable("iGarch"));
+                 d.Pick("univariate", "Exponential");
+                 d.Pick("modelType", "BEKK");
+                 EXPECT_FALSE(d.Reachable("iGarch")) << "BEKK takes no I-GARCH";
+                 EXPECT_FALSE(d.Shown("univariate"));
+                 d.Pick("modelType", "DCC (Dynamic Conditional)");
                  d.OK();
              },
              "GARCH(P=1,Q=1,MV=DCC,VARIANCES=EXPONENTIAL) / R R2\n", "garch(p=1,q=1,mv=dcc,variances=exponential) / r r2\n",
@@ -840,7 +834,7 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
     Run(
         RunGARCHDialog,
         [](DialogDriver& d) {
-            d.SetText(kGDependent, "r r2");
+            d.SetText("dependent", "r r2");
             GarchDefaults(d);
             d.OK();
         },
@@ -848,11 +842,11 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
     Reopen(
         RunGARCHDialog,
         [](DialogDriver& d) {
-            EXPECT_EQ(d.Text(kGDependent), "R R2 ");
-            d.SetText(kGDependent, "r");
-            d.Click(kGShowVcv);
-            EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(), "Simple");
-            d.Click(kGShowVcv);
+            EXPECT_EQ(d.Text("dependent"), "R R2 ");
+            d.SetText("dependent", "r");
+            d.Click("showVcv");
+            EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("modelType"))->currentText().toStdString(), "Simple");
+            d.Click("showVcv");
             d.Cancel();
         });
 }
@@ -861,23 +855,23 @@ TEST_F(TimeSeriesWizard, GarchRefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(
         RunGARCHDialog,
         {
-            {"no q", [](DialogDriver& d) { d.SetText(kGQ, ""); }, "Value must be provided", kGQ},
-            {"q 0", [](DialogDriver& d) { d.SetText(kGQ, "0"); }, "Value is too Small", kGQ},
+            {"no q", [](DialogDriver& d) { d.SetText("q", ""); }, "Value must be provided", "q"},
+            {"q 0", [](DialogDriver& d) { d.SetText("q", "0"); }, "Value is too Small", "q"},
             {"no series",
              [](DialogDriver& d) {
-                 d.SetText(kGQ, "1");
-                 d.SetText(kGP, "1");
-                 d.SetText(kGDependent, "");
+                 d.SetText("q", "1");
+                 d.SetText("p", "1");
+                 d.SetText("dependent", "");
              },
-             "You need at least one variable", kGDependent},
+             "You need at least one variable", "dependent"},
             {"no iterations",
              [](DialogDriver& d) {
-                 d.SetText(kGQ, "1");
-                 d.SetText(kGP, "1");
-                 d.SetText(kGDependent, "r");
-                 d.SetText(kGIters, "");
+                 d.SetText("q", "1");
+                 d.SetText("p", "1");
+                 d.SetText("dependent", "r");
+                 d.SetText("iters", "");
              },
-             "Value must be provided", kGIters},
+             "Value must be provided", "iters"},
         },
         kGarchData);
 }
