@@ -14,6 +14,7 @@
 #include "core/missing.h"
 #include "core/uicallbacks.h"
 #include "framework/application.h"
+#include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "platform/gui/dialogwindow.h"
 #include "platform/gui/foldertabs.h"
@@ -84,6 +85,10 @@ EDialog::EDialog(int count, const char* templateName, const plat::DialogTemplate
       enabled_(static_cast<size_t>(count) + 1, 1),
       shownItems_(static_cast<size_t>(count) + 1, 1) {
     if (built) built_ = *built;
+}
+
+EDialog::EDialog(const dlg::DialogTable& table) : EDialog(table.ItemCount(), nullptr, &table.Template()) {
+    table_ = &table;
 }
 
 EDialog::~EDialog() {
@@ -274,6 +279,7 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
         case plat::kMsgInitDialog:
             for (int item = 1; item <= itemCount; ++item) FitButtonToText(item);
             OnInit();
+            ApplyRules();
             return focusItem == 0;
         case plat::kMsgCommand: {
             const int id = static_cast<int>(wParam & 0xFFFF);
@@ -286,8 +292,13 @@ std::int64_t EDialog::Procedure(int message, std::uint64_t wParam, std::int64_t 
                 const int valid = Validate();
                 validating_ = false;
                 if (valid) Close();
-            } else if (OnItemEvent(ControlIdToItem(id), plat::kMsgCommand, code) == 0) {
-                Close();
+            } else {
+                const int item = ControlIdToItem(id);
+                // A check box of a table turns over as it is clicked, before the dialog hears of it.
+                const dlg::DialogTable::Field* field = table_ ? table_->FieldOf(item) : nullptr;
+                if (field && field->kind == dlg::Kind::Check && code == plat::kNotifyClicked) ToggleCheck(item);
+                if (OnItemEvent(item, plat::kMsgCommand, code) == 0) Close();
+                else ApplyRules();
             }
             return 1;
         }
@@ -372,6 +383,34 @@ void EDialog::AddComboEntry(int item, const std::string& text) {
 
 void EDialog::FitButtonToText(int item) {
     if (window) window->FitButtonToText(ItemToControlId(item));
+}
+
+int EDialog::ItemOf(std::string_view name) const {
+    return table_ ? table_->ItemOf(name) : 0;
+}
+
+int EDialog::ItemValue(int item) const {
+    return window ? window->Value(const_cast<EDialog*>(this)->ItemToControlId(item)) : -1;
+}
+
+void EDialog::ApplyRules() {
+    if (!table_ || !window) return;
+    const auto holds = [this](const dlg::Rule& rule) {
+        const int value = ItemValue(rule.item);
+        for (const int v : rule.values)
+            if (v == value) return true;
+        return false;
+    };
+    for (const dlg::DialogTable::Field& field : table_->Fields()) {
+        if (field.rules.empty()) continue;
+        bool shown = true, enabled = true, showRules = false, enableRules = false;
+        for (const dlg::Rule& rule : field.rules) {
+            (rule.enable ? enableRules : showRules) = true;
+            if (!holds(rule)) (rule.enable ? enabled : shown) = false;
+        }
+        if (showRules) ShowItem(field.item, shown);
+        if (enableRules && shown) EnableItem(field.item, enabled);
+    }
 }
 
 void EDialog::FocusItem(int item) {

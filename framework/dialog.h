@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/calendar.h"
@@ -12,6 +13,9 @@
 
 namespace plat {
 class TemplateDialog;
+}
+namespace dlg {
+class DialogTable;
 }
 class DialogSelectList;
 class ETable;
@@ -76,6 +80,9 @@ class EDialog {
 public:
     // A dialog of count items from a named template, or (name null) from a built one.
     EDialog(int count, const char* templateName, const plat::DialogTemplate* built = nullptr);
+    // A dialog made from a table: its items, its field names and its show and enable rules.
+    // The table must outlive the dialog.
+    explicit EDialog(const dlg::DialogTable& table);
     virtual ~EDialog();
     EDialog(const EDialog&) = delete;
     EDialog& operator=(const EDialog&) = delete;
@@ -139,6 +146,14 @@ public:
     // Makes an item the focus item and gives it the keyboard focus.
     void FocusItem(int item);
 
+    // The item of a field name of the dialog's table; 0 for none (or without a table).
+    int ItemOf(std::string_view name) const;
+    // A drop-down list's position (-1 for none), a check box's or radio button's state.
+    int ItemValue(int item) const;
+    // Shows, hides, enables and disables the table's rows by their rules (after every
+    // change of the dialog, and after OnInit).
+    void ApplyRules();
+
     // Lists in dialogs: binds a list to the item's "DialogList" control (its window, its
     // scroll bar, its events); the list stays the caller's and must outlive the run.
     void AttachSelectList(int item, DialogSelectList* list);
@@ -181,6 +196,7 @@ private:
     std::int64_t Procedure(int message, std::uint64_t wParam, std::int64_t lParam);
     std::string templateName_;
     plat::DialogTemplate built_;
+    const dlg::DialogTable* table_ = nullptr;
     bool shown_ = true;
     std::vector<int> enabled_;
     std::vector<std::pair<int, DialogSelectList*>> lists_;

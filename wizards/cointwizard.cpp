@@ -18,10 +18,6 @@ namespace {
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-
 // The endogenous series field of both wizards: read, at least one series.
 int ReadEndogenous(EDialog& dialog, int item, DepvarList& list) {
     if (!ReadSeriesListField(dialog, item, list)) return 0;
@@ -50,23 +46,18 @@ PloxChoices ploxKept;
 
 class PloxDialogClass : public WizardDialogClass {
 public:
-    PloxDialogClass() : WizardDialogClass(15, nullptr, &PloxDialogTemplate()) {}
+    PloxDialogClass() : WizardDialogClass(PloxDialogTable()) { rangeSpinKind = kSpinDefaultRange; }
     void OnInit() override {
         list_.LoadSelection();
         if (list_.count > 0) WriteSeriesListField(*this, kPloxList, list_);
         FillComboBox(kPloxTrend, "None\nRestricted Constant (CIMEAN)\nUnrestricted Constant (DRIFT)\nRestricted Trend");
         SetComboIndex(kPloxTrend, ploxKept.trend);
         SetItemTextf(kPloxLags, "%d", ploxKept.lags);
-        startSpinItem = kPloxStartSpin;
-        endSpinItem = kPloxEndSpin;
         FocusItem(kPloxList);
     }
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kPloxStartSpin || item == kPloxEndSpin))
-            SpinRangeField(item, code, kSpinDefaultRange);
-        else if (item == kPloxPick && message == plat::kMsgCommand)
-            EditSeriesListField(*this, kPloxList, list_);
-        return 1;
+        if (item == kPloxPick && message == plat::kMsgCommand) EditSeriesListField(*this, kPloxList, list_);
+        return WizardDialogClass::OnItemEvent(item, message, code);
     }
     int Validate() override {
         if (!ReadEndogenous(*this, kPloxList, list_)) return 0;
@@ -193,7 +184,7 @@ private:
 
 class CointTestDialogClass : public WizardDialogClass {
 public:
-    CointTestDialogClass() : WizardDialogClass(27, nullptr, &CointTestDialogTemplate()) {}
+    CointTestDialogClass() : WizardDialogClass(CointTestDialogTable()) {}
     void OnInit() override {
         list_.LoadSelection();
         if (list_.count > 0) WriteSeriesListField(*this, kCointList, list_);
@@ -207,14 +198,12 @@ public:
         SetComboIndex(kCointBreak, cointKept.breakType);
         if (cointKept.lags >= 0) SetItemTextf(kCointLags, "%ld", cointKept.lags);
         SetItemTextf(kCointSignif, "%lg", cointKept.signif);
-        startSpinItem = kCointStartSpin;
-        endSpinItem = kCointEndSpin;
         FocusItem(kCointList);
         ShowRow();
     }
     int OnItemEvent(int item, int message, int code) override {
         if (message == plat::kMsgNotify) {
-            if (item == kCointStartSpin || item == kCointEndSpin) SpinRangeField(item, code, kSpinSeriesRange);
+            if (item == kCointStartSpin || item == kCointEndSpin) return WizardDialogClass::OnItemEvent(item, message, code);
             if (item == kCointLagSpin) StepIntegerField(kCointLagSpin, kCointLags, code, 0, 2147483647L, 0);
             if (item == kCointBreaksSpin) StepIntegerField(kCointBreaksSpin, kCointBreaks, code, 0, 3, 1);
             return 1;
@@ -314,70 +303,34 @@ private:
     int code_ = 1;
 };
 
-// The endogenous list and the range, as both templates start.
-std::vector<plat::DialogItemTemplate> EndogenousItems() {
-    using plat::kClassButton;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    return {Item(kItemDefaultButton, kClassButton, 200, 218, 50, 14, 1, "OK"),
-            Item(kItemButton, kClassButton, 260, 218, 50, 14, 2, "Cancel"),
-            Item(kItemStatic, kClassStatic, 10, 8, 130, 8, 3, "Endogenous Variables"),
-            Item(kItemMultilineEdit, kClassEdit, 10, 18, 130, 40, 4, ""),
-            Item(kItemButton, kClassButton, 144, 18, 16, 14, 5, "...")};
-}
-
-void AddRangeItems(std::vector<plat::DialogItemTemplate>& items, int firstLabel, int y) {
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    const int field = firstLabel + 2;
-    items.push_back(Item(kItemStatic, kClassStatic, 10, y, 145, 8, firstLabel, "Sample Start and End"));
-    items.push_back(Item(kItemStatic, kClassStatic, 10, y + 9, 145, 8, firstLabel + 1, "(Leave Blank for Full Range)"));
-    items.push_back(Item(kItemEdit, kClassEdit, 10, y + 20, 60, 12, field, ""));
-    items.push_back(DialogClassItem(kUpDown, "msctls_updown32", 71, y + 20, 9, 12, field + 1 + 1000));
-    items.push_back(Item(kItemEdit, kClassEdit, 85, y + 20, 60, 12, field + 2, ""));
-    items.push_back(DialogClassItem(kUpDown, "msctls_updown32", 146, y + 20, 9, 12, field + 3 + 1000));
+// The endogenous series field with its "..." button, as both dialogs start.
+dlg::DialogFragment EndogenousField() {
+    return {{{kPloxList, dlg::Kind::MultiLineEdit, "Endogenous Variables", "endogenous", dlg::Width(130), dlg::Height(40)},
+             {kPloxPick, dlg::Kind::Button, "...", "endogenousPick", dlg::Place::Beside}}};
 }
 
 }  // namespace
 
-const plat::DialogTemplate& PloxDialogTemplate() {
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = EndogenousItems();
-        items.push_back(Item(kItemStatic, plat::kClassStatic, 170, 8, 150, 8, 6, "Standard Deterministic Components"));
-        items.push_back(Item(kDropList, plat::kClassComboBox, 170, 18, 150, 100, kPloxTrend, ""));
-        items.push_back(Item(kItemStatic, plat::kClassStatic, 170, 38, 60, 8, 8, "Lags"));
-        items.push_back(Item(kItemEdit, plat::kClassEdit, 170, 48, 50, 12, kPloxLags, ""));
-        AddRangeItems(items, 10, 70);
-        return DialogTemplateOf("PLOX Wizard", 330, 240, items);
-    }();
+const dlg::DialogTable& PloxDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "PLOX Wizard", {{EndogenousField()},
+                        {RangeGroup(10)},
+                        dlg::NextColumn(),
+                        {kPloxTrend, Kind::Drop, "Standard Deterministic Components", "trend", dlg::Width(150)},
+                        {kPloxLags, Kind::Edit, "Lags", "lags", dlg::Width(50)}});
     return t;
 }
 
-const plat::DialogTemplate& CointTestDialogTemplate() {
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = EndogenousItems();
-        items.push_back(Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 6, "Testing Procedure"));
-        items.push_back(DialogClassItem(kItemList, plat::kClassDialogList, 10, 74, 145, 50, kCointTests + 1000));
-        AddRangeItems(items, 8, 130);
-        items.push_back(Item(kItemStatic, kClassStatic, 170, 8, 150, 8, 14, "Deterministic Components"));
-        items.push_back(Item(kDropList, kClassComboBox, 170, 18, 150, 100, kCointDeterministic, ""));
-        items.push_back(Item(kItemStatic, kClassStatic, 170, 38, 150, 8, kCointLagLabel, "Number of (Augmenting) Lags"));
-        items.push_back(Item(kItemEdit, kClassEdit, 170, 48, 50, 12, kCointLags, ""));
-        items.push_back(DialogClassItem(kUpDown, "msctls_updown32", 221, 48, 9, 12, kCointLagSpin + 1000));
-        items.push_back(Item(kItemStatic, kClassStatic, 170, 68, 150, 8, kCointMethodLabel, "Method of Lag Selection"));
-        items.push_back(Item(kDropList, kClassComboBox, 170, 78, 150, 100, kCointMethod, ""));
-        items.push_back(Item(kItemStatic, kClassStatic, 170, 98, 150, 8, kCointSignifLabel, "Signif Level for Marginal Lag"));
-        items.push_back(Item(kItemEdit, kClassEdit, 170, 108, 50, 12, kCointSignif, ""));
-        items.push_back(Item(kItemStatic, kClassStatic, 170, 128, 150, 8, kCointBreakLabel, "Type of Break"));
-        items.push_back(Item(kDropList, kClassComboBox, 170, 138, 150, 100, kCointBreak, ""));
-        items.push_back(Item(kItemStatic, kClassStatic, 170, 158, 150, 8, kCointBreaksLabel, "Number of Breaks"));
-        items.push_back(Item(kItemEdit, kClassEdit, 170, 168, 50, 12, kCointBreaks, ""));
-        items.push_back(DialogClassItem(kUpDown, "msctls_updown32", 221, 168, 9, 12, kCointBreaksSpin + 1000));
-        return DialogTemplateOf("Cointegration Test Wizard", 330, 240, items);
-    }();
+const dlg::DialogTable& CointTestDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Cointegration Test Wizard",
+        {{EndogenousField()},
+         {kCointTests, Kind::List, "Testing Procedure", "tests", dlg::Width(145), dlg::Height(50)},
+         {RangeGroup(8)},
+         dlg::NextColumn(),
+         {LagSelectionRows(14)}});
     return t;
 }
 

@@ -3,9 +3,10 @@
 // a SOURCE line for the package's procedure file while its procedure is not defined.
 #pragma once
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 
 void RunPloxDialog();
 void RunCointTestDialog();
-// The dialogs' templates (built once).
-const plat::DialogTemplate& PloxDialogTemplate();
-const plat::DialogTemplate& CointTestDialogTemplate();
+// The dialogs' tables (built once).
+const dlg::DialogTable& PloxDialogTable();
+const dlg::DialogTable& CointTestDialogTable();

@@ -21,10 +21,6 @@ namespace {
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-
 enum GarchItem {
     kDependent = 4, kDependentPick = 5, kMean = 7, kMeanPick = 8, kShift = 10, kShiftPick = 11, kStart = 14,
     kStartSpin = 15, kEnd = 16, kEndSpin = 17, kQ = 19, kQSpin = 20, kP = 22, kPSpin = 23, kIGarch = 25,
@@ -47,76 +43,44 @@ struct GarchChoices {
 };
 GarchChoices garchRemembered;
 
-const plat::DialogTemplate& GARCHTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "GARCH Wizard", 340, 276,
-        {Item(kItemDefaultButton, kClassButton, 210, 254, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 270, 254, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 145, 8, 3, "Dependent Variable(s)"),
-         Item(kItemEdit, kClassEdit, 10, 18, 125, 14, kDependent, ""),
-         Item(kItemButton, kClassButton, 139, 18, 16, 14, kDependentPick, "..."),
-         Item(kItemStatic, kClassStatic, 10, 36, 145, 8, 6, "Mean Model Variables"),
-         Item(kItemEdit, kClassEdit, 10, 46, 125, 14, kMean, ""),
-         Item(kItemButton, kClassButton, 139, 46, 16, 14, kMeanPick, "..."),
-         Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 9, "Variance Shift Variables"),
-         Item(kItemEdit, kClassEdit, 10, 74, 125, 14, kShift, ""),
-         Item(kItemButton, kClassButton, 139, 74, 16, 14, kShiftPick, "..."),
-         Item(kItemStatic, kClassStatic, 10, 94, 145, 8, 12, "Sample Start and End"),
-         Item(kItemStatic, kClassStatic, 10, 103, 145, 8, 13, "(Leave Blank for Full Range)"),
-         Item(kItemEdit, kClassEdit, 10, 114, 60, 12, kStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 114, 9, 12, ItemControlId(kStartSpin)),
-         Item(kItemEdit, kClassEdit, 85, 114, 60, 12, kEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 114, 9, 12, ItemControlId(kEndSpin)),
-         Item(kItemStatic, kClassStatic, 10, 134, 70, 8, 18, "Lagged u^2 (q)"),
-         Item(kItemEdit, kClassEdit, 85, 132, 30, 12, kQ, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 116, 132, 9, 12, ItemControlId(kQSpin)),
-         Item(kItemStatic, kClassStatic, 10, 150, 70, 8, 21, "Lagged Variance (p)"),
-         Item(kItemEdit, kClassEdit, 85, 148, 30, 12, kP, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 116, 148, 9, 12, ItemControlId(kPSpin)),
-         Item(kItemStatic, kClassStatic, 10, 166, 70, 8, 24, "I-GARCH"),
-         Item(kDropList, kClassComboBox, 10, 176, 145, 100, kIGarch, ""),
-         Item(kItemStatic, kClassStatic, 10, 194, 70, 8, 26, "Model Type"),
-         Item(kDropList, kClassComboBox, 10, 204, 145, 100, kModelType, ""),
-         Item(kItemStatic, kClassStatic, 10, 222, 70, 8, 28, "Univariate Models"),
-         Item(kDropList, kClassComboBox, 10, 232, 145, 100, kUnivariate, ""),
-         Item(kItemCheckBox, kClassButton, 170, 8, 150, 10, kAsymmetric, "Asymmetric Effects"),
-         Item(kItemStatic, kClassStatic, 170, 24, 70, 8, 31, "Distribution"),
-         Item(kDropList, kClassComboBox, 170, 34, 80, 100, kDistribution, ""),
-         Item(kItemStatic, kClassStatic, 255, 24, 80, 8, 33, "Shape(Blank=Estimated)"),
-         Item(kItemEdit, kClassEdit, 255, 34, 60, 12, kShape, ""),
-         Item(kItemStatic, kClassStatic, 170, 52, 80, 8, 35, "Estimation Method"),
-         Item(kDropList, kClassComboBox, 170, 62, 80, 100, kMethod, ""),
-         Item(kItemStatic, kClassStatic, 255, 52, 60, 8, 37, "Iterations"),
-         Item(kItemEdit, kClassEdit, 255, 62, 60, 12, kIters, ""),
-         Item(kItemStatic, kClassStatic, 170, 80, 85, 8, 39, "(Preliminary) Estimation Method"),
-         Item(kDropList, kClassComboBox, 170, 90, 80, 100, kPreliminary, ""),
-         Item(kItemStatic, kClassStatic, 255, 80, 60, 8, 41, "Iterations"),
-         Item(kItemEdit, kClassEdit, 255, 90, 60, 12, kPIters, ""),
-         Item(kItemStatic, kClassStatic, 170, 108, 80, 8, 43, "Residuals To"),
-         Item(kItemCombo, kClassComboBox, 170, 118, 145, 100, kResiduals, ""),
-         Item(kItemStatic, kClassStatic, 170, 136, 80, 8, 45, "Variances To"),
-         Item(kItemCombo, kClassComboBox, 170, 146, 145, 100, kVariances, ""),
-         Item(kItemCheckBox, kClassButton, 170, 166, 150, 10, kRobust, "Robust (HAC) Standard Errors"),
-         Item(kItemStatic, kClassStatic, 170, 182, 65, 8, 48, "Lags/Bandwidth"),
-         Item(kItemEdit, kClassEdit, 255, 180, 60, 12, kLags, ""),
-         Item(kItemStatic, kClassStatic, 170, 196, 80, 8, 50, "Lag Window Type"),
-         Item(kDropList, kClassComboBox, 170, 206, 145, 100, kLagWindow, ""),
-         Item(kItemCheckBox, kClassButton, 170, 224, 150, 10, kShowOutput, "Show Standard Output"),
-         Item(kItemCheckBox, kClassButton, 170, 236, 150, 10, kShowVcv, "Show VCV of Coefficients")});
+const dlg::DialogTable& GARCHTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "GARCH Wizard",
+        {{PickField(kDependent, "Dependent Variable(s)", "dependent", 125)},
+         {PickField(kMean, "Mean Model Variables", "mean", 125)},
+         {PickField(kShift, "Variance Shift Variables", "shift", 125)},
+         {RangeGroup(12)},
+         {kQ, Kind::Edit, "Lagged u^2 (q)", "q", Place::LabelBeside, dlg::LabelWidth(70), dlg::Width(30)},
+         {kQSpin, Kind::Spin, "", "qSpin"},
+         {kP, Kind::Edit, "Lagged Variance (p)", "p", Place::LabelBeside, dlg::LabelWidth(70), dlg::Width(30)},
+         {kPSpin, Kind::Spin, "", "pSpin"},
+         {kIGarch, Kind::Drop, "I-GARCH", "iGarch"},
+         {kModelType, Kind::Drop, "Model Type", "modelType"},
+         {kUnivariate, Kind::Drop, "Univariate Models", "univariate"},
+         dlg::NextColumn(),
+         {kAsymmetric, Kind::Check, "Asymmetric Effects", "asymmetric"},
+         {kDistribution, Kind::Drop, "Distribution", "distribution", dlg::Width(80)},
+         {kShape, Kind::Edit, "Shape(Blank=Estimated)", "shape", Place::LabelBeside, dlg::LabelWidth(85),
+          dlg::ShowWhen(kDistribution, {1, 2})},
+         {kMethod, Kind::Drop, "Estimation Method", "method", dlg::Width(80)},
+         {kIters, Kind::Edit, "Iterations", "iters", Place::LabelBeside, dlg::LabelWidth(85)},
+         {kPreliminary, Kind::Drop, "(Preliminary) Estimation Method", "preliminary", dlg::Width(80)},
+         {kPIters, Kind::Edit, "Iterations", "pIters", Place::LabelBeside, dlg::LabelWidth(85),
+          dlg::EnableWhen(kPreliminary, {1, 2, 3, 4})},
+         {ResidualsField(kResiduals)},
+         {kVariances, Kind::Combo, "Variances To", "variances"},
+         {RobustGroup(kRobust)},
+         {OutputChecks(kShowOutput)}});
     return t;
 }
 
 class GARCHDialogClass : public WizardDialogClass {
 public:
-    GARCHDialogClass() : WizardDialogClass(53, nullptr, &GARCHTemplate()) {}
+    GARCHDialogClass() : WizardDialogClass(GARCHTable()) { rangeSpinKind = kSpinDefaultRange; }
 
     void OnInit() override {
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = 0;
         const GarchChoices& k = garchRemembered;
         dependents_.LoadSelection();
@@ -170,28 +134,17 @@ public:
                                            "Diagonal\nEWMA");
             SetComboIndex(kModelType, 0);
         }
-        const bool shape = ComboIndex(kDistribution) != 0;
-        ShowItem(33, shape);
-        ShowItem(kShape, shape);
         const bool univariateModels = Multivariate() && TakesUnivariateModel(ComboIndex(kModelType));
         ShowItem(28, univariateModels);
         ShowItem(kUnivariate, univariateModels);
-        const bool robust = IsChecked(kRobust) != 0;
-        EnableItem(kLags, robust);
-        EnableItem(kLagWindow, robust);
         const bool iGarch = !Multivariate() || univariateModels;
         if (!iGarch) SetComboIndex(kIGarch, 0);
         EnableItem(kIGarch, iGarch);
-        const bool preliminary = ComboIndex(kPreliminary) != 0;
-        EnableItem(41, preliminary);
-        EnableItem(kPIters, preliminary);
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
-            SpinRangeField(item, code, kSpinDefaultRange);
-            return 1;
-        }
+        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin))
+            return WizardDialogClass::OnItemEvent(item, message, code);
         if (message == plat::kMsgNotify && item == kQSpin) {
             StepIntegerField(item, kQ, code, 1, LONG_MAX, 0);
             return 1;
@@ -207,7 +160,7 @@ public:
             case kAsymmetric:
             case kRobust:
             case kShowOutput:
-            case kShowVcv: ToggleCheck(item); break;
+            case kShowVcv:
             case kIGarch:
             case kModelType:
             case kDistribution:

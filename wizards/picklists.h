@@ -133,6 +133,13 @@ void LoadLastRegression(WizardDialogClass& dialog, int dependentItem, int regres
 // The "..." button beside a regressor field: the field read, "Select Regressors" run over
 // the list, and on OK the list written back. 1 when accepted.
 int EditRegressorField(EDialog& dialog, int item, RegressItemList& list);
+// The base of the regression-type wizards (the linear regression wizard, the regression
+// model wizards): their regressor fields are worked by the operations above.
+class RegressionWizardDialogClass : public WizardDialogClass {
+public:
+    using WizardDialogClass::WizardDialogClass;
+};
+
 // A parsed lag list with its "m TO n" runs spelled out.
 std::vector<std::int64_t> ExpandLags(const std::vector<std::int64_t>& lags);
 

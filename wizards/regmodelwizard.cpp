@@ -16,14 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-using plat::kClassButton;
-using plat::kClassComboBox;
-using plat::kClassEdit;
-using plat::kClassStatic;
-
 // SMPL= and the field's text, when it is not blank.
 void AddSmplOption(WizardDialogClass& dialog, InstructionText& text, int item) {
     dialog.AddPrefixedOption(text, dialog.ItemText(item, 255), "SMPL");
@@ -64,9 +56,9 @@ struct DDVChoices {
 };
 DDVChoices ddvRemembered;
 
-class DDVDialogClass : public WizardDialogClass {
+class DDVDialogClass : public RegressionWizardDialogClass {
 public:
-    DDVDialogClass() : WizardDialogClass(33, nullptr, &DDVDialogTemplate()) {}
+    DDVDialogClass() : RegressionWizardDialogClass(DDVDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kDdvDependent);
@@ -85,34 +77,25 @@ public:
         SetCheck(kDdvRobust, ddvRemembered.robust);
         SetCheck(kDdvShowVcv, ddvRemembered.vcv);
         SetCheck(kDdvShowOutput, ddvRemembered.showOutput);
-        startSpinItem = kDdvStartSpin;
-        endSpinItem = kDdvEndSpin;
         seriesItem = kDdvDependent;
         SetItemText(kDdvLags, FormattedNumber("%lg", ddvRemembered.lags));
         LoadLastRegression(*this, kDdvDependent, kDdvRegressors, regressors_);
         FocusItem(kDdvDependent);
-        UpdateControls();
+        MethodChanged();
     }
 
-    void UpdateControls() {
+    // A method that fixes the distribution sets it; the limit fields are named for the method.
+    void MethodChanged() {
         const int m = ComboIndex(kDdvMethod);
         static const int kForced[] = {0, 1, -1, -1, 1, 1, -1, 0, 0};
         if (m >= 0 && m <= kTruncated && kForced[m] >= 0) SetComboIndex(kDdvDist, kForced[m]);
-        const bool choose = m == kBinaryChoice || m == kOrdered;
-        EnableItem(kDdvDistLabel, choose);
-        EnableItem(kDdvDist, choose);
-        const bool limits = m == kConditional || m == kCensored || m == kTruncated;
-        for (int i = kDdvLowerLabel; i <= kDdvUpper; ++i) ShowItem(i, limits);
         if (m == kConditional) {
             SetItemText(kDdvLowerLabel, "Individual ID's");
             SetItemText(kDdvUpperLabel, "Mode ID's");
-        } else if (limits) {
+        } else if (m == kCensored || m == kTruncated) {
             SetItemText(kDdvLowerLabel, "Lower Limit");
             SetItemText(kDdvUpperLabel, "Upper Limit");
         }
-        const bool robust = IsChecked(kDdvRobust) != 0;
-        EnableItem(kDdvLags, robust);
-        EnableItem(kDdvLagWindow, robust);
     }
 
     void ClearSettings() {
@@ -125,27 +108,17 @@ public:
         SetItemText(kDdvSmpl, "");
         regressors_.Clear();
         SetItemText(kDdvRegressors, "");
-        UpdateControls();
+        MethodChanged();
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kDdvStartSpin || item == kDdvEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        switch (item) {
-            case kDdvClear: ClearSettings(); break;
-            case kDdvPick: EditRegressorField(*this, kDdvRegressors, regressors_); break;
-            case kDdvRobust:
-                ToggleCheck(kDdvRobust);
-                UpdateControls();
-                break;
-            case kDdvMethod: UpdateControls(); break;
-            case kDdvShowOutput:
-            case kDdvShowVcv: ToggleCheck(item); break;
-            default: break;
-        }
-        return 1;
+        if (message == plat::kMsgCommand) switch (item) {
+                case kDdvClear: ClearSettings(); break;
+                case kDdvPick: EditRegressorField(*this, kDdvRegressors, regressors_); break;
+                case kDdvMethod: MethodChanged(); break;
+                default: break;
+            }
+        return RegressionWizardDialogClass::OnItemEvent(item, message, code);
     }
 
     int Validate() override {
@@ -243,9 +216,9 @@ struct PRegChoices {
 };
 PRegChoices pregRemembered;
 
-class PRegDialogClass : public WizardDialogClass {
+class PRegDialogClass : public RegressionWizardDialogClass {
 public:
-    PRegDialogClass() : WizardDialogClass(31, nullptr, &PRegDialogTemplate()) {}
+    PRegDialogClass() : RegressionWizardDialogClass(PRegDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kPregDependent);
@@ -257,30 +230,13 @@ public:
         FillSeriesNames(kPregResiduals);
         SetCheck(kPregShowVcv, pregRemembered.vcv);
         SetCheck(kPregShowOutput, pregRemembered.showOutput);
-        startSpinItem = kPregStartSpin;
-        endSpinItem = kPregEndSpin;
         seriesItem = kPregDependent;
         FocusItem(kPregDependent);
         LoadLastRegression(*this, kPregDependent, kPregRegressors, regressors_);
-        UpdateControls();
     }
 
     // The variances are fixed only for random effects, and only those of the effects chosen.
     bool FixedVariances() const { return ComboIndex(kPregMethod) == kRandom && IsChecked(kPregFix); }
-
-    void UpdateControls() {
-        const int m = ComboIndex(kPregMethod), e = ComboIndex(kPregEffects);
-        ShowItem(kPregEffectsLabel, m == kFixed || m == kRandom);
-        ShowItem(kPregEffects, m == kFixed || m == kRandom);
-        ShowItem(kPregFix, m == kRandom);
-        const bool fixed = FixedVariances();
-        ShowItem(kPregRandomLabel, fixed);
-        ShowItem(kPregRandom, fixed);
-        ShowItem(kPregIndivLabel, fixed && e != kTime);
-        ShowItem(kPregIndiv, fixed && e != kTime);
-        ShowItem(kPregTimeLabel, fixed && e != kIndividual);
-        ShowItem(kPregTime, fixed && e != kIndividual);
-    }
 
     void ClearSettings() {
         SetComboIndex(kPregMethod, pregRemembered.method);
@@ -295,20 +251,12 @@ public:
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kPregStartSpin || item == kPregEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        switch (item) {
-            case kPregClear: ClearSettings(); break;
-            case kPregPick: EditRegressorField(*this, kPregRegressors, regressors_); break;
-            case kPregFix:
-            case kPregShowOutput:
-            case kPregShowVcv: ToggleCheck(item); break;
-            default: break;
-        }
-        UpdateControls();
-        return 1;
+        if (message == plat::kMsgCommand) switch (item) {
+                case kPregClear: ClearSettings(); break;
+                case kPregPick: EditRegressorField(*this, kPregRegressors, regressors_); break;
+                default: break;
+            }
+        return RegressionWizardDialogClass::OnItemEvent(item, message, code);
     }
 
     int Validate() override {
@@ -372,9 +320,9 @@ struct RLSChoices {
 };
 RLSChoices rlsRemembered;
 
-class RLSDialogClass : public WizardDialogClass {
+class RLSDialogClass : public RegressionWizardDialogClass {
 public:
-    RLSDialogClass() : WizardDialogClass(26, nullptr, &RLSDialogTemplate()) {}
+    RLSDialogClass() : RegressionWizardDialogClass(RLSDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kRlsDependent);
@@ -382,8 +330,6 @@ public:
         for (const int item : {kRlsResiduals, kRlsStdErr, kRlsCusums, kRlsCusumSquares}) FillSeriesNames(item);
         SetCheck(kRlsShowVcv, rlsRemembered.vcv);
         SetCheck(kRlsShowOutput, rlsRemembered.showOutput);
-        startSpinItem = kRlsStartSpin;
-        endSpinItem = kRlsEndSpin;
         seriesItem = kRlsDependent;
         FocusItem(kRlsDependent);
         LoadLastRegression(*this, kRlsDependent, kRlsRegressors, regressors_);
@@ -400,18 +346,12 @@ public:
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kRlsStartSpin || item == kRlsEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        switch (item) {
-            case kRlsClear: ClearSettings(); break;
-            case kRlsPick: EditRegressorField(*this, kRlsRegressors, regressors_); break;
-            case kRlsShowOutput:
-            case kRlsShowVcv: ToggleCheck(item); break;
-            default: break;
-        }
-        return 1;
+        if (message == plat::kMsgCommand) switch (item) {
+                case kRlsClear: ClearSettings(); break;
+                case kRlsPick: EditRegressorField(*this, kRlsRegressors, regressors_); break;
+                default: break;
+            }
+        return RegressionWizardDialogClass::OnItemEvent(item, message, code);
     }
 
     int Validate() override {
@@ -449,118 +389,73 @@ private:
     RegressItemList regressors_;
 };
 
-// The range fields with their spins, from the given item on (label, note, start, spin,
-// end, spin) at x, y.
-void AddRangeItems(std::vector<plat::DialogItemTemplate>& items, int first, int x, int y) {
-    items.push_back(Item(kItemStatic, kClassStatic, x, y, 145, 8, first, "Sample Start and End"));
-    items.push_back(Item(kItemStatic, kClassStatic, x, y + 9, 145, 8, first + 1, "(Leave Blank for Full Range)"));
-    items.push_back(Item(kItemEdit, kClassEdit, x, y + 20, 60, 12, first + 2, ""));
-    items.push_back(DialogClassItem(kUpDown, "msctls_updown32", x + 61, y + 20, 9, 12, first + 3 + 1000));
-    items.push_back(Item(kItemEdit, kClassEdit, x + 75, y + 20, 60, 12, first + 4, ""));
-    items.push_back(DialogClassItem(kUpDown, "msctls_updown32", x + 136, y + 20, 9, 12, first + 5 + 1000));
-}
-
-// OK, Cancel and "Clear Settings" along the bottom of a dialog of this size.
-std::vector<plat::DialogItemTemplate> StandardButtons(int cx, int cy) {
-    return {Item(kItemDefaultButton, kClassButton, cx - 130, cy - 22, 50, 14, 1, "OK"),
-            Item(kItemButton, kClassButton, cx - 70, cy - 22, 50, 14, 2, "Cancel"),
-            Item(kItemButton, kClassButton, 10, cy - 22, 60, 14, 3, "Clear Settings")};
-}
-
 }  // namespace
 
-const plat::DialogTemplate& DDVDialogTemplate() {
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = StandardButtons(330, 240);
-        items.insert(items.end(),
-                     {Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 4, "Dependent Variable"),
-                      Item(kDropList, kClassComboBox, 10, 18, 145, 100, kDdvDependent, ""),
-                      Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 6, "Method"),
-                      Item(kDropList, kClassComboBox, 10, 46, 145, 100, kDdvMethod, ""),
-                      Item(kItemStatic, kClassStatic, 10, 64, 120, 8, kDdvDistLabel, "Distribution"),
-                      Item(kDropList, kClassComboBox, 10, 74, 145, 100, kDdvDist, ""),
-                      Item(kItemStatic, kClassStatic, 10, 92, 120, 8, kDdvLowerLabel, "Lower Limit"),
-                      Item(kItemCombo, kClassComboBox, 10, 102, 145, 100, kDdvLower, ""),
-                      Item(kItemStatic, kClassStatic, 10, 120, 120, 8, kDdvUpperLabel, "Upper Limit"),
-                      Item(kItemCombo, kClassComboBox, 10, 130, 145, 100, kDdvUpper, "")});
-        AddRangeItems(items, 14, 10, 148);
-        items.insert(items.end(),
-                     {Item(kItemStatic, kClassStatic, 10, 186, 120, 8, 20, "SMPL Series"),
-                      Item(kItemCombo, kClassComboBox, 10, 196, 145, 100, kDdvSmpl, ""),
-                      Item(kItemStatic, kClassStatic, 170, 8, 130, 8, 22, "Generalized Residuals To"),
-                      Item(kItemCombo, kClassComboBox, 170, 18, 150, 100, kDdvGresids, ""),
-                      Item(kItemStatic, kClassStatic, 170, 36, 130, 8, 24, "Explanatory Variables"),
-                      Item(kItemEdit, kClassEdit, 170, 46, 130, 14, kDdvRegressors, ""),
-                      Item(kItemButton, kClassButton, 304, 46, 16, 14, kDdvPick, "..."),
-                      Item(kItemCheckBox, kClassButton, 170, 70, 150, 10, kDdvRobust, "Robust (HAC) Standard Errors"),
-                      Item(kItemStatic, kClassStatic, 170, 86, 65, 8, 28, "Lags/Bandwidth"),
-                      Item(kItemEdit, kClassEdit, 240, 84, 50, 12, kDdvLags, ""),
-                      Item(kItemStatic, kClassStatic, 170, 100, 100, 8, 30, "Lag Window Type"),
-                      Item(kDropList, kClassComboBox, 170, 110, 150, 100, kDdvLagWindow, ""),
-                      Item(kItemCheckBox, kClassButton, 170, 160, 150, 10, kDdvShowOutput, "Show Standard Output"),
-                      Item(kItemCheckBox, kClassButton, 170, 174, 150, 10, kDdvShowVcv, "Show VCV of Coefficients")});
-        return DialogTemplateOf("Limited/Discrete Dependent Variables", 330, 240, std::move(items));
-    }();
+const dlg::DialogTable& DDVDialogTable() {
+    using dlg::Kind;
+    const dlg::Rule limits = dlg::ShowWhen(kDdvMethod, {kConditional, kCensored, kTruncated});
+    static const dlg::DialogTable t(
+        "Limited/Discrete Dependent Variables",
+        {{kDdvDependent, Kind::SeriesDrop, "Dependent Variable", "dependent"},
+         {kDdvMethod, Kind::Drop, "Method", "method"},
+         {kDdvDist, Kind::Drop, "Distribution", "distribution", dlg::EnableWhen(kDdvMethod, {kBinaryChoice, kOrdered})},
+         {kDdvLower, Kind::Combo, "Lower Limit", "lower", limits},
+         {kDdvUpper, Kind::Combo, "Upper Limit", "upper", limits},
+         {RangeGroup(14)},
+         {kDdvSmpl, Kind::Combo, "SMPL Series", "smpl"},
+         dlg::NextColumn(),
+         {kDdvGresids, Kind::Combo, "Generalized Residuals To", "gresids"},
+         {RegressorsField(kDdvRegressors)},
+         {RobustGroup(kDdvRobust)},
+         {OutputChecks(kDdvShowOutput)},
+         {ClearButton()}});
     return t;
 }
 
-const plat::DialogTemplate& PRegDialogTemplate() {
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = StandardButtons(330, 220);
-        items.insert(items.end(),
-                     {Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 4, "Dependent Variable"),
-                      Item(kDropList, kClassComboBox, 10, 18, 145, 100, kPregDependent, ""),
-                      Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 6, "Method"),
-                      Item(kDropList, kClassComboBox, 10, 46, 145, 100, kPregMethod, ""),
-                      Item(kItemStatic, kClassStatic, 10, 64, 120, 8, kPregEffectsLabel, "Effects"),
-                      Item(kDropList, kClassComboBox, 10, 74, 145, 100, kPregEffects, "")});
-        AddRangeItems(items, 10, 10, 92);
-        items.insert(items.end(),
-                     {Item(kItemStatic, kClassStatic, 170, 8, 130, 8, 16, "Explanatory Variables"),
-                      Item(kItemEdit, kClassEdit, 170, 18, 130, 14, kPregRegressors, ""),
-                      Item(kItemButton, kClassButton, 304, 18, 16, 14, kPregPick, "..."),
-                      Item(kItemStatic, kClassStatic, 10, 130, 120, 8, 19, "SMPL Series"),
-                      Item(kItemCombo, kClassComboBox, 10, 140, 145, 100, kPregSmpl, ""),
-                      Item(kItemStatic, kClassStatic, 10, 158, 120, 8, 21, "Residuals To"),
-                      Item(kItemCombo, kClassComboBox, 10, 168, 145, 100, kPregResiduals, ""),
-                      Item(kItemCheckBox, kClassButton, 170, 40, 150, 10, kPregFix, "Fix Variances?"),
-                      Item(kItemStatic, kClassStatic, 180, 56, 60, 8, kPregRandomLabel, "Random"),
-                      Item(kItemEdit, kClassEdit, 240, 54, 60, 12, kPregRandom, ""),
-                      Item(kItemStatic, kClassStatic, 180, 72, 60, 8, kPregIndivLabel, "Individual"),
-                      Item(kItemEdit, kClassEdit, 240, 70, 60, 12, kPregIndiv, ""),
-                      Item(kItemStatic, kClassStatic, 180, 88, 60, 8, kPregTimeLabel, "Time"),
-                      Item(kItemEdit, kClassEdit, 240, 86, 60, 12, kPregTime, ""),
-                      Item(kItemCheckBox, kClassButton, 170, 150, 150, 10, kPregShowOutput, "Show Standard Output"),
-                      Item(kItemCheckBox, kClassButton, 170, 164, 150, 10, kPregShowVcv, "Show VCV of Coefficients")});
-        return DialogTemplateOf("Panel Regression Wizard", 330, 220, std::move(items));
-    }();
+const dlg::DialogTable& PRegDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    const dlg::Rule fixed = dlg::ShowWhen(kPregFix, {1}), random = dlg::ShowWhen(kPregMethod, {kRandom});
+    static const dlg::DialogTable t(
+        "Panel Regression Wizard",
+        {{kPregDependent, Kind::SeriesDrop, "Dependent Variable", "dependent"},
+         {kPregMethod, Kind::Drop, "Method", "method"},
+         {kPregEffects, Kind::Drop, "Effects", "effects", dlg::ShowWhen(kPregMethod, {kFixed, kRandom})},
+         {RangeGroup(10)},
+         {kPregSmpl, Kind::Combo, "SMPL Series", "smpl"},
+         {ResidualsField(kPregResiduals)},
+         dlg::NextColumn(),
+         {RegressorsField(kPregRegressors)},
+         {kPregFix, Kind::Check, "Fix Variances?", "fix", random},
+         {kPregRandom, Kind::Edit, "Random", "random", Place::Indent, Place::LabelBeside, dlg::LabelWidth(40), random,
+          fixed},
+         {kPregIndiv, Kind::Edit, "Individual", "individual", Place::Indent, Place::LabelBeside, dlg::LabelWidth(40),
+          random, fixed, dlg::ShowWhen(kPregEffects, {kIndividual, kBoth})},
+         {kPregTime, Kind::Edit, "Time", "time", Place::Indent, Place::LabelBeside, dlg::LabelWidth(40), random, fixed,
+          dlg::ShowWhen(kPregEffects, {kTime, kBoth})},
+         {OutputChecks(kPregShowOutput)},
+         {ClearButton()}});
     return t;
 }
 
-const plat::DialogTemplate& RLSDialogTemplate() {
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = StandardButtons(330, 200);
-        items.insert(items.end(), {Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 4, "Dependent Variable"),
-                                   Item(kDropList, kClassComboBox, 10, 18, 145, 100, kRlsDependent, "")});
-        AddRangeItems(items, 6, 10, 36);
-        items.insert(items.end(),
-                     {Item(kItemStatic, kClassStatic, 170, 8, 130, 8, 12, "Explanatory Variables"),
-                      Item(kItemEdit, kClassEdit, 170, 18, 130, 14, kRlsRegressors, ""),
-                      Item(kItemButton, kClassButton, 304, 18, 16, 14, kRlsPick, "..."),
-                      Item(kItemStatic, kClassStatic, 10, 74, 120, 8, 15, "SMPL Series"),
-                      Item(kItemCombo, kClassComboBox, 10, 84, 145, 100, kRlsSmpl, ""),
-                      Item(kItemStatic, kClassStatic, 170, 40, 70, 8, 17, "Recursive Residuals"),
-                      Item(kItemCombo, kClassComboBox, 245, 38, 75, 100, kRlsResiduals, ""),
-                      Item(kItemStatic, kClassStatic, 170, 58, 70, 8, 19, "Recursive Std Err"),
-                      Item(kItemCombo, kClassComboBox, 245, 56, 75, 100, kRlsStdErr, ""),
-                      Item(kItemStatic, kClassStatic, 170, 76, 70, 8, 21, "Cusums"),
-                      Item(kItemCombo, kClassComboBox, 245, 74, 75, 100, kRlsCusums, ""),
-                      Item(kItemStatic, kClassStatic, 170, 94, 70, 8, 23, "Cusum Squares"),
-                      Item(kItemCombo, kClassComboBox, 245, 92, 75, 100, kRlsCusumSquares, ""),
-                      Item(kItemCheckBox, kClassButton, 170, 120, 150, 10, kRlsShowOutput, "Show Standard Output"),
-                      Item(kItemCheckBox, kClassButton, 170, 134, 150, 10, kRlsShowVcv, "Show VCV of Coefficients")});
-        return DialogTemplateOf("Recursive Least Squares Wizard", 330, 200, std::move(items));
-    }();
+const dlg::DialogTable& RLSDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Recursive Least Squares Wizard",
+        {{kRlsDependent, Kind::SeriesDrop, "Dependent Variable", "dependent"},
+         {RangeGroup(6)},
+         {kRlsSmpl, Kind::Combo, "SMPL Series", "smpl"},
+         dlg::NextColumn(),
+         {RegressorsField(kRlsRegressors)},
+         {kRlsResiduals, Kind::Combo, "Recursive Residuals", "residuals", Place::LabelBeside, dlg::LabelWidth(70),
+          dlg::Width(75)},
+         {kRlsStdErr, Kind::Combo, "Recursive Std Err", "stdErr", Place::LabelBeside, dlg::LabelWidth(70), dlg::Width(75)},
+         {kRlsCusums, Kind::Combo, "Cusums", "cusums", Place::LabelBeside, dlg::LabelWidth(70), dlg::Width(75)},
+         {kRlsCusumSquares, Kind::Combo, "Cusum Squares", "cusumSquares", Place::LabelBeside, dlg::LabelWidth(70),
+          dlg::Width(75)},
+         {OutputChecks(kRlsShowOutput)},
+         {ClearButton()}});
     return t;
 }
 

@@ -3,11 +3,12 @@
 // regressors, written into the input window.
 #pragma once
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 
 void RunDDVDialog();
 void RunPRegDialog();
 void RunRLSDialog();
-// The dialogs' templates (built once).
-const plat::DialogTemplate& DDVDialogTemplate();
-const plat::DialogTemplate& PRegDialogTemplate();
-const plat::DialogTemplate& RLSDialogTemplate();
+// The dialogs' tables (built once).
+const dlg::DialogTable& DDVDialogTable();
+const dlg::DialogTable& PRegDialogTable();
+const dlg::DialogTable& RLSDialogTable();

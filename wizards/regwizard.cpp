@@ -44,14 +44,9 @@ struct RegressionChoices {
 };
 RegressionChoices remembered;
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-
-constexpr auto& Item = NumberedDialogItem;
-
-class RegressionDialogClass : public WizardDialogClass {
+class RegressionDialogClass : public RegressionWizardDialogClass {
 public:
-    RegressionDialogClass() : WizardDialogClass(48, nullptr, &RegressionDialogTemplate()) {}
+    RegressionDialogClass() : RegressionWizardDialogClass(RegressionDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kDependent);
@@ -74,8 +69,6 @@ public:
         SetComboIndex(kEstimator, remembered.estimator);
         FillComboBox(kSelection, "Stepwise (Forward & Backward)\nForward\nBackward");
         SetComboIndex(kSelection, remembered.selection);
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = kDependent;
         SetItemText(kLags, FormattedNumber("%lg", remembered.lags));
         SetItemText(kEnter, FormattedNumber("%lg", remembered.enter));
@@ -88,33 +81,12 @@ public:
             WriteRegressorField(*this, kInstruments, instruments_);
         }
         FocusItem(kDependent);
-        UpdateControls();
+        RobustForGmm();
     }
 
-    void UpdateControls() {
-        const int m = ComboIndex(kMethod);
-        const auto show = [this](int from, int to, bool on) {
-            for (int i = from; i <= to; ++i) ShowItem(i, on);
-        };
-        show(24, 28, m <= kGmm);
-        show(29, 32, m == kAr1 || m == kAr1Iv);
-        show(33, 36, m == kRobustRegression);
-        show(37, 42, m == kStepwise);
-        const bool iv = m == kTwoStage || m == kGmm || m == kAr1Iv;
-        for (int i = 21; i <= 23; ++i) EnableItem(i, iv);
-        if (m <= kGmm) {
-            if (m == kGmm) SetCheck(kRobust, 1);
-            EnableItem(kRobust, m != kGmm);
-            const bool robust = IsChecked(kRobust) != 0;
-            EnableItem(kLags, robust);
-            EnableItem(kLagWindow, robust);
-        }
-        if (m == kAr1 || m == kAr1Iv) EnableItem(kRho, ComboIndex(kAr1Method) == 5);
-        if (m == kRobustRegression) EnableItem(kQuantile, ComboIndex(kEstimator) == 1);
-        if (m == kStepwise) {
-            EnableItem(kStay, ComboIndex(kSelection) != 1);
-            EnableItem(kEnter, ComboIndex(kSelection) != 2);
-        }
+    // GMM's standard errors are always robust: its box is checked (and greyed by its rule).
+    void RobustForGmm() {
+        if (ComboIndex(kMethod) == kGmm) SetCheck(kRobust, 1);
     }
 
     void ClearSettings() {
@@ -131,31 +103,17 @@ public:
         instruments_.Clear();
         SetItemText(kRegressors, "");
         SetItemText(kInstruments, "");
-        UpdateControls();
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        switch (item) {
-            case kClear: ClearSettings(); break;
-            case kRegressorsPick: EditRegressorField(*this, kRegressors, regressors_); break;
-            case kInstrumentsPick: EditRegressorField(*this, kInstruments, instruments_); break;
-            case kRobust:
-                ToggleCheck(kRobust);
-                UpdateControls();
-                break;
-            case kMethod:
-            case kAr1Method:
-            case kEstimator:
-            case kSelection: UpdateControls(); break;
-            case kShowOutput:
-            case kShowVcv: ToggleCheck(item); break;
-            default: break;
-        }
-        return 1;
+        if (message == plat::kMsgCommand) switch (item) {
+                case kClear: ClearSettings(); break;
+                case kRegressorsPick: EditRegressorField(*this, kRegressors, regressors_); break;
+                case kInstrumentsPick: EditRegressorField(*this, kInstruments, instruments_); break;
+                case kMethod: RobustForGmm(); break;
+                default: break;
+            }
+        return RegressionWizardDialogClass::OnItemEvent(item, message, code);
     }
 
     int Validate() override {
@@ -271,61 +229,40 @@ private:
 
 }  // namespace
 
-const plat::DialogTemplate& RegressionDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Univariate Linear Regressions", 330, 240,
-        {Item(kItemDefaultButton, kClassButton, 200, 218, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 260, 218, 50, 14, 2, "Cancel"),
-         Item(kItemButton, kClassButton, 10, 218, 60, 14, kClear, "Clear Settings"),
-         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 4, "Dependent Variable"),
-         Item(kDropList, kClassComboBox, 10, 18, 120, 100, kDependent, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 6, "Method"),
-         Item(kDropList, kClassComboBox, 10, 46, 145, 100, kMethod, ""),
-         Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 8, "Sample Start and End"),
-         Item(kItemStatic, kClassStatic, 10, 73, 145, 8, 9, "(Leave Blank for Full Range)"),
-         Item(kItemEdit, kClassEdit, 10, 84, 60, 12, kStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 84, 9, 12, kStartSpin + 1000),
-         Item(kItemEdit, kClassEdit, 85, 84, 60, 12, kEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 84, 9, 12, kEndSpin + 1000),
-         Item(kItemStatic, kClassStatic, 10, 102, 120, 8, 14, "SMPL Series"),
-         Item(kItemCombo, kClassComboBox, 10, 112, 145, 100, kSmpl, ""),
-         Item(kItemStatic, kClassStatic, 10, 130, 120, 8, 16, "Spread Series"),
-         Item(kItemCombo, kClassComboBox, 10, 140, 145, 100, kSpread, ""),
-         Item(kItemStatic, kClassStatic, 170, 8, 130, 8, 18, "Explanatory Variables"),
-         Item(kItemEdit, kClassEdit, 170, 18, 130, 14, kRegressors, ""),
-         Item(kItemButton, kClassButton, 304, 18, 16, 14, kRegressorsPick, "..."),
-         Item(kItemStatic, kClassStatic, 170, 40, 130, 8, 21, "Instruments"),
-         Item(kItemEdit, kClassEdit, 170, 50, 130, 14, kInstruments, ""),
-         Item(kItemButton, kClassButton, 304, 50, 16, 14, kInstrumentsPick, "..."),
-         Item(kItemCheckBox, kClassButton, 170, 74, 150, 10, kRobust, "Robust (HAC) Standard Errors"),
-         Item(kItemStatic, kClassStatic, 170, 90, 65, 8, 25, "Lags/Bandwidth"),
-         Item(kItemEdit, kClassEdit, 240, 88, 50, 12, kLags, ""),
-         Item(kItemStatic, kClassStatic, 170, 104, 100, 8, 27, "Lag Window Type"),
-         Item(kDropList, kClassComboBox, 170, 114, 150, 100, kLagWindow, ""),
-         Item(kItemStatic, kClassStatic, 170, 74, 100, 8, 29, "AR1 Method"),
-         Item(kDropList, kClassComboBox, 170, 84, 150, 100, kAr1Method, ""),
-         Item(kItemStatic, kClassStatic, 170, 104, 65, 8, 31, "Input Value"),
-         Item(kItemEdit, kClassEdit, 240, 102, 50, 12, kRho, ""),
-         Item(kItemStatic, kClassStatic, 170, 74, 100, 8, 33, "Estimator"),
-         Item(kDropList, kClassComboBox, 170, 84, 150, 100, kEstimator, ""),
-         Item(kItemStatic, kClassStatic, 170, 104, 65, 8, 35, "Quantile"),
-         Item(kItemEdit, kClassEdit, 240, 102, 50, 12, kQuantile, ""),
-         Item(kItemStatic, kClassStatic, 170, 74, 100, 8, 37, "Selection Method"),
-         Item(kDropList, kClassComboBox, 170, 84, 150, 100, kSelection, ""),
-         Item(kItemStatic, kClassStatic, 170, 104, 65, 8, 39, "Sig Level to Enter"),
-         Item(kItemEdit, kClassEdit, 240, 102, 50, 12, kEnter, ""),
-         Item(kItemStatic, kClassStatic, 170, 120, 65, 8, 41, "Sig Level to Stay"),
-         Item(kItemEdit, kClassEdit, 240, 118, 50, 12, kStay, ""),
-         Item(kItemStatic, kClassStatic, 10, 160, 120, 8, 43, "Residuals To"),
-         Item(kItemCombo, kClassComboBox, 10, 170, 145, 100, kResiduals, ""),
-         Item(kItemCheckBox, kClassButton, 170, 160, 150, 10, kShowOutput, "Show Standard Output"),
-         Item(kItemCheckBox, kClassButton, 170, 174, 150, 10, kShowVcv, "Show VCV of Coefficients"),
-         Item(kItemStatic, kClassStatic, 170, 192, 65, 8, 47, "Define Equation"),
-         Item(kItemEdit, kClassEdit, 240, 190, 80, 12, kDefine, "")});
+const dlg::DialogTable& RegressionDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    using dlg::ShowWhen;
+    using dlg::EnableWhen;
+    const dlg::Rule iv = EnableWhen(kMethod, {kTwoStage, kGmm, kAr1Iv});
+    static const dlg::DialogTable t(
+        "Univariate Linear Regressions",
+        {{kDependent, Kind::SeriesDrop, "Dependent Variable", "dependent"},
+         {kMethod, Kind::Drop, "Method", "method"},
+         {RangeGroup(8)},
+         {SmplSpreadGroup(14)},
+         {ResidualsField(kResiduals)},
+         dlg::NextColumn(),
+         {RegressorsField(kRegressors)},
+         {kInstruments, Kind::Edit, "Instruments", "instruments", dlg::Width(130), iv},
+         {kInstrumentsPick, Kind::Button, "...", "instrumentsPick", Place::Beside, iv},
+         // The robust, AR1, robust-method and selection groups share one place.
+         dlg::Pane(1, ShowWhen(kMethod, {kLeastSquares, kTwoStage, kGmm})),
+         {RobustGroup(kRobust, {EnableWhen(kMethod, {kLeastSquares, kTwoStage})})},
+         dlg::Pane(1, ShowWhen(kMethod, {kAr1, kAr1Iv})),
+         {kAr1Method, Kind::Drop, "AR1 Method", "ar1Method"},
+         {kRho, Kind::Edit, "Input Value", "rho", Place::LabelBeside, EnableWhen(kAr1Method, {5})},
+         dlg::Pane(1, ShowWhen(kMethod, {kRobustRegression})),
+         {kEstimator, Kind::Drop, "Estimator", "estimator"},
+         {kQuantile, Kind::Edit, "Quantile", "quantile", Place::LabelBeside, EnableWhen(kEstimator, {1})},
+         dlg::Pane(1, ShowWhen(kMethod, {kStepwise})),
+         {kSelection, Kind::Drop, "Selection Method", "selection"},
+         {kEnter, Kind::Edit, "Sig Level to Enter", "enter", Place::LabelBeside, EnableWhen(kSelection, {0, 1})},
+         {kStay, Kind::Edit, "Sig Level to Stay", "stay", Place::LabelBeside, EnableWhen(kSelection, {0, 2})},
+         dlg::EndPane(),
+         {OutputChecks(kShowOutput)},
+         {DefineField(kDefine)},
+         {ClearButton()}});
     return t;
 }
 

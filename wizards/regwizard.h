@@ -8,5 +8,5 @@
 
 // Statistics > Linear Regressions.
 void RunRegressionDialog();
-// The dialog's template (built once).
-const plat::DialogTemplate& RegressionDialogTemplate();
+// The dialog's table (built once).
+const dlg::DialogTable& RegressionDialogTable();

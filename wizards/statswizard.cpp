@@ -11,36 +11,6 @@
 
 namespace {
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr std::uint32_t kCentredStatic = 0x50000001;
-
-constexpr auto& Item = NumberedDialogItem;
-
-plat::DialogItemTemplate Spin(int x, int y, int item) {
-    return DialogClassItem(kUpDown, "msctls_updown32", x, y, 9, 12, ItemControlId(item));
-}
-
-// The two centred labels and the start and end fields with their spins of a sample range,
-// from the first label's item on.
-void AddRangeItems(std::vector<plat::DialogItemTemplate>& items, int x, int y, int firstItem) {
-    using plat::kClassEdit, plat::kClassStatic;
-    items.push_back(Item(kCentredStatic, kClassStatic, x, y, 125, 8, firstItem, "Sample Start and End"));
-    items.push_back(Item(kCentredStatic, kClassStatic, x, y + 9, 125, 8, firstItem + 1, "(Leave Blank for Full Range)"));
-    items.push_back(Item(kItemEdit, kClassEdit, x, y + 20, 50, 12, firstItem + 2, ""));
-    items.push_back(Spin(x + 51, y + 20, firstItem + 3));
-    items.push_back(Item(kItemEdit, kClassEdit, x + 65, y + 20, 50, 12, firstItem + 4, ""));
-    items.push_back(Spin(x + 116, y + 20, firstItem + 5));
-}
-
-// A label over a field or a combo box.
-void AddLabelled(std::vector<plat::DialogItemTemplate>& items, std::uint32_t style, std::uint16_t atom, int x, int y,
-                 int width, int labelItem, const char* label) {
-    items.push_back(Item(kItemStatic, plat::kClassStatic, x, y, width, 8, labelItem, label));
-    const bool combo = atom == plat::kClassComboBox;
-    items.push_back(Item(style, atom, x, y + 10, width, combo ? 100 : 12, labelItem + 1, ""));
-}
-
 bool Remembered(double x) { return IsValidValue(x); }
 
 std::string Whole(std::int64_t n) { return std::to_string(n); }
@@ -61,13 +31,11 @@ MVStatsChoices mvstatsRemembered;
 
 class MVStatsDialogClass : public WizardDialogClass {
 public:
-    MVStatsDialogClass() : WizardDialogClass(28, nullptr, &MVStatsDialogTemplate()) {}
+    MVStatsDialogClass() : WizardDialogClass(MVStatsDialogTable()) {}
 
     void OnInit() override {
         const int preselected = FillSeriesList(kMvSeries);
         for (const int item : {kMeans, kVariances, kMinima, kMaxima, kMedians, kIqRanges}) FillSeriesNames(item);
-        startSpinItem = kMvStartSpin;
-        endSpinItem = kMvEndSpin;
         seriesItem = kMvSeries;
         FillComboBox(kEndPoints, "Truncate output\nExtend data with zeros\nExtend data with last value\nShorten Window");
         SetComboIndex(kEndPoints, mvstatsRemembered.endPoints);
@@ -77,12 +45,8 @@ public:
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kMvStartSpin || item == kMvEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        if (item == kLagging || item == kCentered) SetRadioGroup(kLagging, 2, item - kLagging);
-        return 1;
+        if (message == plat::kMsgCommand && (item == kLagging || item == kCentered)) SetRadioGroup(kLagging, 2, item - kLagging);
+        return WizardDialogClass::OnItemEvent(item, message, code);
     }
 
     int Validate() override {
@@ -192,7 +156,7 @@ enum NPRegItem {
 
 class NPRegDialogClass : public SmoothingDialogClass {
 public:
-    NPRegDialogClass() : SmoothingDialogClass(29, nullptr, &NPRegDialogTemplate()) {}
+    NPRegDialogClass() : SmoothingDialogClass(NPRegDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kDependent);
@@ -202,29 +166,9 @@ public:
         FillComboBox(kMethod, "Nadaraya-Watson\nLOWESS\nNearest Neighbor");
         SetComboIndex(kMethod, smoothingRemembered.method);
         ShowRemembered(kNpWindow, kNpGridSetup, kNpPoints, kNpBandwidth, kNpGraph);
-        startSpinItem = kNpStartSpin;
-        endSpinItem = kNpEndSpin;
         seriesItem = kDependent;
         if (Remembered(smoothingRemembered.fraction)) SetItemText(kFraction, FormattedNumber("%lg", smoothingRemembered.fraction));
         FocusItem(kDependent);
-        UpdateControls();
-    }
-
-    void UpdateControls() {
-        const bool kernel = ComboIndex(kMethod) == 0;
-        for (const int item : {24, 25, 28, 29}) ShowItem(item, kernel);
-        for (const int item : {26, 27}) ShowItem(item, !kernel);
-        for (const int item : {19, 20}) ShowItem(item, ComboIndex(kNpGridSetup) == 0);
-    }
-
-    int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kNpStartSpin || item == kNpEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        if (item == kNpGridSetup || item == kMethod || item == kNpWindow) UpdateControls();
-        if (item == kNpGraph) ToggleCheck(kNpGraph);
-        return 1;
     }
 
     int Validate() override {
@@ -290,32 +234,15 @@ enum DensityItem {
 
 class DensityDialogClass : public SmoothingDialogClass {
 public:
-    DensityDialogClass() : SmoothingDialogClass(23, nullptr, &DensityDialogTemplate()) {}
+    DensityDialogClass() : SmoothingDialogClass(DensityDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kDensitySeries);
         FillSeriesNames(kEstimates);
         FillSeriesNames(kDnGrid);
         ShowRemembered(kDnWindow, kDnGridSetup, kDnPoints, kDnBandwidth, kDnGraph);
-        startSpinItem = kDnStartSpin;
-        endSpinItem = kDnEndSpin;
         seriesItem = kDensitySeries;
         FocusItem(kDensitySeries);
-        UpdateControls();
-    }
-
-    void UpdateControls() {
-        for (const int item : {17, 18}) ShowItem(item, ComboIndex(kDnGridSetup) == 0);
-    }
-
-    int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kDnStartSpin || item == kDnEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        if (item == kDnGridSetup || item == kDnWindow) UpdateControls();
-        if (item == kDnGraph) ToggleCheck(kDnGraph);
-        return 1;
     }
 
     int Validate() override {
@@ -369,7 +296,7 @@ bool warnedNothingTicked = false;
 
 class StatsDialogClass : public WizardDialogClass {
 public:
-    StatsDialogClass() : WizardDialogClass(24, nullptr, &StatsDialogTemplate()) {}
+    StatsDialogClass() : WizardDialogClass(StatsDialogTable()) {}
 
     void OnInit() override {
         SubclassItem(kOptionsGroup);
@@ -379,23 +306,12 @@ public:
         FillOptionalSeries(kStSmpl);
         FillComboBox(kStMethod, "Yule\nBurg");
         SetComboIndex(kStMethod, statsRemembered.method);
-        startSpinItem = kStStartSpin;
-        endSpinItem = kStEndSpin;
         seriesItem = kStSeries;
         if (statsRemembered.number > 0) SetItemText(kNumber, Whole(statsRemembered.number));
         SetCheck(kBasic, statsRemembered.basic);
         SetCheck(kExtremes, statsRemembered.extremes);
         SetCheck(kAutocorrelations, statsRemembered.autocorrelations);
         FocusItem(kStSeries);
-    }
-
-    int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStStartSpin || item == kStEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
-        if (item >= kBasic && item <= kAutocorrelations) ToggleCheck(item);
-        return 1;
     }
 
     int Validate() override {
@@ -448,87 +364,93 @@ public:
 
 }  // namespace
 
-const plat::DialogTemplate& MVStatsDialogTemplate() {
-    using plat::kClassButton, plat::kClassComboBox, plat::kClassEdit, plat::kClassStatic;
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = {
-            Item(kItemDefaultButton, kClassButton, 150, 198, 50, 14, 1, "OK"),
-            Item(kItemButton, kClassButton, 210, 198, 50, 14, 2, "Cancel")};
-        AddLabelled(items, kDropList, kClassComboBox, 10, 8, 125, 3, "Input Series");
-        const char* const results[] = {"Means", "Variances", "Minima", "Maxima", "Medians", "IQ Ranges"};
-        for (int k = 0; k < 6; ++k) AddLabelled(items, kItemCombo, kClassComboBox, 150, 8 + 30 * k, 110, 5 + 2 * k, results[k]);
-        AddRangeItems(items, 10, 38, 17);
-        items.push_back(Item(kItemStatic, kClassStatic, 10, 94, 60, 8, 23, "Width/Span"));
-        items.push_back(Item(kItemEdit, kClassEdit, 75, 92, 50, 12, kWidth, ""));
-        items.push_back(Item(kItemRadio, kClassButton, 10, 112, 55, 10, kLagging, "Lagging"));
-        items.push_back(Item(kItemRadio, kClassButton, 75, 112, 55, 10, kCentered, "Centered"));
-        AddLabelled(items, kDropList, kClassComboBox, 10, 132, 125, 27, "End Point Handling");
-        return DialogTemplateOf("Moving Window Statistics", 270, 220, std::move(items));
-    }();
+const dlg::DialogTable& MVStatsDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Moving Window Statistics",
+        {{kMvSeries, Kind::SeriesDrop, "Input Series", "series"},
+         {RangeGroup(17)},
+         {kWidth, Kind::Edit, "Width/Span", "width", dlg::Place::LabelBeside},
+         {kLagging, Kind::Radio, "Lagging", "lagging"},
+         {kCentered, Kind::Radio, "Centered", "centered", dlg::Place::Beside},
+         {kEndPoints, Kind::Drop, "End Point Handling", "endPoints"},
+         dlg::NextColumn(),
+         {kMeans, Kind::Combo, "Means", "means", dlg::Width(110)},
+         {kVariances, Kind::Combo, "Variances", "variances", dlg::Width(110)},
+         {kMinima, Kind::Combo, "Minima", "minima", dlg::Width(110)},
+         {kMaxima, Kind::Combo, "Maxima", "maxima", dlg::Width(110)},
+         {kMedians, Kind::Combo, "Medians", "medians", dlg::Width(110)},
+         {kIqRanges, Kind::Combo, "IQ Ranges", "iqRanges", dlg::Width(110)}});
     return t;
 }
 
-const plat::DialogTemplate& NPRegDialogTemplate() {
-    using plat::kClassButton, plat::kClassComboBox, plat::kClassEdit, plat::kClassStatic;
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = {
-            Item(kItemDefaultButton, kClassButton, 150, 188, 50, 14, 1, "OK"),
-            Item(kItemButton, kClassButton, 210, 188, 50, 14, 2, "Cancel")};
-        AddLabelled(items, kDropList, kClassComboBox, 10, 8, 125, 3, "Dependent Variable");
-        AddLabelled(items, kDropList, kClassComboBox, 10, 36, 125, 5, "Explanatory Variable");
-        AddRangeItems(items, 10, 66, 7);
-        AddLabelled(items, kItemCombo, kClassComboBox, 10, 108, 125, 13, "Output Series (Fitted Y)");
-        AddLabelled(items, kItemCombo, kClassComboBox, 10, 136, 125, 15, "Grid Series (X Values)");
-        AddLabelled(items, kDropList, kClassComboBox, 150, 8, 110, 17, "Grid Setup");
-        AddLabelled(items, kItemEdit, kClassEdit, 150, 36, 110, 19, "Number of Grid Points");
-        items.push_back(Item(kItemCheckBox, kClassButton, 150, 62, 110, 10, kNpGraph, "Create Graph"));
-        AddLabelled(items, kDropList, kClassComboBox, 150, 80, 110, 22, "Method");
-        AddLabelled(items, kItemEdit, kClassEdit, 150, 108, 110, 24, "Bandwidth(Blank for Default)");
-        AddLabelled(items, kItemEdit, kClassEdit, 150, 108, 110, 26, "Fraction of Entries to Use");
-        AddLabelled(items, kDropList, kClassComboBox, 150, 136, 110, 28, "Window Type");
-        return DialogTemplateOf("Nonparametric Regression", 270, 210, std::move(items));
-    }();
+namespace {
+
+// The grid's rows of both smoothing wizards: its setup, the number of points (for a grid
+// made automatically) and the graph box.
+dlg::DialogFragment GridRows(int setupItem) {
+    using dlg::Kind;
+    return {{{setupItem, Kind::Drop, "Grid Setup", "gridSetup", dlg::Width(110)},
+             {setupItem + 2, Kind::Edit, "Number of Grid Points", "points", dlg::ShowWhen(setupItem, {0})},
+             {setupItem + 3, Kind::Check, "Create Graph", "graph"}}};
+}
+
+}  // namespace
+
+const dlg::DialogTable& NPRegDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Nonparametric Regression",
+        {{kDependent, Kind::SeriesDrop, "Dependent Variable", "dependent", dlg::Width(125)},
+         {kExplanatory, Kind::SeriesDrop, "Explanatory Variable", "explanatory", dlg::Width(125)},
+         {RangeGroup(7)},
+         {kFitted, Kind::Combo, "Output Series (Fitted Y)", "fitted", dlg::Width(125)},
+         {kNpGrid, Kind::Combo, "Grid Series (X Values)", "grid", dlg::Width(125)},
+         dlg::NextColumn(),
+         {GridRows(kNpGridSetup)},
+         {kMethod, Kind::Drop, "Method", "method", dlg::Width(110)},
+         // The kernel's bandwidth and the neighbours' fraction share a place.
+         dlg::Pane(1, dlg::ShowWhen(kMethod, {0})),
+         {kNpBandwidth, Kind::Edit, "Bandwidth(Blank for Default)", "bandwidth"},
+         dlg::Pane(1, dlg::ShowWhen(kMethod, {1, 2})),
+         {kFraction, Kind::Edit, "Fraction of Entries to Use", "fraction"},
+         dlg::EndPane(),
+         {kNpWindow, Kind::Drop, "Window Type", "window", dlg::Width(110), dlg::ShowWhen(kMethod, {0})}});
     return t;
 }
 
-const plat::DialogTemplate& DensityDialogTemplate() {
-    using plat::kClassButton, plat::kClassComboBox, plat::kClassEdit;
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = {
-            Item(kItemDefaultButton, kClassButton, 150, 160, 50, 14, 1, "OK"),
-            Item(kItemButton, kClassButton, 210, 160, 50, 14, 2, "Cancel")};
-        AddLabelled(items, kDropList, kClassComboBox, 10, 8, 125, 3, "Series");
-        AddRangeItems(items, 10, 38, 5);
-        AddLabelled(items, kItemCombo, kClassComboBox, 10, 80, 125, 11, "Density Estimates");
-        AddLabelled(items, kItemCombo, kClassComboBox, 10, 108, 125, 13, "Grid Series (X Values)");
-        AddLabelled(items, kDropList, kClassComboBox, 150, 8, 110, 15, "Grid Setup");
-        AddLabelled(items, kItemEdit, kClassEdit, 150, 36, 110, 17, "Number of Grid Points");
-        items.push_back(Item(kItemCheckBox, kClassButton, 150, 62, 110, 10, kDnGraph, "Create Graph"));
-        AddLabelled(items, kDropList, kClassComboBox, 150, 80, 110, 20, "Window Type");
-        AddLabelled(items, kItemEdit, kClassEdit, 150, 108, 110, 22, "Bandwidth (Blank for Default)");
-        return DialogTemplateOf("Kernel Density Estimation", 270, 182, std::move(items));
-    }();
+const dlg::DialogTable& DensityDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Kernel Density Estimation",
+        {{kDensitySeries, Kind::SeriesDrop, "Series", "series", dlg::Width(125)},
+         {RangeGroup(5)},
+         {kEstimates, Kind::Combo, "Density Estimates", "estimates", dlg::Width(125)},
+         {kDnGrid, Kind::Combo, "Grid Series (X Values)", "grid", dlg::Width(125)},
+         dlg::NextColumn(),
+         {GridRows(kDnGridSetup)},
+         {kDnWindow, Kind::Drop, "Window Type", "window", dlg::Width(110)},
+         {kDnBandwidth, Kind::Edit, "Bandwidth (Blank for Default)", "bandwidth"}});
     return t;
 }
 
-const plat::DialogTemplate& StatsDialogTemplate() {
-    using plat::kClassButton, plat::kClassComboBox, plat::kClassEdit;
-    static const plat::DialogTemplate t = [] {
-        std::vector<plat::DialogItemTemplate> items = {
-            Item(kItemDefaultButton, kClassButton, 150, 202, 50, 14, 1, "OK"),
-            Item(kItemButton, kClassButton, 210, 202, 50, 14, 2, "Cancel")};
-        AddLabelled(items, kDropList, kClassComboBox, 10, 8, 125, 3, "Series");
-        const char* const boxes[] = {"Basic Statistics", "Extreme Values", "Autocorrelations"};
-        for (int k = 0; k < 3; ++k) items.push_back(Item(kItemCheckBox, kClassButton, 150, 8 + 14 * k, 110, 10, 5 + k, boxes[k]));
-        AddRangeItems(items, 10, 38, 8);
-        AddLabelled(items, kItemCombo, kClassComboBox, 10, 80, 125, 14, "SMPL Series");
-        items.push_back(Item(kItemGroupBox, kClassButton, 145, 60, 120, 134, kOptionsGroup, "Options for Autocorrelations"));
-        AddLabelled(items, kItemEdit, kClassEdit, 152, 74, 105, 17, "Number to Compute");
-        AddLabelled(items, kDropList, kClassComboBox, 152, 102, 105, 19, "Estimation Method");
-        AddLabelled(items, kItemCombo, kClassComboBox, 152, 130, 105, 21, "Correlations to");
-        AddLabelled(items, kItemCombo, kClassComboBox, 152, 158, 105, 23, "Partial Corrs to");
-        return DialogTemplateOf("Basic Statistics", 270, 224, std::move(items));
-    }();
+const dlg::DialogTable& StatsDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Basic Statistics",
+        {{kStSeries, Kind::SeriesDrop, "Series", "series", dlg::Width(125)},
+         {RangeGroup(8)},
+         {kStSmpl, Kind::Combo, "SMPL Series", "smpl", dlg::Width(125)},
+         dlg::NextColumn(),
+         {kBasic, Kind::Check, "Basic Statistics", "basic"},
+         {kExtremes, Kind::Check, "Extreme Values", "extremes"},
+         {kAutocorrelations, Kind::Check, "Autocorrelations", "autocorrelations"},
+         {kOptionsGroup, Kind::Group, "Options for Autocorrelations", "options"},
+         {kNumber, Kind::Edit, "Number to Compute", "number"},
+         {kStMethod, Kind::Drop, "Estimation Method", "method", dlg::Width(105)},
+         {kCorrelations, Kind::Combo, "Correlations to", "correlations", dlg::Width(105)},
+         {kPartials, Kind::Combo, "Partial Corrs to", "partials", dlg::Width(105)},
+         dlg::EndGroup()});
     return t;
 }
 

@@ -3,7 +3,7 @@
 // nonparametric regression (NPREG) and the kernel density (DENSITY) with the graphs of
 // their results, which share their remembered choices.
 #pragma once
-#include "platform/gui/dialogtemplate.h"
+#include "framework/dialogtable.h"
 
 // Statistics > Univariate Statistics.
 void RunStatsDialog();
@@ -14,11 +14,11 @@ void RunNPRegDialog();
 // Statistics > (Kernel) Density Estimation.
 void RunDensityDialog();
 
-// The dialogs' templates (built once).
-const plat::DialogTemplate& StatsDialogTemplate();
-const plat::DialogTemplate& MVStatsDialogTemplate();
-const plat::DialogTemplate& NPRegDialogTemplate();
-const plat::DialogTemplate& DensityDialogTemplate();
+// The dialogs' tables (built once).
+const dlg::DialogTable& StatsDialogTable();
+const dlg::DialogTable& MVStatsDialogTable();
+const dlg::DialogTable& NPRegDialogTable();
+const dlg::DialogTable& DensityDialogTable();
 
 // The remembered choices back at their first values (a test's fresh start); the warning
 // about no operation ticked, given once a run, stays given.

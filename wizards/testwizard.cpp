@@ -9,6 +9,7 @@
 #include "core/uicallbacks.h"
 #include "framework/dialog.h"
 #include "framework/dialogbuilder.h"
+#include "framework/dialogtable.h"
 #include "framework/fields.h"
 #include "framework/scrolllist.h"
 #include "framework/uicallbacks.h"
@@ -147,32 +148,21 @@ std::string Render(const Composed& c) {
 
 enum { kListOrTable = 4, kTitle = 6 };
 
-plat::DialogItemTemplate Item(std::uint32_t style, std::uint16_t atom, int x, int y, int cx, int cy, int id,
-                              const char* text) {
-    return DialogItem(style, atom, x, y, cx, cy, id, text);
-}
-
-const plat::DialogTemplate& ExclusionTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Exclusion Test", 200, 190,
-        {Item(kItemDefaultButton, plat::kClassButton, 140, 20, 50, 14, 1, "OK"),
-         Item(kItemButton, plat::kClassButton, 140, 40, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, plat::kClassStatic, 10, 8, 120, 8, 1003, "Select Regressors to test"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 10, 20, 120, 120, 1004),
-         Item(kItemStatic, plat::kClassStatic, 10, 148, 120, 8, 1005, "Optional Title"),
-         Item(kItemEdit, plat::kClassEdit, 10, 158, 180, 12, 1006, "")});
+// The exclusion list ("regressors") or the restriction table ("restrictions") over the
+// title field.
+const dlg::DialogTable& ExclusionTable() {
+    static const dlg::DialogTable t(
+        "Exclusion Test", {{kListOrTable, dlg::Kind::List, "Select Regressors to test", "regressors", dlg::Width(120),
+                            dlg::Height(120)},
+                           {kTitle, dlg::Kind::Edit, "Optional Title", "title", dlg::Width(180)}});
     return t;
 }
 
-const plat::DialogTemplate& ConstantTemplate() {
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "General Restrictions", 270, 190,
-        {Item(kItemDefaultButton, plat::kClassButton, 210, 20, 50, 14, 1, "OK"),
-         Item(kItemButton, plat::kClassButton, 210, 40, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, plat::kClassStatic, 10, 8, 120, 8, 1003, "Set Restrictions"),
-         DialogClassItem(kItemList, plat::kClassDialogTable, 10, 20, 190, 120, 1004),
-         Item(kItemStatic, plat::kClassStatic, 10, 148, 120, 8, 1005, "Optional Title"),
-         Item(kItemEdit, plat::kClassEdit, 10, 158, 190, 12, 1006, "")});
+const dlg::DialogTable& ConstantTable() {
+    static const dlg::DialogTable t(
+        "General Restrictions", {{kListOrTable, dlg::Kind::Table, "Set Restrictions", "restrictions", dlg::Width(190),
+                                  dlg::Height(120)},
+                                 {kTitle, dlg::Kind::Edit, "Optional Title", "title", dlg::Width(190)}});
     return t;
 }
 
@@ -191,7 +181,7 @@ private:
 class ExclusionDialogClass : public EDialog {
 public:
     explicit ExclusionDialogClass(std::vector<std::string> labels)
-        : EDialog(6, nullptr, &ExclusionTemplate()), labels_(std::move(labels)), list_(&entries_, labels_) {
+        : EDialog(ExclusionTable()), labels_(std::move(labels)), list_(&entries_, labels_) {
         entries_.Reserve(static_cast<std::int64_t>(labels_.size()), false);
         for (std::size_t k = 0; k < labels_.size(); ++k) entries_.entries[static_cast<std::size_t>(entries_.count++)] = {k + 1, 0};
     }
@@ -222,7 +212,7 @@ private:
 class ConstantRestrictionDialogClass : public EDialog {
 public:
     ConstantRestrictionDialogClass(int mode, std::vector<std::string> labels)
-        : EDialog(6, nullptr, &ConstantTemplate()), mode_(mode), table_(mode, std::move(labels)) {}
+        : EDialog(ConstantTable()), mode_(mode), table_(mode, std::move(labels)) {}
     void OnInit() override {
         AttachTable(kListOrTable, &table_);
         table_.NotifyEditor();

@@ -31,19 +31,13 @@ struct UnitRootChoices {
 };
 UnitRootChoices kept;
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-
 class UnitRootDialogClass : public WizardDialogClass {
 public:
-    UnitRootDialogClass() : WizardDialogClass(33, nullptr, &UnitRootDialogTemplate()) {}
+    UnitRootDialogClass() : WizardDialogClass(UnitRootDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kSeries);
         seriesItem = kSeries;
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         FillComboBox(kNull, "Any\nUnit Root\nStationarity");
         FillComboBox(kType, "Any\nWald\nLM\nFluctuation");
         FillComboBox(kBreaks, "Either\nNo Breaks\nOne or More Breaks");
@@ -64,7 +58,7 @@ public:
 
     int OnItemEvent(int item, int message, int code) override {
         if (message == plat::kMsgNotify) {
-            if (item == kStartSpin || item == kEndSpin) SpinRangeField(item, code, kSpinSeriesRange);
+            if (item == kStartSpin || item == kEndSpin) return WizardDialogClass::OnItemEvent(item, message, code);
             if (item == kLagSpin) StepIntegerField(kLagSpin, kLags, code, 0, 2147483647L, 0);
             if (item == kBreakSpin) StepIntegerField(kBreakSpin, kBreakCount, code, 0, 3, 1);
             return 1;
@@ -202,46 +196,33 @@ int DeterministicChoiceFor(const std::vector<int>& codes, int wanted) {
     return codes.empty() ? -1 : static_cast<int>(codes.size()) - 1;
 }
 
-const plat::DialogTemplate& UnitRootDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Unit Root Test Wizard", 330, 240,
-        {Item(kItemDefaultButton, kClassButton, 200, 218, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 260, 218, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Series"),
-         Item(kDropList, kClassComboBox, 10, 18, 145, 100, kSeries, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 145, 8, 5, "Sample Start and End"),
-         Item(kItemStatic, kClassStatic, 10, 45, 145, 8, 6, "(Leave Blank for Full Range)"),
-         Item(kItemEdit, kClassEdit, 10, 56, 60, 12, kStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 56, 9, 12, kStartSpin + 1000),
-         Item(kItemEdit, kClassEdit, 85, 56, 60, 12, kEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 56, 9, 12, kEndSpin + 1000),
-         Item(kItemStatic, kClassStatic, 10, 76, 145, 8, 11, "Testing Procedure"),
-         DialogClassItem(kItemList, plat::kClassDialogList, 10, 86, 145, 64, kTests + 1000),
-         Item(kItemStatic, kClassStatic, 10, 156, 145, 8, 13, "Choose Using Characteristics"),
-         Item(kItemStatic, kClassStatic, 10, 168, 60, 8, 14, "Null Hypothesis"),
-         Item(kDropList, kClassComboBox, 75, 166, 80, 100, kNull, ""),
-         Item(kItemStatic, kClassStatic, 10, 184, 60, 8, 16, "Test Type"),
-         Item(kDropList, kClassComboBox, 75, 182, 80, 100, kType, ""),
-         Item(kItemStatic, kClassStatic, 10, 200, 60, 8, 18, "Structural Breaks"),
-         Item(kDropList, kClassComboBox, 75, 198, 80, 100, kBreaks, ""),
-         Item(kItemStatic, kClassStatic, 170, 8, 150, 8, 20, "Deterministic Components"),
-         Item(kDropList, kClassComboBox, 170, 18, 150, 100, kDeterministic, ""),
-         Item(kItemStatic, kClassStatic, 170, 38, 150, 8, kLagLabel, "Number of (Augmenting) Lags"),
-         Item(kItemEdit, kClassEdit, 170, 48, 50, 12, kLags, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 221, 48, 9, 12, kLagSpin + 1000),
-         Item(kItemStatic, kClassStatic, 170, 68, 150, 8, kMethodLabel, "Method of Lag Selection"),
-         Item(kDropList, kClassComboBox, 170, 78, 150, 100, kMethod, ""),
-         Item(kItemStatic, kClassStatic, 170, 98, 150, 8, kSignifLabel, "Signif Level for Marginal Lag"),
-         Item(kItemEdit, kClassEdit, 170, 108, 50, 12, kSignif, ""),
-         Item(kItemStatic, kClassStatic, 170, 128, 150, 8, kBreakLabel, "Type of Break"),
-         Item(kDropList, kClassComboBox, 170, 138, 150, 100, kBreakType, ""),
-         Item(kItemStatic, kClassStatic, 170, 158, 150, 8, kBreakCountLabel, "Number of Breaks"),
-         Item(kItemEdit, kClassEdit, 170, 168, 50, 12, kBreakCount, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 221, 168, 9, 12, kBreakSpin + 1000)});
+dlg::DialogFragment LagSelectionRows(int labelItem) {
+    using dlg::Kind;
+    return {{{labelItem + 1, Kind::Drop, "Deterministic Components", "deterministic", dlg::Width(150)},
+             {labelItem + 3, Kind::Edit, "Number of (Augmenting) Lags", "lags", dlg::Width(50)},
+             {labelItem + 4, Kind::Spin, "", "lagsSpin"},
+             {labelItem + 6, Kind::Drop, "Method of Lag Selection", "method", dlg::Width(150)},
+             {labelItem + 8, Kind::Edit, "Signif Level for Marginal Lag", "signif", dlg::Width(50)},
+             {labelItem + 10, Kind::Drop, "Type of Break", "breakType", dlg::Width(150)},
+             {labelItem + 12, Kind::Edit, "Number of Breaks", "breakCount", dlg::Width(50)},
+             {labelItem + 13, Kind::Spin, "", "breakCountSpin"}}};
+}
+
+const dlg::DialogTable& UnitRootDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Unit Root Test Wizard",
+        {{kSeries, Kind::SeriesDrop, "Series", "series"},
+         {RangeGroup(5)},
+         {kTests, Kind::List, "Testing Procedure", "tests", dlg::Width(145), dlg::Height(64)},
+         {13, Kind::Label, "Choose Using Characteristics"},
+         {kNull, Kind::Drop, "Null Hypothesis", "null", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(80)},
+         {kType, Kind::Drop, "Test Type", "type", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(80)},
+         {kBreaks, Kind::Drop, "Structural Breaks", "structuralBreaks", Place::LabelBeside, dlg::LabelWidth(60),
+          dlg::Width(80)},
+         dlg::NextColumn(),
+         {LagSelectionRows(20)}});
     return t;
 }
 

@@ -34,59 +34,39 @@ struct VarChoices {
 };
 VarChoices remembered;
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-
-const plat::DialogTemplate& VARDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "VAR Wizard", 330, 222,
-        {Item(kItemDefaultButton, kClassButton, 200, 200, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 260, 200, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Name for Model"),
-         Item(kItemEdit, kClassEdit, 10, 18, 100, 12, kModelName, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 145, 8, 5, "Endogenous Variables"),
-         Item(kItemEdit, kClassEdit, 10, 46, 125, 14, kEndogenous, ""),
-         Item(kItemButton, kClassButton, 139, 46, 16, 14, kEndogenousPick, "..."),
-         Item(kItemStatic, kClassStatic, 10, 66, 145, 8, 8, "Deterministic/Exogenous Variables"),
-         Item(kItemEdit, kClassEdit, 10, 76, 125, 14, kDeterministic, ""),
-         Item(kItemButton, kClassButton, 139, 76, 16, 14, kDeterministicPick, "..."),
-         Item(kItemStatic, kClassStatic, 10, 96, 60, 8, 11, "Lags"),
-         Item(kItemEdit, kClassEdit, 10, 106, 100, 12, kLags, ""),
-         Item(kItemStatic, kClassStatic, 10, 124, 100, 8, 13, "Action"),
-         Item(kDropList, kClassComboBox, 10, 134, 145, 100, kAction, ""),
-         Item(kItemStatic, kClassStatic, 10, 152, 100, 8, 15, "Model Type"),
-         Item(kDropList, kClassComboBox, 10, 162, 145, 100, kModelType, ""),
-         Item(kItemStatic, kClassStatic, 170, 8, 145, 8, 17, "Sample Start and End"),
-         Item(kItemStatic, kClassStatic, 170, 17, 145, 8, 18, "(Leave Blank for Full Range)"),
-         Item(kItemEdit, kClassEdit, 170, 28, 60, 12, kStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 231, 28, 9, 12, ItemControlId(kStartSpin)),
-         Item(kItemEdit, kClassEdit, 245, 28, 60, 12, kEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 306, 28, 9, 12, ItemControlId(kEndSpin)),
-         Item(kItemStatic, kClassStatic, 170, 50, 95, 8, 23, "Overall tightness"),
-         Item(kItemEdit, kClassEdit, 270, 48, 50, 12, kTightness, ""),
-         Item(kItemStatic, kClassStatic, 170, 66, 95, 8, 25, "Relative tightness on others"),
-         Item(kItemEdit, kClassEdit, 270, 64, 50, 12, kRelative, ""),
-         Item(kItemStatic, kClassStatic, 170, 82, 95, 8, 27, "Mean of first own lag"),
-         Item(kItemEdit, kClassEdit, 270, 80, 50, 12, kMean, ""),
-         Item(kItemStatic, kClassStatic, 170, 98, 145, 8, 29, "Lag Decay Type"),
-         Item(kDropList, kClassComboBox, 170, 108, 150, 100, kDecayType, ""),
-         Item(kItemStatic, kClassStatic, 170, 128, 95, 8, 31, "Decay Parameter"),
-         Item(kItemEdit, kClassEdit, 270, 126, 50, 12, kDecay, "")});
+const dlg::DialogTable& VARDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    const dlg::Rule bayesian = dlg::ShowWhen(kModelType, {kBayesian});
+    static const dlg::DialogTable t(
+        "VAR Wizard",
+        {{kModelName, Kind::Edit, "Name for Model", "modelName", dlg::Width(100)},
+         {PickField(kEndogenous, "Endogenous Variables", "endogenous", 125)},
+         {PickField(kDeterministic, "Deterministic/Exogenous Variables", "deterministic", 125)},
+         {kLags, Kind::Edit, "Lags", "lags", dlg::Width(100)},
+         {kAction, Kind::Drop, "Action", "action"},
+         {kModelType, Kind::Drop, "Model Type", "modelType"},
+         dlg::NextColumn(),
+         // The range only for an estimation, the prior only for a Bayesian model, the decay
+         // parameter only with a decay type.
+         {RangeGroup(17), dlg::ShowWhen(kAction, {kDefineAndEstimate})},
+         {kTightness, Kind::Edit, "Overall tightness", "tightness", Place::LabelBeside, dlg::LabelWidth(110),
+          dlg::Width(50), bayesian},
+         {kRelative, Kind::Edit, "Relative tightness on others", "relative", Place::LabelBeside, dlg::LabelWidth(110),
+          dlg::Width(50), bayesian},
+         {kMean, Kind::Edit, "Mean of first own lag", "mean", Place::LabelBeside, dlg::LabelWidth(110), dlg::Width(50),
+          bayesian},
+         {kDecayType, Kind::Drop, "Lag Decay Type", "decayType", dlg::Width(150), bayesian},
+         {kDecay, Kind::Edit, "Decay Parameter", "decay", Place::LabelBeside, dlg::LabelWidth(110), dlg::Width(50),
+          bayesian, dlg::ShowWhen(kDecayType, {kHarmonic, kGeometric})}});
     return t;
 }
 
 class VARDialogClass : public WizardDialogClass {
 public:
-    VARDialogClass() : WizardDialogClass(32, nullptr, &VARDialogTemplate()) {}
+    VARDialogClass() : WizardDialogClass(VARDialogTable()) { rangeSpinKind = kSpinDefaultRange; }
 
     void OnInit() override {
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = -1;
         if (endogenous_.LoadSelection() && endogenous_.count > 0) WriteSeriesListField(*this, kEndogenous, endogenous_);
         FillComboBox(kAction, "Define and Estimate\nDefine Only");
@@ -100,29 +80,13 @@ public:
         SetItemTextf(kMean, "%lg", remembered.mean);
         SetItemTextf(kDecay, "%lg", remembered.decay);
         FocusItem(kModelName);
-        UpdateControls();
-    }
-
-    // The range only for an estimation, the prior only for a Bayesian model, the decay
-    // parameter only with a decay type.
-    void UpdateControls() {
-        const bool estimate = ComboIndex(kAction) == kDefineAndEstimate;
-        const bool bayesian = ComboIndex(kModelType) == kBayesian;
-        for (int i = 17; i <= 22; ++i) ShowItem(i, estimate);
-        for (int i = 23; i <= 30; ++i) ShowItem(i, bayesian);
-        for (int i = 31; i <= 32; ++i) ShowItem(i, bayesian && ComboIndex(kDecayType) != kNoDecay);
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
-            SpinRangeField(item, code, kSpinDefaultRange);
-        } else if (item == kEndogenousPick) {
-            EditSeriesListField(*this, kEndogenous, endogenous_);
-        } else if (item == kDeterministicPick) {
+        if (message == plat::kMsgCommand && item == kEndogenousPick) EditSeriesListField(*this, kEndogenous, endogenous_);
+        else if (message == plat::kMsgCommand && item == kDeterministicPick)
             EditRegressorField(*this, kDeterministic, deterministic_);
-        }
-        UpdateControls();
-        return 1;
+        return WizardDialogClass::OnItemEvent(item, message, code);
     }
 
     // The prior's numbers with their bounds; 0 after the field's complaint.

@@ -440,6 +440,70 @@ std::vector<plat::DialogItemTemplate> RangeTemplateItems(int x, int y, int label
             DialogClassItem(kUpDown, "msctls_updown32", x + 126, y + 20, 9, 12, ItemControlId(start + 3))};
 }
 
+WizardDialogClass::WizardDialogClass(const dlg::DialogTable& table) : EDialog(table) {
+    startSpinItem = table.ItemOf("startSpin");
+    endSpinItem = table.ItemOf("endSpin");
+}
+
+int WizardDialogClass::OnItemEvent(int item, int message, int code) {
+    if (message == plat::kMsgNotify && item > 0 && (item == startSpinItem || item == endSpinItem))
+        SpinRangeField(item, code, rangeSpinKind);
+    return 1;
+}
+
+dlg::DialogFragment RangeGroup(int labelItem) {
+    using dlg::Kind;
+    const int start = labelItem + 2;
+    return {{{labelItem, Kind::Label, "Sample Start and End"},
+             {labelItem + 1, Kind::Label, "(Leave Blank for Full Range)"},
+             {start, Kind::Edit, "", "start"},
+             {start + 1, Kind::Spin, "", "startSpin"},
+             {start + 2, Kind::Edit, "", "end", dlg::Place::Beside},
+             {start + 3, Kind::Spin, "", "endSpin"}}};
+}
+
+dlg::DialogFragment SmplSpreadGroup(int labelItem) {
+    using dlg::Kind;
+    return {{{labelItem + 1, Kind::Combo, "SMPL Series", "smpl"}, {labelItem + 3, Kind::Combo, "Spread Series", "spread"}}};
+}
+
+dlg::DialogFragment RobustGroup(int checkItem, std::vector<dlg::Rule> checkRules) {
+    using dlg::Kind;
+    const dlg::Rule whenRobust = dlg::EnableWhen(checkItem, {1});
+    dlg::DialogRow check(checkItem, Kind::Check, "Robust (HAC) Standard Errors", "robust");
+    check.rules = std::move(checkRules);
+    return {{check,
+             {checkItem + 2, Kind::Edit, "Lags/Bandwidth", "lags", dlg::Place::LabelBeside, whenRobust},
+             {checkItem + 4, Kind::Drop, "Lag Window Type", "lagWindow", whenRobust}}};
+}
+
+dlg::DialogFragment PickField(int fieldItem, const char* label, const char* name, int width) {
+    const std::string pick = std::string(name) + "Pick";
+    return {{{fieldItem, dlg::Kind::Edit, label, name, dlg::Width(width)},
+             {fieldItem + 1, dlg::Kind::Button, "...", pick.c_str(), dlg::Place::Beside}}};
+}
+
+dlg::DialogFragment RegressorsField(int fieldItem) {
+    return PickField(fieldItem, "Explanatory Variables", "regressors");
+}
+
+dlg::DialogFragment OutputChecks(int firstItem) {
+    return {{{firstItem, dlg::Kind::Check, "Show Standard Output", "showOutput"},
+             {firstItem + 1, dlg::Kind::Check, "Show VCV of Coefficients", "showVcv"}}};
+}
+
+dlg::DialogFragment ClearButton() {
+    return {{{3, dlg::Kind::Button, "Clear Settings", "clear", dlg::Place::ButtonRow}}};
+}
+
+dlg::DialogFragment ResidualsField(int fieldItem) {
+    return {{{fieldItem, dlg::Kind::Combo, "Residuals To", "residuals"}}};
+}
+
+dlg::DialogFragment DefineField(int fieldItem, const char* label) {
+    return {{{fieldItem, dlg::Kind::Edit, label, "define", dlg::Place::LabelBeside}}};
+}
+
 std::vector<plat::DialogItemTemplate> JoinTemplateItems(
     std::initializer_list<std::vector<plat::DialogItemTemplate>> parts) {
     std::vector<plat::DialogItemTemplate> items;

@@ -9,6 +9,7 @@
 
 #include "core/typeinfo.h"
 #include "framework/dialog.h"
+#include "framework/dialogtable.h"
 #include "framework/uicallbacks.h"
 #include "wizards/wizardcontext.h"
 #include "wizards/wizardtext.h"
@@ -52,6 +53,12 @@ class WizardDialogClass : public EDialog, public WizardText {
 public:
     WizardDialogClass(int count, const char* templateName, const plat::DialogTemplate* built = nullptr)
         : EDialog(count, templateName, built) {}
+    // A wizard made from a table; the spins of its sample range (the fields "startSpin" and
+    // "endSpin") are its start and end spin items.
+    explicit WizardDialogClass(const dlg::DialogTable& table);
+
+    // The spins of the sample range step their fields (within the bounds of rangeSpinKind).
+    int OnItemEvent(int item, int message, int code) override;
 
     // The position of a combo box's selection (-1 for none) and its selection by position.
     int ComboIndex(int item) const;
@@ -118,6 +125,7 @@ public:
     int startSpinItem = 0;
     int endSpinItem = 0;
     int seriesItem = 0;
+    int rangeSpinKind = kSpinSeriesRange;
     // What the wizard opens on, taken on the interpreter thread as it is made.
     const WizardContext context = TakeWizardContext();
 
@@ -131,6 +139,35 @@ private:
 // and "(Leave Blank for Full Range)" (items label and label + 1) from x, y, and below them
 // the start field, its spin, the end field and its spin (items label + 2 to label + 5).
 std::vector<plat::DialogItemTemplate> RangeTemplateItems(int x, int y, int labelItem);
+// The rows of the shared groups of the wizards' tables.
+// The sample range: the labels "Sample Start and End" and "(Leave Blank for Full Range)"
+// (items label and label + 1), then the start field "start", its spin "startSpin", the end
+// field "end" and its spin "endSpin" (items label + 2 to label + 5) on one line.
+dlg::DialogFragment RangeGroup(int labelItem);
+// "SMPL Series" and "Spread Series": labels at label and label + 2 over the editable combo
+// boxes "smpl" (label + 1) and "spread" (label + 3).
+dlg::DialogFragment SmplSpreadGroup(int labelItem);
+// The robust (HAC) group: the check box "robust", then "Lags/Bandwidth" beside the field
+// "lags" (check + 2) and "Lag Window Type" over the drop-down list "lagWindow" (check + 4),
+// both enabled while the box is checked.
+// The check box's own rules, when given, are its only ones.
+dlg::DialogFragment RobustGroup(int checkItem, std::vector<dlg::Rule> checkRules = {});
+// A field under its label with the "..." button that picks its list beside it: the field
+// is named name, the button (field item + 1) name with "Pick" after it.
+dlg::DialogFragment PickField(int fieldItem, const char* label, const char* name, int width = 130);
+// "Explanatory Variables" over the regressor field "regressors" (field item) with its
+// "..." button "regressorsPick" (field item + 1) beside it.
+dlg::DialogFragment RegressorsField(int fieldItem);
+// The check boxes "Show Standard Output" ("showOutput", first item) and "Show VCV of
+// Coefficients" ("showVcv", first item + 1).
+dlg::DialogFragment OutputChecks(int firstItem);
+// "Clear Settings" (item 3, "clear") in the row of buttons.
+dlg::DialogFragment ClearButton();
+// "Residuals To" over the editable combo box "residuals" (field item).
+dlg::DialogFragment ResidualsField(int fieldItem);
+// The label beside the name field "define" (field item), "Define Equation" unless given.
+dlg::DialogFragment DefineField(int fieldItem, const char* label = "Define Equation");
+
 // A template's items from parts, in order.
 std::vector<plat::DialogItemTemplate> JoinTemplateItems(
     std::initializer_list<std::vector<plat::DialogItemTemplate>> parts);

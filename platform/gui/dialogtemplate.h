@@ -26,6 +26,26 @@ inline constexpr const char* kClassFolderTabs = "FolderTabs";
 inline constexpr std::uint32_t kStyleMultiline = 0x4;
 inline constexpr std::uint32_t kStylePassword = 0x20;
 
+// Where an item of a laid-out template goes (a template laid out by layouts rather than by
+// its boxes). The dialog is columns side by side with a row of buttons under them; a column
+// is lines from the top, a line items from the left. Items of one place share it: each
+// pane of the place is drawn over the others (only one pane is meant to show), and the
+// place is as large as its largest pane. A hidden item keeps its room.
+struct DialogCell {
+    int column = -1;        // -1: placed by its box in dialog units
+    int place = 0;          // 0: straight in the column
+    int pane = 0;           // the pane of the place
+    bool beside = false;    // on the line of the item before, else on a new line
+    bool buttonRow = false; // in the row of buttons under the columns
+    bool indent = false;    // a line indented under the item above it
+    int group = 0;          // the control identifier of the group frame it is laid out in, 0 for none
+    int order = 0;          // the place in the layout's sequence (the items stay in the
+                            // order of their identifiers, which is the order of the Tab key)
+    int minWidth = 0;       // dialog units, 0 for the widget's own width
+    int minHeight = 0;      // likewise
+    int maxWidth = 0;       // dialog units, 0 for no bound
+};
+
 struct DialogItemTemplate {
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
@@ -34,6 +54,7 @@ struct DialogItemTemplate {
     std::uint16_t classAtom = 0;   // 0 when the class is named
     std::string className;         // a class of our own ("DialogList", ...)
     std::string text;              // 8-bit text
+    DialogCell cell;
 };
 
 struct DialogTemplate {
@@ -44,6 +65,8 @@ struct DialogTemplate {
     std::uint16_t pointSize = 0;
     std::string face;
     std::vector<DialogItemTemplate> items;
+    // Made by layouts from the items' cells (the size is then the layouts'), else by boxes.
+    bool laidOut = false;
 };
 
 // An item of a template written as a resource script writes it: style, class (an atom, or a

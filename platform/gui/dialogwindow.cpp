@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +15,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "platform/gui/docwindow.h"
 #include "platform/gui/foldertabs.h"
@@ -185,16 +192,148 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialog, QWidget* owner) : Q
             w = new QWidget(this);
         }
         w->setObjectName(QString("item%1").arg(id));
-        // A list's rows take the height its dialog units give; its frame lies around them. A
-        // combo box's height in a template includes its dropped-down list.
-        const bool framed = item.className == kClassDialogList || item.className == kClassDialogTable;
-        int height = UnitsToPixelsY(item.cy) + (framed ? 2 : 0);
-        if (qobject_cast<QComboBox*>(w)) height = std::min(height, w->sizeHint().height());
-        w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), height);
+        if (dialog.laidOut && (item.cell.column >= 0 || item.cell.buttonRow)) {
+            FitToCell(item, w);
+        } else {
+            // A list's rows take the height its dialog units give; its frame lies around them. A
+            // combo box's height in a template includes its dropped-down list.
+            const bool framed = item.className == kClassDialogList || item.className == kClassDialogTable;
+            int height = UnitsToPixelsY(item.cy) + (framed ? 2 : 0);
+            if (qobject_cast<QComboBox*>(w)) height = std::min(height, w->sizeHint().height());
+            w->setGeometry(UnitsToPixelsX(item.x), UnitsToPixelsY(item.y), UnitsToPixelsX(item.cx), height);
+        }
         if (!(item.style & 0x10000000)) w->hide();  // not visible
         items_.emplace_back(item, w);
     }
-    setFixedSize(UnitsToPixelsX(dialog.cx), UnitsToPixelsY(dialog.cy));
+    laidOut_ = dialog.laidOut;
+    if (laidOut_) {
+        LayOut();
+        // The size is known before the dialog shows (its owner centres it by that size).
+        layout()->activate();
+    } else {
+        setFixedSize(UnitsToPixelsX(dialog.cx), UnitsToPixelsY(dialog.cy));
+    }
+}
+
+void TemplateDialog::FitToCell(const DialogItemTemplate& item, QWidget* w) {
+    const DialogCell& cell = item.cell;
+    if (cell.minWidth > 0) w->setMinimumWidth(UnitsToPixelsX(cell.minWidth));
+    if (cell.minHeight > 0) w->setMinimumHeight(UnitsToPixelsY(cell.minHeight));
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        // The box keeps the width of its cell whatever entries it gets once shown, so the
+        // dialog does not change its size as the dialog fills it.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(4);
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setWordWrap(false);
+        label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    }
+    // A field of several lines is as large as its cell, not as its widget would be.
+    if (qobject_cast<QPlainTextEdit*>(w) && cell.minWidth > 0 && cell.minHeight > 0)
+        w->setFixedSize(UnitsToPixelsX(cell.minWidth), UnitsToPixelsY(cell.minHeight));
+    // A one-line field is as wide as its cell: a field for a number is narrow.
+    if (qobject_cast<QLineEdit*>(w) && cell.minWidth > 0) w->setFixedWidth(UnitsToPixelsX(cell.minWidth));
+    // A small button ("...") keeps the width of its cell.
+    if (qobject_cast<QPushButton*>(w) && cell.maxWidth > 0) w->setMaximumWidth(UnitsToPixelsX(cell.maxWidth));
+    // Hidden items keep their room: the dialog keeps one size while groups come and go.
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) policy.setHorizontalPolicy(QSizePolicy::Preferred);
+    w->setSizePolicy(policy);
+}
+
+void TemplateDialog::LayOut() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(UnitsToPixelsX(12));
+    outer->addLayout(columns);
+    std::map<int, QVBoxLayout*> columnBoxes;
+    // A place is a grid whose one cell holds all its panes.
+    std::map<std::pair<int, int>, QGridLayout*> places;
+    std::map<std::tuple<int, int, int>, QVBoxLayout*> panes;
+    std::map<QVBoxLayout*, QHBoxLayout*> lines;
+    std::vector<QHBoxLayout*> allLines;
+    std::set<QHBoxLayout*> tallLines;
+    std::vector<QVBoxLayout*> boxes;
+    std::vector<QWidget*> buttons;
+    const int lineGap = UnitsToPixelsY(3);
+    std::vector<const std::pair<DialogItemTemplate, QWidget*>*> sequence;
+    for (const auto& entry : items_) sequence.push_back(&entry);
+    std::stable_sort(sequence.begin(), sequence.end(),
+                     [](const auto* a, const auto* b) { return a->first.cell.order < b->first.cell.order; });
+    for (const auto* entry : sequence) {
+        const DialogItemTemplate& item = entry->first;
+        QWidget* w = entry->second;
+        const DialogCell& cell = item.cell;
+        if (cell.buttonRow) {
+            buttons.push_back(w);
+            continue;
+        }
+        if (cell.column < 0) continue;
+        QVBoxLayout*& column = columnBoxes[cell.column];
+        if (!column) {
+            column = new QVBoxLayout;
+            column->setSpacing(lineGap);
+            boxes.push_back(column);
+        }
+        QVBoxLayout* box = column;
+        if (cell.group) {
+            // Inside a group frame: the frame's own lines.
+            auto* frame = qobject_cast<QGroupBox*>(Control(cell.group));
+            if (!frame) continue;
+            if (!frame->layout()) {
+                auto* inner = new QVBoxLayout(frame);
+                inner->setSpacing(lineGap);
+                boxes.push_back(inner);
+            }
+            box = static_cast<QVBoxLayout*>(frame->layout());
+        } else if (cell.place) {
+            QGridLayout*& place = places[{cell.column, cell.place}];
+            if (!place) {
+                place = new QGridLayout;
+                place->setContentsMargins(0, 0, 0, 0);
+                column->addLayout(place);
+                lines.erase(column);
+            }
+            QVBoxLayout*& pane = panes[{cell.column, cell.place, cell.pane}];
+            if (!pane) {
+                pane = new QVBoxLayout;
+                pane->setSpacing(lineGap);
+                pane->setContentsMargins(0, 0, 0, 0);
+                place->addLayout(pane, 0, 0);
+                boxes.push_back(pane);
+            }
+            box = pane;
+        }
+        QHBoxLayout*& line = lines[box];
+        if (!line || !cell.beside) {
+            line = new QHBoxLayout;
+            line->setSpacing(UnitsToPixelsX(4));
+            if (cell.indent) line->addSpacing(UnitsToPixelsX(10));
+            box->addLayout(line);
+            allLines.push_back(line);
+        }
+        // Beside a field of several lines, the items line up with its top.
+        const bool tall = qobject_cast<QPlainTextEdit*>(w) || dynamic_cast<DocumentWindow*>(w);
+        if (tall) tallLines.insert(line);
+        line->addWidget(w, 0, !tall && tallLines.count(line) ? Qt::AlignTop : Qt::Alignment());
+    }
+    for (QHBoxLayout* line : allLines) line->addStretch(1);
+    for (QVBoxLayout* box : boxes) box->addStretch(1);
+    for (const auto& [index, column] : columnBoxes) columns->addLayout(column, 1);
+    if (!buttons.empty()) {
+        auto* row = new QHBoxLayout;
+        outer->addSpacing(UnitsToPixelsY(4));
+        outer->addLayout(row);
+        // Buttons of the dialog's own on the left, OK and Cancel on the right.
+        for (QWidget* b : buttons)
+            if (b != Control(1) && b != Control(2)) row->addWidget(b);
+        row->addStretch(1);
+        for (const int id : {1, 2})
+            if (QWidget* b = Control(id); b && std::find(buttons.begin(), buttons.end(), b) != buttons.end()) row->addWidget(b);
+    }
 }
 
 std::int64_t TemplateDialog::Send(int message, std::uint64_t wParam, std::int64_t lParam) {
@@ -253,6 +392,13 @@ int TemplateDialog::Checked(int id) const {
     return button && button->isChecked() ? 1 : 0;
 }
 
+int TemplateDialog::Value(int id) const {
+    QWidget* w = Control(id);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->isChecked() ? 1 : 0;
+    return -1;
+}
+
 void TemplateDialog::SetChecked(int id, int state) {
     if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) button->setChecked(state == 1);
 }
@@ -294,6 +440,7 @@ void TemplateDialog::AddComboEntry(int id, const std::string& text) {
 }
 
 void TemplateDialog::FitButtonToText(int id) {
+    if (laidOut_) return;  // the layout gives a button the width of its text
     const DialogItemTemplate* item = ItemTemplate(id);
     QWidget* w = Control(id);
     if (!item || !w || item->classAtom != kClassButton) return;

@@ -53,6 +53,8 @@ public:
     std::string ItemText(int id) const;
     void SetItemText(int id, const std::string& text);
     int Checked(int id) const;
+    // A combo box's position (-1 for none), a button's checked state, else -1.
+    int Value(int id) const;
     void SetChecked(int id, int state);
     void SelectAllText(int id);
     // A progress bar's range and position.
@@ -71,10 +73,15 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The widget's least size and policies from its cell of a laid-out template.
+    void FitToCell(const DialogItemTemplate& item, QWidget* w);
+    // Puts the items of a laid-out template into the columns, places and lines of their cells.
+    void LayOut();
     DialogProcedure procedure_;
     std::vector<std::pair<DialogItemTemplate, QWidget*>> items_;
     QFont font_;
     bool initialised_ = false;
+    bool laidOut_ = false;
     bool closing_ = false;
 };
 

@@ -299,6 +299,26 @@ public:
     }
     bool OK() { return Click(1); }
     bool Cancel() { return Click(2); }
+
+    // The item of a field name of the dialog's table (the test fails for a name it lacks),
+    // and the operations above by field name.
+    int Item(const char* name) const {
+        const int item = dialog_ ? dialog_->ItemOf(name) : 0;
+        EXPECT_NE(item, 0) << "the dialog has no field \"" << name << "\"";
+        return item;
+    }
+    QWidget* Control(const char* name) const { return Control(Item(name)); }
+    bool Shown(const char* name) const { return Shown(Item(name)); }
+    bool Reachable(const char* name) const { return Reachable(Item(name)); }
+    std::string Text(const char* name) const { return Text(Item(name)); }
+    bool Checked(const char* name) const { return Checked(Item(name)); }
+    bool SetText(const char* name, const std::string& s) { return SetText(Item(name), s); }
+    bool Click(const char* name) { return Click(Item(name)); }
+    bool Spin(const char* name, int steps) { return Spin(Item(name), steps); }
+    bool SelectCombo(const char* name, int index) { return SelectCombo(Item(name), index); }
+    bool TypeCombo(const char* name, const char* text) { return TypeCombo(Item(name), text); }
+    bool ListSelect(const char* name, const std::vector<std::int64_t>& rows) { return ListSelect(Item(name), rows); }
+    bool Pick(const char* name, const char* text) { return Pick(Item(name), text); }
     bool IsOpen() const { return modal_->isVisible(); }
 
 private:
@@ -308,6 +328,15 @@ private:
     }
     QWidget* modal_;
     EDialog* dialog_;
+};
+
+// A field by its item number or by its name in the dialog's table.
+struct FieldRef {
+    FieldRef(int item) : item(item) {}
+    FieldRef(const char* name) : name(name) {}
+    int In(const DialogDriver& d) const { return name ? d.Item(name) : item; }
+    int item = 0;
+    const char* name = nullptr;
 };
 
 // Opens a dialog (open runs it modally) and works it with the script once it shows. A
@@ -556,7 +585,7 @@ protected:
         const char* what;
         std::function<void(DialogDriver&)> setup;
         const char* alert;
-        int focus;
+        FieldRef focus;
     };
     void ExpectRefusals(const std::function<void()>& launch, const std::string& data,
                         const std::vector<RefusalCase>& cases, const std::string& before = "") {
@@ -569,7 +598,7 @@ protected:
                     c.setup(d);
                     d.OK();
                     EXPECT_TRUE(d.IsOpen());
-                    EXPECT_EQ(d.FocusItem(), c.focus);
+                    EXPECT_EQ(d.FocusItem(), c.focus.In(d));
                     d.Cancel();
                 },
                 before);

@@ -22,8 +22,8 @@ const std::string kProcedures = std::string(VOSK_SOURCE_DIR) + "/tests/gui/proce
 constexpr const char* kData = "allocate 40\nset logy = log(t)\nset x = sin(t)\nset y = cos(t)\nset z = t\n";
 
 // The row of a list's entry by its text.
-std::int64_t RowOf(DialogDriver& d, int item, const std::string& text) {
-    DialogSelectList* list = d.Dialog()->AttachedList(item);
+std::int64_t RowOf(DialogDriver& d, const char* field, const std::string& text) {
+    DialogSelectList* list = d.Dialog()->AttachedList(d.Item(field));
     for (std::int64_t i = 0; list && i < list->entries->count; ++i)
         if (list->FormatItem(list->entries->entries[static_cast<std::size_t>(i)].value) == text) return i;
     ADD_FAILURE() << text << " is not listed";
@@ -31,7 +31,8 @@ std::int64_t RowOf(DialogDriver& d, int item, const std::string& text) {
 }
 
 // Types into a multi-line field, replacing what it held.
-void SetLines(DialogDriver& d, int item, const char* text) {
+void SetLines(DialogDriver& d, const char* field, const char* text) {
+    const int item = d.Item(field);
     auto* edit = qobject_cast<QPlainTextEdit*>(d.Control(item));
     ASSERT_TRUE(edit && d.Reachable(item)) << "item " << item;
     edit->setFocus();
@@ -40,8 +41,8 @@ void SetLines(DialogDriver& d, int item, const char* text) {
     QTest::keyClicks(edit, text);
 }
 
-std::vector<std::string> Listed(DialogDriver& d, int item) {
-    DialogSelectList* list = d.Dialog()->AttachedList(item);
+std::vector<std::string> Listed(DialogDriver& d, const char* field) {
+    DialogSelectList* list = d.Dialog()->AttachedList(d.Item(field));
     std::vector<std::string> out;
     for (std::int64_t i = 0; list && i < list->entries->count; ++i)
         out.push_back(list->FormatItem(list->entries->entries[static_cast<std::size_t>(i)].value));
@@ -106,8 +107,6 @@ protected:
 
 // ---- unit roots ----
 
-enum { kUSeries = 4, kUStart = 7, kUEnd = 9, kUTests = 12, kUNull = 15, kUType = 17, kUBreaks = 19, kUDet = 21,
-       kULagLabel = 22, kULags = 23, kUMethod = 26, kUSignif = 28, kUBreakType = 30, kUBreakCount = 32 };
 
 struct UnitRootCase {
     const char* what;
@@ -120,45 +119,45 @@ TEST_F(ProcedureWizard, UnitRootTestsWriteTheirCallsWithTheirOptions) {
     const std::vector<UnitRootCase> cases = {
         {"Dickey-Fuller with a trend and lags by BIC",
          [](DialogDriver& d) {
-             d.Pick(kUSeries, "LOGY");
-             d.ListSelect(kUTests, {0});
-             d.Pick(kUDet, "Trend (Linear)");
-             d.Pick(kUMethod, "BIC/SBC/Schwarz");
+             d.Pick("series", "LOGY");
+             d.ListSelect("tests", {0});
+             d.Pick("deterministic", "Trend (Linear)");
+             d.Pick("method", "BIC/SBC/Schwarz");
              d.OK();
          },
          "@DFUNIT(DET=TREND,METHOD=BIC) LOGY\n", "DFUNIT 3 0 3           0.1 0 0\n"},
         {"Schmidt-Phillips with a quadratic trend writes P and no lags",
          [](DialogDriver& d) {
-             d.SetText(kULags, "5");
-             d.Pick(kUSeries, "LOGY");
-             d.ListSelect(kUTests, {RowOf(d, kUTests, "Schmidt-Phillips")});
-             EXPECT_FALSE(d.Reachable(kULags));
-             d.Pick(kUDet, "Quadratic Trend");
-             d.SetText(kUStart, "2");
-             d.SetText(kUEnd, "30");
+             d.SetText("lags", "5");
+             d.Pick("series", "LOGY");
+             d.ListSelect("tests", {RowOf(d, "tests", "Schmidt-Phillips")});
+             EXPECT_FALSE(d.Reachable("lags"));
+             d.Pick("deterministic", "Quadratic Trend");
+             d.SetText("start", "2");
+             d.SetText("end", "30");
              d.OK();
          },
          "@SPUNIT(P=2) LOGY 2 30\n", "SPUNIT 2 1 1\n"},
         {"Lee-Strazicich with an empty breaks field writes BREAKS=0",
          [](DialogDriver& d) {
-             d.Pick(kUSeries, "LOGY");
-             d.ListSelect(kUTests, {RowOf(d, kUTests, "Lee-Strazicich")});
-             d.SetText(kULags, "2");
-             d.SetText(kUBreakCount, "");
-             d.Pick(kUMethod, "General-to-Specific");
-             d.SetText(kUSignif, "0.05");
+             d.Pick("series", "LOGY");
+             d.ListSelect("tests", {RowOf(d, "tests", "Lee-Strazicich")});
+             d.SetText("lags", "2");
+             d.SetText("breakCount", "");
+             d.Pick("method", "General-to-Specific");
+             d.SetText("signif", "0.05");
              d.OK();
          },
          "@LSUNIT(LAGS=2,MODEL=CRASH,BREAKS=0,METHOD=GTOS,SIGNIF=0.05) LOGY\n",
          "LSUNIT 2 1 0 5          0.05 0 0\n"},
         {"Zivot-Andrews with both breaks",
          [](DialogDriver& d) {
-             d.Pick(kUSeries, "LOGY");
-             d.ListSelect(kUTests, {RowOf(d, kUTests, "Zivot-Andrews")});
-             EXPECT_EQ(d.Text(kUDet), "Trend (Linear)");
-             d.Pick(kUBreakType, "Both Intercept & Trend");
-             d.Pick(kUMethod, "Fixed");
-             d.SetText(kULags, "0");
+             d.Pick("series", "LOGY");
+             d.ListSelect("tests", {RowOf(d, "tests", "Zivot-Andrews")});
+             EXPECT_EQ(d.Text("deterministic"), "Trend (Linear)");
+             d.Pick("breakType", "Both Intercept & Trend");
+             d.Pick("method", "Fixed");
+             d.SetText("lags", "0");
              d.OK();
          },
          "@ZIVOT(BREAK=BOTH) LOGY\n", "ZIVOT 0 3 1           0.1 0 0\n"},
@@ -177,41 +176,41 @@ TEST_F(ProcedureWizard, UnitRootTestsWriteTheirCallsWithTheirOptions) {
 
 TEST_F(ProcedureWizard, UnitRootTestsNarrowByCharacteristicsAndKeepTheirChoices) {
     Run(RunUnitRootDialog, [](DialogDriver& d) {
-        d.Pick(kUNull, "Stationarity");
-        EXPECT_EQ(Listed(d, kUTests), std::vector<std::string>{"KPSS (Kwiatkowski, etc.)"});
-        d.Pick(kUNull, "Any");
-        d.Pick(kUBreaks, "One or More Breaks");
-        EXPECT_EQ(Listed(d, kUTests), (std::vector<std::string>{"Zivot-Andrews", "Lee-Strazicich"}));
-        d.Pick(kUBreaks, "Either");
+        d.Pick("null", "Stationarity");
+        EXPECT_EQ(Listed(d, "tests"), std::vector<std::string>{"KPSS (Kwiatkowski, etc.)"});
+        d.Pick("null", "Any");
+        d.Pick("structuralBreaks", "One or More Breaks");
+        EXPECT_EQ(Listed(d, "tests"), (std::vector<std::string>{"Zivot-Andrews", "Lee-Strazicich"}));
+        d.Pick("structuralBreaks", "Either");
         // From Dickey-Fuller with None to Phillips-Perron: Constant.
-        d.ListSelect(kUTests, {0});
-        d.Pick(kUDet, "None");
-        d.ListSelect(kUTests, {1});
-        EXPECT_EQ(d.Text(kUDet), "Constant");
-        EXPECT_EQ(qobject_cast<QLabel*>(d.Control(kULagLabel))->text().toStdString(), "Number of (Window) Lags");
-        EXPECT_FALSE(d.Reachable(kUMethod));
+        d.ListSelect("tests", {0});
+        d.Pick("deterministic", "None");
+        d.ListSelect("tests", {1});
+        EXPECT_EQ(d.Text("deterministic"), "Constant");
+        EXPECT_EQ(qobject_cast<QLabel*>(d.Control("lagsLabel"))->text().toStdString(), "Number of (Window) Lags");
+        EXPECT_FALSE(d.Reachable("method"));
         // Nothing selected, no series: refused in order.
-        d.Pick(kUNull, "Stationarity");
-        d.Pick(kUType, "LM");
-        EXPECT_TRUE(Listed(d, kUTests).empty());
+        d.Pick("null", "Stationarity");
+        d.Pick("type", "LM");
+        EXPECT_TRUE(Listed(d, "tests").empty());
         d.OK();
         EXPECT_EQ(Alerts(), std::vector<std::string>{"Please Select a Series"});
-        d.Pick(kUSeries, "X");
+        d.Pick("series", "X");
         d.OK();
         EXPECT_EQ(Alerts().back(), "Please choose a testing procedure");
-        EXPECT_EQ(d.FocusItem(), kUTests);
-        d.Pick(kUType, "Any");
-        d.ListSelect(kUTests, {0});
-        d.SetText(kULags, "3");
+        EXPECT_EQ(d.FocusItem(), d.Item("tests"));
+        d.Pick("type", "Any");
+        d.ListSelect("tests", {0});
+        d.SetText("lags", "3");
         d.OK();
     });
     EXPECT_EQ(scope.window.text, "@KPSS(LAGS=3) X\n");
     // The next run starts from the test, the lags and the series of this one.
     RunAgain(RunUnitRootDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kUSeries), "X");
-        EXPECT_EQ(d.Text(kULags), "3");
-        ASSERT_EQ(Listed(d, kUTests).size(), 7u);
-        EXPECT_EQ(d.Text(kUDet), "Constant");
+        EXPECT_EQ(d.Text("series"), "X");
+        EXPECT_EQ(d.Text("lags"), "3");
+        ASSERT_EQ(Listed(d, "tests").size(), 7u);
+        EXPECT_EQ(d.Text("deterministic"), "Constant");
         d.Cancel();
     });
     EXPECT_EQ(scope.window.text, "");
@@ -219,46 +218,44 @@ TEST_F(ProcedureWizard, UnitRootTestsNarrowByCharacteristicsAndKeepTheirChoices)
 
 // ---- cointegration ----
 
-enum { kCList = 4, kCTests = 7, kCDet = 15, kCLagLabel = 16, kCLags = 17, kCMethod = 20, kCSignif = 22, kCBreak = 24,
-       kCBreaks = 26 };
 
 TEST_F(ProcedureWizard, CointegrationTestsWriteTheCallAndTheEndogenousCard) {
     const std::string text = Run(RunCointTestDialog, [](DialogDriver& d) {
         d.OK();
         EXPECT_EQ(Alerts(), std::vector<std::string>{"You need at least one endogenous variable"});
-        EXPECT_EQ(d.FocusItem(), kCList);
+        EXPECT_EQ(d.FocusItem(), d.Item("endogenous"));
         // Johansen with a restricted trend, then Engle-Granger: the trend.
-        d.ListSelect(kCTests, {2});
-        d.Pick(kCDet, "Restricted Trend");
-        d.ListSelect(kCTests, {1});
-        EXPECT_EQ(qobject_cast<QLabel*>(d.Control(kCLagLabel))->text().toStdString(), "Number of (Window) Lags");
-        EXPECT_FALSE(d.Reachable(kCMethod));
-        d.ListSelect(kCTests, {0});
-        EXPECT_EQ(d.Text(kCDet), "Trend (Linear)");
-        EXPECT_FALSE(d.Reachable(kCBreak));
-        EXPECT_EQ(d.Text(kCBreaks), "0");
-        SetLines(d, kCList, "x y");
-        d.SetText(kCLags, "4");
-        d.Pick(kCMethod, "AIC (Akaike)");
+        d.ListSelect("tests", {2});
+        d.Pick("deterministic", "Restricted Trend");
+        d.ListSelect("tests", {1});
+        EXPECT_EQ(qobject_cast<QLabel*>(d.Control("lagsLabel"))->text().toStdString(), "Number of (Window) Lags");
+        EXPECT_FALSE(d.Reachable("method"));
+        d.ListSelect("tests", {0});
+        EXPECT_EQ(d.Text("deterministic"), "Trend (Linear)");
+        EXPECT_FALSE(d.Reachable("breakType"));
+        EXPECT_EQ(d.Text("breakCount"), "0");
+        SetLines(d, "endogenous", "x y");
+        d.SetText("lags", "4");
+        d.Pick("method", "AIC (Akaike)");
         d.OK();
     });
     EXPECT_EQ(text, "@EGTEST(DET=TREND,LAGS=4,METHOD=AIC)\n# X Y\n");
     // The next run: the list and the choices of this one; an empty lags field writes no
     // LAGS and opens empty next time.
     const std::string hansen = RunAgain(RunCointTestDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kCList), "X Y ");
-        EXPECT_EQ(d.Text(kCLags), "4");
-        d.ListSelect(kCTests, {3});
-        EXPECT_TRUE(d.Reachable(kCBreak));
-        EXPECT_EQ(d.Text(kCBreaks), "1");
-        d.Pick(kCBreak, "Full Break (all coefficients)");
-        d.Pick(kCMethod, "Fixed");
-        d.SetText(kCLags, "");
+        EXPECT_EQ(d.Text("endogenous"), "X Y ");
+        EXPECT_EQ(d.Text("lags"), "4");
+        d.ListSelect("tests", {3});
+        EXPECT_TRUE(d.Reachable("breakType"));
+        EXPECT_EQ(d.Text("breakCount"), "1");
+        d.Pick("breakType", "Full Break (all coefficients)");
+        d.Pick("method", "Fixed");
+        d.SetText("lags", "");
         d.OK();
     });
     EXPECT_EQ(hansen, "@GREGORYHANSEN(DET=TREND,BREAK=ALL)\n# X Y\n");
     RunAgain(RunCointTestDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kCLags), "");
+        EXPECT_EQ(d.Text("lags"), "");
         d.Cancel();
     });
     // Both calls run over the stand-in procedures.
@@ -271,16 +268,15 @@ TEST_F(ProcedureWizard, CointegrationTestsWriteTheCallAndTheEndogenousCard) {
 
 // ---- PLOX ----
 
-enum { kPList = 4, kPTrend = 7, kPLags = 9, kPStart = 12, kPEnd = 14 };
 
 TEST_F(ProcedureWizard, PloxSourcesItsFileOnlyWhileItsProcedureIsUndefined) {
     Preferences saved = ThePreferences();
     ThePreferences().plox = kProcedures;
     // Not defined: the SOURCE line first.
     std::string text = Run(RunPloxDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kPTrend), "Restricted Trend");
-        EXPECT_EQ(d.Text(kPLags), "2");
-        SetLines(d, kPList, "x y z");
+        EXPECT_EQ(d.Text("trend"), "Restricted Trend");
+        EXPECT_EQ(d.Text("lags"), "2");
+        SetLines(d, "endogenous", "x y z");
         d.OK();
     });
     EXPECT_EQ(text, "SOURCE '" + kProcedures + "plox.src'\n@PLOX(LAGS=2,DETTREND=CIDRIFT)\n# X Y Z\n");
@@ -289,10 +285,10 @@ TEST_F(ProcedureWizard, PloxSourcesItsFileOnlyWhileItsProcedureIsUndefined) {
     EXPECT_NE(sourced.output.find("PLOX 2 4 0 0"), std::string::npos) << sourced.output;
     // Defined: the call alone.
     text = Run(RunPloxDialog, [](DialogDriver& d) {
-        SetLines(d, kPList, "x y z");
-        d.Pick(kPTrend, "Unrestricted Constant (DRIFT)");
-        d.SetText(kPLags, "3");
-        d.SetText(kPStart, "5");
+        SetLines(d, "endogenous", "x y z");
+        d.Pick("trend", "Unrestricted Constant (DRIFT)");
+        d.SetText("lags", "3");
+        d.SetText("start", "5");
         d.OK();
     }, "source \"" + kProcedures + "plox.src\"\n");
     EXPECT_EQ(text, "@PLOX(LAGS=3,DETTREND=DRIFT) 5 *\n# X Y Z\n");
@@ -314,8 +310,8 @@ TEST_F(ProcedureWizard, PloxSourcesItsFileOnlyWhileItsProcedureIsUndefined) {
         Alerts().clear();
         ThePreferences().plox = r.folder;
         text = Run(RunPloxDialog, [&](DialogDriver& d) {
-            SetLines(d, kPList, "x");
-            d.SetText(kPLags, r.lags);
+            SetLines(d, "endogenous", "x");
+            d.SetText("lags", r.lags);
             d.OK();
             EXPECT_TRUE(d.IsOpen());
             d.Cancel();

@@ -14,7 +14,7 @@ namespace {
 
 // The choices the wizards remember start each case as a fresh wizard's: output shown,
 // no VCV, no robust errors.
-void Fresh(DialogDriver& d, int showOutput, int vcv, int robust = 0) {
+void Fresh(DialogDriver& d, const char* showOutput, const char* vcv, const char* robust = nullptr) {
     if (!d.Checked(showOutput)) d.Click(showOutput);
     if (d.Checked(vcv)) d.Click(vcv);
     if (robust && d.Checked(robust)) d.Click(robust);
@@ -32,13 +32,8 @@ constexpr const char* kChoiceData =
     "set yo = (ys>0)+(ys>1.5)\n";
 constexpr const char* kChoiceProbe = "display *.######## %beta %logl %nobs\n";
 
-enum {
-    kDdvDependent = 5, kDdvMethod = 7, kDdvDist = 9, kDdvLowerLabel = 10, kDdvLower = 11, kDdvUpper = 13,
-    kDdvStart = 16, kDdvEnd = 18, kDdvSmpl = 21, kDdvGresids = 23, kDdvRegressors = 25, kDdvRobust = 27,
-    kDdvLags = 29, kDdvLagWindow = 31, kDdvShowOutput = 32, kDdvShowVcv = 33
-};
 
-void DdvFresh(DialogDriver& d) { Fresh(d, kDdvShowOutput, kDdvShowVcv, kDdvRobust); }
+void DdvFresh(DialogDriver& d) { Fresh(d, "showOutput", "showVcv", "robust"); }
 
 class DDVWizard : public ModelWizardTest {};
 
@@ -48,52 +43,52 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"binary probit",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.Pick(kDdvDependent, "D");
-                        d.Pick(kDdvMethod, "Binary Probit");
-                        d.SetText(kDdvRegressors, "constant x z");
+                        d.Pick("dependent", "D");
+                        d.Pick("method", "Binary Probit");
+                        d.SetText("regressors", "constant x z");
                         d.OK();
                     },
                     "DDV(DIST=PROBIT) D\n# CONSTANT X Z\n", "ddv d\n# constant x z\n"},
                    {"ordered choice with extreme values",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.Pick(kDdvDependent, "YO");
-                        d.Pick(kDdvMethod, "Ordered Choice");
-                        d.Pick(kDdvDist, "Extreme Value");
-                        d.SetText(kDdvRegressors, "x z");
+                        d.Pick("dependent", "YO");
+                        d.Pick("method", "Ordered Choice");
+                        d.Pick("distribution", "Extreme Value");
+                        d.SetText("regressors", "x z");
                         d.OK();
                     },
                     "DDV(TYPE=ORDERED,DIST=EXTREME) YO\n# X Z\n", "ddv(dist=extreme,type=ordered) yo\n# x z\n"},
                    {"tobit with a lower limit only",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.Pick(kDdvDependent, "YC");
-                        d.Pick(kDdvMethod, "Censored (Tobit)");
-                        EXPECT_EQ(d.Text(kDdvLowerLabel), "Lower Limit");
-                        d.TypeCombo(kDdvLower, "0");
-                        d.SetText(kDdvRegressors, "constant x z");
+                        d.Pick("dependent", "YC");
+                        d.Pick("method", "Censored (Tobit)");
+                        EXPECT_EQ(d.Text("lowerLabel"), "Lower Limit");
+                        d.TypeCombo("lower", "0");
+                        d.SetText("regressors", "constant x z");
                         d.OK();
                     },
                     "LDV(LOWER=0,CENSOR=LOWER) YC\n# CONSTANT X Z\n", "ldv(censor=lower,lower=0.0) yc\n# constant x z\n"},
                    {"truncated regression with neither limit",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.Pick(kDdvDependent, "YS");
-                        d.Pick(kDdvMethod, "Truncated Regression");
-                        d.SetText(kDdvRegressors, "constant x z");
+                        d.Pick("dependent", "YS");
+                        d.Pick("method", "Truncated Regression");
+                        d.SetText("regressors", "constant x z");
                         d.OK();
                     },
                     "LDV(TRUNCATE=NEITHER) YS\n# CONSTANT X Z\n", "ldv(truncate=neither) ys\n# constant x z\n"},
                    {"robust errors by a Parzen window",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.Pick(kDdvDependent, "D");
-                        d.Pick(kDdvMethod, "Binary Probit");
-                        EXPECT_FALSE(d.Reachable(kDdvLags));
-                        d.Click(kDdvRobust);
-                        d.SetText(kDdvLags, "3");
-                        d.Pick(kDdvLagWindow, "Parzen");
-                        d.SetText(kDdvRegressors, "constant x z");
+                        d.Pick("dependent", "D");
+                        d.Pick("method", "Binary Probit");
+                        EXPECT_FALSE(d.Reachable("lags"));
+                        d.Click("robust");
+                        d.SetText("lags", "3");
+                        d.Pick("lagWindow", "Parzen");
+                        d.SetText("regressors", "constant x z");
                         d.OK();
                     },
                     "DDV(DIST=PROBIT,ROBUST,LAGS=3,LWINDOW=PARZEN) D\n# CONSTANT X Z\n",
@@ -101,15 +96,15 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
                    {"logit on a range, no output, VCV, generalized residuals into a series that exists",
                     [](DialogDriver& d) {
                         DdvFresh(d);
-                        d.Pick(kDdvDependent, "D");
-                        d.Pick(kDdvMethod, "Binary Logit");
-                        d.SetText(kDdvStart, "5");
-                        d.SetText(kDdvEnd, "55");
-                        d.Click(kDdvShowOutput);
-                        d.Click(kDdvShowVcv);
-                        d.TypeCombo(kDdvGresids, "YS");
-                        d.TypeCombo(kDdvSmpl, "t<>7");
-                        d.SetText(kDdvRegressors, "constant x");
+                        d.Pick("dependent", "D");
+                        d.Pick("method", "Binary Logit");
+                        d.SetText("start", "5");
+                        d.SetText("end", "55");
+                        d.Click("showOutput");
+                        d.Click("showVcv");
+                        d.TypeCombo("gresids", "YS");
+                        d.TypeCombo("smpl", "t<>7");
+                        d.SetText("regressors", "constant x");
                         d.OK();
                     },
                     "DDV(DIST=LOGIT,NOPRINT,SMPL=t<>7,VCV,GRESIDS=YS) D 5 55\n# CONSTANT X\n",
@@ -120,21 +115,21 @@ TEST_F(DDVWizard, WritesEachModelsTextAndItEstimatesAsTheModelByHand) {
 TEST_F(DDVWizard, TheMethodSetsTheDistributionAndTheLimitFields) {
     const std::string text = Open(RunDDVDialog, kChoiceData, [](DialogDriver& d) {
         DdvFresh(d);
-        d.Pick(kDdvMethod, "Binary Choice");
-        d.Pick(kDdvDist, "Extreme Value");
-        d.Pick(kDdvMethod, "Binary Logit");
-        EXPECT_EQ(d.Text(kDdvDist), "Logistic");
-        EXPECT_FALSE(d.Reachable(kDdvDist));
-        EXPECT_FALSE(d.Shown(kDdvLower));
-        d.Pick(kDdvMethod, "Binary Choice");
-        EXPECT_TRUE(d.Reachable(kDdvDist));
-        EXPECT_EQ(d.Text(kDdvDist), "Logistic");
-        d.Pick(kDdvMethod, "Conditional Logit");
-        EXPECT_TRUE(d.Shown(kDdvLower));
-        EXPECT_EQ(d.Text(kDdvLowerLabel), "Individual ID's");
+        d.Pick("method", "Binary Choice");
+        d.Pick("distribution", "Extreme Value");
+        d.Pick("method", "Binary Logit");
+        EXPECT_EQ(d.Text("distribution"), "Logistic");
+        EXPECT_FALSE(d.Reachable("distribution"));
+        EXPECT_FALSE(d.Shown("lower"));
+        d.Pick("method", "Binary Choice");
+        EXPECT_TRUE(d.Reachable("distribution"));
+        EXPECT_EQ(d.Text("distribution"), "Logistic");
+        d.Pick("method", "Conditional Logit");
+        EXPECT_TRUE(d.Shown("lower"));
+        EXPECT_EQ(d.Text("lowerLabel"), "Individual ID's");
         // An empty individual field is written as it is: INDIV= with nothing after it.
-        d.Pick(kDdvDependent, "D");
-        d.SetText(kDdvRegressors, "x");
+        d.Pick("dependent", "D");
+        d.SetText("regressors", "x");
         d.OK();
     });
     EXPECT_EQ(text, "DDV(TYPE=CONDITIONAL,INDIV=) D\n# X\n");
@@ -143,33 +138,33 @@ TEST_F(DDVWizard, TheMethodSetsTheDistributionAndTheLimitFields) {
 TEST_F(DDVWizard, RefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(RunDDVDialog, kChoiceData,
                   {
-                      {"no dependent variable", [](DialogDriver& d) { d.SetText(kDdvRegressors, "constant x"); },
-                       "Please Select a Series", kDdvDependent},
+                      {"no dependent variable", [](DialogDriver& d) { d.SetText("regressors", "constant x"); },
+                       "Please Select a Series", "dependent"},
                       {"generalized residuals into a matrix",
                        [](DialogDriver& d) {
-                           d.Pick(kDdvDependent, "D");
-                           d.TypeCombo(kDdvGresids, "MM");
+                           d.Pick("dependent", "D");
+                           d.TypeCombo("gresids", "MM");
                        },
-                       "MM is already in use as a RECTANGULAR", kDdvGresids},
+                       "MM is already in use as a RECTANGULAR", "gresids"},
                       {"a lower limit that is no expression",
                        [](DialogDriver& d) {
                            DdvFresh(d);
-                           d.Pick(kDdvDependent, "YC");
-                           d.Pick(kDdvMethod, "Censored (Tobit)");
-                           d.SetText(kDdvRegressors, "constant x");
-                           d.TypeCombo(kDdvLower, "0+");
+                           d.Pick("dependent", "YC");
+                           d.Pick("method", "Censored (Tobit)");
+                           d.SetText("regressors", "constant x");
+                           d.TypeCombo("lower", "0+");
                        },
-                       "110.", kDdvLower},
+                       "110.", "lower"},
                       {"negative lags",
                        [](DialogDriver& d) {
                            DdvFresh(d);
-                           d.Pick(kDdvDependent, "D");
-                           d.Pick(kDdvMethod, "Binary Probit");
-                           d.SetText(kDdvRegressors, "constant x");
-                           d.Click(kDdvRobust);
-                           d.SetText(kDdvLags, "-1");
+                           d.Pick("dependent", "D");
+                           d.Pick("method", "Binary Probit");
+                           d.SetText("regressors", "constant x");
+                           d.Click("robust");
+                           d.SetText("lags", "-1");
                        },
-                       "Value is too Small", kDdvLags},
+                       "Value is too Small", "lags"},
                   },
                   "declare rectangular mm\n");
 }
@@ -183,11 +178,6 @@ constexpr const char* kPanelData =
     "set y = 1 + 0.5*x + 0.4*%indiv(t) + 0.2*%period(t) + sin(7.3*t)\n";
 constexpr const char* kPanelProbe = "display *.######## %beta %rss %nobs\n";
 
-enum {
-    kPregClear = 3, kPregDependent = 5, kPregMethod = 7, kPregEffects = 9, kPregRegressors = 17, kPregSmpl = 20,
-    kPregResiduals = 22, kPregFix = 23, kPregRandom = 25, kPregIndiv = 27, kPregTime = 29, kPregShowOutput = 30,
-    kPregShowVcv = 31
-};
 
 class PanelWizard : public ModelWizardTest {};
 
@@ -196,65 +186,65 @@ TEST_F(PanelWizard, WritesEachMethodsTextAndItEstimatesAsTheRegressionByHand) {
                {
                    {"fixed effects of both kinds",
                     [](DialogDriver& d) {
-                        Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.Pick(kPregDependent, "Y");
-                        d.Pick(kPregMethod, "Fixed Effects");
-                        d.Pick(kPregEffects, "Both Indiv & Time");
-                        d.SetText(kPregRegressors, "x");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.Pick("method", "Fixed Effects");
+                        d.Pick("effects", "Both Indiv & Time");
+                        d.SetText("regressors", "x");
                         d.OK();
                     },
                     "PREG(METHOD=FIXED,EFFECTS=BOTH) Y\n# X\n", "pregress(effects=both) y\n# x\n"},
                    {"random effects with the three variances fixed",
                     [](DialogDriver& d) {
-                        Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.Pick(kPregDependent, "Y");
-                        d.Pick(kPregMethod, "Random Effects");
-                        d.Pick(kPregEffects, "Both Indiv & Time");
-                        EXPECT_FALSE(d.Shown(kPregRandom));
-                        d.Click(kPregFix);
-                        d.SetText(kPregRandom, "1");
-                        d.SetText(kPregIndiv, "2");
-                        d.SetText(kPregTime, "3");
-                        d.SetText(kPregRegressors, "constant x");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.Pick("method", "Random Effects");
+                        d.Pick("effects", "Both Indiv & Time");
+                        EXPECT_FALSE(d.Shown("random"));
+                        d.Click("fix");
+                        d.SetText("random", "1");
+                        d.SetText("individual", "2");
+                        d.SetText("time", "3");
+                        d.SetText("regressors", "constant x");
                         d.OK();
                     },
                     "PREG(METHOD=RANDOM,VRANDOM=1,VINDIV=2,VTIME=3,EFFECTS=BOTH) Y\n# CONSTANT X\n",
                     "pregress(method=random,effects=both,vtime=3.0,vindiv=2.0,vrandom=1.0) y\n# constant x\n"},
                    {"random time effects: no individual variance",
                     [](DialogDriver& d) {
-                        Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.Pick(kPregDependent, "Y");
-                        d.Pick(kPregMethod, "Random Effects");
-                        d.Pick(kPregEffects, "Time");
-                        d.Click(kPregFix);
-                        EXPECT_FALSE(d.Shown(kPregIndiv));
-                        d.SetText(kPregRandom, "1");
-                        d.SetText(kPregTime, "3");
-                        d.SetText(kPregRegressors, "constant x");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.Pick("method", "Random Effects");
+                        d.Pick("effects", "Time");
+                        d.Click("fix");
+                        EXPECT_FALSE(d.Shown("individual"));
+                        d.SetText("random", "1");
+                        d.SetText("time", "3");
+                        d.SetText("regressors", "constant x");
                         d.OK();
                     },
                     "PREG(METHOD=RANDOM,VRANDOM=1,VTIME=3,EFFECTS=TIME) Y\n# CONSTANT X\n",
                     "pregress(method=random,effects=time,vrandom=1,vtime=3) y\n# constant x\n"},
                    {"first differences write no effects",
                     [](DialogDriver& d) {
-                        Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.Pick(kPregDependent, "Y");
-                        d.Pick(kPregMethod, "Fixed Effects");
-                        d.Pick(kPregEffects, "Time");
-                        d.Pick(kPregMethod, "First Differences");
-                        EXPECT_FALSE(d.Shown(kPregEffects));
-                        d.SetText(kPregRegressors, "x");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.Pick("method", "Fixed Effects");
+                        d.Pick("effects", "Time");
+                        d.Pick("method", "First Differences");
+                        EXPECT_FALSE(d.Shown("effects"));
+                        d.SetText("regressors", "x");
                         d.OK();
                     },
                     "PREG(METHOD=FD) Y\n# X\n", "pregress(method=fd) y\n# x\n"},
                    {"pooled, no output, residuals",
                     [](DialogDriver& d) {
-                        Fresh(d, kPregShowOutput, kPregShowVcv);
-                        d.Pick(kPregDependent, "Y");
-                        d.Pick(kPregMethod, "Pooled");
-                        d.Click(kPregShowOutput);
-                        d.TypeCombo(kPregResiduals, "RES");
-                        d.SetText(kPregRegressors, "constant x");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.Pick("method", "Pooled");
+                        d.Click("showOutput");
+                        d.TypeCombo("residuals", "RES");
+                        d.SetText("regressors", "constant x");
                         d.OK();
                     },
                     "PREG(METHOD=POOLED,NOPRINT) Y / RES\n# CONSTANT X\n",
@@ -266,28 +256,28 @@ TEST_F(PanelWizard, RefusesAMissingVarianceAndClearSettingsGoesBackToTheLastRun)
     CheckRefusals(RunPRegDialog, kPanelData,
                   {{"a fixed random variance left empty",
                     [](DialogDriver& d) {
-                        d.Pick(kPregDependent, "Y");
-                        d.Pick(kPregMethod, "Random Effects");
-                        d.Pick(kPregEffects, "Individual");
-                        if (!d.Checked(kPregFix)) d.Click(kPregFix);
-                        d.SetText(kPregRandom, "");
-                        d.SetText(kPregRegressors, "constant x");
+                        d.Pick("dependent", "Y");
+                        d.Pick("method", "Random Effects");
+                        d.Pick("effects", "Individual");
+                        if (!d.Checked("fix")) d.Click("fix");
+                        d.SetText("random", "");
+                        d.SetText("regressors", "constant x");
                     },
-                    "Value must be provided", kPregRandom}});
+                    "Value must be provided", "random"}});
     // The last accepted run was pooled (above); a method changed without OK goes back.
     Open(RunPRegDialog, kPanelData, [](DialogDriver& d) {
-        d.Pick(kPregMethod, "Pooled");
-        d.Pick(kPregDependent, "Y");
-        d.SetText(kPregRegressors, "x");
+        d.Pick("method", "Pooled");
+        d.Pick("dependent", "Y");
+        d.SetText("regressors", "x");
         d.OK();
     });
     Open(RunPRegDialog, kPanelData, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kPregMethod), "Pooled");
-        d.Pick(kPregMethod, "SUR");
-        d.Click(kPregClear);
-        EXPECT_EQ(d.Text(kPregMethod), "Pooled");
-        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kPregDependent))->currentIndex(), -1);
-        EXPECT_EQ(d.Text(kPregRegressors), "");
+        EXPECT_EQ(d.Text("method"), "Pooled");
+        d.Pick("method", "SUR");
+        d.Click("clear");
+        EXPECT_EQ(d.Text("method"), "Pooled");
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("dependent"))->currentIndex(), -1);
+        EXPECT_EQ(d.Text("regressors"), "");
         d.Cancel();
     });
 }
@@ -299,10 +289,6 @@ constexpr const char* kRlsData =
     "set x = sin(0.7*t) + 0.03*t\n"
     "set y = 1 + 0.8*x + 0.6*sin(2.3*t) + 0.2*cos(5.1*t)\n";
 
-enum {
-    kRlsClear = 3, kRlsDependent = 5, kRlsStart = 8, kRlsEnd = 10, kRlsRegressors = 13, kRlsSmpl = 16,
-    kRlsResiduals = 18, kRlsStdErr = 20, kRlsCusums = 22, kRlsCusumSquares = 24, kRlsShowOutput = 25, kRlsShowVcv = 26
-};
 
 class RLSWizard : public ModelWizardTest {};
 
@@ -311,9 +297,9 @@ TEST_F(RLSWizard, WritesTheResultSeriesAndTheyHoldWhatTheTypedInstructionGives) 
                {
                    {"nothing but the regression",
                     [](DialogDriver& d) {
-                        Fresh(d, kRlsShowOutput, kRlsShowVcv);
-                        d.Pick(kRlsDependent, "Y");
-                        d.SetText(kRlsRegressors, "constant x");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.SetText("regressors", "constant x");
                         d.OK();
                     },
                     "RLS Y\n# CONSTANT X\n", "rls y\n# constant x\n"},
@@ -322,11 +308,11 @@ TEST_F(RLSWizard, WritesTheResultSeriesAndTheyHoldWhatTheTypedInstructionGives) 
                {
                    {"recursive residuals and cusums: the slash stays before a parameter",
                     [](DialogDriver& d) {
-                        Fresh(d, kRlsShowOutput, kRlsShowVcv);
-                        d.Pick(kRlsDependent, "Y");
-                        d.TypeCombo(kRlsResiduals, "RR");
-                        d.TypeCombo(kRlsCusums, "CS");
-                        d.SetText(kRlsRegressors, "constant x");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.TypeCombo("residuals", "RR");
+                        d.TypeCombo("cusums", "CS");
+                        d.SetText("regressors", "constant x");
                         d.OK();
                     },
                     "RLS(CSUM=CS) Y / RR\n# CONSTANT X\n", "rls(csums=cs) y * * rr\n# constant x\n"},
@@ -335,15 +321,15 @@ TEST_F(RLSWizard, WritesTheResultSeriesAndTheyHoldWhatTheTypedInstructionGives) 
                {
                    {"a range, no output, VCV, standard errors and cusums of squares",
                     [](DialogDriver& d) {
-                        Fresh(d, kRlsShowOutput, kRlsShowVcv);
-                        d.Pick(kRlsDependent, "Y");
-                        d.SetText(kRlsStart, "10");
-                        d.SetText(kRlsEnd, "55");
-                        d.Click(kRlsShowOutput);
-                        d.Click(kRlsShowVcv);
-                        d.TypeCombo(kRlsStdErr, "SE");
-                        d.TypeCombo(kRlsCusumSquares, "CQ");
-                        d.SetText(kRlsRegressors, "constant x{0 1}");
+                        Fresh(d, "showOutput", "showVcv");
+                        d.Pick("dependent", "Y");
+                        d.SetText("start", "10");
+                        d.SetText("end", "55");
+                        d.Click("showOutput");
+                        d.Click("showVcv");
+                        d.TypeCombo("stdErr", "SE");
+                        d.TypeCombo("cusumSquares", "CQ");
+                        d.SetText("regressors", "constant x{0 1}");
                         d.OK();
                     },
                     "RLS(NOPRINT,VCV,SIGHIST=SE,CSQUARED=CQ) Y 10 55\n# CONSTANT X{0 1}\n",
@@ -355,27 +341,27 @@ TEST_F(RLSWizard, RefusesANameInUseAndClearSettingsKeepsTheOtherResults) {
     CheckRefusals(RunRLSDialog, kRlsData,
                   {{"cusums of squares into an equation",
                     [](DialogDriver& d) {
-                        d.Pick(kRlsDependent, "Y");
-                        d.SetText(kRlsRegressors, "constant x");
-                        d.TypeCombo(kRlsCusumSquares, "EE");
+                        d.Pick("dependent", "Y");
+                        d.SetText("regressors", "constant x");
+                        d.TypeCombo("cusumSquares", "EE");
                     },
-                    "EE is already in use as a", kRlsCusumSquares}},
+                    "EE is already in use as a", "cusumSquares"}},
                   "declare equation ee\n");
     Open(RunRLSDialog, kRlsData, [](DialogDriver& d) {
-        d.Pick(kRlsDependent, "Y");
-        d.TypeCombo(kRlsResiduals, "RR");
-        d.TypeCombo(kRlsStdErr, "SE");
-        d.TypeCombo(kRlsCusums, "CS");
-        d.TypeCombo(kRlsCusumSquares, "CQ");
-        d.SetText(kRlsStart, "4");
-        d.SetText(kRlsRegressors, "constant x");
-        d.Click(kRlsClear);
-        EXPECT_EQ(d.Text(kRlsResiduals), "");
-        EXPECT_EQ(d.Text(kRlsRegressors), "");
-        EXPECT_EQ(d.Text(kRlsStdErr), "SE");
-        EXPECT_EQ(d.Text(kRlsCusums), "CS");
-        EXPECT_EQ(d.Text(kRlsCusumSquares), "CQ");
-        EXPECT_EQ(d.Text(kRlsStart), "4");
+        d.Pick("dependent", "Y");
+        d.TypeCombo("residuals", "RR");
+        d.TypeCombo("stdErr", "SE");
+        d.TypeCombo("cusums", "CS");
+        d.TypeCombo("cusumSquares", "CQ");
+        d.SetText("start", "4");
+        d.SetText("regressors", "constant x");
+        d.Click("clear");
+        EXPECT_EQ(d.Text("residuals"), "");
+        EXPECT_EQ(d.Text("regressors"), "");
+        EXPECT_EQ(d.Text("stdErr"), "SE");
+        EXPECT_EQ(d.Text("cusums"), "CS");
+        EXPECT_EQ(d.Text("cusumSquares"), "CQ");
+        EXPECT_EQ(d.Text("start"), "4");
         d.Cancel();
     });
 }

@@ -32,18 +32,10 @@ constexpr const char* kData =
     "set e = 0.6*sin(2.3*t) + 0.2*cos(5.1*t)\n"
     "set y = 1 + 0.8*x + e + 0.3*v\n";
 
-// Control items of the dialog.
-enum {
-    kDependent = 5, kMethod = 7, kStart = 10, kStartSpin = 11, kEnd = 12, kEndSpin = 13, kSmpl = 15,
-    kRegressors = 19, kInstruments = 22, kRobust = 24, kLags = 26, kLagWindow = 28, kAr1Method = 30, kRho = 32,
-    kEstimator = 34, kQuantile = 36, kSelection = 38, kEnter = 40, kStay = 42, kResiduals = 44, kShowOutput = 45,
-    kDefine = 48
-};
-
 // The wizard remembers its method and its robust box from run to run: a case sets both.
 void LeastSquares(DialogDriver& d, bool robust) {
-    d.Pick(kMethod, "Least Squares");
-    if (d.Checked(kRobust) != robust) d.Click(kRobust);
+    d.Pick("method", "Least Squares");
+    if (d.Checked("robust") != robust) d.Click("robust");
 }
 
 struct Fit {
@@ -89,8 +81,8 @@ protected:
                 return 1;
             },
             [&](DialogDriver& d) {
-                if (!d.Checked(kShowOutput)) d.Click(kShowOutput);
-                if (d.Checked(46)) d.Click(46);
+                if (!d.Checked("showOutput")) d.Click("showOutput");
+                if (d.Checked("showVcv")) d.Click("showVcv");
                 script(d);
             });
         PasteAndExecute.store(0);
@@ -110,98 +102,98 @@ TEST_F(RegressionWizard, WritesEachMethodsTextAndItRunsAsTheSameRegressionByHand
     const std::vector<GoldenCase> cases = {
         {"least squares with lags",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
+             d.Pick("dependent", "Y");
              LeastSquares(d, false);
-             d.SetText(kRegressors, "constant x{1 2 3 4}");
+             d.SetText("regressors", "constant x{1 2 3 4}");
              d.OK();
          },
          "LINREG Y\n# CONSTANT X{1 to 4}\n", "linreg y\n# constant x{1} x{2} x{3} x{4}\n"},
         {"two-stage least squares",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "Two Stage Least Squares");
-             d.SetText(kRegressors, "constant x");
-             d.SetText(kInstruments, "constant z");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "Two Stage Least Squares");
+             d.SetText("regressors", "constant x");
+             d.SetText("instruments", "constant z");
              d.OK();
          },
          "INSTRUMENTS CONSTANT Z\nLINREG(INST) Y\n# CONSTANT X\n",
          "instruments constant z\nlinreg(inst) y\n# constant x\n"},
         {"GMM forces the robust box and writes no ROBUST",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "GMM (IV with Optimal Weights)");
-             EXPECT_TRUE(d.Checked(kRobust));
-             EXPECT_FALSE(d.Reachable(kRobust));
-             d.SetText(kRegressors, "constant x");
-             d.SetText(kInstruments, "constant z z{1} v");
-             d.SetText(kLags, "4");
-             d.Pick(kLagWindow, "Newey-West(Bartlett)");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "GMM (IV with Optimal Weights)");
+             EXPECT_TRUE(d.Checked("robust"));
+             EXPECT_FALSE(d.Reachable("robust"));
+             d.SetText("regressors", "constant x");
+             d.SetText("instruments", "constant z z{1} v");
+             d.SetText("lags", "4");
+             d.Pick("lagWindow", "Newey-West(Bartlett)");
              d.OK();
          },
          "INSTRUMENTS CONSTANT Z{0 1} V\nLINREG(INST,OPTIMALWEIGHTS,LAGS=4,LWINDOW=NEWEY) Y\n# CONSTANT X\n",
          "instruments constant z z{1} v\nlinreg(inst,optimalweights,lags=4,lwindow=newey) y\n# constant x\n"},
         {"robust errors with no lags and a range",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
+             d.Pick("dependent", "Y");
              LeastSquares(d, true);
-             d.SetText(kLags, "0");
-             d.SetText(kStart, "5");
-             d.SetText(kEnd, "50");
-             d.SetText(kRegressors, "constant x");
+             d.SetText("lags", "0");
+             d.SetText("start", "5");
+             d.SetText("end", "50");
+             d.SetText("regressors", "constant x");
              d.OK();
          },
          "LINREG(ROBUST) Y 5 50\n# CONSTANT X\n", "linreg(robust) y 5 50\n# constant x\n"},
         {"only an end, no output, VCV, residuals",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
+             d.Pick("dependent", "Y");
              LeastSquares(d, false);
-             d.SetText(kEnd, "40");
-             d.Click(kShowOutput);
-             d.Click(46);
-             d.SetText(kRegressors, "constant x v");
-             d.TypeCombo(kResiduals, "RES");
+             d.SetText("end", "40");
+             d.Click("showOutput");
+             d.Click("showVcv");
+             d.SetText("regressors", "constant x v");
+             d.TypeCombo("residuals", "RES");
              d.OK();
          },
          "LINREG(NOPRINT,VCV) Y * 40 RES\n# CONSTANT X V\n", "linreg(noprint,vcv) y 1 40 res\n# constant x v\n"},
         {"AR(1) by Cochrane-Orcutt with an SMPL series",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "AR(1) Regression");
-             d.Pick(kAr1Method, "Iterated (CORC/Fair)");
-             d.SetText(kRegressors, "constant x");
-             d.TypeCombo(kSmpl, "t>3");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "AR(1) Regression");
+             d.Pick("ar1Method", "Iterated (CORC/Fair)");
+             d.SetText("regressors", "constant x");
+             d.TypeCombo("smpl", "t>3");
              d.OK();
          },
          "AR1(SMPL=t>3,METHOD=CORC) Y\n# CONSTANT X\n", "ar1(method=corc,smpl=t>3) y\n# constant x\n"},
         {"AR(1) with a user's rho",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "AR(1) Regression");
-             d.Pick(kAr1Method, "User Input");
-             d.SetText(kRho, "0.25");
-             d.SetText(kRegressors, "constant x");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "AR(1) Regression");
+             d.Pick("ar1Method", "User Input");
+             d.SetText("rho", "0.25");
+             d.SetText("regressors", "constant x");
              d.OK();
          },
          "AR1(RHO=0.25) Y\n# CONSTANT X\n", "ar1(rho=.25) y\n# constant x\n"},
         {"quantile regression",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "Robust Regression");
-             EXPECT_FALSE(d.Reachable(kQuantile));
-             d.Pick(kEstimator, "Quantile Regression");
-             d.SetText(kQuantile, "0.3");
-             d.SetText(kRegressors, "constant x");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "Robust Regression");
+             EXPECT_FALSE(d.Reachable("quantile"));
+             d.Pick("estimator", "Quantile Regression");
+             d.SetText("quantile", "0.3");
+             d.SetText("regressors", "constant x");
              d.OK();
          },
          "RREG(METHOD=QUANTILE,QUANTILE=0.3) Y\n# CONSTANT X\n", "rreg(method=quantile,quantile=.3) y\n# constant x\n"},
         {"forward stepwise writes no stay level",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "Stepwise Regression");
-             d.Pick(kSelection, "Forward");
-             EXPECT_FALSE(d.Reachable(kStay));
-             d.SetText(kEnter, "0.1");
-             d.SetText(kRegressors, "constant x v z");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "Stepwise Regression");
+             d.Pick("selection", "Forward");
+             EXPECT_FALSE(d.Reachable("stay"));
+             d.SetText("enter", "0.1");
+             d.SetText("regressors", "constant x v z");
              d.OK();
          },
          "STWISE(METHOD=FORWARD,SLENTER=0.1) Y\n# CONSTANT X V Z\n",
@@ -231,81 +223,81 @@ struct RefusalCase {
     const char* what;
     std::function<void(DialogDriver&)> setup;
     const char* alert;
-    int focus;
+    const char* focus;  // the field that keeps the focus
 };
 
 TEST_F(RegressionWizard, RefusesWhatCannotRunAndStaysOpen) {
     const std::vector<RefusalCase> cases = {
-        {"no dependent variable", [](DialogDriver& d) { d.SetText(kRegressors, "constant x"); },
-         "Please Select a Series", kDependent},
+        {"no dependent variable", [](DialogDriver& d) { d.SetText("regressors", "constant x"); },
+         "Please Select a Series", "dependent"},
         {"an unknown regressor",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.SetText(kRegressors, "constant w");
+             d.Pick("dependent", "Y");
+             d.SetText("regressors", "constant w");
          },
-         "Identifier W Isn't Recognizable", kRegressors},
+         "Identifier W Isn't Recognizable", "regressors"},
         {"a blank before the brace",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.SetText(kRegressors, "x {1}");
+             d.Pick("dependent", "Y");
+             d.SetText("regressors", "x {1}");
          },
-         "Identifier  Isn't Recognizable", kRegressors},
+         "Identifier  Isn't Recognizable", "regressors"},
         {"a brace never closed",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.SetText(kRegressors, "constant x{1");
+             d.Pick("dependent", "Y");
+             d.SetText("regressors", "constant x{1");
          },
-         "{ is Never Closed", kRegressors},
+         "{ is Never Closed", "regressors"},
         {"IV with a maximum likelihood AR1 method",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "AR(1)-Instrumental Variables");
-             d.Pick(kAr1Method, "ML-Grid Search");
-             d.SetText(kRegressors, "constant x");
-             d.SetText(kInstruments, "constant z");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "AR(1)-Instrumental Variables");
+             d.Pick("ar1Method", "ML-Grid Search");
+             d.SetText("regressors", "constant x");
+             d.SetText("instruments", "constant z");
          },
-         "With IV, you can't use a maximum likelihood or Prais-Winsten AR1 method", kAr1Method},
+         "With IV, you can't use a maximum likelihood or Prais-Winsten AR1 method", "ar1Method"},
         {"stay below enter",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "Stepwise Regression");
-             d.Pick(kSelection, "Stepwise (Forward & Backward)");
-             d.SetText(kEnter, "0.1");
-             d.SetText(kStay, "0.05");
-             d.SetText(kRegressors, "constant x");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "Stepwise Regression");
+             d.Pick("selection", "Stepwise (Forward & Backward)");
+             d.SetText("enter", "0.1");
+             d.SetText("stay", "0.05");
+             d.SetText("regressors", "constant x");
          },
-         "Sig Level to Stay must be >= Sig Level to Enter", kEnter},
+         "Sig Level to Stay must be >= Sig Level to Enter", "enter"},
         {"a user's rho of 1.5",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kMethod, "AR(1) Regression");
-             d.Pick(kAr1Method, "User Input");
-             d.SetText(kRho, "1.5");
-             d.SetText(kRegressors, "constant x");
+             d.Pick("dependent", "Y");
+             d.Pick("method", "AR(1) Regression");
+             d.Pick("ar1Method", "User Input");
+             d.SetText("rho", "1.5");
+             d.SetText("regressors", "constant x");
          },
-         "Value is too Large", kRho},
+         "Value is too Large", "rho"},
         {"residuals into a matrix's name",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.SetText(kRegressors, "constant x");
-             d.TypeCombo(kResiduals, "MM");
+             d.Pick("dependent", "Y");
+             d.SetText("regressors", "constant x");
+             d.TypeCombo("residuals", "MM");
          },
-         "MM is already in use as a RECTANGULAR", kResiduals},
+         "MM is already in use as a RECTANGULAR", "residuals"},
         {"an equation's name to define over a series",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.SetText(kRegressors, "constant x");
-             d.SetText(kDefine, "Z");
+             d.Pick("dependent", "Y");
+             d.SetText("regressors", "constant x");
+             d.SetText("define", "Z");
          },
-         "Z is already in use as a SERIES", kDefine},
+         "Z is already in use as a SERIES", "define"},
         {"an end before the start",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.SetText(kStart, "30");
-             d.SetText(kEnd, "20");
-             d.SetText(kRegressors, "constant x");
+             d.Pick("dependent", "Y");
+             d.SetText("start", "30");
+             d.SetText("end", "20");
+             d.SetText("regressors", "constant x");
          },
-         "Date Too Small", kEnd},
+         "Date Too Small", "end"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,7 +307,7 @@ TEST_F(RegressionWizard, RefusesWhatCannotRunAndStaysOpen) {
                 c.setup(d);
                 d.OK();
                 EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(d.FocusItem(), c.focus);
+                EXPECT_EQ(d.FocusItem(), d.Item(c.focus));
                 d.Cancel();
             },
             "declare rectangular mm\ncompute mm = %identity(2)\n");
@@ -328,17 +320,17 @@ TEST_F(RegressionWizard, RefusesWhatCannotRunAndStaysOpen) {
 TEST_F(RegressionWizard, StartsFromTheLastRegressionAndItsInstruments) {
     // Nothing earlier: empty fields and no preselection among several series.
     Run([](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kRegressors), "");
-        EXPECT_EQ(d.Text(kInstruments), "");
-        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kDependent))->currentIndex(), -1);
+        EXPECT_EQ(d.Text("regressors"), "");
+        EXPECT_EQ(d.Text("instruments"), "");
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("dependent"))->currentIndex(), -1);
         d.Cancel();
     });
     // After a regression: its dependent variable and its regressors, rows as typed.
     const std::string text = Run(
         [](DialogDriver& d) {
-            EXPECT_EQ(d.Text(kRegressors), "CONSTANT X{1 to 3} V ");
-            EXPECT_EQ(d.Text(kInstruments), "CONSTANT Z{0 1} ");
-            EXPECT_EQ(d.Text(kDependent), "Y");
+            EXPECT_EQ(d.Text("regressors"), "CONSTANT X{1 to 3} V ");
+            EXPECT_EQ(d.Text("instruments"), "CONSTANT Z{0 1} ");
+            EXPECT_EQ(d.Text("dependent"), "Y");
             LeastSquares(d, false);
             d.OK();
         },
@@ -351,15 +343,15 @@ TEST_F(RegressionWizard, SpinsOverTheDependentVariablesRange) {
     // and no click leaves the range.
     Run(
         [](DialogDriver& d) {
-            d.Pick(kDependent, "W");
-            d.Spin(kStartSpin, 1);
-            EXPECT_EQ(d.Text(kStart), "6");
-            d.Spin(kStartSpin, -3);
-            EXPECT_EQ(d.Text(kStart), "5");
-            d.Spin(kEndSpin, -1);
-            EXPECT_EQ(d.Text(kEnd), "39");
-            d.Spin(kEndSpin, 5);
-            EXPECT_EQ(d.Text(kEnd), "40");
+            d.Pick("dependent", "W");
+            d.Spin("startSpin", 1);
+            EXPECT_EQ(d.Text("start"), "6");
+            d.Spin("startSpin", -3);
+            EXPECT_EQ(d.Text("start"), "5");
+            d.Spin("endSpin", -1);
+            EXPECT_EQ(d.Text("end"), "39");
+            d.Spin("endSpin", 5);
+            EXPECT_EQ(d.Text("end"), "40");
             d.Cancel();
         },
         "set w 5 40 = t\n");
@@ -376,20 +368,20 @@ TEST_F(RegressionWizard, OnAPanelOffersClusteredErrorsAndTakesPanelDates) {
     const std::vector<PanelCase> cases = {
         {"clustered standard errors",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
+             d.Pick("dependent", "Y");
              LeastSquares(d, true);
-             d.Pick(kLagWindow, "Panel Clustered");
-             d.SetText(kRegressors, "constant x");
+             d.Pick("lagWindow", "Panel Clustered");
+             d.SetText("regressors", "constant x");
              d.OK();
          },
          "LINREG(ROBUST,LWINDOW=PANEL) Y\n# CONSTANT X\n", "linreg(robust,lwindow=panel) y\n# constant x\n"},
         {"a range in the panel form",
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
+             d.Pick("dependent", "Y");
              LeastSquares(d, false);
-             d.SetText(kStart, "2//1");
-             d.SetText(kEnd, "9//5");
-             d.SetText(kRegressors, "constant x");
+             d.SetText("start", "2//1");
+             d.SetText("end", "9//5");
+             d.SetText("regressors", "constant x");
              d.OK();
          },
          "LINREG Y 2//1 9//5\n# CONSTANT X\n", "linreg y 6 45\n# constant x\n"},
@@ -413,13 +405,13 @@ TEST_F(RegressionWizard, OnAPanelOffersClusteredErrorsAndTakesPanelDates) {
     }
     // Off a panel the lag windows stop at the fourth, and the panel form is refused.
     Run([](DialogDriver& d) {
-        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kLagWindow))->count(), 4);
-        d.Pick(kDependent, "Y");
-        d.SetText(kStart, "2//1");
-        d.SetText(kRegressors, "constant x");
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("lagWindow"))->count(), 4);
+        d.Pick("dependent", "Y");
+        d.SetText("start", "2//1");
+        d.SetText("regressors", "constant x");
         d.OK();
         EXPECT_TRUE(d.IsOpen());
-        EXPECT_EQ(d.FocusItem(), kStart);
+        EXPECT_EQ(d.FocusItem(), d.Item("start"));
         d.Cancel();
     });
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Illegal Date"});
@@ -427,17 +419,17 @@ TEST_F(RegressionWizard, OnAPanelOffersClusteredErrorsAndTakesPanelDates) {
 
 TEST_F(RegressionWizard, ClearSettingsEmptiesTheChoicesButNotTheRange) {
     const std::string text = Run([](DialogDriver& d) {
-        d.Pick(kDependent, "Y");
-        d.Pick(kMethod, "Two Stage Least Squares");
-        d.SetText(kRegressors, "constant x");
-        d.SetText(kInstruments, "constant z");
-        d.SetText(kStart, "3");
-        d.Click(3);
-        EXPECT_EQ(d.Text(kMethod), "Least Squares");
-        EXPECT_FALSE(d.Reachable(kInstruments));
-        EXPECT_EQ(d.Text(kRegressors), "");
-        EXPECT_EQ(d.Text(kStart), "3");
-        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kDependent))->currentIndex(), -1);
+        d.Pick("dependent", "Y");
+        d.Pick("method", "Two Stage Least Squares");
+        d.SetText("regressors", "constant x");
+        d.SetText("instruments", "constant z");
+        d.SetText("start", "3");
+        d.Click("clear");
+        EXPECT_EQ(d.Text("method"), "Least Squares");
+        EXPECT_FALSE(d.Reachable("instruments"));
+        EXPECT_EQ(d.Text("regressors"), "");
+        EXPECT_EQ(d.Text("start"), "3");
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("dependent"))->currentIndex(), -1);
         d.OK();
         EXPECT_TRUE(d.IsOpen());
         EXPECT_EQ(Alerts(), std::vector<std::string>{"Please Select a Series"});
@@ -449,9 +441,9 @@ TEST_F(RegressionWizard, ClearSettingsEmptiesTheChoicesButNotTheRange) {
 TEST_F(RegressionWizard, PicksRegressorsAndTheirLagsInSelectRegressors) {
     // The available list: CONSTANT, then z, v, x, e, y.
     const std::string text = Run([](DialogDriver& d) {
-        d.Pick(kDependent, "Y");
+        d.Pick("dependent", "Y");
         LeastSquares(d, false);
-        d.SetText(kRegressors, "v");
+        d.SetText("regressors", "v");
         ScriptWhenOpens("Select Regressors", [](DialogDriver& p) {
             // Nothing picked: the alerts, and no lag dialog.
             p.Click(7);
@@ -474,8 +466,8 @@ TEST_F(RegressionWizard, PicksRegressorsAndTheirLagsInSelectRegressors) {
             p.Click(9);
             p.OK();
         });
-        d.Click(20);
-        EXPECT_EQ(d.Text(kRegressors), "CONSTANT X{0 to 3} ");
+        d.Click("regressorsPick");
+        EXPECT_EQ(d.Text("regressors"), "CONSTANT X{0 to 3} ");
         d.OK();
     });
     EXPECT_EQ(text, "LINREG Y\n# CONSTANT X{0 to 3}\n");
@@ -625,8 +617,8 @@ TEST_F(RegressionTestsWizard, PicksExclusionsInCoefficientOrder) {
         d.OK();
         EXPECT_TRUE(d.IsOpen());
         EXPECT_EQ(Alerts(), std::vector<std::string>{"No Regressors Selected"});
-        d.ListSelect(4, {2, 1});
-        d.SetText(6, "slopes");
+        d.ListSelect("regressors", {2, 1});
+        d.SetText("title", "slopes");
         d.OK();
     });
     RunScripted(
@@ -657,7 +649,7 @@ struct Stroke {
     int key;
 };
 void Type(DialogDriver& d, const std::vector<Stroke>& strokes) {
-    auto* table = dynamic_cast<ETableEdit*>(d.Dialog()->AttachedTable(4));
+    auto* table = dynamic_cast<ETableEdit*>(d.Dialog()->AttachedTable(d.Item("restrictions")));
     ASSERT_NE(table, nullptr);
     const auto editor = [] {
         QWidget* focus = QApplication::focusWidget();

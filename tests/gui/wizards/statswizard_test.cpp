@@ -72,28 +72,15 @@ struct GoldenCase {
     const char* show;     // lines that show what both leave
 };
 
-// Univariate Statistics items.
-enum { kStSeries = 4, kBasic = 5, kExtremes = 6, kAutocorrelations = 7, kStStart = 10, kStEnd = 12, kStSmpl = 15,
-       kNumber = 18, kStMethod = 20, kCorrelations = 22, kPartials = 24 };
-// Moving Window Statistics items.
-enum { kMvSeries = 4, kMeans = 6, kVariances = 8, kMinima = 10, kMaxima = 12, kMedians = 14, kIqRanges = 16,
-       kMvStart = 19, kMvEnd = 21, kWidth = 24, kLagging = 25, kCentered = 26, kEndPoints = 28 };
-// Nonparametric Regression items.
-enum { kDependent = 4, kExplanatory = 6, kNpStart = 9, kNpEnd = 11, kFitted = 14, kNpGrid = 16, kNpGridSetup = 18,
-       kNpPoints = 20, kNpGraph = 21, kMethod = 23, kNpBandwidth = 25, kFraction = 27, kNpWindow = 29 };
-// Kernel Density Estimation items.
-enum { kDnSeries = 4, kDnStart = 7, kDnEnd = 9, kEstimates = 12, kDnGrid = 14, kDnGridSetup = 16, kDnPoints = 18,
-       kDnGraph = 19, kDnWindow = 21, kDnBandwidth = 23 };
-
 TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
     const std::vector<GoldenCase> cases = {
         {"all three on one series with an SMPL series: NUMBER and CORRS only on CORRELATE", RunStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kStSeries, "RATE");
-             for (const int box : {kBasic, kExtremes, kAutocorrelations}) d.Click(box);
-             d.TypeCombo(kStSmpl, "SMPLS");
-             d.SetText(kNumber, "24");
-             d.TypeCombo(kCorrelations, "AC");
+             d.Pick("series", "RATE");
+             for (const char* box : {"basic", "extremes", "autocorrelations"}) d.Click(box);
+             d.TypeCombo("smpl", "SMPLS");
+             d.SetText("number", "24");
+             d.TypeCombo("correlations", "AC");
              d.OK();
          },
          "STATS(SMPL=SMPLS) RATE\nEXTREMUM(SMPL=SMPLS) RATE\nCORRELATE(NUMBER=24,CORRS=AC,METHOD=YULE) RATE\n",
@@ -101,55 +88,55 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
          "display %mean %variance %maximum %minimum\nprint / ac\n"},
         {"Burg over a range: no METHOD, NUMBER a whole number", RunStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kStSeries, "R");
-             d.Click(kAutocorrelations);
-             d.SetText(kStStart, "5");
-             d.SetText(kStEnd, "60");
-             d.SetText(kNumber, "12.9");
-             d.Pick(kStMethod, "Burg");
-             d.TypeCombo(kPartials, "pc");
+             d.Pick("series", "R");
+             d.Click("autocorrelations");
+             d.SetText("start", "5");
+             d.SetText("end", "60");
+             d.SetText("number", "12.9");
+             d.Pick("method", "Burg");
+             d.TypeCombo("partials", "pc");
              d.OK();
          },
          "CORRELATE(NUMBER=12,PARTIALS=pc) R 5 60\n", "correlate(number=12,partials=pc,method=burg) r 5 60\n",
          "print / pc\n"},
         {"centred moving means and medians, extended by the last value", RunMVStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kMvSeries, "GDP");
-             d.SetText(kWidth, "12");
-             d.Click(kCentered);
-             d.Pick(kEndPoints, "Extend data with last value");
-             d.TypeCombo(kMeans, "ma12");
-             d.TypeCombo(kMedians, "MED12");
+             d.Pick("series", "GDP");
+             d.SetText("width", "12");
+             d.Click("centered");
+             d.Pick("endPoints", "Extend data with last value");
+             d.TypeCombo("means", "ma12");
+             d.TypeCombo("medians", "MED12");
              d.OK();
          },
          "MVStats(WIDTH=12,CENTERED,EXTEND=REPEAT,MEANS=MA12,MEDIANS=MED12) GDP\n",
          "mvstats(width=12,centered,extend=repeat,mean=ma12,median=med12) gdp\n", "print / ma12 med12\n"},
         {"a width of 2.7 is 2; lagging and truncated write nothing; a range", RunMVStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kMvSeries, "R");
-             d.SetText(kWidth, "2.7");
-             d.SetText(kMvStart, "5");
-             d.SetText(kMvEnd, "60");
-             d.TypeCombo(kVariances, "rv");
-             d.TypeCombo(kMinima, "rlo");
-             d.TypeCombo(kMaxima, "rhi");
-             d.TypeCombo(kIqRanges, "riq");
+             d.Pick("series", "R");
+             d.SetText("width", "2.7");
+             d.SetText("start", "5");
+             d.SetText("end", "60");
+             d.TypeCombo("variances", "rv");
+             d.TypeCombo("minima", "rlo");
+             d.TypeCombo("maxima", "rhi");
+             d.TypeCombo("iqRanges", "riq");
              d.OK();
          },
          "MVStats(WIDTH=2,VARIANCES=RV,MINIMUMS=RLO,MAXIMUMS=RHI,IQRANGES=RIQ) R 5 60\n",
          "mvstats(width=2,variance=rv,min=rlo,max=rhi,iqr=riq) r 5 60\n", "print / rv rlo rhi riq\n"},
         {"LOWESS with its graph: the empty range's slash stays before the grid", RunNPRegDialog,
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kExplanatory, "X");
-             d.Pick(kMethod, "LOWESS");
-             EXPECT_FALSE(d.Reachable(kNpBandwidth));
-             EXPECT_FALSE(d.Reachable(kNpWindow));
-             d.SetText(kFraction, "0.3");
-             d.SetText(kNpPoints, "100");
-             d.TypeCombo(kNpGrid, "XG");
-             d.TypeCombo(kFitted, "YF");
-             d.Click(kNpGraph);
+             d.Pick("dependent", "Y");
+             d.Pick("explanatory", "X");
+             d.Pick("method", "LOWESS");
+             EXPECT_FALSE(d.Reachable("bandwidth"));
+             EXPECT_FALSE(d.Reachable("window"));
+             d.SetText("fraction", "0.3");
+             d.SetText("points", "100");
+             d.TypeCombo("grid", "XG");
+             d.TypeCombo("fitted", "YF");
+             d.Click("graph");
              d.OK();
          },
          "NPREG(METHOD=LOWESS,FRACTION=0.3,GRID=AUTOMATIC,MAXGRID=100) Y X / XG YF\n"
@@ -157,28 +144,28 @@ TEST_F(StatsWizards, WriteTheirTextsAndTheyRunAsTheSameInstructionsByHand) {
          "npreg(method=lowess,fraction=.3,maxpoints=100) y x / xg yf\n", "print / xg yf\n"},
         {"a Gaussian kernel with a bandwidth over a range", RunNPRegDialog,
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kExplanatory, "X");
-             EXPECT_FALSE(d.Reachable(kFraction));
-             d.Pick(kNpWindow, "Gaussian");
-             d.SetText(kNpBandwidth, "0.5");
-             d.SetText(kNpStart, "3");
-             d.SetText(kNpEnd, "70");
-             d.TypeCombo(kNpGrid, "XG");
-             d.TypeCombo(kFitted, "YF");
+             d.Pick("dependent", "Y");
+             d.Pick("explanatory", "X");
+             EXPECT_FALSE(d.Reachable("fraction"));
+             d.Pick("window", "Gaussian");
+             d.SetText("bandwidth", "0.5");
+             d.SetText("start", "3");
+             d.SetText("end", "70");
+             d.TypeCombo("grid", "XG");
+             d.TypeCombo("fitted", "YF");
              d.OK();
          },
          "NPREG(TYPE=GAUSSIAN,BANDWIDTH=0.5,GRID=AUTOMATIC) Y X 3 70 XG YF\n",
          "npreg(type=gaussian,bandwidth=.5) y x 3 70 xg yf\n", "print / xg yf\n"},
         {"a density on a grid already in a series, with its graph", RunDensityDialog,
          [](DialogDriver& d) {
-             d.Pick(kDnSeries, "R");
-             d.Pick(kDnWindow, "Gaussian");
-             d.Pick(kDnGridSetup, "Use values already in series");
-             EXPECT_FALSE(d.Shown(kDnPoints));
-             d.TypeCombo(kDnGrid, "GX");
-             d.TypeCombo(kEstimates, "RD");
-             d.Click(kDnGraph);
+             d.Pick("series", "R");
+             d.Pick("window", "Gaussian");
+             d.Pick("gridSetup", "Use values already in series");
+             EXPECT_FALSE(d.Shown("points"));
+             d.TypeCombo("grid", "GX");
+             d.TypeCombo("estimates", "RD");
+             d.Click("graph");
              d.OK();
          },
          "DENSITY(TYPE=GAUSSIAN,GRID=INPUT) R / GX RD\nSCATTER(STYLE=LINE,VMIN=0.0)\n# GX RD\n",
@@ -206,119 +193,119 @@ struct RefusalCase {
     void (*open)();
     std::function<void(DialogDriver&)> setup;
     const char* alert;
-    int focus;
+    const char* focus;  // the field that keeps the focus
 };
 
 TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
     const auto npreg = [](DialogDriver& d) {
-        d.Pick(kDependent, "Y");
-        d.Pick(kExplanatory, "X");
-        d.TypeCombo(kFitted, "YF");
-        d.TypeCombo(kNpGrid, "XG");
+        d.Pick("dependent", "Y");
+        d.Pick("explanatory", "X");
+        d.TypeCombo("fitted", "YF");
+        d.TypeCombo("grid", "XG");
     };
     const auto density = [](DialogDriver& d) {
-        d.Pick(kDnSeries, "R");
-        d.TypeCombo(kEstimates, "RD");
-        d.TypeCombo(kDnGrid, "GX");
+        d.Pick("series", "R");
+        d.TypeCombo("estimates", "RD");
+        d.TypeCombo("grid", "GX");
     };
     const std::vector<RefusalCase> cases = {
-        {"statistics of no series", RunStatsDialog, [](DialogDriver& d) { d.Click(kBasic); }, "Please Select a Series",
-         kStSeries},
+        {"statistics of no series", RunStatsDialog, [](DialogDriver& d) { d.Click("basic"); }, "Please Select a Series",
+         "series"},
         {"a number to compute of 0.5", RunStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kStSeries, "R");
-             d.Click(kAutocorrelations);
-             d.SetText(kNumber, "0.5");
+             d.Pick("series", "R");
+             d.Click("autocorrelations");
+             d.SetText("number", "0.5");
          },
-         "Value is too Small", kNumber},
+         "Value is too Small", "number"},
         {"an SMPL expression that does not compile", RunStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kStSeries, "R");
-             d.Click(kBasic);
-             d.TypeCombo(kStSmpl, "t>(");
+             d.Pick("series", "R");
+             d.Click("basic");
+             d.TypeCombo("smpl", "t>(");
          },
-         "", kStSmpl},
+         "", "smpl"},
         {"correlations into a matrix", RunStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kStSeries, "R");
-             d.Click(kAutocorrelations);
-             d.TypeCombo(kCorrelations, "MM");
+             d.Pick("series", "R");
+             d.Click("autocorrelations");
+             d.TypeCombo("correlations", "MM");
          },
-         "MM is already in use as a RECTANGULAR", kCorrelations},
-        {"no series", RunMVStatsDialog, [](DialogDriver& d) { d.SetText(kWidth, "3"); }, "Please Select a Series",
-         kMvSeries},
-        {"an empty width", RunMVStatsDialog, [](DialogDriver& d) { d.Pick(kMvSeries, "GDP"); }, "Value must be provided",
-         kWidth},
+         "MM is already in use as a RECTANGULAR", "correlations"},
+        {"no series", RunMVStatsDialog, [](DialogDriver& d) { d.SetText("width", "3"); }, "Please Select a Series",
+         "series"},
+        {"an empty width", RunMVStatsDialog, [](DialogDriver& d) { d.Pick("series", "GDP"); }, "Value must be provided",
+         "width"},
         {"a width below 1", RunMVStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kMvSeries, "GDP");
-             d.SetText(kWidth, "0.5");
+             d.Pick("series", "GDP");
+             d.SetText("width", "0.5");
          },
-         "Value is too Small", kWidth},
+         "Value is too Small", "width"},
         {"maxima checked before minima", RunMVStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kMvSeries, "GDP");
-             d.SetText(kWidth, "3");
-             d.TypeCombo(kMinima, "1lo");
-             d.TypeCombo(kMaxima, "mm");
+             d.Pick("series", "GDP");
+             d.SetText("width", "3");
+             d.TypeCombo("minima", "1lo");
+             d.TypeCombo("maxima", "mm");
          },
-         "MM is already in use as a RECTANGULAR", kMaxima},
+         "MM is already in use as a RECTANGULAR", "maxima"},
         {"an end before the start", RunMVStatsDialog,
          [](DialogDriver& d) {
-             d.Pick(kMvSeries, "GDP");
-             d.SetText(kMvStart, "30");
-             d.SetText(kMvEnd, "20");
+             d.Pick("series", "GDP");
+             d.SetText("start", "30");
+             d.SetText("end", "20");
          },
-         "Date Too Small", kMvEnd},
-        {"no explanatory variable", RunNPRegDialog, [](DialogDriver& d) { d.Pick(kDependent, "Y"); },
-         "Please Select a Series", kExplanatory},
+         "Date Too Small", "end"},
+        {"no explanatory variable", RunNPRegDialog, [](DialogDriver& d) { d.Pick("dependent", "Y"); },
+         "Please Select a Series", "explanatory"},
         {"no fitted series", RunNPRegDialog,
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kExplanatory, "X");
+             d.Pick("dependent", "Y");
+             d.Pick("explanatory", "X");
          },
-         "Name must be provided", kFitted},
+         "Name must be provided", "fitted"},
         {"no grid series", RunNPRegDialog,
          [](DialogDriver& d) {
-             d.Pick(kDependent, "Y");
-             d.Pick(kExplanatory, "X");
-             d.TypeCombo(kFitted, "YF");
+             d.Pick("dependent", "Y");
+             d.Pick("explanatory", "X");
+             d.TypeCombo("fitted", "YF");
          },
-         "Name must be provided", kNpGrid},
+         "Name must be provided", "grid"},
         {"a negative bandwidth", RunNPRegDialog,
          [npreg](DialogDriver& d) {
              npreg(d);
-             d.SetText(kNpBandwidth, "-1");
+             d.SetText("bandwidth", "-1");
          },
-         "Value is too Small", kNpBandwidth},
+         "Value is too Small", "bandwidth"},
         {"a fraction of 1.5", RunNPRegDialog,
          [npreg](DialogDriver& d) {
              npreg(d);
-             d.Pick(kMethod, "Nearest Neighbor");
-             d.SetText(kFraction, "1.5");
+             d.Pick("method", "Nearest Neighbor");
+             d.SetText("fraction", "1.5");
          },
-         "Value is too Large", kFraction},
+         "Value is too Large", "fraction"},
         {"a negative number of grid points", RunNPRegDialog,
          [npreg](DialogDriver& d) {
              npreg(d);
-             d.SetText(kNpPoints, "-4");
+             d.SetText("points", "-4");
          },
-         "Value is too Small", kNpPoints},
-        {"no density series", RunDensityDialog, [](DialogDriver& d) { d.TypeCombo(kEstimates, "RD"); },
-         "Please Select a Series", kDnSeries},
+         "Value is too Small", "points"},
+        {"no density series", RunDensityDialog, [](DialogDriver& d) { d.TypeCombo("estimates", "RD"); },
+         "Please Select a Series", "series"},
         {"a density into a matrix", RunDensityDialog,
          [](DialogDriver& d) {
-             d.Pick(kDnSeries, "R");
-             d.TypeCombo(kEstimates, "MM");
-             d.TypeCombo(kDnGrid, "GX");
+             d.Pick("series", "R");
+             d.TypeCombo("estimates", "MM");
+             d.TypeCombo("grid", "GX");
          },
-         "MM is already in use as a RECTANGULAR", kEstimates},
+         "MM is already in use as a RECTANGULAR", "estimates"},
         {"a bandwidth that does not read", RunDensityDialog,
          [density](DialogDriver& d) {
              density(d);
-             d.SetText(kDnBandwidth, "wide");
+             d.SetText("bandwidth", "wide");
          },
-         "Ill-Formatted Number", kDnBandwidth},
+         "Ill-Formatted Number", "bandwidth"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,7 +321,7 @@ TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
                 c.setup(d);
                 d.OK();
                 EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(d.FocusItem(), c.focus);
+                EXPECT_EQ(d.FocusItem(), d.Item(c.focus));
                 d.Cancel();
             });
         EXPECT_EQ(scope.window.text, "");
@@ -346,65 +333,65 @@ TEST_F(StatsWizards, RefuseWhatCannotRunAndStayOpen) {
 TEST_F(StatsWizards, UnivariateStatisticsWarnsOnceOfNothingTickedAndRemembersItsChoices) {
     // Nothing ticked: the alert the first time, the dialog closing without a word the next.
     std::string text = Run(RunStatsDialog, [](DialogDriver& d) {
-        d.Pick(kStSeries, "R");
+        d.Pick("series", "R");
         d.OK();
         EXPECT_TRUE(d.IsOpen());
-        EXPECT_EQ(d.FocusItem(), kBasic);
+        EXPECT_EQ(d.FocusItem(), d.Item("basic"));
         EXPECT_EQ(Alerts(), std::vector<std::string>{"You didn't select an operation"});
         d.OK();
         EXPECT_FALSE(d.IsOpen());
     });
     EXPECT_EQ(text, "");
     text = Run(RunStatsDialog, [](DialogDriver& d) {
-        d.Pick(kStSeries, "R");
-        d.Click(kExtremes);
-        d.Click(kAutocorrelations);
-        d.SetText(kNumber, "6.5");
-        d.Pick(kStMethod, "Burg");
+        d.Pick("series", "R");
+        d.Click("extremes");
+        d.Click("autocorrelations");
+        d.SetText("number", "6.5");
+        d.Pick("method", "Burg");
         d.OK();
     });
     EXPECT_EQ(text, "EXTREMUM R\nCORRELATE(NUMBER=6) R\n");
     text = Run(RunStatsDialog, [](DialogDriver& d) {
-        EXPECT_FALSE(d.Checked(kBasic));
-        EXPECT_TRUE(d.Checked(kExtremes));
-        EXPECT_TRUE(d.Checked(kAutocorrelations));
-        EXPECT_EQ(d.Text(kNumber), "6");
-        EXPECT_EQ(d.Text(kStMethod), "Burg");
+        EXPECT_FALSE(d.Checked("basic"));
+        EXPECT_TRUE(d.Checked("extremes"));
+        EXPECT_TRUE(d.Checked("autocorrelations"));
+        EXPECT_EQ(d.Text("number"), "6");
+        EXPECT_EQ(d.Text("method"), "Burg");
         // An emptied number shows nothing next time.
-        d.Pick(kStSeries, "R");
-        d.SetText(kNumber, "");
+        d.Pick("series", "R");
+        d.SetText("number", "");
         d.OK();
     });
     EXPECT_EQ(text, "EXTREMUM R\nCORRELATE R\n");
     Run(RunStatsDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kNumber), "");
+        EXPECT_EQ(d.Text("number"), "");
         d.Cancel();
     });
 }
 
 TEST_F(StatsWizards, MovingWindowRemembersWidthRadioAndEndPointsOnly) {
     const std::string first = Run(RunMVStatsDialog, [](DialogDriver& d) {
-        EXPECT_TRUE(d.Checked(kLagging));
-        EXPECT_EQ(d.Text(kWidth), "");
-        EXPECT_EQ(d.Text(kEndPoints), "Truncate output");
-        d.Pick(kMvSeries, "GDP");
-        d.SetText(kWidth, "6.9");
-        d.SetText(kMvStart, "4");
-        d.Click(kCentered);
-        d.Pick(kEndPoints, "Shorten Window");
-        d.TypeCombo(kMeans, "M6");
+        EXPECT_TRUE(d.Checked("lagging"));
+        EXPECT_EQ(d.Text("width"), "");
+        EXPECT_EQ(d.Text("endPoints"), "Truncate output");
+        d.Pick("series", "GDP");
+        d.SetText("width", "6.9");
+        d.SetText("start", "4");
+        d.Click("centered");
+        d.Pick("endPoints", "Shorten Window");
+        d.TypeCombo("means", "M6");
         d.OK();
     });
     EXPECT_EQ(first, "MVStats(WIDTH=6,CENTERED,EXTEND=SHORTEN,MEANS=M6) GDP 4 *\n");
     const std::string second = Run(RunMVStatsDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kWidth), "6");
-        EXPECT_TRUE(d.Checked(kCentered));
-        EXPECT_FALSE(d.Checked(kLagging));
-        EXPECT_EQ(d.Text(kEndPoints), "Shorten Window");
-        EXPECT_EQ(d.Text(kMeans), "");
-        EXPECT_EQ(d.Text(kMvStart), "");
+        EXPECT_EQ(d.Text("width"), "6");
+        EXPECT_TRUE(d.Checked("centered"));
+        EXPECT_FALSE(d.Checked("lagging"));
+        EXPECT_EQ(d.Text("endPoints"), "Shorten Window");
+        EXPECT_EQ(d.Text("means"), "");
+        EXPECT_EQ(d.Text("start"), "");
         // Every result field empty: only the width and the window's choices.
-        d.Pick(kMvSeries, "GDP");
+        d.Pick("series", "GDP");
         d.OK();
     });
     EXPECT_EQ(second, "MVStats(WIDTH=6,CENTERED,EXTEND=SHORTEN) GDP\n");
@@ -413,19 +400,19 @@ TEST_F(StatsWizards, MovingWindowRemembersWidthRadioAndEndPointsOnly) {
 TEST_F(StatsWizards, SmoothingWizardsShareTheirRememberedChoices) {
     // The first opening: an empty bandwidth, the fraction 0.5, nothing else remembered.
     std::string text = Run(RunNPRegDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kNpBandwidth), "");
-        EXPECT_EQ(d.Text(kNpPoints), "");
-        d.Pick(kMethod, "LOWESS");
-        EXPECT_EQ(d.Text(kFraction), "0.5");
-        d.Pick(kMethod, "Nadaraya-Watson");
-        d.Pick(kDependent, "Y");
-        d.Pick(kExplanatory, "X");
-        d.TypeCombo(kFitted, "YF");
-        d.TypeCombo(kNpGrid, "XG");
-        d.Pick(kNpWindow, "Parzen");
-        d.SetText(kNpBandwidth, "0.8");
-        d.SetText(kNpPoints, "50");
-        d.Click(kNpGraph);
+        EXPECT_EQ(d.Text("bandwidth"), "");
+        EXPECT_EQ(d.Text("points"), "");
+        d.Pick("method", "LOWESS");
+        EXPECT_EQ(d.Text("fraction"), "0.5");
+        d.Pick("method", "Nadaraya-Watson");
+        d.Pick("dependent", "Y");
+        d.Pick("explanatory", "X");
+        d.TypeCombo("fitted", "YF");
+        d.TypeCombo("grid", "XG");
+        d.Pick("window", "Parzen");
+        d.SetText("bandwidth", "0.8");
+        d.SetText("points", "50");
+        d.Click("graph");
         d.OK();
     });
     EXPECT_EQ(text, "NPREG(TYPE=PARZEN,BANDWIDTH=0.8,GRID=AUTOMATIC,MAXGRID=50) Y X / XG YF\n"
@@ -433,16 +420,16 @@ TEST_F(StatsWizards, SmoothingWizardsShareTheirRememberedChoices) {
     // The density wizard opens with the regression's kernel, bandwidth, points and graph;
     // the bandwidth emptied there, and the points emptied too.
     text = Run(RunDensityDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kDnWindow), "Parzen");
-        EXPECT_EQ(d.Text(kDnBandwidth), "0.8");
-        EXPECT_EQ(d.Text(kDnPoints), "50");
-        EXPECT_TRUE(d.Checked(kDnGraph));
-        d.Pick(kDnSeries, "R");
-        d.TypeCombo(kEstimates, "RD");
-        d.TypeCombo(kDnGrid, "GRD");
-        d.SetText(kDnBandwidth, "");
-        d.SetText(kDnPoints, "");
-        d.Click(kDnGraph);
+        EXPECT_EQ(d.Text("window"), "Parzen");
+        EXPECT_EQ(d.Text("bandwidth"), "0.8");
+        EXPECT_EQ(d.Text("points"), "50");
+        EXPECT_TRUE(d.Checked("graph"));
+        d.Pick("series", "R");
+        d.TypeCombo("estimates", "RD");
+        d.TypeCombo("grid", "GRD");
+        d.SetText("bandwidth", "");
+        d.SetText("points", "");
+        d.Click("graph");
         d.OK();
     });
     EXPECT_EQ(text, "DENSITY(TYPE=PARZEN,GRID=AUTOMATIC) R / GRD RD\n");
@@ -450,23 +437,23 @@ TEST_F(StatsWizards, SmoothingWizardsShareTheirRememberedChoices) {
     // nearest neighbours the kernel and a bad hidden bandwidth are neither checked nor
     // written, and an emptied fraction is empty next time.
     text = Run(RunNPRegDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kNpBandwidth), "");
-        EXPECT_EQ(d.Text(kNpPoints), "50");
-        EXPECT_FALSE(d.Checked(kNpGraph));
-        d.SetText(kNpBandwidth, "-3");
-        d.Pick(kMethod, "Nearest Neighbor");
-        d.SetText(kFraction, "");
-        d.Pick(kDependent, "Y");
-        d.Pick(kExplanatory, "X");
-        d.TypeCombo(kFitted, "YF");
-        d.TypeCombo(kNpGrid, "XG");
+        EXPECT_EQ(d.Text("bandwidth"), "");
+        EXPECT_EQ(d.Text("points"), "50");
+        EXPECT_FALSE(d.Checked("graph"));
+        d.SetText("bandwidth", "-3");
+        d.Pick("method", "Nearest Neighbor");
+        d.SetText("fraction", "");
+        d.Pick("dependent", "Y");
+        d.Pick("explanatory", "X");
+        d.TypeCombo("fitted", "YF");
+        d.TypeCombo("grid", "XG");
         d.OK();
     });
     EXPECT_EQ(text, "NPREG(METHOD=NN,GRID=AUTOMATIC,MAXGRID=50) Y X / XG YF\n");
     EXPECT_TRUE(Alerts().empty()) << Alerts().front();
     text = Run(RunNPRegDialog, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kMethod), "Nearest Neighbor");
-        EXPECT_EQ(d.Text(kFraction), "");
+        EXPECT_EQ(d.Text("method"), "Nearest Neighbor");
+        EXPECT_EQ(d.Text("fraction"), "");
         d.Cancel();
     });
     EXPECT_EQ(text, "");

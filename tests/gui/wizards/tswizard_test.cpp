@@ -55,7 +55,7 @@ struct RefusalCase {
     const char* what;
     std::function<void(DialogDriver&)> setup;
     const char* alert;
-    int focus;
+    FieldRef focus;
 };
 
 class TimeSeriesWizard : public testing::Test {
@@ -110,7 +110,7 @@ protected:
                     c.setup(d);
                     d.OK();
                     EXPECT_TRUE(d.IsOpen());
-                    EXPECT_EQ(d.FocusItem(), c.focus);
+                    EXPECT_EQ(d.FocusItem(), c.focus.In(d));
                     d.Cancel();
                 },
                 before);
@@ -124,23 +124,19 @@ protected:
 
 // ---- VAR (Setup/Estimate) ----
 
-enum {
-    kModelName = 4, kEndogenous = 6, kDeterministic = 9, kLags = 12, kAction = 14, kModelType = 16, kStart = 19,
-    kEnd = 21, kTightness = 24, kRelative = 26, kMean = 28, kDecayType = 30, kDecay = 32
-};
 
 // A case sets every choice the wizard remembers from the run before.
 void Standard(DialogDriver& d, const char* action) {
-    d.Pick(kAction, action);
-    d.Pick(kModelType, "Standard OLS");
+    d.Pick("action", action);
+    d.Pick("modelType", "Standard OLS");
 }
 void Bayesian(DialogDriver& d, const char* decayType) {
-    d.Pick(kAction, "Define and Estimate");
-    d.Pick(kModelType, "Bayesian");
-    d.SetText(kTightness, "0.15");
-    d.SetText(kRelative, "1");
-    d.SetText(kMean, "1");
-    d.Pick(kDecayType, decayType);
+    d.Pick("action", "Define and Estimate");
+    d.Pick("modelType", "Bayesian");
+    d.SetText("tightness", "0.15");
+    d.SetText("relative", "1");
+    d.SetText("mean", "1");
+    d.Pick("decayType", decayType);
 }
 
 // ESTIMATE leaves the log likelihood and the residual covariance matrix.
@@ -152,12 +148,12 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
         {
             {"the Bayesian example: a named model, a harmonic decay, the full range",
              [](DialogDriver& d) {
-                 d.SetText(kModelName, "small");
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kLags, "4");
-                 d.SetText(kDeterministic, "constant");
+                 d.SetText("modelName", "small");
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("lags", "4");
+                 d.SetText("deterministic", "constant");
                  Bayesian(d, "Harmonic (lag**-d)");
-                 d.SetText(kDecay, "0.5");
+                 d.SetText("decay", "0.5");
                  d.OK();
              },
              "SYSTEM(MODEL=SMALL)\nVARIABLES GDP M1\nLAGS 1 TO 4\nDET CONSTANT\n"
@@ -167,12 +163,12 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
              kShowVar},
             {"standard OLS over a range, lags listed",
              [](DialogDriver& d) {
-                 d.SetText(kEndogenous, "gdp;m1");
-                 d.SetText(kLags, "1 2 4");
-                 d.SetText(kDeterministic, "constant");
+                 d.SetText("endogenous", "gdp;m1");
+                 d.SetText("lags", "1 2 4");
+                 d.SetText("deterministic", "constant");
                  Standard(d, "Define and Estimate");
-                 d.SetText(kStart, "1962:1");
-                 d.SetText(kEnd, "1998:4");
+                 d.SetText("start", "1962:1");
+                 d.SetText("end", "1998:4");
                  d.OK();
              },
              "SYSTEM\nVARIABLES GDP M1\nLAGS 1 2 4\nDET CONSTANT\nEND(SYSTEM)\nESTIMATE 1962:01 1998:04\n",
@@ -180,12 +176,12 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
              "display %logl %nobs\n"},
             {"a TO range, a geometric decay and a mean other than 1",
              [](DialogDriver& d) {
-                 d.SetText(kEndogenous, "m1 gdp");
-                 d.SetText(kLags, "1 to 6");
-                 d.SetText(kDeterministic, "constant");
+                 d.SetText("endogenous", "m1 gdp");
+                 d.SetText("lags", "1 to 6");
+                 d.SetText("deterministic", "constant");
                  Bayesian(d, "Geometric (d**(lag-1))");
-                 d.SetText(kMean, "0.9");
-                 d.SetText(kDecay, "0.8");
+                 d.SetText("mean", "0.9");
+                 d.SetText("decay", "0.8");
                  d.OK();
              },
              "SYSTEM\nVARIABLES M1 GDP\nLAGS 1 TO 6\nDET CONSTANT\n"
@@ -195,8 +191,8 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
              kShowVar},
             {"one lag and no deterministic terms",
              [](DialogDriver& d) {
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kLags, "1");
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("lags", "1");
                  Standard(d, "Define and Estimate");
                  d.OK();
              },
@@ -207,27 +203,27 @@ TEST_F(TimeSeriesWizard, VarSetupWritesItsBlockAndItEstimatesAsTheBlockByHand) {
 
 TEST_F(TimeSeriesWizard, VarSetupDefinesOnlyWithoutRangeAndWithoutLagsWhenNoneAreGiven) {
     const std::string text = Run(RunVARDialog, [](DialogDriver& d) {
-        d.SetText(kModelName, "m");
-        d.SetText(kEndogenous, "gdp m1");
-        d.SetText(kDeterministic, "constant");
+        d.SetText("modelName", "m");
+        d.SetText("endogenous", "gdp m1");
+        d.SetText("deterministic", "constant");
         Standard(d, "Define Only");
-        EXPECT_FALSE(d.Shown(kStart));
-        EXPECT_FALSE(d.Shown(kEnd));
-        EXPECT_FALSE(d.Shown(kTightness));
+        EXPECT_FALSE(d.Shown("start"));
+        EXPECT_FALSE(d.Shown("end"));
+        EXPECT_FALSE(d.Shown("tightness"));
         d.OK();
     });
     EXPECT_EQ(text, "SYSTEM(MODEL=M)\nVARIABLES GDP M1\nDET CONSTANT\nEND(SYSTEM)\n");
     EXPECT_TRUE(Alerts().empty());
     // The wizard remembers its choices and its series for the next run.
     Reopen(RunVARDialog, [](DialogDriver& d) {
-        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kAction))->currentText().toStdString(), "Define Only");
-        EXPECT_EQ(d.Text(kEndogenous), "GDP M1 ");
-        d.Pick(kModelType, "Bayesian");
-        EXPECT_TRUE(d.Reachable(kTightness));
-        d.Pick(kDecayType, "None");
-        EXPECT_FALSE(d.Shown(kDecay)) << "no decay parameter without a decay type";
-        d.Pick(kDecayType, "Harmonic (lag**-d)");
-        EXPECT_TRUE(d.Reachable(kDecay));
+        EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("action"))->currentText().toStdString(), "Define Only");
+        EXPECT_EQ(d.Text("endogenous"), "GDP M1 ");
+        d.Pick("modelType", "Bayesian");
+        EXPECT_TRUE(d.Reachable("tightness"));
+        d.Pick("decayType", "None");
+        EXPECT_FALSE(d.Shown("decay")) << "no decay parameter without a decay type";
+        d.Pick("decayType", "Harmonic (lag**-d)");
+        EXPECT_TRUE(d.Reachable("decay"));
         d.Cancel();
     });
 }
@@ -236,14 +232,14 @@ TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
     const auto withSeries = [](const char* lags) {
         return [lags](DialogDriver& d) {
             Standard(d, "Define and Estimate");
-            d.SetText(kEndogenous, "gdp m1");
-            d.SetText(kLags, lags);
+            d.SetText("endogenous", "gdp m1");
+            d.SetText("lags", lags);
         };
     };
-    const auto bayesian = [](const char* decayType, int item, const char* value) {
+    const auto bayesian = [](const char* decayType, const char* item, const char* value) {
         return [=](DialogDriver& d) {
-            d.SetText(kEndogenous, "gdp m1");
-            d.SetText(kLags, "2");
+            d.SetText("endogenous", "gdp m1");
+            d.SetText("lags", "2");
             Bayesian(d, decayType);
             d.SetText(item, value);
         };
@@ -251,36 +247,36 @@ TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(
         RunVARDialog,
         {
-            {"no endogenous variable", [](DialogDriver& d) { d.SetText(kLags, "2"); },
-             "You need at least one endogenous variable", kEndogenous},
-            {"a name that is not a series", [](DialogDriver& d) { d.SetText(kEndogenous, "gdp w"); },
-             "Identifier W Isn't Recognizable", kEndogenous},
-            {"an unfinished TO triple", withSeries("1 to"), "TO triple not finished", kLags},
-            {"a variable among the lags", withSeries("1 x"), "Need numbers or 'TO' separated by spaces", kLags},
-            {"lag 0 defines no lag", withSeries("0"), "Lags must be at least 1", kLags},
+            {"no endogenous variable", [](DialogDriver& d) { d.SetText("lags", "2"); },
+             "You need at least one endogenous variable", "endogenous"},
+            {"a name that is not a series", [](DialogDriver& d) { d.SetText("endogenous", "gdp w"); },
+             "Identifier W Isn't Recognizable", "endogenous"},
+            {"an unfinished TO triple", withSeries("1 to"), "TO triple not finished", "lags"},
+            {"a variable among the lags", withSeries("1 x"), "Need numbers or 'TO' separated by spaces", "lags"},
+            {"lag 0 defines no lag", withSeries("0"), "Lags must be at least 1", "lags"},
             {"a model name held by a series",
              [](DialogDriver& d) {
                  Standard(d, "Define Only");
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kModelName, "e1");
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("modelName", "e1");
              },
-             "E1 is already in use as a ", kModelName},
+             "E1 is already in use as a ", "modelName"},
             {"a bad date", [](DialogDriver& d) {
                  Standard(d, "Define and Estimate");
-                 d.SetText(kEndogenous, "gdp m1");
-                 d.SetText(kStart, "1962:x");
-             }, "Illegal Date", kStart},
-            {"relative tightness above 1", bayesian("None", kRelative, "1.5"), "Value is too Large", kRelative},
-            {"no overall tightness", bayesian("None", kTightness, ""), "Value must be provided", kTightness},
-            {"a geometric decay above 1", bayesian("Geometric (d**(lag-1))", kDecay, "1.2"), "Value is too Large",
-             kDecay},
+                 d.SetText("endogenous", "gdp m1");
+                 d.SetText("start", "1962:x");
+             }, "Illegal Date", "start"},
+            {"relative tightness above 1", bayesian("None", "relative", "1.5"), "Value is too Large", "relative"},
+            {"no overall tightness", bayesian("None", "tightness", ""), "Value must be provided", "tightness"},
+            {"a geometric decay above 1", bayesian("Geometric (d**(lag-1))", "decay", "1.2"), "Value is too Large",
+             "decay"},
         });
     // A harmonic decay has no upper bound.
     const std::string text = Run(RunVARDialog, [](DialogDriver& d) {
-        d.SetText(kEndogenous, "gdp m1");
-        d.SetText(kLags, "2");
+        d.SetText("endogenous", "gdp m1");
+        d.SetText("lags", "2");
         Bayesian(d, "Harmonic (lag**-d)");
-        d.SetText(kDecay, "2");
+        d.SetText("decay", "2");
         d.OK();
     });
     EXPECT_NE(text.find("SPECIFY(TIGHT=0.15,LAGTYPE=HARMONIC,DECAY=2) 1\n"), std::string::npos) << text;
@@ -735,12 +731,6 @@ TEST_F(TimeSeriesWizard, BoxJenkinsRefusesWhatCannotRunAndStaysOpen) {
 
 // ---- GARCH ----
 
-enum {
-    kGDependent = 4, kGMean = 7, kGShift = 10, kGStart = 14, kGEnd = 16, kGQ = 19, kGP = 22, kIGarch = 25,
-    kGModelType = 27, kGUnivariate = 29, kGAsymmetric = 30, kGDistribution = 32, kGShape = 34, kGMethod = 36,
-    kGIters = 38, kGPreliminary = 40, kGPIters = 42, kGResiduals = 44, kGVariances = 46, kGRobust = 47, kGLags = 49,
-    kGLagWindow = 51, kGShowOutput = 52, kGShowVcv = 53
-};
 
 // Returns with conditional variance: a GARCH(1,1) path driven by fixed normal draws.
 constexpr const char* kGarchData =
@@ -755,18 +745,18 @@ constexpr const char* kGarchData =
 
 // Every choice the wizard keeps, back at its start-up value.
 void GarchDefaults(DialogDriver& d) {
-    d.SetText(kGQ, "1");
-    d.SetText(kGP, "1");
-    d.Pick(kIGarch, "No");
-    d.Pick(kGDistribution, "Normal");
-    if (d.Checked(kGAsymmetric)) d.Click(kGAsymmetric);
-    if (!d.Checked(kGShowOutput)) d.Click(kGShowOutput);
-    if (d.Checked(kGShowVcv)) d.Click(kGShowVcv);
-    if (d.Checked(kGRobust)) d.Click(kGRobust);
-    d.Pick(kGMethod, "BFGS");
-    d.SetText(kGIters, "200");
-    d.Pick(kGPreliminary, "None");
-    d.SetText(kGMean, "constant");
+    d.SetText("q", "1");
+    d.SetText("p", "1");
+    d.Pick("iGarch", "No");
+    d.Pick("distribution", "Normal");
+    if (d.Checked("asymmetric")) d.Click("asymmetric");
+    if (!d.Checked("showOutput")) d.Click("showOutput");
+    if (d.Checked("showVcv")) d.Click("showVcv");
+    if (d.Checked("robust")) d.Click("robust");
+    d.Pick("method", "BFGS");
+    d.SetText("iters", "200");
+    d.Pick("preliminary", "None");
+    d.SetText("mean", "constant");
 }
 
 TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
@@ -775,33 +765,33 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
         {
             {"the example: one series, the start-up settings",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
                  d.OK();
              },
              "GARCH(P=1,Q=1) / R\n", "garch(q=1,p=1) * * r\n", kShowModel},
             {"E-GARCH with asymmetry and Asymmetric Effects ask for the switch once",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
-                 d.Pick(kGModelType, "E-GARCH with asymmetry");
-                 d.Click(kGAsymmetric);
+                 d.Pick("modelType", "E-GARCH with asymmetry");
+                 d.Click("asymmetric");
                  d.OK();
              },
              "GARCH(P=1,Q=1,EXP,ASYMMETRIC) / R\n", "garch(p=1,q=1,asymmetric,exp) / r\n", kShowModel},
             {"no mean, Student t, robust errors, iterations, variances kept",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
-                 d.SetText(kGMean, "");
-                 d.Pick(kGDistribution, "Student t");
-                 d.SetText(kGShape, "");
-                 d.Click(kGRobust);
-                 d.SetText(kGLags, "4");
-                 d.Pick(kGLagWindow, "Parzen");
-                 d.SetText(kGIters, "150");
-                 d.TypeCombo(kGVariances, "hh");
-                 d.SetText(kGEnd, "1995:4");
+                 d.SetText("mean", "");
+                 d.Pick("distribution", "Student t");
+                 d.SetText("shape", "");
+                 d.Click("robust");
+                 d.SetText("lags", "4");
+                 d.Pick("lagWindow", "Parzen");
+                 d.SetText("iters", "150");
+                 d.TypeCombo("variances", "hh");
+                 d.SetText("end", "1995:4");
                  d.OK();
              },
              "GARCH(P=1,Q=1,HSERIES=HH,DIST=T,NOMEAN,ROBUST,LAGS=4,LWINDOW=PARZEN,ITERS=150) * 1995:04 R\n",
@@ -809,13 +799,13 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
              "display %logl\nprint 1990:1 1990:4 hh\n"},
             {"mean regressors and a variance shift with a preliminary method",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r");
+                 d.SetText("dependent", "r");
                  GarchDefaults(d);
-                 d.SetText(kGMean, "constant r{1}");
-                 d.SetText(kGShift, "w");
-                 d.Pick(kGPreliminary, "BHHH");
-                 d.SetText(kGPIters, "5");
-                 d.Click(kGShowOutput);
+                 d.SetText("mean", "constant r{1}");
+                 d.SetText("shift", "w");
+                 d.Pick("preliminary", "BHHH");
+                 d.SetText("pIters", "5");
+                 d.Click("showOutput");
                  d.OK();
              },
              "GARCH(P=1,Q=1,XREGRESSORS,REGRESSORS,NOPRINT,PMETHOD=BHHH,PITERS=5) / R\n# CONSTANT R{1}\n# W\n",
@@ -823,17 +813,17 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
              kShowModel},
             {"two series switch to the multivariate types",
              [](DialogDriver& d) {
-                 d.SetText(kGDependent, "r r2");
+                 d.SetText("dependent", "r r2");
                  GarchDefaults(d);
-                 EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(),
+                 EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("modelType"))->currentText().toStdString(),
                            "Simple (Diagonal VECH)");
-                 d.Pick(kGModelType, "CC (Constant Correlation)");
-                 EXPECT_TRUE(d.Reachable(kIGarch));
-                 d.Pick(kGUnivariate, "Exponential");
-                 d.Pick(kGModelType, "BEKK");
-                 EXPECT_FALSE(d.Reachable(kIGarch)) << "BEKK takes no I-GARCH";
-                 EXPECT_FALSE(d.Shown(kGUnivariate));
-                 d.Pick(kGModelType, "DCC (Dynamic Conditional)");
+                 d.Pick("modelType", "CC (Constant Correlation)");
+                 EXPECT_TRUE(d.Reachable("iGarch"));
+                 d.Pick("univariate", "Exponential");
+                 d.Pick("modelType", "BEKK");
+                 EXPECT_FALSE(d.Reachable("iGarch")) << "BEKK takes no I-GARCH";
+                 EXPECT_FALSE(d.Shown("univariate"));
+                 d.Pick("modelType", "DCC (Dynamic Conditional)");
                  d.OK();
              },
              "GARCH(P=1,Q=1,MV=DCC,VARIANCES=EXPONENTIAL) / R R2\n", "garch(p=1,q=1,mv=dcc,variances=exponential) / r r2\n",
@@ -844,7 +834,7 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
     Run(
         RunGARCHDialog,
         [](DialogDriver& d) {
-            d.SetText(kGDependent, "r r2");
+            d.SetText("dependent", "r r2");
             GarchDefaults(d);
             d.OK();
         },
@@ -852,11 +842,11 @@ TEST_F(TimeSeriesWizard, GarchWritesItsOptionsAndCardsAndRunsAsByHand) {
     Reopen(
         RunGARCHDialog,
         [](DialogDriver& d) {
-            EXPECT_EQ(d.Text(kGDependent), "R R2 ");
-            d.SetText(kGDependent, "r");
-            d.Click(kGShowVcv);
-            EXPECT_EQ(qobject_cast<QComboBox*>(d.Control(kGModelType))->currentText().toStdString(), "Simple");
-            d.Click(kGShowVcv);
+            EXPECT_EQ(d.Text("dependent"), "R R2 ");
+            d.SetText("dependent", "r");
+            d.Click("showVcv");
+            EXPECT_EQ(qobject_cast<QComboBox*>(d.Control("modelType"))->currentText().toStdString(), "Simple");
+            d.Click("showVcv");
             d.Cancel();
         });
 }
@@ -865,23 +855,23 @@ TEST_F(TimeSeriesWizard, GarchRefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(
         RunGARCHDialog,
         {
-            {"no q", [](DialogDriver& d) { d.SetText(kGQ, ""); }, "Value must be provided", kGQ},
-            {"q 0", [](DialogDriver& d) { d.SetText(kGQ, "0"); }, "Value is too Small", kGQ},
+            {"no q", [](DialogDriver& d) { d.SetText("q", ""); }, "Value must be provided", "q"},
+            {"q 0", [](DialogDriver& d) { d.SetText("q", "0"); }, "Value is too Small", "q"},
             {"no series",
              [](DialogDriver& d) {
-                 d.SetText(kGQ, "1");
-                 d.SetText(kGP, "1");
-                 d.SetText(kGDependent, "");
+                 d.SetText("q", "1");
+                 d.SetText("p", "1");
+                 d.SetText("dependent", "");
              },
-             "You need at least one variable", kGDependent},
+             "You need at least one variable", "dependent"},
             {"no iterations",
              [](DialogDriver& d) {
-                 d.SetText(kGQ, "1");
-                 d.SetText(kGP, "1");
-                 d.SetText(kGDependent, "r");
-                 d.SetText(kGIters, "");
+                 d.SetText("q", "1");
+                 d.SetText("p", "1");
+                 d.SetText("dependent", "r");
+                 d.SetText("iters", "");
              },
-             "Value must be provided", kGIters},
+             "Value must be provided", "iters"},
         },
         kGarchData);
 }
