@@ -4,10 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "app/windowstate.h"
 #include "framework/application.h"
 #include "platform/gui/guicall.h"
 
-class VoskAppl : public EApplication {
+// The window state is made before the framework's application and goes after it: the
+// frame and every window work on the application's state.
+struct WindowStateHolder {
+    WindowState windowState;
+};
+
+class VoskAppl : private WindowStateHolder, public EApplication {
 public:
     VoskAppl(int& argc, char** argv);
     ~VoskAppl() override;

@@ -213,7 +213,7 @@ void UnindentLines(ETextDocument* w) {
 }
 
 void RunEditorCommand(int command) {
-    VoskTextDocument* w = ActiveTextWindow.load();
+    VoskTextDocument* w = TheTextWindowsState().activeTextWindow.load();
     if (!w) return;
     switch (command) {
         case 10036: w->SelectToTop(); break;

@@ -46,9 +46,9 @@ struct PloxChoices {
     int trend = 3;
     int lags = 2;
 };
-PloxChoices ploxKept;
 
 class PloxDialogClass : public WizardDialogClass {
+    PloxChoices& ploxKept = RememberedChoices<PloxChoices>();  // as the last OK left them
 public:
     PloxDialogClass() : WizardDialogClass(15, nullptr, &PloxDialogTemplate()) {}
     void OnInit() override {
@@ -169,7 +169,6 @@ struct CointChoices {
     long lags = -1;  // none
     double signif = 0.1;
 };
-CointChoices cointKept;
 
 class CointTestSelectList : public DialogSelectList {
 public:
@@ -192,6 +191,7 @@ private:
 };
 
 class CointTestDialogClass : public WizardDialogClass {
+    CointChoices& cointKept = RememberedChoices<CointChoices>();  // as the last OK left them
 public:
     CointTestDialogClass() : WizardDialogClass(27, nullptr, &CointTestDialogTemplate()) {}
     void OnInit() override {

@@ -44,7 +44,6 @@ struct GarchChoices {
     int lagWindow = 0, univariate = 0, method = 0, preliminary = 0;
     double iters = 200, pIters = 10;
 };
-GarchChoices garchRemembered;
 
 const plat::DialogTemplate& GARCHTemplate() {
     using plat::kClassButton;
@@ -110,6 +109,7 @@ const plat::DialogTemplate& GARCHTemplate() {
 }
 
 class GARCHDialogClass : public WizardDialogClass {
+    GarchChoices& garchRemembered = RememberedChoices<GarchChoices>();  // as the last OK left them
 public:
     GARCHDialogClass() : WizardDialogClass(53, nullptr, &GARCHTemplate()) {}
 

@@ -60,9 +60,9 @@ struct DDVChoices {
     int method = 0, distribution = 0, robust = 0, lagWindow = 0, vcv = 0, showOutput = 1;
     double lags = 0;
 };
-DDVChoices ddvRemembered;
 
 class DDVDialogClass : public WizardDialogClass {
+    DDVChoices& ddvRemembered = RememberedChoices<DDVChoices>();  // as the last OK left them
 public:
     DDVDialogClass() : WizardDialogClass(33, nullptr, &DDVDialogTemplate()) {}
 
@@ -245,9 +245,9 @@ enum PRegEffects { kIndividual, kTime, kBoth };
 struct PRegChoices {
     int method = 0, effects = 0, vcv = 0, showOutput = 1;
 };
-PRegChoices pregRemembered;
 
 class PRegDialogClass : public WizardDialogClass {
+    PRegChoices& pregRemembered = RememberedChoices<PRegChoices>();  // as the last OK left them
 public:
     PRegDialogClass() : WizardDialogClass(31, nullptr, &PRegDialogTemplate()) {}
 
@@ -376,9 +376,9 @@ enum RLSItem {
 struct RLSChoices {
     int vcv = 0, showOutput = 1;
 };
-RLSChoices rlsRemembered;
 
 class RLSDialogClass : public WizardDialogClass {
+    RLSChoices& rlsRemembered = RememberedChoices<RLSChoices>();  // as the last OK left them
 public:
     RLSDialogClass() : WizardDialogClass(26, nullptr, &RLSDialogTemplate()) {}
 

@@ -41,7 +41,6 @@ struct RegressionChoices {
     int robust = 0, vcv = 0, showOutput = 1;
     double lags = 0, enter = 0.2, stay = 0.2, rho = 0.5, quantile = 0.5;
 };
-RegressionChoices remembered;
 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr std::uint32_t kUpDown = 0x50000030;
@@ -49,6 +48,7 @@ constexpr std::uint32_t kUpDown = 0x50000030;
 constexpr auto& Item = NumberedDialogItem;
 
 class RegressionDialogClass : public WizardDialogClass {
+    RegressionChoices& remembered = RememberedChoices<RegressionChoices>();  // as the last OK left them
 public:
     RegressionDialogClass() : WizardDialogClass(48, nullptr, &RegressionDialogTemplate()) {}
 

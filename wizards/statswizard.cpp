@@ -57,9 +57,9 @@ struct MVStatsChoices {
     int centred = 0;
     std::int64_t width = 0;
 };
-MVStatsChoices mvstatsRemembered;
 
 class MVStatsDialogClass : public WizardDialogClass {
+    MVStatsChoices& mvstatsRemembered = RememberedChoices<MVStatsChoices>();  // as the last OK left them
 public:
     MVStatsDialogClass() : WizardDialogClass(28, nullptr, &MVStatsDialogTemplate()) {}
 
@@ -134,7 +134,6 @@ struct SmoothingChoices {
     double bandwidth = MissingValue;
     double fraction = 0.5;
 };
-SmoothingChoices smoothingRemembered;
 
 constexpr const char* kGridSetups = "Generate automatically\nUse values already in series";
 constexpr const char* kWindowTypes = "Epanechnikov\nTriangular\nGaussian\nLogistic\nFlat\nParzen";
@@ -142,6 +141,7 @@ constexpr const char* kWindowTypes = "Epanechnikov\nTriangular\nGaussian\nLogist
 // The options of the kernel, the bandwidth and the grid, which both wizards write alike.
 class SmoothingDialogClass : public WizardDialogClass {
 protected:
+    SmoothingChoices& smoothingRemembered = RememberedChoices<SmoothingChoices>();  // as the last OK left them
     using WizardDialogClass::WizardDialogClass;
 
     void ShowRemembered(int windowItem, int gridItem, int pointsItem, int bandwidthItem, int graphItem) {
@@ -368,11 +368,14 @@ struct StatsChoices {
     int method = 0;
     std::int64_t number = -1;
 };
-StatsChoices statsRemembered;
 // Set by the first OK with nothing ticked, for the rest of the program run.
-bool warnedNothingTicked = false;
+struct StatsWarnings {
+    bool nothingTicked = false;
+};
 
 class StatsDialogClass : public WizardDialogClass {
+    StatsChoices& statsRemembered = RememberedChoices<StatsChoices>();  // as the last OK left them
+    bool& warnedNothingTicked = RememberedChoices<StatsWarnings>().nothingTicked;
 public:
     StatsDialogClass() : WizardDialogClass(24, nullptr, &StatsDialogTemplate()) {}
 
@@ -535,9 +538,9 @@ const plat::DialogTemplate& StatsDialogTemplate() {
 }
 
 void ResetStatsWizardChoices() {
-    mvstatsRemembered = {};
-    smoothingRemembered = {};
-    statsRemembered = {};
+    RememberedChoices<MVStatsChoices>() = {};
+    RememberedChoices<SmoothingChoices>() = {};
+    RememberedChoices<StatsChoices>() = {};
 }
 
 void RunStatsDialog() {

@@ -29,13 +29,13 @@ struct UnitRootChoices {
     double signif = 0.1;
     int breakType = 0;
 };
-UnitRootChoices kept;
 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr std::uint32_t kUpDown = 0x50000030;
 constexpr auto& Item = NumberedDialogItem;
 
 class UnitRootDialogClass : public WizardDialogClass {
+    UnitRootChoices& kept = RememberedChoices<UnitRootChoices>();  // as the last OK left them
 public:
     UnitRootDialogClass() : WizardDialogClass(33, nullptr, &UnitRootDialogTemplate()) {}
 

@@ -32,7 +32,6 @@ struct VarChoices {
     int action = kDefineAndEstimate, modelType = kStandardOls, decayType = kNoDecay;
     double tightness = 0.15, relative = 1.0, mean = 1.0, decay = 0.5;
 };
-VarChoices remembered;
 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr std::uint32_t kUpDown = 0x50000030;
@@ -81,6 +80,7 @@ const plat::DialogTemplate& VARDialogTemplate() {
 }
 
 class VARDialogClass : public WizardDialogClass {
+    VarChoices& remembered = RememberedChoices<VarChoices>();  // as the last OK left them
 public:
     VARDialogClass() : WizardDialogClass(32, nullptr, &VARDialogTemplate()) {}
 
@@ -160,7 +160,6 @@ public:
         if (ComboIndex(kModelType) == kBayesian) {
             VarChoices prior = remembered;
             if (!ReadPrior(prior)) return 0;
-            if (prior.decayType != kNoDecay) remembered.decay = prior.decay;
         }
         return 1;
     }

@@ -80,7 +80,7 @@ protected:
         plat::StartGuiCalls();
         CollectAlerts();
         PasteAndExecute.store(0);
-        LastWizardSeriesList.clear();
+        TheWizardState().lastSeriesList.clear();
         SeriesWindowSelection = nullptr;
     }
     void TearDown() override { ResetUICallbacks(); }
