@@ -1,17 +1,21 @@
 // The program's application object over the framework's.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/windowstate.h"
 #include "framework/application.h"
 #include "platform/gui/guicall.h"
+
+class WindowState;
 
 // The window state is made before the framework's application and goes after it: the
 // frame and every window work on the application's state.
 struct WindowStateHolder {
-    WindowState windowState;
+    WindowStateHolder();
+    ~WindowStateHolder();
+    std::unique_ptr<WindowState> windowState;
 };
 
 class VoskAppl : private WindowStateHolder, public EApplication {

@@ -1,6 +1,8 @@
 // The window state's parts, installed for the layers while the application lives.
 #include "app/windowstate.h"
 
+#include "app/shell_appl.h"
+
 WindowState::WindowState() {
     StatePart<FrameworkState>::Install(&framework);
     StatePart<WindowsState>::Install(&windows);
@@ -14,3 +16,7 @@ WindowState::~WindowState() {
     StatePart<WindowsState>::Install(nullptr);
     StatePart<FrameworkState>::Install(nullptr);
 }
+
+WindowStateHolder::WindowStateHolder() : windowState(std::make_unique<WindowState>()) {}
+
+WindowStateHolder::~WindowStateHolder() = default;

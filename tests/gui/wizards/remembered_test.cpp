@@ -64,44 +64,38 @@ TEST_F(RememberedChoices, ChangeOnlyOnOkAndOutliveTheWorkspaceReset) {
             });
             return shown;
         };
+        // Opens the wizard, fills it, makes the change, then closes it as the script says;
+        // what it wrote.
+        const auto changeAndClose = [&](const Script& close) {
+            return Open(c.launch, c.data, [&](DialogDriver& d) {
+                c.ready(d);
+                c.change(d);
+                close(d);
+            });
+        };
         {
             WindowState state;
             EXPECT_FALSE(opensChanged());
 
             // Changed, then cancelled.
-            EXPECT_EQ(Open(c.launch, c.data,
-                           [&](DialogDriver& d) {
-                               c.ready(d);
-                               c.change(d);
-                               d.Cancel();
-                           }),
-                      "");
+            EXPECT_EQ(changeAndClose([](DialogDriver& d) { d.Cancel(); }), "");
             EXPECT_FALSE(opensChanged());
 
             // Changed, an OK refused, then cancelled.
             Alerts().clear();
-            EXPECT_EQ(Open(c.launch, c.data,
-                           [&](DialogDriver& d) {
-                               c.ready(d);
-                               c.change(d);
-                               c.unready(d);
-                               d.OK();
-                               EXPECT_TRUE(d.IsOpen());
-                               d.Cancel();
-                           }),
+            EXPECT_EQ(changeAndClose([&](DialogDriver& d) {
+                          c.unready(d);
+                          d.OK();
+                          EXPECT_TRUE(d.IsOpen());
+                          d.Cancel();
+                      }),
                       "");
             EXPECT_FALSE(Alerts().empty());
             EXPECT_FALSE(opensChanged());
 
             // Changed and accepted: the wizard opens on it again, past the workspace resets
             // of the openings and one more.
-            EXPECT_NE(Open(c.launch, c.data,
-                           [&](DialogDriver& d) {
-                               c.ready(d);
-                               c.change(d);
-                               d.OK();
-                           }),
-                      "");
+            EXPECT_NE(changeAndClose([](DialogDriver& d) { d.OK(); }), "");
             ResetWorkspace(1);
             EXPECT_TRUE(opensChanged());
             EXPECT_TRUE(opensChanged());
