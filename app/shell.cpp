@@ -295,14 +295,14 @@ VoskAppl::VoskAppl(int& argc, char** argv) : EApplication(argc, argv, Applicatio
     InstallGraphWindows([] { return ReadyMode.load() != 1 || ThePreferences().oneGraph != 0; });
     InstallReportWindows();
     InstallReportImport();
-    GraphSaveKind.store(ThePreferences().graphFormat);
+    TheWindowsState().graphSaveKind.store(ThePreferences().graphFormat);
 }
 
 VoskAppl::~VoskAppl() {
     KillInterpreterThread();
     // The windows go with the application, without their closing: no role names them.
     std::lock_guard lock(TextWindowsMutex());
-    for (auto* role : {&InputWindow, &OutputWindow, &RunWindow, &ScreenWindow, &ActiveTextWindow, &WindowToReactivate})
+    for (auto* role : TheTextWindowsState().Roles())
         role->store(nullptr);
 }
 
@@ -432,7 +432,7 @@ bool VoskAppl::DoCommand(int command) {
 }
 
 bool VoskAppl::OpenFileByType(const std::string& name, int kind, bool activate) {
-    LastOpenedFilePath = name;
+    TheWizardState().lastOpenedFilePath = name;
     if (kind == 201) return OpenGraphFileWindow(name, activate);
     if (kind == 101) return OpenDataFileWindow(name, activate);
     if (kind < 1 || kind > 5) return false;
@@ -575,7 +575,7 @@ bool VoskAppl::OpenCommandLineFiles(const std::vector<std::string>& files) {
 
 void VoskAppl::OpenStartupWindows() {
     const Preferences& prefs = ThePreferences();
-    const bool stacked = StackedLayout.load() != 0;
+    const bool stacked = TheTextWindowsState().stackedLayout.load() != 0;
     if (prefs.series) ShowSeriesWindow();
     if (prefs.newOutput) {
         auto* output = new VoskTextDocument;
@@ -596,7 +596,7 @@ void VoskAppl::OpenStartupWindows() {
         UseForInput();
     }
     // Output written before the first run (the PROC file's) shows in the output window.
-    SetRole(ScreenWindow, OutputWindow.load());
+    SetRole(TheTextWindowsState().screenWindow, TheTextWindowsState().outputWindow.load());
 }
 
 void VoskAppl::About() {
@@ -664,7 +664,7 @@ void VoskAppl::Shutdown() {
     SettingsStore& store = PreferenceStore();
     WriteRecentLists(store, files, dirs);
     WritePrintSetup(store);
-    ThePreferences().graphFormat = static_cast<short>(GraphSaveKind.load());
+    ThePreferences().graphFormat = static_cast<short>(TheWindowsState().graphSaveKind.load());
     WriteFormatSettings(store, ThePreferences());
     store.Save();
 }

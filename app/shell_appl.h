@@ -1,13 +1,24 @@
 // The program's application object over the framework's.
 #pragma once
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/application.h"
 #include "platform/gui/guicall.h"
 
-class VoskAppl : public EApplication {
+class WindowState;
+
+// The window state is made before the framework's application and goes after it: the
+// frame and every window work on the application's state.
+struct WindowStateHolder {
+    WindowStateHolder();
+    ~WindowStateHolder();
+    std::unique_ptr<WindowState> windowState;
+};
+
+class VoskAppl : private WindowStateHolder, public EApplication {
 public:
     VoskAppl(int& argc, char** argv);
     ~VoskAppl() override;

@@ -327,7 +327,7 @@ int BreakDialogRun() {
 void EnterGuiWait() {
     if (GuiWaitCount.fetch_add(1) != 0) return;
     plat::GuiCall([] {
-        if (VoskTextDocument* input = InputWindow.load()) input->ShowRunState(kRunWaiting);
+        if (VoskTextDocument* input = TheTextWindowsState().inputWindow.load()) input->ShowRunState(kRunWaiting);
         if (EApplication* app = EApplication::Instance()) {
             app->Broadcast(514, 0);
             app->UpdateMenus();
@@ -337,7 +337,7 @@ void EnterGuiWait() {
 
 void LeaveGuiWait() {
     plat::GuiCall([] {
-        VoskTextDocument* input = InputWindow.load();
+        VoskTextDocument* input = TheTextWindowsState().inputWindow.load();
         if (input && input->runState == kRunWaiting)
             input->ShowRunState(TheLineFeeder().Running() ? kRunRunning : kRunReady);
         if (EApplication* app = EApplication::Instance()) app->UpdateMenus();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/application.h"
+#include "framework/frameworkstate.h"
 #include "framework/uicallbacks.h"
 
 #ifndef VOSK_VERSION
@@ -473,24 +474,15 @@ int ApplPrinter::FitColumnsToPage(const char* fontFace, int& orientationMode, in
     }
 }
 
-ApplPrinter& ThePrinter() {
-    static ApplPrinter printer;
-    return printer;
-}
+ApplPrinter& ThePrinter() { return TheFrameworkState().printer; }
 
-ApplPrinter& GraphPrinter() {
-    static ApplPrinter printer;
-    return printer;
-}
+ApplPrinter& GraphPrinter() { return TheFrameworkState().graphPrinter; }
 
 // ---- the PRINTER unit ----
 
 namespace {
 // The job the unit's documents print under: the standard footer, no header.
-std::unique_ptr<EPrinterJob>& UnitJob() {
-    static std::unique_ptr<EPrinterJob> job;
-    return job;
-}
+std::unique_ptr<EPrinterJob>& UnitJob() { return TheFrameworkState().unitJob; }
 }  // namespace
 
 void PrinterWriteText(const char* text, std::size_t length) {

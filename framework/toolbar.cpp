@@ -6,6 +6,7 @@
 #include <map>
 
 #include "framework/application.h"
+#include "framework/frameworkstate.h"
 #include "platform/gui/guicall.h"
 #include "platform/gui/qtext.h"
 
@@ -31,10 +32,7 @@ std::string ToolbarTip(std::uint16_t bitmap) {
     return it == Tips().end() ? std::string() : it->second;
 }
 
-EToolBar& TheToolBar() {
-    static EToolBar toolbar;
-    return toolbar;
-}
+EToolBar& TheToolBar() { return TheFrameworkState().toolbar; }
 
 void EToolBar::InstallDocumentButtons(ToolbarTable* table) {
     // The toolbar is the GUI thread's: every change of it happens there.

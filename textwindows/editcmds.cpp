@@ -214,7 +214,7 @@ void UnindentLines(ETextDocument* w) {
 }
 
 void RunEditorCommand(int command) {
-    VoskTextDocument* w = ActiveTextWindow.load();
+    VoskTextDocument* w = TheTextWindowsState().activeTextWindow.load();
     if (!w) return;
     switch (command) {
         case Cmd::SelectToTop: w->SelectToTop(); break;

@@ -348,7 +348,7 @@ void FunctionDialogClass::OnClose() {
 }
 
 bool FunctionWizardOffered() {
-    return ReadyMode.load() == 1 && InputWindow.load() != nullptr && !TheLineFeeder().Running();
+    return ReadyMode.load() == 1 && TheTextWindowsState().inputWindow.load() != nullptr && !TheLineFeeder().Running();
 }
 
 std::string RunFunctionPickDialog() {
@@ -356,6 +356,6 @@ std::string RunFunctionPickDialog() {
     lookup.RunModal();
     // The command is offered only while an input window is there and free.
     if (!lookup.pasted.empty())
-        if (VoskTextDocument* input = InputWindow.load()) input->InsertText(lookup.pasted);
+        if (VoskTextDocument* input = TheTextWindowsState().inputWindow.load()) input->InsertText(lookup.pasted);
     return lookup.pasted;
 }

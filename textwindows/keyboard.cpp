@@ -31,7 +31,7 @@ void EndOfRun() {
         app->Broadcast(514, 1);
         app->busy.store(0);
     }
-    if (VoskTextDocument* w = RunWindow.load()) {
+    if (VoskTextDocument* w = TheTextWindowsState().runWindow.load()) {
         // A window the run brought to the front (a graph) stays there; otherwise the run
         // window takes the keys again.
         const EDocument* active = app ? app->Active() : nullptr;
@@ -40,7 +40,7 @@ void EndOfRun() {
         w->UpdateCursor();
     }
     if (app) app->UpdateMenus();
-    if (VoskTextDocument* w = WindowToReactivate.exchange(nullptr)) w->BringToFront();
+    if (VoskTextDocument* w = TheTextWindowsState().windowToReactivate.exchange(nullptr)) w->BringToFront();
 }
 
 bool IsKeyboard(const UNIT& unit) {
@@ -55,8 +55,8 @@ LineFeeder& TheLineFeeder() {
 }
 
 bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
-    if (!w || ReadyMode.load() != 1 || ReadyLocal.load() != 1 || GuiWaitCount.load() >= 1) return false;
-    if (w != InputWindow.load() && !w->runsLocally) return false;
+    if (!w || ReadyMode.load() != 1 || TheTextWindowsState().readyLocal.load() != 1 || GuiWaitCount.load() >= 1) return false;
+    if (w != TheTextWindowsState().inputWindow.load() && !w->runsLocally) return false;
     if (LinesWaiting() || stopping_.load()) return false;
     // The last line of the previous run is still running: that run ends for the windows
     // now (its tidy-up, on this thread as well, then finds nothing to do), but what it
@@ -68,7 +68,7 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
         EndOfRun();
     }
     pendingScreen_.store(0);
-    SetRole(RunWindow, w);
+    SetRole(TheTextWindowsState().runWindow, w);
     const std::int64_t first = w->SelectionStart();
     const std::int64_t end = w->SelectionEnd();
     const bool selection = first < end;
@@ -91,12 +91,12 @@ bool LineFeeder::RunSelectedLines(VoskTextDocument* w) {
     LastErrorAvailable.store(0);
     resetSeen_.store(0);
     ClearBreakRequest();
-    VoskTextDocument* screen = w->runsLocally ? w : OutputWindow.load();
-    if (previousStillRuns && screen && screen != ScreenWindow.load()) {
+    VoskTextDocument* screen = w->runsLocally ? w : TheTextWindowsState().outputWindow.load();
+    if (previousStillRuns && screen && screen != TheTextWindowsState().screenWindow.load()) {
         pendingScreenRuns_.store(screen == w);
         pendingScreen_.store(screen->Id());
     } else {
-        SetRole(ScreenWindow, screen);
+        SetRole(TheTextWindowsState().screenWindow, screen);
         if (screen) screen->StartOutput(screen == w);
     }
     if (screen != w && selection) w->CaretToLineAfter(end, 1);
@@ -167,7 +167,7 @@ bool LineFeeder::FetchNextLine() {
     std::int64_t following = 0, line = 0;
     bool found = false;
     plat::GuiCall([&] {
-        VoskTextDocument* w = RunWindow.load();
+        VoskTextDocument* w = TheTextWindowsState().runWindow.load();
         if (!w) return;
         text = w->ReadLineAt(pos, 0, false, &following);
         line = w->LineFromPosition(pos);
@@ -193,7 +193,7 @@ void LineFeeder::StartPendingOutput() {
         auto* screen = id ? dynamic_cast<VoskTextDocument*>(ETextDocument::Find(id)) : nullptr;
         // A window closed meanwhile leaves the output where it is.
         if (!screen) return;
-        SetRole(ScreenWindow, screen);
+        SetRole(TheTextWindowsState().screenWindow, screen);
         screen->StartOutput(pendingScreenRuns_.load());
     });
 }
@@ -279,7 +279,7 @@ int ScreenUnitWriter(int operation, void* handle, const char* text, std::int64_t
     int target = 0;
     {
         std::lock_guard lock(TextWindowsMutex());
-        ETextDocument* w = id ? ETextDocument::Find(id) : ScreenWindow.load();
+        ETextDocument* w = id ? ETextDocument::Find(id) : TheTextWindowsState().screenWindow.load();
         if (!w) return 1;
         if (w->AppendOutput(line)) target = w->Id();
     }
@@ -337,7 +337,8 @@ void EchoInputLine(const char* line) {
     if (typed && IsKeyboard(typed->Unit())) {
         // The line is in the window that receives the output already.
         std::lock_guard lock(TextWindowsMutex());
-        if (ScreenWindow.load() && ScreenWindow.load() == RunWindow.load()) return;
+        const TextWindowsState& roles = TheTextWindowsState();
+        if (roles.screenWindow.load() && roles.screenWindow.load() == roles.runWindow.load()) return;
     }
     std::string text(line);
     text += '\n';
@@ -349,7 +350,7 @@ bool RunSelectedLines(VoskTextDocument* window) {
 }
 
 bool ShowLastError() {
-    VoskTextDocument* w = RunWindow.load();
+    VoskTextDocument* w = TheTextWindowsState().runWindow.load();
     if (!w || !LastErrorAvailable.load()) return false;
     const std::int64_t line = TheLineFeeder().CurrentLine();
     if (line < 0 || line >= w->LineCount()) return false;

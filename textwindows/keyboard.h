@@ -90,7 +90,7 @@ bool RunSelectedLines(VoskTextDocument* window);
 
 // The KEYBOARD unit's reader and the SCREEN unit's writer. The writer puts each line into
 // the window given as the handle (a unit window's number) or, without one, into the
-// window ScreenWindow names at the moment of the call.
+// window the screenWindow role names at the moment of the call.
 int KeyboardUnitReader(UNIT& unit, void* buffer, std::int64_t count);
 int ScreenUnitWriter(int operation, void* handle, const char* text, std::int64_t length);
 

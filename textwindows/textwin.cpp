@@ -16,15 +16,6 @@
 #include "platform/gui/docwindow.h"
 #include "platform/gui/guicall.h"
 
-std::atomic<VoskTextDocument*> InputWindow{nullptr};
-std::atomic<VoskTextDocument*> OutputWindow{nullptr};
-std::atomic<VoskTextDocument*> RunWindow{nullptr};
-std::atomic<VoskTextDocument*> ScreenWindow{nullptr};
-std::atomic<VoskTextDocument*> ActiveTextWindow{nullptr};
-std::atomic<VoskTextDocument*> WindowToReactivate{nullptr};
-std::atomic<int> ReadyLocal{1};
-std::atomic<int> StackedLayout{1};
-
 namespace {
 
 // The buttons of a text window, with the commands 1 to 16 (0 separates).
@@ -52,17 +43,17 @@ const ToolbarTable& TextButtons() {
 }
 
 bool IsInput(const VoskTextDocument* w) {
-    return w && InputWindow.load() == w;
+    return w && TheTextWindowsState().inputWindow.load() == w;
 }
 
 bool IsOutput(const VoskTextDocument* w) {
-    return w && OutputWindow.load() == w;
+    return w && TheTextWindowsState().outputWindow.load() == w;
 }
 
 void Place(VoskTextDocument* w, bool first) {
     plat::DocumentWindow* window = w ? w->Window() : nullptr;
     if (!window) return;
-    const bool stacked = StackedLayout.load() != 0;
+    const bool stacked = TheTextWindowsState().stackedLayout.load() != 0;
     plat::GuiCall([&] {
         window->PlaceInGrid(stacked ? 2 : 1, stacked ? 1 : 2, stacked && !first ? 1 : 0, !stacked && !first ? 1 : 0);
     });
@@ -70,23 +61,23 @@ void Place(VoskTextDocument* w, bool first) {
 
 void Arrange(bool stacked) {
     if (ReadyMode.load() != 1) return;
-    VoskTextDocument* input = InputWindow.load();
+    VoskTextDocument* input = TheTextWindowsState().inputWindow.load();
     if (!input) {
-        input = ActiveTextWindow.load();
+        input = TheTextWindowsState().activeTextWindow.load();
         if (!input) return;
-        SetRole(InputWindow, input);
+        SetRole(TheTextWindowsState().inputWindow, input);
     }
-    VoskTextDocument* output = OutputWindow.load();
+    VoskTextDocument* output = TheTextWindowsState().outputWindow.load();
     if (!output || output == input) {
         output = new VoskTextDocument;
         output->InitNew();
-        SetRole(OutputWindow, output);
+        SetRole(TheTextWindowsState().outputWindow, output);
     }
-    input->inputMode = ReadyLocal.load() == 1 ? 2 : 1;
+    input->inputMode = TheTextWindowsState().readyLocal.load() == 1 ? 2 : 1;
     output->inputMode = 0;
     input->ShowRoles();
     output->ShowRoles();
-    StackedLayout.store(stacked ? 1 : 0);
+    TheTextWindowsState().stackedLayout.store(stacked ? 1 : 0);
     Place(input, true);
     Place(output, false);
     output->BringToFront();
@@ -187,7 +178,7 @@ void VoskTextDocument::ShowRunState(int state) {
     SetButton(9, state != kRunWaiting, state != kRunReady);
     SetButton(10, state == kRunReady, inputMode != 2);
     SetButton(15, state == kRunReady, false);
-    SetButton(16, state == kRunReady && ReadyMode.load() == 1 && InputWindow.load() != nullptr, false);
+    SetButton(16, state == kRunReady && ReadyMode.load() == 1 && TheTextWindowsState().inputWindow.load() != nullptr, false);
 }
 
 void UpdateAllRunButtons() {
@@ -215,7 +206,7 @@ void VoskTextDocument::UpdateRunButtons() {
 
 int VoskTextDocument::HandleRunKey(int key, int isKeyDown) {
     if (key == plat::kKeyReturn) {
-        if (ReadyMode.load() != 1 || ReadyLocal.load() != 1 || GuiWaitCount.load() > 0) return 0;
+        if (ReadyMode.load() != 1 || TheTextWindowsState().readyLocal.load() != 1 || GuiWaitCount.load() > 0) return 0;
         if (!IsInput(this) && !runsLocally) return 0;
         // The key goes down and is swallowed; its character runs the lines.
         if (!isKeyDown) RunSelectedLines(this);
@@ -223,8 +214,8 @@ int VoskTextDocument::HandleRunKey(int key, int isKeyDown) {
     }
     if (key == 12 && !isKeyDown) {
         if (!IsInput(this) && !runsLocally) return 1;
-        ReadyLocal.store(ReadyLocal.load() ? 0 : 1);
-        inputMode = ReadyLocal.load() + 1;
+        TheTextWindowsState().readyLocal.store(TheTextWindowsState().readyLocal.load() ? 0 : 1);
+        inputMode = TheTextWindowsState().readyLocal.load() + 1;
         UpdateRunButtons();
         if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
         return 1;
@@ -240,8 +231,8 @@ int VoskTextDocument::DoWindowCommand(int command) {
             else HandleRunKey(plat::kKeyReturn, 0);
             return 1;
         case 10:
-            ReadyLocal.store(ReadyLocal.load() ? 0 : 1);
-            inputMode = ReadyLocal.load() + 1;
+            TheTextWindowsState().readyLocal.store(TheTextWindowsState().readyLocal.load() ? 0 : 1);
+            inputMode = TheTextWindowsState().readyLocal.load() + 1;
             UpdateRunButtons();
             if (EApplication* app = EApplication::Instance()) app->UpdateMenus();
             return 1;
@@ -258,13 +249,13 @@ int VoskTextDocument::DoWindowCommand(int command) {
 }
 
 void VoskTextDocument::SetActiveText(int flag) {
-    if (flag) SetRole(ActiveTextWindow, this);
-    else if (ActiveTextWindow.load() == this) SetRole(ActiveTextWindow, nullptr);
+    if (flag) SetRole(TheTextWindowsState().activeTextWindow, this);
+    else if (TheTextWindowsState().activeTextWindow.load() == this) SetRole(TheTextWindowsState().activeTextWindow, nullptr);
 }
 
 void VoskTextDocument::OnMessage(int message, std::int64_t argument) {
     if (message == 514) FlushOutput(argument != 0 ? 1 : 0);
-    if (message == 1029 && argument == static_cast<std::int64_t>(Id())) WindowToReactivate.store(this);
+    if (message == 1029 && argument == static_cast<std::int64_t>(Id())) TheTextWindowsState().windowToReactivate.store(this);
     if (message == 1025 && unitWindow) {
         Close();
         return;
@@ -273,16 +264,16 @@ void VoskTextDocument::OnMessage(int message, std::int64_t argument) {
 }
 
 void VoskTextDocument::OnOpen() {
-    if (!InputWindow.load() && ReadyMode.load() == 1) {
-        SetRole(InputWindow, this);
-        inputMode = ReadyLocal.load() == 1 ? 2 : 1;
-        if (OutputWindow.load()) {
-            const bool stacked = StackedLayout.load() != 0;
+    if (!TheTextWindowsState().inputWindow.load() && ReadyMode.load() == 1) {
+        SetRole(TheTextWindowsState().inputWindow, this);
+        inputMode = TheTextWindowsState().readyLocal.load() == 1 ? 2 : 1;
+        if (TheTextWindowsState().outputWindow.load()) {
+            const bool stacked = TheTextWindowsState().stackedLayout.load() != 0;
             plat::DocumentWindow* w = Window();
             if (w) plat::GuiCall([&] { w->PlaceInGrid(stacked ? 2 : 1, stacked ? 1 : 2, 0, 0); });
         }
     }
-    if (!OutputWindow.load() && ReadyMode.load() == 1) SetRole(OutputWindow, this);
+    if (!TheTextWindowsState().outputWindow.load() && ReadyMode.load() == 1) SetRole(TheTextWindowsState().outputWindow, this);
     if (IsInput(this)) ShowRoles();
     else inputMode = 0;
     const auto slash = filePath.rfind('/');
@@ -305,8 +296,8 @@ void VoskTextDocument::OnOpen() {
 
 void VoskTextDocument::MakeOutputWindow() {
     inputMode = 0;
-    SetRole(OutputWindow, this);
-    if (IsInput(this)) SetRole(InputWindow, nullptr);
+    SetRole(TheTextWindowsState().outputWindow, this);
+    if (IsInput(this)) SetRole(TheTextWindowsState().inputWindow, nullptr);
     ShowRoles();
     toolbarDirty = 2;
 }
@@ -316,13 +307,14 @@ void VoskTextDocument::OnClose() {
     VoskTextDocument* heir = nullptr;
     {
         std::lock_guard lock(TextWindowsMutex());
-        for (auto* role : {&RunWindow, &ScreenWindow, &ActiveTextWindow, &WindowToReactivate})
+        TextWindowsState& s = TheTextWindowsState();
+        for (auto* role : {&s.runWindow, &s.screenWindow, &s.activeTextWindow, &s.windowToReactivate})
             if (role->load() == this) role->store(nullptr);
-        wasInput = InputWindow.load() == this;
-        if (wasInput) InputWindow.store(nullptr);
-        if (OutputWindow.load() == this) {
-            heir = InputWindow.load();
-            OutputWindow.store(heir);
+        wasInput = s.inputWindow.load() == this;
+        if (wasInput) s.inputWindow.store(nullptr);
+        if (s.outputWindow.load() == this) {
+            heir = s.inputWindow.load();
+            s.outputWindow.store(heir);
         }
     }
     // Closing the input window ends the work done in it.
@@ -332,9 +324,10 @@ void VoskTextDocument::OnClose() {
 
 void VoskScratchDocument::OnClose() {
     std::lock_guard lock(TextWindowsMutex());
-    if (RunWindow.load() == this) RunWindow.store(InputWindow.load());
-    if (ScreenWindow.load() == this) ScreenWindow.store(OutputWindow.load());
-    for (auto* role : {&InputWindow, &OutputWindow, &RunWindow, &ScreenWindow, &ActiveTextWindow, &WindowToReactivate})
+    TextWindowsState& s = TheTextWindowsState();
+    if (s.runWindow.load() == this) s.runWindow.store(s.inputWindow.load());
+    if (s.screenWindow.load() == this) s.screenWindow.store(s.outputWindow.load());
+    for (auto* role : s.Roles())
         if (role->load() == this) role->store(nullptr);
 }
 
@@ -349,7 +342,7 @@ void VoskTextDocument::UpdateApplicationMenus() {
     // A second view of the active text.
     app->SetMenuItem(Cmd::NewView, 1, nullptr, -1);
     app->SetMenuItem(Cmd::ClearMemory, ready && !TheLineFeeder().Running() ? 1 : 0, nullptr, -1);
-    app->SetMenuItem(Cmd::ShowLastError, LastErrorAvailable.load() && RunWindow.load() ? 1 : 0, nullptr, -1);
+    app->SetMenuItem(Cmd::ShowLastError, LastErrorAvailable.load() && TheTextWindowsState().runWindow.load() ? 1 : 0, nullptr, -1);
     // The line commands rewrite the selected lines; the marker commands need a marked line.
     const bool selection = HasSelection();
     for (const int command : kLineCommands) app->SetMenuItem(command, selection ? 1 : 0, nullptr, -1);
@@ -360,30 +353,30 @@ void VoskTextDocument::UpdateApplicationMenus() {
 }
 
 int VoskTextDocument::IsBusy() {
-    return TheLineFeeder().Running() && RunWindow.load() == this ? 1 : 0;
+    return TheLineFeeder().Running() && TheTextWindowsState().runWindow.load() == this ? 1 : 0;
 }
 
 void UseForInput() {
-    VoskTextDocument* w = ActiveTextWindow.load();
+    VoskTextDocument* w = TheTextWindowsState().activeTextWindow.load();
     if (ReadyMode.load() != 1 || !w || IsInput(w)) return;
-    if (VoskTextDocument* previous = InputWindow.load()) {
+    if (VoskTextDocument* previous = TheTextWindowsState().inputWindow.load()) {
         previous->inputMode = 0;
-        SetRole(InputWindow, nullptr);
+        SetRole(TheTextWindowsState().inputWindow, nullptr);
         previous->ShowRoles();
         previous->UpdateRunButtons();
     }
-    SetRole(InputWindow, w);
-    w->inputMode = ReadyLocal.load() == 1 ? 2 : 1;
+    SetRole(TheTextWindowsState().inputWindow, w);
+    w->inputMode = TheTextWindowsState().readyLocal.load() == 1 ? 2 : 1;
     w->UpdateRunButtons();
-    if (!OutputWindow.load()) SetRole(OutputWindow, w);
+    if (!TheTextWindowsState().outputWindow.load()) SetRole(TheTextWindowsState().outputWindow, w);
     w->ShowRoles();
 }
 
 void UseForOutput() {
-    VoskTextDocument* w = ActiveTextWindow.load();
+    VoskTextDocument* w = TheTextWindowsState().activeTextWindow.load();
     if (ReadyMode.load() != 1 || !w || IsOutput(w)) return;
-    VoskTextDocument* previous = OutputWindow.load();
-    SetRole(OutputWindow, w);
+    VoskTextDocument* previous = TheTextWindowsState().outputWindow.load();
+    SetRole(TheTextWindowsState().outputWindow, w);
     if (previous) previous->ShowRoles();
     w->ShowRoles();
 }

@@ -16,24 +16,19 @@
 
 #include "textwindows/textdoc.h"
 #include "framework/toolbar.h"
+#include "textwindows/textwindowsstate.h"
 
 class VoskTextDocument;
 
-extern std::atomic<VoskTextDocument*> InputWindow;
-extern std::atomic<VoskTextDocument*> OutputWindow;
-extern std::atomic<VoskTextDocument*> RunWindow;
-extern std::atomic<VoskTextDocument*> ScreenWindow;
-extern std::atomic<VoskTextDocument*> ActiveTextWindow;
-// The window given the focus back when the run of typed lines ends.
-extern std::atomic<VoskTextDocument*> WindowToReactivate;
+// The roles are TextWindowsState's inputWindow, outputWindow, runWindow, screenWindow and
+// activeTextWindow, and windowToReactivate: the window given the focus back when the run
+// of typed lines ends.
 // Sets a role (GUI thread).
 void SetRole(std::atomic<VoskTextDocument*>& role, VoskTextDocument* window);
 
-// 1 ready: Enter in the input window runs lines; 0 local: Enter edits.
-extern std::atomic<int> ReadyLocal;
-// 1: the input window takes the top half of the frame's area and the output window the
-// bottom half; 0: left and right halves.
-extern std::atomic<int> StackedLayout;
+// The modes are TextWindowsState's readyLocal (1 ready: Enter in the input window runs
+// lines; 0 local: Enter edits) and stackedLayout (1: the input window takes the top half
+// of the frame's area and the output window the bottom half; 0: left and right halves).
 
 // Run states of a window's buttons.
 inline constexpr int kRunRunning = 0;
@@ -92,7 +87,7 @@ public:
     int RenameOnSaveAs() override { return 0; }
 };
 
-// The commands on the roles; they act on ActiveTextWindow, in ready mode.
+// The commands on the roles; they act on the active text window (activeTextWindow), in ready mode.
 void UseForInput();
 void UseForOutput();
 void ArrangeStacked();

@@ -333,7 +333,7 @@ std::string RunLookup(std::vector<LookupName> names, const std::vector<const cha
     IdentifierPickDialogClass lookup(std::move(names), categories, everyPercent);
     lookup.RunModal();
     if (!lookup.pasted.empty())
-        if (VoskTextDocument* input = InputWindow.load()) input->InsertText(lookup.pasted);
+        if (VoskTextDocument* input = TheTextWindowsState().inputWindow.load()) input->InsertText(lookup.pasted);
     return lookup.pasted;
 }
 

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "core/calendar.h"
 #include "core/entryrange.h"
@@ -231,20 +230,9 @@ void InstrX11() {
 }  // namespace
 
 namespace x11 {
-namespace {
-std::mutex settingsLock;
-LastSettings lastSettings;
-}  // namespace
+LastSettings LastRunSettings() { return TheSession().stores.Get<LastSettings>(); }
 
-LastSettings LastRunSettings() {
-    const std::lock_guard<std::mutex> hold(settingsLock);
-    return lastSettings;
-}
-
-void RememberRunSettings(const LastSettings& settings) {
-    const std::lock_guard<std::mutex> hold(settingsLock);
-    lastSettings = settings;
-}
+void RememberRunSettings(const LastSettings& settings) { TheSession().stores.Get<LastSettings>() = settings; }
 }  // namespace x11
 
 std::span<const InstructionRecord> X11InstructionRecords() {

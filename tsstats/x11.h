@@ -163,8 +163,9 @@ void X11Table(const Run& run, const char* table, const std::vector<double>& valu
 // D12 in TC over the output span afterwards.
 void X11Passes(Run& run);
 
-// The settings of the most recent X11 instruction run (the X11 wizard opens with them):
-// written on the interpreter thread, read on the GUI thread, each whole under a lock.
+// The settings of the most recent X11 instruction run (the X11 wizard opens with them),
+// kept in the session's stores: written and read on the interpreter thread (the wizard
+// takes them into its context there).
 struct LastSettings {
     bool graduate = true;
     double lower = 1.5, upper = 2.5;

@@ -27,12 +27,6 @@
 
 namespace {
 
-// Numbers the titles of graphs that have none: Graph.01, Graph.02, ...
-std::atomic<int> gUntitledGraphs{0};
-// Whether a graph goes to the window of the graph before; that window.
-bool (*gOneWindow)() = nullptr;
-std::atomic<EGraphDoc*> gCurrentWindow{nullptr};
-
 // The pictures of buttons 4 and 5, each with its alternate.
 constexpr std::uint16_t kFreezeBitmap = 4001, kFreeBitmap = 4002, kBlackWhiteBitmap = 4003, kColourBitmap = 4004;
 
@@ -75,7 +69,7 @@ EGraphDoc::EGraphDoc() : buttons_(GraphButtons()) {
 
 EGraphDoc::~EGraphDoc() {
     EGraphDoc* self = this;
-    gCurrentWindow.compare_exchange_strong(self, nullptr);
+    TheWindowsState().currentGraphWindow.compare_exchange_strong(self, nullptr);
 }
 
 void EGraphDoc::SetButton(int command, bool enabled, bool alternate) {
@@ -375,17 +369,16 @@ bool ExportGraphWindow(EGraphDoc& window, const std::string& path, int code, int
     return CloseFile(file);
 }
 
-std::atomic<int> GraphSaveKind{kExportVKG};
-
 int SaveGraphAs(EGraphDoc& window) {
     if (!window.Picture()) return 0;
     static constexpr int kKinds[] = {201, 202, 203, 204, 205, 206, 207, 0};
     std::FILE* file = nullptr;
-    if (GetFileName(file, "", "Save Graph As", kKinds, GraphSaveKind.load(), kFileWrite | kFileBinary) < 1) return 0;
+    std::atomic<int>& kept = TheWindowsState().graphSaveKind;
+    if (GetFileName(file, "", "Save Graph As", kKinds, kept.load(), kFileWrite | kFileBinary) < 1) return 0;
     // The export writes the file itself: the dialog's opening only checked that it can.
     DiscardFile(file);
     const int kind = ChosenFileKind;
-    GraphSaveKind.store(kind);
+    kept.store(kind);
     // The type list's Windows Metafile (*.WMF) is the placeable metafile.
     const int code = kind == 206 ? kExportWindowsMetafile : kind;
     if (!ExportGraphWindow(window, ChosenFilePath, code)) {
@@ -428,11 +421,11 @@ namespace {
 
 void ShowFinishedGraph(std::unique_ptr<PictureMem> picture, const std::string& title) {
     std::unique_ptr<VKGPicture> held(picture.release());
-    const bool reuse = gOneWindow && gOneWindow();
+    const bool reuse = TheWindowsState().oneGraphWindow && TheWindowsState().oneGraphWindow();
     const bool print = GraphWindowChoices().print.load();
     const bool keep = GraphWindowChoices().keep.load();
     plat::GuiCall([&] {
-        EGraphDoc* window = reuse ? gCurrentWindow.load() : nullptr;
+        EGraphDoc* window = reuse ? TheWindowsState().currentGraphWindow.load() : nullptr;
         const bool fresh = window == nullptr;
         if (fresh) {
             window = new EGraphDoc;
@@ -440,11 +433,11 @@ void ShowFinishedGraph(std::unique_ptr<PictureMem> picture, const std::string& t
                 window->DeleteSelf();
                 return;
             }
-            gCurrentWindow.store(window);
+            TheWindowsState().currentGraphWindow.store(window);
         }
         if (title.empty()) {
             char untitled[32];
-            std::snprintf(untitled, sizeof untitled, "Graph.%02d", ++gUntitledGraphs);
+            std::snprintf(untitled, sizeof untitled, "Graph.%02d", ++TheWindowsState().untitledGraphs);
             window->SetTitle(untitled);
         } else {
             window->SetTitle(title.c_str());
@@ -477,9 +470,9 @@ void RegisterGraphWindowTips() {
 }
 
 void InstallGraphWindows(bool (*oneWindow)()) {
-    gOneWindow = oneWindow;
+    TheWindowsState().oneGraphWindow = oneWindow;
     RegisterGraphWindowTips();
     GraphFinished = ShowFinishedGraph;
 }
 
-EGraphDoc* CurrentGraphWindow() { return gCurrentWindow.load(); }
+EGraphDoc* CurrentGraphWindow() { return TheWindowsState().currentGraphWindow.load(); }

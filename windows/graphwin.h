@@ -25,6 +25,7 @@
 #include "framework/document.h"
 #include "framework/printer.h"
 #include "graphics/dev_gdi.h"
+#include "windows/windowsstate.h"
 
 class VKGPicture;
 
@@ -145,8 +146,7 @@ inline constexpr const char* kEmfMimeType = kClipboardMetafileFormat;
 // Asks for a file with the Save Graph As dialog and writes the picture there in the type
 // chosen; 1 when written, 0 when cancelled or not written (after an alert).
 int SaveGraphAs(EGraphDoc& window);
-// The type Save Graph As offers first: the one chosen last (the graph file to begin with).
-extern std::atomic<int> GraphSaveKind;
+// (The type it offers first is the one chosen last: WindowsState::graphSaveKind.)
 
 // The tool tips of the graph windows' buttons.
 void RegisterGraphWindowTips();

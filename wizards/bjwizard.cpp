@@ -116,7 +116,6 @@ struct BoxJenkChoices {
     int differencing = 0, constant = 1, estimation = 0, applyDiffs = 1;
     long counts[4] = {0, 0, 0, 0};
 };
-BoxJenkChoices bjRemembered;
 
 const plat::DialogTemplate& BoxJenkTemplate() {
     using plat::kClassButton;
@@ -205,6 +204,7 @@ private:
 };
 
 class BoxJenkDialogClass : public WizardDialogClass {
+    BoxJenkChoices& bjRemembered = RememberedChoices<BoxJenkChoices>();  // as the last OK left them
 public:
     BoxJenkDialogClass() : WizardDialogClass(56, nullptr, &BoxJenkTemplate()), transferList_(&transfers_, items_) {}
 

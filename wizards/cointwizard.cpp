@@ -42,9 +42,9 @@ struct PloxChoices {
     int trend = 3;
     int lags = 2;
 };
-PloxChoices ploxKept;
 
 class PloxDialogClass : public WizardDialogClass {
+    PloxChoices& ploxKept = RememberedChoices<PloxChoices>();  // as the last OK left them
 public:
     PloxDialogClass() : WizardDialogClass(PloxDialogTable()) { rangeSpinKind = kSpinDefaultRange; }
     void OnInit() override {
@@ -160,7 +160,6 @@ struct CointChoices {
     long lags = -1;  // none
     double signif = 0.1;
 };
-CointChoices cointKept;
 
 class CointTestSelectList : public DialogSelectList {
 public:
@@ -183,6 +182,7 @@ private:
 };
 
 class CointTestDialogClass : public WizardDialogClass {
+    CointChoices& cointKept = RememberedChoices<CointChoices>();  // as the last OK left them
 public:
     CointTestDialogClass() : WizardDialogClass(CointTestDialogTable()) {}
     void OnInit() override {

@@ -25,9 +25,9 @@ struct CorrsChoices {
     int method = 0;  // "Yule"
     long number = 0;
 };
-CorrsChoices corrs;
 
 class CorrsDialogClass : public WizardDialogClass {
+    CorrsChoices& corrs = RememberedChoices<CorrsChoices>();  // as the last OK left them
 public:
     CorrsDialogClass() : WizardDialogClass(19, nullptr, &CorrsDialogTemplate()) {}
 
@@ -88,9 +88,9 @@ constexpr long kNoLag = -32766;
 struct CrossChoices {
     long from = kNoLag, to = kNoLag;
 };
-CrossChoices cross;
 
 class CrossDialogClass : public WizardDialogClass {
+    CrossChoices& cross = RememberedChoices<CrossChoices>();  // as the last OK left them
 public:
     CrossDialogClass() : WizardDialogClass(22, nullptr, &CrossDialogTemplate()) {}
 

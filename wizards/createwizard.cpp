@@ -22,7 +22,9 @@ constexpr std::uint32_t kUpDown = 0x50000030;
 constexpr auto& Item = NumberedDialogItem;
 
 // The kind offered first: the one chosen last.
-int rememberedKind = kCreateTrend;
+struct CreateChoices {
+    int kind = kCreateTrend;
+};
 
 const plat::DialogTemplate& CreateDialogTemplate() {
     using plat::kClassButton;
@@ -53,6 +55,7 @@ const plat::DialogTemplate& CreateDialogTemplate() {
 }
 
 class CreateDialogClass : public WizardDialogClass {
+    int& rememberedKind = RememberedChoices<CreateChoices>().kind;
 public:
     CreateDialogClass() : WizardDialogClass(18, nullptr, &CreateDialogTemplate()) {}
 

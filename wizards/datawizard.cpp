@@ -241,7 +241,9 @@ void RunVoskDataWizard() {
 namespace {
 
 // The kind the other-formats wizard offers first: the one chosen last.
-int rememberedKind = 2;
+struct DataFileChoices {
+    int kind = 2;
+};
 
 // The reader of a file-dialog kind: text files are labelled text.
 DataFormatCode FormatOfKind(int kind) { return kind == 2 ? kFormatPrn : static_cast<DataFormatCode>(kind); }
@@ -261,11 +263,12 @@ public:
             const bool typed = name.empty();
             if (typed) {
                 const std::int64_t fromList = number - listFrom_;
-                if (listFrom_ >= 0 && fromList >= 0 && fromList < static_cast<std::int64_t>(SeriesNameList.size())) {
-                    name = SeriesNameList[static_cast<std::size_t>(fromList)];
+                std::vector<std::string>& listed = TheWizardState().seriesNames;
+                if (listFrom_ >= 0 && fromList >= 0 && fromList < static_cast<std::int64_t>(listed.size())) {
+                    name = listed[static_cast<std::size_t>(fromList)];
                 } else {
                     listFrom_ = number;
-                    SeriesNameList.clear();
+                    listed.clear();
                     if (!RunGetNameDialog(name, number + 1)) return false;
                     reader->labels = 0;
                 }
@@ -349,7 +352,7 @@ void AddReaderOptions(EBaseRead& reader, InstructionText& options) {
 }  // namespace
 
 void RunDataWizardOn(const std::string& path, int kind) {
-    SeriesNameList.clear();
+    TheWizardState().seriesNames.clear();
     if (path.find('"') != std::string::npos) {
         UICallbacks().Alert("The file's name holds a double quote: the program line cannot name it");
         return;
@@ -373,7 +376,7 @@ void RunDataWizardOn(const std::string& path, int kind) {
     reader->bottomRow = reader->rightColumn = -999;
     reader->labels = 1;
     reader->startFromTarget = 0;
-    reader->targetCalendar = TheWorkspace().calendar;
+    reader->targetCalendar = TakeWizardContext().calendar;
     // A file the reader cannot scan is not of the kind chosen: one alert says so.
     bool scanned = false;
     if (unit.Open()) {
@@ -425,6 +428,7 @@ void RunDataWizardOn(const std::string& path, int kind) {
 
 void RunDataWizard() {
     static const std::vector<int> kinds = FormatsOffered(FormatList::kDataWizard);
+    int& rememberedKind = RememberedChoices<DataFileChoices>().kind;
     std::FILE* file = nullptr;
     if (GetFileName(file, nullptr, "Select Data File", kinds.data(), rememberedKind, kFileBinary) < 1) return;
     std::fclose(file);

@@ -22,12 +22,12 @@ struct EquationChoices {
     int kind = kLinear;
     int identity = 0;
 };
-EquationChoices remembered;
 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr auto& Item = NumberedDialogItem;
 
 class EquationDialogClass : public WizardDialogClass {
+    EquationChoices& remembered = RememberedChoices<EquationChoices>();  // as the last OK left them
 public:
     EquationDialogClass() : WizardDialogClass(16, nullptr, &EquationDialogTemplate()) {}
 

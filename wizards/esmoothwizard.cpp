@@ -29,13 +29,13 @@ struct ESmoothChoices {
     long steps = 0, span = 12;
     int estimate = 0, constrain = 0, initial = 0;
 };
-ESmoothChoices remembered;
 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr std::uint32_t kUpDown = 0x50000030;
 constexpr auto& Item = NumberedDialogItem;
 
 class ESmoothDialogClass : public WizardDialogClass {
+    ESmoothChoices& remembered = RememberedChoices<ESmoothChoices>();  // as the last OK left them
 public:
     ESmoothDialogClass() : WizardDialogClass(46, nullptr, &ESmoothDialogTemplate()) {}
 

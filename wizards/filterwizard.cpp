@@ -29,7 +29,6 @@ struct FilterChoices {
     double tuning = 0;
     int trend = 1, seasonal = 0;
 };
-FilterChoices remembered;
 
 constexpr std::uint32_t kDropList = 0x50210003;
 constexpr auto& Item = NumberedDialogItem;
@@ -44,6 +43,7 @@ bool HasWeights(int t) { return t == kLaggingWeights || t == kCenteredWeights; }
 bool UsesEnds(int t) { return HasWidth(t) || HasWeights(t); }
 
 class FilterDialogClass : public WizardDialogClass {
+    FilterChoices& remembered = RememberedChoices<FilterChoices>();  // as the last OK left them
 public:
     FilterDialogClass() : WizardDialogClass(27, nullptr, &FilterDialogTemplate()) {}
 

@@ -116,7 +116,6 @@ enum { kModelMatrix = 0, kInputCovariance = 1, kInputFactor = 2 };
 struct VarForecastChoices {
     int action = 0, covariance = 0, show = 0;
 };
-VarForecastChoices varRemembered;
 
 const plat::DialogTemplate& VARForecastTemplate() {
     using plat::kClassButton;
@@ -163,6 +162,7 @@ TypeCode ResultType(int action) {
 }
 
 class VARForecastDialogClass : public ForecastWizardBase {
+    VarForecastChoices& varRemembered = RememberedChoices<VarForecastChoices>();  // as the last OK left them
 public:
     VARForecastDialogClass() : ForecastWizardBase(27, &VARForecastTemplate(), kVarSteps, kVarShow) {}
 
@@ -170,8 +170,7 @@ public:
         startSpinItem = kVarStartSpin;
         endSpinItem = kVarEndSpin;
         seriesItem = -1;
-        std::string name;
-        for (std::int64_t n = 0; NthModel(n, &name); ++n) AddComboEntry(kModel, name.substr(0, name.find(' ')));
+        for (const WizardContext::ListedModel& m : context.models) AddComboEntry(kModel, m.name.substr(0, m.name.find(' ')));
         SetComboIndex(kModel, 0);
         FillComboBox(kVarAction, "Forecast (dynamic)\nForecast (static)\nImpulse responses\nError decomposition\n"
                                  "Random (normal) simulations\nHistorical decomposition");
@@ -212,7 +211,7 @@ public:
     int OnItemEvent(int item, int message, int code) override {
         if (message == plat::kMsgNotify && (item == kVarStartSpin || item == kVarEndSpin)) {
             const int a = ComboIndex(kVarAction);
-            MODEL* model = NthModel(ComboIndex(kModel));
+            const WizardContext::ListedModel* model = context.ModelAt(ComboIndex(kModel));
             if (!model || model->rangeStart <= 0 || model->rangeEnd <= 0)
                 SpinRangeField(item, code, kSpinOpenEnded);
             else
@@ -292,7 +291,6 @@ enum { kUDynamic = 0, kUStatic = 1, kURandom = 2, kUBootstrap = 3 };
 struct UForecastChoices {
     int action = 0, show = 0;
 };
-UForecastChoices uRemembered;
 
 const plat::DialogTemplate& UForecastTemplate() {
     using plat::kClassButton;
@@ -329,6 +327,7 @@ const plat::DialogTemplate& UForecastTemplate() {
 
 
 class UForecastDialogClass : public ForecastWizardBase {
+    UForecastChoices& uRemembered = RememberedChoices<UForecastChoices>();  // as the last OK left them
 public:
     UForecastDialogClass() : ForecastWizardBase(23, &UForecastTemplate(), kUSteps, kUShow) {}
 

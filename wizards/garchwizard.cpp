@@ -41,7 +41,6 @@ struct GarchChoices {
     int lagWindow = 0, univariate = 0, method = 0, preliminary = 0;
     double iters = 200, pIters = 10;
 };
-GarchChoices garchRemembered;
 
 const dlg::DialogTable& GARCHTable() {
     using dlg::Kind;
@@ -77,6 +76,7 @@ const dlg::DialogTable& GARCHTable() {
 }
 
 class GARCHDialogClass : public WizardDialogClass {
+    GarchChoices& garchRemembered = RememberedChoices<GarchChoices>();  // as the last OK left them
 public:
     GARCHDialogClass() : WizardDialogClass(GARCHTable()) { rangeSpinKind = kSpinDefaultRange; }
 

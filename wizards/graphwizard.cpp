@@ -223,7 +223,6 @@ struct GraphChoices {
     int baseStyle = 0, overlayStyle = 0, keyPosition = 0, timeStyle = 0, valueLabels = 0, valueTicks = 0;
     int sameScale = 0, keyBox = 1;
 };
-GraphChoices graphRemembered;
 
 // The series of one side of a graph, one row per series in the order added (a series
 // may come more than once); entry values are the series.
@@ -237,6 +236,7 @@ public:
 };
 
 class GraphDialogClass : public GraphWizardBase {
+    GraphChoices& graphRemembered = RememberedChoices<GraphChoices>();  // as the last OK left them
 public:
     GraphDialogClass()
         : GraphWizardBase(47, &GraphDialogTemplate(), {{"Labels", 17, 26}, {"Key", 27, 29}, {"Time Axis", 30, 37}, {"Y Axis", 38, 47}}),
@@ -367,7 +367,6 @@ struct ScatterChoices {
     int baseStyle = 0, overlayStyle = 0, sameScale = 0, keyPosition = 0, keyBox = 1;
     int vLabels = 0, hLabels = 0, vTicks = 0, hTicks = 0;
 };
-ScatterChoices scatterRemembered;
 
 // "Choose X-Y": which of the two series is X. 1 (the first) unless the other button is
 // picked; the pair is added only on OK.
@@ -445,6 +444,7 @@ private:
 };
 
 class ScatterDialogClass : public GraphWizardBase {
+    ScatterChoices& scatterRemembered = RememberedChoices<ScatterChoices>();  // as the last OK left them
 public:
     ScatterDialogClass()
         : GraphWizardBase(49, &ScatterDialogTemplate(), {{"Labels", 17, 26}, {"Key", 27, 29}, {"Y Axis", 30, 39}, {"X Axis", 40, 49}}),
@@ -584,8 +584,8 @@ const plat::DialogTemplate& ScatterDialogTemplate() {
 }
 
 void ResetGraphWizardChoices() {
-    graphRemembered = {};
-    scatterRemembered = {};
+    RememberedChoices<GraphChoices>() = {};
+    RememberedChoices<ScatterChoices>() = {};
 }
 
 void RunGraphDialog() {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "wizards/lagdialog.h"
+#include "app/interpreter.h"
 #include "core/files.h"
 #include "core/lexical.h"
 #include "core/series.h"
@@ -17,16 +18,12 @@
 #include "platform/gui/filechooser.h"
 #include "regression/regresults.h"
 
-std::vector<std::int64_t> LastWizardSeriesList;
-std::vector<std::string> SeriesNameList;
-std::string LastOpenedFilePath;
-
 namespace {
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
 // The workspace reset forgets the remembered series list.
-void ForgetWizardSeriesList() { LastWizardSeriesList.clear(); }
+void ForgetWizardSeriesList() { TheWizardState().lastSeriesList.clear(); }
 const bool forgetRegistered = (RegisterWorkspaceReset(kResetSubsystems, ForgetWizardSeriesList), true);
 
 // Several lines selectable; a double click (or Return) activates a line; Escape is the dialog's.
@@ -59,11 +56,14 @@ bool Activated(DialogSelectList& list) {
 
 // ---- series lists ----
 
+// The series table is the interpreter thread's: the lists are read there.
 SeriesList::SeriesList(bool includeConstant) {
     std::vector<SERIES*> all;
-    if (includeConstant && SeriesTableExists())
-        if (SERIES* constant = SeriesByNumber(kSeriesConstant)) all.push_back(constant);
-    for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) all.push_back(s);
+    RunOnInterpreterAndWait([&] {
+        if (includeConstant && SeriesTableExists())
+            if (SERIES* constant = SeriesByNumber(kSeriesConstant)) all.push_back(constant);
+        for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) all.push_back(s);
+    });
     Reserve(static_cast<std::int64_t>(all.size()), false);
     for (SERIES* s : all) entries[static_cast<std::size_t>(count++)] = {reinterpret_cast<std::uint64_t>(s), 0};
 }
@@ -80,18 +80,24 @@ int DepvarList::LoadSelection() {
         for (SERIES* s : selected) Add(s);
         return 1;
     }
-    if (LastWizardSeriesList.empty()) return 0;
-    for (const std::int64_t number : LastWizardSeriesList) {
-        // A number past the table or of a freed series is skipped (never an error here).
-        if (!SeriesTableExists() || number < 0 || number >= SeriesTableSize()) continue;
-        if (SERIES* s = SeriesByNumber(number)) Add(s);
-    }
+    const std::vector<std::int64_t>& numbers = TheWizardState().lastSeriesList;
+    if (numbers.empty()) return 0;
+    std::vector<SERIES*> remembered;
+    RunOnInterpreterAndWait([&] {
+        for (const std::int64_t number : numbers) {
+            // A number past the table or of a freed series is skipped (never an error here).
+            if (!SeriesTableExists() || number < 0 || number >= SeriesTableSize()) continue;
+            if (SERIES* s = SeriesByNumber(number)) remembered.push_back(s);
+        }
+    });
+    for (SERIES* s : remembered) Add(s);
     return 1;
 }
 
 void DepvarList::Remember() const {
-    LastWizardSeriesList.clear();
-    for (std::int64_t i = 0; i < count; ++i) LastWizardSeriesList.push_back(SeriesAt(i)->number);
+    std::vector<std::int64_t>& numbers = TheWizardState().lastSeriesList;
+    numbers.clear();
+    for (std::int64_t i = 0; i < count; ++i) numbers.push_back(SeriesAt(i)->number);
 }
 
 SeriesSelectList::SeriesSelectList() : DialogSelectList(kPickListStyle, nullptr), own_(new SeriesList(false)) {
@@ -552,11 +558,12 @@ public:
     void OnInit() override {
         SetItemTextf(kNameLabel, "Name for Series %lld", static_cast<long long>(number_));
         char base[4096] = "";
-        if (!LastOpenedFilePath.empty() && LastOpenedFilePath.size() < sizeof base) PathBaseName(LastOpenedFilePath.c_str(), base);
+        const std::string& opened = TheWizardState().lastOpenedFilePath;
+        if (!opened.empty() && opened.size() < sizeof base) PathBaseName(opened.c_str(), base);
         SetItemText(kNameField, base);
         if (window) window->SelectAllText(ItemToControlId(kNameField));
         SetCheck(kUseList, 0);
-        SeriesNameList.clear();
+        TheWizardState().seriesNames.clear();
         FocusItem(kNameField);
     }
     int OnItemEvent(int item, int message, int code) override {
@@ -586,7 +593,7 @@ public:
     void OnClose() override {
         if (!IsChecked(kUseList)) return;
         ParseNameList(ItemText(kNameListField, 4999));
-        name = SeriesNameList.empty() ? std::string() : SeriesNameList.front();
+        name = TheWizardState().seriesNames.empty() ? std::string() : TheWizardState().seriesNames.front();
     }
     std::string name;
 
@@ -606,15 +613,16 @@ int RunGetNameDialog(std::string& name, std::int64_t seriesNumber) {
 }
 
 void ParseNameList(const std::string& text) {
-    SeriesNameList.clear();
-    for (const auto& piece : SplitText(text, " \t\n\r,")) SeriesNameList.push_back(piece.second.substr(0, 31));
+    std::vector<std::string>& names = TheWizardState().seriesNames;
+    names.clear();
+    for (const auto& piece : SplitText(text, " \t\n\r,")) names.push_back(piece.second.substr(0, 31));
 }
 
 void LoadLastRegression(WizardDialogClass& dialog, int dependentItem, int regressorItem, RegressItemList& list) {
     const WizardContext& last = dialog.context;
     if ((last.lastFlags & kResultTestable) && last.hasTerms) {
         list.LoadTerms(last.regressors);
-        if (last.dependent) dialog.SetComboIndex(dependentItem, static_cast<int>(UserSeriesIndex(last.dependent)));
+        if (last.dependent) dialog.SetComboIndex(dependentItem, static_cast<int>(last.SeriesIndex(last.dependent)));
     }
     WriteRegressorField(dialog, regressorItem, list);
 }

@@ -28,22 +28,13 @@ public:
     // Adds the series unless present; false when it was there.
     bool Add(SERIES* series) { return AddUnique(reinterpret_cast<std::uint64_t>(series)); }
     void Clear();
-    // Adds the series of the Series window's selected rows, else those of
-    // LastWizardSeriesList (series gone since are skipped); 1 when the source used had entries.
+    // Adds the series of the Series window's selected rows, else those of the list last
+    // accepted (WizardState::lastSeriesList: empty at start and after every workspace
+    // reset; series gone since are skipped); 1 when the source used had entries.
     int LoadSelection();
-    // LastWizardSeriesList becomes the list's series numbers.
+    // The list last accepted becomes the list's series numbers.
     void Remember() const;
 };
-
-// The series numbers of the list a variable-list wizard last accepted (empty at start and
-// after every workspace reset).
-extern std::vector<std::int64_t> LastWizardSeriesList;
-
-// The names SeriesNameList holds, read by the data wizard for the series after the first.
-extern std::vector<std::string> SeriesNameList;
-
-// The path of the file the program opened last (the name dialog offers its base name).
-extern std::string LastOpenedFilePath;
 
 // Dialog lists (several lines selectable, a double click or Return activates a line).
 // Over a series list, showing the series' names.
@@ -144,10 +135,10 @@ public:
 std::vector<std::int64_t> ExpandLags(const std::vector<std::int64_t>& lags);
 
 // "Series Name(s)" for the given series number: a name typed, or with "Use List from
-// Below" the names of the list field (into SeriesNameList) and the first of them. Nonzero
+// Below" the names of the list field (into WizardState::seriesNames) and the first of them. Nonzero
 // when accepted, with the name in name.
 int RunGetNameDialog(std::string& name, std::int64_t seriesNumber);
-// SeriesNameList becomes the names of the text: blanks, tabs, line breaks and commas
+// WizardState::seriesNames becomes the names of the text: blanks, tabs, line breaks and commas
 // between them, each cut to 31 characters, case kept.
 void ParseNameList(const std::string& text);
 // The file chooser of "Read Descriptor File" (the toolkit's by default; the tests put

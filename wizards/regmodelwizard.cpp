@@ -54,9 +54,9 @@ struct DDVChoices {
     int method = 0, distribution = 0, robust = 0, lagWindow = 0, vcv = 0, showOutput = 1;
     double lags = 0;
 };
-DDVChoices ddvRemembered;
 
 class DDVDialogClass : public RegressionWizardDialogClass {
+    DDVChoices& ddvRemembered = RememberedChoices<DDVChoices>();  // as the last OK left them
 public:
     DDVDialogClass() : RegressionWizardDialogClass(DDVDialogTable()) {}
 
@@ -214,9 +214,9 @@ enum PRegEffects { kIndividual, kTime, kBoth };
 struct PRegChoices {
     int method = 0, effects = 0, vcv = 0, showOutput = 1;
 };
-PRegChoices pregRemembered;
 
 class PRegDialogClass : public RegressionWizardDialogClass {
+    PRegChoices& pregRemembered = RememberedChoices<PRegChoices>();  // as the last OK left them
 public:
     PRegDialogClass() : RegressionWizardDialogClass(PRegDialogTable()) {}
 
@@ -318,9 +318,9 @@ enum RLSItem {
 struct RLSChoices {
     int vcv = 0, showOutput = 1;
 };
-RLSChoices rlsRemembered;
 
 class RLSDialogClass : public RegressionWizardDialogClass {
+    RLSChoices& rlsRemembered = RememberedChoices<RLSChoices>();  // as the last OK left them
 public:
     RLSDialogClass() : RegressionWizardDialogClass(RLSDialogTable()) {}
 

@@ -42,9 +42,9 @@ struct RegressionChoices {
     int robust = 0, vcv = 0, showOutput = 1;
     double lags = 0, enter = 0.2, stay = 0.2, rho = 0.5, quantile = 0.5;
 };
-RegressionChoices remembered;
 
 class RegressionDialogClass : public RegressionWizardDialogClass {
+    RegressionChoices& remembered = RememberedChoices<RegressionChoices>();  // as the last OK left them
 public:
     RegressionDialogClass() : RegressionWizardDialogClass(RegressionDialogTable()) {}
 

@@ -27,9 +27,9 @@ struct MVStatsChoices {
     int centred = 0;
     std::int64_t width = 0;
 };
-MVStatsChoices mvstatsRemembered;
 
 class MVStatsDialogClass : public WizardDialogClass {
+    MVStatsChoices& mvstatsRemembered = RememberedChoices<MVStatsChoices>();  // as the last OK left them
 public:
     MVStatsDialogClass() : WizardDialogClass(MVStatsDialogTable()) {}
 
@@ -94,7 +94,6 @@ struct SmoothingChoices {
     double bandwidth = MissingValue;
     double fraction = 0.5;
 };
-SmoothingChoices smoothingRemembered;
 
 constexpr const char* kGridSetups = "Generate automatically\nUse values already in series";
 constexpr const char* kWindowTypes = "Epanechnikov\nTriangular\nGaussian\nLogistic\nFlat\nParzen";
@@ -102,6 +101,7 @@ constexpr const char* kWindowTypes = "Epanechnikov\nTriangular\nGaussian\nLogist
 // The options of the kernel, the bandwidth and the grid, which both wizards write alike.
 class SmoothingDialogClass : public WizardDialogClass {
 protected:
+    SmoothingChoices& smoothingRemembered = RememberedChoices<SmoothingChoices>();  // as the last OK left them
     using WizardDialogClass::WizardDialogClass;
 
     void ShowRemembered(int windowItem, int gridItem, int pointsItem, int bandwidthItem, int graphItem) {
@@ -290,11 +290,14 @@ struct StatsChoices {
     int method = 0;
     std::int64_t number = -1;
 };
-StatsChoices statsRemembered;
 // Set by the first OK with nothing ticked, for the rest of the program run.
-bool warnedNothingTicked = false;
+struct StatsWarnings {
+    bool nothingTicked = false;
+};
 
 class StatsDialogClass : public WizardDialogClass {
+    StatsChoices& statsRemembered = RememberedChoices<StatsChoices>();  // as the last OK left them
+    bool& warnedNothingTicked = RememberedChoices<StatsWarnings>().nothingTicked;
 public:
     StatsDialogClass() : WizardDialogClass(StatsDialogTable()) {}
 
@@ -455,9 +458,9 @@ const dlg::DialogTable& StatsDialogTable() {
 }
 
 void ResetStatsWizardChoices() {
-    mvstatsRemembered = {};
-    smoothingRemembered = {};
-    statsRemembered = {};
+    RememberedChoices<MVStatsChoices>() = {};
+    RememberedChoices<SmoothingChoices>() = {};
+    RememberedChoices<StatsChoices>() = {};
 }
 
 void RunStatsDialog() {

@@ -116,9 +116,9 @@ struct DifferChoices {
     double fraction = 0.5, padding = 0;
     long regular = 0, seasonal = 0, span = 12;
 };
-DifferChoices differ;
 
 class DifferDialogClass : public WizardDialogClass {
+    DifferChoices& differ = RememberedChoices<DifferChoices>();  // as the last OK left them
 public:
     DifferDialogClass() : WizardDialogClass(24, nullptr, &DifferDialogTemplate()) {}
 

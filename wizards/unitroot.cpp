@@ -29,9 +29,9 @@ struct UnitRootChoices {
     double signif = 0.1;
     int breakType = 0;
 };
-UnitRootChoices kept;
 
 class UnitRootDialogClass : public WizardDialogClass {
+    UnitRootChoices& kept = RememberedChoices<UnitRootChoices>();  // as the last OK left them
 public:
     UnitRootDialogClass() : WizardDialogClass(UnitRootDialogTable()) {}
 

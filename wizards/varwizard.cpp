@@ -32,7 +32,6 @@ struct VarChoices {
     int action = kDefineAndEstimate, modelType = kStandardOls, decayType = kNoDecay;
     double tightness = 0.15, relative = 1.0, mean = 1.0, decay = 0.5;
 };
-VarChoices remembered;
 
 const dlg::DialogTable& VARDialogTable() {
     using dlg::Kind;
@@ -63,6 +62,7 @@ const dlg::DialogTable& VARDialogTable() {
 }
 
 class VARDialogClass : public WizardDialogClass {
+    VarChoices& remembered = RememberedChoices<VarChoices>();  // as the last OK left them
 public:
     VARDialogClass() : WizardDialogClass(VARDialogTable()) { rangeSpinKind = kSpinDefaultRange; }
 
@@ -124,7 +124,6 @@ public:
         if (ComboIndex(kModelType) == kBayesian) {
             VarChoices prior = remembered;
             if (!ReadPrior(prior)) return 0;
-            if (prior.decayType != kNoDecay) remembered.decay = prior.decay;
         }
         return 1;
     }

@@ -18,13 +18,13 @@ enum VcvItem {
 struct VcvChoices {
     int print = 1, center = 0;
 };
-VcvChoices remembered;
 
 constexpr auto& Item = NumberedDialogItem;
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
 class VCVDialogClass : public WizardDialogClass {
+    VcvChoices& remembered = RememberedChoices<VcvChoices>();  // as the last OK left them
 public:
     VCVDialogClass() : WizardDialogClass(17, nullptr, &VCVDialogTemplate()) {}
 

@@ -22,7 +22,6 @@
 #include "language/symbols.h"
 #include "platform/gui/dialogwindow.h"
 
-SERIES* LastWizardSeries = nullptr;
 SeriesWindowSelectionFn SeriesWindowSelection = nullptr;
 
 namespace {
@@ -30,12 +29,12 @@ namespace {
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
 // The workspace reset forgets the remembered series.
-void ForgetWizardSeries() { LastWizardSeries = nullptr; }
+void ForgetWizardSeries() { TheWizardState().lastSeries = nullptr; }
 const bool forgetRegistered = (RegisterWorkspaceReset(kResetSubsystems, ForgetWizardSeries), true);
 
 // The lines an expression's compile error prints, collected for one alert.
-std::string compileComplaint;
 void CollectCompileComplaint(const char* line) {
+    std::string& compileComplaint = TheWizardState().compileComplaint;
     if (!compileComplaint.empty() && compileComplaint.back() != '\n') compileComplaint += '\n';
     compileComplaint += line;
 }
@@ -84,20 +83,19 @@ void WizardDialogClass::RefillComboBox(int item, const char* text) {
 }
 
 void WizardDialogClass::FillSeriesNames(int item) {
-    for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) AddComboEntry(item, WizardSeriesName(s));
+    for (const WizardContext::Listed& listed : context.series) AddComboEntry(item, listed.name);
     SetComboIndex(item, -1);
 }
 
 void WizardDialogClass::FillOptionalSeries(int item) {
     AddComboEntry(item, "");
-    for (Entry n = 0; SERIES* s = NthUserSeries(n); ++n) AddComboEntry(item, WizardSeriesName(s));
+    for (const WizardContext::Listed& listed : context.series) AddComboEntry(item, listed.name);
     SetComboIndex(item, 0);
 }
 
 int WizardDialogClass::FillSeriesList(int item) {
     FillSeriesNames(item);
-    Entry count = 0;
-    while (NthUserSeries(count)) ++count;
+    const auto count = static_cast<Entry>(context.series.size());
     // Positions are user-series positions both ways: a freed or hidden series earlier in
     // the table moves no preselection.
     Entry position = -1;
@@ -105,16 +103,16 @@ int WizardDialogClass::FillSeriesList(int item) {
         position = 0;
     } else {
         const std::vector<SERIES*> selected = SelectedSeriesOfWindow();
-        if (!selected.empty()) position = UserSeriesIndex(selected.front());
-        else if (LastWizardSeries) position = UserSeriesIndex(LastWizardSeries);
+        if (!selected.empty()) position = context.SeriesIndex(selected.front());
+        else if (TheWizardState().lastSeries) position = context.SeriesIndex(TheWizardState().lastSeries);
     }
     SetComboIndex(item, static_cast<int>(position));
     return position >= 0;
 }
 
 SERIES* WizardDialogClass::SelectedSeries(int item) const {
-    const int p = ComboIndex(item);
-    return p >= 0 ? NthUserSeries(p) : nullptr;
+    const WizardContext::Listed* listed = context.SeriesAt(ComboIndex(item));
+    return listed ? listed->series : nullptr;
 }
 
 int WizardDialogClass::RequireSeries(int item) {
@@ -125,10 +123,10 @@ int WizardDialogClass::RequireSeries(int item) {
 }
 
 void WizardDialogClass::AddSeriesParameter(int item, bool remember) {
-    SERIES* s = SelectedSeries(item);
-    if (!s) return;
-    WizardParameters->Add(WizardSeriesName(s).c_str());
-    if (remember) LastWizardSeries = s;
+    const WizardContext::Listed* listed = context.SeriesAt(ComboIndex(item));
+    if (!listed) return;
+    WizardParameters->Add(listed->name.c_str());
+    if (remember) TheWizardState().lastSeries = listed->series;
 }
 
 int WizardDialogClass::ReadStartField(int item, std::int64_t& entry) {
@@ -204,9 +202,8 @@ void WizardDialogClass::DefaultSpinRange(int kind, std::int64_t& first, std::int
     switch (kind) {
         case kSpinSeriesRange:
             if (seriesItem > 0) {
-                if (SERIES* s = SelectedSeries(seriesItem)) {
-                    Entry a = kNotGiven, b = kNotGiven;
-                    SeriesDefinedRange(s, a, b);
+                if (const WizardContext::Listed* s = context.SeriesAt(ComboIndex(seriesItem))) {
+                    const Entry a = s->first, b = s->last;
                     // A series without data falls back on the default range.
                     if (a != kNotGiven && b != kNotGiven && a <= b) {
                         first = a;
@@ -293,6 +290,7 @@ int WizardDialogClass::CheckCompiledField(int item, TypeCode type, std::size_t l
         TypeCode type;
         bool compiled;
     } check{text.c_str(), type, false};
+    std::string& compileComplaint = TheWizardState().compileComplaint;
     compileComplaint.clear();
     const bool ran = RunInDialogErrorMode(
         [](void* context) {

@@ -12,16 +12,12 @@
 #include "framework/dialogtable.h"
 #include "framework/uicallbacks.h"
 #include "wizards/wizardcontext.h"
+#include "wizards/wizardstate.h"
 #include "wizards/wizardtext.h"
 
 class SERIES;
 class EQUATION;
 class MODEL;
-
-// The series last chosen in a wizard that remembers its series (null at start and after
-// every workspace reset). It is only ever compared with the listed series, never
-// followed: a freed series simply stops matching.
-extern SERIES* LastWizardSeries;
 
 // The Series window's selection, as the wizards' series lists read it: the series of the
 // selected rows in row order (empty when the window is closed or nothing is selected).
@@ -67,7 +63,8 @@ public:
     void RefillComboBox(int item, const char* text);
 
     // Fills a combo box with the user series' names; FillSeriesList then preselects the
-    // only entry, else the Series window's first selected row, else LastWizardSeries.
+    // only entry, else the Series window's first selected row, else the series last
+    // remembered (WizardState::lastSeries).
     // 1 when something is selected.
     int FillSeriesList(int item);
     void FillSeriesNames(int item);

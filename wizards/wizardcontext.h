@@ -1,8 +1,10 @@
 // What a wizard opens on, taken as a value on the interpreter thread when the wizard
-// opens: the calendar and the default length, and the last regression's terms, range and
-// instruments. The wizard reads these instead of the workspace, which a run of typed lines
-// changes on its own thread; the series named here are the workspace's own, which stay
-// while the wizard is open (no run goes on then: the wizard items are grey meanwhile).
+// opens: the calendar and the default length, the last regression's terms, range and
+// instruments, the user series with their names and defined ranges, the model variables
+// and the last X11 run's settings. The wizard reads these instead of the workspace, which
+// a run of typed lines changes on its own thread; the series and models named here are
+// the workspace's own, which stay while the wizard is open (no run goes on then: the
+// wizard items are grey meanwhile).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,8 +14,10 @@
 
 #include "core/calendar.h"
 #include "core/entryrange.h"
+#include "tsstats/x11.h"
 
 class SERIES;
+class MODEL;
 
 struct WizardContext {
     using Terms = std::vector<std::pair<SERIES*, std::int64_t>>;
@@ -35,6 +39,32 @@ struct WizardContext {
     Terms regressors;
     std::vector<std::string> labels;
     Terms instruments;
+    // The user series in table order, as the series lists show them: each with its name
+    // ("CONSTANT" for series 0, else the label) and defined range (kNotGiven ends when it
+    // holds no data).
+    struct Listed {
+        SERIES* series = nullptr;
+        std::int64_t number = 0;
+        std::string name;
+        Entry first = kNotGiven, last = kNotGiven;
+    };
+    std::vector<Listed> series;
+    // The model variables in name order: each with its name and the range it was last
+    // estimated over (0 ends for none).
+    struct ListedModel {
+        MODEL* model = nullptr;
+        std::string name;
+        Entry rangeStart = 0, rangeEnd = 0;
+    };
+    std::vector<ListedModel> models;
+    // The settings of the last X11 run.
+    x11::LastSettings lastX11;
+
+    // The position of a series among the listed ones (from 0; -1 when it is not listed).
+    std::int64_t SeriesIndex(const SERIES* s) const;
+    // The listed series and model at a position (null outside the list).
+    const Listed* SeriesAt(std::int64_t position) const;
+    const ListedModel* ModelAt(std::int64_t position) const;
 };
 
 // Takes the context on the interpreter thread and waits for it (GUI thread); before the

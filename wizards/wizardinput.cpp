@@ -49,5 +49,5 @@ InsertionTarget* WizardTargetFor(VoskTextDocument* window) {
 }
 
 void InstallWizardTarget() {
-    SetInsertionTargetSource([] { return WizardTargetFor(InputWindow.load()); });
+    SetInsertionTargetSource([] { return WizardTargetFor(TheTextWindowsState().inputWindow.load()); });
 }

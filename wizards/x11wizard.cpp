@@ -23,7 +23,6 @@ struct X11Choices {
     int mode = 0, level = 0;
     double critical = MissingValue;
 };
-X11Choices remembered;
 
 // The X11 limits when none is given: written only when the fields say otherwise.
 constexpr double kDefaultLower = 1.5, kDefaultUpper = 2.5;
@@ -38,6 +37,7 @@ std::string Trimmed(const std::string& s) {
 }
 
 class X11DialogClass : public WizardDialogClass {
+    X11Choices& remembered = RememberedChoices<X11Choices>();  // as the last OK left them
 public:
     X11DialogClass() : WizardDialogClass(31, nullptr, &X11DialogTemplate()) {}
 
@@ -50,7 +50,7 @@ public:
         SetComboIndex(kMode, remembered.mode);
         FillComboBox(kLevel, "None\nShort\nStandard\nLong\nFull");
         SetComboIndex(kLevel, remembered.level);
-        const x11::LastSettings last = x11::LastRunSettings();
+        const x11::LastSettings& last = context.lastX11;
         SetCheck(kGraduate, last.graduate);
         SetCheck(kTradingDay, last.tradingDayApplied);
         SetCheck(kEaster, last.easter != 0);

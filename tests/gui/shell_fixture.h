@@ -47,7 +47,7 @@ protected:
         // The frame's shortcuts (Ctrl+Z...) act in the active window.
         QApplication::setActiveWindow(appl->Frame());
         ReadyMode.store(1);
-        ReadyLocal.store(1);
+        TheTextWindowsState().readyLocal.store(1);
         ThePreferences().bufferOut = 1;
     }
     std::unique_ptr<VoskAppl> appl;
@@ -68,9 +68,9 @@ protected:
         prefs.newOutput = 0;
         appl->OpenStartupWindows();
         appl->StartInterpreterThread();
-        io = InputWindow.load();
+        io = TheTextWindowsState().inputWindow.load();
         ASSERT_NE(io, nullptr);
-        ASSERT_EQ(OutputWindow.load(), io);
+        ASSERT_EQ(TheTextWindowsState().outputWindow.load(), io);
     }
     void TearDown() override {
         // What was typed is thrown away with the windows.

@@ -132,7 +132,7 @@ TEST_F(ConsoleTest, ClosingTheInputWindowClearsTheWorkspace) {
     EXPECT_NE(io->Text().find("\n5\n"), std::string::npos);
     io->SetModified(0);
     ASSERT_TRUE(appl->CloseDocuments(io, false));
-    EXPECT_EQ(InputWindow.load(), nullptr);
+    EXPECT_EQ(TheTextWindowsState().inputWindow.load(), nullptr);
     VoskTextDocument* next = NewTextWindow();
     EXPECT_STREQ(next->TitleSuffix(), "io");
     Run(next, "display kept");

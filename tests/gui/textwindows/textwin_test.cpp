@@ -167,7 +167,7 @@ TEST_F(TextWindowTest, CreateNewViewShowsTheSameTextInASecondWindow) {
     VoskTextDocument* first = Load("line one\n", "shared.vkp");
     first->BringToFront();
     QApplication::processEvents();
-    ASSERT_EQ(ActiveTextWindow.load(), first);
+    ASSERT_EQ(TheTextWindowsState().activeTextWindow.load(), first);
     EXPECT_TRUE(enabled());
     const std::size_t before = appl->Documents().size();
     ASSERT_TRUE(appl->Frame()->onCommand(Cmd::NewView));
@@ -207,7 +207,7 @@ TEST_F(TextWindowTest, CreateNewViewShowsTheSameTextInASecondWindow) {
     // Without a text window in front there is nothing to show twice.
     second->EDocument::Destroy();
     QApplication::processEvents();
-    EXPECT_EQ(ActiveTextWindow.load(), nullptr);
+    EXPECT_EQ(TheTextWindowsState().activeTextWindow.load(), nullptr);
     const std::size_t left = appl->Documents().size();
     appl->Frame()->onCommand(Cmd::NewView);
     EXPECT_EQ(appl->Documents().size(), left);
@@ -217,7 +217,7 @@ TEST_F(TextWindowTest, AWritersOutputIsOneUndoActionAndBuffersForThreeSeconds) {
     static std::time_t now = 1000;
     OutputClock = [] { return now; };
     VoskTextDocument* w = NewTextWindow();
-    SetRole(ScreenWindow, w);
+    SetRole(TheTextWindowsState().screenWindow, w);
     QTest::keyClicks(Editor(w), "typed");
     w->StartOutput(false);
     now = 1001;
@@ -269,9 +269,9 @@ TEST_F(TextWindowTest, TheFirstWindowWithContentTakesBothRolesAndClosingTheOutpu
     EXPECT_TRUE(appl->DoCommand(Cmd::UseForOutput));
     EXPECT_STREQ(first->TitleSuffix(), "i");
     EXPECT_STREQ(second->TitleSuffix(), "o");
-    EXPECT_EQ(OutputWindow.load(), second);
+    EXPECT_EQ(TheTextWindowsState().outputWindow.load(), second);
     EXPECT_TRUE(appl->CloseDocuments(second, false));
-    EXPECT_EQ(OutputWindow.load(), first);
+    EXPECT_EQ(TheTextWindowsState().outputWindow.load(), first);
     EXPECT_STREQ(first->TitleSuffix(), "io");
     // Use for Input on the window that already is the input window changes nothing.
     first->BringToFront();
@@ -286,14 +286,14 @@ TEST_F(TextWindowTest, CtrlLSwitchesToLocalModeWhereEnterEdits) {
     VoskTextDocument* plain = NewTextWindow();
     input->BringToFront();
     QTest::keyClick(Editor(input), Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(ReadyLocal.load(), 0);
+    EXPECT_EQ(TheTextWindowsState().readyLocal.load(), 0);
     EXPECT_EQ(input->inputMode, 1);
     QTest::keyClicks(Editor(input), "display 1");
     QTest::keyClick(Editor(input), Qt::Key_Return);
     EXPECT_EQ(input->Text(), "display 1\n") << "Enter breaks the line";
     EXPECT_FALSE(TheLineFeeder().Running());
     QTest::keyClick(Editor(input), Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(ReadyLocal.load(), 1);
+    EXPECT_EQ(TheTextWindowsState().readyLocal.load(), 1);
     EXPECT_EQ(input->inputMode, 2);
     // In a window that runs nothing, Enter edits and Ctrl+L is swallowed.
     plain->BringToFront();
@@ -301,7 +301,7 @@ TEST_F(TextWindowTest, CtrlLSwitchesToLocalModeWhereEnterEdits) {
     QTest::keyClick(Editor(plain), Qt::Key_Return);
     QTest::keyClick(Editor(plain), Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(plain->Text(), "x\n");
-    EXPECT_EQ(ReadyLocal.load(), 1);
+    EXPECT_EQ(TheTextWindowsState().readyLocal.load(), 1);
     EXPECT_FALSE(TheLineFeeder().Running());
 }
 
@@ -314,8 +314,8 @@ TEST_F(TextWindowTest, EnterOnTheLastLineRecordsItAndAddsALineForTheNext) {
     EXPECT_EQ(input->Text(), "display 2\n");
     EXPECT_EQ(input->CaretPosition(), input->TextLength());
     EXPECT_EQ(input->IsBusy(), 1);
-    EXPECT_EQ(RunWindow.load(), input);
-    EXPECT_EQ(ScreenWindow.load(), input);
+    EXPECT_EQ(TheTextWindowsState().runWindow.load(), input);
+    EXPECT_EQ(TheTextWindowsState().screenWindow.load(), input);
     // A second Enter while it runs is refused.
     EXPECT_FALSE(RunSelectedLines(input));
 }
@@ -324,7 +324,7 @@ TEST_F(TextWindowTest, SplittingPlacesTheInputWindowFirst) {
     QMdiArea* mdi = appl->Frame()->Mdi();
     VoskTextDocument* input = NewTextWindow();
     ArrangeSideBySide();
-    VoskTextDocument* output = OutputWindow.load();
+    VoskTextDocument* output = TheTextWindowsState().outputWindow.load();
     ASSERT_NE(output, input) << "an output window was opened";
     EXPECT_STREQ(input->TitleSuffix(), "i");
     EXPECT_STREQ(output->TitleSuffix(), "o");
@@ -336,7 +336,7 @@ TEST_F(TextWindowTest, SplittingPlacesTheInputWindowFirst) {
     EXPECT_EQ(in.width(), half);
     EXPECT_EQ(appl->Active(), input) << "the input window ends up active";
     ArrangeStacked();
-    EXPECT_EQ(OutputWindow.load(), output) << "the output window is kept";
+    EXPECT_EQ(TheTextWindowsState().outputWindow.load(), output) << "the output window is kept";
     EXPECT_EQ(output->Window()->SubWindow()->geometry().topLeft(), QPoint(0, mdi->viewport()->height() / 2));
     EXPECT_EQ(input->Window()->SubWindow()->geometry().width(), mdi->viewport()->width());
 }

@@ -53,7 +53,7 @@ protected:
         ThePreferences().newOutput = 0;
         appl->OpenStartupWindows();
         appl->StartInterpreterThread();
-        io = InputWindow.load();
+        io = TheTextWindowsState().inputWindow.load();
         ASSERT_NE(io, nullptr);
         {
             std::lock_guard lock(alertsMutex);

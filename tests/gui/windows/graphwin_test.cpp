@@ -558,12 +558,12 @@ TEST_F(FinishedGraphTest, SaveGraphAsWritesTheTypeChosen) {
         std::string start(c.at + c.mark.size(), '\0');
         in.read(start.data(), static_cast<std::streamsize>(start.size()));
         EXPECT_EQ(start.substr(c.at), c.mark) << c.file;
-        EXPECT_EQ(GraphSaveKind.load(), c.kind) << c.file;
+        EXPECT_EQ(TheWindowsState().graphSaveKind.load(), c.kind) << c.file;
     }
     const std::string cancelled = Scratch("cancelled.vkg");
     std::remove(cancelled.c_str());
     ChooseWhenModal("");
     EXPECT_EQ(SaveGraphAs(*w), 0);
     EXPECT_FALSE(std::ifstream(cancelled).is_open());
-    GraphSaveKind.store(201);
+    TheWindowsState().graphSaveKind.store(201);
 }

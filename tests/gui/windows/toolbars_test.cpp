@@ -106,7 +106,7 @@ protected:
                 }
         }
         // A button that switched the input window's mode leaves it as it was.
-        ReadyLocal.store(1);
+        TheTextWindowsState().readyLocal.store(1);
         Settle();
     }
     static void Settle() {

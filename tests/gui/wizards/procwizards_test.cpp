@@ -81,7 +81,7 @@ protected:
         plat::StartGuiCalls();
         CollectAlerts();
         PasteAndExecute.store(0);
-        LastWizardSeriesList.clear();
+        TheWizardState().lastSeriesList.clear();
         SeriesWindowSelection = nullptr;
     }
     void TearDown() override { ResetUICallbacks(); }

@@ -82,7 +82,7 @@ TEST_F(VcvWizard, StartsFromTheListAnotherWizardRememberedAndLeavesIt) {
     DepvarList remembered;
     ASSERT_EQ(ParseSeriesNames(remembered, "m1 r"), 1);
     remembered.Remember();
-    const std::vector<std::int64_t> before = LastWizardSeriesList;
+    const std::vector<std::int64_t> before = TheWizardState().lastSeriesList;
     RunScripted(
         [] {
             RunVCVDialog();
@@ -94,7 +94,7 @@ TEST_F(VcvWizard, StartsFromTheListAnotherWizardRememberedAndLeavesIt) {
             d.OK();
         });
     EXPECT_EQ(scope.window.text.substr(scope.window.text.find('\n') + 1), "# GDP\n");
-    EXPECT_EQ(LastWizardSeriesList, before);
+    EXPECT_EQ(TheWizardState().lastSeriesList, before);
 }
 
 TEST_F(VcvWizard, RefusesWhatCannotRunAndStaysOpen) {

@@ -13,6 +13,7 @@
 #include "platform/gui/qtext.h"
 #include "core/calendar.h"
 #include "tests/gui/shell_fixture.h"
+#include "wizards/picklists.h"
 #include "wizards/wizardcontext.h"
 
 namespace {
@@ -90,6 +91,43 @@ TEST_F(WizardRunTest, TheWizardContextIsTakenOnTheInterpreterThread) {
     EXPECT_EQ(context.regressors[2].second, 1);
     EXPECT_EQ(context.dependentName, "Y");
     EXPECT_EQ(context.labels.size(), 3u);
+}
+
+// The series lists, the defined ranges and the models a wizard opens on are taken on the
+// interpreter thread as well, also while a run of lines makes series one by one: each
+// context is whole, as between two statements, and so is a pick list made meanwhile.
+TEST_F(WizardRunTest, TheSeriesListsAreTakenOnTheInterpreterThreadWhileLinesMakeSeries) {
+    RunLines("allocate 50\nset x = t\nset y = 2*x + sin(t)\nsystem(model=two)\nvariables x y\nlags 1\nend(system)\n");
+    // Series S1, S2, ... each defined from entry 1 to entry n % 40 + 1.
+    std::string lines;
+    for (int n = 1; n <= 1000; ++n) lines += "set s" + std::to_string(n) + " 1 " + std::to_string(n % 40 + 1) + " = t\n";
+    io->CaretToEnd();
+    const std::int64_t from = io->TextLength();
+    io->ReplaceSelection(lines);
+    io->SelectRange(from, io->TextLength());
+    ASSERT_TRUE(RunSelectedLines(io));
+    ASSERT_TRUE(Until([] { return !InterpreterIdle(); }));
+    int whileRunning = 0;
+    while (!InterpreterIdle()) {
+        ++whileRunning;
+        const WizardContext context = TakeWizardContext();
+        ASSERT_GE(context.series.size(), 2u);
+        EXPECT_EQ(context.series[0].name, "X");
+        EXPECT_EQ(context.series[0].last, 50);
+        for (std::size_t i = 2; i < context.series.size(); ++i) {
+            const WizardContext::Listed& s = context.series[i];
+            ASSERT_EQ(s.name, "S" + std::to_string(i - 1));
+            EXPECT_EQ(s.first, 1);
+            EXPECT_EQ(s.last, static_cast<Entry>((i - 1) % 40 + 1)) << s.name;
+            EXPECT_EQ(context.SeriesIndex(s.series), static_cast<std::int64_t>(i));
+        }
+        ASSERT_EQ(context.models.size(), 1u);
+        EXPECT_EQ(context.models[0].name.substr(0, 3), "TWO");
+        const SeriesList listed(false);
+        EXPECT_GE(listed.count, static_cast<std::int64_t>(context.series.size()));
+    }
+    EXPECT_GT(whileRunning, 0);
+    ASSERT_TRUE(Until(Idle));
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ protected:
         PasteAndExecute.store(0);
         windowRows.clear();
         SeriesWindowSelection = WindowRows;
-        LastWizardSeries = nullptr;
-        LastWizardSeriesList.clear();
+        TheWizardState().lastSeries = nullptr;
+        TheWizardState().lastSeriesList.clear();
     }
     void TearDown() override {
         SeriesWindowSelection = nullptr;
@@ -190,7 +190,7 @@ TEST_F(WizardBase, PreselectsTheOnlySeriesTheSeriesWindowsRowOrTheLastOneRemembe
         d.Cancel();
     });
     // The Series window's first selected row wins over the series remembered.
-    LastWizardSeries = Named("C");
+    TheWizardState().lastSeries = Named("C");
     windowRows = {Named("B"), Named("A")};
     Run("", [](DialogDriver& d, TestWizard&) {
         EXPECT_EQ(d.Text(kSeries), "B");
@@ -203,7 +203,7 @@ TEST_F(WizardBase, PreselectsTheOnlySeriesTheSeriesWindowsRowOrTheLastOneRemembe
         d.SelectCombo(kSeries, 0);
         d.OK();
     });
-    EXPECT_EQ(LastWizardSeries, Named("A"));
+    EXPECT_EQ(TheWizardState().lastSeries, Named("A"));
     // A series freed since matches nothing.
     Named("A")->Release();
     Run("", [](DialogDriver& d, TestWizard& w) {
@@ -212,16 +212,16 @@ TEST_F(WizardBase, PreselectsTheOnlySeriesTheSeriesWindowsRowOrTheLastOneRemembe
         d.Cancel();
     });
     // A freed series before the remembered one moves no preselection onto its neighbour.
-    LastWizardSeries = Named("C");
+    TheWizardState().lastSeries = Named("C");
     Run("", [](DialogDriver& d, TestWizard&) {
         EXPECT_EQ(d.Text(kSeries), "C");
         d.Cancel();
     });
     // The workspace reset forgets the series and the series list remembered.
-    LastWizardSeriesList = {1, 2};
+    TheWizardState().lastSeriesList = {1, 2};
     ParseAndRun(kThree);
-    EXPECT_EQ(LastWizardSeries, nullptr);
-    EXPECT_TRUE(LastWizardSeriesList.empty());
+    EXPECT_EQ(TheWizardState().lastSeries, nullptr);
+    EXPECT_TRUE(TheWizardState().lastSeriesList.empty());
 }
 
 struct RangeCase {
@@ -544,7 +544,7 @@ TEST_F(WizardBase, StartsAVariableListFromTheSeriesWindowElseTheLastList) {
         d.OK();
     }, [](TestWizard& w) { w.loadList = true; });
     EXPECT_EQ(text, "TEST A\n");
-    EXPECT_EQ(LastWizardSeriesList, (std::vector<std::int64_t>{Named("D")->number, Named("B")->number}));
+    EXPECT_EQ(TheWizardState().lastSeriesList, (std::vector<std::int64_t>{Named("D")->number, Named("B")->number}));
     // None selected: the list of the run before; a series freed since is left out.
     windowRows.clear();
     Named("D")->Release();
@@ -553,7 +553,7 @@ TEST_F(WizardBase, StartsAVariableListFromTheSeriesWindowElseTheLastList) {
         d.Cancel();
     }, [](TestWizard& w) { w.loadList = true; });
     DepvarList empty;
-    LastWizardSeriesList.clear();
+    TheWizardState().lastSeriesList.clear();
     EXPECT_EQ(empty.LoadSelection(), 0);
     EXPECT_EQ(empty.count, 0);
 }
@@ -616,7 +616,7 @@ TEST_F(WizardBase, SelectVariablesAddsRemovesMovesAndWritesBackOnlyOnOK) {
     });
     EXPECT_EQ(text, "TEST A\n");
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Identifier QQ Isn't Recognizable"});
-    EXPECT_EQ(LastWizardSeriesList, std::vector<std::int64_t>{Named("B")->number});
+    EXPECT_EQ(TheWizardState().lastSeriesList, std::vector<std::int64_t>{Named("B")->number});
 }
 
 TEST_F(WizardBase, SelectRegressorsTakesDoubleClicksOnEitherList) {
@@ -654,7 +654,7 @@ TEST_F(WizardBase, NamesASeriesByHandOrFromAListReadFromADescriptorFile) {
     ChooseDescriptorFile = ChooseTestFile;
     const std::string descriptor = testsupport::TempFilePath("names.txt");
     std::ofstream(descriptor) << "GDP,M1 CPI\n";
-    LastOpenedFilePath = "/data/folder/gdp.xls";
+    TheWizardState().lastOpenedFilePath = "/data/folder/gdp.xls";
     ParseAndRun(kThree);
     enum { kLabel = 3, kNameField = 4, kUseList = 5, kRead = 6, kListField = 7 };
     // The name offered is the last file's base name; a bad name keeps the dialog open.
@@ -671,7 +671,7 @@ TEST_F(WizardBase, NamesASeriesByHandOrFromAListReadFromADescriptorFile) {
     });
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(name, "INCOME");
-    EXPECT_TRUE(SeriesNameList.empty());
+    EXPECT_TRUE(TheWizardState().seriesNames.empty());
     // The descriptor file: cancelled, nothing changes; read, the list is used.
     Alerts().clear();
     accepted = RunScripted([&] { return RunGetNameDialog(name, 1); }, [&](DialogDriver& d) {
@@ -688,7 +688,7 @@ TEST_F(WizardBase, NamesASeriesByHandOrFromAListReadFromADescriptorFile) {
     });
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(name, "GDP");
-    EXPECT_EQ(SeriesNameList, (std::vector<std::string>{"GDP", "M1", "CPI"}));
+    EXPECT_EQ(TheWizardState().seriesNames, (std::vector<std::string>{"GDP", "M1", "CPI"}));
     // Typing into the list sets the box; clicking the box inverts it.
     accepted = RunScripted([&] { return RunGetNameDialog(name, 2); }, [](DialogDriver& d) {
         auto* edit = qobject_cast<QPlainTextEdit*>(d.Control(kListField));
@@ -702,7 +702,7 @@ TEST_F(WizardBase, NamesASeriesByHandOrFromAListReadFromADescriptorFile) {
         d.OK();
     });
     EXPECT_EQ(name, "x1");
-    EXPECT_EQ(SeriesNameList, (std::vector<std::string>{"x1", "x2"}));
+    EXPECT_EQ(TheWizardState().seriesNames, (std::vector<std::string>{"x1", "x2"}));
     EXPECT_EQ(RunScripted([&] { return RunGetNameDialog(name, 2); }, [](DialogDriver& d) { d.Cancel(); }), 0);
     EXPECT_TRUE(Alerts().empty()) << Alerts().front();
     ChooseDescriptorFile = nullptr;
@@ -723,7 +723,7 @@ TEST(ParseNameList, SplitsAtBlanksAndCommasKeepingCaseAndCuttingLongNames) {
     };
     for (const Case& c : cases) {
         ParseNameList(c.text);
-        EXPECT_EQ(SeriesNameList, c.names) << c.text;
+        EXPECT_EQ(TheWizardState().seriesNames, c.names) << c.text;
     }
 }
 
