@@ -355,7 +355,7 @@ MenuState CurrentMenuState(VoskAppl& appl) {
     // A wizard opens while there is an input window to write into and the interpreter
     // waits for typed lines (a wizard opens on the workspace and the last regression,
     // which a run changes).
-    state.idle = InputWindow.load() != nullptr && InterpreterIdle();
+    state.idle = TheTextWindowsState().inputWindow.load() != nullptr && InterpreterIdle();
     state.lookups = VariableLookupsOffered();
     state.functions = FunctionWizardOffered();
     // Close All Reports closes the report windows of instructions and the windows bound to
@@ -378,7 +378,7 @@ void CloseAllGraphs() { Shell().Broadcast(1024, 0); }
 void CloseAllReports() { Shell().Broadcast(1025, 0); }
 
 void CreateNewView() {
-    if (VoskTextDocument* shown = ActiveTextWindow.load()) {
+    if (VoskTextDocument* shown = TheTextWindowsState().activeTextWindow.load()) {
         auto* view = new VoskTextDocument;
         view->ShareDocumentOf(*shown);
         view->BringToFront();
