@@ -17,7 +17,7 @@ struct SplitProduct {
     }
 };
 
-const SumsKernel kPortable{RawSumsBody<SplitProduct>, ResidualsBody<SplitProduct>};
+const SumsKernel kPortable{RawSumsBody<SplitProduct>, ResidualsBody<SplitProduct>, CentredSumsBody<SplitProduct>};
 
 }  // namespace
 

@@ -27,7 +27,7 @@ struct FusedProduct {
     }
 };
 
-const SumsKernel kFused{RawSumsBody<FusedProduct>, ResidualsBody<FusedProduct>};
+const SumsKernel kFused{RawSumsBody<FusedProduct>, ResidualsBody<FusedProduct>, CentredSumsBody<FusedProduct>};
 
 }  // namespace
 
