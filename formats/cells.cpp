@@ -13,7 +13,6 @@
 #include "core/lexical.h"
 #include "core/messages_18xx.h"
 #include "core/missing.h"
-#include "sources/himemory/himemory.h"
 
 namespace {
 
@@ -495,7 +494,6 @@ void CellGrid::AppendNumberSlowly(std::int64_t row, std::int64_t column, double 
             if (c.size() == c.capacity() && expectedRows_ > row) {
                 try {
                     c.reserve(static_cast<std::size_t>(expectedRows_));
-                    AdviseLargePages(c.data() + c.size(), (c.capacity() - c.size()) * sizeof(std::uint64_t));
                 } catch (const std::bad_alloc&) {
                     expectedRows_ = 0;  // grown by doubling, as far as memory allows
                 }

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/errors.h"
@@ -419,7 +418,6 @@ void* AllocPerm(std::int64_t count, std::int64_t size, bool locked) {
         OutOfMemory(count, size);
         return nullptr;
     }
-    AdviseLargePages(h, total);
     h->size = bytes;
     h->flags = (locked ? kFlagLocked : 0) | (guarded ? kFlagGuarded : 0);
     h->magic = kPermMagic;
@@ -438,20 +436,6 @@ void* AllocPerm(std::int64_t count, std::int64_t size, bool locked) {
 PermanentBlocks::~PermanentBlocks() {
     std::lock_guard<std::mutex> lock(permMutex);
     ReleaseAll(PermanentBlocksAccess::Head(*this));
-}
-
-void AdviseLargePages(void* block, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    if (!block || bytes < 4 * kLarge) return;
-    // The whole large pages inside the block.
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kLarge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
 }
 
 void* MemAllocPerm(std::int64_t count, std::int64_t size) {

@@ -83,10 +83,6 @@ PermanentBlocks& CurrentPermanentBlocks();
 // Permanent memory. Contents are not cleared. Raises 1504 when the request cannot be met
 // (on a thread other than the interpreter's the raise returns, and the result is null).
 void* MemAllocPerm(std::int64_t count, std::int64_t size);
-// Asks the system to back a large block not yet written (the memory of a long series or
-// column) with large pages, where it offers them: each fault then maps two megabytes
-// instead of four kilobytes. Smaller blocks are left as they are.
-void AdviseLargePages(void* block, std::size_t bytes);
 // A permanent block locked at once (window and document objects, thread records).
 void* NewLockedBlock(std::int64_t size);
 // Marks a permanent block locked, so that the workspace reset keeps it.
