@@ -453,6 +453,7 @@ constexpr bool IsTag(std::uint64_t bits) {
 void CellGrid::Clear() {
     std::vector<std::vector<std::uint64_t>>().swap(columns_);
     std::vector<std::string>().swap(texts_);
+    std::vector<std::int64_t>().swap(lastTextRow_);
     rows_ = 0;
     slots_ = 0;
     cells_ = 0;
@@ -524,6 +525,13 @@ void CellGrid::PutText(std::int64_t row, std::int64_t column, const char* text, 
     std::uint64_t& cell = Place(row, column);
     cell = TagBits(kCellText, kind & 0xFF, texts_.size());
     texts_.emplace_back(text);
+    NoteTextRow(row, column);
+}
+
+void CellGrid::NoteTextRow(std::int64_t row, std::int64_t column) {
+    if (static_cast<std::int64_t>(lastTextRow_.size()) <= column) lastTextRow_.resize(static_cast<std::size_t>(column) + 1, -1);
+    std::int64_t& last = lastTextRow_[static_cast<std::size_t>(column)];
+    if (row > last) last = row;
 }
 
 const CellGrid::Cell* CellGrid::At(std::int64_t row, std::int64_t column) const {
@@ -547,14 +555,18 @@ const CellGrid::Cell* CellGrid::At(std::int64_t row, std::int64_t column) const 
 void CellGrid::ShiftRowRight(std::int64_t row, std::int64_t from, std::int64_t to) {
     if (to <= from) return;
     for (std::int64_t c = from; c <= to; ++c) Place(row, c);
-    for (std::int64_t c = to; c > from; --c)
+    for (std::int64_t c = to; c > from; --c) {
         columns_[static_cast<std::size_t>(c)][static_cast<std::size_t>(row)] =
             columns_[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(row)];
+        NoteTextRow(row, c);
+    }
     columns_[static_cast<std::size_t>(from)][static_cast<std::size_t>(row)] = TagBits(kCellBlank);
 }
 
 bool CellGrid::HoldsNoText(std::int64_t column, std::int64_t from, std::int64_t to) const {
     if (column < 0 || column >= static_cast<std::int64_t>(columns_.size())) return true;
+    if (column >= static_cast<std::int64_t>(lastTextRow_.size()) || lastTextRow_[static_cast<std::size_t>(column)] < from)
+        return true;
     const std::vector<std::uint64_t>& c = columns_[static_cast<std::size_t>(column)];
     const std::int64_t last = std::min<std::int64_t>(to, static_cast<std::int64_t>(c.size()) - 1);
     for (std::int64_t r = std::max<std::int64_t>(from, 0); r <= last; ++r) {

@@ -135,6 +135,7 @@ public:
 
 private:
     void AppendNumberSlowly(std::int64_t row, std::int64_t column, double value);
+    void NoteTextRow(std::int64_t row, std::int64_t column);
     std::uint64_t& Place(std::int64_t row, std::int64_t column);
     std::vector<std::vector<std::uint64_t>> columns_;
     std::vector<std::string> texts_;
@@ -142,5 +143,8 @@ private:
     std::int64_t slots_ = 0;  // places held by all columns
     std::int64_t cells_ = 0;  // cells put (an overwritten cell counts again)
     std::int64_t expectedRows_ = 0;
+    // The last row of each column that may hold a text (-1 none): a column of numbers
+    // under its label is known to hold no text below it without a look at its cells.
+    std::vector<std::int64_t> lastTextRow_;
     mutable Cell at_;
 };

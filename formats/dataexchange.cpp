@@ -146,15 +146,19 @@ int UserSeriesTarget::PrepareSeries(ValueAccumulator& acc) {
         range.end = last;
         if (smallestLast == kNotGiven || last < smallestLast) smallestLast = last;
     }
+    // A series without storage gets storage that holds only missing values.
+    const bool fresh = !acc.series->HasStorage();
     acc.data = PrepareSeriesForWriting(acc.series, range);
     if (acc.data.empty()) return 0;
     // The range takes what the file holds: entries the file has no value for are missing.
-    if (double* p = acc.data.at(range.start); p && range.mask.empty() && acc.data.contains(range.end)) {
-        std::fill(p, p + (range.end - range.start + 1), MissingValue);
-    } else {
-        for (Entry e = range.start; e <= range.end; ++e)
-            if (RangeEntryUsable(range, e))
-                if (double* q = acc.data.at(e)) *q = MissingValue;
+    if (!fresh) {
+        if (double* p = acc.data.at(range.start); p && range.mask.empty() && acc.data.contains(range.end)) {
+            std::fill(p, p + (range.end - range.start + 1), MissingValue);
+        } else {
+            for (Entry e = range.start; e <= range.end; ++e)
+                if (RangeEntryUsable(range, e))
+                    if (double* q = acc.data.at(e)) *q = MissingValue;
+        }
     }
     ++seriesRead;
     return 1;

@@ -4,6 +4,7 @@
 // file's calendar into entries of the target calendar, compacting or expanding
 // frequencies.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -263,8 +264,14 @@ std::int64_t EDataTarget::TakeValuesWhole(ValueAccumulator& acc, std::int64_t co
     // The series' storage covers the range, so the entries taken lie in one piece.
     double* out = acc.data.at(first);
     if (taken > 0 && out && acc.data.contains(first + taken - 1)) {
-        copy(std::int64_t{0}, taken - 1, out);
-        StoredValues(out, taken);
+        // A block at a time, so that the values are made what the series keeps while they
+        // are still in the cache.
+        constexpr std::int64_t kBlock = 4096;
+        for (std::int64_t from = 0; from < taken; from += kBlock) {
+            const std::int64_t n = std::min(kBlock, taken - from);
+            copy(from, from + n - 1, out + from);
+            StoredValues(out + from, n);
+        }
     } else {
         for (std::int64_t i = 0; i < taken; ++i) {
             double v = MissingValue;

@@ -38,15 +38,24 @@ std::int64_t CollectValid(const double* values, std::int64_t start, std::int64_t
     return v;
 }
 
+// The rule of FractileSorted: the sorted position k of fractile q of v values and the
+// share f of the next one; whether the next one takes part.
+bool FractilePosition(std::int64_t v, double q, std::int64_t& k, double& f) {
+    const double position = (v - 1) * q + 1e-10;
+    k = static_cast<std::int64_t>(std::floor(position));
+    k = std::clamp<std::int64_t>(k, 0, v - 1);
+    f = position - k - 1e-10;
+    return f > 1e-11 && k < v - 1;
+}
+
 // Fractile by selection over v values in place.
 double SelectFractile(double* s, std::int64_t v, double q) {
-    const double position = (v - 1) * q + 1e-10;
-    std::int64_t k = static_cast<std::int64_t>(std::floor(position));
-    k = std::clamp<std::int64_t>(k, 0, v - 1);
-    const double f = position - k - 1e-10;
+    std::int64_t k;
+    double f;
+    const bool between = FractilePosition(v, q, k, f);
     std::nth_element(s, s + k, s + v);
     const double sk = s[k];
-    if (f > 1e-11 && k < v - 1) {
+    if (between) {
         const double next = *std::min_element(s + k + 1, s + v);
         return (1.0 - f) * sk + f * next;
     }
@@ -83,12 +92,66 @@ std::vector<const double*> SortValidValues(const double* valuesByEntry, std::int
 
 double FractileSorted(const double* const* sorted, std::int64_t v, double q) {
     if (sorted == nullptr || v < 1 || !IsValidValue(q)) return MissingValue;
-    const double position = (v - 1) * q + 1e-10;
-    std::int64_t k = static_cast<std::int64_t>(std::floor(position));
-    k = std::clamp<std::int64_t>(k, 0, v - 1);
-    const double f = position - k - 1e-10;
-    if (f > 1e-11 && k < v - 1) return (1.0 - f) * *sorted[k] + f * *sorted[k + 1];
+    std::int64_t k;
+    double f;
+    if (FractilePosition(v, q, k, f)) return (1.0 - f) * *sorted[k] + f * *sorted[k + 1];
     return *sorted[k];
+}
+
+void SelectFractiles(const double* values, std::int64_t v, const double* q, std::size_t count, double* out) {
+    struct Wanted {
+        std::int64_t k;
+        double f;
+        bool between;
+    };
+    std::vector<Wanted> wanted(count);
+    std::vector<std::int64_t> ranks;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (v < 1 || !IsValidValue(q[i])) continue;
+        Wanted& w = wanted[i];
+        w.between = FractilePosition(v, q[i], w.k, w.f);
+        ranks.push_back(w.k);
+        if (w.between) ranks.push_back(w.k + 1);
+    }
+    std::sort(ranks.begin(), ranks.end());
+    ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+    // The middle rank of those wanted first: the smaller ranks then lie before it, the
+    // larger after it, each part selected on its own.
+    std::vector<double> work(values, values + (v > 0 ? v : 0));
+    std::vector<double> at(ranks.size());
+    auto select = [&](auto& self, std::size_t lowRank, std::size_t highRank, std::int64_t from, std::int64_t to) -> void {
+        if (lowRank >= highRank) return;
+        const std::size_t middle = lowRank + (highRank - lowRank) / 2;
+        const std::int64_t k = ranks[middle];
+        std::nth_element(work.begin() + from, work.begin() + k, work.begin() + to);
+        at[middle] = work[static_cast<std::size_t>(k)];
+        self(self, lowRank, middle, from, k);
+        self(self, middle + 1, highRank, k + 1, to);
+    };
+    select(select, 0, ranks.size(), 0, v > 0 ? v : 0);
+    std::int64_t negatives = -1;
+    for (std::size_t r = 0; r < ranks.size(); ++r) {
+        const std::int64_t k = ranks[r];
+        if (at[r] != 0.0) continue;
+        // Zeros of both signs compare equal: a stable sort keeps them in entry order, so
+        // the zero at rank k is the (k - negatives)-th zero of the values.
+        if (negatives < 0) negatives = std::count_if(values, values + v, [](double x) { return x < 0.0; });
+        std::int64_t zero = k - negatives;
+        for (std::int64_t t = 0; t < v; ++t)
+            if (values[t] == 0.0 && zero-- == 0) {
+                at[r] = values[t];
+                break;
+            }
+    }
+    auto valueAt = [&](std::int64_t k) { return at[static_cast<std::size_t>(std::lower_bound(ranks.begin(), ranks.end(), k) - ranks.begin())]; };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (v < 1 || !IsValidValue(q[i])) {
+            out[i] = MissingValue;
+            continue;
+        }
+        const Wanted& w = wanted[i];
+        out[i] = w.between ? (1.0 - w.f) * valueAt(w.k) + w.f * valueAt(w.k + 1) : valueAt(w.k);
+    }
 }
 
 double FractileOfRange(const double* valuesByEntry, double* work, std::int64_t start,

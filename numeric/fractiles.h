@@ -22,6 +22,11 @@ std::vector<const double*> SortValidValues(const double* valuesByEntry, std::int
 // Missing for v < 1 or a missing q.
 double FractileSorted(const double* const* sorted, std::int64_t v, double q);
 
+// Fractiles q[0..count-1] of v valid values (in entry order) into out, each the value
+// FractileSorted gives over the values sorted (zeros of either sign included), found by
+// selection instead of a sort.
+void SelectFractiles(const double* values, std::int64_t v, const double* q, std::size_t count, double* out);
+
 // Fractile p of the valid values with mask on over start..end, by selection, with the
 // rule of FractileSorted. work, when given, holds at least end-start+1 doubles.
 double FractileOfRange(const double* valuesByEntry, double* work, std::int64_t start,

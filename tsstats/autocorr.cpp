@@ -23,20 +23,25 @@ bool Usable(const EntryArray<double>& x, const EntryRange& range, Entry t) {
 }
 
 
-// Deviations from mu over the whole range, zero at unusable entries.
-std::vector<double> Deviations(const EntryArray<double>& x, const EntryRange& range, double mu) {
-    const std::int64_t n = range.end - range.start + 1;
-    std::vector<double> d(static_cast<std::size_t>(n > 0 ? n : 0), 0.0);
-    for (std::int64_t t = 0; t < n; ++t)
-        if (Usable(x, range, range.start + t)) d[static_cast<std::size_t>(t)] = x[range.start + t] - mu;
-    return d;
-}
-
 // The values of the range as one block of storage, when every entry is usable but for
 // missing values (no mask, no weights) and x holds them all; else null.
 const double* RangeBlock(const EntryArray<double>& x, const EntryRange& range) {
     if (!range.mask.empty() || !range.weight.empty() || range.end < range.start) return nullptr;
     return x.contains(range.start) && x.contains(range.end) ? x.at(range.start) : nullptr;
+}
+
+// Deviations from mu over the whole range, zero at unusable entries.
+std::vector<double> Deviations(const EntryArray<double>& x, const EntryRange& range, double mu) {
+    const std::int64_t n = range.end - range.start + 1;
+    std::vector<double> d(static_cast<std::size_t>(n > 0 ? n : 0), 0.0);
+    if (const double* v = RangeBlock(x, range)) {
+        for (std::int64_t t = 0; t < n; ++t)
+            if (IsValidValue(v[t])) d[static_cast<std::size_t>(t)] = v[t] - mu;
+        return d;
+    }
+    for (std::int64_t t = 0; t < n; ++t)
+        if (Usable(x, range, range.start + t)) d[static_cast<std::size_t>(t)] = x[range.start + t] - mu;
+    return d;
 }
 
 // The count of a block's valid values and their sum, in order: the sums of
@@ -219,13 +224,17 @@ int BurgAutocorrelations(const EntryArray<double>& x, const EntryRange& range, i
         for (std::size_t t = 0; t < b.size(); ++t) b[t] = f[t + 1];
         std::int64_t L = n - 1;
         a[0] = -1.0;
+        // The sums of lag 1; those of each later lag are taken in the pass that updates the
+        // prediction errors, in the same order of t.
+        double num = 0.0, den = 0.0;
+        for (std::int64_t t = 0; t < L; ++t) {
+            const std::size_t u = static_cast<std::size_t>(t);
+            num += f[u] * b[u];
+            den += f[u] * f[u] + b[u] * b[u];
+        }
+        double* fp = f.data();
+        double* bp = b.data();
         for (int j = 1; j <= m; ++j) {
-            double num = 0.0, den = 0.0;
-            for (std::int64_t t = 0; t < L; ++t) {
-                const std::size_t u = static_cast<std::size_t>(t);
-                num += f[u] * b[u];
-                den += f[u] * f[u] + b[u] * b[u];
-            }
             const double kappa = den > 0.0 ? 2.0 * num / den : 0.0;
             pacf[j] = kappa;
             prev = a;
@@ -236,12 +245,16 @@ int BurgAutocorrelations(const EntryArray<double>& x, const EntryRange& range, i
             for (int k = 1; k <= j; ++k) r += a[static_cast<std::size_t>(k)] * acf[j - k];
             acf[j] = r;
             sigma2 *= 1.0 - kappa * kappa;
-            for (std::int64_t t = 0; t + 1 < L; ++t) {
-                const std::size_t u = static_cast<std::size_t>(t);
-                const double ft = f[u], bt1 = b[u + 1], ft1 = f[u + 1];
-                f[u] = ft - kappa * b[u];
-                b[u] = bt1 - kappa * ft1;
-            }
+            num = den = 0.0;
+            if (j < m)
+                for (std::int64_t t = 0; t + 1 < L; ++t) {
+                    const double ft = fp[t], bt1 = bp[t + 1], ft1 = fp[t + 1];
+                    const double fu = ft - kappa * bp[t], bu = bt1 - kappa * ft1;
+                    fp[t] = fu;
+                    bp[t] = bu;
+                    num += fu * bu;
+                    den += fu * fu + bu * bu;
+                }
             if (L > 0) --L;
         }
         if (iacf) q0 = InverseFromCoefficients(a.data(), m, iacf);

@@ -126,13 +126,11 @@ void InstrStatistics() {
         for (Entry e = range.start; e <= range.end; ++e)
             if (RangeEntryUsable(range, e) && IsValidValue(x[e]) && (range.weight.empty() || IsValidValue(range.weight[e])))
                 valid.push_back(x[e]);
-        std::int64_t v = 0;
-        const auto sorted = SortValidValues(valid.data(), 0, static_cast<std::int64_t>(valid.size()) - 1, nullptr, true,
-                                            nullptr, &v);
-        for (std::size_t i = 0; i < std::size(kPercentiles); ++i) {
-            percentile[i] = FractileSorted(sorted.data(), v, kPercentiles[i].fraction);
-            SetScalarVariable(kPercentiles[i].variable, percentile[i]);
-        }
+        double fractions[std::size(kPercentiles)];
+        for (std::size_t i = 0; i < std::size(kPercentiles); ++i) fractions[i] = kPercentiles[i].fraction;
+        SelectFractiles(valid.data(), static_cast<std::int64_t>(valid.size()), fractions, std::size(kPercentiles),
+                        percentile);
+        for (std::size_t i = 0; i < std::size(kPercentiles); ++i) SetScalarVariable(kPercentiles[i].variable, percentile[i]);
         SetScalarVariable("%MEDIAN", percentile[std::size(kPercentiles) - 1]);
     }
 

@@ -1,5 +1,6 @@
 #include "tsstats/statcommon.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/errors.h"
@@ -38,6 +39,23 @@ EntryRange SeriesStatRange(const InstructionView& p, int first, std::initializer
 
 EntryArray<double> SeriesValues(const SERIES* series, Entry first, Entry last) {
     EntryArray<double> out = NewTempEntryArray<double>(first, last);
+    // A series held in its own storage: the written entries in one loop, missing before
+    // and after them.
+    if (!series->constant && series->number != kSeriesConstant && !series->elementCallback && !series->freed &&
+        !PanelLagGuard && series->HasWritten()) {
+        const EntryArray<double>& storage = series->Storage();
+        const Entry from = std::max(first, series->writtenFirst), to = std::min(last, series->writtenLast);
+        if (from > to || (storage.contains(from) && storage.contains(to))) {
+            for (Entry t = first; t < std::min(from, last + 1); ++t) out[t] = MissingValue;
+            if (from <= to) {
+                const double* v = storage.at(from);
+                double* o = out.at(from);
+                for (Entry k = 0; k <= to - from; ++k) o[k] = IsValidValue(v[k]) ? v[k] : MissingValue;
+            }
+            for (Entry t = std::max(to + 1, first); t <= last; ++t) out[t] = MissingValue;
+            return out;
+        }
+    }
     for (Entry t = first; t <= last; ++t) {
         const double* v = series->IsMissingAt(t, 0) ? nullptr : SeriesEntryAddress(series, t);
         out[t] = v && IsValidValue(*v) ? *v : MissingValue;

@@ -150,6 +150,11 @@ peak_kib() {
 
 # The median of the ratios a / b of two files of times, line by line (the same rounds).
 ratio_median() { paste "$1" "$2" | awk '$2 > 0 { printf "%.6f\n", $1 / $2 }' | median; }
+# Cases that add work to a base case: the median over the rounds of (case - base) / count,
+# the time of one piece of the work (files of times, line by line), and the median of the
+# rounds' ratios of Vosk's added time to the peer's.
+added_median() { paste "$1" "$2" | awk -v r="$3" '{ print ($1 - $2) / r }' | median; }
+added_ratio_median() { paste "$1" "$2" "$3" "$4" | awk '$3 - $4 > 0 { printf "%.6f\n", ($1 - $2) / ($3 - $4) }' | median; }
 
 compare() {
     local title=$1 tools="vosk" tool round

@@ -59,11 +59,11 @@ for n in $sizes; do
     compare "  the same series made, no fit"
     for tool in vosk gretl; do
         [ -s "$work/fit.$tool" ] || continue
-        paste "$work/fit.$tool" "$work/times.$tool" | awk -v f="$fits" '{ print ($1 - $2) / f }' | median |
+        added_median "$work/fit.$tool" "$work/times.$tool" "$fits" |
             awk -v n="$n" -v tool="$tool" '{ printf "  %-6s one fit %.3f s   %.4f s per 10^6 observations\n", tool, $1, $1 / n * 1e6 }'
     done
     [ -s "$work/fit.gretl" ] &&
-        paste "$work/fit.vosk" "$work/times.vosk" "$work/fit.gretl" "$work/times.gretl" |
-        awk '$3 - $4 > 0 { printf "%.6f\n", ($1 - $2) / ($3 - $4) }' | median | awk '{ printf "  one fit Vosk/gretl %.2f\n", $1 }'
+        added_ratio_median "$work/fit.vosk" "$work/times.vosk" "$work/fit.gretl" "$work/times.gretl" |
+        awk '{ printf "  one fit Vosk/gretl %.2f\n", $1 }'
     echo
 done

@@ -85,6 +85,54 @@ void PollBreak() {
     if (Hooks().checkBreak) Hooks().checkBreak();
 }
 
+// The columns of the range straight from the series' storage (null for the constant),
+// when the source is the standard one over the range without a mask and every column
+// covers the range; false otherwise.
+bool DirectColumns(const RegressorSource& source, std::int64_t m, const EntryRange& range, std::vector<const double*>& x) {
+    if (source.element != FetchSeriesElement || source.rowFn || source.exclude || range.mask) return false;
+    const auto* columns = static_cast<const ColumnData*>(source.elementData);
+    x.assign(static_cast<std::size_t>(m), nullptr);
+    for (std::int64_t i = 0; i < m; ++i) {
+        const ColumnData& c = columns[i];
+        if (c.constant) continue;
+        const Entry first = SubtractEntries(range.start, c.lag), last = SubtractEntries(range.end, c.lag);
+        if (!c.values.contains(first) || !c.values.contains(last)) return false;
+        x[static_cast<std::size_t>(i)] = c.values.at(first);
+    }
+    return true;
+}
+
+// AccumulateCrossProducts over columns in memory without SPREAD and WEIGHT: the means
+// from one pass of column sums, the products (about the means with kCrossCentre) from a
+// second, both summed in double-double by the vector kernel.
+std::int64_t CrossProductsOfColumns(double* xx, double* means, const std::vector<const double*>& x, std::int64_t n,
+                                    std::int64_t count, int flags) {
+    const auto un = static_cast<std::size_t>(n);
+    const DDouble total(static_cast<double>(count));
+    std::vector<double> centreHi(un), centreLo(un);
+    const bool centre = (flags & kCrossCentre) != 0;
+    if (means) {
+        std::vector<double> hi(un), lo(un);
+        ActiveSumsKernel().centredSums(x.data(), nullptr, nullptr, n, count, false, hi.data(), lo.data());
+        for (std::size_t i = 0; i < un; ++i) {
+            const DDouble mean = Normalised(DDouble(hi[i], lo[i])) / total;
+            centreHi[i] = mean.hi;
+            centreLo[i] = mean.lo;
+            means[i] = mean.Value();
+        }
+    }
+    const std::int64_t np = PackedSize(n);
+    std::vector<double> hi(static_cast<std::size_t>(np + n)), lo(hi.size());
+    ActiveSumsKernel().centredSums(x.data(), centre ? centreHi.data() : nullptr, centre ? centreLo.data() : nullptr, n,
+                                   count, true, hi.data(), lo.data());
+    for (std::int64_t i = 0; i < np; ++i) {
+        DDouble v = Normalised(DDouble(hi[static_cast<std::size_t>(i)], lo[static_cast<std::size_t>(i)]));
+        if (flags & kCrossAverage) v = v / total;
+        xx[i] = v.Value();
+    }
+    return count;
+}
+
 }  // namespace
 
 std::int64_t AccumulateCrossProductsExtended(DDouble* xx, DDouble* means, const RegressorSource& source,
@@ -151,6 +199,12 @@ std::int64_t AccumulateCrossProductsExtended(DDouble* xx, DDouble* means, const 
 
 std::int64_t AccumulateCrossProducts(double* xx, double* means, const RegressorSource& source,
                                      std::int64_t n, double* row, const EntryRange& range, int flags) {
+    std::vector<const double*> x;
+    if (RangeGiven(range) && range.spread.empty() && range.weight.empty() && n > 0 &&
+        (means || !(flags & kCrossCentre)) && DirectColumns(source, n, range, x)) {
+        PollBreak();
+        return CrossProductsOfColumns(xx, means, x, n, range.end - range.start + 1, flags);
+    }
     std::vector<DDouble> acc(static_cast<std::size_t>(PackedSize(n)));
     std::vector<DDouble> m(means ? static_cast<std::size_t>(n) : 0);
     const std::int64_t used = AccumulateCrossProductsExtended(acc.data(), means ? m.data() : nullptr, source,
@@ -427,17 +481,7 @@ struct ColumnView {
 
 bool ViewDirect(const RegressorSource& source, const EntryArray<double>& u, std::int64_t m, const EntryRange& range,
                 ColumnView& v) {
-    if (source.element != FetchSeriesElement || source.rowFn || source.exclude || range.mask) return false;
-    if (!u.contains(range.start) || !u.contains(range.end)) return false;
-    const auto* columns = static_cast<const ColumnData*>(source.elementData);
-    v.x.assign(static_cast<std::size_t>(m), nullptr);
-    for (std::int64_t i = 0; i < m; ++i) {
-        const ColumnData& c = columns[i];
-        if (c.constant) continue;
-        const Entry first = SubtractEntries(range.start, c.lag), last = SubtractEntries(range.end, c.lag);
-        if (!c.values.contains(first) || !c.values.contains(last)) return false;
-        v.x[static_cast<std::size_t>(i)] = c.values.at(first);
-    }
+    if (!u.contains(range.start) || !u.contains(range.end) || !DirectColumns(source, m, range, v.x)) return false;
     v.y = u.at(range.start);
     v.count = range.end - range.start + 1;
     return true;

@@ -17,7 +17,8 @@ struct SplitProduct {
     }
 };
 
-const SumsKernel kPortable{RawSumsBody<SplitProduct>, ResidualsBody<SplitProduct>, RawSumsAddBody<SplitProduct>, RawSumsFinishBody};
+const SumsKernel kPortable{RawSumsBody<SplitProduct>, ResidualsBody<SplitProduct>, CentredSumsBody<SplitProduct>,
+                            RawSumsAddBody<SplitProduct>, RawSumsFinishBody};
 
 }  // namespace
 

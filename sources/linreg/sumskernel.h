@@ -10,6 +10,12 @@
 // products x_a x_b (a >= b, by rows) and then the column sums, p(p+1)/2 + p values, each
 // as hi + lo. The products are exact and every sum is carried in double-double.
 using RawSumsFn = void (*)(const double* const* x, std::int64_t p, std::int64_t count, double* hi, double* lo);
+// The same sums of the values taken about centres: each value x becomes x - c rounded to
+// double, c = centreHi[a] + centreLo[a] for column a (null centres: every c zero, the
+// values as they are), a null column reading 1. Without `products` only the p column sums
+// (p values).
+using CentredSumsFn = void (*)(const double* const* x, const double* centreHi, const double* centreLo, std::int64_t p,
+                               std::int64_t count, bool products, double* hi, double* lo);
 // out[t] = y[t] - sum_i b[i] x[i][t] for t < count, compensated (the products exact, the
 // sum in double-double). A null column reads 1 (the constant).
 using ResidualsFn = void (*)(const double* const* x, std::int64_t m, const double* b, const double* y,
@@ -28,6 +34,7 @@ constexpr std::int64_t kRawSumsChunk = 512;      // rows the loops take at a tim
 struct SumsKernel {
     RawSumsFn rawSums;
     ResidualsFn residuals;
+    CentredSumsFn centredSums;
     RawSumsAddFn addRawSums;
     RawSumsFinishFn finishRawSums;
 };

@@ -95,34 +95,8 @@ inline void AccumulateChunk(double* hp, double* lp, const double* xa, const doub
     }
 }
 
-// Adds rows [0, count) of the columns to the lanes of their sums (RawSumsLaneCount(p)
-// doubles, zero before the first rows). Calls over consecutive blocks of rows leave the
-// lanes as one call over all of them would, as long as every block but the last is a whole
-// number of chunks: each row then falls in the same lane.
-template <class Prod>
-void RawSumsAddBody(const double* const* x, std::int64_t p, std::int64_t count, double* lanes) {
-    const std::int64_t pairs = p * (p + 1) / 2;
-    const std::int64_t total = pairs + p;
-    double* laneHi = lanes;
-    double* laneLo = lanes + total * kLanes;
-    for (std::int64_t t0 = 0; t0 < count; t0 += kChunk) {
-        const std::int64_t n = count - t0 < kChunk ? count - t0 : kChunk;
-        for (std::int64_t a = 0; a < p; ++a) {
-            for (std::int64_t b = 0; b <= a; ++b) {
-                const std::int64_t at = (a * (a + 1) / 2 + b) * kLanes;
-                AccumulateChunk<Prod>(laneHi + at, laneLo + at, x[a] + t0, x[b] + t0, n);
-            }
-            const std::int64_t at = (pairs + a) * kLanes;
-            AccumulateChunk<Prod>(laneHi + at, laneLo + at, x[a] + t0, nullptr, n);
-        }
-    }
-}
-
-// The sums from their lanes, as RawSumsFn gives them.
-inline void RawSumsFinishBody(const double* lanes, std::int64_t p, double* hi, double* lo) {
-    const std::int64_t total = p * (p + 1) / 2 + p;
-    const double* laneHi = lanes;
-    const double* laneLo = lanes + total * kLanes;
+// The sums of the lanes (laneHi, laneLo: kLanes of each of `total` sums) into hi and lo.
+inline void FinishLanes(const double* laneHi, const double* laneLo, std::int64_t total, double* hi, double* lo) {
     for (std::int64_t i = 0; i < total; ++i) {
         const double* hp = laneHi + i * kLanes;
         const double* lp = laneLo + i * kLanes;
@@ -138,12 +112,86 @@ inline void RawSumsFinishBody(const double* lanes, std::int64_t p, double* hi, d
     }
 }
 
+// The products (when `products`) and sums of the chunk's columns c[0..p-1] (rows [0, n))
+// into the lanes of the sums laid out as RawSums lays out its results.
+template <class Prod>
+inline void AccumulateColumns(double* laneHi, double* laneLo, const double* const* c, std::int64_t p, bool products,
+                              std::int64_t n) {
+    const std::int64_t pairs = products ? p * (p + 1) / 2 : 0;
+    for (std::int64_t a = 0; a < p; ++a) {
+        if (products)
+            for (std::int64_t b = 0; b <= a; ++b) {
+                const std::int64_t at = (a * (a + 1) / 2 + b) * kLanes;
+                AccumulateChunk<Prod>(laneHi + at, laneLo + at, c[a], c[b], n);
+            }
+        const std::int64_t at = (pairs + a) * kLanes;
+        AccumulateChunk<Prod>(laneHi + at, laneLo + at, c[a], nullptr, n);
+    }
+}
+
+// out[t] = v[t] - (ch + cl) rounded to double (v null: 1 - (ch + cl)): the exact
+// difference from the high part, then the low part taken off.
+inline void CentreChunk(double* out, const double* v, double ch, double cl, std::int64_t n) {
+    for (std::int64_t t = 0; t < n; ++t) {
+        const double x = v ? v[t] : 1.0;
+        const double s = x - ch;
+        const double bb = s - x;
+        const double e = (x - (s - bb)) + (-ch - bb);
+        out[t] = s + (e - cl);
+    }
+}
+
+template <class Prod>
+void CentredSumsBody(const double* const* x, const double* centreHi, const double* centreLo, std::int64_t p,
+                     std::int64_t count, bool products, double* hi, double* lo) {
+    const std::int64_t total = (products ? p * (p + 1) / 2 : 0) + p;
+    double* lanes = new double[static_cast<std::size_t>(2 * total * kLanes)]();
+    double* buffer = new double[static_cast<std::size_t>(p * kChunk)];
+    const double** c = new const double*[static_cast<std::size_t>(p)];
+    for (std::int64_t t0 = 0; t0 < count; t0 += kChunk) {
+        const std::int64_t n = count - t0 < kChunk ? count - t0 : kChunk;
+        for (std::int64_t a = 0; a < p; ++a) {
+            if (!centreHi && x[a]) {
+                c[a] = x[a] + t0;
+                continue;
+            }
+            double* d = buffer + a * kChunk;
+            CentreChunk(d, x[a] ? x[a] + t0 : nullptr, centreHi ? centreHi[a] : 0.0, centreHi ? centreLo[a] : 0.0, n);
+            c[a] = d;
+        }
+        AccumulateColumns<Prod>(lanes, lanes + total * kLanes, c, p, products, n);
+    }
+    FinishLanes(lanes, lanes + total * kLanes, total, hi, lo);
+    delete[] c;
+    delete[] buffer;
+    delete[] lanes;
+}
+
+// Adds rows [0, count) of the columns to the lanes of their products and sums
+// (RawSumsLaneCount(p) doubles, zero before the first rows). Calls over consecutive blocks
+// of rows leave the lanes as one call over all of them would, as long as every block but
+// the last is a whole number of chunks: each row then falls in the same lane.
+template <class Prod>
+void RawSumsAddBody(const double* const* x, std::int64_t p, std::int64_t count, double* lanes) {
+    const std::int64_t total = p * (p + 1) / 2 + p;
+    const double** c = new const double*[static_cast<std::size_t>(p)];
+    for (std::int64_t t0 = 0; t0 < count; t0 += kChunk) {
+        const std::int64_t n = count - t0 < kChunk ? count - t0 : kChunk;
+        for (std::int64_t a = 0; a < p; ++a) c[a] = x[a] + t0;
+        AccumulateColumns<Prod>(lanes, lanes + total * kLanes, c, p, true, n);
+    }
+    delete[] c;
+}
+
+// The sums from their lanes, as RawSumsFn gives them.
+inline void RawSumsFinishBody(const double* lanes, std::int64_t p, double* hi, double* lo) {
+    const std::int64_t total = p * (p + 1) / 2 + p;
+    FinishLanes(lanes, lanes + total * kLanes, total, hi, lo);
+}
+
 template <class Prod>
 void RawSumsBody(const double* const* x, std::int64_t p, std::int64_t count, double* hi, double* lo) {
-    double* lanes = new double[static_cast<std::size_t>(RawSumsLaneCount(p))]();
-    RawSumsAddBody<Prod>(x, p, count, lanes);
-    RawSumsFinishBody(lanes, p, hi, lo);
-    delete[] lanes;
+    CentredSumsBody<Prod>(x, nullptr, nullptr, p, count, true, hi, lo);
 }
 
 template <class Prod>

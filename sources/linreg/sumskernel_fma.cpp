@@ -27,7 +27,8 @@ struct FusedProduct {
     }
 };
 
-const SumsKernel kFused{RawSumsBody<FusedProduct>, ResidualsBody<FusedProduct>, RawSumsAddBody<FusedProduct>, RawSumsFinishBody};
+const SumsKernel kFused{RawSumsBody<FusedProduct>, ResidualsBody<FusedProduct>, CentredSumsBody<FusedProduct>,
+                        RawSumsAddBody<FusedProduct>, RawSumsFinishBody};
 
 }  // namespace
 

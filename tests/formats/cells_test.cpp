@@ -200,5 +200,25 @@ TEST(Grid, CellsAndRowShift) {
     EXPECT_EQ(g.At(-1, 0), nullptr);
 }
 
+// Whether rows of a column hold a text: labels above the rows asked about do not count; a
+// text far down the column, or one a row shift moved into it, does.
+TEST(Grid, TextBelowTheLabelsIsFound) {
+    CellGrid g;
+    for (int c = 0; c < 3; ++c) g.PutText(0, c, "name");
+    for (int r = 1; r <= 500; ++r)
+        for (int c = 0; c < 3; ++c) g.AppendNumber(r, c, r * 0.5);
+    g.PutText(400, 1, "n/a");
+    g.PutText(300, 0, "x");
+    EXPECT_TRUE(g.HoldsNoText(2, 1, 500));
+    EXPECT_FALSE(g.HoldsNoText(1, 1, 500));
+    EXPECT_TRUE(g.HoldsNoText(1, 1, 399));
+    EXPECT_TRUE(g.HoldsNoText(1, 401, 500));
+    EXPECT_FALSE(g.HoldsNoText(0, 1, 500));
+    EXPECT_TRUE(g.HoldsNoText(7, 1, 500)) << "a column the grid does not have";
+    g.ShiftRowRight(400, 1, 2);
+    EXPECT_FALSE(g.HoldsNoText(2, 1, 500)) << "the shift moved a text into column 2";
+    EXPECT_TRUE(g.HoldsNoText(1, 1, 500)) << "column 1 keeps a blank there";
+}
+
 }  // namespace
 }  // namespace formatstest

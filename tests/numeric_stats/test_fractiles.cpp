@@ -62,6 +62,37 @@ TEST(Fractiles, PositionRuleAndEdges) {
     EXPECT_TRUE(IsMissingValue(FractileOfRange(byEntry, nullptr, 2, 2, nullptr, 0.5)));
 }
 
+// Selection gives, bit for bit, the fractiles of the stable sort: for ties, for zeros of
+// both signs (the sort keeps them in entry order, so the sign shown is that of the zero
+// at the rank), for one and two values and for a fraction that is missing.
+TEST(Fractiles, SelectionGivesTheFractilesOfTheSort) {
+    const std::vector<double> q = {0.0, 1.0, 0.01, 0.99, 0.05, 0.95, 0.10, 0.90, 0.25, 0.75, 0.5, 0.3333, MissingValue};
+    std::vector<double> large;
+    for (int i = 0; i < 1001; ++i) large.push_back(std::fmod(i * 7919.0, 1013.0) - 500.0);
+    const std::vector<std::vector<double>> cases = {
+        {5.0},
+        {2.0, -1.0},
+        {3.0, 1.0, 2.0, 2.0, 2.0, 5.0, 1.0},
+        {0.0, -0.0, 1.0, -1.0, -0.0, 0.0, 0.0, -2.0},
+        {-0.0, 0.0, -0.0, 0.0},
+        large,
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<double>& x = cases[c];
+        const auto v = static_cast<std::int64_t>(x.size());
+        std::int64_t valid = 0;
+        const auto sorted = SortValidValues(x.data(), 0, v - 1, nullptr, true, nullptr, &valid);
+        std::vector<double> out(q.size());
+        SelectFractiles(x.data(), v, q.data(), q.size(), out.data());
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            const double want = FractileSorted(sorted.data(), valid, q[i]);
+            EXPECT_EQ(std::signbit(out[i]), std::signbit(want)) << "case " << c << " q " << q[i];
+            if (IsValidValue(want)) EXPECT_EQ(out[i], want) << "case " << c << " q " << q[i];
+            else EXPECT_FALSE(IsValidValue(out[i])) << "case " << c << " q " << q[i];
+        }
+    }
+}
+
 TEST(Fractiles, NistMedianOfMichelson) {
     // The NIST univariate data set Michelso: 100 values; the median from a full sort.
     const std::string path = std::string(VOSK_NIST_DATA) + "/univ/Michelso.txt";

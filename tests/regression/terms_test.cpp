@@ -198,6 +198,39 @@ TEST(CrossProducts, ObservationRuleWithMaskSpreadAndWeight) {
     EXPECT_DOUBLE_EQ(res[0], y[0] - 0.5 * x1[0] + x2[0]);
 }
 
+// Columns in memory without a mask go through the vector kernel; a mask that keeps every
+// entry sends the same sums row by row. Both give the same doubles, raw, centred and
+// averaged, for columns of a large common level (whose centring cancels most digits), a
+// lagged column and the constant, over a count that is no whole number of chunks.
+TEST(CrossProducts, KernelPathGivesTheDoublesOfTheRowPath) {
+    MemLevelScope level;
+    const std::int64_t n = 1237;
+    std::vector<double> a(static_cast<std::size_t>(n) + 1), b(a.size()), c(a.size());
+    for (std::size_t t = 0; t < a.size(); ++t) {
+        const double x = static_cast<double>(t);
+        a[t] = 1e6 + std::sin(0.37 * x);
+        b[t] = std::cos(1.3 * x) * 1e-3 - 2.5;
+        c[t] = std::sin(0.001 * x * x) + 0.5 * a[t];
+    }
+    std::vector<ColumnData> cols = Columns({&a, &b, &c, &a});
+    cols[4].lag = 1;  // a{1}: the range starts at entry 2
+    const auto k = static_cast<std::int64_t>(cols.size());
+    EntryRange direct = Range(2, n + 1);
+    EntryRange rowwise = direct;
+    std::vector<std::int32_t> keep(static_cast<std::size_t>(n) + 1, 1);
+    rowwise.mask = EntryArray<std::int32_t>(keep.data(), 1, n + 1);
+    const RegressorSource fast = MakeColumnSource(cols.data(), k, direct);
+    const RegressorSource slow = MakeColumnSource(cols.data(), k, rowwise);
+    for (const int flags : {0, kCrossCentre, kCrossCentre | kCrossAverage, kCrossAverage}) {
+        std::vector<double> row(static_cast<std::size_t>(k)), xx1(static_cast<std::size_t>(k * (k + 1) / 2)), xx2(xx1.size());
+        std::vector<double> m1(static_cast<std::size_t>(k)), m2(m1.size());
+        ASSERT_EQ(AccumulateCrossProducts(xx1.data(), m1.data(), fast, k, row.data(), direct, flags), n);
+        ASSERT_EQ(AccumulateCrossProducts(xx2.data(), m2.data(), slow, k, row.data(), rowwise, flags), n);
+        for (std::size_t i = 0; i < xx1.size(); ++i) EXPECT_EQ(xx1[i], xx2[i]) << "flags " << flags << " entry " << i;
+        for (std::size_t i = 0; i < m1.size(); ++i) EXPECT_EQ(m1[i], m2[i]) << "flags " << flags << " mean " << i;
+    }
+}
+
 TEST(CrossProducts, SpreadFourAndEmptyRanges) {
     MemLevelScope level;
     const std::vector<double> a = {2}, u = {3}, s = {4};

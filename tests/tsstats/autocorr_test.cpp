@@ -96,6 +96,69 @@ TEST_F(Autocorrelations, BurgWithoutCentringUsesTheRawMeanSquare) {
     EXPECT_DOUBLE_EQ(r[1], p[1]);
 }
 
+// Burg's recursion written plainly: each lag's sums over the prediction errors, then the
+// errors updated in a pass of their own.
+std::vector<double> PlainBurgPartials(const std::vector<double>& d, int m) {
+    std::vector<double> f = d, b(d.begin() + 1, d.end()), out(static_cast<std::size_t>(m) + 1, 0.0);
+    std::size_t L = b.size();
+    for (int j = 1; j <= m; ++j) {
+        double num = 0.0, den = 0.0;
+        for (std::size_t t = 0; t < L; ++t) {
+            num += f[t] * b[t];
+            den += f[t] * f[t] + b[t] * b[t];
+        }
+        const double kappa = den > 0.0 ? 2.0 * num / den : 0.0;
+        out[static_cast<std::size_t>(j)] = kappa;
+        for (std::size_t t = 0; t + 1 < L; ++t) {
+            const double ft = f[t], bt1 = b[t + 1], ft1 = f[t + 1];
+            f[t] = ft - kappa * b[t];
+            b[t] = bt1 - kappa * ft1;
+        }
+        if (L > 0) --L;
+    }
+    return out;
+}
+
+// A series with missing values read straight as one block and entry by entry (a mask that
+// keeps every entry): Burg and Yule give the same doubles both ways, and Burg's partials
+// are those of the plain recursion over the deviations from the mean.
+TEST_F(Autocorrelations, BlockAndEntryPathsGiveTheSameDoubles) {
+    std::mt19937_64 draw(7);
+    std::normal_distribution<double> normal(50.0, 3.0);
+    std::vector<double> x(301);
+    for (double& v : x) v = normal(draw);
+    x[17] = x[200] = MissingValue;
+    std::vector<std::int32_t> keep(x.size(), 1);
+    EntryRange block = Range(1, static_cast<Entry>(x.size())), entries = block;
+    entries.mask = EntryArray<std::int32_t>(keep.data(), 1, static_cast<Entry>(keep.size()));
+    const int m = 6;
+    for (const bool burg : {false, true}) {
+        std::vector<double> r1(m + 1), p1(m + 1), i1(m + 1), r2(m + 1), p2(m + 1), i2(m + 1);
+        std::int64_t u1 = 0, u2 = 0;
+        auto run = burg ? BurgAutocorrelations : ComputeAutocorrelations;
+        ASSERT_EQ(run(View(x), block, m, true, r1.data(), p1.data(), i1.data(), false, &u1), 1);
+        ASSERT_EQ(run(View(x), entries, m, true, r2.data(), p2.data(), i2.data(), false, &u2), 1);
+        EXPECT_EQ(u1, 299);
+        EXPECT_EQ(u2, 299);
+        EXPECT_EQ(r1, r2) << burg;
+        EXPECT_EQ(p1, p2) << burg;
+        EXPECT_EQ(i1, i2) << burg;
+        if (!burg) continue;
+        double sum = 0.0;
+        for (double v : x)
+            if (IsValidValue(v)) sum += v;
+        double mean = sum / 299, correction = 0.0;
+        for (double v : x)
+            if (IsValidValue(v)) correction += v - mean;
+        mean += correction / 299;
+        std::vector<double> d(x.size(), 0.0);
+        for (std::size_t t = 0; t < x.size(); ++t)
+            if (IsValidValue(x[t])) d[t] = x[t] - mean;
+        const std::vector<double> plain = PlainBurgPartials(d, m);
+        for (int k = 1; k <= m; ++k) EXPECT_EQ(p1[static_cast<std::size_t>(k)], plain[static_cast<std::size_t>(k)]) << k;
+    }
+}
+
 TEST_F(Autocorrelations, LjungBoxDenominatorsAndDegrees) {
     std::vector<double> c = {0.1, 0.2, 0.3, 0.4, 0.3, 0.2, 0.1};  // lags -3..3
     const double* lag0 = c.data() + 3;
