@@ -564,13 +564,6 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsRefuseWhatCannotRunAndStayOpen) 
 
 // ---- Box-Jenkins ----
 
-enum {
-    kBjSeries = 4, kBjStart = 7, kBjEnd = 9, kDiffNone = 12, kDiffOne = 13, kDiffBoth = 16, kConstNone = 17,
-    kConstEstimated = 18, kCls = 21, kMaxl = 22, kArCount = 24, kArLags = 27, kMaCount = 28, kSarCount = 32,
-    kSmaCount = 36, kSmaLags = 39, kBjClear = 42, kBjResiduals = 44, kBjDefine = 46, kTransfers = 49, kAdd = 50,
-    kRemove = 51, kBjRegressors = 53, kGls = 55, kApplyDiffs = 56
-};
-
 // A seasonal series and an input for the transfer functions.
 constexpr const char* kBjData =
     "declare equation bjeq\n"
@@ -579,23 +572,23 @@ constexpr const char* kBjData =
     "set y = 1 + 0.5*x + 0.4*x{1} + 0.2*sin(2.9*t)\n";
 
 // Every choice the wizard keeps, set as a case wants it.
-void BjChoices(DialogDriver& d, int differencing, int constant, int estimation) {
+void BjChoices(DialogDriver& d, const char* differencing, const char* constant, const char* estimation) {
     d.Click(differencing);
     d.Click(constant);
     d.Click(estimation);
-    d.Click(kBjClear);
+    d.Click("clear");
 }
 
 // Adds a transfer input through "Transfer/Intervention Item".
 void AddTransfer(DialogDriver& d, const char* series, const char* s, const char* r, const char* b) {
     ScriptWhenOpens("Transfer/Intervention Item", [=](DialogDriver& t) {
-        t.Pick(4, series);
-        t.SetText(6, s);
-        t.SetText(9, r);
-        t.SetText(12, b);
+        t.Pick("series", series);
+        t.SetText("numerator", s);
+        t.SetText("denominator", r);
+        t.SetText("delay", b);
         t.OK();
     });
-    d.Click(kAdd);
+    d.Click("add");
 }
 
 constexpr const char* kShowModel = "display %logl %nobs\nwrite %beta\n";
@@ -606,58 +599,58 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
         {
             {"the example: both differences, a constant, AR and seasonal MA counts",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 BjChoices(d, kDiffBoth, kConstEstimated, kCls);
-                 d.SetText(kArCount, "1");
-                 d.SetText(kSmaCount, "1");
+                 d.Pick("series", "LOGX");
+                 BjChoices(d, "diffBoth", "constEstimated", "cls");
+                 d.SetText("arCount", "1");
+                 d.SetText("smaCount", "1");
                  d.OK();
              },
              "BOXJENK(DIFFS=1,SDIFFS=1,CONST,AR=1,SMA=1) LOGX\n",
              "boxjenk(sdiffs=1,diffs=1,constant,sma=1,ar=1) logx\n", kShowModel},
             {"listed lags between double bars, a count truncated, an empty range and residuals",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 BjChoices(d, kDiffNone, kConstEstimated, kMaxl);
-                 d.SetText(kArCount, "3");
-                 d.SetText(kArLags, "1 4");
-                 d.SetText(kMaCount, "1.7");
-                 d.TypeCombo(kBjResiduals, "res");
+                 d.Pick("series", "LOGX");
+                 BjChoices(d, "diffNone", "constEstimated", "maxl");
+                 d.SetText("arCount", "3");
+                 d.SetText("arLags", "1 4");
+                 d.SetText("maCount", "1.7");
+                 d.TypeCombo("residuals", "res");
                  d.OK();
              },
              "BOXJENK(MAXL,CONST,AR=||1,4||,MA=1) LOGX / RES\n",
              "boxjenk(maxl,constant,ar=||1,4||,ma=1) logx * * res\n", "display %logl\nprint 1961:1 1961:4 res\n"},
             {"a TO range of seasonal MA lags and an equation defined",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 BjChoices(d, kDiffOne, kConstNone, kCls);
-                 d.SetText(kSmaLags, "1 to 2");
-                 d.SetText(kBjDefine, "bjeq");
-                 d.SetText(kBjStart, "1962:1");
+                 d.Pick("series", "LOGX");
+                 BjChoices(d, "diffOne", "constNone", "cls");
+                 d.SetText("smaLags", "1 to 2");
+                 d.SetText("define", "bjeq");
+                 d.SetText("start", "1962:1");
                  d.OK();
              },
              "BOXJENK(DIFFS=1,SMA=||1,2||,DEFINE=BJEQ) LOGX 1962:01 *\n",
              "boxjenk(diffs=1,define=bjeq,sma=||1,2||) logx 1962:1 *\n", kShowModel},
             {"regressors with maximum likelihood and differences applied: GLS alone",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "Y");
-                 BjChoices(d, kDiffOne, kConstEstimated, kCls);
-                 d.SetText(kBjRegressors, "constant x{0 1}");
-                 d.Click(kGls);
-                 EXPECT_TRUE(d.Checked(kApplyDiffs));
-                 d.SetText(kArCount, "1");
+                 d.Pick("series", "Y");
+                 BjChoices(d, "diffOne", "constEstimated", "cls");
+                 d.SetText("regressors", "constant x{0 1}");
+                 d.Click("glsOptions");
+                 EXPECT_TRUE(d.Checked("applyDiffs"));
+                 d.SetText("arCount", "1");
                  d.OK();
              },
              "BOXJENK(DIFFS=1,GLS,AR=1) Y\n# CONSTANT X{0 1}\n", "boxjenk(gls,ar=1,diffs=1) y\n# constant x x{1}\n",
              kShowModel},
             {"two inputs added and the first removed",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "Y");
-                 BjChoices(d, kDiffNone, kConstEstimated, kCls);
+                 d.Pick("series", "Y");
+                 BjChoices(d, "diffNone", "constEstimated", "cls");
                  AddTransfer(d, "LOGX", "0", "0", "0");
                  AddTransfer(d, "X", "1", "0", "0");
                  // The list shows its columns under a header, at tab stops: a wide one of
                  // names and three narrow ones of numbers.
-                 DialogSelectList* list = d.Dialog()->AttachedList(kTransfers);
+                 DialogSelectList* list = d.Dialog()->AttachedList(d.Item("transfers"));
                  ASSERT_NE(list, nullptr);
                  std::string header, line;
                  bool selected = false;
@@ -669,8 +662,8 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
                  ASSERT_EQ(list->stops.size(), 4u);
                  EXPECT_GT(list->stops[0].width, 2 * list->stops[1].width);
                  EXPECT_GT(list->stops[1].width, 0);
-                 d.ListSelect(kTransfers, {0});
-                 d.Click(kRemove);
+                 d.ListSelect("transfers", {0});
+                 d.Click("remove");
                  d.OK();
              },
              "BOXJENK(INPUTS=1,CONST) Y\n# X 1 0 0\n", "boxjenk(constant,inputs=1) y\n# x 1 0 0\n", kShowModel},
@@ -680,15 +673,15 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
     const std::string text = Run(
         RunBoxJenkDialog,
         [](DialogDriver& d) {
-            d.Pick(kBjSeries, "LOGX");
-            d.SetText(kArCount, "2");
-            d.SetText(kSmaLags, "4");
-            d.Click(kBjClear);
-            EXPECT_EQ(d.Text(kArCount), "0");
-            EXPECT_EQ(d.Text(kSmaLags), "");
-            d.Click(kDiffNone);
-            d.Click(kConstEstimated);
-            d.Click(kCls);
+            d.Pick("series", "LOGX");
+            d.SetText("arCount", "2");
+            d.SetText("smaLags", "4");
+            d.Click("clear");
+            EXPECT_EQ(d.Text("arCount"), "0");
+            EXPECT_EQ(d.Text("smaLags"), "");
+            d.Click("diffNone");
+            d.Click("constEstimated");
+            d.Click("cls");
             d.OK();
         },
         kBjData);
@@ -699,32 +692,32 @@ TEST_F(TimeSeriesWizard, BoxJenkinsRefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(
         RunBoxJenkDialog,
         {
-            {"no series", [](DialogDriver&) {}, "Please Select a Series", kBjSeries},
+            {"no series", [](DialogDriver&) {}, "Please Select a Series", "series"},
             {"a negative count",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 d.SetText(kMaCount, "-1");
+                 d.Pick("series", "LOGX");
+                 d.SetText("maCount", "-1");
              },
-             "Value is too Small", kMaCount},
+             "Value is too Small", "maCount"},
             {"an expression among the lags",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 d.SetText(kArLags, "1 n");
+                 d.Pick("series", "LOGX");
+                 d.SetText("arLags", "1 n");
              },
-             "Need numbers or 'TO' separated by spaces", kArLags},
+             "Need numbers or 'TO' separated by spaces", "arLags"},
             {"an equation name held by a series",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 d.SetText(kBjDefine, "x");
+                 d.Pick("series", "LOGX");
+                 d.SetText("define", "x");
              },
-             "X is already in use as a ", kBjDefine},
+             "X is already in use as a ", "define"},
             {"transfer inputs and regressors together",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "Y");
+                 d.Pick("series", "Y");
                  AddTransfer(d, "X", "0", "0", "0");
-                 d.SetText(kBjRegressors, "constant");
+                 d.SetText("regressors", "constant");
              },
-             "You can't use both transfer terms and other regressors", kBjRegressors},
+             "You can't use both transfer terms and other regressors", "regressors"},
         },
         kBjData);
 }
