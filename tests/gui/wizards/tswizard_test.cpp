@@ -284,11 +284,6 @@ TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
 
 // ---- VAR (Forecast/Analyze) ----
 
-enum {
-    kModel = 4, kVarAction = 6, kVarStart = 9, kVarEnd = 11, kVarSteps = 14, kCovariance = 17, kMatrix = 19,
-    kResultLabel = 20, kResult = 21, kSecondLabel = 22, kSecond = 23, kVarShow = 25, kVarTitle = 27
-};
-
 // The result options fill arrays declared before.
 constexpr const char* kSmallModel =
     "declare rect[series] ir dec\ndeclare vect[series] fc se err\ndeclare rect ff\n"
@@ -296,8 +291,8 @@ constexpr const char* kSmallModel =
     "compute ff = %decomp(%sigma)\n";
 
 void VarAction(DialogDriver& d, const char* action, const char* show = "None") {
-    d.Pick(kVarAction, action);
-    d.Pick(kVarShow, show);
+    d.Pick("action", action);
+    d.Pick("show", show);
 }
 
 TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
@@ -307,14 +302,14 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"the impulse responses example",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses", "To Separate Window");
-                 EXPECT_FALSE(d.Reachable(kVarStart));
-                 EXPECT_FALSE(d.Shown(kSecond));
-                 EXPECT_EQ(d.Text(kResultLabel), "Results to");
-                 d.Pick(kCovariance, "Matrix from Model");
-                 EXPECT_FALSE(d.Shown(kMatrix));
-                 d.SetText(kVarSteps, "24");
-                 d.SetText(kResult, "ir");
-                 d.SetText(kVarTitle, "Responses");
+                 EXPECT_FALSE(d.Reachable("start"));
+                 EXPECT_FALSE(d.Shown("second"));
+                 EXPECT_EQ(d.Text("resultLabel"), "Results to");
+                 d.Pick("covariance", "Matrix from Model");
+                 EXPECT_FALSE(d.Shown("matrix"));
+                 d.SetText("steps", "24");
+                 d.SetText("result", "ir");
+                 d.SetText("title", "Responses");
                  d.OK();
              },
              "IMPULSE(MODEL=SMALL,STEPS=24,RESULT=IR,WINDOW='Responses')\n",
@@ -323,12 +318,12 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a dynamic forecast over a range writes no steps",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)");
-                 EXPECT_EQ(d.Text(kSecondLabel), "Std Errors");
-                 d.SetText(kVarStart, "1996:1");
-                 d.SetText(kVarEnd, "1997:4");
-                 d.SetText(kVarSteps, "3");
-                 d.SetText(kResult, "fc");
-                 d.SetText(kSecond, "se");
+                 EXPECT_EQ(d.Text("secondLabel"), "Std Errors");
+                 d.SetText("start", "1996:1");
+                 d.SetText("end", "1997:4");
+                 d.SetText("steps", "3");
+                 d.SetText("result", "fc");
+                 d.SetText("second", "se");
                  d.OK();
              },
              "FORECAST(MODEL=SMALL,FROM=1996:01,TO=1997:04,RESULT=FC,STDERRS=SE)\n",
@@ -337,9 +332,9 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a dynamic forecast by steps, truncated",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)", "To Output");
-                 d.SetText(kVarStart, "1996:1");
-                 d.SetText(kVarSteps, "12.9");
-                 d.SetText(kResult, "fc");
+                 d.SetText("start", "1996:1");
+                 d.SetText("steps", "12.9");
+                 d.SetText("result", "fc");
                  d.OK();
              },
              "FORECAST(MODEL=SMALL,FROM=1996:01,STEPS=12,RESULT=FC,PRINT)\n",
@@ -347,10 +342,10 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"new names for the forecasts and their errors are declared first",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)", "To Output");
-                 d.SetText(kVarStart, "1996:1");
-                 d.SetText(kVarSteps, "8");
-                 d.SetText(kResult, "vf");
-                 d.SetText(kSecond, "vs");
+                 d.SetText("start", "1996:1");
+                 d.SetText("steps", "8");
+                 d.SetText("result", "vf");
+                 d.SetText("second", "vs");
                  d.OK();
              },
              "DECLARE VECTOR[SERIES] VF\nDECLARE VECTOR[SERIES] VS\n"
@@ -360,9 +355,9 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a new name for impulse responses is declared as a rectangle of series",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
-                 d.Pick(kCovariance, "Matrix from Model");
-                 d.SetText(kVarSteps, "6");
-                 d.SetText(kResult, "irn");
+                 d.Pick("covariance", "Matrix from Model");
+                 d.SetText("steps", "6");
+                 d.SetText("result", "irn");
                  d.OK();
              },
              "DECLARE RECTANGULAR[SERIES] IRN\nIMPULSE(MODEL=SMALL,STEPS=6,RESULT=IRN)\n",
@@ -371,11 +366,11 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a static forecast over a range",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (static)");
-                 EXPECT_EQ(d.Text(kSecondLabel), "Errors to");
-                 d.SetText(kVarStart, "1990:1");
-                 d.SetText(kVarEnd, "1995:4");
-                 d.SetText(kResult, "fc");
-                 d.SetText(kSecond, "err");
+                 EXPECT_EQ(d.Text("secondLabel"), "Errors to");
+                 d.SetText("start", "1990:1");
+                 d.SetText("end", "1995:4");
+                 d.SetText("result", "fc");
+                 d.SetText("second", "err");
                  d.OK();
              },
              "FORECAST(MODEL=SMALL,FROM=1990:01,TO=1995:04,RESULT=FC,STATIC,ERRORS=ERR)\n",
@@ -384,10 +379,10 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"an error decomposition with an input factor",
              [](DialogDriver& d) {
                  VarAction(d, "Error decomposition");
-                 d.Pick(kCovariance, "Input Factor Matrix");
-                 d.SetText(kMatrix, "ff");
-                 d.SetText(kVarSteps, "8");
-                 d.SetText(kResult, "dec");
+                 d.Pick("covariance", "Input Factor Matrix");
+                 d.SetText("matrix", "ff");
+                 d.SetText("steps", "8");
+                 d.SetText("result", "dec");
                  d.OK();
              },
              "ERRORS(MODEL=SMALL,STEPS=8,FACTOR=ff,RESULT=DEC)\n",
@@ -403,54 +398,49 @@ TEST_F(TimeSeriesWizard, VarForecastsRefuseWhatCannotRunAndStayOpen) {
         {
             {"a dynamic forecast with neither end nor steps",
              [](DialogDriver& d) { VarAction(d, "Forecast (dynamic)"); },
-             "You need to provide either a range or number of steps", kVarSteps},
+             "You need to provide either a range or number of steps", "steps"},
             {"the same with a start: the focus on the end",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)");
-                 d.SetText(kVarStart, "1996:1");
+                 d.SetText("start", "1996:1");
              },
-             "You need to provide either a range or number of steps", kVarEnd},
+             "You need to provide either a range or number of steps", "end"},
             {"steps 0", [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)");
-                 d.SetText(kVarSteps, "0");
-             }, "Value is too Small", kVarSteps},
+                 d.SetText("steps", "0");
+             }, "Value is too Small", "steps"},
             {"impulse responses need steps", [](DialogDriver& d) { VarAction(d, "Impulse responses"); },
-             "Value must be provided", kVarSteps},
+             "Value must be provided", "steps"},
             {"an input covariance matrix left empty",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
-                 d.SetText(kVarSteps, "4");
-                 d.Pick(kCovariance, "Input Covariance Matrix");
+                 d.SetText("steps", "4");
+                 d.Pick("covariance", "Input Covariance Matrix");
              },
-             "This field must not be empty", kMatrix},
+             "This field must not be empty", "matrix"},
             {"a result name held by a series",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
-                 d.SetText(kVarSteps, "4");
-                 d.Pick(kCovariance, "Matrix from Model");
-                 d.SetText(kResult, "gdp");
+                 d.SetText("steps", "4");
+                 d.Pick("covariance", "Matrix from Model");
+                 d.SetText("result", "gdp");
              },
-             "GDP is already in use as a ", kResult},
+             "GDP is already in use as a ", "result"},
             {"a separate window without a title",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (static)", "To Separate Window");
-                 d.SetText(kVarTitle, "   ");
+                 d.SetText("title", "   ");
              },
-             "Need window title", kVarTitle},
+             "Need window title", "title"},
         },
         kSmallModel);
     // With no model in the workspace the dialog cannot be accepted.
     CheckRefusals(RunVARForecastDialog,
                   {{"no model", [](DialogDriver& d) { VarAction(d, "Forecast (static)"); },
-                    "This field must not be empty", kModel}});
+                    "This field must not be empty", "model"}});
 }
 
 // ---- Single-Equation Forecasts ----
-
-enum {
-    kEquation = 4, kUAction = 6, kOutput = 8, kErrorsLabel = 9, kErrorsTo = 10, kUStart = 13, kUEnd = 15,
-    kUSteps = 18, kUShow = 21, kUTitle = 23
-};
 
 // DEFINE= fills an equation declared before.
 constexpr const char* kEquations =
@@ -459,8 +449,8 @@ constexpr const char* kEquations =
     "linreg(noprint) m1 * 1995:4\n# constant m1{1}\n";
 
 void UAction(DialogDriver& d, const char* action, const char* show = "None") {
-    d.Pick(kUAction, action);
-    d.Pick(kUShow, show);
+    d.Pick("action", action);
+    d.Pick("show", show);
 }
 
 TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
@@ -469,47 +459,47 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
         {
             {"the example: 12 steps of EQ1 printed",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "EQ1");
+                 d.Pick("equation", "EQ1");
                  UAction(d, "Dynamic (Out-of-Sample)", "To Output");
-                 d.SetText(kUSteps, "12");
-                 d.TypeCombo(kOutput, "fc");
+                 d.SetText("steps", "12");
+                 d.TypeCombo("output", "fc");
                  d.OK();
              },
              "UFORECAST(STEPS=12,EQUATION=EQ1,PRINT) FC\n", "uforecast(equation=eq1,print,steps=12) fc\n",
              "print 1996:1 1998:4 fc\n"},
             {"a dynamic forecast of the last regression over a range, with errors",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "Last Regression");
+                 d.Pick("equation", "Last Regression");
                  UAction(d, "Dynamic (Out-of-Sample)");
-                 EXPECT_EQ(d.Text(kErrorsLabel), "Std Errors to");
-                 d.SetText(kUStart, "1996:1");
-                 d.SetText(kUEnd, "1999:4");
-                 d.SetText(kUSteps, "2");
-                 d.TypeCombo(kOutput, "fc");
-                 d.TypeCombo(kErrorsTo, "se");
+                 EXPECT_EQ(d.Text("errorsLabel"), "Std Errors to");
+                 d.SetText("start", "1996:1");
+                 d.SetText("end", "1999:4");
+                 d.SetText("steps", "2");
+                 d.TypeCombo("output", "fc");
+                 d.TypeCombo("errors", "se");
                  d.OK();
              },
              "UFORECAST(FROM=1996:01,TO=1999:04,STDERRS=SE) FC\n", "uforecast(stderrs=se,from=1996:1,to=1999:4) fc\n",
              "print 1996:1 1999:4 fc se\n"},
             {"a static forecast over the estimation range",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "EQ1");
+                 d.Pick("equation", "EQ1");
                  UAction(d, "Static (In-Sample)", "To Separate Window");
-                 EXPECT_EQ(d.Text(kErrorsLabel), "Forecast errors");
-                 d.TypeCombo(kOutput, "fit");
-                 d.TypeCombo(kErrorsTo, "err");
-                 d.SetText(kUTitle, "Gdp's fit");
+                 EXPECT_EQ(d.Text("errorsLabel"), "Forecast errors");
+                 d.TypeCombo("output", "fit");
+                 d.TypeCombo("errors", "err");
+                 d.SetText("title", "Gdp's fit");
                  d.OK();
              },
              "UFORECAST(EQUATION=EQ1,STATIC,ERRORS=ERR,WINDOW='Gdp''s fit') FIT\n",
              "uforecast(equation=eq1,static,errors=err) fit\n", "print 1960:2 1995:4 fit err\n"},
             {"a random simulation without an output name",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "EQ1");
+                 d.Pick("equation", "EQ1");
                  UAction(d, "Random (Normal) Simulation");
-                 EXPECT_FALSE(d.Shown(kErrorsTo));
-                 d.SetText(kUStart, "1996:1");
-                 d.SetText(kUSteps, "4");
+                 EXPECT_FALSE(d.Shown("errors"));
+                 d.SetText("start", "1996:1");
+                 d.SetText("steps", "4");
                  d.OK();
              },
              "UFORECAST(FROM=1996:01,STEPS=4,EQUATION=EQ1,SIMULATE)\n",
@@ -521,11 +511,11 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
         RunUForecastDialog,
         [](DialogDriver& d) {
             UAction(d, "Bootstrap Simulation");
-            EXPECT_FALSE(d.Shown(kErrorsLabel));
-            EXPECT_FALSE(d.Shown(kErrorsTo));
-            d.SetText(kUStart, "1996:1");
-            d.SetText(kUSteps, "4");
-            d.TypeCombo(kOutput, "sim");
+            EXPECT_FALSE(d.Shown("errorsLabel"));
+            EXPECT_FALSE(d.Shown("errors"));
+            d.SetText("start", "1996:1");
+            d.SetText("steps", "4");
+            d.TypeCombo("output", "sim");
             d.OK();
         },
         kEquations);
@@ -539,27 +529,27 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsRefuseWhatCannotRunAndStayOpen) 
         {
             {"a dynamic forecast with neither end nor steps",
              [](DialogDriver& d) { UAction(d, "Dynamic (Out-of-Sample)"); },
-             "You need to provide either a range or number of steps", kUSteps},
+             "You need to provide either a range or number of steps", "steps"},
             {"steps below 1",
              [](DialogDriver& d) {
                  UAction(d, "Static (In-Sample)");
-                 d.SetText(kUSteps, "0.5");
+                 d.SetText("steps", "0.5");
              },
-             "Value is too Small", kUSteps},
+             "Value is too Small", "steps"},
             {"an output name held by an equation",
              [](DialogDriver& d) {
                  UAction(d, "Static (In-Sample)");
-                 d.TypeCombo(kOutput, "eq1");
+                 d.TypeCombo("output", "eq1");
              },
-             "EQ1 is already in use as a ", kOutput},
+             "EQ1 is already in use as a ", "output"},
             {"a separate window without a title",
              [](DialogDriver& d) { UAction(d, "Static (In-Sample)", "To Separate Window"); }, "Need window title",
-             kUTitle},
+             "title"},
         },
         kEquations);
     CheckRefusals(RunUForecastDialog,
                   {{"no regression to forecast", [](DialogDriver& d) { UAction(d, "Static (In-Sample)"); },
-                    "No Preceding Regression or Last Regression\nIsn't in a Form Usable by UFORECAST", kEquation}});
+                    "No Preceding Regression or Last Regression\nIsn't in a Form Usable by UFORECAST", "equation"}});
 }
 
 // ---- Box-Jenkins ----
