@@ -632,6 +632,20 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
              },
              "BOXJENK(DIFFS=1,GLS,AR=1) Y\n# CONSTANT X{0 1}\n", "boxjenk(gls,ar=1,diffs=1) y\n# constant x x{1}\n",
              kShowModel},
+            {"differences not applied to the regressors: maximum likelihood of the regression",
+             [](DialogDriver& d) {
+                 d.Pick("series", "Y");
+                 BjChoices(d, "diffOne", "constEstimated", "cls");
+                 d.SetText("regressors", "constant x{0 1}");
+                 d.Click("glsOptions");
+                 EXPECT_TRUE(d.Reachable("applyDiffs"));
+                 d.Click("applyDiffs");
+                 EXPECT_FALSE(d.Checked("applyDiffs"));
+                 d.SetText("arCount", "1");
+                 d.OK();
+             },
+             "BOXJENK(DIFFS=1,MAXL,REGRESSORS,AR=1) Y\n# CONSTANT X{0 1}\n",
+             "boxjenk(maxl,regressors,ar=1,diffs=1) y\n# constant x x{1}\n", kShowModel},
             {"two inputs added and the first removed",
              [](DialogDriver& d) {
                  d.Pick("series", "Y");
