@@ -20,10 +20,6 @@ namespace {
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-
 // One transfer-function input: the series, the numerator lags s, the denominator lags r
 // and the delay b.
 struct TransferItem {
@@ -35,32 +31,26 @@ struct TransferItem {
 
 enum { kTransferSeries = 4, kNumerator = 6, kDenominator = 9, kDelay = 12 };
 
-const plat::DialogTemplate& TransferTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Transfer/Intervention Item", 200, 120,
-        {Item(kItemDefaultButton, kClassButton, 140, 10, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 140, 30, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Series"),
-         Item(kDropList, kClassComboBox, 10, 18, 120, 100, kTransferSeries, ""),
-         Item(kItemStatic, kClassStatic, 10, 42, 80, 8, 5, "Numerator Lags (s)"),
-         Item(kItemEdit, kClassEdit, 90, 40, 30, 12, kNumerator, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 121, 40, 9, 12, ItemControlId(kNumerator + 1)),
-         Item(kItemStatic, kClassStatic, 10, 62, 80, 8, 8, "Denominator Lags (r)"),
-         Item(kItemEdit, kClassEdit, 90, 60, 30, 12, kDenominator, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 121, 60, 9, 12, ItemControlId(kDenominator + 1)),
-         Item(kItemStatic, kClassStatic, 10, 82, 80, 8, 11, "Delay (b)"),
-         Item(kItemEdit, kClassEdit, 90, 80, 30, 12, kDelay, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 121, 80, 9, 12, ItemControlId(kDelay + 1))});
+const dlg::DialogTable& TransferDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Transfer/Intervention Item",
+        {{kTransferSeries, Kind::SeriesDrop, "Series", "series", dlg::Width(120)},
+         {kNumerator, Kind::Edit, "Numerator Lags (s)", "numerator", Place::LabelBeside, dlg::LabelWidth(80),
+          dlg::Width(30)},
+         {kNumerator + 1, Kind::Spin, "", "numeratorSpin"},
+         {kDenominator, Kind::Edit, "Denominator Lags (r)", "denominator", Place::LabelBeside, dlg::LabelWidth(80),
+          dlg::Width(30)},
+         {kDenominator + 1, Kind::Spin, "", "denominatorSpin"},
+         {kDelay, Kind::Edit, "Delay (b)", "delay", Place::LabelBeside, dlg::LabelWidth(80), dlg::Width(30)},
+         {kDelay + 1, Kind::Spin, "", "delaySpin"}});
     return t;
 }
 
 class BJTransferDialogClass : public WizardDialogClass {
 public:
-    explicit BJTransferDialogClass(TransferItem& item) : WizardDialogClass(13, nullptr, &TransferTemplate()), item_(item) {}
+    explicit BJTransferDialogClass(TransferItem& item) : WizardDialogClass(TransferDialogTable()), item_(item) {}
 
     void OnInit() override {
         seriesItem = kTransferSeries;
@@ -117,64 +107,62 @@ struct BoxJenkChoices {
     long counts[4] = {0, 0, 0, 0};
 };
 
-const plat::DialogTemplate& BoxJenkTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    std::vector<plat::DialogItemTemplate> items = {
-        Item(kItemDefaultButton, kClassButton, 270, 262, 50, 14, 1, "OK"),
-        Item(kItemButton, kClassButton, 330, 262, 50, 14, 2, "Cancel"),
-        Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Series"),
-        Item(kDropList, kClassComboBox, 10, 18, 120, 100, kSeries, ""),
-        Item(kItemStatic, kClassStatic, 10, 36, 145, 8, 5, "Sample Start and End"),
-        Item(kItemStatic, kClassStatic, 10, 45, 145, 8, 6, "(Leave Blank for Full Range)"),
-        Item(kItemEdit, kClassEdit, 10, 56, 60, 12, kStart, ""),
-        DialogClassItem(kUpDown, "msctls_updown32", 71, 56, 9, 12, ItemControlId(kStartSpin)),
-        Item(kItemEdit, kClassEdit, 85, 56, 60, 12, kEnd, ""),
-        DialogClassItem(kUpDown, "msctls_updown32", 146, 56, 9, 12, ItemControlId(kEndSpin)),
-        Item(kItemGroupBox, kClassButton, 10, 74, 145, 128, 11, "Differencing"),
-        Item(kItemRadio, kClassButton, 16, 86, 130, 10, 12, "None"),
-        Item(kItemRadio, kClassButton, 16, 98, 130, 10, 13, "One Regular (1-L)"),
-        Item(kItemRadio, kClassButton, 16, 110, 130, 10, 14, "Two Regular (1-L)^2"),
-        Item(kItemRadio, kClassButton, 16, 122, 130, 10, 15, "One Seasonal(1-L^s)"),
-        Item(kItemRadio, kClassButton, 16, 134, 130, 10, 16, "One Regular,One Seasonal"),
-        Item(kItemRadio, kClassButton, 16, 154, 130, 10, 17, "No Constant/Zero Mean"),
-        Item(kItemRadio, kClassButton, 16, 166, 130, 10, 18, "Estimated Constant"),
-        Item(kItemRadio, kClassButton, 16, 178, 130, 10, 19, "Remove Mean"),
-        Item(kItemGroupBox, kClassButton, 10, 206, 145, 44, 20, "Estimation Options"),
-        Item(kItemRadio, kClassButton, 16, 218, 130, 10, kCls, "Conditional Least Squares"),
-        Item(kItemRadio, kClassButton, 16, 230, 130, 10, kMaxl, "Maximum Likelihood"),
-        Item(kItemGroupBox, kClassButton, 165, 8, 215, 100, 23, "ARMA Components")};
+// An ARMA part on one line: its count with the spin, its name, and its specific lags.
+dlg::DialogFragment ArmaPart(int part) {
+    using dlg::Kind;
+    using dlg::Place;
     static const char* const kPartLabels[] = {"Autoregressive", "Moving Average", "Seasonal Autoregressive",
                                               "Seasonal Moving Average"};
-    for (int part = 0; part < 4; ++part) {
-        const int y = 22 + 16 * part;
-        items.push_back(Item(kItemEdit, kClassEdit, 171, y, 24, 12, kPartCount(part), ""));
-        items.push_back(DialogClassItem(kUpDown, "msctls_updown32", 196, y, 9, 12, ItemControlId(kPartCount(part) + 1)));
-        items.push_back(Item(kItemStatic, kClassStatic, 210, y + 2, 90, 8, kPartCount(part) + 2, kPartLabels[part]));
-        items.push_back(Item(kItemEdit, kClassEdit, 300, y, 74, 12, kPartLags(part), ""));
-    }
-    const std::vector<plat::DialogItemTemplate> rest = {
-        Item(kItemStatic, kClassStatic, 171, 86, 200, 8, 40, "Left Box for Consecutive Lags (1 to number)"),
-        Item(kItemStatic, kClassStatic, 171, 95, 200, 8, 41, "Right Box for Specific Lags (separate by blanks)"),
-        Item(kItemButton, kClassButton, 10, 262, 60, 14, kClear, "Clear Settings"),
-        Item(kItemStatic, kClassStatic, 165, 114, 80, 8, 43, "Residuals To"),
-        Item(kItemCombo, kClassComboBox, 165, 124, 100, 100, kResiduals, ""),
-        Item(kItemStatic, kClassStatic, 275, 114, 80, 8, 45, "Define Equation"),
-        Item(kItemEdit, kClassEdit, 275, 124, 100, 12, kDefine, ""),
-        Item(kItemGroupBox, kClassButton, 165, 142, 215, 114, 47, "Other Inputs"),
-        Item(kItemStatic, kClassStatic, 171, 152, 120, 8, 48, "Transfer/Intervention Form"),
-        DialogClassItem(kItemList, plat::kClassDialogList, 171, 162, 120, 40, ItemControlId(kTransfers)),
-        Item(kItemButton, kClassButton, 300, 164, 72, 14, kAdd, "<< Add <<"),
-        Item(kItemButton, kClassButton, 300, 184, 72, 14, kRemove, ">> Remove >>"),
-        Item(kItemStatic, kClassStatic, 171, 206, 120, 8, 52, "Regression Form"),
-        Item(kItemEdit, kClassEdit, 171, 216, 180, 14, kRegressors, ""),
-        Item(kItemButton, kClassButton, 356, 216, 16, 14, kRegressorsPick, "..."),
-        Item(kItemButton, kClassButton, 171, 236, 60, 14, kGlsOptions, "GLS Options"),
-        Item(kItemCheckBox, kClassButton, 240, 238, 130, 10, kApplyDiffs, "Apply Differences to These")};
-    items.insert(items.end(), rest.begin(), rest.end());
-    static const plat::DialogTemplate t = DialogTemplateOf("Box-Jenkins", 390, 284, items);
+    static const char* const kPartFields[] = {"ar", "ma", "sar", "sma"};
+    const std::string name = kPartFields[part];
+    return {{{kPartCount(part), Kind::Edit, "", (name + "Count").c_str(), dlg::Width(24)},
+             {kPartCount(part) + 1, Kind::Spin, "", (name + "CountSpin").c_str()},
+             {kPartCount(part) + 2, Kind::Label, kPartLabels[part], "", Place::Beside, dlg::Width(90)},
+             {kPartLags(part), Kind::Edit, "", (name + "Lags").c_str(), Place::Beside, dlg::Width(74)}}};
+}
+
+const dlg::DialogTable& BoxJenkDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Box-Jenkins",
+        {{kSeries, Kind::SeriesDrop, "Series", "series", dlg::Width(120)},
+         {RangeGroup(5)},
+         {11, Kind::Group, "Differencing", "differencing"},
+         {kDiffNone, Kind::Radio, "None", "diffNone"},
+         {kDiffNone + 1, Kind::Radio, "One Regular (1-L)", "diffOne"},
+         {kDiffNone + 2, Kind::Radio, "Two Regular (1-L)^2", "diffTwo"},
+         {kDiffNone + 3, Kind::Radio, "One Seasonal(1-L^s)", "diffSeasonal"},
+         {kDiffNone + 4, Kind::Radio, "One Regular,One Seasonal", "diffBoth"},
+         {kConstNone, Kind::Radio, "No Constant/Zero Mean", "constNone"},
+         {kConstNone + 1, Kind::Radio, "Estimated Constant", "constEstimated"},
+         {kConstNone + 2, Kind::Radio, "Remove Mean", "constRemoveMean"},
+         dlg::EndGroup(),
+         {20, Kind::Group, "Estimation Options", "estimation"},
+         {kCls, Kind::Radio, "Conditional Least Squares", "cls"},
+         {kMaxl, Kind::Radio, "Maximum Likelihood", "maxl"},
+         dlg::EndGroup(),
+         dlg::NextColumn(),
+         {23, Kind::Group, "ARMA Components", "arma"},
+         {ArmaPart(0)},
+         {ArmaPart(1)},
+         {ArmaPart(2)},
+         {ArmaPart(3)},
+         {40, Kind::Label, "Left Box for Consecutive Lags (1 to number)"},
+         {41, Kind::Label, "Right Box for Specific Lags (separate by blanks)"},
+         dlg::EndGroup(),
+         {ResidualsField(kResiduals)},
+         {DefineField(kDefine)},
+         {47, Kind::Group, "Other Inputs", "otherInputs"},
+         // The list wide enough for its four columns, its buttons under it.
+         {kTransfers, Kind::List, "Transfer/Intervention Form", "transfers", dlg::Width(160), dlg::Height(40)},
+         {kAdd, Kind::Button, "<< Add <<", "add"},
+         {kRemove, Kind::Button, ">> Remove >>", "remove", Place::Beside},
+         {PickField(kRegressors, "Regression Form", "regressors", 180)},
+         {kGlsOptions, Kind::Button, "GLS Options", "glsOptions"},
+         {kApplyDiffs, Kind::Check, "Apply Differences to These", "applyDiffs", Place::Beside},
+         dlg::EndGroup(),
+         {ClearButton(kClear)}});
     return t;
 }
 
@@ -206,13 +194,10 @@ private:
 class BoxJenkDialogClass : public WizardDialogClass {
     BoxJenkChoices& bjRemembered = RememberedChoices<BoxJenkChoices>();  // as the last OK left them
 public:
-    BoxJenkDialogClass() : WizardDialogClass(56, nullptr, &BoxJenkTemplate()), transferList_(&transfers_, items_) {}
+    BoxJenkDialogClass() : WizardDialogClass(BoxJenkDialogTable()), transferList_(&transfers_, items_) {}
 
     void OnInit() override {
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = kSeries;
-        for (const int group : {11, 20, 23, 47}) SubclassItem(group);
         AttachSelectList(kTransfers, &transferList_);
         transferList_.ResetContents();
         differencing_ = bjRemembered.differencing;
@@ -276,8 +261,6 @@ public:
             constant_ = 0;
             SetRadioGroup(kConstNone, 3, constant_);
             SetCheck(kApplyDiffs, 1);
-        } else if (item == kApplyDiffs) {
-            ToggleCheck(kApplyDiffs);
         }
         UpdateControls();
         return 1;

@@ -26,19 +26,14 @@ namespace {
 
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kEditDropList = 0x50210002;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
-
 enum { kShowNone = 0, kShowOutput = 1, kShowWindow = 2 };
 
 // What the forecast wizards share: the range fields with their steps, the print choice
 // and the window title, and the options written for them.
 class ForecastWizardBase : public WizardDialogClass {
 public:
-    ForecastWizardBase(int count, const plat::DialogTemplate* built, int stepsItem, int showItem)
-        : WizardDialogClass(count, nullptr, built), stepsItem_(stepsItem), showItem_(showItem) {}
+    ForecastWizardBase(const dlg::DialogTable& table, int stepsItem, int showItem)
+        : WizardDialogClass(table), stepsItem_(stepsItem), showItem_(showItem) {}
 
 protected:
     // The entry of a range field, kNoDate for a blank one.
@@ -94,14 +89,30 @@ protected:
         for (const char c : ItemText(showItem_ + 2, titleLimit)) quoted += c == '\'' ? std::string("''") : std::string(1, c);
         options.Value("WINDOW", "'" + quoted + "'");
     }
-    void ShowTitle() {
-        const bool window = ComboIndex(showItem_) == kShowWindow;
-        ShowItem(showItem_ + 1, window);
-        ShowItem(showItem_ + 2, window);
-    }
 
     int stepsItem_, showItem_;
 };
+
+// The forecast range (items label to label + 5), its note shown by the rule given.
+dlg::DialogFragment ForecastRange(int labelItem, dlg::Rule noteRule) {
+    dlg::DialogFragment range = RangeGroup(labelItem, "Forecast Start and End", "(Leave Blank for Estimation Range)");
+    range.rows[1].rules.push_back(std::move(noteRule));
+    return range;
+}
+
+// The steps with their spin, the label beside them.
+dlg::DialogFragment StepsField(int stepsItem) {
+    return {{{stepsItem, dlg::Kind::Edit, "Steps", "steps", dlg::Place::LabelBeside, dlg::LabelWidth(40),
+              dlg::Width(40)},
+             {stepsItem + 1, dlg::Kind::Spin, "", "stepsSpin"}}};
+}
+
+// "Print/Show" over its list, and the window title shown for a separate window.
+dlg::DialogFragment ShowFields(int showItem) {
+    return {{{showItem, dlg::Kind::Drop, "Print/Show", "show"},
+             {showItem + 2, dlg::Kind::Edit, "Window Title", "title", dlg::Width(145),
+              dlg::ShowWhen(showItem, {kShowWindow})}}};
+}
 
 // ---- VAR (Forecast/Analyze) ----
 
@@ -117,40 +128,28 @@ struct VarForecastChoices {
     int action = 0, covariance = 0, show = 0;
 };
 
-const plat::DialogTemplate& VARForecastTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Linear Systems Forecasts", 330, 200,
-        {Item(kItemDefaultButton, kClassButton, 200, 178, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 260, 178, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Model"),
-         Item(kDropList, kClassComboBox, 10, 18, 120, 100, kModel, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 5, "Action"),
-         Item(kDropList, kClassComboBox, 10, 46, 145, 100, kVarAction, ""),
-         Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 7, "Forecast Start and End"),
-         Item(kItemStatic, kClassStatic, 10, 73, 145, 8, 8, "(Leave Blank for Estimation Range)"),
-         Item(kItemEdit, kClassEdit, 10, 84, 60, 12, kVarStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 84, 9, 12, ItemControlId(kVarStartSpin)),
-         Item(kItemEdit, kClassEdit, 85, 84, 60, 12, kVarEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 84, 9, 12, ItemControlId(kVarEndSpin)),
-         Item(kItemStatic, kClassStatic, 10, 104, 40, 8, 13, "Steps"),
-         Item(kItemEdit, kClassEdit, 55, 102, 40, 12, kVarSteps, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 96, 102, 9, 12, ItemControlId(kVarStepsSpin)),
-         Item(kItemStatic, kClassStatic, 10, 122, 120, 8, 16, "Covariance Matrix"),
-         Item(kDropList, kClassComboBox, 10, 132, 145, 100, kCovariance, ""),
-         Item(kItemStatic, kClassStatic, 10, 150, 120, 8, 18, "Input Matrix"),
-         Item(kItemEdit, kClassEdit, 10, 160, 145, 12, kMatrix, ""),
-         Item(kItemStatic, kClassStatic, 170, 8, 120, 8, kResultLabel, "Forecasts to"),
-         Item(kItemEdit, kClassEdit, 170, 18, 100, 12, kResult, ""),
-         Item(kItemStatic, kClassStatic, 170, 36, 120, 8, kSecondLabel, "Std Errors"),
-         Item(kItemEdit, kClassEdit, 170, 46, 100, 12, kSecond, ""),
-         Item(kItemStatic, kClassStatic, 170, 64, 120, 8, 24, "Print/Show"),
-         Item(kDropList, kClassComboBox, 170, 74, 145, 100, kVarShow, ""),
-         Item(kItemStatic, kClassStatic, 170, 92, 120, 8, 26, "Window Title"),
-         Item(kItemEdit, kClassEdit, 170, 102, 145, 12, kVarTitle, "")});
+const dlg::DialogTable& VARForecastDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t = [] {
+        // The covariance only for the actions of the model's shocks, the range only for the
+        // actions over one, its note only where the estimation range is the default.
+        const dlg::Rule shocks = dlg::ShowWhen(kVarAction, {kImpulse, kErrors, kSimulate, kHistory});
+        return dlg::DialogTable(
+            "Linear Systems Forecasts",
+            {{kModel, Kind::Drop, "Model", "model", dlg::Width(120)},
+             {kVarAction, Kind::Drop, "Action", "action"},
+             {ForecastRange(7, dlg::ShowWhen(kVarAction, {kStatic, kSimulate, kHistory})),
+              dlg::EnableWhen(kVarAction, {kDynamic, kStatic, kSimulate, kHistory})},
+             {StepsField(kVarSteps)},
+             {kCovariance, Kind::Drop, "Covariance Matrix", "covariance", shocks},
+             {kMatrix, Kind::Edit, "Input Matrix", "matrix", dlg::Width(145), shocks,
+              dlg::ShowWhen(kCovariance, {kInputCovariance, kInputFactor})},
+             dlg::NextColumn(),
+             {kResult, Kind::Edit, "Forecasts to", "result", dlg::Width(100)},
+             {kSecond, Kind::Edit, "Std Errors", "second", dlg::Width(100),
+              dlg::ShowWhen(kVarAction, {kDynamic, kStatic, kErrors})},
+             {ShowFields(kVarShow)}});
+    }();
     return t;
 }
 
@@ -164,11 +163,9 @@ TypeCode ResultType(int action) {
 class VARForecastDialogClass : public ForecastWizardBase {
     VarForecastChoices& varRemembered = RememberedChoices<VarForecastChoices>();  // as the last OK left them
 public:
-    VARForecastDialogClass() : ForecastWizardBase(27, &VARForecastTemplate(), kVarSteps, kVarShow) {}
+    VARForecastDialogClass() : ForecastWizardBase(VARForecastDialogTable(), kVarSteps, kVarShow) {}
 
     void OnInit() override {
-        startSpinItem = kVarStartSpin;
-        endSpinItem = kVarEndSpin;
         seriesItem = -1;
         for (const WizardContext::ListedModel& m : context.models) AddComboEntry(kModel, m.name.substr(0, m.name.find(' ')));
         SetComboIndex(kModel, 0);
@@ -185,19 +182,9 @@ public:
 
     bool UsesRange(int action) const { return action != kImpulse && action != kErrors; }
 
+    // The labels of the results name what the action makes.
     void UpdateControls() {
-        const int a = ComboIndex(kVarAction), c = ComboIndex(kCovariance);
-        const bool range = UsesRange(a);
-        EnableItem(7, range);
-        for (int i = kVarStart; i <= kVarEndSpin; ++i) EnableItem(i, range);
-        ShowItem(8, a == kStatic || a == kSimulate || a == kHistory);
-        ShowItem(16, a >= kImpulse);
-        ShowItem(kCovariance, a >= kImpulse);
-        ShowItem(18, a >= kImpulse && c != kModelMatrix);
-        ShowItem(kMatrix, a >= kImpulse && c != kModelMatrix);
-        const bool second = UsesSecond(a);
-        ShowItem(kSecondLabel, second);
-        ShowItem(kSecond, second);
+        const int a = ComboIndex(kVarAction);
         static const char* const kResultLabels[] = {"Forecasts to", "Forecasts to", "Results to",
                                                     "Results to",   "Simulations to", "Results to"};
         static const char* const kSecondLabels[] = {"Std Errors", "Errors to", nullptr, "Std Errors", nullptr, nullptr};
@@ -205,7 +192,6 @@ public:
             SetItemText(kResultLabel, kResultLabels[a]);
             if (kSecondLabels[a]) SetItemText(kSecondLabel, kSecondLabels[a]);
         }
-        ShowTitle();
     }
 
     int OnItemEvent(int item, int message, int code) override {
@@ -292,48 +278,29 @@ struct UForecastChoices {
     int action = 0, show = 0;
 };
 
-const plat::DialogTemplate& UForecastTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Univariate Forecasting/Simulation", 330, 170,
-        {Item(kItemDefaultButton, kClassButton, 200, 148, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 260, 148, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Equation"),
-         Item(kDropList, kClassComboBox, 10, 18, 120, 100, kEquation, ""),
-         Item(kItemStatic, kClassStatic, 10, 36, 120, 8, 5, "Action"),
-         Item(kDropList, kClassComboBox, 10, 46, 145, 100, kUAction, ""),
-         Item(kItemStatic, kClassStatic, 170, 8, 120, 8, kOutputLabel, "Forecasts to"),
-         Item(kEditDropList, kClassComboBox, 170, 18, 120, 100, kOutput, ""),
-         Item(kItemStatic, kClassStatic, 170, 36, 120, 8, kErrorsLabel, "Std Errors to"),
-         Item(kEditDropList, kClassComboBox, 170, 46, 120, 100, kErrorsTo, ""),
-         Item(kItemStatic, kClassStatic, 10, 64, 145, 8, 11, "Forecast Start and End"),
-         Item(kItemStatic, kClassStatic, 10, 73, 145, 8, 12, "(Leave Blank for Estimation Range)"),
-         Item(kItemEdit, kClassEdit, 10, 84, 60, 12, kUStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 71, 84, 9, 12, ItemControlId(kUStartSpin)),
-         Item(kItemEdit, kClassEdit, 85, 84, 60, 12, kUEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 146, 84, 9, 12, ItemControlId(kUEndSpin)),
-         Item(kItemStatic, kClassStatic, 10, 104, 40, 8, 17, "Steps"),
-         Item(kItemEdit, kClassEdit, 55, 102, 40, 12, kUSteps, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 96, 102, 9, 12, ItemControlId(kUStepsSpin)),
-         Item(kItemStatic, kClassStatic, 170, 64, 120, 8, 20, "Print/Show"),
-         Item(kDropList, kClassComboBox, 170, 74, 145, 100, kUShow, ""),
-         Item(kItemStatic, kClassStatic, 170, 92, 120, 8, 22, "Window Title"),
-         Item(kItemEdit, kClassEdit, 170, 102, 145, 12, kUTitle, "")});
+const dlg::DialogTable& UForecastDialogTable() {
+    using dlg::Kind;
+    static const dlg::DialogTable t(
+        "Univariate Forecasting/Simulation",
+        {{kEquation, Kind::Drop, "Equation", "equation", dlg::Width(120)},
+         {kUAction, Kind::Drop, "Action", "action"},
+         // The errors only of a forecast, the range's note where the estimation range is the default.
+         {ForecastRange(11, dlg::ShowWhen(kUAction, {kUStatic, kURandom, kUBootstrap}))},
+         {StepsField(kUSteps)},
+         dlg::NextColumn(),
+         {kOutput, Kind::Combo, "Forecasts to", "output", dlg::Width(120)},
+         {kErrorsTo, Kind::Combo, "Std Errors to", "errors", dlg::Width(120),
+          dlg::ShowWhen(kUAction, {kUDynamic, kUStatic})},
+         {ShowFields(kUShow)}});
     return t;
 }
-
 
 class UForecastDialogClass : public ForecastWizardBase {
     UForecastChoices& uRemembered = RememberedChoices<UForecastChoices>();  // as the last OK left them
 public:
-    UForecastDialogClass() : ForecastWizardBase(23, &UForecastTemplate(), kUSteps, kUShow) {}
+    UForecastDialogClass() : ForecastWizardBase(UForecastDialogTable(), kUSteps, kUShow) {}
 
     void OnInit() override {
-        startSpinItem = kUStartSpin;
-        endSpinItem = kUEndSpin;
         seriesItem = -1;
         AddComboEntry(kEquation, "Last Regression");
         equations_.assign(1, nullptr);
@@ -386,15 +353,12 @@ public:
 
     bool IsForecast() const { return ComboIndex(kUAction) == kUDynamic || ComboIndex(kUAction) == kUStatic; }
 
+    // The labels of the outputs name what the action makes.
     void UpdateControls() {
         const int a = ComboIndex(kUAction);
         SetItemText(kOutputLabel, IsForecast() ? "Forecasts to" : "Simulations to");
         if (a == kUDynamic) SetItemText(kErrorsLabel, "Std Errors to");
         if (a == kUStatic) SetItemText(kErrorsLabel, "Forecast errors");
-        ShowItem(kErrorsLabel, IsForecast());
-        ShowItem(kErrorsTo, IsForecast());
-        ShowItem(12, a != kUDynamic);
-        ShowTitle();
     }
 
     int OnItemEvent(int item, int message, int code) override {

@@ -449,11 +449,11 @@ int WizardDialogClass::OnItemEvent(int item, int message, int code) {
     return 1;
 }
 
-dlg::DialogFragment RangeGroup(int labelItem) {
+dlg::DialogFragment RangeGroup(int labelItem, const char* title, const char* note) {
     using dlg::Kind;
     const int start = labelItem + 2;
-    return {{{labelItem, Kind::Label, "Sample Start and End"},
-             {labelItem + 1, Kind::Label, "(Leave Blank for Full Range)"},
+    return {{{labelItem, Kind::Label, title},
+             {labelItem + 1, Kind::Label, note},
              {start, Kind::Edit, "", "start"},
              {start + 1, Kind::Spin, "", "startSpin"},
              {start + 2, Kind::Edit, "", "end", dlg::Place::Beside},
@@ -490,8 +490,8 @@ dlg::DialogFragment OutputChecks(int firstItem) {
              {firstItem + 1, dlg::Kind::Check, "Show VCV of Coefficients", "showVcv"}}};
 }
 
-dlg::DialogFragment ClearButton() {
-    return {{{3, dlg::Kind::Button, "Clear Settings", "clear", dlg::Place::ButtonRow}}};
+dlg::DialogFragment ClearButton(int item) {
+    return {{{item, dlg::Kind::Button, "Clear Settings", "clear", dlg::Place::ButtonRow}}};
 }
 
 dlg::DialogFragment ResidualsField(int fieldItem) {

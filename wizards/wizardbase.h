@@ -139,8 +139,10 @@ std::vector<plat::DialogItemTemplate> RangeTemplateItems(int x, int y, int label
 // The rows of the shared groups of the wizards' tables.
 // The sample range: the labels "Sample Start and End" and "(Leave Blank for Full Range)"
 // (items label and label + 1), then the start field "start", its spin "startSpin", the end
-// field "end" and its spin "endSpin" (items label + 2 to label + 5) on one line.
-dlg::DialogFragment RangeGroup(int labelItem);
+// field "end" and its spin "endSpin" (items label + 2 to label + 5) on one line. Another
+// title and note may be given for the labels.
+dlg::DialogFragment RangeGroup(int labelItem, const char* title = "Sample Start and End",
+                               const char* note = "(Leave Blank for Full Range)");
 // "SMPL Series" and "Spread Series": labels at label and label + 2 over the editable combo
 // boxes "smpl" (label + 1) and "spread" (label + 3).
 dlg::DialogFragment SmplSpreadGroup(int labelItem);
@@ -158,8 +160,8 @@ dlg::DialogFragment RegressorsField(int fieldItem);
 // The check boxes "Show Standard Output" ("showOutput", first item) and "Show VCV of
 // Coefficients" ("showVcv", first item + 1).
 dlg::DialogFragment OutputChecks(int firstItem);
-// "Clear Settings" (item 3, "clear") in the row of buttons.
-dlg::DialogFragment ClearButton();
+// "Clear Settings" (item 3 unless given, "clear") in the row of buttons.
+dlg::DialogFragment ClearButton(int item = 3);
 // "Residuals To" over the editable combo box "residuals" (field item).
 dlg::DialogFragment ResidualsField(int fieldItem);
 // The label beside the name field "define" (field item), "Define Equation" unless given.

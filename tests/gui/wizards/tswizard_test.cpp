@@ -284,11 +284,6 @@ TEST_F(TimeSeriesWizard, VarSetupRefusesWhatCannotRunAndStaysOpen) {
 
 // ---- VAR (Forecast/Analyze) ----
 
-enum {
-    kModel = 4, kVarAction = 6, kVarStart = 9, kVarEnd = 11, kVarSteps = 14, kCovariance = 17, kMatrix = 19,
-    kResultLabel = 20, kResult = 21, kSecondLabel = 22, kSecond = 23, kVarShow = 25, kVarTitle = 27
-};
-
 // The result options fill arrays declared before.
 constexpr const char* kSmallModel =
     "declare rect[series] ir dec\ndeclare vect[series] fc se err\ndeclare rect ff\n"
@@ -296,8 +291,8 @@ constexpr const char* kSmallModel =
     "compute ff = %decomp(%sigma)\n";
 
 void VarAction(DialogDriver& d, const char* action, const char* show = "None") {
-    d.Pick(kVarAction, action);
-    d.Pick(kVarShow, show);
+    d.Pick("action", action);
+    d.Pick("show", show);
 }
 
 TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
@@ -307,14 +302,14 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"the impulse responses example",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses", "To Separate Window");
-                 EXPECT_FALSE(d.Reachable(kVarStart));
-                 EXPECT_FALSE(d.Shown(kSecond));
-                 EXPECT_EQ(d.Text(kResultLabel), "Results to");
-                 d.Pick(kCovariance, "Matrix from Model");
-                 EXPECT_FALSE(d.Shown(kMatrix));
-                 d.SetText(kVarSteps, "24");
-                 d.SetText(kResult, "ir");
-                 d.SetText(kVarTitle, "Responses");
+                 EXPECT_FALSE(d.Reachable("start"));
+                 EXPECT_FALSE(d.Shown("second"));
+                 EXPECT_EQ(d.Text("resultLabel"), "Results to");
+                 d.Pick("covariance", "Matrix from Model");
+                 EXPECT_FALSE(d.Shown("matrix"));
+                 d.SetText("steps", "24");
+                 d.SetText("result", "ir");
+                 d.SetText("title", "Responses");
                  d.OK();
              },
              "IMPULSE(MODEL=SMALL,STEPS=24,RESULT=IR,WINDOW='Responses')\n",
@@ -323,12 +318,12 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a dynamic forecast over a range writes no steps",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)");
-                 EXPECT_EQ(d.Text(kSecondLabel), "Std Errors");
-                 d.SetText(kVarStart, "1996:1");
-                 d.SetText(kVarEnd, "1997:4");
-                 d.SetText(kVarSteps, "3");
-                 d.SetText(kResult, "fc");
-                 d.SetText(kSecond, "se");
+                 EXPECT_EQ(d.Text("secondLabel"), "Std Errors");
+                 d.SetText("start", "1996:1");
+                 d.SetText("end", "1997:4");
+                 d.SetText("steps", "3");
+                 d.SetText("result", "fc");
+                 d.SetText("second", "se");
                  d.OK();
              },
              "FORECAST(MODEL=SMALL,FROM=1996:01,TO=1997:04,RESULT=FC,STDERRS=SE)\n",
@@ -337,9 +332,9 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a dynamic forecast by steps, truncated",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)", "To Output");
-                 d.SetText(kVarStart, "1996:1");
-                 d.SetText(kVarSteps, "12.9");
-                 d.SetText(kResult, "fc");
+                 d.SetText("start", "1996:1");
+                 d.SetText("steps", "12.9");
+                 d.SetText("result", "fc");
                  d.OK();
              },
              "FORECAST(MODEL=SMALL,FROM=1996:01,STEPS=12,RESULT=FC,PRINT)\n",
@@ -347,10 +342,10 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"new names for the forecasts and their errors are declared first",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)", "To Output");
-                 d.SetText(kVarStart, "1996:1");
-                 d.SetText(kVarSteps, "8");
-                 d.SetText(kResult, "vf");
-                 d.SetText(kSecond, "vs");
+                 d.SetText("start", "1996:1");
+                 d.SetText("steps", "8");
+                 d.SetText("result", "vf");
+                 d.SetText("second", "vs");
                  d.OK();
              },
              "DECLARE VECTOR[SERIES] VF\nDECLARE VECTOR[SERIES] VS\n"
@@ -360,9 +355,9 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a new name for impulse responses is declared as a rectangle of series",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
-                 d.Pick(kCovariance, "Matrix from Model");
-                 d.SetText(kVarSteps, "6");
-                 d.SetText(kResult, "irn");
+                 d.Pick("covariance", "Matrix from Model");
+                 d.SetText("steps", "6");
+                 d.SetText("result", "irn");
                  d.OK();
              },
              "DECLARE RECTANGULAR[SERIES] IRN\nIMPULSE(MODEL=SMALL,STEPS=6,RESULT=IRN)\n",
@@ -371,11 +366,11 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"a static forecast over a range",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (static)");
-                 EXPECT_EQ(d.Text(kSecondLabel), "Errors to");
-                 d.SetText(kVarStart, "1990:1");
-                 d.SetText(kVarEnd, "1995:4");
-                 d.SetText(kResult, "fc");
-                 d.SetText(kSecond, "err");
+                 EXPECT_EQ(d.Text("secondLabel"), "Errors to");
+                 d.SetText("start", "1990:1");
+                 d.SetText("end", "1995:4");
+                 d.SetText("result", "fc");
+                 d.SetText("second", "err");
                  d.OK();
              },
              "FORECAST(MODEL=SMALL,FROM=1990:01,TO=1995:04,RESULT=FC,STATIC,ERRORS=ERR)\n",
@@ -384,10 +379,10 @@ TEST_F(TimeSeriesWizard, VarForecastsWriteTheActionsOptionsAndRunAsByHand) {
             {"an error decomposition with an input factor",
              [](DialogDriver& d) {
                  VarAction(d, "Error decomposition");
-                 d.Pick(kCovariance, "Input Factor Matrix");
-                 d.SetText(kMatrix, "ff");
-                 d.SetText(kVarSteps, "8");
-                 d.SetText(kResult, "dec");
+                 d.Pick("covariance", "Input Factor Matrix");
+                 d.SetText("matrix", "ff");
+                 d.SetText("steps", "8");
+                 d.SetText("result", "dec");
                  d.OK();
              },
              "ERRORS(MODEL=SMALL,STEPS=8,FACTOR=ff,RESULT=DEC)\n",
@@ -403,54 +398,49 @@ TEST_F(TimeSeriesWizard, VarForecastsRefuseWhatCannotRunAndStayOpen) {
         {
             {"a dynamic forecast with neither end nor steps",
              [](DialogDriver& d) { VarAction(d, "Forecast (dynamic)"); },
-             "You need to provide either a range or number of steps", kVarSteps},
+             "You need to provide either a range or number of steps", "steps"},
             {"the same with a start: the focus on the end",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)");
-                 d.SetText(kVarStart, "1996:1");
+                 d.SetText("start", "1996:1");
              },
-             "You need to provide either a range or number of steps", kVarEnd},
+             "You need to provide either a range or number of steps", "end"},
             {"steps 0", [](DialogDriver& d) {
                  VarAction(d, "Forecast (dynamic)");
-                 d.SetText(kVarSteps, "0");
-             }, "Value is too Small", kVarSteps},
+                 d.SetText("steps", "0");
+             }, "Value is too Small", "steps"},
             {"impulse responses need steps", [](DialogDriver& d) { VarAction(d, "Impulse responses"); },
-             "Value must be provided", kVarSteps},
+             "Value must be provided", "steps"},
             {"an input covariance matrix left empty",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
-                 d.SetText(kVarSteps, "4");
-                 d.Pick(kCovariance, "Input Covariance Matrix");
+                 d.SetText("steps", "4");
+                 d.Pick("covariance", "Input Covariance Matrix");
              },
-             "This field must not be empty", kMatrix},
+             "This field must not be empty", "matrix"},
             {"a result name held by a series",
              [](DialogDriver& d) {
                  VarAction(d, "Impulse responses");
-                 d.SetText(kVarSteps, "4");
-                 d.Pick(kCovariance, "Matrix from Model");
-                 d.SetText(kResult, "gdp");
+                 d.SetText("steps", "4");
+                 d.Pick("covariance", "Matrix from Model");
+                 d.SetText("result", "gdp");
              },
-             "GDP is already in use as a ", kResult},
+             "GDP is already in use as a ", "result"},
             {"a separate window without a title",
              [](DialogDriver& d) {
                  VarAction(d, "Forecast (static)", "To Separate Window");
-                 d.SetText(kVarTitle, "   ");
+                 d.SetText("title", "   ");
              },
-             "Need window title", kVarTitle},
+             "Need window title", "title"},
         },
         kSmallModel);
     // With no model in the workspace the dialog cannot be accepted.
     CheckRefusals(RunVARForecastDialog,
                   {{"no model", [](DialogDriver& d) { VarAction(d, "Forecast (static)"); },
-                    "This field must not be empty", kModel}});
+                    "This field must not be empty", "model"}});
 }
 
 // ---- Single-Equation Forecasts ----
-
-enum {
-    kEquation = 4, kUAction = 6, kOutput = 8, kErrorsLabel = 9, kErrorsTo = 10, kUStart = 13, kUEnd = 15,
-    kUSteps = 18, kUShow = 21, kUTitle = 23
-};
 
 // DEFINE= fills an equation declared before.
 constexpr const char* kEquations =
@@ -459,8 +449,8 @@ constexpr const char* kEquations =
     "linreg(noprint) m1 * 1995:4\n# constant m1{1}\n";
 
 void UAction(DialogDriver& d, const char* action, const char* show = "None") {
-    d.Pick(kUAction, action);
-    d.Pick(kUShow, show);
+    d.Pick("action", action);
+    d.Pick("show", show);
 }
 
 TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
@@ -469,47 +459,47 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
         {
             {"the example: 12 steps of EQ1 printed",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "EQ1");
+                 d.Pick("equation", "EQ1");
                  UAction(d, "Dynamic (Out-of-Sample)", "To Output");
-                 d.SetText(kUSteps, "12");
-                 d.TypeCombo(kOutput, "fc");
+                 d.SetText("steps", "12");
+                 d.TypeCombo("output", "fc");
                  d.OK();
              },
              "UFORECAST(STEPS=12,EQUATION=EQ1,PRINT) FC\n", "uforecast(equation=eq1,print,steps=12) fc\n",
              "print 1996:1 1998:4 fc\n"},
             {"a dynamic forecast of the last regression over a range, with errors",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "Last Regression");
+                 d.Pick("equation", "Last Regression");
                  UAction(d, "Dynamic (Out-of-Sample)");
-                 EXPECT_EQ(d.Text(kErrorsLabel), "Std Errors to");
-                 d.SetText(kUStart, "1996:1");
-                 d.SetText(kUEnd, "1999:4");
-                 d.SetText(kUSteps, "2");
-                 d.TypeCombo(kOutput, "fc");
-                 d.TypeCombo(kErrorsTo, "se");
+                 EXPECT_EQ(d.Text("errorsLabel"), "Std Errors to");
+                 d.SetText("start", "1996:1");
+                 d.SetText("end", "1999:4");
+                 d.SetText("steps", "2");
+                 d.TypeCombo("output", "fc");
+                 d.TypeCombo("errors", "se");
                  d.OK();
              },
              "UFORECAST(FROM=1996:01,TO=1999:04,STDERRS=SE) FC\n", "uforecast(stderrs=se,from=1996:1,to=1999:4) fc\n",
              "print 1996:1 1999:4 fc se\n"},
             {"a static forecast over the estimation range",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "EQ1");
+                 d.Pick("equation", "EQ1");
                  UAction(d, "Static (In-Sample)", "To Separate Window");
-                 EXPECT_EQ(d.Text(kErrorsLabel), "Forecast errors");
-                 d.TypeCombo(kOutput, "fit");
-                 d.TypeCombo(kErrorsTo, "err");
-                 d.SetText(kUTitle, "Gdp's fit");
+                 EXPECT_EQ(d.Text("errorsLabel"), "Forecast errors");
+                 d.TypeCombo("output", "fit");
+                 d.TypeCombo("errors", "err");
+                 d.SetText("title", "Gdp's fit");
                  d.OK();
              },
              "UFORECAST(EQUATION=EQ1,STATIC,ERRORS=ERR,WINDOW='Gdp''s fit') FIT\n",
              "uforecast(equation=eq1,static,errors=err) fit\n", "print 1960:2 1995:4 fit err\n"},
             {"a random simulation without an output name",
              [](DialogDriver& d) {
-                 d.Pick(kEquation, "EQ1");
+                 d.Pick("equation", "EQ1");
                  UAction(d, "Random (Normal) Simulation");
-                 EXPECT_FALSE(d.Shown(kErrorsTo));
-                 d.SetText(kUStart, "1996:1");
-                 d.SetText(kUSteps, "4");
+                 EXPECT_FALSE(d.Shown("errors"));
+                 d.SetText("start", "1996:1");
+                 d.SetText("steps", "4");
                  d.OK();
              },
              "UFORECAST(FROM=1996:01,STEPS=4,EQUATION=EQ1,SIMULATE)\n",
@@ -521,11 +511,11 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsWriteUforecastAndRunAsByHand) {
         RunUForecastDialog,
         [](DialogDriver& d) {
             UAction(d, "Bootstrap Simulation");
-            EXPECT_FALSE(d.Shown(kErrorsLabel));
-            EXPECT_FALSE(d.Shown(kErrorsTo));
-            d.SetText(kUStart, "1996:1");
-            d.SetText(kUSteps, "4");
-            d.TypeCombo(kOutput, "sim");
+            EXPECT_FALSE(d.Shown("errorsLabel"));
+            EXPECT_FALSE(d.Shown("errors"));
+            d.SetText("start", "1996:1");
+            d.SetText("steps", "4");
+            d.TypeCombo("output", "sim");
             d.OK();
         },
         kEquations);
@@ -539,37 +529,30 @@ TEST_F(TimeSeriesWizard, SingleEquationForecastsRefuseWhatCannotRunAndStayOpen) 
         {
             {"a dynamic forecast with neither end nor steps",
              [](DialogDriver& d) { UAction(d, "Dynamic (Out-of-Sample)"); },
-             "You need to provide either a range or number of steps", kUSteps},
+             "You need to provide either a range or number of steps", "steps"},
             {"steps below 1",
              [](DialogDriver& d) {
                  UAction(d, "Static (In-Sample)");
-                 d.SetText(kUSteps, "0.5");
+                 d.SetText("steps", "0.5");
              },
-             "Value is too Small", kUSteps},
+             "Value is too Small", "steps"},
             {"an output name held by an equation",
              [](DialogDriver& d) {
                  UAction(d, "Static (In-Sample)");
-                 d.TypeCombo(kOutput, "eq1");
+                 d.TypeCombo("output", "eq1");
              },
-             "EQ1 is already in use as a ", kOutput},
+             "EQ1 is already in use as a ", "output"},
             {"a separate window without a title",
              [](DialogDriver& d) { UAction(d, "Static (In-Sample)", "To Separate Window"); }, "Need window title",
-             kUTitle},
+             "title"},
         },
         kEquations);
     CheckRefusals(RunUForecastDialog,
                   {{"no regression to forecast", [](DialogDriver& d) { UAction(d, "Static (In-Sample)"); },
-                    "No Preceding Regression or Last Regression\nIsn't in a Form Usable by UFORECAST", kEquation}});
+                    "No Preceding Regression or Last Regression\nIsn't in a Form Usable by UFORECAST", "equation"}});
 }
 
 // ---- Box-Jenkins ----
-
-enum {
-    kBjSeries = 4, kBjStart = 7, kBjEnd = 9, kDiffNone = 12, kDiffOne = 13, kDiffBoth = 16, kConstNone = 17,
-    kConstEstimated = 18, kCls = 21, kMaxl = 22, kArCount = 24, kArLags = 27, kMaCount = 28, kSarCount = 32,
-    kSmaCount = 36, kSmaLags = 39, kBjClear = 42, kBjResiduals = 44, kBjDefine = 46, kTransfers = 49, kAdd = 50,
-    kRemove = 51, kBjRegressors = 53, kGls = 55, kApplyDiffs = 56
-};
 
 // A seasonal series and an input for the transfer functions.
 constexpr const char* kBjData =
@@ -579,23 +562,23 @@ constexpr const char* kBjData =
     "set y = 1 + 0.5*x + 0.4*x{1} + 0.2*sin(2.9*t)\n";
 
 // Every choice the wizard keeps, set as a case wants it.
-void BjChoices(DialogDriver& d, int differencing, int constant, int estimation) {
+void BjChoices(DialogDriver& d, const char* differencing, const char* constant, const char* estimation) {
     d.Click(differencing);
     d.Click(constant);
     d.Click(estimation);
-    d.Click(kBjClear);
+    d.Click("clear");
 }
 
 // Adds a transfer input through "Transfer/Intervention Item".
 void AddTransfer(DialogDriver& d, const char* series, const char* s, const char* r, const char* b) {
     ScriptWhenOpens("Transfer/Intervention Item", [=](DialogDriver& t) {
-        t.Pick(4, series);
-        t.SetText(6, s);
-        t.SetText(9, r);
-        t.SetText(12, b);
+        t.Pick("series", series);
+        t.SetText("numerator", s);
+        t.SetText("denominator", r);
+        t.SetText("delay", b);
         t.OK();
     });
-    d.Click(kAdd);
+    d.Click("add");
 }
 
 constexpr const char* kShowModel = "display %logl %nobs\nwrite %beta\n";
@@ -606,58 +589,72 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
         {
             {"the example: both differences, a constant, AR and seasonal MA counts",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 BjChoices(d, kDiffBoth, kConstEstimated, kCls);
-                 d.SetText(kArCount, "1");
-                 d.SetText(kSmaCount, "1");
+                 d.Pick("series", "LOGX");
+                 BjChoices(d, "diffBoth", "constEstimated", "cls");
+                 d.SetText("arCount", "1");
+                 d.SetText("smaCount", "1");
                  d.OK();
              },
              "BOXJENK(DIFFS=1,SDIFFS=1,CONST,AR=1,SMA=1) LOGX\n",
              "boxjenk(sdiffs=1,diffs=1,constant,sma=1,ar=1) logx\n", kShowModel},
             {"listed lags between double bars, a count truncated, an empty range and residuals",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 BjChoices(d, kDiffNone, kConstEstimated, kMaxl);
-                 d.SetText(kArCount, "3");
-                 d.SetText(kArLags, "1 4");
-                 d.SetText(kMaCount, "1.7");
-                 d.TypeCombo(kBjResiduals, "res");
+                 d.Pick("series", "LOGX");
+                 BjChoices(d, "diffNone", "constEstimated", "maxl");
+                 d.SetText("arCount", "3");
+                 d.SetText("arLags", "1 4");
+                 d.SetText("maCount", "1.7");
+                 d.TypeCombo("residuals", "res");
                  d.OK();
              },
              "BOXJENK(MAXL,CONST,AR=||1,4||,MA=1) LOGX / RES\n",
              "boxjenk(maxl,constant,ar=||1,4||,ma=1) logx * * res\n", "display %logl\nprint 1961:1 1961:4 res\n"},
             {"a TO range of seasonal MA lags and an equation defined",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 BjChoices(d, kDiffOne, kConstNone, kCls);
-                 d.SetText(kSmaLags, "1 to 2");
-                 d.SetText(kBjDefine, "bjeq");
-                 d.SetText(kBjStart, "1962:1");
+                 d.Pick("series", "LOGX");
+                 BjChoices(d, "diffOne", "constNone", "cls");
+                 d.SetText("smaLags", "1 to 2");
+                 d.SetText("define", "bjeq");
+                 d.SetText("start", "1962:1");
                  d.OK();
              },
              "BOXJENK(DIFFS=1,SMA=||1,2||,DEFINE=BJEQ) LOGX 1962:01 *\n",
              "boxjenk(diffs=1,define=bjeq,sma=||1,2||) logx 1962:1 *\n", kShowModel},
             {"regressors with maximum likelihood and differences applied: GLS alone",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "Y");
-                 BjChoices(d, kDiffOne, kConstEstimated, kCls);
-                 d.SetText(kBjRegressors, "constant x{0 1}");
-                 d.Click(kGls);
-                 EXPECT_TRUE(d.Checked(kApplyDiffs));
-                 d.SetText(kArCount, "1");
+                 d.Pick("series", "Y");
+                 BjChoices(d, "diffOne", "constEstimated", "cls");
+                 d.SetText("regressors", "constant x{0 1}");
+                 d.Click("glsOptions");
+                 EXPECT_TRUE(d.Checked("applyDiffs"));
+                 d.SetText("arCount", "1");
                  d.OK();
              },
              "BOXJENK(DIFFS=1,GLS,AR=1) Y\n# CONSTANT X{0 1}\n", "boxjenk(gls,ar=1,diffs=1) y\n# constant x x{1}\n",
              kShowModel},
+            {"differences not applied to the regressors: maximum likelihood of the regression",
+             [](DialogDriver& d) {
+                 d.Pick("series", "Y");
+                 BjChoices(d, "diffOne", "constEstimated", "cls");
+                 d.SetText("regressors", "constant x{0 1}");
+                 d.Click("glsOptions");
+                 EXPECT_TRUE(d.Reachable("applyDiffs"));
+                 d.Click("applyDiffs");
+                 EXPECT_FALSE(d.Checked("applyDiffs"));
+                 d.SetText("arCount", "1");
+                 d.OK();
+             },
+             "BOXJENK(DIFFS=1,MAXL,REGRESSORS,AR=1) Y\n# CONSTANT X{0 1}\n",
+             "boxjenk(maxl,regressors,ar=1,diffs=1) y\n# constant x x{1}\n", kShowModel},
             {"two inputs added and the first removed",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "Y");
-                 BjChoices(d, kDiffNone, kConstEstimated, kCls);
+                 d.Pick("series", "Y");
+                 BjChoices(d, "diffNone", "constEstimated", "cls");
                  AddTransfer(d, "LOGX", "0", "0", "0");
                  AddTransfer(d, "X", "1", "0", "0");
                  // The list shows its columns under a header, at tab stops: a wide one of
                  // names and three narrow ones of numbers.
-                 DialogSelectList* list = d.Dialog()->AttachedList(kTransfers);
+                 DialogSelectList* list = d.Dialog()->AttachedList(d.Item("transfers"));
                  ASSERT_NE(list, nullptr);
                  std::string header, line;
                  bool selected = false;
@@ -669,8 +666,8 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
                  ASSERT_EQ(list->stops.size(), 4u);
                  EXPECT_GT(list->stops[0].width, 2 * list->stops[1].width);
                  EXPECT_GT(list->stops[1].width, 0);
-                 d.ListSelect(kTransfers, {0});
-                 d.Click(kRemove);
+                 d.ListSelect("transfers", {0});
+                 d.Click("remove");
                  d.OK();
              },
              "BOXJENK(INPUTS=1,CONST) Y\n# X 1 0 0\n", "boxjenk(constant,inputs=1) y\n# x 1 0 0\n", kShowModel},
@@ -680,15 +677,15 @@ TEST_F(TimeSeriesWizard, BoxJenkinsWritesItsOptionsAndCardsAndRunsAsByHand) {
     const std::string text = Run(
         RunBoxJenkDialog,
         [](DialogDriver& d) {
-            d.Pick(kBjSeries, "LOGX");
-            d.SetText(kArCount, "2");
-            d.SetText(kSmaLags, "4");
-            d.Click(kBjClear);
-            EXPECT_EQ(d.Text(kArCount), "0");
-            EXPECT_EQ(d.Text(kSmaLags), "");
-            d.Click(kDiffNone);
-            d.Click(kConstEstimated);
-            d.Click(kCls);
+            d.Pick("series", "LOGX");
+            d.SetText("arCount", "2");
+            d.SetText("smaLags", "4");
+            d.Click("clear");
+            EXPECT_EQ(d.Text("arCount"), "0");
+            EXPECT_EQ(d.Text("smaLags"), "");
+            d.Click("diffNone");
+            d.Click("constEstimated");
+            d.Click("cls");
             d.OK();
         },
         kBjData);
@@ -699,32 +696,32 @@ TEST_F(TimeSeriesWizard, BoxJenkinsRefusesWhatCannotRunAndStaysOpen) {
     CheckRefusals(
         RunBoxJenkDialog,
         {
-            {"no series", [](DialogDriver&) {}, "Please Select a Series", kBjSeries},
+            {"no series", [](DialogDriver&) {}, "Please Select a Series", "series"},
             {"a negative count",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 d.SetText(kMaCount, "-1");
+                 d.Pick("series", "LOGX");
+                 d.SetText("maCount", "-1");
              },
-             "Value is too Small", kMaCount},
+             "Value is too Small", "maCount"},
             {"an expression among the lags",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 d.SetText(kArLags, "1 n");
+                 d.Pick("series", "LOGX");
+                 d.SetText("arLags", "1 n");
              },
-             "Need numbers or 'TO' separated by spaces", kArLags},
+             "Need numbers or 'TO' separated by spaces", "arLags"},
             {"an equation name held by a series",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "LOGX");
-                 d.SetText(kBjDefine, "x");
+                 d.Pick("series", "LOGX");
+                 d.SetText("define", "x");
              },
-             "X is already in use as a ", kBjDefine},
+             "X is already in use as a ", "define"},
             {"transfer inputs and regressors together",
              [](DialogDriver& d) {
-                 d.Pick(kBjSeries, "Y");
+                 d.Pick("series", "Y");
                  AddTransfer(d, "X", "0", "0", "0");
-                 d.SetText(kBjRegressors, "constant");
+                 d.SetText("regressors", "constant");
              },
-             "You can't use both transfer terms and other regressors", kBjRegressors},
+             "You can't use both transfer terms and other regressors", "regressors"},
         },
         kBjData);
 }
