@@ -1,12 +1,10 @@
 #include "wizards/corrwizard.h"
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "wizards/picklists.h"
 #include "wizards/wizardbase.h"
-#include "platform/gui/dialogwindow.h"
 #include "framework/fields.h"
 
 namespace {

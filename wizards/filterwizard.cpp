@@ -1,6 +1,5 @@
 #include "wizards/filterwizard.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
