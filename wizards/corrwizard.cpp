@@ -1,18 +1,13 @@
 #include "wizards/corrwizard.h"
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "wizards/picklists.h"
 #include "wizards/wizardbase.h"
-#include "platform/gui/dialogwindow.h"
 #include "framework/fields.h"
 
 namespace {
-
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr auto& Item = NumberedDialogItem;
 
 // ---- Time Series > Autocorrelations ----
 
@@ -26,10 +21,26 @@ struct CorrsChoices {
     long number = 0;
 };
 
+const dlg::DialogTable& CorrsDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Autocorrelations Wizard",
+        {{kSeries, Kind::SeriesDrop, "Series", "series", dlg::Width(120)},
+         {RangeGroup(5)},
+         {kGroup, Kind::Group, "Options for Autocorrelations", "options"},
+         {kNumber, Kind::Edit, "Number to Compute", "number", Place::LabelBeside, dlg::LabelWidth(80), dlg::Width(40)},
+         {kMethod, Kind::Drop, "Estimation Method", "method", Place::LabelBeside, dlg::LabelWidth(80), dlg::Width(80)},
+         {kCorrelations, Kind::Combo, "Correlations to", "correlations", Place::LabelBeside, dlg::LabelWidth(80)},
+         {kPartials, Kind::Combo, "Partial Corrs to", "partials", Place::LabelBeside, dlg::LabelWidth(80)},
+         dlg::EndGroup()});
+    return t;
+}
+
 class CorrsDialogClass : public WizardDialogClass {
     CorrsChoices& corrs = RememberedChoices<CorrsChoices>();  // as the last OK left them
 public:
-    CorrsDialogClass() : WizardDialogClass(19, nullptr, &CorrsDialogTemplate()) {}
+    CorrsDialogClass() : WizardDialogClass(CorrsDialogTable()) {}
 
     void OnInit() override {
         SubclassItem(kGroup);
@@ -38,17 +49,9 @@ public:
         FillSeriesNames(kPartials);
         FillComboBox(kMethod, "Yule\nBurg");
         SetComboIndex(kMethod, corrs.method);
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = kSeries;
         if (corrs.number > 0) SetItemTextf(kNumber, "%ld", corrs.number);
         FocusItem(kSeries);
-    }
-
-    int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin))
-            SpinRangeField(item, code, kSpinSeriesRange);
-        return 1;
     }
 
     int Validate() override {
@@ -89,31 +92,39 @@ struct CrossChoices {
     long from = kNoLag, to = kNoLag;
 };
 
+const dlg::DialogTable& CrossDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    static const dlg::DialogTable t(
+        "Cross-Correlations/Covariances",
+        {{kFirst, Kind::SeriesDrop, "Series 1", "first", dlg::Width(120)},
+         {kSecond, Kind::SeriesDrop, "Series 2", "second", dlg::Width(120)},
+         {RangeGroup(7)},
+         {kResults, Kind::Combo, "Save Statistics to", "results", Place::LabelBeside, dlg::Width(120)},
+         {kFromLag, Kind::Edit, "From Lag", "fromLag", Place::LabelBeside, dlg::Width(40)},
+         {kToLag, Kind::Edit, "To Lag", "toLag", Place::Beside, Place::LabelBeside, dlg::Width(40)},
+         {19, Kind::Label, "Lags are the number of periods that Series 2 is "},
+         {20, Kind::Label, "behind Series 1. Use negative numbers for leads."},
+         {kCenter, Kind::Check, "With Means Subtracted from Data", "center"},
+         {kCovariances, Kind::Check, "Compute Covariances, not Correlations", "covariances"}});
+    return t;
+}
+
 class CrossDialogClass : public WizardDialogClass {
     CrossChoices& cross = RememberedChoices<CrossChoices>();  // as the last OK left them
 public:
-    CrossDialogClass() : WizardDialogClass(22, nullptr, &CrossDialogTemplate()) {}
+    CrossDialogClass() : WizardDialogClass(CrossDialogTable()) {}
 
     void OnInit() override {
         FillSeriesList(kFirst);
         FillSeriesList(kSecond);
         FillSeriesNames(kResults);
-        startSpinItem = kCStartSpin;
-        endSpinItem = kCEndSpin;
         seriesItem = kFirst;
         if (cross.from != kNoLag) SetItemTextf(kFromLag, "%ld", cross.from);
         if (cross.to != kNoLag) SetItemTextf(kToLag, "%ld", cross.to);
         SetCheck(kCenter, 1);
         SetCheck(kCovariances, 0);
         FocusItem(kFirst);
-    }
-
-    int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kCStartSpin || item == kCEndSpin))
-            SpinRangeField(item, code, kSpinSeriesRange);
-        else if (item == kCenter || item == kCovariances)
-            ToggleCheck(item);
-        return 1;
     }
 
     int Validate() override {
@@ -151,59 +162,6 @@ public:
 };
 
 }  // namespace
-
-const plat::DialogTemplate& CorrsDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Autocorrelations Wizard", 270, 196,
-        JoinTemplateItems({
-            {Item(kItemDefaultButton, kClassButton, 150, 174, 50, 14, 1, "OK"),
-             Item(kItemButton, kClassButton, 210, 174, 50, 14, 2, "Cancel"),
-             Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Series"),
-             Item(kDropList, kClassComboBox, 10, 18, 120, 100, kSeries, "")},
-            RangeTemplateItems(10, 38, 5),
-            {Item(kItemGroupBox, kClassButton, 10, 80, 250, 86, kGroup, "Options for Autocorrelations"),
-             Item(kItemStatic, kClassStatic, 20, 96, 80, 8, 12, "Number to Compute"),
-             Item(kItemEdit, kClassEdit, 105, 94, 40, 12, kNumber, ""),
-             Item(kItemStatic, kClassStatic, 20, 114, 80, 8, 14, "Estimation Method"),
-             Item(kDropList, kClassComboBox, 105, 112, 80, 100, kMethod, ""),
-             Item(kItemStatic, kClassStatic, 20, 132, 80, 8, 16, "Correlations to"),
-             Item(kItemCombo, kClassComboBox, 105, 130, 145, 100, kCorrelations, ""),
-             Item(kItemStatic, kClassStatic, 20, 150, 80, 8, 18, "Partial Corrs to"),
-             Item(kItemCombo, kClassComboBox, 105, 148, 145, 100, kPartials, "")}}));
-    return t;
-}
-
-const plat::DialogTemplate& CrossDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Cross-Correlations/Covariances", 270, 206,
-        JoinTemplateItems({
-            {Item(kItemDefaultButton, kClassButton, 150, 184, 50, 14, 1, "OK"),
-             Item(kItemButton, kClassButton, 210, 184, 50, 14, 2, "Cancel"),
-             Item(kItemStatic, kClassStatic, 10, 8, 120, 8, 3, "Series 1"),
-             Item(kDropList, kClassComboBox, 10, 18, 120, 100, kFirst, ""),
-             Item(kItemStatic, kClassStatic, 140, 8, 120, 8, 5, "Series 2"),
-             Item(kDropList, kClassComboBox, 140, 18, 120, 100, kSecond, "")},
-            RangeTemplateItems(10, 38, 7),
-            {Item(kItemStatic, kClassStatic, 10, 80, 80, 8, 13, "Save Statistics to"),
-             Item(kItemCombo, kClassComboBox, 95, 78, 120, 100, kResults, ""),
-             Item(kItemStatic, kClassStatic, 10, 98, 50, 8, 15, "From Lag"),
-             Item(kItemEdit, kClassEdit, 60, 96, 40, 12, kFromLag, ""),
-             Item(kItemStatic, kClassStatic, 120, 98, 40, 8, 17, "To Lag"),
-             Item(kItemEdit, kClassEdit, 160, 96, 40, 12, kToLag, ""),
-             Item(kItemStatic, kClassStatic, 10, 114, 250, 8, 19, "Lags are the number of periods that Series 2 is "),
-             Item(kItemStatic, kClassStatic, 10, 123, 250, 8, 20, "behind Series 1. Use negative numbers for leads."),
-             Item(kItemCheckBox, kClassButton, 10, 140, 250, 10, kCenter, "With Means Subtracted from Data"),
-             Item(kItemCheckBox, kClassButton, 10, 156, 250, 10, kCovariances, "Compute Covariances, not Correlations")}}));
-    return t;
-}
 
 void RunCorrsDialog() {
     CorrsDialogClass dialog;

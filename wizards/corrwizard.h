@@ -6,6 +6,3 @@
 
 void RunCorrsDialog();
 void RunCrossDialog();
-// The dialogs' templates (built once).
-const plat::DialogTemplate& CorrsDialogTemplate();
-const plat::DialogTemplate& CrossDialogTemplate();

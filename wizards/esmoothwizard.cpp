@@ -30,22 +30,70 @@ struct ESmoothChoices {
     int estimate = 0, constrain = 0, initial = 0;
 };
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr std::uint32_t kUpDown = 0x50000030;
-constexpr auto& Item = NumberedDialogItem;
+const dlg::DialogTable& ESmoothDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    using dlg::EnableWhen;
+    // The weights are typed unless they are estimated, a form's weight only with that form.
+    const dlg::Rule given = EnableWhen(kEstimate, {0});
+    const dlg::Rule withTrend = EnableWhen(kTrendNone, {0});
+    const dlg::Rule withSeasonal = EnableWhen(kSeasonalNone, {0});
+    const auto weight = [](int item, const char* label, const char* name, auto... rules) {
+        return dlg::DialogRow(item, Kind::Edit, label, name, Place::LabelBeside, dlg::LabelWidth(50), rules...);
+    };
+    const auto output = [](int item, const char* label, const char* name, auto... rules) {
+        return dlg::DialogRow(item, Kind::Combo, label, name, Place::LabelBeside, dlg::LabelWidth(80), dlg::Width(70),
+                              rules...);
+    };
+    static const dlg::DialogTable t(
+        "Exponential Smoothing",
+        {{kSeries, Kind::SeriesDrop, "Series", "series"},
+         {kTrendGroup, Kind::Group, "Form for Trend", "trendGroup", dlg::Width(215)},
+         {kTrendNone, Kind::Radio, "None", "trendNone"},
+         {kTrendNone + 1, Kind::Radio, "Linear", "trendLinear"},
+         {kTrendNone + 2, Kind::Radio, "Exponential", "trendExponential"},
+         {kTrendNone + 3, Kind::Radio, "Program Selected", "trendSelect"},
+         dlg::EndGroup(),
+         {kWeightsGroup, Kind::Group, "Smoothing Parameters", "weightsGroup", dlg::Width(215)},
+         {kEstimate, Kind::Check, "Estimate", "estimate"},
+         {kConstrain, Kind::Check, "constrained to [0,1]", "constrain", Place::Beside, EnableWhen(kEstimate, {1})},
+         weight(kLevel, "Level", "level", given),
+         weight(kTrendWeight, "Trend", "trendWeight", given, withTrend),
+         weight(kSeasonalWeight, "Seasonal", "seasonalWeight", given, withSeasonal),
+         {kInitial, Kind::Check, "Use Only Start-of-Sample Data to Initialize Recursions", "initial"},
+         dlg::EndGroup(),
+         dlg::NextColumn(),
+         {RangeGroup(5)},
+         {kSeasonalGroup, Kind::Group, "Form for Seasonal", "seasonalGroup", dlg::Width(240)},
+         {kSeasonalNone, Kind::Radio, "None", "seasonalNone"},
+         {kSeasonalNone + 1, Kind::Radio, "Additive", "seasonalAdditive"},
+         {kSeasonalNone + 2, Kind::Radio, "Multiplicative", "seasonalMultiplicative"},
+         {kSeasonalNone + 3, Kind::Radio, "Program Selected", "seasonalSelect"},
+         dlg::EndGroup(),
+         {kSpan, Kind::Edit, "Seasonal Span", "span", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(40)},
+         {kOutputGroup, Kind::Group, "Output Series (In Sample)", "outputGroup", dlg::Width(240)},
+         output(kSmoothed, "Smoothed Series to", "smoothed"),
+         output(kFitted, "Fitted Values to", "fitted"),
+         output(kResiduals, "Residuals to", "residuals"),
+         output(kFactors, "Seasonal Factors to", "factors", withSeasonal),
+         dlg::EndGroup(),
+         {kForecastGroup, Kind::Group, "Forecasts (Out of Sample)", "forecastGroup", dlg::Width(240)},
+         {kForecasts, Kind::Combo, "Forecasts to", "forecasts", Place::LabelBeside, dlg::Width(70)},
+         {kSteps, Kind::Edit, "Steps to Forecast", "steps", Place::Beside, Place::LabelBeside, dlg::Width(40)},
+         dlg::EndGroup()});
+    return t;
+}
 
 class ESmoothDialogClass : public WizardDialogClass {
     ESmoothChoices& remembered = RememberedChoices<ESmoothChoices>();  // as the last OK left them
 public:
-    ESmoothDialogClass() : WizardDialogClass(46, nullptr, &ESmoothDialogTemplate()) {}
+    ESmoothDialogClass() : WizardDialogClass(ESmoothDialogTable()) {}
 
     void OnInit() override {
         for (const int group : {kTrendGroup, kSeasonalGroup, kWeightsGroup, kOutputGroup, kForecastGroup})
             SubclassItem(group);
         FillSeriesList(kSeries);
         for (const int item : {kSmoothed, kFitted, kResiduals, kFactors, kForecasts}) FillSeriesNames(item);
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = kSeries;
         trend_ = remembered.trend;
         seasonal_ = remembered.seasonal;
@@ -65,32 +113,24 @@ public:
         UpdateControls();
     }
 
+    // A form the program selects is estimated; the table's rules then grey the weights.
+    // The start-of-sample box needs a trend or a seasonal, the span a seasonal and a
+    // calendar without its periods per year.
     void UpdateControls() {
         if (trend_ == kProgramSelected || seasonal_ == kProgramSelected) SetCheck(kEstimate, 1);
-        const bool estimating = IsChecked(kEstimate) != 0;
-        EnableItem(kLevel, !estimating);
-        EnableItem(kTrendWeight, !estimating && trend_ != 0);
-        EnableItem(kSeasonalWeight, !estimating && seasonal_ != 0);
-        EnableItem(kFactors, seasonal_ != 0);
-        EnableItem(kConstrain, estimating);
         EnableItem(kInitial, trend_ != 0 || seasonal_ != 0);
         ShowItem(kSpanLabel, spanAsked_ && seasonal_ != 0);
         ShowItem(kSpan, spanAsked_ && seasonal_ != 0);
     }
 
     int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
-            SpinRangeField(item, code);
-            return 1;
-        }
+        if (message == plat::kMsgNotify) return WizardDialogClass::OnItemEvent(item, message, code);
         if (item >= kTrendNone && item < kTrendNone + 4) {
             trend_ = item - kTrendNone;
             SetRadioGroup(kTrendNone, 4, trend_);
         } else if (item >= kSeasonalNone && item < kSeasonalNone + 4) {
             seasonal_ = item - kSeasonalNone;
             SetRadioGroup(kSeasonalNone, 4, seasonal_);
-        } else if (item == kEstimate || item == kConstrain || item == kInitial) {
-            ToggleCheck(item);
         }
         UpdateControls();
         return 1;
@@ -200,63 +240,6 @@ private:
 };
 
 }  // namespace
-
-const plat::DialogTemplate& ESmoothDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Exponential Smoothing", 340, 262,
-        {Item(kItemDefaultButton, kClassButton, 210, 240, 50, 14, 1, "OK"),
-         Item(kItemButton, kClassButton, 275, 240, 50, 14, 2, "Cancel"),
-         Item(kItemStatic, kClassStatic, 10, 8, 100, 8, 3, "Series"),
-         Item(kDropList, kClassComboBox, 10, 18, 145, 100, kSeries, ""),
-         Item(kItemStatic, kClassStatic, 170, 8, 150, 8, 5, "Sample Start and End"),
-         Item(kItemStatic, kClassStatic, 170, 17, 150, 8, 6, "(Leave Blank for Full Range)"),
-         Item(kItemEdit, kClassEdit, 170, 28, 60, 12, kStart, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 231, 28, 9, 12, kStartSpin + 1000),
-         Item(kItemEdit, kClassEdit, 245, 28, 60, 12, kEnd, ""),
-         DialogClassItem(kUpDown, "msctls_updown32", 306, 28, 9, 12, kEndSpin + 1000),
-         Item(kItemGroupBox, kClassButton, 10, 46, 150, 62, kTrendGroup, "Form for Trend"),
-         Item(kItemRadio, kClassButton, 18, 58, 130, 10, 12, "None"),
-         Item(kItemRadio, kClassButton, 18, 70, 130, 10, 13, "Linear"),
-         Item(kItemRadio, kClassButton, 18, 82, 130, 10, 14, "Exponential"),
-         Item(kItemRadio, kClassButton, 18, 94, 130, 10, 15, "Program Selected"),
-         Item(kItemGroupBox, kClassButton, 175, 46, 150, 62, kSeasonalGroup, "Form for Seasonal"),
-         Item(kItemRadio, kClassButton, 183, 58, 130, 10, 17, "None"),
-         Item(kItemRadio, kClassButton, 183, 70, 130, 10, 18, "Additive"),
-         Item(kItemRadio, kClassButton, 183, 82, 130, 10, 19, "Multiplicative"),
-         Item(kItemRadio, kClassButton, 183, 94, 130, 10, 20, "Program Selected"),
-         Item(kItemStatic, kClassStatic, 175, 112, 60, 8, kSpanLabel, "Seasonal Span"),
-         Item(kItemEdit, kClassEdit, 240, 110, 40, 12, kSpan, ""),
-         Item(kItemGroupBox, kClassButton, 10, 112, 150, 92, kWeightsGroup, "Smoothing Parameters"),
-         Item(kItemCheckBox, kClassButton, 18, 124, 50, 10, kEstimate, "Estimate"),
-         Item(kItemCheckBox, kClassButton, 70, 124, 85, 10, kConstrain, "constrained to [0,1]"),
-         Item(kItemStatic, kClassStatic, 18, 140, 50, 8, 26, "Level"),
-         Item(kItemEdit, kClassEdit, 75, 138, 60, 12, kLevel, ""),
-         Item(kItemStatic, kClassStatic, 18, 154, 50, 8, 28, "Trend"),
-         Item(kItemEdit, kClassEdit, 75, 152, 60, 12, kTrendWeight, ""),
-         Item(kItemStatic, kClassStatic, 18, 168, 50, 8, 30, "Seasonal"),
-         Item(kItemEdit, kClassEdit, 75, 166, 60, 12, kSeasonalWeight, ""),
-         Item(kItemCheckBox, kClassButton, 18, 182, 140, 18, kInitial,
-              "Use Only Start-of-Sample Data to Initialize Recursions"),
-         Item(kItemGroupBox, kClassButton, 175, 126, 150, 78, kOutputGroup, "Output Series (In Sample)"),
-         Item(kItemStatic, kClassStatic, 183, 138, 65, 8, 34, "Smoothed Series to"),
-         Item(kItemCombo, kClassComboBox, 250, 136, 70, 100, kSmoothed, ""),
-         Item(kItemStatic, kClassStatic, 183, 154, 65, 8, 36, "Fitted Values to"),
-         Item(kItemCombo, kClassComboBox, 250, 152, 70, 100, kFitted, ""),
-         Item(kItemStatic, kClassStatic, 183, 170, 65, 8, 38, "Residuals to"),
-         Item(kItemCombo, kClassComboBox, 250, 168, 70, 100, kResiduals, ""),
-         Item(kItemStatic, kClassStatic, 183, 186, 65, 8, 40, "Seasonal Factors to"),
-         Item(kItemCombo, kClassComboBox, 250, 184, 70, 100, kFactors, ""),
-         Item(kItemGroupBox, kClassButton, 10, 206, 315, 30, kForecastGroup, "Forecasts (Out of Sample)"),
-         Item(kItemStatic, kClassStatic, 18, 220, 50, 8, 43, "Forecasts to"),
-         Item(kItemCombo, kClassComboBox, 70, 218, 70, 100, kForecasts, ""),
-         Item(kItemStatic, kClassStatic, 175, 220, 65, 8, 45, "Steps to Forecast"),
-         Item(kItemEdit, kClassEdit, 250, 218, 40, 12, kSteps, "")});
-    return t;
-}
 
 void RunESmoothDialog() {
     ESmoothDialogClass dialog;

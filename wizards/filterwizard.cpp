@@ -1,6 +1,5 @@
 #include "wizards/filterwizard.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,9 +29,6 @@ struct FilterChoices {
     int trend = 1, seasonal = 0;
 };
 
-constexpr std::uint32_t kDropList = 0x50210003;
-constexpr auto& Item = NumberedDialogItem;
-
 void Alert(const char* text) { UICallbacks().Alert(text); }
 
 // The types that take a width (and the end point choice shown).
@@ -42,10 +38,40 @@ bool HasWidth(int t) {
 bool HasWeights(int t) { return t == kLaggingWeights || t == kCenteredWeights; }
 bool UsesEnds(int t) { return HasWidth(t) || HasWeights(t); }
 
+// The width, "By", tuning, components and weights fields share one place: the type shows
+// the set it takes.
+const dlg::DialogTable& FilterDialogTable() {
+    using dlg::Kind;
+    using dlg::Place;
+    using dlg::ShowWhen;
+    static const dlg::DialogTable t(
+        "Filter/Smooth Data",
+        {{kInput, Kind::SeriesDrop, "Input Series", "input", dlg::Width(130)},
+         {kOutput, Kind::Combo, "Output Series", "output", dlg::Width(130)},
+         {RangeGroup(7)},
+         dlg::NextColumn(),
+         {kType, Kind::Drop, "Filter Type", "type", dlg::Width(130)},
+         dlg::Pane(1, ShowWhen(kType, {kCenteredFlat, kCenteredNxM, kHenderson, kSpencer, kLaggingFlat})),
+         {kWidth, Kind::Edit, "Width/Span", "width", Place::LabelBeside, dlg::LabelWidth(60), dlg::Width(40)},
+         {kBy, Kind::Edit, "By", "by", Place::Beside, Place::LabelBeside, dlg::Width(40),
+          ShowWhen(kType, {kCenteredNxM})},
+         {kEnds, Kind::Drop, "End Point Handling", "ends", dlg::Width(150)},
+         dlg::Pane(1, ShowWhen(kType, {kHodrickPrescott})),
+         {kTuning, Kind::Edit, "Tuning (Lambda)", "tuning", Place::LabelBeside, dlg::LabelWidth(60)},
+         dlg::Pane(1, ShowWhen(kType, {kRemoval})),
+         {kTrend, Kind::Check, "Trend", "trend"},
+         {kSeasonal, Kind::Check, "Seasonal", "seasonal", Place::Beside},
+         dlg::Pane(1, ShowWhen(kType, {kLaggingWeights, kCenteredWeights})),
+         {kWeights, Kind::MultiLineEdit, "Weights", "weights", dlg::Width(150), dlg::Height(50)},
+         {kUnitSum, Kind::Check, "Normalize to Sum=1.0", "unitSum"},
+         dlg::EndPane()});
+    return t;
+}
+
 class FilterDialogClass : public WizardDialogClass {
     FilterChoices& remembered = RememberedChoices<FilterChoices>();  // as the last OK left them
 public:
-    FilterDialogClass() : WizardDialogClass(27, nullptr, &FilterDialogTemplate()) {}
+    FilterDialogClass() : WizardDialogClass(FilterDialogTable()) {}
 
     void OnInit() override {
         const int preselected = FillSeriesList(kInput);
@@ -61,34 +87,8 @@ public:
         if (remembered.tuning > 0) SetItemTextf(kTuning, "%lg", remembered.tuning);
         SetCheck(kTrend, remembered.trend);
         SetCheck(kSeasonal, remembered.seasonal);
-        startSpinItem = kStartSpin;
-        endSpinItem = kEndSpin;
         seriesItem = kInput;
         FocusItem(preselected ? kType : kInput);
-        UpdateControls();
-    }
-
-    void UpdateControls() {
-        const int t = ComboIndex(kType);
-        const auto show = [this](int from, int to, bool on) {
-            for (int i = from; i <= to; ++i) ShowItem(i, on);
-        };
-        show(15, 16, HasWidth(t));
-        show(21, 22, HasWidth(t));
-        show(17, 18, t == kCenteredNxM);
-        show(19, 20, t == kHodrickPrescott);
-        show(23, 24, t == kRemoval);
-        show(25, 27, HasWeights(t));
-    }
-
-    int OnItemEvent(int item, int message, int code) override {
-        if (message == plat::kMsgNotify && (item == kStartSpin || item == kEndSpin)) {
-            SpinRangeField(item, code, kSpinSeriesRange);
-            return 1;
-        }
-        if (item == kTrend || item == kSeasonal || item == kUnitSum) ToggleCheck(item);
-        else if (item == kType) UpdateControls();
-        return 1;
     }
 
     int Validate() override {
@@ -189,41 +189,6 @@ private:
 };
 
 }  // namespace
-
-const plat::DialogTemplate& FilterDialogTemplate() {
-    using plat::kClassButton;
-    using plat::kClassComboBox;
-    using plat::kClassEdit;
-    using plat::kClassStatic;
-    // The width, "By", tuning, components and weights controls share places: the type
-    // shows one set at a time.
-    static const plat::DialogTemplate t = DialogTemplateOf(
-        "Filter/Smooth Data", 300, 200,
-        JoinTemplateItems({
-            {Item(kItemDefaultButton, kClassButton, 180, 178, 50, 14, 1, "OK"),
-             Item(kItemButton, kClassButton, 240, 178, 50, 14, 2, "Cancel"),
-             Item(kItemStatic, kClassStatic, 10, 8, 130, 8, 3, "Input Series"),
-             Item(kDropList, kClassComboBox, 10, 18, 130, 100, kInput, ""),
-             Item(kItemStatic, kClassStatic, 160, 8, 130, 8, 5, "Output Series"),
-             Item(kItemCombo, kClassComboBox, 160, 18, 130, 100, kOutput, "")},
-            RangeTemplateItems(10, 38, 7),
-            {Item(kItemStatic, kClassStatic, 160, 38, 130, 8, 13, "Filter Type"),
-             Item(kDropList, kClassComboBox, 160, 48, 130, 100, kType, ""),
-             Item(kItemStatic, kClassStatic, 10, 82, 60, 8, 15, "Width/Span"),
-             Item(kItemEdit, kClassEdit, 75, 80, 40, 12, kWidth, ""),
-             Item(kItemStatic, kClassStatic, 130, 82, 20, 8, 17, "By"),
-             Item(kItemEdit, kClassEdit, 155, 80, 40, 12, kBy, ""),
-             Item(kItemStatic, kClassStatic, 10, 82, 60, 8, 19, "Tuning (Lambda)"),
-             Item(kItemEdit, kClassEdit, 75, 80, 60, 12, kTuning, ""),
-             Item(kItemStatic, kClassStatic, 10, 100, 120, 8, 21, "End Point Handling"),
-             Item(kDropList, kClassComboBox, 10, 110, 150, 100, kEnds, ""),
-             Item(kItemCheckBox, kClassButton, 10, 82, 80, 10, kTrend, "Trend"),
-             Item(kItemCheckBox, kClassButton, 100, 82, 80, 10, kSeasonal, "Seasonal"),
-             Item(kItemStatic, kClassStatic, 10, 82, 60, 8, 25, "Weights"),
-             Item(kItemMultilineEdit, kClassEdit, 10, 92, 280, 50, kWeights, ""),
-             Item(kItemCheckBox, kClassButton, 10, 148, 150, 10, kUnitSum, "Normalize to Sum=1.0")}}));
-    return t;
-}
 
 void RunFilterDialog() {
     FilterDialogClass dialog;

@@ -6,5 +6,3 @@
 #include "framework/dialog.h"
 
 void RunFilterDialog();
-// The dialog's template (built once).
-const plat::DialogTemplate& FilterDialogTemplate();

@@ -19,14 +19,12 @@ constexpr const char* kData =
     "set y = x{2} + 0.3*sin(2.1*t)\n";
 constexpr const char* kMatrix = "declare rectangular mm\ncompute mm = %identity(2)\n";
 
-enum { kSeries = 4, kStart = 7, kEnd = 9, kNumber = 13, kMethod = 15, kCorrelations = 17, kPartials = 19 };
-
 std::function<void(DialogDriver&)> Corrs(const char* number, const char* method,
                                          const std::function<void(DialogDriver&)>& more = nullptr) {
     return [=](DialogDriver& d) {
-        d.Pick(kSeries, "X");
-        d.SetText(kNumber, number);
-        d.Pick(kMethod, method);
+        d.Pick("series", "X");
+        d.SetText("number", number);
+        d.Pick("method", method);
         if (more) more(d);
         d.OK();
     };
@@ -41,10 +39,10 @@ TEST_F(CorrsWizard, WritesCorrelateThatRunsAsTheSameByHand) {
         {"a number written whole, the results stored, a range",
          Corrs("12.9", "Yule",
                [](DialogDriver& d) {
-                   d.TypeCombo(kCorrelations, "AC");
-                   d.TypeCombo(kPartials, "PA");
-                   d.SetText(kStart, "1991:1");
-                   d.SetText(kEnd, "1999:12");
+                   d.TypeCombo("correlations", "AC");
+                   d.TypeCombo("partials", "PA");
+                   d.SetText("start", "1991:1");
+                   d.SetText("end", "1999:12");
                }),
          "CORRELATE(NUMBER=12,CORRS=AC,PARTIALS=PA,METHOD=YULE) X 1991:01 1999:12\n",
          "cor(number=12,results=ac,partials=pa,method=yule) x 1991:1 1999:12\n", {"AC", "PA"}},
@@ -55,33 +53,30 @@ TEST_F(CorrsWizard, WritesCorrelateThatRunsAsTheSameByHand) {
 TEST_F(CorrsWizard, RemembersTheMethodAndTheNumber) {
     Open(RunCorrsDialog, kData, Corrs("10", "Burg"));
     Open(RunCorrsDialog, kData, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kMethod), "Burg");
-        EXPECT_EQ(d.Text(kNumber), "10");
-        d.Pick(kSeries, "X");
-        d.SetText(kNumber, "");
+        EXPECT_EQ(d.Text("method"), "Burg");
+        EXPECT_EQ(d.Text("number"), "10");
+        d.Pick("series", "X");
+        d.SetText("number", "");
         d.OK();
     });
     EXPECT_EQ(scope.window.text, "CORRELATE X\n");
     Open(RunCorrsDialog, kData, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kNumber), "");
+        EXPECT_EQ(d.Text("number"), "");
         d.Cancel();
     });
 }
 
 TEST_F(CorrsWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const Form base = {{kSeries, "X"}, {kNumber, "10"}, {kCorrelations, ""}};
+    const Form base = {{"series", "X"}, {"number", "10"}, {"correlations", ""}};
     ExpectAlerts(RunCorrsDialog, std::string(kData) + kMatrix, base,
                  {
-                     {kSeries, "", "Please Select a Series"},
-                     {kNumber, "0", "Value is too Small"},
-                     {kCorrelations, "MM", "MM is already in use as a RECTANGULAR"},
+                     {"series", "", "Please Select a Series"},
+                     {"number", "0", "Value is too Small"},
+                     {"correlations", "MM", "MM is already in use as a RECTANGULAR"},
                  });
 }
 
 // ---- Cross correlations ----
-
-enum { kFirst = 4, kSecond = 6, kCStart = 9, kCEnd = 11, kResults = 14, kFromLag = 16, kToLag = 18, kCenter = 21,
-       kCovariances = 22 };
 
 class CrossWizard : public WizardTest {};
 
@@ -89,25 +84,25 @@ TEST_F(CrossWizard, WritesCrossThatRunsAsTheSameByHand) {
     const std::vector<GoldenCase> cases = {
         {"only a To Lag",
          [](DialogDriver& d) {
-             d.Pick(kFirst, "X");
-             d.Pick(kSecond, "Y");
-             d.SetText(kFromLag, "");
-             d.SetText(kToLag, "12");
+             d.Pick("first", "X");
+             d.Pick("second", "Y");
+             d.SetText("fromLag", "");
+             d.SetText("toLag", "12");
              d.OK();
          },
          "CROSS(TO=12) X Y\n", "cross(to=12) x y\n"},
         {"leads and lags, results, no means removed, covariances, a range",
          [](DialogDriver& d) {
-             EXPECT_EQ(d.Text(kToLag), "12");
-             d.Pick(kFirst, "X");
-             d.Pick(kSecond, "Y");
-             d.SetText(kFromLag, "-4");
-             d.SetText(kToLag, "4.7");
-             d.TypeCombo(kResults, "CC");
-             d.Click(kCenter);
-             d.Click(kCovariances);
-             d.SetText(kCStart, "1991:1");
-             d.SetText(kCEnd, "1999:12");
+             EXPECT_EQ(d.Text("toLag"), "12");
+             d.Pick("first", "X");
+             d.Pick("second", "Y");
+             d.SetText("fromLag", "-4");
+             d.SetText("toLag", "4.7");
+             d.TypeCombo("results", "CC");
+             d.Click("center");
+             d.Click("covariances");
+             d.SetText("start", "1991:1");
+             d.SetText("end", "1999:12");
              d.OK();
          },
          "CROSS(FROM=-4,TO=4,RESULTS=CC,NOCENTER,COVARIANCES) X Y 1991:01 1999:12\n",
@@ -116,20 +111,20 @@ TEST_F(CrossWizard, WritesCrossThatRunsAsTheSameByHand) {
     ExpectGoldenCases(RunCrossDialog, kData, cases);
     // The boxes start over on every run: means removed, correlations.
     Open(RunCrossDialog, kData, [](DialogDriver& d) {
-        EXPECT_TRUE(d.Checked(kCenter));
-        EXPECT_FALSE(d.Checked(kCovariances));
-        EXPECT_EQ(d.Text(kFromLag), "-4");
+        EXPECT_TRUE(d.Checked("center"));
+        EXPECT_FALSE(d.Checked("covariances"));
+        EXPECT_EQ(d.Text("fromLag"), "-4");
         d.Cancel();
     });
 }
 
 TEST_F(CrossWizard, RefusesWhatCannotRunAndStaysOpen) {
-    const Form base = {{kFirst, "X"}, {kSecond, "Y"}, {kFromLag, "-4"}, {kResults, ""}};
+    const Form base = {{"first", "X"}, {"second", "Y"}, {"fromLag", "-4"}, {"results", ""}};
     ExpectAlerts(RunCrossDialog, std::string(kData) + kMatrix, base,
                  {
-                     {kSecond, "", "Please Select a Series"},
-                     {kFromLag, "1.x", "Ill-Formatted Number"},
-                     {kResults, "MM", "MM is already in use as a RECTANGULAR"},
+                     {"second", "", "Please Select a Series"},
+                     {"fromLag", "1.x", "Ill-Formatted Number"},
+                     {"results", "MM", "MM is already in use as a RECTANGULAR"},
                  });
 }
 

@@ -15,18 +15,11 @@ constexpr const char* kQuarterly =
     "set s = 10 + 0.1*t + sin(1.5708*t) + 0.3*sin(0.9*t)\n";
 constexpr const char* kFitProbe = "display *.######## %rss\n";
 
-enum {
-    kSeries = 4, kStart = 7, kEnd = 9, kTrendNone = 12, kTrendLinear = 13, kTrendSelect = 15, kSeasonalNone = 17,
-    kSeasonalAdditive = 18, kSeasonalMultiplicative = 19, kSpan = 22, kEstimate = 24, kConstrain = 25, kLevel = 27,
-    kTrendWeight = 29, kSeasonalWeight = 31, kInitial = 32, kSmoothed = 35, kFitted = 37, kResiduals = 39,
-    kFactors = 41, kForecasts = 44, kSteps = 46
-};
-
 // The forms, "Estimate" and the weights remembered from the case before start as a fresh
 // wizard's.
-const Form kFresh = {{kTrendLinear, kOn},   {kSeasonalAdditive, kOn}, {kEstimate, kOff},        {kInitial, kOff},
-                     {kLevel, "0.9"},       {kTrendWeight, "0.1"},    {kSeasonalWeight, "0.1"}, {kSteps, ""},
-                     {kTrendNone, kOn},     {kSeasonalNone, kOn}};
+const Form kFresh = {{"trendLinear", kOn},   {"seasonalAdditive", kOn}, {"estimate", kOff},        {"initial", kOff},
+                     {"level", "0.9"},       {"trendWeight", "0.1"},    {"seasonalWeight", "0.1"}, {"steps", ""},
+                     {"trendNone", kOn},     {"seasonalNone", kOn}};
 void Fresh(DialogDriver& d) { kFresh.EnterIn(d); }
 
 class ESmoothWizard : public ModelWizardTest {};
@@ -37,30 +30,30 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                    {"no trend, no seasonal, the level weight given",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.Pick(kSeries, "S");
+                        d.Pick("series", "S");
                         d.OK();
                     },
                     "ESMOOTH(ALPHA=0.9) S\n", "esmooth(alpha=.9) s\n"},
                    {"a trend chosen by the program checks Estimate and writes neither it nor a weight",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.Pick(kSeries, "S");
-                        d.Click(kTrendSelect);
-                        EXPECT_TRUE(d.Checked(kEstimate));
-                        EXPECT_FALSE(d.Reachable(kLevel));
+                        d.Pick("series", "S");
+                        d.Click("trendSelect");
+                        EXPECT_TRUE(d.Checked("estimate"));
+                        EXPECT_FALSE(d.Reachable("level"));
                         d.OK();
                     },
                     "ESMOOTH(TREND=SELECT) S\n", "esmooth(trend=select) s\n"},
                    {"linear trend, additive seasonal, estimated within [0,1]: no span on a quarterly calendar",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.Pick(kSeries, "S");
-                        d.Click(kTrendLinear);
-                        d.Click(kSeasonalAdditive);
-                        EXPECT_FALSE(d.Shown(kSpan));
-                        EXPECT_FALSE(d.Reachable(kConstrain));
-                        d.Click(kEstimate);
-                        d.Click(kConstrain);
+                        d.Pick("series", "S");
+                        d.Click("trendLinear");
+                        d.Click("seasonalAdditive");
+                        EXPECT_FALSE(d.Shown("span"));
+                        EXPECT_FALSE(d.Reachable("constrain"));
+                        d.Click("estimate");
+                        d.Click("constrain");
                         d.OK();
                     },
                     "ESMOOTH(TREND=LINEAR,SEASONAL=ADDITIVE,ESTIMATE,CONSTRAIN) S\n",
@@ -68,18 +61,18 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                    {"all three weights, start-of-sample initial values, output series and a range",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.Pick(kSeries, "S");
-                        d.Click(kTrendLinear);
-                        d.Click(kSeasonalMultiplicative);
-                        d.SetText(kLevel, "0.5");
-                        d.SetText(kTrendWeight, "0.2");
-                        d.SetText(kSeasonalWeight, "0.3");
-                        d.Click(kInitial);
-                        d.TypeCombo(kFitted, "FIT");
-                        d.TypeCombo(kFactors, "FAC");
-                        d.TypeCombo(kResiduals, "RES");
-                        d.SetText(kStart, "1981:1");
-                        d.SetText(kEnd, "2003:4");
+                        d.Pick("series", "S");
+                        d.Click("trendLinear");
+                        d.Click("seasonalMultiplicative");
+                        d.SetText("level", "0.5");
+                        d.SetText("trendWeight", "0.2");
+                        d.SetText("seasonalWeight", "0.3");
+                        d.Click("initial");
+                        d.TypeCombo("fitted", "FIT");
+                        d.TypeCombo("factors", "FAC");
+                        d.TypeCombo("residuals", "RES");
+                        d.SetText("start", "1981:1");
+                        d.SetText("end", "2003:4");
                         d.OK();
                     },
                     "ESMOOTH(TREND=LINEAR,SEASONAL=MULTIPLICATIVE,ALPHA=0.5,GAMMA=0.2,DELTA=0.3,INITIAL=START,"
@@ -92,10 +85,10 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
                    {"eight steps of forecasts",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.Pick(kSeries, "S");
-                        d.Click(kTrendLinear);
-                        d.TypeCombo(kForecasts, "F");
-                        d.SetText(kSteps, "8");
+                        d.Pick("series", "S");
+                        d.Click("trendLinear");
+                        d.TypeCombo("forecasts", "F");
+                        d.SetText("steps", "8");
                         d.OK();
                     },
                     "ESMOOTH(TREND=LINEAR,ALPHA=0.9,GAMMA=0.1,FORECAST=F,STEPS=8) S\n",
@@ -105,17 +98,17 @@ TEST_F(ESmoothWizard, WritesEachFormsTextAndItSmoothsAsTheInstructionByHand) {
 
 TEST_F(ESmoothWizard, RefusesWhatCannotRunAndStaysOpen) {
     const std::string data = std::string(kQuarterly) + "declare rectangular mm\nset s2 = s\n";
-    const Form base = kFresh.Then({{kSeries, "S"}});
+    const Form base = kFresh.Then({{"series", "S"}});
     ExpectAlerts(RunESmoothDialog, data, base,
                  {
-                     {kSeries, "", "Please Select a Series"},  // no series among two
-                     {kLevel, "2.5", "Value is too Large"},
-                     {kSteps, "8", "Name must be provided", kForecasts},
-                     {kSteps, "2.5", "Ill-Formatted Number"},
-                     {kFitted, "MM", "MM is already in use as a RECTANGULAR"},
+                     {"series", "", "Please Select a Series"},  // no series among two
+                     {"level", "2.5", "Value is too Large"},
+                     {"steps", "8", "Name must be provided", "forecasts"},
+                     {"steps", "2.5", "Ill-Formatted Number"},
+                     {"fitted", "MM", "MM is already in use as a RECTANGULAR"},
                  });
     // A blank trend weight for a trend.
-    ExpectAlerts(RunESmoothDialog, data, base.Then({{kTrendLinear, kOn}}), {{kTrendWeight, "", "Value must be provided"}});
+    ExpectAlerts(RunESmoothDialog, data, base.Then({{"trendLinear", kOn}}), {{"trendWeight", "", "Value must be provided"}});
 }
 
 TEST_F(ESmoothWizard, AsksTheSpanOnACalendarWithoutSeasons) {
@@ -124,20 +117,20 @@ TEST_F(ESmoothWizard, AsksTheSpanOnACalendarWithoutSeasons) {
                   {{"a seasonal form without a span",
                     [](DialogDriver& d) {
                         Fresh(d);
-                        d.Pick(kSeries, "S");
-                        EXPECT_FALSE(d.Shown(kSpan));
-                        d.Click(kSeasonalAdditive);
-                        EXPECT_TRUE(d.Shown(kSpan));
-                        d.SetText(kSpan, "");
+                        d.Pick("series", "S");
+                        EXPECT_FALSE(d.Shown("span"));
+                        d.Click("seasonalAdditive");
+                        EXPECT_TRUE(d.Shown("span"));
+                        d.SetText("span", "");
                     },
-                    "Value must be provided", kSpan}});
+                    "Value must be provided", "span"}});
     CheckCases(RunESmoothDialog, data, kFitProbe,
                {{"the span written after the forms",
                  [](DialogDriver& d) {
                      Fresh(d);
-                     d.Pick(kSeries, "S");
-                     d.Click(kSeasonalAdditive);
-                     d.SetText(kSpan, "4");
+                     d.Pick("series", "S");
+                     d.Click("seasonalAdditive");
+                     d.SetText("span", "4");
                      d.OK();
                  },
                  "ESMOOTH(SEASONAL=ADDITIVE,SPAN=4,ALPHA=0.9,DELTA=0.1) S\n",

@@ -18,30 +18,27 @@ constexpr const char* kData =
     "set sales = 100 + 10*sin(0.5236*t) + 0.3*t + 2*cos(1.7*t)\n"
     "set other = 50 + 0.1*t\n";
 
-enum { kInput = 4, kOutput = 6, kStart = 9, kEnd = 11, kType = 14, kWidth = 16, kBy = 18, kTuning = 20, kEnds = 22,
-       kTrend = 23, kSeasonal = 24, kWeights = 26, kUnitSum = 27 };
-
 // SALES filtered by a type into a series, with the fields the type shows set by more.
 std::function<void(DialogDriver&)> Filter(const char* type, const char* output,
                                           const std::function<void(DialogDriver&)>& more = nullptr) {
     return [=](DialogDriver& d) {
-        d.Pick(kInput, "SALES");
-        d.Pick(kType, type);
-        d.TypeCombo(kOutput, output);
+        d.Pick("input", "SALES");
+        d.Pick("type", type);
+        d.TypeCombo("output", output);
         if (more) more(d);
         d.OK();
     };
 }
 std::function<void(DialogDriver&)> Width(const char* width, const char* ends = "Truncate output") {
     return [=](DialogDriver& d) {
-        d.SetText(kWidth, width);
-        d.Pick(kEnds, ends);
+        d.SetText("width", width);
+        d.Pick("ends", ends);
     };
 }
 std::function<void(DialogDriver&)> Weights(const char* weights, bool unitSum) {
     return [=](DialogDriver& d) {
-        d.SetText(kWeights, weights);
-        if (d.Checked(kUnitSum) != unitSum) d.Click(kUnitSum);
+        d.SetText("weights", weights);
+        if (d.Checked("unitSum") != unitSum) d.Click("unitSum");
     };
 }
 
@@ -72,7 +69,7 @@ TEST_F(FilterWizard, WritesFilterThatRunsAsTheSameFilterByHand) {
          Filter("Centered (n x m)", "F",
                 [](DialogDriver& d) {
                     Width("3", "Rescale weights")(d);
-                    d.SetText(kBy, "12");
+                    d.SetText("by", "12");
                 }),
          "FILTER(TYPE=FLAT,WIDTH=3,BY=12,EXTEND=RESCALE) SALES / F\n",
          "filter(type=flat,width=3,by=12,extend=rescale) sales / f\n", {"F"}},
@@ -80,27 +77,27 @@ TEST_F(FilterWizard, WritesFilterThatRunsAsTheSameFilterByHand) {
          Filter("Centered (flat)", "C5",
                 [](DialogDriver& d) {
                     Width("5", "Extend data with zeros")(d);
-                    d.SetText(kStart, "1991:1");
-                    d.SetText(kEnd, "1999:12");
+                    d.SetText("start", "1991:1");
+                    d.SetText("end", "1999:12");
                 }),
          "FILTER(TYPE=CENTERED,WIDTH=5,EXTEND=ZEROS) SALES 1991:01 1999:12 C5\n",
          "filter(type=centered,width=5,extend=zeros) sales 1991:1 1999:12 c5\n", {"C5"}},
         {"lagging flat", Filter("Lagging (flat)", "LF", Width("4", "Truncate output")),
          "FILTER(TYPE=LAGGING,WIDTH=4) SALES / LF\n", "filter(type=lag,width=4) sales / lf\n", {"LF"}},
         {"Hodrick-Prescott with an empty tuning writes no EXTEND",
-         Filter("Hodrick-Prescott", "HP", [](DialogDriver& d) { d.SetText(kTuning, ""); }), "FILTER(TYPE=HP) SALES / HP\n",
+         Filter("Hodrick-Prescott", "HP", [](DialogDriver& d) { d.SetText("tuning", ""); }), "FILTER(TYPE=HP) SALES / HP\n",
          "filter(type=hp) sales / hp\n", {"HP"}},
-        {"Hodrick-Prescott tuned", Filter("Hodrick-Prescott", "HP", [](DialogDriver& d) { d.SetText(kTuning, "14400"); }),
+        {"Hodrick-Prescott tuned", Filter("Hodrick-Prescott", "HP", [](DialogDriver& d) { d.SetText("tuning", "14400"); }),
          "FILTER(TYPE=HP,TUNING=14400) SALES / HP\n", "filter(type=hp,tuning=14400) sales / hp\n", {"HP"}},
         {"trend and seasonal removed",
          Filter("OLS Trend/Seasonal Removal", "R",
                 [](DialogDriver& d) {
-                    if (!d.Checked(kTrend)) d.Click(kTrend);
-                    if (!d.Checked(kSeasonal)) d.Click(kSeasonal);
+                    if (!d.Checked("trend")) d.Click("trend");
+                    if (!d.Checked("seasonal")) d.Click("seasonal");
                 }),
          "FILTER(REMOVE=BOTH) SALES / R\n", "filter(remove=both) sales / r\n", {"R"}},
         {"the seasonal alone removed",
-         Filter("OLS Trend/Seasonal Removal", "R", [](DialogDriver& d) { d.Click(kTrend); }),
+         Filter("OLS Trend/Seasonal Removal", "R", [](DialogDriver& d) { d.Click("trend"); }),
          "FILTER(REMOVE=SEASONAL) SALES / R\n", "filter(remove=seasonal) sales / r\n", {"R"}},
     };
     ExpectGoldenCases(RunFilterDialog, kData, cases);
@@ -109,13 +106,13 @@ TEST_F(FilterWizard, WritesFilterThatRunsAsTheSameFilterByHand) {
 TEST_F(FilterWizard, ShowsTheControlsOfTheTypeAndKeepsItsChoices) {
     Open(RunFilterDialog, kData, Filter("Centered (n x m)", "F", [](DialogDriver& d) {
         Width("9", "Rescale weights")(d);
-        d.SetText(kBy, "4");
+        d.SetText("by", "4");
     }));
     Open(RunFilterDialog, kData, [](DialogDriver& d) {
-        EXPECT_EQ(d.Text(kType), "Centered (n x m)");
-        EXPECT_EQ(d.Text(kWidth), "9");
-        EXPECT_EQ(d.Text(kBy), "4");
-        EXPECT_EQ(d.Text(kEnds), "Rescale weights");
+        EXPECT_EQ(d.Text("type"), "Centered (n x m)");
+        EXPECT_EQ(d.Text("width"), "9");
+        EXPECT_EQ(d.Text("by"), "4");
+        EXPECT_EQ(d.Text("ends"), "Rescale weights");
         // The focus is on the type once a series is preselected (the one of the last run
         // is not remembered by this wizard; one of two series is not chosen).
         struct Shown {
@@ -128,14 +125,14 @@ TEST_F(FilterWizard, ShowsTheControlsOfTheTypeAndKeepsItsChoices) {
                               Shown{"Henderson", true, false, false, false, false},
                               Shown{"Lagging (input weights)", false, false, false, false, true},
                               Shown{"OLS Trend/Seasonal Removal", false, false, false, true, false}}) {
-            d.Pick(kType, s.type);
-            EXPECT_EQ(d.Reachable(kWidth), s.width) << s.type;
-            EXPECT_EQ(d.Reachable(kEnds), s.width) << s.type;
-            EXPECT_EQ(d.Reachable(kBy), s.by) << s.type;
-            EXPECT_EQ(d.Reachable(kTuning), s.tuning) << s.type;
-            EXPECT_EQ(d.Reachable(kTrend), s.components) << s.type;
-            EXPECT_EQ(d.Reachable(kWeights), s.weights) << s.type;
-            EXPECT_EQ(d.Reachable(kUnitSum), s.weights) << s.type;
+            d.Pick("type", s.type);
+            EXPECT_EQ(d.Reachable("width"), s.width) << s.type;
+            EXPECT_EQ(d.Reachable("ends"), s.width) << s.type;
+            EXPECT_EQ(d.Reachable("by"), s.by) << s.type;
+            EXPECT_EQ(d.Reachable("tuning"), s.tuning) << s.type;
+            EXPECT_EQ(d.Reachable("trend"), s.components) << s.type;
+            EXPECT_EQ(d.Reachable("weights"), s.weights) << s.type;
+            EXPECT_EQ(d.Reachable("unitSum"), s.weights) << s.type;
         }
         d.Cancel();
     });
@@ -143,29 +140,29 @@ TEST_F(FilterWizard, ShowsTheControlsOfTheTypeAndKeepsItsChoices) {
 }
 
 // SALES filtered by a type into S, as the error cases start.
-Form Filtered(const char* type) { return {{kInput, "SALES"}, {kOutput, "S"}, {kType, type}}; }
+Form Filtered(const char* type) { return {{"input", "SALES"}, {"output", "S"}, {"type", type}}; }
 
 TEST_F(FilterWizard, RefusesWidthsAndWeightsItCannotWrite) {
-    ExpectAlerts(RunFilterDialog, kData, Filtered("Henderson").Then({{kWidth, "5"}}),
+    ExpectAlerts(RunFilterDialog, kData, Filtered("Henderson").Then({{"width", "5"}}),
                  {
-                     {kWidth, "4", "Henderson MA must have odd width >= 5"},
-                     {kWidth, "6", "Henderson MA must have odd width >= 5"},
-                     {kOutput, "", "Name must be provided"},
+                     {"width", "4", "Henderson MA must have odd width >= 5"},
+                     {"width", "6", "Henderson MA must have odd width >= 5"},
+                     {"output", "", "Name must be provided"},
                  });
     // The field of each type.
     const struct {
         Form base;
         AlertRow row;
     } types[] = {
-        {Filtered("Spencer").Then({{kWidth, "15"}}), {kWidth, "17", "Spencer MA must be width 15 or 21"}},
-        {Filtered("Centered (flat)"), {kWidth, "", "Value must be provided"}},
-        {Filtered("Centered (n x m)").Then({{kWidth, "3"}}), {kBy, "0", "Value is too Small"}},
-        {Filtered("Hodrick-Prescott"), {kTuning, "0.5", "Value is too Small"}},
+        {Filtered("Spencer").Then({{"width", "15"}}), {"width", "17", "Spencer MA must be width 15 or 21"}},
+        {Filtered("Centered (flat)"), {"width", "", "Value must be provided"}},
+        {Filtered("Centered (n x m)").Then({{"width", "3"}}), {"by", "0", "Value is too Small"}},
+        {Filtered("Hodrick-Prescott"), {"tuning", "0.5", "Value is too Small"}},
         {Filtered("Lagging (input weights)"),
-         {kWeights, "0.5 1e-3", "Ill-Formatted Number. Note: you can't use expressions here"}},
+         {"weights", "0.5 1e-3", "Ill-Formatted Number. Note: you can't use expressions here"}},
         // Nothing to remove.
-        {Filtered("OLS Trend/Seasonal Removal").Then({{kTrend, kOn}, {kSeasonal, kOff}}),
-         {kTrend, kOff, "Choose Component(s) to Remove"}},
+        {Filtered("OLS Trend/Seasonal Removal").Then({{"trend", kOn}, {"seasonal", kOff}}),
+         {"trend", kOff, "Choose Component(s) to Remove"}},
     };
     for (const auto& t : types) ExpectAlerts(RunFilterDialog, kData, t.base, {t.row});
 }
