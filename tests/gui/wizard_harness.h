@@ -18,6 +18,7 @@
 #include <optional>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/batch.h"
@@ -149,14 +150,17 @@ inline void CollectAlerts() {
     Alerts().clear();
 }
 
-// A field of a dialog as the tables of cases name it: its item number. The driver turns a
-// field into its item in one place (DialogDriver::ItemOf), so a field may later be named
-// otherwise without touching the tables.
+// A field of a dialog as the tables of cases name it: its item number, or its name in the
+// dialog's table. The driver turns a field into its item in one place (DialogDriver::ItemOf).
 struct Field {
     constexpr Field(int item) : item(item) {}
-    bool operator==(const Field&) const = default;
-    std::string Name() const { return "item " + std::to_string(item); }
-    int item;
+    constexpr Field(const char* name) : name(name) {}
+    bool operator==(const Field& other) const {
+        return item == other.item && std::string_view(name ? name : "") == std::string_view(other.name ? other.name : "");
+    }
+    std::string Name() const { return name ? std::string(name) : "item " + std::to_string(item); }
+    int item = 0;
+    const char* name = nullptr;
 };
 
 // What the tables enter in a check box or radio button.
@@ -279,7 +283,7 @@ public:
         EXPECT_GE(index, 0) << "item " << item << " has no entry " << text;
         return index >= 0 && SelectCombo(item, index);
     }
-    int ItemOf(Field field) const { return field.item; }
+    int ItemOf(Field field) const { return field.name ? Item(field.name) : field.item; }
     // Enters a text in a field as a user would, by the kind of its control: typed into an
     // edit field or an editable combo box; picked by its text from a combo box of choices
     // (the empty text picks nothing); kOn or kOff for a check box (clicked where it differs),
